@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the whole suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+extra=()
+if [ "${CI:-}" = "true" ]; then extra+=(-DTARVO_WERROR=ON); fi
+
+cmake --preset dev "${extra[@]}" >/dev/null
+cmake --build --preset dev -j "$jobs"
+ctest --preset dev -j "$jobs"
+
+cmake --preset tsan "${extra[@]}" >/dev/null
+cmake --build --preset tsan -j "$jobs" --target tarvo_concurrency_tests
+ctest --preset tsan -j "$jobs"
