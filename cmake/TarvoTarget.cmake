@@ -29,6 +29,7 @@ function(tarvo_folder_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
   tarvo_configure_target(${target})
+  set_property(GLOBAL APPEND PROPERTY TARVO_LIBRARIES ${target})
 endfunction()
 
 # A test executable of one folder of tests/, registered with CTest case by case.
