@@ -16,20 +16,24 @@ void NImageJPEG::SetData(std::vector<uint8_t> data) {
 }
 
 void NImageJPEG::Write(NIoStream& stream) const {
-    if (mLength <= 0) return;
+    if (mLength <= 0)
+        return;
     // The length was set together with the bytes; never write past them.
     const size_t count = std::min(static_cast<size_t>(mLength), mData.size());
     stream.WriteBlock(mData.data(), count);
 }
 
-void NImageJPEG::Read(NIoStream& stream) { SetLengthAndRead(stream, mLength); }
+void NImageJPEG::Read(NIoStream& stream) {
+    SetLengthAndRead(stream, mLength);
+}
 
 void NImageJPEG::SetLengthAndRead(NIoStream& stream, int32_t length) {
     if (length > 0 && (length > kMaxLength || static_cast<size_t>(length) > stream.GetSize())) {
         throw NUtilsException(NUtilsException::kStreamEmpty);
     }
     mLength = length;
-    if (length <= 0) return;
+    if (length <= 0)
+        return;
     std::vector<uint8_t> data(static_cast<size_t>(length));
     stream.ReadBlock(data.data(), data.size());
     mData = std::move(data);
@@ -56,7 +60,8 @@ void OnJpegMessage(j_common_ptr /*info*/, int /*level*/) {}
 
 bool NImageJPEG::GetDimensions(int& width, int& height, std::string* error) const {
     if (mLength <= 0 || mData.empty()) {
-        if (error != nullptr) *error = "no picture";
+        if (error != nullptr)
+            *error = "no picture";
         return false;
     }
     // Only plain C objects live across the jump.
@@ -68,7 +73,8 @@ bool NImageJPEG::GetDimensions(int& width, int& height, std::string* error) cons
     jpegError.mMessage[0] = '\0';
     if (setjmp(jpegError.mJump) != 0) {
         jpeg_destroy_decompress(&info);
-        if (error != nullptr) *error = jpegError.mMessage;
+        if (error != nullptr)
+            *error = jpegError.mMessage;
         return false;
     }
     jpeg_create_decompress(&info);
