@@ -160,7 +160,7 @@ bool RecreateFolder(const std::string& path, std::string* error) {
     while (fs::exists(path, ec) && GetElapsedMilliseconds(start) < 100)
         NClock::Sleep(5);
     fs::create_directories(path, ec);
-    if (ec || !fs::is_directory(path)) {
+    if (ec || !fs::is_directory(path, ec)) {
         const std::string text = "Unable to create folder " + path + ": " +
                                  (ec ? ec.message() : std::string("not a folder"));
         NLog::Write(kLogSource, NLogCategory::Sys, 1, "%s", text.c_str());
