@@ -165,6 +165,12 @@ TEST_F(NFtpDirectoryTest, ReportsConnectionAndFileFailures) {
     EXPECT_FALSE(ftp->Download("missing.bin", writer));
     EXPECT_EQ(ftp->GetProgressPercent(), 0.0);
 
+    // Data that cannot be stored locally is a failed download, not a silent loss.
+    WriteFile(mServerRoot + "/data.bin", Bytes(3000));
+    NFileWriter closed(mLocal + "/never-opened.bin", kFileBinary);
+    EXPECT_FALSE(ftp->Download("data.bin", closed));
+    EXPECT_NE(SysLog().find("Unable to write the download of data.bin"), std::string::npos);
+
     WriteFile(mLocal + "/big.bin", Bytes(9000));
     NFileReader reader(mLocal + "/big.bin", kFileBinary);
     reader.Open();
