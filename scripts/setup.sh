@@ -12,6 +12,9 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libcurl4-openssl-dev
+  libjpeg62-turbo-dev
+  python3-pyftpdlib
 )
 
 missing=()
