@@ -317,7 +317,7 @@ std::string NXmlElement::GetTextOr(std::string_view fallback) const {
 }
 
 void NXmlElement::AppendText(std::string_view text) {
-    if (!IsNull()) {
+    if (!IsNull() && !text.empty()) {
         Node(mNode).append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
     }
 }

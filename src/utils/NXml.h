@@ -77,7 +77,7 @@ public:
     // The first text (or CDATA) directly inside the element; none when it has no text.
     std::optional<std::string> GetText() const;
     std::string GetTextOr(std::string_view fallback) const;
-    // Appends a text node.
+    // Appends a text node (none for an empty text).
     void AppendText(std::string_view text);
     // Replaces every text directly inside the element by one text (none when empty).
     void SetText(std::string_view text);
