@@ -15,6 +15,7 @@ packages=(
   libcurl4-openssl-dev
   libjpeg62-turbo-dev
   python3-pyftpdlib
+  libpugixml-dev
 )
 
 missing=()

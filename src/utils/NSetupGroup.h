@@ -1,0 +1,64 @@
+#pragma once
+// The group tree of the setup files: a group lists the parameters registered in it (not owned)
+// and owns its subgroups; a setup file is the root group of one file. The setup system guards
+// the tree with its lock.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class NParam;
+
+class NSetupGroup {
+public:
+    explicit NSetupGroup(const std::string& name) : mName(name) {}
+    virtual ~NSetupGroup() = default;
+
+    NSetupGroup(const NSetupGroup&) = delete;
+    NSetupGroup& operator=(const NSetupGroup&) = delete;
+
+    const std::string& GetName() const { return mName; }
+
+    // Appends the group and takes ownership of it.
+    NSetupGroup* AddGroup(NSetupGroup* group);
+    void AddParam(NParam* param) { mParams.push_back(param); }
+    // The first subgroup whose name equals the text exactly; null when none.
+    NSetupGroup* FindGroup(const std::string& name) const;
+    // Removes (and deletes) the first subgroup with that name.
+    void RemoveGroup(const std::string& name);
+    // Takes the first entry of the parameter out of the list; nothing when absent.
+    void RemoveParam(NParam* param);
+
+    int GetParamCount() const { return static_cast<int>(mParams.size()); }
+    NParam* GetParam(int index) const { return mParams[static_cast<size_t>(index)]; }
+    int GetGroupCount() const { return static_cast<int>(mGroups.size()); }
+    NSetupGroup* GetGroup(int index) const { return mGroups[static_cast<size_t>(index)].get(); }
+
+    // Whether the changed flag of any parameter here or below is set.
+    bool IsModified() const;
+
+private:
+    std::string mName;
+    std::vector<std::unique_ptr<NSetupGroup>> mGroups;
+    std::vector<NParam*> mParams;
+};
+
+class NSetupFile : public NSetupGroup {
+public:
+    explicit NSetupFile(const std::string& fileName) : NSetupGroup("root"), mFileName(fileName) {}
+
+    const std::string& GetFileName() const { return mFileName; }
+
+    // Set when a load found the file on disk damaged: it is then kept until a value changes,
+    // and moved aside before the first save replaces it.
+    bool IsDamaged() const { return mDamaged; }
+    void SetDamaged(bool damaged) { mDamaged = damaged; }
+    // Set while saves of the file fail, so a failure is reported once, not at every retry.
+    bool IsFailing() const { return mFailing; }
+    void SetFailing(bool failing) { mFailing = failing; }
+
+private:
+    std::string mFileName;
+    bool mDamaged = false;
+    bool mFailing = false;
+};

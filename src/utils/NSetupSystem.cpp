@@ -1,0 +1,271 @@
+#include "src/utils/NSetupSystem.h"
+
+#include <filesystem>
+
+#include "src/utils/NClock.h"
+#include "src/utils/NLog.h"
+#include "src/utils/NParam.h"
+#include "src/utils/NSetupParser.h"
+
+namespace {
+
+const NLogSource kLog("NSetupSystem");
+
+void ClearChangedBelow(const NSetupGroup& group) {
+    for (int i = 0; i < group.GetParamCount(); ++i) {
+        group.GetParam(i)->SetChanged(false);
+    }
+    for (int i = 0; i < group.GetGroupCount(); ++i) {
+        ClearChangedBelow(*group.GetGroup(i));
+    }
+}
+constexpr int kThreadTag = 2;
+constexpr uint32_t kIdleWaitMs = 10000;
+constexpr uint32_t kPollMs = 10;
+
+}  // namespace
+
+NSetupSystem& NSetupSystem::Instance() {
+    static NSetupSystem instance;
+    return instance;
+}
+
+NSetupSystem::NSetupSystem() : NThread(kThreadTag, "NSetupSystem") {}
+
+NSetupSystem::~NSetupSystem() {
+    // Stop the thread before the trees it walks go away.
+    Terminate();
+}
+
+void NSetupSystem::SetReporter(NReporter reporter) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mReporter = std::move(reporter);
+}
+
+void NSetupSystem::Report(const std::vector<Problem>& problems) {
+    if (problems.empty()) {
+        return;
+    }
+    NReporter reporter;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        reporter = mReporter;
+    }
+    for (const Problem& p : problems) {
+        NLog::Write(kLog, NLogCategory::Params, 1, "%s: %s", p.fileName.c_str(), p.text.c_str());
+        if (reporter) {
+            reporter(p.fileName, p.text);
+        }
+    }
+}
+
+NSetupFile* NSetupSystem::FindFile(const std::string& fileName) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    for (const auto& f : mFiles) {
+        if (f->GetFileName() == fileName) {
+            return f.get();
+        }
+    }
+    return nullptr;
+}
+
+NSetupFile* NSetupSystem::AddFile(const std::string& fileName) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mFiles.push_back(std::make_unique<NSetupFile>(fileName));
+    return mFiles.back().get();
+}
+
+NSetupFile* NSetupSystem::GetFile(const std::string& fileName) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    NSetupFile* file = FindFile(fileName);
+    return file != nullptr ? file : AddFile(fileName);
+}
+
+int NSetupSystem::GetFileCount() const {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return static_cast<int>(mFiles.size());
+}
+
+NSetupGroup* NSetupSystem::GetGroupForAddress(NSetupFile* file, const NSetupAddress& address) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    NSetupGroup* group = file;
+    for (int n = 0; n < address.GetDepth(); ++n) {
+        const std::string part = address.GetPart(n);
+        NSetupGroup* sub = group->FindGroup(part);
+        if (sub == nullptr) {
+            sub = group->AddGroup(new NSetupGroup(part));
+        }
+        group = sub;
+    }
+    return group;
+}
+
+void NSetupSystem::PruneEmptyGroups(NSetupFile* file, const NSetupAddress& address) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    // Each pass removes at most the first empty group on the path: the emptied leaf first, then
+    // each ancestor it left empty.
+    for (int pass = 0; pass < address.GetDepth(); ++pass) {
+        NSetupGroup* parent = file;
+        for (int n = 0; n < address.GetDepth(); ++n) {
+            const std::string part = address.GetPart(n);
+            NSetupGroup* group = parent->FindGroup(part);
+            if (group == nullptr) {
+                break;
+            }
+            if (group->GetParamCount() == 0 && group->GetGroupCount() == 0) {
+                parent->RemoveGroup(part);
+                break;
+            }
+            parent = group;
+        }
+    }
+}
+
+void NSetupSystem::RegisterParam(const NSetupAddress& address, NParam* param) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    NSetupFile* file = GetFile(address.GetFileName());
+    GetGroupForAddress(file, address)->AddParam(param);
+}
+
+void NSetupSystem::UnregisterParam(const NSetupAddress& address, NParam* param) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    NSetupFile* file = GetFile(address.GetFileName());
+    NSetupGroup* group = GetGroupForAddress(file, address);
+    group->RemoveParam(param);
+    if (group->GetParamCount() > 0) {
+        return;
+    }
+    PruneEmptyGroups(file, address);
+}
+
+void NSetupSystem::Load(const NSetupAddress& address) {
+    std::vector<Problem> problems;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        const std::string fileName = address.GetFileName();
+        // By index: an observer called by the load may register a new file.
+        for (size_t i = 0; i < mFiles.size(); ++i) {
+            NSetupFile& file = *mFiles[i];
+            if (file.GetFileName() != fileName) {
+                continue;
+            }
+            NXmlSetupParser parser;
+            std::string error;
+            const NUtils::NXmlStatus status =
+                parser.Read(mBaseFolder + fileName, file, address, &error);
+            if (status == NUtils::NXmlStatus::Ok || status == NUtils::NXmlStatus::Missing) {
+                file.SetDamaged(false);
+                continue;
+            }
+            // The built-in values stand in memory, but they are no news to store: the damaged
+            // file stays until a value really changes.
+            ClearChangedBelow(*GetGroupForAddress(&file, address));
+            if (!file.IsDamaged()) {
+                file.SetDamaged(true);
+                problems.push_back({fileName, std::string("cannot be read (") +
+                                                  NUtils::NXmlStatusText(status) + ": " + error +
+                                                  "); built-in values are used and the file is "
+                                                  "kept as it is"});
+            }
+        }
+    }
+    Report(problems);
+}
+
+bool NSetupSystem::SaveFile(NSetupFile& file, std::vector<Problem>& problems) {
+    const std::string path = mBaseFolder + file.GetFileName();
+    if (file.IsDamaged()) {
+        // Keep the damaged file for inspection before it is replaced. A copy, so that the file
+        // stays where it is should the save itself fail.
+        const std::string aside = path + ".bad";
+        std::error_code ec;
+        std::filesystem::copy_file(path, aside, std::filesystem::copy_options::overwrite_existing,
+                                   ec);
+        if (ec && std::filesystem::exists(path)) {
+            if (!file.IsFailing()) {
+                problems.push_back({file.GetFileName(), "the damaged file cannot be kept as " +
+                                                            aside + " (" + ec.message() +
+                                                            "); it is not replaced"});
+            }
+            file.SetFailing(true);
+            return false;
+        }
+        if (!ec) {
+            NLog::Write(kLog, NLogCategory::Params, 2, "%s: damaged file kept as %s",
+                        file.GetFileName().c_str(), aside.c_str());
+        }
+        file.SetDamaged(false);
+    }
+    NXmlSetupParser parser;
+    std::string error;
+    if (!parser.Write(path, file, &error)) {
+        if (!file.IsFailing()) {
+            problems.push_back(
+                {file.GetFileName(), "cannot be saved (" + error + "); the changes stay pending"});
+        } else {
+            NLog::Write(kLog, NLogCategory::Params, 7, "%s: save failed again: %s",
+                        file.GetFileName().c_str(), error.c_str());
+        }
+        file.SetFailing(true);
+        return false;
+    }
+    if (file.IsFailing()) {
+        NLog::Write(kLog, NLogCategory::Params, 2, "%s: saved again", file.GetFileName().c_str());
+        file.SetFailing(false);
+    }
+    return true;
+}
+
+bool NSetupSystem::SaveFiles(bool onlyModified) {
+    std::vector<Problem> problems;
+    bool allWritten = true;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        for (const auto& f : mFiles) {
+            const bool modified = f->IsModified();
+            // A damaged file is replaced only once there is something new to store.
+            if ((onlyModified || f->IsDamaged()) && !modified) {
+                continue;
+            }
+            allWritten = SaveFile(*f, problems) && allWritten;
+        }
+    }
+    Report(problems);
+    return allWritten;
+}
+
+void NSetupSystem::SetBaseFolder(const std::string& folder) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mBaseFolder = folder;
+}
+
+std::string NSetupSystem::GetBaseFolder() const {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return mBaseFolder;
+}
+
+void NSetupSystem::StartAutoSave(uint32_t seconds) {
+    mPeriod.store(seconds);
+    Resume();
+}
+
+void NSetupSystem::Run() {
+    while (!IsStopRequested()) {
+        const uint32_t period = mPeriod.load();
+        const uint32_t start = GetMilliseconds();
+        if (period > 0) {
+            // A period set to 0 during the wait ends it, and the changes are saved at once.
+            while (GetElapsedMilliseconds(start) < period * 1000u && !IsStopRequested() &&
+                   mPeriod.load() != 0) {
+                Sleep(kPollMs);
+            }
+            if (!IsStopRequested()) {
+                SaveFiles(true);
+            }
+        } else {
+            while (GetElapsedMilliseconds(start) < kIdleWaitMs && !IsStopRequested()) {
+                Sleep(kPollMs);
+            }
+        }
+    }
+}

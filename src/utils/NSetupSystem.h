@@ -1,0 +1,82 @@
+#pragma once
+// The program's persistent settings. Owners register their parameters at setup addresses and
+// load the address, which sets the parameters from the setup file; the "NSetupSystem" thread
+// writes every file holding a changed parameter once per auto-save period, and owners may save
+// on request. There is one setup system for the whole program (Instance); tests build their own.
+//
+// Files are written atomically. A file that cannot be written keeps its changes pending for the
+// next save and is reported; a file that cannot be read is reported, left in place, and only
+// replaced once a value changes, after it was moved aside to "<name>.bad".
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "src/utils/NSetupAddress.h"
+#include "src/utils/NSetupGroup.h"
+#include "src/utils/NThread.h"
+
+class NParam;
+
+class NSetupSystem : public NThread {
+public:
+    // Told of every problem with a setup file: its name and what went wrong. Called without the
+    // setup lock held, on the thread that loaded or saved.
+    using NReporter = std::function<void(const std::string& fileName, const std::string& problem)>;
+
+    static NSetupSystem& Instance();
+
+    NSetupSystem();
+    ~NSetupSystem() override;
+
+    // Adds the parameter to the group of the address, creating the file and groups on the way.
+    // The same parameter registered twice stands twice. It must be unregistered before it dies.
+    void RegisterParam(const NSetupAddress& address, NParam* param);
+    // Takes the parameter out again and removes the groups this leaves empty; files stay.
+    void UnregisterParam(const NSetupAddress& address, NParam* param);
+    // Reads the address's file and sets the parameters registered at the address and below.
+    void Load(const NSetupAddress& address);
+    // Writes the files (only those holding a changed parameter, when asked). Answers false when
+    // a file that was to be written could not be.
+    bool SaveFiles(bool onlyModified);
+    // Put in front of every file name; must end with "/".
+    void SetBaseFolder(const std::string& folder);
+    std::string GetBaseFolder() const;
+    // Sets the auto-save period in seconds and starts the thread (0 stops periodic saving).
+    void StartAutoSave(uint32_t seconds);
+    uint32_t GetAutoSavePeriod() const { return mPeriod.load(); }
+    void SetReporter(NReporter reporter);
+
+    // The steps of the above. They take the setup lock themselves; the pointers they answer are
+    // for the calling thread's immediate use.
+    NSetupFile* FindFile(const std::string& fileName);
+    NSetupFile* AddFile(const std::string& fileName);
+    NSetupFile* GetFile(const std::string& fileName);
+    NSetupGroup* GetGroupForAddress(NSetupFile* file, const NSetupAddress& address);
+    void PruneEmptyGroups(NSetupFile* file, const NSetupAddress& address);
+    int GetFileCount() const;
+
+protected:
+    void Run() override;
+
+private:
+    struct Problem {
+        std::string fileName;
+        std::string text;
+    };
+    void Report(const std::vector<Problem>& problems);
+    bool SaveFile(NSetupFile& file, std::vector<Problem>& problems);
+
+    // The setup lock: guards the file list, every group tree, the base folder and the reporter.
+    // Held for a whole load or save. Recursive, so an observer that a load calls may register.
+    mutable std::recursive_mutex mLock;
+    std::vector<std::unique_ptr<NSetupFile>> mFiles;
+    std::string mBaseFolder;
+    NReporter mReporter;
+
+    std::atomic<uint32_t> mPeriod{0};
+};
