@@ -1,0 +1,191 @@
+#pragma once
+// Typed parameters: named, observable, serializable settings that know whether they hold a value
+// (empty), whether the value is acceptable (valid) and whether it changed since it was last saved
+// (changed). The machine, calibration, material, tool and job settings are kept in them; the
+// setup files store them and the terminal publishes them.
+//
+// Every parameter guards its own fields with one lock, so the auto-save thread can read a
+// parameter while another thread sets it. Observers and the log are called outside that lock,
+// on the thread that made the change.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "src/utils/NIoStream.h"
+#include "src/utils/NLog.h"
+#include "src/utils/NObserver.h"
+
+// Type codes of the kinds.
+namespace NParamType {
+inline constexpr int32_t Bool = 0;
+inline constexpr int32_t Int = 1;
+inline constexpr int32_t Double = 2;
+inline constexpr int32_t String = 3;
+inline constexpr int32_t List = 4;
+}  // namespace NParamType
+
+class NParam : public NObservable, public NUtils::NSerializable {
+public:
+    ~NParam() override = default;
+
+    std::string GetName() const;
+    void SetName(const std::string& name);
+    int32_t GetType() const;
+
+    bool IsEmpty() const;
+    // Setting it empty also clears valid (empty always means invalid in this program).
+    void SetEmpty(bool empty);
+    bool IsChanged() const;
+    void SetChanged(bool changed);
+    void SetValid(bool valid);
+
+    // Whether the parameter holds an acceptable value; each kind says what that means.
+    virtual bool IsValid() const = 0;
+    // Sets the value from its text form. `silent` suppresses the change log line; `hint` is kept
+    // with the notification flag (NObservable::GetHint); `notify` asks for the observers.
+    virtual void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
+                             bool notify = true) = 0;
+    virtual std::string ToText() const = 0;
+
+    // The binary form: type code, valid flag (as stored), empty flag, empty-means-invalid, name,
+    // then the kind's part. Read stores what it takes without checking, logging or notifying.
+    void Write(NUtils::NIoStream& stream) const override;
+    void Read(NUtils::NIoStream& stream) override;
+
+    // For the setup files: every time the changed flag is raised this count goes up, so a save
+    // can clear the flag only when nothing changed since it took the value.
+    uint64_t GetChangeCount() const;
+    // Clears the changed flag when the change count is still the given one.
+    void ClearChangedIf(uint64_t changeCount);
+
+protected:
+    explicit NParam(int32_t type);
+
+    // Raises the changed flag; called with mLock held.
+    void MarkChangedLocked();
+    // The common part of the binary form; called with mLock held.
+    void WriteCommonLocked(NUtils::NIoStream& stream) const;
+    void ReadCommonLocked(NUtils::NIoStream& stream);
+    // Sets the notification flag with the hint and, when asked, tells the observers (code 0).
+    void Announce(NHint hint, bool notify);
+
+    // guards every field below and the value fields of the kind
+    mutable std::mutex mLock;
+    std::string mName = "(none)";
+    int32_t mType;
+    bool mChanged = false;
+    bool mEmpty = true;
+    bool mValid = true;
+    bool mEmptyMeansInvalid = true;
+    uint64_t mChangeCount = 0;
+};
+
+class NBoolParam : public NParam {
+public:
+    explicit NBoolParam(bool value = false);
+
+    bool GetValue() const;
+    void SetValue(bool value, bool silent = false, NHint hint = 0, bool notify = true);
+    void Init(bool value, const std::string& name);
+
+    bool operator==(bool value) const { return GetValue() == value; }
+    NBoolParam& operator=(bool value);
+
+    bool IsValid() const override;
+    void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
+                     bool notify = true) override;
+    std::string ToText() const override;
+    void Write(NUtils::NIoStream& stream) const override;
+    void Read(NUtils::NIoStream& stream) override;
+
+private:
+    NLogSource mLog{"NBoolParam"};
+    bool mValue;
+};
+
+class NIntParam : public NParam {
+public:
+    // Without a value: empty, not valid, value at the minimum.
+    NIntParam();
+    explicit NIntParam(int32_t value);
+    // Not a value: empty always means invalid here, so there is no flag to give.
+    NIntParam(bool) = delete;
+
+    // The value when valid, else the minimum.
+    int32_t GetValue() const;
+    void SetValue(int32_t value, bool silent = false, NHint hint = 0, bool notify = true);
+    int32_t GetMin() const;
+    int32_t GetMax() const;
+    // Stores the limits and applies the current value again, so valid is re-evaluated.
+    void SetLimits(int32_t minimum, int32_t maximum);
+    void Init(int32_t value, int32_t minimum, int32_t maximum, const std::string& name,
+              bool logChanges);
+
+    bool operator==(const NIntParam& other) const { return GetValue() == other.GetValue(); }
+    bool operator!=(const NIntParam& other) const { return GetValue() != other.GetValue(); }
+    NIntParam& operator=(int32_t value);
+
+    bool IsValid() const override;
+    void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
+                     bool notify = true) override;
+    std::string ToText() const override;
+    void Write(NUtils::NIoStream& stream) const override;
+    void Read(NUtils::NIoStream& stream) override;
+
+private:
+    NLogSource mLog{"NIntParam"};
+    int32_t mMin;
+    int32_t mMax;
+    int32_t mValue;
+    bool mLogChanges = false;
+};
+
+class NDoubleParam : public NParam {
+public:
+    // Empty, not valid, value at the minimum.
+    NDoubleParam();
+
+    double GetValue() const;
+    void SetValue(double value, bool silent = false, NHint hint = 0, bool notify = true);
+    double GetMin() const;
+    double GetMax() const;
+    void SetLimits(double minimum, double maximum);
+    void Init(double value, double minimum, double maximum, const std::string& name);
+
+    bool IsValid() const override;
+    void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
+                     bool notify = true) override;
+    std::string ToText() const override;
+    void Write(NUtils::NIoStream& stream) const override;
+    void Read(NUtils::NIoStream& stream) override;
+
+private:
+    NLogSource mLog{"NDoubleParam"};
+    double mMin;
+    double mMax;
+    double mValue;
+};
+
+class NStringParam : public NParam {
+public:
+    NStringParam();
+
+    std::string GetValue() const;
+    // Stores the text and tells the observers, even when the text is the same. A text change
+    // does not raise the changed flag.
+    void SetValue(const std::string& text);
+    void Init(const std::string& text, const std::string& name);
+
+    bool IsValid() const override;
+    void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
+                     bool notify = true) override;
+    std::string ToText() const override;
+    void Write(NUtils::NIoStream& stream) const override;
+    void Read(NUtils::NIoStream& stream) override;
+
+private:
+    std::string mValue;
+    // Carried in the binary form only.
+    int32_t mNumber = 32;
+};
