@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "src/utils/NFormat.h"
+#include "src/utils/NNumberText.h"
 #include "src/utils/NTextPieces.h"
+#include "src/utils/NXml.h"
 
 void NListOfPoint2D::Append(std::unique_ptr<NPoint2D> point) {
     mPoints.push_back(std::move(point));
@@ -49,11 +51,32 @@ bool NListOfPoint2D::SetFromTexts(uint32_t count, std::string_view radiusText,
     NUtils::NPieceReader angles(angleText, ';');
     mPoints.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const double radius = NUtils::ParseDoubleC(radii.Next());
-        const double angle = NUtils::ParseDoubleC(angles.Next());
+        const double radius = NUtils::ParseLeadingDouble(radii.Next());
+        const double angle = NUtils::ParseLeadingDouble(angles.Next());
         Append(std::make_unique<NPoint2D>(angle, radius, kConvertDegrees));
     }
     return true;
+}
+
+void NListOfPoint2D::WriteXml(NUtils::NXmlElement& element) const {
+    element.AppendChild("Count").SetText(std::to_string(GetCount()));
+    element.AppendChild("Radius").SetText(GetRadiusText());
+    element.AppendChild("Angle").SetText(GetAngleText());
+}
+
+bool NListOfPoint2D::ReadXml(const NUtils::NXmlElement& element) {
+    Clear();
+    const auto countText = element.FindChild("Count").GetText();
+    if (!countText) {
+        return true;
+    }
+    const auto count = static_cast<uint32_t>(NUtils::ParseLeadingInt(*countText));
+    if (count == 0) {
+        return true;
+    }
+    // A shape without its radius or angle texts reads as points of value 0.
+    return SetFromTexts(count, element.FindChild("Radius").GetTextOr(""),
+                        element.FindChild("Angle").GetTextOr(""));
 }
 
 void NListOfPoint5D::Clear() {

@@ -13,7 +13,9 @@
 #include "src/job/NPoint5D.h"
 #include "src/job/NPolarPoint.h"
 
+namespace NUtils {
 class NXmlElement;
+}
 
 class NListOfPoint2D {
 public:
@@ -48,10 +50,10 @@ public:
     bool SetFromTexts(uint32_t count, std::string_view radiusText, std::string_view angleText);
 
     // Adds "Count", "Radius" and "Angle" to the element.
-    void WriteXml(NXmlElement& element) const;
+    void WriteXml(NUtils::NXmlElement& element) const;
     // Replaces the content with the shape held in the element's children. A missing or zero
     // "Count" leaves the list empty; false only when the count is refused.
-    bool ReadXml(const NXmlElement& element);
+    bool ReadXml(const NUtils::NXmlElement& element);
 
 private:
     std::vector<std::unique_ptr<NPoint2D>> mPoints;

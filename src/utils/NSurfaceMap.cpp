@@ -6,6 +6,7 @@
 
 #include "src/utils/NFile.h"
 #include "src/utils/NFormat.h"
+#include "src/utils/NNumberText.h"
 #include "src/utils/NTextPieces.h"
 
 NHmfParser::NHmfParser(const std::string& fileName) : mFileName(fileName) { Read(); }
@@ -59,9 +60,9 @@ void NHmfParser::Read() {
                                         : std::string_view(line).substr(equals + 1);
         if (section == Section::kProperties) {
             if (line.find("count") != std::string::npos) {
-                mCount = NUtils::ParseInt32C(value);
+                mCount = NUtils::ParseLeadingInt(value);
             } else if (line.find("interval") != std::string::npos) {
-                mInterval = NUtils::ParseDoubleC(value);
+                mInterval = NUtils::ParseLeadingDouble(value);
             }
         } else if (section == Section::kData) {
             // A count out of bounds is refused before a row is spread over that many columns.
@@ -98,7 +99,7 @@ void NHmfParser::ReadDataRow(const std::string& line, int32_t row) {
     NUtils::NPieceReader pieces(line, ',');
     for (int32_t column = 0; column < mCount; ++column) {
         const std::string_view piece = pieces.Next();
-        mSamples[{column - h, h - row}] = NUtils::ParseDoubleC(piece);
+        mSamples[{column - h, h - row}] = NUtils::ParseLeadingDouble(piece);
     }
 }
 
