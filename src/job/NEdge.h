@@ -127,8 +127,7 @@ public:
     int32_t GetGrooveAngle() const { return mGrooveAngle; }
     double GetGrooveAngleModifier() const { return Real(mGrooveAngleModifier); }
     void SetRimlessAngle(int32_t mode, double value);
-    void SetRimlessAngleOr(int32_t mode, double value, int32_t fallbackMode,
-                           double fallbackValue);
+    void SetRimlessAngleOr(int32_t mode, double value, int32_t fallbackMode, double fallbackValue);
     int32_t GetRimlessAngle() const { return mRimlessAngle; }
     double GetRimlessAngleModifier() const { return Real(mRimlessAngleModifier); }
 

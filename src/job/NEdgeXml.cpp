@@ -31,8 +31,12 @@ void AddMode(NXmlElement& element, const char* name, int32_t mode) {
     }
 }
 
-const char* Flag(bool on) { return on ? "1" : "0"; }
-const char* TrueFalse(bool on) { return on ? "true" : "false"; }
+const char* Flag(bool on) {
+    return on ? "1" : "0";
+}
+const char* TrueFalse(bool on) {
+    return on ? "true" : "false";
+}
 
 std::optional<std::string> Text(const NXmlElement& element, const char* name) {
     const NXmlElement child = element.FindChild(name);
@@ -120,7 +124,7 @@ void NEdge::ReadXml(const NXmlElement& element) {
     }
 
     const std::pair<const char*, NBoolParam*> flags[] = {
-        {"Thick", &mThick}, {"AR", &mAR}, {"Polish", &mPolish},
+        {"Thick", &mThick},     {"AR", &mAR},         {"Polish", &mPolish},
         {"FrontSB", &mFrontSB}, {"BackSB", &mBackSB},
     };
     for (const auto& [name, param] : flags) {

@@ -40,7 +40,8 @@ class NPoint3D : public NPoint2D {
 public:
     NPoint3D() = default;
     NPoint3D(double x, double y, double z) : NPoint2D(x, y), mZ(z) {}
-    NPoint3D(double angle, double radius, int unit, double z) : NPoint2D(angle, radius, unit), mZ(z) {}
+    NPoint3D(double angle, double radius, int unit, double z)
+        : NPoint2D(angle, radius, unit), mZ(z) {}
     // The copy is rebuilt from the other point's x and y, so its angle is derived again (in
     // (-pi, pi], 1.0 at the origin).
     NPoint3D(const NPoint3D& other) : NPoint2D(other.GetX(), other.GetY()), mZ(other.mZ) {}

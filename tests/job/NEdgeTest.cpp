@@ -39,7 +39,8 @@ TEST(NEdge, StartsWithTheDocumentedSettings) {
     EXPECT_EQ(edge.GetRimlessAngle(), 'F');
     EXPECT_EQ(edge.GetEdgeAngleModifier(), kUnset);
     EXPECT_FALSE(edge.IsThick() || edge.IsAntiReflective() || edge.IsPolish());
-    EXPECT_TRUE(edge.IsUseDefaultPolish() && edge.IsUseDefaultFrontSB() && edge.IsUseDefaultBackSB());
+    EXPECT_TRUE(edge.IsUseDefaultPolish() && edge.IsUseDefaultFrontSB() &&
+                edge.IsUseDefaultBackSB());
     EXPECT_DOUBLE_EQ(edge.GetFrontSBWidth(), 0.1);
     EXPECT_DOUBLE_EQ(edge.GetBackSBWidth(), 0.1);
     EXPECT_EQ(edge.GetGrooveWidth(), kUnset);
@@ -314,8 +315,14 @@ TEST(NEdge, AngleLookupsAnswerAsTheOutlineWalk) {
                      unit(random) * 14 - 7, 5 + unit(random) * 20, kConvertRadians));
              }
          }},
-        {"clockwise", [](NEdge& e) { AddXY(e, {{10, 0}, {0, -10}, {-10, 0}, {0, 10}, {5, 5}}); }},
-        {"wide arcs", [](NEdge& e) { AddXY(e, {{10, 0}, {-9, 1}, {-9, -1}, {1, -3}}); }},
+        {"clockwise",
+         [](NEdge& e) {
+             AddXY(e, {{10, 0}, {0, -10}, {-10, 0}, {0, 10}, {5, 5}});
+         }},
+        {"wide arcs",
+         [](NEdge& e) {
+             AddXY(e, {{10, 0}, {-9, 1}, {-9, -1}, {1, -3}});
+         }},
     };
     for (const Shape& shape : shapes) {
         NEdge edge;

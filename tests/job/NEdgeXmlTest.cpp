@@ -76,7 +76,8 @@ TEST(NEdgeXml, LeavesOutValuesThatAreNotSetOrUnknownModes) {
     EXPECT_EQ(text.find("<SizeFormat>"), std::string::npos);
     EXPECT_EQ(text.find("<GrooveWidth>"), std::string::npos);
     EXPECT_NE(text.find("<Size>0.00</Size>"), std::string::npos);
-    EXPECT_NE(text.find("\t\t<Count>0</Count>\n\t\t<Radius />\n\t\t<Angle />\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\t<Count>0</Count>\n\t\t<Radius />\n\t\t<Angle />\n"),
+              std::string::npos);
 }
 
 TEST(NEdgeXml, ReadsBackWhatItWrote) {
@@ -122,8 +123,9 @@ TEST(NEdgeXml, ReadsTheDocumentRules) {
     }
     {
         NEdge edge;
-        ReadFrom(edge, "<UseDefaultPolish>True</UseDefaultPolish><Size>5</Size>"
-                       "<Thick>7</Thick><AR>x</AR><FrontSBWidth>0.25</FrontSBWidth>");
+        ReadFrom(edge,
+                 "<UseDefaultPolish>True</UseDefaultPolish><Size>5</Size>"
+                 "<Thick>7</Thick><AR>x</AR><FrontSBWidth>0.25</FrontSBWidth>");
         EXPECT_FALSE(edge.IsUseDefaultPolish()) << "only \"true\" exactly";
         EXPECT_EQ(edge.GetSize(), 0.0) << "Size without SizeFormat is ignored";
         EXPECT_EQ(edge.GetSizeFormat(), NUtils::kUnsetInt);
@@ -133,8 +135,9 @@ TEST(NEdgeXml, ReadsTheDocumentRules) {
     }
     {
         NEdge edge;
-        ReadFrom(edge, "<GrooveWidth>340282346638528859811704183484516925440</GrooveWidth>"
-                       "<GrooveDepth>1.5</GrooveDepth>");
+        ReadFrom(edge,
+                 "<GrooveWidth>340282346638528859811704183484516925440</GrooveWidth>"
+                 "<GrooveDepth>1.5</GrooveDepth>");
         EXPECT_EQ(edge.GetGrooveWidth(), 0.5) << "the not-set value reads as 0.5";
         EXPECT_EQ(edge.GetGrooveDepth(), 1.5);
     }
