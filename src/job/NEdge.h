@@ -183,9 +183,11 @@ public:
     NDoubleParam& GetGrooveWidthParam() { return mGrooveWidth; }
     NDoubleParam& GetGrooveDepthParam() { return mGrooveDepth; }
 
-    // The "Edge" (or "Shelf") element of the job document.
+    // The "Edge" (or "Shelf") element of the job document. Reading answers false when the
+    // stored outline was refused (a count beyond NListOfPoint2D::kMaxPoints) or its stored size
+    // could not be reached; everything readable is read all the same.
     void WriteXml(NUtils::NXmlElement& element) const;
-    void ReadXml(const NUtils::NXmlElement& element);
+    bool ReadXml(const NUtils::NXmlElement& element);
 
 private:
     // A limited real reads as not set while it is not valid.

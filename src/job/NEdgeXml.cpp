@@ -89,9 +89,9 @@ void NEdge::WriteXml(NXmlElement& element) const {
     mShape->WriteXml(shape);
 }
 
-void NEdge::ReadXml(const NXmlElement& element) {
+bool NEdge::ReadXml(const NXmlElement& element) {
     // The shape comes first: the size scale is computed on the outline just read.
-    mShape->ReadXml(element.FindChild("Edge"));
+    bool sound = mShape->ReadXml(element.FindChild("Edge"));
     if (const auto evenly = Text(element, "EvenlySpaced")) {
         mEvenlySpaced = EqualsIgnoringCase(*evenly, "true");
     } else {
@@ -103,7 +103,7 @@ void NEdge::ReadXml(const NXmlElement& element) {
     if (size && format) {
         const double value = NUtils::ParseLeadingDouble(*size);
         mSize.SetValue(value);
-        SetSize(static_cast<float>(value), NUtils::ParseLeadingInt(*format));
+        sound = SetSize(static_cast<float>(value), NUtils::ParseLeadingInt(*format)) && sound;
     }
 
     ReadMode(element, "EdgeAngle", mEdgeAngle);
@@ -147,4 +147,5 @@ void NEdge::ReadXml(const NXmlElement& element) {
             param->SetValue(NUtils::IsUnset(value) ? 0.5 : value);
         }
     }
+    return sound;
 }

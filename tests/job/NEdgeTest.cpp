@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "src/utils/NGeometry.h"
 
@@ -497,6 +499,33 @@ TEST(NEdge, SettingsFollowTheirHostRules) {
     EXPECT_EQ(edge.GetGrooveWidth(), 0.8);
     edge.SetGrooveDepthOr(kUnset, 0.6);
     EXPECT_EQ(edge.GetGrooveDepth(), 0.6);
+}
+
+}  // namespace
+
+namespace {
+
+// Several readers of one shape share its lookup tables.
+TEST(NEdgeConcurrency, ReadersShareTheAngleLookups) {
+    NEdge edge;
+    AddPolygon(edge, 300, 20, 2, 1);
+    const double expected = WalkRadiusAtAngle(edge, 1.0);
+    std::vector<std::thread> readers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            for (int k = 0; k < 200; ++k) {
+                if (edge.GetRadiusAtAngle(1.0) != expected) {
+                    ++wrong;
+                }
+                edge.GetPointNearAngle(0.5 * k);
+            }
+        });
+    }
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

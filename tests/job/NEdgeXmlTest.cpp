@@ -86,7 +86,7 @@ TEST(NEdgeXml, ReadsBackWhatItWrote) {
     NXmlDocument document;
     ASSERT_EQ(document.LoadText(kEdgeGolden), NUtils::NXmlStatus::Ok);
     NShelf read;  // a shelf has the same element content
-    read.ReadXml(document.GetRoot("Edge"));
+    EXPECT_TRUE(read.ReadXml(document.GetRoot("Edge")));
     EXPECT_EQ(Written(read), kEdgeGolden);
     ASSERT_EQ(read.GetPointCount(), 2u);
     EXPECT_DOUBLE_EQ(read.GetShape()->GetPoint(1)->GetAngle(), -kPi / 2);
@@ -97,11 +97,10 @@ TEST(NEdgeXml, ReadsBackWhatItWrote) {
     EXPECT_FALSE(read.IsUseDefaultPolish());
 }
 
-NEdge* ReadFrom(NEdge& edge, const std::string& children) {
+bool ReadFrom(NEdge& edge, const std::string& children) {
     NXmlDocument document;
     EXPECT_EQ(document.LoadText("<Edge>" + children + "</Edge>"), NUtils::NXmlStatus::Ok);
-    edge.ReadXml(document.GetRoot("Edge"));
-    return &edge;
+    return edge.ReadXml(document.GetRoot("Edge"));
 }
 
 TEST(NEdgeXml, ReadsTheDocumentRules) {
@@ -160,8 +159,20 @@ TEST(NEdgeXml, ComputesEvenSpacingWhenTheDocumentDoesNotSay) {
 
 TEST(NEdgeXml, RefusesAShapeCountBeyondTheBound) {
     NEdge edge;
-    ReadFrom(edge, "<Edge><Count>-1</Count><Radius>1;</Radius><Angle>1;</Angle></Edge>");
+    EXPECT_FALSE(
+        ReadFrom(edge, "<Edge><Count>-1</Count><Radius>1;</Radius><Angle>1;</Angle></Edge>"));
     EXPECT_EQ(edge.GetPointCount(), 0u);
+}
+
+TEST(NEdgeXml, ReportsAStoredSizeThatCannotBeReached) {
+    NEdge edge;  // a tall, narrow outline: no perimeter passes converge on it
+    EXPECT_FALSE(ReadFrom(edge,
+                          "<Size>3</Size><SizeFormat>1</SizeFormat><Thick>1</Thick><Edge>"
+                          "<Count>4</Count><Radius>20.025;20.025;20.025;20.025;</Radius>"
+                          "<Angle>-87.138;87.138;92.862;267.138;</Angle></Edge>"));
+    EXPECT_EQ(edge.GetSize(), 3) << "the stored value is kept";
+    EXPECT_EQ(edge.GetSizeScale(), 1.0);
+    EXPECT_TRUE(edge.IsThick()) << "the rest is read all the same";
 }
 
 }  // namespace
