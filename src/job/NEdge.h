@@ -94,8 +94,9 @@ public:
     // The radius at a direction, interpolated between the first neighbouring points whose arc
     // holds it; 0 when none does.
     double GetRadiusAtAngle(double angle) const;
-    // The scaled point at the start of the first arc that holds the direction (see the
-    // implementation for the exact index); (0, 0) for an empty shape.
+    // Walking the arcs (point i - 1, point i) from i = 0 (the first arc closes from the last
+    // point), the first arc that holds the direction gives the scaled point i, or i + 1 when the
+    // direction lies at the arc's end; point 0 when no arc holds it, (0, 0) for an empty shape.
     NPoint2D GetPointNearAngle(double angle) const;
     // The x where the outline crosses the height on one side ('N' nasal, 'T' temporal) of an
     // eye ('R', 'L'); 0 when it does not.

@@ -8,7 +8,7 @@
 class NPoint2D {
 public:
     // From cartesian coordinates; the origin is stored as angle 1.0 and radius 0.
-    NPoint2D(double x = 0.0, double y = 0.0) { SetXY(x, y); }  // NOLINT: implicit on purpose
+    explicit NPoint2D(double x = 0.0, double y = 0.0) { SetXY(x, y); }
     // From polar form, the angle in a ConvertAngle unit (0 turns, 1 degrees, 2 radians, 3 grads).
     NPoint2D(double angle, double radius, int unit)
         : mAngle(ConvertAngle(angle, unit, kConvertRadians)), mRadius(radius) {}
