@@ -158,3 +158,30 @@ TEST(NListOfPoint5D, PublishesAndCopies) {
 }
 
 }  // namespace
+
+#include "src/utils/NXml.h"
+
+namespace {
+
+TEST(NListOfPoint2D, RoundTripsThroughItsDocumentElement) {
+    for (const uint32_t count : {0u, 3u}) {
+        NListOfPoint2D list;
+        for (uint32_t i = 0; i < count; ++i) {
+            list.Append(Polar(100.0 * i - 50, 20 + i));
+        }
+        NUtils::NXmlDocument document;
+        NUtils::NXmlElement element = document.CreateRoot("Edge");
+        list.WriteXml(element);
+        EXPECT_EQ(element.FindChild("Count").GetTextOr("?"), std::to_string(count));
+        NListOfPoint2D read;
+        read.Append(Polar(1, 1));
+        EXPECT_TRUE(read.ReadXml(element));
+        ASSERT_EQ(read.GetCount(), count);
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_NEAR(read.GetPoint(i)->GetAngle(), list.GetPoint(i)->GetAngle(), 1e-6);
+            EXPECT_DOUBLE_EQ(read.GetPoint(i)->GetRadius(), list.GetPoint(i)->GetRadius());
+        }
+    }
+}
+
+}  // namespace
