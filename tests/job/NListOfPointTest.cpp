@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "src/utils/NXml.h"
+
 namespace {
 
 std::unique_ptr<NPoint2D> Polar(double degrees, double radius) {
@@ -158,8 +160,6 @@ TEST(NListOfPoint5D, PublishesAndCopies) {
 }
 
 }  // namespace
-
-#include "src/utils/NXml.h"
 
 namespace {
 
