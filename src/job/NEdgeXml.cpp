@@ -1,0 +1,151 @@
+// The "Edge" element of the job document (also the "Shelf" element of a lens). Every value is
+// element text; a real that is not set is left out.
+
+#include <optional>
+#include <string>
+
+#include "src/job/NEdge.h"
+#include "src/utils/NFormat.h"
+#include "src/utils/NNumberText.h"
+#include "src/utils/NXml.h"
+
+namespace {
+
+using NUtils::NXmlElement;
+
+void AddText(NXmlElement& element, const char* name, const std::string& text) {
+    element.AppendChild(name).SetText(text);
+}
+
+void AddReal(NXmlElement& element, const char* name, double value) {
+    if (!NUtils::IsUnset(value)) {
+        AddText(element, name, NUtils::FormatC("%.2f", value));
+    }
+}
+
+void AddMode(NXmlElement& element, const char* name, int32_t mode) {
+    if (mode == NEdge::kFixed) {
+        AddText(element, name, "Fixed");
+    } else if (mode == NEdge::kDynamic) {
+        AddText(element, name, "Dynamic");
+    }
+}
+
+const char* Flag(bool on) {
+    return on ? "1" : "0";
+}
+const char* TrueFalse(bool on) {
+    return on ? "true" : "false";
+}
+
+std::optional<std::string> Text(const NXmlElement& element, const char* name) {
+    const NXmlElement child = element.FindChild(name);
+    if (!child) {
+        return std::nullopt;
+    }
+    return child.GetTextOr("");
+}
+
+void ReadMode(const NXmlElement& element, const char* name, int32_t& mode) {
+    const auto text = Text(element, name);
+    if (text == "Fixed") {
+        mode = NEdge::kFixed;
+    } else if (text == "Dynamic") {
+        mode = NEdge::kDynamic;
+    }
+}
+
+bool EqualsIgnoringCase(const std::string& text, const char* word) {
+    return NUtils::XmlNamesEqual(text, word);
+}
+
+}  // namespace
+
+void NEdge::WriteXml(NXmlElement& element) const {
+    AddReal(element, "Size", GetSize());
+    if (!NUtils::IsUnset(mSizeFormat)) {
+        AddText(element, "SizeFormat", std::to_string(mSizeFormat));
+    }
+    AddMode(element, "EdgeAngle", mEdgeAngle);
+    AddReal(element, "EdgeAngleModifier", GetEdgeAngleModifier());
+    AddMode(element, "GrooveAngle", mGrooveAngle);
+    AddReal(element, "GrooveAngleModifier", GetGrooveAngleModifier());
+    AddMode(element, "RimlessAngle", mRimlessAngle);
+    AddReal(element, "RimlessAngleModifier", GetRimlessAngleModifier());
+    AddText(element, "Thick", Flag(IsThick()));
+    AddText(element, "AR", Flag(IsAntiReflective()));
+    AddText(element, "Polish", Flag(IsPolish()));
+    AddText(element, "UseDefaultPolish", TrueFalse(mUseDefaultPolish));
+    AddText(element, "FrontSB", Flag(HasFrontSafetyBevel()));
+    AddText(element, "UseDefaultFrontSB", TrueFalse(mUseDefaultFrontSB));
+    AddReal(element, "FrontSBWidth", GetFrontSBWidth());
+    AddText(element, "BackSB", Flag(HasBackSafetyBevel()));
+    AddText(element, "UseDefaultBackSB", TrueFalse(mUseDefaultBackSB));
+    AddReal(element, "BackSBWidth", GetBackSBWidth());
+    AddReal(element, "GrooveWidth", GetGrooveWidth());
+    AddReal(element, "GrooveDepth", GetGrooveDepth());
+    AddText(element, "EvenlySpaced", TrueFalse(mEvenlySpaced));
+    NXmlElement shape = element.AppendChild("Edge");
+    mShape->WriteXml(shape);
+}
+
+bool NEdge::ReadXml(const NXmlElement& element) {
+    // The shape comes first: the size scale is computed on the outline just read.
+    bool sound = mShape->ReadXml(element.FindChild("Edge"));
+    if (const auto evenly = Text(element, "EvenlySpaced")) {
+        mEvenlySpaced = EqualsIgnoringCase(*evenly, "true");
+    } else {
+        ComputeEvenlySpaced();
+    }
+
+    const auto size = Text(element, "Size");
+    const auto format = Text(element, "SizeFormat");
+    if (size && format) {
+        const double value = NUtils::ParseLeadingDouble(*size);
+        mSize.SetValue(value);
+        sound = SetSize(static_cast<float>(value), NUtils::ParseLeadingInt(*format)) && sound;
+    }
+
+    ReadMode(element, "EdgeAngle", mEdgeAngle);
+    ReadMode(element, "GrooveAngle", mGrooveAngle);
+    ReadMode(element, "RimlessAngle", mRimlessAngle);
+
+    const std::pair<const char*, NDoubleParam*> reals[] = {
+        {"EdgeAngleModifier", &mEdgeAngleModifier},
+        {"GrooveAngleModifier", &mGrooveAngleModifier},
+        {"RimlessAngleModifier", &mRimlessAngleModifier},
+        {"FrontSBWidth", &mFrontSBWidth},
+        {"BackSBWidth", &mBackSBWidth},
+    };
+    for (const auto& [name, param] : reals) {
+        if (const auto text = Text(element, name)) {
+            param->SetValue(NUtils::ParseLeadingDouble(*text));
+        }
+    }
+
+    const std::pair<const char*, NBoolParam*> flags[] = {
+        {"Thick", &mThick},     {"AR", &mAR},         {"Polish", &mPolish},
+        {"FrontSB", &mFrontSB}, {"BackSB", &mBackSB},
+    };
+    for (const auto& [name, param] : flags) {
+        if (const auto text = Text(element, name)) {
+            param->SetValue(NUtils::ParseLeadingInt(*text) != 0);
+        }
+    }
+
+    mUseDefaultPolish = Text(element, "UseDefaultPolish") == "true";
+    mUseDefaultFrontSB = Text(element, "UseDefaultFrontSB") == "true";
+    mUseDefaultBackSB = Text(element, "UseDefaultBackSB") == "true";
+
+    const std::pair<const char*, NDoubleParam*> groove[] = {
+        {"GrooveWidth", &mGrooveWidth},
+        {"GrooveDepth", &mGrooveDepth},
+    };
+    for (const auto& [name, param] : groove) {
+        if (const auto text = Text(element, name)) {
+            const double value = NUtils::ParseLeadingDouble(*text);
+            param->SetValue(NUtils::IsUnset(value) ? 0.5 : value);
+        }
+    }
+    return sound;
+}
