@@ -93,3 +93,37 @@ TEST(NErrorHandlerConcurrency, ManyThreadsReportingKeepEveryRecordWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog whose own event loop makes a further report while it is open, as a screen's timer
+// may do on the GUI thread.
+class NestingService : public NMessageService {
+public:
+    NErrorHandler* handler = nullptr;
+    std::vector<std::string> captions;
+    int Show(const std::string& caption, const std::string&, uint32_t) override {
+        captions.push_back(caption);
+        if (captions.size() == 1) {
+            handler->Report(11107, NMessageBox::kOk, "timer.cpp", 5, {});
+        }
+        return NMessageBox::kAnswerOk;
+    }
+};
+
+TEST(NErrorHandlerConcurrency, AReportFromInsideTheOpenBoxOnItsThreadIsShownOnTop) {
+    testsupport::TempDir dir;
+    NLog::SetFolder(dir.Path());
+    NestingService service;
+    NErrorHandler handler(dir / "error.log", service, errorstest::kTime);
+    service.handler = &handler;
+    EXPECT_EQ(handler.Report(11105, NMessageBox::kOk, "monitor.cpp", 1, {}),
+              NMessageBox::kAnswerOk);
+    EXPECT_EQ(service.captions, (std::vector<std::string>{"Machine health.", "Machine health."}));
+    const std::string history = testsupport::ReadFile(dir / "error.log");
+    EXPECT_EQ(Count(history, "CODE:  "), 2u);
+    // The inner box closed first, so its record comes first.
+    EXPECT_LT(history.find("[Error]11107"), history.find("[Error]11105"));
+}
+
+}  // namespace
