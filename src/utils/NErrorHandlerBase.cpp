@@ -40,7 +40,9 @@ NErrorHandlerBase::NErrorHandlerBase(const std::string& path, const std::string&
 void NErrorHandlerBase::WriteRecord(const char* code, const char* file, int32_t line,
                                     const char* time, const char* title, const char* message,
                                     const char* response) {
-    auto text = [](const char* s) { return s != nullptr ? std::string_view(s) : std::string_view(); };
+    auto text = [](const char* s) {
+        return s != nullptr ? std::string_view(s) : std::string_view();
+    };
     std::string record(kRecordRule);
     record.append("CODE:  ").append(text(code)).append("\n");
     record.append("FILE:  ").append(text(file)).append("\n");
@@ -62,6 +64,7 @@ void NErrorHandlerBase::WriteRecord(const char* code, const char* file, int32_t 
 }
 
 void NErrorHandlerBase::AppendText(const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mFileLock);
     std::FILE* f = std::fopen(mPath.c_str(), "ab");
     if (f == nullptr) {
         return;

@@ -4,12 +4,13 @@
 // it and supplies the dialog.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
-#include <variant>
 #include <vector>
 
-// One argument of a reported message, filled into the catalogue text by a checked formatter.
-using NReportArg = std::variant<int64_t, double, std::string>;
+// NReportArg: one argument of a reported message, filled into the catalogue text by the
+// checked formatter.
+#include "src/utils/NSafeFormat.h"
 
 class NErrorHandlerBase {
 public:
@@ -38,4 +39,6 @@ private:
     void AppendText(const std::string& text);
 
     std::string mPath;
+    // guards the history file: one record or header is appended whole before the next begins
+    std::mutex mFileLock;
 };

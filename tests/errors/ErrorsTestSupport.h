@@ -1,0 +1,34 @@
+#pragma once
+// A handler on a fresh history file with a scripted message service, its log in the test's
+// folder and a fixed time for the records.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "errors/NErrorHandler.h"
+#include "src/utils/NLog.h"
+#include "src/utils/NMessageService.h"
+#include "support/TempDir.h"
+
+namespace errorstest {
+
+inline constexpr const char* kTime = "12/13/2026 10:00:00.000";
+
+struct HandlerFixture {
+    testsupport::TempDir dir;
+    NScriptedMessageService service;
+    std::atomic<int> language{NLanguage::kEnglish};
+    std::unique_ptr<NErrorHandler> handler;
+
+    HandlerFixture() {
+        NLog::SetFolder(dir.Path());
+        handler = std::make_unique<NErrorHandler>(HistoryPath(), service, kTime);
+        handler->SetLanguageSource([this] { return language.load(); });
+        handler->SetTimeSource([] { return std::string(kTime); });
+    }
+    std::string HistoryPath() const { return dir / "error.log"; }
+    std::string History() const { return testsupport::ReadFile(HistoryPath()); }
+};
+
+}  // namespace errorstest
