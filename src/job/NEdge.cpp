@@ -12,11 +12,15 @@ namespace {
 constexpr double kLargestFloat = 3.4028234663852886e38;
 constexpr double kLowestFloat = -3.4028234663852886e38;
 
-bool IsSet(double value) { return !NUtils::IsUnset(value); }
+bool IsSet(double value) {
+    return !NUtils::IsUnset(value);
+}
 
 }  // namespace
 
-NEdge::NEdge() : mShape(std::make_unique<NListOfPoint2D>()) { Initialize(); }
+NEdge::NEdge() : mShape(std::make_unique<NListOfPoint2D>()) {
+    Initialize();
+}
 
 NEdge::~NEdge() = default;
 
@@ -324,6 +328,9 @@ NPoint2D NEdge::GetPointAtIndex(double t) const {
 }
 
 const NEdgeAngleLookup& NEdge::LookupLocked() const {
+    if (mLookup && mLookup->Matches(*mShape, mSizeScale)) {
+        return *mLookup;
+    }
     const uint32_t n = GetPointCount();
     NEdgeAngleLookup::Source source;
     source.scale = mSizeScale;
@@ -333,9 +340,6 @@ const NEdgeAngleLookup& NEdge::LookupLocked() const {
         const NPoint2D* p = mShape->GetPoint(i);
         source.angles[i] = p->GetAngle();
         source.radii[i] = p->GetRadius();
-    }
-    if (mLookup && mLookup->GetSource() == source) {
-        return *mLookup;
     }
     // Arcs of GetRadiusAtAngle run between the points at the integer indexes of
     // GetPointAtIndex; those of GetPointNearAngle between the scaled points, from the last.
@@ -517,10 +521,8 @@ void NEdge::SetEdgeAngle(int32_t mode, double value) {
     mEdgeAngleModifier.SetValue(value);
 }
 
-void NEdge::SetEdgeAngleOr(int32_t mode, double value, int32_t fallbackMode,
-                           double fallbackValue) {
-    SetEdgeAngle(NUtils::IsUnset(mode) ? fallbackMode : mode,
-                 IsSet(value) ? value : fallbackValue);
+void NEdge::SetEdgeAngleOr(int32_t mode, double value, int32_t fallbackMode, double fallbackValue) {
+    SetEdgeAngle(NUtils::IsUnset(mode) ? fallbackMode : mode, IsSet(value) ? value : fallbackValue);
 }
 
 void NEdge::SetGrooveAngle(int32_t mode, double value) {
@@ -563,9 +565,13 @@ void NEdge::SetPolish(int32_t value) {
     }
 }
 
-void NEdge::SetFrontSafetyBevel(double width) { mFrontSB.SetValue(IsSet(width) && width >= 0.01); }
+void NEdge::SetFrontSafetyBevel(double width) {
+    mFrontSB.SetValue(IsSet(width) && width >= 0.01);
+}
 
-void NEdge::SetBackSafetyBevel(double width) { mBackSB.SetValue(IsSet(width) && width >= 0.01); }
+void NEdge::SetBackSafetyBevel(double width) {
+    mBackSB.SetValue(IsSet(width) && width >= 0.01);
+}
 
 void NEdge::SetGroove(double width, double fallback) {
     mGrooveWidth.SetValue(IsSet(width) ? width : fallback);
@@ -579,9 +585,9 @@ void NEdge::ComputeEvenlySpaced() {
     double smallest = kLargestFloat;
     double largest = 0.0;
     for (uint32_t i = 1; i < GetPointCount(); ++i) {
-        const double step = AngleDifference(mShape->GetPoint(i - 1)->GetAngle(),
-                                            mShape->GetPoint(i)->GetAngle()) *
-                            180.0 / kPi;
+        const double step =
+            AngleDifference(mShape->GetPoint(i - 1)->GetAngle(), mShape->GetPoint(i)->GetAngle()) *
+            180.0 / kPi;
         smallest = step < smallest ? step : smallest;
         largest = step > largest ? step : largest;
     }

@@ -94,8 +94,9 @@ public:
     // The radius at a direction, interpolated between the first neighbouring points whose arc
     // holds it; 0 when none does.
     double GetRadiusAtAngle(double angle) const;
-    // The scaled point at the start of the first arc that holds the direction (see the
-    // implementation for the exact index); (0, 0) for an empty shape.
+    // Walking the arcs (point i - 1, point i) from i = 0 (the first arc closes from the last
+    // point), the first arc that holds the direction gives the scaled point i, or i + 1 when the
+    // direction lies at the arc's end; point 0 when no arc holds it, (0, 0) for an empty shape.
     NPoint2D GetPointNearAngle(double angle) const;
     // The x where the outline crosses the height on one side ('N' nasal, 'T' temporal) of an
     // eye ('R', 'L'); 0 when it does not.
@@ -127,8 +128,7 @@ public:
     int32_t GetGrooveAngle() const { return mGrooveAngle; }
     double GetGrooveAngleModifier() const { return Real(mGrooveAngleModifier); }
     void SetRimlessAngle(int32_t mode, double value);
-    void SetRimlessAngleOr(int32_t mode, double value, int32_t fallbackMode,
-                           double fallbackValue);
+    void SetRimlessAngleOr(int32_t mode, double value, int32_t fallbackMode, double fallbackValue);
     int32_t GetRimlessAngle() const { return mRimlessAngle; }
     double GetRimlessAngleModifier() const { return Real(mRimlessAngleModifier); }
 
@@ -184,9 +184,11 @@ public:
     NDoubleParam& GetGrooveWidthParam() { return mGrooveWidth; }
     NDoubleParam& GetGrooveDepthParam() { return mGrooveDepth; }
 
-    // The "Edge" (or "Shelf") element of the job document.
+    // The "Edge" (or "Shelf") element of the job document. Reading answers false when the
+    // stored outline was refused (a count beyond NListOfPoint2D::kMaxPoints) or its stored size
+    // could not be reached; everything readable is read all the same.
     void WriteXml(NUtils::NXmlElement& element) const;
-    void ReadXml(const NUtils::NXmlElement& element);
+    bool ReadXml(const NUtils::NXmlElement& element);
 
 private:
     // A limited real reads as not set while it is not valid.

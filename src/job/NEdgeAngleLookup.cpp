@@ -13,16 +13,25 @@ constexpr double kWideArc = kTwoPi / 3.0 - 1e-6;
 // Margin around each filed arc, far above the rounding of the distances compared.
 constexpr double kMargin = 1e-7;
 
-bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
 }
 
 }  // namespace
 
-bool NEdgeAngleLookup::Source::operator==(const Source& other) const {
-    return std::memcmp(&scale, &other.scale, sizeof(double)) == 0 &&
-           SameBits(angles, other.angles) && SameBits(radii, other.radii);
+bool NEdgeAngleLookup::Matches(const NListOfPoint2D& shape, double scale) const {
+    const uint32_t n = shape.GetCount();
+    if (!SameBits(scale, mSource.scale) || n != mSource.angles.size()) {
+        return false;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const NPoint2D* p = shape.GetPoint(i);
+        if (!SameBits(p->GetAngle(), mSource.angles[i]) ||
+            !SameBits(p->GetRadius(), mSource.radii[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 NEdgeAngleLookup::NEdgeAngleLookup(Source source, std::vector<Arc> radiusArcs,

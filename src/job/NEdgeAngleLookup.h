@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "src/job/NListOfPoint.h"
+
 class NEdgeAngleLookup {
 public:
     struct Arc {
@@ -24,13 +26,14 @@ public:
         std::vector<double> angles;
         std::vector<double> radii;
         double scale = 1.0;
-        bool operator==(const Source& other) const;
     };
 
     NEdgeAngleLookup(Source source, std::vector<Arc> radiusArcs, std::vector<double> arcRadii,
                      std::vector<Arc> nearArcs);
 
-    const Source& GetSource() const { return mSource; }
+    // Whether the lookup was built from exactly these points (bit for bit) and scale. Reading
+    // the points is the price of noticing changes made through the points themselves.
+    bool Matches(const NListOfPoint2D& shape, double scale) const;
 
     // GetRadiusAtAngle: the radius interpolated on the first arc that holds the direction; 0
     // when none does.

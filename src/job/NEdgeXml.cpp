@@ -31,8 +31,12 @@ void AddMode(NXmlElement& element, const char* name, int32_t mode) {
     }
 }
 
-const char* Flag(bool on) { return on ? "1" : "0"; }
-const char* TrueFalse(bool on) { return on ? "true" : "false"; }
+const char* Flag(bool on) {
+    return on ? "1" : "0";
+}
+const char* TrueFalse(bool on) {
+    return on ? "true" : "false";
+}
 
 std::optional<std::string> Text(const NXmlElement& element, const char* name) {
     const NXmlElement child = element.FindChild(name);
@@ -85,9 +89,9 @@ void NEdge::WriteXml(NXmlElement& element) const {
     mShape->WriteXml(shape);
 }
 
-void NEdge::ReadXml(const NXmlElement& element) {
+bool NEdge::ReadXml(const NXmlElement& element) {
     // The shape comes first: the size scale is computed on the outline just read.
-    mShape->ReadXml(element.FindChild("Edge"));
+    bool sound = mShape->ReadXml(element.FindChild("Edge"));
     if (const auto evenly = Text(element, "EvenlySpaced")) {
         mEvenlySpaced = EqualsIgnoringCase(*evenly, "true");
     } else {
@@ -99,7 +103,7 @@ void NEdge::ReadXml(const NXmlElement& element) {
     if (size && format) {
         const double value = NUtils::ParseLeadingDouble(*size);
         mSize.SetValue(value);
-        SetSize(static_cast<float>(value), NUtils::ParseLeadingInt(*format));
+        sound = SetSize(static_cast<float>(value), NUtils::ParseLeadingInt(*format)) && sound;
     }
 
     ReadMode(element, "EdgeAngle", mEdgeAngle);
@@ -120,7 +124,7 @@ void NEdge::ReadXml(const NXmlElement& element) {
     }
 
     const std::pair<const char*, NBoolParam*> flags[] = {
-        {"Thick", &mThick}, {"AR", &mAR}, {"Polish", &mPolish},
+        {"Thick", &mThick},     {"AR", &mAR},         {"Polish", &mPolish},
         {"FrontSB", &mFrontSB}, {"BackSB", &mBackSB},
     };
     for (const auto& [name, param] : flags) {
@@ -143,4 +147,5 @@ void NEdge::ReadXml(const NXmlElement& element) {
             param->SetValue(NUtils::IsUnset(value) ? 0.5 : value);
         }
     }
+    return sound;
 }

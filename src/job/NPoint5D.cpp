@@ -32,10 +32,16 @@ NPoint5D::NPoint5D(double x, double y, double z, const NAngle& tilt, const NAngl
     mWrap = wrap;
 }
 
-void NPoint5D::Clear() { *this = NPoint5D(); }
+void NPoint5D::Clear() {
+    *this = NPoint5D();
+}
 
-double NPoint5D::GetX() const { return std::cos(mAngle.GetRadians()) * mRadius; }
-double NPoint5D::GetY() const { return std::sin(mAngle.GetRadians()) * mRadius; }
+double NPoint5D::GetX() const {
+    return std::cos(mAngle.GetRadians()) * mRadius;
+}
+double NPoint5D::GetY() const {
+    return std::sin(mAngle.GetRadians()) * mRadius;
+}
 
 void NPoint5D::Set(double radius, const NAngle& angle) {
     mRadius = radius;
@@ -47,8 +53,12 @@ void NPoint5D::SetXY(double x, double y) {
     mAngle.SetFromXY(y, x);
 }
 
-double NPoint5D::GetBaseX() const { return std::cos(mBaseAngle.GetRadians()) * mBaseRadius; }
-double NPoint5D::GetBaseY() const { return std::sin(mBaseAngle.GetRadians()) * mBaseRadius; }
+double NPoint5D::GetBaseX() const {
+    return std::cos(mBaseAngle.GetRadians()) * mBaseRadius;
+}
+double NPoint5D::GetBaseY() const {
+    return std::sin(mBaseAngle.GetRadians()) * mBaseRadius;
+}
 
 void NPoint5D::SetBase(double radius, const NAngle& angle) {
     mBaseRadius = radius;

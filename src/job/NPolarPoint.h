@@ -8,7 +8,7 @@
 class NPoint2D {
 public:
     // From cartesian coordinates; the origin is stored as angle 1.0 and radius 0.
-    NPoint2D(double x = 0.0, double y = 0.0) { SetXY(x, y); }  // NOLINT: implicit on purpose
+    explicit NPoint2D(double x = 0.0, double y = 0.0) { SetXY(x, y); }
     // From polar form, the angle in a ConvertAngle unit (0 turns, 1 degrees, 2 radians, 3 grads).
     NPoint2D(double angle, double radius, int unit)
         : mAngle(ConvertAngle(angle, unit, kConvertRadians)), mRadius(radius) {}
@@ -40,7 +40,8 @@ class NPoint3D : public NPoint2D {
 public:
     NPoint3D() = default;
     NPoint3D(double x, double y, double z) : NPoint2D(x, y), mZ(z) {}
-    NPoint3D(double angle, double radius, int unit, double z) : NPoint2D(angle, radius, unit), mZ(z) {}
+    NPoint3D(double angle, double radius, int unit, double z)
+        : NPoint2D(angle, radius, unit), mZ(z) {}
     // The copy is rebuilt from the other point's x and y, so its angle is derived again (in
     // (-pi, pi], 1.0 at the origin).
     NPoint3D(const NPoint3D& other) : NPoint2D(other.GetX(), other.GetY()), mZ(other.mZ) {}

@@ -4,7 +4,9 @@
 
 namespace {
 
-double Det2(const double m[2][2]) { return m[0][0] * m[1][1] - m[0][1] * m[1][0]; }
+double Det2(const double m[2][2]) {
+    return m[0][0] * m[1][1] - m[0][1] * m[1][0];
+}
 
 // Cofactor expansion along the first row, down to 2 x 2.
 double Det(const double* m, int n) {
@@ -50,8 +52,7 @@ NSphere::NSphere(const NPoint3D& p1, const NPoint3D& p2, const NPoint3D& p3)
     // The slopes are held in single precision, as the fit has always computed them.
     const float ma = static_cast<float>(z2 - z1) / static_cast<float>(r2 - r1);
     const float mb = static_cast<float>(z3 - z2) / static_cast<float>(-r3 - r2);
-    const double rc =
-        ((z1 - z3) * ma * mb + (r1 + r2) * mb - (r2 - r3) * ma) / (2.0 * (mb - ma));
+    const double rc = ((z1 - z3) * ma * mb + (r1 + r2) * mb - (r2 - r3) * ma) / (2.0 * (mb - ma));
     const double zc = (z1 + z2) / 2.0 - (rc - (r1 + r2) / 2.0) / ma;
     mCentre = NPoint3D(rc, 0.0, zc);
     mRadius = std::hypot(rc - r1, zc - z1);
@@ -112,7 +113,9 @@ double NSphere::Height(const NPoint2D& point) const {
     return std::fabs(above) < std::fabs(below) ? above : below;
 }
 
-double NSphere::Sag(const NPoint2D& point) const { return Height(point) - Height(NPoint2D()); }
+double NSphere::Sag(const NPoint2D& point) const {
+    return Height(point) - Height(NPoint2D());
+}
 
 bool NSphere::IntersectSegment(const NPoint3D& from, const NPoint3D& to, NPoint3D& point) const {
     const double x1 = from.GetX(), y1 = from.GetY(), z1 = from.GetZ();

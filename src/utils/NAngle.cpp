@@ -73,18 +73,30 @@ double NAngle::GetValue(int unit) const {
     }
 }
 
-double NAngle::GetTurns() const { return FromRadians(mRadians, 1.0L); }
-double NAngle::GetRadians() const { return FromRadians(mRadians, kTurn); }
-double NAngle::GetDegrees() const { return FromRadians(mRadians, 360.0L); }
-double NAngle::GetGrads() const { return FromRadians(mRadians, 400.0L); }
+double NAngle::GetTurns() const {
+    return FromRadians(mRadians, 1.0L);
+}
+double NAngle::GetRadians() const {
+    return FromRadians(mRadians, kTurn);
+}
+double NAngle::GetDegrees() const {
+    return FromRadians(mRadians, 360.0L);
+}
+double NAngle::GetGrads() const {
+    return FromRadians(mRadians, 400.0L);
+}
 
 NAngle& NAngle::Normalize() {
     mRadians = NormalizeRadians(mRadians);
     return *this;
 }
 
-double NAngle::Sin() const { return std::sin(GetRadians()); }
-double NAngle::Cos() const { return std::cos(GetRadians()); }
+double NAngle::Sin() const {
+    return std::sin(GetRadians());
+}
+double NAngle::Cos() const {
+    return std::cos(GetRadians());
+}
 
 NAngle& NAngle::SetFromXY(double y, double x) {
     if (x == 0.0 && y == 0.0) {

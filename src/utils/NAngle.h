@@ -61,7 +61,9 @@ double SafeAtan2(double y, double x);
 
 // The unsigned distance between two directions, in [0, pi].
 double AngularDistance(double a, double b);
-inline double AngleDifference(double a, double b) { return AngularDistance(a, b); }
+inline double AngleDifference(double a, double b) {
+    return AngularDistance(a, b);
+}
 
 // Adds the step from direction a to direction b to the accumulator: negative only when b is the
 // smaller raw value and lies less than half a turn below a. Summed over points in increasing

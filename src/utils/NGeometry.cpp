@@ -152,8 +152,8 @@ bool NCylinder::TestPoint(double x, double z, double y, double* depth, double* a
     const double xr = mX0 + (x - mX0) * c - (y - mY0) * s;
     const double yr = mY0 + (x - mX0) * s + (y - mY0) * c;
     const double ax = mX0 + std::sqrt(axisOffset);
-    const bool inside = mY0 + mTop - mLength < yr && yr < mY0 + mTop &&
-                        std::hypot(ax - xr, z) < mRadius;
+    const bool inside =
+        mY0 + mTop - mLength < yr && yr < mY0 + mTop && std::hypot(ax - xr, z) < mRadius;
     if (!inside) {
         return false;
     }
@@ -167,8 +167,8 @@ bool NCylinder::TestPoint(double x, double z, double y, double* depth, double* a
         const double u = surface - x;
         const double v = mY0 - y;
         if (u != 0.0 && v != 0.0) {
-            *angle = static_cast<double>(
-                static_cast<long double>(mAngle - std::atan2(u, v)) * 180.0L * (1.0L / kPi));
+            *angle = static_cast<double>(static_cast<long double>(mAngle - std::atan2(u, v)) *
+                                         180.0L * (1.0L / kPi));
         }
     }
     return true;

@@ -9,7 +9,9 @@
 #include "src/utils/NNumberText.h"
 #include "src/utils/NTextPieces.h"
 
-NHmfParser::NHmfParser(const std::string& fileName) : mFileName(fileName) { Read(); }
+NHmfParser::NHmfParser(const std::string& fileName) : mFileName(fileName) {
+    Read();
+}
 
 std::unique_ptr<NHmfParser> NHmfParser::Create(const std::string& fileName, std::string* error) {
     auto map = std::make_unique<NHmfParser>(fileName);
@@ -55,9 +57,9 @@ void NHmfParser::Read() {
             continue;
         }
         const size_t equals = line.find('=');
-        const std::string_view value =
-            equals == std::string::npos ? std::string_view(line)
-                                        : std::string_view(line).substr(equals + 1);
+        const std::string_view value = equals == std::string::npos
+                                           ? std::string_view(line)
+                                           : std::string_view(line).substr(equals + 1);
         if (section == Section::kProperties) {
             if (line.find("count") != std::string::npos) {
                 mCount = NUtils::ParseLeadingInt(value);
@@ -85,8 +87,8 @@ void NHmfParser::Read() {
     const double h = (mCount - 1) / 2.0;
     for (double lo = -h; lo < h; lo += mInterval) {
         if (mCellStarts.size() >= kMaxCells) {
-            Refuse(NUtils::FormatC("the interval %g is too small for %d samples", mInterval,
-                                   mCount));
+            Refuse(
+                NUtils::FormatC("the interval %g is too small for %d samples", mInterval, mCount));
             return;
         }
         mCellStarts.push_back(lo);

@@ -10,9 +10,13 @@ void NPoint2D::SetXY(double x, double y) {
     UpdatePolar();
 }
 
-void NPoint2D::SetX(double x) { SetXY(x, mY); }
+void NPoint2D::SetX(double x) {
+    SetXY(x, mY);
+}
 
-void NPoint2D::SetY(double y) { SetXY(mX, y); }
+void NPoint2D::SetY(double y) {
+    SetXY(mX, y);
+}
 
 void NPoint2D::SetPolar(double radius, const NAngle& angle) {
     mRadius = radius;
@@ -20,7 +24,9 @@ void NPoint2D::SetPolar(double radius, const NAngle& angle) {
     UpdateCartesian();
 }
 
-void NPoint2D::SetRadius(double radius) { SetPolar(radius, mAngle); }
+void NPoint2D::SetRadius(double radius) {
+    SetPolar(radius, mAngle);
+}
 
 void NPoint2D::SetAngleRadians(double radians) {
     SetPolar(mRadius, NAngle(radians, NAngle::kRadians));

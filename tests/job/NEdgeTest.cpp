@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "src/utils/NGeometry.h"
 
@@ -39,7 +41,8 @@ TEST(NEdge, StartsWithTheDocumentedSettings) {
     EXPECT_EQ(edge.GetRimlessAngle(), 'F');
     EXPECT_EQ(edge.GetEdgeAngleModifier(), kUnset);
     EXPECT_FALSE(edge.IsThick() || edge.IsAntiReflective() || edge.IsPolish());
-    EXPECT_TRUE(edge.IsUseDefaultPolish() && edge.IsUseDefaultFrontSB() && edge.IsUseDefaultBackSB());
+    EXPECT_TRUE(edge.IsUseDefaultPolish() && edge.IsUseDefaultFrontSB() &&
+                edge.IsUseDefaultBackSB());
     EXPECT_DOUBLE_EQ(edge.GetFrontSBWidth(), 0.1);
     EXPECT_DOUBLE_EQ(edge.GetBackSBWidth(), 0.1);
     EXPECT_EQ(edge.GetGrooveWidth(), kUnset);
@@ -314,8 +317,14 @@ TEST(NEdge, AngleLookupsAnswerAsTheOutlineWalk) {
                      unit(random) * 14 - 7, 5 + unit(random) * 20, kConvertRadians));
              }
          }},
-        {"clockwise", [](NEdge& e) { AddXY(e, {{10, 0}, {0, -10}, {-10, 0}, {0, 10}, {5, 5}}); }},
-        {"wide arcs", [](NEdge& e) { AddXY(e, {{10, 0}, {-9, 1}, {-9, -1}, {1, -3}}); }},
+        {"clockwise",
+         [](NEdge& e) {
+             AddXY(e, {{10, 0}, {0, -10}, {-10, 0}, {0, 10}, {5, 5}});
+         }},
+        {"wide arcs",
+         [](NEdge& e) {
+             AddXY(e, {{10, 0}, {-9, 1}, {-9, -1}, {1, -3}});
+         }},
     };
     for (const Shape& shape : shapes) {
         NEdge edge;
@@ -490,6 +499,33 @@ TEST(NEdge, SettingsFollowTheirHostRules) {
     EXPECT_EQ(edge.GetGrooveWidth(), 0.8);
     edge.SetGrooveDepthOr(kUnset, 0.6);
     EXPECT_EQ(edge.GetGrooveDepth(), 0.6);
+}
+
+}  // namespace
+
+namespace {
+
+// Several readers of one shape share its lookup tables.
+TEST(NEdgeConcurrency, ReadersShareTheAngleLookups) {
+    NEdge edge;
+    AddPolygon(edge, 300, 20, 2, 1);
+    const double expected = WalkRadiusAtAngle(edge, 1.0);
+    std::vector<std::thread> readers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            for (int k = 0; k < 200; ++k) {
+                if (edge.GetRadiusAtAngle(1.0) != expected) {
+                    ++wrong;
+                }
+                edge.GetPointNearAngle(0.5 * k);
+            }
+        });
+    }
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

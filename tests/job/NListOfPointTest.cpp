@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "src/utils/NXml.h"
+
 namespace {
 
 std::unique_ptr<NPoint2D> Polar(double degrees, double radius) {
@@ -155,6 +157,31 @@ TEST(NListOfPoint5D, PublishesAndCopies) {
     EXPECT_EQ(b.GetWorkingCount(), 5u);
     b.Clear();
     EXPECT_EQ(b.GetWorkingCount() + b.GetCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NListOfPoint2D, RoundTripsThroughItsDocumentElement) {
+    for (const uint32_t count : {0u, 3u}) {
+        NListOfPoint2D list;
+        for (uint32_t i = 0; i < count; ++i) {
+            list.Append(Polar(100.0 * i - 50, 20 + i));
+        }
+        NUtils::NXmlDocument document;
+        NUtils::NXmlElement element = document.CreateRoot("Edge");
+        list.WriteXml(element);
+        EXPECT_EQ(element.FindChild("Count").GetTextOr("?"), std::to_string(count));
+        NListOfPoint2D read;
+        read.Append(Polar(1, 1));
+        EXPECT_TRUE(read.ReadXml(element));
+        ASSERT_EQ(read.GetCount(), count);
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_NEAR(read.GetPoint(i)->GetAngle(), list.GetPoint(i)->GetAngle(), 1e-6);
+            EXPECT_DOUBLE_EQ(read.GetPoint(i)->GetRadius(), list.GetPoint(i)->GetRadius());
+        }
+    }
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ TEST(NSegment, IsTheLineThroughBothPoints) {
     EXPECT_NEAR(vertical.Evaluate(3), 5, 1e-12);
 }
 
-NPoint3D Meridian(double r, double z) { return NPoint3D(0, r, kConvertRadians, z); }
+NPoint3D Meridian(double r, double z) {
+    return NPoint3D(0, r, kConvertRadians, z);
+}
 
 TEST(NSphere, FromThreeMeridianPoints) {
     const NSphere s(Meridian(10, 0), Meridian(0, 10), Meridian(10, 0));
@@ -48,10 +50,9 @@ TEST(NSphere, FromFourPoints) {
         {{{10, 0, 0}, {0, 10, 0}, {-10, 0, 0}, {0, -10, 0}}, {0, 0, 0}, 0},  // coplanar
     };
     for (const Case& c : cases) {
-        const NSphere s(NPoint3D(c.p[0][0], c.p[0][1], c.p[0][2]),
-                        NPoint3D(c.p[1][0], c.p[1][1], c.p[1][2]),
-                        NPoint3D(c.p[2][0], c.p[2][1], c.p[2][2]),
-                        NPoint3D(c.p[3][0], c.p[3][1], c.p[3][2]));
+        const NSphere s(
+            NPoint3D(c.p[0][0], c.p[0][1], c.p[0][2]), NPoint3D(c.p[1][0], c.p[1][1], c.p[1][2]),
+            NPoint3D(c.p[2][0], c.p[2][1], c.p[2][2]), NPoint3D(c.p[3][0], c.p[3][1], c.p[3][2]));
         EXPECT_NEAR(s.GetCentre().GetX(), c.centre[0], 1e-9);
         EXPECT_NEAR(s.GetCentre().GetY(), c.centre[1], 1e-9);
         EXPECT_NEAR(s.GetCentre().GetZ(), c.centre[2], 1e-9);

@@ -21,11 +21,11 @@ TEST_P(NAngleConstruction, HoldsTheValueInRadians) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnitCodes, NAngleConstruction,
-                         testing::Values(ConstructionCase{90, 2, kPi / 2},  // degrees
-                                         ConstructionCase{90, 1, 90},       // radians
-                                         ConstructionCase{1, 0, kTwoPi},    // turns
+                         testing::Values(ConstructionCase{90, 2, kPi / 2},   // degrees
+                                         ConstructionCase{90, 1, 90},        // radians
+                                         ConstructionCase{1, 0, kTwoPi},     // turns
                                          ConstructionCase{100, 3, kPi / 2},  // grads
-                                         ConstructionCase{5, 7, 0}));       // unknown code
+                                         ConstructionCase{5, 7, 0}));        // unknown code
 
 TEST(NAngle, ConvertsBetweenUnits) {
     EXPECT_DOUBLE_EQ(NAngle(1, 0).GetDegrees(), 360.0);
@@ -49,7 +49,8 @@ TEST(NAngle, KeepsTheValueUntilNormalized) {
 }
 
 TEST(NAngle, NormalizingHugeOrInfiniteValuesEnds) {
-    EXPECT_TRUE(std::isinf(NAngle(std::numeric_limits<double>::infinity(), 1).Normalize().GetRadians()));
+    EXPECT_TRUE(
+        std::isinf(NAngle(std::numeric_limits<double>::infinity(), 1).Normalize().GetRadians()));
     const double r = NAngle(1e300, 1).Normalize().GetRadians();
     EXPECT_GE(r, 0.0);
     EXPECT_LT(r, kTwoPi);

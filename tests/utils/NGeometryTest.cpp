@@ -26,10 +26,10 @@ TEST(NCircle, SegmentCrossingsPreferThePlusCandidate) {
         int hits;
         double x, y;
     };
-    for (const Case c : {Case{0, 0, 2, 0, 1, 1, 0}, Case{0, 0, 0.5, 0, 0, 0, 0},
-                         Case{-2, 0, 2, 0, 1, 1, 0}, Case{2, 0, -2, 0, 1, -1, 0},
-                         Case{0, 2, 0, -2, 1, 0, 1}, Case{0, -2, 0, 2, 1, 0, 1},
-                         Case{3, 3, 4, 3, 0, 0, 0}}) {
+    for (const Case c :
+         {Case{0, 0, 2, 0, 1, 1, 0}, Case{0, 0, 0.5, 0, 0, 0, 0}, Case{-2, 0, 2, 0, 1, 1, 0},
+          Case{2, 0, -2, 0, 1, -1, 0}, Case{0, 2, 0, -2, 1, 0, 1}, Case{0, -2, 0, 2, 1, 0, 1},
+          Case{3, 3, 4, 3, 0, 0, 0}}) {
         double x = 0, y = 0;
         EXPECT_EQ(unit.LineIntersections(c.x1, c.y1, c.x2, c.y2, x, y), c.hits)
             << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;

@@ -17,7 +17,8 @@ protected:
 };
 
 TEST_F(NHmfParserTest, ReadsTheGridCentredOnTheMiddleSample) {
-    NHmfParser map(Write("[properties]\r\ncount=3\r\ninterval=1\r\n[data]\r\n1,2,3\r\n4,5,6\r\n7,8,9\r\n"));
+    NHmfParser map(
+        Write("[properties]\r\ncount=3\r\ninterval=1\r\n[data]\r\n1,2,3\r\n4,5,6\r\n7,8,9\r\n"));
     ASSERT_TRUE(map.GetError().empty()) << map.GetError();
     EXPECT_EQ(map.GetSample(-1, 1), 1);
     EXPECT_EQ(map.GetSample(0, 0), 5);
@@ -35,7 +36,8 @@ TEST_F(NHmfParserTest, ReadsTheGridCentredOnTheMiddleSample) {
 }
 
 TEST_F(NHmfParserTest, ReadsWithoutRegardToCaseAndSkipsBlankLines) {
-    NHmfParser map(Write("junk\n[PROPERTIES]\nCount = 3\nInterval=1\n\n[DATA]\n1,2,3\n\n4,5,6\n7,8,9"));
+    NHmfParser map(
+        Write("junk\n[PROPERTIES]\nCount = 3\nInterval=1\n\n[DATA]\n1,2,3\n\n4,5,6\n7,8,9"));
     EXPECT_EQ(map.GetCount(), 3);
     EXPECT_EQ(map.GetSample(-1, -1), 7);
     EXPECT_EQ(map.GetSample(1, -1), 9) << "a last line without line feed is read";
@@ -60,10 +62,8 @@ TEST_F(NHmfParserTest, RefusesIntervalsAndCountsThatCannotBeSearched) {
     for (const char* text :
          {"[properties]\ncount=3\ninterval=0\n[data]\n1,2,3\n",
           "[properties]\ncount=3\ninterval=-1\n[data]\n1,2,3\n",
-          "[properties]\ncount=3\ninterval=abc\n",
-          "[properties]\ncount=3\ninterval=1e-300\n",
-          "[properties]\ncount=-1\n[data]\n1,2,3\n",
-          "[properties]\ncount=5000\n"}) {
+          "[properties]\ncount=3\ninterval=abc\n", "[properties]\ncount=3\ninterval=1e-300\n",
+          "[properties]\ncount=-1\n[data]\n1,2,3\n", "[properties]\ncount=5000\n"}) {
         std::string error;
         EXPECT_EQ(NHmfParser::Create(Write(text), &error), nullptr) << text;
         EXPECT_NE(error.find("refused"), std::string::npos) << error;
@@ -80,8 +80,9 @@ TEST_F(NHmfParserTest, ACountBelowTwoLeavesEveryPositionOutside) {
 
 TEST_F(NHmfParserTest, OtherIntervalsStepTheCellSearch) {
     // Interval 2 on a 5 x 5 grid: cells [-2, 0) and [0, 2), their corners on stored samples.
-    NHmfParser map(Write("[properties]\ncount=5\ninterval=2\n[data]\n"
-                         "0,0,0,0,0\n0,0,0,0,0\n0,0,4,0,8\n0,0,0,0,0\n0,0,0,0,0\n"));
+    NHmfParser map(
+        Write("[properties]\ncount=5\ninterval=2\n[data]\n"
+              "0,0,0,0,0\n0,0,0,0,0\n0,0,4,0,8\n0,0,0,0,0\n0,0,0,0,0\n"));
     EXPECT_EQ(map.GetCenterValue(), 4);
     EXPECT_DOUBLE_EQ(map.GetValue(1, 0), (4 * 1 * 2 + 8 * 1 * 2) / 4.0 - 4);
 }
