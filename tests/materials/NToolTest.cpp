@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include <cmath>
 
 #include "MaterialsFixture.h"
@@ -45,15 +47,16 @@ TEST(NTool, WheelOutlineStartsOnTheAxisWhenTheChamferReachesIt) {
                        1.49, 47.625, 60, 2.75, 0.1, 0.1, 1, 2, 9.53, 300, 0, 0);
     const auto outline = corvan.GetLayout();
     ASSERT_EQ(outline.size(), 7u);
-    EXPECT_NEAR(outline[0].radius, 4.762 - 2.75 * std::sin(M_PI / 3), 1e-9);
+    EXPECT_NEAR(outline[0].radius, 4.762 - 2.75 * std::sin(std::numbers::pi / 3), 1e-9);
     // A narrow wheel: the chamfer reaches the axis, two points on it.
     NPolishTool narrow(1, 3, 1, 1, "Polish20mm", "X", "", "", 0, 2.0, 1.5, 2.0, 8, 1, 1, 9, 60, 4,
                        3, 15, 0.5, 0.5, 1, 4, 10, 100, 0, 0);
     const auto points = narrow.GetLayout();
     ASSERT_EQ(points.size(), 8u);
-    const double x0 = 2.0 - 4 * std::sin(M_PI / 3);
+    const double x0 = 2.0 - 4 * std::sin(std::numbers::pi / 3);
     EXPECT_EQ(points[0], (ToolDataStruct{0.0, 0.0}));
-    EXPECT_NEAR(points[1].height, -x0 * std::tan(M_PI / 2 - M_PI / 3), 1e-9);
+    EXPECT_NEAR(points[1].height, -x0 * std::tan(std::numbers::pi / 2 - std::numbers::pi / 3),
+                1e-9);
 }
 
 TEST(NTool, GettersReadTheirParameters) {
