@@ -338,28 +338,32 @@ void NListOfMaterials::DeleteWithoutSaving(int32_t number) {
 }
 
 void NListOfMaterials::DeleteMaterial(int32_t number) {
-    auto hold = mSetup->HoldSaves();
-    DeleteWithoutSaving(number);
+    {
+        auto hold = mSetup->HoldSaves();
+        DeleteWithoutSaving(number);
+    }
     mSetup->SaveFiles(false);
 }
 
 void NListOfMaterials::RemoveMaterial(int32_t number) {
     // No save of the setup system's own thread may show the renumbering half done; the files
     // are written once, atomically each, when it is complete.
-    auto hold = mSetup->HoldSaves();
-    const int32_t count = mMaterialCount.GetValue();
-    int32_t a = number;
-    if (a < count) {
-        while (true) {
-            DeleteWithoutSaving(a);
-            if (a >= count) {
-                break;
+    {
+        auto hold = mSetup->HoldSaves();
+        const int32_t count = mMaterialCount.GetValue();
+        int32_t a = number;
+        if (a < count) {
+            while (true) {
+                DeleteWithoutSaving(a);
+                if (a >= count) {
+                    break;
+                }
+                CreateMaterial(a, a + 1);
+                ++a;
             }
-            CreateMaterial(a, a + 1);
-            ++a;
+        } else {
+            DeleteWithoutSaving(a);
         }
-    } else {
-        DeleteWithoutSaving(a);
     }
     mSetup->SaveFiles(false);
 }

@@ -8,6 +8,7 @@
 
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterialText.h"
 #include "src/utils/NLog.h"
 #include "src/utils/NSetupSystem.h"
 #include "support/TempDir.h"
