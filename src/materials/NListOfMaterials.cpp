@@ -265,6 +265,8 @@ std::string NListOfMaterials::MakeNewName() const {
 }
 
 void NListOfMaterials::CreateMaterial(int32_t number, int32_t model) {
+    // The material and its records appear in the files together or not at all.
+    auto hold = mSetup->HoldSaves();
     const bool fresh = number == -1;
     const int32_t newNumber = fresh ? static_cast<int32_t>(GetMaterialCount()) + 1 : number;
     NMaterial* source = nullptr;

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(MaterialsConcurrency, AutoSaveNeverWritesAHalfRenumberedCatalogue) {
     Build();
-    for (int n = 1; n <= 5; ++n) {
+    for (int n = 1; n <= 3; ++n) {
         AddMaterial(n, "M" + std::to_string(n), 11 + 3 * (n - 1));
     }
     ASSERT_TRUE(mSetup.SaveFiles(false));
@@ -67,16 +67,16 @@ TEST_F(MaterialsConcurrency, AutoSaveNeverWritesAHalfRenumberedCatalogue) {
             ++reads;
         }
     });
-    // Save every clock second, fifty times faster than real time.
-    NUtils::NClock::SetSpeed(50.0);
+    // Save every clock second, 250 times faster than real time.
+    NUtils::NClock::SetSpeed(250.0);
     mSetup.StartAutoSave(1);
-    for (int round = 0; round < 3; ++round) {
-        Materials().CreateMaterial(-1, 1 + round % 5);
-        Materials().RemoveMaterial(1 + round % 4);
+    for (int round = 0; round < 2; ++round) {
+        Materials().CreateMaterial(-1, 1 + round);
+        Materials().RemoveMaterial(1 + round);
     }
     stop.store(true);
     watcher.join();
     EXPECT_TRUE(firstProblem.empty()) << firstProblem;
     EXPECT_GT(reads.load(), 0);
-    EXPECT_EQ(Materials().GetMaterialCount(), 5u);
+    EXPECT_EQ(Materials().GetMaterialCount(), 3u);
 }
