@@ -1,6 +1,6 @@
 #include "src/utils/NSetupSystem.h"
 
-#include <cstdio>
+#include <filesystem>
 
 #include "src/utils/NClock.h"
 #include "src/utils/NLog.h"
@@ -175,18 +175,25 @@ void NSetupSystem::Load(const NSetupAddress& address) {
 bool NSetupSystem::SaveFile(NSetupFile& file, std::vector<Problem>& problems) {
     const std::string path = mBaseFolder + file.GetFileName();
     if (file.IsDamaged()) {
-        // Keep the damaged file for inspection before it is replaced.
+        // Keep the damaged file for inspection before it is replaced. A copy, so that the file
+        // stays where it is should the save itself fail.
         const std::string aside = path + ".bad";
-        if (std::rename(path.c_str(), aside.c_str()) != 0) {
+        std::error_code ec;
+        std::filesystem::copy_file(path, aside, std::filesystem::copy_options::overwrite_existing,
+                                   ec);
+        if (ec && std::filesystem::exists(path)) {
             if (!file.IsFailing()) {
-                problems.push_back({file.GetFileName(), "the damaged file cannot be moved to " +
-                                                            aside + "; it is not replaced"});
+                problems.push_back({file.GetFileName(), "the damaged file cannot be kept as " +
+                                                            aside + " (" + ec.message() +
+                                                            "); it is not replaced"});
             }
             file.SetFailing(true);
             return false;
         }
-        NLog::Write(kLog, NLogCategory::Params, 2, "%s: damaged file kept as %s",
-                    file.GetFileName().c_str(), aside.c_str());
+        if (!ec) {
+            NLog::Write(kLog, NLogCategory::Params, 2, "%s: damaged file kept as %s",
+                        file.GetFileName().c_str(), aside.c_str());
+        }
         file.SetDamaged(false);
     }
     NXmlSetupParser parser;

@@ -43,7 +43,8 @@ std::string BytesOf(const NParam& p) {
     return s.Peek();
 }
 
-class NParamLog : public ::testing::Test {
+// Every test logs into a folder of its own.
+class NParamTest : public ::testing::Test {
 protected:
     void SetUp() override { NLog::SetFolder(mDir.Path()); }
     std::string Lines() {
@@ -55,7 +56,7 @@ protected:
 
 }  // namespace
 
-TEST(NParam, StartsInTheStateOfItsKind) {
+TEST_F(NParamTest, StartsInTheStateOfItsKind) {
     NIntParam fresh;
     EXPECT_TRUE(fresh.IsEmpty());
     EXPECT_FALSE(fresh.IsValid());
@@ -86,7 +87,7 @@ TEST(NParam, StartsInTheStateOfItsKind) {
     EXPECT_EQ(text.GetType(), NParamType::String);
 }
 
-TEST_F(NParamLog, IntegerOutsideLimitsIsStoredNotValidLoggedAndNotified) {
+TEST_F(NParamTest, IntegerOutsideLimitsIsStoredNotValidLoggedAndNotified) {
     for (bool logChanges : {true, false}) {
         NIntParam p;
         const std::string name = logChanges ? "x" : "y";
@@ -108,7 +109,7 @@ TEST_F(NParamLog, IntegerOutsideLimitsIsStoredNotValidLoggedAndNotified) {
     }
 }
 
-TEST_F(NParamLog, RealChangesBelowAMillionthAreStoredButNotReported) {
+TEST_F(NParamTest, RealChangesBelowAMillionthAreStoredButNotReported) {
     NDoubleParam p;
     p.Init(1.0, 0.0, 10.0, "d");
     Recorder r;
@@ -127,7 +128,7 @@ TEST_F(NParamLog, RealChangesBelowAMillionthAreStoredButNotReported) {
     EXPECT_EQ(p.GetValue(), 0.0);
 }
 
-TEST_F(NParamLog, BooleanChangesAreLoggedAsOneAndZero) {
+TEST_F(NParamTest, BooleanChangesAreLoggedAsOneAndZero) {
     NBoolParam p(false);
     p.SetName("On");
     Recorder r;
@@ -139,7 +140,7 @@ TEST_F(NParamLog, BooleanChangesAreLoggedAsOneAndZero) {
     EXPECT_NE(Lines().find("NBoolParam: On changing to 1 from 0\n"), std::string::npos);
 }
 
-TEST(NParam, ReadsTextTheWayEachKindDefines) {
+TEST_F(NParamTest, ReadsTextTheWayEachKindDefines) {
     struct BoolCase {
         const char* text;
         bool value;
@@ -181,7 +182,7 @@ TEST(NParam, ReadsTextTheWayEachKindDefines) {
     EXPECT_EQ(half.ToText(), "0.500000");
 }
 
-TEST(NParam, TextParameterNotifiesButNeverMarksChanged) {
+TEST_F(NParamTest, TextParameterNotifiesButNeverMarksChanged) {
     NStringParam p;
     p.Init("abc", "Serial");
     Recorder r;
@@ -198,7 +199,7 @@ TEST(NParam, TextParameterNotifiesButNeverMarksChanged) {
     EXPECT_EQ(p.ToText(), "xyz");
 }
 
-TEST(NParam, EmptyClearsValidButNotTheOtherWay) {
+TEST_F(NParamTest, EmptyClearsValidButNotTheOtherWay) {
     NIntParam i(3);
     NDoubleParam d;
     d.SetValue(1.0);
@@ -217,7 +218,7 @@ TEST(NParam, EmptyClearsValidButNotTheOtherWay) {
     EXPECT_FALSE(d.IsValid());
 }
 
-TEST(NParam, LimitsReapplyTheValue) {
+TEST_F(NParamTest, LimitsReapplyTheValue) {
     NIntParam p;
     p.Init(5, 0, 10, "n", false);
     p.SetLimits(6, 10);
@@ -231,7 +232,7 @@ TEST(NParam, LimitsReapplyTheValue) {
     EXPECT_TRUE(p != q);
 }
 
-TEST(NParam, BinaryFormOfEachKind) {
+TEST_F(NParamTest, BinaryFormOfEachKind) {
     NBoolParam b(true);
     b.SetName("On");
     EXPECT_EQ(Hex(BytesOf(b)), "00 00 00 00 FF 00 FF 4F 6E 00 FF");
@@ -276,7 +277,7 @@ TEST(NParam, BinaryFormOfEachKind) {
     EXPECT_EQ(l2.GetSelectedId(), 0);  // the position only; no item was moved
 }
 
-TEST(NParam, ShortOrBadBinaryFormThrowsAndKeepsWhatWasRead) {
+TEST_F(NParamTest, ShortOrBadBinaryFormThrowsAndKeepsWhatWasRead) {
     NIntParam p;
     NUtils::NIoStream s;
     s.WriteInt(1);
@@ -306,7 +307,7 @@ TEST(NParam, ShortOrBadBinaryFormThrowsAndKeepsWhatWasRead) {
     }
 }
 
-TEST(NParam, ASaveClearsTheChangedFlagOnlyWhenNothingChangedSince) {
+TEST_F(NParamTest, ASaveClearsTheChangedFlagOnlyWhenNothingChangedSince) {
     NIntParam p;
     p.Init(1, 0, 9, "n", false);
     const uint64_t taken = p.GetChangeCount();

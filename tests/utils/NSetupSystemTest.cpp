@@ -369,10 +369,14 @@ TEST_F(NSetupTest, ADamagedFileIsKeptUntilAValueChangesThenMovedAside) {
     EXPECT_FALSE(Exists("machine.xml.bad"));
 
     count.SetValue(4);
+    // A save that fails keeps the damaged file where it is.
+    NUtils::InjectWriteFault(NUtils::NWriteFault::FailCreate);
+    EXPECT_FALSE(mSetup.SaveFiles(true));
+    EXPECT_EQ(ReadFile(PathOf("machine.xml")), damaged);
     ASSERT_TRUE(mSetup.SaveFiles(true));
     EXPECT_EQ(ReadFile(PathOf("machine.xml.bad")), damaged);
     EXPECT_NE(ReadFile(PathOf("machine.xml")).find(">4</Count>"), std::string::npos);
-    EXPECT_EQ(mReports.size(), 1u);
+    EXPECT_EQ(mReports.size(), 2u);
     mSetup.UnregisterParam("machine.xml:/hardware/", &on);
     mSetup.UnregisterParam("machine.xml:/hardware/", &count);
 }
