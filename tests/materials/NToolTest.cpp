@@ -214,3 +214,34 @@ TEST_F(NListOfToolsTest, StoredIdentityThatDiffersFromTheCatalogueIsReportedNotT
     const std::string logs = ReadFile(NLog::GetCategoryPath(NLogCategory::Tools));
     EXPECT_NE(logs.find("is stored as ToolID 19, Type 3, Profile 1"), std::string::npos);
 }
+
+TEST_F(NListOfToolsTest, PolishWheelSearchesFollowPairingAndPolishUse) {
+    NListOfTools& tools = Build();
+    AddMaterial(1, "CR-39", 11);
+    auto polishUse = [&](const char* profile, int32_t on) {
+        Settings<NPolishingMaterialSettings>(1, "Polish20mm", profile, 8)->mPolishUse.SetValue(on);
+    };
+    tools.GetTool(8)->mPosition.SetValue(2);   // CutterProfile 1
+    tools.GetTool(35)->mPosition.SetValue(5);  // CutterProfile 4
+    polishUse("SB.F", 1);
+    polishUse("Shallow", 1);
+    NTool* out = nullptr;
+
+    // Cutter 15 pairs with CutterProfile 2, which no wheel has, whatever pairedOnly says.
+    tools.FindSettingsForTool(false, tools.GetTool(15), 1, out);
+    EXPECT_EQ(out, nullptr);
+    tools.FindSettingsForToolWithFallback(true, tools.GetTool(15), 1, out);
+    EXPECT_EQ(out, nullptr);
+
+    // The Corvan tool pairs with wheels 8 and 11; the any-wheel rule takes the highest position.
+    tools.FindSettingsForTool(true, tools.GetTool(27), 1, out);
+    EXPECT_EQ(out, tools.GetTool(8));
+    tools.FindSettingsForTool(false, tools.GetTool(27), 1, out);
+    EXPECT_EQ(out, tools.GetTool(35));
+    polishUse("SB.F", 0);
+    EXPECT_FALSE(tools.HasSettingsForTool(true, tools.GetTool(27), 1));
+    tools.FindSettingsForToolWithFallback(true, tools.GetTool(27), 1, out);
+    EXPECT_EQ(out, tools.GetTool(35));
+    // A material without settings finds nothing.
+    EXPECT_FALSE(tools.HasSettingsForTool(false, tools.GetTool(27), 2));
+}
