@@ -51,6 +51,13 @@ public:
     uint32_t GetAutoSavePeriod() const { return mPeriod.load(); }
     void SetReporter(NReporter reporter);
 
+    // Holds the setup lock for a batch of changes made on the calling thread (registering,
+    // unregistering, loading, saving), so that no save of another thread writes a file that
+    // shows the batch half done. Other threads wait while the answer lives.
+    std::unique_lock<std::recursive_mutex> HoldSaves() {
+        return std::unique_lock<std::recursive_mutex>(mLock);
+    }
+
     // The steps of the above. They take the setup lock themselves; the pointers they answer are
     // for the calling thread's immediate use.
     NSetupFile* FindFile(const std::string& fileName);

@@ -1,0 +1,301 @@
+#pragma once
+// One physical tool the spindle can take from the tool store, with everything the program knows
+// of it as named, observable parameters: its identity in the catalogue, its holder position, its
+// geometry, its life and use counters and its measured length. Each kind of tool (cutter, Corvan
+// tool, polish wheel, drill-mill, mill, groover, safety-bevel tool) names the geometry it uses,
+// registers it for "tools.xml" and draws its profile outline from it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/utils/NLog.h"
+#include "src/utils/NParam.h"
+#include "src/utils/NSetupAddress.h"
+
+class NSetupSystem;
+
+// Tool type codes.
+namespace NToolType {
+inline constexpr int32_t Polish = 3;
+inline constexpr int32_t Groove = 5;
+inline constexpr int32_t DrillMill = 6;
+inline constexpr int32_t Drill = 7;
+inline constexpr int32_t Mill = 8;
+inline constexpr int32_t Cutter = 9;
+inline constexpr int32_t Corvan = 12;
+inline constexpr int32_t SafetyBevel = 13;
+}  // namespace NToolType
+
+// One point of a tool outline: the distance from the axis and the height above the front face.
+struct ToolDataStruct {
+    double radius = 0.0;
+    double height = 0.0;
+    bool operator==(const ToolDataStruct&) const = default;
+};
+
+// The outline of a tool from its front face to its shaft; consecutive points are joined by
+// straight segments.
+class NToolLayout {
+public:
+    void Clear() { mPoints.clear(); }
+    void AddPoint(double radius, double height) { mPoints.push_back({radius, height}); }
+    std::vector<ToolDataStruct> Copy() const { return mPoints; }
+    size_t GetCount() const { return mPoints.size(); }
+
+private:
+    std::vector<ToolDataStruct> mPoints;
+};
+
+class NTool {
+public:
+    // A blank tool: a placeholder and the holder of a tool's factory geometry.
+    NTool();
+    virtual ~NTool();
+    NTool(const NTool&) = delete;
+    NTool& operator=(const NTool&) = delete;
+
+    // Sets the geometry of the kind from the factory copy, with logging.
+    virtual void RestoreFromTwin() {}
+    // Copies the geometry of the kind into the factory copy.
+    virtual void SaveToTwin() {}
+    // Redraws the outline from the current parameters.
+    virtual void BuildLayout() {}
+    // Writes the tool's description to the log.
+    virtual void Describe() {}
+    // Builds the two setup addresses, registers the parameters and reads "tools.xml". A stored
+    // "ToolID", "Type" or "Profile" that differs from the catalogue's is reported and not taken.
+    virtual void Register();
+
+    // The setup system the tool registers with (the program's own unless set before Register).
+    void SetSetupSystem(NSetupSystem* setup) { mSetup = setup; }
+    // Whether the last Register found identity values in "tools.xml" that were not the tool's.
+    bool HadIdentityMismatch() const { return mIdentityMismatch; }
+
+    int32_t GetToolId() const { return mToolID.GetValue(); }
+    int32_t GetType() const { return mType.GetValue(); }
+    int32_t GetProfile() const { return mProfile.GetValue(); }
+    int32_t GetPosition() const { return mPosition.GetValue(); }
+    double GetFrontRadius() const { return mFrontRadius.GetValue(); }
+    double GetBevelRadius() const { return mBevelRadius.GetValue(); }
+    double GetBevelZPosition() const { return mBevelZPosition.GetValue(); }
+    double GetRadius() const;
+    double GetCutRadius() const { return GetRadius(); }
+    double GetBackBevelZ() const { return mBevelZPosition.GetValue() + mBackBevelWidth.GetValue(); }
+    double GetFrontWidth() const;
+    double GetBackWidth() const;
+    double GetTotalWidth() const { return GetFrontWidth() + GetBackWidth(); }
+    double GetRimlessWidth() const { return mRimlessWidth.GetValue(); }
+    double GetToolDiameter() const { return mToolDiameter.GetValue(); }
+    double GetFluteLength() const { return mFluteLength.GetValue(); }
+    double GetGrooverWidth() const { return mGrooverWidth.GetValue(); }
+    double GetGrooverOffset() const { return mGrooverOffset.GetValue(); }
+    double GetSafetyBevelAngle() const { return mSafetyBevelAngle.GetValue(); }
+    double GetFrontSafetyBevelAngle() const { return mFrontSafetyBevelAngle.GetValue(); }
+    double GetSafetyBevelZPosition() const { return mSafetyBevelZPosition.GetValue(); }
+    double GetSafetyBevelFrontDepth() const { return mSafetyBevelFrontDepth.GetValue(); }
+    double GetSafetyBevelBackDepth() const { return mSafetyBevelBackDepth.GetValue(); }
+    double GetSBOuterCuttingPosition() const { return mSBOuterCuttingPosition.GetValue(); }
+    double GetSBInnerCuttingPosition() const { return mSBInnerCuttingPosition.GetValue(); }
+    double GetSmallShaftDiameter() const { return mSmallShaftDiameter.GetValue(); }
+    double GetToolLife() const { return mToolLife.GetValue(); }
+    double GetLength() const { return mLength.GetValue(); }
+    bool IsDefined() const { return mDefined; }
+    bool IsSizeSelectable() const { return mSizeSelectable; }
+    std::vector<ToolDataStruct> GetLayout() const { return mLayout.Copy(); }
+    const NSetupAddress* GetToolsAddress() const { return mToolsAddress.get(); }
+    const NSetupAddress* GetCountersAddress() const { return mCountersAddress.get(); }
+
+    // Geometry taken over from the older settings file: "Position" and the listed values are set
+    // without logging, then the outline is redrawn.
+    void SetCutterGeometry(int32_t position, double frontRadius, double bevelRadius,
+                           double rimlessRadius, double bevelZPosition, double frontBevelWidth,
+                           double backBevelWidth, double rimlessWidth, double shaftDiameter,
+                           double toolLife, double length);
+    void SetCorvanGeometry(int32_t position, double frontRadius, double bevelRadius,
+                           double rimlessRadius, double bevelZPosition, double frontBevelWidth,
+                           double backBevelWidth, double rimlessWidth, double safetyBevelAngle,
+                           double safetyBevelZPosition, double safetyBevelFrontDepth,
+                           double safetyBevelBackDepth, double sbOuterCuttingPosition,
+                           double sbInnerCuttingPosition, double shaftDiameter, double toolLife,
+                           double length);
+    void SetPolishGeometry(int32_t position, double frontRadius, double bevelRadius,
+                           double rimlessRadius, double bevelZPosition, double frontBevelWidth,
+                           double backBevelWidth, double rimlessWidth, double safetyBevelAngle,
+                           double safetyBevelZPosition, double safetyBevelLensRPM,
+                           double safetyBevelMotorRPM, double safetyBevelFrontDepth,
+                           double safetyBevelBackDepth, double sbOuterCuttingPosition,
+                           double sbInnerCuttingPosition, double shaftDiameter, double toolLife,
+                           double length);
+    void SetDrillGeometry(int32_t position, double toolDiameter, double fluteLength,
+                          double shaftDiameter, double toolLife, double length);
+    void SetMillGeometry(int32_t position, double toolDiameter, double fluteLength,
+                         double shaftDiameter, double toolLife, double length);
+    void SetGrooveGeometry(int32_t position, double toolDiameter, double grooverWidth,
+                           double grooverOffset, double shaftDiameter, double smallShaftDiameter,
+                           double toolLife, double length);
+
+    // Integer and text parameters.
+    NIntParam mToolID, mType, mProfile, mPolishProfile, mCutterProfile;
+    NStringParam mTypeName, mProfileName, mToolImageFile, mToolDetailFile;
+    NIntParam mPosition;
+    // Real parameters; those a kind does not name stay "(none)" and are never stored.
+    NDoubleParam mFrontRadius, mBevelRadius, mBevelZPosition, mRimlessRadius;
+    NDoubleParam mFrontBevelWidth, mBackBevelWidth, mRimlessWidth, mToolDiameter, mFluteLength,
+        mGrooverWidth, mGrooverOffset, mSafetyBevelAngle, mFrontSafetyBevelAngle,
+        mSafetyBevelZPosition, mSafetyBevelLensRPM, mSafetyBevelMotorRPM, mSafetyBevelFrontDepth,
+        mSafetyBevelBackDepth, mSBOuterCuttingPosition, mSBInnerCuttingPosition, mShaftDiameter,
+        mSmallShaftDiameter, mToolLife, mCount, mLength, mRimlessCuttingPosition;
+
+protected:
+    // The common part of every kind's constructor.
+    NTool(int32_t toolId, int32_t type, int32_t profile, const std::string& typeName,
+          const std::string& profileName, const std::string& toolImageFile,
+          const std::string& toolDetailFile, int32_t position, double toolLife, double count,
+          double length);
+
+    using Member = NDoubleParam NTool::*;
+    // Names, limits and sets one geometry parameter.
+    void InitGeometry(Member member, const char* name, double min, double max, double value);
+    // Registers the kind's parameters after the common ones, then reads "tools.xml".
+    void RegisterKind(const std::vector<Member>& members, bool polishProfile, bool cutterProfile);
+    // Copies the listed geometry between the tool and its factory copy.
+    void RestoreMembers(const std::vector<Member>& members);
+    void SaveMembers(const std::vector<Member>& members);
+    // Creates the factory copy and fills it.
+    void MakeTwin();
+    // Sets a parameter without logging, telling the observers.
+    static void SetQuiet(NDoubleParam& p, double value) { p.SetValue(value, true); }
+    // One "%0.2f" description line.
+    void DescribeLine(const char* format, double value) const;
+
+    bool mDefined = false;
+    std::unique_ptr<NLogSource> mLog;
+    NToolLayout mLayout;
+    std::unique_ptr<NSetupAddress> mToolsAddress;
+    std::unique_ptr<NSetupAddress> mCountersAddress;
+    std::unique_ptr<NTool> mTwin;
+    double mBackBevelHeight = 0.0;
+    bool mSizeSelectable = false;
+
+private:
+    void RegisterParam(const NSetupAddress& address, NParam* param);
+    void CheckIdentity(int32_t toolId, int32_t type, int32_t profile);
+
+    NSetupSystem* mSetup = nullptr;
+    // The registrations made, so the tool can withdraw them when it goes.
+    std::vector<std::pair<const NSetupAddress*, NParam*>> mRegistered;
+    bool mIdentityMismatch = false;
+};
+
+class NCutterTool : public NTool {
+public:
+    NCutterTool(int32_t toolId, int32_t type, int32_t profile, int32_t polishProfile,
+                const std::string& typeName, const std::string& profileName,
+                const std::string& toolImageFile, const std::string& toolDetailFile,
+                int32_t position, double frontRadius, double bevelRadius, double rimlessRadius,
+                double bevelZPosition, double frontBevelWidth, double backBevelWidth,
+                double rimlessWidth, double shaftDiameter, double toolLife, double count,
+                double length);
+    void RestoreFromTwin() override;
+    void SaveToTwin() override;
+    void BuildLayout() override;
+    void Describe() override;
+    void Register() override;
+};
+
+class NCorvanTool : public NTool {
+public:
+    NCorvanTool(int32_t toolId, int32_t type, int32_t profile, int32_t polishProfile,
+                const std::string& typeName, const std::string& profileName,
+                const std::string& toolImageFile, const std::string& toolDetailFile,
+                int32_t position, double frontRadius, double bevelRadius, double rimlessRadius,
+                double bevelZPosition, double frontBevelWidth, double backBevelWidth,
+                double rimlessWidth, double safetyBevelAngle, double safetyBevelZPosition,
+                double safetyBevelFrontDepth, double safetyBevelBackDepth,
+                double sbOuterCuttingPosition, double sbInnerCuttingPosition, double shaftDiameter,
+                double toolLife, double count, double length);
+    void RestoreFromTwin() override;
+    void SaveToTwin() override;
+    void BuildLayout() override;
+    void Describe() override;
+    void Register() override;
+};
+
+class NPolishTool : public NTool {
+public:
+    NPolishTool(int32_t toolId, int32_t type, int32_t profile, int32_t cutterProfile,
+                const std::string& typeName, const std::string& profileName,
+                const std::string& toolImageFile, const std::string& toolDetailFile,
+                int32_t position, double frontRadius, double bevelRadius, double rimlessRadius,
+                double bevelZPosition, double frontBevelWidth, double backBevelWidth,
+                double rimlessWidth, double safetyBevelAngle, double safetyBevelZPosition,
+                double safetyBevelLensRPM, double safetyBevelMotorRPM, double safetyBevelFrontDepth,
+                double safetyBevelBackDepth, double sbOuterCuttingPosition,
+                double sbInnerCuttingPosition, double shaftDiameter, double toolLife, double count,
+                double length);
+    void RestoreFromTwin() override;
+    void SaveToTwin() override;
+    void BuildLayout() override;
+    void Describe() override;
+    void Register() override;
+};
+
+class NDrillTool : public NTool {
+public:
+    NDrillTool(int32_t toolId, int32_t type, int32_t profile, const std::string& typeName,
+               const std::string& profileName, const std::string& toolImageFile,
+               const std::string& toolDetailFile, int32_t position, double toolDiameter,
+               double fluteLength, double shaftDiameter, double toolLife, double count,
+               double length);
+    void RestoreFromTwin() override;
+    void SaveToTwin() override;
+    void BuildLayout() override;
+    void Describe() override;
+    void Register() override;
+};
+
+class NMillTool : public NTool {
+public:
+    NMillTool(int32_t toolId, int32_t type, int32_t profile, const std::string& typeName,
+              const std::string& profileName, const std::string& toolImageFile,
+              const std::string& toolDetailFile, int32_t position, double toolDiameter,
+              double fluteLength, double shaftDiameter, double toolLife, double count,
+              double length, double rimlessCuttingPosition, bool sizeSelectable);
+    void RestoreFromTwin() override;
+    void SaveToTwin() override;
+    void BuildLayout() override;
+    void Describe() override;
+    void Register() override;
+};
+
+class NGrooveTool : public NTool {
+public:
+    NGrooveTool(int32_t toolId, int32_t type, int32_t profile, const std::string& typeName,
+                const std::string& profileName, const std::string& toolImageFile,
+                const std::string& toolDetailFile, int32_t position, double toolDiameter,
+                double grooverWidth, double grooverOffset, double shaftDiameter,
+                double smallShaftDiameter, double toolLife, double count, double length);
+    void RestoreFromTwin() override;
+    void SaveToTwin() override;
+    void BuildLayout() override;
+    void Describe() override;
+    void Register() override;
+};
+
+class NSafetyBevelTool : public NTool {
+public:
+    NSafetyBevelTool(int32_t toolId, int32_t type, int32_t profile, const std::string& typeName,
+                     const std::string& profileName, const std::string& toolImageFile,
+                     const std::string& toolDetailFile, int32_t position, double safetyBevelRadius,
+                     double safetyBevelZPosition, double frontSafetyBevelAngle,
+                     double backSafetyBevelAngle, double safetyBevelFrontDepth,
+                     double safetyBevelBackDepth, double sbOuterCuttingPosition,
+                     double sbInnerCuttingPosition, double shaftDiameter, double toolLife,
+                     double count, double length);
+    void RestoreFromTwin() override;
+    void SaveToTwin() override;
+    void BuildLayout() override;
+    void Describe() override;
+    void Register() override;
+};
