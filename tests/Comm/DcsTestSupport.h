@@ -48,6 +48,10 @@ public:
             codes.push_back(s.Code);
         return codes;
     }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(mLock);
+        mStatuses.clear();
+    }
     bool Has(int code) const {
         for (const DcsHostStatus& s : Statuses())
             if (s.Code == code)
