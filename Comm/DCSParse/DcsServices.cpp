@@ -128,7 +128,7 @@ void DcsServices::Reset() {
     mMerger = nullptr;
     mLights = nullptr;
     mAutomationInstalled = false;
-    mDataFolder = ".";
+    mDataFolder.assign(1, '.');
     mInternalJobMode = false;
     mFrameLibraryBypass = false;
     mCycleLoopMode = false;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsWriter.h"
 #include "src/utils/NFolders.h"
@@ -81,6 +83,10 @@ Header ReadHeader(const std::string& text) {
     return h;
 }
 
+int64_t Nanoseconds(const timespec& t) {
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 }  // namespace
 
 bool FrameCompare(const std::string& a, const std::string& b) {
@@ -130,10 +136,40 @@ std::string CDatabase::CanonicalPath(const std::string& manufacturer, const std:
     return mFramesFolder + "/" + folder + "/" + file;
 }
 
+bool CDatabase::ReadFrameHeader(const std::string& path, FrameHeader& header) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    CachedHeader& cached = mHeaderCache[path];
+    const bool same = cached.Inode != 0 && cached.Inode == info.st_ino &&
+                      cached.Size == static_cast<uint64_t>(info.st_size) &&
+                      cached.Modified == Nanoseconds(info.st_mtim) &&
+                      cached.Changed == Nanoseconds(info.st_ctim);
+    if (!same) {
+        std::string content;
+        if (!ReadWhole(path, content)) {
+            mHeaderCache.erase(path);
+            return false;
+        }
+        const Header h = ReadHeader(content);
+        cached.Header = FrameHeader{h.Upc, h.Manufacturer, h.Model, h.EyeSize};
+        cached.Inode = info.st_ino;
+        cached.Size = static_cast<uint64_t>(info.st_size);
+        cached.Modified = Nanoseconds(info.st_mtim);
+        cached.Changed = Nanoseconds(info.st_ctim);
+    }
+    cached.Seen = true;
+    header = cached.Header;
+    return true;
+}
+
 void CDatabase::Refresh() {
     mUpcIndex.clear();
     mRecordIndex.clear();
+    for (auto& [path, cached] : mHeaderCache)
+        cached.Seen = false;
     ScanFolder(mFramesFolder, kExtension, 0);
+    std::erase_if(mHeaderCache, [](const auto& entry) { return !entry.second.Seen; });
     FixFrameFiles();
 }
 
@@ -157,10 +193,9 @@ void CDatabase::ScanFolder(const std::string& folder, const std::string& extensi
         const size_t dot = name.rfind('.');
         if (dot == std::string::npos || !EqualsNoCase(name.substr(dot), extension))
             continue;
-        std::string content;
-        if (!ReadWhole(path, content))
+        FrameHeader h;
+        if (!ReadFrameHeader(path, h))
             continue;
-        const Header h = ReadHeader(content);
         const FrameRecordStruct key{h.Manufacturer, h.Model, h.EyeSize};
         const std::string canonical = h.Manufacturer.empty() || h.Model.empty()
                                           ? std::string()

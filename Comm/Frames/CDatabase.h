@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Comm/DCSParse/DcsJobView.h"
@@ -64,6 +65,20 @@ public:
                               int32_t eyeSize) const;
 
 private:
+    // The four labels the library reads of a frame file.
+    struct FrameHeader {
+        std::string Upc, Manufacturer, Model;
+        int32_t EyeSize = 0;
+    };
+    // A file's header as last read, with what tells whether the file changed since.
+    struct CachedHeader {
+        uint64_t Inode = 0, Size = 0;
+        int64_t Modified = 0, Changed = 0;
+        bool Seen = false;
+        FrameHeader Header;
+    };
+
+    bool ReadFrameHeader(const std::string& path, FrameHeader& header);
     void ResolveFramesFolder();
     void Refresh();
     void ScanFolder(const std::string& folder, const std::string& extension, int depth);
@@ -85,6 +100,8 @@ private:
     // the frame key and UPC of each queued move, to point the indexes back at a file that
     // could not be moved
     std::vector<std::pair<FrameRecordStruct, std::string>> mMoveKeys;
+    // Headers of the files of the last scans: a scan reads only files that changed.
+    std::unordered_map<std::string, CachedHeader> mHeaderCache;
     NLogSource* mLog;
     CFrameOverwriteAsker* mAsker;
 };

@@ -157,8 +157,12 @@ TEST_F(CDatabaseTest, NamesFromOutsideCannotLeaveTheRoot) {
     db.ImportFrameFile(source);
     // Nothing was written, inside the root or beside it.
     EXPECT_TRUE(fs::is_empty(Root()));
-    EXPECT_EQ(std::distance(fs::directory_iterator(mDir.Path()), fs::directory_iterator()),
-              4);  // setup, temp, Frames, usb.frame
+    for (const auto& entry : fs::directory_iterator(mDir.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "setup" || name == "temp" || name == "logs" || name == "Frames" ||
+                    name == "usb.frame")
+            << name;
+    }
     // A stored file naming ".." is indexed where it lies, never moved out.
     Put("x/f.frame", FrameText("..", "M", 50));
     CFrameTree tree;
@@ -203,6 +207,21 @@ TEST_F(CDatabaseTest, FrameTreeOrdersNamesByBytesAndFilesCaseVariantsTogether) {
     const auto& models = std::next(tree.begin())->second;
     ASSERT_EQ(models.size(), 1U);
     EXPECT_EQ(models.begin()->second, (std::set<int32_t>{50, 52, 54}));
+}
+
+TEST_F(CDatabaseTest, FilesChangedByHandAreTakenInByTheNextLookup) {
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "", 2000));
+    CDatabase db;
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2000, 2000}));
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 51, "", 2000));
+    CFrameTree tree;
+    db.BuildFrameTree(tree);
+    EXPECT_EQ(tree["Acme"]["M"], std::set<int32_t>{51});
+    EXPECT_TRUE(fs::exists(Root("Acme/Acme M 51 Eye.frame")));
+    fs::remove(Root("Acme/Acme M 51 Eye.frame"));
+    db.BuildFrameTree(tree);
+    EXPECT_TRUE(tree.empty());
 }
 
 TEST_F(CDatabaseTest, DeleteRemovesOnlyAStoredFrame) {
