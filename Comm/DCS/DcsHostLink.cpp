@@ -108,6 +108,7 @@ private:
 DcsHostLink::DcsHostLink() = default;
 
 DcsHostLink::~DcsHostLink() {
+    mStopping = true;
     mWorker.reset();
     std::lock_guard<std::recursive_mutex> guard(mTransportLock);
     if (mTransport)
@@ -166,6 +167,7 @@ void DcsHostLink::InstallTransport(const DcsSettings& settings) {
             options.AcceptPort = mAcceptPort;
             options.OwnAddresses = mOwnAddresses;
         }
+        options.Stop = &mStopping;
         options.OnAnnounce = [this] {
             std::lock_guard<std::mutex> guard(mStateLock);
             mAnnounce = true;
@@ -203,6 +205,11 @@ int DcsHostLink::TransportHandle() {
 
 bool DcsHostLink::SendByte(char byte) {
     return TransportSend(std::string(1, byte)) == 1;
+}
+
+void DcsHostLink::SetControlNetworkPrefix(const std::string& controlAddress) {
+    std::lock_guard<std::mutex> guard(mStateLock);
+    mControlAddress = controlAddress;
 }
 
 void DcsHostLink::StartHostLink(const std::optional<std::string>& controlAddress) {
@@ -337,7 +344,7 @@ char DcsHostLink::SendRecord(std::string& record, int* failureCode) {
         bool got = false;
         uint8_t answer = 0;
         const uint32_t start = GetMilliseconds();
-        while (GetElapsedMilliseconds(start) < kAckWaitMs) {
+        while (GetElapsedMilliseconds(start) < kAckWaitMs && !mStopping) {
             if (TransportReceive(&answer, 1) == 1) {
                 got = true;
                 break;
@@ -385,7 +392,7 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
     // Wait for the start of a record.
     bool any = false;
     uint32_t start = GetMilliseconds();
-    while (record.empty() && GetElapsedMilliseconds(start) < kFrameStartWaitMs) {
+    while (record.empty() && GetElapsedMilliseconds(start) < kFrameStartWaitMs && !mStopping) {
         const int n = TransportReceive(chunk, sizeof(chunk));
         if (n <= 0) {
             NThread::Sleep(kPollMs);

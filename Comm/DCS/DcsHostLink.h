@@ -61,6 +61,8 @@ public:
 
     // (Re)starts the link with the settings in force; the worker starts on the first call.
     void StartHostLink(const std::optional<std::string>& controlAddress = std::nullopt);
+    // The machine-control network's address: own addresses on that network are not announced.
+    void SetControlNetworkPrefix(const std::string& controlAddress);
     void CloseLink();
     // Serves a job request (UI thread). No job: the frame editor's job. Answers 1 when served
     // or handed to the worker, 0 after an error report.
@@ -120,6 +122,8 @@ private:
     std::recursive_mutex mTransportLock;
     std::unique_ptr<DcsTransport> mTransport;
 
+    // set when the link is destroyed: every wait of a running session ends early
+    std::atomic<bool> mStopping{false};
     NSemaphore mWake{"DCS wake", 0, 1};
     std::unique_ptr<Worker> mWorker;
 };
@@ -127,6 +131,7 @@ private:
 // The entry points the rest of the program calls, on the program's link.
 void DcsStartHostLink(const std::optional<std::string>& controlAddress = std::nullopt);
 void DcsCloseLink();
+void DcsSetControlNetworkPrefix(const std::string& controlAddress);
 void DcsSetNotifyWindow(DcsStatusReceiver* receiver);
 int DcsRequestJob(const std::optional<std::string>& job, intptr_t requester, bool reload);
 bool DcsAutoInitialize(int* failureCode);

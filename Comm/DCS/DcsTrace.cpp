@@ -84,7 +84,7 @@ void DcsTraceRecord(const std::string& time, const std::string& name, const std:
             const std::string_view rest(record.data() + p, n - p);
             if (rest.rfind("TRCFMT=", 0) == 0) {
                 DcsTokens tokens;
-                DcsTokenize(rest.substr(0, rest.find_first_of("\r\n")), tokens);
+                DcsTokenizeLine(rest.substr(0, rest.find_first_of("\r\n")), tokens);
                 if (!tokens.Field(4).empty())
                     traceEye = tokens.Field(4)[0];
             }

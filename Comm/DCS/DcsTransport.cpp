@@ -273,6 +273,8 @@ int DcsTcpTransport::AcceptWithin(int listener) {
     const uint32_t start = GetMilliseconds();
     const std::string& allowed = mOptions.Settings.HostAllowedAddress;
     while (GetElapsedMilliseconds(start) < kAcceptWaitMs) {
+        if (mOptions.Stop != nullptr && mOptions.Stop->load())
+            return -1;
         NThread::Sleep(kAcceptPollMs);
         sockaddr_in peer{};
         socklen_t length = sizeof(peer);

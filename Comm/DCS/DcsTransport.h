@@ -3,6 +3,7 @@
 // (announce by UDP broadcast and accept the host, listen on a port, connect to the host).
 // All operations are non-blocking except opening a TCP way that waits for the host.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -80,6 +81,8 @@ public:
         std::function<std::vector<DcsOwnAddress>()> OwnAddresses = DcsListOwnAddresses;
         // Called when the announce way has found its own address, before it announces.
         std::function<void()> OnAnnounce;
+        // Set when the link shuts down: a wait for the host ends early.
+        const std::atomic<bool>* Stop = nullptr;
     };
 
     explicit DcsTcpTransport(Options options);

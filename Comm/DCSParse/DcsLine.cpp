@@ -47,7 +47,7 @@ void TrimRight(std::string& text) {
 
 }  // namespace
 
-void DcsTokenize(std::string_view line, DcsTokens& tokens) {
+void DcsTokenizeLine(std::string_view line, DcsTokens& tokens) {
     tokens.Clear();
     size_t pos = 0;
     const size_t n = line.size();
@@ -189,7 +189,7 @@ bool DcsLineScanner::Next(DcsLineView& line) {
         line.End = q;
         std::string_view label = mText.substr(labelStart, labelEnd - labelStart);
         if (label == "TRCFMT" || label == "SHLFFMT" || label == "_SHLFFMT") {
-            DcsTokenize(mText.substr(line.Start, line.End - line.Start), mTokens);
+            DcsTokenizeLine(mText.substr(line.Start, line.End - line.Start), mTokens);
             const std::string& eye = mTokens.Field(4);
             int32_t format = 0;
             if (!eye.empty() && (eye[0] == 'R' || eye[0] == 'L') &&

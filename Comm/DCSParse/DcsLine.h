@@ -26,7 +26,7 @@ struct DcsTokens {
 };
 
 // Splits one line (without its line end) into label and fields.
-void DcsTokenize(std::string_view line, DcsTokens& tokens);
+void DcsTokenizeLine(std::string_view line, DcsTokens& tokens);
 
 // A field is usable when it is neither empty nor starts with "?".
 bool DcsFieldUsable(const std::string& field);

@@ -790,7 +790,7 @@ int DcsParseReply(std::string& text, const std::string& expectedAnswer, bool mer
             parser.DecodeBinary(view, line.DataStart, line.End);
             continue;
         }
-        DcsTokenize(view.substr(line.Start, line.End - line.Start), parser.mTokens);
+        DcsTokenizeLine(view.substr(line.Start, line.End - line.Start), parser.mTokens);
         const std::string& label = parser.mTokens.Label;
         if (label.empty())
             continue;
@@ -818,7 +818,7 @@ void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& ma
     while (scanner.Next(line)) {
         if (line.Binary)
             continue;
-        DcsTokenize(text.substr(line.Start, line.End - line.Start), tokens);
+        DcsTokenizeLine(text.substr(line.Start, line.End - line.Start), tokens);
         if (tokens.Label == "FUPC") {
             upc = Bounded(tokens.Field(1), 79);
         } else if (tokens.Label == "FMFR") {
@@ -851,7 +851,7 @@ bool DcsMergeFrameText(std::string& record, std::string_view frameText) {
         DcsLineView line;
         DcsTokens tokens;
         while (scanner.Next(line)) {
-            DcsTokenize(frameText.substr(line.Start, line.End - line.Start), tokens);
+            DcsTokenizeLine(frameText.substr(line.Start, line.End - line.Start), tokens);
             if (!tokens.Label.empty() &&
                 std::find(labels.begin(), labels.end(), tokens.Label) == labels.end())
                 labels.push_back(tokens.Label);
@@ -873,7 +873,7 @@ bool DcsMergeFrameText(std::string& record, std::string_view frameText) {
             size_t next = line.End;
             while (next < view.size() && (view[next] == '\r' || view[next] == '\n'))
                 ++next;
-            DcsTokenize(
+            DcsTokenizeLine(
                 view.substr(line.Start, (line.Binary ? line.DataStart : line.End) - line.Start),
                 tokens);
             if (line.Binary)

@@ -183,6 +183,18 @@ TEST_F(DcsSession, FaultsOfTheHostEndAsTheJobScreenExpects) {
     }
 }
 
+TEST_F(DcsSession, RecordLargerThanTheBufferIsRefused) {
+    std::string lines;
+    while (lines.size() < kDcsRecordSize)
+        lines += "REM=" + std::string(70, 'x') + "\r\n";
+    Host().AddJob("big", lines);
+    StartHost();
+    Link().StartHostLink();
+    ASSERT_EQ(Link().RequestJob("big", 0, false), 1);
+    EXPECT_EQ(WaitForOutcome(), 10);
+    EXPECT_TRUE(DcsRecordQueue::Instance().IsEmpty());
+}
+
 TEST_F(DcsSession, HostRefusalShowsItsTextAndReportsTheJob) {
     Host().GetFaults().RefusalText = "Frame not traced";
     StartHost();

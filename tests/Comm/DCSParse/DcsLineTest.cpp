@@ -65,7 +65,7 @@ TEST(DcsCrc, WritesTheCrcLineOnlyWhenTheLinkHasStarted) {
     DcsSetCrcFlag(false);
 }
 
-TEST(DcsTokenize, SplitsLabelAndFields) {
+TEST(DcsTokenizeLine, SplitsLabelAndFields) {
     struct Case {
         std::string line, label;
         std::vector<std::string> fields;
@@ -81,7 +81,7 @@ TEST(DcsTokenize, SplitsLabelAndFields) {
     };
     for (const Case& c : cases) {
         DcsTokens t;
-        DcsTokenize(c.line, t);
+        DcsTokenizeLine(c.line, t);
         EXPECT_EQ(t.Label, c.label) << c.line;
         ASSERT_EQ(t.FieldCount, c.fields.size()) << c.line;
         for (size_t i = 0; i < c.fields.size(); ++i)
@@ -89,9 +89,9 @@ TEST(DcsTokenize, SplitsLabelAndFields) {
     }
 }
 
-TEST(DcsTokenize, BoundsLabelFieldsAndFieldCount) {
+TEST(DcsTokenizeLine, BoundsLabelFieldsAndFieldCount) {
     DcsTokens t;
-    DcsTokenize(std::string(500, 'L') + "=" + std::string(500, 'v') + std::string(40, ';'), t);
+    DcsTokenizeLine(std::string(500, 'L') + "=" + std::string(500, 'v') + std::string(40, ';'), t);
     EXPECT_EQ(t.Label.size(), kDcsMaxLabelLength);
     EXPECT_EQ(t.Field(1).size(), kDcsMaxFieldLength);
     EXPECT_EQ(t.FieldCount, kDcsMaxFields);
