@@ -272,6 +272,8 @@ public:
 
     std::unique_ptr<DCSInStruct> mRecord = std::make_unique<DCSInStruct>();
     DcsTokens mTokens;
+    // The host's refusal to report once the parse has let go of its lock.
+    std::string mRefusal;
 
     int ParseLabel();
     void DecodeBinary(std::string_view text, size_t dataStart, size_t dataEnd);
@@ -522,19 +524,9 @@ int Parser::ParseLabel() {
             r.Status = code;
             if (!f2.empty()) {
                 r.StatusText = DcsText{Bounded(f2, 79), true};
-                DcsServices& services = DcsServices::Instance();
-                services.PostHostStatus(3, 0, r.StatusText.value);
-                if (code == 1) {
-                    const std::string text = r.Job.value + " (" + r.StatusText.value + ")";
-                    const DcsSettings settings = services.GetSettings();
-                    if (settings.Automation == 0) {
-                        services.ReportError(1014, {text});
-                    } else if (settings.DisplayMessages != 0 && services.IsAutomationInstalled()) {
-                        services.ShowHostRefusal(true);
-                        services.ReportError(1014, {text});
-                        services.ShowHostRefusal(false);
-                    }
-                }
+                DcsParseStatus(r.StatusText.value);
+                if (code == 1)
+                    mRefusal = r.Job.value + " (" + r.StatusText.value + ")";
             }
             r.StatusPresent = true;
             // Status 5 (ask for auto-initialisation) and 14 (answer without definition block)
@@ -767,7 +759,44 @@ void DcsReadParseOptions(std::vector<std::string>& labels) {
         std::remove(temporary.c_str());
 }
 
+void DcsParseStatus(const std::string& text) {
+    DcsServices::Instance().PostHostStatus(3, 0, text);
+}
+
+namespace {
+
+// The host refused a job: the operator is told (and, under automation, the red light shows).
+// Reported outside the parse lock, so the screen may parse while the message is shown.
+void ReportRefusal(const std::string& text) {
+    if (text.empty())
+        return;
+    DcsServices& services = DcsServices::Instance();
+    const DcsSettings settings = services.GetSettings();
+    if (settings.Automation == 0) {
+        services.ReportError(1014, {text});
+    } else if (settings.DisplayMessages != 0 && services.IsAutomationInstalled()) {
+        services.ShowHostRefusal(true);
+        services.ReportError(1014, {text});
+        services.ShowHostRefusal(false);
+    }
+}
+
+int ParseLocked(std::string& text, const std::string& expectedAnswer, bool mergeStoredFrame,
+                std::string& refusal);
+
+}  // namespace
+
 int DcsParseReply(std::string& text, const std::string& expectedAnswer, bool mergeStoredFrame) {
+    std::string refusal;
+    const int result = ParseLocked(text, expectedAnswer, mergeStoredFrame, refusal);
+    ReportRefusal(refusal);
+    return result;
+}
+
+namespace {
+
+int ParseLocked(std::string& text, const std::string& expectedAnswer, bool mergeStoredFrame,
+                std::string& refusal) {
     const std::vector<std::string> ignore = DcsReadIgnoreLabels();
     std::lock_guard<std::mutex> guard(gParseLock);
     {
@@ -800,6 +829,7 @@ int DcsParseReply(std::string& text, const std::string& expectedAnswer, bool mer
         if ((label == "A" || label == "_SA") && parser.AngleLineSkipped())
             continue;
         const int result = parser.ParseLabel();
+        refusal = parser.mRefusal;
         if (result != kDcsParseGoOn && result != kDcsStatusWarning) {
             NLog::Write(kLog, NLogCategory::Dcs, 2, "Record refused at label %s (%d)",
                         label.c_str(), result);
@@ -809,6 +839,8 @@ int DcsParseReply(std::string& text, const std::string& expectedAnswer, bool mer
     DcsRecordQueue::Instance().PushBack(std::move(parser.mRecord));
     return 1;
 }
+
+}  // namespace
 
 void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& manufacturer,
                         std::string& model, int32_t& eyeSize) {

@@ -31,6 +31,9 @@ DcsFrameOverrides DcsGetFrameOverrides();
 // frame library may first rewrite the text.
 int DcsParseReply(std::string& text, const std::string& expectedAnswer, bool mergeStoredFrame);
 
+// Posts the host's status text to the job screen (host status 3), as a copy.
+void DcsParseStatus(const std::string& text);
+
 // Reads "FUPC", "FMFR", "FRAM" (up to 79 characters each) and "EYESIZ" of a record or frame
 // text; values the text does not hold are left unchanged.
 void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& manufacturer,

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 
@@ -469,4 +470,23 @@ TEST_F(DcsParser, MergeHookRunsOnlyWhenAskedAndNotBypassed) {
     DcsParseReply(other, "", true);
     EXPECT_EQ(DcsRecordQueue::Instance().PopFront()->EYESIZ.value, 40);
     EXPECT_EQ(merger.calls, 1);
+}
+
+TEST_F(DcsParser, HostRefusalIsReportedOnceTheParseHasEnded) {
+    // While the operator reads the message, the screen can still parse a job file.
+    struct Reporter : DcsErrorReporter {
+        bool otherParseFinished = false;
+        void ReportError(int32_t, const std::vector<NReportArg>&) override {
+            auto other = std::async(std::launch::async, [] {
+                std::string text = Framed("JOB=2\r\n");
+                return DcsParseReply(text, "", false);
+            });
+            otherParseFinished =
+                other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        }
+    } reporter;
+    DcsServices::Instance().SetErrorReporter(&reporter);
+    std::unique_ptr<DCSInStruct> record;
+    EXPECT_EQ(Parse("JOB=1\r\nSTATUS=1;No\r\n", record), 0);
+    EXPECT_TRUE(reporter.otherParseFinished);
 }
