@@ -534,7 +534,8 @@ int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requ
     }
     const bool internal = services.IsInternalJobMode();
     const bool previousExists = usable && std::filesystem::exists(previousPath);
-    if (internal && job && !previousExists && !reload) {
+    // The chosen frame ("FRAME") has no previous job: it is loaded in internal job mode too.
+    if (internal && job && *job != "FRAME" && !previousExists && !reload) {
         services.ReportError(1001, {*job});
         return 0;
     }

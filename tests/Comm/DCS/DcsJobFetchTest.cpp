@@ -66,6 +66,10 @@ TEST_F(DcsJobFetch, InternalJobModeUsesThePreviousJobFile) {
     EXPECT_EQ(mReceiver.Statuses()[0].Text, mDir / "previousjobs/55.xml");
     EXPECT_EQ(Link().RequestJob("56", 0, false), 0);
     EXPECT_EQ(mReporter.Reports().at(0).Number, 1001);
+    // The chosen frame still loads.
+    testsupport::WriteFile(mDir / "temp/framejob.txt", "FRAM=Chosen\n");
+    EXPECT_EQ(Link().RequestJob("FRAME", 0, false), 1);
+    EXPECT_EQ(DcsRecordQueue::Instance().PopFront()->FRAM.value, "Chosen");
 }
 
 TEST_F(DcsJobFetch, FrameEditorFilesAreRead) {

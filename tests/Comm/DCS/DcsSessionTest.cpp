@@ -28,6 +28,7 @@ protected:
         options.HostMode = mode;
         options.Port = port;
         options.SerialDevice = mSerialHostSide;
+        options.JobsFolder = mHostJobsFolder;
         mHost = std::make_unique<labhost::LabHost>(options);
         mHost->AddJob("123", SmallJobLines());
         return *mHost;
@@ -48,6 +49,7 @@ protected:
 
     std::unique_ptr<labhost::LabHost> mHost;
     std::string mSerialHostSide;
+    std::string mHostJobsFolder;
 };
 
 TEST_F(DcsSession, ConnectingToTheHostFetchesAJob) {
@@ -74,11 +76,18 @@ TEST_F(DcsSession, ConnectingToTheHostFetchesAJob) {
 TEST_F(DcsSession, ListeningForTheHostFetchesAJob) {
     mSettings.HostConnection = 1;
     mSettings.HostDevicePort = FreePort();
+    // This host serves its jobs from a folder of record files.
+    std::filesystem::create_directories(mDir / "host");
+    testsupport::WriteFile(mDir / "host/9001.dcs", "FRAM=From folder\r\nEYESIZ=44\r\n");
+    mHostJobsFolder = mDir / "host";
     Host(labhost::Mode::TcpConnect, static_cast<int>(mSettings.HostDevicePort));
     StartHost();
     Link().StartHostLink();
-    ASSERT_EQ(Link().RequestJob("123", 0, false), 1);
+    ASSERT_EQ(Link().RequestJob("9001", 0, false), 1);
     EXPECT_EQ(WaitForOutcome(), 4);
+    DCSInStruct record;
+    ASSERT_TRUE(DcsRecordQueue::Instance().CopyBack(record));
+    EXPECT_EQ(record.FRAM.value, "From folder");
 }
 
 TEST_F(DcsSession, AnnouncingFetchesAJobAfterAutoInitialisation) {
