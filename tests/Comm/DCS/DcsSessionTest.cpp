@@ -156,18 +156,21 @@ TEST_F(DcsSession, FaultsOfTheHostEndAsTheJobScreenExpects) {
         std::function<void(labhost::Faults&)> inject;
         int outcome;
         size_t records;  // records the host received
+        int replies;     // replies the host sent (-1: not checked)
     } cases[] = {
         {"NAK four times: restart, second request", [](labhost::Faults& f) { f.NakRecords = 4; }, 4,
-         5},
-        {"NAK eight times", [](labhost::Faults& f) { f.NakRecords = 8; }, 9, 8},
-        {"never acknowledged", [](labhost::Faults& f) { f.IgnoreRecords = 8; }, 8, 8},
-        {"bad CRC twice", [](labhost::Faults& f) { f.BadCrcReplies = 2; }, 4, 1},
-        {"bad CRC four times", [](labhost::Faults& f) { f.BadCrcReplies = 4; }, 10, 1},
-        {"missing CRC line", [](labhost::Faults& f) { f.MissingCrcReplies = 1; }, 4, 1},
-        {"stray bytes before FS", [](labhost::Faults& f) { f.StrayBeforeFs = "xy\r\n"; }, 4, 1},
-        {"pause beyond the gap limit", [](labhost::Faults& f) { f.PauseMs = 6000; }, 4, 1},
-        {"wrong answer", [](labhost::Faults& f) { f.WrongAnswer = true; }, 10, 1},
-        {"unknown job", [](labhost::Faults& f) { f.JobStatus = 2; }, 10, 1},
+         5, 1},
+        {"acknowledged at the third send", [](labhost::Faults& f) { f.NakRecords = 2; }, 4, 3, 1},
+        {"pause below the gap limit", [](labhost::Faults& f) { f.PauseMs = 3000; }, 4, 1, 1},
+        {"NAK eight times", [](labhost::Faults& f) { f.NakRecords = 8; }, 9, 8, 0},
+        {"never acknowledged", [](labhost::Faults& f) { f.IgnoreRecords = 8; }, 8, 8, 0},
+        {"bad CRC twice", [](labhost::Faults& f) { f.BadCrcReplies = 2; }, 4, 1, 3},
+        {"bad CRC four times", [](labhost::Faults& f) { f.BadCrcReplies = 4; }, 10, 1, -1},
+        {"missing CRC line", [](labhost::Faults& f) { f.MissingCrcReplies = 1; }, 4, 1, 2},
+        {"stray bytes before FS", [](labhost::Faults& f) { f.StrayBeforeFs = "xy\r\n"; }, 4, 1, 1},
+        {"pause beyond the gap limit", [](labhost::Faults& f) { f.PauseMs = 6000; }, 4, 1, 2},
+        {"wrong answer", [](labhost::Faults& f) { f.WrongAnswer = true; }, 10, 1, 1},
+        {"unknown job", [](labhost::Faults& f) { f.JobStatus = 2; }, 10, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +186,9 @@ TEST_F(DcsSession, FaultsOfTheHostEndAsTheJobScreenExpects) {
         EXPECT_EQ(WaitForOutcome(), c.outcome);
         Link().WaitIdle(60000);
         EXPECT_EQ(HostReceived().size(), c.records);
+        if (c.replies >= 0) {
+            EXPECT_EQ(mHost->RepliesSent(), c.replies);
+        }
         if (c.outcome == 4) {
             EXPECT_EQ(DcsRecordQueue::Instance().Count(), 1U);
         }

@@ -65,6 +65,8 @@ public:
     // Announcements received over UDP.
     std::vector<std::string> Announcements() const;
     int ConnectionsAccepted() const { return mConnections.load(); }
+    // Replies sent, repeats after a NAK included.
+    int RepliesSent() const { return mRepliesSent.load(); }
 
 private:
     void Run();
@@ -86,7 +88,7 @@ private:
     int mFd = -1;  // the connection or serial device
     std::thread mThread;
     std::string mInput;  // bytes received, not yet handled (host thread only)
-    int mRepliesSent = 0;
+    std::atomic<int> mRepliesSent{0};
 
     // guards mJobs, mReceived, mAnnouncements
     mutable std::mutex mLock;
