@@ -441,7 +441,7 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
                 NLog::Write(kLog, NLogCategory::Dcs, 2, "Received record too long");
                 break;
             }
-            if (GetElapsedMilliseconds(gapStart) >= kGapWaitMs)
+            if (GetElapsedMilliseconds(gapStart) >= kGapWaitMs || mStopping)
                 break;
             NThread::Sleep(kPollMs);
         }

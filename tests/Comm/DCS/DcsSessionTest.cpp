@@ -169,6 +169,7 @@ TEST_F(DcsSession, FaultsOfTheHostEndAsTheJobScreenExpects) {
         {"missing CRC line", [](labhost::Faults& f) { f.MissingCrcReplies = 1; }, 4, 1, 2},
         {"stray bytes before FS", [](labhost::Faults& f) { f.StrayBeforeFs = "xy\r\n"; }, 4, 1, 1},
         {"pause beyond the gap limit", [](labhost::Faults& f) { f.PauseMs = 6000; }, 4, 1, 2},
+        {"acknowledged but never answered", [](labhost::Faults& f) { f.NoReply = true; }, 10, 1, 0},
         {"wrong answer", [](labhost::Faults& f) { f.WrongAnswer = true; }, 10, 1, 1},
         {"unknown job", [](labhost::Faults& f) { f.JobStatus = 2; }, 10, 1, 1},
     };
@@ -208,6 +209,19 @@ TEST_F(DcsSession, RecordLargerThanTheBufferIsRefused) {
     ASSERT_EQ(Link().RequestJob("big", 0, false), 1);
     EXPECT_EQ(WaitForOutcome(), 10);
     EXPECT_TRUE(DcsRecordQueue::Instance().IsEmpty());
+}
+
+TEST_F(DcsSession, LinkDestroyedDuringASessionStopsItsWorker) {
+    NUtils::NClock::SetSpeed(1);
+    Host().GetFaults().NoReply = true;
+    StartHost();
+    Link().StartHostLink();
+    ASSERT_EQ(Link().RequestJob("123", 0, false), 1);
+    // The worker now waits up to 12 s for the reply.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    mLink.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(DcsSession, HostRefusalShowsItsTextAndReportsTheJob) {

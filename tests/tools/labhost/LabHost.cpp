@@ -292,7 +292,7 @@ void LabHost::Handle(const std::string& record) {
                   "\r\nSTATUS=0\r\n");
         return;
     }
-    if (!HasLabel(record, "JOB"))
+    if (!HasLabel(record, "JOB") || mFaults.NoReply)
         return;
     const std::string job = Unquoted(ValueOf(record, "JOB"));
     std::string answer = request.empty() ? "EDG" : request;

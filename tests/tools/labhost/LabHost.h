@@ -33,6 +33,7 @@ struct Faults {
     int JobStatus = 0;          // STATUS of job replies
     int StatusFiveOnce = 0;     // the first n job replies are STATUS=5
     int InitStatus = 0;         // STATUS of the answer to REQ=INI
+    bool NoReply = false;       // job requests are acknowledged but never answered
 };
 
 struct Options {
