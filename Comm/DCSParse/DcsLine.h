@@ -28,6 +28,9 @@ struct DcsTokens {
 // Splits one line (without its line end) into label and fields.
 void DcsTokenizeLine(std::string_view line, DcsTokens& tokens);
 
+// Texts equal but for ASCII letter case.
+bool DcsEqualsIgnoringCase(std::string_view a, std::string_view b);
+
 // A field is usable when it is neither empty nor starts with "?".
 bool DcsFieldUsable(const std::string& field);
 

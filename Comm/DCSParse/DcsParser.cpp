@@ -206,21 +206,6 @@ std::string Bounded(const std::string& text, size_t maximum) {
     return text.size() <= maximum ? text : text.substr(0, maximum);
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // Value readers. A "copied" pair gives the right value to the left eye only when the left
 // field is missing or empty; "?" says the left value is unknown. A field that holds no number
 // leaves the value as it was and not present.
@@ -262,9 +247,6 @@ int32_t Wrap36000(int32_t angle) {
 
 // Guards the parse state: one parse at a time.
 std::mutex gParseLock;
-// guards gOverrides
-std::mutex gOverridesLock;
-DcsFrameOverrides gOverrides;
 
 class Parser {
 public:
@@ -665,99 +647,7 @@ int Parser::ParseLabel() {
     return kDcsParseGoOn;
 }
 
-std::vector<std::string> ReadSection(const std::string& content, const std::string& section) {
-    std::vector<std::string> lines;
-    std::istringstream in(content);
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos)
-            continue;
-        line = line.substr(start);
-        if (line.front() == '[') {
-            const size_t close = line.find(']');
-            inside = close != std::string::npos &&
-                     EqualsIgnoringCase(line.substr(1, close - 1), section);
-            continue;
-        }
-        if (inside && line.front() != ';')
-            lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string ReadWholeFile(const std::string& path, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
-    if (!exists)
-        return std::string();
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace
-
-DcsFrameOverrides DcsGetFrameOverrides() {
-    std::lock_guard<std::mutex> guard(gOverridesLock);
-    return gOverrides;
-}
-
-std::string DcsOptionsPath() {
-    return DcsServices::Instance().DataPath(std::string(NFolders::kSetup) + "/optionsdcs.ini");
-}
-
-std::vector<std::string> DcsReadIgnoreLabels() {
-    bool exists = false;
-    return ReadSection(ReadWholeFile(DcsOptionsPath(), exists), "Ignore");
-}
-
-const std::vector<std::string>& DcsDefaultAutoInitLabels() {
-    static const std::vector<std::string> labels = {
-        "BCOCIN",   "BCOCUP", "BCSGIN", "BCSGUP", "BEVC",   "BEVM",     "BEVP",   "BSIZ",
-        "CIRC",     "CLIENT", "CPID",   "CRIB",   "CSIZ",   "CTHICK",   "CYL",    "DBL",
-        "DIA",      "DRILLE", "ETYP",   "EYESIZ", "FBFCIN", "FBFCUP",   "FBOCIN", "FBOCUP",
-        "FBSGIN",   "FBSGUP", "FCOCIN", "FCOCUP", "FCRV",   "FMFR",     "FPINB",  "FRAM",
-        "FRNT",     "FTYP",   "GAX",    "GBASE",  "GCROS",  "GDEPTH",   "GPRVA",  "GPRVM",
-        "GTHK",     "GWIDTH", "IFRNT",  "IPD",    "LMATID", "LMATTYPE", "LTYP",   "NPD",
-        "OCHT",     "PINB",   "PIND",   "POLISH", "PRVA",   "PRVM",     "SBFCIN", "SBFCUP",
-        "SBOCIN",   "SBOCUP", "SBSGIN", "SBSGUP", "SDEPTH", "SEGHT",    "_S",     "_SHLFC",
-        "_SHLFFMT", "_SHLFM", "_SHLFP", "SWIDTH", "SPH",    "FUPC"};
-    return labels;
-}
-
-void DcsReadParseOptions(std::vector<std::string>& labels) {
-    const std::string path = DcsOptionsPath();
-    bool exists = false;
-    const std::string content = ReadWholeFile(path, exists);
-    labels = ReadSection(content, "Auto-Init");
-    if (!labels.empty())
-        return;
-    labels = DcsDefaultAutoInitLabels();
-    std::string appended = content + "\r\n[Auto-Init]\r\n";
-    for (const std::string& label : labels)
-        appended += label + "\r\n";
-    // Written whole to a temporary file beside it, then renamed over it.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return;
-        out << appended;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec)
-        std::remove(temporary.c_str());
-}
 
 void DcsParseStatus(const std::string& text) {
     DcsServices::Instance().PostHostStatus(3, 0, text);
@@ -799,10 +689,7 @@ int ParseLocked(std::string& text, const std::string& expectedAnswer, bool merge
                 std::string& refusal) {
     const std::vector<std::string> ignore = DcsReadIgnoreLabels();
     std::lock_guard<std::mutex> guard(gParseLock);
-    {
-        std::lock_guard<std::mutex> overridesGuard(gOverridesLock);
-        gOverrides = DcsFrameOverrides();
-    }
+    DcsClearFrameOverrides();
     DcsServices& services = DcsServices::Instance();
     if (mergeStoredFrame && !services.IsFrameLibraryBypass())
         services.MergeStoredFrame(text);
@@ -814,7 +701,7 @@ int ParseLocked(std::string& text, const std::string& expectedAnswer, bool merge
     while (scanner.Next(line)) {
         if (line.Binary) {
             if (std::any_of(ignore.begin(), ignore.end(),
-                            [](const std::string& i) { return EqualsIgnoringCase(i, "R"); }))
+                            [](const std::string& i) { return DcsEqualsIgnoringCase(i, "R"); }))
                 continue;
             parser.DecodeBinary(view, line.DataStart, line.End);
             continue;
@@ -824,7 +711,7 @@ int ParseLocked(std::string& text, const std::string& expectedAnswer, bool merge
         if (label.empty())
             continue;
         if (std::any_of(ignore.begin(), ignore.end(),
-                        [&label](const std::string& i) { return EqualsIgnoringCase(i, label); }))
+                        [&label](const std::string& i) { return DcsEqualsIgnoringCase(i, label); }))
             continue;
         if ((label == "A" || label == "_SA") && parser.AngleLineSkipped())
             continue;
@@ -841,130 +728,3 @@ int ParseLocked(std::string& text, const std::string& expectedAnswer, bool merge
 }
 
 }  // namespace
-
-void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& manufacturer,
-                        std::string& model, int32_t& eyeSize) {
-    DcsLineScanner scanner(text);
-    DcsLineView line;
-    DcsTokens tokens;
-    while (scanner.Next(line)) {
-        if (line.Binary)
-            continue;
-        DcsTokenizeLine(text.substr(line.Start, line.End - line.Start), tokens);
-        if (tokens.Label == "FUPC") {
-            upc = Bounded(tokens.Field(1), 79);
-        } else if (tokens.Label == "FMFR") {
-            manufacturer = Bounded(tokens.Field(1), 79);
-        } else if (tokens.Label == "FRAM") {
-            model = Bounded(tokens.Field(1), 79);
-        } else if (tokens.Label == "EYESIZ") {
-            const std::string& f = tokens.Field(1);
-            size_t p = 0;
-            while (p < f.size() && (f[p] == ' ' || f[p] == '\t'))
-                ++p;
-            int64_t v = 0;
-            bool any = false;
-            while (p < f.size() && f[p] >= '0' && f[p] <= '9' && v < 100000000) {
-                v = v * 10 + (f[p] - '0');
-                ++p;
-                any = true;
-            }
-            if (any)
-                eyeSize = static_cast<int32_t>(v);
-        }
-    }
-}
-
-bool DcsMergeFrameText(std::string& record, std::string_view frameText) {
-    // Labels of the stored frame.
-    std::vector<std::string> labels;
-    {
-        DcsLineScanner scanner(frameText);
-        DcsLineView line;
-        DcsTokens tokens;
-        while (scanner.Next(line)) {
-            DcsTokenizeLine(frameText.substr(line.Start, line.End - line.Start), tokens);
-            if (!tokens.Label.empty() &&
-                std::find(labels.begin(), labels.end(), tokens.Label) == labels.end())
-                labels.push_back(tokens.Label);
-        }
-    }
-    auto inSet = [&labels](const std::string& label) {
-        return std::find(labels.begin(), labels.end(), label) != labels.end();
-    };
-
-    std::string result;
-    result.reserve(record.size() + frameText.size() + 16);
-    result.push_back(DcsBytes::FS);
-    {
-        DcsLineScanner scanner(record);
-        DcsLineView line;
-        DcsTokens tokens;
-        const std::string_view view(record);
-        while (scanner.Next(line)) {
-            size_t next = line.End;
-            while (next < view.size() && (view[next] == '\r' || view[next] == '\n'))
-                ++next;
-            DcsTokenizeLine(
-                view.substr(line.Start, (line.Binary ? line.DataStart : line.End) - line.Start),
-                tokens);
-            if (line.Binary)
-                tokens.Label = "R";
-            if (inSet(tokens.Label))
-                continue;
-            result.append(view.substr(line.Start, next - line.Start));
-            if (next == line.End)
-                result += "\r\n";
-        }
-    }
-    const size_t frameEnd = std::min(frameText.find('\0'), frameText.size());
-    result.append(frameText.substr(0, frameEnd));
-    result.push_back(DcsBytes::RS);
-    DcsWriteCrc(result, result);
-    result.push_back(DcsBytes::GS);
-    if (result.size() >= kDcsRecordSize) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2, "Stored frame not merged: record too long");
-        return false;
-    }
-    record = std::move(result);
-
-    std::lock_guard<std::mutex> guard(gOverridesLock);
-    auto set = [](int number) { gOverrides.Flags[static_cast<size_t>(number - 1)] = 1; };
-    static const std::vector<std::pair<const char*, int>> groups = {{"ETYP", 1},
-                                                                    {"FTYP", 1},
-                                                                    {"LMATID", 2},
-                                                                    {"LMATTYPE", 2},
-                                                                    {"BEVP", 3},
-                                                                    {"BEVC", 3},
-                                                                    {"BEVM", 3},
-                                                                    {"_ZEK_BEVA", 4},
-                                                                    {"POLISH", 5},
-                                                                    {"FPINB", 6},
-                                                                    {"PINB", 7},
-                                                                    {"DRILLE", 8},
-                                                                    {"R", 9},
-                                                                    {"_S", 10},
-                                                                    {"_SHLFP", 11},
-                                                                    {"_SHLFC", 11},
-                                                                    {"_SHLFM", 11},
-                                                                    {"_ZEK_ROUGH_TOOL", 12},
-                                                                    {"_ZEK_FINISH_TOOL", 13},
-                                                                    {"_ZEK_SHELF_TOOL", 14},
-                                                                    {"GBASE", 16},
-                                                                    {"GCROS", 17},
-                                                                    {"GTHK", 18},
-                                                                    {"CTHICK", 18},
-                                                                    {"DIA", 19},
-                                                                    {"CRIB", 19},
-                                                                    {"GAX", 20},
-                                                                    {"PRVM", 21},
-                                                                    {"PRVA", 22},
-                                                                    {"FRNT", 23}};
-    for (const auto& [label, flag] : groups)
-        if (inSet(label))
-            set(flag);
-    for (int f = 16; f <= 23; ++f)
-        if (gOverrides.Get(f) != 0)
-            set(15);
-    return true;
-}

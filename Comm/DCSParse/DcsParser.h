@@ -25,6 +25,8 @@ struct DcsFrameOverrides {
 };
 
 DcsFrameOverrides DcsGetFrameOverrides();
+// Clears every flag (at the start of each parse).
+void DcsClearFrameOverrides();
 
 // Parses the record (with or without its leading FS; it must hold the RS that ends its data)
 // and queues it: 1. A label that aborts the parse queues nothing: 0. With mergeStoredFrame the
