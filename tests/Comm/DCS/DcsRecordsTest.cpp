@@ -101,12 +101,12 @@ TEST_F(DcsRequest, TraceShowsFramingAndLineEnds) {
     DcsTraceRecord("10:20:30", "TX", Link().BuildRequest("7", expected));
     const std::string log = LogText();
     size_t at = 0;
-    for (const char* piece :
+    for (const char* fragment :
          {">>TX Packet Data 10:20:30<<", "DCS: <START>\n", "DCS: REQ=EDG<CR><LF>\n",
           "DCS: JOB=\"7\"<CR><LF>\n", "DCS: DRLFMT=C<CR><LF>\n", "DCS: <CRC>\n",
           "DCS: CRC=", "<CR><LF>\n", "DCS: <END>\n"}) {
-        const size_t found = log.find(piece, at);
-        ASSERT_NE(found, std::string::npos) << piece << "\n" << log;
+        const size_t found = log.find(fragment, at);
+        ASSERT_NE(found, std::string::npos) << fragment << "\n" << log;
         at = found;
     }
 }
