@@ -98,7 +98,7 @@ bool DcsMergeFrameText(std::string& record, std::string_view frameText) {
                 view.substr(line.Start, (line.Binary ? line.DataStart : line.End) - line.Start),
                 tokens);
             if (line.Binary)
-                tokens.Label = "R";
+                tokens.Label.assign(1, 'R');
             if (inSet(tokens.Label))
                 continue;
             result.append(view.substr(line.Start, next - line.Start));
