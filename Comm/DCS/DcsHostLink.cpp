@@ -93,6 +93,7 @@ protected:
             {
                 std::lock_guard<std::mutex> guard(mLink.mStateLock);
                 mLink.mSessionRunning = true;
+                mLink.mSessionPending = false;
             }
             mLink.Session();
             std::lock_guard<std::mutex> guard(mLink.mStateLock);
@@ -265,7 +266,7 @@ bool DcsHostLink::WaitIdle(uint32_t timeoutMs) {
     while (GetElapsedMilliseconds(start) < timeoutMs) {
         {
             std::lock_guard<std::mutex> guard(mStateLock);
-            if (!mSessionRunning && mWake.GetCount() == 0)
+            if (!mSessionRunning && !mSessionPending)
                 return true;
         }
         NThread::Sleep(5);
@@ -593,6 +594,7 @@ int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requ
                 number = first == std::string::npos ? std::string() : number.substr(first);
             }
             mJobToRequest = number;
+            mSessionPending = true;
         }
     }
     if (available) {
@@ -666,9 +668,13 @@ void DcsHostLink::Session() {
         // The host asks for a new initialisation: obtain a request number, then ask again.
         ++mRepeatsAfterInit;
         DcsRecordQueue::Instance().Clear();
-        if (AutoInitialize(nullptr))
+        if (AutoInitialize(nullptr)) {
+            {
+                std::lock_guard<std::mutex> guard(mStateLock);
+                mSessionPending = true;
+            }
             mWake.Release();
-        else
+        } else
             services.PostHostStatus(DcsStatus::NoJob, 0);
     } else {
         services.PostHostStatus(DcsStatus::NoJob, 0);

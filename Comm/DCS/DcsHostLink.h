@@ -115,6 +115,8 @@ private:
     int mAcceptPort = DcsTcpTransport::kAcceptPort;
     std::function<std::vector<DcsOwnAddress>()> mOwnAddresses = DcsListOwnAddresses;
     bool mSessionRunning = false;
+    // a session was asked for and the worker has not begun it yet
+    bool mSessionPending = false;
     // worker thread only: repeats of a request after a host's call for initialisation
     int mRepeatsAfterInit = 0;
 
