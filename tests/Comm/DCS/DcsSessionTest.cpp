@@ -67,6 +67,7 @@ TEST_F(DcsSession, ConnectingToTheHostFetchesAJob) {
     ASSERT_EQ(received.size(), 1U);
     EXPECT_TRUE(Contains(received[0], "REQ=EDG\r\nJOB=\"123\"\r\nDEV=EDG\r\n"));
     EXPECT_EQ(mReceiver.Codes().front(), 0);
+    ASSERT_TRUE(Link().WaitIdle(60000));  // the session's last log line follows its status
     const std::string log = LogText();
     EXPECT_TRUE(Contains(log, "*** DCS Download Session Start ("));
     EXPECT_TRUE(Contains(log, ">>RX Packet Data "));
