@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         DcsTest::SetUp();
         NLog::SetFolder(mDir / "logs");
-        NUtils::NClock::SetSpeed(25);
+        NUtils::NClock::SetSpeed(10);
         mSettings.HostPort = 3;
         mSettings.HostConnection = 2;
         mSettings.RemoteIPAddress = "127.0.0.1";

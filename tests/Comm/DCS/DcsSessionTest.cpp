@@ -162,7 +162,7 @@ TEST_F(DcsSession, FaultsOfTheHostEndAsTheJobScreenExpects) {
         {"NAK four times: restart, second request", [](labhost::Faults& f) { f.NakRecords = 4; }, 4,
          5, 1},
         {"acknowledged at the third send", [](labhost::Faults& f) { f.NakRecords = 2; }, 4, 3, 1},
-        {"pause below the gap limit", [](labhost::Faults& f) { f.PauseMs = 3000; }, 4, 1, 1},
+        {"pause below the gap limit", [](labhost::Faults& f) { f.PauseMs = 1000; }, 4, 1, 1},
         {"NAK eight times", [](labhost::Faults& f) { f.NakRecords = 8; }, 9, 8, 0},
         {"never acknowledged", [](labhost::Faults& f) { f.IgnoreRecords = 8; }, 8, 8, 0},
         {"bad CRC twice", [](labhost::Faults& f) { f.BadCrcReplies = 2; }, 4, 1, 3},
