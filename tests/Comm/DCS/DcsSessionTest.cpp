@@ -74,6 +74,20 @@ TEST_F(DcsSession, ConnectingToTheHostFetchesAJob) {
     EXPECT_TRUE(Contains(log, "*** DCS Download Session End ***"));
 }
 
+TEST_F(DcsSession, LostConnectionIsMadeAgainByTheNextRequest) {
+    Host().GetFaults().CloseAfterReplies = 1;
+    StartHost();
+    Link().StartHostLink();
+    ASSERT_EQ(Link().RequestJob("123", 0, false), 1);
+    ASSERT_EQ(WaitForOutcome(), 4);
+    ASSERT_TRUE(Link().WaitIdle(60000));
+    mReceiver.Clear();
+    ASSERT_EQ(Link().RequestJob("123", 0, false), 1);
+    EXPECT_EQ(WaitForOutcome(), 4);
+    EXPECT_EQ(mHost->ConnectionsAccepted(), 2);
+    EXPECT_EQ(DcsRecordQueue::Instance().Count(), 2U);
+}
+
 TEST_F(DcsSession, ListeningForTheHostFetchesAJob) {
     mSettings.HostConnection = 1;
     mSettings.HostDevicePort = FreePort();

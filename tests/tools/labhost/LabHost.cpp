@@ -221,7 +221,7 @@ bool LabHost::SendAll(const std::string& bytes) {
 
 void LabHost::Converse() {
     char buffer[4096];
-    while (mRunning) {
+    while (mRunning && mFd >= 0) {
         const int n = ReadSome(buffer, sizeof(buffer), 20);
         if (n < 0)
             return;  // the device closed the connection
@@ -349,8 +349,16 @@ void LabHost::SendReply(const std::string& lines) {
                 break;
             }
         }
-        if (answer != DcsBytes::NAK)
+        if (answer != DcsBytes::NAK) {
+            if (mFaults.CloseAfterReplies > 0 && mRepliesSent >= mFaults.CloseAfterReplies &&
+                mOptions.HostMode != Mode::Serial) {
+                mFaults.CloseAfterReplies = 0;
+                shutdown(mFd, SHUT_RDWR);
+                close(mFd);
+                mFd = -1;
+            }
             return;
+        }
     }
 }
 

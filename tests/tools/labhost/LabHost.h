@@ -34,6 +34,7 @@ struct Faults {
     int StatusFiveOnce = 0;     // the first n job replies are STATUS=5
     int InitStatus = 0;         // STATUS of the answer to REQ=INI
     bool NoReply = false;       // job requests are acknowledged but never answered
+    int CloseAfterReplies = 0;  // the connection is dropped once this many replies are taken
 };
 
 struct Options {
