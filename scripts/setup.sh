@@ -17,6 +17,7 @@ packages=(
   python3-pyftpdlib
   libpugixml-dev
   python3
+  socat
 )
 
 missing=()

@@ -10,6 +10,8 @@ inline constexpr const char* kLogs = "logs";
 inline constexpr const char* kPreviousJobs = "previousjobs";
 inline constexpr const char* kSetup = "setup";
 inline constexpr const char* kTemp = "temp";
+// Job files of the diagnostics' cycle loop mode.
+inline constexpr const char* kLoopJobs = "loopjobs";
 // The folder of NC programs shared with the PLC runtime.
 inline constexpr const char* kNc = "mnt";
 

@@ -1,0 +1,709 @@
+#include "Comm/DCS/DcsHostLink.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "Comm/DCSParse/DcsLine.h"
+#include "Comm/DCSParse/DcsParser.h"
+#include "Comm/DCSParse/DcsRecord.h"
+#include "src/utils/NClock.h"
+#include "src/utils/NFolders.h"
+#include "src/utils/NLog.h"
+
+namespace {
+
+const NLogSource kLog("DCS");
+constexpr uint32_t kPollMs = 2;
+// Longest job number the request carries.
+constexpr size_t kMaxJobNumber = 12;
+
+void Log(const std::string& text) {
+    NLog::Write(kLog, NLogCategory::Dcs, 7, "%s", text.c_str());
+}
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    const std::string other(b);
+    if (a.size() != other.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(other[i])))
+            return false;
+    return true;
+}
+
+// A job number goes into the request quoted: a quote or a control byte would end the field or
+// the record.
+bool JobNumberAcceptable(const std::string& job) {
+    if (job.empty() || job.size() > kMaxJobNumber)
+        return false;
+    for (unsigned char c : job)
+        if (c < 0x20 || c == 0x7F || c == '"')
+            return false;
+    return true;
+}
+
+// The folder of a folder setting: its default and the empty or "(null)" values name the
+// program's own folder.
+std::string FolderOf(const std::string& setting, const char* defaultSetting, const char* folder) {
+    if (setting.empty() || EqualsIgnoringCase(setting, "(null)") ||
+        EqualsIgnoringCase(setting, defaultSetting))
+        return folder;
+    return setting;
+}
+
+// Reads a file into a framed record: FS, at most 131,069 bytes of the file, RS, GS.
+bool LoadFramed(const std::string& path, std::string& record) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    record.assign(1, DcsBytes::FS);
+    std::string content(kDcsRecordSize - 3, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<size_t>(in.gcount()));
+    record += content;
+    record.push_back(DcsBytes::RS);
+    record.push_back(DcsBytes::GS);
+    return true;
+}
+
+std::string Framed(const std::string& lines) {
+    std::string record(1, DcsBytes::FS);
+    record += lines;
+    record.push_back(DcsBytes::RS);
+    DcsWriteCrc(record, record);
+    record.push_back(DcsBytes::GS);
+    return record;
+}
+
+}  // namespace
+
+class DcsHostLink::Worker : public NThread {
+public:
+    explicit Worker(DcsHostLink& link) : NThread(0, "DcsHostLink"), mLink(link) {}
+    ~Worker() override { Terminate(); }
+
+protected:
+    void Run() override {
+        while (!IsStopRequested()) {
+            mLink.mWake.Wait();
+            if (IsStopRequested())
+                break;
+            {
+                std::lock_guard<std::mutex> guard(mLink.mStateLock);
+                mLink.mSessionRunning = true;
+                mLink.mSessionPending = false;
+            }
+            mLink.Session();
+            std::lock_guard<std::mutex> guard(mLink.mStateLock);
+            mLink.mSessionRunning = false;
+        }
+    }
+    void Wake() override { mLink.mWake.Release(); }
+
+private:
+    DcsHostLink& mLink;
+};
+
+DcsHostLink::DcsHostLink() = default;
+
+DcsHostLink::~DcsHostLink() {
+    mStopping = true;
+    mWorker.reset();
+    std::lock_guard<std::recursive_mutex> guard(mTransportLock);
+    if (mTransport)
+        mTransport->Close();
+}
+
+DcsHostLink& DcsHostLink::Instance() {
+    static DcsHostLink link;
+    return link;
+}
+
+void DcsHostLink::SetAnnouncePorts(int announcePort, int acceptPort) {
+    std::lock_guard<std::mutex> guard(mStateLock);
+    mAnnouncePort = announcePort;
+    mAcceptPort = acceptPort;
+}
+
+void DcsHostLink::SetOwnAddresses(std::function<std::vector<DcsOwnAddress>()> provider) {
+    std::lock_guard<std::mutex> guard(mStateLock);
+    mOwnAddresses = std::move(provider);
+}
+
+int DcsHostLink::GetLinkMode() const {
+    std::lock_guard<std::mutex> guard(mStateLock);
+    return mLinkMode;
+}
+
+int32_t DcsHostLink::GetRequestNumber() const {
+    std::lock_guard<std::mutex> guard(mStateLock);
+    return mRequestNumber;
+}
+
+intptr_t DcsHostLink::GetRequester() const {
+    std::lock_guard<std::mutex> guard(mStateLock);
+    return mRequester;
+}
+
+bool DcsHostLink::IsLinkAvailable() const {
+    std::lock_guard<std::mutex> guard(mStateLock);
+    return mLinkAvailable;
+}
+
+void DcsHostLink::InstallTransport(const DcsSettings& settings) {
+    std::unique_ptr<DcsTransport> transport;
+    if (settings.HostPort == 1 || settings.HostPort == 2) {
+        transport = std::make_unique<DcsSerialTransport>(
+            settings.HostPort == 1 ? settings.HostSerialDevice1 : settings.HostSerialDevice2,
+            settings.HostBaudRate);
+    } else if (settings.HostPort == 3) {
+        DcsTcpTransport::Options options;
+        options.Settings = settings;
+        {
+            std::lock_guard<std::mutex> guard(mStateLock);
+            options.ControlAddress = mControlAddress;
+            options.AnnouncePort = mAnnouncePort;
+            options.AcceptPort = mAcceptPort;
+            options.OwnAddresses = mOwnAddresses;
+        }
+        options.Stop = &mStopping;
+        options.OnAnnounce = [this] {
+            std::lock_guard<std::mutex> guard(mStateLock);
+            mAnnounce = true;
+        };
+        transport = std::make_unique<DcsTcpTransport>(std::move(options));
+    }
+    std::lock_guard<std::recursive_mutex> guard(mTransportLock);
+    if (mTransport)
+        mTransport->Close();
+    mTransport = std::move(transport);
+}
+
+int DcsHostLink::TransportReceive(uint8_t* buffer, int size) {
+    std::lock_guard<std::recursive_mutex> guard(mTransportLock);
+    return mTransport ? mTransport->Receive(buffer, size) : 0;
+}
+
+int DcsHostLink::TransportSend(const std::string& data) {
+    std::lock_guard<std::recursive_mutex> guard(mTransportLock);
+    return mTransport ? mTransport->Send(reinterpret_cast<const uint8_t*>(data.data()),
+                                         static_cast<int>(data.size()))
+                      : 0;
+}
+
+void DcsHostLink::TransportPurge() {
+    std::lock_guard<std::recursive_mutex> guard(mTransportLock);
+    if (mTransport)
+        mTransport->Purge();
+}
+
+int DcsHostLink::TransportHandle() {
+    std::lock_guard<std::recursive_mutex> guard(mTransportLock);
+    return mTransport ? mTransport->GetHandle() : -1;
+}
+
+bool DcsHostLink::SendByte(char byte) {
+    return TransportSend(std::string(1, byte)) == 1;
+}
+
+void DcsHostLink::SetControlNetworkPrefix(const std::string& controlAddress) {
+    std::lock_guard<std::mutex> guard(mStateLock);
+    mControlAddress = controlAddress;
+}
+
+void DcsHostLink::StartHostLink(const std::optional<std::string>& controlAddress) {
+    const DcsSettings settings = DcsServices::Instance().GetSettings();
+    {
+        std::lock_guard<std::mutex> guard(mStateLock);
+        mAnnounce = false;
+        if (controlAddress)
+            mControlAddress = *controlAddress;
+        mLinkMode = settings.HostInitLevel;
+        mLinkAvailable = settings.HostPort >= 1 && settings.HostPort <= 3;
+    }
+    DcsSetCrcFlag(true);
+    InstallTransport(settings);
+    int handle = -1;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mTransportLock);
+        if (mTransport)
+            handle = mTransport->Open();
+    }
+    bool initialize = false;
+    {
+        std::lock_guard<std::mutex> guard(mStateLock);
+        if (mAnnounce && mLinkAvailable && mLinkMode == 0 && handle != -1) {
+            mAnnounce = false;
+            mRequester = 0;
+            initialize = true;
+        }
+    }
+    if (initialize) {
+        AutoInitialize(nullptr);
+        DcsRecordQueue::Instance().Clear();
+    }
+    if (!mWorker) {
+        mWorker = std::make_unique<Worker>(*this);
+        mWorker->Resume();
+    }
+}
+
+void DcsHostLink::CloseLink() {
+    {
+        std::lock_guard<std::recursive_mutex> guard(mTransportLock);
+        if (!mTransport)
+            return;
+        mTransport->Close();
+    }
+    std::lock_guard<std::mutex> guard(mStateLock);
+    mRequestNumber = 0;
+}
+
+bool DcsHostLink::WaitIdle(uint32_t timeoutMs) {
+    const uint32_t start = GetMilliseconds();
+    while (GetElapsedMilliseconds(start) < timeoutMs) {
+        {
+            std::lock_guard<std::mutex> guard(mStateLock);
+            if (!mSessionRunning && !mSessionPending)
+                return true;
+        }
+        NThread::Sleep(5);
+    }
+    return false;
+}
+
+std::string DcsHostLink::IdentityLines(const DcsSettings& settings) const {
+    return "DEV=EDG\r\nVEN=ZEK\r\nMODEL=CORVAN\r\nSN=\"" +
+           std::to_string(static_cast<long long>(settings.SerialNumber)) + "\"\r\nOMAV=3.06\r\n";
+}
+
+std::string DcsHostLink::TraceFormatLines(const DcsSettings& settings) const {
+    std::string lines;
+    const int maximum = settings.HostMaxTRCFMT;
+    if (maximum >= 1 && maximum <= 4)
+        for (int format = maximum; format >= 1; --format)
+            lines += "TRCFMT=" + std::to_string(format) + ";400;E;B\r\n";
+    return lines + "DRLFMT=C\r\n";
+}
+
+std::string DcsHostLink::BuildRequest(const std::string& job, std::string& expectedAnswer) {
+    const DcsSettings settings = DcsServices::Instance().GetSettings();
+    int mode;
+    int32_t number;
+    {
+        std::lock_guard<std::mutex> guard(mStateLock);
+        mode = mLinkMode;
+        number = mRequestNumber;
+    }
+    std::string lines;
+    expectedAnswer.clear();
+    if (mode == 2) {
+        lines += "REQ=EDG\r\n";
+        expectedAnswer = "EDG";
+    } else if (mode == 0) {
+        lines += "REQ=" + std::to_string(number) + "\r\n";
+        expectedAnswer = std::to_string(number);
+    }
+    lines += "JOB=\"" + job + "\"\r\n";
+    if (mode == 2)
+        lines += IdentityLines(settings) + TraceFormatLines(settings);
+    return Framed(lines);
+}
+
+std::string DcsHostLink::WriteDeviceDefinition() {
+    std::vector<std::string> labels;
+    DcsReadParseOptions(labels);
+    std::string block = "DEF=CORVAN\r\n";
+    std::string line;
+    for (const std::string& label : labels) {
+        if (!line.empty() && line.size() + label.size() < 60) {
+            line += (line.size() > 2 ? ";" : "") + label;
+            continue;
+        }
+        if (!line.empty())
+            block += line + "\r\n";
+        line = "D=" + label;
+    }
+    if (!line.empty())
+        block += line + "\r\n";
+    return block + "ENDDEF=CORVAN\r\n";
+}
+
+char DcsHostLink::SendRecord(std::string& record, int* failureCode) {
+    DcsServices::Instance().PostHostStatus(DcsStatus::Sending, static_cast<int64_t>(record.size()));
+    const DcsSettings settings = DcsServices::Instance().GetSettings();
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        TransportPurge();
+        TransportSend(record);
+        if (TransportHandle() == -1) {
+            if (failureCode != nullptr)
+                *failureCode = DcsFailure::NoAck;
+            return DcsBytes::NAK;
+        }
+        bool got = false;
+        uint8_t answer = 0;
+        const uint32_t start = GetMilliseconds();
+        while (GetElapsedMilliseconds(start) < kAckWaitMs && !mStopping) {
+            if (TransportReceive(&answer, 1) == 1) {
+                got = true;
+                break;
+            }
+            NThread::Sleep(kPollMs);
+        }
+        if (got && answer == static_cast<uint8_t>(DcsBytes::ACK))
+            return DcsBytes::ACK;
+        bool reinitialize = false;
+        {
+            std::lock_guard<std::mutex> guard(mStateLock);
+            // The announce flag is cleared before the auto-initialisation, whose own sends
+            // would otherwise start it again without end.
+            if (mAnnounce && mLinkMode == 0 && settings.HostPort >= 1 && settings.HostPort <= 3) {
+                mAnnounce = false;
+                reinitialize = true;
+            }
+        }
+        if (reinitialize) {
+            const std::string saved = record;
+            AutoInitialize(nullptr);
+            record = saved;
+            if (failureCode != nullptr)
+                *failureCode = DcsFailure::NoAck;
+            return DcsBytes::NAK;
+        }
+        if (failureCode != nullptr) {
+            if (!got || answer != static_cast<uint8_t>(DcsBytes::NAK))
+                *failureCode = DcsFailure::NoAck;
+            else if (attempt == kTries)
+                *failureCode = DcsFailure::Nak;
+        }
+    }
+    return DcsBytes::NAK;
+}
+
+char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
+    auto setCode = [failureCode](int code) {
+        if (failureCode != nullptr)
+            *failureCode = code;
+    };
+    record.clear();
+    constexpr size_t kLimit = kDcsRecordSize - 1;  // room for the final NUL of the sender
+    uint8_t chunk[4096];
+    // Wait for the start of a record.
+    bool any = false;
+    uint32_t start = GetMilliseconds();
+    while (record.empty() && GetElapsedMilliseconds(start) < kFrameStartWaitMs && !mStopping) {
+        const int n = TransportReceive(chunk, sizeof(chunk));
+        if (n <= 0) {
+            NThread::Sleep(kPollMs);
+            continue;
+        }
+        any = true;
+        const auto* fs = std::find(chunk, chunk + n, static_cast<uint8_t>(DcsBytes::FS));
+        if (fs != chunk + n)
+            record.assign(reinterpret_cast<const char*>(fs), chunk + n - fs);
+    }
+    if (record.empty()) {
+        setCode(any ? DcsFailure::NoFrameStart : DcsFailure::NothingReceived);
+        return DcsBytes::NAK;
+    }
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        int reason = DcsFailure::GapOrRetries;
+        uint32_t gapStart = GetMilliseconds();
+        while (true) {
+            const size_t room = std::min(sizeof(chunk), kLimit - std::min(kLimit, record.size()));
+            const int n = room > 0 ? TransportReceive(chunk, static_cast<int>(room)) : 0;
+            if (n > 0) {
+                gapStart = GetMilliseconds();
+                if (record.empty()) {
+                    // A repeated record starts again at its FS.
+                    const auto* fs =
+                        std::find(chunk, chunk + n, static_cast<uint8_t>(DcsBytes::FS));
+                    if (fs != chunk + n)
+                        record.assign(reinterpret_cast<const char*>(fs), chunk + n - fs);
+                } else {
+                    record.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(n));
+                }
+                continue;
+            }
+            size_t last = record.size();
+            while (last > 0 && record[last - 1] == '\0')
+                --last;
+            if (last > 0 && record[last - 1] == DcsBytes::GS) {
+                if (DcsCheckRecordCrc(record)) {
+                    SendByte(DcsBytes::ACK);
+                    return DcsBytes::ACK;
+                }
+                reason = DcsFailure::CrcMismatch;
+                break;
+            }
+            if (record.size() >= kLimit) {
+                NLog::Write(kLog, NLogCategory::Dcs, 2, "Received record too long");
+                break;
+            }
+            if (GetElapsedMilliseconds(gapStart) >= kGapWaitMs || mStopping)
+                break;
+            NThread::Sleep(kPollMs);
+        }
+        SendByte(DcsBytes::NAK);
+        setCode(reason);
+        if (attempt < kTries)
+            record.clear();
+    }
+    return DcsBytes::NAK;
+}
+
+bool DcsHostLink::AutoInitialize(int* failureCode) {
+    Log("*** DCS Auto Initialization Session Start (" + DcsLogDate() + ") ***");
+    {
+        std::lock_guard<std::mutex> guard(mStateLock);
+        mRequestNumber = 0;
+    }
+    const DcsSettings settings = DcsServices::Instance().GetSettings();
+    std::string record = Framed("REQ=INI\r\n");
+    DcsTraceRecord(DcsLogTime(), "TX", record);
+    int code = DcsFailure::NoAck;
+    if (SendRecord(record, &code) != DcsBytes::ACK) {
+        // The host's NAK (9) and its silence (8) are told apart.
+        if (failureCode != nullptr)
+            *failureCode = code;
+        Log("*** DCS Auto Initialization Session End ***");
+        return false;
+    }
+    std::string reply;
+    const char received = ReceiveRecord(reply, nullptr);
+    int parsed = 0;
+    if (received == DcsBytes::ACK)
+        parsed = DcsParseReply(reply, "INI", false);
+    DcsTraceRecord(DcsLogTime(), "RX", reply);
+    int32_t status = kDcsUnsetInt;
+    DcsInt number;
+    const bool queued = parsed == 1 && DcsRecordQueue::Instance().PeekBack(status, number);
+    if (!queued || (status != 0 && status != 14)) {
+        std::lock_guard<std::mutex> guard(mStateLock);
+        mLinkMode = 2;
+    } else {
+        std::string lines = "ANS=INI\r\n" + IdentityLines(settings);
+        if (status == 0)
+            lines += WriteDeviceDefinition();
+        lines += TraceFormatLines(settings);
+        std::string answer = Framed(lines);
+        DcsTraceRecord(DcsLogTime(), "TX", answer);
+        if (SendRecord(answer, nullptr) == DcsBytes::ACK) {
+            std::string definition;
+            if (ReceiveRecord(definition, nullptr) == DcsBytes::ACK) {
+                const int result = DcsParseReply(definition, "INI", false);
+                DcsTraceRecord(DcsLogTime(), "RX", definition);
+                if (result == 1 && DcsRecordQueue::Instance().PeekBack(status, number) &&
+                    number.present) {
+                    std::lock_guard<std::mutex> guard(mStateLock);
+                    mRequestNumber = number.value;
+                }
+            } else {
+                DcsTraceRecord(DcsLogTime(), "RX", definition);
+            }
+        }
+    }
+    Log("*** DCS Auto Initialization Session End ***");
+    return true;
+}
+
+int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requester,
+                            bool reload) {
+    DcsServices& services = DcsServices::Instance();
+    const DcsSettings settings = services.GetSettings();
+    if (job && *job != "FRAME" && !JobNumberAcceptable(*job)) {
+        NLog::Write(kLog, NLogCategory::Dcs, 2,
+                    "Job number refused: not a plain number of at most %zu characters",
+                    kMaxJobNumber);
+        services.ReportError(1000, {std::string("?")});
+        return 0;
+    }
+    const std::string temp = std::string(NFolders::kTemp) + "/";
+    std::string jobPath, previousPath;
+    std::string safe;
+    const bool usable = job && DcsSanitizeFileName(*job, safe);
+    if (usable) {
+        const std::string jobsFolder = services.IsCycleLoopMode()
+                                           ? std::string(NFolders::kLoopJobs)
+                                           : FolderOf(settings.JobsFolder, "Jobs", NFolders::kJobs);
+        jobPath = services.DataPath(jobsFolder + "/" + safe + ".job");
+        previousPath = services.DataPath(
+            FolderOf(settings.PreviousJobsFolder, "PreviousJobs", NFolders::kPreviousJobs) + "/" +
+            safe + ".xml");
+    }
+    const bool internal = services.IsInternalJobMode();
+    const bool previousExists = usable && std::filesystem::exists(previousPath);
+    // The chosen frame ("FRAME") has no previous job: it is loaded in internal job mode too.
+    if (internal && job && *job != "FRAME" && !previousExists && !reload) {
+        services.ReportError(1001, {*job});
+        return 0;
+    }
+    if (internal && previousExists && !reload && *job != "FRAME") {
+        services.PostHostStatus(DcsStatus::PreviousJob, 0, previousPath);
+        return 1;
+    }
+    if (!job || *job == "FRAME") {
+        const std::string path = services.DataPath(temp + (job ? "framejob.txt" : "hfejob.txt"));
+        std::string record;
+        if (!LoadFramed(path, record))
+            return 1;
+        const size_t before = DcsRecordQueue::Instance().Count();
+        DcsParseReply(record, "", job.has_value());
+        if (DcsRecordQueue::Instance().Count() > before) {
+            if (job)
+                DcsRecordQueue::Instance().SetBackJob("FRAME");
+            services.PostHostStatus(job ? DcsStatus::JobQueued : DcsStatus::FrameEditorJob,
+                                    job ? 1 : 0);
+        }
+        DcsLogDiskSession(job ? "FRAME" : "FE", record);
+        return 1;
+    }
+    std::string builtIn = DcsBuiltInRecord(*job);
+    if (!builtIn.empty()) {
+        const bool merge = *job != "002" || !reload;
+        if (DcsParseReply(builtIn, "", merge) == 1) {
+            DcsRecordQueue::Instance().SetBackJob(*job);
+            if (*job == "002" && reload)
+                services.PostHostStatus(DcsStatus::Reloaded, 0);
+            else
+                services.PostHostStatus(DcsStatus::JobQueued, 0);
+        }
+        return 1;
+    }
+    const bool lookOnDisk = usable && (settings.LocalJobsStartWithZero == 0 || (*job)[0] == '0');
+    if (lookOnDisk && std::filesystem::exists(jobPath)) {
+        std::string record;
+        if (LoadFramed(jobPath, record) && DcsParseReply(record, "", true) == 1) {
+            DcsRecordQueue::Instance().SetBackJob(*job);
+            services.PostHostStatus(DcsStatus::JobQueued, 1);
+            DcsLogDiskSession(*job, record);
+            return 1;
+        }
+    }
+    bool available;
+    {
+        std::lock_guard<std::mutex> guard(mStateLock);
+        available = mLinkAvailable;
+        if (available) {
+            mRequester = requester;
+            std::string number = *job;
+            if (settings.StripLeadingZeros != 0) {
+                const size_t first = number.find_first_not_of('0');
+                number = first == std::string::npos ? std::string() : number.substr(first);
+            }
+            mJobToRequest = number;
+            mSessionPending = true;
+        }
+    }
+    if (available) {
+        mWake.Release();
+        return 1;
+    }
+    services.ReportError(1000, {*job});
+    return 0;
+}
+
+void DcsHostLink::Session() {
+    DcsServices& services = DcsServices::Instance();
+    Log("*** DCS Download Session Start (" + DcsLogDate() + ") ***");
+    if (TransportHandle() == -1)
+        StartHostLink(std::nullopt);
+    int mode;
+    int32_t number;
+    std::string job;
+    intptr_t requester;
+    {
+        std::lock_guard<std::mutex> guard(mStateLock);
+        mode = mLinkMode;
+        number = mRequestNumber;
+        job = mJobToRequest;
+        requester = mRequester;
+    }
+    if (mode != 2 && number == 0) {
+        int code = 0;
+        if (AutoInitialize(&code)) {
+            DcsRecordQueue::Instance().Clear();
+            RequestJob(job, requester, false);
+        } else if (code == DcsFailure::NoAck) {
+            services.PostHostStatus(DcsStatus::InitNoAck, 0);
+        } else if (code == DcsFailure::Nak) {
+            services.PostHostStatus(DcsStatus::InitNak, 0);
+        }
+        Log("*** DCS Download Session End ***");
+        return;
+    }
+    std::string expected;
+    int code = 0;
+    char sent = DcsBytes::NAK;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string request = BuildRequest(job, expected);
+        DcsTraceRecord(DcsLogTime(), "TX", request);
+        sent = SendRecord(request, &code);
+        if (sent == DcsBytes::ACK)
+            break;
+        if (attempt == 0) {
+            CloseLink();
+            StartHostLink(std::nullopt);
+        }
+    }
+    if (sent != DcsBytes::ACK) {
+        services.PostHostStatus(code == DcsFailure::Nak ? DcsStatus::Nak : DcsStatus::NoAck, 0);
+        return;
+    }
+    std::string reply;
+    int parsed = 0;
+    const char received = ReceiveRecord(reply, nullptr);
+    if (received == DcsBytes::ACK)
+        parsed = DcsParseReply(reply, expected, true);
+    DcsTraceRecord(DcsLogTime(), "RX", reply);
+    int32_t status = kDcsUnsetInt;
+    DcsInt unused;
+    const bool queued = DcsRecordQueue::Instance().PeekBack(status, unused);
+    if (received == DcsBytes::ACK && parsed == 1 && queued && status == 0) {
+        services.PostHostStatus(DcsStatus::JobQueued, 1);
+    } else if (received == DcsBytes::ACK && parsed == 1 && queued && status == 5 &&
+               mRepeatsAfterInit < 1) {
+        // The host asks for a new initialisation: obtain a request number, then ask again.
+        ++mRepeatsAfterInit;
+        DcsRecordQueue::Instance().Clear();
+        if (AutoInitialize(nullptr)) {
+            {
+                std::lock_guard<std::mutex> guard(mStateLock);
+                mSessionPending = true;
+            }
+            mWake.Release();
+        } else
+            services.PostHostStatus(DcsStatus::NoJob, 0);
+    } else {
+        services.PostHostStatus(DcsStatus::NoJob, 0);
+    }
+    if (status != 5)
+        mRepeatsAfterInit = 0;
+    Log("*** DCS Download Session End ***");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void DcsStartHostLink(const std::optional<std::string>& controlAddress) {
+    DcsHostLink::Instance().StartHostLink(controlAddress);
+}
+void DcsCloseLink() {
+    DcsHostLink::Instance().CloseLink();
+}
+void DcsSetNotifyWindow(DcsStatusReceiver* receiver) {
+    DcsServices::Instance().SetStatusReceiver(receiver);
+}
+int DcsRequestJob(const std::optional<std::string>& job, intptr_t requester, bool reload) {
+    return DcsHostLink::Instance().RequestJob(job, requester, reload);
+}
+bool DcsAutoInitialize(int* failureCode) {
+    return DcsHostLink::Instance().AutoInitialize(failureCode);
+}
+char DcsSendRecord(std::string& record, int* failureCode) {
+    return DcsHostLink::Instance().SendRecord(record, failureCode);
+}
+char DcsReceiveRecord(std::string& record, int* failureCode) {
+    return DcsHostLink::Instance().ReceiveRecord(record, failureCode);
+}

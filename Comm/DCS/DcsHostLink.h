@@ -1,0 +1,150 @@
+#pragma once
+// The host link: job requests from the job screen, served from built-in test records, job
+// files, or by a download session with the lab host on the link's worker thread; the record
+// exchange (send and wait for ACK, receive and check the CRC); the auto-initialisation that
+// obtains a request number; and the host-link log with its packet traces.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Comm/DCS/DcsTransport.h"
+#include "Comm/DCSParse/DcsServices.h"
+#include "src/utils/NSemaphore.h"
+#include "src/utils/NThread.h"
+
+// Host-status codes posted to the job screen.
+namespace DcsStatus {
+inline constexpr int Sending = 0;
+inline constexpr int WrongAnswer = 2;
+inline constexpr int HostText = 3;
+inline constexpr int JobQueued = 4;
+inline constexpr int FrameEditorJob = 5;
+inline constexpr int Reloaded = 6;
+inline constexpr int PreviousJob = 7;
+inline constexpr int NoAck = 8;
+inline constexpr int Nak = 9;
+inline constexpr int NoJob = 10;
+inline constexpr int InitNoAck = 14;
+inline constexpr int InitNak = 15;
+}  // namespace DcsStatus
+
+// Failure codes of the exchange.
+namespace DcsFailure {
+inline constexpr int NoAck = 8;
+inline constexpr int Nak = 9;
+inline constexpr int NothingReceived = 10;
+inline constexpr int NoFrameStart = 11;
+inline constexpr int CrcMismatch = 12;
+inline constexpr int GapOrRetries = 13;
+}  // namespace DcsFailure
+
+class DcsHostLink {
+public:
+    static constexpr uint32_t kAckWaitMs = 6000;
+    static constexpr uint32_t kFrameStartWaitMs = 12000;
+    static constexpr uint32_t kGapWaitMs = 5000;
+    static constexpr int kTries = 4;
+
+    DcsHostLink();
+    ~DcsHostLink();
+
+    DcsHostLink(const DcsHostLink&) = delete;
+    DcsHostLink& operator=(const DcsHostLink&) = delete;
+
+    // The program's link.
+    static DcsHostLink& Instance();
+
+    // (Re)starts the link with the settings in force; the worker starts on the first call.
+    void StartHostLink(const std::optional<std::string>& controlAddress = std::nullopt);
+    // The machine-control network's address: own addresses on that network are not announced.
+    void SetControlNetworkPrefix(const std::string& controlAddress);
+    void CloseLink();
+    // Serves a job request (UI thread). No job: the frame editor's job. Answers 1 when served
+    // or handed to the worker, 0 after an error report.
+    int RequestJob(const std::optional<std::string>& job, intptr_t requester, bool reload);
+    bool AutoInitialize(int* failureCode);
+
+    char SendRecord(std::string& record, int* failureCode);
+    char ReceiveRecord(std::string& record, int* failureCode);
+
+    // The request record of the current mode for a job number, and its expected answer.
+    std::string BuildRequest(const std::string& job, std::string& expectedAnswer);
+    // The definition block of the answer to an auto-initialisation.
+    std::string WriteDeviceDefinition();
+
+    // Waits until the worker has no session running or queued (tests and shutdown).
+    bool WaitIdle(uint32_t timeoutMs);
+
+    int GetLinkMode() const;
+    int32_t GetRequestNumber() const;
+    intptr_t GetRequester() const;
+    bool IsLinkAvailable() const;
+
+    // Test seams: where the TCP announce way announces and accepts, and the own addresses.
+    void SetAnnouncePorts(int announcePort, int acceptPort);
+    void SetOwnAddresses(std::function<std::vector<DcsOwnAddress>()> provider);
+
+private:
+    class Worker;
+
+    void Session();
+    void InstallTransport(const DcsSettings& settings);
+    int TransportReceive(uint8_t* buffer, int size);
+    int TransportSend(const std::string& data);
+    void TransportPurge();
+    int TransportHandle();
+    bool SendByte(char byte);
+    std::string IdentityLines(const DcsSettings& settings) const;
+    std::string TraceFormatLines(const DcsSettings& settings) const;
+
+    // guards the link state below
+    mutable std::mutex mStateLock;
+    int mLinkMode = 2;
+    int32_t mRequestNumber = 0;
+    bool mLinkAvailable = false;
+    bool mAnnounce = false;
+    intptr_t mRequester = 0;
+    std::string mJobToRequest;
+    std::string mControlAddress;
+    int mAnnouncePort = DcsTcpTransport::kAnnouncePort;
+    int mAcceptPort = DcsTcpTransport::kAcceptPort;
+    std::function<std::vector<DcsOwnAddress>()> mOwnAddresses = DcsListOwnAddresses;
+    bool mSessionRunning = false;
+    // a session was asked for and the worker has not begun it yet
+    bool mSessionPending = false;
+    // worker thread only: repeats of a request after a host's call for initialisation
+    int mRepeatsAfterInit = 0;
+
+    // guards mTransport and every call on it
+    std::recursive_mutex mTransportLock;
+    std::unique_ptr<DcsTransport> mTransport;
+
+    // set when the link is destroyed: every wait of a running session ends early
+    std::atomic<bool> mStopping{false};
+    NSemaphore mWake{"DCS wake", 0, 1};
+    std::unique_ptr<Worker> mWorker;
+};
+
+// The entry points the rest of the program calls, on the program's link.
+void DcsStartHostLink(const std::optional<std::string>& controlAddress = std::nullopt);
+void DcsCloseLink();
+void DcsSetControlNetworkPrefix(const std::string& controlAddress);
+void DcsSetNotifyWindow(DcsStatusReceiver* receiver);
+int DcsRequestJob(const std::optional<std::string>& job, intptr_t requester, bool reload);
+bool DcsAutoInitialize(int* failureCode);
+char DcsSendRecord(std::string& record, int* failureCode);
+char DcsReceiveRecord(std::string& record, int* failureCode);
+
+// The host-link log: a record line by line ("TX", "RX" or "FILE"), and a record read from disk.
+void DcsTraceRecord(const std::string& time, const std::string& name, const std::string& record);
+void DcsLogDiskSession(const std::string& name, const std::string& record);
+std::string DcsLogDate();
+std::string DcsLogTime();
+
+// The built-in test records "001" … "005" (framed, without CRC); empty for other numbers.
+std::string DcsBuiltInRecord(const std::string& job);

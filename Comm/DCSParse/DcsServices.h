@@ -1,0 +1,130 @@
+#pragma once
+// What the host link needs of the rest of the program, as seams: the settings it reads, the
+// receiver of host-status messages (the job screen), the error reporter (the message
+// catalogue's error handler), the stored-frame merger (the frame library), the machine's tower
+// lights, and the job screen's mode flags. Start-up installs the real ones; tests install
+// their own.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "src/utils/NErrorHandlerBase.h"
+
+// The settings the host link and the frame library read. The settings object fills it.
+struct DcsSettings {
+    int HostPort = 0;        // 1, 2: first / second serial device; 3: TCP; other: no host
+    int HostConnection = 0;  // TCP: 0 announce and accept, 1 listen, 2 connect
+    int HostBaudRate = 9600;
+    double HostDevicePort = 50000;
+    double RemoteDevicePort = 33512;
+    std::string RemoteIPAddress = "192.168.1.100";
+    int HostMaxTRCFMT = 1;
+    int HostInitLevel = 2;
+    int StripLeadingZeros = 1;
+    int LocalJobsStartWithZero = 1;
+    std::string JobsFolder = "Jobs";
+    std::string PreviousJobsFolder = "PreviousJobs";
+    int Automation = 0;
+    int DisplayMessages = 0;
+    float SerialNumber = 0;
+    std::string FramesFolder = "Frames";
+    // Device paths behind HostPort 1 and 2.
+    std::string HostSerialDevice1 = "/dev/ttyS0";
+    std::string HostSerialDevice2 = "/dev/ttyS1";
+    // When not empty, the only address a host may connect from (announce-and-accept and
+    // listening ways); connections from any other address are refused and logged.
+    std::string HostAllowedAddress;
+};
+
+// One host-status message (the job screen's WM_APP + 12): the code, its number argument, and
+// for codes 3 (host status text) and 7 (previous-job path) the text, carried by value.
+struct DcsHostStatus {
+    int Code = 0;
+    int64_t Value = 0;
+    std::string Text;
+};
+
+class DcsStatusReceiver {
+public:
+    virtual ~DcsStatusReceiver() = default;
+    // Called on the thread that made the change; the receiver posts it on to its own thread.
+    virtual void PostHostStatus(const DcsHostStatus& status) = 0;
+};
+
+class DcsErrorReporter {
+public:
+    virtual ~DcsErrorReporter() = default;
+    // Shows the numbered message of the catalogue and records it; blocks until acknowledged.
+    virtual void ReportError(int32_t number, const std::vector<NReportArg>& args) = 0;
+};
+
+class DcsFrameMerger {
+public:
+    virtual ~DcsFrameMerger() = default;
+    // Completes a framed record text, in place, with the stored frame it names.
+    virtual void MergeStoredFrame(std::string& record) = 0;
+};
+
+class DcsTowerLights {
+public:
+    virtual ~DcsTowerLights() = default;
+    // On: every light off and the red one blinking; off: the red light off.
+    virtual void ShowHostRefusal(bool on) = 0;
+};
+
+// The program-wide set of seams. Every accessor is safe from any thread.
+class DcsServices {
+public:
+    static DcsServices& Instance();
+
+    void SetSettings(const DcsSettings& settings);
+    DcsSettings GetSettings() const;
+
+    void SetStatusReceiver(DcsStatusReceiver* receiver);
+    void SetErrorReporter(DcsErrorReporter* reporter);
+    void SetFrameMerger(DcsFrameMerger* merger);
+    void SetTowerLights(DcsTowerLights* lights, bool automationInstalled);
+
+    // The data folder under which "setup", "jobs", "temp" … lie ("." by default).
+    void SetDataFolder(const std::string& folder);
+    std::string GetDataFolder() const;
+    std::string DataPath(const std::string& relative) const;
+
+    // Job-screen modes.
+    void SetJobScreenModes(bool internalJobMode, bool frameLibraryBypass, bool cycleLoopMode);
+    bool IsInternalJobMode() const;
+    bool IsFrameLibraryBypass() const;
+    bool IsCycleLoopMode() const;
+
+    void PostHostStatus(int code, int64_t value, const std::string& text = std::string());
+    void ReportError(int32_t number, const std::vector<NReportArg>& args);
+    // Merges a stored frame when a merger is installed.
+    void MergeStoredFrame(std::string& record);
+    // Reports the host's refusal of a job with the red light when automation is installed.
+    void ShowHostRefusal(bool on);
+    bool IsAutomationInstalled() const;
+
+    // Back to the defaults (tests).
+    void Reset();
+
+private:
+    // guards every member below
+    mutable std::mutex mLock;
+    DcsSettings mSettings;
+    DcsStatusReceiver* mReceiver = nullptr;
+    DcsErrorReporter* mReporter = nullptr;
+    DcsFrameMerger* mMerger = nullptr;
+    DcsTowerLights* mLights = nullptr;
+    bool mAutomationInstalled = false;
+    std::string mDataFolder = ".";
+    bool mInternalJobMode = false;
+    bool mFrameLibraryBypass = false;
+    bool mCycleLoopMode = false;
+};
+
+// Stand-in for the shared file-name sanitizer (outside input into one file or folder name):
+// answers false when the name cannot be used safely, else the name to use. To be replaced by
+// the program's sanitizer.
+bool DcsSanitizeFileName(const std::string& name, std::string& safe);

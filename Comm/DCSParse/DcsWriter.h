@@ -1,0 +1,18 @@
+#pragma once
+// The record writer: the current job as host-record label lines ("label=value\n", no framing),
+// for the frame editor (kinds 1 and 3) and for frame files (kind 2).
+
+#include <string>
+
+#include "Comm/DCSParse/DcsJobView.h"
+
+// Appends the job's label lines.
+void DcsWriteJobText(const DcsJob& job, std::string& out, int kind);
+
+// Kinds 1 and 3: writes "temp/hfejob.txt" under the data folder; false when it cannot.
+bool DcsWriteJobFile(const DcsJob& job, int kind);
+
+// Host edge type, host frame type and host bevel position of the job model's values.
+int32_t DcsEdgeTypeOf(int32_t frameType);
+int32_t DcsFrameTypeOf(int32_t frameType);
+int32_t DcsBevelPositionOf(int32_t bevelPosition);

@@ -1,0 +1,110 @@
+#pragma once
+// The frame library: one host-record text file per stored frame shape, in a folder tree under
+// the library's root ("<root>/<manufacturer>/<manufacturer> <model> <eye size> Eye.frame").
+// The folder is the library: every lookup scans it again, moves misnamed frame files to their
+// canonical paths and sets second files of a frame aside as ".dup".
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Comm/DCSParse/DcsJobView.h"
+#include "Comm/DCSParse/DcsServices.h"
+#include "src/utils/NLog.h"
+
+// Asks the operator whether a different stored frame may be overwritten (Yes/No).
+class CFrameOverwriteAsker {
+public:
+    virtual ~CFrameOverwriteAsker() = default;
+    virtual bool AskOverwrite(const std::string& title, const std::string& text) = 0;
+};
+
+// Manufacturer → model → eye sizes, names in byte order.
+using CFrameTree = std::map<std::string, std::map<std::string, std::set<int32_t>>>;
+
+class CDatabase : public DcsFrameMerger {
+public:
+    static constexpr const char* kExtension = ".frame";
+    // Larger files are no frame files; they are passed over unread.
+    static constexpr size_t kMaxFrameFileSize = 131072;
+
+    struct FrameRecordStruct {
+        std::string Manufacturer;
+        std::string Model;
+        int32_t EyeSize = 0;
+    };
+
+    // Letter case ignored for the names, eye sizes by number.
+    struct FrameNameCompare {
+        bool operator()(const FrameRecordStruct& a, const FrameRecordStruct& b) const;
+    };
+
+    // Resolves the root from the settings, scans and tidies the folder.
+    explicit CDatabase(CFrameOverwriteAsker* asker = nullptr);
+    ~CDatabase() override;
+
+    CDatabase(const CDatabase&) = delete;
+    CDatabase& operator=(const CDatabase&) = delete;
+
+    // Copies one frame file into the library under its canonical path.
+    void ImportFrameFile(const std::string& path);
+    // Stores the frame of the job.
+    void WriteTempFrame(const DcsJob& job);
+    // Completes a record text, in place, with the stored frame it names.
+    void MergeStoredFrame(std::string& record) override;
+    void BuildFrameTree(CFrameTree& tree);
+    void DeleteFrame(const std::string& manufacturer, const std::string& model, int32_t eyeSize);
+
+    const std::string& GetFramesFolder() const { return mFramesFolder; }
+    // The canonical path of a frame; empty when its names cannot make a path in the library.
+    std::string CanonicalPath(const std::string& manufacturer, const std::string& model,
+                              int32_t eyeSize) const;
+
+private:
+    // The four labels the library reads of a frame file.
+    struct FrameHeader {
+        std::string Upc, Manufacturer, Model;
+        int32_t EyeSize = 0;
+    };
+    // A file's header as last read, with what tells whether the file changed since.
+    struct CachedHeader {
+        uint64_t Inode = 0, Size = 0;
+        int64_t Modified = 0, Changed = 0;
+        bool Seen = false;
+        FrameHeader Header;
+    };
+
+    bool ReadFrameHeader(const std::string& path, FrameHeader& header);
+    void ResolveFramesFolder();
+    void Refresh();
+    void ScanFolder(const std::string& folder, const std::string& extension, int depth);
+    void FixFrameFiles();
+    bool MoveFrameFile(const std::string& from, const std::string& to);
+    void RenameDuplicate(const std::string& path);
+    void QueueMove(const std::string& from, const std::string& to, const FrameRecordStruct& key,
+                   const std::string& upc);
+
+    // guards every member below: the library is used by the UI thread and the host link's worker
+    mutable std::recursive_mutex mLock;
+    std::string mSearchPattern;
+    std::string mFramesFolder;
+    std::map<std::string, std::string> mUpcIndex;
+    std::map<FrameRecordStruct, std::string, FrameNameCompare> mRecordIndex;
+    std::vector<std::string> mDuplicates;
+    std::vector<std::string> mMoveFrom;
+    std::vector<std::string> mMoveTo;
+    // the frame key and UPC of each queued move, to point the indexes back at a file that
+    // could not be moved
+    std::vector<std::pair<FrameRecordStruct, std::string>> mMoveKeys;
+    // Headers of the files of the last scans: a scan reads only files that changed.
+    std::unordered_map<std::string, CachedHeader> mHeaderCache;
+    NLogSource* mLog;
+    CFrameOverwriteAsker* mAsker;
+};
+
+// Single names compared ignoring letter case.
+bool FrameCompare(const std::string& a, const std::string& b);

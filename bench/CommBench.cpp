@@ -1,0 +1,136 @@
+// Host link and frame library: frame lookups and frame trees over libraries of 1,000 and 10,000
+// frame files, and parsing a record with a 400-point binary trace.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Comm/DCSParse/DcsLine.h"
+#include "Comm/DCSParse/DcsParser.h"
+#include "Comm/DCSParse/DcsRecord.h"
+#include "Comm/DCSParse/DcsServices.h"
+#include "Comm/Frames/CDatabase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data folder with a frame library of the given size, made once per size.
+std::string LibraryFolder(int frames) {
+    const std::string folder =
+        (fs::temp_directory_path() /
+         ("tarvo-bench-frames-" + std::to_string(getpid()) + "-" + std::to_string(frames)))
+            .string();
+    if (fs::exists(folder))
+        return folder;
+    for (int i = 0; i < frames; ++i) {
+        const std::string manufacturer = "Maker" + std::to_string(i % 50);
+        const std::string model = "Model" + std::to_string(i / 50 % 40);
+        const int eyeSize = 40 + i / 2000;
+        const std::string dir = folder + "/Frames/" + manufacturer;
+        fs::create_directories(dir);
+        std::ofstream out(dir + "/" + manufacturer + " " + model + " " + std::to_string(eyeSize) +
+                          " Eye.frame");
+        out << "FUPC=U" << i << "\nFMFR=" << manufacturer << "\nFRAM=" << model
+            << "\nEYESIZ=" << eyeSize << "\nTRCFMT=1;400;E;R;F\n";
+        for (int line = 0; line < 40; ++line)
+            out << "R=2500;2501;2502;2503;2504;2505;2506;2507;2508;2509\n";
+    }
+    fs::create_directories(folder + "/setup");
+    return folder;
+}
+
+void UseFolder(const std::string& folder) {
+    DcsServices::Instance().Reset();
+    DcsServices::Instance().SetDataFolder(folder);
+}
+
+void BM_FrameLibraryMergeStoredFrame(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    UseFolder(LibraryFolder(frames));
+    CDatabase db;
+    const std::string base(1, DcsBytes::FS);
+    std::string lines = "JOB=1\r\nFMFR=Maker7\r\nFRAM=Model3\r\nEYESIZ=40\r\n";
+    for (auto _ : state) {
+        std::string record = base + lines + DcsBytes::RS + DcsBytes::GS;
+        db.MergeStoredFrame(record);
+        benchmark::DoNotOptimize(record);
+    }
+}
+BENCHMARK(BM_FrameLibraryMergeStoredFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FrameLibraryBuildFrameTree(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    UseFolder(LibraryFolder(frames));
+    CDatabase db;
+    for (auto _ : state) {
+        CFrameTree tree;
+        db.BuildFrameTree(tree);
+        benchmark::DoNotOptimize(tree);
+    }
+}
+BENCHMARK(BM_FrameLibraryBuildFrameTree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Format 4 of a smooth 400-point shape: one absolute radius, then 4-bit steps.
+std::string BinaryTraceRecord() {
+    std::vector<int> radii;
+    for (int i = 0; i < 400; ++i)
+        radii.push_back(static_cast<int>(std::lround(2500 + 300 * std::sin(i * 2 * M_PI / 400))));
+    std::vector<uint8_t> nibbles;
+    auto byte = [&nibbles](int b) {
+        nibbles.push_back(static_cast<uint8_t>((b >> 4) & 0xF));
+        nibbles.push_back(static_cast<uint8_t>(b & 0xF));
+    };
+    byte(radii[0] & 0xFF);
+    byte(radii[0] >> 8);
+    byte(0x00);
+    byte(0x80);  // to 8-bit mode
+    int difference = radii[1] - radii[0];
+    byte(difference & 0xFF);
+    byte(0x80);  // to 4-bit mode
+    for (size_t i = 2; i < radii.size(); ++i) {
+        const int step = (radii[i] - radii[i - 1]) - difference;
+        nibbles.push_back(static_cast<uint8_t>(step & 0xF));
+        difference += step;
+    }
+    std::string data;
+    for (size_t i = 0; i + 1 < nibbles.size(); i += 2) {
+        const uint8_t b = static_cast<uint8_t>(nibbles[i] << 4 | nibbles[i + 1]);
+        if (b == '\r' || b == '\n' || b == 0x1B || b == 0x1C || b == 0x1E || b == 0x11) {
+            data.push_back(DcsBytes::ESC);
+            data.push_back(static_cast<char>(b | 0x80));
+        } else {
+            data.push_back(static_cast<char>(b));
+        }
+    }
+    std::string record(1, DcsBytes::FS);
+    record +=
+        "ANS=EDG\r\nJOB=1234\r\nSTATUS=0\r\nDO=B\r\nFMFR=ZEK\r\nFRAM=Square\r\nEYESIZ=48\r\n"
+        "BSIZ=52.00;52.00\r\nCIRC=160.00;160.00\r\nLMATID=1;1\r\nTRCFMT=4;400;E;R;F\r\nR=" +
+        data + "\r\nTRCFMT=4;400;E;L;F\r\nR=" + data + "\r\n";
+    record.push_back(DcsBytes::RS);
+    DcsSetCrcFlag(true);
+    DcsWriteCrc(record, record);
+    record.push_back(DcsBytes::GS);
+    return record;
+}
+
+void BM_ParseBinaryTraceRecord(benchmark::State& state) {
+    UseFolder(LibraryFolder(0));
+    const std::string record = BinaryTraceRecord();
+    for (auto _ : state) {
+        std::string text = record;
+        if (DcsParseReply(text, "EDG", false) != 1)
+            state.SkipWithError("record refused");
+        benchmark::DoNotOptimize(DcsRecordQueue::Instance().PopFront());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(record.size()));
+}
+BENCHMARK(BM_ParseBinaryTraceRecord);
+
+}  // namespace

@@ -1,0 +1,85 @@
+#pragma once
+// A host link of its own for every test, with its log in the test's folder and the program
+// clock running faster, and the lab-host simulator to talk to.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Comm/DCS/DcsHostLink.h"
+#include "Comm/DcsTestSupport.h"
+#include "src/utils/NClock.h"
+#include "src/utils/NLog.h"
+#include "tools/labhost/LabHost.h"
+
+namespace dcstest {
+
+inline int FreePort(int type = SOCK_STREAM) {
+    const int s = socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t length = sizeof(a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// Label lines of a small job the simulated host serves.
+inline std::string SmallJobLines() {
+    return "DO=B\r\nFMFR=ZEK\r\nFRAM=Square\r\nEYESIZ=48\r\nTRCFMT=1;4;U;R;F\r\n"
+           "R=2828;2828;2828;2828\r\nA=4500;13500;22500;31500\r\n";
+}
+
+class DcsLinkTest : public DcsTest {
+protected:
+    void SetUp() override {
+        DcsTest::SetUp();
+        NLog::SetFolder(mDir / "logs");
+        NUtils::NClock::SetSpeed(10);
+        mSettings.HostPort = 3;
+        mSettings.HostConnection = 2;
+        mSettings.RemoteIPAddress = "127.0.0.1";
+        mSettings.SerialNumber = 1234;
+    }
+    void TearDown() override {
+        mLink.reset();
+        NUtils::NClock::SetSpeed(1);
+        DcsTest::TearDown();
+    }
+
+    void Apply() { DcsServices::Instance().SetSettings(mSettings); }
+
+    DcsHostLink& Link() {
+        if (!mLink)
+            mLink = std::make_unique<DcsHostLink>();
+        return *mLink;
+    }
+
+    // Waits (real time) until one of the final session statuses arrives; answers it, -1 if none.
+    int WaitForOutcome(int realMs = 20000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+        while (std::chrono::steady_clock::now() < end) {
+            for (int code : mReceiver.Codes())
+                if (code == 4 || code == 8 || code == 9 || code == 10 || code == 14 || code == 15)
+                    return code;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -1;
+    }
+
+    std::string LogText() {
+        NLog::Instance().FlushAll();
+        return testsupport::ReadFile(NLog::GetCategoryPath(NLogCategory::Dcs));
+    }
+
+    DcsSettings mSettings;
+    std::unique_ptr<DcsHostLink> mLink;
+};
+
+}  // namespace dcstest

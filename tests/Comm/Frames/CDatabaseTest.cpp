@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Comm/DCSParse/DcsParser.h"
+#include "Comm/DcsTestSupport.h"
+#include "Comm/Frames/CDatabase.h"
+
+using namespace dcstest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FrameText(const std::string& manufacturer, const std::string& model, int eyeSize,
+                      const std::string& upc = "", int radius = 2500) {
+    std::string text;
+    if (!upc.empty())
+        text += "FUPC=" + upc + "\n";
+    text += "FMFR=" + manufacturer + "\nFRAM=" + model + "\nEYESIZ=" + std::to_string(eyeSize) +
+            "\nTRCFMT=1;2;E;R;F\nR=" + std::to_string(radius) + ";" + std::to_string(radius) + "\n";
+    return text;
+}
+
+struct Asker : CFrameOverwriteAsker {
+    bool answer = false;
+    std::vector<std::string> texts;
+    bool AskOverwrite(const std::string& title, const std::string& text) override {
+        EXPECT_EQ(title, "Overwrite Frame?");
+        texts.push_back(text);
+        return answer;
+    }
+};
+
+}  // namespace
+
+class CDatabaseTest : public DcsTest {
+protected:
+    void SetUp() override {
+        DcsTest::SetUp();
+        NLog::SetFolder(mDir / "logs");
+        fs::create_directories(mDir / "Frames");
+    }
+    std::string Root(const std::string& relative = "") const {
+        return mDir / ("Frames" + (relative.empty() ? "" : "/" + relative));
+    }
+    void Put(const std::string& relative, const std::string& content) {
+        fs::create_directories(fs::path(Root(relative)).parent_path());
+        testsupport::WriteFile(Root(relative), content);
+    }
+    std::string UiLog() {
+        NLog::Instance().FlushAll();
+        return testsupport::ReadFile(NLog::GetCategoryPath(NLogCategory::Ui));
+    }
+    // Merges into a record naming the frame; answers the merged record's radii.
+    std::vector<double> Lookup(CDatabase& db, const std::string& headerLines) {
+        std::string record = Framed(headerLines + "TRCFMT=1;2;E;R;F\r\nR=1;1\r\n");
+        db.MergeStoredFrame(record);
+        DcsParseReply(record, "", false);
+        return DcsRecordQueue::Instance().PopFront()->Right.Radii;
+    }
+};
+
+TEST_F(CDatabaseTest, MisplacedFileMovesToItsCanonicalPathAndIsFound) {
+    CDatabase db;
+    Put("somewhere/deep/x.FRAME", FrameText("Acme", "Rx/7", 52, "", 3000));
+    EXPECT_EQ(Lookup(db, "FMFR=acme\r\nFRAM=RX/7\r\nEYESIZ=52\r\n"),
+              (std::vector<double>{3000, 3000}));
+    EXPECT_TRUE(fs::exists(Root("Acme/Acme Rx_7 52 Eye.frame")));
+    EXPECT_FALSE(fs::exists(Root("somewhere/deep/x.FRAME")));
+    EXPECT_NE(UiLog().find("JobScreen: Moved frame file from " + Root("somewhere/deep/x.FRAME") +
+                           " to " + Root("Acme/Acme Rx_7 52 Eye.frame")),
+              std::string::npos);
+    CFrameTree tree;
+    db.BuildFrameTree(tree);
+    EXPECT_EQ(tree["Acme"]["Rx/7"], std::set<int32_t>{52});
+}
+
+TEST_F(CDatabaseTest, SecondFileOfAFrameIsSetAsideAndTheCanonicalOneStays) {
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "", 2000));
+    Put("other/copy.frame", FrameText("ACME", "m", 50, "", 2100));
+    Put("other/copy.dup", "old duplicate");
+    CDatabase db;
+    EXPECT_TRUE(fs::exists(Root("Acme/Acme M 50 Eye.frame")));
+    EXPECT_FALSE(fs::exists(Root("other/copy.frame")));
+    EXPECT_EQ(testsupport::ReadFile(Root("other/copy.dup")), FrameText("ACME", "m", 50, "", 2100));
+    EXPECT_NE(UiLog().find("Renamed duplicate frame file: " + Root("other/copy.frame")),
+              std::string::npos);
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2000, 2000}));
+}
+
+TEST_F(CDatabaseTest, OfTwoMisplacedFilesOneMovesAndTheOtherIsSetAside) {
+    Put("a/one.frame", FrameText("Zeta", "Z", 40));
+    Put("b/two.frame", FrameText("Zeta", "Z", 40));
+    CDatabase db;
+    EXPECT_TRUE(fs::exists(Root("Zeta/Zeta Z 40 Eye.frame")));
+    EXPECT_EQ(fs::exists(Root("a/one.dup")) + fs::exists(Root("b/two.dup")), 1);
+    EXPECT_FALSE(fs::exists(Root("a/one.frame")) || fs::exists(Root("b/two.frame")));
+}
+
+TEST_F(CDatabaseTest, DupAndDotEntriesAreNeverScanned) {
+    Put("x/old.dup", FrameText("Acme", "M", 50));
+    Put(".hidden/f.frame", FrameText("Acme", "M", 51));
+    Put("x/.f.frame", FrameText("Acme", "M", 52));
+    CDatabase db;
+    CFrameTree tree;
+    db.BuildFrameTree(tree);
+    EXPECT_TRUE(tree.empty());
+    EXPECT_TRUE(fs::exists(Root(".hidden/f.frame")));
+}
+
+TEST_F(CDatabaseTest, LookupByUpcOrByNamesAsTheRecordAllows) {
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "U1", 2200));
+    CDatabase db;
+    EXPECT_EQ(Lookup(db, "FUPC=U1\r\nFMFR=?\r\nFRAM=?\r\n"), (std::vector<double>{2200, 2200}));
+    EXPECT_EQ(Lookup(db, "FUPC=?\r\nFMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2200, 2200}));
+    EXPECT_EQ(Lookup(db, "FUPC=u1\r\nFMFR=?\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{1, 1}));
+}
+
+TEST_F(CDatabaseTest, ImportAsksBeforeOverwritingADifferentFrame) {
+    Asker asker;
+    CDatabase db(&asker);
+    const std::string source = mDir / "usb.frame";
+    testsupport::WriteFile(source, FrameText("Acme", "Rx/7", 52, "", 2000));
+    db.ImportFrameFile(source);
+    const std::string stored = Root("Acme/Acme Rx_7 52 Eye.frame");
+    EXPECT_EQ(testsupport::ReadFile(stored), FrameText("Acme", "Rx/7", 52, "", 2000));
+    db.ImportFrameFile(source);
+    EXPECT_TRUE(asker.texts.empty());
+    testsupport::WriteFile(source, FrameText("Acme", "Rx/7", 52, "", 2100));
+    db.ImportFrameFile(source);
+    ASSERT_EQ(asker.texts.size(), 1U);
+    EXPECT_EQ(asker.texts[0],
+              "Different frame database record exists.\r\nDo you wish to overwrite?\r\n"
+              "Manufacturer:  Acme\r\nModel:  Rx/7\r\nEye Size:  52");
+    EXPECT_EQ(testsupport::ReadFile(stored), FrameText("Acme", "Rx/7", 52, "", 2000));
+    asker.answer = true;
+    db.ImportFrameFile(source);
+    EXPECT_EQ(testsupport::ReadFile(stored), FrameText("Acme", "Rx/7", 52, "", 2100));
+    // Incomplete frames are refused without a word.
+    testsupport::WriteFile(source, FrameText("Acme", "M", 0));
+    db.ImportFrameFile(source);
+    EXPECT_FALSE(fs::exists(Root("Acme/Acme M 0 Eye.frame")));
+}
+
+TEST_F(CDatabaseTest, NamesFromOutsideCannotLeaveTheRoot) {
+    Asker asker;
+    CDatabase db(&asker);
+    const std::string source = mDir / "usb.frame";
+    for (const char* manufacturer : {"..", ".hidden", "-x"}) {
+        testsupport::WriteFile(source, FrameText(manufacturer, "M", 50));
+        db.ImportFrameFile(source);
+    }
+    testsupport::WriteFile(source, FrameText("../../evil", "M", 50));
+    db.ImportFrameFile(source);
+    // Nothing was written, inside the root or beside it.
+    EXPECT_TRUE(fs::is_empty(Root()));
+    for (const auto& entry : fs::directory_iterator(mDir.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "setup" || name == "temp" || name == "logs" || name == "Frames" ||
+                    name == "usb.frame")
+            << name;
+    }
+    // A stored file naming ".." is indexed where it lies, never moved out.
+    Put("x/f.frame", FrameText("..", "M", 50));
+    CFrameTree tree;
+    db.BuildFrameTree(tree);
+    EXPECT_TRUE(fs::exists(Root("x/f.frame")));
+    EXPECT_EQ(tree[".."]["M"], std::set<int32_t>{50});
+}
+
+TEST_F(CDatabaseTest, MoveNeverOverwritesAnotherFramesFile) {
+    Put("Acme/Acme A_B 50 Eye.frame", FrameText("Acme", "A_B", 50, "", 2000));
+    Put("x/ab.frame", FrameText("Acme", "A/B", 50, "", 2100));
+    CDatabase db;
+    EXPECT_EQ(testsupport::ReadFile(Root("Acme/Acme A_B 50 Eye.frame")),
+              FrameText("Acme", "A_B", 50, "", 2000));
+    EXPECT_TRUE(fs::exists(Root("x/ab.frame")));
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=A/B\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2100, 2100}));
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=A_B\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2000, 2000}));
+}
+
+TEST_F(CDatabaseTest, FileNamesKeepTheirLetterCase) {
+    // Canonical except for letter case: found under its real name, not moved, not lost.
+    Put("ACME/acme m 50 eye.frame", FrameText("Acme", "M", 50, "", 2300));
+    CDatabase db;
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2300, 2300}));
+    EXPECT_TRUE(fs::exists(Root("ACME/acme m 50 eye.frame")));
+}
+
+TEST_F(CDatabaseTest, FrameTreeOrdersNamesByBytesAndFilesCaseVariantsTogether) {
+    Put("1.frame", FrameText("acme", "M1", 50));
+    Put("2.frame", FrameText("Zeta", "Z", 40));
+    Put("3.frame", FrameText("Acme", "M1", 52));
+    Put("4.frame", FrameText("ACME", "m1", 54));
+    CDatabase db;
+    CFrameTree tree;
+    db.BuildFrameTree(tree);
+    ASSERT_EQ(tree.size(), 2U);
+    EXPECT_EQ(tree.begin()->first, "Zeta");
+    EXPECT_EQ(std::next(tree.begin())->first, "acme");
+    const auto& models = std::next(tree.begin())->second;
+    ASSERT_EQ(models.size(), 1U);
+    EXPECT_EQ(models.begin()->second, (std::set<int32_t>{50, 52, 54}));
+}
+
+TEST_F(CDatabaseTest, FilesChangedByHandAreTakenInByTheNextLookup) {
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "", 2000));
+    CDatabase db;
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2000, 2000}));
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 51, "", 2000));
+    CFrameTree tree;
+    db.BuildFrameTree(tree);
+    EXPECT_EQ(tree["Acme"]["M"], std::set<int32_t>{51});
+    EXPECT_TRUE(fs::exists(Root("Acme/Acme M 51 Eye.frame")));
+    fs::remove(Root("Acme/Acme M 51 Eye.frame"));
+    db.BuildFrameTree(tree);
+    EXPECT_TRUE(tree.empty());
+}
+
+TEST_F(CDatabaseTest, DeleteRemovesOnlyAStoredFrame) {
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50));
+    CDatabase db;
+    db.DeleteFrame("acme", "m", 51);
+    EXPECT_TRUE(fs::exists(Root("Acme/Acme M 50 Eye.frame")));
+    db.DeleteFrame("acme", "m", 50);
+    EXPECT_FALSE(fs::exists(Root("Acme/Acme M 50 Eye.frame")));
+    db.DeleteFrame("acme", "m", 50);
+}
+
+TEST_F(CDatabaseTest, RootFollowsTheSetting) {
+    DcsSettings settings;
+    for (const char* value : {"", "(NULL)"}) {
+        settings.FramesFolder = value;
+        DcsServices::Instance().SetSettings(settings);
+        CDatabase db;
+        EXPECT_EQ(db.GetFramesFolder(), mDir / "frames");
+    }
+    settings.FramesFolder = "Frames";
+    DcsServices::Instance().SetSettings(settings);
+    EXPECT_EQ(CDatabase().GetFramesFolder(), mDir / "Frames");
+}
+
+TEST_F(CDatabaseTest, SavingTheJobsFrameStoresItAsFrameText) {
+    CDatabase db;
+    DcsJob job;
+    job.ActiveEye = 'R';
+    job.Manufacturer = "Acme";
+    job.Model = "Round";
+    job.EyeSize = 48;
+    job.FrameType = 0;
+    job.Right.Finished.Edge.Shape = {{0, 24}, {3.14159265358979323846, 24}};
+    db.WriteTempFrame(job);
+    const std::string stored = testsupport::ReadFile(Root("Acme/Acme Round 48 Eye.frame"));
+    EXPECT_EQ(stored.rfind("FUPC=?\nFMFR=Acme\nFRAM=Round\nEYESIZ=48\n", 0), 0U);
+    EXPECT_NE(stored.find("TRCFMT=1;2;E;R;F\nR=2400;2400\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(mDir / "temp/temp.frame"));
+}

@@ -1,0 +1,365 @@
+#include "tools/labhost/LabHost.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "Comm/DCSParse/DcsLine.h"
+#include "Comm/DCSParse/DcsRecord.h"
+#include "src/utils/NClock.h"
+
+namespace labhost {
+
+namespace {
+
+std::string ValueOf(const std::string& record, const std::string& label) {
+    const std::string key = "\n" + label + "=";
+    std::string text = "\n" + record.substr(1);
+    const size_t at = text.find(key);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t start = at + key.size();
+    const size_t end = text.find_first_of("\r\n\x1e", start);
+    return text.substr(start, end - start);
+}
+
+bool HasLabel(const std::string& record, const std::string& label) {
+    return ("\n" + record.substr(1)).find("\n" + label + "=") != std::string::npos;
+}
+
+std::string Unquoted(const std::string& value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+}  // namespace
+
+std::string Frame(const std::string& lines) {
+    std::string record(1, DcsBytes::FS);
+    record += lines;
+    record.push_back(DcsBytes::RS);
+    const int32_t crc = DcsRecordCrc(record);
+    record += "CRC=" + std::to_string(crc) + "\r\n";
+    record.push_back(DcsBytes::GS);
+    return record;
+}
+
+LabHost::LabHost(Options options) : mOptions(std::move(options)) {}
+
+LabHost::~LabHost() {
+    Stop();
+}
+
+bool LabHost::Start() {
+    if (mOptions.HostMode == Mode::TcpListen) {
+        mListener = socket(AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        setsockopt(mListener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(mOptions.Port));
+        if (bind(mListener, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+            listen(mListener, 4) != 0)
+            return false;
+        socklen_t length = sizeof(a);
+        getsockname(mListener, reinterpret_cast<sockaddr*>(&a), &length);
+        mPort = ntohs(a.sin_port);
+    } else if (mOptions.HostMode == Mode::Announce) {
+        mUdp = socket(AF_INET, SOCK_DGRAM, 0);
+        const int yes = 1;
+        setsockopt(mUdp, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(static_cast<uint16_t>(mOptions.Port));
+        if (bind(mUdp, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0)
+            return false;
+    }
+    mRunning = true;
+    mThread = std::thread([this] { Run(); });
+    return true;
+}
+
+void LabHost::Stop() {
+    mRunning = false;
+    if (mThread.joinable())
+        mThread.join();
+    for (int* fd : {&mListener, &mUdp, &mFd}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+void LabHost::AddJob(const std::string& job, const std::string& lines) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mJobs[job] = lines;
+}
+
+std::vector<std::string> LabHost::Received() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mReceived;
+}
+
+std::vector<std::string> LabHost::Announcements() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mAnnouncements;
+}
+
+void LabHost::Run() {
+    while (mRunning) {
+        if (!Connect()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        Converse();
+        if (mFd >= 0 && mOptions.HostMode != Mode::Serial) {
+            close(mFd);
+            mFd = -1;
+        }
+    }
+}
+
+bool LabHost::Connect() {
+    if (mFd >= 0)
+        return true;
+    auto connectTo = [this](const std::string& address, int port) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+            close(s);
+            return false;
+        }
+        mFd = s;
+        ++mConnections;
+        return true;
+    };
+    switch (mOptions.HostMode) {
+        case Mode::TcpListen: {
+            pollfd p{mListener, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                return false;
+            mFd = accept(mListener, nullptr, nullptr);
+            if (mFd >= 0)
+                ++mConnections;
+            return mFd >= 0;
+        }
+        case Mode::TcpConnect:
+            return connectTo("127.0.0.1", mOptions.Port);
+        case Mode::Announce: {
+            pollfd p{mUdp, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                return false;
+            char buffer[2048];
+            const ssize_t n = recv(mUdp, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return false;
+            const std::string record(buffer, static_cast<size_t>(n));
+            {
+                std::lock_guard<std::mutex> guard(mLock);
+                mAnnouncements.push_back(record);
+            }
+            if (!DcsCheckRecordCrc(record) || ValueOf(record, "REQ") != "CON")
+                return false;
+            const std::string ip = ValueOf(record, "IP");
+            const int port = std::atoi(ValueOf(record, "PORT").c_str());
+            for (int attempt = 0; attempt < 100 && mRunning; ++attempt) {
+                if (connectTo(ip, port))
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return false;
+        }
+        case Mode::Serial: {
+            mFd = open(mOptions.SerialDevice.c_str(), O_RDWR | O_NOCTTY);
+            if (mFd < 0)
+                return false;
+            termios tio{};
+            tcgetattr(mFd, &tio);
+            cfmakeraw(&tio);
+            tcsetattr(mFd, TCSANOW, &tio);
+            ++mConnections;
+            return true;
+        }
+    }
+    return false;
+}
+
+int LabHost::ReadSome(char* buffer, int size, int waitMs) {
+    pollfd p{mFd, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0)
+        return 0;
+    const ssize_t n = read(mFd, buffer, static_cast<size_t>(size));
+    if (n == 0 && mOptions.HostMode != Mode::Serial)
+        return -1;
+    return n > 0 ? static_cast<int>(n) : 0;
+}
+
+bool LabHost::SendAll(const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = write(mFd, bytes.data() + sent, bytes.size() - sent);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void LabHost::Converse() {
+    char buffer[4096];
+    while (mRunning && mFd >= 0) {
+        const int n = ReadSome(buffer, sizeof(buffer), 20);
+        if (n < 0)
+            return;  // the device closed the connection
+        if (n == 0)
+            continue;
+        mInput.append(buffer, static_cast<size_t>(n));
+        while (true) {
+            const size_t fs = mInput.find(DcsBytes::FS);
+            if (fs == std::string::npos) {
+                mInput.clear();
+                break;
+            }
+            const size_t gs = mInput.find(DcsBytes::GS, fs);
+            if (gs == std::string::npos) {
+                mInput.erase(0, fs);
+                break;
+            }
+            const std::string record = mInput.substr(fs, gs + 1 - fs);
+            mInput.erase(0, gs + 1);
+            Handle(record);
+        }
+    }
+}
+
+std::string LabHost::JobLines(const std::string& job) const {
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        auto found = mJobs.find(job);
+        if (found != mJobs.end())
+            return found->second;
+    }
+    if (mOptions.JobsFolder.empty() || job.find('/') != std::string::npos)
+        return std::string();
+    std::ifstream in(mOptions.JobsFolder + "/" + job + ".dcs", std::ios::binary);
+    if (!in)
+        return std::string();
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void LabHost::Handle(const std::string& record) {
+    size_t index;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mReceived.push_back(record);
+        index = mReceived.size();
+    }
+    if (index <= static_cast<size_t>(mFaults.IgnoreRecords))
+        return;
+    if (index <= static_cast<size_t>(mFaults.IgnoreRecords + mFaults.NakRecords)) {
+        SendAll(std::string(1, DcsBytes::NAK));
+        return;
+    }
+    if (!DcsCheckRecordCrc(record)) {
+        SendAll(std::string(1, DcsBytes::NAK));
+        return;
+    }
+    SendAll(std::string(1, DcsBytes::ACK));
+
+    const std::string request = ValueOf(record, "REQ");
+    if (request == "INI") {
+        SendReply("ANS=INI\r\nSTATUS=" + std::to_string(mFaults.InitStatus) + "\r\n");
+        return;
+    }
+    if (ValueOf(record, "ANS") == "INI") {
+        SendReply("ANS=INI\r\nDEF=HOST;" + std::to_string(mOptions.RequestNumber) +
+                  "\r\nSTATUS=0\r\n");
+        return;
+    }
+    if (!HasLabel(record, "JOB") || mFaults.NoReply)
+        return;
+    const std::string job = Unquoted(ValueOf(record, "JOB"));
+    std::string answer = request.empty() ? "EDG" : request;
+    if (mFaults.WrongAnswer)
+        answer = "XXX";
+    std::string lines = "ANS=" + answer + "\r\nJOB=" + job + "\r\n";
+    const std::string content = JobLines(job);
+    if (!mFaults.RefusalText.empty()) {
+        lines += "STATUS=1;" + mFaults.RefusalText + "\r\n";
+    } else if (content.empty()) {
+        lines += "STATUS=1;Job not found\r\n";
+    } else if (mFaults.StatusFiveOnce > 0) {
+        --mFaults.StatusFiveOnce;
+        lines += "STATUS=5\r\n";
+    } else {
+        lines += content + "STATUS=" + std::to_string(mFaults.JobStatus) + "\r\n";
+    }
+    SendReply(lines);
+}
+
+void LabHost::SendReply(const std::string& lines) {
+    for (int attempt = 0; attempt < 5 && mRunning; ++attempt) {
+        std::string record = Frame(lines);
+        if (mFaults.BadCrcReplies > 0) {
+            --mFaults.BadCrcReplies;
+            const size_t rs = record.rfind(DcsBytes::RS);
+            record = record.substr(0, rs + 1) +
+                     "CRC=" + std::to_string((DcsRecordCrc(record) + 1) & 0xFFFF) + "\r\n" +
+                     DcsBytes::GS;
+        } else if (mFaults.MissingCrcReplies > 0) {
+            --mFaults.MissingCrcReplies;
+            const size_t rs = record.rfind(DcsBytes::RS);
+            record = record.substr(0, rs + 1) + DcsBytes::GS;
+        }
+        SendAll(mFaults.StrayBeforeFs);
+        if (mFaults.PauseMs > 0 && mRepliesSent == 0) {
+            SendAll(record.substr(0, record.size() / 2));
+            NUtils::NClock::Sleep(mFaults.PauseMs);
+            SendAll(record.substr(record.size() / 2));
+        } else {
+            SendAll(record);
+        }
+        ++mRepliesSent;
+        // The device's answer, within the device's own waits (program clock).
+        const uint32_t start = GetMilliseconds();
+        char answer = 0;
+        while (mRunning && GetElapsedMilliseconds(start) < 20000) {
+            char buffer[1];
+            const int n = ReadSome(buffer, 1, 5);
+            if (n < 0)
+                return;
+            if (n == 1 && (buffer[0] == DcsBytes::ACK || buffer[0] == DcsBytes::NAK)) {
+                answer = buffer[0];
+                break;
+            }
+        }
+        if (answer != DcsBytes::NAK) {
+            if (mFaults.CloseAfterReplies > 0 && mRepliesSent >= mFaults.CloseAfterReplies &&
+                mOptions.HostMode != Mode::Serial) {
+                mFaults.CloseAfterReplies = 0;
+                shutdown(mFd, SHUT_RDWR);
+                close(mFd);
+                mFd = -1;
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace labhost

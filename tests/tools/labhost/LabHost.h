@@ -1,0 +1,105 @@
+#pragma once
+// A lab host of our own for testing the host link: it speaks the host records with CRC-16 and
+// ACK/NAK over TCP (listening, connecting to the device, or answering the device's UDP
+// announcement by connecting back) or over a serial device (one end of a pty pair), serves
+// jobs from a folder of record files, answers the auto-initialisation, and injects faults.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace labhost {
+
+enum class Mode {
+    TcpListen,   // the device connects to us
+    TcpConnect,  // we connect to the device's listening port
+    Announce,    // we wait for the device's UDP announcement and connect back
+    Serial,      // we open a serial device
+};
+
+struct Faults {
+    int IgnoreRecords = 0;      // first n records get no answer at all
+    int NakRecords = 0;         // next n records are answered NAK
+    int BadCrcReplies = 0;      // first n replies carry a wrong CRC
+    int MissingCrcReplies = 0;  // first n replies carry no CRC line
+    std::string StrayBeforeFs;  // bytes sent before every reply's FS
+    uint32_t PauseMs = 0;       // pause (program clock) in the middle of the first reply
+    bool WrongAnswer = false;   // job replies carry a wrong ANS
+    std::string RefusalText;    // job replies are "STATUS=1;" with this text
+    int JobStatus = 0;          // STATUS of job replies
+    int StatusFiveOnce = 0;     // the first n job replies are STATUS=5
+    int InitStatus = 0;         // STATUS of the answer to REQ=INI
+    bool NoReply = false;       // job requests are acknowledged but never answered
+    int CloseAfterReplies = 0;  // the connection is dropped once this many replies are taken
+};
+
+struct Options {
+    Mode HostMode = Mode::TcpListen;
+    int Port = 0;  // TcpListen: 0 picks a free port; TcpConnect: the device's port;
+                   // Announce: the UDP port listened on
+    std::string SerialDevice;
+    std::string JobsFolder;  // files "<job>.dcs" holding the job's label lines
+    int32_t RequestNumber = 4711;
+};
+
+class LabHost {
+public:
+    explicit LabHost(Options options);
+    ~LabHost();
+
+    LabHost(const LabHost&) = delete;
+    LabHost& operator=(const LabHost&) = delete;
+
+    bool Start();
+    void Stop();
+
+    // TcpListen: the port the host listens on.
+    int GetPort() const { return mPort.load(); }
+    void AddJob(const std::string& job, const std::string& lines);
+    Faults& GetFaults() { return mFaults; }  // set before the device talks
+
+    // Every record received, as received (FS … GS).
+    std::vector<std::string> Received() const;
+    // Announcements received over UDP.
+    std::vector<std::string> Announcements() const;
+    int ConnectionsAccepted() const { return mConnections.load(); }
+    // Replies sent, repeats after a NAK included.
+    int RepliesSent() const { return mRepliesSent.load(); }
+
+private:
+    void Run();
+    bool Connect();
+    void Converse();
+    void Handle(const std::string& record);
+    void SendReply(const std::string& lines);
+    bool SendAll(const std::string& bytes);
+    int ReadSome(char* buffer, int size, int waitMs);
+    std::string JobLines(const std::string& job) const;
+
+    Options mOptions;
+    Faults mFaults;
+    std::atomic<bool> mRunning{false};
+    std::atomic<int> mPort{0};
+    std::atomic<int> mConnections{0};
+    int mListener = -1;
+    int mUdp = -1;
+    int mFd = -1;  // the connection or serial device
+    std::thread mThread;
+    std::string mInput;  // bytes received, not yet handled (host thread only)
+    std::atomic<int> mRepliesSent{0};
+
+    // guards mJobs, mReceived, mAnnouncements
+    mutable std::mutex mLock;
+    std::map<std::string, std::string> mJobs;
+    std::vector<std::string> mReceived;
+    std::vector<std::string> mAnnouncements;
+};
+
+// FS, lines, RS, the CRC line, GS.
+std::string Frame(const std::string& lines);
+
+}  // namespace labhost
