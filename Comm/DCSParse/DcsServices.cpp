@@ -1,5 +1,7 @@
 #include "Comm/DCSParse/DcsServices.h"
 
+#include "src/utils/NPathSanitizer.h"
+
 DcsServices& DcsServices::Instance() {
     static DcsServices services;
     return services;
@@ -134,15 +136,12 @@ void DcsServices::Reset() {
     mCycleLoopMode = false;
 }
 
-// STAND-IN for the program's shared file-name sanitizer: replace with a call to it.
+// Names from hosts, job numbers and USB imports go through the program's one sanitizer.
 bool DcsSanitizeFileName(const std::string& name, std::string& safe) {
-    if (name.empty() || name.size() > 200 || name == "." || name == ".." || name.front() == '.' ||
-        name.front() == '-' || name.find_first_of("/\\") != std::string::npos ||
-        name.find("..") != std::string::npos)
+    std::optional<std::string> result = NUtils::TrySanitizeFileName(name);
+    if (!result) {
         return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F)
-            return false;
-    safe = name;
+    }
+    safe = *result;
     return true;
 }

@@ -155,8 +155,14 @@ TEST_F(CDatabaseTest, NamesFromOutsideCannotLeaveTheRoot) {
     }
     testsupport::WriteFile(source, FrameText("../../evil", "M", 50));
     db.ImportFrameFile(source);
-    // Nothing was written, inside the root or beside it.
-    EXPECT_TRUE(fs::is_empty(Root()));
+    // Whatever was stored lies inside the root under sanitized names; nothing was written beside it.
+    const std::string root = fs::weakly_canonical(Root()).string();
+    for (const auto& entry : fs::recursive_directory_iterator(Root())) {
+        const std::string path = fs::weakly_canonical(entry.path()).string();
+        EXPECT_EQ(path.rfind(root + "/", 0), 0u) << path;
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.front() != '.' && name.front() != '-') << name;
+    }
     for (const auto& entry : fs::directory_iterator(mDir.Path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "setup" || name == "temp" || name == "logs" || name == "Frames" ||
