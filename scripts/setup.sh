@@ -16,6 +16,7 @@ packages=(
   libjpeg62-turbo-dev
   python3-pyftpdlib
   libpugixml-dev
+  uuid-dev
 )
 
 missing=()
