@@ -1,0 +1,233 @@
+#include "src/job/NLensCurve.h"
+
+#include <cmath>
+
+#include "src/utils/NFormat.h"
+#include "src/utils/NNumberText.h"
+#include "src/utils/NXml.h"
+
+using NUtils::IsUnset;
+using NUtils::kUnsetReal;
+
+double CurveRadiusConversion(double value, double index) {
+    const double n = static_cast<double>(static_cast<float>(index));
+    double divisor = value;
+    if (std::fabs(value) < 0.0001) {
+        divisor = value >= 0.0 ? 0.001 : -0.001;
+    }
+    return (n - 1.0) * 1000.0 / divisor;
+}
+
+NLensCurve::NLensCurve() {
+    Initialize();
+}
+
+NLensCurve::NLensCurve(double curve, double index) {
+    Initialize();
+    SetBaseCurve(curve);
+    SetCrossCurve(curve);
+    SetLayoutAxis(0.0);
+    SetPrism(0.0);
+    SetPrismAxis(0.0);
+    mToolIndex = index;
+    mPrismIndex = index;
+}
+
+NLensCurve::NLensCurve(double baseCurve, double crossCurve, double layoutAxis, double toolIndex,
+                       double prism, double prismAxis, double prismIndex) {
+    Initialize();
+    SetBaseCurve(baseCurve);
+    SetCrossCurve(crossCurve);
+    SetLayoutAxis(layoutAxis);
+    SetPrism(prism);
+    SetPrismAxis(prismAxis);
+    mToolIndex = toolIndex;
+    mPrismIndex = prismIndex;
+}
+
+void NLensCurve::Initialize() {
+    mBaseCurve.Init(kUnsetReal, -30.0, 30.0, "BaseCurve");
+    mCrossCurve.Init(kUnsetReal, -30.0, 30.0, "CrossCurve");
+    mLayoutAxis.Init(kUnsetReal, 0.0, 360.0, "LayoutAxis");
+    mPrism.Init(kUnsetReal, -30.0, 30.0, "Prism");
+    mPrismAxis.Init(kUnsetReal, -360.0, 360.0, "PrismAxis");
+    SetToolIndex(kUnsetReal);
+    SetPrismIndex(kUnsetReal);
+}
+
+void NLensCurve::SetBaseCurve(double value) {
+    mBaseCurve.SetValue(value, true, 0, true);
+}
+void NLensCurve::SetCrossCurve(double value) {
+    mCrossCurve.SetValue(value, true, 0, true);
+}
+void NLensCurve::SetLayoutAxis(double value) {
+    mLayoutAxis.SetValue(value, true, 0, true);
+}
+void NLensCurve::SetPrism(double value) {
+    mPrism.SetValue(value, true, 0, true);
+}
+void NLensCurve::SetPrismAxis(double value) {
+    mPrismAxis.SetValue(value, true, 0, true);
+}
+
+void NLensCurve::SetBaseCurveOr(double a, double b) {
+    SetBaseCurve(IsUnset(a) ? b : a);
+}
+void NLensCurve::SetPrismOr(double a, double b) {
+    SetPrism(IsUnset(a) ? b : a);
+}
+void NLensCurve::SetPrismAxisOr(double a, double b) {
+    SetPrismAxis(IsUnset(a) ? b : a);
+}
+
+namespace {
+double FirstSet(double a, double b, double c) {
+    if (!IsUnset(a)) {
+        return a;
+    }
+    if (!IsUnset(b)) {
+        return b;
+    }
+    return c;
+}
+}  // namespace
+
+void NLensCurve::SetBaseCurveFromChoices(double a, double b, double c) {
+    SetBaseCurve(FirstSet(a, b, c));
+}
+void NLensCurve::SetCrossCurveFromChoices(double a, double b, double c) {
+    SetCrossCurve(FirstSet(a, b, c));
+}
+
+void NLensCurve::SetToolIndex(double index) {
+    mToolIndex = IsUnset(index) ? kDefaultIndex : index;
+}
+void NLensCurve::SetPrismIndex(double index) {
+    mPrismIndex = IsUnset(index) ? kDefaultIndex : index;
+}
+
+double NLensCurve::GetBaseCurve() const {
+    return ValueOrUnset(mBaseCurve);
+}
+double NLensCurve::GetCrossCurve() const {
+    return ValueOrUnset(mCrossCurve);
+}
+double NLensCurve::GetLayoutAxis() const {
+    return ValueOrUnset(mLayoutAxis);
+}
+double NLensCurve::GetPrism() const {
+    return ValueOrUnset(mPrism);
+}
+double NLensCurve::GetPrismAxis() const {
+    return ValueOrUnset(mPrismAxis);
+}
+double NLensCurve::GetCenterHeight() const {
+    return 0.0;
+}
+double NLensCurve::GetRating() const {
+    return 99999.0;
+}
+bool NLensCurve::IsValid() const {
+    return true;
+}
+
+bool NLensCurve::IntersectSegment(const NPoint3D&, const NPoint3D&, NPoint3D&) const {
+    return false;
+}
+
+double NLensCurve::GetMeridianCurve(double angle) const {
+    if (!IsPresent(mBaseCurve)) {
+        return 0.0;
+    }
+    const double base = mBaseCurve.GetValue();
+    if (!IsPresent(mCrossCurve)) {
+        return base;
+    }
+    const double cross = mCrossCurve.GetValue();
+    // Into (-180, 180] by half turns; the squared sine below repeats every half turn.
+    if (std::isfinite(angle)) {
+        if (angle > 180.0) {
+            angle -= 180.0 * std::ceil((angle - 180.0) / 180.0);
+        } else if (angle <= -180.0) {
+            angle += 180.0 * (std::floor((-180.0 - angle) / 180.0) + 1.0);
+        }
+    }
+    if (IsPresent(mLayoutAxis)) {
+        angle -= mLayoutAxis.GetValue();
+    }
+    const double s = std::sin(ConvertAngle(angle, kConvertDegrees, kConvertRadians));
+    return base + (cross - base) * s * s;
+}
+
+double NLensCurve::GetRadiusForCurve(double curve) const {
+    return (mToolIndex - 1.0) * 1000.0 / curve;
+}
+
+double NLensCurve::GetSag(double curve, double radius) const {
+    if (curve == 0.0) {
+        return 0.0;
+    }
+    const double sign = curve < 0.0 ? -1.0 : 1.0;
+    const double r = GetRadiusForCurve(std::fabs(curve));
+    if (radius > r) {
+        return r * sign;
+    }
+    return (r - std::sqrt(r * r - radius * radius)) * sign;
+}
+
+double NLensCurve::GetPrismHeight(double angle, double radius) const {
+    if (!IsPresent(mPrism) || !IsPresent(mPrismAxis) || IsUnset(mPrismIndex)) {
+        return 0.0;
+    }
+    const double d = ConvertAngle(mPrismAxis.GetValue() - angle, kConvertDegrees, kConvertRadians);
+    return std::cos(d) * mPrism.GetValue() * radius / ((mPrismIndex - 1.0) * 100.0);
+}
+
+double NLensCurve::GetSurfaceHeight(double angle, double radius, bool addSag) const {
+    const double curve = GetMeridianCurve(angle);
+    double sag = GetSag(curve, radius);
+    if (!addSag) {
+        sag = -sag;
+    }
+    return GetPrismHeight(angle, radius) + sag;
+}
+
+namespace {
+
+void WriteReal(NUtils::NXmlElement& element, const char* name, double value, const char* format) {
+    if (IsUnset(value)) {
+        return;
+    }
+    element.AppendChild(name).SetText(NUtils::FormatC(format, value));
+}
+
+template <typename Setter>
+void ReadReal(const NUtils::NXmlElement& element, const char* name, Setter set) {
+    const auto text = element.FindChild(name).GetText();
+    if (text) {
+        set(NUtils::ParseLeadingDouble(*text));
+    }
+}
+
+}  // namespace
+
+void NLensCurve::WriteXml(NUtils::NXmlElement& element) const {
+    WriteReal(element, "BaseCurve", GetBaseCurve(), "%.2f");
+    WriteReal(element, "CrossCurve", GetCrossCurve(), "%.2f");
+    WriteReal(element, "LayoutAxis", GetLayoutAxis(), "%.2f");
+    WriteReal(element, "Prism", GetPrism(), "%.2f");
+    WriteReal(element, "PrismAxis", GetPrismAxis(), "%.2f");
+    WriteReal(element, "ToolIndex", mToolIndex, "%.3f");
+    WriteReal(element, "PrismIndex", mPrismIndex, "%.3f");
+}
+
+void NLensCurve::ReadXml(const NUtils::NXmlElement& element) {
+    ReadReal(element, "BaseCurve", [this](double v) { SetBaseCurve(v); });
+    ReadReal(element, "CrossCurve", [this](double v) { SetCrossCurve(v); });
+    ReadReal(element, "LayoutAxis", [this](double v) { SetLayoutAxis(v); });
+    ReadReal(element, "Prism", [this](double v) { SetPrism(v); });
+    ReadReal(element, "PrismAxis", [this](double v) { SetPrismAxis(v); });
+    ReadReal(element, "ToolIndex", [this](double v) { SetToolIndex(v); });
+    ReadReal(element, "PrismIndex", [this](double v) { SetPrismIndex(v); });
+}

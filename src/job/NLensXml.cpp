@@ -1,0 +1,215 @@
+// The lens element of the job document ("Blank" or "Finished").
+
+#include <string>
+
+#include "src/job/NBevel.h"
+#include "src/job/NLens.h"
+#include "src/utils/NFormat.h"
+#include "src/utils/NNumberText.h"
+
+using NUtils::IsUnset;
+using NUtils::NXmlElement;
+
+namespace {
+
+struct CodeText {
+    int32_t code;
+    const char* text;
+};
+
+// In the order the reader compares them.
+constexpr CodeText kBevelTexts[] = {
+    {NBevelPosition::Automatic, "Automatic"}, {NBevelPosition::Front, "Front"},
+    {NBevelPosition::Back, "Back"},           {NBevelPosition::Center, "Center"},
+    {NBevelPosition::Base, "Base"},           {NBevelPosition::BasePct, "BasePct"},
+    {NBevelPosition::Executive, "Executive"}, {NBevelPosition::Fixed, "Fixed"},
+    {NBevelPosition::Percent, "Percent"},
+};
+
+constexpr CodeText kShelfTexts[] = {
+    {NShelfPosition::Back, "Back"},   {NShelfPosition::Base, "Base"},
+    {NShelfPosition::Bevel, "Bevel"}, {NShelfPosition::Center, "Center"},
+    {NShelfPosition::Fixed, "Fixed"}, {NShelfPosition::Percent, "Percent"},
+};
+
+template <size_t N>
+const char* TextOf(const CodeText (&table)[N], int32_t code) {
+    for (const auto& entry : table) {
+        if (entry.code == code) {
+            return entry.text;
+        }
+    }
+    return nullptr;
+}
+
+void WriteReal(NXmlElement& element, const char* name, double value, int decimals) {
+    if (IsUnset(value)) {
+        return;
+    }
+    element.AppendChild(name).SetText(NUtils::FormatC("%.*f", decimals, value));
+}
+
+void WriteText(NXmlElement& element, const char* name, const char* text) {
+    if (text != nullptr) {
+        element.AppendChild(name).SetText(text);
+    }
+}
+
+// The text of a key that is present (the child exists and has a text).
+std::optional<std::string> Key(const NXmlElement& element, const char* name) {
+    return element.FindChild(name).GetText();
+}
+
+template <typename Setter>
+void ReadReal(const NXmlElement& element, const char* name, Setter set) {
+    if (const auto text = Key(element, name)) {
+        set(NUtils::ParseLeadingDouble(*text));
+    }
+}
+
+}  // namespace
+
+void NLens::WriteXml(NXmlElement& element) const {
+    const std::string name = element.GetName();
+    const bool finished = name.find("Finished") != std::string::npos;
+    const bool blank = name.find("Blank") != std::string::npos;
+
+    if (finished) {
+        WriteReal(element, "CenterThickness", GetCenterThickness(), 2);
+    }
+    if (blank) {
+        WriteReal(element, "Diameter", GetDiameter(), 0);
+    }
+    if (finished) {
+        WriteReal(element, "LBLHI", GetLblhi(), 2);
+        WriteReal(element, "BCOCIN", GetBcocin(), 2);
+        WriteReal(element, "BCOCUP", GetBcocup(), 2);
+        WriteReal(element, "FBOCIN", GetFbocin(), 2);
+        WriteReal(element, "FBOCUP", GetFbocup(), 2);
+        WriteReal(element, "Dx", GetDx(), 2);
+        WriteReal(element, "Dy", GetDy(), 2);
+        WriteReal(element, "SpherePower", GetSpherePower(), 2);
+        WriteReal(element, "CylinderPower", GetCylinderPower(), 2);
+        WriteText(element, "BevelPosition", TextOf(kBevelTexts, mBevelPosition));
+        if (mRimlessPosition == NBevelPosition::Standard) {
+            WriteText(element, "RimlessPosition", "Standard");
+        }
+        WriteReal(element, "BevelModifier", GetBevelModifier(), 2);
+        WriteReal(element, "BevelPercent", GetBevelPercent(), 1);
+        WriteReal(element, "BevelCurve", GetBevelCurve(), 2);
+        WriteReal(element, "FrontBevelLimit", mFrontBevelLimit, 2);
+        WriteReal(element, "BackBevelLimit", mBackBevelLimit, 2);
+        WriteText(element, "ShelfPosition", TextOf(kShelfTexts, mShelfPosition));
+        WriteReal(element, "ShelfModifier", GetShelfModifier(), 2);
+        WriteReal(element, "ShelfPercent", GetShelfPercent(), 0);
+        WriteReal(element, "ShelfCurve", GetShelfCurve(), 2);
+        WriteReal(element, "ShelfHeightNasal", GetShelfHeightNasal(), 2);
+        WriteReal(element, "ShelfHeightTop", GetShelfHeightTop(), 2);
+        WriteReal(element, "ShelfHeightTemporal", GetShelfHeightTemporal(), 2);
+        WriteReal(element, "ShelfHeightBottom", GetShelfHeightBottom(), 2);
+        WriteText(element, "CanEditShelf", mCanEditShelf ? "true" : "false");
+    }
+    const NXmlElement features = mDrillFeatureElements.GetRoot("DrillFeatures");
+    for (NXmlElement f = features.GetFirstChild(); f; f = f.GetNextSibling()) {
+        element.AppendCopy(f);
+    }
+    if (finished) {
+        for (const NLocalBevel& bevel : mLocalBevels) {
+            NXmlElement child = element.AppendChild("LocalBevel");
+            bevel.WriteXml(child);
+        }
+        NXmlElement front = element.AppendChild("FrontCurve");
+        mFrontCurve->WriteXml(front);
+        NXmlElement back = element.AppendChild("BackCurve");
+        mBackCurve->WriteXml(back);
+    }
+    NXmlElement edge = element.AppendChild("Edge");
+    mEdge->WriteXml(edge);
+    NXmlElement shelf = element.AppendChild("Shelf");
+    mShelf->WriteXml(shelf);
+    if (finished) {
+        NXmlElement frontData = element.AppendChild("FrontProbeData");
+        mFrontProbeData->WriteXml(frontData);
+        NXmlElement backData = element.AppendChild("BackProbeData");
+        mBackProbeData->WriteXml(backData);
+    }
+    if (mCustomFrame->HasElements()) {
+        NXmlElement custom = element.AppendChild("CustomFrame");
+        mCustomFrame->WriteXml(custom);
+    }
+}
+
+void NLens::ReadParameters(const NXmlElement& element) {
+    ReadReal(element, "CenterThickness",
+             [this](double v) { SetCenterThicknessOr(v, NUtils::kUnsetReal); });
+    ReadReal(element, "Diameter", [this](double v) { SetDiameter(v); });
+    ReadReal(element, "LBLHI", [this](double v) { SetLblhi(v); });
+    ReadReal(element, "BCOCIN", [this](double v) { SetBcocin(v); });
+    ReadReal(element, "BCOCUP", [this](double v) { SetBcocup(v); });
+    ReadReal(element, "FBOCIN", [this](double v) { SetFbocin(v); });
+    ReadReal(element, "FBOCUP", [this](double v) { SetFbocup(v); });
+    ReadReal(element, "Dx", [this](double v) { SetDx(v); });
+    ReadReal(element, "Dy", [this](double v) { SetDy(v); });
+    ReadReal(element, "SpherePower", [this](double v) { SetSpherePower(v); });
+    ReadReal(element, "CylinderPower", [this](double v) { SetCylinderPower(v); });
+    if (const auto text = Key(element, "BevelPosition")) {
+        for (const auto& entry : kBevelTexts) {
+            if (*text == entry.text) {
+                mBevelPosition = entry.code;
+                break;
+            }
+        }
+    }
+    if (const auto text = Key(element, "RimlessPosition"); text && *text == "Standard") {
+        mRimlessPosition = NBevelPosition::Standard;
+    }
+    ReadReal(element, "BevelModifier", [this](double v) { SetBevelModifier(v); });
+    ReadReal(element, "BevelPercent", [this](double v) { SetBevelPercent(v); });
+    ReadReal(element, "BevelCurve", [this](double v) { SetBevelCurve(v); });
+    ReadReal(element, "FrontBevelLimit", [this](double v) { mFrontBevelLimit = v; });
+    ReadReal(element, "BackBevelLimit", [this](double v) { mBackBevelLimit = v; });
+    if (const auto text = Key(element, "ShelfPosition")) {
+        for (const auto& entry : kShelfTexts) {
+            if (*text == entry.text) {
+                mShelfPosition = entry.code;
+                break;
+            }
+        }
+    } else {
+        mShelfPosition = NUtils::kUnsetInt;
+    }
+    ReadReal(element, "ShelfModifier", [this](double v) { SetShelfModifier(v, 0.0); });
+    ReadReal(element, "ShelfPercent", [this](double v) { SetShelfPercent(v); });
+    ReadReal(element, "ShelfCurve", [this](double v) { SetShelfCurve(v); });
+    if (const auto text = Key(element, "CanEditShelf")) {
+        mCanEditShelf = *text == "true";
+    }
+    ReadReal(element, "ShelfHeightNasal", [this](double v) { SetShelfHeightNasal(v); });
+    ReadReal(element, "ShelfHeightTop", [this](double v) { SetShelfHeightTop(v); });
+    ReadReal(element, "ShelfHeightTemporal", [this](double v) { SetShelfHeightTemporal(v); });
+    ReadReal(element, "ShelfHeightBottom", [this](double v) { SetShelfHeightBottom(v); });
+}
+
+void NLens::ReadXml(const NXmlElement& element) {
+    ReadParameters(element);
+
+    NXmlElement features = mDrillFeatureElements.CreateRoot("DrillFeatures");
+    for (int i = 0; i < element.GetChildCount("DrillFeature"); ++i) {
+        features.AppendCopy(element.FindChild("DrillFeature", i));
+    }
+    mLocalBevels = ReadLocalBevels(element);
+
+    mFrontCurve->ReadXml(element.FindChild("FrontCurve"));
+    mBackCurve->ReadXml(element.FindChild("BackCurve"));
+    mEdge->ReadXml(element.FindChild("Edge"));
+    mShelf->ReadXml(element.FindChild("Shelf"));
+    mFrontProbeData->ReadXml(element.FindChild("FrontProbeData"));
+    mBackProbeData->ReadXml(element.FindChild("BackProbeData"));
+    mCustomFrame->ReadXml(element.FindChild("CustomFrame"));
+
+    if (mFrontProbeData->GetCount() > 0 && mBackProbeData->GetCount() > 0) {
+        BuildProbedCurvesBySector(*mFrontProbeData, *mBackProbeData, 0.0);
+    }
+    RebuildBevelRule(false);
+    RebuildShelfRule();
+}
