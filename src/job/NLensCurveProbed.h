@@ -72,7 +72,8 @@ public:
     // How far (mm) a probe point may lie from the fitted surface before the fit is rated 0.
     static constexpr double kRatingTolerance = 0.5;
 
-    // The probe data must outlive the curve (the lens owns both).
+    // The probe data are read while the curve is built; the curve keeps no answer that needs
+    // them afterwards.
     NLensCurveProbedBySector(const NProbeData& data, double radiusOffset);
     ~NLensCurveProbedBySector() override;
 
