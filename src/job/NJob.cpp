@@ -3,6 +3,7 @@
 #include "src/job/NJob.h"
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "src/job/NEdge.h"
@@ -227,10 +228,25 @@ bool NJob::Save(const std::string& fileName, const std::string& sectionName,
     NXmlElement root = document.GetRoot("Job");
     if (!root) {
         if (IsDamaged(status)) {
-            // The job is saved all the same: the current job matters more than a file that no
-            // one can read. The log keeps the reason.
-            NLog::Write("NJob", NLogCategory::Sys, 1, "Job file %s is damaged (%s); replaced",
-                        fileName.c_str(), document.GetLoadError().c_str());
+            // The current job is saved all the same, but the damaged file is first kept aside
+            // for inspection (a copy, so it stays in place should the save fail). When it
+            // cannot be kept, it is not replaced.
+            const std::string aside = fileName + ".bad";
+            std::error_code ec;
+            std::filesystem::copy_file(fileName, aside,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) {
+                const std::string why = "the damaged file cannot be kept as " + aside + " (" +
+                                        ec.message() + "); it is not replaced";
+                NLog::Write("NJob", NLogCategory::Sys, 1, "Job %s not saved to %s: %s", GetNumber(),
+                            fileName.c_str(), why.c_str());
+                if (error != nullptr) {
+                    *error = why;
+                }
+                return false;
+            }
+            NLog::Write("NJob", NLogCategory::Sys, 2, "Job file %s is damaged (%s); kept as %s",
+                        fileName.c_str(), document.GetLoadError().c_str(), aside.c_str());
         }
         root = document.CreateRoot("Job");
     } else {

@@ -54,7 +54,8 @@ public:
     // ---- Document ----
     // Writes the job into the section of the file, keeping the file's other sections. The file
     // is replaced atomically: on failure the old file stays as it was, the answer is false, and
-    // `error` (when given) says why; the failure is logged too.
+    // `error` (when given) says why; the failure is logged too. A damaged file is copied aside
+    // (".bad" added to its name) before a new document replaces it.
     bool Save(const std::string& fileName, const std::string& sectionName,
               std::string* error = nullptr) const;
     // Reads the job from the section of the file. A missing file, a damaged file or a missing

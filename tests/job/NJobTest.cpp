@@ -355,6 +355,30 @@ TEST(NJob, SavingOverAnotherDocumentStartsANewJobDocument) {
     EXPECT_EQ(root.GetChildCount(), 2);
 }
 
+TEST(NJob, SavingOverADamagedFileKeepsItAside) {
+    TempDir dir;
+    const std::string file = dir / "job.xml";
+    const std::string damaged = "<Job Number=\"5\"><PreCycle><Valid>true";
+    WriteFile(file, damaged);
+    NJob job;
+    job.SetNumber("6");
+    ASSERT_TRUE(job.Save(file, "PreCycle"));
+    EXPECT_EQ(ReadFile(file + ".bad"), damaged);
+    NJob read;
+    EXPECT_EQ(read.Load(file, "PreCycle"), NUtils::NXmlStatus::Ok);
+    EXPECT_STREQ(read.GetNumber(), "6");
+
+    // When it cannot be kept aside, it is not replaced.
+    WriteFile(file, damaged);
+    std::filesystem::remove(file + ".bad");
+    std::filesystem::create_directory(file + ".bad");
+    WriteFile(file + ".bad/x", "x");
+    std::string error;
+    EXPECT_FALSE(job.Save(file, "PreCycle", &error));
+    EXPECT_NE(error.find("cannot be kept"), std::string::npos);
+    EXPECT_EQ(ReadFile(file), damaged);
+}
+
 TEST(NJob, FailedSaveKeepsTheOldFileAndReportsTheFailure) {
     TempDir dir;
     const std::string file = dir / "job.xml";
