@@ -18,6 +18,7 @@ packages=(
   libpugixml-dev
   python3
   socat
+  uuid-dev
 )
 
 missing=()

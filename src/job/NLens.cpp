@@ -22,7 +22,6 @@ NLens::NLens(std::unique_ptr<NEdge> edge)
       mBackProbeData(std::make_unique<NProbeData>()),
       mCutterBevelData(std::make_unique<NCutterBevelData>()),
       mCustomFrame(std::make_unique<NCustomFrame>()) {
-    mDrillFeatureElements.CreateRoot("DrillFeatures");
     Reset();
 }
 
@@ -43,7 +42,7 @@ void NLens::Reset() {
     mProbedFrontCurve.reset();
     mProbedBackCurve.reset();
     mCustomFrame->Clear();
-    mDrillFeatureElements.CreateRoot("DrillFeatures");
+    mDrillFeatures.clear();
 
     mCenterThickness.Init(kUnsetReal, 0.0, 40.0, "CenterThickness");
     mDiameter.Init(kUnsetReal, 0.0, 100.0, "Diameter");
@@ -198,8 +197,4 @@ void NLens::AddLocalBevel(double angle1, double angle2, double angle3, double an
     if (MakeLocalBevel(angle1, angle2, angle3, angle4, type, tiltAngle, bevel)) {
         mLocalBevels.push_back(bevel);
     }
-}
-
-int32_t NLens::GetDrillFeatureElementCount() const {
-    return mDrillFeatureElements.GetRoot("DrillFeatures").GetChildCount();
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "src/job/NCustomFrame.h"
+#include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"
 #include "src/job/NLensCurve.h"
 #include "src/job/NLensEdgeProfile.h"
@@ -223,11 +224,34 @@ public:
                        double tiltAngle);
     const std::vector<NLocalBevel>& GetLocalBevels() const { return mLocalBevels; }
 
-    // ---- Drill features ----
-    // The drill features arrive with the job model; until then the lens keeps the
-    // "DrillFeature" elements of a document as they were read and writes them back unchanged,
-    // so a document passing through loses none.
-    int32_t GetDrillFeatureElementCount() const;
+    // ---- Drill features (NLensDrillFeatures.cpp) ----
+    // The lens owns its features and holds them by pointer, so a feature never moves while it is
+    // in the list (editors keep addresses of its fields). A pointer from the list stays valid
+    // until the feature is removed, the list is cleared, the lens is reset or read, or the lens
+    // is destroyed. A feature of type 0 counts as empty: GetDrillFeature does not hand it out.
+    int32_t GetDrillFeatureCount() const { return static_cast<int32_t>(mDrillFeatures.size()); }
+    // Null past the end and for an empty feature.
+    NDrillFeature* GetDrillFeature(int32_t index) const;
+    // Null past the end only.
+    NDrillFeature* GetDrillFeatureAt(int32_t index) const;
+    NDrillFeature* FindDrillFeatureByUuid(const NDrillFeature::Uuid& uuid) const;
+    NDrillFeature* FindEqualDrillFeature(const NDrillFeature& feature) const;
+    // The lens owns the feature from then on.
+    NDrillFeature* AppendDrillFeature(std::unique_ptr<NDrillFeature> feature);
+    // A feature from a host drill record, unless the list holds the same feature already (then
+    // null).
+    NDrillFeature* AddDrillFeature(const DrillEStruct& record);
+    // A copy of the other eye's feature, mirrored for this eye, with the same UUID.
+    NDrillFeature* AddMirroredDrillFeature(const NDrillFeature& source);
+    void ClearDrillFeatures();
+    bool HasSelectedDrillFeature() const;
+    NDrillFeature* GetSelectedDrillFeature() const;
+    void ClearDrillFeatureSelection();
+    // -1 when none is selected; wraps around at either end.
+    int32_t GetNextDrillFeatureIndex() const;
+    int32_t GetPreviousDrillFeatureIndex() const;
+    // Removes the selected feature; the identifiers above it move down by one.
+    void RemoveSelectedDrillFeature();
 
     // ---- Surfaces and probing ----
     double GetFrontSurfaceZ(double radius, double angle) const;
@@ -293,7 +317,7 @@ private:
     std::unique_ptr<NBevel> mBevel;
     std::unique_ptr<NShelf> mShelf;
     std::unique_ptr<NBevel> mShelfRule;
-    NUtils::NXmlDocument mDrillFeatureElements;
+    std::vector<std::unique_ptr<NDrillFeature>> mDrillFeatures;
     std::unique_ptr<NProbeData> mFrontProbeData;
     std::unique_ptr<NProbeData> mBackProbeData;
     std::unique_ptr<NSurfaceMap> mSurfaceMap;

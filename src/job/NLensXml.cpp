@@ -109,9 +109,9 @@ void NLens::WriteXml(NXmlElement& element) const {
         WriteReal(element, "ShelfHeightBottom", GetShelfHeightBottom(), 2);
         WriteText(element, "CanEditShelf", mCanEditShelf ? "true" : "false");
     }
-    const NXmlElement features = mDrillFeatureElements.GetRoot("DrillFeatures");
-    for (NXmlElement f = features.GetFirstChild(); f; f = f.GetNextSibling()) {
-        element.AppendCopy(f);
+    for (const auto& feature : mDrillFeatures) {
+        NXmlElement child = element.AppendChild("DrillFeature");
+        feature->WriteXml(child);
     }
     if (finished) {
         for (const NLocalBevel& bevel : mLocalBevels) {
@@ -193,9 +193,11 @@ void NLens::ReadParameters(const NXmlElement& element) {
 void NLens::ReadXml(const NXmlElement& element) {
     ReadParameters(element);
 
-    NXmlElement features = mDrillFeatureElements.CreateRoot("DrillFeatures");
+    ClearDrillFeatures();
     for (int i = 0; i < element.GetChildCount("DrillFeature"); ++i) {
-        features.AppendCopy(element.FindChild("DrillFeature", i));
+        auto feature = std::make_unique<NDrillFeature>();
+        feature->ReadXml(element.FindChild("DrillFeature", i));
+        mDrillFeatures.push_back(std::move(feature));
     }
     mLocalBevels = ReadLocalBevels(element);
 

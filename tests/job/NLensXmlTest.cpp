@@ -277,20 +277,22 @@ TEST(NLensXml, FewProbePointsLoadWithoutFittingCurves) {
     }
 }
 
-TEST(NLensXml, DrillFeatureElementsPassThroughUnchanged) {
+TEST(NLensXml, DrillFeatureElementsBecomeTheLensFeatures) {
     NXmlDocument doc;
     ASSERT_EQ(doc.LoadText("<Blank><DrillFeature><FeatureID>1</FeatureID></DrillFeature>"
                            "<DrillFeature><FeatureID>2</FeatureID></DrillFeature></Blank>"),
               NUtils::NXmlStatus::Ok);
     NLens lens;
     lens.ReadXml(doc.GetRoot("Blank"));
-    EXPECT_EQ(lens.GetDrillFeatureElementCount(), 2);
+    ASSERT_EQ(lens.GetDrillFeatureCount(), 2);
+    EXPECT_EQ(lens.GetDrillFeatureAt(0)->GetFeatureId(), 1);
+    EXPECT_EQ(lens.GetDrillFeatureAt(1)->GetFeatureId(), 2);
     const std::string text = Write(lens, "Blank");
-    EXPECT_EQ(text.substr(0, text.find("\t<Edge>")),
-              "<Blank>\n\t<DrillFeature>\n\t\t<FeatureID>1</FeatureID>\n\t</DrillFeature>\n"
-              "\t<DrillFeature>\n\t\t<FeatureID>2</FeatureID>\n\t</DrillFeature>\n");
+    EXPECT_EQ(text.substr(0, text.find("\t\t<DcsFeatureType>")),
+              "<Blank>\n\t<DrillFeature>\n\t\t<UUID>00000000-0000-0000-0000-000000000000</UUID>\n"
+              "\t\t<FeatureID>1</FeatureID>\n");
     lens.Reset();
-    EXPECT_EQ(lens.GetDrillFeatureElementCount(), 0);
+    EXPECT_EQ(lens.GetDrillFeatureCount(), 0);
 }
 
 }  // namespace

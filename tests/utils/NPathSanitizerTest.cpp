@@ -59,3 +59,32 @@ TEST(NPathSanitizer, JoinsTheCleanNameToItsFolder) {
     EXPECT_EQ(PathInFolder("temp/", "job 1"), "temp/job 1");
     EXPECT_THROW(PathInFolder("temp", ".."), NFileNameError);
 }
+
+// Job numbers come from the host, a barcode or the operator and end up in names such as
+// "previousjobs/<number>.xml": the number is made safe on its own, then the extension added.
+TEST(NPathSanitizer, JobNumbersBecomeNamesInsideTheirFolder) {
+    struct Case {
+        const char* number;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"123456", "previousjobs/123456.xml"},
+        {"A-0042", "previousjobs/A-0042.xml"},
+        {"J-2026/0042", "previousjobs/J-2026_0042.xml"},
+        {"../../setup/machine", "previousjobs/_._setup_machine.xml"},
+        {"..\\..\\x", "previousjobs/_._x.xml"},
+        {"-42", "previousjobs/42.xml"},
+        {".42", "previousjobs/42.xml"},
+        {"0042\r\n", "previousjobs/0042.xml"},
+        {" 7 ", "previousjobs/7.xml"},
+        {"12345678901234567890", "previousjobs/12345678901234567890.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(PathInFolder("previousjobs", SanitizeFileName(c.number) + ".xml"), c.file);
+    }
+    for (const char* number : {"", "..", "\x1b", " . ", "\r\n"}) {
+        SCOPED_TRACE(number);
+        EXPECT_THROW(SanitizeFileName(number), NFileNameError);
+    }
+}
