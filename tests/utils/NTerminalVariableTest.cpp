@@ -204,3 +204,30 @@ TEST_F(NTerminalVariableTest, WrapsRawDataUnderKindTwo) {
     EXPECT_EQ(blob.value, 7);
     tree.root.RemoveObject(data, true);
 }
+
+// Undoing a link from either side undoes both, and undoing a link that does not exist returns.
+TEST_F(NTerminalVariableTest, DetachUnlinksBothSides) {
+    struct Watcher : NUtils::NTerminalEventObserver {
+        Watcher() : NTerminalEventObserver(1) {}
+        ~Watcher() override { DetachAll(); }
+        void OnTextEvent(const NUtils::NTerminalEventMessage&) override {}
+        void OnBinaryEvent(NUtils::NTerminalBinaryCommand_SET&) override {}
+    } watcher;
+    NUtils::NTerminalEventObservable first;
+    NUtils::NTerminalEventObservable second;
+
+    first.Attach(&watcher);
+    watcher.Attach(&second);
+    watcher.Attach(&second);
+    EXPECT_TRUE(first.IsAttached(&watcher));
+    EXPECT_TRUE(second.IsAttached(&watcher));
+    EXPECT_EQ(second.GetWatcherCount(), 1);
+
+    first.Detach(&watcher);
+    EXPECT_FALSE(watcher.IsAttached(&first));
+    watcher.Detach(&second);
+    EXPECT_FALSE(second.IsAttached(&watcher));
+    first.Detach(&watcher);
+    watcher.Detach(&first);
+    EXPECT_EQ(first.GetWatcherCount(), 0);
+}
