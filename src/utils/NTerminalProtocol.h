@@ -115,7 +115,9 @@ public:
     NTerminalConnection(const NTerminalConnection&) = delete;
     NTerminalConnection& operator=(const NTerminalConnection&) = delete;
 
-    // Runs one command line (without its line end) on the current folder.
+    // Runs one command line (without its line end) on the current folder. The tree lock is held
+    // for the whole line, so the observers of a parameter set through it run on this thread
+    // with the tree locked: they must not wait for another thread that uses the tree.
     void ExecuteLine(const std::string& line);
     // Takes every complete frame from the front of `input` and executes it; an incomplete frame
     // is left for the next call. A frame with a length of 0 or above kMaxFrameLength sets the

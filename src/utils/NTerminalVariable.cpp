@@ -136,6 +136,7 @@ void NTerminalVariable::ExecuteSet(NTerminalConnection& connection, NIoStream* i
             if (input == nullptr) {
                 throw NUtilsException(NUtilsException::kStreamEmpty);
             }
+            const ApplyingValue applying(*this);
             ReadBinaryValue(*input, log);
         } catch (const std::exception&) {
             NLog::Write(log, kComm, kFailure, "Exception while reading the data stream");
@@ -251,8 +252,17 @@ void NTerminalVariable::UpdateRemoteObservers(int32_t excludedId) {
     NotifyBinaryEvent(packet, excludedId);
 }
 
+NTerminalVariable::ApplyingValue::ApplyingValue(NTerminalVariable& variable) : mVariable(variable) {
+    mVariable.mApplyingThread.store(std::this_thread::get_id());
+}
+
+NTerminalVariable::ApplyingValue::~ApplyingValue() {
+    mVariable.mApplyingThread.store(std::thread::id());
+}
+
 void NTerminalVariable::Update(NObservable* source, NHint /*hint*/) {
-    if (source != mSubject || mSubject->GetHint() == SelfHint()) {
+    if (source != mSubject || mSubject->GetHint() == SelfHint() ||
+        mApplyingThread.load() == std::this_thread::get_id()) {
         return;
     }
     try {
@@ -329,6 +339,7 @@ void NTerminalParam::ExecuteSet(NTerminalConnection& connection, NIoStream* inpu
                     connection.GetDeviceId(), connection.GetConnectionNumber(), value.c_str());
         const int32_t type = mParam->GetType();
         if (field == "value") {
+            const ApplyingValue applying(*this);
             mParam->SetFromText(value, false, SelfHint(), false);
             Answer(connection, output, log, "OK: value updated");
         } else if (field == "master") {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "src/utils/NIoStream.h"
 #include "src/utils/NLog.h"
@@ -66,9 +67,22 @@ protected:
     void Answer(NTerminalConnection& connection, NIoStream& output, const NLogSource& log,
                 const std::string& text);
 
+    // Marks the thread that is applying a value received from a connection: notifications the
+    // subject sends on that thread meanwhile are that very change (a list announces a new
+    // selection with a hint of its own), which the sender must not get back.
+    class ApplyingValue {
+    public:
+        explicit ApplyingValue(NTerminalVariable& variable);
+        ~ApplyingValue();
+
+    private:
+        NTerminalVariable& mVariable;
+    };
+
     NSerializable* mData;
     NObservable* mSubject;
     std::atomic<int32_t> mMasterId;
+    std::atomic<std::thread::id> mApplyingThread{};
 };
 
 class NTerminalParam : public NTerminalVariable {

@@ -231,3 +231,19 @@ TEST_F(NTerminalVariableTest, DetachUnlinksBothSides) {
     watcher.Detach(&first);
     EXPECT_EQ(first.GetWatcherCount(), 0);
 }
+
+// A list announces a new selection with a notification of its own; the sender still does not
+// get its change back, and the other watchers get it once.
+TEST_F(NTerminalParamTest, ListChangesDoNotComeBackToTheSender) {
+    TerminalTree tree;
+    TerminalSession a(&tree.root, 1);
+    TerminalSession b(&tree.root, 2);
+    a.Run("var machine/mode watch silent");
+    b.Run("var machine/mode watch silent");
+    EXPECT_EQ(a.Run("set machine/mode 20"), "MSG: OK: value updated\r\n");
+    EXPECT_EQ(tree.mode.GetSelectedId(), 20);
+    EXPECT_EQ(b.Take(), "EVT: var /machine/mode set value 20\r\n");
+    tree.mode.SelectById(30);
+    EXPECT_EQ(a.Take(), "EVT: var /machine/mode set value 30\r\n");
+    EXPECT_EQ(b.Take(), "EVT: var /machine/mode set value 30\r\n");
+}
