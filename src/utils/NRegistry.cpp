@@ -19,10 +19,12 @@ void NRegistry::AddParam(const NRegistryFolder& path, NParam* param, int32_t mas
     if (param == nullptr) {
         return;
     }
+    // The registry is made before the lock is taken: its construction takes the lock itself
+    // while another thread may be waiting for the construction to end.
+    NTerminalFolder* folder = Instance();
     // Held across the whole step, so two registrations never create the same folder twice and
     // a connection never sees a half-made path.
     std::lock_guard<std::recursive_mutex> guard(GetTreeLock());
-    NTerminalFolder* folder = Instance();
     for (uint32_t i = 0; i < path.GetCount(); ++i) {
         const std::string word = path.GetWord(i);
         NTerminalFolder* next = folder->FindFolder(word);
@@ -43,8 +45,8 @@ bool NRegistry::RemoveParam(const NRegistryFolder& path, NParam* param) {
     if (param == nullptr) {
         return false;
     }
-    std::lock_guard<std::recursive_mutex> guard(GetTreeLock());
     NTerminalFolder* folder = Instance();
+    std::lock_guard<std::recursive_mutex> guard(GetTreeLock());
     for (uint32_t i = 0; i < path.GetCount(); ++i) {
         folder = folder->FindFolder(path.GetWord(i));
         if (folder == nullptr) {
@@ -63,6 +65,7 @@ void NRegistry::RegisterGroup(NParamGroup* group, int32_t masterId) {
     if (group == nullptr) {
         return;
     }
+    Instance();
     std::lock_guard<std::recursive_mutex> guard(GetTreeLock());
     for (int i = 0; i < group->GetGroupCount(); ++i) {
         RegisterGroup(group->GetGroup(i), -1);
@@ -77,6 +80,7 @@ void NRegistry::UnregisterGroup(NParamGroup* group) {
     if (group == nullptr) {
         return;
     }
+    Instance();
     std::lock_guard<std::recursive_mutex> guard(GetTreeLock());
     for (int i = 0; i < group->GetGroupCount(); ++i) {
         UnregisterGroup(group->GetGroup(i));
