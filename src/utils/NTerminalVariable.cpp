@@ -396,14 +396,29 @@ void NTerminalParam::ReadBinaryValue(NIoStream& input, const NLogSource& log) {
             input.ReadInt();  // the sender's limits: the program keeps its own
             input.ReadInt();
             const int32_t value = input.ReadInt();
-            static_cast<NIntParam*>(mParam)->SetValue(value, false, hint, false);
+            auto* param = static_cast<NIntParam*>(mParam);
+            if (value < param->GetMin() || value > param->GetMax()) {
+                NLog::Write(log, kComm, kFailure,
+                            "Binary value refused: %d is outside the limits %d to %d", value,
+                            param->GetMin(), param->GetMax());
+                break;
+            }
+            param->SetValue(value, false, hint, false);
             break;
         }
         case NParamType::Double: {
             input.ReadDouble();
             input.ReadDouble();
             const double value = input.ReadDouble();
-            static_cast<NDoubleParam*>(mParam)->SetValue(value, false, hint, false);
+            auto* param = static_cast<NDoubleParam*>(mParam);
+            // Written so that a value that is not a number is refused too.
+            if (!(value >= param->GetMin() && value <= param->GetMax())) {
+                NLog::Write(log, kComm, kFailure,
+                            "Binary value refused: %f is outside the limits %f to %f", value,
+                            param->GetMin(), param->GetMax());
+                break;
+            }
+            param->SetValue(value, false, hint, false);
             break;
         }
         case NParamType::String: {

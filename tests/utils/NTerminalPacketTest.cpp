@@ -131,20 +131,25 @@ TEST_F(NTerminalBinaryPacketTest, SetFramesChangeOnlyTheValue) {
     sender.Run("binary silent");
 
     NIntParam wide;
-    wide.Init(50, -100, 100, "renamed", false);
+    wide.Init(7, -100, 100, "renamed", false);
     sender.Receive(Frame(20, SetPayload("/machine/speed", wide)));
     EXPECT_EQ(tree.speed.GetName(), "speed");
     EXPECT_EQ(tree.speed.GetMin(), 0);
     EXPECT_EQ(tree.speed.GetMax(), 10);
-    EXPECT_EQ(tree.speed.ToText(), "50");
-    EXPECT_FALSE(tree.speed.IsValid());
-    EXPECT_EQ(tree.speed.GetValue(), 0);
+    EXPECT_EQ(tree.speed.ToText(), "7");
+    EXPECT_TRUE(tree.speed.IsValid());
+
+    // A value outside the program's limits is refused and changes nothing.
+    wide.SetValue(50, true, 0, false);
+    sender.Receive(Frame(20, SetPayload("/machine/speed", wide)));
+    EXPECT_EQ(tree.speed.ToText(), "7");
+    EXPECT_TRUE(tree.speed.IsValid());
 
     NDoubleParam wrongKind;
     wrongKind.Init(1.0, 0.0, 2.0, "speed");
     sender.Receive(Frame(20, SetPayload("/machine/speed", wrongKind)));
     EXPECT_EQ(tree.speed.GetType(), NParamType::Int);
-    EXPECT_EQ(tree.speed.ToText(), "50");
+    EXPECT_EQ(tree.speed.ToText(), "7");
 
     NStringParam text;
     text.Init("new text", "label");
