@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -9,6 +10,20 @@
 #include "src/utils/NException.h"
 
 namespace NUtils {
+
+namespace {
+
+// The value an integer parameter holds, also when it lies outside its limits (where its typed
+// getter answers the minimum): a state that reports a failure with a code outside the range of
+// "ErrorCode" has still failed.
+int32_t StoredValue(const NIntParam& param) {
+    const std::string text = param.ToText();
+    int32_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+}  // namespace
 
 NCycleState::NCycleState(std::unique_ptr<NCycleState> errorState, bool final)
     : mErrorState(std::move(errorState)), mFinal(final) {}
@@ -49,12 +64,11 @@ NCycle::NCycle(std::unique_ptr<NCycleState> initialState, std::unique_ptr<NCycle
       mLogSource(name),
       mStatus(status ? std::move(status) : std::make_unique<NCycleStatus>()),
       mCurrent(std::move(initialState)) {
-    const std::string path = mGroup.GetPath();
-    mCommand.GetParamGroup().SetParentPath(path);
-    mMessage.GetParamGroup().SetParentPath(path);
-    mStatus->GetParamGroup().SetParentPath(path);
     if (mCurrent)
-        mStatus->mCycleState.Set(mCurrent->GetTypeName());
+        mStatus->mCycleState.SetValue(mCurrent->GetTypeName());
+    mGroup.AddGroup(&mCommand.GetParamGroup());
+    mGroup.AddGroup(&mMessage.GetParamGroup());
+    mGroup.AddGroup(&mStatus->GetParamGroup());
     NLog::Write(mLogSource, NLogCategory::Cycle, 6, "%s",
                 "===================================================================");
     NLog::Write(mLogSource, NLogCategory::Cycle, 6, "Cycle created");
@@ -70,13 +84,6 @@ NCycle::~NCycle() {
     }
 }
 
-void NCycle::SetRegistryLink(NCycleRegistryLink* link) {
-    mGroup.SetRegistryLink(link);
-    mCommand.GetParamGroup().SetRegistryLink(link);
-    mMessage.GetParamGroup().SetRegistryLink(link);
-    mStatus->GetParamGroup().SetRegistryLink(link);
-}
-
 void NCycle::RequestStop() {
     mStop.store(true);
     NThread::RequestStop();
@@ -85,17 +92,17 @@ void NCycle::RequestStop() {
         if (mCurrent)
             mCurrent->SetStopRequested();
     }
-    mStatus->mStopRequested.Set(true);
+    mStatus->mStopRequested.SetValue(true);
 }
 
 void NCycle::SendCommand(int32_t commandId) {
-    while (mCommand.mNewCommand.Get() && !mStatus->mStopRequested.Get()) {
+    while (mCommand.mNewCommand.GetValue() && !mStatus->mStopRequested.GetValue()) {
         NClock::Sleep(kPollPeriodMs);
     }
     // Two changes, so observers see one even when the same number is sent twice.
-    mCommand.mCommandId.Set(0);
-    mCommand.mCommandId.Set(commandId);
-    mCommand.mNewCommand.Set(true);
+    mCommand.mCommandId.SetValue(0);
+    mCommand.mCommandId.SetValue(commandId);
+    mCommand.mNewCommand.SetValue(true);
 }
 
 std::string NCycle::CurrentName() {
@@ -146,7 +153,7 @@ void NCycle::Run() {
         try {
             const std::string name = mCurrent->GetTypeName();
             mStatus->mCycleState.ClearHint();
-            mStatus->mCycleState.Set(name);
+            mStatus->mCycleState.SetValue(name);
 
             mCurrent->SetMessage(&mMessage);
             mCurrent->SetLogSource(&mLogSource);
@@ -161,7 +168,7 @@ void NCycle::Run() {
                 NLog::Write(mLogSource, NLogCategory::Cycle, 6, "This is a final state");
                 mStop.store(true);
             } else {
-                int32_t code = mStatus->mErrorCode.GetRaw();
+                int32_t code = StoredValue(mStatus->mErrorCode);
                 if (code != 0) {
                     next = TakeErrorStateForCode(false, code);
                     NLog::Write(mLogSource, NLogCategory::Cycle, 6, "Will jump to error state: %s",
@@ -174,7 +181,7 @@ void NCycle::Run() {
                 }
                 while (!next && !mStop.load()) {
                     NClock::Sleep(kPollPeriodMs);
-                    code = mStatus->mErrorCode.GetRaw();
+                    code = StoredValue(mStatus->mErrorCode);
                     if (code != 0) {
                         next = TakeErrorStateForCode(true, code);
                         NLog::Write(mLogSource, NLogCategory::Cycle, 6, "Next state is: %s",
@@ -226,7 +233,7 @@ void NCycle::Run() {
         next.reset();
     }
     NLog::Write(mLogSource, NLogCategory::Cycle, 6, "Cycle ended");
-    mStatus->mCycleState.Set(std::string());
+    mStatus->mCycleState.SetValue(std::string());
 }
 
 }  // namespace NUtils

@@ -2,7 +2,14 @@
 // A generic state machine on its own thread: it runs one state object after another, asks each
 // finished state which comes next, and falls back to the state's error state when the state
 // reports an error code or throws. Screens and the terminal talk to it only through its command,
-// message and status groups.
+// message and status groups, which hang under the cycle's own group "cycle/<name>".
+//
+// Publishing that group is the cycle kind's task: a kind registers GetParamGroup() with the
+// parameter registry (master ID -1) in its constructor and unregisters it in its destructor, so
+// the terminal sees "/cycle/<name>/status/CycleState" and the others while the cycle lives. The
+// thread must have ended before the kind unregisters: the terminal objects that go with the
+// group are told of every change the loop makes. The message takes its own group out of the
+// registry when it goes.
 
 #include <atomic>
 #include <memory>
@@ -12,6 +19,7 @@
 #include "src/utils/NCycleMessage.h"
 #include "src/utils/NLog.h"
 #include "src/utils/NObserver.h"
+#include "src/utils/NParamGroup.h"
 #include "src/utils/NThread.h"
 
 namespace NUtils {
@@ -65,7 +73,8 @@ public:
     // Takes the initial state (may be none) and the status. The thread is created suspended.
     NCycle(std::unique_ptr<NCycleState> initialState, std::unique_ptr<NCycleStatus> status,
            const std::string& name);
-    // The owner requests a stop and waits for the thread before deleting the cycle.
+    // The owner requests a stop and waits for the thread before deleting the cycle; a thread
+    // still running is stopped and waited for here all the same.
     ~NCycle() override;
 
     // Ends the loop after the current state's step.
@@ -73,14 +82,12 @@ public:
     // Waits while a command is pending and no stop is requested, then sends the number.
     void SendCommand(int32_t commandId);
 
-    NCycleGroup& GetParamGroup() { return mGroup; }
+    NParamGroup& GetParamGroup() { return mGroup; }
     NCycleCommand& GetCommand() { return mCommand; }
     NCycleMessage& GetMessage() { return mMessage; }
     NCycleStatus& GetStatus() { return *mStatus; }
     const NLogSource& GetLogSource() const { return mLogSource; }
     bool IsStopFlagSet() const { return mStop.load(); }
-    // Publishes every value change of the cycle's groups through the link (may be none).
-    void SetRegistryLink(NCycleRegistryLink* link);
 
 protected:
     void Run() override;
@@ -96,7 +103,8 @@ private:
     std::unique_ptr<NCycleState> TakeErrorStateForCode(bool whileWaiting, int32_t code);
     std::string CurrentName();
 
-    NCycleGroup mGroup;
+    // Declared before its child groups' owners: the message's destructor asks for its path.
+    NParamGroup mGroup;
     NCycleCommand mCommand;
     NCycleMessage mMessage;
     NLogSource mLogSource;

@@ -1,13 +1,16 @@
 #pragma once
-// The utility cycle's command, status and message groups.
+// The utility cycle's command, status and message groups. Their values are ordinary parameters,
+// so screens and the remote terminal watch and change them like any other setting once a cycle
+// kind has entered its cycle's group into the parameter registry.
 
 #include <cstdint>
 #include <string>
 
-#include "src/utils/NCycleValue.h"
 #include "src/utils/NImageJPEG.h"
 #include "src/utils/NIoStream.h"
 #include "src/utils/NObserver.h"
+#include "src/utils/NParam.h"
+#include "src/utils/NParamGroup.h"
 
 namespace NUtils {
 
@@ -16,75 +19,78 @@ namespace NUtils {
 // acknowledges it.
 class NCycleCommand {
 public:
+    static constexpr double kLargestFloat = 3.4028234663852886e+38;
+
     NCycleCommand();
     virtual ~NCycleCommand() = default;
 
     NCycleCommand(const NCycleCommand&) = delete;
     NCycleCommand& operator=(const NCycleCommand&) = delete;
 
-    NCycleGroup& GetParamGroup() { return mGroup; }
+    NParamGroup& GetParamGroup() { return mGroup; }
     // Lowers "newCommand", notifying its observers.
-    void Acknowledge() { mNewCommand.Set(false); }
+    void Acknowledge() { mNewCommand.SetValue(false); }
 
-    NCycleGroup mGroup{"command"};
-    NCycleInt mCommandId{mGroup, "commandId", 0, -2147483647, 2147483647, true};
-    NCycleInt mIntParameterA{mGroup, "intParameterA", 0, -2147483647, 2147483647, true};
-    NCycleInt mIntParameterB{mGroup, "intParameterB", 0, -2147483647, 2147483647, true};
-    NCycleInt mIntParameterC{mGroup, "intParameterC", 0, -2147483647, 2147483647, true};
-    NCycleDouble mDoubleParameterA{mGroup, "doubleParameterA", 0.0, -kLargestFloat, kLargestFloat};
-    NCycleDouble mDoubleParameterB{mGroup, "doubleParameterB", 0.0, -kLargestFloat, kLargestFloat};
-    NCycleDouble mDoubleParameterC{mGroup, "doubleParameterC", 0.0, -kLargestFloat, kLargestFloat};
-    NCycleString mStringParameterA{mGroup, "stringParameterA"};
-    NCycleBool mNewCommand{mGroup, "newCommand", false};
-
-    static constexpr double kLargestFloat = 3.4028234663852886e+38;
+    NParamGroup mGroup{"command"};
+    NIntParam mCommandId;
+    NIntParam mIntParameterA;
+    NIntParam mIntParameterB;
+    NIntParam mIntParameterC;
+    NDoubleParam mDoubleParameterA;
+    NDoubleParam mDoubleParameterB;
+    NDoubleParam mDoubleParameterC;
+    NStringParam mStringParameterA;
+    NBoolParam mNewCommand;
 };
 
-// A cycle's status. Cycle kinds derive their own status and add values to the group.
+// A cycle's status. Cycle kinds derive their own status and add parameters to the group.
 class NCycleStatus {
 public:
-    NCycleStatus() = default;
+    NCycleStatus();
     virtual ~NCycleStatus() = default;
 
     NCycleStatus(const NCycleStatus&) = delete;
     NCycleStatus& operator=(const NCycleStatus&) = delete;
 
-    NCycleGroup& GetParamGroup() { return mGroup; }
+    NParamGroup& GetParamGroup() { return mGroup; }
 
-    NCycleGroup mGroup{"status"};
-    // The running state's class name; empty when the cycle is not running.
-    NCycleString mCycleState{mGroup, "CycleState"};
+    NParamGroup mGroup{"status"};
+    // The running state's class name; the empty text when the cycle is not running.
+    NStringParam mCycleState;
     // Not 0: the state that just ran failed.
-    NCycleInt mErrorCode{mGroup, "ErrorCode", 0, 0, 2147483647, true};
-    NCycleBool mStopRequested{mGroup, "StopRequested", false};
+    NIntParam mErrorCode;
+    NBoolParam mStopRequested;
 };
 
 // What the cycle wants to show the operator, and the operator's answer.
 class NCycleMessage : public NSerializable, public NObservable {
 public:
     NCycleMessage();
-    // Tells the registry that the group goes away.
+    // Takes the message group's parameters out of the parameter registry.
     ~NCycleMessage() override;
 
-    NCycleGroup& GetParamGroup() { return mGroup; }
+    NParamGroup& GetParamGroup() { return mGroup; }
     NImageJPEG& GetImage() { return mImage; }
 
-    // The binary form: type, buttons, textStringId, textLibId, text, the picture's length and
-    // bytes, responseId, intValueA, doubleValueA, stringValueA, state.
+    // The binary form: type, buttons, textStringId, textLibId, text (each in its parameter's
+    // binary form), the picture's length and bytes, responseId, intValueA, doubleValueA,
+    // stringValueA, state. Reading takes each record into a parameter of the same kind only:
+    // a record of another kind, or one that ends early, throws and leaves that parameter as it
+    // was; the parameters keep their own names.
     void Write(NIoStream& stream) const override;
     void Read(NIoStream& stream) override;
 
-    NCycleGroup mGroup{"message"};
-    NCycleInt mButtons{mGroup, "buttons", 0, 0, 2147483647, true};
-    NCycleInt mType{mGroup, "type", 0, 0, 2147483647, true};
-    NCycleInt mTextStringId{mGroup, "textStringId", 0, 0, 2147483647, true};
-    NCycleInt mTextLibId{mGroup, "textLibId", 0, 0, 2147483647, true};
-    NCycleString mText{mGroup, "text", true};
-    NCycleInt mResponseId{mGroup, "responseId", 0, 0, 2147483647, true};
-    NCycleInt mIntValueA{mGroup, "intValueA", 0, 0, 2147483647, true, true};
-    NCycleDouble mDoubleValueA{mGroup, "doubleValueA", 0.0, 0.0, 2147483647.0, true};
-    NCycleString mStringValueA{mGroup, "stringValueA", true};
-    NCycleInt mState{mGroup, "state", 0, 0, 4, true};
+    NParamGroup mGroup{"message"};
+    NIntParam mButtons;
+    NIntParam mType;
+    NIntParam mTextStringId;
+    NIntParam mTextLibId;
+    NStringParam mText;
+    NIntParam mResponseId;
+    NIntParam mIntValueA;
+    NDoubleParam mDoubleValueA;
+    NStringParam mStringValueA;
+    NIntParam mState;
 
 private:
     NImageJPEG mImage;

@@ -10,11 +10,15 @@
 
 #include "src/utils/NClock.h"
 #include "src/utils/NException.h"
+#include "src/utils/NRegistry.h"
+#include "src/utils/NTerminalObject.h"
 #include "support/TempDir.h"
+#include "support/TerminalSession.h"
 
 using namespace NUtils;
 using testsupport::ReadFile;
 using testsupport::TempDir;
+using testsupport::TerminalSession;
 
 namespace {
 
@@ -74,25 +78,38 @@ std::unique_ptr<NCycleState> Final(NScript& script) {
     return std::make_unique<NWorkState>(script, nullptr, nullptr, nullptr, true);
 }
 
-// Records what the cycle hands to the registry.
-class NRecordingLink : public NCycleRegistryLink {
+// A cycle kind built the way the machine's cycles are: it enters its cycle's group into the
+// parameter registry when built and takes it out again when destroyed.
+class NRegisteredCycle : public NCycle {
 public:
-    void ValueChanged(const std::string& path, const NCycleValueBase& value) override {
-        std::lock_guard<std::mutex> hold(mLock);
-        mChanges.push_back(path + "=" + value.ToText());
+    NRegisteredCycle(std::unique_ptr<NCycleState> initialState, const std::string& name)
+        : NCycle(std::move(initialState), nullptr, name) {
+        NRegistry::RegisterGroup(&GetParamGroup(), -1);
     }
-    void UnregisterGroup(const std::string& groupPath) override {
-        std::lock_guard<std::mutex> hold(mLock);
-        mUnregistered.push_back(groupPath);
+    ~NRegisteredCycle() override {
+        // The terminal objects must not go while the cycle's thread still tells them of changes.
+        if (IsRunning()) {
+            RequestStop();
+            WaitForEnd();
+        }
+        NRegistry::UnregisterGroup(&GetParamGroup());
     }
-    std::vector<std::string> Changes() {
-        std::lock_guard<std::mutex> hold(mLock);
-        return mChanges;
-    }
-    std::mutex mLock;  // guards both lists
-    std::vector<std::string> mChanges;
-    std::vector<std::string> mUnregistered;
 };
+
+// The folder a path names from the registry root, or null.
+NTerminalFolder* FolderAt(const std::string& path) {
+    return NRegistry::Instance()->Navigate(NTerminalFolderLocation(path));
+}
+
+// How many parameters the registry shows in each of the cycle's three groups.
+std::vector<int> ShownCounts(const std::string& cyclePath) {
+    std::vector<int> counts;
+    for (const char* group : {"/command", "/message", "/status"}) {
+        NTerminalFolder* folder = FolderAt(cyclePath + group);
+        counts.push_back(folder != nullptr ? folder->GetObjectCount() : -1);
+    }
+    return counts;
+}
 
 class NCycleTest : public ::testing::Test {
 protected:
@@ -121,6 +138,17 @@ protected:
     NScript mScript;
 };
 
+// Bytes as upper-case hex digits, two per byte.
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -140,12 +168,12 @@ TEST_F(NCycleTest, CycleWithoutInitialStateLogsNoneAndEndsAtOnce) {
 
 TEST_F(NCycleTest, FinalFirstStateRunsOnceAndEndsTheCycle) {
     NCycle cycle(Final(mScript), std::make_unique<NCycleStatus>(), "Once");
-    EXPECT_EQ(cycle.GetStatus().mCycleState.Get(), "NWorkState");
+    EXPECT_EQ(cycle.GetStatus().mCycleState.GetValue(), "NWorkState");
     ASSERT_TRUE(RunToEnd(cycle));
 
     EXPECT_EQ(mScript.Executed(), std::vector<std::string>{"NWorkState"});
     EXPECT_EQ(mScript.mAsks.load(), 0);
-    EXPECT_EQ(cycle.GetStatus().mCycleState.Get(), "");
+    EXPECT_EQ(cycle.GetStatus().mCycleState.GetValue(), "");
     EXPECT_EQ(
         LogOf("Once"),
         (std::vector<std::string>{
@@ -169,35 +197,40 @@ TEST_F(NCycleTest, WaitingStateIsAskedAgainUntilItNamesTheNextState) {
 }
 
 TEST_F(NCycleTest, ErrorCodeSendsTheCycleToTheErrorState) {
-    NCycleStatus* status = nullptr;
-    auto owned = std::make_unique<NCycleStatus>();
-    status = owned.get();
-    auto recover = std::make_unique<NRecoverState>(
-        mScript, [&] { status->mErrorCode.Set(0); }, nullptr, nullptr, true);
-    auto first = std::make_unique<NStartState>(
-        mScript, [&] { status->mErrorCode.Set(5); }, [&](NCycleCommand&) { return Final(mScript); },
-        std::move(recover));
-    NCycle cycle(std::move(first), std::move(owned), "Failing");
-    ASSERT_TRUE(RunToEnd(cycle));
+    // A code outside the range of "ErrorCode" is stored all the same and still means a failure.
+    for (const int32_t code : {5, -3}) {
+        SCOPED_TRACE(code);
+        NScript script;
+        const std::string name = "Failing" + std::to_string(code);
+        auto owned = std::make_unique<NCycleStatus>();
+        NCycleStatus* status = owned.get();
+        auto recover = std::make_unique<NRecoverState>(
+            script, [&] { status->mErrorCode.SetValue(0); }, nullptr, nullptr, true);
+        auto first = std::make_unique<NStartState>(
+            script, [&] { status->mErrorCode.SetValue(code); },
+            [&](NCycleCommand&) { return Final(script); }, std::move(recover));
+        NCycle cycle(std::move(first), std::move(owned), name);
+        ASSERT_TRUE(RunToEnd(cycle));
 
-    EXPECT_EQ(mScript.Executed(), (std::vector<std::string>{"NStartState", "NRecoverState"}));
-    EXPECT_EQ(mScript.mAsks.load(), 0);
-    const auto log = LogOf("Failing");
-    EXPECT_TRUE(Contains(log, "An error #5 occur"));
-    EXPECT_TRUE(Contains(log, "Will jump to error state: NRecoverState"));
+        EXPECT_EQ(script.Executed(), (std::vector<std::string>{"NStartState", "NRecoverState"}));
+        EXPECT_EQ(script.mAsks.load(), 0);
+        const auto log = LogOf(name);
+        EXPECT_TRUE(Contains(log, "An error #" + std::to_string(code) + " occur"));
+        EXPECT_TRUE(Contains(log, "Will jump to error state: NRecoverState"));
+    }
 }
 
 TEST_F(NCycleTest, ErrorCodeWithoutErrorStateEndsTheCycleInsteadOfWaitingForever) {
     auto owned = std::make_unique<NCycleStatus>();
     NCycleStatus* status = owned.get();
     auto first = std::make_unique<NStartState>(
-        mScript, [&] { status->mErrorCode.Set(9); },
+        mScript, [&] { status->mErrorCode.SetValue(9); },
         [&](NCycleCommand&) { return Final(mScript); });
     NCycle cycle(std::move(first), std::move(owned), "NoFallback");
     ASSERT_TRUE(RunToEnd(cycle));
 
     EXPECT_EQ(mScript.Executed(), std::vector<std::string>{"NStartState"});
-    EXPECT_EQ(cycle.GetStatus().mErrorCode.Get(), 9);  // left for the owner to see
+    EXPECT_EQ(cycle.GetStatus().mErrorCode.GetValue(), 9);  // left for the owner to see
     const auto log = LogOf("NoFallback");
     EXPECT_TRUE(Contains(log, "An error #9 occur"));
     EXPECT_TRUE(Contains(log, "NO FALLBACK ERROR STATE!!!"));
@@ -274,28 +307,75 @@ public:
 TEST_F(NCycleTest, PublishesPlainClassNamesUnderTheCyclePath) {
     EXPECT_EQ(PlainTypeName(typeid(outer::inner::NTemplateState<outer::inner::NDeepState>).name()),
               "NTemplateState");
-    NRecordingLink link;
     auto first = std::make_unique<outer::inner::NDeepState>(
         mScript, nullptr, [&](NCycleCommand&) { return Final(mScript); });
-    NCycle cycle(std::move(first), nullptr, "Names");
-    cycle.SetRegistryLink(&link);
+    NRegisteredCycle cycle(std::move(first), "Names");
+    TerminalSession watcher(nullptr, 2);
+    EXPECT_EQ(watcher.Run("var /cycle/Names/status/CycleState watch silent"), "");
     ASSERT_TRUE(RunToEnd(cycle));
     EXPECT_EQ(mScript.Executed(), (std::vector<std::string>{"NDeepState", "NWorkState"}));
-    const auto changes = link.Changes();
-    EXPECT_TRUE(Contains(changes, "/cycle/Names/status/CycleState=NDeepState"));
-    EXPECT_TRUE(Contains(changes, "/cycle/Names/status/CycleState=NWorkState"));
-    EXPECT_EQ(changes.back(), "/cycle/Names/status/CycleState=");
+    EXPECT_EQ(watcher.Take(),
+              "EVT: var /cycle/Names/status/CycleState set value NDeepState\r\n"
+              "EVT: var /cycle/Names/status/CycleState set value NWorkState\r\n"
+              "EVT: var /cycle/Names/status/CycleState set value \r\n");
 }
 
-TEST_F(NCycleTest, MessageGroupIsUnregisteredWhenTheCycleGoes) {
-    NRecordingLink link;
+TEST_F(NCycleTest, GroupsAreShownInTheRegistryWhileTheCycleLives) {
+    {
+        NRegisteredCycle cycle(std::make_unique<NStartState>(mScript, nullptr, nullptr), "Shown");
+        EXPECT_EQ(cycle.GetParamGroup().GetPath(), "/cycle/Shown/");
+        EXPECT_EQ(cycle.GetStatus().GetParamGroup().GetPath(), "/cycle/Shown/status/");
+        EXPECT_EQ(ShownCounts("/cycle/Shown"), (std::vector<int>{9, 10, 3}));
+
+        TerminalSession session;
+        EXPECT_EQ(session.Run("cd /cycle/Shown"), " OK: \r\n");
+        EXPECT_EQ(session.Run("ls"),
+                  " OK:  3 folder(s) and 0 object(s)\r\n"
+                  "command             <FOLDER>\r\n"
+                  "message             <FOLDER>\r\n"
+                  "status              <FOLDER>\r\n"
+                  "\r\n");
+        EXPECT_EQ(session.Run("cd status"), " OK: \r\n");
+        EXPECT_EQ(session.Run("ls"),
+                  " OK:  0 folder(s) and 3 object(s)\r\n"
+                  "CycleState          <VAR_STRING>   NStartState\r\n"
+                  "ErrorCode           <VAR_INT>      0\r\n"
+                  "StopRequested       <VAR_BOOL>     false\r\n"
+                  "\r\n");
+        EXPECT_EQ(session.Run("var ErrorCode print"),
+                  "MSG: OK:  INT PARAM \r\n NAME = ErrorCode\r\n VALUE = 0\r\n MIN = 0\r\n"
+                  " MAX = 2147483647\r\n EMPTY = NO\r\n VALID = YES\r\n MASTER = -1\r\n\r\n");
+        EXPECT_EQ(session.Run("var /cycle/Shown/command/commandId print"),
+                  "MSG: OK:  INT PARAM \r\n NAME = commandId\r\n VALUE = 0\r\n"
+                  " MIN = -2147483647\r\n MAX = 2147483647\r\n EMPTY = NO\r\n VALID = YES\r\n"
+                  " MASTER = -1\r\n\r\n");
+        EXPECT_EQ(session.Run("var /cycle/Shown/message/intValueA print"),
+                  "MSG: OK:  INT PARAM \r\n NAME = intValueA\r\n VALUE = 0\r\n MIN = 0\r\n"
+                  " MAX = 2147483647\r\n EMPTY = YES\r\n VALID = NO\r\n MASTER = -1\r\n\r\n");
+        // The terminal reads the live parameters.
+        cycle.GetStatus().mErrorCode.SetValue(12);
+        EXPECT_EQ(session.Run("var ErrorCode print").substr(0, 54),
+                  "MSG: OK:  INT PARAM \r\n NAME = ErrorCode\r\n VALUE = 12\r\n");
+    }
+    // The folders stay, empty.
+    EXPECT_EQ(ShownCounts("/cycle/Shown"), (std::vector<int>{0, 0, 0}));
+    TerminalSession session;
+    EXPECT_EQ(session.Run("var /cycle/Shown/status/ErrorCode print"),
+              "ERR: The object 'ErrorCode' doesn't exist\r\n");
+}
+
+TEST_F(NCycleTest, MessageGroupLeavesTheRegistryWithTheMessage) {
     {
         NCycle cycle(nullptr, nullptr, "Gone");
-        cycle.SetRegistryLink(&link);
-        EXPECT_EQ(cycle.GetParamGroup().GetPath(), "/cycle/Gone/");
+        // Registered by someone other than a cycle kind: only the message takes itself out.
+        NRegistry::RegisterGroup(&cycle.GetMessage().GetParamGroup(), -1);
+        EXPECT_EQ(ShownCounts("/cycle/Gone"), (std::vector<int>{-1, 10, -1}));
     }
-    EXPECT_EQ(link.mUnregistered, std::vector<std::string>{"/cycle/Gone/message/"});
+    EXPECT_EQ(ShownCounts("/cycle/Gone"), (std::vector<int>{-1, 0, -1}));
 }
+
+// Messages log their value changes; they go to a folder of the test's own.
+class NCycleMessageTest : public testsupport::LoggedTest {};
 
 // Commands cross from the test's thread to the cycle's thread.
 using NCycleConcurrency = NCycleTest;
@@ -305,12 +385,12 @@ TEST_F(NCycleConcurrency, CommandsAreTakenAndAcknowledgedInTurn) {
     std::vector<int> seen;
     NextFn waitForCommands;
     waitForCommands = [&](NCycleCommand& command) -> std::unique_ptr<NCycleState> {
-        if (!command.mNewCommand.Get())
+        if (!command.mNewCommand.GetValue())
             return nullptr;
-        const int id = command.mCommandId.Get();
+        const int id = command.mCommandId.GetValue();
         {
             std::lock_guard<std::mutex> hold(seenLock);
-            seen.push_back(id * 100 + command.mIntParameterA.Get());
+            seen.push_back(id * 100 + command.mIntParameterA.GetValue());
         }
         command.Acknowledge();
         if (id == 3)
@@ -320,13 +400,13 @@ TEST_F(NCycleConcurrency, CommandsAreTakenAndAcknowledgedInTurn) {
     NCycle cycle(std::make_unique<NStartState>(mScript, nullptr, waitForCommands), nullptr,
                  "Commands");
     cycle.Resume();
-    cycle.GetCommand().mIntParameterA.Set(7);
+    cycle.GetCommand().mIntParameterA.SetValue(7);
     cycle.SendCommand(1);
     cycle.SendCommand(1);  // waits until the first was acknowledged
     cycle.SendCommand(3);
     ASSERT_TRUE(cycle.WaitForEnd(5000));
     EXPECT_EQ(seen, (std::vector<int>{107, 107, 307}));
-    EXPECT_FALSE(cycle.GetCommand().mNewCommand.Get());
+    EXPECT_FALSE(cycle.GetCommand().mNewCommand.GetValue());
 }
 
 TEST_F(NCycleConcurrency, RequestStopReleasesAWaitingSenderAndEndsTheCycle) {
@@ -344,19 +424,71 @@ TEST_F(NCycleConcurrency, RequestStopReleasesAWaitingSenderAndEndsTheCycle) {
     cycle.RequestStop();
     sender.join();
     EXPECT_TRUE(sent.load());
-    EXPECT_EQ(cycle.GetCommand().mCommandId.Get(), 5);  // still written
+    EXPECT_EQ(cycle.GetCommand().mCommandId.GetValue(), 5);  // still written
     ASSERT_TRUE(cycle.WaitForEnd(5000));
-    EXPECT_TRUE(cycle.GetStatus().mStopRequested.Get());
+    EXPECT_TRUE(cycle.GetStatus().mStopRequested.GetValue());
     EXPECT_TRUE(Contains(LogOf("Stopping"), "NO NEXT STATE!!!"));
 }
 
-TEST(NCycleMessage, SerializesTypeBeforeButtonsAndCarriesThePicture) {
+TEST_F(NCycleConcurrency, CommandSetThroughTheTerminalReachesTheCycle) {
+    std::atomic<int> seen{0};
+    NextFn takeCommand = [&](NCycleCommand& command) -> std::unique_ptr<NCycleState> {
+        if (!command.mNewCommand.GetValue())
+            return nullptr;
+        seen.store(command.mCommandId.GetValue() * 100 + command.mIntParameterA.GetValue());
+        command.Acknowledge();
+        return Final(mScript);
+    };
+    NRegisteredCycle cycle(std::make_unique<NStartState>(mScript, nullptr, takeCommand), "Remote");
+    TerminalSession panel(nullptr, 1);
+    TerminalSession watcher(nullptr, 2);
+    EXPECT_EQ(watcher.Run("var /cycle/Remote/command/newCommand watch silent"), "");
+    cycle.Resume();
+    const std::string updated = "MSG: OK: value updated\r\n";
+    EXPECT_EQ(panel.Run("set /cycle/Remote/command/intParameterA 7"), updated);
+    EXPECT_EQ(panel.Run("set /cycle/Remote/command/commandId 3"), updated);
+    EXPECT_EQ(panel.Run("set /cycle/Remote/command/newCommand true"), updated);
+    ASSERT_TRUE(cycle.WaitForEnd(5000));
+    EXPECT_EQ(seen.load(), 307);
+    // The panel's order and the cycle's acknowledgement, as another terminal saw them.
+    EXPECT_EQ(watcher.Take(),
+              "EVT: var /cycle/Remote/command/newCommand set value true\r\n"
+              "EVT: var /cycle/Remote/command/newCommand set value false\r\n");
+    EXPECT_EQ(mScript.Executed(), (std::vector<std::string>{"NStartState", "NWorkState"}));
+}
+
+TEST_F(NCycleConcurrency, DestroyingARunningCycleStopsItAndTakesItsValuesOut) {
+    // The states wait for an order that never comes.
+    const auto waitUntilAsked = [](NScript& script) {
+        for (int i = 0; i < 400 && script.mAsks.load() == 0; ++i)
+            NClock::Sleep(5);
+        return script.mAsks.load() > 0;
+    };
+    {
+        NCycle cycle(std::make_unique<NStartState>(mScript, nullptr, nullptr), nullptr, "Plain");
+        cycle.Resume();
+        ASSERT_TRUE(waitUntilAsked(mScript));
+    }
+    EXPECT_EQ(LogOf("Plain").back(), "Cycle ended");
+
+    NScript script;
+    {
+        NRegisteredCycle cycle(std::make_unique<NStartState>(script, nullptr, nullptr), "Running");
+        cycle.Resume();
+        ASSERT_TRUE(waitUntilAsked(script));
+        EXPECT_EQ(ShownCounts("/cycle/Running"), (std::vector<int>{9, 10, 3}));
+    }
+    EXPECT_EQ(ShownCounts("/cycle/Running"), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(LogOf("Running").back(), "Cycle ended");
+}
+
+TEST_F(NCycleMessageTest, SerializesTypeBeforeButtonsAndCarriesThePicture) {
     NCycleMessage message;
-    message.mType.Set(2);
-    message.mButtons.Set(3);
-    message.mText.Set("Remove lens");
-    message.mResponseId.Set(1);
-    message.mStringValueA.Set("R");
+    message.mType.SetValue(2);
+    message.mButtons.SetValue(3);
+    message.mText.SetValue("Remove lens");
+    message.mResponseId.SetValue(1);
+    message.mStringValueA.SetValue("R");
     message.GetImage().SetData({0xFF, 0xD8, 0xFF, 0xD9});
     NIoStream stream;
     message.Write(stream);
@@ -376,16 +508,16 @@ TEST(NCycleMessage, SerializesTypeBeforeButtonsAndCarriesThePicture) {
     NCycleMessage copy;
     copy.Read(stream);
     EXPECT_TRUE(stream.IsEmpty());
-    EXPECT_EQ(copy.mType.Get(), 2);
-    EXPECT_EQ(copy.mButtons.Get(), 3);
-    EXPECT_EQ(copy.mText.Get(), "Remove lens");
-    EXPECT_EQ(copy.mResponseId.Get(), 1);
-    EXPECT_EQ(copy.mStringValueA.Get(), "R");
+    EXPECT_EQ(copy.mType.GetValue(), 2);
+    EXPECT_EQ(copy.mButtons.GetValue(), 3);
+    EXPECT_EQ(copy.mText.GetValue(), "Remove lens");
+    EXPECT_EQ(copy.mResponseId.GetValue(), 1);
+    EXPECT_EQ(copy.mStringValueA.GetValue(), "R");
     EXPECT_TRUE(copy.mIntValueA.IsEmpty());
     EXPECT_EQ(copy.GetImage().GetData(), (std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xD9}));
 }
 
-TEST(NCycleMessage, ShortOrMismatchedRecordsThrow) {
+TEST_F(NCycleMessageTest, ShortOrMismatchedRecordsThrow) {
     NCycleMessage message;
     NIoStream full;
     message.Write(full);
@@ -400,4 +532,75 @@ TEST(NCycleMessage, ShortOrMismatchedRecordsThrow) {
     wrongKind.WriteInt(3);  // a text record where "type" is expected
     NCycleMessage mismatched;
     EXPECT_THROW(mismatched.Read(wrongKind), NException);
+
+    // A whole text record where "type" is expected is refused, and "type" stays as it was.
+    NIoStream textFirst;
+    message.mText.Write(textFirst);
+    for (int i = 0; i < 3; ++i)
+        textFirst.WriteInt(0);
+    NCycleMessage kept;
+    kept.mType.SetValue(3);
+    try {
+        kept.Read(textFirst);
+        ADD_FAILURE() << "a text record was taken for an integer";
+    } catch (const NException& e) {
+        EXPECT_EQ(e.GetNumber(), NUtilsException::kStreamEmpty);
+    }
+    EXPECT_EQ(kept.mType.GetType(), NParamType::Int);
+    EXPECT_EQ(kept.mType.GetValue(), 3);
+    EXPECT_EQ(kept.mType.GetName(), "type");
+}
+
+// Every byte of a message's binary form, fresh and filled.
+TEST_F(NCycleMessageTest, WritesItsRecordsByteForByte) {
+    const std::string fresh =
+        "01000000FF00FF747970650000000000FFFFFF7F0000000001000000FF00FF627574746F6E730000000000FF"
+        "FFFF7F0000000001000000FF00FF74657874537472696E6749640000000000FFFFFF7F0000000001000000FF"
+        "00FF746578744C696249640000000000FFFFFF7F000000000300000000FFFF74657874002000000000000000"
+        "0001000000FF00FF726573706F6E736549640000000000FFFFFF7F000000000100000000FFFF696E7456616C"
+        "7565410000000000FFFFFF7F000000000200000000FFFF646F75626C6556616C756541000000000000000000"
+        "0000C0FFFFFFDF4100000000000000000300000000FFFF737472696E6756616C756541002000000000010000"
+        "00FF00FF737461746500000000000400000000000000";
+    const std::string filled =
+        "01000000FF00FF747970650000000000FFFFFF7F0200000001000000FF00FF627574746F6E730000000000FF"
+        "FFFF7F0300000001000000FF00FF74657874537472696E6749640000000000FFFFFF7F0B00000001000000FF"
+        "00FF746578744C696249640000000000FFFFFF7F0C000000030000000000FF74657874002000000052656D6F"
+        "7665206C656E730004000000FFD8FFD901000000FF00FF726573706F6E736549640000000000FFFFFF7F0100"
+        "000001000000FF00FF696E7456616C7565410000000000FFFFFF7F0700000002000000FF00FF646F75626C65"
+        "56616C7565410000000000000000000000C0FFFFFFDF41000000000000F83F030000000000FF737472696E67"
+        "56616C7565410020000000520001000000FF00FF737461746500000000000400000004000000";
+    NCycleMessage message;
+    NIoStream stream;
+    message.Write(stream);
+    EXPECT_EQ(Hex(stream.Peek()), fresh);
+
+    message.mType.SetValue(2);
+    message.mButtons.SetValue(3);
+    message.mTextStringId.SetValue(11);
+    message.mTextLibId.SetValue(12);
+    message.mText.SetValue("Remove lens");
+    message.mResponseId.SetValue(1);
+    message.mIntValueA.SetValue(7);
+    message.mDoubleValueA.SetValue(1.5);
+    message.mStringValueA.SetValue("R");
+    message.mState.SetValue(4);
+    message.GetImage().SetData({0xFF, 0xD8, 0xFF, 0xD9});
+    stream.Clear();
+    message.Write(stream);
+    EXPECT_EQ(Hex(stream.Peek()), filled);
+
+    // Read back, written again: the same bytes; the parameters keep their own names even when
+    // a record carries another.
+    std::string renamed = stream.Peek();
+    renamed.replace(renamed.find("buttons"), 7, "BUTTONS");
+    NIoStream input;
+    input.WriteText(renamed);
+    NCycleMessage copy;
+    copy.Read(input);
+    EXPECT_TRUE(input.IsEmpty());
+    EXPECT_EQ(copy.mButtons.GetName(), "buttons");
+    EXPECT_EQ(copy.mDoubleValueA.GetValue(), 1.5);
+    NIoStream again;
+    copy.Write(again);
+    EXPECT_EQ(Hex(again.Peek()), filled);
 }
