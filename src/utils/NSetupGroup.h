@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class NParam;
@@ -40,6 +41,9 @@ public:
 private:
     std::string mName;
     std::vector<std::unique_ptr<NSetupGroup>> mGroups;
+    // The first subgroup of each name, so that a lookup does not compare against every sibling
+    // (a material catalogue has hundreds of them on a level).
+    std::unordered_map<std::string, NSetupGroup*> mGroupIndex;
     std::vector<NParam*> mParams;
 };
 

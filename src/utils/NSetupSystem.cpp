@@ -89,8 +89,7 @@ int NSetupSystem::GetFileCount() const {
 NSetupGroup* NSetupSystem::GetGroupForAddress(NSetupFile* file, const NSetupAddress& address) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     NSetupGroup* group = file;
-    for (int n = 0; n < address.GetDepth(); ++n) {
-        const std::string part = address.GetPart(n);
+    for (const std::string& part : address.GetParts()) {
         NSetupGroup* sub = group->FindGroup(part);
         if (sub == nullptr) {
             sub = group->AddGroup(new NSetupGroup(part));
@@ -106,8 +105,7 @@ void NSetupSystem::PruneEmptyGroups(NSetupFile* file, const NSetupAddress& addre
     // each ancestor it left empty.
     for (int pass = 0; pass < address.GetDepth(); ++pass) {
         NSetupGroup* parent = file;
-        for (int n = 0; n < address.GetDepth(); ++n) {
-            const std::string part = address.GetPart(n);
+        for (const std::string& part : address.GetParts()) {
             NSetupGroup* group = parent->FindGroup(part);
             if (group == nullptr) {
                 break;
