@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -152,11 +153,58 @@ struct Apply {
     std::string text;
 };
 
+// The child elements of one element by name, so that a group of many parameters is not
+// searched from the start for each of them. Answers what FindChild answers: the first child
+// element of the name, letter case ignored.
+class ChildIndex {
+public:
+    explicit ChildIndex(const NUtils::NXmlElement& element) : mElement(element) {
+        int count = 0;
+        for (NUtils::NXmlElement e = element.GetFirstChild(); e; e = e.GetNextSibling()) {
+            ++count;
+        }
+        if (count < kIndexFrom) {
+            return;
+        }
+        mIndexed = true;
+        mFirst.reserve(static_cast<size_t>(count));
+        for (NUtils::NXmlElement e = element.GetFirstChild(); e; e = e.GetNextSibling()) {
+            mFirst.try_emplace(Lower(e.GetName()), e);
+        }
+    }
+
+    NUtils::NXmlElement Find(const std::string& name) const {
+        if (!mIndexed) {
+            return mElement.FindChild(name);
+        }
+        const auto found = mFirst.find(Lower(name));
+        return found != mFirst.end() ? found->second : NUtils::NXmlElement();
+    }
+
+private:
+    // Below this many children a plain search is cheaper than building the index.
+    static constexpr int kIndexFrom = 8;
+
+    static std::string Lower(std::string text) {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return text;
+    }
+
+    NUtils::NXmlElement mElement;
+    bool mIndexed = false;
+    std::unordered_map<std::string, NUtils::NXmlElement> mFirst;
+};
+
 void ReadGroup(const NUtils::NXmlElement& element, const NSetupGroup& group,
                std::vector<Apply>& actions) {
+    const ChildIndex children(element);
     for (int i = 0; i < group.GetParamCount(); ++i) {
         NParam* p = group.GetParam(i);
-        const NUtils::NXmlElement e = element.FindChild(p->GetName());
+        const NUtils::NXmlElement e = children.Find(p->GetName());
         if (e.IsNull()) {
             continue;
         }
@@ -167,7 +215,7 @@ void ReadGroup(const NUtils::NXmlElement& element, const NSetupGroup& group,
     }
     for (int i = 0; i < group.GetGroupCount(); ++i) {
         const NSetupGroup& sub = *group.GetGroup(i);
-        const NUtils::NXmlElement e = element.FindChild(sub.GetName());
+        const NUtils::NXmlElement e = children.Find(sub.GetName());
         if (!e.IsNull()) {
             ReadGroup(e, sub, actions);
         }

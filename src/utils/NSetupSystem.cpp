@@ -127,6 +127,8 @@ void NSetupSystem::RegisterParam(const NSetupAddress& address, NParam* param) {
 
 void NSetupSystem::UnregisterParam(const NSetupAddress& address, NParam* param) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
+    // A save may be writing the parameter out; its owner may let it go once this returns.
+    WaitForWrites();
     NSetupFile* file = GetFile(address.GetFileName());
     NSetupGroup* group = GetGroupForAddress(file, address);
     group->RemoveParam(param);
@@ -140,6 +142,8 @@ void NSetupSystem::Load(const NSetupAddress& address) {
     std::vector<Problem> problems;
     {
         std::lock_guard<std::recursive_mutex> guard(mLock);
+        // Read what the last save wrote, as when the save held the lock throughout.
+        WaitForWrites();
         const std::string fileName = address.GetFileName();
         // By index: an observer called by the load may register a new file.
         for (size_t i = 0; i < mFiles.size(); ++i) {
@@ -170,16 +174,20 @@ void NSetupSystem::Load(const NSetupAddress& address) {
     Report(problems);
 }
 
-bool NSetupSystem::SaveFile(NSetupFile& file, std::vector<Problem>& problems) {
-    const std::string path = mBaseFolder + file.GetFileName();
+void NSetupSystem::WaitForWrites() {
+    std::lock_guard<std::mutex> writes(mWriteLock);
+}
+
+bool NSetupSystem::WriteFile(const PendingWrite& write, std::vector<Problem>& problems) {
+    NSetupFile& file = *write.file;
     if (file.IsDamaged()) {
         // Keep the damaged file for inspection before it is replaced. A copy, so that the file
         // stays where it is should the save itself fail.
-        const std::string aside = path + ".bad";
+        const std::string aside = write.path + ".bad";
         std::error_code ec;
-        std::filesystem::copy_file(path, aside, std::filesystem::copy_options::overwrite_existing,
-                                   ec);
-        if (ec && std::filesystem::exists(path)) {
+        std::filesystem::copy_file(write.path, aside,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec && std::filesystem::exists(write.path)) {
             if (!file.IsFailing()) {
                 problems.push_back({file.GetFileName(), "the damaged file cannot be kept as " +
                                                             aside + " (" + ec.message() +
@@ -194,9 +202,8 @@ bool NSetupSystem::SaveFile(NSetupFile& file, std::vector<Problem>& problems) {
         }
         file.SetDamaged(false);
     }
-    NXmlSetupParser parser;
     std::string error;
-    if (!parser.Write(path, file, &error)) {
+    if (!NXmlSetupParser::WriteSnapshot(write.path, write.snapshot, &error)) {
         if (!file.IsFailing()) {
             problems.push_back(
                 {file.GetFileName(), "cannot be saved (" + error + "); the changes stay pending"});
@@ -218,14 +225,24 @@ bool NSetupSystem::SaveFiles(bool onlyModified) {
     std::vector<Problem> problems;
     bool allWritten = true;
     {
-        std::lock_guard<std::recursive_mutex> guard(mLock);
+        // The documents are taken under the setup lock, which is then let go for the disk, so
+        // that threads changing the tree do not wait for it. The write lock stays held until
+        // the files are written: saves reach the disk in the order their documents were taken.
+        std::unique_lock<std::recursive_mutex> tree(mLock);
+        std::lock_guard<std::mutex> writes(mWriteLock);
+        std::vector<PendingWrite> toWrite;
         for (const auto& f : mFiles) {
             const bool modified = f->IsModified();
             // A damaged file is replaced only once there is something new to store.
             if ((onlyModified || f->IsDamaged()) && !modified) {
                 continue;
             }
-            allWritten = SaveFile(*f, problems) && allWritten;
+            toWrite.push_back(
+                {f.get(), mBaseFolder + f->GetFileName(), NXmlSetupParser::TakeSnapshot(*f)});
+        }
+        tree.unlock();
+        for (const PendingWrite& w : toWrite) {
+            allWritten = WriteFile(w, problems) && allWritten;
         }
     }
     Report(problems);

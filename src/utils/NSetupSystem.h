@@ -18,6 +18,7 @@
 
 #include "src/utils/NSetupAddress.h"
 #include "src/utils/NSetupGroup.h"
+#include "src/utils/NSetupParser.h"
 #include "src/utils/NThread.h"
 
 class NParam;
@@ -75,12 +76,27 @@ private:
         std::string fileName;
         std::string text;
     };
+    // A file to write: its document, taken under the setup lock, and where it goes.
+    struct PendingWrite {
+        NSetupFile* file;
+        std::string path;
+        NXmlSetupParser::NSnapshot snapshot;
+    };
     void Report(const std::vector<Problem>& problems);
-    bool SaveFile(NSetupFile& file, std::vector<Problem>& problems);
+    // Called with the write lock held and the setup lock let go.
+    bool WriteFile(const PendingWrite& write, std::vector<Problem>& problems);
+    // Returns once no save is writing; called with the setup lock held, so none starts.
+    void WaitForWrites();
 
     // The setup lock: guards the file list, every group tree, the base folder and the reporter.
-    // Held for a whole load or save. Recursive, so an observer that a load calls may register.
+    // Held for a whole load, and while a save takes the documents of its files (not while it
+    // writes them). Recursive, so an observer that a load calls may register.
     mutable std::recursive_mutex mLock;
+    // The write lock: guards the damaged and failing states of the files, and is held by a save
+    // from taking its documents until they are written, so that saves are written one after the
+    // other. Taken after the setup lock, never the other way round: whoever holds it does not
+    // wait for the setup lock.
+    std::mutex mWriteLock;
     std::vector<std::unique_ptr<NSetupFile>> mFiles;
     std::string mBaseFolder;
     NReporter mReporter;
