@@ -55,19 +55,11 @@ void AppendAttribute(std::string& out, const char* name, std::string_view value)
     out += '"';
 }
 
-// Integers as "%d" and reals as "%f" print them in the C locale.
+// An integer as "%d" prints it.
 std::string IntText(int32_t value) {
     char buffer[16];
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
     return std::string(buffer, result.ptr);
-}
-
-std::string RealText(double value) {
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
-    return result.ec == std::errc() ? std::string(buffer, result.ptr)
-                                    : NUtils::FormatC("%f", value);
 }
 
 // The document text is built in one pass, laid out as the XML writer lays out an indented
@@ -109,8 +101,8 @@ void WriteGroup(std::string& out, const NSetupGroup& group, int depth,
             AppendAttribute(out, "min", IntText(ip->GetMin()));
             AppendAttribute(out, "max", IntText(ip->GetMax()));
         } else if (const auto* dp = dynamic_cast<const NDoubleParam*>(p)) {
-            AppendAttribute(out, "min", RealText(dp->GetMin()));
-            AppendAttribute(out, "max", RealText(dp->GetMax()));
+            AppendAttribute(out, "min", NUtils::FormatFixed(dp->GetMin()));
+            AppendAttribute(out, "max", NUtils::FormatFixed(dp->GetMax()));
         }
         if (text.empty()) {
             out += " />";

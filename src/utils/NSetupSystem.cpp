@@ -61,12 +61,7 @@ void NSetupSystem::Report(const std::vector<Problem>& problems) {
 
 NSetupFile* NSetupSystem::FindFile(const std::string& fileName) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    for (const auto& f : mFiles) {
-        if (f->GetFileName() == fileName) {
-            return f.get();
-        }
-    }
-    return nullptr;
+    return FindFileLocked(fileName);
 }
 
 NSetupFile* NSetupSystem::AddFile(const std::string& fileName) {
@@ -77,8 +72,7 @@ NSetupFile* NSetupSystem::AddFile(const std::string& fileName) {
 
 NSetupFile* NSetupSystem::GetFile(const std::string& fileName) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    NSetupFile* file = FindFile(fileName);
-    return file != nullptr ? file : AddFile(fileName);
+    return GetFileLocked(fileName);
 }
 
 int NSetupSystem::GetFileCount() const {
@@ -88,6 +82,28 @@ int NSetupSystem::GetFileCount() const {
 
 NSetupGroup* NSetupSystem::GetGroupForAddress(NSetupFile* file, const NSetupAddress& address) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
+    return GetGroupLocked(file, address);
+}
+
+NSetupFile* NSetupSystem::FindFileLocked(const std::string& fileName) const {
+    for (const auto& f : mFiles) {
+        if (f->GetFileName() == fileName) {
+            return f.get();
+        }
+    }
+    return nullptr;
+}
+
+NSetupFile* NSetupSystem::GetFileLocked(const std::string& fileName) {
+    NSetupFile* file = FindFileLocked(fileName);
+    if (file == nullptr) {
+        mFiles.push_back(std::make_unique<NSetupFile>(fileName));
+        file = mFiles.back().get();
+    }
+    return file;
+}
+
+NSetupGroup* NSetupSystem::GetGroupLocked(NSetupFile* file, const NSetupAddress& address) {
     NSetupGroup* group = file;
     for (const std::string& part : address.GetParts()) {
         NSetupGroup* sub = group->FindGroup(part);
@@ -121,16 +137,15 @@ void NSetupSystem::PruneEmptyGroups(NSetupFile* file, const NSetupAddress& addre
 
 void NSetupSystem::RegisterParam(const NSetupAddress& address, NParam* param) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    NSetupFile* file = GetFile(address.GetFileName());
-    GetGroupForAddress(file, address)->AddParam(param);
+    GetGroupLocked(GetFileLocked(address.GetFileName()), address)->AddParam(param);
 }
 
 void NSetupSystem::UnregisterParam(const NSetupAddress& address, NParam* param) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     // A save may be writing the parameter out; its owner may let it go once this returns.
     WaitForWrites();
-    NSetupFile* file = GetFile(address.GetFileName());
-    NSetupGroup* group = GetGroupForAddress(file, address);
+    NSetupFile* file = GetFileLocked(address.GetFileName());
+    NSetupGroup* group = GetGroupLocked(file, address);
     group->RemoveParam(param);
     if (group->GetParamCount() > 0) {
         return;
@@ -161,7 +176,7 @@ void NSetupSystem::Load(const NSetupAddress& address) {
             }
             // The built-in values stand in memory, but they are no news to store: the damaged
             // file stays until a value really changes.
-            ClearChangedBelow(*GetGroupForAddress(&file, address));
+            ClearChangedBelow(*GetGroupLocked(&file, address));
             if (!file.IsDamaged()) {
                 file.SetDamaged(true);
                 problems.push_back({fileName, std::string("cannot be read (") +
@@ -232,9 +247,8 @@ bool NSetupSystem::SaveFiles(bool onlyModified) {
         std::lock_guard<std::mutex> writes(mWriteLock);
         std::vector<PendingWrite> toWrite;
         for (const auto& f : mFiles) {
-            const bool modified = f->IsModified();
             // A damaged file is replaced only once there is something new to store.
-            if ((onlyModified || f->IsDamaged()) && !modified) {
+            if ((onlyModified || f->IsDamaged()) && !f->IsModified()) {
                 continue;
             }
             toWrite.push_back(

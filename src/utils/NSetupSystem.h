@@ -83,6 +83,10 @@ private:
         NXmlSetupParser::NSnapshot snapshot;
     };
     void Report(const std::vector<Problem>& problems);
+    // The steps of registration, called with the setup lock held.
+    NSetupFile* FindFileLocked(const std::string& fileName) const;
+    NSetupFile* GetFileLocked(const std::string& fileName);
+    static NSetupGroup* GetGroupLocked(NSetupFile* file, const NSetupAddress& address);
     // Called with the write lock held and the setup lock let go.
     bool WriteFile(const PendingWrite& write, std::vector<Problem>& problems);
     // Returns once no save is writing; called with the setup lock held, so none starts.
