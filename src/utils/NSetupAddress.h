@@ -12,7 +12,7 @@ public:
     NSetupAddress(const char* text);         // NOLINT
     virtual ~NSetupAddress() = default;
 
-    std::string GetText() const { return mText; }
+    const std::string& GetText() const { return mText; }
     // The text before the first ":/"; the whole text when it holds none.
     std::string GetFileName() const { return mFileName; }
     // The number of group names: the "/" after the first character that are not the last one.

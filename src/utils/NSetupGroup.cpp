@@ -29,8 +29,8 @@ void NSetupGroup::RemoveGroup(const std::string& name) {
     }
     it = mGroups.erase(it);
     // A further group of that name now comes first.
-    auto next = std::find_if(it, mGroups.end(),
-                             [&name](const auto& g) { return g->GetName() == name; });
+    auto next =
+        std::find_if(it, mGroups.end(), [&name](const auto& g) { return g->GetName() == name; });
     if (next != mGroups.end()) {
         mGroupIndex.emplace(name, next->get());
     }

@@ -127,6 +127,7 @@ void NSetupSystem::PruneEmptyGroups(NSetupFile* file, const NSetupAddress& addre
                 break;
             }
             if (group->GetParamCount() == 0 && group->GetGroupCount() == 0) {
+                mLastGroup = nullptr;
                 parent->RemoveGroup(part);
                 break;
             }
@@ -135,22 +136,29 @@ void NSetupSystem::PruneEmptyGroups(NSetupFile* file, const NSetupAddress& addre
     }
 }
 
+NSetupGroup* NSetupSystem::GetAddressGroupLocked(const NSetupAddress& address) {
+    if (mLastGroup == nullptr || address.GetText() != mLastAddress) {
+        mLastGroup = GetGroupLocked(GetFileLocked(address.GetFileName()), address);
+        mLastAddress = address.GetText();
+    }
+    return mLastGroup;
+}
+
 void NSetupSystem::RegisterParam(const NSetupAddress& address, NParam* param) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    GetGroupLocked(GetFileLocked(address.GetFileName()), address)->AddParam(param);
+    GetAddressGroupLocked(address)->AddParam(param);
 }
 
 void NSetupSystem::UnregisterParam(const NSetupAddress& address, NParam* param) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     // A save may be writing the parameter out; its owner may let it go once this returns.
     WaitForWrites();
-    NSetupFile* file = GetFileLocked(address.GetFileName());
-    NSetupGroup* group = GetGroupLocked(file, address);
+    NSetupGroup* group = GetAddressGroupLocked(address);
     group->RemoveParam(param);
     if (group->GetParamCount() > 0) {
         return;
     }
-    PruneEmptyGroups(file, address);
+    PruneEmptyGroups(GetFileLocked(address.GetFileName()), address);
 }
 
 void NSetupSystem::Load(const NSetupAddress& address) {

@@ -87,6 +87,9 @@ private:
     NSetupFile* FindFileLocked(const std::string& fileName) const;
     NSetupFile* GetFileLocked(const std::string& fileName);
     static NSetupGroup* GetGroupLocked(NSetupFile* file, const NSetupAddress& address);
+    // The group of the address in its file, remembered for the next call: an owner registers
+    // (and unregisters) all its parameters at one address in a row.
+    NSetupGroup* GetAddressGroupLocked(const NSetupAddress& address);
     // Called with the write lock held and the setup lock let go.
     bool WriteFile(const PendingWrite& write, std::vector<Problem>& problems);
     // Returns once no save is writing; called with the setup lock held, so none starts.
@@ -104,6 +107,10 @@ private:
     std::vector<std::unique_ptr<NSetupFile>> mFiles;
     std::string mBaseFolder;
     NReporter mReporter;
+    // The group that the address text led to last; forgotten whenever a group is removed
+    // (groups are only removed by pruning), so it never points at a deleted group.
+    std::string mLastAddress;
+    NSetupGroup* mLastGroup = nullptr;
 
     std::atomic<uint32_t> mPeriod{0};
 };
