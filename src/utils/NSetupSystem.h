@@ -99,10 +99,11 @@ private:
     // Held for a whole load, and while a save takes the documents of its files (not while it
     // writes them). Recursive, so an observer that a load calls may register.
     mutable std::recursive_mutex mLock;
-    // The write lock: guards the damaged and failing states of the files, and is held by a save
-    // from taking its documents until they are written, so that saves are written one after the
-    // other. Taken after the setup lock, never the other way round: whoever holds it does not
-    // wait for the setup lock.
+    // The write lock: held by a save from taking its documents until they are written, so that
+    // saves are written one after the other; it guards the damaged and failing states of the
+    // files (a load changes them under the setup lock after waiting for the writes under way).
+    // Taken after the setup lock, never the other way round: whoever holds it does not wait for
+    // the setup lock.
     std::mutex mWriteLock;
     std::vector<std::unique_ptr<NSetupFile>> mFiles;
     std::string mBaseFolder;
