@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -45,6 +46,17 @@ std::string FormatC(const char* format, ...) {
     }
     va_end(again);
     return text;
+}
+
+std::string FormatFixed(double value) {
+    // Six decimals, as "%f": to_chars with a precision prints as printf does in the C locale.
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc()) {
+        return FormatC("%f", value);
+    }
+    return std::string(buffer, result.ptr);
 }
 
 }  // namespace NUtils

@@ -15,4 +15,8 @@ int FormatCV(char* buffer, size_t size, const char* format, va_list args)
 
 std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The text FormatC("%f", value) gives, made without printf: setup files print every real
+// parameter this way, and printf is the larger part of writing them.
+std::string FormatFixed(double value);
+
 }  // namespace NUtils

@@ -381,7 +381,7 @@ void NDoubleParam::SetFromText(const std::string& text, bool silent, NHint hint,
 
 std::string NDoubleParam::ToText() const {
     std::lock_guard<std::mutex> guard(mLock);
-    return NUtils::FormatC("%f", mValue);
+    return NUtils::FormatFixed(mValue);
 }
 
 void NDoubleParam::Write(NUtils::NIoStream& stream) const {

@@ -4,6 +4,7 @@
 // file part is a group; a parameter is found by its own name inside the last group.
 
 #include <string>
+#include <vector>
 
 class NSetupAddress {
 public:
@@ -11,14 +12,21 @@ public:
     NSetupAddress(const char* text);         // NOLINT
     virtual ~NSetupAddress() = default;
 
-    std::string GetText() const { return mText; }
+    const std::string& GetText() const { return mText; }
     // The text before the first ":/"; the whole text when it holds none.
-    std::string GetFileName() const;
+    std::string GetFileName() const { return mFileName; }
     // The number of group names: the "/" after the first character that are not the last one.
-    int GetDepth() const;
+    int GetDepth() const { return static_cast<int>(mParts.size()); }
     // The n-th group name (from 0), up to the next "/" or the end; "(none)" past the depth.
     std::string GetPart(int n) const;
+    // The group names in order, for walking the tree without copying each name.
+    const std::vector<std::string>& GetParts() const { return mParts; }
 
 private:
+    void Split();
+
     std::string mText;
+    // Taken apart once: registration and loads walk an address for every parameter.
+    std::string mFileName;
+    std::vector<std::string> mParts;
 };

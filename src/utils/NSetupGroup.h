@@ -3,8 +3,10 @@
 // and owns its subgroups; a setup file is the root group of one file. The setup system guards
 // the tree with its lock.
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class NParam;
@@ -40,6 +42,9 @@ public:
 private:
     std::string mName;
     std::vector<std::unique_ptr<NSetupGroup>> mGroups;
+    // The first subgroup of each name, so that a lookup does not compare against every sibling
+    // (a material catalogue has hundreds of them on a level).
+    std::unordered_map<std::string, NSetupGroup*> mGroupIndex;
     std::vector<NParam*> mParams;
 };
 
@@ -51,14 +56,16 @@ public:
 
     // Set when a load found the file on disk damaged: it is then kept until a value changes,
     // and moved aside before the first save replaces it.
-    bool IsDamaged() const { return mDamaged; }
-    void SetDamaged(bool damaged) { mDamaged = damaged; }
+    bool IsDamaged() const { return mDamaged.load(); }
+    void SetDamaged(bool damaged) { mDamaged.store(damaged); }
     // Set while saves of the file fail, so a failure is reported once, not at every retry.
-    bool IsFailing() const { return mFailing; }
-    void SetFailing(bool failing) { mFailing = failing; }
+    bool IsFailing() const { return mFailing.load(); }
+    void SetFailing(bool failing) { mFailing.store(failing); }
 
 private:
     std::string mFileName;
-    bool mDamaged = false;
-    bool mFailing = false;
+    // Changed by saves while they write, outside the setup lock (the setup system's write lock
+    // orders those changes); atomic so that a look from another thread is always sound.
+    std::atomic<bool> mDamaged{false};
+    std::atomic<bool> mFailing{false};
 };

@@ -4,10 +4,13 @@
 // holds its value as text and the attributes "valid" and "empty" ("yes"/"no"), and for integer
 // and real parameters "min" and "max" (written for the reader's information, never read).
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "src/utils/NXml.h"
 
+class NParam;
 class NSetupAddress;
 class NSetupFile;
 class NSetupGroup;
@@ -30,6 +33,23 @@ public:
     NUtils::NXmlStatus Read(const std::string& path, NSetupFile& file, const NSetupAddress& address,
                             std::string* error) override;
     bool Write(const std::string& path, NSetupFile& file, std::string* error) override;
+
+    // A parameter taken into a document, with its change count when its value was taken.
+    struct NWritten {
+        NParam* param;
+        uint64_t changeCount;
+    };
+    // A file's document as Write saves it, with the parameters it holds.
+    struct NSnapshot {
+        std::string text;
+        std::vector<NWritten> written;
+    };
+    // The two halves of Write, so that the tree is read under the setup lock and the disk is
+    // written after it was let go. The parameters of the snapshot must stay alive until
+    // WriteSnapshot is done.
+    static NSnapshot TakeSnapshot(NSetupFile& file);
+    static bool WriteSnapshot(const std::string& path, const NSnapshot& snapshot,
+                              std::string* error);
 
     // The document of a file's tree, as Write saves it (tests and dumps).
     static std::string ToText(NSetupFile& file);

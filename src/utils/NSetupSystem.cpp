@@ -61,12 +61,7 @@ void NSetupSystem::Report(const std::vector<Problem>& problems) {
 
 NSetupFile* NSetupSystem::FindFile(const std::string& fileName) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    for (const auto& f : mFiles) {
-        if (f->GetFileName() == fileName) {
-            return f.get();
-        }
-    }
-    return nullptr;
+    return FindFileLocked(fileName);
 }
 
 NSetupFile* NSetupSystem::AddFile(const std::string& fileName) {
@@ -77,8 +72,7 @@ NSetupFile* NSetupSystem::AddFile(const std::string& fileName) {
 
 NSetupFile* NSetupSystem::GetFile(const std::string& fileName) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    NSetupFile* file = FindFile(fileName);
-    return file != nullptr ? file : AddFile(fileName);
+    return GetFileLocked(fileName);
 }
 
 int NSetupSystem::GetFileCount() const {
@@ -88,9 +82,30 @@ int NSetupSystem::GetFileCount() const {
 
 NSetupGroup* NSetupSystem::GetGroupForAddress(NSetupFile* file, const NSetupAddress& address) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
+    return GetGroupLocked(file, address);
+}
+
+NSetupFile* NSetupSystem::FindFileLocked(const std::string& fileName) const {
+    for (const auto& f : mFiles) {
+        if (f->GetFileName() == fileName) {
+            return f.get();
+        }
+    }
+    return nullptr;
+}
+
+NSetupFile* NSetupSystem::GetFileLocked(const std::string& fileName) {
+    NSetupFile* file = FindFileLocked(fileName);
+    if (file == nullptr) {
+        mFiles.push_back(std::make_unique<NSetupFile>(fileName));
+        file = mFiles.back().get();
+    }
+    return file;
+}
+
+NSetupGroup* NSetupSystem::GetGroupLocked(NSetupFile* file, const NSetupAddress& address) {
     NSetupGroup* group = file;
-    for (int n = 0; n < address.GetDepth(); ++n) {
-        const std::string part = address.GetPart(n);
+    for (const std::string& part : address.GetParts()) {
         NSetupGroup* sub = group->FindGroup(part);
         if (sub == nullptr) {
             sub = group->AddGroup(new NSetupGroup(part));
@@ -106,13 +121,13 @@ void NSetupSystem::PruneEmptyGroups(NSetupFile* file, const NSetupAddress& addre
     // each ancestor it left empty.
     for (int pass = 0; pass < address.GetDepth(); ++pass) {
         NSetupGroup* parent = file;
-        for (int n = 0; n < address.GetDepth(); ++n) {
-            const std::string part = address.GetPart(n);
+        for (const std::string& part : address.GetParts()) {
             NSetupGroup* group = parent->FindGroup(part);
             if (group == nullptr) {
                 break;
             }
             if (group->GetParamCount() == 0 && group->GetGroupCount() == 0) {
+                mLastGroup = nullptr;
                 parent->RemoveGroup(part);
                 break;
             }
@@ -121,27 +136,37 @@ void NSetupSystem::PruneEmptyGroups(NSetupFile* file, const NSetupAddress& addre
     }
 }
 
+NSetupGroup* NSetupSystem::GetAddressGroupLocked(const NSetupAddress& address) {
+    if (mLastGroup == nullptr || address.GetText() != mLastAddress) {
+        mLastGroup = GetGroupLocked(GetFileLocked(address.GetFileName()), address);
+        mLastAddress = address.GetText();
+    }
+    return mLastGroup;
+}
+
 void NSetupSystem::RegisterParam(const NSetupAddress& address, NParam* param) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    NSetupFile* file = GetFile(address.GetFileName());
-    GetGroupForAddress(file, address)->AddParam(param);
+    GetAddressGroupLocked(address)->AddParam(param);
 }
 
 void NSetupSystem::UnregisterParam(const NSetupAddress& address, NParam* param) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    NSetupFile* file = GetFile(address.GetFileName());
-    NSetupGroup* group = GetGroupForAddress(file, address);
+    // A save may be writing the parameter out; its owner may let it go once this returns.
+    WaitForWrites();
+    NSetupGroup* group = GetAddressGroupLocked(address);
     group->RemoveParam(param);
     if (group->GetParamCount() > 0) {
         return;
     }
-    PruneEmptyGroups(file, address);
+    PruneEmptyGroups(GetFileLocked(address.GetFileName()), address);
 }
 
 void NSetupSystem::Load(const NSetupAddress& address) {
     std::vector<Problem> problems;
     {
         std::lock_guard<std::recursive_mutex> guard(mLock);
+        // Read what the last save wrote, as when the save held the lock throughout.
+        WaitForWrites();
         const std::string fileName = address.GetFileName();
         // By index: an observer called by the load may register a new file.
         for (size_t i = 0; i < mFiles.size(); ++i) {
@@ -159,7 +184,7 @@ void NSetupSystem::Load(const NSetupAddress& address) {
             }
             // The built-in values stand in memory, but they are no news to store: the damaged
             // file stays until a value really changes.
-            ClearChangedBelow(*GetGroupForAddress(&file, address));
+            ClearChangedBelow(*GetGroupLocked(&file, address));
             if (!file.IsDamaged()) {
                 file.SetDamaged(true);
                 problems.push_back({fileName, std::string("cannot be read (") +
@@ -172,16 +197,20 @@ void NSetupSystem::Load(const NSetupAddress& address) {
     Report(problems);
 }
 
-bool NSetupSystem::SaveFile(NSetupFile& file, std::vector<Problem>& problems) {
-    const std::string path = mBaseFolder + file.GetFileName();
+void NSetupSystem::WaitForWrites() {
+    std::lock_guard<std::mutex> writes(mWriteLock);
+}
+
+bool NSetupSystem::WriteFile(const PendingWrite& write, std::vector<Problem>& problems) {
+    NSetupFile& file = *write.file;
     if (file.IsDamaged()) {
         // Keep the damaged file for inspection before it is replaced. A copy, so that the file
         // stays where it is should the save itself fail.
-        const std::string aside = path + ".bad";
+        const std::string aside = write.path + ".bad";
         std::error_code ec;
-        std::filesystem::copy_file(path, aside, std::filesystem::copy_options::overwrite_existing,
-                                   ec);
-        if (ec && std::filesystem::exists(path)) {
+        std::filesystem::copy_file(write.path, aside,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec && std::filesystem::exists(write.path)) {
             if (!file.IsFailing()) {
                 problems.push_back({file.GetFileName(), "the damaged file cannot be kept as " +
                                                             aside + " (" + ec.message() +
@@ -196,9 +225,8 @@ bool NSetupSystem::SaveFile(NSetupFile& file, std::vector<Problem>& problems) {
         }
         file.SetDamaged(false);
     }
-    NXmlSetupParser parser;
     std::string error;
-    if (!parser.Write(path, file, &error)) {
+    if (!NXmlSetupParser::WriteSnapshot(write.path, write.snapshot, &error)) {
         if (!file.IsFailing()) {
             problems.push_back(
                 {file.GetFileName(), "cannot be saved (" + error + "); the changes stay pending"});
@@ -220,14 +248,23 @@ bool NSetupSystem::SaveFiles(bool onlyModified) {
     std::vector<Problem> problems;
     bool allWritten = true;
     {
-        std::lock_guard<std::recursive_mutex> guard(mLock);
+        // The documents are taken under the setup lock, which is then let go for the disk, so
+        // that threads changing the tree do not wait for it. The write lock stays held until
+        // the files are written: saves reach the disk in the order their documents were taken.
+        std::unique_lock<std::recursive_mutex> tree(mLock);
+        std::lock_guard<std::mutex> writes(mWriteLock);
+        std::vector<PendingWrite> toWrite;
         for (const auto& f : mFiles) {
-            const bool modified = f->IsModified();
             // A damaged file is replaced only once there is something new to store.
-            if ((onlyModified || f->IsDamaged()) && !modified) {
+            if ((onlyModified || f->IsDamaged()) && !f->IsModified()) {
                 continue;
             }
-            allWritten = SaveFile(*f, problems) && allWritten;
+            toWrite.push_back(
+                {f.get(), mBaseFolder + f->GetFileName(), NXmlSetupParser::TakeSnapshot(*f)});
+        }
+        tree.unlock();
+        for (const PendingWrite& w : toWrite) {
+            allWritten = WriteFile(w, problems) && allWritten;
         }
     }
     Report(problems);

@@ -18,6 +18,7 @@
 
 #include "src/utils/NSetupAddress.h"
 #include "src/utils/NSetupGroup.h"
+#include "src/utils/NSetupParser.h"
 #include "src/utils/NThread.h"
 
 class NParam;
@@ -75,15 +76,42 @@ private:
         std::string fileName;
         std::string text;
     };
+    // A file to write: its document, taken under the setup lock, and where it goes.
+    struct PendingWrite {
+        NSetupFile* file;
+        std::string path;
+        NXmlSetupParser::NSnapshot snapshot;
+    };
     void Report(const std::vector<Problem>& problems);
-    bool SaveFile(NSetupFile& file, std::vector<Problem>& problems);
+    // The steps of registration, called with the setup lock held.
+    NSetupFile* FindFileLocked(const std::string& fileName) const;
+    NSetupFile* GetFileLocked(const std::string& fileName);
+    static NSetupGroup* GetGroupLocked(NSetupFile* file, const NSetupAddress& address);
+    // The group of the address in its file, remembered for the next call: an owner registers
+    // (and unregisters) all its parameters at one address in a row.
+    NSetupGroup* GetAddressGroupLocked(const NSetupAddress& address);
+    // Called with the write lock held and the setup lock let go.
+    bool WriteFile(const PendingWrite& write, std::vector<Problem>& problems);
+    // Returns once no save is writing; called with the setup lock held, so none starts.
+    void WaitForWrites();
 
     // The setup lock: guards the file list, every group tree, the base folder and the reporter.
-    // Held for a whole load or save. Recursive, so an observer that a load calls may register.
+    // Held for a whole load, and while a save takes the documents of its files (not while it
+    // writes them). Recursive, so an observer that a load calls may register.
     mutable std::recursive_mutex mLock;
+    // The write lock: held by a save from taking its documents until they are written, so that
+    // saves are written one after the other; it guards the damaged and failing states of the
+    // files (a load changes them under the setup lock after waiting for the writes under way).
+    // Taken after the setup lock, never the other way round: whoever holds it does not wait for
+    // the setup lock.
+    std::mutex mWriteLock;
     std::vector<std::unique_ptr<NSetupFile>> mFiles;
     std::string mBaseFolder;
     NReporter mReporter;
+    // The group that the address text led to last; forgotten whenever a group is removed
+    // (groups are only removed by pruning), so it never points at a deleted group.
+    std::string mLastAddress;
+    NSetupGroup* mLastGroup = nullptr;
 
     std::atomic<uint32_t> mPeriod{0};
 };

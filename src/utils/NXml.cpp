@@ -439,6 +439,15 @@ NXmlStatus NXmlDocument::LoadFile(const std::string& path) {
         return code == ENOENT ? NXmlStatus::Missing : NXmlStatus::Unreadable;
     }
     std::string bytes;
+    // Sized up front: a catalogue runs to tens of megabytes, and growing by appends copies it
+    // over and over.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) {
+            bytes.reserve(static_cast<size_t>(size));
+        }
+        std::rewind(file);
+    }
     char buffer[65536];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "src/utils/NAtomicFile.h"
@@ -394,4 +396,81 @@ TEST_F(NSetupTest, LeavesOutNamesThatCannotBeElements) {
     EXPECT_FALSE(bad.IsChanged());
     mSetup.UnregisterParam("machine.xml:/a/", &good);
     mSetup.UnregisterParam("machine.xml:/a/", &bad);
+}
+
+TEST(NSetupGroup, FindsTheFirstGroupOfANameAlsoAfterRemovals) {
+    NSetupGroup top("root");
+    NSetupGroup* first = top.AddGroup(new NSetupGroup("probes"));
+    NSetupGroup* other = top.AddGroup(new NSetupGroup("upper"));
+    NSetupGroup* second = top.AddGroup(new NSetupGroup("probes"));
+    EXPECT_EQ(top.FindGroup("probes"), first);
+    EXPECT_EQ(top.FindGroup("upper"), other);
+    EXPECT_EQ(top.FindGroup("Probes"), nullptr);  // names are exact
+
+    top.RemoveGroup("probes");
+    EXPECT_EQ(top.FindGroup("probes"), second);
+    top.RemoveGroup("probes");
+    EXPECT_EQ(top.FindGroup("probes"), nullptr);
+    top.RemoveGroup("probes");  // nothing left to remove
+    ASSERT_EQ(top.GetGroupCount(), 1);
+    EXPECT_EQ(top.GetGroup(0), other);
+}
+
+// The document is written as text in one go; it must be what the XML writer makes of the same
+// tree, whatever the texts hold.
+TEST(NXmlSetupParser, WritesTextsAsTheXmlWriterDoes) {
+    const std::string texts[] = {"plain",      "a<b & c>d",  "say \"hi\"", "it's",
+                                 "tab\there",  "two\nlines", "cr\rhere",   std::string("\x01\x1f"),
+                                 "&amp; kept", " ",          "caf\xc3\xa9"};
+    NSetupFile file("tools.xml");
+    std::vector<std::unique_ptr<NStringParam>> params;
+    NUtils::NXmlDocument expected;
+    expected.SetDeclaration("1.0");
+    NUtils::NXmlElement root = expected.GetTop().AppendChild("root");
+    NUtils::NXmlElement group = root.AppendChild("texts");
+    NSetupGroup* holder = file.AddGroup(new NSetupGroup("texts"));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        const std::string name = "T" + std::to_string(i);
+        params.push_back(std::make_unique<NStringParam>());
+        params.back()->Init(texts[i], name);
+        holder->AddParam(params.back().get());
+        NUtils::NXmlElement e = group.AppendChild(name);
+        e.AppendText(texts[i]);
+        e.AppendAttribute("valid", "yes");
+        e.AppendAttribute("empty", "no");
+    }
+    holder->AddGroup(new NSetupGroup("empty"));
+    group.AppendChild("empty");
+    EXPECT_EQ(NXmlSetupParser::ToText(file), expected.ToText());
+}
+
+// Large groups are searched through an index: it must find what a search from the start finds,
+// the first element of the name, letter case ignored.
+TEST_F(NSetupTest, FindsElementsAmongManySiblingsAsAmongFew) {
+    std::string fillers;
+    for (int i = 0; i < 12; ++i) {
+        fillers +=
+            "<F" + std::to_string(i) + " valid=\"yes\" empty=\"no\">1</F" + std::to_string(i) + ">";
+    }
+    WriteFile(PathOf("machine.xml"),
+              "<?xml version=\"1.0\"?><root><hardware>" + fillers +
+                  "<count valid=\"yes\" empty=\"no\">8</count>"
+                  "<Count valid=\"yes\" empty=\"no\">5</Count>"
+                  "<PROBES><Depth valid=\"yes\" empty=\"no\">4</Depth></PROBES>"
+                  "<probes><Depth valid=\"yes\" empty=\"no\">6</Depth></probes>"
+                  "</hardware></root>");
+    NIntParam count, depth, missing;
+    count.Init(3, 0, 9, "Count", false);
+    depth.Init(3, 0, 9, "Depth", false);
+    missing.Init(3, 0, 9, "Missing", false);
+    mSetup.RegisterParam("machine.xml:/hardware/", &count);
+    mSetup.RegisterParam("machine.xml:/hardware/", &missing);
+    mSetup.RegisterParam("machine.xml:/hardware/probes/", &depth);
+    mSetup.Load("machine.xml:/hardware/");
+    EXPECT_EQ(count.GetValue(), 8);
+    EXPECT_EQ(depth.GetValue(), 4);
+    EXPECT_EQ(missing.GetValue(), 3);
+    mSetup.UnregisterParam("machine.xml:/hardware/", &count);
+    mSetup.UnregisterParam("machine.xml:/hardware/", &missing);
+    mSetup.UnregisterParam("machine.xml:/hardware/probes/", &depth);
 }
