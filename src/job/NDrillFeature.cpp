@@ -10,57 +10,24 @@
 #include <limits>
 
 #include "src/job/NEdge.h"
+#include "src/job/NJobXmlFields.h"
 #include "src/utils/NFormat.h"
 #include "src/utils/NLog.h"
 #include "src/utils/NNumberText.h"
 #include "src/utils/NXml.h"
 
+using NJobXml::AddSetInt;
+using NJobXml::AddSetReal;
+using NJobXml::AddText;
+using NJobXml::FirstChar;
+using NJobXml::ReadInt;
+using NJobXml::ReadReal;
+using NJobXml::Text;
 using NUtils::NXmlElement;
 
 namespace {
 
 const char* const kDepthNames[] = {"Thru", "Remove", "Remain"};
-
-void AddText(NXmlElement& element, const char* name, const std::string& text) {
-    element.AppendChild(name).SetText(text);
-}
-
-void AddInt(NXmlElement& element, const char* name, int32_t value) {
-    if (!NUtils::IsUnset(value)) {
-        AddText(element, name, std::to_string(value));
-    }
-}
-
-void AddReal(NXmlElement& element, const char* name, double value) {
-    if (!NUtils::IsUnset(value)) {
-        AddText(element, name, NUtils::FormatC("%.2f", value));
-    }
-}
-
-// The element's text when it is there and not empty.
-std::optional<std::string> Text(const NXmlElement& parent, const char* name) {
-    const std::optional<std::string> text = parent.FindChild(name).GetText();
-    if (!text || text->empty()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-void ReadInt(const NXmlElement& parent, const char* name, int32_t& field) {
-    if (const auto text = Text(parent, name)) {
-        field = NUtils::ParseLeadingInt(*text);
-    }
-}
-
-void ReadReal(const NXmlElement& parent, const char* name, double& field) {
-    if (const auto text = Text(parent, name)) {
-        field = NUtils::ParseLeadingDouble(*text);
-    }
-}
-
-int32_t FirstChar(std::string_view text) {
-    return static_cast<unsigned char>(text.front());
-}
 
 }  // namespace
 
@@ -310,23 +277,23 @@ void NDrillFeature::SetEndXFromOtherEye(double x) {
 
 void NDrillFeature::WriteXml(NXmlElement& element) const {
     AddText(element, "UUID", UuidToText(mUuid));
-    AddInt(element, "FeatureID", mFeatureId);
+    AddSetInt(element, "FeatureID", mFeatureId);
     AddText(element, "DcsFeatureType", std::to_string(GetDcsFeatureType()));
-    AddInt(element, "FeatureType", mFeatureType);
+    AddSetInt(element, "FeatureType", mFeatureType);
     AddText(element, "CoordinateSystem", std::string(1, static_cast<char>(mCoordinateSystem)));
     AddText(element, "CoordinateSide", std::string(1, static_cast<char>(mCoordinateSide)));
-    AddReal(element, "StartX", mStartX);
-    AddReal(element, "StartY", mStartY);
-    AddReal(element, "Diameter", mDiameter);
-    AddReal(element, "EndX", mEndX);
-    AddReal(element, "EndY", mEndY);
+    AddSetReal(element, "StartX", mStartX);
+    AddSetReal(element, "StartY", mStartY);
+    AddSetReal(element, "Diameter", mDiameter);
+    AddSetReal(element, "EndX", mEndX);
+    AddSetReal(element, "EndY", mEndY);
     if (mDepth >= kThru && mDepth <= kRemain) {
         AddText(element, "Depth", kDepthNames[mDepth]);
     }
-    AddReal(element, "DepthValue", mDepthValue);
+    AddSetReal(element, "DepthValue", mDepthValue);
     AddText(element, "AngleMode", std::to_string(mAngleMode));
-    AddReal(element, "LateralAngle", mLateralAngle);
-    AddReal(element, "VerticalAngle", mVerticalAngle);
+    AddSetReal(element, "LateralAngle", mLateralAngle);
+    AddSetReal(element, "VerticalAngle", mVerticalAngle);
     AddText(element, "Selected", mSelected ? "1" : "0");
 }
 

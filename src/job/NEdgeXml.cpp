@@ -5,23 +5,17 @@
 #include <string>
 
 #include "src/job/NEdge.h"
+#include "src/job/NJobXmlFields.h"
 #include "src/utils/NFormat.h"
 #include "src/utils/NNumberText.h"
 #include "src/utils/NXml.h"
 
 namespace {
 
+using NJobXml::AddSetReal;
+using NJobXml::AddText;
+using NJobXml::TrueFalse;
 using NUtils::NXmlElement;
-
-void AddText(NXmlElement& element, const char* name, const std::string& text) {
-    element.AppendChild(name).SetText(text);
-}
-
-void AddReal(NXmlElement& element, const char* name, double value) {
-    if (!NUtils::IsUnset(value)) {
-        AddText(element, name, NUtils::FormatC("%.2f", value));
-    }
-}
 
 void AddMode(NXmlElement& element, const char* name, int32_t mode) {
     if (mode == NEdge::kFixed) {
@@ -33,9 +27,6 @@ void AddMode(NXmlElement& element, const char* name, int32_t mode) {
 
 const char* Flag(bool on) {
     return on ? "1" : "0";
-}
-const char* TrueFalse(bool on) {
-    return on ? "true" : "false";
 }
 
 std::optional<std::string> Text(const NXmlElement& element, const char* name) {
@@ -62,28 +53,28 @@ bool EqualsIgnoringCase(const std::string& text, const char* word) {
 }  // namespace
 
 void NEdge::WriteXml(NXmlElement& element) const {
-    AddReal(element, "Size", GetSize());
+    AddSetReal(element, "Size", GetSize());
     if (!NUtils::IsUnset(mSizeFormat)) {
         AddText(element, "SizeFormat", std::to_string(mSizeFormat));
     }
     AddMode(element, "EdgeAngle", mEdgeAngle);
-    AddReal(element, "EdgeAngleModifier", GetEdgeAngleModifier());
+    AddSetReal(element, "EdgeAngleModifier", GetEdgeAngleModifier());
     AddMode(element, "GrooveAngle", mGrooveAngle);
-    AddReal(element, "GrooveAngleModifier", GetGrooveAngleModifier());
+    AddSetReal(element, "GrooveAngleModifier", GetGrooveAngleModifier());
     AddMode(element, "RimlessAngle", mRimlessAngle);
-    AddReal(element, "RimlessAngleModifier", GetRimlessAngleModifier());
+    AddSetReal(element, "RimlessAngleModifier", GetRimlessAngleModifier());
     AddText(element, "Thick", Flag(IsThick()));
     AddText(element, "AR", Flag(IsAntiReflective()));
     AddText(element, "Polish", Flag(IsPolish()));
     AddText(element, "UseDefaultPolish", TrueFalse(mUseDefaultPolish));
     AddText(element, "FrontSB", Flag(HasFrontSafetyBevel()));
     AddText(element, "UseDefaultFrontSB", TrueFalse(mUseDefaultFrontSB));
-    AddReal(element, "FrontSBWidth", GetFrontSBWidth());
+    AddSetReal(element, "FrontSBWidth", GetFrontSBWidth());
     AddText(element, "BackSB", Flag(HasBackSafetyBevel()));
     AddText(element, "UseDefaultBackSB", TrueFalse(mUseDefaultBackSB));
-    AddReal(element, "BackSBWidth", GetBackSBWidth());
-    AddReal(element, "GrooveWidth", GetGrooveWidth());
-    AddReal(element, "GrooveDepth", GetGrooveDepth());
+    AddSetReal(element, "BackSBWidth", GetBackSBWidth());
+    AddSetReal(element, "GrooveWidth", GetGrooveWidth());
+    AddSetReal(element, "GrooveDepth", GetGrooveDepth());
     AddText(element, "EvenlySpaced", TrueFalse(mEvenlySpaced));
     NXmlElement shape = element.AppendChild("Edge");
     mShape->WriteXml(shape);

@@ -6,46 +6,23 @@
 #include <optional>
 
 #include "src/job/NEdge.h"
+#include "src/job/NJobXmlFields.h"
 #include "src/job/NLens.h"
 #include "src/utils/NFormat.h"
 #include "src/utils/NLog.h"
 #include "src/utils/NNumberText.h"
 #include "src/utils/NXml.h"
 
+using NJobXml::AddSetInt;
+using NJobXml::AddText;
+using NJobXml::ReadInt;
+using NJobXml::Text;
+using NJobXml::TrueFalse;
 using NUtils::IsUnset;
 using NUtils::kUnsetInt;
 using NUtils::NXmlElement;
 
 namespace {
-
-void AddText(NXmlElement& element, const char* name, const std::string& text) {
-    element.AppendChild(name).SetText(text);
-}
-
-void AddSetInt(NXmlElement& element, const char* name, int32_t value) {
-    if (!IsUnset(value)) {
-        AddText(element, name, std::to_string(value));
-    }
-}
-
-const char* TrueFalse(bool on) {
-    return on ? "true" : "false";
-}
-
-// The element's text when it is there and not empty.
-std::optional<std::string> Text(const NXmlElement& parent, const char* name) {
-    std::optional<std::string> text = parent.FindChild(name).GetText();
-    if (!text || text->empty()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-void ReadInt(const NXmlElement& parent, const char* name, int32_t& field) {
-    if (const auto text = Text(parent, name)) {
-        field = NUtils::ParseLeadingInt(*text);
-    }
-}
 
 // Reading only ever sets these flags.
 void ReadFlagOn(const NXmlElement& parent, const char* name, bool& field) {

@@ -7,10 +7,15 @@
 #include <optional>
 
 #include "src/job/NEdge.h"
+#include "src/job/NJobXmlFields.h"
 #include "src/job/NLens.h"
 #include "src/utils/NLog.h"
 #include "src/utils/NNumberText.h"
 
+using NJobXml::AddText;
+using NJobXml::FirstChar;
+using NJobXml::ReadText;
+using NJobXml::Text;
 using NUtils::IsUnset;
 using NUtils::kUnsetInt;
 using NUtils::NXmlDocument;
@@ -28,32 +33,10 @@ struct HostCodes {
 };
 const HostCodes kHostCodes[] = {{1, 1}, {2, 1}, {3, 2}, {3, 3}, {4, 4}};
 
-void AddText(NXmlElement& element, const char* name, const std::string& text) {
-    element.AppendChild(name).SetText(text);
-}
-
 void AddTextIfAny(NXmlElement& element, const char* name, const std::string& text) {
     if (!text.empty()) {
         AddText(element, name, text);
     }
-}
-
-std::optional<std::string> Text(const NXmlElement& parent, const char* name) {
-    std::optional<std::string> text = parent.FindChild(name).GetText();
-    if (!text || text->empty()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-void ReadText(const NXmlElement& parent, const char* name, std::string& field) {
-    if (auto text = Text(parent, name)) {
-        field = std::move(*text);
-    }
-}
-
-int32_t FirstChar(const std::string& text) {
-    return static_cast<unsigned char>(text.front());
 }
 
 std::unique_ptr<NEye> MakeEye() {

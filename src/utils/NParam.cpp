@@ -193,135 +193,71 @@ void NBoolParam::Read(NUtils::NIoStream& stream) {
     mValue = stream.ReadBool();
 }
 
-// ---- NIntParam ----
+// ---- NLimitedParam ----
 
-NIntParam::NIntParam()
-    : NParam(NParamType::Int),
-      mMin(std::numeric_limits<int32_t>::min()),
-      mMax(std::numeric_limits<int32_t>::max()),
-      mValue(mMin) {
-    mEmpty = true;
-    mValid = false;
-}
+namespace {
 
-NIntParam::NIntParam(int32_t value) : NIntParam() {
-    mValue = value;
-    mEmpty = false;
-    mValid = true;
-}
+// What sets the two numeric kinds apart.
+template <typename T>
+struct NNumberKind;
 
-int32_t NIntParam::GetValue() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mValid ? mValue : mMin;
-}
-
-void NIntParam::SetValue(int32_t value, bool silent, NHint hint, bool notify) {
-    int32_t old = 0;
-    bool logChanges = false;
-    std::string name;
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        old = mValue;
-        mEmpty = false;
-        mValue = value;
-        mValid = mMin <= value && value <= mMax;
-        MarkChangedLocked();
-        logChanges = mLogChanges;
-        name = mName;
-    }
-    if (value == old) {
-        return;
-    }
-    if (!silent && logChanges) {
-        NLog::Write(mLog, NLogCategory::Params, kChangeLogLevel, "%s changing to %d from %d",
+template <>
+struct NNumberKind<int32_t> {
+    static bool Differs(int32_t old, int32_t value) { return value != old; }
+    static void LogChange(const NLogSource& log, const std::string& name, int32_t value,
+                          int32_t old) {
+        NLog::Write(log, NLogCategory::Params, kChangeLogLevel, "%s changing to %d from %d",
                     name.c_str(), value, old);
     }
-    Announce(hint, notify);
-}
+    static int32_t Parse(const std::string& text) { return NUtils::ParseLeadingInt(text); }
+    static std::string Format(int32_t value) { return NUtils::FormatC("%d", value); }
+    static void Write(NUtils::NIoStream& stream, int32_t value) { stream.WriteInt(value); }
+    static int32_t Read(NUtils::NIoStream& stream) { return stream.ReadInt(); }
+};
 
-int32_t NIntParam::GetMin() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mMin;
-}
-
-int32_t NIntParam::GetMax() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mMax;
-}
-
-void NIntParam::SetLimits(int32_t minimum, int32_t maximum) {
-    int32_t current = 0;
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        mMin = minimum;
-        mMax = maximum;
-        current = mValue;
+template <>
+struct NNumberKind<double> {
+    // Differences within the threshold are rounding, not a change (nor is a value that is not
+    // a number).
+    static bool Differs(double old, double value) {
+        return std::fabs(old - value) > kRealChangeThreshold;
     }
-    SetValue(current, true, 0, true);
-}
-
-void NIntParam::Init(int32_t value, int32_t minimum, int32_t maximum, const std::string& name,
-                     bool logChanges) {
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        mLogChanges = logChanges;
-        mName = name;
+    static void LogChange(const NLogSource& log, const std::string& name, double value,
+                          double old) {
+        NLog::Write(log, NLogCategory::Params, kChangeLogLevel, "%s changing to %0.3f from %0.3f",
+                    name.c_str(), value, old);
     }
-    SetLimits(minimum, maximum);
-    SetValue(value, true, 0, true);
-}
+    static double Parse(const std::string& text) { return NUtils::ParseLeadingDouble(text); }
+    static std::string Format(double value) { return NUtils::FormatFixed(value); }
+    static void Write(NUtils::NIoStream& stream, double value) { stream.WriteDouble(value); }
+    static double Read(NUtils::NIoStream& stream) { return stream.ReadDouble(); }
+};
 
-NIntParam& NIntParam::operator=(int32_t value) {
-    SetValue(value, false, 0, true);
-    return *this;
-}
+}  // namespace
 
-bool NIntParam::IsValid() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mValid;
-}
-
-void NIntParam::SetFromText(const std::string& text, bool silent, NHint hint, bool notify) {
-    SetValue(NUtils::ParseLeadingInt(text), silent, hint, notify);
-}
-
-// The stored value, also when it is outside the limits, so that saving loses nothing.
-std::string NIntParam::ToText() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return NUtils::FormatC("%d", mValue);
-}
-
-void NIntParam::Write(NUtils::NIoStream& stream) const {
-    std::lock_guard<std::mutex> guard(mLock);
-    WriteCommonLocked(stream);
-    stream.WriteInt(mMin);
-    stream.WriteInt(mMax);
-    stream.WriteInt(mValue);
-}
-
-void NIntParam::Read(NUtils::NIoStream& stream) {
-    std::lock_guard<std::mutex> guard(mLock);
-    ReadCommonLocked(stream);
-    mMin = stream.ReadInt();
-    mMax = stream.ReadInt();
-    mValue = stream.ReadInt();
-}
-
-// ---- NDoubleParam ----
-
-NDoubleParam::NDoubleParam()
-    : NParam(NParamType::Double), mMin(-2147483648.0), mMax(2147483647.0), mValue(mMin) {
+template <typename T>
+NLimitedParam<T>::NLimitedParam(int32_t type, const char* logSource, T minimum, T maximum,
+                                bool logChanges)
+    : NParam(type),
+      mLog(logSource),
+      mMin(minimum),
+      mMax(maximum),
+      mValue(minimum),
+      mLogChanges(logChanges) {
     mEmpty = true;
     mValid = false;
 }
 
-double NDoubleParam::GetValue() const {
+template <typename T>
+T NLimitedParam<T>::GetValue() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mValid ? mValue : mMin;
 }
 
-void NDoubleParam::SetValue(double value, bool silent, NHint hint, bool notify) {
-    double old = 0.0;
+template <typename T>
+void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
+    T old{};
+    bool logChanges = false;
     std::string name;
     {
         std::lock_guard<std::mutex> guard(mLock);
@@ -331,30 +267,33 @@ void NDoubleParam::SetValue(double value, bool silent, NHint hint, bool notify) 
         // Comparisons with a value that is not a number are false: such a value is not valid.
         mValid = mMin <= value && value <= mMax;
         MarkChangedLocked();
+        logChanges = mLogChanges;
         name = mName;
     }
-    if (!(std::fabs(old - value) > kRealChangeThreshold)) {
+    if (!NNumberKind<T>::Differs(old, value)) {
         return;
     }
-    if (!silent) {
-        NLog::Write(mLog, NLogCategory::Params, kChangeLogLevel, "%s changing to %0.3f from %0.3f",
-                    name.c_str(), value, old);
+    if (!silent && logChanges) {
+        NNumberKind<T>::LogChange(mLog, name, value, old);
     }
     Announce(hint, notify);
 }
 
-double NDoubleParam::GetMin() const {
+template <typename T>
+T NLimitedParam<T>::GetMin() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mMin;
 }
 
-double NDoubleParam::GetMax() const {
+template <typename T>
+T NLimitedParam<T>::GetMax() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mMax;
 }
 
-void NDoubleParam::SetLimits(double minimum, double maximum) {
-    double current = 0.0;
+template <typename T>
+void NLimitedParam<T>::SetLimits(T minimum, T maximum) {
+    T current{};
     {
         std::lock_guard<std::mutex> guard(mLock);
         mMin = minimum;
@@ -364,40 +303,86 @@ void NDoubleParam::SetLimits(double minimum, double maximum) {
     SetValue(current, true, 0, true);
 }
 
-void NDoubleParam::Init(double value, double minimum, double maximum, const std::string& name) {
-    SetName(name);
+template <typename T>
+void NLimitedParam<T>::InitLimited(T value, T minimum, T maximum, const std::string& name,
+                                   bool logChanges) {
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mLogChanges = logChanges;
+        mName = name;
+    }
     SetLimits(minimum, maximum);
     SetValue(value, true, 0, true);
 }
 
-bool NDoubleParam::IsValid() const {
+template <typename T>
+bool NLimitedParam<T>::IsValid() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mValid;
 }
 
-void NDoubleParam::SetFromText(const std::string& text, bool silent, NHint hint, bool notify) {
-    SetValue(NUtils::ParseLeadingDouble(text), silent, hint, notify);
+template <typename T>
+void NLimitedParam<T>::SetFromText(const std::string& text, bool silent, NHint hint, bool notify) {
+    SetValue(NNumberKind<T>::Parse(text), silent, hint, notify);
 }
 
-std::string NDoubleParam::ToText() const {
+// The stored value, also when it is outside the limits, so that saving loses nothing.
+template <typename T>
+std::string NLimitedParam<T>::ToText() const {
     std::lock_guard<std::mutex> guard(mLock);
-    return NUtils::FormatFixed(mValue);
+    return NNumberKind<T>::Format(mValue);
 }
 
-void NDoubleParam::Write(NUtils::NIoStream& stream) const {
+template <typename T>
+void NLimitedParam<T>::Write(NUtils::NIoStream& stream) const {
     std::lock_guard<std::mutex> guard(mLock);
     WriteCommonLocked(stream);
-    stream.WriteDouble(mMin);
-    stream.WriteDouble(mMax);
-    stream.WriteDouble(mValue);
+    NNumberKind<T>::Write(stream, mMin);
+    NNumberKind<T>::Write(stream, mMax);
+    NNumberKind<T>::Write(stream, mValue);
 }
 
-void NDoubleParam::Read(NUtils::NIoStream& stream) {
+template <typename T>
+void NLimitedParam<T>::Read(NUtils::NIoStream& stream) {
     std::lock_guard<std::mutex> guard(mLock);
     ReadCommonLocked(stream);
-    mMin = stream.ReadDouble();
-    mMax = stream.ReadDouble();
-    mValue = stream.ReadDouble();
+    mMin = NNumberKind<T>::Read(stream);
+    mMax = NNumberKind<T>::Read(stream);
+    mValue = NNumberKind<T>::Read(stream);
+}
+
+template class NLimitedParam<int32_t>;
+template class NLimitedParam<double>;
+
+// ---- NIntParam ----
+
+NIntParam::NIntParam()
+    : NLimitedParam(NParamType::Int, "NIntParam", std::numeric_limits<int32_t>::min(),
+                    std::numeric_limits<int32_t>::max(), false) {}
+
+NIntParam::NIntParam(int32_t value) : NIntParam() {
+    mValue = value;
+    mEmpty = false;
+    mValid = true;
+}
+
+void NIntParam::Init(int32_t value, int32_t minimum, int32_t maximum, const std::string& name,
+                     bool logChanges) {
+    InitLimited(value, minimum, maximum, name, logChanges);
+}
+
+NIntParam& NIntParam::operator=(int32_t value) {
+    SetValue(value, false, 0, true);
+    return *this;
+}
+
+// ---- NDoubleParam ----
+
+NDoubleParam::NDoubleParam()
+    : NLimitedParam(NParamType::Double, "NDoubleParam", -2147483648.0, 2147483647.0, true) {}
+
+void NDoubleParam::Init(double value, double minimum, double maximum, const std::string& name) {
+    InitLimited(value, minimum, maximum, name, true);
 }
 
 // ---- NStringParam ----

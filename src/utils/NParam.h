@@ -104,7 +104,50 @@ private:
     bool mValue;
 };
 
-class NIntParam : public NParam {
+// The common part of the numeric kinds: a value with limits. The value is valid when it lies
+// within the limits; a value outside them is still stored (so saving loses nothing), but
+// GetValue answers the minimum instead. NIntParam and NDoubleParam are its two forms; they
+// differ in how a change is recognised and logged and in the text and binary form of the number.
+template <typename T>
+class NLimitedParam : public NParam {
+public:
+    // The value when valid, else the minimum.
+    T GetValue() const;
+    void SetValue(T value, bool silent = false, NHint hint = 0, bool notify = true);
+    T GetMin() const;
+    T GetMax() const;
+    // Stores the limits and applies the current value again, so valid is re-evaluated.
+    void SetLimits(T minimum, T maximum);
+
+    bool IsValid() const override;
+    void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
+                     bool notify = true) override;
+    std::string ToText() const override;
+    // The common part, then minimum, maximum and value.
+    void Write(NUtils::NIoStream& stream) const override;
+    void Read(NUtils::NIoStream& stream) override;
+
+protected:
+    // Empty, not valid, value at the minimum.
+    NLimitedParam(int32_t type, const char* logSource, T minimum, T maximum, bool logChanges);
+
+    // Names the parameter, then sets the limits and the value without logging.
+    void InitLimited(T value, T minimum, T maximum, const std::string& name, bool logChanges);
+
+    NLogSource mLog;
+    T mMin;
+    T mMax;
+    T mValue;
+    // Whether SetValue writes a log line for a change that is not silent.
+    bool mLogChanges;
+};
+
+// Defined and instantiated in NParam.cpp for these two forms only.
+extern template class NLimitedParam<int32_t>;
+extern template class NLimitedParam<double>;
+
+// A whole number. A change is any difference; it is logged only when Init asked for it.
+class NIntParam : public NLimitedParam<int32_t> {
 public:
     // Without a value: empty, not valid, value at the minimum.
     NIntParam();
@@ -112,59 +155,21 @@ public:
     // Not a value: empty always means invalid here, so there is no flag to give.
     NIntParam(bool) = delete;
 
-    // The value when valid, else the minimum.
-    int32_t GetValue() const;
-    void SetValue(int32_t value, bool silent = false, NHint hint = 0, bool notify = true);
-    int32_t GetMin() const;
-    int32_t GetMax() const;
-    // Stores the limits and applies the current value again, so valid is re-evaluated.
-    void SetLimits(int32_t minimum, int32_t maximum);
     void Init(int32_t value, int32_t minimum, int32_t maximum, const std::string& name,
               bool logChanges);
 
     bool operator==(const NIntParam& other) const { return GetValue() == other.GetValue(); }
     bool operator!=(const NIntParam& other) const { return GetValue() != other.GetValue(); }
     NIntParam& operator=(int32_t value);
-
-    bool IsValid() const override;
-    void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
-                     bool notify = true) override;
-    std::string ToText() const override;
-    void Write(NUtils::NIoStream& stream) const override;
-    void Read(NUtils::NIoStream& stream) override;
-
-private:
-    NLogSource mLog{"NIntParam"};
-    int32_t mMin;
-    int32_t mMax;
-    int32_t mValue;
-    bool mLogChanges = false;
 };
 
-class NDoubleParam : public NParam {
+// A real number. A change is a difference of more than a millionth; it is always logged.
+class NDoubleParam : public NLimitedParam<double> {
 public:
     // Empty, not valid, value at the minimum.
     NDoubleParam();
 
-    double GetValue() const;
-    void SetValue(double value, bool silent = false, NHint hint = 0, bool notify = true);
-    double GetMin() const;
-    double GetMax() const;
-    void SetLimits(double minimum, double maximum);
     void Init(double value, double minimum, double maximum, const std::string& name);
-
-    bool IsValid() const override;
-    void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
-                     bool notify = true) override;
-    std::string ToText() const override;
-    void Write(NUtils::NIoStream& stream) const override;
-    void Read(NUtils::NIoStream& stream) override;
-
-private:
-    NLogSource mLog{"NDoubleParam"};
-    double mMin;
-    double mMax;
-    double mValue;
 };
 
 class NStringParam : public NParam {
