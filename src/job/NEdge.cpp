@@ -237,34 +237,29 @@ double NEdge::GetPerimeter() const {
     return sum;
 }
 
-double NEdge::GetBoxWidth() const {
-    double min = 9999.0, max = -9999.0;
+NEdge::Range NEdge::ScaledRange(double (NEdge::*coordinate)(uint32_t) const) const {
+    Range range{9999.0, -9999.0};
     for (uint32_t i = 0; i < GetPointCount(); ++i) {
-        const double x = ScaledX(i);
-        min = x < min ? x : min;
-        max = x > max ? x : max;
+        const double v = (this->*coordinate)(i);
+        range.min = v < range.min ? v : range.min;
+        range.max = v > range.max ? v : range.max;
     }
-    return max - min;
+    return range;
+}
+
+double NEdge::GetBoxWidth() const {
+    const Range x = ScaledRange(&NEdge::ScaledX);
+    return x.max - x.min;
 }
 
 double NEdge::GetBoxHeight() const {
-    double min = 9999.0, max = -9999.0;
-    for (uint32_t i = 0; i < GetPointCount(); ++i) {
-        const double y = ScaledY(i);
-        min = y < min ? y : min;
-        max = y > max ? y : max;
-    }
-    return max - min;
+    const Range y = ScaledRange(&NEdge::ScaledY);
+    return y.max - y.min;
 }
 
 double NEdge::GetSymmetricWidth() const {
-    double min = 9999.0, max = -9999.0;
-    for (uint32_t i = 0; i < GetPointCount(); ++i) {
-        const double x = ScaledX(i);
-        min = x < min ? x : min;
-        max = x > max ? x : max;
-    }
-    const double larger = std::fabs(min) > std::fabs(max) ? std::fabs(min) : std::fabs(max);
+    const Range x = ScaledRange(&NEdge::ScaledX);
+    const double larger = std::fabs(x.min) > std::fabs(x.max) ? std::fabs(x.min) : std::fabs(x.max);
     return 2.0 * larger;
 }
 

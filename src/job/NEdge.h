@@ -198,6 +198,13 @@ private:
     // Scaled cartesian coordinates of point i.
     double ScaledX(uint32_t i) const;
     double ScaledY(uint32_t i) const;
+    // The least and greatest of one scaled coordinate (ScaledX or ScaledY) over the points;
+    // 9999 and -9999 without points.
+    struct Range {
+        double min;
+        double max;
+    };
+    Range ScaledRange(double (NEdge::*coordinate)(uint32_t) const) const;
     void ComputeEvenlySpaced();
     bool ApproachPerimeter(double target);
     // The lookup tables of GetRadiusAtAngle and GetPointNearAngle for the current shape and

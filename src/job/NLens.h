@@ -303,6 +303,9 @@ private:
         return param.IsValid() ? param.GetValue() : NUtils::kUnsetReal;
     }
     void SetShelfHeight(NDoubleParam& param, double v, double resetValue);
+    // Takes the centre thickness, the z offset and the base and cross curves over from the
+    // probed curves.
+    void TakeOverProbedCurves();
     void ReadParameters(const NUtils::NXmlElement& element);
     std::unique_ptr<NBevel> MakeBevelRule(bool rimless) const;
     std::unique_ptr<NBevel> MakeShelfRule() const;

@@ -20,6 +20,19 @@ NUtils::NPoint3D MakePoint(double x, double y, double z, uint32_t tag) {
     return p;
 }
 
+// The bevel's heights at a point of the outline.
+struct BevelHeights {
+    double apex;
+    double front;
+    double back;
+};
+
+BevelHeights HeightsAt(const NBevel& bevel, const NPoint2D& point) {
+    const double r = point.GetRadius();
+    const double a = point.GetAngle();
+    return {bevel.GetApexZ(r, a), bevel.GetFrontZ(r, a), bevel.GetBackZ(r, a)};
+}
+
 // Turns the contour so that its point `count` comes first.
 template <typename T>
 void RotateLeft(std::vector<T>& contour, size_t count) {
@@ -175,11 +188,7 @@ void NLensEdgeProfile::BuildEdgeSections(const NLens& lens) {
         for (uint32_t i = 0; i < n && i < inset.GetCount(); ++i) {
             const NPoint2D& in = *inset.GetPoint(i);
             const NPoint2D& out = *shape.GetPoint(i);
-            const double r = in.GetRadius();
-            const double a = in.GetAngle();
-            const double za = bevel->GetApexZ(r, a);
-            const double zf = bevel->GetFrontZ(r, a);
-            const double zb = bevel->GetBackZ(r, a);
+            const auto [za, zf, zb] = HeightsAt(*bevel, in);
             apexes[i] = NUtils::NPoint3D(in.GetX(), in.GetY(), za);
             Section& s = mEdgeSections[i];
             s.push_back(MakePoint(in.GetX(), in.GetY(), zf - kReach, kFrontEnd));
@@ -194,11 +203,7 @@ void NLensEdgeProfile::BuildEdgeSections(const NLens& lens) {
         }
         for (uint32_t i = 0; i < n; ++i) {
             const NPoint2D& out = *shape.GetPoint(i);
-            const double r = out.GetRadius();
-            const double a = out.GetAngle();
-            const double za = bevel->GetApexZ(r, a);
-            const double zf = bevel->GetFrontZ(r, a);
-            const double zb = bevel->GetBackZ(r, a);
+            const auto [za, zf, zb] = HeightsAt(*bevel, out);
             apexes[i] = NUtils::NPoint3D(out.GetX(), out.GetY(), za);
             Section& s = mEdgeSections[i];
             s.push_back(MakePoint(out.GetX(), out.GetY(), zf - kReach, kFrontEnd));

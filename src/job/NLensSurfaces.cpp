@@ -71,13 +71,7 @@ double NLens::FindMaxThicknessMargin(double diameter) const {
     return margin;
 }
 
-bool NLens::BuildProbedCurves(NProbeData& front, NProbeData& back, double radiusOffset) {
-    bool blankFound = true;
-    if (front.GetCount() > 4) {
-        blankFound = ComputeBlankCentre(front, back);
-    }
-    mProbedFrontCurve = std::make_unique<NLensCurveProbed>(front, radiusOffset);
-    mProbedBackCurve = std::make_unique<NLensCurveProbed>(back, radiusOffset);
+void NLens::TakeOverProbedCurves() {
     const double frontCentre = mProbedFrontCurve->GetCenterHeight();
     const double backCentre = mProbedBackCurve->GetCenterHeight();
     SetCenterThicknessOr(backCentre - frontCentre, kUnsetReal);
@@ -86,6 +80,16 @@ bool NLens::BuildProbedCurves(NProbeData& front, NProbeData& back, double radius
     mFrontCurve->SetCrossCurve(mProbedFrontCurve->GetCrossCurve());
     mBackCurve->SetBaseCurve(-mProbedBackCurve->GetBaseCurve());
     mBackCurve->SetCrossCurve(-mProbedBackCurve->GetCrossCurve());
+}
+
+bool NLens::BuildProbedCurves(NProbeData& front, NProbeData& back, double radiusOffset) {
+    bool blankFound = true;
+    if (front.GetCount() > 4) {
+        blankFound = ComputeBlankCentre(front, back);
+    }
+    mProbedFrontCurve = std::make_unique<NLensCurveProbed>(front, radiusOffset);
+    mProbedBackCurve = std::make_unique<NLensCurveProbed>(back, radiusOffset);
+    TakeOverProbedCurves();
     return blankFound && mProbedFrontCurve->IsValid() && mProbedBackCurve->IsValid();
 }
 
@@ -107,14 +111,7 @@ bool NLens::BuildProbedCurvesBySector(const NProbeData& front, const NProbeData&
     mProbedFrontCurve = std::move(probedFront);
     mProbedBackCurve = std::move(probedBack);
     mProbedBySector = true;
-    const double frontCentre = mProbedFrontCurve->GetCenterHeight();
-    const double backCentre = mProbedBackCurve->GetCenterHeight();
-    SetCenterThicknessOr(backCentre - frontCentre, kUnsetReal);
-    mZOffset = backCentre;
-    mFrontCurve->SetBaseCurve(mProbedFrontCurve->GetBaseCurve());
-    mFrontCurve->SetCrossCurve(mProbedFrontCurve->GetCrossCurve());
-    mBackCurve->SetBaseCurve(-mProbedBackCurve->GetBaseCurve());
-    mBackCurve->SetCrossCurve(-mProbedBackCurve->GetCrossCurve());
+    TakeOverProbedCurves();
     return mProbedFrontCurve->IsValid() && mProbedBackCurve->IsValid();
 }
 

@@ -22,6 +22,19 @@ double RoundToMicro(double value) {
     return rounded;
 }
 
+// The point has three polar pairs (the point itself, its base and its final position); these
+// convert one pair to and from cartesian coordinates.
+double XOf(double radius, const NAngle& angle) {
+    return std::cos(angle.GetRadians()) * radius;
+}
+double YOf(double radius, const NAngle& angle) {
+    return std::sin(angle.GetRadians()) * radius;
+}
+void SetPolarFromXY(double x, double y, double& radius, NAngle& angle) {
+    radius = std::hypot(x, y);
+    angle.SetFromXY(y, x);
+}
+
 }  // namespace
 
 NPoint5D::NPoint5D(double x, double y, double z, const NAngle& tilt, const NAngle& wrap) {
@@ -37,10 +50,10 @@ void NPoint5D::Clear() {
 }
 
 double NPoint5D::GetX() const {
-    return std::cos(mAngle.GetRadians()) * mRadius;
+    return XOf(mRadius, mAngle);
 }
 double NPoint5D::GetY() const {
-    return std::sin(mAngle.GetRadians()) * mRadius;
+    return YOf(mRadius, mAngle);
 }
 
 void NPoint5D::Set(double radius, const NAngle& angle) {
@@ -49,15 +62,14 @@ void NPoint5D::Set(double radius, const NAngle& angle) {
 }
 
 void NPoint5D::SetXY(double x, double y) {
-    mRadius = std::hypot(x, y);
-    mAngle.SetFromXY(y, x);
+    SetPolarFromXY(x, y, mRadius, mAngle);
 }
 
 double NPoint5D::GetBaseX() const {
-    return std::cos(mBaseAngle.GetRadians()) * mBaseRadius;
+    return XOf(mBaseRadius, mBaseAngle);
 }
 double NPoint5D::GetBaseY() const {
-    return std::sin(mBaseAngle.GetRadians()) * mBaseRadius;
+    return YOf(mBaseRadius, mBaseAngle);
 }
 
 void NPoint5D::SetBase(double radius, const NAngle& angle) {
@@ -66,16 +78,15 @@ void NPoint5D::SetBase(double radius, const NAngle& angle) {
 }
 
 void NPoint5D::SetBaseXY(double x, double y) {
-    mBaseRadius = std::hypot(x, y);
-    mBaseAngle.SetFromXY(y, x);
+    SetPolarFromXY(x, y, mBaseRadius, mBaseAngle);
 }
 
 double NPoint5D::GetFinalX() const {
-    return RoundToMicro(std::cos(mFinalAngle.GetRadians()) * mFinalRadius);
+    return RoundToMicro(XOf(mFinalRadius, mFinalAngle));
 }
 
 double NPoint5D::GetFinalY() const {
-    return RoundToMicro(std::sin(mFinalAngle.GetRadians()) * mFinalRadius);
+    return RoundToMicro(YOf(mFinalRadius, mFinalAngle));
 }
 
 void NPoint5D::SetFinal(double radius, const NAngle& angle) {
@@ -84,6 +95,5 @@ void NPoint5D::SetFinal(double radius, const NAngle& angle) {
 }
 
 void NPoint5D::SetFinalXY(double x, double y) {
-    mFinalRadius = std::hypot(x, y);
-    mFinalAngle.SetFromXY(y, x);
+    SetPolarFromXY(x, y, mFinalRadius, mFinalAngle);
 }

@@ -35,6 +35,18 @@ bool IsText(const pugi::xml_node& node) {
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
+// Removes every child of the node that the test picks.
+void RemoveChildrenWhere(pugi::xml_node node, bool (*picks)(const pugi::xml_node&)) {
+    pugi::xml_node c = node.first_child();
+    while (c) {
+        pugi::xml_node next = c.next_sibling();
+        if (picks(c)) {
+            node.remove_child(c);
+        }
+        c = next;
+    }
+}
+
 // Options that keep the declaration (readers ask whether there is one) and keep a text made
 // of blanks only when it is an element's only content (a text value of one space survives).
 constexpr unsigned kParseOptions =
@@ -288,15 +300,7 @@ void NXmlElement::RemoveChildElements() {
     if (IsNull()) {
         return;
     }
-    pugi::xml_node node = Node(mNode);
-    pugi::xml_node c = node.first_child();
-    while (c) {
-        pugi::xml_node next = c.next_sibling();
-        if (IsElement(c)) {
-            node.remove_child(c);
-        }
-        c = next;
-    }
+    RemoveChildrenWhere(Node(mNode), IsElement);
 }
 
 std::optional<std::string> NXmlElement::GetText() const {
@@ -327,14 +331,7 @@ void NXmlElement::SetText(std::string_view text) {
         return;
     }
     pugi::xml_node node = Node(mNode);
-    pugi::xml_node c = node.first_child();
-    while (c) {
-        pugi::xml_node next = c.next_sibling();
-        if (IsText(c)) {
-            node.remove_child(c);
-        }
-        c = next;
-    }
+    RemoveChildrenWhere(node, IsText);
     if (!text.empty()) {
         node.prepend_child(pugi::node_pcdata).set_value(std::string(text).c_str());
     }
