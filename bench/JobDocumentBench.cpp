@@ -13,12 +13,9 @@
 #include "src/job/NLens.h"
 #include "src/utils/NFormat.h"
 #include "src/utils/NLog.h"
+#include "support/SphereProbes.h"
 
 namespace {
-
-double Sag(double r) {
-    return 100.0 - std::sqrt(100.0 * 100.0 - r * r);
-}
 
 void MakeShape(NEdge& edge) {
     for (int i = 0; i < 400; ++i) {
@@ -36,14 +33,7 @@ void FillLens(NLens& lens) {
     lens.GetCustomFrame()->AddElement('B', 1, 0.1, 1.2);
     NProbeData front;
     NProbeData back;
-    for (int i = 0; i < 64; ++i) {
-        front.AddPoint(i * 5.625, 22.0, Sag(22.0));
-        back.AddPoint(i * 5.625, 22.0, 3.0 + Sag(22.0));
-    }
-    for (double r : {6.0, 14.0}) {
-        front.AddPoint(0.0, r, Sag(r));
-        back.AddPoint(0.0, r, 3.0 + Sag(r));
-    }
+    testsupport::AddSphereProbes(front, back, {64, 22.0, 6.0, 14.0}, 3.0);
     lens.SetFrontProbeData(front);
     lens.SetBackProbeData(back);
 }

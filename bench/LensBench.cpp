@@ -4,30 +4,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
+#include "bench/BenchLogFolder.h"
 #include "src/job/NBevel.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurveProbed.h"
+#include "support/SphereProbes.h"
 
 namespace {
 
-void SetUpLogFolder() {
-    static const bool done = [] {
-        const auto folder = std::filesystem::temp_directory_path() / "tarvo-bench-logs";
-        std::filesystem::create_directories(folder);
-        NLog::SetFolder(folder.string());
-        return true;
-    }();
-    (void)done;
-}
+using benchsupport::SetUpLogFolder;
 
 constexpr int kQueries = 1000000;
 
-double Sag(double r) {
-    return 100.0 - std::sqrt(100.0 * 100.0 - r * r);
-}
+using testsupport::Sag;
 
 // 400 probe points: 398 round the lens at radius 25 on a 5.30 D sphere with a little ripple,
 // then the two that fix the centre height.

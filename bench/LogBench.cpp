@@ -4,23 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/BenchLogFolder.h"
 #include "src/utils/NLog.h"
 
 namespace {
 
-void SetUpLogFolder() {
-    static const bool done = [] {
-        const auto folder = std::filesystem::temp_directory_path() / "tarvo-bench-logs";
-        std::filesystem::create_directories(folder);
-        NLog::SetFolder(folder.string());
-        return true;
-    }();
-    (void)done;
-}
+using benchsupport::SetUpLogFolder;
 
 // Each thread measures its own calls; the figures are the median and 99th percentile of the
 // latency of one call, across the threads.

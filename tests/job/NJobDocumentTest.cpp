@@ -8,14 +8,13 @@
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/utils/NXml.h"
+#include "support/SphereProbes.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
-
-constexpr double kFrontRadius = 100.0;  // mm, the probed front sphere
 
 // Where two documents part, with some context, so a failure stays readable.
 std::string FirstDifference(const std::string& a, const std::string& b) {
@@ -29,10 +28,6 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     const size_t from = i > 200 ? i - 200 : 0;
     return "at byte " + std::to_string(i) + ":\n" + a.substr(from, 300) + "\n---- versus ----\n" +
            b.substr(from, 300);
-}
-
-double Sag(double r) {
-    return kFrontRadius - std::sqrt(kFrontRadius * kFrontRadius - r * r);
 }
 
 // A 400-point outline, wider than high, with a bump so no two quadrants agree.
@@ -70,14 +65,7 @@ void FillLens(NLens& lens, bool left) {
     // that fix the centre height; the back 3 mm behind the front.
     NProbeData front;
     NProbeData back;
-    for (int i = 0; i < 64; ++i) {
-        front.AddPoint(i * 5.625, 22.0, Sag(22.0));
-        back.AddPoint(i * 5.625, 22.0, 3.0 + Sag(22.0));
-    }
-    for (double r : {6.0, 14.0}) {
-        front.AddPoint(0.0, r, Sag(r));
-        back.AddPoint(0.0, r, 3.0 + Sag(r));
-    }
+    testsupport::AddSphereProbes(front, back, {64, 22.0, 6.0, 14.0}, 3.0);
     lens.SetFrontProbeData(front);
     lens.SetBackProbeData(back);
     lens.BuildProbedCurvesBySector(*lens.GetFrontProbeData(), *lens.GetBackProbeData(), 0.0);

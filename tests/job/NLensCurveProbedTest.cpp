@@ -3,14 +3,11 @@
 #include <cmath>
 
 #include "src/job/NLensCurveProbed.h"
+#include "support/SphereProbes.h"
 
 namespace {
 
-constexpr double kRadius = 100.0;  // 5.30 D at 1.53
-
-double Sag(double r) {
-    return kRadius - std::sqrt(kRadius * kRadius - r * r);
-}
+using testsupport::Sag;
 
 // m points at radius 20 evenly round the lens on the sphere, then the two points that fix the
 // centre height (at radii 5 and 15 along angle 0).

@@ -5,11 +5,13 @@
 #include "src/job/NBevel.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurveProbed.h"
+#include "support/SphereProbes.h"
 
 namespace {
 
 using NUtils::kUnsetInt;
 using NUtils::kUnsetReal;
+using testsupport::Sag;
 
 void AddCircle(NEdge& edge, double radius, int count) {
     for (int i = 0; i < count; ++i) {
@@ -265,10 +267,6 @@ TEST(NLens, ThicknessMargin) {
     EXPECT_NEAR(lens.FindMaxThicknessMargin(8.0), 3.0 - 2.0 * sag4, 1e-12);
     lens.SetCenterThicknessOr(0.0, kUnsetReal);
     EXPECT_EQ(lens.FindMaxThicknessMargin(60.0), 0.0) << "never negative";
-}
-
-double Sag(double r) {
-    return 100.0 - std::sqrt(100.0 * 100.0 - r * r);
 }
 
 TEST(NLens, ProbedCurvesReplaceTheNominalSurfaces) {

@@ -7,6 +7,7 @@
 #include "src/job/NLens.h"
 #include "src/job/NLensCurveProbed.h"
 #include "src/utils/NXml.h"
+#include "support/SphereProbes.h"
 
 namespace {
 
@@ -169,10 +170,6 @@ TEST(NLensXml, FinishedLensElement) {
               "</Finished>\n");
 }
 
-double Sag(double r) {
-    return 100.0 - std::sqrt(100.0 * 100.0 - r * r);
-}
-
 TEST(NLensXml, RoundTripOfAFullLens) {
     NLens lens;
     lens.SetCenterThicknessOr(3.0, kUnsetReal);
@@ -187,14 +184,8 @@ TEST(NLensXml, RoundTripOfAFullLens) {
     AddSquare(*lens.GetEdge());
     AddSquare(*lens.GetShelf());
     // Probe data on a sphere of 5.30 D (front) and the back 3 mm behind it.
-    for (int i = 0; i < 16; ++i) {
-        lens.GetFrontProbeData()->AddPoint(i * 22.5, 20.0, Sag(20.0));
-        lens.GetBackProbeData()->AddPoint(i * 22.5, 20.0, 3.0 + Sag(20.0));
-    }
-    for (double r : {5.0, 15.0}) {
-        lens.GetFrontProbeData()->AddPoint(0.0, r, Sag(r));
-        lens.GetBackProbeData()->AddPoint(0.0, r, 3.0 + Sag(r));
-    }
+    testsupport::AddSphereProbes(*lens.GetFrontProbeData(), *lens.GetBackProbeData(),
+                                 {16, 20.0, 5.0, 15.0}, 3.0);
     lens.GetFrontCurve()->SetBaseCurve(5.3);
     const std::string first = Write(lens, "Finished");
 
