@@ -13,6 +13,7 @@
 #include "src/utils/NTerminalObject.h"
 #include "src/utils/NTerminalProtocol.h"
 #include "src/utils/NTerminalVariable.h"
+#include "support/HexOf.h"
 #include "support/TempDir.h"
 
 namespace testsupport {
@@ -103,19 +104,5 @@ struct TerminalTree {
     NUtils::NTerminalFolder root{"root"};
     NUtils::NTerminalFolder machine{"machine"};
 };
-
-// Bytes shown as hex pairs, for comparing frames.
-inline std::string HexOf(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) {
-            out += ' ';
-        }
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 }  // namespace testsupport

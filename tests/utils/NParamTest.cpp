@@ -8,8 +8,10 @@
 #include "src/utils/NException.h"
 #include "src/utils/NListParam.h"
 #include "src/utils/NParamGroup.h"
+#include "support/HexOf.h"
 #include "support/TempDir.h"
 
+using testsupport::HexOf;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
@@ -23,19 +25,6 @@ struct Recorder : NObserver {
     std::vector<NObservable*> sources;
     std::vector<NHint> codes;
 };
-
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    static const char* digits = "0123456789ABCDEF";
-    for (unsigned char c : bytes) {
-        if (!out.empty()) {
-            out += ' ';
-        }
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 std::string BytesOf(const NParam& p) {
     NUtils::NIoStream s;
@@ -235,28 +224,28 @@ TEST_F(NParamTest, LimitsReapplyTheValue) {
 TEST_F(NParamTest, BinaryFormOfEachKind) {
     NBoolParam b(true);
     b.SetName("On");
-    EXPECT_EQ(Hex(BytesOf(b)), "00 00 00 00 FF 00 FF 4F 6E 00 FF");
+    EXPECT_EQ(HexOf(BytesOf(b)), "00 00 00 00 FF 00 FF 4F 6E 00 FF");
 
     NIntParam i;
     i.Init(5, 0, 9, "N", false);
-    EXPECT_EQ(Hex(BytesOf(i)), "01 00 00 00 FF 00 FF 4E 00 00 00 00 00 09 00 00 00 05 00 00 00");
+    EXPECT_EQ(HexOf(BytesOf(i)), "01 00 00 00 FF 00 FF 4E 00 00 00 00 00 09 00 00 00 05 00 00 00");
 
     NDoubleParam d;
     d.Init(1.0, 0.0, 2.0, "D");
-    EXPECT_EQ(Hex(BytesOf(d)),
+    EXPECT_EQ(HexOf(BytesOf(d)),
               "02 00 00 00 FF 00 FF 44 00 "
               "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 40 00 00 00 00 00 00 F0 3F");
 
     NStringParam s;
     s.Init("ab", "S");
-    EXPECT_EQ(Hex(BytesOf(s)), "03 00 00 00 FF 00 FF 53 00 20 00 00 00 61 62 00");
+    EXPECT_EQ(HexOf(BytesOf(s)), "03 00 00 00 FF 00 FF 53 00 20 00 00 00 61 62 00");
 
     NListParam l;
     l.SetName("L");
     l.AddItem(new NListItem(0, "", 10, true, 0));
     l.AddItem(new NListItem(0, "", 20, true, 0));
     l.SelectNext(false);
-    EXPECT_EQ(Hex(BytesOf(l)), "04 00 00 00 FF 00 FF 4C 00 01 00 00 00");
+    EXPECT_EQ(HexOf(BytesOf(l)), "04 00 00 00 FF 00 FF 4C 00 01 00 00 00");
 
     // Reading back into fresh parameters gives the same bytes.
     std::vector<std::pair<NParam*, NParam*>> pairs;
