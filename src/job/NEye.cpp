@@ -16,6 +16,8 @@
 using NJobXml::AddSetInt;
 using NJobXml::AddText;
 using NJobXml::ReadInt;
+using NJobXml::ReadReal;
+using NJobXml::ReadText;
 using NJobXml::Text;
 using NJobXml::TrueFalse;
 using NUtils::IsUnset;
@@ -238,12 +240,8 @@ void NEye::ReadXml(const NXmlElement& element) {
     ReadInt(element, "SafetyBevelingTool", mSafetyBevelingTool);
     ReadInt(element, "GroovingTool", mGroovingTool);
     ReadInt(element, "DrillingTool", mDrillingTool);
-    if (const auto text = Text(element, "FrameCurve")) {
-        mFrameCurve = NUtils::ParseLeadingDouble(*text);
-    }
-    if (const auto text = Text(element, "LensType")) {
-        mLensType = *text;
-    }
+    ReadReal(element, "FrameCurve", mFrameCurve);
+    ReadText(element, "LensType", mLensType);
     ReadFlagOn(element, "DisplayedTiltReductionWarning", mDisplayedTiltReductionWarning);
     ReadFlagOn(element, "UseTraceSizeAdjustment", mUseTraceSizeAdjustment);
     mLastFrameType = 0;

@@ -12,11 +12,11 @@
 #include "src/utils/NLog.h"
 #include "src/utils/NNumberText.h"
 
+using NJobXml::AddSetInt;
 using NJobXml::AddText;
 using NJobXml::FirstChar;
 using NJobXml::ReadText;
 using NJobXml::Text;
-using NUtils::IsUnset;
 using NUtils::kUnsetInt;
 using NUtils::NXmlDocument;
 using NUtils::NXmlElement;
@@ -163,9 +163,7 @@ void NJob::WriteXml(NXmlElement& element) const {
     element.AppendChild("Frame").SetText(named ? kFrameNames[mFrameType] : "");
     AddTextIfAny(element, "Manufacturer", mManufacturer);
     AddTextIfAny(element, "Model", mModel);
-    if (!IsUnset(mEyeSize)) {
-        AddText(element, "EyeSize", std::to_string(mEyeSize));
-    }
+    AddSetInt(element, "EyeSize", mEyeSize);
     AddTextIfAny(element, "UPC", mUpc);
     NXmlElement right = element.AppendChild("Right");
     mRightEye->WriteXml(right);
