@@ -146,7 +146,8 @@ protected:
 extern template class NLimitedParam<int32_t>;
 extern template class NLimitedParam<double>;
 
-// A whole number. A change is any difference; it is logged only when Init asked for it.
+// A whole number. A change is any difference; a change that is not silent is logged only when
+// Init asked for it.
 class NIntParam : public NLimitedParam<int32_t> {
 public:
     // Without a value: empty, not valid, value at the minimum.
@@ -163,7 +164,8 @@ public:
     NIntParam& operator=(int32_t value);
 };
 
-// A real number. A change is a difference of more than a millionth; it is always logged.
+// A real number. A change is a difference of more than a millionth; a change that is not
+// silent is always logged.
 class NDoubleParam : public NLimitedParam<double> {
 public:
     // Empty, not valid, value at the minimum.
