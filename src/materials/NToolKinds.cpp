@@ -33,6 +33,22 @@ const std::vector<M> kSafetyBevelTwin = {
     &NTool::mSafetyBevelFrontDepth,  &NTool::mSafetyBevelBackDepth, &NTool::mSBOuterCuttingPosition,
     &NTool::mSBInnerCuttingPosition, &NTool::mShaftDiameter};
 
+// What the Corvan tool and the polish wheel store in "tools.xml", in this order.
+const std::vector<M> kChamferedWheelStored = {&NTool::mFrontRadius,
+                                              &NTool::mBevelRadius,
+                                              &NTool::mRimlessRadius,
+                                              &NTool::mBevelZPosition,
+                                              &NTool::mFrontBevelWidth,
+                                              &NTool::mBackBevelWidth,
+                                              &NTool::mRimlessWidth,
+                                              &NTool::mShaftDiameter,
+                                              &NTool::mSafetyBevelAngle,
+                                              &NTool::mSafetyBevelZPosition,
+                                              &NTool::mSafetyBevelFrontDepth,
+                                              &NTool::mSafetyBevelBackDepth,
+                                              &NTool::mSBOuterCuttingPosition,
+                                              &NTool::mSBInnerCuttingPosition};
+
 // One value of a description line.
 struct DescribedValue {
     const char* format;
@@ -209,13 +225,7 @@ void NCorvanTool::Describe() {
 }
 
 void NCorvanTool::Register() {
-    RegisterKind({&NTool::mFrontRadius, &NTool::mBevelRadius, &NTool::mRimlessRadius,
-                  &NTool::mBevelZPosition, &NTool::mFrontBevelWidth, &NTool::mBackBevelWidth,
-                  &NTool::mRimlessWidth, &NTool::mShaftDiameter, &NTool::mSafetyBevelAngle,
-                  &NTool::mSafetyBevelZPosition, &NTool::mSafetyBevelFrontDepth,
-                  &NTool::mSafetyBevelBackDepth, &NTool::mSBOuterCuttingPosition,
-                  &NTool::mSBInnerCuttingPosition},
-                 true, false);
+    RegisterKind(kChamferedWheelStored, true, false);
 }
 
 // ---- polish wheel: a bevel wheel with a safety-bevel chamfer ----
@@ -262,13 +272,7 @@ void NPolishTool::Describe() {
 }
 
 void NPolishTool::Register() {
-    RegisterKind({&NTool::mFrontRadius, &NTool::mBevelRadius, &NTool::mRimlessRadius,
-                  &NTool::mBevelZPosition, &NTool::mFrontBevelWidth, &NTool::mBackBevelWidth,
-                  &NTool::mRimlessWidth, &NTool::mShaftDiameter, &NTool::mSafetyBevelAngle,
-                  &NTool::mSafetyBevelZPosition, &NTool::mSafetyBevelFrontDepth,
-                  &NTool::mSafetyBevelBackDepth, &NTool::mSBOuterCuttingPosition,
-                  &NTool::mSBInnerCuttingPosition},
-                 false, false);
+    RegisterKind(kChamferedWheelStored, false, false);
 }
 
 // ---- drill-mill ----
