@@ -28,19 +28,16 @@ double Capped(double value, double limit) {
     return limit < value ? limit : value;
 }
 
-NEdgingValues Edging(const NEdgingMaterialSettings& s, double feedRateLimit, bool capped) {
-    NEdgingValues v;
+// The values every pass shares, from an edging or a polishing record alike.
+template <class Settings>
+void CopyPass(const Settings& s, NPassValues& v) {
     v.feed = s.mFeed.GetValue();
-    v.feedRate = capped ? Capped(s.mFeedRate.GetValue(), feedRateLimit) : s.mFeedRate.GetValue();
+    v.feedRate = s.mFeedRate.GetValue();
     v.motorRPM = s.mMotorRPM.GetValue();
-    v.needMister = s.mNeedMister.GetValue() != 0;
-    v.needAirOnly = s.mNeedAirOnly.GetValue() != 0;
-    v.spiralType = s.mSpiralType.GetValue();
     v.startDistance = s.mStartDistance.GetValue();
     v.startAngle = s.mStartAngle.GetValue();
     v.startSpeed = s.mStartSpeed.GetValue();
     v.entryAngle = s.mEntryAngle.GetValue();
-    v.spiralClockwise = s.mSpiralClockwise.GetValue();
     v.endDistance = s.mEndDistance.GetValue();
     v.endAngle = s.mEndAngle.GetValue();
     v.endSpeed = s.mEndSpeed.GetValue();
@@ -49,6 +46,25 @@ NEdgingValues Edging(const NEdgingMaterialSettings& s, double feedRateLimit, boo
     v.phaseOneFeed = s.mPhaseOneFeed.GetValue();
     v.phaseTwoSpeed = s.mPhaseTwoSpeed.GetValue();
     v.phaseTwoFeed = s.mPhaseTwoFeed.GetValue();
+}
+
+// An edging block without the extras only some kinds of tool use.
+template <class Settings>
+NEdgingValues EdgingBlock(const Settings& s) {
+    NEdgingValues v;
+    CopyPass(s, v);
+    v.needMister = s.mNeedMister.GetValue() != 0;
+    v.needAirOnly = s.mNeedAirOnly.GetValue() != 0;
+    v.spiralType = s.mSpiralType.GetValue();
+    v.spiralClockwise = s.mSpiralClockwise.GetValue();
+    return v;
+}
+
+NEdgingValues Edging(const NEdgingMaterialSettings& s, double feedRateLimit, bool capped) {
+    NEdgingValues v = EdgingBlock(s);
+    if (capped) {
+        v.feedRate = Capped(v.feedRate, feedRateLimit);
+    }
     v.carvingFragments = s.mCarvingFragments.GetValue();
     v.wideningFeed = s.mWideningFeed.GetValue();
     return v;
@@ -56,79 +72,32 @@ NEdgingValues Edging(const NEdgingMaterialSettings& s, double feedRateLimit, boo
 
 // The safety-bevel block comes from a polishing record.
 NEdgingValues SafetyBevel(const NPolishingMaterialSettings& s) {
-    NEdgingValues v;
-    v.feed = s.mFeed.GetValue();
-    v.feedRate = s.mFeedRate.GetValue();
-    v.motorRPM = s.mMotorRPM.GetValue();
-    v.needMister = s.mNeedMister.GetValue() != 0;
-    v.needAirOnly = s.mNeedAirOnly.GetValue() != 0;
-    v.spiralType = s.mSpiralType.GetValue();
-    v.startDistance = s.mStartDistance.GetValue();
-    v.startAngle = s.mStartAngle.GetValue();
-    v.startSpeed = s.mStartSpeed.GetValue();
-    v.entryAngle = s.mEntryAngle.GetValue();
-    v.spiralClockwise = s.mSpiralClockwise.GetValue();
-    v.endDistance = s.mEndDistance.GetValue();
-    v.endAngle = s.mEndAngle.GetValue();
-    v.endSpeed = s.mEndSpeed.GetValue();
-    v.finalShapeBuffer = s.mFinalShapeBuffer.GetValue();
-    v.phaseOneSpeed = s.mPhaseOneSpeed.GetValue();
-    v.phaseOneFeed = s.mPhaseOneFeed.GetValue();
-    v.phaseTwoSpeed = s.mPhaseTwoSpeed.GetValue();
-    v.phaseTwoFeed = s.mPhaseTwoFeed.GetValue();
-    return v;
+    return EdgingBlock(s);
 }
 
 NPolishValues Polish(const NPolishingMaterialSettings& s) {
     NPolishValues v;
+    CopyPass(s, v);
     v.takeOff = s.mTakeOff.GetValue();
-    v.feed = s.mFeed.GetValue();
-    v.feedRate = s.mFeedRate.GetValue();
-    v.motorRPM = s.mMotorRPM.GetValue();
     v.spiralType = s.mSpiralType.GetValue();
-    v.startDistance = s.mStartDistance.GetValue();
-    v.startAngle = s.mStartAngle.GetValue();
-    v.startSpeed = s.mStartSpeed.GetValue();
-    v.entryAngle = s.mEntryAngle.GetValue();
     v.spiralClockwise = s.mSpiralClockwise.GetValue();
-    v.endDistance = s.mEndDistance.GetValue();
-    v.endAngle = s.mEndAngle.GetValue();
-    v.endSpeed = s.mEndSpeed.GetValue();
-    v.finalShapeBuffer = s.mFinalShapeBuffer.GetValue();
-    v.phaseOneSpeed = s.mPhaseOneSpeed.GetValue();
-    v.phaseOneFeed = s.mPhaseOneFeed.GetValue();
-    v.phaseTwoSpeed = s.mPhaseTwoSpeed.GetValue();
-    v.phaseTwoFeed = s.mPhaseTwoFeed.GetValue();
     return v;
 }
 
 NShelfValues Shelf(const NEdgingMaterialSettings& s, double feedRateLimit) {
     NShelfValues v;
-    v.feed = s.mFeed.GetValue();
-    v.feedRate = Capped(s.mFeedRate.GetValue(), feedRateLimit);
-    v.motorRPM = s.mMotorRPM.GetValue();
+    CopyPass(s, v);
+    v.feedRate = Capped(v.feedRate, feedRateLimit);
     v.needMister = s.mNeedMister.GetValue() != 0;
     v.needAirOnly = s.mNeedAirOnly.GetValue() != 0;
     v.spiralType = s.mSpiralType.GetValue();
-    v.startDistance = s.mStartDistance.GetValue();
-    v.startAngle = s.mStartAngle.GetValue();
-    v.startSpeed = s.mStartSpeed.GetValue();
-    v.entryAngle = s.mEntryAngle.GetValue();
-    v.endDistance = s.mEndDistance.GetValue();
-    v.endAngle = s.mEndAngle.GetValue();
-    v.endSpeed = s.mEndSpeed.GetValue();
     v.endZDistance = s.mEndZDistance.GetValue();
     v.forwardFeed = s.mForwardFeed.GetValue();
     v.backwardFeed = s.mBackwardFeed.GetValue();
     v.forwardSpeed = s.mForwardSpeed.GetValue();
     v.backwardSpeed = s.mBackwardSpeed.GetValue();
     v.zFeed = s.mZFeed.GetValue();
-    v.finalShapeBuffer = s.mFinalShapeBuffer.GetValue();
     v.finalShapeZBuffer = s.mFinalShapeZBuffer.GetValue();
-    v.phaseOneSpeed = s.mPhaseOneSpeed.GetValue();
-    v.phaseOneFeed = s.mPhaseOneFeed.GetValue();
-    v.phaseTwoSpeed = s.mPhaseTwoSpeed.GetValue();
-    v.phaseTwoFeed = s.mPhaseTwoFeed.GetValue();
     v.shelfEndExt = s.mShelfEndExt.GetValue();
     v.wet = s.mNeedMister.GetValue() != 0;
     return v;

@@ -6,19 +6,16 @@
 // false, and the spiral directions clockwise).
 #include <cstdint>
 
-// A block of edging values: roughing, finishing (or grooving) and safety bevelling.
-struct NEdgingValues {
+// What every pass of a wheel along the shape has: its feeds and speed, how it enters and leaves
+// the spiral, and its two phases.
+struct NPassValues {
     double feed = 0.0;
     double feedRate = 0.0;
     double motorRPM = 0.0;
-    bool needMister = false;
-    bool needAirOnly = false;
-    int32_t spiralType = 0;
     double startDistance = 0.0;
     double startAngle = 0.0;
     double startSpeed = 0.0;
     double entryAngle = 0.0;
-    bool spiralClockwise = true;
     double endDistance = 0.0;
     double endAngle = 0.0;
     double endSpeed = 0.0;
@@ -27,62 +24,40 @@ struct NEdgingValues {
     double phaseOneFeed = 0.0;
     double phaseTwoSpeed = 0.0;
     double phaseTwoFeed = 0.0;
+};
+
+// A block of edging values: roughing, finishing (or grooving) and safety bevelling.
+struct NEdgingValues : NPassValues {
+    bool needMister = false;
+    bool needAirOnly = false;
+    int32_t spiralType = 0;
+    bool spiralClockwise = true;
     double roughDifferential = 0.0;
     int32_t carvingFragments = 0;
     double wideningFeed = 0.0;
 };
 
 // The shelving block (no spiral direction; the spiral type is kept as a real).
-struct NShelfValues {
-    double feed = 0.0;
-    double feedRate = 0.0;
-    double motorRPM = 0.0;
+struct NShelfValues : NPassValues {
     bool needMister = false;
     bool needAirOnly = false;
     double spiralType = 0.0;
-    double startDistance = 0.0;
-    double startAngle = 0.0;
-    double startSpeed = 0.0;
-    double entryAngle = 0.0;
-    double endDistance = 0.0;
-    double endAngle = 0.0;
-    double endSpeed = 0.0;
     double endZDistance = 0.0;
     double forwardFeed = 0.0;
     double backwardFeed = 0.0;
     double forwardSpeed = 0.0;
     double backwardSpeed = 0.0;
     double zFeed = 0.0;
-    double finalShapeBuffer = 0.0;
     double finalShapeZBuffer = 0.0;
-    double phaseOneSpeed = 0.0;
-    double phaseOneFeed = 0.0;
-    double phaseTwoSpeed = 0.0;
-    double phaseTwoFeed = 0.0;
     double shelfEndExt = 0.0;
     bool wet = false;
 };
 
 // A polishing block, dry or wet.
-struct NPolishValues {
+struct NPolishValues : NPassValues {
     double takeOff = 0.0;
-    double feed = 0.0;
-    double feedRate = 0.0;
-    double motorRPM = 0.0;
     int32_t spiralType = 0;
-    double startDistance = 0.0;
-    double startAngle = 0.0;
-    double startSpeed = 0.0;
-    double entryAngle = 0.0;
     bool spiralClockwise = true;
-    double endDistance = 0.0;
-    double endAngle = 0.0;
-    double endSpeed = 0.0;
-    double finalShapeBuffer = 0.0;
-    double phaseOneSpeed = 0.0;
-    double phaseOneFeed = 0.0;
-    double phaseTwoSpeed = 0.0;
-    double phaseTwoFeed = 0.0;
 };
 
 // The drilling block. The wide pullback distance and the wide feed are stored in hundredths.

@@ -153,6 +153,23 @@ void NMaterialSettings::ApplyDefaultsCommon(NMaterialSettings* record, const NMa
     }
 }
 
+template <class Record>
+void NMaterialSettings::InitSpiralKeys(Record& r, const Record* s) {
+    auto d = [s](const NDoubleParam Record::*m) { return s != nullptr ? (s->*m).GetValue() : 0.0; };
+    InitDouble(r.mStartDistance, true, d(&Record::mStartDistance), 0, 10, "StartDistance");
+    InitDouble(r.mStartAngle, true, d(&Record::mStartAngle), 0, 720, "StartAngle");
+    InitDouble(r.mStartSpeed, true, d(&Record::mStartSpeed), 0, 15, "StartSpeed");
+    InitDouble(r.mEntryAngle, true, d(&Record::mEntryAngle), 0, 360, "EntryAngle");
+    InitDouble(r.mEndDistance, true, d(&Record::mEndDistance), 0, 10, "EndDistance");
+    InitDouble(r.mEndAngle, true, d(&Record::mEndAngle), 0, 720, "EndAngle");
+    InitDouble(r.mEndSpeed, true, d(&Record::mEndSpeed), 0, 15, "EndSpeed");
+    InitDouble(r.mFinalShapeBuffer, true, d(&Record::mFinalShapeBuffer), 0, 20, "FinalShapeBuffer");
+    InitDouble(r.mPhaseOneSpeed, true, d(&Record::mPhaseOneSpeed), 0, 15, "PhaseOneSpeed");
+    InitDouble(r.mPhaseOneFeed, true, d(&Record::mPhaseOneFeed), 0.001, 20, "PhaseOneFeed");
+    InitDouble(r.mPhaseTwoSpeed, true, d(&Record::mPhaseTwoSpeed), 0, 15, "PhaseTwoSpeed");
+    InitDouble(r.mPhaseTwoFeed, true, d(&Record::mPhaseTwoFeed), 0.001, 20, "PhaseTwoFeed");
+}
+
 // ---- edging ----
 
 NEdgingMaterialSettings::NEdgingMaterialSettings(
@@ -180,18 +197,7 @@ NEdgingMaterialSettings::NEdgingMaterialSettings(
     InitInt(mNeedAirOnly, all, AsFlag(i(&E::mNeedAirOnly)), 0, 1, "NeedAirOnly");
     InitInt(mCoolingMethod, all, i(&E::mCoolingMethod), 0, 2, "CoolingMethod");
     InitInt(mSpiralType, all, i(&E::mSpiralType), 0, 4, "SpiralType");
-    InitDouble(mStartDistance, all, d(&E::mStartDistance), 0, 10, "StartDistance");
-    InitDouble(mStartAngle, all, d(&E::mStartAngle), 0, 720, "StartAngle");
-    InitDouble(mStartSpeed, all, d(&E::mStartSpeed), 0, 15, "StartSpeed");
-    InitDouble(mEntryAngle, all, d(&E::mEntryAngle), 0, 360, "EntryAngle");
-    InitDouble(mEndDistance, all, d(&E::mEndDistance), 0, 10, "EndDistance");
-    InitDouble(mEndAngle, all, d(&E::mEndAngle), 0, 720, "EndAngle");
-    InitDouble(mEndSpeed, all, d(&E::mEndSpeed), 0, 15, "EndSpeed");
-    InitDouble(mFinalShapeBuffer, all, d(&E::mFinalShapeBuffer), 0, 20, "FinalShapeBuffer");
-    InitDouble(mPhaseOneSpeed, all, d(&E::mPhaseOneSpeed), 0, 15, "PhaseOneSpeed");
-    InitDouble(mPhaseOneFeed, all, d(&E::mPhaseOneFeed), 0.001, 20, "PhaseOneFeed");
-    InitDouble(mPhaseTwoSpeed, all, d(&E::mPhaseTwoSpeed), 0, 15, "PhaseTwoSpeed");
-    InitDouble(mPhaseTwoFeed, all, d(&E::mPhaseTwoFeed), 0.001, 20, "PhaseTwoFeed");
+    InitSpiralKeys(*this, s);
     InitDouble(mRoughDifferential, all, d(&E::mRoughDifferential), 0, 35, "RoughDifferential");
     mSpiralClockwise.Init(s != nullptr ? s->mSpiralClockwise.GetValue() : true, "SpiralClockwise");
     const bool grooving = t == NSettingsType::Grooving;
@@ -277,18 +283,7 @@ NPolishingMaterialSettings::NPolishingMaterialSettings(
     InitInt(mCoolingMethod, true, i(&P::mCoolingMethod), 0, 2, "CoolingMethod");
     InitInt(mSpiralType, true, i(&P::mSpiralType), 0, t == NSettingsType::SafetyBevel ? 4 : 3,
             "SpiralType");
-    InitDouble(mStartDistance, true, d(&P::mStartDistance), 0, 10, "StartDistance");
-    InitDouble(mStartAngle, true, d(&P::mStartAngle), 0, 720, "StartAngle");
-    InitDouble(mStartSpeed, true, d(&P::mStartSpeed), 0, 15, "StartSpeed");
-    InitDouble(mEntryAngle, true, d(&P::mEntryAngle), 0, 360, "EntryAngle");
-    InitDouble(mEndDistance, true, d(&P::mEndDistance), 0, 10, "EndDistance");
-    InitDouble(mEndAngle, true, d(&P::mEndAngle), 0, 720, "EndAngle");
-    InitDouble(mEndSpeed, true, d(&P::mEndSpeed), 0, 15, "EndSpeed");
-    InitDouble(mFinalShapeBuffer, true, d(&P::mFinalShapeBuffer), 0, 20, "FinalShapeBuffer");
-    InitDouble(mPhaseOneSpeed, true, d(&P::mPhaseOneSpeed), 0, 15, "PhaseOneSpeed");
-    InitDouble(mPhaseOneFeed, true, d(&P::mPhaseOneFeed), 0.001, 20, "PhaseOneFeed");
-    InitDouble(mPhaseTwoSpeed, true, d(&P::mPhaseTwoSpeed), 0, 15, "PhaseTwoSpeed");
-    InitDouble(mPhaseTwoFeed, true, d(&P::mPhaseTwoFeed), 0.001, 20, "PhaseTwoFeed");
+    InitSpiralKeys(*this, s);
     mSpiralClockwise.Init(s != nullptr ? s->mSpiralClockwise.GetValue() : true, "SpiralClockwise");
     InitDouble(mRoughDifferential, true, d(&P::mRoughDifferential), 0, 35, "RoughDifferential");
 

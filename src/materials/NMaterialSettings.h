@@ -86,6 +86,10 @@ protected:
                            const char* name);
     static void InitInt(NIntParam& p, bool exists, int32_t value, int32_t min, int32_t max,
                         const char* name);
+    // Initialises the spiral keys edging and polishing records share, from the start distance to
+    // the phase-two feed, with the values of `source` when there is one.
+    template <class Record>
+    static void InitSpiralKeys(Record& record, const Record* source);
 
     NLogSource mLog{"MaterialSettings"};
     std::unique_ptr<NSetupAddress> mAddress;

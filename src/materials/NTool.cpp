@@ -7,45 +7,35 @@
 namespace {
 constexpr int32_t kIdMin = -1;
 constexpr int32_t kIdMax = 65535;
+
+// The real parameters a kind names; every tool starts with them at zero.
+constexpr NDoubleParam NTool::*kKindGeometry[] = {&NTool::mFrontRadius,
+                                                  &NTool::mBevelRadius,
+                                                  &NTool::mBevelZPosition,
+                                                  &NTool::mRimlessRadius,
+                                                  &NTool::mFrontBevelWidth,
+                                                  &NTool::mBackBevelWidth,
+                                                  &NTool::mRimlessWidth,
+                                                  &NTool::mToolDiameter,
+                                                  &NTool::mFluteLength,
+                                                  &NTool::mGrooverWidth,
+                                                  &NTool::mGrooverOffset,
+                                                  &NTool::mSafetyBevelAngle,
+                                                  &NTool::mSafetyBevelZPosition,
+                                                  &NTool::mSafetyBevelLensRPM,
+                                                  &NTool::mSafetyBevelMotorRPM,
+                                                  &NTool::mSafetyBevelFrontDepth,
+                                                  &NTool::mSafetyBevelBackDepth,
+                                                  &NTool::mSBOuterCuttingPosition,
+                                                  &NTool::mSBInnerCuttingPosition,
+                                                  &NTool::mShaftDiameter,
+                                                  &NTool::mSmallShaftDiameter};
+
 }  // namespace
 
 NTool::NTool() {
-    mToolID.Init(-1, kIdMin, kIdMax, "ToolID", true);
-    mType.Init(-1, kIdMin, kIdMax, "Type", true);
-    mProfile.Init(-1, kIdMin, kIdMax, "Profile", true);
-    mPolishProfile.Init(-1, kIdMin, kIdMax, "PolishProfile", true);
-    mCutterProfile.Init(0, kIdMin, kIdMax, "CutterProfile", true);
-    mTypeName.Init("", "TypeName");
-    mProfileName.Init("", "ProfileName");
-    mToolImageFile.Init("", "ToolImageFile");
-    mToolDetailFile.Init("", "ToolDetailFile");
-    mPosition.Init(-1, -1, 10, "Position", true);
-    mToolLife.Init(0.0, 0, 100000, "ToolLife");
-    mCount.Init(0.0, 0, 100000, "Count");
-    mLength.Init(0.0, 60, 120, "Length");
-    for (NDoubleParam* p : {&mFrontRadius,
-                            &mBevelRadius,
-                            &mBevelZPosition,
-                            &mRimlessRadius,
-                            &mFrontBevelWidth,
-                            &mBackBevelWidth,
-                            &mRimlessWidth,
-                            &mToolDiameter,
-                            &mFluteLength,
-                            &mGrooverWidth,
-                            &mGrooverOffset,
-                            &mSafetyBevelAngle,
-                            &mSafetyBevelZPosition,
-                            &mSafetyBevelLensRPM,
-                            &mSafetyBevelMotorRPM,
-                            &mSafetyBevelFrontDepth,
-                            &mSafetyBevelBackDepth,
-                            &mSBOuterCuttingPosition,
-                            &mSBInnerCuttingPosition,
-                            &mShaftDiameter,
-                            &mSmallShaftDiameter}) {
-        p->SetValue(0.0, true);
-    }
+    InitCommon(-1, -1, -1, -1, "", "", "", "", -1, 0.0, 0.0, 0.0);
+    ClearKindGeometry();
 }
 
 NTool::NTool(int32_t toolId, int32_t type, int32_t profile, const std::string& typeName,
@@ -53,10 +43,23 @@ NTool::NTool(int32_t toolId, int32_t type, int32_t profile, const std::string& t
              const std::string& toolDetailFile, int32_t position, double toolLife, double count,
              double length)
     : mLog(std::make_unique<NLogSource>("ListOfTools")) {
+    InitCommon(toolId, type, profile, 0, typeName, profileName, toolImageFile, toolDetailFile,
+               position, toolLife, count, length);
+    mRimlessCuttingPosition.Init(1.0, 0, 10, "RimlessCuttingPosition");
+    // Every tool starts without a measured length; the other reals wait for their kind. The
+    // front safety-bevel angle keeps its construction value in every kind that does not name it.
+    mLength.SetValue(0.0, true);
+    ClearKindGeometry();
+}
+
+void NTool::InitCommon(int32_t toolId, int32_t type, int32_t profile, int32_t polishProfile,
+                       const std::string& typeName, const std::string& profileName,
+                       const std::string& toolImageFile, const std::string& toolDetailFile,
+                       int32_t position, double toolLife, double count, double length) {
     mToolID.Init(toolId, kIdMin, kIdMax, "ToolID", true);
     mType.Init(type, kIdMin, kIdMax, "Type", true);
     mProfile.Init(profile, kIdMin, kIdMax, "Profile", true);
-    mPolishProfile.Init(0, kIdMin, kIdMax, "PolishProfile", true);
+    mPolishProfile.Init(polishProfile, kIdMin, kIdMax, "PolishProfile", true);
     mCutterProfile.Init(0, kIdMin, kIdMax, "CutterProfile", true);
     mTypeName.Init(typeName, "TypeName");
     mProfileName.Init(profileName, "ProfileName");
@@ -66,32 +69,11 @@ NTool::NTool(int32_t toolId, int32_t type, int32_t profile, const std::string& t
     mToolLife.Init(toolLife, 0, 100000, "ToolLife");
     mCount.Init(count, 0, 100000, "Count");
     mLength.Init(length, 60, 120, "Length");
-    mRimlessCuttingPosition.Init(1.0, 0, 10, "RimlessCuttingPosition");
-    // Every tool starts without a measured length; the other reals wait for their kind. The
-    // front safety-bevel angle keeps its construction value in every kind that does not name it.
-    mLength.SetValue(0.0, true);
-    for (NDoubleParam* p : {&mFrontRadius,
-                            &mBevelRadius,
-                            &mBevelZPosition,
-                            &mRimlessRadius,
-                            &mFrontBevelWidth,
-                            &mBackBevelWidth,
-                            &mRimlessWidth,
-                            &mToolDiameter,
-                            &mFluteLength,
-                            &mGrooverWidth,
-                            &mGrooverOffset,
-                            &mSafetyBevelAngle,
-                            &mSafetyBevelZPosition,
-                            &mSafetyBevelLensRPM,
-                            &mSafetyBevelMotorRPM,
-                            &mSafetyBevelFrontDepth,
-                            &mSafetyBevelBackDepth,
-                            &mSBOuterCuttingPosition,
-                            &mSBInnerCuttingPosition,
-                            &mShaftDiameter,
-                            &mSmallShaftDiameter}) {
-        p->SetValue(0.0, true);
+}
+
+void NTool::ClearKindGeometry() {
+    for (Member m : kKindGeometry) {
+        (this->*m).SetValue(0.0, true);
     }
 }
 
@@ -187,9 +169,22 @@ void NTool::InitGeometry(Member member, const char* name, double min, double max
     (this->*member).Init(value, min, max, name);
 }
 
-void NTool::MakeTwin() {
+void NTool::MakeTwin(const std::vector<Member>& twinMembers) {
+    mTwinMembers = &twinMembers;
     mTwin = std::make_unique<NTool>();
     SaveToTwin();
+}
+
+void NTool::RestoreFromTwin() {
+    if (mTwinMembers != nullptr) {
+        RestoreMembers(*mTwinMembers);
+    }
+}
+
+void NTool::SaveToTwin() {
+    if (mTwinMembers != nullptr) {
+        SaveMembers(*mTwinMembers);
+    }
 }
 
 void NTool::RestoreMembers(const std::vector<Member>& members) {
@@ -211,17 +206,9 @@ void NTool::SaveMembers(const std::vector<Member>& members) {
     }
 }
 
-void NTool::DescribeLine(const char* format, double value) const {
-    if (mLog) {
-        NLog::Write(*mLog, NLogCategory::Tpl, 6, format, value);
-    }
-}
-
-void NTool::SetCutterGeometry(int32_t position, double frontRadius, double bevelRadius,
-                              double rimlessRadius, double bevelZPosition, double frontBevelWidth,
-                              double backBevelWidth, double rimlessWidth, double shaftDiameter,
-                              double toolLife, double length) {
-    mPosition.SetValue(position, true);
+void NTool::SetWheelProfileQuiet(double frontRadius, double bevelRadius, double rimlessRadius,
+                                 double bevelZPosition, double frontBevelWidth,
+                                 double backBevelWidth, double rimlessWidth) {
     SetQuiet(mFrontRadius, frontRadius);
     SetQuiet(mBevelRadius, bevelRadius);
     SetQuiet(mRimlessRadius, rimlessRadius);
@@ -229,10 +216,31 @@ void NTool::SetCutterGeometry(int32_t position, double frontRadius, double bevel
     SetQuiet(mFrontBevelWidth, frontBevelWidth);
     SetQuiet(mBackBevelWidth, backBevelWidth);
     SetQuiet(mRimlessWidth, rimlessWidth);
+}
+
+void NTool::SetSafetyBevelCutQuiet(double safetyBevelFrontDepth, double safetyBevelBackDepth,
+                                   double sbOuterCuttingPosition, double sbInnerCuttingPosition) {
+    SetQuiet(mSafetyBevelFrontDepth, safetyBevelFrontDepth);
+    SetQuiet(mSafetyBevelBackDepth, safetyBevelBackDepth);
+    SetQuiet(mSBOuterCuttingPosition, sbOuterCuttingPosition);
+    SetQuiet(mSBInnerCuttingPosition, sbInnerCuttingPosition);
+}
+
+void NTool::FinishGeometryQuiet(double shaftDiameter, double toolLife, double length) {
     SetQuiet(mShaftDiameter, shaftDiameter);
     SetQuiet(mToolLife, toolLife);
     SetQuiet(mLength, length);
     BuildLayout();
+}
+
+void NTool::SetCutterGeometry(int32_t position, double frontRadius, double bevelRadius,
+                              double rimlessRadius, double bevelZPosition, double frontBevelWidth,
+                              double backBevelWidth, double rimlessWidth, double shaftDiameter,
+                              double toolLife, double length) {
+    mPosition.SetValue(position, true);
+    SetWheelProfileQuiet(frontRadius, bevelRadius, rimlessRadius, bevelZPosition, frontBevelWidth,
+                         backBevelWidth, rimlessWidth);
+    FinishGeometryQuiet(shaftDiameter, toolLife, length);
 }
 
 void NTool::SetCorvanGeometry(int32_t position, double frontRadius, double bevelRadius,
@@ -243,23 +251,13 @@ void NTool::SetCorvanGeometry(int32_t position, double frontRadius, double bevel
                               double sbInnerCuttingPosition, double shaftDiameter, double toolLife,
                               double length) {
     mPosition.SetValue(position, true);
-    SetQuiet(mFrontRadius, frontRadius);
-    SetQuiet(mBevelRadius, bevelRadius);
-    SetQuiet(mRimlessRadius, rimlessRadius);
-    SetQuiet(mBevelZPosition, bevelZPosition);
-    SetQuiet(mFrontBevelWidth, frontBevelWidth);
-    SetQuiet(mBackBevelWidth, backBevelWidth);
-    SetQuiet(mRimlessWidth, rimlessWidth);
+    SetWheelProfileQuiet(frontRadius, bevelRadius, rimlessRadius, bevelZPosition, frontBevelWidth,
+                         backBevelWidth, rimlessWidth);
     SetQuiet(mSafetyBevelAngle, safetyBevelAngle);
     SetQuiet(mSafetyBevelZPosition, safetyBevelZPosition);
-    SetQuiet(mSafetyBevelFrontDepth, safetyBevelFrontDepth);
-    SetQuiet(mSafetyBevelBackDepth, safetyBevelBackDepth);
-    SetQuiet(mSBOuterCuttingPosition, sbOuterCuttingPosition);
-    SetQuiet(mSBInnerCuttingPosition, sbInnerCuttingPosition);
-    SetQuiet(mShaftDiameter, shaftDiameter);
-    SetQuiet(mToolLife, toolLife);
-    SetQuiet(mLength, length);
-    BuildLayout();
+    SetSafetyBevelCutQuiet(safetyBevelFrontDepth, safetyBevelBackDepth, sbOuterCuttingPosition,
+                           sbInnerCuttingPosition);
+    FinishGeometryQuiet(shaftDiameter, toolLife, length);
 }
 
 void NTool::SetPolishGeometry(int32_t position, double frontRadius, double bevelRadius,
@@ -271,25 +269,15 @@ void NTool::SetPolishGeometry(int32_t position, double frontRadius, double bevel
                               double sbInnerCuttingPosition, double shaftDiameter, double toolLife,
                               double length) {
     mPosition.SetValue(position, true);
-    SetQuiet(mFrontRadius, frontRadius);
-    SetQuiet(mBevelRadius, bevelRadius);
-    SetQuiet(mRimlessRadius, rimlessRadius);
-    SetQuiet(mBevelZPosition, bevelZPosition);
-    SetQuiet(mFrontBevelWidth, frontBevelWidth);
-    SetQuiet(mBackBevelWidth, backBevelWidth);
-    SetQuiet(mRimlessWidth, rimlessWidth);
+    SetWheelProfileQuiet(frontRadius, bevelRadius, rimlessRadius, bevelZPosition, frontBevelWidth,
+                         backBevelWidth, rimlessWidth);
     SetQuiet(mSafetyBevelAngle, safetyBevelAngle);
     SetQuiet(mSafetyBevelZPosition, safetyBevelZPosition);
     SetQuiet(mSafetyBevelLensRPM, safetyBevelLensRPM);
     SetQuiet(mSafetyBevelMotorRPM, safetyBevelMotorRPM);
-    SetQuiet(mSafetyBevelFrontDepth, safetyBevelFrontDepth);
-    SetQuiet(mSafetyBevelBackDepth, safetyBevelBackDepth);
-    SetQuiet(mSBOuterCuttingPosition, sbOuterCuttingPosition);
-    SetQuiet(mSBInnerCuttingPosition, sbInnerCuttingPosition);
-    SetQuiet(mShaftDiameter, shaftDiameter);
-    SetQuiet(mToolLife, toolLife);
-    SetQuiet(mLength, length);
-    BuildLayout();
+    SetSafetyBevelCutQuiet(safetyBevelFrontDepth, safetyBevelBackDepth, sbOuterCuttingPosition,
+                           sbInnerCuttingPosition);
+    FinishGeometryQuiet(shaftDiameter, toolLife, length);
 }
 
 void NTool::SetDrillGeometry(int32_t position, double toolDiameter, double fluteLength,
@@ -297,10 +285,7 @@ void NTool::SetDrillGeometry(int32_t position, double toolDiameter, double flute
     mPosition.SetValue(position, true);
     SetQuiet(mToolDiameter, toolDiameter);
     SetQuiet(mFluteLength, fluteLength);
-    SetQuiet(mShaftDiameter, shaftDiameter);
-    SetQuiet(mToolLife, toolLife);
-    SetQuiet(mLength, length);
-    BuildLayout();
+    FinishGeometryQuiet(shaftDiameter, toolLife, length);
 }
 
 void NTool::SetMillGeometry(int32_t position, double toolDiameter, double fluteLength,
@@ -315,9 +300,6 @@ void NTool::SetGrooveGeometry(int32_t position, double toolDiameter, double groo
     SetQuiet(mToolDiameter, toolDiameter);
     SetQuiet(mGrooverWidth, grooverWidth);
     SetQuiet(mGrooverOffset, grooverOffset);
-    SetQuiet(mShaftDiameter, shaftDiameter);
     SetQuiet(mSmallShaftDiameter, smallShaftDiameter);
-    SetQuiet(mToolLife, toolLife);
-    SetQuiet(mLength, length);
-    BuildLayout();
+    FinishGeometryQuiet(shaftDiameter, toolLife, length);
 }

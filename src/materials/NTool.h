@@ -56,9 +56,9 @@ public:
     NTool& operator=(const NTool&) = delete;
 
     // Sets the geometry of the kind from the factory copy, with logging.
-    virtual void RestoreFromTwin() {}
+    virtual void RestoreFromTwin();
     // Copies the geometry of the kind into the factory copy.
-    virtual void SaveToTwin() {}
+    virtual void SaveToTwin();
     // Redraws the outline from the current parameters.
     virtual void BuildLayout() {}
     // Writes the tool's description to the log.
@@ -157,17 +157,22 @@ protected:
     using Member = NDoubleParam NTool::*;
     // Names, limits and sets one geometry parameter.
     void InitGeometry(Member member, const char* name, double min, double max, double value);
+    // The profile every bevel wheel (cutter, Corvan tool, polish wheel) names.
+    void InitWheelProfile(double frontRadius, double bevelRadius, double rimlessRadius,
+                          double bevelZPosition, double frontBevelWidth, double backBevelWidth,
+                          double rimlessWidth);
+    // The depths and cutting positions of a safety-bevel cut.
+    void InitSafetyBevelCut(double safetyBevelFrontDepth, double safetyBevelBackDepth,
+                            double sbOuterCuttingPosition, double sbInnerCuttingPosition);
     // Registers the kind's parameters after the common ones, then reads "tools.xml".
     void RegisterKind(const std::vector<Member>& members, bool polishProfile, bool cutterProfile);
     // Copies the listed geometry between the tool and its factory copy.
     void RestoreMembers(const std::vector<Member>& members);
     void SaveMembers(const std::vector<Member>& members);
-    // Creates the factory copy and fills it.
-    void MakeTwin();
+    // Creates the factory copy and fills it; the listed geometry is what the copy keeps.
+    void MakeTwin(const std::vector<Member>& twinMembers);
     // Sets a parameter without logging, telling the observers.
     static void SetQuiet(NDoubleParam& p, double value) { p.SetValue(value, true); }
-    // One "%0.2f" description line.
-    void DescribeLine(const char* format, double value) const;
 
     bool mDefined = false;
     std::unique_ptr<NLogSource> mLog;
@@ -179,10 +184,26 @@ protected:
     bool mSizeSelectable = false;
 
 private:
+    // The identity, holder position, life, count and length every tool has.
+    void InitCommon(int32_t toolId, int32_t type, int32_t profile, int32_t polishProfile,
+                    const std::string& typeName, const std::string& profileName,
+                    const std::string& toolImageFile, const std::string& toolDetailFile,
+                    int32_t position, double toolLife, double count, double length);
+    void ClearKindGeometry();
+    // Parts of the geometry taken over from the older settings file, set without logging.
+    void SetWheelProfileQuiet(double frontRadius, double bevelRadius, double rimlessRadius,
+                              double bevelZPosition, double frontBevelWidth, double backBevelWidth,
+                              double rimlessWidth);
+    void SetSafetyBevelCutQuiet(double safetyBevelFrontDepth, double safetyBevelBackDepth,
+                                double sbOuterCuttingPosition, double sbInnerCuttingPosition);
+    // The holder, life and length every kind ends with; then the outline is redrawn.
+    void FinishGeometryQuiet(double shaftDiameter, double toolLife, double length);
     void RegisterParam(const NSetupAddress& address, NParam* param);
     void CheckIdentity(int32_t toolId, int32_t type, int32_t profile);
 
     NSetupSystem* mSetup = nullptr;
+    // The geometry the factory copy keeps (the kind's own table); none for a blank tool.
+    const std::vector<Member>* mTwinMembers = nullptr;
     // The registrations made, so the tool can withdraw them when it goes.
     std::vector<std::pair<const NSetupAddress*, NParam*>> mRegistered;
     bool mIdentityMismatch = false;
@@ -197,8 +218,6 @@ public:
                 double bevelZPosition, double frontBevelWidth, double backBevelWidth,
                 double rimlessWidth, double shaftDiameter, double toolLife, double count,
                 double length);
-    void RestoreFromTwin() override;
-    void SaveToTwin() override;
     void BuildLayout() override;
     void Describe() override;
     void Register() override;
@@ -215,8 +234,6 @@ public:
                 double safetyBevelFrontDepth, double safetyBevelBackDepth,
                 double sbOuterCuttingPosition, double sbInnerCuttingPosition, double shaftDiameter,
                 double toolLife, double count, double length);
-    void RestoreFromTwin() override;
-    void SaveToTwin() override;
     void BuildLayout() override;
     void Describe() override;
     void Register() override;
@@ -234,8 +251,6 @@ public:
                 double safetyBevelBackDepth, double sbOuterCuttingPosition,
                 double sbInnerCuttingPosition, double shaftDiameter, double toolLife, double count,
                 double length);
-    void RestoreFromTwin() override;
-    void SaveToTwin() override;
     void BuildLayout() override;
     void Describe() override;
     void Register() override;
@@ -248,8 +263,6 @@ public:
                const std::string& toolDetailFile, int32_t position, double toolDiameter,
                double fluteLength, double shaftDiameter, double toolLife, double count,
                double length);
-    void RestoreFromTwin() override;
-    void SaveToTwin() override;
     void BuildLayout() override;
     void Describe() override;
     void Register() override;
@@ -262,8 +275,6 @@ public:
               const std::string& toolDetailFile, int32_t position, double toolDiameter,
               double fluteLength, double shaftDiameter, double toolLife, double count,
               double length, double rimlessCuttingPosition, bool sizeSelectable);
-    void RestoreFromTwin() override;
-    void SaveToTwin() override;
     void BuildLayout() override;
     void Describe() override;
     void Register() override;
@@ -276,8 +287,6 @@ public:
                 const std::string& toolDetailFile, int32_t position, double toolDiameter,
                 double grooverWidth, double grooverOffset, double shaftDiameter,
                 double smallShaftDiameter, double toolLife, double count, double length);
-    void RestoreFromTwin() override;
-    void SaveToTwin() override;
     void BuildLayout() override;
     void Describe() override;
     void Register() override;
@@ -293,8 +302,6 @@ public:
                      double safetyBevelBackDepth, double sbOuterCuttingPosition,
                      double sbInnerCuttingPosition, double shaftDiameter, double toolLife,
                      double count, double length);
-    void RestoreFromTwin() override;
-    void SaveToTwin() override;
     void BuildLayout() override;
     void Describe() override;
     void Register() override;

@@ -12,6 +12,8 @@ double Radians(double degrees) {
 
 using M = NDoubleParam NTool::*;
 
+// The geometry each kind keeps in its factory copy. The drill and the groover register exactly
+// their copied geometry; the other kinds register more.
 const std::vector<M> kCutterTwin = {&NTool::mFrontRadius,     &NTool::mBevelRadius,
                                     &NTool::mBevelZPosition,  &NTool::mRimlessRadius,
                                     &NTool::mFrontBevelWidth, &NTool::mBackBevelWidth,
@@ -21,17 +23,129 @@ const std::vector<M> kBevelWheelTwin = {&NTool::mFrontRadius,      &NTool::mBeve
                                         &NTool::mFrontBevelWidth,  &NTool::mBackBevelWidth,
                                         &NTool::mRimlessWidth,     &NTool::mShaftDiameter,
                                         &NTool::mSafetyBevelAngle, &NTool::mSafetyBevelZPosition};
-const std::vector<M> kShankTwin = {&NTool::mToolDiameter, &NTool::mFluteLength,
-                                   &NTool::mShaftDiameter};
-const std::vector<M> kGrooveTwin = {&NTool::mToolDiameter, &NTool::mGrooverWidth,
-                                    &NTool::mGrooverOffset, &NTool::mShaftDiameter,
-                                    &NTool::mSmallShaftDiameter};
+const std::vector<M> kShankGeometry = {&NTool::mToolDiameter, &NTool::mFluteLength,
+                                       &NTool::mShaftDiameter};
+const std::vector<M> kGrooveGeometry = {&NTool::mToolDiameter, &NTool::mGrooverWidth,
+                                        &NTool::mGrooverOffset, &NTool::mShaftDiameter,
+                                        &NTool::mSmallShaftDiameter};
 const std::vector<M> kSafetyBevelTwin = {
     &NTool::mFrontSafetyBevelAngle,  &NTool::mSafetyBevelAngle,     &NTool::mSafetyBevelZPosition,
     &NTool::mSafetyBevelFrontDepth,  &NTool::mSafetyBevelBackDepth, &NTool::mSBOuterCuttingPosition,
     &NTool::mSBInnerCuttingPosition, &NTool::mShaftDiameter};
 
+// What the Corvan tool and the polish wheel store in "tools.xml", in this order.
+const std::vector<M> kChamferedWheelStored = {&NTool::mFrontRadius,
+                                              &NTool::mBevelRadius,
+                                              &NTool::mRimlessRadius,
+                                              &NTool::mBevelZPosition,
+                                              &NTool::mFrontBevelWidth,
+                                              &NTool::mBackBevelWidth,
+                                              &NTool::mRimlessWidth,
+                                              &NTool::mShaftDiameter,
+                                              &NTool::mSafetyBevelAngle,
+                                              &NTool::mSafetyBevelZPosition,
+                                              &NTool::mSafetyBevelFrontDepth,
+                                              &NTool::mSafetyBevelBackDepth,
+                                              &NTool::mSBOuterCuttingPosition,
+                                              &NTool::mSBInnerCuttingPosition};
+
+// One value of a description line.
+struct DescribedValue {
+    const char* format;
+    double value;
+};
+
+// Writes a kind's description: its type, its own values and the holder radius every kind has.
+void DescribeTool(const NTool& tool, const NLogSource* log, const char* kind,
+                  const std::vector<DescribedValue>& values) {
+    if (log == nullptr) {
+        return;
+    }
+    NLog::Write(*log, NLogCategory::Tpl, 6, "   Tool type:  %s", kind);
+    for (const DescribedValue& v : values) {
+        NLog::Write(*log, NLogCategory::Tpl, 6, v.format, v.value);
+    }
+    NLog::Write(*log, NLogCategory::Tpl, 6, "   Holder Radius:  %0.2f",
+                tool.mShaftDiameter.GetValue() / 2.0);
+}
+
+// The description of a bevel wheel; the Corvan tool and the polish wheel add their safety bevel.
+void DescribeBevelWheel(const NTool& tool, const NLogSource* log, const char* kind,
+                        bool safetyBevel) {
+    std::vector<DescribedValue> values = {
+        {"   Front Radius:  %0.2f", tool.GetFrontRadius()},
+        {"   Bevel Radius:  %0.2f", tool.GetBevelRadius()},
+        {"   Rimless Radius:  %0.2f", tool.mRimlessRadius.GetValue()},
+        {"   Bevel Z Position:  %0.2f", tool.GetBevelZPosition()},
+        {"   Front Bevel Width:  %0.2f", tool.mFrontBevelWidth.GetValue()},
+        {"   Back Bevel Width:  %0.2f", tool.mBackBevelWidth.GetValue()},
+        {"   Rimless Width:  %0.2f", tool.GetRimlessWidth()}};
+    if (safetyBevel) {
+        values.push_back({"   Safety Bevel Angle:  %0.2f", tool.GetSafetyBevelAngle()});
+        values.push_back({"   Safety Bevel Z Position:  %0.2f", tool.GetSafetyBevelZPosition()});
+    }
+    DescribeTool(tool, log, kind, values);
+}
+
+// The outline of a bevel wheel from its front bevel to the holder; the rimless face starts where
+// the back bevel ends.
+void AddBevelWheelBody(NToolLayout& layout, const NTool& tool, double backBevelEnd) {
+    const double rimlessEnd = backBevelEnd + tool.GetRimlessWidth();
+    layout.AddPoint(tool.GetFrontRadius(),
+                    tool.GetBevelZPosition() - tool.mFrontBevelWidth.GetValue());
+    layout.AddPoint(tool.GetBevelRadius(), tool.GetBevelZPosition());
+    layout.AddPoint(tool.mRimlessRadius.GetValue(), backBevelEnd);
+    layout.AddPoint(tool.mRimlessRadius.GetValue(), rimlessEnd);
+    layout.AddPoint(tool.mShaftDiameter.GetValue() / 2.0, rimlessEnd);
+}
+
+// The chamfer at the front of a wheel: two points on the axis when the chamfer reaches it, then
+// the end of the chamfer on the front radius.
+void AddChamferedFront(NToolLayout& layout, const NTool& tool) {
+    const double a = Radians(tool.GetSafetyBevelAngle());
+    const double x0 = tool.GetFrontRadius() - tool.GetSafetyBevelZPosition() * std::sin(a);
+    if (x0 < 0.0) {
+        layout.AddPoint(0.0, 0.0);
+        layout.AddPoint(0.0, -x0 * std::tan(Radians(90.0) - a));
+    } else {
+        layout.AddPoint(x0, 0.0);
+    }
+    layout.AddPoint(tool.GetFrontRadius(),
+                    tool.GetBevelZPosition() - tool.GetSafetyBevelZPosition());
+}
+
+// The outline of a shank tool: the cutting part over its length, then the holder.
+void AddShankOutline(NToolLayout& layout, const NTool& tool, double cuttingLength) {
+    layout.AddPoint(tool.GetToolDiameter() / 2.0, 0.0);
+    layout.AddPoint(tool.GetToolDiameter() / 2.0, cuttingLength);
+    layout.AddPoint(tool.mShaftDiameter.GetValue() / 2.0, cuttingLength);
+}
+
 }  // namespace
+
+void NTool::InitWheelProfile(double frontRadius, double bevelRadius, double rimlessRadius,
+                             double bevelZPosition, double frontBevelWidth, double backBevelWidth,
+                             double rimlessWidth) {
+    InitGeometry(&NTool::mFrontRadius, "FrontRadius", 0, 20, frontRadius);
+    InitGeometry(&NTool::mBevelRadius, "BevelRadius", 0, 20, bevelRadius);
+    InitGeometry(&NTool::mRimlessRadius, "RimlessRadius", 0, 20, rimlessRadius);
+    InitGeometry(&NTool::mBevelZPosition, "BevelZPosition", 0, 20, bevelZPosition);
+    InitGeometry(&NTool::mFrontBevelWidth, "FrontBevelWidth", 0, 5, frontBevelWidth);
+    InitGeometry(&NTool::mBackBevelWidth, "BackBevelWidth", 0, 5, backBevelWidth);
+    InitGeometry(&NTool::mRimlessWidth, "RimlessWidth", 0, 50, rimlessWidth);
+}
+
+void NTool::InitSafetyBevelCut(double safetyBevelFrontDepth, double safetyBevelBackDepth,
+                               double sbOuterCuttingPosition, double sbInnerCuttingPosition) {
+    InitGeometry(&NTool::mSafetyBevelFrontDepth, "SafetyBevelFrontDepth", -5, 5,
+                 safetyBevelFrontDepth);
+    InitGeometry(&NTool::mSafetyBevelBackDepth, "SafetyBevelBackDepth", -5, 5,
+                 safetyBevelBackDepth);
+    InitGeometry(&NTool::mSBOuterCuttingPosition, "SBOuterCuttingPosition", 0, 10,
+                 sbOuterCuttingPosition);
+    InitGeometry(&NTool::mSBInnerCuttingPosition, "SBInnerCuttingPosition", 0, 10,
+                 sbInnerCuttingPosition);
+}
 
 // ---- cutter ----
 
@@ -45,50 +159,23 @@ NCutterTool::NCutterTool(int32_t toolId, int32_t type, int32_t profile, int32_t 
     : NTool(toolId, type, profile, typeName, profileName, toolImageFile, toolDetailFile, position,
             toolLife, count, length) {
     mPolishProfile.SetValue(polishProfile, true);
-    InitGeometry(&NTool::mFrontRadius, "FrontRadius", 0, 20, frontRadius);
-    InitGeometry(&NTool::mBevelRadius, "BevelRadius", 0, 20, bevelRadius);
-    InitGeometry(&NTool::mRimlessRadius, "RimlessRadius", 0, 20, rimlessRadius);
-    InitGeometry(&NTool::mBevelZPosition, "BevelZPosition", 0, 20, bevelZPosition);
-    InitGeometry(&NTool::mFrontBevelWidth, "FrontBevelWidth", 0, 5, frontBevelWidth);
-    InitGeometry(&NTool::mBackBevelWidth, "BackBevelWidth", 0, 5, backBevelWidth);
-    InitGeometry(&NTool::mRimlessWidth, "RimlessWidth", 0, 50, rimlessWidth);
+    InitWheelProfile(frontRadius, bevelRadius, rimlessRadius, bevelZPosition, frontBevelWidth,
+                     backBevelWidth, rimlessWidth);
     InitGeometry(&NTool::mShaftDiameter, "ShaftDiameter", 0, 50, shaftDiameter);
     mBackBevelHeight = bevelZPosition + backBevelWidth;
     mDefined = true;
     NCutterTool::BuildLayout();
-    MakeTwin();
-}
-
-void NCutterTool::RestoreFromTwin() {
-    RestoreMembers(kCutterTwin);
-}
-void NCutterTool::SaveToTwin() {
-    SaveMembers(kCutterTwin);
+    MakeTwin(kCutterTwin);
 }
 
 void NCutterTool::BuildLayout() {
-    const double h = mBackBevelHeight;
     mLayout.Clear();
     mLayout.AddPoint(GetFrontRadius(), 0.0);
-    mLayout.AddPoint(GetFrontRadius(), GetBevelZPosition() - mFrontBevelWidth.GetValue());
-    mLayout.AddPoint(GetBevelRadius(), GetBevelZPosition());
-    mLayout.AddPoint(mRimlessRadius.GetValue(), h);
-    mLayout.AddPoint(mRimlessRadius.GetValue(), h + GetRimlessWidth());
-    mLayout.AddPoint(mShaftDiameter.GetValue() / 2.0, h + GetRimlessWidth());
+    AddBevelWheelBody(mLayout, *this, mBackBevelHeight);
 }
 
 void NCutterTool::Describe() {
-    if (mLog) {
-        NLog::Write(*mLog, NLogCategory::Tpl, 6, "   Tool type:  Cutter");
-    }
-    DescribeLine("   Front Radius:  %0.2f", GetFrontRadius());
-    DescribeLine("   Bevel Radius:  %0.2f", GetBevelRadius());
-    DescribeLine("   Rimless Radius:  %0.2f", mRimlessRadius.GetValue());
-    DescribeLine("   Bevel Z Position:  %0.2f", GetBevelZPosition());
-    DescribeLine("   Front Bevel Width:  %0.2f", mFrontBevelWidth.GetValue());
-    DescribeLine("   Back Bevel Width:  %0.2f", mBackBevelWidth.GetValue());
-    DescribeLine("   Rimless Width:  %0.2f", GetRimlessWidth());
-    DescribeLine("   Holder Radius:  %0.2f", mShaftDiameter.GetValue() / 2.0);
+    DescribeBevelWheel(*this, mLog.get(), "Cutter", false);
 }
 
 void NCutterTool::Register() {
@@ -98,24 +185,7 @@ void NCutterTool::Register() {
                  true, true);
 }
 
-// ---- Corvan tool and polish wheel: a bevel wheel with a safety-bevel chamfer ----
-
-namespace {
-
-// The chamfer at the front of a wheel: two points on the axis when the chamfer reaches it.
-void AddChamferStart(NToolLayout& layout, double frontRadius, double angleDegrees,
-                     double zPosition) {
-    const double a = Radians(angleDegrees);
-    const double x0 = frontRadius - zPosition * std::sin(a);
-    if (x0 < 0.0) {
-        layout.AddPoint(0.0, 0.0);
-        layout.AddPoint(0.0, -x0 * std::tan(Radians(90.0) - a));
-    } else {
-        layout.AddPoint(x0, 0.0);
-    }
-}
-
-}  // namespace
+// ---- Corvan tool: a bevel wheel with a safety-bevel chamfer ----
 
 NCorvanTool::NCorvanTool(int32_t toolId, int32_t type, int32_t profile, int32_t polishProfile,
                          const std::string& typeName, const std::string& profileName,
@@ -130,89 +200,35 @@ NCorvanTool::NCorvanTool(int32_t toolId, int32_t type, int32_t profile, int32_t 
     : NTool(toolId, type, profile, typeName, profileName, toolImageFile, toolDetailFile, position,
             toolLife, count, length) {
     mPolishProfile.SetValue(polishProfile, true);
-    InitGeometry(&NTool::mFrontRadius, "FrontRadius", 0, 20, frontRadius);
-    InitGeometry(&NTool::mBevelRadius, "BevelRadius", 0, 20, bevelRadius);
-    InitGeometry(&NTool::mRimlessRadius, "RimlessRadius", 0, 20, rimlessRadius);
-    InitGeometry(&NTool::mBevelZPosition, "BevelZPosition", 0, 20, bevelZPosition);
-    InitGeometry(&NTool::mFrontBevelWidth, "FrontBevelWidth", 0, 5, frontBevelWidth);
-    InitGeometry(&NTool::mBackBevelWidth, "BackBevelWidth", 0, 5, backBevelWidth);
-    InitGeometry(&NTool::mRimlessWidth, "RimlessWidth", 0, 50, rimlessWidth);
+    InitWheelProfile(frontRadius, bevelRadius, rimlessRadius, bevelZPosition, frontBevelWidth,
+                     backBevelWidth, rimlessWidth);
     InitGeometry(&NTool::mSafetyBevelAngle, "SafetyBevelAngle", 0, 90, safetyBevelAngle);
     InitGeometry(&NTool::mSafetyBevelZPosition, "SafetyBevelZPosition", 0, 20,
                  safetyBevelZPosition);
-    InitGeometry(&NTool::mSafetyBevelFrontDepth, "SafetyBevelFrontDepth", -5, 5,
-                 safetyBevelFrontDepth);
-    InitGeometry(&NTool::mSafetyBevelBackDepth, "SafetyBevelBackDepth", -5, 5,
-                 safetyBevelBackDepth);
-    InitGeometry(&NTool::mSBOuterCuttingPosition, "SBOuterCuttingPosition", 0, 10,
-                 sbOuterCuttingPosition);
-    InitGeometry(&NTool::mSBInnerCuttingPosition, "SBInnerCuttingPosition", 0, 10,
-                 sbInnerCuttingPosition);
+    InitSafetyBevelCut(safetyBevelFrontDepth, safetyBevelBackDepth, sbOuterCuttingPosition,
+                       sbInnerCuttingPosition);
     InitGeometry(&NTool::mShaftDiameter, "ShaftDiameter", 0, 50, shaftDiameter);
     mBackBevelHeight = bevelZPosition + backBevelWidth;
     mDefined = true;
     NCorvanTool::BuildLayout();
-    MakeTwin();
-}
-
-void NCorvanTool::RestoreFromTwin() {
-    RestoreMembers(kBevelWheelTwin);
-}
-void NCorvanTool::SaveToTwin() {
-    SaveMembers(kBevelWheelTwin);
+    MakeTwin(kBevelWheelTwin);
 }
 
 void NCorvanTool::BuildLayout() {
-    const double h = mBackBevelHeight;
     mLayout.Clear();
-    AddChamferStart(mLayout, GetFrontRadius(), GetSafetyBevelAngle(), GetSafetyBevelZPosition());
-    mLayout.AddPoint(GetFrontRadius(), GetBevelZPosition() - GetSafetyBevelZPosition());
-    mLayout.AddPoint(GetFrontRadius(), GetBevelZPosition() - mFrontBevelWidth.GetValue());
-    mLayout.AddPoint(GetBevelRadius(), GetBevelZPosition());
-    mLayout.AddPoint(mRimlessRadius.GetValue(), h);
-    mLayout.AddPoint(mRimlessRadius.GetValue(), h + GetRimlessWidth());
-    mLayout.AddPoint(mShaftDiameter.GetValue() / 2.0, h + GetRimlessWidth());
+    AddChamferedFront(mLayout, *this);
+    AddBevelWheelBody(mLayout, *this, mBackBevelHeight);
 }
-
-namespace {
-
-void DescribeBevelWheel(const NTool& tool, const char* header, const NLogSource* log) {
-    if (log == nullptr) {
-        return;
-    }
-    auto line = [log](const char* format, double value) {
-        NLog::Write(*log, NLogCategory::Tpl, 6, format, value);
-    };
-    NLog::Write(*log, NLogCategory::Tpl, 6, "%s", header);
-    line("   Front Radius:  %0.2f", tool.GetFrontRadius());
-    line("   Bevel Radius:  %0.2f", tool.GetBevelRadius());
-    line("   Rimless Radius:  %0.2f", tool.mRimlessRadius.GetValue());
-    line("   Bevel Z Position:  %0.2f", tool.GetBevelZPosition());
-    line("   Front Bevel Width:  %0.2f", tool.mFrontBevelWidth.GetValue());
-    line("   Back Bevel Width:  %0.2f", tool.mBackBevelWidth.GetValue());
-    line("   Rimless Width:  %0.2f", tool.GetRimlessWidth());
-    line("   Safety Bevel Angle:  %0.2f", tool.GetSafetyBevelAngle());
-    line("   Safety Bevel Z Position:  %0.2f", tool.GetSafetyBevelZPosition());
-    line("   Holder Radius:  %0.2f", tool.mShaftDiameter.GetValue() / 2.0);
-}
-
-}  // namespace
 
 void NCorvanTool::Describe() {
-    DescribeBevelWheel(*this, "   Tool type:  Corvan", mLog.get());
+    DescribeBevelWheel(*this, mLog.get(), "Corvan", true);
 }
 
 void NCorvanTool::Register() {
-    RegisterKind({&NTool::mFrontRadius, &NTool::mBevelRadius, &NTool::mRimlessRadius,
-                  &NTool::mBevelZPosition, &NTool::mFrontBevelWidth, &NTool::mBackBevelWidth,
-                  &NTool::mRimlessWidth, &NTool::mShaftDiameter, &NTool::mSafetyBevelAngle,
-                  &NTool::mSafetyBevelZPosition, &NTool::mSafetyBevelFrontDepth,
-                  &NTool::mSafetyBevelBackDepth, &NTool::mSBOuterCuttingPosition,
-                  &NTool::mSBInnerCuttingPosition},
-                 true, false);
+    RegisterKind(kChamferedWheelStored, true, false);
 }
 
-// ---- polish wheel ----
+// ---- polish wheel: a bevel wheel with a safety-bevel chamfer ----
 
 NPolishTool::NPolishTool(int32_t toolId, int32_t type, int32_t profile, int32_t cutterProfile,
                          const std::string& typeName, const std::string& profileName,
@@ -228,65 +244,35 @@ NPolishTool::NPolishTool(int32_t toolId, int32_t type, int32_t profile, int32_t 
     : NTool(toolId, type, profile, typeName, profileName, toolImageFile, toolDetailFile, position,
             toolLife, count, length) {
     mCutterProfile.SetValue(cutterProfile, true);
-    InitGeometry(&NTool::mFrontRadius, "FrontRadius", 0, 20, frontRadius);
-    InitGeometry(&NTool::mBevelRadius, "BevelRadius", 0, 20, bevelRadius);
-    InitGeometry(&NTool::mRimlessRadius, "RimlessRadius", 0, 20, rimlessRadius);
-    InitGeometry(&NTool::mBevelZPosition, "BevelZPosition", 0, 20, bevelZPosition);
-    InitGeometry(&NTool::mFrontBevelWidth, "FrontBevelWidth", 0, 5, frontBevelWidth);
-    InitGeometry(&NTool::mBackBevelWidth, "BackBevelWidth", 0, 5, backBevelWidth);
-    InitGeometry(&NTool::mRimlessWidth, "RimlessWidth", 0, 50, rimlessWidth);
+    InitWheelProfile(frontRadius, bevelRadius, rimlessRadius, bevelZPosition, frontBevelWidth,
+                     backBevelWidth, rimlessWidth);
     InitGeometry(&NTool::mSafetyBevelAngle, "SafetyBevelAngle", 0, 90, safetyBevelAngle);
     InitGeometry(&NTool::mSafetyBevelZPosition, "SafetyBevelZPosition", 0, 20,
                  safetyBevelZPosition);
     InitGeometry(&NTool::mSafetyBevelLensRPM, "SafetyBevelLensRPM", 0, 15, safetyBevelLensRPM);
     InitGeometry(&NTool::mSafetyBevelMotorRPM, "SafetyBevelMotorRPM", 0, 20, safetyBevelMotorRPM);
-    InitGeometry(&NTool::mSafetyBevelFrontDepth, "SafetyBevelFrontDepth", -5, 5,
-                 safetyBevelFrontDepth);
-    InitGeometry(&NTool::mSafetyBevelBackDepth, "SafetyBevelBackDepth", -5, 5,
-                 safetyBevelBackDepth);
-    InitGeometry(&NTool::mSBOuterCuttingPosition, "SBOuterCuttingPosition", 0, 10,
-                 sbOuterCuttingPosition);
-    InitGeometry(&NTool::mSBInnerCuttingPosition, "SBInnerCuttingPosition", 0, 10,
-                 sbInnerCuttingPosition);
+    InitSafetyBevelCut(safetyBevelFrontDepth, safetyBevelBackDepth, sbOuterCuttingPosition,
+                       sbInnerCuttingPosition);
     InitGeometry(&NTool::mShaftDiameter, "ShaftDiameter", 0, 50, shaftDiameter);
     mBackBevelHeight = GetBevelZPosition() + mBackBevelWidth.GetValue();
     mDefined = true;
     NPolishTool::BuildLayout();
-    MakeTwin();
-}
-
-void NPolishTool::RestoreFromTwin() {
-    RestoreMembers(kBevelWheelTwin);
-}
-void NPolishTool::SaveToTwin() {
-    SaveMembers(kBevelWheelTwin);
+    MakeTwin(kBevelWheelTwin);
 }
 
 void NPolishTool::BuildLayout() {
     mLayout.Clear();
-    AddChamferStart(mLayout, GetFrontRadius(), GetSafetyBevelAngle(), GetSafetyBevelZPosition());
-    mLayout.AddPoint(GetFrontRadius(), GetBevelZPosition() - GetSafetyBevelZPosition());
-    mLayout.AddPoint(GetFrontRadius(), GetBevelZPosition() - mFrontBevelWidth.GetValue());
-    mLayout.AddPoint(GetBevelRadius(), GetBevelZPosition());
+    AddChamferedFront(mLayout, *this);
     // The polish wheel follows its current back bevel, unlike the cutters.
-    const double b = GetBackBevelZ();
-    mLayout.AddPoint(mRimlessRadius.GetValue(), b);
-    mLayout.AddPoint(mRimlessRadius.GetValue(), b + GetRimlessWidth());
-    mLayout.AddPoint(mShaftDiameter.GetValue() / 2.0, b + GetRimlessWidth());
+    AddBevelWheelBody(mLayout, *this, GetBackBevelZ());
 }
 
 void NPolishTool::Describe() {
-    DescribeBevelWheel(*this, "   Tool type:  Polish", mLog.get());
+    DescribeBevelWheel(*this, mLog.get(), "Polish", true);
 }
 
 void NPolishTool::Register() {
-    RegisterKind({&NTool::mFrontRadius, &NTool::mBevelRadius, &NTool::mRimlessRadius,
-                  &NTool::mBevelZPosition, &NTool::mFrontBevelWidth, &NTool::mBackBevelWidth,
-                  &NTool::mRimlessWidth, &NTool::mShaftDiameter, &NTool::mSafetyBevelAngle,
-                  &NTool::mSafetyBevelZPosition, &NTool::mSafetyBevelFrontDepth,
-                  &NTool::mSafetyBevelBackDepth, &NTool::mSBOuterCuttingPosition,
-                  &NTool::mSBInnerCuttingPosition},
-                 false, false);
+    RegisterKind(kChamferedWheelStored, false, false);
 }
 
 // ---- drill-mill ----
@@ -303,35 +289,22 @@ NDrillTool::NDrillTool(int32_t toolId, int32_t type, int32_t profile, const std:
     InitGeometry(&NTool::mShaftDiameter, "ShaftDiameter", 0, 50, shaftDiameter);
     mDefined = true;
     NDrillTool::BuildLayout();
-    MakeTwin();
-}
-
-void NDrillTool::RestoreFromTwin() {
-    RestoreMembers(kShankTwin);
-}
-void NDrillTool::SaveToTwin() {
-    SaveMembers(kShankTwin);
+    MakeTwin(kShankGeometry);
 }
 
 void NDrillTool::BuildLayout() {
     mLayout.Clear();
-    mLayout.AddPoint(GetToolDiameter() / 2.0, 0.0);
-    mLayout.AddPoint(GetToolDiameter() / 2.0, GetFluteLength());
-    mLayout.AddPoint(mShaftDiameter.GetValue() / 2.0, GetFluteLength());
+    AddShankOutline(mLayout, *this, GetFluteLength());
 }
 
 void NDrillTool::Describe() {
-    if (mLog) {
-        NLog::Write(*mLog, NLogCategory::Tpl, 6, "   Tool type:  Drill");
-    }
-    DescribeLine("   Drill Radius:  %0.2f", GetToolDiameter() / 2.0);
-    DescribeLine("   Flute Length:  %0.2f", GetFluteLength());
-    DescribeLine("   Holder Radius:  %0.2f", mShaftDiameter.GetValue() / 2.0);
+    DescribeTool(*this, mLog.get(), "Drill",
+                 {{"   Drill Radius:  %0.2f", GetToolDiameter() / 2.0},
+                  {"   Flute Length:  %0.2f", GetFluteLength()}});
 }
 
 void NDrillTool::Register() {
-    RegisterKind({&NTool::mToolDiameter, &NTool::mFluteLength, &NTool::mShaftDiameter}, false,
-                 false);
+    RegisterKind(kShankGeometry, false, false);
 }
 
 // ---- mill ----
@@ -351,30 +324,18 @@ NMillTool::NMillTool(int32_t toolId, int32_t type, int32_t profile, const std::s
     // A mill carves; it never roughs with a spiral.
     mDefined = false;
     NMillTool::BuildLayout();
-    MakeTwin();
-}
-
-void NMillTool::RestoreFromTwin() {
-    RestoreMembers(kShankTwin);
-}
-void NMillTool::SaveToTwin() {
-    SaveMembers(kShankTwin);
+    MakeTwin(kShankGeometry);
 }
 
 void NMillTool::BuildLayout() {
     mLayout.Clear();
-    mLayout.AddPoint(GetToolDiameter() / 2.0, 0.0);
-    mLayout.AddPoint(GetToolDiameter() / 2.0, GetFluteLength());
-    mLayout.AddPoint(mShaftDiameter.GetValue() / 2.0, GetFluteLength());
+    AddShankOutline(mLayout, *this, GetFluteLength());
 }
 
 void NMillTool::Describe() {
-    if (mLog) {
-        NLog::Write(*mLog, NLogCategory::Tpl, 6, "   Tool type:  Mill");
-    }
-    DescribeLine("   Rimless Radius:  %0.2f", GetToolDiameter() / 2.0);
-    DescribeLine("   Length:  %0.2f", GetFluteLength());
-    DescribeLine("   Holder Radius:  %0.2f", mShaftDiameter.GetValue() / 2.0);
+    DescribeTool(*this, mLog.get(), "Mill",
+                 {{"   Rimless Radius:  %0.2f", GetToolDiameter() / 2.0},
+                  {"   Length:  %0.2f", GetFluteLength()}});
 }
 
 void NMillTool::Register() {
@@ -399,37 +360,23 @@ NGrooveTool::NGrooveTool(int32_t toolId, int32_t type, int32_t profile, const st
     InitGeometry(&NTool::mSmallShaftDiameter, "SmallShaftDiameter", 0, 50, smallShaftDiameter);
     mDefined = true;
     NGrooveTool::BuildLayout();
-    MakeTwin();
-}
-
-void NGrooveTool::RestoreFromTwin() {
-    RestoreMembers(kGrooveTwin);
-}
-void NGrooveTool::SaveToTwin() {
-    SaveMembers(kGrooveTwin);
+    MakeTwin(kGrooveGeometry);
 }
 
 void NGrooveTool::BuildLayout() {
     mLayout.Clear();
-    mLayout.AddPoint(GetToolDiameter() / 2.0, 0.0);
-    mLayout.AddPoint(GetToolDiameter() / 2.0, GetGrooverWidth());
-    mLayout.AddPoint(mShaftDiameter.GetValue() / 2.0, GetGrooverWidth());
+    AddShankOutline(mLayout, *this, GetGrooverWidth());
 }
 
 void NGrooveTool::Describe() {
-    if (mLog) {
-        NLog::Write(*mLog, NLogCategory::Tpl, 6, "   Tool type:  Groove");
-    }
-    DescribeLine("   Wheel Radius:  %0.2f", GetToolDiameter() / 2.0);
-    DescribeLine("   Wheel Width:  %0.2f", GetGrooverWidth());
-    DescribeLine("   Wheel Offset:  %0.2f", GetGrooverOffset());
-    DescribeLine("   Holder Radius:  %0.2f", mShaftDiameter.GetValue() / 2.0);
+    DescribeTool(*this, mLog.get(), "Groove",
+                 {{"   Wheel Radius:  %0.2f", GetToolDiameter() / 2.0},
+                  {"   Wheel Width:  %0.2f", GetGrooverWidth()},
+                  {"   Wheel Offset:  %0.2f", GetGrooverOffset()}});
 }
 
 void NGrooveTool::Register() {
-    RegisterKind({&NTool::mToolDiameter, &NTool::mGrooverWidth, &NTool::mGrooverOffset,
-                  &NTool::mShaftDiameter, &NTool::mSmallShaftDiameter},
-                 false, false);
+    RegisterKind(kGrooveGeometry, false, false);
 }
 
 // ---- safety-bevel tool ----
@@ -452,25 +399,12 @@ NSafetyBevelTool::NSafetyBevelTool(int32_t toolId, int32_t type, int32_t profile
     InitGeometry(&NTool::mFrontSafetyBevelAngle, "FrontSafetyBevelAngle", 0, 90,
                  frontSafetyBevelAngle);
     InitGeometry(&NTool::mSafetyBevelAngle, "BackSafetyBevelAngle", 0, 90, backSafetyBevelAngle);
-    InitGeometry(&NTool::mSafetyBevelFrontDepth, "SafetyBevelFrontDepth", -5, 5,
-                 safetyBevelFrontDepth);
-    InitGeometry(&NTool::mSafetyBevelBackDepth, "SafetyBevelBackDepth", -5, 5,
-                 safetyBevelBackDepth);
-    InitGeometry(&NTool::mSBOuterCuttingPosition, "SBOuterCuttingPosition", 0, 10,
-                 sbOuterCuttingPosition);
-    InitGeometry(&NTool::mSBInnerCuttingPosition, "SBInnerCuttingPosition", 0, 10,
-                 sbInnerCuttingPosition);
+    InitSafetyBevelCut(safetyBevelFrontDepth, safetyBevelBackDepth, sbOuterCuttingPosition,
+                       sbInnerCuttingPosition);
     InitGeometry(&NTool::mShaftDiameter, "ShaftDiameter", 0, 50, shaftDiameter);
     mDefined = true;
     NSafetyBevelTool::BuildLayout();
-    MakeTwin();
-}
-
-void NSafetyBevelTool::RestoreFromTwin() {
-    RestoreMembers(kSafetyBevelTwin);
-}
-void NSafetyBevelTool::SaveToTwin() {
-    SaveMembers(kSafetyBevelTwin);
+    MakeTwin(kSafetyBevelTwin);
 }
 
 void NSafetyBevelTool::BuildLayout() {
@@ -484,14 +418,11 @@ void NSafetyBevelTool::BuildLayout() {
 }
 
 void NSafetyBevelTool::Describe() {
-    if (mLog) {
-        NLog::Write(*mLog, NLogCategory::Tpl, 6, "   Tool type:  Safety Bevel");
-    }
-    DescribeLine("   Safety Bevel Radius:  %0.2f", GetFrontRadius());
-    DescribeLine("   Safety Bevel Z Position:  %0.2f", GetSafetyBevelZPosition());
-    DescribeLine("   Front Safety Bevel Angle:  %0.2f", GetFrontSafetyBevelAngle());
-    DescribeLine("   Back Safety Bevel Angle:  %0.2f", GetSafetyBevelAngle());
-    DescribeLine("   Holder Radius:  %0.2f", mShaftDiameter.GetValue() / 2.0);
+    DescribeTool(*this, mLog.get(), "Safety Bevel",
+                 {{"   Safety Bevel Radius:  %0.2f", GetFrontRadius()},
+                  {"   Safety Bevel Z Position:  %0.2f", GetSafetyBevelZPosition()},
+                  {"   Front Safety Bevel Angle:  %0.2f", GetFrontSafetyBevelAngle()},
+                  {"   Back Safety Bevel Angle:  %0.2f", GetSafetyBevelAngle()}});
 }
 
 void NSafetyBevelTool::Register() {
