@@ -237,8 +237,9 @@ int NErrorHandler::ErrorCode(int32_t code, uint32_t /*unused*/, const char* file
     }
     std::vector<int32_t> pending;
     std::string commandError;
+    uint64_t mark = 0;
     if (list != nullptr) {
-        list->Get(pending, commandError);
+        mark = list->Get(pending, commandError);
     }
     NLog::Write(mLogSource, NLogCategory::Ui, 4, "ErrorCode: %d PLCErrorList Size: %d",
                 static_cast<int>(code), static_cast<int>(pending.size()));
@@ -270,7 +271,7 @@ int NErrorHandler::ErrorCode(int32_t code, uint32_t /*unused*/, const char* file
                 std::string(look.englishTitle).c_str(), body.c_str(), AnswerWord(answer));
     NLog::Write(mLogSource, NLogCategory::Cycle, 4, "Clear PLC Error List");
     if (list != nullptr) {
-        list->ClearShown(pending.size(), commandError);
+        list->ClearShown(pending.size(), commandError, mark);
     }
     return answer;
 }
