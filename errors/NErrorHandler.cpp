@@ -14,23 +14,34 @@ std::string StartupTime(const std::string& given) {
 
 }  // namespace
 
-NErrorHandler::NBoxTurn::NBoxTurn(NErrorHandler& handler) : mHandler(handler) {
+NErrorHandler::NBoxTurn::NBoxTurn(NErrorHandler& handler, bool showsBox) : mHandler(handler) {
+    const bool displayThread = showsBox && mHandler.mService.IsDisplayThread();
     std::unique_lock<std::mutex> lock(mHandler.mBoxLock);
+    auto& open = mHandler.mOpenBoxes;
     const std::thread::id me = std::this_thread::get_id();
-    if (mHandler.mBoxDepth > 0 && mHandler.mBoxOwner == me) {
-        // A report from inside the open box's own event loop: waiting would never end.
-        ++mHandler.mBoxDepth;
+    const auto mine = open.find(me);
+    if (mine != open.end()) {
+        // A report from inside this thread's open box (its dialog's own event loop): waiting
+        // would never end.
+        ++mine->second;
         return;
     }
-    mHandler.mBoxFree.wait(lock, [this] { return mHandler.mBoxDepth == 0; });
-    mHandler.mBoxOwner = me;
-    mHandler.mBoxDepth = 1;
+    if (!displayThread) {
+        mHandler.mBoxFree.wait(lock, [&open] { return open.empty(); });
+    }
+    // The display thread goes on top of a box of another thread: that box needs this thread
+    // to be shown and answered.
+    open[me] = 1;
 }
 
 NErrorHandler::NBoxTurn::~NBoxTurn() {
     const std::lock_guard<std::mutex> lock(mHandler.mBoxLock);
-    if (--mHandler.mBoxDepth == 0) {
-        mHandler.mBoxOwner = std::thread::id();
+    auto& open = mHandler.mOpenBoxes;
+    const auto mine = open.find(std::this_thread::get_id());
+    if (mine != open.end() && --mine->second == 0) {
+        open.erase(mine);
+    }
+    if (open.empty()) {
         mHandler.mBoxFree.notify_all();
     }
 }
@@ -66,8 +77,8 @@ void NErrorHandler::SetTimeSource(std::function<std::string()> source) {
 }
 
 void NErrorHandler::SetPlcErrorList(NPlcErrorList* list) {
-    // Waits for an open box, which may be listing the old list.
-    const NBoxTurn turn(*this);
+    // Waits for every open box, which may be listing the old list.
+    const NBoxTurn turn(*this, false);
     const std::lock_guard<std::mutex> lock(mSourcesLock);
     mPlcErrors = list;
 }
