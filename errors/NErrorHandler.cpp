@@ -14,23 +14,34 @@ std::string StartupTime(const std::string& given) {
 
 }  // namespace
 
-NErrorHandler::NBoxTurn::NBoxTurn(NErrorHandler& handler) : mHandler(handler) {
+NErrorHandler::NBoxTurn::NBoxTurn(NErrorHandler& handler, bool showsBox) : mHandler(handler) {
+    const bool displayThread = showsBox && mHandler.mService.IsDisplayThread();
     std::unique_lock<std::mutex> lock(mHandler.mBoxLock);
+    auto& open = mHandler.mOpenBoxes;
     const std::thread::id me = std::this_thread::get_id();
-    if (mHandler.mBoxDepth > 0 && mHandler.mBoxOwner == me) {
-        // A report from inside the open box's own event loop: waiting would never end.
-        ++mHandler.mBoxDepth;
+    const auto mine = open.find(me);
+    if (mine != open.end()) {
+        // A report from inside this thread's open box (its dialog's own event loop): waiting
+        // would never end.
+        ++mine->second;
         return;
     }
-    mHandler.mBoxFree.wait(lock, [this] { return mHandler.mBoxDepth == 0; });
-    mHandler.mBoxOwner = me;
-    mHandler.mBoxDepth = 1;
+    if (!displayThread) {
+        mHandler.mBoxFree.wait(lock, [&open] { return open.empty(); });
+    }
+    // The display thread goes on top of a box of another thread: that box needs this thread
+    // to be shown and answered.
+    open[me] = 1;
 }
 
 NErrorHandler::NBoxTurn::~NBoxTurn() {
     const std::lock_guard<std::mutex> lock(mHandler.mBoxLock);
-    if (--mHandler.mBoxDepth == 0) {
-        mHandler.mBoxOwner = std::thread::id();
+    auto& open = mHandler.mOpenBoxes;
+    const auto mine = open.find(std::this_thread::get_id());
+    if (mine != open.end() && --mine->second == 0) {
+        open.erase(mine);
+    }
+    if (open.empty()) {
         mHandler.mBoxFree.notify_all();
     }
 }
@@ -66,8 +77,8 @@ void NErrorHandler::SetTimeSource(std::function<std::string()> source) {
 }
 
 void NErrorHandler::SetPlcErrorList(NPlcErrorList* list) {
-    // Waits for an open box, which may be listing the old list.
-    const NBoxTurn turn(*this);
+    // Waits for every open box, which may be listing the old list.
+    const NBoxTurn turn(*this, false);
     const std::lock_guard<std::mutex> lock(mSourcesLock);
     mPlcErrors = list;
 }
@@ -237,8 +248,9 @@ int NErrorHandler::ErrorCode(int32_t code, uint32_t /*unused*/, const char* file
     }
     std::vector<int32_t> pending;
     std::string commandError;
+    uint64_t mark = 0;
     if (list != nullptr) {
-        list->Get(pending, commandError);
+        mark = list->Get(pending, commandError);
     }
     NLog::Write(mLogSource, NLogCategory::Ui, 4, "ErrorCode: %d PLCErrorList Size: %d",
                 static_cast<int>(code), static_cast<int>(pending.size()));
@@ -270,7 +282,7 @@ int NErrorHandler::ErrorCode(int32_t code, uint32_t /*unused*/, const char* file
                 std::string(look.englishTitle).c_str(), body.c_str(), AnswerWord(answer));
     NLog::Write(mLogSource, NLogCategory::Cycle, 4, "Clear PLC Error List");
     if (list != nullptr) {
-        list->ClearShown(pending.size(), commandError);
+        list->ClearShown(pending.size(), commandError, mark);
     }
     return answer;
 }

@@ -6,7 +6,8 @@
 // One box is on screen at a time. A report that arrives from another thread while a box is
 // open waits for its turn and is then shown and recorded like any other; nothing is answered
 // for the operator unseen. A report made on the thread that shows the open box (from inside
-// the dialog's own event loop) is shown at once, on top.
+// the dialog's own event loop), or on the thread that puts the boxes on screen, is shown at
+// once, on top: waiting there would stop the very box it waits for.
 
 #include <atomic>
 #include <condition_variable>
@@ -106,7 +107,8 @@ private:
     // Lets one box be open at a time across threads (see the class comment).
     class NBoxTurn {
     public:
-        explicit NBoxTurn(NErrorHandler& handler);
+        // `showsBox` is false for a caller that shows no box and only needs every box closed.
+        explicit NBoxTurn(NErrorHandler& handler, bool showsBox = true);
         ~NBoxTurn();
         NBoxTurn(const NBoxTurn&) = delete;
         NBoxTurn& operator=(const NBoxTurn&) = delete;
@@ -145,10 +147,9 @@ private:
     std::function<std::string()> mTimeSource;
     NPlcErrorList* mPlcErrors = nullptr;
 
-    // guards mBoxOwner and mBoxDepth: the thread whose box is open, and how many of its boxes
-    // are open (nested reports on that thread)
+    // guards mOpenBoxes: for each thread with a box open, how many of its boxes are open
+    // (nested reports on that thread)
     std::mutex mBoxLock;
     std::condition_variable mBoxFree;
-    std::thread::id mBoxOwner;
-    int mBoxDepth = 0;
+    std::map<std::thread::id, int> mOpenBoxes;
 };

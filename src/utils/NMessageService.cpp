@@ -79,3 +79,13 @@ std::vector<NScriptedMessageService::NShownBox> NScriptedMessageService::GetShow
     const std::lock_guard<std::mutex> lock(mLock);
     return mShown;
 }
+
+void NScriptedMessageService::SetDisplayThread(std::thread::id id) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    mDisplayThread = id;
+}
+
+bool NScriptedMessageService::IsDisplayThread() const {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mDisplayThread != std::thread::id() && mDisplayThread == std::this_thread::get_id();
+}

@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace NMessageBox {
@@ -43,6 +44,9 @@ public:
     // Shows one box and blocks until it is answered. Never call it on the GUI thread while
     // that thread waits for the caller.
     virtual int Show(const std::string& caption, const std::string& text, uint32_t flags) = 0;
+    // True on the thread that puts the boxes on screen (the GUI thread). A box asked for from
+    // another thread needs that thread, so it must never be made to wait for such a box.
+    virtual bool IsDisplayThread() const { return false; }
 };
 
 // Answers boxes from a script instead of an operator, and keeps every box it was shown. An
@@ -74,6 +78,10 @@ public:
 
     std::vector<NShownBox> GetShown() const;
 
+    // Names the thread that plays the part of the GUI thread (none by default).
+    void SetDisplayThread(std::thread::id id);
+    bool IsDisplayThread() const override;
+
     static int FirstButtonAnswer(uint32_t flags);
 
 private:
@@ -87,4 +95,5 @@ private:
     size_t mMostOpen = 0;
     // Boxes let go so far; the box shown n-th (from 0) closes when mReleased > n.
     size_t mReleased = 0;
+    std::thread::id mDisplayThread;
 };

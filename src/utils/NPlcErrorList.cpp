@@ -65,16 +65,22 @@ size_t NPlcErrorList::Size() const {
     return mCodes.size();
 }
 
-void NPlcErrorList::Get(std::vector<int32_t>& codes, std::string& commandErrorText) const {
+uint64_t NPlcErrorList::Get(std::vector<int32_t>& codes, std::string& commandErrorText) const {
     const std::lock_guard<std::mutex> lock(mLock);
     codes = mCodes;
     commandErrorText = mCommandErrorText;
+    return mFirst;
 }
 
-void NPlcErrorList::ClearShown(size_t shownCount, const std::string& shownText) {
+void NPlcErrorList::ClearShown(size_t shownCount, const std::string& shownText, uint64_t mark) {
     const std::lock_guard<std::mutex> lock(mLock);
-    mCodes.erase(mCodes.begin(),
-                 mCodes.begin() + static_cast<std::ptrdiff_t>(std::min(shownCount, mCodes.size())));
+    // Codes only ever leave from the front, so the shown codes still pending are the first ones
+    // up to the running number mark + shownCount; those removed meanwhile are not counted twice.
+    const uint64_t shownEnd = mark + shownCount;
+    const uint64_t pendingShown = shownEnd > mFirst ? shownEnd - mFirst : 0;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(pendingShown, mCodes.size()));
+    mCodes.erase(mCodes.begin(), mCodes.begin() + static_cast<std::ptrdiff_t>(count));
+    mFirst += count;
     if (mCommandErrorText == shownText) {
         mCommandErrorText.clear();
     }
@@ -82,6 +88,7 @@ void NPlcErrorList::ClearShown(size_t shownCount, const std::string& shownText) 
 
 void NPlcErrorList::ClearPlcErrors() {
     const std::lock_guard<std::mutex> lock(mLock);
+    mFirst += mCodes.size();
     mCodes.clear();
     mCommandErrorText.clear();
 }

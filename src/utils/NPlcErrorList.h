@@ -33,17 +33,22 @@ public:
     std::string GetCommandErrorText() const;
     size_t Size() const;
 
-    // Copies the list and the command-error text in one step.
-    void Get(std::vector<int32_t>& codes, std::string& commandErrorText) const;
-    // Removes what a box has shown: the first `shownCount` codes, and the command-error text
-    // when it is still `shownText`. Errors that arrived while the box was open stay pending.
-    void ClearShown(size_t shownCount, const std::string& shownText);
+    // Copies the list and the command-error text in one step. Answers a mark of where the copy
+    // starts, for ClearShown.
+    uint64_t Get(std::vector<int32_t>& codes, std::string& commandErrorText) const;
+    // Removes what a box has shown: the `shownCount` codes copied by the Get that answered
+    // `mark`, as far as they are still pending, and the command-error text when it is still
+    // `shownText`. Errors that arrived while the box was open stay pending, also when the list
+    // was emptied meanwhile.
+    void ClearShown(size_t shownCount, const std::string& shownText, uint64_t mark);
     // Empties the list and the command-error text.
     void ClearPlcErrors();
 
 private:
-    // guards mCodes and mCommandErrorText
+    // guards mCodes, mFirst and mCommandErrorText
     mutable std::mutex mLock;
     std::vector<int32_t> mCodes;
+    // How many codes were ever removed from the list: the running number of mCodes[0].
+    uint64_t mFirst = 0;
     std::string mCommandErrorText;
 };

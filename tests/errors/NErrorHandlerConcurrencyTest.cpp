@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ErrorsTestSupport.h"
+#include "src/utils/NClock.h"
 
 namespace {
 
@@ -46,6 +47,48 @@ TEST(NErrorHandlerConcurrency, ASecondReportWaitsForTheOpenBoxAndIsShownAfterIt)
     const std::string history = f.History();
     EXPECT_EQ(Count(history, "CODE:  "), 2u);
     EXPECT_LT(history.find("[Error]11105"), history.find("[Error]11107"));
+}
+
+// The thread that puts boxes on screen must not wait for another thread's box: that box needs
+// it to be shown and answered, so waiting would hang the program.
+TEST(NErrorHandlerConcurrency, TheDisplayThreadsReportGoesOnTopOfAnotherThreadsOpenBox) {
+    HandlerFixture f;
+    f.service.SetHold(true);
+    std::thread worker([&] { f.handler->ErrorCode(6015, 0, "monitor.cpp", 1); });
+    ASSERT_TRUE(f.service.WaitForShown(1, 5000));
+    std::atomic<int> displayAnswer{0};
+    std::thread display([&] {
+        f.service.SetDisplayThread(std::this_thread::get_id());
+        displayAnswer = f.handler->Report(6250, NMessageBox::kYesNo, "job.cpp", 2, {11.0});
+    });
+    const bool shownOnTop = f.service.WaitForShown(2, 5000);
+    f.service.SetHold(false);
+    display.join();
+    worker.join();
+    EXPECT_TRUE(shownOnTop);
+    EXPECT_EQ(displayAnswer.load(), NMessageBox::kAnswerYes);
+    EXPECT_EQ(f.service.GetMostOpenAtOnce(), 2u);
+    EXPECT_EQ(Count(f.History(), "CODE:  "), 2u);
+
+    // A thread that only needs every box closed still waits for them, also on the display
+    // thread: a box may be listing the pending errors being replaced.
+    f.service.SetHold(true);
+    std::thread again([&] { f.handler->ErrorCode(6015, 0, "monitor.cpp", 3); });
+    ASSERT_TRUE(f.service.WaitForShown(3, 5000));
+    std::atomic<bool> replaced{false};
+    NPlcErrorList list;
+    std::thread display2([&] {
+        f.service.SetDisplayThread(std::this_thread::get_id());
+        f.handler->SetPlcErrorList(&list);
+        replaced = true;
+    });
+    NUtils::NClock::Sleep(50);
+    EXPECT_FALSE(replaced.load());
+    f.service.ReleaseOne();
+    display2.join();
+    again.join();
+    EXPECT_TRUE(replaced.load());
+    f.handler->SetPlcErrorList(nullptr);
 }
 
 TEST(NErrorHandlerConcurrency, ManyThreadsReportingKeepEveryRecordWhole) {

@@ -38,11 +38,34 @@ TEST(NPlcErrorList, ClearShownKeepsWhatArrivedMeanwhile) {
     list.SetCommandErrorText("aborted");
     std::vector<int32_t> shown;
     std::string text;
-    list.Get(shown, text);
+    const uint64_t mark = list.Get(shown, text);
     list.AppendPlcError(112);
-    list.ClearShown(shown.size(), text);
+    list.ClearShown(shown.size(), text, mark);
     EXPECT_EQ(list.GetPlcErrors(), (std::vector<int32_t>{40156}));
     EXPECT_EQ(list.GetCommandErrorText(), "");
+}
+
+// An acknowledgement that empties the list while a box is open must not make the box's clearing
+// take errors that arrived after it and were never shown.
+TEST(NPlcErrorList, ClearShownKeepsWhatArrivedAfterTheListWasEmptiedMeanwhile) {
+    NPlcErrorList list({40133, 40154});
+    std::vector<int32_t> shown;
+    std::string text;
+    const uint64_t mark = list.Get(shown, text);
+    list.ClearPlcErrors();
+    list.AppendPlcError(201);
+    list.ClearShown(shown.size(), text, mark);
+    EXPECT_EQ(list.GetPlcErrors(), (std::vector<int32_t>{40243}));
+
+    // Partly emptied by an earlier box's clearing: only the rest of what was shown goes.
+    NPlcErrorList second({40133, 40154, 40155});
+    std::vector<int32_t> first;
+    const uint64_t firstMark = second.Get(first, text);
+    const uint64_t secondMark = second.Get(shown, text);
+    second.ClearShown(1, text, firstMark);
+    second.AppendPlcError(201);
+    second.ClearShown(shown.size(), text, secondMark);
+    EXPECT_EQ(second.GetPlcErrors(), (std::vector<int32_t>{40243}));
 }
 
 TEST(NPlcErrorListConcurrency, AppendsFromSeveralThreadsWhileAnotherTakes) {
@@ -59,8 +82,8 @@ TEST(NPlcErrorListConcurrency, AppendsFromSeveralThreadsWhileAnotherTakes) {
     for (int i = 0; i < 200; ++i) {
         std::vector<int32_t> codes;
         std::string text;
-        list.Get(codes, text);
-        list.ClearShown(codes.size(), text);
+        const uint64_t mark = list.Get(codes, text);
+        list.ClearShown(codes.size(), text, mark);
         taken += codes.size();
     }
     for (auto& w : writers) {
