@@ -1,7 +1,10 @@
 #include "src/utils/NNumberText.h"
 
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace NUtils {
 
@@ -24,6 +27,17 @@ size_t SkipToNumber(std::string_view text, bool& negative) {
         ++i;
     }
     return i;
+}
+
+bool IsHexPrefix(const char* first, const char* last) {
+    return last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X');
+}
+
+// The C library's own conversion, pinned to the C locale so that the decimal point is always '.'.
+double ParseInCLocale(const char* first, const char* last) {
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string copy(first, last);  // strtod_l needs the terminating NUL
+    return ::strtod_l(copy.c_str(), nullptr, cLocale);
 }
 
 }  // namespace
@@ -61,16 +75,11 @@ double ParseLeadingDouble(std::string_view text) {
     }
     double value = 0.0;
     const std::from_chars_result result = std::from_chars(first, last, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Tell overflow from underflow by the exponent's sign or the digits before the point.
-        bool tiny = false;
-        for (const char* p = first; p < result.ptr; ++p) {
-            if (*p == 'e' || *p == 'E') {
-                tiny = p + 1 < result.ptr && p[1] == '-';
-                break;
-            }
-        }
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    if (result.ec == std::errc::result_out_of_range || IsHexPrefix(first, last)) {
+        // Rare forms that from_chars does not answer as the C library does: a magnitude beyond
+        // the range (an overflow and an underflow are not told apart by the exponent alone, as
+        // in 0.000...01 written out) and hexadecimal numbers ("0x10" is 16, not 0).
+        value = ParseInCLocale(first, last);
     } else if (result.ec != std::errc()) {
         return 0.0;
     }

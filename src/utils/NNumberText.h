@@ -11,8 +11,8 @@ namespace NUtils {
 // The leading decimal integer; a value beyond the 32-bit range is clamped to it.
 int32_t ParseLeadingInt(std::string_view text);
 
-// The leading real number (fixed or exponent notation, "inf" and "nan"); a magnitude beyond the
-// range of a double gives an infinity, one below it 0.
+// The leading real number (fixed, exponent or hexadecimal notation, "inf" and "nan"); a magnitude
+// beyond the range of a double gives an infinity, one below it 0.
 double ParseLeadingDouble(std::string_view text);
 
 }  // namespace NUtils

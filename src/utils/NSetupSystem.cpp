@@ -33,8 +33,11 @@ NSetupSystem& NSetupSystem::Instance() {
 NSetupSystem::NSetupSystem() : NThread(kThreadTag, "NSetupSystem") {}
 
 NSetupSystem::~NSetupSystem() {
-    // Stop the thread before the trees it walks go away.
-    Terminate();
+    // Stop the thread before the trees it walks go away. A save under way is let finish however
+    // long the disk takes: it uses the trees and locks of this object to the end.
+    if (Terminate() == 0) {
+        WaitForEnd();
+    }
 }
 
 void NSetupSystem::SetReporter(NReporter reporter) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "src/utils/NException.h"
@@ -166,6 +168,18 @@ TEST_F(NParamTest, ReadsTextTheWayEachKindDefines) {
         p.SetFromText(c.text);
         EXPECT_EQ(p.GetValue(), c.value) << c.text;
     }
+    // Forms that the C library reads too: a tiny number written out in full is 0 (not an
+    // overflow), a hexadecimal one is read as such.
+    const std::pair<std::string, double> longReals[] = {{"0." + std::string(400, '0') + "1", 0.0},
+                                                        {"-0x10", -16.0}};
+    for (const auto& [text, value] : longReals) {
+        NDoubleParam p;
+        p.SetFromText(text);
+        EXPECT_EQ(p.GetValue(), value) << text;
+    }
+    NDoubleParam huge;
+    huge.SetFromText("1" + std::string(400, '0'));
+    EXPECT_FALSE(huge.IsValid());  // an infinity is outside every limit
     NDoubleParam half;
     half.SetValue(0.5);
     EXPECT_EQ(half.ToText(), "0.500000");

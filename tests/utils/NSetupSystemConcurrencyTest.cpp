@@ -122,3 +122,36 @@ TEST(NSetupSystemConcurrency, TreeAndValuesChangeWhileTheAutoSaveRuns) {
     EXPECT_EQ(back.GetValue(), 2000);
     reader.UnregisterParam("machine.xml:/hardware/", &back);
 }
+
+namespace {
+
+// A text whose value takes long to read, as a large file on a slow disk takes long to write.
+class SlowText : public NStringParam {
+public:
+    std::string ToText() const override {
+        entered.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return NStringParam::ToText();
+    }
+    mutable std::atomic<bool> entered{false};
+};
+
+}  // namespace
+
+TEST(NSetupSystemConcurrency, DestructionWaitsForASaveUnderWay) {
+    FastClock clock(1000.0);  // the stop's time-out passes long before the save ends
+    TempDir dir;
+    NLog::SetFolder(dir.Path());
+    const std::string path = dir / "slow.xml";
+    SlowText text;
+    text.Init("kept", "Text");
+    {
+        NSetupSystem setup;
+        setup.SetBaseFolder(dir.Path() + "/");
+        setup.RegisterParam("slow.xml:/", &text);
+        text.SetChanged(true);
+        setup.StartAutoSave(1);
+        ASSERT_TRUE(WaitUntil([&] { return text.entered.load(); }));
+    }  // the save under way still uses the system's tree and locks
+    EXPECT_NE(ReadFile(path).find(">kept</Text>"), std::string::npos);
+}
