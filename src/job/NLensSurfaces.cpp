@@ -54,7 +54,8 @@ bool NLens::IntersectProbedBack(const NPoint3D& from, const NPoint3D& to, NPoint
 }
 
 double NLens::FindMaxThicknessMargin(double diameter) const {
-    if (!mFrontCurve || !mBackCurve || IsUnset(diameter)) {
+    // An infinite diameter would never step down to the centre.
+    if (!mFrontCurve || !mBackCurve || IsUnset(diameter) || !std::isfinite(diameter)) {
         return 0.0;
     }
     const double ct = GetCenterThickness();

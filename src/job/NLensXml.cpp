@@ -103,10 +103,16 @@ void NLens::WriteXml(NXmlElement& element) const {
         WriteReal(element, "ShelfModifier", GetShelfModifier(), 2);
         WriteReal(element, "ShelfPercent", GetShelfPercent(), 0);
         WriteReal(element, "ShelfCurve", GetShelfCurve(), 2);
-        WriteReal(element, "ShelfHeightNasal", GetShelfHeightNasal(), 2);
-        WriteReal(element, "ShelfHeightTop", GetShelfHeightTop(), 2);
-        WriteReal(element, "ShelfHeightTemporal", GetShelfHeightTemporal(), 2);
-        WriteReal(element, "ShelfHeightBottom", GetShelfHeightBottom(), 2);
+        // The shelf heights count only while the operator may edit the shelf: the reader drops
+        // them otherwise (it sets them unset). Written without the edit flag, the default
+        // heights of a new job would come back unset after a save and a load, so they are
+        // left out and a reset lens keeps its own.
+        if (mCanEditShelf) {
+            WriteReal(element, "ShelfHeightNasal", GetShelfHeightNasal(), 2);
+            WriteReal(element, "ShelfHeightTop", GetShelfHeightTop(), 2);
+            WriteReal(element, "ShelfHeightTemporal", GetShelfHeightTemporal(), 2);
+            WriteReal(element, "ShelfHeightBottom", GetShelfHeightBottom(), 2);
+        }
         WriteText(element, "CanEditShelf", mCanEditShelf ? "true" : "false");
     }
     for (const auto& feature : mDrillFeatures) {

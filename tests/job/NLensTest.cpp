@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "src/job/NBevel.h"
 #include "src/job/NLens.h"
@@ -257,6 +258,9 @@ TEST(NLens, ThicknessMargin) {
     NLens lens;
     EXPECT_EQ(lens.FindMaxThicknessMargin(kUnsetReal), 0.0);
     lens.SetCenterThicknessOr(3.0, kUnsetReal);
+    // Not a number or infinite: nothing to walk (and no endless walk from an infinite radius).
+    EXPECT_EQ(lens.FindMaxThicknessMargin(std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_EQ(lens.FindMaxThicknessMargin(std::nan("")), 0.0);
     lens.GetFrontCurve()->SetBaseCurve(5.3);
     lens.GetBackCurve()->SetBaseCurve(-5.3);
     // Front and back heights cancel: the margin is the thickness.

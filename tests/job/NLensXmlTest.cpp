@@ -118,10 +118,6 @@ TEST(NLensXml, FinishedLensElement) {
               "\t<ShelfModifier>2.00</ShelfModifier>\n"
               "\t<ShelfPercent>34</ShelfPercent>\n"
               "\t<ShelfCurve>6.00</ShelfCurve>\n"
-              "\t<ShelfHeightNasal>0.80</ShelfHeightNasal>\n"
-              "\t<ShelfHeightTop>0.10</ShelfHeightTop>\n"
-              "\t<ShelfHeightTemporal>1.25</ShelfHeightTemporal>\n"
-              "\t<ShelfHeightBottom>0.10</ShelfHeightBottom>\n"
               "\t<CanEditShelf>false</CanEditShelf>\n"
               "\t<LocalBevel>\n"
               "\t\t<Angle1>10.00</Angle1>\n"
@@ -243,6 +239,30 @@ TEST(NLensXml, ReadingRules) {
     EXPECT_EQ(lens.GetShelfHeightNasal(), kUnsetReal);
     EXPECT_EQ(lens.GetCenterThickness(), 2.5);
     EXPECT_NE(lens.GetBevel(), nullptr);
+}
+
+TEST(NLensXml, ShelfHeightsReadBackAsSavedWhetherOrNotTheShelfIsEditable) {
+    // A new job: default heights, the shelf not editable. An editable shelf with its own
+    // heights. Both reload, after a reset, with the heights they were saved with.
+    NLens fresh;
+    NLens editable;
+    editable.SetCanEditShelf(0, 0);
+    editable.SetShelfHeightNasal(0.9);
+    editable.SetShelfHeightBottom(0.3);
+    for (const NLens* saved : {&fresh, &editable}) {
+        const std::string text = Write(*saved, "Finished");
+        NXmlDocument doc;
+        ASSERT_EQ(doc.LoadText(text), NUtils::NXmlStatus::Ok);
+        NLens read;
+        read.ReadXml(doc.GetRoot("Finished"));
+        EXPECT_EQ(read.CanEditShelf(), saved->CanEditShelf());
+        EXPECT_EQ(read.GetShelfHeightNasal(), saved->GetShelfHeightNasal());
+        EXPECT_EQ(read.GetShelfHeightTop(), saved->GetShelfHeightTop());
+        EXPECT_EQ(read.GetShelfHeightTemporal(), saved->GetShelfHeightTemporal());
+        EXPECT_EQ(read.GetShelfHeightBottom(), saved->GetShelfHeightBottom());
+        EXPECT_EQ(Write(read, "Finished"), text);
+    }
+    EXPECT_EQ(fresh.GetShelfHeightNasal(), 0.8);
 }
 
 TEST(NLensXml, FewProbePointsLoadWithoutFittingCurves) {
