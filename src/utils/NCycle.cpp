@@ -96,7 +96,10 @@ void NCycle::RequestStop() {
 }
 
 void NCycle::SendCommand(int32_t commandId) {
-    while (mCommand.mNewCommand.GetValue() && !mStatus->mStopRequested.GetValue()) {
+    // A cycle that has ended (a final state, or a failure without an error state) will never
+    // acknowledge the pending command: waiting for it would block the sender for good.
+    while (mCommand.mNewCommand.GetValue() && !mStatus->mStopRequested.GetValue() &&
+           !mStop.load()) {
         NClock::Sleep(kPollPeriodMs);
     }
     // Two changes, so observers see one even when the same number is sent twice.

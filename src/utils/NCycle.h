@@ -79,7 +79,8 @@ public:
 
     // Ends the loop after the current state's step.
     virtual void RequestStop();
-    // Waits while a command is pending and no stop is requested, then sends the number.
+    // Waits while a command is pending, no stop is requested and the cycle has not ended, then
+    // sends the number.
     void SendCommand(int32_t commandId);
 
     NParamGroup& GetParamGroup() { return mGroup; }

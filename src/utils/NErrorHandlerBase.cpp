@@ -13,9 +13,13 @@ const char kRecordRule[] =
 }  // namespace
 
 std::string NErrorHandlerBase::BackupPath(const std::string& path) {
+    // Only a dot of the file's own name counts: one in a folder's name would put the backup
+    // (and the deletion of an older one) outside the history's folder.
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos) {
-        return "bak";
+    if (dot == std::string::npos || dot < nameStart) {
+        return path.substr(0, nameStart) + "bak";
     }
     return path.substr(0, dot + 1) + "bak";
 }

@@ -32,7 +32,8 @@ public:
 
     const std::string& GetPath() const { return mPath; }
 
-    // The backup name of a history path: up to and including its last "." followed by "bak".
+    // The backup name of a history path: up to and including the last "." of the file's name
+    // followed by "bak"; a name without "." gives "bak" in the same folder.
     static std::string BackupPath(const std::string& path);
 
 private:

@@ -358,6 +358,13 @@ bool NFtpDirectory::Upload(NFileReader& reader, const std::string& remoteName) {
     }
     if (!reader.IsOpen())
         reader.Open();
+    if (!reader.IsOpen()) {
+        // A missing local file reads as empty: sending it would replace the remote file with
+        // nothing and report success.
+        ReportTransferFailure("Upload of " + remoteName +
+                              " failed: unable to open the local file " + reader.GetPath());
+        return false;
+    }
     CURLcode result = CURLE_OK;
     for (int attempt = 1; attempt <= kUploadAttempts; ++attempt) {
         reader.SetPosition(0);

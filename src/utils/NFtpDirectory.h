@@ -47,7 +47,7 @@ public:
     bool Download(const std::string& remoteName, NFileWriter& writer);
     // Uploads the reader's file; observers hear of every block (one empty block for an empty
     // file). A transfer that breaks off is tried again up to kUploadAttempts times in all, then
-    // answers false with the error number 70002.
+    // answers false with the error number 70002, as does a local file that does not open.
     bool Upload(NFileReader& reader, const std::string& remoteName);
     // Downloads every "*.xml" file of the current remote folder into a fresh folder of its own
     // under the temporary folder, each under a sanitized name; answers the names of the files

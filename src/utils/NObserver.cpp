@@ -56,19 +56,25 @@ void NObservable::NotifyObservers(NObservable* source, NHint hint) {
     // held while an observer runs.
     for (;;) {
         NObserver* next = nullptr;
+        bool found = false;
         {
             std::lock_guard<std::mutex> guard(mLock);
             for (const Entry& e : mObservers) {
                 if (e.serial > lastCalled) {
                     next = e.observer;
                     lastCalled = e.serial;
+                    found = true;
                     break;
                 }
             }
         }
-        if (next == nullptr) {
+        if (!found) {
             return;
         }
-        next->Update(source, hint);
+        // A null entry (Attach does not check) is passed over; the observers after it are
+        // still told.
+        if (next != nullptr) {
+            next->Update(source, hint);
+        }
     }
 }

@@ -430,6 +430,25 @@ TEST_F(NCycleConcurrency, RequestStopReleasesAWaitingSenderAndEndsTheCycle) {
     EXPECT_TRUE(Contains(LogOf("Stopping"), "NO NEXT STATE!!!"));
 }
 
+TEST_F(NCycleConcurrency, SendingToAnEndedCycleDoesNotWaitForAnAcknowledgement) {
+    // The command pending when the cycle reached its final state is never acknowledged.
+    NCycle cycle(Final(mScript), nullptr, "Ended");
+    cycle.GetCommand().mNewCommand.SetValue(true);
+    ASSERT_TRUE(RunToEnd(cycle));
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        cycle.SendCommand(6);
+        sent.store(true);
+    });
+    for (int i = 0; i < 200 && !sent.load(); ++i)
+        NClock::Sleep(10);
+    EXPECT_TRUE(sent.load());
+    if (!sent.load())
+        cycle.RequestStop();  // releases the sender so the test ends
+    sender.join();
+    EXPECT_EQ(cycle.GetCommand().mCommandId.GetValue(), 6);
+}
+
 TEST_F(NCycleConcurrency, CommandSetThroughTheTerminalReachesTheCycle) {
     std::atomic<int> seen{0};
     NextFn takeCommand = [&](NCycleCommand& command) -> std::unique_ptr<NCycleState> {

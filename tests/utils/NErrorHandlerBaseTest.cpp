@@ -29,8 +29,8 @@ TEST(NErrorHandlerBase, WritesTheStartUpHeaderAndRecords) {
     TempDir dir;
     const std::string path = dir / "error.log";
     History history(path, "12/13/2026 10:00:00.000");
-    history.WriteRecord("[ERR]4012", "NMachine.cpp", 88, "12/13/2026 10:00:01.500",
-                        "Clamp error", "first\nsecond", "OK");
+    history.WriteRecord("[ERR]4012", "NMachine.cpp", 88, "12/13/2026 10:00:01.500", "Clamp error",
+                        "first\nsecond", "OK");
     history.WriteRecord("[QST]7", "a.cpp", 1, "t", "title", "ends with feed\n", "<unknown>");
     history.WriteRecord("[INF]1", "b.cpp", 2, "t", "empty", "", "YES");
     const std::string expected = kHeaderRule + "\n" +
@@ -75,6 +75,9 @@ TEST(NErrorHandlerBase, RollsOverOnlyAbove102400Bytes) {
 TEST(NErrorHandlerBase, NamesTheBackupAfterTheLastDot) {
     EXPECT_EQ(NErrorHandlerBase::BackupPath("logs/error.log"), "logs/error.bak");
     EXPECT_EQ(NErrorHandlerBase::BackupPath("history"), "bak");
+    // A dot in a folder's name never moves the backup out of the history's folder.
+    EXPECT_EQ(NErrorHandlerBase::BackupPath("data.d/history"), "data.d/bak");
+    EXPECT_EQ(NErrorHandlerBase::BackupPath("data.d/error.log"), "data.d/error.bak");
 }
 
 TEST(NErrorHandlerBase, AnUnwritableHistoryIsIgnored) {

@@ -178,6 +178,17 @@ TEST_F(NFtpDirectoryTest, ReportsConnectionAndFileFailures) {
     EXPECT_EQ(ftp->GetErrorCode(), NFtpDirectory::kErrorFile);
 }
 
+TEST_F(NFtpDirectoryTest, UploadOfALocalFileThatDoesNotOpenFailsAndKeepsTheRemoteFile) {
+    auto ftp = Connected();
+    WriteFile(mServerRoot + "/keep.bin", "remote bytes");
+    NFileReader missing(mLocal + "/missing.bin", kFileBinary);
+    EXPECT_FALSE(ftp->Upload(missing, "keep.bin"));
+    EXPECT_EQ(ftp->GetErrorCode(), NFtpDirectory::kErrorFile);
+    EXPECT_EQ(ReadFile(mServerRoot + "/keep.bin"), "remote bytes");
+    EXPECT_NE(SysLog().find("Upload of keep.bin failed: unable to open the local file"),
+              std::string::npos);
+}
+
 TEST_F(NFtpDirectoryTest, UploadThatBreaksOffIsRetriedABoundedNumberOfTimesThenFails) {
     auto ftp = Connected();
     WriteFile(mLocal + "/big.bin", Bytes(9000));

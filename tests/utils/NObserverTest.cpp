@@ -118,6 +118,15 @@ TEST_F(NObserverTest, ANotificationInsideUpdateStartsANestedPass) {
     EXPECT_EQ(mLog, (std::vector<std::string>{"a:1", "a:2", "b:2", "b:1"}));
 }
 
+TEST_F(NObserverTest, ANullEntryIsPassedOverAndTheRestAreStillCalled) {
+    mSubject.Attach(&mA);
+    mSubject.Attach(nullptr);
+    mSubject.Attach(&mB);
+    mSubject.SetChanged(true, 0);
+    mSubject.Notify(3);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a:3", "b:3"}));
+}
+
 TEST(NObservable, HintCarriesAPointer) {
     static_assert(sizeof(NHint) == sizeof(void*));
     NObservable subject;
