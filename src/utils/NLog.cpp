@@ -128,7 +128,7 @@ void NLog::Run() {
     ::mkdir(GetFolder().c_str(), 0777);
     for (;;) {
         FlushAll();
-        if (mStopping.load()) {
+        if (mStopping.load() || IsStopRequested()) {
             break;
         }
         mWakeSignal.WaitFor(kFlushPeriodMs);
