@@ -430,7 +430,12 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
             size_t last = record.size();
             while (last > 0 && record[last - 1] == '\0')
                 --last;
-            if (last > 0 && record[last - 1] == DcsBytes::GS) {
+            // A GS byte can be binary trace data that happens to end a read: the record is
+            // whole only when the GS follows the RS that ends its data.
+            const size_t dataEnd = last > 0 && record[last - 1] == DcsBytes::GS
+                                       ? DcsFindDataEnd(std::string_view(record).substr(0, last))
+                                       : std::string::npos;
+            if (dataEnd != std::string::npos && dataEnd < last - 1) {
                 if (DcsCheckRecordCrc(record)) {
                     SendByte(DcsBytes::ACK);
                     return DcsBytes::ACK;
@@ -625,7 +630,20 @@ void DcsHostLink::Session() {
         int code = 0;
         if (AutoInitialize(&code)) {
             DcsRecordQueue::Instance().Clear();
-            RequestJob(job, requester, false);
+            bool numbered;
+            {
+                std::lock_guard<std::mutex> guard(mStateLock);
+                numbered = mLinkMode == 2 || mRequestNumber != 0;
+            }
+            // A host that took the initialisation but gave no request number would be asked
+            // again and again: the request ends here instead.
+            if (numbered) {
+                RequestJob(job, requester, false);
+            } else {
+                NLog::Write(kLog, NLogCategory::Dcs, 2,
+                            "Auto-initialisation gave no request number; job not requested");
+                services.PostHostStatus(DcsStatus::NoJob, 0);
+            }
         } else if (code == DcsFailure::NoAck) {
             services.PostHostStatus(DcsStatus::InitNoAck, 0);
         } else if (code == DcsFailure::Nak) {

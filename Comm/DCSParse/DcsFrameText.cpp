@@ -65,17 +65,32 @@ void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& ma
 }
 
 bool DcsMergeFrameText(std::string& record, std::string_view frameText) {
-    // Labels of the stored frame.
+    // Labels of the stored frame, and where its lines end: at its RS or at a NUL outside
+    // binary trace data (a NUL inside a binary radius line is data and is kept).
     std::vector<std::string> labels;
+    size_t frameStart = 0;
+    size_t frameEnd = 0;
     {
         DcsLineScanner scanner(frameText);
         DcsLineView line;
         DcsTokens tokens;
+        bool first = true;
         while (scanner.Next(line)) {
-            DcsTokenizeLine(frameText.substr(line.Start, line.End - line.Start), tokens);
+            if (first)
+                frameStart = line.Start;
+            first = false;
+            DcsTokenizeLine(frameText.substr(
+                                line.Start, (line.Binary ? line.DataStart : line.End) - line.Start),
+                            tokens);
+            if (line.Binary)
+                tokens.Label.assign(1, 'R');
             if (!tokens.Label.empty() &&
                 std::find(labels.begin(), labels.end(), tokens.Label) == labels.end())
                 labels.push_back(tokens.Label);
+            frameEnd = line.End;
+            while (frameEnd < frameText.size() &&
+                   (frameText[frameEnd] == '\r' || frameText[frameEnd] == '\n'))
+                ++frameEnd;
         }
     }
     auto inSet = [&labels](const std::string& label) {
@@ -106,8 +121,8 @@ bool DcsMergeFrameText(std::string& record, std::string_view frameText) {
                 result += "\r\n";
         }
     }
-    const size_t frameEnd = std::min(frameText.find('\0'), frameText.size());
-    result.append(frameText.substr(0, frameEnd));
+    if (frameEnd > frameStart)
+        result.append(frameText.substr(frameStart, frameEnd - frameStart));
     result.push_back(DcsBytes::RS);
     DcsWriteCrc(result, result);
     result.push_back(DcsBytes::GS);

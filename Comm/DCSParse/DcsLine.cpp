@@ -206,10 +206,13 @@ bool DcsLineScanner::Next(DcsLineView& line) {
         if (label == "TRCFMT" || label == "SHLFFMT" || label == "_SHLFFMT") {
             DcsTokenizeLine(mText.substr(line.Start, line.End - line.Start), mTokens);
             const std::string& eye = mTokens.Field(4);
+            // A header naming an eye sets the format, an unreadable one none (as the parser
+            // does), so its radius lines are not taken for binary data of an earlier format.
             int32_t format = 0;
-            if (!eye.empty() && (eye[0] == 'R' || eye[0] == 'L') &&
-                DcsReadInt(mTokens.Field(1), format))
-                mFormat = format;
+            if (!eye.empty() && (eye[0] == 'R' || eye[0] == 'L'))
+                mFormat = DcsFieldUsable(mTokens.Field(1)) && DcsReadInt(mTokens.Field(1), format)
+                              ? format
+                              : 0;
         }
     }
     mPos = line.End;

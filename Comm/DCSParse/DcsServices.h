@@ -124,7 +124,6 @@ private:
     bool mCycleLoopMode = false;
 };
 
-// Stand-in for the shared file-name sanitizer (outside input into one file or folder name):
-// answers false when the name cannot be used safely, else the name to use. To be replaced by
-// the program's sanitizer.
+// Outside input (a job number, a frame's maker or model) made into one file or folder name by
+// the program's one sanitizer: answers false when nothing usable is left, else the name to use.
 bool DcsSanitizeFileName(const std::string& name, std::string& safe);

@@ -142,6 +142,19 @@ TEST_F(DcsSession, AutoInitialisationRunsBeforeTheFirstNumberedRequest) {
     EXPECT_TRUE(Contains(received[2], "REQ=4711"));
 }
 
+TEST_F(DcsSession, InitialisationWithoutARequestNumberEndsTheRequest) {
+    mSettings.HostInitLevel = 0;
+    Host().GetFaults().DefinitionWithoutNumber = true;
+    StartHost();
+    Link().StartHostLink();
+    ASSERT_EQ(Link().RequestJob("123", 0, false), 1);
+    EXPECT_EQ(WaitForOutcome(), 10);
+    ASSERT_TRUE(Link().WaitIdle(60000));
+    // REQ=INI and the definition block, and no endless repeat of both.
+    EXPECT_EQ(HostReceived().size(), 2U);
+    EXPECT_EQ(Link().GetRequestNumber(), 0);
+}
+
 TEST_F(DcsSession, HostRefusingInitialisationLeavesIdentityRequests) {
     mSettings.HostInitLevel = 1;
     Host().GetFaults().InitStatus = 3;
@@ -270,6 +283,24 @@ TEST_F(DcsSession, BinaryTraceIsDecodedAndLoggedAsBytes) {
     EXPECT_TRUE(Contains(log, "DCS: R=E8 03 7F 81 80 1B 8D 05 \n")) << log;
     EXPECT_TRUE(Contains(log, "***Begin ASCII Trace Data***"));
     EXPECT_TRUE(Contains(log, "DCS: REM: 1000;1127;1000;1293\n"));
+}
+
+TEST_F(DcsSession, GsByteOfBinaryDataEndingAReadIsNotTakenForTheRecordsEnd) {
+    // Format 3: 1000, then +29 (the byte 0x1D, which travels unescaped), then +5.
+    labhost::LabHost& host = Host();
+    host.AddJob("78",
+                "TRCFMT=3;3;E;R;F\r\nR=" + std::string("\xE8\x03\x1D\x05") + "\r\nEYESIZ=50\r\n");
+    host.GetFaults().PauseAfterDataGs = true;
+    host.GetFaults().PauseMs = 1000;
+    StartHost();
+    Link().StartHostLink();
+    ASSERT_EQ(Link().RequestJob("78", 0, false), 1);
+    ASSERT_EQ(WaitForOutcome(), 4);
+    // Read whole the first time: no NAK, no repeat.
+    EXPECT_EQ(mHost->RepliesSent(), 1);
+    DCSInStruct record;
+    ASSERT_TRUE(DcsRecordQueue::Instance().CopyBack(record));
+    EXPECT_EQ(record.Right.Radii, (std::vector<double>{1000, 1029, 1034}));
 }
 
 TEST_F(DcsSession, ConnectionFromAnAddressOtherThanTheHostsIsRefused) {

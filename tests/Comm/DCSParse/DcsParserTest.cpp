@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -318,6 +319,15 @@ TEST_F(DcsParser, UnescapedControlBytesInBinaryDataAreDataNotLineOrRecordEnds) {
     EXPECT_EQ(record->EYESIZ.value, 50);
 }
 
+TEST_F(DcsParser, RadiiAfterAnUnreadableTraceFormatAreNotDecodedAsBinary) {
+    const std::string data("\x10\x27\x20\x27", 4);
+    auto r = ParseOk("TRCFMT=2;2;E;R;F\r\nR=" + data + "\r\nTRCFMT=?;2;E;L;F\r\nR=" + data +
+                     "\r\nEYESIZ=50\r\n");
+    EXPECT_EQ(r->Right.Radii, (std::vector<double>{10000, 10016}));
+    EXPECT_TRUE(r->Left.Radii.empty());
+    EXPECT_EQ(r->EYESIZ.value, 50);
+}
+
 TEST_F(DcsParser, ShortBinaryDataStopsWithoutOverrun) {
     auto record = ParseOk("TRCFMT=4;400;E;R;F\r\nR=\x10\r\nEYESIZ=50\r\n");
     EXPECT_TRUE(record->Right.Radii.empty());
@@ -426,6 +436,26 @@ TEST_F(DcsParser, MergeKeepsBinaryTraceDataWithNulBytes) {
     auto parsed = DcsRecordQueue::Instance().PopFront();
     EXPECT_EQ(parsed->Right.Radii, (std::vector<double>{10000, 0, 28}));
     EXPECT_EQ(parsed->FRAM.value, "New");
+}
+
+TEST_F(DcsParser, MergeTakesAStoredFramesBinaryTraceWholeWithTheLinesAfterIt) {
+    const std::string data("\x10\x27\x00\x00\x1C\x00", 6);
+    const std::string frame = "TRCFMT=2;3;E;R;F\nR=" + data + "\nFRAM=New\n";
+    std::string record = Framed("FRAM=Old\r\nTRCFMT=1;2;E;R;F\r\nR=1;2\r\n");
+    ASSERT_TRUE(DcsMergeFrameText(record, frame));
+    EXPECT_EQ(DcsParseReply(record, "", false), 1);
+    auto parsed = DcsRecordQueue::Instance().PopFront();
+    EXPECT_EQ(parsed->Right.Radii, (std::vector<double>{10000, 0, 28}));
+    EXPECT_EQ(parsed->FRAM.value, "New");
+    // A stored frame kept as a whole record brings its lines, not its framing.
+    std::string other = Framed("FRAM=Old\r\nJOB=5\r\n");
+    ASSERT_TRUE(DcsMergeFrameText(other, Framed("FRAM=Framed\r\n")));
+    EXPECT_EQ(std::count(other.begin(), other.end(), DcsBytes::FS), 1);
+    EXPECT_EQ(std::count(other.begin(), other.end(), DcsBytes::RS), 1);
+    EXPECT_EQ(DcsParseReply(other, "", false), 1);
+    parsed = DcsRecordQueue::Instance().PopFront();
+    EXPECT_EQ(parsed->FRAM.value, "Framed");
+    EXPECT_EQ(parsed->Job.value, "5");
 }
 
 TEST_F(DcsParser, FrameHeaderReadsTheFourLabels) {

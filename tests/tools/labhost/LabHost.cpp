@@ -288,8 +288,9 @@ void LabHost::Handle(const std::string& record) {
         return;
     }
     if (ValueOf(record, "ANS") == "INI") {
-        SendReply("ANS=INI\r\nDEF=HOST;" + std::to_string(mOptions.RequestNumber) +
-                  "\r\nSTATUS=0\r\n");
+        const std::string number =
+            mFaults.DefinitionWithoutNumber ? "" : ";" + std::to_string(mOptions.RequestNumber);
+        SendReply("ANS=INI\r\nDEF=HOST" + number + "\r\nSTATUS=0\r\n");
         return;
     }
     if (!HasLabel(record, "JOB") || mFaults.NoReply)
@@ -329,9 +330,13 @@ void LabHost::SendReply(const std::string& lines) {
         }
         SendAll(mFaults.StrayBeforeFs);
         if (mFaults.PauseMs > 0 && mRepliesSent == 0) {
-            SendAll(record.substr(0, record.size() / 2));
+            size_t split = record.size() / 2;
+            const size_t gs = record.find(DcsBytes::GS);
+            if (mFaults.PauseAfterDataGs && gs != std::string::npos && gs + 1 < record.size())
+                split = gs + 1;
+            SendAll(record.substr(0, split));
             NUtils::NClock::Sleep(mFaults.PauseMs);
-            SendAll(record.substr(record.size() / 2));
+            SendAll(record.substr(split));
         } else {
             SendAll(record);
         }

@@ -22,18 +22,20 @@ enum class Mode {
 };
 
 struct Faults {
-    int IgnoreRecords = 0;      // first n records get no answer at all
-    int NakRecords = 0;         // next n records are answered NAK
-    int BadCrcReplies = 0;      // first n replies carry a wrong CRC
-    int MissingCrcReplies = 0;  // first n replies carry no CRC line
-    std::string StrayBeforeFs;  // bytes sent before every reply's FS
-    uint32_t PauseMs = 0;       // pause (program clock) in the middle of the first reply
-    bool WrongAnswer = false;   // job replies carry a wrong ANS
-    std::string RefusalText;    // job replies are "STATUS=1;" with this text
-    int JobStatus = 0;          // STATUS of job replies
-    int StatusFiveOnce = 0;     // the first n job replies are STATUS=5
-    int InitStatus = 0;         // STATUS of the answer to REQ=INI
-    bool NoReply = false;       // job requests are acknowledged but never answered
+    int IgnoreRecords = 0;          // first n records get no answer at all
+    int NakRecords = 0;             // next n records are answered NAK
+    int BadCrcReplies = 0;          // first n replies carry a wrong CRC
+    int MissingCrcReplies = 0;      // first n replies carry no CRC line
+    std::string StrayBeforeFs;      // bytes sent before every reply's FS
+    uint32_t PauseMs = 0;           // pause (program clock) in the middle of the first reply
+    bool PauseAfterDataGs = false;  // the pause falls right after the first GS byte of the data
+    bool WrongAnswer = false;       // job replies carry a wrong ANS
+    std::string RefusalText;        // job replies are "STATUS=1;" with this text
+    int JobStatus = 0;              // STATUS of job replies
+    int StatusFiveOnce = 0;         // the first n job replies are STATUS=5
+    int InitStatus = 0;             // STATUS of the answer to REQ=INI
+    bool DefinitionWithoutNumber = false;  // the answer to the definition block has no number
+    bool NoReply = false;                  // job requests are acknowledged but never answered
     int CloseAfterReplies = 0;  // the connection is dropped once this many replies are taken
 };
 
