@@ -72,7 +72,11 @@ void NHmfParser::Read() {
                 Refuse(NUtils::FormatC("the count %d lies outside 0 to %d", mCount, kMaxCount));
                 return;
             }
-            ReadDataRow(line, row);
+            // Rows beyond the count lie below the grid, where no lookup reaches; they are not
+            // kept, so that a long file of short rows cannot fill memory with repeated pieces.
+            if (row < mCount) {
+                ReadDataRow(line, row);
+            }
             ++row;
         }
     }
