@@ -39,7 +39,13 @@ void NHmfParser::Read() {
     Section section = Section::kNone;
     int32_t row = 0;
     while (reader.IsOpen() && !reader.IsEof()) {
+        // A read that moves no further ends the file too: a stream in error (a folder given as
+        // the file, a failing medium) never reports its end.
+        const int64_t before = reader.GetPosition();
         std::string line = reader.ReadLine();
+        if (reader.GetPosition() == before) {
+            break;
+        }
         while (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }

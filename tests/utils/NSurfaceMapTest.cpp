@@ -66,6 +66,12 @@ TEST_F(NHmfParserTest, AMissingFileIsAnEmptyMap) {
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->GetCount(), 0);
     EXPECT_EQ(map->GetValue(0, 0), 0);
+
+    // A folder opens as a file whose reads fail without ever reaching the end.
+    auto folder = NHmfParser::Create(mDir.Path());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->GetCount(), 0);
+    EXPECT_EQ(folder->GetValue(0, 0), 0);
 }
 
 TEST_F(NHmfParserTest, RefusesIntervalsAndCountsThatCannotBeSearched) {
