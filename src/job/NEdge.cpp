@@ -173,8 +173,11 @@ void NEdge::Densify() {
         const double xp = p->GetX(), yp = p->GetY(), xc = c->GetX(), yc = c->GetY();
         const bool onOrigin = (xp == 0.0 && yp == 0.0) || (xc == 0.0 && yc == 0.0);
         const double d = onOrigin ? 0.0 : std::hypot(xp - xc, yp - yc);
-        if (d >= 0.75) {
-            const auto k = static_cast<int64_t>(std::ceil(d * 2.0 * 4.0 / 3.0));
+        // The parts of this piece must leave room for the original points still to come.
+        const double room = static_cast<double>(kMaxDensePoints) - dense->GetCount() - (n - i + 1);
+        const double parts = std::ceil(d * 2.0 * 4.0 / 3.0);
+        if (d >= 0.75 && parts - 1.0 <= room) {
+            const auto k = static_cast<int64_t>(parts);
             for (int64_t j = 1; j < k; ++j) {
                 const double x = xp + (xc - xp) * static_cast<double>(j) / static_cast<double>(k);
                 const double y = yp + (yc - yp) * static_cast<double>(j) / static_cast<double>(k);

@@ -33,6 +33,8 @@ public:
     static constexpr int32_t kDynamic = 'D';
     // The most passes SetSize makes to reach a perimeter.
     static constexpr int kMaxSizePasses = 100;
+    // The most points Densify makes of a shape.
+    static constexpr uint32_t kMaxDensePoints = NListOfPoint2D::kMaxPoints;
 
     NEdge();
     virtual ~NEdge();
@@ -73,7 +75,9 @@ public:
     // 400 points on the circle of diameter 1 (or 2 when 1 is not set or not positive) about
     // the centre; not normalised.
     void MakeCircle(double diameter1, double diameter2, double centerX, double centerY);
-    // Cuts every piece of 0.75 mm or more into equal parts of at most 0.375 mm.
+    // Cuts every piece of 0.75 mm or more into equal parts of at most 0.375 mm. Every point of
+    // the shape is kept; a piece whose parts would take the shape beyond kMaxDensePoints (only
+    // an outline with radii far beyond any lens) stays whole.
     void Densify();
     // Angles into [0, 2*pi), the points counter-clockwise from the smallest angle.
     void Normalize();

@@ -235,6 +235,10 @@ bool NJob::Save(const std::string& fileName, const std::string& sectionName,
     }
 
     root.RemoveAttributeAt(0);
+    // A document from elsewhere may carry "Number" further along; left there it would stand
+    // before the new one and be read in its place.
+    while (root.RemoveAttribute("Number")) {
+    }
     WriteNumber(root);
 
     NXmlElement section = root.FindChild(sectionName);

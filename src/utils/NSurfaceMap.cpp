@@ -39,7 +39,13 @@ void NHmfParser::Read() {
     Section section = Section::kNone;
     int32_t row = 0;
     while (reader.IsOpen() && !reader.IsEof()) {
+        // A read that moves no further ends the file too: a stream in error (a folder given as
+        // the file, a failing medium) never reports its end.
+        const int64_t before = reader.GetPosition();
         std::string line = reader.ReadLine();
+        if (reader.GetPosition() == before) {
+            break;
+        }
         while (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
@@ -72,7 +78,11 @@ void NHmfParser::Read() {
                 Refuse(NUtils::FormatC("the count %d lies outside 0 to %d", mCount, kMaxCount));
                 return;
             }
-            ReadDataRow(line, row);
+            // Rows beyond the count lie below the grid, where no lookup reaches; they are not
+            // kept, so that a long file of short rows cannot fill memory with repeated pieces.
+            if (row < mCount) {
+                ReadDataRow(line, row);
+            }
             ++row;
         }
     }

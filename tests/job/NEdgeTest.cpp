@@ -187,6 +187,22 @@ TEST(NEdge, DensifyCutsLongPiecesIntoEqualParts) {
     EXPECT_EQ(empty.GetPointCount(), 0u);
 }
 
+TEST(NEdge, DensifyOfAnOutlineFarBeyondAnyLensStaysBounded) {
+    // Radii of a damaged document: the pieces would need millions of parts.
+    NEdge huge;
+    AddXY(huge, {{1e5, -1e5}, {1e5, 1e5}, {-1e5, 1e5}, {-1e5, -1e5}, {0, -20}});
+    huge.Densify();
+    EXPECT_LE(huge.GetPointCount(), NEdge::kMaxDensePoints);
+    EXPECT_GE(huge.GetPointCount(), 5u) << "every point of the shape is kept";
+    EXPECT_NEAR(huge.GetShape()->GetPoint(huge.GetPointCount() - 1)->GetX(), 1e5, 1e-6);
+
+    NEdge infinite;
+    infinite.GetShape()->Append(std::make_unique<NPoint2D>(0.0, INFINITY, kConvertRadians));
+    AddXY(infinite, {{10, 0}, {0, 10}});
+    infinite.Densify();
+    EXPECT_EQ(infinite.GetPointCount(), 3u + 37) << "only the finite piece is cut";
+}
+
 TEST(NEdge, MeasuresTheScaledShape) {
     NEdge edge;
     AddXY(edge, {{10, -4}, {10, 6}, {-20, 6}, {-20, -4}});

@@ -353,6 +353,16 @@ TEST(NJob, SavingOverAnotherDocumentStartsANewJobDocument) {
     EXPECT_EQ(root.GetAttribute("Keep"), "y");
     EXPECT_EQ(root.GetAttribute("Number"), "");
     EXPECT_EQ(root.GetChildCount(), 2);
+
+    // A "Number" that is not the first attribute gives way to the new one.
+    WriteFile(file, "<Job Version=\"2\" Number=\"OLD\"><a/></Job>");
+    job.SetNumber("NEW");
+    ASSERT_TRUE(job.Save(file, "b"));
+    NJob loaded;
+    loaded.Load(file, "b");
+    EXPECT_STREQ(loaded.GetNumber(), "NEW");
+    ASSERT_EQ(document.LoadFile(file), NUtils::NXmlStatus::Ok);
+    EXPECT_EQ(document.GetRoot("Job").GetAttributeCount(), 1);
 }
 
 TEST(NJob, SavingOverADamagedFileKeepsItAside) {

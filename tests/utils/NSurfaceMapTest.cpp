@@ -51,11 +51,27 @@ TEST_F(NHmfParserTest, ShortRowsRepeatTheirLastPieceUnlessTheyEndWithAComma) {
     EXPECT_EQ(map.GetSample(1, -1), 5) << "pieces beyond the count are ignored";
 }
 
+TEST_F(NHmfParserTest, RowsBeyondTheCountAreNotKept) {
+    // A long file of short rows would otherwise spread every row's last piece over the whole
+    // count of columns, far below the grid where no lookup reaches.
+    NHmfParser map(Write("[properties]\ncount=3\n[data]\n1\n2\n3\n4\n5\n"));
+    EXPECT_EQ(map.GetSample(1, -1), 3) << "the last row of the grid";
+    EXPECT_EQ(map.GetSample(-1, -2), 0) << "the first row beyond it";
+    EXPECT_EQ(map.GetSample(1, -3), 0);
+    EXPECT_DOUBLE_EQ(map.GetValue(-0.5, -0.5), (2 + 2 + 3 + 3) / 4.0 - 2);
+}
+
 TEST_F(NHmfParserTest, AMissingFileIsAnEmptyMap) {
     auto map = NHmfParser::Create(mDir.Path() + "/none.hmf");
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->GetCount(), 0);
     EXPECT_EQ(map->GetValue(0, 0), 0);
+
+    // A folder opens as a file whose reads fail without ever reaching the end.
+    auto folder = NHmfParser::Create(mDir.Path());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->GetCount(), 0);
+    EXPECT_EQ(folder->GetValue(0, 0), 0);
 }
 
 TEST_F(NHmfParserTest, RefusesIntervalsAndCountsThatCannotBeSearched) {
