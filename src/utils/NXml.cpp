@@ -1,5 +1,7 @@
 #include "src/utils/NXml.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -435,15 +437,19 @@ NXmlStatus NXmlDocument::LoadFile(const std::string& path) {
         mImpl->loadError = path + ": " + std::strerror(code);
         return code == ENOENT ? NXmlStatus::Missing : NXmlStatus::Unreadable;
     }
+    // Only a regular file is a document: a folder opens for reading on Linux, and its "size"
+    // is meaningless.
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(file);
+        mImpl->loadError = path + ": not a regular file";
+        return NXmlStatus::Unreadable;
+    }
     std::string bytes;
     // Sized up front: a catalogue runs to tens of megabytes, and growing by appends copies it
     // over and over.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0) {
-            bytes.reserve(static_cast<size_t>(size));
-        }
-        std::rewind(file);
+    if (st.st_size > 0) {
+        bytes.reserve(static_cast<size_t>(st.st_size));
     }
     char buffer[65536];
     size_t got = 0;

@@ -75,6 +75,7 @@ TEST(NXml, ReportsWhyALoadFailed) {
     TempDir dir;
     NXmlDocument doc;
     EXPECT_EQ(doc.LoadFile(dir / "none.xml"), NXmlStatus::Missing);
+    EXPECT_EQ(doc.LoadFile(dir.Path()), NXmlStatus::Unreadable) << "a folder is no document";
 
     struct Case {
         const char* text;
