@@ -469,10 +469,14 @@ TEST_F(NCycleConcurrency, CommandSetThroughTheTerminalReachesTheCycle) {
     EXPECT_EQ(panel.Run("set /cycle/Remote/command/newCommand true"), updated);
     ASSERT_TRUE(cycle.WaitForEnd(5000));
     EXPECT_EQ(seen.load(), 307);
-    // The panel's order and the cycle's acknowledgement, as another terminal saw them.
-    EXPECT_EQ(watcher.Take(),
-              "EVT: var /cycle/Remote/command/newCommand set value true\r\n"
-              "EVT: var /cycle/Remote/command/newCommand set value false\r\n");
+    // The panel's order and the cycle's acknowledgement, as another terminal saw them. A watcher
+    // is sent the value as it stands when it is told, so when the cycle acknowledges at once the
+    // first event may already show the acknowledged value; the last always does.
+    const std::string seenByWatcher = watcher.Take();
+    const std::string prefix = "EVT: var /cycle/Remote/command/newCommand set value ";
+    EXPECT_TRUE(seenByWatcher == prefix + "true\r\n" + prefix + "false\r\n" ||
+                seenByWatcher == prefix + "false\r\n" + prefix + "false\r\n")
+        << seenByWatcher;
     EXPECT_EQ(mScript.Executed(), (std::vector<std::string>{"NStartState", "NWorkState"}));
 }
 
