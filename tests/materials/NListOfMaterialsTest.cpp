@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 
 #include "MaterialsFixture.h"
@@ -67,6 +69,30 @@ TEST_F(NListOfMaterialsTest, WithoutFilesTheCatalogueIsEmptyAndWritesNothing) {
     EXPECT_FALSE(Exists("materials.xml"));
     EXPECT_EQ(Materials().FindMaterial(1), nullptr);
     EXPECT_DOUBLE_EQ(Materials().GetUsageAtPosition(1), 0.0);
+}
+
+TEST_F(NListOfMaterialsTest, WithoutMaterialFilesTheToolCountersAreStillRead) {
+    WriteFile(PathOf("counters.xml"),
+              "<?xml version=\"1.0\"?>\n<root><Tools><Cutter20mm><Bevel><NoSN>" +
+                  Value("Count", "17") + "</NoSN></Bevel></Cutter20mm></Tools></root>\n");
+    NListOfTools& tools = Build();
+    EXPECT_EQ(Materials().GetMaterialCount(), 0u);
+    EXPECT_DOUBLE_EQ(tools.GetTool(14)->mCount.GetValue(), 17);
+    // A later save keeps the count instead of writing the tool back as unused.
+    tools.GetTool(15)->mCount.SetValue(2);
+    ASSERT_TRUE(mSetup.SaveFiles(true));
+    mTools.reset();
+    EXPECT_DOUBLE_EQ(Build().GetTool(14)->mCount.GetValue(), 17);
+}
+
+TEST_F(NListOfMaterialsTest, NumbersNoMaterialCanHaveFindNothing) {
+    Build();
+    AddMaterial(1, "CR-39", 11);
+    for (int32_t number : {0, -1, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(Materials().FindMaterial(number), nullptr) << number;
+        EXPECT_EQ(Materials().FindSettings(number, "Cutter20mm", "Bevel", 5), nullptr) << number;
+    }
+    EXPECT_NE(Materials().FindMaterial(1), nullptr);
 }
 
 TEST_F(NListOfMaterialsTest, RecordsFollowTheToolsInIdentityOrder) {
