@@ -366,6 +366,30 @@ TEST_F(NListOfMaterialsTest, DefaultsRestoreMaterialsAndSingleKeys) {
     EXPECT_EQ(types, (std::vector<std::string>{"A"}));
 }
 
+TEST_F(NListOfMaterialsTest, DrillDefaultsCheckTheSettingsTypeOnlyForOneKey) {
+    WriteFile(PathOf("MaterialDefaults.xml"),
+              "<root><Type name=\"A\"><Material001>" + Value("ID", "1") + Value("Name", "CR-39") +
+                  "<Drill><_2.0mm><Drilling>" + Value("PlungeFeed", "2.5") +
+                  Value("MotorRPM", "12") +
+                  "</Drilling></_2.0mm></Drill></Material001></Type>"
+                  "</root>");
+    NListOfTools& tools = Build();
+    tools.AddTool(std::make_unique<NDrillTool>(50, NToolType::Drill, 1, "Drill", "_2.0mm", "", "",
+                                               0, 2, 10, 7.95, 1000, 0, 0));
+    Materials().CreateToolSettings(1, *tools.GetTool(50));
+    auto* drill = Settings<NDrillMaterialSettings>(1, "Drill", "_2.0mm", 2);
+    ASSERT_NE(drill, nullptr);
+    // One key: only for the drill's own settings type.
+    Materials().BuildFromDefaults("Drill", "_2.0mm", -1, "Finishing", "PlungeFeed");
+    EXPECT_DOUBLE_EQ(drill->mPlungeFeed.GetValue(), 0.1);
+    Materials().BuildFromDefaults("Drill", "_2.0mm", 0, "Drilling", "PlungeFeed");
+    EXPECT_DOUBLE_EQ(drill->mPlungeFeed.GetValue(), 2.5);
+    EXPECT_DOUBLE_EQ(drill->mMotorRPM.GetValue(), 5.0);
+    // Every key: whatever the page asks for.
+    Materials().BuildFromDefaults("Drill", "_2.0mm", -1, "Finishing", "");
+    EXPECT_DOUBLE_EQ(drill->mMotorRPM.GetValue(), 12.0);
+}
+
 TEST_F(NListOfMaterialsTest, ShippedDefaultsMakeAUsableCatalogue) {
     std::filesystem::copy_file(
         std::filesystem::path(TARVO_FIXTURES_DIR).parent_path().parent_path() / "data" / "setup" /
