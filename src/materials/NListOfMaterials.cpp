@@ -60,6 +60,9 @@ NListOfMaterials::NListOfMaterials(NListOfTools* tools)
     const bool exists = std::ifstream(SetupPath("materials.xml")).is_open();
     if (!exists) {
         if (!BuildFromDefaultsFile()) {
+            // No materials, but the tools' use counters live in "counters.xml" too: read them,
+            // or the next save of that file would write every tool back as unused.
+            mSetup->Load(mCountersAddress);
             return;
         }
     } else {

@@ -40,7 +40,9 @@ inline int32_t ParseInt(std::string_view text) {
 
 // "Material" + the number, zero-padded to at least three digits.
 inline std::string MaterialId(int32_t number) {
-    std::string digits = std::to_string(number < 0 ? -number : number);
+    // Widened first: the most negative number has no negative in 32 bits.
+    const int64_t wide = number;
+    std::string digits = std::to_string(wide < 0 ? -wide : wide);
     if (digits.size() < 3) {
         digits.insert(0, 3 - digits.size(), '0');
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 
 #include "MaterialsFixture.h"
@@ -67,6 +69,30 @@ TEST_F(NListOfMaterialsTest, WithoutFilesTheCatalogueIsEmptyAndWritesNothing) {
     EXPECT_FALSE(Exists("materials.xml"));
     EXPECT_EQ(Materials().FindMaterial(1), nullptr);
     EXPECT_DOUBLE_EQ(Materials().GetUsageAtPosition(1), 0.0);
+}
+
+TEST_F(NListOfMaterialsTest, WithoutMaterialFilesTheToolCountersAreStillRead) {
+    WriteFile(PathOf("counters.xml"),
+              "<?xml version=\"1.0\"?>\n<root><Tools><Cutter20mm><Bevel><NoSN>" +
+                  Value("Count", "17") + "</NoSN></Bevel></Cutter20mm></Tools></root>\n");
+    NListOfTools& tools = Build();
+    EXPECT_EQ(Materials().GetMaterialCount(), 0u);
+    EXPECT_DOUBLE_EQ(tools.GetTool(14)->mCount.GetValue(), 17);
+    // A later save keeps the count instead of writing the tool back as unused.
+    tools.GetTool(15)->mCount.SetValue(2);
+    ASSERT_TRUE(mSetup.SaveFiles(true));
+    mTools.reset();
+    EXPECT_DOUBLE_EQ(Build().GetTool(14)->mCount.GetValue(), 17);
+}
+
+TEST_F(NListOfMaterialsTest, NumbersNoMaterialCanHaveFindNothing) {
+    Build();
+    AddMaterial(1, "CR-39", 11);
+    for (int32_t number : {0, -1, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(Materials().FindMaterial(number), nullptr) << number;
+        EXPECT_EQ(Materials().FindSettings(number, "Cutter20mm", "Bevel", 5), nullptr) << number;
+    }
+    EXPECT_NE(Materials().FindMaterial(1), nullptr);
 }
 
 TEST_F(NListOfMaterialsTest, RecordsFollowTheToolsInIdentityOrder) {
@@ -338,6 +364,30 @@ TEST_F(NListOfMaterialsTest, DefaultsRestoreMaterialsAndSingleKeys) {
               "<root><Type name=\"A\"/><Type/><Type name=\"C\"/></root>");
     list.ReadDefaultTypes(types);
     EXPECT_EQ(types, (std::vector<std::string>{"A"}));
+}
+
+TEST_F(NListOfMaterialsTest, DrillDefaultsCheckTheSettingsTypeOnlyForOneKey) {
+    WriteFile(PathOf("MaterialDefaults.xml"),
+              "<root><Type name=\"A\"><Material001>" + Value("ID", "1") + Value("Name", "CR-39") +
+                  "<Drill><_2.0mm><Drilling>" + Value("PlungeFeed", "2.5") +
+                  Value("MotorRPM", "12") +
+                  "</Drilling></_2.0mm></Drill></Material001></Type>"
+                  "</root>");
+    NListOfTools& tools = Build();
+    tools.AddTool(std::make_unique<NDrillTool>(50, NToolType::Drill, 1, "Drill", "_2.0mm", "", "",
+                                               0, 2, 10, 7.95, 1000, 0, 0));
+    Materials().CreateToolSettings(1, *tools.GetTool(50));
+    auto* drill = Settings<NDrillMaterialSettings>(1, "Drill", "_2.0mm", 2);
+    ASSERT_NE(drill, nullptr);
+    // One key: only for the drill's own settings type.
+    Materials().BuildFromDefaults("Drill", "_2.0mm", -1, "Finishing", "PlungeFeed");
+    EXPECT_DOUBLE_EQ(drill->mPlungeFeed.GetValue(), 0.1);
+    Materials().BuildFromDefaults("Drill", "_2.0mm", 0, "Drilling", "PlungeFeed");
+    EXPECT_DOUBLE_EQ(drill->mPlungeFeed.GetValue(), 2.5);
+    EXPECT_DOUBLE_EQ(drill->mMotorRPM.GetValue(), 5.0);
+    // Every key: whatever the page asks for.
+    Materials().BuildFromDefaults("Drill", "_2.0mm", -1, "Finishing", "");
+    EXPECT_DOUBLE_EQ(drill->mMotorRPM.GetValue(), 12.0);
 }
 
 TEST_F(NListOfMaterialsTest, ShippedDefaultsMakeAUsableCatalogue) {

@@ -102,6 +102,40 @@ TEST(NTool, RestoreFromTwinReturnsTheFactoryGeometry) {
 
 class NListOfToolsTest : public MaterialsTest {};
 
+TEST_F(NListOfToolsTest, DescriptionsListEachKindsDimensions) {
+    NListOfTools& tools = Build();
+    tools.GetTool(19)->Describe();
+    tools.GetTool(40)->Describe();
+    tools.GetTool(30)->Describe();
+    NLog::Instance().FlushAll();
+    const std::string log = ReadFile(NLog::GetCategoryPath(NLogCategory::Tpl));
+    size_t at = 0;
+    for (const char* line : {"   Tool type:  Cutter",
+                             "   Front Radius:  10.29",
+                             "   Bevel Radius:  9.57",
+                             "   Rimless Radius:  10.29",
+                             "   Bevel Z Position:  6.60",
+                             "   Front Bevel Width:  0.98",
+                             "   Back Bevel Width:  0.85",
+                             "   Rimless Width:  17.84",
+                             "   Holder Radius:  8.74",
+                             "   Tool type:  Safety Bevel",
+                             "   Safety Bevel Radius:  6.35",
+                             "   Safety Bevel Z Position:  2.50",
+                             "   Front Safety Bevel Angle:  45.00",
+                             "   Back Safety Bevel Angle:  45.00",
+                             "   Holder Radius:  4.00",
+                             "   Tool type:  Groove",
+                             "   Wheel Radius:  4.00",
+                             "   Wheel Width:  0.55",
+                             "   Wheel Offset:  0.28",
+                             "   Holder Radius:  3.17"}) {
+        const size_t found = log.find(std::string(line) + "\n", at);
+        ASSERT_NE(found, std::string::npos) << line;
+        at = found + 1;
+    }
+}
+
 TEST_F(NListOfToolsTest, BuiltInCatalogueHasOnlyTheFirstCutterInstalled) {
     NListOfTools& tools = Build();
     EXPECT_EQ(tools.GetHighestToolId(), 43);
