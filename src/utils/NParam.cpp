@@ -400,6 +400,11 @@ std::string NStringParam::GetValue() const {
 void NStringParam::SetValue(const std::string& text) {
     {
         std::lock_guard<std::mutex> guard(mLock);
+        // A new text is news for the setup file too: otherwise a renamed material would be
+        // saved only if some other value of its file happened to change.
+        if (text != mValue) {
+            MarkChangedLocked();
+        }
         mValue = text;
         mEmpty = false;
     }
@@ -423,6 +428,7 @@ void NStringParam::SetFromText(const std::string& text, bool /*silent*/, NHint h
             return;
         }
         mValue = text;
+        MarkChangedLocked();
     }
     Announce(hint, notify);
 }

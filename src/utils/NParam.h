@@ -179,8 +179,8 @@ public:
     NStringParam();
 
     std::string GetValue() const;
-    // Stores the text and tells the observers, even when the text is the same. A text change
-    // does not raise the changed flag.
+    // Stores the text and tells the observers, even when the text is the same. The changed flag
+    // is raised only when the text differs.
     void SetValue(const std::string& text);
     void Init(const std::string& text, const std::string& name);
 

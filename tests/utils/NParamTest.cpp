@@ -185,21 +185,26 @@ TEST_F(NParamTest, ReadsTextTheWayEachKindDefines) {
     EXPECT_EQ(half.ToText(), "0.500000");
 }
 
-TEST_F(NParamTest, TextParameterNotifiesButNeverMarksChanged) {
+TEST_F(NParamTest, TextParameterNotifiesAlwaysAndMarksChangedOnlyForANewText) {
     NStringParam p;
     p.Init("abc", "Serial");
+    p.SetChanged(false);
     Recorder r;
     p.Attach(&r);
     p.SetValue("abc");
     EXPECT_EQ(r.codes.size(), 1u);
-    EXPECT_FALSE(p.IsChanged());
+    EXPECT_FALSE(p.IsChanged()) << "the same text is no news for the setup file";
     p.SetFromText("abc");  // same text: nothing
     EXPECT_EQ(r.codes.size(), 1u);
+    EXPECT_FALSE(p.IsChanged());
     p.SetFromText("xyz", false, 42, true);
     EXPECT_EQ(r.codes.size(), 2u);
     EXPECT_EQ(p.GetHint(), 42);
-    EXPECT_FALSE(p.IsChanged());
+    EXPECT_TRUE(p.IsChanged()) << "a new text must reach the setup file";
     EXPECT_EQ(p.ToText(), "xyz");
+    p.SetChanged(false);
+    p.SetValue("renamed");
+    EXPECT_TRUE(p.IsChanged());
 }
 
 TEST_F(NParamTest, EmptyClearsValidButNotTheOtherWay) {

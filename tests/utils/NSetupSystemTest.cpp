@@ -291,14 +291,17 @@ TEST_F(NSetupTest, SavesOnlyFilesWithChangedParameters) {
     EXPECT_TRUE(Exists("machine.xml"));
     EXPECT_FALSE(Exists("calibration.xml"));
 
-    // A text change alone does not make a file count as modified.
+    // A new text alone makes its file count as modified, so it is not lost at the next save.
     NStringParam serial;
     serial.Init("0000", "serialNumber");
     mSetup.RegisterParam("calibration.xml:/probe/", &serial);
+    ASSERT_TRUE(mSetup.SaveFiles(true));
+    std::filesystem::remove(PathOf("calibration.xml"));
+    serial.SetValue("0000");
+    ASSERT_TRUE(mSetup.SaveFiles(true));
+    EXPECT_FALSE(Exists("calibration.xml")) << "the same text is no change";
     serial.SetValue("1234");
     ASSERT_TRUE(mSetup.SaveFiles(true));
-    EXPECT_FALSE(Exists("calibration.xml"));
-    ASSERT_TRUE(mSetup.SaveFiles(false));
     EXPECT_TRUE(Exists("calibration.xml"));
     mSetup.UnregisterParam("calibration.xml:/probe/", &serial);
     mSetup.UnregisterParam("calibration.xml:/probe/", &offset);
