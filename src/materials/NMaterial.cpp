@@ -143,19 +143,19 @@ void NMaterial::SetParams(int32_t number, const std::string& name, const NValues
     mMaterialID.Init(NMaterialText::MaterialId(number), "MaterialID");
     mName.Init(name, "Name");
     for (size_t k = 0; k < kValueCount; ++k) {
-        const ValueSpec& spec = kSpecs[k];
+        const ValueSpec& entry = kSpecs[k];
         NParam* p = mValues[k];
-        switch (spec.kind) {
+        switch (entry.kind) {
             case Kind::Double:
-                static_cast<NDoubleParam*>(p)->Init(values[k], spec.min, spec.max, spec.key);
+                static_cast<NDoubleParam*>(p)->Init(values[k], entry.min, entry.max, entry.key);
                 break;
             case Kind::Int:
                 static_cast<NIntParam*>(p)->Init(static_cast<int32_t>(values[k]),
-                                                 static_cast<int32_t>(spec.min),
-                                                 static_cast<int32_t>(spec.max), spec.key, true);
+                                                 static_cast<int32_t>(entry.min),
+                                                 static_cast<int32_t>(entry.max), entry.key, true);
                 break;
             case Kind::Bool:
-                static_cast<NBoolParam*>(p)->Init(values[k] != 0.0, spec.key);
+                static_cast<NBoolParam*>(p)->Init(values[k] != 0.0, entry.key);
                 break;
         }
     }
@@ -211,15 +211,15 @@ void NMaterial::ApplyDefaults(const NUtils::NXmlElement& defaultsType, const std
         return;
     }
     for (size_t k = 0; k < kValueCount; ++k) {
-        const ValueSpec& spec = kSpecs[k];
-        if (!key.empty() && key != spec.key) {
+        const ValueSpec& entry = kSpecs[k];
+        if (!key.empty() && key != entry.key) {
             continue;
         }
-        const std::optional<std::string> text = group.FindChild(spec.key).GetText();
+        const std::optional<std::string> text = group.FindChild(entry.key).GetText();
         if (!text) {
             continue;
         }
-        switch (spec.kind) {
+        switch (entry.kind) {
             case Kind::Double:
                 static_cast<NDoubleParam*>(mValues[k])->SetValue(NMaterialText::ParseDouble(*text));
                 break;
