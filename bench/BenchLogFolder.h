@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "src/utils/NLog.h"
+#include "src/utils/core/NLog.h"
 
 namespace benchsupport {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "src/job/NEdge.h"
-#include "src/utils/NGeometry.h"
+#include "src/utils/geometry/NGeometry.h"
 
 namespace {
 

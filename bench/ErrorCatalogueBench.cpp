@@ -7,8 +7,8 @@
 #include <string>
 
 #include "errors/NErrorHandler.h"
-#include "src/utils/NMessageService.h"
-#include "src/utils/NSafeFormat.h"
+#include "src/utils/core/NMessageService.h"
+#include "src/utils/core/NSafeFormat.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
-#include "src/utils/NFormat.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NLog.h"
 #include "support/SphereProbes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/BenchLogFolder.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NLog.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
-#include "src/utils/NLog.h"
-#include "src/utils/NSetupSystem.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/setup/NSetupSystem.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "src/utils/NFormat.h"
-#include "src/utils/NLog.h"
-#include "src/utils/NParam.h"
-#include "src/utils/NSetupSystem.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/setup/NParam.h"
+#include "src/utils/setup/NSetupSystem.h"
 
 namespace {
 

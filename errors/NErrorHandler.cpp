@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "errors/NCatalogueData.h"
-#include "src/utils/NFormat.h"
-#include "src/utils/NSafeFormat.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NSafeFormat.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "src/utils/NErrorHandlerBase.h"
-#include "src/utils/NLog.h"
-#include "src/utils/NMessageService.h"
-#include "src/utils/NPlcErrorList.h"
+#include "src/utils/core/NErrorHandlerBase.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NMessageService.h"
+#include "src/utils/core/NPlcErrorList.h"
 
 namespace NLanguage {
 inline constexpr int kEnglish = 0;

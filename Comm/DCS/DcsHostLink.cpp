@@ -7,9 +7,9 @@
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsRecord.h"
-#include "src/utils/NClock.h"
-#include "src/utils/NFolders.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NFolders.h"
+#include "src/utils/core/NLog.h"
 
 namespace {
 

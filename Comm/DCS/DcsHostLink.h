@@ -14,8 +14,8 @@
 
 #include "Comm/DCS/DcsTransport.h"
 #include "Comm/DCSParse/DcsServices.h"
-#include "src/utils/NSemaphore.h"
-#include "src/utils/NThread.h"
+#include "src/utils/core/NSemaphore.h"
+#include "src/utils/core/NThread.h"
 
 // Host-status codes posted to the job screen.
 namespace DcsStatus {

@@ -5,8 +5,8 @@
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsRecord.h"
-#include "src/utils/NFormat.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NLog.h"
 
 namespace {
 

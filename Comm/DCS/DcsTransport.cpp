@@ -17,9 +17,9 @@
 
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsRecord.h"
-#include "src/utils/NClock.h"
-#include "src/utils/NLog.h"
-#include "src/utils/NThread.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NThread.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "Comm/DCSParse/DcsParser.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NLog.h"
 
 namespace {
 

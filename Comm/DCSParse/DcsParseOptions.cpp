@@ -8,7 +8,7 @@
 
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsServices.h"
-#include "src/utils/NFolders.h"
+#include "src/utils/core/NFolders.h"
 
 namespace {
 

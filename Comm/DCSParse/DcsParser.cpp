@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "Comm/DCSParse/DcsServices.h"
-#include "src/utils/NFolders.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NFolders.h"
+#include "src/utils/core/NLog.h"
 
 namespace {
 

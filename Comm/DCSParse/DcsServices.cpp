@@ -1,6 +1,6 @@
 #include "Comm/DCSParse/DcsServices.h"
 
-#include "src/utils/NPathSanitizer.h"
+#include "src/utils/io/NPathSanitizer.h"
 
 DcsServices& DcsServices::Instance() {
     static DcsServices services;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/utils/NErrorHandlerBase.h"
+#include "src/utils/core/NErrorHandlerBase.h"
 
 // The settings the host link and the frame library read. The settings object fills it.
 struct DcsSettings {

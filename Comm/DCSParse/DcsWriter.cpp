@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "Comm/DCSParse/DcsServices.h"
-#include "src/utils/NFolders.h"
-#include "src/utils/NFormat.h"
+#include "src/utils/core/NFolders.h"
+#include "src/utils/core/NFormat.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsWriter.h"
-#include "src/utils/NFolders.h"
+#include "src/utils/core/NFolders.h"
 
 namespace fs = std::filesystem;
 

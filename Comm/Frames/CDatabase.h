@@ -14,7 +14,7 @@
 
 #include "Comm/DCSParse/DcsJobView.h"
 #include "Comm/DCSParse/DcsServices.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NLog.h"
 
 // Asks the operator whether a different stored frame may be overwritten (Yes/No).
 class CFrameOverwriteAsker {

@@ -9,7 +9,7 @@
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
 #include "src/job/NLocalBevel.h"
-#include "src/utils/NUnset.h"
+#include "src/utils/core/NUnset.h"
 
 using NUtils::IsUnset;
 using NUtils::kUnsetReal;

@@ -7,8 +7,8 @@
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
 #include "src/job/NLocalBevel.h"
-#include "src/utils/NGeometry.h"
-#include "src/utils/NUnset.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/geometry/NGeometry.h"
 
 using NUtils::kUnsetReal;
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "src/job/NPolarPoint.h"
-#include "src/utils/NUtilsPoint.h"
+#include "src/utils/geometry/NPolarPoint.h"
+#include "src/utils/geometry/NUtilsPoint.h"
 
 class NLens;
 class NEdge;

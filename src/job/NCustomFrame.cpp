@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "src/utils/NAngle.h"
-#include "src/utils/NFormat.h"
-#include "src/utils/NNumberText.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NNumberText.h"
+#include "src/utils/geometry/NAngle.h"
+#include "src/utils/io/NXml.h"
 
 namespace {
 

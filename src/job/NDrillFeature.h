@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "src/job/DrillEStruct.h"
-#include "src/utils/NUnset.h"
-#include "src/utils/NUtilsPoint.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/geometry/NUtilsPoint.h"
 
 namespace NUtils {
 class NXmlElement;

@@ -6,7 +6,7 @@
 #include "src/job/NBevel.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NLens.h"
-#include "src/utils/NAngle.h"
+#include "src/utils/geometry/NAngle.h"
 
 using Point3D = NUtils::NPoint3D;
 

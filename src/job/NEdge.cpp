@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "src/job/NEdgeAngleLookup.h"
-#include "src/utils/NAngle.h"
-#include "src/utils/NGeometry.h"
+#include "src/utils/geometry/NAngle.h"
+#include "src/utils/geometry/NGeometry.h"
 
 namespace {
 

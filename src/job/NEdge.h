@@ -15,10 +15,10 @@
 #include <mutex>
 #include <vector>
 
-#include "src/job/NListOfPoint.h"
-#include "src/job/NPolarPoint.h"
-#include "src/utils/NParam.h"
-#include "src/utils/NUnset.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/geometry/NListOfPoint.h"
+#include "src/utils/geometry/NPolarPoint.h"
+#include "src/utils/setup/NParam.h"
 
 namespace NUtils {
 class NXmlElement;

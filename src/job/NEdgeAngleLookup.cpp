@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/utils/NAngle.h"
-#include "src/utils/NGeometry.h"
+#include "src/utils/geometry/NAngle.h"
+#include "src/utils/geometry/NGeometry.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/job/NListOfPoint.h"
+#include "src/utils/geometry/NListOfPoint.h"
 
 class NEdgeAngleLookup {
 public:

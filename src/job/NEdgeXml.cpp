@@ -6,9 +6,9 @@
 
 #include "src/job/NEdge.h"
 #include "src/job/NJobXmlFields.h"
-#include "src/utils/NFormat.h"
-#include "src/utils/NNumberText.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NNumberText.h"
+#include "src/utils/io/NXml.h"
 
 namespace {
 

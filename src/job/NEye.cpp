@@ -8,10 +8,10 @@
 #include "src/job/NEdge.h"
 #include "src/job/NJobXmlFields.h"
 #include "src/job/NLens.h"
-#include "src/utils/NFormat.h"
-#include "src/utils/NLog.h"
-#include "src/utils/NNumberText.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NNumberText.h"
+#include "src/utils/io/NXml.h"
 
 using NJobXml::AddSetInt;
 using NJobXml::AddText;

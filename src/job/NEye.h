@@ -19,8 +19,8 @@
 #include <string>
 #include <utility>
 
-#include "src/utils/NParam.h"
-#include "src/utils/NUnset.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/setup/NParam.h"
 
 namespace NUtils {
 class NXmlElement;

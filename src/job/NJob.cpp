@@ -9,8 +9,8 @@
 #include "src/job/NEdge.h"
 #include "src/job/NJobXmlFields.h"
 #include "src/job/NLens.h"
-#include "src/utils/NLog.h"
-#include "src/utils/NNumberText.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NNumberText.h"
 
 using NJobXml::AddSetInt;
 using NJobXml::AddText;

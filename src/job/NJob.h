@@ -24,8 +24,8 @@
 #include <string>
 
 #include "src/job/NEye.h"
-#include "src/utils/NUnset.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/io/NXml.h"
 
 class NLens;
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "src/utils/NFormat.h"
-#include "src/utils/NNumberText.h"
-#include "src/utils/NUnset.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NNumberText.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/io/NXml.h"
 
 namespace NJobXml {
 

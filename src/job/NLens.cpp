@@ -1,7 +1,7 @@
 #include "src/job/NLens.h"
 
 #include "src/job/NBevel.h"
-#include "src/utils/NSurfaceMap.h"
+#include "src/utils/geometry/NSurfaceMap.h"
 
 using NUtils::IsUnset;
 using NUtils::kUnsetReal;

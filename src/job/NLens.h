@@ -28,10 +28,10 @@
 #include "src/job/NLocalBevel.h"
 #include "src/job/NProbeData.h"
 #include "src/job/NShelf.h"
-#include "src/utils/NLog.h"
-#include "src/utils/NParam.h"
-#include "src/utils/NUnset.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/io/NXml.h"
+#include "src/utils/setup/NParam.h"
 
 class NBevel;
 class NSurfaceMap;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "src/utils/NFormat.h"
-#include "src/utils/NNumberText.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NNumberText.h"
+#include "src/utils/io/NXml.h"
 
 using NUtils::IsUnset;
 using NUtils::kUnsetReal;

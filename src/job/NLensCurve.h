@@ -7,9 +7,9 @@
 // The probed kinds derive from it and answer the same virtual operations from spheres fitted to
 // measured points, so a caller never needs to know which kind a surface holds.
 
-#include "src/job/NPolarPoint.h"
-#include "src/utils/NParam.h"
-#include "src/utils/NUnset.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/geometry/NPolarPoint.h"
+#include "src/utils/setup/NParam.h"
 
 namespace NUtils {
 class NXmlElement;

@@ -12,8 +12,8 @@
 
 #include "src/job/NLensCurve.h"
 #include "src/job/NProbeData.h"
-#include "src/job/NSphere.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/geometry/NSphere.h"
 
 class NLensCurveProbed : public NLensCurve {
 public:

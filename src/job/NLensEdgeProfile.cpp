@@ -6,9 +6,9 @@
 
 #include "src/job/NBevel.h"
 #include "src/job/NLens.h"
-#include "src/job/NListOfPoint.h"
-#include "src/utils/NGeometry.h"
-#include "src/utils/NUnset.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/geometry/NGeometry.h"
+#include "src/utils/geometry/NListOfPoint.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/utils/NUtilsPoint.h"
+#include "src/utils/geometry/NUtilsPoint.h"
 
 class NLens;
 class NListOfPoint2D;

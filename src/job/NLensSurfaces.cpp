@@ -5,7 +5,7 @@
 #include "src/job/NBevel.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurveProbed.h"
-#include "src/utils/NGeometry.h"
+#include "src/utils/geometry/NGeometry.h"
 
 using NUtils::IsUnset;
 using NUtils::kUnsetReal;

@@ -4,8 +4,8 @@
 
 #include "src/job/NBevel.h"
 #include "src/job/NLens.h"
-#include "src/utils/NFormat.h"
-#include "src/utils/NNumberText.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NNumberText.h"
 
 using NUtils::IsUnset;
 using NUtils::NXmlElement;

@@ -1,9 +1,9 @@
 #include "src/job/NLocalBevel.h"
 
-#include "src/utils/NFormat.h"
-#include "src/utils/NNumberText.h"
-#include "src/utils/NUnset.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NNumberText.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/io/NXml.h"
 
 bool NLocalBevel::IsValid() const {
     return TiltAngle > 0.0 && TiltAngle < 90.0 && Angle1 <= 360.0 && Angle2 <= 360.0 &&

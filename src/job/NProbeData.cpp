@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "src/utils/NFormat.h"
-#include "src/utils/NNumberText.h"
-#include "src/utils/NTextPieces.h"
-#include "src/utils/NUnset.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NNumberText.h"
+#include "src/utils/core/NTextPieces.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/io/NXml.h"
 
 namespace {
 constexpr int kProbeLogLevel = 4;

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "src/job/NPolarPoint.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/geometry/NPolarPoint.h"
 
 namespace NUtils {
 class NXmlElement;

@@ -5,9 +5,9 @@
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterialText.h"
 #include "src/materials/NTool.h"
-#include "src/utils/NException.h"
-#include "src/utils/NSetupSystem.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NException.h"
+#include "src/utils/io/NXml.h"
+#include "src/utils/setup/NSetupSystem.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "src/materials/NMaterial.h"
 #include "src/materials/NMaterialSettings.h"
-#include "src/utils/NLog.h"
-#include "src/utils/NParam.h"
-#include "src/utils/NSetupAddress.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/setup/NParam.h"
+#include "src/utils/setup/NSetupAddress.h"
 
 class NListOfTools;
 class NSetupSystem;

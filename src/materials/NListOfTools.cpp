@@ -4,8 +4,8 @@
 
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NMaterialSettings.h"
-#include "src/utils/NException.h"
-#include "src/utils/NSetupSystem.h"
+#include "src/utils/core/NException.h"
+#include "src/utils/setup/NSetupSystem.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "src/materials/NTool.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NLog.h"
 
 class NListOfMaterials;
 class NSetupSystem;

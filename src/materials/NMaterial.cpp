@@ -1,7 +1,7 @@
 #include "src/materials/NMaterial.h"
 
 #include "src/materials/NMaterialText.h"
-#include "src/utils/NSetupSystem.h"
+#include "src/utils/setup/NSetupSystem.h"
 
 namespace {
 

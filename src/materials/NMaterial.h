@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "src/utils/NLog.h"
-#include "src/utils/NParam.h"
-#include "src/utils/NSetupAddress.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/io/NXml.h"
+#include "src/utils/setup/NParam.h"
+#include "src/utils/setup/NSetupAddress.h"
 
 class NSetupSystem;
 

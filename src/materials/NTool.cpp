@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "src/utils/NSetupSystem.h"
+#include "src/utils/setup/NSetupSystem.h"
 
 namespace {
 constexpr int32_t kIdMin = -1;

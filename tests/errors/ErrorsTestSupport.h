@@ -7,8 +7,8 @@
 #include <string>
 
 #include "errors/NErrorHandler.h"
-#include "src/utils/NLog.h"
-#include "src/utils/NMessageService.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NMessageService.h"
 #include "support/TempDir.h"
 
 namespace errorstest {

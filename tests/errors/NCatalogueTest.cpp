@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ErrorsTestSupport.h"
-#include "src/utils/NSafeFormat.h"
+#include "src/utils/core/NSafeFormat.h"
 
 namespace {
 

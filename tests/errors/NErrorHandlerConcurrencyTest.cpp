@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ErrorsTestSupport.h"
-#include "src/utils/NClock.h"
+#include "src/utils/core/NClock.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "src/utils/NLog.h"
+#include "src/utils/core/NLog.h"
 #include "support/TempDir.h"
 
 namespace {

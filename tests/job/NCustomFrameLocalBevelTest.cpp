@@ -2,9 +2,9 @@
 
 #include "src/job/NCustomFrame.h"
 #include "src/job/NLocalBevel.h"
-#include "src/utils/NAngle.h"
-#include "src/utils/NUnset.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/geometry/NAngle.h"
+#include "src/utils/io/NXml.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "src/job/NEdge.h"
-#include "src/utils/NXml.h"
+#include "src/utils/io/NXml.h"
 
 namespace {
 

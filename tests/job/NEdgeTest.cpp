@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "src/utils/NGeometry.h"
+#include "src/utils/geometry/NGeometry.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "src/job/NEdge.h"
 #include "src/job/NShelf.h"
-#include "src/utils/NXml.h"
+#include "src/utils/io/NXml.h"
 
 namespace {
 

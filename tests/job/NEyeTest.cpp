@@ -6,7 +6,7 @@
 
 #include "src/job/NEdge.h"
 #include "src/job/NLens.h"
-#include "src/utils/NXml.h"
+#include "src/utils/io/NXml.h"
 
 namespace {
 

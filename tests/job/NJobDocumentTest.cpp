@@ -7,7 +7,7 @@
 
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
-#include "src/utils/NXml.h"
+#include "src/utils/io/NXml.h"
 #include "support/SphereProbes.h"
 #include "support/TempDir.h"
 

@@ -7,8 +7,8 @@
 #include <type_traits>
 
 #include "src/job/NLens.h"
-#include "src/utils/NAtomicFile.h"
-#include "src/utils/NXml.h"
+#include "src/utils/io/NAtomicFile.h"
+#include "src/utils/io/NXml.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "src/job/NLensCurve.h"
-#include "src/utils/NUnset.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/io/NXml.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "src/job/NBevel.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NLens.h"
-#include "src/utils/NXml.h"
+#include "src/utils/io/NXml.h"
 
 namespace {
 

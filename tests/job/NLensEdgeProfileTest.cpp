@@ -6,7 +6,7 @@
 #include "src/job/NBevel.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensEdgeProfile.h"
-#include "src/job/NListOfPoint.h"
+#include "src/utils/geometry/NListOfPoint.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "src/job/NBevel.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurveProbed.h"
-#include "src/utils/NXml.h"
+#include "src/utils/io/NXml.h"
 #include "support/SphereProbes.h"
 
 namespace {

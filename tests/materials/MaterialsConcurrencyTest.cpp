@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "MaterialsFixture.h"
-#include "src/utils/NClock.h"
-#include "src/utils/NXml.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/io/NXml.h"
 
 using testsupport::ReadFile;
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "MaterialsFixture.h"
-#include "src/utils/NAtomicFile.h"
-#include "src/utils/NException.h"
+#include "src/utils/core/NException.h"
+#include "src/utils/io/NAtomicFile.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;

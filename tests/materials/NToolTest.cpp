@@ -6,7 +6,7 @@
 
 #include "MaterialsFixture.h"
 #include "src/materials/NTool.h"
-#include "src/utils/NException.h"
+#include "src/utils/core/NException.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;

@@ -14,7 +14,8 @@ namespace testsupport {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvo-test-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
         mPath = made != nullptr ? made : pattern;
     }

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "src/utils/NIoStream.h"
-#include "src/utils/NListParam.h"
-#include "src/utils/NParam.h"
-#include "src/utils/NTerminalObject.h"
-#include "src/utils/NTerminalProtocol.h"
-#include "src/utils/NTerminalVariable.h"
+#include "src/utils/io/NIoStream.h"
+#include "src/utils/setup/NListParam.h"
+#include "src/utils/setup/NParam.h"
+#include "src/utils/terminal/NTerminalObject.h"
+#include "src/utils/terminal/NTerminalProtocol.h"
+#include "src/utils/terminal/NTerminalVariable.h"
 #include "support/HexOf.h"
 #include "support/TempDir.h"
 

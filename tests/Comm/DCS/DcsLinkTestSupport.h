@@ -12,8 +12,8 @@
 
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/DcsTestSupport.h"
-#include "src/utils/NClock.h"
-#include "src/utils/NLog.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NLog.h"
 #include "tools/labhost/LabHost.h"
 
 namespace dcstest {

@@ -155,7 +155,8 @@ TEST_F(CDatabaseTest, NamesFromOutsideCannotLeaveTheRoot) {
     }
     testsupport::WriteFile(source, FrameText("../../evil", "M", 50));
     db.ImportFrameFile(source);
-    // Whatever was stored lies inside the root under sanitized names; nothing was written beside it.
+    // Whatever was stored lies inside the root under sanitized names; nothing was written beside
+    // it.
     const std::string root = fs::weakly_canonical(Root()).string();
     for (const auto& entry : fs::recursive_directory_iterator(Root())) {
         const std::string path = fs::weakly_canonical(entry.path()).string();

@@ -14,7 +14,7 @@
 
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsRecord.h"
-#include "src/utils/NClock.h"
+#include "src/utils/core/NClock.h"
 
 namespace labhost {
 

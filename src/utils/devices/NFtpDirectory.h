@@ -1,0 +1,103 @@
+#pragma once
+// The program's FTP client: one object holds one connection with one server and offers what the
+// internet update needs: log in, change or create a remote folder, learn a file's size, download
+// or upload one file in 2000-byte blocks while reporting progress to its observers, and fetch
+// every XML file of the current remote folder. Failures are quiet: answers, an error number for
+// the error handler and a log line.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/utils/core/NObserver.h"
+
+class NFileReader;
+class NFileWriter;
+
+class NFtpDirectory : public NObservable {
+public:
+    // Numbers of the message catalogue.
+    static constexpr int32_t kErrorConnection = 70000;
+    static constexpr int32_t kErrorFile = 70002;
+    static constexpr size_t kBlockSize = 2000;
+    static constexpr uint16_t kDefaultPort = 21;
+    // How often an upload whose transfer broke off is started again before it fails.
+    static constexpr int kUploadAttempts = 3;
+
+    explicit NFtpDirectory(const std::string& server, uint16_t port = kDefaultPort);
+    ~NFtpDirectory() override;
+
+    NFtpDirectory(const NFtpDirectory&) = delete;
+    NFtpDirectory& operator=(const NFtpDirectory&) = delete;
+
+    // Logs in (active mode). On failure logs "Unable to open ftp connection." and sets 70000.
+    bool Connect(const std::string& user, const std::string& password);
+    // Changes the current remote folder: a relative path goes down from the current one, a
+    // path starting with "/" from the login folder, ".." goes up. False when it does not exist.
+    bool SetDirectory(const std::string& path);
+    // Creates a remote folder, relative to the current one.
+    bool CreateDirectory(const std::string& path);
+    // The size in bytes, or -1 (and the error number 70002) when the file does not open.
+    int64_t GetFileSize(const std::string& remoteName);
+    // Downloads into the writer; observers hear of every 2000-byte block and of the final empty
+    // one. False when the file does not open, the transfer breaks off or the writer fails.
+    bool Download(const std::string& remoteName, NFileWriter& writer);
+    // Uploads the reader's file; observers hear of every block (one empty block for an empty
+    // file). A transfer that breaks off is tried again up to kUploadAttempts times in all, then
+    // answers false with the error number 70002, as does a local file that does not open.
+    bool Upload(NFileReader& reader, const std::string& remoteName);
+    // Downloads every "*.xml" file of the current remote folder into a fresh folder of its own
+    // under the temporary folder, each under a sanitized name; answers the names of the files
+    // that arrived whole (the folder is GetFetchFolder).
+    std::vector<std::string> FetchXmlFiles();
+    std::string GetFetchFolder() const { return mFetchFolder; }
+    // Where fetched folders are made: the data folder's "temp" unless set.
+    void SetTempFolder(const std::string& folder) { mTempFolder = folder; }
+
+    // Progress of the current or last transfer in percent; 0 while the size is unknown or 0.
+    double GetProgressPercent() const;
+    int32_t GetErrorCode() const { return mErrorCode.load(); }
+    int64_t GetFileSizeOfTransfer() const { return mFileSize.load(); }
+    int64_t GetBytesDownloaded() const { return mBytesDownloaded.load(); }
+    int64_t GetBytesUploaded() const { return mBytesUploaded.load(); }
+    bool IsDownloading() const { return mDownloading.load(); }
+    bool IsConnected() const { return mConnected; }
+    // The remote folder the next operation works in, relative to the login folder.
+    std::string GetCurrentDirectory() const;
+
+    void Disconnect();
+
+private:
+    struct NCurl;
+
+    std::string FolderUrl(const std::vector<std::string>& folders) const;
+    std::string FileUrl(const std::string& remoteName) const;
+    bool Perform(const std::string& what);
+    void ReportOpenFailure();
+    void ReportTransferFailure(const std::string& what);
+    void NotifyBlock();
+    void OnBlock(size_t bytes, bool download);
+    // The transfer callbacks; user is the NCurl of the object.
+    static size_t OnDownloadData(char* data, size_t size, size_t count, void* user);
+    static size_t OnUploadData(char* buffer, size_t size, size_t count, void* user);
+    static size_t OnListingData(char* data, size_t size, size_t count, void* user);
+
+    std::string mServer;
+    uint16_t mPort;
+    std::string mUser;
+    std::string mPassword;
+    std::unique_ptr<NCurl> mCurl;
+    bool mConnected = false;
+    std::vector<std::string> mFolders;
+    std::string mTempFolder;
+    std::string mFetchFolder;
+
+    std::atomic<int64_t> mFileSize{0};
+    std::atomic<bool> mDownloading{false};
+    std::atomic<int64_t> mBytesDownloaded{0};
+    std::atomic<int64_t> mBytesUploaded{0};
+    std::atomic<int32_t> mErrorCode{0};
+};

@@ -1,0 +1,452 @@
+#include "src/utils/setup/NParam.h"
+
+#include <cmath>
+#include <limits>
+
+#include "src/utils/core/NFormat.h"
+#include "src/utils/core/NNumberText.h"
+
+namespace {
+
+constexpr int kChangeLogLevel = 2;
+constexpr double kRealChangeThreshold = 1e-6;
+
+}  // namespace
+
+// ---- NParam ----
+
+NParam::NParam(int32_t type) : mType(type) {}
+
+std::string NParam::GetName() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mName;
+}
+
+void NParam::SetName(const std::string& name) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mName = name;
+}
+
+int32_t NParam::GetType() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mType;
+}
+
+bool NParam::IsEmpty() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mEmpty;
+}
+
+void NParam::SetEmpty(bool empty) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mEmpty = empty;
+    if (empty && mEmptyMeansInvalid) {
+        mValid = false;
+    }
+}
+
+bool NParam::IsChanged() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mChanged;
+}
+
+void NParam::SetChanged(bool changed) {
+    std::lock_guard<std::mutex> guard(mLock);
+    if (changed) {
+        MarkChangedLocked();
+    } else {
+        mChanged = false;
+    }
+}
+
+void NParam::SetValid(bool valid) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mValid = valid;
+}
+
+uint64_t NParam::GetChangeCount() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mChangeCount;
+}
+
+void NParam::ClearChangedIf(uint64_t changeCount) {
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mChangeCount == changeCount) {
+        mChanged = false;
+    }
+}
+
+void NParam::MarkChangedLocked() {
+    mChanged = true;
+    ++mChangeCount;
+}
+
+void NParam::Announce(NHint hint, bool notify) {
+    NObservable::SetChanged(true, hint);
+    if (notify) {
+        NotifyObservers(this, 0);
+    }
+}
+
+void NParam::WriteCommonLocked(NUtils::NIoStream& stream) const {
+    stream.WriteInt(mType);
+    stream.WriteBool(mValid);
+    stream.WriteBool(mEmpty);
+    stream.WriteBool(mEmptyMeansInvalid);
+    stream.WriteString(mName);
+}
+
+void NParam::ReadCommonLocked(NUtils::NIoStream& stream) {
+    mType = stream.ReadInt();
+    mValid = stream.ReadBool();
+    mEmpty = stream.ReadBool();
+    mEmptyMeansInvalid = stream.ReadBool();
+    mName = stream.ReadString();
+}
+
+void NParam::Write(NUtils::NIoStream& stream) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    WriteCommonLocked(stream);
+}
+
+void NParam::Read(NUtils::NIoStream& stream) {
+    std::lock_guard<std::mutex> guard(mLock);
+    ReadCommonLocked(stream);
+}
+
+// ---- NBoolParam ----
+
+NBoolParam::NBoolParam(bool value) : NParam(NParamType::Bool), mValue(value) {
+    mEmpty = false;
+    mValid = true;
+}
+
+bool NBoolParam::GetValue() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mValue;
+}
+
+void NBoolParam::SetValue(bool value, bool silent, NHint hint, bool notify) {
+    bool old = false;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        old = mValue;
+        mValue = value;
+        mEmpty = false;
+        MarkChangedLocked();
+        name = mName;
+    }
+    if (value == old) {
+        return;
+    }
+    if (!silent) {
+        NLog::Write(mLog, NLogCategory::Params, kChangeLogLevel, "%s changing to %d from %d",
+                    name.c_str(), value ? 1 : 0, old ? 1 : 0);
+    }
+    Announce(hint, notify);
+}
+
+void NBoolParam::Init(bool value, const std::string& name) {
+    SetValue(value, true, 0, true);
+    SetName(name);
+}
+
+NBoolParam& NBoolParam::operator=(bool value) {
+    SetValue(value, false, 0, true);
+    return *this;
+}
+
+bool NBoolParam::IsValid() const {
+    return !IsEmpty();
+}
+
+void NBoolParam::SetFromText(const std::string& text, bool /*silent*/, NHint hint, bool notify) {
+    const bool value =
+        text == "1" || text == "true" || text == "yes" || text == "oui" || text == "ja";
+    bool old = false;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        old = mValue;
+        mValue = value;
+        mEmpty = false;
+        MarkChangedLocked();
+    }
+    if (value != old) {
+        Announce(hint, notify);
+    }
+}
+
+std::string NBoolParam::ToText() const {
+    return GetValue() ? "true" : "false";
+}
+
+void NBoolParam::Write(NUtils::NIoStream& stream) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    WriteCommonLocked(stream);
+    stream.WriteBool(mValue);
+}
+
+void NBoolParam::Read(NUtils::NIoStream& stream) {
+    std::lock_guard<std::mutex> guard(mLock);
+    ReadCommonLocked(stream);
+    mValue = stream.ReadBool();
+}
+
+// ---- NLimitedParam ----
+
+namespace {
+
+// What sets the two numeric kinds apart.
+template <typename T>
+struct NNumberKind;
+
+template <>
+struct NNumberKind<int32_t> {
+    static bool Differs(int32_t old, int32_t value) { return value != old; }
+    static void LogChange(const NLogSource& log, const std::string& name, int32_t value,
+                          int32_t old) {
+        NLog::Write(log, NLogCategory::Params, kChangeLogLevel, "%s changing to %d from %d",
+                    name.c_str(), value, old);
+    }
+    static int32_t Parse(const std::string& text) { return NUtils::ParseLeadingInt(text); }
+    static std::string Format(int32_t value) { return NUtils::FormatC("%d", value); }
+    static void Write(NUtils::NIoStream& stream, int32_t value) { stream.WriteInt(value); }
+    static int32_t Read(NUtils::NIoStream& stream) { return stream.ReadInt(); }
+};
+
+template <>
+struct NNumberKind<double> {
+    // Differences within the threshold are rounding, not a change (nor is a value that is not
+    // a number).
+    static bool Differs(double old, double value) {
+        return std::fabs(old - value) > kRealChangeThreshold;
+    }
+    static void LogChange(const NLogSource& log, const std::string& name, double value,
+                          double old) {
+        NLog::Write(log, NLogCategory::Params, kChangeLogLevel, "%s changing to %0.3f from %0.3f",
+                    name.c_str(), value, old);
+    }
+    static double Parse(const std::string& text) { return NUtils::ParseLeadingDouble(text); }
+    static std::string Format(double value) { return NUtils::FormatFixed(value); }
+    static void Write(NUtils::NIoStream& stream, double value) { stream.WriteDouble(value); }
+    static double Read(NUtils::NIoStream& stream) { return stream.ReadDouble(); }
+};
+
+}  // namespace
+
+template <typename T>
+NLimitedParam<T>::NLimitedParam(int32_t type, const char* logSource, T minimum, T maximum,
+                                bool logChanges)
+    : NParam(type),
+      mLog(logSource),
+      mMin(minimum),
+      mMax(maximum),
+      mValue(minimum),
+      mLogChanges(logChanges) {
+    mEmpty = true;
+    mValid = false;
+}
+
+template <typename T>
+T NLimitedParam<T>::GetValue() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mValid ? mValue : mMin;
+}
+
+template <typename T>
+void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
+    T old{};
+    bool logChanges = false;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        old = mValue;
+        mEmpty = false;
+        mValue = value;
+        // Comparisons with a value that is not a number are false: such a value is not valid.
+        mValid = mMin <= value && value <= mMax;
+        MarkChangedLocked();
+        logChanges = mLogChanges;
+        name = mName;
+    }
+    if (!NNumberKind<T>::Differs(old, value)) {
+        return;
+    }
+    if (!silent && logChanges) {
+        NNumberKind<T>::LogChange(mLog, name, value, old);
+    }
+    Announce(hint, notify);
+}
+
+template <typename T>
+T NLimitedParam<T>::GetMin() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mMin;
+}
+
+template <typename T>
+T NLimitedParam<T>::GetMax() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mMax;
+}
+
+template <typename T>
+void NLimitedParam<T>::SetLimits(T minimum, T maximum) {
+    T current{};
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mMin = minimum;
+        mMax = maximum;
+        current = mValue;
+    }
+    SetValue(current, true, 0, true);
+}
+
+template <typename T>
+void NLimitedParam<T>::InitLimited(T value, T minimum, T maximum, const std::string& name,
+                                   bool logChanges) {
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mLogChanges = logChanges;
+        mName = name;
+    }
+    SetLimits(minimum, maximum);
+    SetValue(value, true, 0, true);
+}
+
+template <typename T>
+bool NLimitedParam<T>::IsValid() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mValid;
+}
+
+template <typename T>
+void NLimitedParam<T>::SetFromText(const std::string& text, bool silent, NHint hint, bool notify) {
+    SetValue(NNumberKind<T>::Parse(text), silent, hint, notify);
+}
+
+// The stored value, also when it is outside the limits, so that saving loses nothing.
+template <typename T>
+std::string NLimitedParam<T>::ToText() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return NNumberKind<T>::Format(mValue);
+}
+
+template <typename T>
+void NLimitedParam<T>::Write(NUtils::NIoStream& stream) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    WriteCommonLocked(stream);
+    NNumberKind<T>::Write(stream, mMin);
+    NNumberKind<T>::Write(stream, mMax);
+    NNumberKind<T>::Write(stream, mValue);
+}
+
+template <typename T>
+void NLimitedParam<T>::Read(NUtils::NIoStream& stream) {
+    std::lock_guard<std::mutex> guard(mLock);
+    ReadCommonLocked(stream);
+    mMin = NNumberKind<T>::Read(stream);
+    mMax = NNumberKind<T>::Read(stream);
+    mValue = NNumberKind<T>::Read(stream);
+}
+
+template class NLimitedParam<int32_t>;
+template class NLimitedParam<double>;
+
+// ---- NIntParam ----
+
+NIntParam::NIntParam()
+    : NLimitedParam(NParamType::Int, "NIntParam", std::numeric_limits<int32_t>::min(),
+                    std::numeric_limits<int32_t>::max(), false) {}
+
+NIntParam::NIntParam(int32_t value) : NIntParam() {
+    mValue = value;
+    mEmpty = false;
+    mValid = true;
+}
+
+void NIntParam::Init(int32_t value, int32_t minimum, int32_t maximum, const std::string& name,
+                     bool logChanges) {
+    InitLimited(value, minimum, maximum, name, logChanges);
+}
+
+NIntParam& NIntParam::operator=(int32_t value) {
+    SetValue(value, false, 0, true);
+    return *this;
+}
+
+// ---- NDoubleParam ----
+
+NDoubleParam::NDoubleParam()
+    : NLimitedParam(NParamType::Double, "NDoubleParam", -2147483648.0, 2147483647.0, true) {}
+
+void NDoubleParam::Init(double value, double minimum, double maximum, const std::string& name) {
+    InitLimited(value, minimum, maximum, name, true);
+}
+
+// ---- NStringParam ----
+
+NStringParam::NStringParam() : NParam(NParamType::String) {
+    mEmpty = true;
+    mValid = true;
+}
+
+std::string NStringParam::GetValue() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mValue;
+}
+
+void NStringParam::SetValue(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        // A new text is news for the setup file too: otherwise a renamed material would be
+        // saved only if some other value of its file happened to change.
+        if (text != mValue) {
+            MarkChangedLocked();
+        }
+        mValue = text;
+        mEmpty = false;
+    }
+    Announce(0, true);
+}
+
+void NStringParam::Init(const std::string& text, const std::string& name) {
+    SetValue(text);
+    SetName(name);
+}
+
+bool NStringParam::IsValid() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return !mValue.empty();
+}
+
+void NStringParam::SetFromText(const std::string& text, bool /*silent*/, NHint hint, bool notify) {
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (text == mValue) {
+            return;
+        }
+        mValue = text;
+        MarkChangedLocked();
+    }
+    Announce(hint, notify);
+}
+
+std::string NStringParam::ToText() const {
+    return GetValue();
+}
+
+void NStringParam::Write(NUtils::NIoStream& stream) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    WriteCommonLocked(stream);
+    stream.WriteInt(mNumber);
+    stream.WriteString(mValue);
+}
+
+void NStringParam::Read(NUtils::NIoStream& stream) {
+    std::lock_guard<std::mutex> guard(mLock);
+    ReadCommonLocked(stream);
+    mNumber = stream.ReadInt();
+    mValue = stream.ReadString();
+}

@@ -1,0 +1,198 @@
+#pragma once
+// Typed parameters: named, observable, serializable settings that know whether they hold a value
+// (empty), whether the value is acceptable (valid) and whether it changed since it was last saved
+// (changed). The machine, calibration, material, tool and job settings are kept in them; the
+// setup files store them and the terminal publishes them.
+//
+// Every parameter guards its own fields with one lock, so the auto-save thread can read a
+// parameter while another thread sets it. Observers and the log are called outside that lock,
+// on the thread that made the change.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NObserver.h"
+#include "src/utils/io/NIoStream.h"
+
+// Type codes of the kinds.
+namespace NParamType {
+inline constexpr int32_t Bool = 0;
+inline constexpr int32_t Int = 1;
+inline constexpr int32_t Double = 2;
+inline constexpr int32_t String = 3;
+inline constexpr int32_t List = 4;
+}  // namespace NParamType
+
+class NParam : public NObservable, public NUtils::NSerializable {
+public:
+    ~NParam() override = default;
+
+    std::string GetName() const;
+    void SetName(const std::string& name);
+    int32_t GetType() const;
+
+    bool IsEmpty() const;
+    // Setting it empty also clears valid (empty always means invalid in this program).
+    void SetEmpty(bool empty);
+    bool IsChanged() const;
+    void SetChanged(bool changed);
+    void SetValid(bool valid);
+
+    // Whether the parameter holds an acceptable value; each kind says what that means.
+    virtual bool IsValid() const = 0;
+    // Sets the value from its text form. `silent` suppresses the change log line; `hint` is kept
+    // with the notification flag (NObservable::GetHint); `notify` asks for the observers.
+    virtual void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
+                             bool notify = true) = 0;
+    virtual std::string ToText() const = 0;
+
+    // The binary form: type code, valid flag (as stored), empty flag, empty-means-invalid, name,
+    // then the kind's part. Read stores what it takes without checking, logging or notifying.
+    void Write(NUtils::NIoStream& stream) const override;
+    void Read(NUtils::NIoStream& stream) override;
+
+    // For the setup files: every time the changed flag is raised this count goes up, so a save
+    // can clear the flag only when nothing changed since it took the value.
+    uint64_t GetChangeCount() const;
+    // Clears the changed flag when the change count is still the given one.
+    void ClearChangedIf(uint64_t changeCount);
+
+protected:
+    explicit NParam(int32_t type);
+
+    // Raises the changed flag; called with mLock held.
+    void MarkChangedLocked();
+    // The common part of the binary form; called with mLock held.
+    void WriteCommonLocked(NUtils::NIoStream& stream) const;
+    void ReadCommonLocked(NUtils::NIoStream& stream);
+    // Sets the notification flag with the hint and, when asked, tells the observers (code 0).
+    void Announce(NHint hint, bool notify);
+
+    // guards every field below and the value fields of the kind
+    mutable std::mutex mLock;
+    std::string mName = "(none)";
+    int32_t mType;
+    bool mChanged = false;
+    bool mEmpty = true;
+    bool mValid = true;
+    bool mEmptyMeansInvalid = true;
+    uint64_t mChangeCount = 0;
+};
+
+class NBoolParam : public NParam {
+public:
+    explicit NBoolParam(bool value = false);
+
+    bool GetValue() const;
+    void SetValue(bool value, bool silent = false, NHint hint = 0, bool notify = true);
+    void Init(bool value, const std::string& name);
+
+    bool operator==(bool value) const { return GetValue() == value; }
+    NBoolParam& operator=(bool value);
+
+    bool IsValid() const override;
+    void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
+                     bool notify = true) override;
+    std::string ToText() const override;
+    void Write(NUtils::NIoStream& stream) const override;
+    void Read(NUtils::NIoStream& stream) override;
+
+private:
+    NLogSource mLog{"NBoolParam"};
+    bool mValue;
+};
+
+// The common part of the numeric kinds: a value with limits. The value is valid when it lies
+// within the limits; a value outside them is still stored (so saving loses nothing), but
+// GetValue answers the minimum instead. NIntParam and NDoubleParam are its two forms; they
+// differ in how a change is recognised and logged and in the text and binary form of the number.
+template <typename T>
+class NLimitedParam : public NParam {
+public:
+    // The value when valid, else the minimum.
+    T GetValue() const;
+    void SetValue(T value, bool silent = false, NHint hint = 0, bool notify = true);
+    T GetMin() const;
+    T GetMax() const;
+    // Stores the limits and applies the current value again, so valid is re-evaluated.
+    void SetLimits(T minimum, T maximum);
+
+    bool IsValid() const override;
+    void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
+                     bool notify = true) override;
+    std::string ToText() const override;
+    // The common part, then minimum, maximum and value.
+    void Write(NUtils::NIoStream& stream) const override;
+    void Read(NUtils::NIoStream& stream) override;
+
+protected:
+    // Empty, not valid, value at the minimum.
+    NLimitedParam(int32_t type, const char* logSource, T minimum, T maximum, bool logChanges);
+
+    // Names the parameter, then sets the limits and the value without logging.
+    void InitLimited(T value, T minimum, T maximum, const std::string& name, bool logChanges);
+
+    NLogSource mLog;
+    T mMin;
+    T mMax;
+    T mValue;
+    // Whether SetValue writes a log line for a change that is not silent.
+    bool mLogChanges;
+};
+
+// Defined and instantiated in NParam.cpp for these two forms only.
+extern template class NLimitedParam<int32_t>;
+extern template class NLimitedParam<double>;
+
+// A whole number. A change is any difference; a change that is not silent is logged only when
+// Init asked for it.
+class NIntParam : public NLimitedParam<int32_t> {
+public:
+    // Without a value: empty, not valid, value at the minimum.
+    NIntParam();
+    explicit NIntParam(int32_t value);
+    // Not a value: empty always means invalid here, so there is no flag to give.
+    NIntParam(bool) = delete;
+
+    void Init(int32_t value, int32_t minimum, int32_t maximum, const std::string& name,
+              bool logChanges);
+
+    bool operator==(const NIntParam& other) const { return GetValue() == other.GetValue(); }
+    bool operator!=(const NIntParam& other) const { return GetValue() != other.GetValue(); }
+    NIntParam& operator=(int32_t value);
+};
+
+// A real number. A change is a difference of more than a millionth; a change that is not
+// silent is always logged.
+class NDoubleParam : public NLimitedParam<double> {
+public:
+    // Empty, not valid, value at the minimum.
+    NDoubleParam();
+
+    void Init(double value, double minimum, double maximum, const std::string& name);
+};
+
+class NStringParam : public NParam {
+public:
+    NStringParam();
+
+    std::string GetValue() const;
+    // Stores the text and tells the observers, even when the text is the same. The changed flag
+    // is raised only when the text differs.
+    void SetValue(const std::string& text);
+    void Init(const std::string& text, const std::string& name);
+
+    bool IsValid() const override;
+    void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
+                     bool notify = true) override;
+    std::string ToText() const override;
+    void Write(NUtils::NIoStream& stream) const override;
+    void Read(NUtils::NIoStream& stream) override;
+
+private:
+    std::string mValue;
+    // Carried in the binary form only.
+    int32_t mNumber = 32;
+};

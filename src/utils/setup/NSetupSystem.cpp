@@ -1,0 +1,311 @@
+#include "src/utils/setup/NSetupSystem.h"
+
+#include <filesystem>
+
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/setup/NParam.h"
+#include "src/utils/setup/NSetupParser.h"
+
+namespace {
+
+const NLogSource kLog("NSetupSystem");
+
+void ClearChangedBelow(const NSetupGroup& group) {
+    for (int i = 0; i < group.GetParamCount(); ++i) {
+        group.GetParam(i)->SetChanged(false);
+    }
+    for (int i = 0; i < group.GetGroupCount(); ++i) {
+        ClearChangedBelow(*group.GetGroup(i));
+    }
+}
+constexpr int kThreadTag = 2;
+constexpr uint32_t kIdleWaitMs = 10000;
+constexpr uint32_t kPollMs = 10;
+
+}  // namespace
+
+NSetupSystem& NSetupSystem::Instance() {
+    static NSetupSystem instance;
+    return instance;
+}
+
+NSetupSystem::NSetupSystem() : NThread(kThreadTag, "NSetupSystem") {}
+
+NSetupSystem::~NSetupSystem() {
+    // Stop the thread before the trees it walks go away. A save under way is let finish however
+    // long the disk takes: it uses the trees and locks of this object to the end.
+    if (Terminate() == 0) {
+        WaitForEnd();
+    }
+}
+
+void NSetupSystem::SetReporter(NReporter reporter) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mReporter = std::move(reporter);
+}
+
+void NSetupSystem::Report(const std::vector<Problem>& problems) {
+    if (problems.empty()) {
+        return;
+    }
+    NReporter reporter;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        reporter = mReporter;
+    }
+    for (const Problem& p : problems) {
+        NLog::Write(kLog, NLogCategory::Params, 1, "%s: %s", p.fileName.c_str(), p.text.c_str());
+        if (reporter) {
+            reporter(p.fileName, p.text);
+        }
+    }
+}
+
+NSetupFile* NSetupSystem::FindFile(const std::string& fileName) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return FindFileLocked(fileName);
+}
+
+NSetupFile* NSetupSystem::AddFile(const std::string& fileName) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mFiles.push_back(std::make_unique<NSetupFile>(fileName));
+    return mFiles.back().get();
+}
+
+NSetupFile* NSetupSystem::GetFile(const std::string& fileName) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return GetFileLocked(fileName);
+}
+
+int NSetupSystem::GetFileCount() const {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return static_cast<int>(mFiles.size());
+}
+
+NSetupGroup* NSetupSystem::GetGroupForAddress(NSetupFile* file, const NSetupAddress& address) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return GetGroupLocked(file, address);
+}
+
+NSetupFile* NSetupSystem::FindFileLocked(const std::string& fileName) const {
+    for (const auto& f : mFiles) {
+        if (f->GetFileName() == fileName) {
+            return f.get();
+        }
+    }
+    return nullptr;
+}
+
+NSetupFile* NSetupSystem::GetFileLocked(const std::string& fileName) {
+    NSetupFile* file = FindFileLocked(fileName);
+    if (file == nullptr) {
+        mFiles.push_back(std::make_unique<NSetupFile>(fileName));
+        file = mFiles.back().get();
+    }
+    return file;
+}
+
+NSetupGroup* NSetupSystem::GetGroupLocked(NSetupFile* file, const NSetupAddress& address) {
+    NSetupGroup* group = file;
+    for (const std::string& part : address.GetParts()) {
+        NSetupGroup* sub = group->FindGroup(part);
+        if (sub == nullptr) {
+            sub = group->AddGroup(new NSetupGroup(part));
+        }
+        group = sub;
+    }
+    return group;
+}
+
+void NSetupSystem::PruneEmptyGroups(NSetupFile* file, const NSetupAddress& address) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    // Each pass removes at most the first empty group on the path: the emptied leaf first, then
+    // each ancestor it left empty.
+    for (int pass = 0; pass < address.GetDepth(); ++pass) {
+        NSetupGroup* parent = file;
+        for (const std::string& part : address.GetParts()) {
+            NSetupGroup* group = parent->FindGroup(part);
+            if (group == nullptr) {
+                break;
+            }
+            if (group->GetParamCount() == 0 && group->GetGroupCount() == 0) {
+                mLastGroup = nullptr;
+                parent->RemoveGroup(part);
+                break;
+            }
+            parent = group;
+        }
+    }
+}
+
+NSetupGroup* NSetupSystem::GetAddressGroupLocked(const NSetupAddress& address) {
+    if (mLastGroup == nullptr || address.GetText() != mLastAddress) {
+        mLastGroup = GetGroupLocked(GetFileLocked(address.GetFileName()), address);
+        mLastAddress = address.GetText();
+    }
+    return mLastGroup;
+}
+
+void NSetupSystem::RegisterParam(const NSetupAddress& address, NParam* param) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    GetAddressGroupLocked(address)->AddParam(param);
+}
+
+void NSetupSystem::UnregisterParam(const NSetupAddress& address, NParam* param) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    // A save may be writing the parameter out; its owner may let it go once this returns.
+    WaitForWrites();
+    NSetupGroup* group = GetAddressGroupLocked(address);
+    group->RemoveParam(param);
+    if (group->GetParamCount() > 0) {
+        return;
+    }
+    PruneEmptyGroups(GetFileLocked(address.GetFileName()), address);
+}
+
+void NSetupSystem::Load(const NSetupAddress& address) {
+    std::vector<Problem> problems;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        // Read what the last save wrote, as when the save held the lock throughout.
+        WaitForWrites();
+        const std::string fileName = address.GetFileName();
+        // By index: an observer called by the load may register a new file.
+        for (size_t i = 0; i < mFiles.size(); ++i) {
+            NSetupFile& file = *mFiles[i];
+            if (file.GetFileName() != fileName) {
+                continue;
+            }
+            NXmlSetupParser parser;
+            std::string error;
+            const NUtils::NXmlStatus status =
+                parser.Read(mBaseFolder + fileName, file, address, &error);
+            if (status == NUtils::NXmlStatus::Ok || status == NUtils::NXmlStatus::Missing) {
+                file.SetDamaged(false);
+                continue;
+            }
+            // The built-in values stand in memory, but they are no news to store: the damaged
+            // file stays until a value really changes.
+            ClearChangedBelow(*GetGroupLocked(&file, address));
+            if (!file.IsDamaged()) {
+                file.SetDamaged(true);
+                problems.push_back({fileName, std::string("cannot be read (") +
+                                                  NUtils::NXmlStatusText(status) + ": " + error +
+                                                  "); built-in values are used and the file is "
+                                                  "kept as it is"});
+            }
+        }
+    }
+    Report(problems);
+}
+
+void NSetupSystem::WaitForWrites() {
+    std::lock_guard<std::mutex> writes(mWriteLock);
+}
+
+bool NSetupSystem::WriteFile(const PendingWrite& write, std::vector<Problem>& problems) {
+    NSetupFile& file = *write.file;
+    if (file.IsDamaged()) {
+        // Keep the damaged file for inspection before it is replaced. A copy, so that the file
+        // stays where it is should the save itself fail.
+        const std::string aside = write.path + ".bad";
+        std::error_code ec;
+        std::filesystem::copy_file(write.path, aside,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec && std::filesystem::exists(write.path)) {
+            if (!file.IsFailing()) {
+                problems.push_back({file.GetFileName(), "the damaged file cannot be kept as " +
+                                                            aside + " (" + ec.message() +
+                                                            "); it is not replaced"});
+            }
+            file.SetFailing(true);
+            return false;
+        }
+        if (!ec) {
+            NLog::Write(kLog, NLogCategory::Params, 2, "%s: damaged file kept as %s",
+                        file.GetFileName().c_str(), aside.c_str());
+        }
+        file.SetDamaged(false);
+    }
+    std::string error;
+    if (!NXmlSetupParser::WriteSnapshot(write.path, write.snapshot, &error)) {
+        if (!file.IsFailing()) {
+            problems.push_back(
+                {file.GetFileName(), "cannot be saved (" + error + "); the changes stay pending"});
+        } else {
+            NLog::Write(kLog, NLogCategory::Params, 7, "%s: save failed again: %s",
+                        file.GetFileName().c_str(), error.c_str());
+        }
+        file.SetFailing(true);
+        return false;
+    }
+    if (file.IsFailing()) {
+        NLog::Write(kLog, NLogCategory::Params, 2, "%s: saved again", file.GetFileName().c_str());
+        file.SetFailing(false);
+    }
+    return true;
+}
+
+bool NSetupSystem::SaveFiles(bool onlyModified) {
+    std::vector<Problem> problems;
+    bool allWritten = true;
+    {
+        // The documents are taken under the setup lock, which is then let go for the disk, so
+        // that threads changing the tree do not wait for it. The write lock stays held until
+        // the files are written: saves reach the disk in the order their documents were taken.
+        std::unique_lock<std::recursive_mutex> tree(mLock);
+        std::lock_guard<std::mutex> writes(mWriteLock);
+        std::vector<PendingWrite> toWrite;
+        for (const auto& f : mFiles) {
+            // A damaged file is replaced only once there is something new to store.
+            if ((onlyModified || f->IsDamaged()) && !f->IsModified()) {
+                continue;
+            }
+            toWrite.push_back(
+                {f.get(), mBaseFolder + f->GetFileName(), NXmlSetupParser::TakeSnapshot(*f)});
+        }
+        tree.unlock();
+        for (const PendingWrite& w : toWrite) {
+            allWritten = WriteFile(w, problems) && allWritten;
+        }
+    }
+    Report(problems);
+    return allWritten;
+}
+
+void NSetupSystem::SetBaseFolder(const std::string& folder) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mBaseFolder = folder;
+}
+
+std::string NSetupSystem::GetBaseFolder() const {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return mBaseFolder;
+}
+
+void NSetupSystem::StartAutoSave(uint32_t seconds) {
+    mPeriod.store(seconds);
+    Resume();
+}
+
+void NSetupSystem::Run() {
+    while (!IsStopRequested()) {
+        const uint32_t period = mPeriod.load();
+        const uint32_t start = GetMilliseconds();
+        if (period > 0) {
+            // A period set to 0 during the wait ends it, and the changes are saved at once.
+            while (GetElapsedMilliseconds(start) < period * 1000u && !IsStopRequested() &&
+                   mPeriod.load() != 0) {
+                Sleep(kPollMs);
+            }
+            if (!IsStopRequested()) {
+                SaveFiles(true);
+            }
+        } else {
+            while (GetElapsedMilliseconds(start) < kIdleWaitMs && !IsStopRequested()) {
+                Sleep(kPollMs);
+            }
+        }
+    }
+}

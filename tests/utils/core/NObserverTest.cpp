@@ -1,0 +1,143 @@
+#include "src/utils/core/NObserver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recorder : NObserver {
+    Recorder(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+    void Update(NObservable* source, NHint hint) override {
+        mLog.push_back(mName + ":" + std::to_string(hint));
+        mSource = source;
+        if (mAction) {
+            mAction();
+        }
+    }
+    std::vector<std::string>& mLog;
+    std::string mName;
+    NObservable* mSource = nullptr;
+    std::function<void()> mAction;
+};
+
+class NObserverTest : public ::testing::Test {
+protected:
+    std::vector<std::string> mLog;
+    NObservable mSubject;
+    Recorder mA{mLog, "a"};
+    Recorder mB{mLog, "b"};
+    Recorder mC{mLog, "c"};
+};
+
+}  // namespace
+
+TEST_F(NObserverTest, NotifiesInAttachOrderOnlyWhenChanged) {
+    mSubject.Attach(&mA);
+    mSubject.Attach(&mB);
+    mSubject.Notify(1);
+    EXPECT_TRUE(mLog.empty()) << "nothing changed";
+    EXPECT_FALSE(mSubject.HasChanged());
+
+    mSubject.SetChanged(true, 0);
+    mSubject.Notify(7);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a:7", "b:7"}));
+    EXPECT_EQ(mA.mSource, &mSubject);
+    mSubject.Notify(8);
+    EXPECT_EQ(mLog.size(), 2u) << "a second notification without SetChanged reaches nobody";
+}
+
+TEST_F(NObserverTest, DuplicatesAreCalledTwiceAndDetachRemovesTheFirst) {
+    mSubject.Attach(&mA);
+    mSubject.Attach(&mB);
+    mSubject.Attach(&mA);
+    mSubject.SetChanged(true, 0);
+    mSubject.NotifyAll();
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a:0", "b:0", "a:0"}));
+    mLog.clear();
+    mSubject.Detach(&mA);
+    mSubject.Detach(&mC);
+    mSubject.SetChanged(true, 0);
+    mSubject.NotifyAll();
+    EXPECT_EQ(mLog, (std::vector<std::string>{"b:0", "a:0"}));
+}
+
+TEST_F(NObserverTest, KeepsTheStoredHintUntilCleared) {
+    mSubject.SetChanged(true, 5);
+    mSubject.Notify(9);
+    EXPECT_EQ(mSubject.GetHint(), 5);
+    mSubject.ClearHint();
+    EXPECT_EQ(mSubject.GetHint(), 0);
+}
+
+TEST_F(NObserverTest, AnObserverDetachingItselfDoesNotSkipTheNext) {
+    mA.mAction = [&] { mSubject.Detach(&mA); };
+    mSubject.Attach(&mA);
+    mSubject.Attach(&mB);
+    mSubject.Attach(&mC);
+    mSubject.SetChanged(true, 0);
+    mSubject.NotifyAll();
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a:0", "b:0", "c:0"}));
+    EXPECT_EQ(mSubject.GetObserverCount(), 2u);
+}
+
+TEST_F(NObserverTest, AnObserverDetachedDuringThePassIsNotCalled) {
+    mA.mAction = [&] { mSubject.Detach(&mB); };
+    mSubject.Attach(&mA);
+    mSubject.Attach(&mB);
+    mSubject.Attach(&mC);
+    mSubject.SetChanged(true, 0);
+    mSubject.NotifyAll();
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a:0", "c:0"}));
+}
+
+TEST_F(NObserverTest, AnObserverAttachedDuringThePassIsCalledLast) {
+    mA.mAction = [&] {
+        mA.mAction = nullptr;
+        mSubject.Attach(&mC);
+    };
+    mSubject.Attach(&mA);
+    mSubject.Attach(&mB);
+    mSubject.SetChanged(true, 0);
+    mSubject.NotifyAll();
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a:0", "b:0", "c:0"}));
+}
+
+TEST_F(NObserverTest, ANotificationInsideUpdateStartsANestedPass) {
+    mA.mAction = [&] {
+        mA.mAction = nullptr;
+        mSubject.SetChanged(true, 0);
+        mSubject.Notify(2);
+    };
+    mSubject.Attach(&mA);
+    mSubject.Attach(&mB);
+    mSubject.SetChanged(true, 0);
+    mSubject.Notify(1);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a:1", "a:2", "b:2", "b:1"}));
+}
+
+TEST_F(NObserverTest, ANullEntryIsPassedOverAndTheRestAreStillCalled) {
+    mSubject.Attach(&mA);
+    mSubject.Attach(nullptr);
+    mSubject.Attach(&mB);
+    mSubject.SetChanged(true, 0);
+    mSubject.Notify(3);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a:3", "b:3"}));
+}
+
+TEST(NObservable, HintCarriesAPointer) {
+    static_assert(sizeof(NHint) == sizeof(void*));
+    NObservable subject;
+    std::vector<std::string> log;
+    struct Catcher : NObserver {
+        void Update(NObservable*, NHint hint) override { mGot = reinterpret_cast<int*>(hint); }
+        int* mGot = nullptr;
+    } catcher;
+    int target = 0;
+    subject.Attach(&catcher);
+    subject.SetChanged(true, 0);
+    subject.Notify(reinterpret_cast<NHint>(&target));
+    EXPECT_EQ(catcher.mGot, &target);
+}

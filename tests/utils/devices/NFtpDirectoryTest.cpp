@@ -1,0 +1,238 @@
+#include "src/utils/devices/NFtpDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "src/utils/core/NFile.h"
+#include "src/utils/core/NLog.h"
+#include "support/LocalFtpServer.h"
+#include "support/TempDir.h"
+
+using testsupport::LocalFtpServer;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the progress the client reports after each block.
+class NProgressRecorder : public NObserver {
+public:
+    explicit NProgressRecorder(NFtpDirectory& ftp) : mFtp(ftp) { mFtp.Attach(this); }
+    ~NProgressRecorder() { mFtp.Detach(this); }
+    void Update(NObservable* /*source*/, NHint /*hint*/) override {
+        mPercents.push_back(mFtp.GetProgressPercent());
+    }
+    NFtpDirectory& mFtp;
+    std::vector<double> mPercents;
+};
+
+std::string Bytes(size_t count) {
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>('a' + i % 23);
+    return bytes;
+}
+
+class NFtpDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = LocalFtpServer::WhyUnavailable();
+        if (!why.empty())
+            GTEST_SKIP() << "No local FTP server: " << why;
+        NLog::SetFolder(mLogs.Path());
+        mServerRoot = mDir / "server";
+        mLocal = mDir / "local";
+        fs::create_directories(mServerRoot);
+        fs::create_directories(mLocal);
+        mServer = std::make_unique<LocalFtpServer>(mServerRoot, "update", "s3cret");
+        ASSERT_TRUE(mServer->IsRunning()) << "the local FTP server did not start";
+    }
+
+    std::unique_ptr<NFtpDirectory> Connected() {
+        auto ftp = std::make_unique<NFtpDirectory>("127.0.0.1", mServer->GetPort());
+        EXPECT_TRUE(ftp->Connect("update", "s3cret"));
+        return ftp;
+    }
+
+    std::string SysLog() {
+        NLog::Instance().FlushAll();
+        return ReadFile(NLog::GetCategoryPath(NLogCategory::Sys));
+    }
+
+    TempDir mDir;
+    TempDir mLogs;
+    std::string mServerRoot;
+    std::string mLocal;
+    std::unique_ptr<LocalFtpServer> mServer;
+};
+
+}  // namespace
+
+TEST_F(NFtpDirectoryTest, DownloadsInBlocksOf2000BytesWithProgressAfterEach) {
+    struct Case {
+        size_t size;
+        std::vector<double> percents;
+    };
+    const Case cases[] = {
+        {2000, {100.0, 100.0}},
+        {4500, {2000 * 100.0 / 4500, 4000 * 100.0 / 4500, 100.0, 100.0}},
+        {0, {0.0}},
+    };
+    auto ftp = Connected();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string name = "file" + std::to_string(c.size) + ".bin";
+        WriteFile(mServerRoot + "/" + name, Bytes(c.size));
+        EXPECT_EQ(ftp->GetFileSize(name), static_cast<int64_t>(c.size));
+
+        NProgressRecorder progress(*ftp);
+        {
+            NFileWriter writer(mLocal + "/" + name, kFileBinary);
+            writer.Open();
+            EXPECT_TRUE(ftp->Download(name, writer));
+        }
+        EXPECT_EQ(progress.mPercents, c.percents);
+        EXPECT_EQ(ReadFile(mLocal + "/" + name), Bytes(c.size));
+        EXPECT_FALSE(ftp->IsDownloading());
+    }
+    EXPECT_EQ(ftp->GetErrorCode(), 0);
+}
+
+TEST_F(NFtpDirectoryTest, UploadsInBlocksWithProgressAfterEach) {
+    struct Case {
+        size_t size;
+        size_t notifications;
+    };
+    auto ftp = Connected();
+    for (const Case& c : {Case{4500, 3}, Case{0, 1}, Case{2000, 1}}) {
+        SCOPED_TRACE(c.size);
+        const std::string name = "up" + std::to_string(c.size) + ".bin";
+        WriteFile(mLocal + "/" + name, Bytes(c.size));
+        NProgressRecorder progress(*ftp);
+        NFileReader reader(mLocal + "/" + name, kFileBinary);
+        reader.Open();
+        EXPECT_TRUE(ftp->Upload(reader, name));
+        EXPECT_EQ(progress.mPercents.size(), c.notifications);
+        EXPECT_EQ(ReadFile(mServerRoot + "/" + name), Bytes(c.size));
+        EXPECT_EQ(ftp->GetBytesUploaded(), static_cast<int64_t>(c.size));
+    }
+}
+
+TEST_F(NFtpDirectoryTest, CreatesAndEntersRemoteFolders) {
+    auto ftp = Connected();
+    EXPECT_TRUE(ftp->CreateDirectory("backups"));
+    EXPECT_TRUE(ftp->SetDirectory("backups"));
+    EXPECT_TRUE(ftp->CreateDirectory("machine 7"));
+    EXPECT_TRUE(ftp->SetDirectory("machine 7"));
+    EXPECT_EQ(ftp->GetCurrentDirectory(), "/backups/machine 7/");
+    EXPECT_TRUE(fs::is_directory(mServerRoot + "/backups/machine 7"));
+
+    WriteFile(mLocal + "/b.zip", "zip");
+    NFileReader reader(mLocal + "/b.zip", kFileBinary);
+    reader.Open();
+    EXPECT_TRUE(ftp->Upload(reader, "b.zip"));
+    EXPECT_EQ(ReadFile(mServerRoot + "/backups/machine 7/b.zip"), "zip");
+
+    EXPECT_FALSE(ftp->SetDirectory("missing"));
+    EXPECT_EQ(ftp->GetCurrentDirectory(), "/backups/machine 7/");
+    EXPECT_TRUE(ftp->SetDirectory(".."));
+    EXPECT_EQ(ftp->GetCurrentDirectory(), "/backups/");
+    EXPECT_TRUE(ftp->SetDirectory("/"));
+    EXPECT_EQ(ftp->GetCurrentDirectory(), "/");
+    // A command hidden in a name never reaches the server.
+    EXPECT_FALSE(ftp->CreateDirectory("x\r\nDELE b.zip"));
+}
+
+TEST_F(NFtpDirectoryTest, ReportsConnectionAndFileFailures) {
+    NFtpDirectory wrongPassword("127.0.0.1", mServer->GetPort());
+    EXPECT_FALSE(wrongPassword.Connect("update", "guess"));
+    EXPECT_EQ(wrongPassword.GetErrorCode(), NFtpDirectory::kErrorConnection);
+    EXPECT_NE(SysLog().find("[ERR] NFtpDirectory: Unable to open ftp connection."),
+              std::string::npos);
+
+    auto ftp = Connected();
+    EXPECT_EQ(ftp->GetProgressPercent(), 0.0);  // nothing transferred yet: no division by 0
+    EXPECT_EQ(ftp->GetFileSize("missing.bin"), -1);
+    EXPECT_EQ(ftp->GetErrorCode(), NFtpDirectory::kErrorFile);
+    EXPECT_NE(SysLog().find("NFtpDirectory: Unable to open file."), std::string::npos);
+
+    NFileWriter writer(mLocal + "/missing.bin", kFileBinary);
+    writer.Open();
+    EXPECT_FALSE(ftp->Download("missing.bin", writer));
+    EXPECT_EQ(ftp->GetProgressPercent(), 0.0);
+
+    // Data that cannot be stored locally is a failed download, not a silent loss.
+    WriteFile(mServerRoot + "/data.bin", Bytes(3000));
+    NFileWriter closed(mLocal + "/never-opened.bin", kFileBinary);
+    EXPECT_FALSE(ftp->Download("data.bin", closed));
+    EXPECT_NE(SysLog().find("Unable to write the download of data.bin"), std::string::npos);
+
+    WriteFile(mLocal + "/big.bin", Bytes(9000));
+    NFileReader reader(mLocal + "/big.bin", kFileBinary);
+    reader.Open();
+    EXPECT_FALSE(ftp->Upload(reader, "no-such-folder/big.bin"));
+    EXPECT_EQ(ftp->GetErrorCode(), NFtpDirectory::kErrorFile);
+}
+
+TEST_F(NFtpDirectoryTest, UploadOfALocalFileThatDoesNotOpenFailsAndKeepsTheRemoteFile) {
+    auto ftp = Connected();
+    WriteFile(mServerRoot + "/keep.bin", "remote bytes");
+    NFileReader missing(mLocal + "/missing.bin", kFileBinary);
+    EXPECT_FALSE(ftp->Upload(missing, "keep.bin"));
+    EXPECT_EQ(ftp->GetErrorCode(), NFtpDirectory::kErrorFile);
+    EXPECT_EQ(ReadFile(mServerRoot + "/keep.bin"), "remote bytes");
+    EXPECT_NE(SysLog().find("Upload of keep.bin failed: unable to open the local file"),
+              std::string::npos);
+}
+
+TEST_F(NFtpDirectoryTest, UploadThatBreaksOffIsRetriedABoundedNumberOfTimesThenFails) {
+    auto ftp = Connected();
+    WriteFile(mLocal + "/big.bin", Bytes(9000));
+    NProgressRecorder progress(*ftp);
+    NFileReader reader(mLocal + "/big.bin", kFileBinary);
+    reader.Open();
+    EXPECT_FALSE(ftp->Upload(reader, "fail.bin"));
+    EXPECT_EQ(ftp->GetErrorCode(), NFtpDirectory::kErrorFile);
+    // No attempt sends more than the file's five blocks.
+    EXPECT_LE(progress.mPercents.size(), 5u * NFtpDirectory::kUploadAttempts);
+    const std::string log = SysLog();
+    EXPECT_NE(log.find("Upload of fail.bin broke off (attempt 3 of 3)"), std::string::npos);
+    EXPECT_NE(log.find("Upload of fail.bin failed"), std::string::npos);
+}
+
+TEST_F(NFtpDirectoryTest, FetchesXmlFilesIntoAFreshFolderUnderSanitizedNames) {
+    WriteFile(mServerRoot + "/versions.xml", "<versions/>");
+    WriteFile(mServerRoot + "/NOTES.XML", "<notes/>");
+    WriteFile(mServerRoot + "/readme.txt", "text");
+    WriteFile(mServerRoot + "/..hidden.xml", "<h/>");
+    fs::create_symlink(mServerRoot + "/nowhere", mServerRoot + "/broken.xml");
+    const std::string temp = mDir / "temp";
+    fs::create_directories(temp);
+    WriteFile(temp + "/versions.xml", "stale");
+
+    auto ftp = Connected();
+    ftp->SetTempFolder(temp);
+    std::vector<std::string> names = ftp->FetchXmlFiles();
+    std::sort(names.begin(), names.end());
+
+    EXPECT_EQ(names, (std::vector<std::string>{"NOTES.XML", "hidden.xml", "versions.xml"}));
+    const std::string folder = ftp->GetFetchFolder();
+    EXPECT_EQ(fs::path(folder).parent_path(), fs::path(temp));
+    EXPECT_EQ(ReadFile(folder + "/versions.xml"), "<versions/>");
+    EXPECT_EQ(ReadFile(folder + "/hidden.xml"), "<h/>");
+    EXPECT_FALSE(fs::exists(folder + "/broken.xml"));
+    EXPECT_EQ(ReadFile(temp + "/versions.xml"), "stale");       // never mistaken for a fetched file
+    EXPECT_EQ(ftp->GetErrorCode(), NFtpDirectory::kErrorFile);  // from the broken file
+}
+
+TEST(NFtpDirectory, ConnectingToAClosedPortFailsWithTheConnectionError) {
+    // Port 1 on loopback has no listener here.
+    NFtpDirectory ftp("127.0.0.1", 1);
+    EXPECT_FALSE(ftp.Connect("u", "p"));
+    EXPECT_EQ(ftp.GetErrorCode(), NFtpDirectory::kErrorConnection);
+    EXPECT_TRUE(ftp.FetchXmlFiles().empty());
+}

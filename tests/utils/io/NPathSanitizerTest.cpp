@@ -1,0 +1,90 @@
+#include "src/utils/io/NPathSanitizer.h"
+
+#include <gtest/gtest.h>
+
+using namespace NUtils;
+
+TEST(NPathSanitizer, MakesOneSafeNameOfOutsideInput) {
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"update.xml", "update.xml"},
+        {"../../etc/passwd", "_._etc_passwd"},
+        {"..\\..\\boot.ini", "_._boot.ini"},
+        {"/abs/path.xml", "_abs_path.xml"},
+        {".hidden", "hidden"},
+        {"-rf", "rf"},
+        {"  - .x", "x"},
+        {"name.", "name"},
+        {"a..b.xml", "a.b.xml"},
+        {"line\nfeed\r\t.xml", "linefeed.xml"},
+        {"J\xC3\xB8"
+         "b 42",
+         "J\xC3\xB8"
+         "b 42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(SanitizeFileName(c.input), c.expected);
+    }
+}
+
+TEST(NPathSanitizer, RefusesInputWithNothingUsable) {
+    for (const char* input : {"", "..", ".", "...", "\x01\x02", " - ", "\n.."}) {
+        SCOPED_TRACE(input);
+        std::string error;
+        EXPECT_FALSE(TrySanitizeFileName(input, &error).has_value());
+        EXPECT_NE(error.find("nothing usable"), std::string::npos);
+        EXPECT_THROW(SanitizeFileName(input), NFileNameError);
+    }
+}
+
+TEST(NPathSanitizer, BoundsTheLengthKeepingTheExtensionAndWholeCharacters) {
+    const std::string longName = std::string(300, 'a') + ".xml";
+    const std::string cut = SanitizeFileName(longName);
+    EXPECT_EQ(cut.size(), kMaxFileNameLength);
+    EXPECT_EQ(cut.substr(cut.size() - 4), ".xml");
+
+    // "ø" is two bytes: a cut never leaves half of it.
+    std::string wide;
+    for (int i = 0; i < 10; ++i)
+        wide += "\xC3\xB8";
+    EXPECT_EQ(SanitizeFileName(wide, 5), "\xC3\xB8\xC3\xB8");
+}
+
+TEST(NPathSanitizer, JoinsTheCleanNameToItsFolder) {
+    EXPECT_EQ(PathInFolder("temp", "../x.xml"), "temp/_x.xml");
+    EXPECT_EQ(PathInFolder("temp/", "job 1"), "temp/job 1");
+    EXPECT_THROW(PathInFolder("temp", ".."), NFileNameError);
+}
+
+// Job numbers come from the host, a barcode or the operator and end up in names such as
+// "previousjobs/<number>.xml": the number is made safe on its own, then the extension added.
+TEST(NPathSanitizer, JobNumbersBecomeNamesInsideTheirFolder) {
+    struct Case {
+        const char* number;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"123456", "previousjobs/123456.xml"},
+        {"A-0042", "previousjobs/A-0042.xml"},
+        {"J-2026/0042", "previousjobs/J-2026_0042.xml"},
+        {"../../setup/machine", "previousjobs/_._setup_machine.xml"},
+        {"..\\..\\x", "previousjobs/_._x.xml"},
+        {"-42", "previousjobs/42.xml"},
+        {".42", "previousjobs/42.xml"},
+        {"0042\r\n", "previousjobs/0042.xml"},
+        {" 7 ", "previousjobs/7.xml"},
+        {"12345678901234567890", "previousjobs/12345678901234567890.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(PathInFolder("previousjobs", SanitizeFileName(c.number) + ".xml"), c.file);
+    }
+    for (const char* number : {"", "..", "\x1b", " . ", "\r\n"}) {
+        SCOPED_TRACE(number);
+        EXPECT_THROW(SanitizeFileName(number), NFileNameError);
+    }
+}
