@@ -39,17 +39,39 @@ function(tarvo_folder_library target)
   set_property(GLOBAL APPEND PROPERTY TARVO_LIBRARIES ${target})
 endfunction()
 
-# A test executable of one folder of tests/, registered with CTest case by case.
-#   tarvo_folder_tests(<name> DEPENDS <targets>...)
+# A test executable of one folder of tests/, registered with CTest case by case. Every test
+# program shares the main of tests/support (a fresh data and log folder, the clock reset).
+# THREADED names the suites that run threads: they carry the CTest label "concurrency" and are
+# the ones the ThreadSanitizer build runs (in that build only they are registered).
+#   tarvo_folder_tests(<name> DEPENDS <targets>... [THREADED <suites>...])
 function(tarvo_folder_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;THREADED" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tarvo_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     TARVO_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
     TARVO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   tarvo_configure_target(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  set(threaded_build FALSE)
+  if(TARVO_SANITIZE STREQUAL "thread")
+    set(threaded_build TRUE)
+  endif()
+  if(ARG_THREADED)
+    # A suite matches plain and as the instance of a parameterized suite.
+    set(filter "")
+    foreach(suite IN LISTS ARG_THREADED)
+      string(APPEND filter "${suite}.*:*/${suite}.*:")
+    endforeach()
+    string(REGEX REPLACE ":$" "" filter "${filter}")
+    gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS concurrency)
+    if(NOT threaded_build)
+      gtest_discover_tests(${name} TEST_FILTER "-${filter}" DISCOVERY_TIMEOUT 60)
+    endif()
+    add_dependencies(tarvo_concurrency_tests ${name})
+  elseif(NOT threaded_build)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

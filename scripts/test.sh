@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded suites (label "concurrency")
+# under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

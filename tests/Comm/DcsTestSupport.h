@@ -12,6 +12,7 @@
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsRecord.h"
 #include "Comm/DCSParse/DcsServices.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 namespace dcstest {
@@ -119,6 +120,7 @@ protected:
     }
 
     testsupport::TempDir mDir;
+    testsupport::LogFolder mLogs;
     RecordingReceiver mReceiver;
     RecordingReporter mReporter;
 };

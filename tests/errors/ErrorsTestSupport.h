@@ -9,6 +9,7 @@
 #include "errors/NErrorHandler.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NMessageService.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 namespace errorstest {
@@ -19,10 +20,10 @@ struct HandlerFixture {
     testsupport::TempDir dir;
     NScriptedMessageService service;
     std::atomic<int> language{NLanguage::kEnglish};
+    testsupport::LogFolder logs;
     std::unique_ptr<NErrorHandler> handler;
 
     HandlerFixture() {
-        NLog::SetFolder(dir.Path());
         handler = std::make_unique<NErrorHandler>(HistoryPath(), service, kTime);
         handler->SetLanguageSource([this] { return language.load(); });
         handler->SetTimeSource([] { return std::string(kTime); });

@@ -10,6 +10,7 @@
 
 #include "ErrorsTestSupport.h"
 #include "src/utils/core/NClock.h"
+#include "support/LogFolder.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ public:
 
 TEST(NErrorHandlerConcurrency, AReportFromInsideTheOpenBoxOnItsThreadIsShownOnTop) {
     testsupport::TempDir dir;
-    NLog::SetFolder(dir.Path());
+    testsupport::LogFolder logs;
     NestingService service;
     NErrorHandler handler(dir / "error.log", service, errorstest::kTime);
     service.handler = &handler;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ErrorsTestSupport.h"
+#include "support/LogFolder.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ TEST(NErrorHandlerErrorCode, CommandErrorTextCannotForgeHistoryLines) {
 
 TEST(NErrorHandlerHistory, RollsOverALargeHistoryAtStartUp) {
     testsupport::TempDir dir;
-    NLog::SetFolder(dir.Path());
+    testsupport::LogFolder logs;
     const std::string path = dir / "error.log";
     testsupport::WriteFile(path, std::string(102401, 'x'));
     testsupport::WriteFile(dir / "error.bak", "old backup");

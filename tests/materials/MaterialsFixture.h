@@ -11,14 +11,13 @@
 #include "src/materials/NMaterialText.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/setup/NSetupSystem.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 class MaterialsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        NLog::SetFolder(mDir.Path());
-        mSetup.SetBaseFolder(mDir.Path() + "/");
-    }
+    testsupport::LogFolder mLogs;
+    void SetUp() override { mSetup.SetBaseFolder(mDir.Path() + "/"); }
     void TearDown() override { mTools.reset(); }
 
     std::string PathOf(const std::string& name) const { return mDir / name; }

@@ -14,6 +14,7 @@
 #include "src/utils/terminal/NTerminalProtocol.h"
 #include "src/utils/terminal/NTerminalVariable.h"
 #include "support/HexOf.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 namespace testsupport {
@@ -21,8 +22,7 @@ namespace testsupport {
 // Every test of the terminal logs into a folder of its own.
 class LoggedTest : public ::testing::Test {
 protected:
-    void SetUp() override { NLog::SetFolder(mLogDir.Path()); }
-    TempDir mLogDir;
+    LogFolder mLogDir;
 };
 
 class TerminalSession {

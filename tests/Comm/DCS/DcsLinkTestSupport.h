@@ -40,7 +40,6 @@ class DcsLinkTest : public DcsTest {
 protected:
     void SetUp() override {
         DcsTest::SetUp();
-        NLog::SetFolder(mDir / "logs");
         NUtils::NClock::SetSpeed(10);
         mSettings.HostPort = 3;
         mSettings.HostConnection = 2;

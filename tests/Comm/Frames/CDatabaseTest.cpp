@@ -37,7 +37,6 @@ class CDatabaseTest : public DcsTest {
 protected:
     void SetUp() override {
         DcsTest::SetUp();
-        NLog::SetFolder(mDir / "logs");
         fs::create_directories(mDir / "Frames");
     }
     std::string Root(const std::string& relative = "") const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/utils/core/NClock.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFile;
@@ -18,10 +19,9 @@ namespace {
 
 class NLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { NLog::SetFolder(mDir.Path()); }
     std::string Contents(int category) { return ReadFile(NLog::GetCategoryPath(category)); }
 
-    TempDir mDir;
+    testsupport::LogFolder mDir;
 };
 
 NSystemTime FixedTime() {
@@ -71,6 +71,7 @@ TEST(NLogLine, CutsTheMessageAt2047Characters) {
 }
 
 TEST(NLogFiles, NamesEachCategoryAndItsOlderGeneration) {
+    testsupport::LogFolder restoresTheFolder;
     NLog::SetFolder("logs");
     EXPECT_EQ(NLog::GetCategoryPath(NLogCategory::Sys), "logs/sys.log");
     EXPECT_EQ(NLog::GetOlderGenerationPath(NLogCategory::Sys), "logs/sys0.log");
@@ -191,7 +192,11 @@ TEST_F(NLogTest, ShutdownWritesQueuedLinesAndLaterLinesStillArrive) {
 }
 
 TEST_F(NLogTest, LinesQueuedAtExitAreWritten) {
-    const std::string folder = mDir.Path();
+    // The log thread already runs here; a plain fork would leave the child without it.
+    // The child starts afresh in the same data folder, so the folder is named, not made.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string folder = std::filesystem::current_path().string() + "/exit-logs";
+    std::filesystem::create_directories(folder);
     EXPECT_EXIT(
         {
             NLog::SetFolder(folder);
@@ -199,7 +204,7 @@ TEST_F(NLogTest, LinesQueuedAtExitAreWritten) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_NE(Contents(NLogCategory::Sys).find("last words"), std::string::npos);
+    EXPECT_NE(ReadFile(folder + "/sys.log").find("last words"), std::string::npos);
 }
 
 TEST_F(NLogTest, ConcurrencyManyWritersLoseNoLine) {

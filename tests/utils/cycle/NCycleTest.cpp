@@ -12,6 +12,7 @@
 #include "src/utils/core/NException.h"
 #include "src/utils/terminal/NRegistry.h"
 #include "src/utils/terminal/NTerminalObject.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 #include "support/TerminalSession.h"
 
@@ -113,8 +114,6 @@ std::vector<int> ShownCounts(const std::string& cyclePath) {
 
 class NCycleTest : public ::testing::Test {
 protected:
-    void SetUp() override { NLog::SetFolder(mDir.Path()); }
-
     // The messages the cycle of that name logged, in order.
     std::vector<std::string> LogOf(const std::string& cycleName) {
         NLog::Instance().FlushAll();
@@ -134,7 +133,7 @@ protected:
         return cycle.WaitForEnd(5000);
     }
 
-    TempDir mDir;
+    testsupport::LogFolder mLogs;
     NScript mScript;
 };
 

@@ -8,6 +8,7 @@
 #include "src/utils/core/NFile.h"
 #include "src/utils/core/NLog.h"
 #include "support/LocalFtpServer.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 using testsupport::LocalFtpServer;
@@ -43,7 +44,6 @@ protected:
         const std::string why = LocalFtpServer::WhyUnavailable();
         if (!why.empty())
             GTEST_SKIP() << "No local FTP server: " << why;
-        NLog::SetFolder(mLogs.Path());
         mServerRoot = mDir / "server";
         mLocal = mDir / "local";
         fs::create_directories(mServerRoot);
@@ -64,7 +64,7 @@ protected:
     }
 
     TempDir mDir;
-    TempDir mLogs;
+    testsupport::LogFolder mLogs;
     std::string mServerRoot;
     std::string mLocal;
     std::unique_ptr<LocalFtpServer> mServer;

@@ -11,6 +11,7 @@
 #include "src/utils/setup/NListParam.h"
 #include "src/utils/setup/NParamGroup.h"
 #include "support/HexOf.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 using testsupport::HexOf;
@@ -37,12 +38,11 @@ std::string BytesOf(const NParam& p) {
 // Every test logs into a folder of its own.
 class NParamTest : public ::testing::Test {
 protected:
-    void SetUp() override { NLog::SetFolder(mDir.Path()); }
     std::string Lines() {
         NLog::Instance().FlushAll();
         return ReadFile(NLog::GetCategoryPath(NLogCategory::Params));
     }
-    TempDir mDir;
+    testsupport::LogFolder mLogs;
 };
 
 }  // namespace

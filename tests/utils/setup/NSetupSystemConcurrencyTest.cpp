@@ -9,6 +9,7 @@
 #include "src/utils/core/NClock.h"
 #include "src/utils/setup/NParam.h"
 #include "src/utils/setup/NSetupSystem.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFile;
@@ -39,7 +40,7 @@ bool WaitUntil(Condition condition) {
 TEST(NSetupSystemConcurrency, AutoSaveWritesChangedFilesEachPeriodAndStopsCleanly) {
     FastClock clock(200.0);  // two seconds pass in ten real milliseconds
     TempDir dir;
-    NLog::SetFolder(dir.Path());
+    testsupport::LogFolder logs;
     const std::string path = dir / "machine.xml";
     NIntParam count;
     count.Init(1, 0, 100, "Count", false);
@@ -73,7 +74,7 @@ TEST(NSetupSystemConcurrency, AutoSaveWritesChangedFilesEachPeriodAndStopsCleanl
 TEST(NSetupSystemConcurrency, TreeAndValuesChangeWhileTheAutoSaveRuns) {
     FastClock clock(1000.0);
     TempDir dir;
-    NLog::SetFolder(dir.Path());
+    testsupport::LogFolder logs;
     NSetupSystem setup;
     setup.SetBaseFolder(dir.Path() + "/");
     NIntParam count;
@@ -141,7 +142,7 @@ public:
 TEST(NSetupSystemConcurrency, DestructionWaitsForASaveUnderWay) {
     FastClock clock(1000.0);  // the stop's time-out passes long before the save ends
     TempDir dir;
-    NLog::SetFolder(dir.Path());
+    testsupport::LogFolder logs;
     const std::string path = dir / "slow.xml";
     SlowText text;
     text.Init("kept", "Text");

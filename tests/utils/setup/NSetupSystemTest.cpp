@@ -12,6 +12,7 @@
 #include "src/utils/setup/NListParam.h"
 #include "src/utils/setup/NParam.h"
 #include "src/utils/setup/NSetupParser.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFile;
@@ -33,7 +34,6 @@ constexpr const char* kHardwareXml =
 class NSetupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NLog::SetFolder(mDir.Path());
         mSetup.SetBaseFolder(mDir.Path() + "/");
         mSetup.SetReporter([this](const std::string& file, const std::string& problem) {
             mReports.push_back(file + ": " + problem);
@@ -50,6 +50,7 @@ protected:
         mSetup.RegisterParam("machine.xml:/hardware/", &count);
     }
 
+    testsupport::LogFolder mLogs;
     TempDir mDir;
     NSetupSystem mSetup;
     std::vector<std::string> mReports;
