@@ -20,23 +20,41 @@ function(tarvo_configure_target target)
   endif()
 endfunction()
 
-# A library of one folder: every .cpp in it (and in the given extra folders) is compiled.
-#   tarvo_folder_library(<target> [DEPENDS <targets>...])
+# A library of one folder: every .cpp in it is compiled. DEPENDS are the targets its headers
+# need (passed on to its users), PRIVATE those only its sources use. The layer check
+# (scripts/check_layers.py) reads the list this writes and rejects an include of a folder the
+# target does not depend on.
+#   tarvo_folder_library(<target> [DEPENDS <targets>...] [PRIVATE <targets>...])
 function(tarvo_folder_library target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     # A folder of headers only, so far.
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${target} INTERFACE ${ARG_DEPENDS})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPENDS} ${ARG_PRIVATE})
   else()
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
     tarvo_configure_target(${target})
   endif()
   set_property(GLOBAL APPEND PROPERTY TARVO_LIBRARIES ${target})
+  tarvo_record_layer(${target} "${ARG_DEPENDS};${ARG_PRIVATE}")
+endfunction()
+
+# Notes a target's folder and the targets it may use, for the layer check.
+function(tarvo_record_layer target depends)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(JOIN depends "," joined)
+  set_property(GLOBAL APPEND PROPERTY TARVO_LAYERS "${target}|${folder}|${joined}")
+endfunction()
+
+# Writes the notes of every target to <build>/tarvo_layers.txt (called once, at the end).
+function(tarvo_write_layers)
+  get_property(layers GLOBAL PROPERTY TARVO_LAYERS)
+  list(JOIN layers "\n" text)
+  file(WRITE ${PROJECT_BINARY_DIR}/tarvo_layers.txt "${text}\n")
 endfunction()
 
 # A test executable of one folder of tests/, registered with CTest case by case. Every test
@@ -49,6 +67,7 @@ function(tarvo_folder_tests name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tarvo_test_main)
+  tarvo_record_layer(${name} "${ARG_DEPENDS};tarvo_test_main")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     TARVO_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
