@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "Comm/DCSParse/DcsParser.h"
-#include "Comm/DCSParse/DcsServices.h"
 #include "src/utils/core/NFolders.h"
 
 namespace {
@@ -48,13 +47,13 @@ std::string ReadWholeFile(const std::string& path, bool& exists) {
 
 }  // namespace
 
-std::string DcsOptionsPath() {
-    return DcsServices::Instance().DataPath(std::string(NFolders::kSetup) + "/optionsdcs.ini");
+std::string DcsOptionsPath(const DcsContext& context) {
+    return context.DataPath(std::string(NFolders::kSetup) + "/optionsdcs.ini");
 }
 
-std::vector<std::string> DcsReadIgnoreLabels() {
+std::vector<std::string> DcsReadIgnoreLabels(const DcsContext& context) {
     bool exists = false;
-    return ReadSection(ReadWholeFile(DcsOptionsPath(), exists), "Ignore");
+    return ReadSection(ReadWholeFile(DcsOptionsPath(context), exists), "Ignore");
 }
 
 const std::vector<std::string>& DcsDefaultAutoInitLabels() {
@@ -71,8 +70,8 @@ const std::vector<std::string>& DcsDefaultAutoInitLabels() {
     return labels;
 }
 
-void DcsReadParseOptions(std::vector<std::string>& labels) {
-    const std::string path = DcsOptionsPath();
+void DcsReadParseOptions(const DcsContext& context, std::vector<std::string>& labels) {
+    const std::string path = DcsOptionsPath(context);
     bool exists = false;
     const std::string content = ReadWholeFile(path, exists);
     labels = ReadSection(content, "Auto-Init");
@@ -99,4 +98,11 @@ void DcsReadParseOptions(std::vector<std::string>& labels) {
     std::filesystem::rename(temporary, path, ec);
     if (ec)
         std::remove(temporary.c_str());
+}
+
+void DcsReadParseOptions(std::vector<std::string>& labels) {
+    if (const DcsContext* context = DcsProgramContextFor("DcsReadParseOptions"))
+        DcsReadParseOptions(*context, labels);
+    else
+        labels = DcsDefaultAutoInitLabels();
 }

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Comm/DCSParse/DcsServices.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NFormat.h"
 
@@ -347,13 +346,12 @@ void DcsWriteJobText(const DcsJob& job, std::string& out, int kind) {
             CustomBevel(out, e);
 }
 
-bool DcsWriteJobFile(const DcsJob& job, int kind) {
+bool DcsWriteJobFile(const DcsContext& context, const DcsJob& job, int kind) {
     if (kind != 1 && kind != 3)
         return false;
     std::string text;
     DcsWriteJobText(job, text, kind);
-    const std::string path =
-        DcsServices::Instance().DataPath(std::string(NFolders::kTemp) + "/hfejob.txt");
+    const std::string path = context.DataPath(std::string(NFolders::kTemp) + "/hfejob.txt");
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -373,4 +371,9 @@ bool DcsWriteJobFile(const DcsJob& job, int kind) {
         return false;
     }
     return true;
+}
+
+bool DcsWriteJobFile(const DcsJob& job, int kind) {
+    const DcsContext* context = DcsProgramContextFor("DcsWriteJobFile");
+    return context != nullptr && DcsWriteJobFile(*context, job, kind);
 }

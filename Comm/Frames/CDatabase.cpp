@@ -102,8 +102,8 @@ bool CDatabase::FrameNameCompare::operator()(const FrameRecordStruct& a,
     return a.EyeSize < b.EyeSize;
 }
 
-CDatabase::CDatabase(CFrameOverwriteAsker* asker)
-    : mLog(new NLogSource("JobScreen")), mAsker(asker) {
+CDatabase::CDatabase(const DcsContext& context, CFrameOverwriteAsker* asker)
+    : mLog(new NLogSource("JobScreen")), mAsker(asker), mContext(context) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     ResolveFramesFolder();
     Refresh();
@@ -114,13 +114,12 @@ CDatabase::~CDatabase() {
 }
 
 void CDatabase::ResolveFramesFolder() {
-    const DcsServices& services = DcsServices::Instance();
-    std::string root = services.GetSettings().FramesFolder;
+    std::string root = mContext.GetSettings().FramesFolder;
     if (root.size() > 255)
         root.resize(255);
     if (root.empty() || EqualsNoCase(root, "(null)"))
         root = "frames";
-    mFramesFolder = services.DataPath(root);
+    mFramesFolder = mContext.DataPath(root);
     mSearchPattern = mFramesFolder + "/*.*";
 }
 
@@ -329,15 +328,14 @@ void CDatabase::WriteTempFrame(const DcsJob& job) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     std::string text;
     DcsWriteJobText(job, text, 2);
-    const std::string path =
-        DcsServices::Instance().DataPath(std::string(NFolders::kTemp) + "/temp.frame");
+    const std::string path = mContext.DataPath(std::string(NFolders::kTemp) + "/temp.frame");
     if (!WriteAtomically(path, text))
         return;
     ImportFrameFile(path);
     std::remove(path.c_str());
 }
 
-void CDatabase::MergeStoredFrame(std::string& record) {
+DcsFrameOverrides CDatabase::MergeStoredFrame(std::string& record) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     const Header h = ReadHeader(record);
     Refresh();
@@ -354,9 +352,10 @@ void CDatabase::MergeStoredFrame(std::string& record) {
             chosen = key->second;
     }
     std::string frame;
-    if (chosen.empty() || !ReadWhole(chosen, frame))
-        return;
-    DcsMergeFrameText(record, frame);
+    DcsFrameOverrides overrides;
+    if (!chosen.empty() && ReadWhole(chosen, frame))
+        DcsMergeFrameText(mContext, record, frame, overrides);
+    return overrides;
 }
 
 void CDatabase::BuildFrameTree(CFrameTree& tree) {

@@ -157,8 +157,9 @@ TEST(DcsWriter, WritesEachDistinctDrillOnceAndBothEyeBevelsOnce) {
             crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         return crlf;
     }());
-    ASSERT_EQ(DcsParseReply(record, "", false), 1);
-    auto parsed = DcsRecordQueue::Instance().PopFront();
+    DcsContext context;
+    ASSERT_EQ(DcsParseReply(context, record, "", false), 1);
+    auto parsed = context.Queue().PopFront();
     ASSERT_EQ(parsed->Drills.size(), 2U);
     EXPECT_EQ(parsed->Drills[1].Reference, "BNR");
     EXPECT_FLOAT_EQ(static_cast<float>(parsed->Drills[1].DepthValue), -0.5F);
@@ -168,9 +169,9 @@ TEST(DcsWriter, WritesEachDistinctDrillOnceAndBothEyeBevelsOnce) {
 TEST(DcsWriter, JobFileGoesToTheFrameEditorExchangeFile) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "temp");
-    DcsServices::Instance().SetDataFolder(dir.Path());
-    EXPECT_TRUE(DcsWriteJobFile(SmallJob(), 1));
+    DcsContext context;
+    context.SetDataFolder(dir.Path());
+    EXPECT_TRUE(DcsWriteJobFile(context, SmallJob(), 1));
     EXPECT_EQ(testsupport::ReadFile(dir / "temp/hfejob.txt").rfind("DO=R\n_ORIGINALDO=B\n", 0), 0U);
-    EXPECT_FALSE(DcsWriteJobFile(SmallJob(), 2));
-    DcsServices::Instance().Reset();
+    EXPECT_FALSE(DcsWriteJobFile(context, SmallJob(), 2));
 }
