@@ -1,13 +1,12 @@
 // The options file of the host records, "setup/optionsdcs.ini": labels to ignore and the labels
 // the device asks the host for during auto-initialisation.
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "Comm/DCSParse/DcsParser.h"
 #include "src/utils/core/NFolders.h"
+#include "src/utils/io/NAtomicFile.h"
 
 namespace {
 
@@ -81,23 +80,7 @@ void DcsReadParseOptions(const DcsContext& context, std::vector<std::string>& la
     std::string appended = content + "\r\n[Auto-Init]\r\n";
     for (const std::string& label : labels)
         appended += label + "\r\n";
-    // Written whole to a temporary file beside it, then renamed over it.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return;
-        out << appended;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec)
-        std::remove(temporary.c_str());
+    NUtils::WriteFileAtomically(path, appended);
 }
 
 void DcsReadParseOptions(std::vector<std::string>& labels) {

@@ -10,6 +10,7 @@
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsWriter.h"
 #include "src/utils/core/NFolders.h"
+#include "src/utils/io/NAtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -49,27 +50,6 @@ bool ReadWhole(const std::string& path, std::string& content) {
     s << in.rdbuf();
     content = s.str();
     return true;
-}
-
-// Written to a temporary file in the same folder, then renamed over the target.
-bool WriteAtomically(const std::string& path, const std::string& content) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << content;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec)
-        std::remove(temporary.c_str());
-    return !ec;
 }
 
 struct Header {
@@ -321,7 +301,7 @@ void CDatabase::ImportFrameFile(const std::string& path) {
         if (mAsker == nullptr || !mAsker->AskOverwrite("Overwrite Frame?", text))
             return;
     }
-    WriteAtomically(target, content);
+    NUtils::WriteFileAtomically(target, content);
 }
 
 void CDatabase::WriteTempFrame(const DcsJob& job) {
@@ -329,7 +309,7 @@ void CDatabase::WriteTempFrame(const DcsJob& job) {
     std::string text;
     DcsWriteJobText(job, text, 2);
     const std::string path = mContext.DataPath(std::string(NFolders::kTemp) + "/temp.frame");
-    if (!WriteAtomically(path, text))
+    if (!NUtils::WriteFileAtomically(path, text))
         return;
     ImportFrameFile(path);
     std::remove(path.c_str());

@@ -6,6 +6,7 @@
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsWriter.h"
 #include "Comm/DcsTestSupport.h"
+#include "src/utils/io/NAtomicFile.h"
 
 using namespace dcstest;
 
@@ -174,4 +175,22 @@ TEST(DcsWriter, JobFileGoesToTheFrameEditorExchangeFile) {
     EXPECT_TRUE(DcsWriteJobFile(context, SmallJob(), 1));
     EXPECT_EQ(testsupport::ReadFile(dir / "temp/hfejob.txt").rfind("DO=R\n_ORIGINALDO=B\n", 0), 0U);
     EXPECT_FALSE(DcsWriteJobFile(context, SmallJob(), 2));
+}
+
+TEST(DcsWriter, JobFileThatCannotBeWrittenLeavesThePreviousOneWhole) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir / "temp");
+    DcsContext context;
+    context.SetDataFolder(dir.Path());
+    testsupport::WriteFile(dir / "temp/hfejob.txt", "previous\n");
+    for (NUtils::NWriteFault fault :
+         {NUtils::NWriteFault::FailCreate, NUtils::NWriteFault::FailWrite}) {
+        NUtils::InjectWriteFault(fault);
+        EXPECT_FALSE(DcsWriteJobFile(context, SmallJob(), 1));
+        EXPECT_EQ(testsupport::ReadFile(dir / "temp/hfejob.txt"), "previous\n");
+    }
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir / "temp"))
+        ++files;
+    EXPECT_EQ(files, 1U) << "a temporary file was left behind";
 }

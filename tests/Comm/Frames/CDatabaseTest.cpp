@@ -5,6 +5,7 @@
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DcsTestSupport.h"
 #include "Comm/Frames/CDatabase.h"
+#include "src/utils/io/NAtomicFile.h"
 
 using namespace dcstest;
 namespace fs = std::filesystem;
@@ -142,6 +143,21 @@ TEST_F(CDatabaseTest, ImportAsksBeforeOverwritingADifferentFrame) {
     testsupport::WriteFile(source, FrameText("Acme", "M", 0));
     db.ImportFrameFile(source);
     EXPECT_FALSE(fs::exists(Root("Acme/Acme M 0 Eye.frame")));
+}
+
+TEST_F(CDatabaseTest, ImportThatCannotBeWrittenKeepsTheStoredFrame) {
+    Asker asker;
+    asker.answer = true;
+    CDatabase db(mContext, &asker);
+    const std::string source = mDir / "usb.frame";
+    const std::string stored = Root("Acme/Acme M 50 Eye.frame");
+    testsupport::WriteFile(source, FrameText("Acme", "M", 50, "", 2000));
+    db.ImportFrameFile(source);
+    testsupport::WriteFile(source, FrameText("Acme", "M", 50, "", 2100));
+    NUtils::InjectWriteFault(NUtils::NWriteFault::FailWrite);
+    db.ImportFrameFile(source);
+    EXPECT_EQ(testsupport::ReadFile(stored), FrameText("Acme", "M", 50, "", 2000));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root("Acme")), fs::directory_iterator()), 1);
 }
 
 TEST_F(CDatabaseTest, NamesFromOutsideCannotLeaveTheRoot) {
