@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "Comm/DCSParse/DcsContext.h"
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsRecord.h"
-#include "Comm/DCSParse/DcsServices.h"
 #include "Comm/Frames/CDatabase.h"
 
 namespace {
@@ -44,15 +44,11 @@ std::string LibraryFolder(int frames) {
     return folder;
 }
 
-void UseFolder(const std::string& folder) {
-    DcsServices::Instance().Reset();
-    DcsServices::Instance().SetDataFolder(folder);
-}
-
 void BM_FrameLibraryMergeStoredFrame(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
-    UseFolder(LibraryFolder(frames));
-    CDatabase db;
+    DcsContext context;
+    context.SetDataFolder(LibraryFolder(frames));
+    CDatabase db(context);
     const std::string base(1, DcsBytes::FS);
     std::string lines = "JOB=1\r\nFMFR=Maker7\r\nFRAM=Model3\r\nEYESIZ=40\r\n";
     for (auto _ : state) {
@@ -65,8 +61,9 @@ BENCHMARK(BM_FrameLibraryMergeStoredFrame)->Arg(1000)->Arg(10000)->Unit(benchmar
 
 void BM_FrameLibraryBuildFrameTree(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
-    UseFolder(LibraryFolder(frames));
-    CDatabase db;
+    DcsContext context;
+    context.SetDataFolder(LibraryFolder(frames));
+    CDatabase db(context);
     for (auto _ : state) {
         CFrameTree tree;
         db.BuildFrameTree(tree);
@@ -113,20 +110,20 @@ std::string BinaryTraceRecord() {
         "BSIZ=52.00;52.00\r\nCIRC=160.00;160.00\r\nLMATID=1;1\r\nTRCFMT=4;400;E;R;F\r\nR=" +
         data + "\r\nTRCFMT=4;400;E;L;F\r\nR=" + data + "\r\n";
     record.push_back(DcsBytes::RS);
-    DcsSetCrcFlag(true);
-    DcsWriteCrc(record, record);
+    DcsAppendCrcLine(record, record);
     record.push_back(DcsBytes::GS);
     return record;
 }
 
 void BM_ParseBinaryTraceRecord(benchmark::State& state) {
-    UseFolder(LibraryFolder(0));
+    DcsContext context;
+    context.SetDataFolder(LibraryFolder(0));
     const std::string record = BinaryTraceRecord();
     for (auto _ : state) {
         std::string text = record;
-        if (DcsParseReply(text, "EDG", false) != 1)
+        if (DcsParseReply(context, text, "EDG", false) != 1)
             state.SkipWithError("record refused");
-        benchmark::DoNotOptimize(DcsRecordQueue::Instance().PopFront());
+        benchmark::DoNotOptimize(context.Queue().PopFront());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(record.size()));

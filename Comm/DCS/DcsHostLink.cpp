@@ -68,15 +68,6 @@ bool LoadFramed(const std::string& path, std::string& record) {
     return true;
 }
 
-std::string Framed(const std::string& lines) {
-    std::string record(1, DcsBytes::FS);
-    record += lines;
-    record.push_back(DcsBytes::RS);
-    DcsWriteCrc(record, record);
-    record.push_back(DcsBytes::GS);
-    return record;
-}
-
 }  // namespace
 
 class DcsHostLink::Worker : public NThread {
@@ -106,7 +97,7 @@ private:
     DcsHostLink& mLink;
 };
 
-DcsHostLink::DcsHostLink() = default;
+DcsHostLink::DcsHostLink(DcsContext& context) : mContext(context) {}
 
 DcsHostLink::~DcsHostLink() {
     mStopping = true;
@@ -114,11 +105,6 @@ DcsHostLink::~DcsHostLink() {
     std::lock_guard<std::recursive_mutex> guard(mTransportLock);
     if (mTransport)
         mTransport->Close();
-}
-
-DcsHostLink& DcsHostLink::Instance() {
-    static DcsHostLink link;
-    return link;
 }
 
 void DcsHostLink::SetAnnouncePorts(int announcePort, int acceptPort) {
@@ -214,7 +200,7 @@ void DcsHostLink::SetControlNetworkPrefix(const std::string& controlAddress) {
 }
 
 void DcsHostLink::StartHostLink(const std::optional<std::string>& controlAddress) {
-    const DcsSettings settings = DcsServices::Instance().GetSettings();
+    const DcsSettings settings = mContext.GetSettings();
     {
         std::lock_guard<std::mutex> guard(mStateLock);
         mAnnounce = false;
@@ -223,7 +209,7 @@ void DcsHostLink::StartHostLink(const std::optional<std::string>& controlAddress
         mLinkMode = settings.HostInitLevel;
         mLinkAvailable = settings.HostPort >= 1 && settings.HostPort <= 3;
     }
-    DcsSetCrcFlag(true);
+    mContext.SetCrcFlag(true);
     InstallTransport(settings);
     int handle = -1;
     {
@@ -242,7 +228,7 @@ void DcsHostLink::StartHostLink(const std::optional<std::string>& controlAddress
     }
     if (initialize) {
         AutoInitialize(nullptr);
-        DcsRecordQueue::Instance().Clear();
+        mContext.Queue().Clear();
     }
     if (!mWorker) {
         mWorker = std::make_unique<Worker>(*this);
@@ -274,6 +260,15 @@ bool DcsHostLink::WaitIdle(uint32_t timeoutMs) {
     return false;
 }
 
+std::string DcsHostLink::Framed(const std::string& lines) const {
+    std::string record(1, DcsBytes::FS);
+    record += lines;
+    record.push_back(DcsBytes::RS);
+    mContext.WriteCrc(record, record);
+    record.push_back(DcsBytes::GS);
+    return record;
+}
+
 std::string DcsHostLink::IdentityLines(const DcsSettings& settings) const {
     return "DEV=EDG\r\nVEN=ZEK\r\nMODEL=CORVAN\r\nSN=\"" +
            std::to_string(static_cast<long long>(settings.SerialNumber)) + "\"\r\nOMAV=3.06\r\n";
@@ -289,7 +284,7 @@ std::string DcsHostLink::TraceFormatLines(const DcsSettings& settings) const {
 }
 
 std::string DcsHostLink::BuildRequest(const std::string& job, std::string& expectedAnswer) {
-    const DcsSettings settings = DcsServices::Instance().GetSettings();
+    const DcsSettings settings = mContext.GetSettings();
     int mode;
     int32_t number;
     {
@@ -314,7 +309,7 @@ std::string DcsHostLink::BuildRequest(const std::string& job, std::string& expec
 
 std::string DcsHostLink::WriteDeviceDefinition() {
     std::vector<std::string> labels;
-    DcsReadParseOptions(labels);
+    DcsReadParseOptions(mContext, labels);
     std::string block = "DEF=CORVAN\r\n";
     std::string line;
     for (const std::string& label : labels) {
@@ -332,8 +327,8 @@ std::string DcsHostLink::WriteDeviceDefinition() {
 }
 
 char DcsHostLink::SendRecord(std::string& record, int* failureCode) {
-    DcsServices::Instance().PostHostStatus(DcsStatus::Sending, static_cast<int64_t>(record.size()));
-    const DcsSettings settings = DcsServices::Instance().GetSettings();
+    mContext.PostHostStatus(DcsStatus::Sending, static_cast<int64_t>(record.size()));
+    const DcsSettings settings = mContext.GetSettings();
     for (int attempt = 1; attempt <= kTries; ++attempt) {
         TransportPurge();
         TransportSend(record);
@@ -459,15 +454,33 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
     return DcsBytes::NAK;
 }
 
+int DcsHostLink::ParseHostReply(std::string& reply, const std::string& expectedAnswer,
+                                int32_t& status, DcsInt& requestNumber, bool mergeStoredFrame) {
+    DcsParseResult result = DcsParseRecord(mContext, reply, expectedAnswer, mergeStoredFrame);
+    if (result.Record) {
+        status = result.Record->Status;
+        requestNumber = result.Record->RequestNumber;
+    }
+    return DcsQueueParseResult(mContext, std::move(result));
+}
+
+int DcsHostLink::QueueLocalRecord(std::string& record, bool mergeStoredFrame,
+                                  const std::optional<std::string>& job) {
+    DcsParseResult result = DcsParseRecord(mContext, record, "", mergeStoredFrame);
+    if (result.Record && job)
+        result.Record->Job = DcsText{*job, true};
+    return DcsQueueParseResult(mContext, std::move(result));
+}
+
 bool DcsHostLink::AutoInitialize(int* failureCode) {
     Log("*** DCS Auto Initialization Session Start (" + DcsLogDate() + ") ***");
     {
         std::lock_guard<std::mutex> guard(mStateLock);
         mRequestNumber = 0;
     }
-    const DcsSettings settings = DcsServices::Instance().GetSettings();
+    const DcsSettings settings = mContext.GetSettings();
     std::string record = Framed("REQ=INI\r\n");
-    DcsTraceRecord(DcsLogTime(), "TX", record);
+    DcsTraceRecord(mContext, DcsLogTime(), "TX", record);
     int code = DcsFailure::NoAck;
     if (SendRecord(record, &code) != DcsBytes::ACK) {
         // The host's NAK (9) and its silence (8) are told apart.
@@ -479,13 +492,12 @@ bool DcsHostLink::AutoInitialize(int* failureCode) {
     std::string reply;
     const char received = ReceiveRecord(reply, nullptr);
     int parsed = 0;
-    if (received == DcsBytes::ACK)
-        parsed = DcsParseReply(reply, "INI", false);
-    DcsTraceRecord(DcsLogTime(), "RX", reply);
     int32_t status = kDcsUnsetInt;
     DcsInt number;
-    const bool queued = parsed == 1 && DcsRecordQueue::Instance().PeekBack(status, number);
-    if (!queued || (status != 0 && status != 14)) {
+    if (received == DcsBytes::ACK)
+        parsed = ParseHostReply(reply, "INI", status, number);
+    DcsTraceRecord(mContext, DcsLogTime(), "RX", reply);
+    if (parsed != 1 || (status != 0 && status != 14)) {
         std::lock_guard<std::mutex> guard(mStateLock);
         mLinkMode = 2;
     } else {
@@ -494,19 +506,18 @@ bool DcsHostLink::AutoInitialize(int* failureCode) {
             lines += WriteDeviceDefinition();
         lines += TraceFormatLines(settings);
         std::string answer = Framed(lines);
-        DcsTraceRecord(DcsLogTime(), "TX", answer);
+        DcsTraceRecord(mContext, DcsLogTime(), "TX", answer);
         if (SendRecord(answer, nullptr) == DcsBytes::ACK) {
             std::string definition;
             if (ReceiveRecord(definition, nullptr) == DcsBytes::ACK) {
-                const int result = DcsParseReply(definition, "INI", false);
-                DcsTraceRecord(DcsLogTime(), "RX", definition);
-                if (result == 1 && DcsRecordQueue::Instance().PeekBack(status, number) &&
-                    number.present) {
+                const int result = ParseHostReply(definition, "INI", status, number);
+                DcsTraceRecord(mContext, DcsLogTime(), "RX", definition);
+                if (result == 1 && number.present) {
                     std::lock_guard<std::mutex> guard(mStateLock);
                     mRequestNumber = number.value;
                 }
             } else {
-                DcsTraceRecord(DcsLogTime(), "RX", definition);
+                DcsTraceRecord(mContext, DcsLogTime(), "RX", definition);
             }
         }
     }
@@ -516,13 +527,12 @@ bool DcsHostLink::AutoInitialize(int* failureCode) {
 
 int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requester,
                             bool reload) {
-    DcsServices& services = DcsServices::Instance();
-    const DcsSettings settings = services.GetSettings();
+    const DcsSettings settings = mContext.GetSettings();
     if (job && *job != "FRAME" && !JobNumberAcceptable(*job)) {
         NLog::Write(kLog, NLogCategory::Dcs, 2,
                     "Job number refused: not a plain number of at most %zu characters",
                     kMaxJobNumber);
-        services.ReportError(1000, {std::string("?")});
+        mContext.ReportError(1000, {std::string("?")});
         return 0;
     }
     const std::string temp = std::string(NFolders::kTemp) + "/";
@@ -530,60 +540,53 @@ int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requ
     std::string safe;
     const bool usable = job && DcsSanitizeFileName(*job, safe);
     if (usable) {
-        const std::string jobsFolder = services.IsCycleLoopMode()
+        const std::string jobsFolder = mContext.IsCycleLoopMode()
                                            ? std::string(NFolders::kLoopJobs)
                                            : FolderOf(settings.JobsFolder, "Jobs", NFolders::kJobs);
-        jobPath = services.DataPath(jobsFolder + "/" + safe + ".job");
-        previousPath = services.DataPath(
+        jobPath = mContext.DataPath(jobsFolder + "/" + safe + ".job");
+        previousPath = mContext.DataPath(
             FolderOf(settings.PreviousJobsFolder, "PreviousJobs", NFolders::kPreviousJobs) + "/" +
             safe + ".xml");
     }
-    const bool internal = services.IsInternalJobMode();
+    const bool internal = mContext.IsInternalJobMode();
     const bool previousExists = usable && std::filesystem::exists(previousPath);
     // The chosen frame ("FRAME") has no previous job: it is loaded in internal job mode too.
     if (internal && job && *job != "FRAME" && !previousExists && !reload) {
-        services.ReportError(1001, {*job});
+        mContext.ReportError(1001, {*job});
         return 0;
     }
     if (internal && previousExists && !reload && *job != "FRAME") {
-        services.PostHostStatus(DcsStatus::PreviousJob, 0, previousPath);
+        mContext.PostHostStatus(DcsStatus::PreviousJob, 0, previousPath);
         return 1;
     }
     if (!job || *job == "FRAME") {
-        const std::string path = services.DataPath(temp + (job ? "framejob.txt" : "hfejob.txt"));
+        const std::string path = mContext.DataPath(temp + (job ? "framejob.txt" : "hfejob.txt"));
         std::string record;
         if (!LoadFramed(path, record))
             return 1;
-        const size_t before = DcsRecordQueue::Instance().Count();
-        DcsParseReply(record, "", job.has_value());
-        if (DcsRecordQueue::Instance().Count() > before) {
-            if (job)
-                DcsRecordQueue::Instance().SetBackJob("FRAME");
-            services.PostHostStatus(job ? DcsStatus::JobQueued : DcsStatus::FrameEditorJob,
+        if (QueueLocalRecord(record, job.has_value(), job) == 1)
+            mContext.PostHostStatus(job ? DcsStatus::JobQueued : DcsStatus::FrameEditorJob,
                                     job ? 1 : 0);
-        }
-        DcsLogDiskSession(job ? "FRAME" : "FE", record);
+        DcsLogDiskSession(mContext, job ? "FRAME" : "FE", record);
         return 1;
     }
     std::string builtIn = DcsBuiltInRecord(*job);
     if (!builtIn.empty()) {
         const bool merge = *job != "002" || !reload;
-        if (DcsParseReply(builtIn, "", merge) == 1) {
-            DcsRecordQueue::Instance().SetBackJob(*job);
+        if (QueueLocalRecord(builtIn, merge, job) == 1) {
             if (*job == "002" && reload)
-                services.PostHostStatus(DcsStatus::Reloaded, 0);
+                mContext.PostHostStatus(DcsStatus::Reloaded, 0);
             else
-                services.PostHostStatus(DcsStatus::JobQueued, 0);
+                mContext.PostHostStatus(DcsStatus::JobQueued, 0);
         }
         return 1;
     }
     const bool lookOnDisk = usable && (settings.LocalJobsStartWithZero == 0 || (*job)[0] == '0');
     if (lookOnDisk && std::filesystem::exists(jobPath)) {
         std::string record;
-        if (LoadFramed(jobPath, record) && DcsParseReply(record, "", true) == 1) {
-            DcsRecordQueue::Instance().SetBackJob(*job);
-            services.PostHostStatus(DcsStatus::JobQueued, 1);
-            DcsLogDiskSession(*job, record);
+        if (LoadFramed(jobPath, record) && QueueLocalRecord(record, true, job) == 1) {
+            mContext.PostHostStatus(DcsStatus::JobQueued, 1);
+            DcsLogDiskSession(mContext, *job, record);
             return 1;
         }
     }
@@ -606,12 +609,11 @@ int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requ
         mWake.Release();
         return 1;
     }
-    services.ReportError(1000, {*job});
+    mContext.ReportError(1000, {*job});
     return 0;
 }
 
 void DcsHostLink::Session() {
-    DcsServices& services = DcsServices::Instance();
     Log("*** DCS Download Session Start (" + DcsLogDate() + ") ***");
     if (TransportHandle() == -1)
         StartHostLink(std::nullopt);
@@ -629,7 +631,7 @@ void DcsHostLink::Session() {
     if (mode != 2 && number == 0) {
         int code = 0;
         if (AutoInitialize(&code)) {
-            DcsRecordQueue::Instance().Clear();
+            mContext.Queue().Clear();
             bool numbered;
             {
                 std::lock_guard<std::mutex> guard(mStateLock);
@@ -642,12 +644,12 @@ void DcsHostLink::Session() {
             } else {
                 NLog::Write(kLog, NLogCategory::Dcs, 2,
                             "Auto-initialisation gave no request number; job not requested");
-                services.PostHostStatus(DcsStatus::NoJob, 0);
+                mContext.PostHostStatus(DcsStatus::NoJob, 0);
             }
         } else if (code == DcsFailure::NoAck) {
-            services.PostHostStatus(DcsStatus::InitNoAck, 0);
+            mContext.PostHostStatus(DcsStatus::InitNoAck, 0);
         } else if (code == DcsFailure::Nak) {
-            services.PostHostStatus(DcsStatus::InitNak, 0);
+            mContext.PostHostStatus(DcsStatus::InitNak, 0);
         }
         Log("*** DCS Download Session End ***");
         return;
@@ -657,7 +659,7 @@ void DcsHostLink::Session() {
     char sent = DcsBytes::NAK;
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string request = BuildRequest(job, expected);
-        DcsTraceRecord(DcsLogTime(), "TX", request);
+        DcsTraceRecord(mContext, DcsLogTime(), "TX", request);
         sent = SendRecord(request, &code);
         if (sent == DcsBytes::ACK)
             break;
@@ -667,25 +669,23 @@ void DcsHostLink::Session() {
         }
     }
     if (sent != DcsBytes::ACK) {
-        services.PostHostStatus(code == DcsFailure::Nak ? DcsStatus::Nak : DcsStatus::NoAck, 0);
+        mContext.PostHostStatus(code == DcsFailure::Nak ? DcsStatus::Nak : DcsStatus::NoAck, 0);
         return;
     }
     std::string reply;
     int parsed = 0;
-    const char received = ReceiveRecord(reply, nullptr);
-    if (received == DcsBytes::ACK)
-        parsed = DcsParseReply(reply, expected, true);
-    DcsTraceRecord(DcsLogTime(), "RX", reply);
     int32_t status = kDcsUnsetInt;
     DcsInt unused;
-    const bool queued = DcsRecordQueue::Instance().PeekBack(status, unused);
-    if (received == DcsBytes::ACK && parsed == 1 && queued && status == 0) {
-        services.PostHostStatus(DcsStatus::JobQueued, 1);
-    } else if (received == DcsBytes::ACK && parsed == 1 && queued && status == 5 &&
-               mRepeatsAfterInit < 1) {
+    const char received = ReceiveRecord(reply, nullptr);
+    if (received == DcsBytes::ACK)
+        parsed = ParseHostReply(reply, expected, status, unused, true);
+    DcsTraceRecord(mContext, DcsLogTime(), "RX", reply);
+    if (received == DcsBytes::ACK && parsed == 1 && status == 0) {
+        mContext.PostHostStatus(DcsStatus::JobQueued, 1);
+    } else if (received == DcsBytes::ACK && parsed == 1 && status == 5 && mRepeatsAfterInit < 1) {
         // The host asks for a new initialisation: obtain a request number, then ask again.
         ++mRepeatsAfterInit;
-        DcsRecordQueue::Instance().Clear();
+        mContext.Queue().Clear();
         if (AutoInitialize(nullptr)) {
             {
                 std::lock_guard<std::mutex> guard(mStateLock);
@@ -693,9 +693,9 @@ void DcsHostLink::Session() {
             }
             mWake.Release();
         } else
-            services.PostHostStatus(DcsStatus::NoJob, 0);
+            mContext.PostHostStatus(DcsStatus::NoJob, 0);
     } else {
-        services.PostHostStatus(DcsStatus::NoJob, 0);
+        mContext.PostHostStatus(DcsStatus::NoJob, 0);
     }
     if (status != 5)
         mRepeatsAfterInit = 0;
@@ -704,24 +704,67 @@ void DcsHostLink::Session() {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// the link the program installed; its owner keeps it alive while installed
+std::atomic<DcsHostLink*> gProgramLink{nullptr};
+
+DcsHostLink* ProgramLinkFor(const char* entryPoint) {
+    DcsHostLink* link = gProgramLink.load();
+    if (link == nullptr)
+        NLog::Write(kLog, NLogCategory::Dcs, 2, "%s called before the host link was set up",
+                    entryPoint);
+    return link;
+}
+
+}  // namespace
+
+void DcsInstallProgramLink(DcsHostLink* link) {
+    gProgramLink.store(link);
+}
+
+DcsHostLink* DcsProgramLink() {
+    return gProgramLink.load();
+}
+
 void DcsStartHostLink(const std::optional<std::string>& controlAddress) {
-    DcsHostLink::Instance().StartHostLink(controlAddress);
+    if (DcsHostLink* link = ProgramLinkFor("DcsStartHostLink"))
+        link->StartHostLink(controlAddress);
 }
 void DcsCloseLink() {
-    DcsHostLink::Instance().CloseLink();
+    if (DcsHostLink* link = ProgramLinkFor("DcsCloseLink"))
+        link->CloseLink();
+}
+void DcsSetControlNetworkPrefix(const std::string& controlAddress) {
+    if (DcsHostLink* link = ProgramLinkFor("DcsSetControlNetworkPrefix"))
+        link->SetControlNetworkPrefix(controlAddress);
 }
 void DcsSetNotifyWindow(DcsStatusReceiver* receiver) {
-    DcsServices::Instance().SetStatusReceiver(receiver);
+    if (DcsContext* context = DcsProgramContextFor("DcsSetNotifyWindow"))
+        context->SetStatusReceiver(receiver);
 }
 int DcsRequestJob(const std::optional<std::string>& job, intptr_t requester, bool reload) {
-    return DcsHostLink::Instance().RequestJob(job, requester, reload);
+    DcsHostLink* link = ProgramLinkFor("DcsRequestJob");
+    return link != nullptr ? link->RequestJob(job, requester, reload) : 0;
 }
 bool DcsAutoInitialize(int* failureCode) {
-    return DcsHostLink::Instance().AutoInitialize(failureCode);
+    DcsHostLink* link = ProgramLinkFor("DcsAutoInitialize");
+    if (link == nullptr && failureCode != nullptr)
+        *failureCode = DcsFailure::NoAck;
+    return link != nullptr && link->AutoInitialize(failureCode);
 }
 char DcsSendRecord(std::string& record, int* failureCode) {
-    return DcsHostLink::Instance().SendRecord(record, failureCode);
+    if (DcsHostLink* link = ProgramLinkFor("DcsSendRecord"))
+        return link->SendRecord(record, failureCode);
+    if (failureCode != nullptr)
+        *failureCode = DcsFailure::NoAck;
+    return DcsBytes::NAK;
 }
 char DcsReceiveRecord(std::string& record, int* failureCode) {
-    return DcsHostLink::Instance().ReceiveRecord(record, failureCode);
+    if (DcsHostLink* link = ProgramLinkFor("DcsReceiveRecord"))
+        return link->ReceiveRecord(record, failureCode);
+    record.clear();
+    if (failureCode != nullptr)
+        *failureCode = DcsFailure::NothingReceived;
+    return DcsBytes::NAK;
 }

@@ -2,7 +2,8 @@
 // The host link: job requests from the job screen, served from built-in test records, job
 // files, or by a download session with the lab host on the link's worker thread; the record
 // exchange (send and wait for ACK, receive and check the CRC); the auto-initialisation that
-// obtains a request number; and the host-link log with its packet traces.
+// obtains a request number; and the host-link log with its packet traces. A link works on the
+// host-link context it is built over: its settings, seams and record queue.
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include <string>
 
 #include "Comm/DCS/DcsTransport.h"
-#include "Comm/DCSParse/DcsServices.h"
+#include "Comm/DCSParse/DcsContext.h"
 #include "src/utils/core/NSemaphore.h"
 #include "src/utils/core/NThread.h"
 
@@ -50,14 +51,14 @@ public:
     static constexpr uint32_t kGapWaitMs = 5000;
     static constexpr int kTries = 4;
 
-    DcsHostLink();
+    // The context outlives the link.
+    explicit DcsHostLink(DcsContext& context);
     ~DcsHostLink();
 
     DcsHostLink(const DcsHostLink&) = delete;
     DcsHostLink& operator=(const DcsHostLink&) = delete;
 
-    // The program's link.
-    static DcsHostLink& Instance();
+    DcsContext& Context() const { return mContext; }
 
     // (Re)starts the link with the settings in force; the worker starts on the first call.
     void StartHostLink(const std::optional<std::string>& controlAddress = std::nullopt);
@@ -101,6 +102,19 @@ private:
     bool SendByte(char byte);
     std::string IdentityLines(const DcsSettings& settings) const;
     std::string TraceFormatLines(const DcsSettings& settings) const;
+    // FS, the lines, RS, the CRC line, GS.
+    std::string Framed(const std::string& lines) const;
+    // Parses a reply of the host and queues it; answers the parse result, and the status code
+    // and request number of the record it read (taken before the record joins the queue,
+    // where a job file the screen loads meanwhile may follow it).
+    int ParseHostReply(std::string& reply, const std::string& expectedAnswer, int32_t& status,
+                       DcsInt& requestNumber, bool mergeStoredFrame = false);
+    // Parses a job file or built-in record and queues it, named by the job number when one is
+    // given; answers the parse result.
+    int QueueLocalRecord(std::string& record, bool mergeStoredFrame,
+                         const std::optional<std::string>& job);
+
+    DcsContext& mContext;
 
     // guards the link state below
     mutable std::mutex mStateLock;
@@ -130,7 +144,14 @@ private:
     std::unique_ptr<Worker> mWorker;
 };
 
-// The entry points the rest of the program calls, on the program's link.
+// The program's link. The start-up builds it over the program's context, installs it here
+// before it starts it, and installs none (null) at teardown before destroying it. Answers null
+// while none is installed.
+void DcsInstallProgramLink(DcsHostLink* link);
+DcsHostLink* DcsProgramLink();
+
+// The entry points the rest of the program calls, on the program's link (none installed: they
+// log that they were called too early and answer a failure: 0, false or NAK).
 void DcsStartHostLink(const std::optional<std::string>& controlAddress = std::nullopt);
 void DcsCloseLink();
 void DcsSetControlNetworkPrefix(const std::string& controlAddress);
@@ -141,7 +162,13 @@ char DcsSendRecord(std::string& record, int* failureCode);
 char DcsReceiveRecord(std::string& record, int* failureCode);
 
 // The host-link log: a record line by line ("TX", "RX" or "FILE"), and a record read from disk.
+// A binary radius line is shown as bytes with the radii that the newest record of the context's
+// queue holds; the forms without a context use the program's.
+void DcsTraceRecord(const DcsContext& context, const std::string& time, const std::string& name,
+                    const std::string& record);
 void DcsTraceRecord(const std::string& time, const std::string& name, const std::string& record);
+void DcsLogDiskSession(const DcsContext& context, const std::string& name,
+                       const std::string& record);
 void DcsLogDiskSession(const std::string& name, const std::string& record);
 std::string DcsLogDate();
 std::string DcsLogTime();

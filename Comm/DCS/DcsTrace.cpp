@@ -17,9 +17,12 @@ void Log(const std::string& text) {
 }
 
 // The newest queued record's binary length and radii of one eye.
-bool NewestBinaryTrace(char eye, int32_t& length, std::vector<double>& radii) {
+bool NewestBinaryTrace(const DcsRecordQueue* queue, char eye, int32_t& length,
+                       std::vector<double>& radii) {
+    if (queue == nullptr)
+        return false;
     bool found = false;
-    DcsRecordQueue::Instance().WithBack([&](const DCSInStruct* record) {
+    queue->WithBack([&](const DCSInStruct* record) {
         if (record == nullptr)
             return;
         const DCSInEyeStruct& e = eye == 'R' ? record->Right : record->Left;
@@ -45,7 +48,12 @@ std::string DcsLogTime() {
     return NUtils::FormatC("%u:%02u:%02u", now.mHour, now.mMinute, now.mSecond);
 }
 
-void DcsTraceRecord(const std::string& time, const std::string& name, const std::string& record) {
+namespace {
+
+// The trace of a record; a binary radius line is shown as bytes when the newest record of the
+// queue (if any) holds its decoded radii.
+void TraceRecord(const DcsRecordQueue* queue, const std::string& time, const std::string& name,
+                 const std::string& record) {
     Log("========================================");
     Log(">>" + name + " Packet Data " + time + "<<");
     std::string line;
@@ -91,7 +99,7 @@ void DcsTraceRecord(const std::string& time, const std::string& name, const std:
             int32_t length = 0;
             std::vector<double> radii;
             if (rest.rfind("R=", 0) == 0 && (traceEye == 'R' || traceEye == 'L') &&
-                NewestBinaryTrace(traceEye, length, radii)) {
+                NewestBinaryTrace(queue, traceEye, length, radii)) {
                 const size_t start = p + 2;
                 const size_t end = std::min(n, start + static_cast<size_t>(length));
                 std::string hex = "R=";
@@ -132,11 +140,38 @@ void DcsTraceRecord(const std::string& time, const std::string& name, const std:
     flush();
 }
 
-void DcsLogDiskSession(const std::string& name, const std::string& record) {
+void LogDiskSession(const DcsRecordQueue* queue, const std::string& name,
+                    const std::string& record) {
     Log("*** DCS Download From Disk Session Start (" + DcsLogDate() + ") ***");
     Log("Job: " + name);
-    DcsTraceRecord(DcsLogTime(), "FILE", record);
+    TraceRecord(queue, DcsLogTime(), "FILE", record);
     Log("*** DCS Download From Disk Session End ***");
+}
+
+// The queue of the program's context; none before the start-up has installed it.
+const DcsRecordQueue* ProgramQueue() {
+    const DcsContext* context = DcsProgramContext();
+    return context != nullptr ? &context->Queue() : nullptr;
+}
+
+}  // namespace
+
+void DcsTraceRecord(const DcsContext& context, const std::string& time, const std::string& name,
+                    const std::string& record) {
+    TraceRecord(&context.Queue(), time, name, record);
+}
+
+void DcsTraceRecord(const std::string& time, const std::string& name, const std::string& record) {
+    TraceRecord(ProgramQueue(), time, name, record);
+}
+
+void DcsLogDiskSession(const DcsContext& context, const std::string& name,
+                       const std::string& record) {
+    LogDiskSession(&context.Queue(), name, record);
+}
+
+void DcsLogDiskSession(const std::string& name, const std::string& record) {
+    LogDiskSession(ProgramQueue(), name, record);
 }
 
 namespace {

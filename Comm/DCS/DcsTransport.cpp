@@ -237,7 +237,8 @@ std::string DcsBuildAnnouncement(const std::string& ownAddress, int acceptPort,
          "\r\nDEV=EDG\r\nVEN=ZEK\r\nMODEL=CORVAN\r\nSN=" +
          std::to_string(static_cast<long long>(serialNumber)) + "\r\n";
     r.push_back(DcsBytes::RS);
-    DcsWriteCrc(r, r);
+    // Announced only once the link has started, so always with its CRC line.
+    DcsAppendCrcLine(r, r);
     r.push_back(DcsBytes::GS);
     return r;
 }

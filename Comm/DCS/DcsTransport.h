@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Comm/DCSParse/DcsServices.h"
+#include "Comm/DCSParse/DcsContext.h"
 
 class DcsTransport {
 public:

@@ -2,7 +2,6 @@
 // stored frame's labels into a record, with the flags of the label groups it supplied.
 
 #include <algorithm>
-#include <mutex>
 
 #include "Comm/DCSParse/DcsParser.h"
 #include "src/utils/core/NLog.h"
@@ -15,21 +14,7 @@ std::string Bounded(const std::string& text, size_t maximum) {
     return text.size() <= maximum ? text : text.substr(0, maximum);
 }
 
-// guards gOverrides
-std::mutex gOverridesLock;
-DcsFrameOverrides gOverrides;
-
 }  // namespace
-
-void DcsClearFrameOverrides() {
-    std::lock_guard<std::mutex> guard(gOverridesLock);
-    gOverrides = DcsFrameOverrides();
-}
-
-DcsFrameOverrides DcsGetFrameOverrides() {
-    std::lock_guard<std::mutex> guard(gOverridesLock);
-    return gOverrides;
-}
 
 void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& manufacturer,
                         std::string& model, int32_t& eyeSize) {
@@ -64,7 +49,8 @@ void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& ma
     }
 }
 
-bool DcsMergeFrameText(std::string& record, std::string_view frameText) {
+bool DcsMergeFrameText(const DcsContext& context, std::string& record, std::string_view frameText,
+                       DcsFrameOverrides& overrides) {
     // Labels of the stored frame, and where its lines end: at its RS or at a NUL outside
     // binary trace data (a NUL inside a binary radius line is data and is kept).
     std::vector<std::string> labels;
@@ -124,7 +110,7 @@ bool DcsMergeFrameText(std::string& record, std::string_view frameText) {
     if (frameEnd > frameStart)
         result.append(frameText.substr(frameStart, frameEnd - frameStart));
     result.push_back(DcsBytes::RS);
-    DcsWriteCrc(result, result);
+    context.WriteCrc(result, result);
     result.push_back(DcsBytes::GS);
     if (result.size() >= kDcsRecordSize) {
         NLog::Write(kLog, NLogCategory::Dcs, 2, "Stored frame not merged: record too long");
@@ -132,8 +118,7 @@ bool DcsMergeFrameText(std::string& record, std::string_view frameText) {
     }
     record = std::move(result);
 
-    std::lock_guard<std::mutex> guard(gOverridesLock);
-    auto set = [](int number) { gOverrides.Flags[static_cast<size_t>(number - 1)] = 1; };
+    auto set = [&overrides](int number) { overrides.Flags[static_cast<size_t>(number - 1)] = 1; };
     static const std::vector<std::pair<const char*, int>> groups = {{"ETYP", 1},
                                                                     {"FTYP", 1},
                                                                     {"LMATID", 2},
@@ -168,7 +153,7 @@ bool DcsMergeFrameText(std::string& record, std::string_view frameText) {
         if (inSet(label))
             set(flag);
     for (int f = 16; f <= 23; ++f)
-        if (gOverrides.Get(f) != 0)
+        if (overrides.Get(f) != 0)
             set(15);
     return true;
 }

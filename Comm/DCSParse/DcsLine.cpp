@@ -1,6 +1,5 @@
 #include "Comm/DCSParse/DcsLine.h"
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -254,20 +253,7 @@ bool DcsCheckRecordCrc(std::string_view record) {
     return sent == crc;
 }
 
-namespace {
-std::atomic<bool> gCrcFlag{false};
-}
-
-void DcsSetCrcFlag(bool on) {
-    gCrcFlag.store(on);
-}
-bool DcsGetCrcFlag() {
-    return gCrcFlag.load();
-}
-
-size_t DcsWriteCrc(std::string& destination, std::string_view record) {
-    if (!gCrcFlag.load())
-        return 0;
+size_t DcsAppendCrcLine(std::string& destination, std::string_view record) {
     const int32_t crc = DcsRecordCrc(record);
     if (crc < 0)
         return 0;

@@ -78,10 +78,7 @@ int32_t DcsRecordCrc(std::string_view record);
 // Whether the record's CRC line (after the RS that ends its data) matches its data.
 bool DcsCheckRecordCrc(std::string_view record);
 
-// The CRC flag of the host link: set when the link starts, never cleared.
-void DcsSetCrcFlag(bool on);
-bool DcsGetCrcFlag();
-
-// Appends "CRC=%d\r\n" for the record when the CRC flag is set; answers the characters added.
-// The record already ends with its RS.
-size_t DcsWriteCrc(std::string& destination, std::string_view record);
+// Appends "CRC=%d\r\n" for the record; answers the characters added (none when the record has
+// no RS). The record already ends with its RS. Whether a record carries the line is the host-link
+// context's CRC flag (DcsContext::WriteCrc).
+size_t DcsAppendCrcLine(std::string& destination, std::string_view record);

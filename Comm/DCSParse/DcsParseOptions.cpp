@@ -1,14 +1,12 @@
 // The options file of the host records, "setup/optionsdcs.ini": labels to ignore and the labels
 // the device asks the host for during auto-initialisation.
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "Comm/DCSParse/DcsParser.h"
-#include "Comm/DCSParse/DcsServices.h"
 #include "src/utils/core/NFolders.h"
+#include "src/utils/io/NAtomicFile.h"
 
 namespace {
 
@@ -48,13 +46,13 @@ std::string ReadWholeFile(const std::string& path, bool& exists) {
 
 }  // namespace
 
-std::string DcsOptionsPath() {
-    return DcsServices::Instance().DataPath(std::string(NFolders::kSetup) + "/optionsdcs.ini");
+std::string DcsOptionsPath(const DcsContext& context) {
+    return context.DataPath(std::string(NFolders::kSetup) + "/optionsdcs.ini");
 }
 
-std::vector<std::string> DcsReadIgnoreLabels() {
+std::vector<std::string> DcsReadIgnoreLabels(const DcsContext& context) {
     bool exists = false;
-    return ReadSection(ReadWholeFile(DcsOptionsPath(), exists), "Ignore");
+    return ReadSection(ReadWholeFile(DcsOptionsPath(context), exists), "Ignore");
 }
 
 const std::vector<std::string>& DcsDefaultAutoInitLabels() {
@@ -71,8 +69,8 @@ const std::vector<std::string>& DcsDefaultAutoInitLabels() {
     return labels;
 }
 
-void DcsReadParseOptions(std::vector<std::string>& labels) {
-    const std::string path = DcsOptionsPath();
+void DcsReadParseOptions(const DcsContext& context, std::vector<std::string>& labels) {
+    const std::string path = DcsOptionsPath(context);
     bool exists = false;
     const std::string content = ReadWholeFile(path, exists);
     labels = ReadSection(content, "Auto-Init");
@@ -82,21 +80,12 @@ void DcsReadParseOptions(std::vector<std::string>& labels) {
     std::string appended = content + "\r\n[Auto-Init]\r\n";
     for (const std::string& label : labels)
         appended += label + "\r\n";
-    // Written whole to a temporary file beside it, then renamed over it.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return;
-        out << appended;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec)
-        std::remove(temporary.c_str());
+    NUtils::WriteFileAtomically(path, appended);
+}
+
+void DcsReadParseOptions(std::vector<std::string>& labels) {
+    if (const DcsContext* context = DcsProgramContextFor("DcsReadParseOptions"))
+        DcsReadParseOptions(*context, labels);
+    else
+        labels = DcsDefaultAutoInitLabels();
 }

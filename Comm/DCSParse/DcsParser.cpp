@@ -1,15 +1,8 @@
 #include "Comm/DCSParse/DcsParser.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <unordered_map>
 
-#include "Comm/DCSParse/DcsServices.h"
-#include "src/utils/core/NFolders.h"
 #include "src/utils/core/NLog.h"
 
 namespace {
@@ -245,12 +238,11 @@ int32_t Wrap36000(int32_t angle) {
     return angle;
 }
 
-// Guards the parse state: one parse at a time.
-std::mutex gParseLock;
-
+// The state of one parse: the record under construction, the line buffer and the trace target.
 class Parser {
 public:
-    Parser(const std::string& expected) : mExpected(expected) {}
+    Parser(const DcsContext& context, const std::string& expected)
+        : mContext(context), mExpected(expected) {}
 
     std::unique_ptr<DCSInStruct> mRecord = std::make_unique<DCSInStruct>();
     DcsTokens mTokens;
@@ -266,6 +258,7 @@ private:
     int TraceHeader(bool shelf);
     void AppendValues(std::vector<double>* list, bool questionEnds, bool angles);
 
+    const DcsContext& mContext;
     std::string mExpected;
     std::vector<double>* mRadii = nullptr;
     std::vector<double>* mAngles = nullptr;
@@ -493,7 +486,7 @@ int Parser::ParseLabel() {
             break;
         case Kind::Answer:
             if (f1.compare(0, mExpected.size(), mExpected) != 0 || f1.size() < mExpected.size()) {
-                DcsServices::Instance().PostHostStatus(2, 0);
+                mContext.PostHostStatus(2, 0);
                 NLog::Write(kLog, NLogCategory::Dcs, 2, "Wrong answer %s, expected %s", f1.c_str(),
                             mExpected.c_str());
                 return kDcsParseAbort;
@@ -506,7 +499,7 @@ int Parser::ParseLabel() {
             r.Status = code;
             if (!f2.empty()) {
                 r.StatusText = DcsText{Bounded(f2, 79), true};
-                DcsParseStatus(r.StatusText.value);
+                DcsParseStatus(mContext, r.StatusText.value);
                 if (code == 1)
                     mRefusal = r.Job.value + " (" + r.StatusText.value + ")";
             }
@@ -649,52 +642,61 @@ int Parser::ParseLabel() {
 
 }  // namespace
 
+void DcsParseStatus(const DcsContext& context, const std::string& text) {
+    context.PostHostStatus(3, 0, text);
+}
+
 void DcsParseStatus(const std::string& text) {
-    DcsServices::Instance().PostHostStatus(3, 0, text);
+    if (const DcsContext* context = DcsProgramContextFor("DcsParseStatus"))
+        DcsParseStatus(*context, text);
 }
 
 namespace {
 
 // The host refused a job: the operator is told (and, under automation, the red light shows).
-// Reported outside the parse lock, so the screen may parse while the message is shown.
-void ReportRefusal(const std::string& text) {
+// Reported once the parse has ended, so the screen may parse while the message is shown.
+void ReportRefusal(const DcsContext& context, const std::string& text) {
     if (text.empty())
         return;
-    DcsServices& services = DcsServices::Instance();
-    const DcsSettings settings = services.GetSettings();
+    const DcsSettings settings = context.GetSettings();
     if (settings.Automation == 0) {
-        services.ReportError(1014, {text});
-    } else if (settings.DisplayMessages != 0 && services.IsAutomationInstalled()) {
-        services.ShowHostRefusal(true);
-        services.ReportError(1014, {text});
-        services.ShowHostRefusal(false);
+        context.ReportError(1014, {text});
+    } else if (settings.DisplayMessages != 0 && context.IsAutomationInstalled()) {
+        context.ShowHostRefusal(true);
+        context.ReportError(1014, {text});
+        context.ShowHostRefusal(false);
     }
 }
 
-int ParseLocked(std::string& text, const std::string& expectedAnswer, bool mergeStoredFrame,
-                std::string& refusal);
-
 }  // namespace
 
-int DcsParseReply(std::string& text, const std::string& expectedAnswer, bool mergeStoredFrame) {
-    std::string refusal;
-    const int result = ParseLocked(text, expectedAnswer, mergeStoredFrame, refusal);
-    ReportRefusal(refusal);
-    return result;
+int DcsQueueParseResult(DcsContext& context, DcsParseResult result) {
+    if (result.Record)
+        context.Queue().PushBack(std::move(result.Record));
+    ReportRefusal(context, result.Refusal);
+    return result.Code;
 }
 
-namespace {
+int DcsParseReply(DcsContext& context, std::string& text, const std::string& expectedAnswer,
+                  bool mergeStoredFrame) {
+    return DcsQueueParseResult(context,
+                               DcsParseRecord(context, text, expectedAnswer, mergeStoredFrame));
+}
 
-int ParseLocked(std::string& text, const std::string& expectedAnswer, bool mergeStoredFrame,
-                std::string& refusal) {
-    const std::vector<std::string> ignore = DcsReadIgnoreLabels();
-    std::lock_guard<std::mutex> guard(gParseLock);
-    DcsClearFrameOverrides();
-    DcsServices& services = DcsServices::Instance();
-    if (mergeStoredFrame && !services.IsFrameLibraryBypass())
-        services.MergeStoredFrame(text);
+int DcsParseReply(std::string& text, const std::string& expectedAnswer, bool mergeStoredFrame) {
+    DcsContext* context = DcsProgramContextFor("DcsParseReply");
+    return context != nullptr ? DcsParseReply(*context, text, expectedAnswer, mergeStoredFrame) : 0;
+}
 
-    Parser parser(expectedAnswer);
+DcsParseResult DcsParseRecord(const DcsContext& context, std::string& text,
+                              const std::string& expectedAnswer, bool mergeStoredFrame) {
+    const std::vector<std::string> ignore = DcsReadIgnoreLabels(context);
+    DcsFrameOverrides overrides;
+    if (mergeStoredFrame && !context.IsFrameLibraryBypass())
+        overrides = context.MergeStoredFrame(text);
+
+    DcsParseResult answer;
+    Parser parser(context, expectedAnswer);
     DcsLineScanner scanner(text);
     DcsLineView line;
     const std::string_view view(text);
@@ -716,15 +718,15 @@ int ParseLocked(std::string& text, const std::string& expectedAnswer, bool merge
         if ((label == "A" || label == "_SA") && parser.AngleLineSkipped())
             continue;
         const int result = parser.ParseLabel();
-        refusal = parser.mRefusal;
+        answer.Refusal = parser.mRefusal;
         if (result != kDcsParseGoOn && result != kDcsStatusWarning) {
             NLog::Write(kLog, NLogCategory::Dcs, 2, "Record refused at label %s (%d)",
                         label.c_str(), result);
-            return 0;
+            return answer;
         }
     }
-    DcsRecordQueue::Instance().PushBack(std::move(parser.mRecord));
-    return 1;
+    answer.Code = 1;
+    answer.Record = std::move(parser.mRecord);
+    answer.Record->FrameOverrides = overrides;
+    return answer;
 }
-
-}  // namespace

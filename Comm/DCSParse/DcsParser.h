@@ -1,14 +1,17 @@
 #pragma once
 // The parser of host records: turns one record text (from the host, a job or frame file, or a
-// built-in record) into a DCSInStruct and queues it; reads frame-file headers; merges a stored
-// frame's labels into a record; and reads the label lists of "setup/optionsdcs.ini".
+// built-in record) into a DCSInStruct and answers it; reads frame-file headers; merges a stored
+// frame's labels into a record; and reads the label lists of "setup/optionsdcs.ini". Each parse
+// keeps its state to itself, so parses on the host link's worker and on the screen's thread
+// may overlap.
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Comm/DCSParse/DcsContext.h"
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsRecord.h"
 
@@ -17,23 +20,36 @@ inline constexpr int kDcsParseGoOn = 0;
 inline constexpr int kDcsParseAbort = 18;
 inline constexpr int kDcsStatusWarning = 10000;
 
-// Which label groups of the last parsed record came from a stored frame (flags 1 to 23, stored
-// at index 0 to 22).
-struct DcsFrameOverrides {
-    std::array<int32_t, 23> Flags{};
-    int32_t Get(int number) const { return Flags[static_cast<size_t>(number - 1)]; }
+// What one parse answers.
+struct DcsParseResult {
+    // 1: the record was read whole; 0: a label aborted the parse and there is no record.
+    int Code = 0;
+    // The record, with the label groups a stored frame supplied (FrameOverrides).
+    std::unique_ptr<DCSInStruct> Record;
+    // The host's refusal of a job, "<job> (<status text>)", to report; empty when none.
+    std::string Refusal;
 };
 
-DcsFrameOverrides DcsGetFrameOverrides();
-// Clears every flag (at the start of each parse).
-void DcsClearFrameOverrides();
+// Parses the record (with or without its leading FS; it must hold the RS that ends its data).
+// With mergeStoredFrame, and the frame-library bypass off, the context's frame merger may first
+// rewrite the text. Host statuses 2 and 3 go to the context's receiver as the labels are read;
+// the record is neither queued nor a refusal reported.
+DcsParseResult DcsParseRecord(const DcsContext& context, std::string& text,
+                              const std::string& expectedAnswer, bool mergeStoredFrame);
 
-// Parses the record (with or without its leading FS; it must hold the RS that ends its data)
-// and queues it: 1. A label that aborts the parse queues nothing: 0. With mergeStoredFrame the
-// frame library may first rewrite the text.
+// Queues the result's record on the context's queue and reports the host's refusal it holds;
+// answers the result's code.
+int DcsQueueParseResult(DcsContext& context, DcsParseResult result);
+
+// Parses the record and queues it on the context's queue: 1. A label that aborts the parse
+// queues nothing: 0. A refusal of the host is reported once the parse has ended.
+int DcsParseReply(DcsContext& context, std::string& text, const std::string& expectedAnswer,
+                  bool mergeStoredFrame);
+// The same on the program's context (none installed: 0).
 int DcsParseReply(std::string& text, const std::string& expectedAnswer, bool mergeStoredFrame);
 
 // Posts the host's status text to the job screen (host status 3), as a copy.
+void DcsParseStatus(const DcsContext& context, const std::string& text);
 void DcsParseStatus(const std::string& text);
 
 // Reads "FUPC", "FMFR", "FRAM" (up to 79 characters each) and "EYESIZ" of a record or frame
@@ -41,18 +57,22 @@ void DcsParseStatus(const std::string& text);
 void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& manufacturer,
                         std::string& model, int32_t& eyeSize);
 
-// Replaces the record's lines whose labels the frame text holds by the frame text, and sets
-// the frame overrides for those labels. The record keeps its framing (FS, RS, CRC, GS). A
-// result longer than a record is refused and leaves the record unchanged (answer false).
-bool DcsMergeFrameText(std::string& record, std::string_view frameText);
+// Replaces the record's lines whose labels the frame text holds by the frame text, and sets in
+// overrides the flags of the label groups it supplied. The record keeps its framing (FS, RS,
+// GS, and the CRC line when the context's CRC flag is set). A result longer than a record is
+// refused and leaves the record and the flags unchanged (answer false).
+bool DcsMergeFrameText(const DcsContext& context, std::string& record, std::string_view frameText,
+                       DcsFrameOverrides& overrides);
 
 // The labels that the device asks for in its definition block (section "Auto-Init"); writes
 // the default list into the options file when the section is missing or empty.
+void DcsReadParseOptions(const DcsContext& context, std::vector<std::string>& labels);
+// The same on the program's context (none installed: the default list, nothing written).
 void DcsReadParseOptions(std::vector<std::string>& labels);
 const std::vector<std::string>& DcsDefaultAutoInitLabels();
 
 // The labels of section "Ignore" of the options file.
-std::vector<std::string> DcsReadIgnoreLabels();
+std::vector<std::string> DcsReadIgnoreLabels(const DcsContext& context);
 
-// Path of the options file under the data folder.
-std::string DcsOptionsPath();
+// Path of the options file under the context's data folder.
+std::string DcsOptionsPath(const DcsContext& context);

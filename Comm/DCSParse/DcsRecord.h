@@ -3,6 +3,7 @@
 // values, and the parsed record (one DCSInStruct with a DCSInEyeStruct per eye) with the queue
 // that hands parsed records from the host link to the job screen.
 
+#include <array>
 #include <cfloat>
 #include <cstdint>
 #include <deque>
@@ -111,6 +112,13 @@ struct DCSInEyeStruct {
     int32_t BinaryTraceLength = 0;
 };
 
+// Which label groups of a parsed record came from a stored frame (flags 1 to 23, stored at
+// index 0 to 22).
+struct DcsFrameOverrides {
+    std::array<int32_t, 23> Flags{};
+    int32_t Get(int number) const { return Flags[static_cast<size_t>(number - 1)]; }
+};
+
 struct DCSInStruct {
     DcsText Answer;  // "ANS"
     int32_t Status = kDcsUnsetInt;
@@ -131,21 +139,18 @@ struct DCSInStruct {
     std::vector<DrillEStruct> Drills;
     DCSInEyeStruct Right;
     DCSInEyeStruct Left;
+    // The label groups that the frame library's stored frame supplied to this record; they
+    // travel with the record so the job screen reads those of the record it takes.
+    DcsFrameOverrides FrameOverrides;
 };
 
-// The one first-in first-out queue of parsed records. It owns them: a record taken from the
-// front is the taker's.
+// The first-in first-out queue of parsed records that the host-link context holds. It owns
+// them: a record taken from the front is the taker's.
 class DcsRecordQueue {
 public:
-    static DcsRecordQueue& Instance();
-
     void PushBack(std::unique_ptr<DCSInStruct> record);
     // The newest record's values, copied (nothing when empty).
     bool CopyBack(DCSInStruct& out) const;
-    // Status code and request number of the newest record; false when the queue is empty.
-    bool PeekBack(int32_t& status, DcsInt& requestNumber) const;
-    // Sets the job number of the newest record.
-    void SetBackJob(const std::string& job);
     std::unique_ptr<DCSInStruct> PopFront();
     bool IsEmpty() const;
     size_t Count() const;

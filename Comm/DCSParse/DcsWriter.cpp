@@ -1,13 +1,10 @@
 #include "Comm/DCSParse/DcsWriter.h"
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 
-#include "Comm/DCSParse/DcsServices.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NFormat.h"
+#include "src/utils/io/NAtomicFile.h"
 
 namespace {
 
@@ -347,30 +344,16 @@ void DcsWriteJobText(const DcsJob& job, std::string& out, int kind) {
             CustomBevel(out, e);
 }
 
-bool DcsWriteJobFile(const DcsJob& job, int kind) {
+bool DcsWriteJobFile(const DcsContext& context, const DcsJob& job, int kind) {
     if (kind != 1 && kind != 3)
         return false;
     std::string text;
     DcsWriteJobText(job, text, kind);
-    const std::string path =
-        DcsServices::Instance().DataPath(std::string(NFolders::kTemp) + "/hfejob.txt");
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return NUtils::WriteFileAtomically(
+        context.DataPath(std::string(NFolders::kTemp) + "/hfejob.txt"), text);
+}
+
+bool DcsWriteJobFile(const DcsJob& job, int kind) {
+    const DcsContext* context = DcsProgramContextFor("DcsWriteJobFile");
+    return context != nullptr && DcsWriteJobFile(*context, job, kind);
 }

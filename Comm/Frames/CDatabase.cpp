@@ -10,6 +10,7 @@
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsWriter.h"
 #include "src/utils/core/NFolders.h"
+#include "src/utils/io/NAtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -51,27 +52,6 @@ bool ReadWhole(const std::string& path, std::string& content) {
     return true;
 }
 
-// Written to a temporary file in the same folder, then renamed over the target.
-bool WriteAtomically(const std::string& path, const std::string& content) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << content;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec)
-        std::remove(temporary.c_str());
-    return !ec;
-}
-
 struct Header {
     std::string Upc, Manufacturer, Model;
     int32_t EyeSize = 0;
@@ -102,8 +82,8 @@ bool CDatabase::FrameNameCompare::operator()(const FrameRecordStruct& a,
     return a.EyeSize < b.EyeSize;
 }
 
-CDatabase::CDatabase(CFrameOverwriteAsker* asker)
-    : mLog(new NLogSource("JobScreen")), mAsker(asker) {
+CDatabase::CDatabase(const DcsContext& context, CFrameOverwriteAsker* asker)
+    : mLog(new NLogSource("JobScreen")), mAsker(asker), mContext(context) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     ResolveFramesFolder();
     Refresh();
@@ -114,13 +94,12 @@ CDatabase::~CDatabase() {
 }
 
 void CDatabase::ResolveFramesFolder() {
-    const DcsServices& services = DcsServices::Instance();
-    std::string root = services.GetSettings().FramesFolder;
+    std::string root = mContext.GetSettings().FramesFolder;
     if (root.size() > 255)
         root.resize(255);
     if (root.empty() || EqualsNoCase(root, "(null)"))
         root = "frames";
-    mFramesFolder = services.DataPath(root);
+    mFramesFolder = mContext.DataPath(root);
     mSearchPattern = mFramesFolder + "/*.*";
 }
 
@@ -322,22 +301,21 @@ void CDatabase::ImportFrameFile(const std::string& path) {
         if (mAsker == nullptr || !mAsker->AskOverwrite("Overwrite Frame?", text))
             return;
     }
-    WriteAtomically(target, content);
+    NUtils::WriteFileAtomically(target, content);
 }
 
 void CDatabase::WriteTempFrame(const DcsJob& job) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     std::string text;
     DcsWriteJobText(job, text, 2);
-    const std::string path =
-        DcsServices::Instance().DataPath(std::string(NFolders::kTemp) + "/temp.frame");
-    if (!WriteAtomically(path, text))
+    const std::string path = mContext.DataPath(std::string(NFolders::kTemp) + "/temp.frame");
+    if (!NUtils::WriteFileAtomically(path, text))
         return;
     ImportFrameFile(path);
     std::remove(path.c_str());
 }
 
-void CDatabase::MergeStoredFrame(std::string& record) {
+DcsFrameOverrides CDatabase::MergeStoredFrame(std::string& record) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     const Header h = ReadHeader(record);
     Refresh();
@@ -354,9 +332,10 @@ void CDatabase::MergeStoredFrame(std::string& record) {
             chosen = key->second;
     }
     std::string frame;
-    if (chosen.empty() || !ReadWhole(chosen, frame))
-        return;
-    DcsMergeFrameText(record, frame);
+    DcsFrameOverrides overrides;
+    if (!chosen.empty() && ReadWhole(chosen, frame))
+        DcsMergeFrameText(mContext, record, frame, overrides);
+    return overrides;
 }
 
 void CDatabase::BuildFrameTree(CFrameTree& tree) {

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Comm/DCSParse/DcsContext.h"
 #include "Comm/DCSParse/DcsJobView.h"
-#include "Comm/DCSParse/DcsServices.h"
 #include "src/utils/core/NLog.h"
 
 // Asks the operator whether a different stored frame may be overwritten (Yes/No).
@@ -43,8 +43,9 @@ public:
         bool operator()(const FrameRecordStruct& a, const FrameRecordStruct& b) const;
     };
 
-    // Resolves the root from the settings, scans and tidies the folder.
-    explicit CDatabase(CFrameOverwriteAsker* asker = nullptr);
+    // Resolves the root from the context's settings and data folder, scans and tidies the
+    // folder. The context outlives the library.
+    explicit CDatabase(const DcsContext& context, CFrameOverwriteAsker* asker = nullptr);
     ~CDatabase() override;
 
     CDatabase(const CDatabase&) = delete;
@@ -54,8 +55,9 @@ public:
     void ImportFrameFile(const std::string& path);
     // Stores the frame of the job.
     void WriteTempFrame(const DcsJob& job);
-    // Completes a record text, in place, with the stored frame it names.
-    void MergeStoredFrame(std::string& record) override;
+    // Completes a record text, in place, with the stored frame it names; answers the label
+    // groups the stored frame supplied.
+    DcsFrameOverrides MergeStoredFrame(std::string& record) override;
     void BuildFrameTree(CFrameTree& tree);
     void DeleteFrame(const std::string& manufacturer, const std::string& model, int32_t eyeSize);
 
@@ -104,6 +106,7 @@ private:
     std::unordered_map<std::string, CachedHeader> mHeaderCache;
     NLogSource* mLog;
     CFrameOverwriteAsker* mAsker;
+    const DcsContext& mContext;
 };
 
 // Single names compared ignoring letter case.

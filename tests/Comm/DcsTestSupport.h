@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Comm/DCSParse/DcsContext.h"
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsRecord.h"
-#include "Comm/DCSParse/DcsServices.h"
 #include "support/LogFolder.h"
 #include "support/TempDir.h"
 
@@ -94,35 +94,29 @@ inline std::string Framed(const std::string& lines) {
     std::string record(1, DcsBytes::FS);
     record += lines;
     record.push_back(DcsBytes::RS);
-    const bool flag = DcsGetCrcFlag();
-    DcsSetCrcFlag(true);
-    DcsWriteCrc(record, record);
-    DcsSetCrcFlag(flag);
+    DcsAppendCrcLine(record, record);
     record.push_back(DcsBytes::GS);
     return record;
 }
 
-// Fresh seams, an empty queue and a data folder of its own for every test.
+// A host-link context of its own for every test: recording seams, an empty queue and a data
+// folder of its own.
 class DcsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DcsServices::Instance().Reset();
-        DcsServices::Instance().SetStatusReceiver(&mReceiver);
-        DcsServices::Instance().SetErrorReporter(&mReporter);
-        DcsServices::Instance().SetDataFolder(mDir.Path());
+        mContext.SetStatusReceiver(&mReceiver);
+        mContext.SetErrorReporter(&mReporter);
+        mContext.SetDataFolder(mDir.Path());
         std::filesystem::create_directories(mDir / "setup");
         std::filesystem::create_directories(mDir / "temp");
-        DcsRecordQueue::Instance().Clear();
-    }
-    void TearDown() override {
-        DcsServices::Instance().Reset();
-        DcsRecordQueue::Instance().Clear();
     }
 
     testsupport::TempDir mDir;
     testsupport::LogFolder mLogs;
     RecordingReceiver mReceiver;
     RecordingReporter mReporter;
+    // after the seams it calls, so it goes first
+    DcsContext mContext;
 };
 
 }  // namespace dcstest

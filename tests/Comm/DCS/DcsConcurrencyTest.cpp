@@ -15,7 +15,7 @@ protected:
         mLink.reset();
         if (mHost)
             mHost->Stop();
-        DcsServices::Instance().SetFrameMerger(nullptr);
+        mContext.SetFrameMerger(nullptr);
         DcsLinkTest::TearDown();
     }
     std::unique_ptr<labhost::LabHost> mHost;
@@ -34,8 +34,8 @@ TEST_F(DcsLinkConcurrency, FileJobsAndHostSessionsQueueWholeRecords) {
     std::filesystem::create_directories(mDir / "Frames/ZEK");
     testsupport::WriteFile(mDir / "Frames/ZEK/ZEK Square 48 Eye.frame",
                            "FMFR=ZEK\nFRAM=Square\nEYESIZ=48\nGBASE=4;4\n");
-    CDatabase library;
-    DcsServices::Instance().SetFrameMerger(&library);
+    CDatabase library(mContext);
+    mContext.SetFrameMerger(&library);
 
     std::atomic<bool> done{false};
     std::thread screen([&] {
@@ -58,7 +58,7 @@ TEST_F(DcsLinkConcurrency, FileJobsAndHostSessionsQueueWholeRecords) {
     screen.join();
     EXPECT_EQ(fromHost, 5);
     size_t records = 0;
-    while (auto record = DcsRecordQueue::Instance().PopFront()) {
+    while (auto record = mContext.Queue().PopFront()) {
         ++records;
         EXPECT_EQ(record->Right.Radii, std::vector<double>(4, 2828)) << record->Job.value;
         if (record->Job.value == "123") {

@@ -20,13 +20,13 @@ protected:
 
 TEST_F(DcsJobFetch, BuiltInRecordsAreServedAtOnce) {
     EXPECT_EQ(Link().RequestJob("004", 7, false), 1);
-    auto record = DcsRecordQueue::Instance().PopFront();
+    auto record = mContext.Queue().PopFront();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Job.value, "004");
     EXPECT_EQ(record->FRAM.value, "ZEK Square");
     EXPECT_EQ(record->Right.Radii, std::vector<double>(4, 2828));
     EXPECT_EQ(Link().RequestJob("003", 7, false), 1);
-    record = DcsRecordQueue::Instance().PopFront();
+    record = mContext.Queue().PopFront();
     EXPECT_EQ(record->Drills.size(), 4U);
     EXPECT_EQ(record->Left.Radii.size(), 400U);
     EXPECT_EQ(Link().RequestJob("002", 7, true), 1);
@@ -37,7 +37,7 @@ TEST_F(DcsJobFetch, BuiltInRecordsAreServedAtOnce) {
 TEST_F(DcsJobFetch, LocalJobFileIsUsedWithoutTheHost) {
     testsupport::WriteFile(mDir / "jobs/0123.job", "EYESIZ=50\r\nFRAM=Local\r\n");
     EXPECT_EQ(Link().RequestJob("0123", 0, false), 1);
-    auto record = DcsRecordQueue::Instance().PopFront();
+    auto record = mContext.Queue().PopFront();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Job.value, "0123");
     EXPECT_EQ(record->FRAM.value, "Local");
@@ -58,7 +58,7 @@ TEST_F(DcsJobFetch, WithLocalJobsStartingWithZeroOtherNumbersAreNotLookedUp) {
 }
 
 TEST_F(DcsJobFetch, InternalJobModeUsesThePreviousJobFile) {
-    DcsServices::Instance().SetJobScreenModes(true, false, false);
+    mContext.SetJobScreenModes(true, false, false);
     testsupport::WriteFile(mDir / "previousjobs/55.xml", "<Job/>");
     EXPECT_EQ(Link().RequestJob("55", 0, false), 1);
     ASSERT_EQ(mReceiver.Statuses().size(), 1U);
@@ -69,16 +69,16 @@ TEST_F(DcsJobFetch, InternalJobModeUsesThePreviousJobFile) {
     // The chosen frame still loads.
     testsupport::WriteFile(mDir / "temp/framejob.txt", "FRAM=Chosen\n");
     EXPECT_EQ(Link().RequestJob("FRAME", 0, false), 1);
-    EXPECT_EQ(DcsRecordQueue::Instance().PopFront()->FRAM.value, "Chosen");
+    EXPECT_EQ(mContext.Queue().PopFront()->FRAM.value, "Chosen");
 }
 
 TEST_F(DcsJobFetch, FrameEditorFilesAreRead) {
     testsupport::WriteFile(mDir / "temp/hfejob.txt", "FRAM=Edited\n");
     testsupport::WriteFile(mDir / "temp/framejob.txt", "FRAM=Chosen\n");
     EXPECT_EQ(Link().RequestJob(std::nullopt, 0, false), 1);
-    EXPECT_EQ(DcsRecordQueue::Instance().PopFront()->FRAM.value, "Edited");
+    EXPECT_EQ(mContext.Queue().PopFront()->FRAM.value, "Edited");
     EXPECT_EQ(Link().RequestJob("FRAME", 0, false), 1);
-    auto record = DcsRecordQueue::Instance().PopFront();
+    auto record = mContext.Queue().PopFront();
     EXPECT_EQ(record->FRAM.value, "Chosen");
     EXPECT_EQ(record->Job.value, "FRAME");
     EXPECT_EQ(mReceiver.Codes(), (std::vector<int>{5, 4}));
@@ -89,5 +89,5 @@ TEST_F(DcsJobFetch, JobNumbersThatCouldBreakTheRecordOrAPathAreRefused) {
         EXPECT_EQ(Link().RequestJob(std::string(job), 0, false), 0) << job;
     }
     EXPECT_EQ(mReporter.Reports().size(), 4U);
-    EXPECT_TRUE(DcsRecordQueue::Instance().IsEmpty());
+    EXPECT_TRUE(mContext.Queue().IsEmpty());
 }

@@ -52,11 +52,11 @@ protected:
         DcsTest::TearDown();
     }
 
-    void Apply() { DcsServices::Instance().SetSettings(mSettings); }
+    void Apply() { mContext.SetSettings(mSettings); }
 
     DcsHostLink& Link() {
         if (!mLink)
-            mLink = std::make_unique<DcsHostLink>();
+            mLink = std::make_unique<DcsHostLink>(mContext);
         return *mLink;
     }
 

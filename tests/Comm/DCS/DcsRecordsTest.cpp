@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/DCS/DcsLinkTestSupport.h"
 #include "Comm/DCS/DcsTransport.h"
+#include "Comm/DCSParse/DcsParser.h"
 
 using namespace dcstest;
 
@@ -35,7 +38,6 @@ TEST(DcsAddresses, AnnouncementGoesToTheSubnetBroadcast) {
 }
 
 TEST(DcsRecords, AnnouncementIsByteExact) {
-    DcsSetCrcFlag(true);
     const std::string lines =
         "REQ=CON\r\nIP=10.0.0.7\r\nPORT=50010\r\nDEV=EDG\r\nVEN=ZEK\r\nMODEL=CORVAN\r\nSN="
         "1234\r\n\x1e";
@@ -98,7 +100,7 @@ TEST_F(DcsRequest, TraceShowsFramingAndLineEnds) {
     Apply();
     Link().StartHostLink();
     std::string expected;
-    DcsTraceRecord("10:20:30", "TX", Link().BuildRequest("7", expected));
+    DcsTraceRecord(mContext, "10:20:30", "TX", Link().BuildRequest("7", expected));
     const std::string log = LogText();
     size_t at = 0;
     for (const char* fragment :
@@ -109,4 +111,29 @@ TEST_F(DcsRequest, TraceShowsFramingAndLineEnds) {
         ASSERT_NE(found, std::string::npos) << fragment << "\n" << log;
         at = found;
     }
+}
+
+TEST(DcsProgramEntryPoints, FailAndSayWhyBeforeTheHostLinkIsSetUp) {
+    // The start-up installs the program's context and link; until then the entry points the
+    // screens call change nothing and answer a failure.
+    ASSERT_EQ(DcsProgramContext(), nullptr);
+    ASSERT_EQ(DcsProgramLink(), nullptr);
+    testsupport::LogFolder logs;
+    std::string record = Framed("JOB=1\r\n");
+    EXPECT_EQ(DcsParseReply(record, "", false), 0);
+    EXPECT_EQ(DcsRequestJob(std::string("004"), 0, false), 0);
+    int code = 0;
+    EXPECT_EQ(DcsSendRecord(record, &code), DcsBytes::NAK);
+    EXPECT_EQ(code, DcsFailure::NoAck);
+    EXPECT_EQ(DcsWriteCrc(record, record), 0U);
+    std::vector<std::string> labels;
+    DcsReadParseOptions(labels);
+    EXPECT_EQ(labels, DcsDefaultAutoInitLabels());
+    EXPECT_FALSE(std::filesystem::exists("setup/optionsdcs.ini"));
+    NLog::Instance().FlushAll();
+    const std::string log = testsupport::ReadFile(NLog::GetCategoryPath(NLogCategory::Dcs));
+    for (const char* entry : {"DcsParseReply", "DcsRequestJob", "DcsSendRecord"})
+        EXPECT_NE(log.find(std::string(entry) + " called before the host link was set up"),
+                  std::string::npos)
+            << log;
 }

@@ -58,7 +58,7 @@ TEST_F(DcsSession, ConnectingToTheHostFetchesAJob) {
     Link().StartHostLink();
     ASSERT_EQ(Link().RequestJob("000123", 42, false), 1);
     ASSERT_EQ(WaitForOutcome(), 4);
-    auto record = DcsRecordQueue::Instance().PopFront();
+    auto record = mContext.Queue().PopFront();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Job.value, "123");
     EXPECT_EQ(record->Right.Radii, std::vector<double>(4, 2828));
@@ -85,7 +85,7 @@ TEST_F(DcsSession, LostConnectionIsMadeAgainByTheNextRequest) {
     ASSERT_EQ(Link().RequestJob("123", 0, false), 1);
     EXPECT_EQ(WaitForOutcome(), 4);
     EXPECT_EQ(mHost->ConnectionsAccepted(), 2);
-    EXPECT_EQ(DcsRecordQueue::Instance().Count(), 2U);
+    EXPECT_EQ(mContext.Queue().Count(), 2U);
 }
 
 TEST_F(DcsSession, ListeningForTheHostFetchesAJob) {
@@ -101,7 +101,7 @@ TEST_F(DcsSession, ListeningForTheHostFetchesAJob) {
     ASSERT_EQ(Link().RequestJob("9001", 0, false), 1);
     EXPECT_EQ(WaitForOutcome(), 4);
     DCSInStruct record;
-    ASSERT_TRUE(DcsRecordQueue::Instance().CopyBack(record));
+    ASSERT_TRUE(mContext.Queue().CopyBack(record));
     EXPECT_EQ(record.FRAM.value, "From folder");
 }
 
@@ -204,7 +204,7 @@ TEST_F(DcsSession, FaultsOfTheHostEndAsTheJobScreenExpects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mReceiver.Clear();
-        DcsRecordQueue::Instance().Clear();
+        mContext.Queue().Clear();
         mLink.reset();
         if (mHost)
             mHost->Stop();
@@ -219,7 +219,7 @@ TEST_F(DcsSession, FaultsOfTheHostEndAsTheJobScreenExpects) {
             EXPECT_EQ(mHost->RepliesSent(), c.replies);
         }
         if (c.outcome == 4) {
-            EXPECT_EQ(DcsRecordQueue::Instance().Count(), 1U);
+            EXPECT_EQ(mContext.Queue().Count(), 1U);
         }
         if (std::string(c.name) == "wrong answer") {
             EXPECT_TRUE(mReceiver.Has(2));
@@ -236,7 +236,7 @@ TEST_F(DcsSession, RecordLargerThanTheBufferIsRefused) {
     Link().StartHostLink();
     ASSERT_EQ(Link().RequestJob("big", 0, false), 1);
     EXPECT_EQ(WaitForOutcome(), 10);
-    EXPECT_TRUE(DcsRecordQueue::Instance().IsEmpty());
+    EXPECT_TRUE(mContext.Queue().IsEmpty());
 }
 
 TEST_F(DcsSession, LinkDestroyedDuringASessionStopsItsWorker) {
@@ -276,7 +276,7 @@ TEST_F(DcsSession, BinaryTraceIsDecodedAndLoggedAsBytes) {
     ASSERT_EQ(Link().RequestJob("77", 0, false), 1);
     ASSERT_EQ(WaitForOutcome(), 4);
     DCSInStruct record;
-    ASSERT_TRUE(DcsRecordQueue::Instance().CopyBack(record));
+    ASSERT_TRUE(mContext.Queue().CopyBack(record));
     EXPECT_EQ(record.Right.Radii, (std::vector<double>{1000, 1127, 1000, 0x050D}));
     EXPECT_EQ(record.Right.BinaryTraceLength, 8);
     const std::string log = LogText();
@@ -299,7 +299,7 @@ TEST_F(DcsSession, GsByteOfBinaryDataEndingAReadIsNotTakenForTheRecordsEnd) {
     // Read whole the first time: no NAK, no repeat.
     EXPECT_EQ(mHost->RepliesSent(), 1);
     DCSInStruct record;
-    ASSERT_TRUE(DcsRecordQueue::Instance().CopyBack(record));
+    ASSERT_TRUE(mContext.Queue().CopyBack(record));
     EXPECT_EQ(record.Right.Radii, (std::vector<double>{1000, 1029, 1034}));
 }
 
@@ -337,7 +337,7 @@ TEST_F(DcsSession, SerialLinkOverAPtyPair) {
     EXPECT_EQ(WaitForOutcome(), 4);
     EXPECT_EQ(HostReceived().size(), 2U);
     DCSInStruct record;
-    ASSERT_TRUE(DcsRecordQueue::Instance().CopyBack(record));
+    ASSERT_TRUE(mContext.Queue().CopyBack(record));
     EXPECT_EQ(record.EYESIZ.value, 48);
     mLink.reset();
     mHost->Stop();

@@ -56,13 +56,12 @@ TEST(DcsCrc, RecordWithoutRsOrCrcLineFailsTheCheck) {
 
 TEST(DcsCrc, WritesTheCrcLineOnlyWhenTheLinkHasStarted) {
     std::string record = std::string(1, DcsBytes::FS) + "REQ=INI\r\n" + DcsBytes::RS;
-    DcsSetCrcFlag(false);
-    EXPECT_EQ(DcsWriteCrc(record, record), 0U);
-    DcsSetCrcFlag(true);
-    const size_t written = DcsWriteCrc(record, record);
+    DcsContext context;
+    EXPECT_EQ(context.WriteCrc(record, record), 0U);
+    context.SetCrcFlag(true);
+    const size_t written = context.WriteCrc(record, record);
     EXPECT_EQ(record.substr(record.size() - written),
               "CRC=" + std::to_string(DcsCrc16("REQ=INI\r\n\x1e", 10)) + "\r\n");
-    DcsSetCrcFlag(false);
 }
 
 TEST(DcsTokenizeLine, SplitsLabelAndFields) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <sstream>
 #include <string>
 
@@ -20,8 +19,8 @@ protected:
     int Parse(const std::string& lines, std::unique_ptr<DCSInStruct>& record,
               const std::string& expected = "") {
         std::string text = Framed(lines);
-        const int result = DcsParseReply(text, expected, false);
-        record = DcsRecordQueue::Instance().PopFront();
+        const int result = DcsParseReply(mContext, text, expected, false);
+        record = mContext.Queue().PopFront();
         return result;
     }
     std::unique_ptr<DCSInStruct> ParseOk(const std::string& lines) {
@@ -269,13 +268,13 @@ TEST_F(DcsParser, HostRefusalUnderAutomationLightsTheRedLampOnlyWhenMessagesAreS
     DcsSettings settings;
     settings.Automation = 1;
     settings.DisplayMessages = 0;
-    DcsServices::Instance().SetSettings(settings);
-    DcsServices::Instance().SetTowerLights(&lights, true);
+    mContext.SetSettings(settings);
+    mContext.SetTowerLights(&lights, true);
     std::unique_ptr<DCSInStruct> record;
     Parse("JOB=1\r\nSTATUS=1;No\r\n", record);
     EXPECT_TRUE(mReporter.Reports().empty());
     settings.DisplayMessages = 1;
-    DcsServices::Instance().SetSettings(settings);
+    mContext.SetSettings(settings);
     Parse("JOB=1\r\nSTATUS=1;No\r\n", record);
     EXPECT_EQ(mReporter.Reports().size(), 1U);
     EXPECT_EQ(lights.calls, (std::vector<bool>{true, false}));
@@ -407,19 +406,17 @@ TEST_F(DcsParser, MergeReplacesLabelsAndFlagsTheirGroups) {
         Framed("JOB=77\r\nFRAM=Old\r\nEYESIZ=40\r\nPRVM=1;1\r\nTRCFMT=1;2;E;R;F\r\nR=1;2\r\n");
     const std::string frame =
         "FMFR=ZEK\nFRAM=Square\nEYESIZ=48\nPRVM=2;2\nGBASE=4;4\nTRCFMT=1;2;E;R;F\nR=3000;3100\n";
-    ASSERT_TRUE(DcsMergeFrameText(record, frame));
-    EXPECT_TRUE(DcsCheckRecordCrc(record) || !DcsGetCrcFlag());
-    const int result = DcsParseReply(record, "", false);
+    DcsFrameOverrides o;
+    ASSERT_TRUE(DcsMergeFrameText(mContext, record, frame, o));
+    EXPECT_TRUE(DcsCheckRecordCrc(record) || !mContext.GetCrcFlag());
+    const int result = DcsParseReply(mContext, record, "", false);
     EXPECT_EQ(result, 1);
-    auto parsed = DcsRecordQueue::Instance().PopFront();
+    auto parsed = mContext.Queue().PopFront();
     EXPECT_EQ(parsed->Job.value, "77");
     EXPECT_EQ(parsed->FRAM.value, "Square");
     EXPECT_EQ(parsed->EYESIZ.value, 48);
     EXPECT_EQ(parsed->Right.Radii, (std::vector<double>{3000, 3100}));
-    // The overrides were cleared by that parse; merge again to read them.
-    std::string again = Framed("JOB=1\r\n");
-    DcsMergeFrameText(again, frame);
-    const DcsFrameOverrides o = DcsGetFrameOverrides();
+    // The merge answers the label groups the frame supplied.
     EXPECT_EQ(o.Get(9), 1);   // R
     EXPECT_EQ(o.Get(16), 1);  // GBASE
     EXPECT_EQ(o.Get(21), 1);  // PRVM
@@ -431,9 +428,10 @@ TEST_F(DcsParser, MergeReplacesLabelsAndFlagsTheirGroups) {
 TEST_F(DcsParser, MergeKeepsBinaryTraceDataWithNulBytes) {
     const std::string data("\x10\x27\x00\x00\x1C\x00", 6);
     std::string record = Framed("TRCFMT=2;3;E;R;F\r\nR=" + data + "\r\nFRAM=Old\r\n");
-    ASSERT_TRUE(DcsMergeFrameText(record, "FRAM=New\n"));
-    EXPECT_EQ(DcsParseReply(record, "", false), 1);
-    auto parsed = DcsRecordQueue::Instance().PopFront();
+    DcsFrameOverrides overrides;
+    ASSERT_TRUE(DcsMergeFrameText(mContext, record, "FRAM=New\n", overrides));
+    EXPECT_EQ(DcsParseReply(mContext, record, "", false), 1);
+    auto parsed = mContext.Queue().PopFront();
     EXPECT_EQ(parsed->Right.Radii, (std::vector<double>{10000, 0, 28}));
     EXPECT_EQ(parsed->FRAM.value, "New");
 }
@@ -442,18 +440,19 @@ TEST_F(DcsParser, MergeTakesAStoredFramesBinaryTraceWholeWithTheLinesAfterIt) {
     const std::string data("\x10\x27\x00\x00\x1C\x00", 6);
     const std::string frame = "TRCFMT=2;3;E;R;F\nR=" + data + "\nFRAM=New\n";
     std::string record = Framed("FRAM=Old\r\nTRCFMT=1;2;E;R;F\r\nR=1;2\r\n");
-    ASSERT_TRUE(DcsMergeFrameText(record, frame));
-    EXPECT_EQ(DcsParseReply(record, "", false), 1);
-    auto parsed = DcsRecordQueue::Instance().PopFront();
+    DcsFrameOverrides overrides;
+    ASSERT_TRUE(DcsMergeFrameText(mContext, record, frame, overrides));
+    EXPECT_EQ(DcsParseReply(mContext, record, "", false), 1);
+    auto parsed = mContext.Queue().PopFront();
     EXPECT_EQ(parsed->Right.Radii, (std::vector<double>{10000, 0, 28}));
     EXPECT_EQ(parsed->FRAM.value, "New");
     // A stored frame kept as a whole record brings its lines, not its framing.
     std::string other = Framed("FRAM=Old\r\nJOB=5\r\n");
-    ASSERT_TRUE(DcsMergeFrameText(other, Framed("FRAM=Framed\r\n")));
+    ASSERT_TRUE(DcsMergeFrameText(mContext, other, Framed("FRAM=Framed\r\n"), overrides));
     EXPECT_EQ(std::count(other.begin(), other.end(), DcsBytes::FS), 1);
     EXPECT_EQ(std::count(other.begin(), other.end(), DcsBytes::RS), 1);
-    EXPECT_EQ(DcsParseReply(other, "", false), 1);
-    parsed = DcsRecordQueue::Instance().PopFront();
+    EXPECT_EQ(DcsParseReply(mContext, other, "", false), 1);
+    parsed = mContext.Queue().PopFront();
     EXPECT_EQ(parsed->FRAM.value, "Framed");
     EXPECT_EQ(parsed->Job.value, "5");
 }
@@ -472,51 +471,42 @@ TEST_F(DcsParser, FrameHeaderReadsTheFourLabels) {
 TEST_F(DcsParser, ParseOptionsWritesTheDefaultAutoInitListOnce) {
     testsupport::WriteFile(mDir / "setup/optionsdcs.ini", "[Ignore]\r\nFOO\r\n");
     std::vector<std::string> labels;
-    DcsReadParseOptions(labels);
+    DcsReadParseOptions(mContext, labels);
     EXPECT_EQ(labels.size(), 70U);
     EXPECT_EQ(labels.front(), "BCOCIN");
     EXPECT_EQ(labels.back(), "FUPC");
     const std::string file = testsupport::ReadFile(mDir / "setup/optionsdcs.ini");
     EXPECT_EQ(file.rfind("[Ignore]\r\nFOO\r\n\r\n[Auto-Init]\r\nBCOCIN\r\nBCOCUP\r\n", 0), 0U);
-    DcsReadParseOptions(labels);
+    DcsReadParseOptions(mContext, labels);
     EXPECT_EQ(testsupport::ReadFile(mDir / "setup/optionsdcs.ini"), file);
-    EXPECT_EQ(DcsReadIgnoreLabels(), std::vector<std::string>{"FOO"});
+    EXPECT_EQ(DcsReadIgnoreLabels(mContext), std::vector<std::string>{"FOO"});
 }
 
 TEST_F(DcsParser, MergeHookRunsOnlyWhenAskedAndNotBypassed) {
     struct Merger : DcsFrameMerger {
+        const DcsContext* context = nullptr;
         int calls = 0;
-        void MergeStoredFrame(std::string& record) override {
+        DcsFrameOverrides MergeStoredFrame(std::string& record) override {
             ++calls;
-            DcsMergeFrameText(record, "EYESIZ=61\n");
+            DcsFrameOverrides overrides;
+            DcsMergeFrameText(*context, record, "EYESIZ=61\nGBASE=4;4\n", overrides);
+            return overrides;
         }
     } merger;
-    DcsServices::Instance().SetFrameMerger(&merger);
+    merger.context = &mContext;
+    mContext.SetFrameMerger(&merger);
     std::string text = Framed("EYESIZ=40\r\n");
-    DcsParseReply(text, "", true);
-    EXPECT_EQ(DcsRecordQueue::Instance().PopFront()->EYESIZ.value, 61);
-    DcsServices::Instance().SetJobScreenModes(false, true, false);
+    DcsParseReply(mContext, text, "", true);
+    auto merged = mContext.Queue().PopFront();
+    EXPECT_EQ(merged->EYESIZ.value, 61);
+    // The record carries the label groups its stored frame supplied.
+    EXPECT_EQ(merged->FrameOverrides.Get(16), 1);
+    EXPECT_EQ(merged->FrameOverrides.Get(15), 1);
+    mContext.SetJobScreenModes(false, true, false);
     std::string other = Framed("EYESIZ=40\r\n");
-    DcsParseReply(other, "", true);
-    EXPECT_EQ(DcsRecordQueue::Instance().PopFront()->EYESIZ.value, 40);
+    DcsParseReply(mContext, other, "", true);
+    auto bypassed = mContext.Queue().PopFront();
+    EXPECT_EQ(bypassed->EYESIZ.value, 40);
+    EXPECT_EQ(bypassed->FrameOverrides.Get(16), 0);
     EXPECT_EQ(merger.calls, 1);
-}
-
-TEST_F(DcsParser, HostRefusalIsReportedOnceTheParseHasEnded) {
-    // While the operator reads the message, the screen can still parse a job file.
-    struct Reporter : DcsErrorReporter {
-        bool otherParseFinished = false;
-        void ReportError(int32_t, const std::vector<NReportArg>&) override {
-            auto other = std::async(std::launch::async, [] {
-                std::string text = Framed("JOB=2\r\n");
-                return DcsParseReply(text, "", false);
-            });
-            otherParseFinished =
-                other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-        }
-    } reporter;
-    DcsServices::Instance().SetErrorReporter(&reporter);
-    std::unique_ptr<DCSInStruct> record;
-    EXPECT_EQ(Parse("JOB=1\r\nSTATUS=1;No\r\n", record), 0);
-    EXPECT_TRUE(reporter.otherParseFinished);
 }

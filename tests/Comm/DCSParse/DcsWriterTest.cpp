@@ -6,6 +6,7 @@
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsWriter.h"
 #include "Comm/DcsTestSupport.h"
+#include "src/utils/io/NAtomicFile.h"
 
 using namespace dcstest;
 
@@ -157,8 +158,9 @@ TEST(DcsWriter, WritesEachDistinctDrillOnceAndBothEyeBevelsOnce) {
             crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         return crlf;
     }());
-    ASSERT_EQ(DcsParseReply(record, "", false), 1);
-    auto parsed = DcsRecordQueue::Instance().PopFront();
+    DcsContext context;
+    ASSERT_EQ(DcsParseReply(context, record, "", false), 1);
+    auto parsed = context.Queue().PopFront();
     ASSERT_EQ(parsed->Drills.size(), 2U);
     EXPECT_EQ(parsed->Drills[1].Reference, "BNR");
     EXPECT_FLOAT_EQ(static_cast<float>(parsed->Drills[1].DepthValue), -0.5F);
@@ -168,9 +170,27 @@ TEST(DcsWriter, WritesEachDistinctDrillOnceAndBothEyeBevelsOnce) {
 TEST(DcsWriter, JobFileGoesToTheFrameEditorExchangeFile) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "temp");
-    DcsServices::Instance().SetDataFolder(dir.Path());
-    EXPECT_TRUE(DcsWriteJobFile(SmallJob(), 1));
+    DcsContext context;
+    context.SetDataFolder(dir.Path());
+    EXPECT_TRUE(DcsWriteJobFile(context, SmallJob(), 1));
     EXPECT_EQ(testsupport::ReadFile(dir / "temp/hfejob.txt").rfind("DO=R\n_ORIGINALDO=B\n", 0), 0U);
-    EXPECT_FALSE(DcsWriteJobFile(SmallJob(), 2));
-    DcsServices::Instance().Reset();
+    EXPECT_FALSE(DcsWriteJobFile(context, SmallJob(), 2));
+}
+
+TEST(DcsWriter, JobFileThatCannotBeWrittenLeavesThePreviousOneWhole) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir / "temp");
+    DcsContext context;
+    context.SetDataFolder(dir.Path());
+    testsupport::WriteFile(dir / "temp/hfejob.txt", "previous\n");
+    for (NUtils::NWriteFault fault :
+         {NUtils::NWriteFault::FailCreate, NUtils::NWriteFault::FailWrite}) {
+        NUtils::InjectWriteFault(fault);
+        EXPECT_FALSE(DcsWriteJobFile(context, SmallJob(), 1));
+        EXPECT_EQ(testsupport::ReadFile(dir / "temp/hfejob.txt"), "previous\n");
+    }
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir / "temp"))
+        ++files;
+    EXPECT_EQ(files, 1U) << "a temporary file was left behind";
 }

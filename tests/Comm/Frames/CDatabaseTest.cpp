@@ -5,6 +5,7 @@
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DcsTestSupport.h"
 #include "Comm/Frames/CDatabase.h"
+#include "src/utils/io/NAtomicFile.h"
 
 using namespace dcstest;
 namespace fs = std::filesystem;
@@ -54,13 +55,13 @@ protected:
     std::vector<double> Lookup(CDatabase& db, const std::string& headerLines) {
         std::string record = Framed(headerLines + "TRCFMT=1;2;E;R;F\r\nR=1;1\r\n");
         db.MergeStoredFrame(record);
-        DcsParseReply(record, "", false);
-        return DcsRecordQueue::Instance().PopFront()->Right.Radii;
+        DcsParseReply(mContext, record, "", false);
+        return mContext.Queue().PopFront()->Right.Radii;
     }
 };
 
 TEST_F(CDatabaseTest, MisplacedFileMovesToItsCanonicalPathAndIsFound) {
-    CDatabase db;
+    CDatabase db(mContext);
     Put("somewhere/deep/x.FRAME", FrameText("Acme", "Rx/7", 52, "", 3000));
     EXPECT_EQ(Lookup(db, "FMFR=acme\r\nFRAM=RX/7\r\nEYESIZ=52\r\n"),
               (std::vector<double>{3000, 3000}));
@@ -78,7 +79,7 @@ TEST_F(CDatabaseTest, SecondFileOfAFrameIsSetAsideAndTheCanonicalOneStays) {
     Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "", 2000));
     Put("other/copy.frame", FrameText("ACME", "m", 50, "", 2100));
     Put("other/copy.dup", "old duplicate");
-    CDatabase db;
+    CDatabase db(mContext);
     EXPECT_TRUE(fs::exists(Root("Acme/Acme M 50 Eye.frame")));
     EXPECT_FALSE(fs::exists(Root("other/copy.frame")));
     EXPECT_EQ(testsupport::ReadFile(Root("other/copy.dup")), FrameText("ACME", "m", 50, "", 2100));
@@ -91,7 +92,7 @@ TEST_F(CDatabaseTest, SecondFileOfAFrameIsSetAsideAndTheCanonicalOneStays) {
 TEST_F(CDatabaseTest, OfTwoMisplacedFilesOneMovesAndTheOtherIsSetAside) {
     Put("a/one.frame", FrameText("Zeta", "Z", 40));
     Put("b/two.frame", FrameText("Zeta", "Z", 40));
-    CDatabase db;
+    CDatabase db(mContext);
     EXPECT_TRUE(fs::exists(Root("Zeta/Zeta Z 40 Eye.frame")));
     EXPECT_EQ(fs::exists(Root("a/one.dup")) + fs::exists(Root("b/two.dup")), 1);
     EXPECT_FALSE(fs::exists(Root("a/one.frame")) || fs::exists(Root("b/two.frame")));
@@ -101,7 +102,7 @@ TEST_F(CDatabaseTest, DupAndDotEntriesAreNeverScanned) {
     Put("x/old.dup", FrameText("Acme", "M", 50));
     Put(".hidden/f.frame", FrameText("Acme", "M", 51));
     Put("x/.f.frame", FrameText("Acme", "M", 52));
-    CDatabase db;
+    CDatabase db(mContext);
     CFrameTree tree;
     db.BuildFrameTree(tree);
     EXPECT_TRUE(tree.empty());
@@ -110,7 +111,7 @@ TEST_F(CDatabaseTest, DupAndDotEntriesAreNeverScanned) {
 
 TEST_F(CDatabaseTest, LookupByUpcOrByNamesAsTheRecordAllows) {
     Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "U1", 2200));
-    CDatabase db;
+    CDatabase db(mContext);
     EXPECT_EQ(Lookup(db, "FUPC=U1\r\nFMFR=?\r\nFRAM=?\r\n"), (std::vector<double>{2200, 2200}));
     EXPECT_EQ(Lookup(db, "FUPC=?\r\nFMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
               (std::vector<double>{2200, 2200}));
@@ -120,7 +121,7 @@ TEST_F(CDatabaseTest, LookupByUpcOrByNamesAsTheRecordAllows) {
 
 TEST_F(CDatabaseTest, ImportAsksBeforeOverwritingADifferentFrame) {
     Asker asker;
-    CDatabase db(&asker);
+    CDatabase db(mContext, &asker);
     const std::string source = mDir / "usb.frame";
     testsupport::WriteFile(source, FrameText("Acme", "Rx/7", 52, "", 2000));
     db.ImportFrameFile(source);
@@ -144,9 +145,24 @@ TEST_F(CDatabaseTest, ImportAsksBeforeOverwritingADifferentFrame) {
     EXPECT_FALSE(fs::exists(Root("Acme/Acme M 0 Eye.frame")));
 }
 
+TEST_F(CDatabaseTest, ImportThatCannotBeWrittenKeepsTheStoredFrame) {
+    Asker asker;
+    asker.answer = true;
+    CDatabase db(mContext, &asker);
+    const std::string source = mDir / "usb.frame";
+    const std::string stored = Root("Acme/Acme M 50 Eye.frame");
+    testsupport::WriteFile(source, FrameText("Acme", "M", 50, "", 2000));
+    db.ImportFrameFile(source);
+    testsupport::WriteFile(source, FrameText("Acme", "M", 50, "", 2100));
+    NUtils::InjectWriteFault(NUtils::NWriteFault::FailWrite);
+    db.ImportFrameFile(source);
+    EXPECT_EQ(testsupport::ReadFile(stored), FrameText("Acme", "M", 50, "", 2000));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root("Acme")), fs::directory_iterator()), 1);
+}
+
 TEST_F(CDatabaseTest, NamesFromOutsideCannotLeaveTheRoot) {
     Asker asker;
-    CDatabase db(&asker);
+    CDatabase db(mContext, &asker);
     const std::string source = mDir / "usb.frame";
     for (const char* manufacturer : {"..", ".hidden", "-x"}) {
         testsupport::WriteFile(source, FrameText(manufacturer, "M", 50));
@@ -180,7 +196,7 @@ TEST_F(CDatabaseTest, NamesFromOutsideCannotLeaveTheRoot) {
 TEST_F(CDatabaseTest, MoveNeverOverwritesAnotherFramesFile) {
     Put("Acme/Acme A_B 50 Eye.frame", FrameText("Acme", "A_B", 50, "", 2000));
     Put("x/ab.frame", FrameText("Acme", "A/B", 50, "", 2100));
-    CDatabase db;
+    CDatabase db(mContext);
     EXPECT_EQ(testsupport::ReadFile(Root("Acme/Acme A_B 50 Eye.frame")),
               FrameText("Acme", "A_B", 50, "", 2000));
     EXPECT_TRUE(fs::exists(Root("x/ab.frame")));
@@ -193,7 +209,7 @@ TEST_F(CDatabaseTest, MoveNeverOverwritesAnotherFramesFile) {
 TEST_F(CDatabaseTest, FileNamesKeepTheirLetterCase) {
     // Canonical except for letter case: found under its real name, not moved, not lost.
     Put("ACME/acme m 50 eye.frame", FrameText("Acme", "M", 50, "", 2300));
-    CDatabase db;
+    CDatabase db(mContext);
     EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
               (std::vector<double>{2300, 2300}));
     EXPECT_TRUE(fs::exists(Root("ACME/acme m 50 eye.frame")));
@@ -204,7 +220,7 @@ TEST_F(CDatabaseTest, FrameTreeOrdersNamesByBytesAndFilesCaseVariantsTogether) {
     Put("2.frame", FrameText("Zeta", "Z", 40));
     Put("3.frame", FrameText("Acme", "M1", 52));
     Put("4.frame", FrameText("ACME", "m1", 54));
-    CDatabase db;
+    CDatabase db(mContext);
     CFrameTree tree;
     db.BuildFrameTree(tree);
     ASSERT_EQ(tree.size(), 2U);
@@ -217,7 +233,7 @@ TEST_F(CDatabaseTest, FrameTreeOrdersNamesByBytesAndFilesCaseVariantsTogether) {
 
 TEST_F(CDatabaseTest, FilesChangedByHandAreTakenInByTheNextLookup) {
     Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "", 2000));
-    CDatabase db;
+    CDatabase db(mContext);
     EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
               (std::vector<double>{2000, 2000}));
     Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 51, "", 2000));
@@ -232,7 +248,7 @@ TEST_F(CDatabaseTest, FilesChangedByHandAreTakenInByTheNextLookup) {
 
 TEST_F(CDatabaseTest, DeleteRemovesOnlyAStoredFrame) {
     Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50));
-    CDatabase db;
+    CDatabase db(mContext);
     db.DeleteFrame("acme", "m", 51);
     EXPECT_TRUE(fs::exists(Root("Acme/Acme M 50 Eye.frame")));
     db.DeleteFrame("acme", "m", 50);
@@ -244,17 +260,17 @@ TEST_F(CDatabaseTest, RootFollowsTheSetting) {
     DcsSettings settings;
     for (const char* value : {"", "(NULL)"}) {
         settings.FramesFolder = value;
-        DcsServices::Instance().SetSettings(settings);
-        CDatabase db;
+        mContext.SetSettings(settings);
+        CDatabase db(mContext);
         EXPECT_EQ(db.GetFramesFolder(), mDir / "frames");
     }
     settings.FramesFolder = "Frames";
-    DcsServices::Instance().SetSettings(settings);
-    EXPECT_EQ(CDatabase().GetFramesFolder(), mDir / "Frames");
+    mContext.SetSettings(settings);
+    EXPECT_EQ(CDatabase(mContext).GetFramesFolder(), mDir / "Frames");
 }
 
 TEST_F(CDatabaseTest, SavingTheJobsFrameStoresItAsFrameText) {
-    CDatabase db;
+    CDatabase db(mContext);
     DcsJob job;
     job.ActiveEye = 'R';
     job.Manufacturer = "Acme";

@@ -1,15 +1,23 @@
 #pragma once
-// What the host link needs of the rest of the program, as seams: the settings it reads, the
-// receiver of host-status messages (the job screen), the error reporter (the message
-// catalogue's error handler), the stored-frame merger (the frame library), the machine's tower
-// lights, and the job screen's mode flags. Start-up installs the real ones; tests install
-// their own.
+// The host-link context: everything the host link, its parser and the frame library share,
+// held in one object that its owner builds and passes in. It holds the settings, the data
+// folder, the job screen's modes, the CRC flag, the queue of parsed records, and the seams to
+// the rest of the program: the receiver of host-status messages (the job screen), the error
+// reporter (the message catalogue's error handler), the stored-frame merger (the frame library)
+// and the machine's tower lights.
+//
+// The program builds one context at start-up and installs it as the program's context
+// (DcsInstallProgramContext); the free entry points that the screens call act on that one.
+// Tests build contexts of their own and pass them in.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Comm/DCSParse/DcsRecord.h"
 #include "src/utils/core/NErrorHandlerBase.h"
 
 // The settings the host link and the frame library read. The settings object fills it.
@@ -63,8 +71,9 @@ public:
 class DcsFrameMerger {
 public:
     virtual ~DcsFrameMerger() = default;
-    // Completes a framed record text, in place, with the stored frame it names.
-    virtual void MergeStoredFrame(std::string& record) = 0;
+    // Completes a framed record text, in place, with the stored frame it names; answers the
+    // label groups the stored frame supplied (none when nothing was merged).
+    virtual DcsFrameOverrides MergeStoredFrame(std::string& record) = 0;
 };
 
 class DcsTowerLights {
@@ -74,10 +83,13 @@ public:
     virtual void ShowHostRefusal(bool on) = 0;
 };
 
-// The program-wide set of seams. Every accessor is safe from any thread.
-class DcsServices {
+// Every accessor is safe from any thread. The seams are not owned: the owner keeps them alive
+// while the context may call them, and clears them before destroying them.
+class DcsContext {
 public:
-    static DcsServices& Instance();
+    DcsContext() = default;
+    DcsContext(const DcsContext&) = delete;
+    DcsContext& operator=(const DcsContext&) = delete;
 
     void SetSettings(const DcsSettings& settings);
     DcsSettings GetSettings() const;
@@ -98,19 +110,27 @@ public:
     bool IsFrameLibraryBypass() const;
     bool IsCycleLoopMode() const;
 
-    void PostHostStatus(int code, int64_t value, const std::string& text = std::string());
-    void ReportError(int32_t number, const std::vector<NReportArg>& args);
-    // Merges a stored frame when a merger is installed.
-    void MergeStoredFrame(std::string& record);
+    void PostHostStatus(int code, int64_t value, const std::string& text = std::string()) const;
+    void ReportError(int32_t number, const std::vector<NReportArg>& args) const;
+    // Merges a stored frame when a merger is installed; answers the groups it supplied.
+    DcsFrameOverrides MergeStoredFrame(std::string& record) const;
     // Reports the host's refusal of a job with the red light when automation is installed.
-    void ShowHostRefusal(bool on);
+    void ShowHostRefusal(bool on) const;
     bool IsAutomationInstalled() const;
 
-    // Back to the defaults (tests).
-    void Reset();
+    // The CRC flag: set when the link starts, never cleared; before, records carry no CRC line.
+    void SetCrcFlag(bool on);
+    bool GetCrcFlag() const;
+    // Appends "CRC=%d\r\n" for the record when the CRC flag is set; answers the characters
+    // added. The record already ends with its RS.
+    size_t WriteCrc(std::string& destination, std::string_view record) const;
+
+    // The parsed records on their way from the host link to the job screen.
+    DcsRecordQueue& Queue() { return mQueue; }
+    const DcsRecordQueue& Queue() const { return mQueue; }
 
 private:
-    // guards every member below
+    // guards every member below up to mCycleLoopMode
     mutable std::mutex mLock;
     DcsSettings mSettings;
     DcsStatusReceiver* mReceiver = nullptr;
@@ -122,7 +142,24 @@ private:
     bool mInternalJobMode = false;
     bool mFrameLibraryBypass = false;
     bool mCycleLoopMode = false;
+
+    std::atomic<bool> mCrcFlag{false};
+    // has a lock of its own
+    DcsRecordQueue mQueue;
 };
+
+// The program's context. The start-up installs the one it built before anything may call the
+// entry points below, and installs none (null) at teardown once the host link and the frame
+// library are gone. Answers null while none is installed.
+void DcsInstallProgramContext(DcsContext* context);
+DcsContext* DcsProgramContext();
+// The program's context for one of those entry points; while none is installed it logs that the
+// entry point was called too early and answers null.
+DcsContext* DcsProgramContextFor(const char* entryPoint);
+
+// On the program's context: appends the CRC line when its CRC flag is set (none installed:
+// nothing, as before the link starts).
+size_t DcsWriteCrc(std::string& destination, std::string_view record);
 
 // Outside input (a job number, a frame's maker or model) made into one file or folder name by
 // the program's one sanitizer: answers false when nothing usable is left, else the name to use.
