@@ -7,6 +7,7 @@ packages=(
   build-essential
   cmake
   ninja-build
+  clang-format
   ccache
   pkg-config
   libgtest-dev
