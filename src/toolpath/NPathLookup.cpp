@@ -1,0 +1,92 @@
+#include "src/toolpath/NPathLookup.h"
+
+#include "src/utils/geometry/NGeometry.h"
+
+namespace {
+
+NAngleArcIndex BuildIndex(const std::vector<NPoint5D>& points, bool base) {
+    std::vector<NAngleArcIndex::Arc> arcs(points.size());
+    for (size_t k = 0; k < points.size(); ++k) {
+        const NPoint5D& a = points[k];
+        const NPoint5D& b = points[k + 1 == points.size() ? 0 : k + 1];
+        arcs[k] =
+            base ? NAngleArcIndex::Arc{a.GetBaseAngle().GetRadians(), b.GetBaseAngle().GetRadians()}
+                 : NAngleArcIndex::Arc{a.GetAngle().GetRadians(), b.GetAngle().GetRadians()};
+    }
+    return NAngleArcIndex(std::move(arcs));
+}
+
+}  // namespace
+
+NPathLookup::NPathLookup(std::vector<NPoint5D> points)
+    : mPoints(std::move(points)),
+      mAngles(BuildIndex(mPoints, false)),
+      mBaseAngles(BuildIndex(mPoints, true)) {}
+
+double NPathLookup::RadiusAt(double angle) const {
+    double value = kNotFound;
+    mAngles.ForEachCandidate(angle, [&](uint32_t k) {
+        const NAngleArcIndex::Arc& arc = mAngles.GetArc(k);
+        return InterpolateOnArc(angle, value, arc.from, arc.to, mPoints[k].GetRadius(),
+                                mPoints[Next(k)].GetRadius());
+    });
+    return value;
+}
+
+double NPathLookup::BaseRadiusAt(double angle) const {
+    double value = kNotFound;
+    mBaseAngles.ForEachCandidate(angle, [&](uint32_t k) {
+        const NAngleArcIndex::Arc& arc = mBaseAngles.GetArc(k);
+        return InterpolateOnArc(angle, value, arc.from, arc.to, mPoints[k].GetBaseRadius(),
+                                mPoints[Next(k)].GetBaseRadius());
+    });
+    return value;
+}
+
+void NPathLookup::InterpolateBase(double angle, uint32_t k, NHit& hit) const {
+    const NPoint5D& a = mPoints[k];
+    const NPoint5D& b = mPoints[Next(k)];
+    const double b0 = a.GetBaseAngle().GetRadians();
+    const double b1 = b.GetBaseAngle().GetRadians();
+    double share = 0.0;
+    InterpolateOnArc(angle, share, a.GetAngle().GetRadians(), b.GetAngle().GetRadians(), 0.0,
+                     AngleDifference(b0, b1));
+    hit.baseAngle = b0 + share;
+    // A base angle outside the base segment keeps the base radius found before.
+    InterpolateOnArc(hit.baseAngle, hit.baseRadius, b0, b1, a.GetBaseRadius(), b.GetBaseRadius());
+}
+
+NPathLookup::NHit NPathLookup::LargestRadiusAt(double angle, double floor) const {
+    NHit hit;
+    hit.radius = floor;
+    mAngles.ForEachCandidate(angle, [&](uint32_t k) {
+        const NAngleArcIndex::Arc& arc = mAngles.GetArc(k);
+        double value = 0.0;
+        if (InterpolateOnArc(angle, value, arc.from, arc.to, mPoints[k].GetRadius(),
+                             mPoints[Next(k)].GetRadius()) &&
+            value > hit.radius) {
+            hit.found = true;
+            hit.radius = value;
+            hit.segment = k;
+            InterpolateBase(angle, k, hit);
+        }
+        return false;
+    });
+    return hit;
+}
+
+NPathLookup::NHit NPathLookup::FirstRadiusAt(double angle) const {
+    NHit hit;
+    mAngles.ForEachCandidate(angle, [&](uint32_t k) {
+        const NAngleArcIndex::Arc& arc = mAngles.GetArc(k);
+        if (!InterpolateOnArc(angle, hit.radius, arc.from, arc.to, mPoints[k].GetRadius(),
+                              mPoints[Next(k)].GetRadius())) {
+            return false;
+        }
+        hit.found = true;
+        hit.segment = k;
+        InterpolateBase(angle, k, hit);
+        return true;
+    });
+    return hit;
+}
