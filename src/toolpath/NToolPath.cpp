@@ -16,14 +16,14 @@ NToolPath::NToolPath(std::unique_ptr<NToolPathPlanner> planner, NEye* eye, NList
     mPlanner->SetProgressCallback(nullptr);
     if (logicalProcessors > 1) {
         // Processor 0 stays free for the screens and the machine threads.
-        mPlanner->SetAffinity(2);
+        mPlanner->RestrictToProcessors(2);
         NLog::Write(mLog, NLogCategory::Tpl, 4, "Tool path thread will run from logical CPU #1");
     }
 }
 
 NToolPath::~NToolPath() {
-    mPlanner->RequestStop();
-    while (!mPlanner->WaitForEnd(kStopWaitMs)) {
+    mPlanner->RequestEnd();
+    while (!mPlanner->WaitForThreadEnd(kStopWaitMs)) {
         NLog::Write(mLog, NLogCategory::Tpl, 2, "Waiting for the tool path thread to end.");
     }
 }
@@ -45,7 +45,7 @@ void NToolPath::SetDebugDump(const NDebugDump& dump) {
 }
 
 void NToolPath::Start() {
-    mPlanner->Start();
+    mPlanner->StartThread();
 }
 
 int32_t NToolPath::GetFirstTool() const {

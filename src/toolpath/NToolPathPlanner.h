@@ -41,11 +41,11 @@ public:
     virtual void SetProgressCallback(NProgressCallback callback) = 0;
     // Where and whether every phase dumps its processors' CSV files.
     virtual void SetDebugDump(const NDebugDump& dump) = 0;
-    // Restricts the thread to the logical processors of the mask; may be called before Start,
-    // and then applies from the start.
-    virtual void SetAffinity(uint64_t mask) = 0;
+    // Restricts the thread to the logical processors of the mask; may be called before the
+    // thread starts, and then applies from its start.
+    virtual void RestrictToProcessors(uint64_t mask) = 0;
     // Starts the thread; the first call only.
-    virtual void Start() = 0;
+    virtual void StartThread() = 0;
 
     // Results, read while the thread runs.
     virtual uint32_t GetPhaseCount() const = 0;
@@ -86,7 +86,7 @@ public:
     virtual void Abort() = 0;
     // Asks the thread to end as soon as it can: Abort, plus the stop of a running chain and the
     // release of a phase that waits for the machine or the operator. Does not wait.
-    virtual void RequestStop() = 0;
+    virtual void RequestEnd() = 0;
     // Waits at most the time for the thread to end; true when it has ended or never started.
-    virtual bool WaitForEnd(uint32_t timeoutMs) = 0;
+    virtual bool WaitForThreadEnd(uint32_t timeoutMs) = 0;
 };
