@@ -216,6 +216,7 @@ void NConvertToPVT::Begin() {
     mSettings.speed = params.GetSpeed();
     mSettings.shapeTiming = mShapeTiming;
     GetOutput().CopyFrom(mPredecessor->GetOutput());
+    mDestination->reserve(mDestination->size() + GetOutput().GetWorkingCount());
     SetItemCount(GetOutput().GetWorkingCount());
 }
 

@@ -83,6 +83,7 @@ void NAddCorners::Begin() {
         throw NToolPathException(NToolPathError::kCalculationFailed,
                                  "AddCorners needs one tool-centre point per outline point");
     }
+    GetOutput().GetPoints().reserve(mOutline.size());
     SetItemCount(GetOutput().GetWorkingCount());
 }
 

@@ -149,14 +149,14 @@ NDamageTest::NDamageTest(const std::vector<NPoint5D>& outline, double toolRadius
     if (mOff) {
         return;
     }
-    std::vector<NBoxGrid::Box> boxes;
-    boxes.reserve(outline.size());
+    std::vector<double> xs, ys;
+    xs.reserve(outline.size());
+    ys.reserve(outline.size());
     for (const NPoint5D& o : outline) {
-        mX.push_back(o.GetX());
-        mY.push_back(o.GetY());
-        boxes.push_back({mX.back(), mY.back(), mX.back(), mY.back()});
+        xs.push_back(o.GetX());
+        ys.push_back(o.GetY());
     }
-    mGrid = NBoxGrid(std::move(boxes));
+    mTree = NPointTree(std::move(xs), std::move(ys));
 }
 
 bool NDamageTest::IsDamaging(double x, double y) const {
@@ -164,16 +164,12 @@ bool NDamageTest::IsDamaging(double x, double y) const {
         return false;
     }
     const double h = mLimit;
-    mGrid.Collect({x - h, y - h, x + h, y + h}, mCandidates);
-    for (const uint32_t k : mCandidates) {
+    return mTree.AnyWithin(x, y, h, [&](uint32_t k) {
         // The two cheap axis tests come before the square root.
-        const double dx = std::fabs(x - mX[k]);
-        const double dy = std::fabs(y - mY[k]);
-        if (dx < h && dy < h && std::hypot(dx, dy) < h) {
-            return true;
-        }
-    }
-    return false;
+        const double dx = std::fabs(x - mTree.GetX(k));
+        const double dy = std::fabs(y - mTree.GetY(k));
+        return dx < h && dy < h && std::hypot(dx, dy) < h;
+    });
 }
 
 std::vector<NPoint5D> RemoveDamage(const std::vector<NPoint5D>& path,

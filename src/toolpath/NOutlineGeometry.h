@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/toolpath/NBoxGrid.h"
 #include "src/toolpath/NPoint.h"
+#include "src/toolpath/NPointTree.h"
 #include "src/utils/geometry/NPoint5D.h"
 
 namespace NOutlineGeometry {
@@ -70,12 +70,9 @@ public:
     bool IsDamaging(double x, double y) const;
 
 private:
-    std::vector<double> mX;
-    std::vector<double> mY;
     double mLimit = 0.0;
     bool mOff = true;
-    NBoxGrid mGrid;
-    mutable std::vector<uint32_t> mCandidates;
+    NPointTree mTree;
 };
 // The path without its damaging points, each kept point's final point set to its base point.
 std::vector<NPoint5D> RemoveDamage(const std::vector<NPoint5D>& path,

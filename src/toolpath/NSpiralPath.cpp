@@ -93,6 +93,7 @@ std::vector<NPoint5D> NSpiralPath::Build(std::vector<NPoint5D> startPath,
                                          std::vector<NPoint5D> finalPath) {
     Begin(std::move(startPath), std::move(finalPath));
     std::vector<NPoint5D> out;
+    out.reserve(static_cast<size_t>(mItemCount));
     for (int32_t i = 0; i < mItemCount; ++i) {
         MakeItem(i, out);
     }

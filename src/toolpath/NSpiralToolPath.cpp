@@ -32,6 +32,7 @@ NSpiralToolPath::NSpiralToolPath(NPoint5DTaskProcessor* startPath, NPoint5DTaskP
 
 void NSpiralToolPath::Begin() {
     mGeometry->Begin(mStartPath->GetOutput().GetPoints(), mFinalPath->GetOutput().GetPoints());
+    GetOutput().GetWorkingPoints().reserve(static_cast<size_t>(mGeometry->GetItemCount()));
 }
 
 void NSpiralToolPath::ProcessItem(uint32_t item) {

@@ -125,6 +125,21 @@ TEST(NPhaseCalculationSystem, DumpCanBeSwitchedOffAndGoesToTheDataFolderByDefaul
         << "relative to the current (data) folder";
 }
 
+TEST(NPhaseCalculationSystem, ProcessorsWriteTheirOwnDumpsWhereTheSystemDoes) {
+    testsupport::TempDir dir;
+    ScriptedProcessor alone("Spiral", 1);
+    EXPECT_FALSE(alone.GetDebugDump().Write("", "Transition.csv", "x"))
+        << "outside a calculation system a processor dumps nothing";
+    NPhaseCalculationSystem system("Shelving", nullptr, nullptr);
+    system.SetDebugDump(NDebugDump(true, dir / "temp"));
+    auto* spiral = system.AddProcessor(std::make_unique<ScriptedProcessor>("Spiral", 1));
+    EXPECT_TRUE(spiral->GetDebugDump().Write("", "Transition.csv", "a,b\n"));
+    EXPECT_EQ(testsupport::ReadFile(dir / "temp/Transition.csv"), "a,b\n");
+    system.SetDebugDump(NDebugDump(false, dir / "temp"));
+    auto* quiet = system.AddProcessor(std::make_unique<ScriptedProcessor>("Quiet", 1));
+    EXPECT_FALSE(quiet->GetDebugDump().Write("", "Transition.csv", "y")) << "switched off";
+}
+
 TEST(NPhaseCalculationSystem, AFailingProcessorEndsTheRunWithAnError) {
     using Fail = ScriptedProcessor::Fail;
     const struct {
