@@ -23,24 +23,23 @@ NPathLookup::NPathLookup(std::vector<NPoint5D> points)
       mAngles(BuildIndex(mPoints, false)),
       mBaseAngles(BuildIndex(mPoints, true)) {}
 
-double NPathLookup::RadiusAt(double angle) const {
+double NPathLookup::FirstValueAt(const NAngleArcIndex& index, double angle,
+                                 double (NPoint5D::*radius)() const) const {
     double value = kNotFound;
-    mAngles.ForEachCandidate(angle, [&](uint32_t k) {
-        const NAngleArcIndex::Arc& arc = mAngles.GetArc(k);
-        return InterpolateOnArc(angle, value, arc.from, arc.to, mPoints[k].GetRadius(),
-                                mPoints[Next(k)].GetRadius());
+    index.ForEachCandidate(angle, [&](uint32_t k) {
+        const NAngleArcIndex::Arc& arc = index.GetArc(k);
+        return InterpolateOnArc(angle, value, arc.from, arc.to, (mPoints[k].*radius)(),
+                                (mPoints[Next(k)].*radius)());
     });
     return value;
 }
 
+double NPathLookup::RadiusAt(double angle) const {
+    return FirstValueAt(mAngles, angle, &NPoint5D::GetRadius);
+}
+
 double NPathLookup::BaseRadiusAt(double angle) const {
-    double value = kNotFound;
-    mBaseAngles.ForEachCandidate(angle, [&](uint32_t k) {
-        const NAngleArcIndex::Arc& arc = mBaseAngles.GetArc(k);
-        return InterpolateOnArc(angle, value, arc.from, arc.to, mPoints[k].GetBaseRadius(),
-                                mPoints[Next(k)].GetBaseRadius());
-    });
-    return value;
+    return FirstValueAt(mBaseAngles, angle, &NPoint5D::GetBaseRadius);
 }
 
 void NPathLookup::InterpolateBase(double angle, uint32_t k, NHit& hit) const {

@@ -51,6 +51,10 @@ public:
     NHit FirstRadiusAt(double angle) const;
 
 private:
+    // The value on the first segment of the index that brackets the angle, interpolated between
+    // the given radius of its two points.
+    double FirstValueAt(const NAngleArcIndex& index, double angle,
+                        double (NPoint5D::*radius)() const) const;
     // Fills the base angle and base radius of a hit on segment k.
     void InterpolateBase(double angle, uint32_t k, NHit& hit) const;
     uint32_t Next(uint32_t k) const { return k + 1 == mPoints.size() ? 0 : k + 1; }

@@ -9,6 +9,11 @@
 //
 // Lengths are mm, the angle settings degrees, speeds metres per minute. A value a phase type
 // does not use is 0; the pointers are not owned.
+//
+// Threads: the processors read the eye (and its lenses), the tool and the frozen material and
+// cycle parameters through these pointers on the planning thread without a lock. That is sound
+// because a started cycle owns the job: from its start until its threads are joined only the
+// cycle's threads touch it, and the screens edit nothing meanwhile.
 
 #include <cstdint>
 

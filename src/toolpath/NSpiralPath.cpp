@@ -344,16 +344,19 @@ void NSpiralPath::MakeFinalShapePoint(std::vector<NPoint5D>& out) {
     out.push_back(MoveTowardStart(mStart, AtCursor(), 0.0));
 }
 
+double NSpiralPath::LiftOffDistance(int32_t i, double& share) const {
+    const int32_t j = i + mLiftOffCount - mItemCount;
+    share = static_cast<double>(j) / mLiftOffCount;
+    // A negative end distance applies in full from the first lift-off point.
+    return std::min(mParams.GetEndDistance() * share, mParams.GetEndDistance());
+}
+
 void NSpiralPath::MakeLiftOffPoint(int32_t i, std::vector<NPoint5D>& out) {
     if (mLiftOffCount == 0) {
         return;
     }
-    const int32_t j = i + mLiftOffCount - mItemCount;
-    const double f = static_cast<double>(j) / mLiftOffCount;
-    double d = mParams.GetEndDistance() * f;
-    if (mParams.GetEndDistance() < d) {
-        d = mParams.GetEndDistance();
-    }
+    double share = 0.0;
+    const double d = LiftOffDistance(i, share);
     NPoint5D point = AtCursor();
     point.Set(point.GetRadius() + d, point.GetAngle());
     point.SetFinal(point.GetBaseRadius(), point.GetBaseAngle());
@@ -440,14 +443,10 @@ void NSpiralZPath::MakeLiftOffPoint(int32_t i, std::vector<NPoint5D>& out) {
     if (mLiftOffCount == 0) {
         return;
     }
-    const int32_t j = i + mLiftOffCount - mItemCount;
-    const double f = static_cast<double>(j) / mLiftOffCount;
-    double d = mParams.GetEndDistance() * f;
-    if (mParams.GetEndDistance() < d) {
-        d = mParams.GetEndDistance();
-    }
+    double share = 0.0;
+    const double d = LiftOffDistance(i, share);
     NPoint5D point = AtCursor();
-    point.SetZ(d * f);
+    point.SetZ(d * share);
     point.SetAuxValueA(mParams.GetEndSpeed());
     out.push_back(point);
 }

@@ -91,6 +91,9 @@ protected:
     virtual void MakeFinalShapePoint(std::vector<NPoint5D>& out);
     virtual void MakeLiftOffPoint(int32_t i, std::vector<NPoint5D>& out);
     void MakeCutOutline(const std::vector<NPoint5D>& out);
+    // The radial distance of lift-off item i from the final path (the end distance times the
+    // item's share of the section, capped at the end distance), and that share.
+    double LiftOffDistance(int32_t i, double& share) const;
 
     // Walks the cursor forward through the final path from the previous angle, counting points
     // until the signed steps add up to the limit (radians). A path that does not go round the
