@@ -10,6 +10,7 @@
 #include "src/toolpath/NOutlineChain.h"
 #include "src/toolpath/NPhaseCalculationSystem.h"
 #include "src/toolpath/NPoint5DFields.h"
+#include "src/toolpath/NToolPathErrors.h"
 #include "support/ToolPathShapes.h"
 
 namespace {
@@ -115,6 +116,9 @@ TEST(NConvertToPVTDrilling, TurnsTheHoleOntoTheXAxis) {
     points[0].SetAll(0.0, 21.0, 3.0, 0.0, 0.2, 0.0, 0.0, 0.0);
     TurnOntoXAxis(points, 0.0, 20.0, 1.0);
     EXPECT_NEAR(points[0].GetX(), 21.0 - std::tan(0.2) * 2.0, 1e-12);
+    points[0].SetB(kPi / 2.0);
+    EXPECT_THROW(TurnOntoXAxis(points, 0.0, 20.0, 1.0), NToolPathException)
+        << "a drill lying flat never meets the front surface";
 
     // In the chain, with the hole's middle from the drill feature and a drill feed in mm/min.
     const auto eye = testsupport::MakeEye(4.0);

@@ -9,6 +9,7 @@
 #include "src/toolpath/NOutlineGeometry.h"
 #include "src/toolpath/NPhaseCalculationSystem.h"
 #include "src/toolpath/NSpiralParameters.h"
+#include "src/toolpath/NToolPathErrors.h"
 #include "support/ToolPathShapes.h"
 
 namespace {
@@ -319,6 +320,14 @@ TEST(NSpaceToolPath, OpenPiecesAreWalkedFromTheirFirstPoint) {
     EXPECT_NEAR(open.back().GetAngle().GetDegrees(), 99.1, 1e-9);
     EXPECT_EQ(RespacePath(arc(0.0, 355.1)).size(), 400u) << "ends 4.9 degrees apart: closed";
     EXPECT_NE(RespacePath(arc(0.0, 354.9)).size(), 400u) << "ends 5.1 degrees apart: open";
+    std::vector<NPoint5D> endless = arc(10.0, 100.0);
+    endless.back().Set(30.0, NAngle(std::nan(""), NAngle::kRadians));
+    try {
+        RespacePath(endless);
+        FAIL() << "a walk towards an end that is no direction must stop";
+    } catch (const NToolPathException& e) {
+        EXPECT_EQ(e.GetNumber(), NToolPathError::kNotConverged);
+    }
 }
 
 TEST(NSpaceToolPath, FlagsElevenPointsRoundEachSharpTurn) {

@@ -271,6 +271,23 @@ TEST(NSpiralPath, RefusesPathsItCannotWalk) {
         }
     }
     {
+        // A start path that covers only part of the turn: the spiral would reach for a radius
+        // that does not exist.
+        std::vector<NPoint5D> arc;
+        for (int i = 0; i < 50; ++i) {
+            NPoint5D p;
+            p.Set(40.0, NAngle(0.01 * i, NAngle::kRadians));
+            arc.push_back(p);
+        }
+        NSpiralPath spiral(params);
+        try {
+            spiral.Build(arc, CirclePath(30.0, 400));
+            FAIL() << "the start path must surround the centre";
+        } catch (const NToolPathException& e) {
+            EXPECT_EQ(e.GetNumber(), NToolPathError::kCalculationFailed);
+        }
+    }
+    {
         NSpiralParameters::NValues v = Plain(-1);
         v.feed = 0.0;
         const NSpiralParameters zeroFeed(v);
