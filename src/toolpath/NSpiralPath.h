@@ -47,8 +47,9 @@ public:
     // number of revolutions, and counts the items of the four sections.
     virtual void Begin(std::vector<NPoint5D> startPath, std::vector<NPoint5D> finalPath);
     // Appends the points of item i (none, one, or for the finishing spiral a revolution at a
-    // time) to out, the output made so far.
-    void MakeItem(int32_t i, std::vector<NPoint5D>& out);
+    // time) to out, the output made so far. A variant whose items are whole sections (the
+    // wide-groove spirals) replaces it.
+    virtual void MakeItem(int32_t i, std::vector<NPoint5D>& out);
     // Begin and every item: the whole output.
     std::vector<NPoint5D> Build(std::vector<NPoint5D> startPath, std::vector<NPoint5D> finalPath);
 
