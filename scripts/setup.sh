@@ -19,6 +19,7 @@ packages=(
   python3
   socat
   uuid-dev
+  libssl-dev
 )
 
 missing=()
