@@ -20,6 +20,9 @@ packages=(
   socat
   uuid-dev
   libssl-dev
+  libzip-dev
+  libxlsxwriter-dev
+  python3-openpyxl
 )
 
 missing=()
