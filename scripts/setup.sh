@@ -23,6 +23,13 @@ packages=(
   libzip-dev
   libxlsxwriter-dev
   python3-openpyxl
+  qt6-base-dev
+  libqt6opengl6-dev
+  libgl-dev
+  libglu1-mesa-dev
+  libgl1-mesa-dri
+  xvfb
+  xauth
 )
 
 missing=()
