@@ -49,7 +49,9 @@ TPasswordForm::TPasswordForm(NSetup& setup, QWidget* parent) : QDialog(parent), 
     mInstructions->setMinimumWidth(324);
     mPasswordCode = new QLabel("PasswordCode", this);
     mPasswordCode->setObjectName("PasswordCode");
-    mPasswordCode->setGeometry(232, 43, 103, 19);
+    // Right-aligned on its place's right edge (335); wider to the left than its place so that
+    // "Code: 123456" fits in fonts wider than the one the layout was drawn for.
+    mPasswordCode->setGeometry(195, 43, 140, 19);
     mPasswordCode->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mPasswordEdit = new QLineEdit(this);
     mPasswordEdit->setObjectName("PasswordEdit");
