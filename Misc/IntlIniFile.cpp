@@ -16,6 +16,7 @@
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFormat.h"
 #include "src/utils/io/NAtomicFile.h"
+#include "src/utils/io/NXml.h"
 
 namespace {
 
@@ -35,20 +36,9 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// Section and key names are matched without regard to ASCII letter case, as XML names are.
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return NUtils::XmlNamesEqual(a, b);
 }
 
 // The section name of a header line ("[name]"), or false for any other line.

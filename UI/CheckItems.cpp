@@ -74,10 +74,7 @@ bool CCheckEditItem::IsHighlighted() const {
 }
 
 void CCheckEditItem::KeyPress(uint16_t key) {
-    if (key == NKeyCode::Help) {
-        if (mHelp != nullptr) {
-            mHelp->ShowDefault();
-        }
+    if (HelpKey(key, mHelp)) {
         return;
     }
     if (key == NKeyCode::Decrement || key == NKeyCode::Increment || key == NKeyCode::Plus ||
@@ -151,11 +148,11 @@ void CCheckEditItem::SetEnabled(bool enabled) {
 }
 
 void CCheckEditItem::SetEye(char32_t eye) {
-    if (!((mEye == 'R' && eye == 'L') || (mEye == 'L' && eye == 'R'))) {
-        return;
-    }
-    StoreValue();
-    if (mCopyToOtherEye) {
+    // The value goes to the other eye here; CopyToOtherEye itself does nothing for this item.
+    SwitchEye(mEye, eye, mCurrent, mRight, mLeft, [this] {
+        if (!mCopyToOtherEye) {
+            return;
+        }
         Binding& target = mEye == 'R' ? mLeft : mRight;
         if (target.flag != nullptr && mCurrent.flag != nullptr) {
             *target.flag = *mCurrent.flag;
@@ -165,13 +162,7 @@ void CCheckEditItem::SetEye(char32_t eye) {
         } else if (target.param != nullptr && mCurrent.param != nullptr) {
             target.param->SetValue(mCurrent.param->GetValue(), true);
         }
-    }
-    const Binding& next = eye == 'R' ? mRight : mLeft;
-    mCurrent.flag = next.flag;
-    mCurrent.param = next.param;
-    mCurrent.flagRef = next.flagRef;
-    LoadValue();
-    mEye = eye;
+    });
 }
 
 CCheckBoxItem::CCheckBoxItem(const std::string& key, QCheckBox* box)

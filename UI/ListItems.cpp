@@ -53,15 +53,7 @@ CListEditItem::CListEditItem(const std::string& key, QWidget* control, CListGrou
                              CHintLine* hint, CHelpBox* help, TChangeCallback callback)
     : mControl(control), mGroup(group), mHint(hint), mHelp(help), mCallback(std::move(callback)) {
     mKey = key;
-    mWidth = control->width();
-    mHeight = control->height();
-    control->setCursor(Qt::ArrowCursor);
-    control->setFocusPolicy(Qt::NoFocus);
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->setReadOnly(true);
-    } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
-        rich->setReadOnly(true);
-    }
+    TakeControl(control);
 }
 
 CListEditItem::CListEditItem(const std::string& key, QWidget* control, int32_t* value,
@@ -161,10 +153,7 @@ void CListEditItem::KeyPress(uint16_t key) {
     if (!mActive) {
         return;
     }
-    if (key == NKeyCode::Help) {
-        if (mHelp != nullptr) {
-            mHelp->ShowDefault();
-        }
+    if (HelpKey(key, mHelp)) {
         return;
     }
     if (!IsStep(key)) {
@@ -220,14 +209,7 @@ void CListEditItem::SetVisible(bool visible) {
 }
 
 void CListEditItem::SetEye(char32_t eye) {
-    if (!((mEye == 'R' && eye == 'L') || (mEye == 'L' && eye == 'R'))) {
-        return;
-    }
-    StoreValue();
-    CopyToOtherEye();
-    mCurrent = eye == 'R' ? mRight : mLeft;
-    LoadValue();
-    mEye = eye;
+    SwitchEye(mEye, eye, mCurrent, mRight, mLeft, [this] { CopyToOtherEye(); });
 }
 
 void CListEditItem::CopyToOtherEye() {
@@ -343,10 +325,7 @@ int32_t CComboBoxItem::GetValue() {
 }
 
 void CComboBoxItem::KeyPress(uint16_t key) {
-    if (key == NKeyCode::Help) {
-        if (mHelp != nullptr) {
-            mHelp->ShowDefault();
-        }
+    if (HelpKey(key, mHelp)) {
         return;
     }
     int32_t* bound = Refreshed(mCurrent);
@@ -408,14 +387,7 @@ void CComboBoxItem::SetVisible(bool visible) {
 }
 
 void CComboBoxItem::SetEye(char32_t eye) {
-    if (!((mEye == 'R' && eye == 'L') || (mEye == 'L' && eye == 'R'))) {
-        return;
-    }
-    StoreValue();
-    CopyToOtherEye();
-    mCurrent = eye == 'R' ? mRight : mLeft;
-    LoadValue();
-    mEye = eye;
+    SwitchEye(mEye, eye, mCurrent, mRight, mLeft, [this] { CopyToOtherEye(); });
 }
 
 void CComboBoxItem::CopyToOtherEye() {

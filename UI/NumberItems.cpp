@@ -83,14 +83,7 @@ CDoubleEditItem::CDoubleEditItem(const std::string& key, QLineEdit* control, dou
       mPrecision(precision),
       mCallback(std::move(callback)) {
     mKey = key;
-    if (control != nullptr) {
-        mWidth = control->width();
-        mHeight = control->height();
-        // The operator edits through key codes only, never by typing into the control.
-        control->setCursor(Qt::ArrowCursor);
-        control->setReadOnly(true);
-        control->setFocusPolicy(Qt::NoFocus);
-    }
+    TakeControl(control);
 }
 
 CDoubleEditItem::CDoubleEditItem(const std::string& key, QLineEdit* control, double** value,
@@ -210,10 +203,7 @@ void CDoubleEditItem::KeyPress(uint16_t key) {
     if (!mActive) {
         return;
     }
-    if (key == NKeyCode::Help) {
-        if (mHelp != nullptr) {
-            mHelp->ShowDefault();
-        }
+    if (HelpKey(key, mHelp)) {
         return;
     }
     double current = GetValue();
@@ -359,14 +349,7 @@ void CDoubleEditItem::SetVisible(bool visible) {
 }
 
 void CDoubleEditItem::SetEye(char32_t eye) {
-    if (!((mEye == 'R' && eye == 'L') || (mEye == 'L' && eye == 'R'))) {
-        return;
-    }
-    StoreValue();
-    CopyToOtherEye();
-    mCurrent = eye == 'R' ? mRight : mLeft;
-    LoadValue();
-    mEye = eye;
+    SwitchEye(mEye, eye, mCurrent, mRight, mLeft, [this] { CopyToOtherEye(); });
 }
 
 void CDoubleEditItem::CopyToOtherEye() {
@@ -448,11 +431,7 @@ CFloatEditItem::CFloatEditItem(const std::string& key, QLineEdit* control, float
       mPrecision(precision),
       mCallback(std::move(callback)) {
     mKey = key;
-    mWidth = control->width();
-    mHeight = control->height();
-    control->setCursor(Qt::ArrowCursor);
-    control->setReadOnly(true);
-    control->setFocusPolicy(Qt::NoFocus);
+    TakeControl(control);
 }
 
 CFloatEditItem::CFloatEditItem(const std::string& key, QLineEdit* control, float** value,
@@ -518,10 +497,7 @@ void CFloatEditItem::KeyPress(uint16_t key) {
     if (!mActive) {
         return;
     }
-    if (key == NKeyCode::Help) {
-        if (mHelp != nullptr) {
-            mHelp->ShowDefault();
-        }
+    if (HelpKey(key, mHelp)) {
         return;
     }
     const QString text = mControl->text();

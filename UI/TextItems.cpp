@@ -10,10 +10,14 @@
 
 namespace {
 
-bool IsBasicLetterOrDigit(uint16_t key) {
-    return (key >= NKeyCode::Digit0 && key <= NKeyCode::Digit9) ||
-           (key >= NKeyCode::LetterA && key <= NKeyCode::LetterZ) ||
-           (key >= NKeyCode::SmallA && key <= NKeyCode::SmallZ);
+// The character a key types as itself: a space, a dash, a digit or a letter of the basic
+// character set; 0 for any other key.
+char TypedCharacter(uint16_t key) {
+    const bool itself = key == NKeyCode::Space || key == NKeyCode::Dash ||
+                        (key >= NKeyCode::Digit0 && key <= NKeyCode::Digit9) ||
+                        (key >= NKeyCode::LetterA && key <= NKeyCode::LetterZ) ||
+                        (key >= NKeyCode::SmallA && key <= NKeyCode::SmallZ);
+    return itself ? static_cast<char>(key) : 0;
 }
 
 // Copies at most `maximum` characters and a terminator.
@@ -35,11 +39,7 @@ CTypedTextItem::CTypedTextItem(const std::string& key, QLineEdit* edit, CHintLin
       mMaximumLength(maximumLength),
       mCallback(std::move(callback)) {
     mKey = key;
-    mWidth = edit->width();
-    mHeight = edit->height();
-    edit->setCursor(Qt::ArrowCursor);
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
+    TakeControl(edit);
 }
 
 bool CTypedTextItem::Validate() {
@@ -67,9 +67,45 @@ void CTypedTextItem::GetText(char* buffer) const {
     CopyBounded(buffer, EditText(), mMaximumLength);
 }
 
-void CTypedTextItem::Type(std::string& text, char c) const {
-    if (mTyping && static_cast<int32_t>(text.size()) < mMaximumLength) {
-        text += c;
+void CTypedTextItem::StartTyping(std::string& text) {
+    if (!mTyping) {
+        mSavedText = QString::fromStdString(text);
+    }
+    text.clear();
+    mTyping = true;
+}
+
+void CTypedTextItem::Edit(uint16_t key, char typed, bool startsTyping, uint16_t reported) {
+    std::string text = EditText();
+    switch (key) {
+        case NKeyCode::Back:
+            if (!text.empty()) {
+                text.pop_back();
+            }
+            break;
+        case NKeyCode::Enter:
+            mTyping = false;
+            break;
+        case NKeyCode::Exit:
+            text = mSavedText.toStdString();
+            break;
+        case NKeyCode::Clear:
+            StartTyping(text);
+            break;
+        default:
+            if (typed != 0) {
+                if (startsTyping && !mTyping) {
+                    StartTyping(text);
+                }
+                if (mTyping && static_cast<int32_t>(text.size()) < mMaximumLength) {
+                    text += typed;
+                }
+            }
+            break;
+    }
+    mEdit->setText(QString::fromStdString(text));
+    if (mCallback) {
+        mCallback(mEdit, reported);
     }
 }
 
@@ -103,62 +139,29 @@ void CNameEditItem::BeginEdit() {
 }
 
 void CNameEditItem::KeyPress(uint16_t key) {
-    if (key == NKeyCode::Help) {
-        if (mHelp != nullptr) {
-            mHelp->ShowDefault();
-        }
+    if (HelpKey(key, mHelp)) {
         return;
     }
-    std::string text = EditText();
-    uint16_t handled = key;
+    // The keyboard's N and O, and its period, are told apart from the help and period codes.
     switch (key) {
         case NKeyCode::LowerO:
-            Type(text, 'o');
-            handled = 0;
-            break;
+            Edit(key, 'o', false, 0);
+            return;
         case NKeyCode::UpperO:
-            Type(text, 'O');
-            handled = 0;
-            break;
+            Edit(key, 'O', false, 0);
+            return;
         case NKeyCode::LowerN:
-            Type(text, 'n');
-            handled = 0;
-            break;
+            Edit(key, 'n', false, 0);
+            return;
         case NKeyCode::UpperN:
-            Type(text, 'N');
-            handled = 0;
-            break;
-        case NKeyCode::Back:
-            if (!text.empty()) {
-                text.pop_back();
-            }
-            break;
-        case NKeyCode::Enter:
-            mTyping = false;
-            break;
-        case NKeyCode::Exit:
-            text = mSavedText.toStdString();
-            break;
-        case NKeyCode::Clear:
-            if (!mTyping) {
-                mSavedText = QString::fromStdString(text);
-            }
-            text.clear();
-            mTyping = true;
-            break;
+            Edit(key, 'N', false, 0);
+            return;
         case NKeyCode::Period:
-            Type(text, '.');
-            handled = NKeyCode::Clear;
-            break;
+            Edit(key, '.', false, NKeyCode::Clear);
+            return;
         default:
-            if (key == NKeyCode::Space || key == NKeyCode::Dash || IsBasicLetterOrDigit(key)) {
-                Type(text, static_cast<char>(key));
-            }
-            break;
-    }
-    mEdit->setText(QString::fromStdString(text));
-    if (mCallback) {
-        mCallback(mEdit, handled);
+            Edit(key, TypedCharacter(key), false, key);
+            return;
     }
 }
 
@@ -218,59 +221,13 @@ void CIPAddress::BeginEdit() {
 }
 
 void CIPAddress::KeyPress(uint16_t key) {
-    if (key == NKeyCode::Help) {
-        if (mHelp != nullptr) {
-            mHelp->ShowDefault();
-        }
+    if (HelpKey(key, mHelp)) {
         return;
     }
-    std::string text = EditText();
-    uint16_t handled = key;
-    // The first character typed replaces the old address.
-    auto type = [&](char c) {
-        if (!mTyping) {
-            mSavedText = QString::fromStdString(text);
-            text.clear();
-            mTyping = true;
-        }
-        Type(text, c);
-    };
-    switch (key) {
-        case NKeyCode::PlusMinus:
-        case NKeyCode::Period:
-        case NKeyCode::MainPeriod:
-            type('.');
-            handled = NKeyCode::Clear;
-            break;
-        case NKeyCode::Plus:
-            break;
-        case NKeyCode::Back:
-            if (!text.empty()) {
-                text.pop_back();
-            }
-            break;
-        case NKeyCode::Enter:
-            mTyping = false;
-            break;
-        case NKeyCode::Exit:
-            text = mSavedText.toStdString();
-            break;
-        case NKeyCode::Clear:
-            if (!mTyping) {
-                mSavedText = QString::fromStdString(text);
-            }
-            text.clear();
-            mTyping = true;
-            break;
-        default:
-            if (key == NKeyCode::Space || key == NKeyCode::Dash || IsBasicLetterOrDigit(key)) {
-                type(static_cast<char>(key));
-            }
-            break;
-    }
-    mEdit->setText(QString::fromStdString(text));
-    if (mCallback) {
-        mCallback(mEdit, handled);
+    if (key == NKeyCode::PlusMinus || key == NKeyCode::Period || key == NKeyCode::MainPeriod) {
+        Edit(key, '.', true, NKeyCode::Clear);
+    } else {
+        Edit(key, key == NKeyCode::Plus ? 0 : TypedCharacter(key), true, key);
     }
 }
 
@@ -319,59 +276,18 @@ void CJobNumber::BeginEdit() {
 }
 
 void CJobNumber::KeyPress(uint16_t key) {
-    if (key == NKeyCode::Help) {
-        if (mHelp != nullptr) {
-            mHelp->ShowDefault();
-        }
+    if (HelpKey(key, mHelp)) {
         return;
     }
-    std::string text = EditText();
-    auto type = [&](char c) {
-        if (!mTyping) {
-            mSavedText = QString::fromStdString(text);
-            text.clear();
-            mTyping = true;
-        }
-        Type(text, c);
-    };
-    switch (key) {
-        case NKeyCode::MainPeriod:
-            type('.');
-            break;
-        case NKeyCode::Period:
-            type('n');
-            break;
-        case NKeyCode::Plus:
-        case NKeyCode::PlusMinus:
-            break;
-        case NKeyCode::Back:
-            if (!text.empty()) {
-                text.pop_back();
-            }
-            break;
-        case NKeyCode::Enter:
-            mTyping = false;
-            break;
-        case NKeyCode::Exit:
-            text = mSavedText.toStdString();
-            break;
-        case NKeyCode::Clear:
-            if (!mTyping) {
-                mSavedText = QString::fromStdString(text);
-            }
-            text.clear();
-            mTyping = true;
-            break;
-        default:
-            if (key == NKeyCode::Space || key == NKeyCode::Dash || IsBasicLetterOrDigit(key)) {
-                type(static_cast<char>(key));
-            }
-            break;
+    char typed = TypedCharacter(key);
+    if (key == NKeyCode::MainPeriod) {
+        typed = '.';
+    } else if (key == NKeyCode::Period) {
+        typed = 'n';
+    } else if (key == NKeyCode::Plus || key == NKeyCode::PlusMinus) {
+        typed = 0;
     }
-    mEdit->setText(QString::fromStdString(text));
-    if (mCallback) {
-        mCallback(mEdit, key);
-    }
+    Edit(key, typed, true, key);
 }
 
 void CJobNumber::SetText(const std::string& text) {

@@ -30,9 +30,14 @@ protected:
     CTypedTextItem(const std::string& key, QLineEdit* edit, CHintLine* hint, CHelpBox* help,
                    int32_t maximumLength, TChangeCallback callback);
     std::string EditText() const;
-    // Appends the character while typing and shorter than the maximum; drops it otherwise.
-    void Type(std::string& text, char c) const;
+    // One key: back, Enter, Exit and clear edit the text as every typed text does; otherwise
+    // `typed` (0 for none) is typed, appended only while typing and shorter than the maximum.
+    // With `startsTyping` the first character typed replaces the old text. The change callback
+    // is given `reported`.
+    void Edit(uint16_t key, char typed, bool startsTyping, uint16_t reported);
     void ShowBuffer(const char* buffer);
+    // Saves the text for Exit (when not typing yet), empties it and starts typing.
+    void StartTyping(std::string& text);
 
     QLineEdit* mEdit;
     CHintLine* mHint;

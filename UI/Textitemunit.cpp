@@ -10,7 +10,9 @@
 #include <QTextEdit>
 
 #include "UI/Files/Workbook.h"
+#include "UI/KeyCodes.h"
 #include "UI/Languageunit.h"
+#include "UI/MessageItems.h"
 
 namespace {
 
@@ -99,6 +101,31 @@ QString CTextItem::StandardTranslate(const TLookup& lookup, const QString& sheet
                                      QString& translation) const {
     translation = QString::fromStdString(lookup(mSection, mKey));
     return translation.isEmpty() ? sheetEnglish : translation;
+}
+
+void CValueItem::TakeControl(QWidget* control) {
+    if (control == nullptr) {
+        return;
+    }
+    mWidth = control->width();
+    mHeight = control->height();
+    control->setCursor(Qt::ArrowCursor);
+    control->setFocusPolicy(Qt::NoFocus);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setReadOnly(true);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
+        rich->setReadOnly(true);
+    }
+}
+
+bool CValueItem::HelpKey(uint16_t key, CHelpBox* help) {
+    if (key != NKeyCode::Help) {
+        return false;
+    }
+    if (help != nullptr) {
+        help->ShowDefault();
+    }
+    return true;
 }
 
 namespace NControls {

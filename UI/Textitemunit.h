@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class CHelpBox;
 class QWidget;
 
 // A translation table's lookup: (section, key) -> the text in its language, empty when the
@@ -117,6 +118,29 @@ public:
     void StopEdit() override {}
     void Toggle() override {}
     void Highlight() override {}
+
+protected:
+    // The control an edit item writes to: its size is the item's, it shows the arrow cursor, and
+    // it takes neither the keyboard focus nor typing (the operator edits through key codes only).
+    void TakeControl(QWidget* control);
+    // The help key (111) shows the item's help box, when it has one; true for the help key.
+    static bool HelpKey(uint16_t key, CHelpBox* help);
+
+    // The switch between the eyes of an item bound per eye: only from 'R' to 'L' or back. The
+    // value is stored, copied to the other eye (`copy`, which knows whether to), the new eye's
+    // binding taken and its value shown.
+    template <typename Binding, typename Copy>
+    void SwitchEye(char32_t& eye, char32_t next, Binding& current, const Binding& right,
+                   const Binding& left, Copy copy) {
+        if (!((eye == 'R' && next == 'L') || (eye == 'L' && next == 'R'))) {
+            return;
+        }
+        StoreValue();
+        copy();
+        current = next == 'R' ? right : left;
+        LoadValue();
+        eye = next;
+    }
 };
 
 // Helpers for the controls items write to.

@@ -4,16 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace {
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-}  // namespace
+#include "src/utils/io/NXml.h"
 
 std::string ResolveStoredPath(const std::string& stored, const std::string& base) {
     namespace fs = std::filesystem;
@@ -36,7 +27,7 @@ std::string ResolveStoredPath(const std::string& stored, const std::string& base
                 std::vector<std::string> matches;
                 for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
                     const std::string name = entry.path().filename().string();
-                    if (SameIgnoringCase(name, part)) {
+                    if (NUtils::XmlNamesEqual(name, part)) {
                         matches.push_back(name);
                     }
                 }
