@@ -215,9 +215,11 @@ void CLanguage::ExportLanguage(const LanguageStruct& language, const std::string
 }
 
 void CLanguage::SetFormFontSize(QWidget* form, int size) {
+    // A size in points, as the screens' fonts are sized (12 points are 16 pixels on the touch
+    // screen's 96 dots per inch).
     if (form != nullptr) {
         QFont font = form->font();
-        font.setPixelSize(size);
+        font.setPointSize(size);
         form->setFont(font);
     }
 }

@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(keys.Take(), std::vector<int>{109});
         keypad.SwapKeyCaptions(false);
         QCOMPARE(key->text(), QString("+/-"));
-        QCOMPARE(keypad.font().pixelSize(), 12);
+        QCOMPARE(keypad.font().pointSize(), 12);
         CLanguage::SetCurrent(nullptr);
     }
 
