@@ -70,6 +70,7 @@ private slots:
         row("a digit beyond the 32-bit count is refused", 0, 1e12, 0, "", 0, "2147483648",
             "214748364", 214748364.0);
         row("unset shows a question mark", 0, 100, 2, "U", kUnset, "", "?", kUnset);
+        row("no value stays no value below a maximum of 0", -100, 0, 1, "U", -5, "C", "?", kUnset);
         row("a step from unset counts from 0", 0, 100, 2, "U", kUnset, "+", "0.01", 0.01);
     }
     void KeySequencesGiveTextAndValue() {
