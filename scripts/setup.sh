@@ -20,6 +20,17 @@ packages=(
   python3
   socat
   uuid-dev
+  libssl-dev
+  libzip-dev
+  libxlsxwriter-dev
+  python3-openpyxl
+  qt6-base-dev
+  libqt6opengl6-dev
+  libgl-dev
+  libglu1-mesa-dev
+  libgl1-mesa-dri
+  xvfb
+  xauth
 )
 
 missing=()

@@ -12,6 +12,23 @@ TEST(DcsCrc, MatchesTheCheckValue) {
     EXPECT_EQ(DcsCrc16(digits.data(), digits.size()), 0x31C3);
 }
 
+TEST(DcsCrc, StartsFromTheCallersValueAndCoversExactlyTheLength) {
+    struct Case {
+        const char* bytes;
+        size_t length;
+        uint16_t start;
+        uint16_t crc;
+    };
+    const Case cases[] = {
+        {"123456789", 9, 0xFFFF, 0x29B1}, {"abc", 3, 0, 0x9DD6},          {"abc", 0, 0, 0x0000},
+        {"abc", 0, 0x1234, 0x1234},       {"123456789xyz", 9, 0, 0x31C3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DcsCrc16(c.bytes, c.length, c.start), c.crc)
+            << c.bytes << " length " << c.length << " start " << c.start;
+    }
+}
+
 TEST(DcsCrc, AcceptsEveryReferenceFrameIncludingZeroPaddedCrc) {
     const std::string path = DcsReference("derived/bananalab-frames-raw.dcs");
     if (path.empty())

@@ -1,0 +1,14 @@
+#include "UI/KeyEvents.h"
+
+#include <QCoreApplication>
+
+QEvent::Type TKeyCodeEvent::EventType() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void PostKeyCode(QObject* receiver, uint16_t code) {
+    if (receiver != nullptr) {
+        QCoreApplication::postEvent(receiver, new TKeyCodeEvent(code));
+    }
+}

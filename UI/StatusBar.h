@@ -1,0 +1,20 @@
+#pragma once
+// A status bar of text panels, as the screens have it: panel 1 shows the hint line of the item
+// being edited.
+
+#include <QStatusBar>
+#include <vector>
+
+class QLabel;
+
+class TStatusBar : public QStatusBar {
+public:
+    explicit TStatusBar(int panels, QWidget* parent = nullptr);
+    int GetPanelCount() const { return static_cast<int>(mPanels.size()); }
+    // Nothing for a panel the bar does not have.
+    void SetPanelText(int index, const QString& text);
+    QString GetPanelText(int index) const;
+
+private:
+    std::vector<QLabel*> mPanels;
+};

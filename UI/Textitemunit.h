@@ -1,0 +1,159 @@
+#pragma once
+// The base of every language-aware item of a screen. A screen keeps one ordered list of items:
+// one per translatable text (captions, hint lines, message and help boxes, texts used by code,
+// list choices) and one per edited value (number, text, list, combo and check items). The
+// language manager walks that list: it translates every item, exports and imports the texts of
+// the translation workbooks, loads and stores the values, moves the keypad focus and hands keys
+// to the focused item. Items are made, used and deleted on the GUI thread only.
+//
+// Texts are UTF-8 outside the screens; items keep them as QString.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CHelpBox;
+class QWidget;
+
+// A translation table's lookup: (section, key) -> the text in its language, empty when the
+// language has none. An empty function is the null lookup.
+using TLookup = std::function<std::string(const std::string& section, const std::string& key)>;
+
+// What an edit item calls after every value it shows and every key it handles.
+using TChangeCallback = std::function<void(QWidget* control, uint16_t key)>;
+
+class CTextItem {
+public:
+    CTextItem() = default;
+    virtual ~CTextItem();
+    CTextItem(const CTextItem&) = delete;
+    CTextItem& operator=(const CTextItem&) = delete;
+
+    // Writes the item's texts to the open worksheet at `row` and advances it by the rows written.
+    virtual void ExportTexts(int& row) = 0;
+    // Reads the item's English and translation back from the worksheet, searching from `row`.
+    virtual void ImportTexts(int& row) = 0;
+    // Shows the text of the current language; the null lookup does nothing.
+    virtual void Translate(const TLookup& lookup) = 0;
+    // True when the item can take the keypad focus now.
+    virtual bool IsFocused() = 0;
+    virtual void BeginEdit() = 0;
+    // The focus wants to leave; true lets it.
+    virtual bool Validate() = 0;
+    virtual void StopEdit() = 0;
+    virtual void KeyPress(uint16_t key) = 0;
+    virtual void LoadValue() = 0;
+    virtual void StoreValue() = 0;
+    // The control the operator touches for this item, or none.
+    virtual QWidget* GetControl() = 0;
+    // A touch on the control of the item that is already current.
+    virtual void Toggle() = 0;
+    virtual void Highlight() = 0;
+    virtual void SetVisible(bool visible) = 0;
+    // 'R' or 'L': an item bound to a right/left pair switches to that eye.
+    virtual void SetEye(char32_t eye) = 0;
+    virtual void SetCopyToOtherEye(bool copy) = 0;
+    virtual void CopyToOtherEye() {}
+    // The kind's name for type tests; only the number item answers one.
+    virtual std::string ClassName() const { return std::string(); }
+
+    // The screen's section, set once right after the screen built its list.
+    void SetSection(const std::string& section) { mSection = section; }
+    const std::string& GetKey() const { return mKey; }
+    const std::string& GetSection() const { return mSection; }
+    int32_t GetWidth() const { return mWidth; }
+    int32_t GetHeight() const { return mHeight; }
+
+protected:
+    // Writes key, width, height, English and translation into columns A to E of the row of the
+    // worksheet the current language manager has open, and names the E cell after the key.
+    void WriteSheetRow(int row, const QString& english, const QString& translation);
+    // Searches column A for the key from `row` on (wrapping once to row 2); where found, reads
+    // the English (D) and the translation (E). The translation is empty when not found. `row`
+    // ends where the search ended.
+    void ReadSheetRow(int& row, QString& english, QString& translation);
+
+    // The text behaviour most caption kinds share.
+    void StandardExport(int& row, const QString& sheetEnglish, const QString& translation);
+    void StandardImport(int& row, const QString& english, QString& sheetEnglish,
+                        QString& translation);
+    // Looks the key up; answers the text to show (the translation, or the sheet English).
+    QString StandardTranslate(const TLookup& lookup, const QString& sheetEnglish,
+                              QString& translation) const;
+
+    std::string mKey;
+    std::string mSection;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+};
+
+using TItemList = std::vector<CTextItem*>;
+
+// An item without a value: to the focus and key operations it answers as nothing focusable.
+class CDisplayItem : public CTextItem {
+public:
+    bool IsFocused() override { return false; }
+    void BeginEdit() override {}
+    bool Validate() override { return true; }
+    void StopEdit() override {}
+    void KeyPress(uint16_t) override {}
+    void LoadValue() override {}
+    void StoreValue() override {}
+    QWidget* GetControl() override { return nullptr; }
+    void Toggle() override {}
+    void Highlight() override {}
+    void SetVisible(bool) override {}
+    void SetEye(char32_t) override {}
+    void SetCopyToOtherEye(bool) override {}
+};
+
+// An edited value without texts of its own.
+class CValueItem : public CTextItem {
+public:
+    void ExportTexts(int&) override {}
+    void ImportTexts(int&) override {}
+    void Translate(const TLookup&) override {}
+    void StopEdit() override {}
+    void Toggle() override {}
+    void Highlight() override {}
+
+protected:
+    // The control an edit item writes to: its size is the item's, it shows the arrow cursor, and
+    // it takes neither the keyboard focus nor typing (the operator edits through key codes only).
+    void TakeControl(QWidget* control);
+    // The help key (111) shows the item's help box, when it has one; true for the help key.
+    static bool HelpKey(uint16_t key, CHelpBox* help);
+
+    // The switch between the eyes of an item bound per eye: only from 'R' to 'L' or back. The
+    // value is stored, copied to the other eye (`copy`, which knows whether to), the new eye's
+    // binding taken and its value shown.
+    template <typename Binding, typename Copy>
+    void SwitchEye(char32_t& eye, char32_t next, Binding& current, const Binding& right,
+                   const Binding& left, Copy copy) {
+        if (!((eye == 'R' && next == 'L') || (eye == 'L' && next == 'R'))) {
+            return;
+        }
+        StoreValue();
+        copy();
+        current = next == 'R' ? right : left;
+        LoadValue();
+        eye = next;
+    }
+};
+
+// Helpers for the controls items write to.
+namespace NControls {
+// A control's caption: a button's or label's text, a group box's title, a window's title, an
+// edit's text, a tab page's tab text.
+QString CaptionOf(const QWidget* control);
+void SetCaption(QWidget* control, const QString& caption);
+// The edit highlight: yellow while editing, the window colour otherwise.
+void SetEditing(QWidget* control, bool editing);
+bool IsEditing(const QWidget* control);
+// The text colour of an edit.
+void SetTextColour(QWidget* control, bool red);
+// The control and its parent and grandparent (where they exist) are not hidden.
+bool IsShownWithParents(const QWidget* control);
+}  // namespace NControls

@@ -1,0 +1,228 @@
+#include "Misc/IntlIniFile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RecordingErrorHandler.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/io/NAtomicFile.h"
+#include "support/LogFolder.h"
+#include "support/TempDir.h"
+
+using misctest::RecordingErrorHandler;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+class IntlIniFileTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        TIntlIniFile::InjectLockedOpens(0);
+        NUtils::InjectWriteFault(NUtils::NWriteFault::None);
+    }
+    std::string Path() const { return mDir / "optoparams.ini"; }
+
+    testsupport::TempDir mDir;
+    RecordingErrorHandler mErrors{mDir / "error.log"};
+};
+
+TEST_F(IntlIniFileTest, MissingFileAnswersDefaultsAndUpdateWritesOnlyWhatWasWritten) {
+    TIntlIniFile ini(Path());
+    EXPECT_TRUE(ini.IsOpen());
+    EXPECT_FALSE(ini.SectionExists("Setup"));
+    EXPECT_EQ(ini.ReadString("Setup", "Name", "none"), "none");
+    EXPECT_EQ(ini.ReadInteger("Setup", "Count", 7), 7);
+    EXPECT_EQ(ini.ReadFloat("Setup", "Size", 2.5), 2.5);
+    ini.WriteInteger("Setup", "Count", 3);
+    ini.WriteString("Other", "Name", "x y");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadFile(Path()), "[Setup]\nCount=3\n\n[Other]\nName=x y\n");
+    EXPECT_TRUE(mErrors.Reports().empty());
+}
+
+TEST_F(IntlIniFileTest, RealsReadTheSameWithCommaOrPoint) {
+    struct Case {
+        const char* stored;
+        double expected;
+    };
+    const Case cases[] = {{"1,5", 1.5},
+                          {"1.5", 1.5},
+                          {"1 , 5", 1.5},
+                          {"1 . 5", 1.5},
+                          {"-2,25", -2.25},
+                          {"+3", 3.0},
+                          {"20.4500007629395", 20.4500007629395},
+                          {"1e3", 1000.0},
+                          {"", 9.0 /* the default */}};
+    std::string text = "[S]\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        text += "K" + std::to_string(i) + "=" + cases[i].stored + "\n";
+    }
+    WriteFile(Path(), text);
+    TIntlIniFile ini(Path());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "K" + std::to_string(i), 9.0), cases[i].expected)
+            << "stored as \"" << cases[i].stored << "\"";
+    }
+    EXPECT_EQ(ini.ReadFloat("S", "Missing", 9.0), 9.0);
+}
+
+TEST_F(IntlIniFileTest, RealThatIsNoNumberFailsWithConversionError) {
+    WriteFile(Path(), "[S]\nA=1,234.5\nB=word\nC=1.5x\nD=nan\n");
+    TIntlIniFile ini(Path());
+    for (const char* key : {"A", "B", "C", "D"}) {
+        EXPECT_THROW(ini.ReadFloat("S", key, 0.0), TIniConvertError) << key;
+    }
+}
+
+TEST_F(IntlIniFileTest, IntegersReadDecimalAndHexAndMalformedGiveTheDefault) {
+    struct Case {
+        const char* stored;
+        int32_t expected;
+    };
+    const Case cases[] = {{"0x1A", 26},
+                          {"0X1a", 26},
+                          {"12abc", -1},
+                          {"42", 42},
+                          {"-7", -7},
+                          {" 8 ", 8},
+                          {"", -1},
+                          {"2147483648", -1},
+                          {"0x", -1},
+                          {"1.5", -1},
+                          {"0xFFFFFFFF", -1 /* all bits */}};
+    std::string text = "[S]\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        text += "K" + std::to_string(i) + "=" + cases[i].stored + "\n";
+    }
+    WriteFile(Path(), text);
+    TIntlIniFile ini(Path());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(ini.ReadInteger("S", "K" + std::to_string(i), -1), cases[i].expected)
+            << "stored as \"" << cases[i].stored << "\"";
+    }
+}
+
+TEST_F(IntlIniFileTest, FloatsHeldAsSinglePrecisionAreWrittenWidened) {
+    EXPECT_EQ(TIntlIniFile::FormatFloat(static_cast<double>(0.1f)), "0.100000001490116");
+    EXPECT_EQ(TIntlIniFile::FormatFloat(static_cast<double>(20.45f)), "20.4500007629395");
+    EXPECT_EQ(TIntlIniFile::FormatFloat(15.0), "15");
+    EXPECT_EQ(TIntlIniFile::FormatFloat(-0.5), "-0.5");
+}
+
+TEST_F(IntlIniFileTest, WritesKeepTheLayoutAndEveryLineTheProgramDoesNotKnow) {
+    WriteFile(Path(),
+              "; made by hand\r\n"
+              "[Setup]\r\n"
+              "Version=1\r\n"
+              "SerialNumber=AB12\r\n"
+              "Extra = kept as is\r\n"
+              "\r\n"
+              "[Versions]\r\n"
+              "Tarvo=4.10\r\n");
+    TIntlIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("setup", "EXTRA", ""), "kept as is");
+    ini.WriteInteger("SETUP", "version", 2);
+    ini.WriteString("Setup", "NewKey", "n");
+    ini.WriteString("Frame1", "Name", "Plastic");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadFile(Path()),
+              "; made by hand\n"
+              "[Setup]\n"
+              "Version=2\n"
+              "SerialNumber=AB12\n"
+              "Extra = kept as is\n"
+              "NewKey=n\n"
+              "\n"
+              "[Versions]\n"
+              "Tarvo=4.10\n"
+              "\n"
+              "[Frame1]\n"
+              "Name=Plastic\n");
+}
+
+TEST_F(IntlIniFileTest, EraseSectionRemovesItWithAllItsKeys) {
+    WriteFile(Path(), "[A]\nx=1\n[Tool3]\ny=2\nz=3\n[B]\nw=4\n");
+    TIntlIniFile ini(Path());
+    EXPECT_TRUE(ini.SectionExists("tool3"));
+    ini.EraseSection("TOOL3");
+    EXPECT_FALSE(ini.SectionExists("Tool3"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadFile(Path()), "[A]\nx=1\n[B]\nw=4\n");
+}
+
+TEST_F(IntlIniFileTest, BrieflyLockedFileOpensWithoutReport) {
+    WriteFile(Path(), "[S]\nK=5\n");
+    NUtils::NClock::SetSpeed(50.0);
+    TIntlIniFile::InjectLockedOpens(TIntlIniFile::kAttempts - 1);
+    TIntlIniFile ini(Path());
+    EXPECT_TRUE(ini.IsOpen());
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 5);
+    EXPECT_TRUE(mErrors.Reports().empty());
+}
+
+TEST_F(IntlIniFileTest, FileLockedThroughEveryAttemptReports1005AndAnswersDefaults) {
+    WriteFile(Path(), "[S]\nK=5\n");
+    NUtils::NClock::SetSpeed(50.0);
+    // Another process holds the file exclusively for as long as the wrapper tries.
+    const int holder = ::open(Path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    TIntlIniFile ini(Path());
+    ::close(holder);
+    EXPECT_FALSE(ini.IsOpen());
+    ASSERT_EQ(mErrors.Reports().size(), 1u);
+    EXPECT_EQ(mErrors.Reports()[0].code, 1005);
+    EXPECT_EQ(mErrors.Reports()[0].file, "Misc/IntlIniFile");
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 0);
+    ini.WriteInteger("S", "K", 9);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_EQ(ReadFile(Path()), "[S]\nK=5\n") << "a file that could not be read is never replaced";
+}
+
+TEST_F(IntlIniFileTest, FolderInPlaceOfTheFileReports1005) {
+    NUtils::NClock::SetSpeed(50.0);
+    std::filesystem::create_directory(Path());
+    TIntlIniFile ini(Path());
+    EXPECT_FALSE(ini.IsOpen());
+    EXPECT_EQ(mErrors.Codes(), std::vector<int32_t>{1005});
+}
+
+TEST_F(IntlIniFileTest, WriteFailuresAreRetriedThenReported1006KeepingTheOldFile) {
+    WriteFile(Path(), "[S]\nK=5\n");
+    NUtils::NClock::SetSpeed(50.0);
+    {
+        TIntlIniFile ini(Path());
+        ini.WriteInteger("S", "K", 6);
+        NUtils::InjectWriteFault(NUtils::NWriteFault::FailCreate, TIntlIniFile::kAttempts - 1);
+        EXPECT_TRUE(ini.UpdateFile());
+        EXPECT_EQ(ReadFile(Path()), "[S]\nK=6\n");
+        EXPECT_TRUE(mErrors.Reports().empty());
+    }
+    TIntlIniFile ini(Path());
+    ini.WriteInteger("S", "K", 7);
+    NUtils::InjectWriteFault(NUtils::NWriteFault::FailWrite, TIntlIniFile::kAttempts);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_EQ(mErrors.Codes(), std::vector<int32_t>{1006});
+    EXPECT_EQ(ReadFile(Path()), "[S]\nK=6\n");
+}
+
+TEST(IntlIniFileWithoutHandler, ReportBeforeTheErrorHandlerExistsIsLogged) {
+    testsupport::TempDir dir;
+    testsupport::LogFolder logs;
+    NUtils::NClock::SetSpeed(50.0);
+    TIntlIniFile::InjectLockedOpens(TIntlIniFile::kAttempts);
+    TIntlIniFile ini(dir / "optoparams.ini");
+    EXPECT_FALSE(ini.IsOpen());
+    NLog::Instance().FlushAll();
+    const std::string log = ReadFile(logs / "sys.log");
+    EXPECT_NE(log.find("Error 1005 reported by Misc/IntlIniFile line"), std::string::npos) << log;
+}
+
+}  // namespace

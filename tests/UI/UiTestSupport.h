@@ -1,0 +1,109 @@
+#pragma once
+// Helpers of the screens' tests: a scripted message service in place of the Qt one, a recorder
+// of the key codes posted to a widget, and a shown form to put controls on.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UI/KeyEvents.h"
+#include "UI/QtMessageService.h"
+#include "UI/Textitemunit.h"
+#include "src/utils/core/NMessageService.h"
+
+namespace uitest {
+
+// Boxes go to a scripted service for as long as this lives.
+class ScriptedBoxes {
+public:
+    ScriptedBoxes() { NUiMessages::SetService(&mService); }
+    ~ScriptedBoxes() { NUiMessages::SetService(nullptr); }
+    NScriptedMessageService& operator*() { return mService; }
+    NScriptedMessageService* operator->() { return &mService; }
+    std::vector<NScriptedMessageService::NShownBox> Shown() const { return mService.GetShown(); }
+
+private:
+    NScriptedMessageService mService;
+};
+
+// Records the key codes posted to a widget (and lets them through).
+class KeyRecorder : public QObject {
+public:
+    explicit KeyRecorder(QObject* target) : mTarget(target) { target->installEventFilter(this); }
+    ~KeyRecorder() override { mTarget->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == TKeyCodeEvent::EventType()) {
+            codes.push_back(static_cast<TKeyCodeEvent*>(event)->GetCode());
+        }
+        return false;
+    }
+    // Delivers the posted events first.
+    std::vector<int> Take() {
+        QCoreApplication::sendPostedEvents();
+        std::vector<int> taken = codes;
+        codes.clear();
+        return taken;
+    }
+    std::vector<int> codes;
+
+private:
+    QObject* mTarget;
+};
+
+// Sends each character of `keys` as its key code: digits as digits, and the letters as
+// written; '<' is Exit, 'C' clear, 'E' Enter, '+' increment, '-' decrement, '~' plus/minus,
+// 'P' the touch's plus key, '?' help.
+inline void Press(CTextItem& item, const std::string& keys) {
+    for (char c : keys) {
+        uint16_t code = static_cast<uint16_t>(c);
+        switch (c) {
+            case '<':
+                code = 27;
+                break;
+            case 'C':
+                code = 46;
+                break;
+            case 'E':
+                code = 13;
+                break;
+            case '+':
+                code = 39;
+                break;
+            case '-':
+                code = 37;
+                break;
+            case '~':
+                code = 109;
+                break;
+            case 'P':
+                code = 107;
+                break;
+            case '?':
+                code = 111;
+                break;
+            default:
+                break;
+        }
+        item.KeyPress(code);
+    }
+}
+
+// Shows a control made on a form that is already shown (Qt leaves such children hidden).
+template <typename W>
+W* Shown(W* widget) {
+    widget->show();
+    return widget;
+}
+
+// A shown top-level form for the controls of one test.
+inline std::unique_ptr<QWidget> ShownForm() {
+    auto form = std::make_unique<QWidget>();
+    form->resize(600, 400);
+    form->show();
+    return form;
+}
+
+}  // namespace uitest
