@@ -280,6 +280,12 @@ void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
 }
 
 template <typename T>
+T NLimitedParam<T>::GetStoredValue() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mValue;
+}
+
+template <typename T>
 T NLimitedParam<T>::GetMin() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mMin;
