@@ -41,9 +41,13 @@ void DcsParseStatus(const std::string& text);
 void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& manufacturer,
                         std::string& model, int32_t& eyeSize);
 
-// Replaces the record's lines whose labels the frame text holds by the frame text, and sets
-// the frame overrides for those labels. The record keeps its framing (FS, RS, CRC, GS). A
-// result longer than a record is refused and leaves the record unchanged (answer false).
+// Replaces the record's lines whose labels the frame text holds by the frame text's lines, and
+// sets the frame overrides for those labels. A trace header with its radius and angle lines is
+// one block: the frame's trace of an eye (and kind, trace or shelf) replaces the record's
+// trace of that eye whole; frame trace lines of no eye, or a header without radii, are left
+// out. The record keeps its framing (FS, RS, CRC, GS) and every line its kind (text or binary).
+// A record without the RS that ends its data, a result longer than a record, or one whose
+// lines would not read back as merged is refused and leaves the record unchanged (false).
 bool DcsMergeFrameText(std::string& record, std::string_view frameText);
 
 // The labels that the device asks for in its definition block (section "Auto-Init"); writes
