@@ -286,6 +286,13 @@ T NLimitedParam<T>::GetStoredValue() const {
 }
 
 template <typename T>
+bool NLimitedParam<T>::IsOutsideLimits(const std::string& text) const {
+    const T value = NNumberKind<T>::Parse(text);
+    std::lock_guard<std::mutex> guard(mLock);
+    return !(mMin <= value && value <= mMax);
+}
+
+template <typename T>
 T NLimitedParam<T>::GetMin() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mMin;
