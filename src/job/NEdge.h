@@ -199,11 +199,6 @@ private:
     static double Real(const NDoubleParam& param) {
         return param.IsValid() ? param.GetValue() : NUtils::kUnsetReal;
     }
-    // What the document keeps of a limited real: its stored value, in or out of its limits, so
-    // that a save and a load give back what was read.
-    static double Stored(const NDoubleParam& param) {
-        return param.IsEmpty() ? NUtils::kUnsetReal : param.GetStoredValue();
-    }
     // Scaled cartesian coordinates of point i.
     double ScaledX(uint32_t i) const;
     double ScaledY(uint32_t i) const;

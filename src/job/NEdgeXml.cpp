@@ -15,6 +15,7 @@ namespace {
 
 using NJobXml::AddSetReal;
 using NJobXml::AddText;
+using NJobXml::StoredReal;
 using NJobXml::TrueFalse;
 using NUtils::NXmlElement;
 
@@ -54,28 +55,28 @@ bool EqualsIgnoringCase(const std::string& text, const char* word) {
 }  // namespace
 
 void NEdge::WriteXml(NXmlElement& element) const {
-    AddSetReal(element, "Size", Stored(mSize));
+    AddSetReal(element, "Size", StoredReal(mSize));
     if (!NUtils::IsUnset(mSizeFormat)) {
         AddText(element, "SizeFormat", std::to_string(mSizeFormat));
     }
     AddMode(element, "EdgeAngle", mEdgeAngle);
-    AddSetReal(element, "EdgeAngleModifier", Stored(mEdgeAngleModifier));
+    AddSetReal(element, "EdgeAngleModifier", StoredReal(mEdgeAngleModifier));
     AddMode(element, "GrooveAngle", mGrooveAngle);
-    AddSetReal(element, "GrooveAngleModifier", Stored(mGrooveAngleModifier));
+    AddSetReal(element, "GrooveAngleModifier", StoredReal(mGrooveAngleModifier));
     AddMode(element, "RimlessAngle", mRimlessAngle);
-    AddSetReal(element, "RimlessAngleModifier", Stored(mRimlessAngleModifier));
+    AddSetReal(element, "RimlessAngleModifier", StoredReal(mRimlessAngleModifier));
     AddText(element, "Thick", Flag(IsThick()));
     AddText(element, "AR", Flag(IsAntiReflective()));
     AddText(element, "Polish", Flag(IsPolish()));
     AddText(element, "UseDefaultPolish", TrueFalse(mUseDefaultPolish));
     AddText(element, "FrontSB", Flag(HasFrontSafetyBevel()));
     AddText(element, "UseDefaultFrontSB", TrueFalse(mUseDefaultFrontSB));
-    AddSetReal(element, "FrontSBWidth", Stored(mFrontSBWidth));
+    AddSetReal(element, "FrontSBWidth", StoredReal(mFrontSBWidth));
     AddText(element, "BackSB", Flag(HasBackSafetyBevel()));
     AddText(element, "UseDefaultBackSB", TrueFalse(mUseDefaultBackSB));
-    AddSetReal(element, "BackSBWidth", Stored(mBackSBWidth));
-    AddSetReal(element, "GrooveWidth", Stored(mGrooveWidth));
-    AddSetReal(element, "GrooveDepth", Stored(mGrooveDepth));
+    AddSetReal(element, "BackSBWidth", StoredReal(mBackSBWidth));
+    AddSetReal(element, "GrooveWidth", StoredReal(mGrooveWidth));
+    AddSetReal(element, "GrooveDepth", StoredReal(mGrooveDepth));
     AddText(element, "EvenlySpaced", TrueFalse(mEvenlySpaced));
     NXmlElement shape = element.AppendChild("Edge");
     mShape->WriteXml(shape);
