@@ -11,20 +11,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::DataFolder();
     const std::string input = fuzzsupport::Text(data, size);
     {
-        fuzzsupport::TerminalTree tree;
-        tree.connection->SetBinaryMode();
+        fuzzsupport::TerminalSession session;
+        session.connection.SetBinaryMode();
         NUtils::NIoStream received;
         received.WriteText(input);
-        tree.connection->ReceiveBinary(received);
+        session.connection.ReceiveBinary(received);
     }
-    fuzzsupport::TerminalTree tree;
-    tree.connection->SetBinaryMode();
+    fuzzsupport::TerminalSession session;
+    session.connection.SetBinaryMode();
     NUtils::NIoStream received;
     const size_t half = input.size() / 2;
     received.WriteText(input.substr(0, half));
-    tree.connection->ReceiveBinary(received);
-    tree.output.Clear();
+    session.connection.ReceiveBinary(received);
+    session.output.Clear();
     received.WriteText(input.substr(half));
-    tree.connection->ReceiveBinary(received);
+    session.connection.ReceiveBinary(received);
     return 0;
 }

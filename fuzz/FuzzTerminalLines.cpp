@@ -8,10 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::DataFolder();
-    fuzzsupport::TerminalTree tree;
+    fuzzsupport::TerminalSession session;
     const std::string input = fuzzsupport::Text(data, size);
     size_t start = 0;
-    while (start <= input.size() && !tree.connection->IsCloseRequested()) {
+    while (start <= input.size() && !session.connection.IsCloseRequested()) {
         size_t end = input.find('\n', start);
         if (end == std::string::npos) {
             end = input.size();
@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        tree.connection->ExecuteLine(line);
-        tree.output.Clear();
+        session.connection.ExecuteLine(line);
+        session.output.Clear();
         start = end + 1;
     }
     return 0;
