@@ -18,6 +18,10 @@ function(tarvo_configure_target target)
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=${san})
   endif()
+  if(TARVO_FUZZ)
+    # Coverage for the fuzzer in every target; only the fuzz programs link its main.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # A library of one folder: every .cpp in it is compiled. DEPENDS are the targets its headers

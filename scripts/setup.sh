@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when they are missing.
 # Safe to run any number of times; asks apt for nothing when all is there.
+#   bash scripts/setup.sh        what the builds and the test command need
+#   bash scripts/setup.sh fuzz   that, and clang with libFuzzer for scripts/fuzz.sh
 set -euo pipefail
 
 packages=(
@@ -32,6 +34,9 @@ packages=(
   xvfb
   xauth
 )
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

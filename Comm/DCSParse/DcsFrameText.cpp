@@ -2,6 +2,7 @@
 // stored frame's labels into a record, with the flags of the label groups it supplied.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Comm/DCSParse/DcsParser.h"
 #include "src/utils/core/NLog.h"
@@ -49,71 +50,162 @@ void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& ma
     }
 }
 
+namespace {
+
+// A line of a record or frame text as the merge sees it. A trace block is a header that names
+// an eye ("TRCFMT", "SHLFFMT", "_SHLFFMT") with the radius and angle lines after it: whether an
+// "R" line is text or binary depends on the header before it, so a block is kept or replaced
+// whole, per eye and kind of trace.
+struct MergeLine {
+    std::string_view Text;  // without its line end
+    bool Binary = false;
+    std::string Label;   // "R" for a binary line
+    bool Trace = false;  // a trace header or a radius or angle line
+    int Block = -1;      // its trace block; -1 before any header that names an eye
+};
+
+struct TraceBlock {
+    bool Shelf = false;
+    char Eye = 0;
+    bool HasRadii = false;
+};
+
+bool IsTraceHeader(const std::string& label) {
+    return label == "TRCFMT" || label == "SHLFFMT" || label == "_SHLFFMT";
+}
+
+bool IsTraceData(const std::string& label) {
+    return label == "R" || label == "A" || label == "S" || label == "_S" || label == "SA" ||
+           label == "_SA";
+}
+
+bool IsRadii(const MergeLine& line) {
+    return line.Binary || line.Label == "R" || line.Label == "S" || line.Label == "_S";
+}
+
+// Splits the text into its lines up to the RS that ends its data (or a NUL outside binary
+// data, or its end), with their trace blocks. Answers the offset of that RS, or npos.
+size_t SplitLines(std::string_view text, std::vector<MergeLine>& lines,
+                  std::vector<TraceBlock>& blocks) {
+    DcsLineScanner scanner(text);
+    DcsLineView view;
+    DcsTokens tokens;
+    int block = -1;
+    while (scanner.Next(view)) {
+        if (view.End == view.Start)
+            continue;  // an empty line carries nothing
+        MergeLine line;
+        line.Text = text.substr(view.Start, view.End - view.Start);
+        line.Binary = view.Binary;
+        if (view.Binary) {
+            line.Label = "R";
+        } else {
+            DcsTokenizeLine(line.Text, tokens);
+            line.Label = tokens.Label;
+        }
+        line.Trace = line.Binary || IsTraceHeader(line.Label) || IsTraceData(line.Label);
+        const std::string& eye = tokens.Field(4);
+        if (!line.Binary && IsTraceHeader(line.Label) && !eye.empty() &&
+            (eye[0] == 'R' || eye[0] == 'L')) {
+            blocks.push_back({line.Label != "TRCFMT", eye[0], false});
+            block = static_cast<int>(blocks.size()) - 1;
+        } else if (block >= 0 && IsRadii(line)) {
+            blocks[static_cast<size_t>(block)].HasRadii = true;
+        }
+        // A header naming no eye changes nothing in the parse and goes with its block.
+        if (line.Trace)
+            line.Block = block;
+        lines.push_back(std::move(line));
+    }
+    return scanner.GetDataEnd();
+}
+
+// Whether the merged text holds exactly the expected lines, each of its kind, its data ended
+// by the RS at dataEnd.
+bool FramingHolds(std::string_view merged, const std::vector<const MergeLine*>& expected,
+                  size_t dataEnd) {
+    DcsLineScanner scanner(merged);
+    DcsLineView view;
+    size_t i = 0;
+    while (scanner.Next(view)) {
+        if (i >= expected.size() || view.Binary != expected[i]->Binary ||
+            merged.substr(view.Start, view.End - view.Start) != expected[i]->Text)
+            return false;
+        ++i;
+    }
+    return i == expected.size() && scanner.GetDataEnd() == dataEnd;
+}
+
+}  // namespace
+
 bool DcsMergeFrameText(const DcsContext& context, std::string& record, std::string_view frameText,
                        DcsFrameOverrides& overrides) {
-    // Labels of the stored frame, and where its lines end: at its RS or at a NUL outside
-    // binary trace data (a NUL inside a binary radius line is data and is kept).
-    std::vector<std::string> labels;
-    size_t frameStart = 0;
-    size_t frameEnd = 0;
-    {
-        DcsLineScanner scanner(frameText);
-        DcsLineView line;
-        DcsTokens tokens;
-        bool first = true;
-        while (scanner.Next(line)) {
-            if (first)
-                frameStart = line.Start;
-            first = false;
-            DcsTokenizeLine(frameText.substr(
-                                line.Start, (line.Binary ? line.DataStart : line.End) - line.Start),
-                            tokens);
-            if (line.Binary)
-                tokens.Label.assign(1, 'R');
-            if (!tokens.Label.empty() &&
-                std::find(labels.begin(), labels.end(), tokens.Label) == labels.end())
-                labels.push_back(tokens.Label);
-            frameEnd = line.End;
-            while (frameEnd < frameText.size() &&
-                   (frameText[frameEnd] == '\r' || frameText[frameEnd] == '\n'))
-                ++frameEnd;
-        }
+    std::vector<MergeLine> recordLines, frameLines;
+    std::vector<TraceBlock> recordBlocks, frameBlocks;
+    if (SplitLines(record, recordLines, recordBlocks) == std::string_view::npos) {
+        NLog::Write(kLog, NLogCategory::Dcs, 2, "Stored frame not merged: the record has no end");
+        return false;
     }
-    auto inSet = [&labels](const std::string& label) {
-        return std::find(labels.begin(), labels.end(), label) != labels.end();
-    };
+    SplitLines(frameText, frameLines, frameBlocks);
+
+    // What the stored frame brings: its trace blocks that hold radii (radius lines before any
+    // header belong to no eye, and a header without radii is no trace), and its other labels.
+    std::vector<const MergeLine*> fromFrame;
+    std::unordered_set<std::string> labels;
+    bool traceFromFrame[2][2] = {};  // [shelf][left eye]
+    size_t leftOut = 0;
+    for (const MergeLine& line : frameLines) {
+        const TraceBlock* block =
+            line.Block >= 0 ? &frameBlocks[static_cast<size_t>(line.Block)] : nullptr;
+        if (line.Trace && (block == nullptr || !block->HasRadii)) {
+            ++leftOut;
+            continue;
+        }
+        if (block != nullptr)
+            traceFromFrame[block->Shelf ? 1 : 0][block->Eye == 'L' ? 1 : 0] = true;
+        fromFrame.push_back(&line);
+        if (!line.Label.empty())
+            labels.insert(line.Label);
+    }
+    if (leftOut > 0)
+        NLog::Write(kLog, NLogCategory::Dcs, 2,
+                    "Stored frame: %zu trace lines of no eye or without radii left out", leftOut);
+    auto inSet = [&labels](const std::string& label) { return labels.count(label) != 0; };
+
+    // The record's lines that stay: trace blocks of an eye the frame brings no trace for (and
+    // trace lines before any header, which belong to no eye), and other lines whose labels the
+    // frame does not bring.
+    std::vector<const MergeLine*> kept;
+    for (const MergeLine& line : recordLines) {
+        bool keep = true;
+        if (line.Block >= 0) {
+            const TraceBlock& block = recordBlocks[static_cast<size_t>(line.Block)];
+            keep = !traceFromFrame[block.Shelf ? 1 : 0][block.Eye == 'L' ? 1 : 0];
+        } else if (!line.Trace)
+            keep = !inSet(line.Label);
+        if (keep)
+            kept.push_back(&line);
+    }
+    kept.insert(kept.end(), fromFrame.begin(), fromFrame.end());
 
     std::string result;
     result.reserve(record.size() + frameText.size() + 16);
     result.push_back(DcsBytes::FS);
-    {
-        DcsLineScanner scanner(record);
-        DcsLineView line;
-        DcsTokens tokens;
-        const std::string_view view(record);
-        while (scanner.Next(line)) {
-            size_t next = line.End;
-            while (next < view.size() && (view[next] == '\r' || view[next] == '\n'))
-                ++next;
-            DcsTokenizeLine(
-                view.substr(line.Start, (line.Binary ? line.DataStart : line.End) - line.Start),
-                tokens);
-            if (line.Binary)
-                tokens.Label.assign(1, 'R');
-            if (inSet(tokens.Label))
-                continue;
-            result.append(view.substr(line.Start, next - line.Start));
-            if (next == line.End)
-                result += "\r\n";
-        }
+    for (const MergeLine* line : kept) {
+        result.append(line->Text);
+        result += "\r\n";
     }
-    if (frameEnd > frameStart)
-        result.append(frameText.substr(frameStart, frameEnd - frameStart));
+    const size_t dataEnd = result.size();
     result.push_back(DcsBytes::RS);
     context.WriteCrc(result, result);
     result.push_back(DcsBytes::GS);
     if (result.size() >= kDcsRecordSize) {
         NLog::Write(kLog, NLogCategory::Dcs, 2, "Stored frame not merged: record too long");
+        return false;
+    }
+    if (!FramingHolds(result, kept, dataEnd)) {
+        NLog::Write(kLog, NLogCategory::Dcs, 2,
+                    "Stored frame not merged: its lines would not keep their kinds");
         return false;
     }
     record = std::move(result);

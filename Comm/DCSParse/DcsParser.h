@@ -57,10 +57,14 @@ void DcsParseStatus(const std::string& text);
 void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& manufacturer,
                         std::string& model, int32_t& eyeSize);
 
-// Replaces the record's lines whose labels the frame text holds by the frame text, and sets in
-// overrides the flags of the label groups it supplied. The record keeps its framing (FS, RS,
-// GS, and the CRC line when the context's CRC flag is set). A result longer than a record is
-// refused and leaves the record and the flags unchanged (answer false).
+// Replaces the record's lines whose labels the frame text holds by the frame text's lines, and
+// sets in overrides the flags of the label groups it supplied. A trace header with its radius
+// and angle lines is one block: the frame's trace of an eye (and kind, trace or shelf) replaces
+// the record's trace of that eye whole; frame trace lines of no eye, or a header without radii,
+// are left out. The record keeps its framing (FS, RS, GS, and the CRC line when the context's
+// CRC flag is set) and every line its kind (text or binary). A record without the RS that ends
+// its data, a result longer than a record, or one whose lines would not read back as merged is
+// refused and leaves the record and the flags unchanged (false).
 bool DcsMergeFrameText(const DcsContext& context, std::string& record, std::string_view frameText,
                        DcsFrameOverrides& overrides);
 

@@ -1,5 +1,6 @@
 // The "Edge" element of the job document (also the "Shelf" element of a lens). Every value is
-// element text; a real that is not set is left out.
+// element text; a real that is not set is left out, and one outside its limits is written as
+// stored.
 
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ namespace {
 
 using NJobXml::AddSetReal;
 using NJobXml::AddText;
+using NJobXml::StoredReal;
 using NJobXml::TrueFalse;
 using NUtils::NXmlElement;
 
@@ -53,28 +55,28 @@ bool EqualsIgnoringCase(const std::string& text, const char* word) {
 }  // namespace
 
 void NEdge::WriteXml(NXmlElement& element) const {
-    AddSetReal(element, "Size", GetSize());
+    AddSetReal(element, "Size", StoredReal(mSize));
     if (!NUtils::IsUnset(mSizeFormat)) {
         AddText(element, "SizeFormat", std::to_string(mSizeFormat));
     }
     AddMode(element, "EdgeAngle", mEdgeAngle);
-    AddSetReal(element, "EdgeAngleModifier", GetEdgeAngleModifier());
+    AddSetReal(element, "EdgeAngleModifier", StoredReal(mEdgeAngleModifier));
     AddMode(element, "GrooveAngle", mGrooveAngle);
-    AddSetReal(element, "GrooveAngleModifier", GetGrooveAngleModifier());
+    AddSetReal(element, "GrooveAngleModifier", StoredReal(mGrooveAngleModifier));
     AddMode(element, "RimlessAngle", mRimlessAngle);
-    AddSetReal(element, "RimlessAngleModifier", GetRimlessAngleModifier());
+    AddSetReal(element, "RimlessAngleModifier", StoredReal(mRimlessAngleModifier));
     AddText(element, "Thick", Flag(IsThick()));
     AddText(element, "AR", Flag(IsAntiReflective()));
     AddText(element, "Polish", Flag(IsPolish()));
     AddText(element, "UseDefaultPolish", TrueFalse(mUseDefaultPolish));
     AddText(element, "FrontSB", Flag(HasFrontSafetyBevel()));
     AddText(element, "UseDefaultFrontSB", TrueFalse(mUseDefaultFrontSB));
-    AddSetReal(element, "FrontSBWidth", GetFrontSBWidth());
+    AddSetReal(element, "FrontSBWidth", StoredReal(mFrontSBWidth));
     AddText(element, "BackSB", Flag(HasBackSafetyBevel()));
     AddText(element, "UseDefaultBackSB", TrueFalse(mUseDefaultBackSB));
-    AddSetReal(element, "BackSBWidth", GetBackSBWidth());
-    AddSetReal(element, "GrooveWidth", GetGrooveWidth());
-    AddSetReal(element, "GrooveDepth", GetGrooveDepth());
+    AddSetReal(element, "BackSBWidth", StoredReal(mBackSBWidth));
+    AddSetReal(element, "GrooveWidth", StoredReal(mGrooveWidth));
+    AddSetReal(element, "GrooveDepth", StoredReal(mGrooveDepth));
     AddText(element, "EvenlySpaced", TrueFalse(mEvenlySpaced));
     NXmlElement shape = element.AppendChild("Edge");
     mShape->WriteXml(shape);

@@ -12,6 +12,7 @@
 #include "src/utils/core/NNumberText.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/io/NXml.h"
+#include "src/utils/setup/NParam.h"
 
 namespace NJobXml {
 
@@ -30,6 +31,13 @@ inline void AddSetReal(NUtils::NXmlElement& element, const char* name, double va
     if (!NUtils::IsUnset(value)) {
         AddText(element, name, NUtils::FormatC("%.2f", value));
     }
+}
+
+// What a document keeps of a limited real: its stored value, in or out of its limits (not set
+// when the parameter never got one), so that a save and a load give back what was read. The
+// typed getters answer a value out of limits as not set; the document must not.
+inline double StoredReal(const NDoubleParam& param) {
+    return param.IsEmpty() ? NUtils::kUnsetReal : param.GetStoredValue();
 }
 
 inline const char* TrueFalse(bool on) {

@@ -268,7 +268,8 @@ public:
     void ShiftZOffset(double dz) { mZOffset += dz; }
     // Fit three-point (or sector) curves to the probe data and take their results over; true
     // when both fits are usable (and, for the three-point fit of a blank with more than four
-    // front points, the blank's centre was found).
+    // front points, the blank's centre was found). A sector fit that is not usable is not
+    // kept and takes nothing over: the thickness, curves and Z offset stay as they were.
     bool BuildProbedCurves(NProbeData& front, NProbeData& back, double radiusOffset);
     bool BuildProbedCurvesBySector(const NProbeData& front, const NProbeData& back,
                                    double radiusOffset);

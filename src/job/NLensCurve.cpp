@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "src/job/NJobXmlFields.h"
 #include "src/utils/core/NFormat.h"
 #include "src/utils/core/NNumberText.h"
 #include "src/utils/io/NXml.h"
@@ -213,11 +214,11 @@ void ReadReal(const NUtils::NXmlElement& element, const char* name, Setter set) 
 }  // namespace
 
 void NLensCurve::WriteXml(NUtils::NXmlElement& element) const {
-    WriteReal(element, "BaseCurve", GetBaseCurve(), "%.2f");
-    WriteReal(element, "CrossCurve", GetCrossCurve(), "%.2f");
-    WriteReal(element, "LayoutAxis", GetLayoutAxis(), "%.2f");
-    WriteReal(element, "Prism", GetPrism(), "%.2f");
-    WriteReal(element, "PrismAxis", GetPrismAxis(), "%.2f");
+    WriteReal(element, "BaseCurve", NJobXml::StoredReal(mBaseCurve), "%.2f");
+    WriteReal(element, "CrossCurve", NJobXml::StoredReal(mCrossCurve), "%.2f");
+    WriteReal(element, "LayoutAxis", NJobXml::StoredReal(mLayoutAxis), "%.2f");
+    WriteReal(element, "Prism", NJobXml::StoredReal(mPrism), "%.2f");
+    WriteReal(element, "PrismAxis", NJobXml::StoredReal(mPrismAxis), "%.2f");
     WriteReal(element, "ToolIndex", mToolIndex, "%.3f");
     WriteReal(element, "PrismIndex", mPrismIndex, "%.3f");
 }

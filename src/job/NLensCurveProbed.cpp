@@ -8,6 +8,28 @@ namespace {
 constexpr double kProbeIndex = 1.53;
 constexpr int kSectorLogLevel = 7;
 constexpr size_t kBucketCount = 720;
+// A ring point this close to the lens axis, as a fraction of the farthest ring point's radius,
+// lies on the centre point: it has no angle of its own and cannot bound a sector.
+constexpr double kCentreFraction = 0.01;
+// Four points of which two lie closer together than this fraction of their spread do not fix a
+// sphere: the fit would follow the rounding of the probe data, not the surface.
+constexpr double kMinSeparation = 1e-4;
+
+// Whether the four points are far enough apart to define a sphere.
+bool DefineASphere(const NPoint3D (&points)[4]) {
+    double nearest = HUGE_VAL;
+    double farthest = 0.0;
+    for (int a = 0; a < 4; ++a) {
+        for (int b = a + 1; b < 4; ++b) {
+            const double d =
+                std::hypot(points[a].GetX() - points[b].GetX(), points[a].GetY() - points[b].GetY(),
+                           points[a].GetZ() - points[b].GetZ());
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+        }
+    }
+    return std::isfinite(farthest) && nearest >= kMinSeparation * farthest && nearest > 0.0;
+}
 
 // The curve of a sphere at the fixed probing index, without sign.
 double SphereCurve(const NSphere& sphere) {
@@ -94,12 +116,34 @@ NLensCurveProbedBySector::~NLensCurveProbedBySector() {
 
 void NLensCurveProbedBySector::BuildSectors() {
     const int32_t n = mData->GetCount();
-    const int32_t m = n - 2;
-    const int32_t half = m / 2;
     auto point = [this](int32_t i) { return ProbePointToPoint3D(mData->GetPoint(i)); };
-    NSphere global(point(n - 2), point(n - 1), point(half));
+    // The ring: every point but the last two (which fix the centre height), less the points on
+    // the lens axis.
+    double outermost = 0.0;
+    for (int32_t i = 0; i < n - 2; ++i) {
+        outermost = std::max(outermost, mData->GetPoint(i).GetRadius());
+    }
+    std::vector<int32_t> ring;
+    for (int32_t i = 0; i < n - 2; ++i) {
+        if (mData->GetPoint(i).GetRadius() > kCentreFraction * outermost) {
+            ring.push_back(i);
+        }
+    }
+    const auto m = static_cast<int32_t>(ring.size());
+    if (m < kMinPoints - 2) {
+        NLog::Write(mLog, NLogCategory::Tpl, 2,
+                    "Probe data hold %d points off the lens centre, too few to fit by sector", m);
+        return;
+    }
+    if (m < n - 2) {
+        NLog::Write(mLog, NLogCategory::Tpl, 4, "%d probe points at the lens centre left out",
+                    n - 2 - m);
+    }
+    const int32_t half = m / 2;
+    NSphere global(point(n - 2), point(n - 1), point(ring[static_cast<size_t>(half)]));
     global.SetRadiusOffset(mRadiusOffset);
     const NPoint3D centre(0.0, 0.0, global.Height(NPoint2D()));
+    int32_t skipped = 0;
     for (int32_t i = 0; i < m; ++i) {
         int32_t j = i + 1;
         int32_t k = half + i;
@@ -109,7 +153,18 @@ void NLensCurveProbedBySector::BuildSectors() {
         if (k >= m) {
             k -= m;
         }
-        AddSector(point(i), point(j), point(k), centre);
+        const NPoint3D points[4] = {point(ring[static_cast<size_t>(i)]),
+                                    point(ring[static_cast<size_t>(j)]),
+                                    point(ring[static_cast<size_t>(k)]), centre};
+        if (!DefineASphere(points)) {
+            ++skipped;
+            continue;
+        }
+        AddSector(points[0], points[1], points[2], points[3]);
+    }
+    if (skipped > 0) {
+        NLog::Write(mLog, NLogCategory::Tpl, 2,
+                    "%d of %d sectors left out: their points do not define a sphere", skipped, m);
     }
 }
 

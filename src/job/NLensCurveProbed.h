@@ -4,8 +4,9 @@
 // NLensCurveProbed fits one sphere through the first three probe points and checks it against a
 // second sphere through the next three. NLensCurveProbedBySector fits one sphere per angular
 // sector between neighbouring probe points, so that the curve follows the measured surface
-// sector by sector. Both add a radius offset (the probe tip's compensation) to every fitted
-// radius.
+// sector by sector; ring points at the lens centre, and sectors whose points lie too close
+// together to define a sphere, stay out of it. Both add a radius offset (the probe tip's
+// compensation) to every fitted radius.
 
 #include <memory>
 #include <vector>

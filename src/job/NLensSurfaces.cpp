@@ -99,12 +99,22 @@ bool NLens::BuildProbedCurvesBySector(const NProbeData& front, const NProbeData&
     auto probedFront = std::make_unique<NLensCurveProbedBySector>(front, radiusOffset);
     auto probedBack = std::make_unique<NLensCurveProbedBySector>(back, radiusOffset);
     if (probedFront->GetSectorCount() == 0 || probedBack->GetSectorCount() == 0) {
-        // Too few points to fit a surface: a curve without sectors knows no heights, so it
-        // would flatten the surfaces and zero the thickness and curves taken over from it.
+        // Too few usable points to fit a surface: a curve without sectors knows no heights, so
+        // it would flatten the surfaces and zero the thickness and curves taken over from it.
         // The nominal curves keep answering instead.
         NLog::Write(mLog, NLogCategory::Tpl, 2,
-                    "Probe data of %d front and %d back points are too few to fit by sector",
+                    "Probe data of %d front and %d back points give no fit by sector",
                     front.GetCount(), back.GetCount());
+        mProbedFrontCurve.reset();
+        mProbedBackCurve.reset();
+        return false;
+    }
+    if (!probedFront->IsValid() || !probedBack->IsValid()) {
+        // A fit that misses its own probe points cannot be trusted with the centre thickness
+        // and the curves: the values the lens holds (entered, or stored with the job) stay.
+        NLog::Write(mLog, NLogCategory::Tpl, 2,
+                    "Fit by sector not used: rated %0.1f front and %0.1f back",
+                    probedFront->GetRating(), probedBack->GetRating());
         mProbedFrontCurve.reset();
         mProbedBackCurve.reset();
         return false;
@@ -113,7 +123,7 @@ bool NLens::BuildProbedCurvesBySector(const NProbeData& front, const NProbeData&
     mProbedBackCurve = std::move(probedBack);
     mProbedBySector = true;
     TakeOverProbedCurves();
-    return mProbedFrontCurve->IsValid() && mProbedBackCurve->IsValid();
+    return true;
 }
 
 bool NLens::ComputeBlankCentre(NProbeData& front, NProbeData& back) {

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "src/job/NBevel.h"
+#include "src/job/NJobXmlFields.h"
 #include "src/job/NLens.h"
 #include "src/utils/core/NFormat.h"
 #include "src/utils/core/NNumberText.h"
 
+using NJobXml::StoredReal;
 using NUtils::IsUnset;
 using NUtils::NXmlElement;
 
@@ -75,43 +77,43 @@ void NLens::WriteXml(NXmlElement& element) const {
     const bool blank = name.find("Blank") != std::string::npos;
 
     if (finished) {
-        WriteReal(element, "CenterThickness", GetCenterThickness(), 2);
+        WriteReal(element, "CenterThickness", StoredReal(mCenterThickness), 2);
     }
     if (blank) {
-        WriteReal(element, "Diameter", GetDiameter(), 0);
+        WriteReal(element, "Diameter", StoredReal(mDiameter), 0);
     }
     if (finished) {
-        WriteReal(element, "LBLHI", GetLblhi(), 2);
-        WriteReal(element, "BCOCIN", GetBcocin(), 2);
-        WriteReal(element, "BCOCUP", GetBcocup(), 2);
-        WriteReal(element, "FBOCIN", GetFbocin(), 2);
-        WriteReal(element, "FBOCUP", GetFbocup(), 2);
-        WriteReal(element, "Dx", GetDx(), 2);
-        WriteReal(element, "Dy", GetDy(), 2);
-        WriteReal(element, "SpherePower", GetSpherePower(), 2);
-        WriteReal(element, "CylinderPower", GetCylinderPower(), 2);
+        WriteReal(element, "LBLHI", StoredReal(mLblhi), 2);
+        WriteReal(element, "BCOCIN", StoredReal(mBcocin), 2);
+        WriteReal(element, "BCOCUP", StoredReal(mBcocup), 2);
+        WriteReal(element, "FBOCIN", StoredReal(mFbocin), 2);
+        WriteReal(element, "FBOCUP", StoredReal(mFbocup), 2);
+        WriteReal(element, "Dx", StoredReal(mDx), 2);
+        WriteReal(element, "Dy", StoredReal(mDy), 2);
+        WriteReal(element, "SpherePower", StoredReal(mSpherePower), 2);
+        WriteReal(element, "CylinderPower", StoredReal(mCylinderPower), 2);
         WriteText(element, "BevelPosition", TextOf(kBevelTexts, mBevelPosition));
         if (mRimlessPosition == NBevelPosition::Standard) {
             WriteText(element, "RimlessPosition", "Standard");
         }
-        WriteReal(element, "BevelModifier", GetBevelModifier(), 2);
-        WriteReal(element, "BevelPercent", GetBevelPercent(), 1);
-        WriteReal(element, "BevelCurve", GetBevelCurve(), 2);
+        WriteReal(element, "BevelModifier", StoredReal(mBevelModifier), 2);
+        WriteReal(element, "BevelPercent", StoredReal(mBevelPercent), 1);
+        WriteReal(element, "BevelCurve", StoredReal(mBevelCurve), 2);
         WriteReal(element, "FrontBevelLimit", mFrontBevelLimit, 2);
         WriteReal(element, "BackBevelLimit", mBackBevelLimit, 2);
         WriteText(element, "ShelfPosition", TextOf(kShelfTexts, mShelfPosition));
-        WriteReal(element, "ShelfModifier", GetShelfModifier(), 2);
-        WriteReal(element, "ShelfPercent", GetShelfPercent(), 0);
-        WriteReal(element, "ShelfCurve", GetShelfCurve(), 2);
+        WriteReal(element, "ShelfModifier", StoredReal(mShelfModifier), 2);
+        WriteReal(element, "ShelfPercent", StoredReal(mShelfPercent), 0);
+        WriteReal(element, "ShelfCurve", StoredReal(mShelfCurve), 2);
         // The shelf heights count only while the operator may edit the shelf: the reader drops
         // them otherwise (it sets them unset). Written without the edit flag, the default
         // heights of a new job would come back unset after a save and a load, so they are
         // left out and a reset lens keeps its own.
         if (mCanEditShelf) {
-            WriteReal(element, "ShelfHeightNasal", GetShelfHeightNasal(), 2);
-            WriteReal(element, "ShelfHeightTop", GetShelfHeightTop(), 2);
-            WriteReal(element, "ShelfHeightTemporal", GetShelfHeightTemporal(), 2);
-            WriteReal(element, "ShelfHeightBottom", GetShelfHeightBottom(), 2);
+            WriteReal(element, "ShelfHeightNasal", StoredReal(mShelfHeightNasal), 2);
+            WriteReal(element, "ShelfHeightTop", StoredReal(mShelfHeightTop), 2);
+            WriteReal(element, "ShelfHeightTemporal", StoredReal(mShelfHeightTemporal), 2);
+            WriteReal(element, "ShelfHeightBottom", StoredReal(mShelfHeightBottom), 2);
         }
         WriteText(element, "CanEditShelf", mCanEditShelf ? "true" : "false");
     }

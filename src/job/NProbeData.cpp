@@ -160,7 +160,10 @@ bool NProbeData::ReadXml(const NUtils::NXmlElement& element) {
         const double a = NUtils::ParseLeadingDouble(angles.Next());
         const double z = NUtils::ParseLeadingDouble(positions.Next());
         const double o = NUtils::ParseLeadingDouble(offsets.Next());
-        AddPointWithOffset(a, r, z, o);
+        // "Position" holds the corrected position, offset included (GetPosition): the point is
+        // stored with that offset beside it, so it reads back the position written. (Taken as
+        // the raw position, the offset would be added again at every save and load.)
+        AddPointWithOffset(a, r, z - o, o);
     }
     return true;
 }

@@ -69,7 +69,7 @@ TEST(NEdgeXml, WritesTheEdgeElementByteForByte) {
 TEST(NEdgeXml, LeavesOutValuesThatAreNotSetOrUnknownModes) {
     NEdge edge;
     edge.SetEdgeAngle(NUtils::kUnsetInt, NUtils::kUnsetReal);
-    edge.SetRimlessAngle('X', 70);  // outside the limits: not set
+    edge.SetRimlessAngle('X', NUtils::kUnsetReal);
     const std::string text = Written(edge);
     EXPECT_EQ(text.find("<EdgeAngle>"), std::string::npos);
     EXPECT_EQ(text.find("<RimlessAngle"), std::string::npos);
@@ -101,6 +101,26 @@ bool ReadFrom(NEdge& edge, const std::string& children) {
     NXmlDocument document;
     EXPECT_EQ(document.LoadText("<Edge>" + children + "</Edge>"), NUtils::NXmlStatus::Ok);
     return edge.ReadXml(document.GetRoot("Edge"));
+}
+
+TEST(NEdgeXml, KeepsValuesOutsideTheirLimitsThroughASave) {
+    // 5.10 lies outside the 0 to 0.5 of a safety bevel: not valid, but the document's value.
+    for (const char* name :
+         {"FrontSBWidth", "BackSBWidth", "GrooveWidth", "RimlessAngleModifier"}) {
+        const std::string element = std::string("<") + name + ">75.10</" + name + ">";
+        NEdge edge;
+        ReadFrom(edge, element);
+        EXPECT_NE(Written(edge).find(element), std::string::npos) << name << " is written as read";
+    }
+    NEdge edge;
+    ReadFrom(edge, "<FrontSBWidth>5.10</FrontSBWidth>");
+    EXPECT_TRUE(NUtils::IsUnset(edge.GetFrontSBWidth())) << "not valid, so not set for use";
+    NXmlDocument document;
+    ASSERT_EQ(document.LoadText(Written(edge)), NUtils::NXmlStatus::Ok);
+    NEdge reloaded;
+    reloaded.ReadXml(document.GetRoot("Edge"));
+    EXPECT_EQ(Written(reloaded), Written(edge));
+    EXPECT_NE(Written(reloaded).find("<FrontSBWidth>5.10</FrontSBWidth>"), std::string::npos);
 }
 
 TEST(NEdgeXml, ReadsTheDocumentRules) {

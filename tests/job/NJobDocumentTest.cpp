@@ -183,3 +183,36 @@ TEST(NJobDocument, FullTwoEyeJobRoundTripsByteForByte) {
     EXPECT_EQ(post.GetRemarks(), "after the cycle");
     EXPECT_TRUE(post.GetRightEye()->IsRecut());
 }
+
+TEST(NJobDocument, CentreThicknessHoldsThroughReloadsWithAProbePointAtTheCentre) {
+    // Probe data of a 3.00 mm lens whose back surface has one point at the lens centre. Each
+    // load refits the surfaces from the stored data (radii with three decimals).
+    NJob job;
+    NLens& lens = *job.GetRightEye()->GetFinishedLens();
+    lens.SetCenterThicknessOr(3.0, NUtils::kUnsetReal);
+    NProbeData front;
+    NProbeData back;
+    testsupport::AddSphereProbes(front, back, {64, 22.0, 6.0, 14.0}, 3.0);
+    NProbeData centred;
+    for (int32_t i = 0; i < back.GetCount(); ++i) {
+        const NProbePoint& p = back.GetPoint(i);
+        const double radius = i == 5 ? 0.0 : p.GetRadius();
+        centred.AddPoint(p.GetAngle(), radius, 3.0 + testsupport::Sag(radius));
+    }
+    lens.SetFrontProbeData(front);
+    lens.SetBackProbeData(centred);
+    EXPECT_TRUE(
+        lens.BuildProbedCurvesBySector(*lens.GetFrontProbeData(), *lens.GetBackProbeData(), 0.0));
+    EXPECT_NEAR(lens.GetCenterThickness(), 3.0, 1e-6);
+
+    TempDir dir;
+    const std::string path = dir / "job.xml";
+    ASSERT_TRUE(job.Save(path, "PreCycle"));
+    for (int round = 0; round < 2; ++round) {
+        NJob read;
+        ASSERT_EQ(read.Load(path, "PreCycle"), NUtils::NXmlStatus::Ok);
+        EXPECT_NEAR(read.GetRightEye()->GetFinishedLens()->GetCenterThickness(), 3.0, 0.001)
+            << "after load " << round + 1;
+        ASSERT_TRUE(read.Save(path, "PreCycle"));
+    }
+}

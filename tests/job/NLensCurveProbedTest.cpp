@@ -167,3 +167,36 @@ TEST(NLensCurveProbedBySector, SectorsAcrossAngleZero) {
 }
 
 }  // namespace
+
+TEST(NLensCurveProbedBySector, PointsThatCannotBoundASectorStayOutOfTheFit) {
+    // 64 points round a 100 mm sphere; then the same with a point at the lens centre, and with
+    // one point taken twice. Neither may move the centre height or the rating of the fit.
+    NProbeData clean;
+    FillSphere(clean, 64);
+    const NLensCurveProbedBySector reference(clean, 0.0);
+    ASSERT_TRUE(reference.IsValid());
+
+    struct Case {
+        const char* what;
+        double angle;
+        double radius;
+    } cases[] = {{"a point at the centre", 45.0, 0.0},
+                 {"a point a thousandth of a millimetre off the centre", 45.0, 0.001},
+                 {"a point taken twice", 5.625, 20.0}};
+    for (const Case& c : cases) {
+        NProbeData data;
+        const auto points = clean.GetPoints();
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (i == 2) {
+                data.AddPoint(c.angle, c.radius, Sag(c.radius));
+            }
+            data.AddPoint(points[i]->GetAngle(), points[i]->GetRadius(), points[i]->GetPosition());
+        }
+        const NLensCurveProbedBySector fit(data, 0.0);
+        EXPECT_NEAR(fit.GetCenterHeight(), reference.GetCenterHeight(), 1e-9) << c.what;
+        EXPECT_TRUE(fit.IsValid()) << c.what;
+        for (double a : {0.0, 7.0, 100.0, 300.0}) {
+            EXPECT_NEAR(fit.GetSurfaceHeight(a, 20.0, true), Sag(20.0), 1e-6) << c.what << a;
+        }
+    }
+}

@@ -310,6 +310,28 @@ TEST(NLens, BySectorFitOfTooFewPointsChangesNothing) {
     EXPECT_EQ(lens.GetFrontCurve()->GetBaseCurve(), 4.0);
 }
 
+TEST(NLens, BySectorFitThatMissesItsPointsChangesNothing) {
+    NLens lens;
+    lens.SetCenterThicknessOr(3.0, kUnsetReal);
+    lens.GetFrontCurve()->SetBaseCurve(4.0);
+    NProbeData front, back;
+    testsupport::AddSphereProbes(front, back, {32, 20.0, 5.0, 15.0}, 2.0);
+    // The back surface's last point lies 2 mm off: the fit is rated 0.
+    NProbeData bad;
+    for (int32_t i = 0; i < back.GetCount(); ++i) {
+        const NProbePoint& p = back.GetPoint(i);
+        const bool last = i + 1 == back.GetCount();
+        bad.AddPoint(p.GetAngle(), p.GetRadius(), p.GetPosition() + (last ? 2.0 : 0.0));
+    }
+    EXPECT_FALSE(lens.BuildProbedCurvesBySector(front, bad, 0.0));
+    EXPECT_EQ(lens.GetProbedFrontCurve(), nullptr);
+    EXPECT_EQ(lens.GetCenterThickness(), 3.0) << "an untrusted fit leaves the thickness alone";
+    EXPECT_EQ(lens.GetFrontCurve()->GetBaseCurve(), 4.0);
+    // The same data without the stray point are taken over.
+    EXPECT_TRUE(lens.BuildProbedCurvesBySector(front, back, 0.0));
+    EXPECT_NEAR(lens.GetCenterThickness(), 2.0, 1e-6);
+}
+
 // Three radial scans across a blank of radius 30 centred at (2, -1): the probe runs outward
 // from the centre along each scan's direction (recorded at angle + 180 degrees) and falls off
 // the blank at its edge.

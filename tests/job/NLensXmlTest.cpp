@@ -265,6 +265,37 @@ TEST(NLensXml, ShelfHeightsReadBackAsSavedWhetherOrNotTheShelfIsEditable) {
     EXPECT_EQ(fresh.GetShelfHeightNasal(), 0.8);
 }
 
+TEST(NLensXml, KeepsValuesOutsideTheirLimitsThroughASave) {
+    // Each value lies outside its limits: not valid, but what the document holds.
+    struct Case {
+        const char* element;
+        const char* curve;  // the curve element holding it, or null for the lens's own
+    } cases[] = {
+        {"<CenterThickness>45.00</CenterThickness>", nullptr},
+        {"<BevelModifier>15.00</BevelModifier>", nullptr},
+        {"<BevelPercent>303.0</BevelPercent>", nullptr},
+        {"<ShelfCurve>13.00</ShelfCurve>", nullptr},
+        {"<BaseCurve>45.00</BaseCurve>", "FrontCurve"},
+        {"<PrismAxis>400.00</PrismAxis>", "BackCurve"},
+    };
+    for (const Case& c : cases) {
+        const std::string element = c.element;
+        const std::string inner =
+            c.curve == nullptr ? element
+                               : "<" + std::string(c.curve) + ">" + element + "</" + c.curve + ">";
+        NXmlDocument doc;
+        ASSERT_EQ(doc.LoadText("<Finished>" + inner + "</Finished>"), NUtils::NXmlStatus::Ok);
+        NLens lens;
+        lens.ReadXml(doc.GetRoot("Finished"));
+        const std::string saved = Write(lens, "Finished");
+        EXPECT_NE(saved.find(element), std::string::npos) << element << " is written as read";
+        ASSERT_EQ(doc.LoadText(saved), NUtils::NXmlStatus::Ok);
+        NLens reread;
+        reread.ReadXml(doc.GetRoot("Finished"));
+        EXPECT_EQ(Write(reread, "Finished"), saved) << element;
+    }
+}
+
 TEST(NLensXml, FewProbePointsLoadWithoutFittingCurves) {
     // From one to nine points on each surface: too few for sectors.
     for (int count = 1; count <= 9; ++count) {

@@ -121,7 +121,7 @@ TEST(NProbeData, DocumentForm) {
               "\t<Radius />\n\t<Angle />\n\t<Position />\n\t<Offset />\n</BackProbeData>\n");
 }
 
-TEST(NProbeData, ReadingAddsTheOffsetAndBoundsTheCount) {
+TEST(NProbeData, ReadingKeepsTheWrittenPositionBesideItsOffsetAndBoundsTheCount) {
     NUtils::NXmlDocument doc;
     ASSERT_EQ(doc.LoadText("<P><BasePoint>2</BasePoint><Count>3</Count><Radius>1;2;3;</Radius>"
                            "<Angle>10;20;30;</Angle><Position>0.5;0.6;0.7;</Position>"
@@ -131,8 +131,16 @@ TEST(NProbeData, ReadingAddsTheOffsetAndBoundsTheCount) {
     data.AddPoint(0, 0, 0);
     ASSERT_TRUE(data.ReadXml(doc.GetRoot("P")));
     ASSERT_EQ(data.GetCount(), 3);
-    EXPECT_DOUBLE_EQ(data.GetPoint(0).GetPosition(), 0.6);
+    EXPECT_DOUBLE_EQ(data.GetPoint(0).GetPosition(), 0.5) << "the position as written";
+    EXPECT_DOUBLE_EQ(data.GetPoint(0).GetOffset(), 0.1);
     EXPECT_DOUBLE_EQ(data.GetPoint(2).GetAngle(), 30.0);
+    // Written and read again, the point keeps its position and offset.
+    NUtils::NXmlElement again = doc.CreateRoot("Again");
+    data.WriteXml(again);
+    NProbeData reread;
+    ASSERT_TRUE(reread.ReadXml(again));
+    EXPECT_DOUBLE_EQ(reread.GetPoint(0).GetPosition(), 0.5);
+    EXPECT_DOUBLE_EQ(reread.GetPoint(0).GetOffset(), 0.1);
 
     NUtils::NXmlDocument none;
     ASSERT_EQ(none.LoadText("<P><BasePoint>4</BasePoint><Count>0</Count></P>"),

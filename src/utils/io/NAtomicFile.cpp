@@ -1,12 +1,16 @@
 #include "src/utils/io/NAtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <string_view>
 
 #include "src/utils/core/NFormat.h"
 
@@ -54,6 +58,55 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The process id of a temporary name of ours for the file ("<file>.tmp<pid>.<n>"), or -1 when
+// the name is not of that form.
+long TemporaryWriter(std::string_view name, std::string_view file) {
+    const std::string_view tag = ".tmp";
+    if (name.size() <= file.size() + tag.size() || name.substr(0, file.size()) != file ||
+        name.substr(file.size(), tag.size()) != tag) {
+        return -1;
+    }
+    std::string_view rest = name.substr(file.size() + tag.size());
+    long pid = 0;
+    size_t i = 0;
+    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && i < 10; ++i) {
+        pid = pid * 10 + (rest[i] - '0');
+    }
+    if (i == 0 || pid <= 0 || i >= rest.size() || rest[i] != '.' || i + 1 == rest.size()) {
+        return -1;
+    }
+    for (size_t k = i + 1; k < rest.size(); ++k) {
+        if (rest[k] < '0' || rest[k] > '9') {
+            return -1;
+        }
+    }
+    return pid;
+}
+
+// Removes what saves of the file left behind when their process died: temporary files of our
+// own naming whose writer no longer runs. A live writer's file (another thread of this process,
+// or another process saving the same document) is left alone.
+void RemoveStaleTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(FolderOf(path).c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        const long pid = TemporaryWriter(entry->d_name, file);
+        if (pid <= 0 || pid == self || pid > std::numeric_limits<pid_t>::max()) {
+            continue;
+        }
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            const std::string stale = path.substr(0, path.size() - file.size()) + entry->d_name;
+            ::unlink(stale.c_str());
+        }
+    }
+    ::closedir(dir);
+}
+
 bool WriteAll(int fd, const char* bytes, size_t count) {
     while (count > 0) {
         const ssize_t done = ::write(fd, bytes, count);
@@ -83,6 +136,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         return false;
     }
     const NWriteFault fault = TakeFault();
+    RemoveStaleTemporaries(path);
 
     // A name of our own beside the target: unique within the process by the counter, between
     // processes by the process id.

@@ -10,6 +10,8 @@ namespace NUtils {
 
 // Writes the bytes to the path atomically. Answers true on success; on failure the file at the
 // path is untouched, no temporary file is left behind, and `error` (when given) says why.
+// Temporary files are named "<file>.tmp<pid>.<n>"; those that earlier saves of the same file
+// left behind when their process died are removed first.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
 

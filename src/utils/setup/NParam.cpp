@@ -280,6 +280,19 @@ void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
 }
 
 template <typename T>
+T NLimitedParam<T>::GetStoredValue() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mValue;
+}
+
+template <typename T>
+bool NLimitedParam<T>::IsOutsideLimits(const std::string& text) const {
+    const T value = NNumberKind<T>::Parse(text);
+    std::lock_guard<std::mutex> guard(mLock);
+    return !(mMin <= value && value <= mMax);
+}
+
+template <typename T>
 T NLimitedParam<T>::GetMin() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mMin;

@@ -113,6 +113,11 @@ class NLimitedParam : public NParam {
 public:
     // The value when valid, else the minimum.
     T GetValue() const;
+    // The value as stored, also when it lies outside the limits (what a save writes).
+    T GetStoredValue() const;
+    // Whether the text, read as a value of this kind, lies outside the limits: such a value is
+    // stored as not valid.
+    bool IsOutsideLimits(const std::string& text) const;
     void SetValue(T value, bool silent = false, NHint hint = 0, bool notify = true);
     T GetMin() const;
     T GetMax() const;

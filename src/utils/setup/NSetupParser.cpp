@@ -191,6 +191,19 @@ private:
     std::unordered_map<std::string, NUtils::NXmlElement> mFirst;
 };
 
+// Whether the text is a number outside the limits of the parameter (an integer or a real): a
+// save writes such a value with valid "no", as the parameter keeps it so that saving loses
+// nothing.
+bool IsOutsideLimits(const NParam& param, const std::string& text) {
+    if (const auto* ip = dynamic_cast<const NIntParam*>(&param)) {
+        return ip->IsOutsideLimits(text);
+    }
+    if (const auto* dp = dynamic_cast<const NDoubleParam*>(&param)) {
+        return dp->IsOutsideLimits(text);
+    }
+    return false;
+}
+
 void ReadGroup(const NUtils::NXmlElement& element, const NSetupGroup& group,
                std::vector<Apply>& actions) {
     const ChildIndex children(element);
@@ -246,6 +259,11 @@ NUtils::NXmlStatus NXmlSetupParser::Read(const std::string& path, NSetupFile& fi
         a.param->SetValid(a.valid);
         a.param->SetEmpty(a.empty);
         if (a.hasText && a.valid && !a.empty) {
+            a.param->SetFromText(a.text, false, 0, true);
+        } else if (a.hasText && !a.valid && !a.empty && IsOutsideLimits(*a.param, a.text)) {
+            // A value saved as not valid because it lies outside the limits is read back (and
+            // stays not valid), so that the next save still holds it. Any other element marked
+            // not valid changes only the flags.
             a.param->SetFromText(a.text, false, 0, true);
         }
     }

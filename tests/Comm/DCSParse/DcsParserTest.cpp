@@ -457,6 +457,108 @@ TEST_F(DcsParser, MergeTakesAStoredFramesBinaryTraceWholeWithTheLinesAfterIt) {
     EXPECT_EQ(parsed->Job.value, "5");
 }
 
+// Format-3 radii 2500, 2500, 2501 (a 16-bit start, then signed steps): the bytes hold NULs.
+const std::string kBinary3("\xC4\x09\x00\x01", 4);
+
+// The framing a merged record must keep: FS, the RS that ends its data, a matching CRC line
+// (the CRC flag is on) and GS.
+void ExpectFramed(const std::string& record) {
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.front(), DcsBytes::FS);
+    EXPECT_EQ(record.back(), DcsBytes::GS);
+    EXPECT_NE(DcsFindDataEnd(record), std::string::npos);
+    EXPECT_TRUE(DcsCheckRecordCrc(record));
+}
+
+TEST_F(DcsParser, MergeMovesATraceHeaderAndItsRadiiAsOneBlockPerEye) {
+    mContext.SetCrcFlag(true);
+    struct Case {
+        const char* what;
+        std::string frame;
+        std::vector<double> right;
+        std::vector<double> left;
+    } cases[] = {
+        {"text radii of no eye are left out; the binary trace stays",
+         "R=2600;2600;2600\nFRAM=New\n",
+         {2500, 2500, 2501},
+         {2700, 2700}},
+        {"the right eye's trace replaces the right eye's only",
+         "TRCFMT=1;3;E;R;F\nR=2600;2600;2600\nFRAM=New\n",
+         {2600, 2600, 2600},
+         {2700, 2700}},
+        {"a binary left trace replaces the text one",
+         "TRCFMT=3;3;E;L;F\nR=" + kBinary3 + "\n",
+         {2500, 2500, 2501},
+         {2500, 2500, 2501}},
+    };
+    for (const Case& c : cases) {
+        DcsFrameOverrides overrides;
+        std::string record = Framed("JOB=1\r\nFRAM=Old\r\nTRCFMT=3;3;E;R;F\r\nR=" + kBinary3 +
+                                    "\r\nTRCFMT=1;2;E;L;F\r\nR=2700;2700\r\n");
+        ASSERT_TRUE(DcsMergeFrameText(mContext, record, c.frame, overrides)) << c.what;
+        ExpectFramed(record);
+        ASSERT_EQ(DcsParseReply(mContext, record, "", false), 1) << c.what;
+        auto parsed = mContext.Queue().PopFront();
+        EXPECT_EQ(parsed->Right.Radii, c.right) << c.what;
+        EXPECT_EQ(parsed->Left.Radii, c.left) << c.what;
+        EXPECT_EQ(parsed->Job.value, "1") << c.what;
+    }
+    // Radii of no eye supply no trace: the radius group is not flagged.
+    std::string record = Framed("JOB=1\r\n");
+    DcsFrameOverrides overrides;
+    ASSERT_TRUE(DcsMergeFrameText(mContext, record, "R=2600;2600\nFRAM=New\n", overrides));
+    EXPECT_EQ(overrides.Get(9), 0);
+}
+
+TEST_F(DcsParser, MergeKeepsTheRecordsFramingAndLineKindsOrAnswersFalse) {
+    mContext.SetCrcFlag(true);
+    const std::string original =
+        Framed("JOB=2\r\nTRCFMT=3;3;E;R;F\r\nR=" + kBinary3 + "\r\nFRAM=Old\r\nEYESIZ=50\r\n");
+    struct Case {
+        const char* what;
+        std::string frame;
+        std::vector<double> right;
+        const char* model;
+    } cases[] = {
+        {"a binary last line without a line end",
+         "FRAM=New\nTRCFMT=3;3;E;R;F\nR=" + std::string("\xD0\x07\x01\x01", 4),
+         {2000, 2001, 2002},
+         "New"},
+        {"frame text that stops at a NUL",
+         std::string("FRAM=New\0EYESIZ=9\n", 18),
+         {2500, 2500, 2501},
+         "New"},
+        {"a trace header without radii", "TRCFMT=1;3;E;R;F\nFRAM=New", {2500, 2500, 2501}, "New"},
+        {"a framed stored record", Framed("FRAM=New\r\nTRCFMT=1;1;E;R;F\r\nR=2222"), {2222}, "New"},
+    };
+    for (const Case& c : cases) {
+        DcsFrameOverrides overrides;
+        std::string record = original;
+        ASSERT_TRUE(DcsMergeFrameText(mContext, record, c.frame, overrides)) << c.what;
+        ExpectFramed(record);
+        ASSERT_EQ(DcsParseReply(mContext, record, "", false), 1) << c.what;
+        auto parsed = mContext.Queue().PopFront();
+        EXPECT_EQ(parsed->Right.Radii, c.right) << c.what;
+        EXPECT_EQ(parsed->FRAM.value, c.model) << c.what;
+        EXPECT_EQ(parsed->EYESIZ.value, 50) << c.what << ": every later line is read";
+    }
+    // A binary line ending in half an escape pair cannot be given a line end without changing
+    // its data: the merge is refused and the record stays as it was.
+    std::string record = original;
+    DcsFrameOverrides overrides;
+    EXPECT_FALSE(
+        DcsMergeFrameText(mContext, record, "TRCFMT=3;2;E;R;F\nR=\xC4\x09\x1B", overrides));
+    EXPECT_EQ(record, original);
+    // So is a merge into a record without the RS that ends its data.
+    std::string unended =
+        "\x1C"
+        "FRAM=Old\r\n";
+    EXPECT_FALSE(DcsMergeFrameText(mContext, unended, "FRAM=New\n", overrides));
+    EXPECT_EQ(unended,
+              "\x1C"
+              "FRAM=Old\r\n");
+}
+
 TEST_F(DcsParser, FrameHeaderReadsTheFourLabels) {
     std::string upc = "keep", manufacturer, model;
     int32_t eyeSize = -1;

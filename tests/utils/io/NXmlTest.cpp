@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "src/utils/io/NAtomicFile.h"
@@ -239,6 +242,43 @@ TEST(NAtomicFile, AFailureAtAnyStageKeepsTheOldFile) {
         // The fault was used up: the next write goes through.
         EXPECT_TRUE(NUtils::WriteFileAtomically(path, "new"));
         EXPECT_EQ(ReadFile(path), "new");
+    }
+}
+
+TEST(NAtomicFile, RemovesWhatSavesOfTheSameFileLeftWhenTheirProcessDied) {
+    // A process that has ended: its saves can no longer be running.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string self = std::to_string(::getpid());
+
+    TempDir dir;
+    const std::string path = dir / "doc.xml";
+    WriteFile(path, "old");
+    const std::vector<std::string> stale = {"doc.xml.tmp" + dead + ".0",
+                                            "doc.xml.tmp" + dead + ".17"};
+    const std::vector<std::string> kept = {
+        "doc.xml.tmp" + self + ".3",    // a save of this process may be running
+        "other.xml.tmp" + dead + ".1",  // another document's: its own next save removes it
+        "doc.xml.tmp" + dead,           // not of our naming
+        "doc.xml.tmp" + dead + ".x",   "doc.xml.tmpx.1", "doc.xml.bak",
+    };
+    for (const auto& names : {stale, kept}) {
+        for (const std::string& name : names) {
+            WriteFile(dir / name, "partial");
+        }
+    }
+    ASSERT_TRUE(NUtils::WriteFileAtomically(path, "new"));
+    EXPECT_EQ(ReadFile(path), "new");
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
     }
 }
 

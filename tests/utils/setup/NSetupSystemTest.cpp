@@ -204,6 +204,9 @@ TEST_F(NSetupTest, AppliesTheLoadRulesOfEachElement) {
         {"<Count valid=\"no\" empty=\"no\">7</Count>", 3, false, false, 0},
         {"<Count valid=\"yes\" empty=\"yes\">7</Count>", 3, false, true, 0},
         {"<Count valid=\"yes\" empty=\"no\">12</Count>", 12, false, false, 0},
+        // Saved outside the limits: the value is kept, so the next save loses nothing.
+        {"<Count valid=\"no\" empty=\"no\">12</Count>", 12, false, false, 0},
+        {"<Count valid=\"no\" empty=\"no\">-1</Count>", -1, false, false, 0},
         {"<count VALID=\"yes\" Empty=\"no\">8</count>", 8, true, false, 8},
         {"<Count valid=\"YES\" empty=\"no\">7</Count>", 3, false, false, 0},
         {"<Count empty=\"no\">7</Count>", 3, false, false, 0},
@@ -224,6 +227,34 @@ TEST_F(NSetupTest, AppliesTheLoadRulesOfEachElement) {
         EXPECT_EQ(count.IsEmpty(), c.empty) << c.element;
         EXPECT_EQ(count.GetValue(), c.getter) << c.element;
         mSetup.UnregisterParam("machine.xml:/hardware/", &count);
+    }
+}
+
+TEST_F(NSetupTest, AValueOutsideItsLimitsSurvivesSavesAndLoads) {
+    std::string saved;
+    for (int round = 0; round < 3; ++round) {
+        NIntParam count;
+        NDoubleParam gain;
+        count.Init(3, 0, 9, "Count", false);
+        gain.Init(0.5, 0.0, 2.0, "Gain");
+        mSetup.RegisterParam("machine.xml:/hardware/", &count);
+        mSetup.RegisterParam("machine.xml:/hardware/", &gain);
+        mSetup.Load("machine.xml:/hardware/");
+        if (round == 0) {
+            count.SetValue(12);
+            gain.SetValue(11250000.0);
+        }
+        EXPECT_EQ(count.ToText(), "12") << "round " << round;
+        EXPECT_FALSE(count.IsValid());
+        EXPECT_EQ(gain.GetStoredValue(), 11250000.0) << "round " << round;
+        EXPECT_FALSE(gain.IsValid());
+        ASSERT_TRUE(mSetup.SaveFiles(false));
+        if (round > 0) {
+            EXPECT_EQ(ReadFile(PathOf("machine.xml")), saved) << "round " << round;
+        }
+        saved = ReadFile(PathOf("machine.xml"));
+        mSetup.UnregisterParam("machine.xml:/hardware/", &count);
+        mSetup.UnregisterParam("machine.xml:/hardware/", &gain);
     }
 }
 
