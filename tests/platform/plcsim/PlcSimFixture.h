@@ -151,6 +151,14 @@ protected:
             limitPlcMs);
         return state;
     }
+    // The text of the error in BRError, for assertion messages.
+    std::string LastError() {
+        const auto error = client.ReadVariable("BRError");
+        if (error.size() < 264)
+            return "no error record";
+        return std::to_string(I32At(error, 0)) + ": " +
+               std::string(reinterpret_cast<const char*>(error.data() + 9));
+    }
     std::string ReadNcFile(const std::string& name) {
         std::ifstream in(plc->NcDir() + "/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
