@@ -58,10 +58,9 @@ TEST(NcProgramReader, RefusesWhatIsOutsideTheSubsetWithItsLine) {
         const char* text;
         int line;
     } kCases[] = {
-        {"G00 X1\nG00 X1 X2\n", 2}, {"G00 X\n", 1},          {"G17\n", 1},
-        {"M3\n", 1},                {"$ENDWHILE\n", 1},      {"R1=1.5\n", 1},
-        {"X10\n", 1},               {"G00 X1 (comment)\n", 1}, {"G92 G00 X1\n", 1},
-        {"S-5\n", 1},
+        {"G00 X1\nG00 X1 X2\n", 2}, {"G00 X\n", 1},  {"G17\n", 1}, {"M3\n", 1},
+        {"$ENDWHILE\n", 1},         {"R1=1.5\n", 1}, {"X10\n", 1}, {"G00 X1 (comment)\n", 1},
+        {"G92 G00 X1\n", 1},        {"S-5\n", 1},
     };
     for (const auto& c : kCases) {
         NcProgram program;
@@ -103,8 +102,8 @@ bool Rs274EndPosition(const std::string& program, std::array<double, 5>& end, st
     const std::string input = "crosscheck.ngc";
     const std::string output = "crosscheck.out";
     std::ofstream(input) << ToRs274(program);
-    const std::string command = std::string(kRs274) + " -g " + input + " " + output +
-                                " > crosscheck.log 2>&1 < /dev/null";
+    const std::string command =
+        std::string(kRs274) + " -g " + input + " " + output + " > crosscheck.log 2>&1 < /dev/null";
     if (std::system(command.c_str()) != 0) {
         std::ifstream log("crosscheck.log");
         why = std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());

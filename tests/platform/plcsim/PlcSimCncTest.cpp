@@ -174,8 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectCase{"unknown M", "G000012", "M99\n", "G000012", 9002, "line 1"},
         SelectCase{"loop not closed", "G000013", "R1=1\n$WHILE R1\nG00 X1\n", "G000013", 9002,
                    "line 2"},
-        SelectCase{"G93 without a feed", "G000014", "G93\nG01 X1 F0\n", "G000014", 9002,
-                   "line 2"},
+        SelectCase{"G93 without a feed", "G000014", "G93\nG01 X1 F0\n", "G000014", 9002, "line 2"},
         SelectCase{"overlong line", "G000015", kOverlongLine, "G000015", 9002, "line 1"}));
 
 TEST_F(PlcSimCnc, SelectFindsTheProgramInAnyCaseAndStartCanSelectByItself) {

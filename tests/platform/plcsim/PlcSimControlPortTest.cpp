@@ -45,7 +45,9 @@ std::pair<std::string, bool> Exchange(uint16_t port, const std::string& bytes, i
     return {reply, closed};
 }
 
-std::string Frame(const std::vector<uint8_t>& frame) { return std::string(frame.begin(), frame.end()); }
+std::string Frame(const std::vector<uint8_t>& frame) {
+    return std::string(frame.begin(), frame.end());
+}
 
 int RunProgramFile(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -101,7 +103,7 @@ TEST_F(PlcSimControlPort, AnElementCanWaitForALaterProgram) {
 TEST_F(PlcSimControlPort, MalformedFramesCloseTheirPviConnectionAndPlcsimGoesOn) {
     const std::vector<std::string> bad = {
         std::string("\x03\x00\x00\x00\x01\x00\x00", 7),              // length below 5
-        std::string("\xff\xff\xff\x7f", 4),                           // length above 1 MiB
+        std::string("\xff\xff\xff\x7f", 4),                          // length above 1 MiB
         Frame(wire::EncodeFrame(p::kRead, 1, {1, 0, 0, 0, 11, 0})),  // not HELLO first
         Frame(p::FrameOf(p::kHello, 1, p::Hello{1, "t"})) +
             Frame(wire::EncodeFrame(p::kCreate, 2, {7, 200, 0})),  // a text past its frame
@@ -171,8 +173,8 @@ TEST_F(PlcSimRoles, TheLoaderDetachesAndTheEndProgramShutsItDown) {
     const uint16_t pvi = FreePort();
     const std::string port = "-p" + std::to_string(control);
     EXPECT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "-i0.0.0.0", port}), 1) << "loopback only";
-    ASSERT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "-i127.0.0.1", port, "--pvi-port", std::to_string(pvi),
-                   "--nc-dir", "loader-mnt", "--time-scale", "50"}),
+    ASSERT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "-i127.0.0.1", port, "--pvi-port",
+                              std::to_string(pvi), "--nc-dir", "loader-mnt", "--time-scale", "50"}),
               0)
         << "the loader ends once its child listens";
     EXPECT_EQ(Exchange(control, "<Command=\"10\"/>", 500).first, "<Command=\"99\"/>");

@@ -73,9 +73,9 @@ protected:
 
     // Polls until the predicate holds; the limit is in PLC ms (real time = limit / scale).
     bool WaitPlc(const std::function<bool()>& predicate, double plcMs) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::microseconds(static_cast<long>(plcMs * 1000 / Scale()) +
-                                                        200000);
+        const auto deadline =
+            std::chrono::steady_clock::now() +
+            std::chrono::microseconds(static_cast<long>(plcMs * 1000 / Scale()) + 200000);
         while (std::chrono::steady_clock::now() < deadline) {
             if (predicate())
                 return true;

@@ -53,8 +53,8 @@ std::string Fixed(double value) {
 std::string TurnProgram(double radius, int points, bool stations, double z) {
     std::string out = "F36000.000\nS0.000000\n";
     auto move = [&](double x, double c, const std::string& feed) {
-        out += "G01 X" + Fixed(x) + " Y" + Fixed(kY0) + " Z" + Fixed(z) + " A" + Fixed(kB0) +
-               " C" + Fixed(c) + " F" + feed + "\n";
+        out += "G01 X" + Fixed(x) + " Y" + Fixed(kY0) + " Z" + Fixed(z) + " A" + Fixed(kB0) + " C" +
+               Fixed(c) + " F" + feed + "\n";
     };
     move(kX0 + 60.0, kC0, "15000.000");
     out += "M206\n";
