@@ -44,6 +44,16 @@ struct PlcSimOptions {
     std::string executable = TARVO_PLCSIM_PATH;
 };
 
+// A loopback port that nothing listens on (for a test that starts plcsim by itself, or wants
+// a peer that is not there).
+inline uint16_t FreeLoopbackPort() {
+    uint16_t port = 0;
+    std::string error;
+    const int fd = wire::ListenTcp("127.0.0.1", 0, port, error);
+    wire::CloseFd(fd);
+    return port;
+}
+
 // Options with a time scale and an NC time factor.
 inline PlcSimOptions PlcSimAt(double timeScale, double ncTimeFactor = 1.0) {
     PlcSimOptions options;

@@ -133,7 +133,7 @@ TEST_F(PlcSimFaults, AStuckPartNeverArrivesAndRaisesItsTimeOut) {
 }
 
 TEST_F(PlcSimFaults, EStopAbortsTheRunningProgram) {
-    WriteProgram("G000204", "F600\nG01 X300 F600\nM30\n");
+    WriteProgram("G000204", "F60\nG01 X300 F60\nM30\n");
     ASSERT_TRUE(StartProgram("G000204"));
     SleepPlc(200);
     Fault("kind=\"estop\" on=\"1\"");
