@@ -33,6 +33,7 @@ packages=(
   libgl1-mesa-dri
   xvfb
   xauth
+  linuxcnc-uspace
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-dev)
