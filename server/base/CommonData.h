@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/base/VdlFormat.h"
 #include "server/base/procs.h"
 #include "server/base/vdl_IniFiles.h"
 #include "server/base/vdl_IniTree.h"
@@ -176,5 +177,8 @@ std::string ReadTextNr(const std::string& section, int number);
 // The operator's text of an error number ("~" becomes a line break); the bare number when the
 // text files have none. The text may hold conversions: fill it only with FormatText.
 std::string GetErrorText(int number);
+// GetErrorText filled with the values through the checked formatter. Where the text files have
+// no text for the number, the number is followed by the values, so that no detail is lost.
+std::string FormatErrorText(int number, const std::vector<TFormatArg>& args);
 
 }  // namespace Corvan
