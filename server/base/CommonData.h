@@ -65,6 +65,9 @@ public:
     TCD(const TCD&) = delete;
     TCD& operator=(const TCD&) = delete;
 
+    // The folder that bare file names are completed with (the data folder), with a trailing "/".
+    const std::string& Folder() const { return fFolder; }
+
     void IniStdFN(const std::string& stdIniFN, const std::string& stdTxtFN,
                   const std::string& stdHlpFN, tLngFileNameMode mode);
 
