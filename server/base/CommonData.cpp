@@ -503,11 +503,13 @@ std::string GetErrorText(int number) {
 
 std::string FormatErrorText(int number, const std::vector<TFormatArg>& args) {
     const std::string text = GetErrorText(number);
-    if (text != std::to_string(number)) return FormatText(text, args);
+    if (text != std::to_string(number))
+        return FormatText(text, args);
     std::string joined = text;
     for (const TFormatArg& arg : args) {
         if (const auto* s = std::get_if<std::string>(&arg)) {
-            if (!s->empty()) joined += ' ' + *s;
+            if (!s->empty())
+                joined += ' ' + *s;
         } else if (const auto* i = std::get_if<int64_t>(&arg)) {
             joined += ' ' + std::to_string(*i);
         } else {

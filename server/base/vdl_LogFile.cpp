@@ -322,7 +322,7 @@ void tVdl_LogFile::CloseLocked() {
 
 void tVdl_LogFile::Add(const std::string& logEntry) {
     Locked(this, &tVdl_LogFile::Lock, &tVdl_LogFile::Unlock, [&] {
-        if (!LogFileIsOpen())
+        if (!fBufferOpen)  // header entries of a new file wait in the buffer
             return;
         fLastEntry.clear();
         const TimePoint now = Now();
@@ -331,7 +331,7 @@ void tVdl_LogFile::Add(const std::string& logEntry) {
         fLastEntry += logEntry;
         if (fAddCRLF)
             fLastEntry += "\r\n";
-        if (fDailyLogFile && !SameDate(now, fAktFileDate)) {
+        if (fDailyLogFile && fFd >= 0 && !SameDate(now, fAktFileDate)) {
             CloseLocked();
             OpenLocked();
         }
@@ -410,7 +410,7 @@ int64_t tVdl_LogFile::Size() const {
 }
 
 void tVdl_LogFile::WriteBuffer() {
-    if (!LogFileIsOpen() || fBuffer.empty())
+    if (fFd < 0 || !fBufferOpen || fBuffer.empty())
         return;
     ::lseek(fFd, 0, SEEK_END);
     const bool written = WriteAll(fFd, fBuffer);

@@ -46,8 +46,8 @@ void tBRAchsKomp::LoadFromFile() {
             const TdoubleArr values =
                 ini.ReadDoubleArr(kSections[dir], std::to_string(i), {0.0, 0.0});
             // A line with fewer than two numbers contributes zeros where numbers are missing.
-            Add(static_cast<tBRKorrDir>(dir), {values.size() > 0 ? values[0] : 0.0,
-                                               values.size() > 1 ? values[1] : 0.0});
+            Add(static_cast<tBRKorrDir>(dir),
+                {values.size() > 0 ? values[0] : 0.0, values.size() > 1 ? values[1] : 0.0});
         }
     }
 }
@@ -69,10 +69,10 @@ void tBRAchsKomp::StoreToFile() {
 std::string tBRAchsKomp::ConvertToBRAxisCompensationFile(tBRKorrDir dir) const {
     const size_t dot = fFileName.find_last_of('.');
     const size_t slash = fFileName.find_last_of('/');
-    const std::string stem = (dot != std::string::npos &&
-                              (slash == std::string::npos || dot > slash))
-                                 ? fFileName.substr(0, dot)
-                                 : fFileName;
+    const std::string stem =
+        (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            ? fFileName.substr(0, dot)
+            : fFileName;
     const std::string moduleFile = stem + (dir == kd_positiv ? "_P.tmp" : "_N.tmp");
     const auto& points = fAchsKorr[dir];
     std::string image(4 + 8 * points.size(), '\0');

@@ -44,27 +44,33 @@ TBRCommonStrg::TBRCommonStrg(const TRuntimeSettings& runtime, int extVersion)
     LoadBRSettings();
     TPvi::THandlers handlers;
     handlers.OnArrange = [this](TPvi&) {
-        if (fReady.load()) DoArrange();
+        if (fReady.load())
+            DoArrange();
     };
     handlers.OnCheckWatchDog = [this](tWatchDogEvent& event, bool raise) {
-        if (fReady.load()) OnCheckWatchDog(event, raise);
+        if (fReady.load())
+            OnCheckWatchDog(event, raise);
     };
     handlers.OnConnectionStatusChange = [this](TPvi&, tConnectionStati stati,
                                                const std::string& text) {
-        if (fReady.load()) DoConnectionStatusChange(stati, text);
+        if (fReady.load())
+            DoConnectionStatusChange(stati, text);
     };
     handlers.OnError = [this](int number, const std::string& text) {
-        if (fReady.load()) DoPviError(number, text);
+        if (fReady.load())
+            DoPviError(number, text);
     };
     handlers.OnPviReceiveData = [this](TPviDataItem& item, uint8_t* data, size_t size) {
-        if (fReady.load()) DoPviReceiveData(item, data, size);
+        if (fReady.load())
+            DoPviReceiveData(item, data, size);
     };
     fPvi = std::make_unique<TPvi>(PviSettings(), runtime.PviLibrary, std::move(handlers),
                                   CD().Emulation());
     fSyncRequestSemaphore = std::make_unique<tVdlSemaphore>("BRRequest", 1, 1);
 
     auto change = [this](TPviItem& item) {
-        if (fReady.load()) DoItemChange(item);
+        if (fReady.load())
+            DoItemChange(item);
     };
     TPvi& p = *fPvi;
     fBRRequestSyncItem = p.AddDataItem<TIntegerItem>("BRRequestSync", nullptr, nullptr, 250, 1);
@@ -73,20 +79,19 @@ TBRCommonStrg::TBRCommonStrg(const TRuntimeSettings& runtime, int extVersion)
         p.AddDataItem<TBRRequestStatusArrayItem>("BRRequestStatus", nullptr, nullptr, -1, 256);
     fBRConfigDataItem = p.AddDataItem<TIntegerDynArrayItem>("BRConfig", nullptr, nullptr, 0, 256);
     fBRTimerDataItem = p.AddDataItem<TIntegerDynArrayItem>("BRTimer", nullptr, nullptr, -1, 256);
-    fBRWatchDogTimerItem =
-        p.AddDataItem<TBooleanItem>("BRWatchDogTimer", nullptr, nullptr, -1, 1);
+    fBRWatchDogTimerItem = p.AddDataItem<TBooleanItem>("BRWatchDogTimer", nullptr, nullptr, -1, 1);
     fBRInfoItem = p.AddDataItem<TIntegerDynArrayItem>("BRInfo", nullptr, nullptr, -1, 256);
     fBRInputItem = p.AddDataItem<TBooleanDynArrayItem>("BRInput", nullptr, nullptr, 0, 256);
     fBROutputItem = p.AddDataItem<TBooleanDynArrayItem>("BROutput", nullptr, nullptr, -1, 256);
     fBRAnalogInItem = p.AddDataItem<TDoubleDynArrayItem>("BRAnalogIn", nullptr, nullptr, -1, 4);
     fBRAnalogOutItem = p.AddDataItem<TDoubleDynArrayItem>("BRAnalogOut", nullptr, nullptr, -1, 4);
-    fBRAchsenInfoItem =
-        p.AddDataItem<TBRAchsenInfoItem>("BRAchsenInfo", nullptr, nullptr, -1, 16);
+    fBRAchsenInfoItem = p.AddDataItem<TBRAchsenInfoItem>("BRAchsenInfo", nullptr, nullptr, -1, 16);
     fBRErrorSyncItem = p.AddDataItem<TIntegerItem>("BRErrorSync", change, nullptr, 250, 1);
     fBRErrorItem = p.AddDataItem<TBRErrorItem>("BRError", nullptr, nullptr, 250, 1);
     // Buffers exist from the start: a download before the first connection has its values.
     for (int i = 0; i < p.Count(); ++i) {
-        if (auto* item = dynamic_cast<TPviDataItem*>(p.Item(i))) item->SetLength(item->Length());
+        if (auto* item = dynamic_cast<TPviDataItem*>(p.Item(i)))
+            item->SetLength(item->Length());
     }
     LoadBRConfigFromFile();
     LoadBRTimerFromFile();
@@ -101,7 +106,8 @@ void TBRCommonStrg::Start() {
 }
 
 void TBRCommonStrg::Finish() {
-    if (fFinished.exchange(true)) return;
+    if (fFinished.exchange(true))
+        return;
     try {
         StoreBRSettings();
         StoreBRConfigToFile();
@@ -116,14 +122,17 @@ void TBRCommonStrg::Finish() {
 // ---------------------------------------------------------------- connection
 
 bool TBRCommonStrg::IsConnectionCompleted() {
-    if (CD().Emulation()) return true;
+    if (CD().Emulation())
+        return true;
     return Connected() && fPvi->ItemsConnected();
 }
 
 bool TBRCommonStrg::Connect() {
     std::lock_guard<std::mutex> guard(fConnectLock);
-    if (Connected()) fPvi->Disconnect();
-    if (static_cast<int>(PviSettings().ConnectionType) < 3) fPvi->Connect();
+    if (Connected())
+        fPvi->Disconnect();
+    if (static_cast<int>(PviSettings().ConnectionType) < 3)
+        fPvi->Connect();
     return true;
 }
 
@@ -156,8 +165,8 @@ void TBRCommonStrg::LoadBRSettings() {
         fReadExtVersion = ini.ReadInteger("BR", "ExtVersion", fReadExtVersion);
         fReadVersion = ini.ReadInteger("BR", "Version", fReadVersion);
         const int type = ini.ReadInteger("BR", "ConnectType", static_cast<int>(s.ConnectionType));
-        s.ConnectionType = type >= 0 && type <= 2 ? static_cast<TPviConnectType>(type)
-                                                   : TPviConnectType::pcTCPIP;
+        s.ConnectionType =
+            type >= 0 && type <= 2 ? static_cast<TPviConnectType>(type) : TPviConnectType::pcTCPIP;
         s.RemoteIP = ini.ReadString("BR", "RemoteIP", s.RemoteIP);
         s.RemotePort = ini.ReadInteger("BR", "RemotePort", s.RemotePort);
         s.StrgIP = ini.ReadString("BR", "ControlIP", s.StrgIP);
@@ -197,7 +206,8 @@ void TBRCommonStrg::StoreBRSettings() {
         fReadExtVersion = readExt;
         fReadVersion = readVersion;
     }
-    if (!changed) return;
+    if (!changed)
+        return;
     TVdlMemIniFile& ini = CD().OpenIniFile();
     try {
         ini.WriteInteger("BR", "ExtVersion", CurrentExtVersion());
@@ -241,7 +251,8 @@ void TBRCommonStrg::LoadBRConfigFromFile() {
 }
 
 void TBRCommonStrg::StoreBRConfigToFile() {
-    if (!fBRConfigDataModified.load()) return;
+    if (!fBRConfigDataModified.load())
+        return;
     TVdlMemCommentIniFile old(fBRConfigFileName);
     TVdlMemCommentIniFile ini(fBRConfigFileName);
     ini.ClearSection("Config");
@@ -269,7 +280,8 @@ void TBRCommonStrg::LoadBRTimerFromFile() {
 }
 
 void TBRCommonStrg::StoreBRTimerToFile() {
-    if (!fBRTimerDataModified.load()) return;
+    if (!fBRTimerDataModified.load())
+        return;
     TVdlMemCommentIniFile ini(fBRConfigFileName);
     ini.ClearSection("Timer");
     const std::vector<int32_t> values = fBRTimerDataItem->Value();
@@ -281,7 +293,8 @@ void TBRCommonStrg::StoreBRTimerToFile() {
 }
 
 void TBRCommonStrg::SetBRTimerValue(int index, int32_t value) {
-    if (index < 0 || index >= fBRTimerDataItem->Length()) return;
+    if (index < 0 || index >= fBRTimerDataItem->Length())
+        return;
     if (fBRTimerDataItem->Element(index) != value) {
         fBRTimerDataItem->SetElementValue(index, value);
         fBRTimerDataModified.store(true);
@@ -289,7 +302,8 @@ void TBRCommonStrg::SetBRTimerValue(int index, int32_t value) {
 }
 
 void TBRCommonStrg::SetBRConfigValue(int index, int32_t value) {
-    if (index < 0 || index >= fBRConfigDataItem->Length()) return;
+    if (index < 0 || index >= fBRConfigDataItem->Length())
+        return;
     if (fBRConfigDataItem->Element(index) != value) {
         fBRConfigDataItem->SetElementValue(index, value);
         fBRConfigDataModified.store(true);
@@ -307,10 +321,10 @@ std::vector<int32_t> TBRCommonStrg::BRTimerData() const {
 namespace {
 
 void StoreArray(TIntegerDynArrayItem& item, const std::vector<int32_t>& data,
-                std::atomic<bool>& modified,
-                const std::function<void(int, int32_t)>& setElement) {
+                std::atomic<bool>& modified, const std::function<void(int, int32_t)>& setElement) {
     if (static_cast<int>(data.size()) == item.Length()) {
-        for (size_t i = 0; i < data.size(); ++i) setElement(static_cast<int>(i), data[i]);
+        for (size_t i = 0; i < data.size(); ++i)
+            setElement(static_cast<int>(i), data[i]);
     } else if (!item.Connected()) {
         modified.store(true);
         item.SetValue(data);
@@ -332,11 +346,13 @@ void TBRCommonStrg::SetBRTimerData(const std::vector<int32_t>& data) {
 // ---------------------------------------------------------------- downloads
 
 void TBRCommonStrg::DownloadBRConfig() {
-    if (fBRConfigDataItem->UpdateSync()) SendPLCCommand(20, 0, 0.0, "", 0, 0.0);
+    if (fBRConfigDataItem->UpdateSync())
+        SendPLCCommand(20, 0, 0.0, "", 0, 0.0);
 }
 
 void TBRCommonStrg::DownloadBRTimer() {
-    if (fBRTimerDataItem->UpdateSync()) SendPLCCommand(21, 0, 0.0, "", 0, 0.0);
+    if (fBRTimerDataItem->UpdateSync())
+        SendPLCCommand(21, 0, 0.0, "", 0, 0.0);
 }
 
 void TBRCommonStrg::DownloadAR010IP() {
@@ -367,7 +383,8 @@ bool TBRCommonStrg::DownloadCompensationFile(const std::string& fileName,
     bool result = table.PosCount(kd_positiv) >= 2 && table.PosCount(kd_negativ) >= 2;
     if (result) {
         for (int dir = 0; dir < 2; ++dir) {
-            if (moduleNames[dir].empty()) continue;
+            if (moduleNames[dir].empty())
+                continue;
             const std::string module =
                 table.ConvertToBRAxisCompensationFile(static_cast<tBRKorrDir>(dir));
             if (module.empty() ||
@@ -376,20 +393,23 @@ bool TBRCommonStrg::DownloadCompensationFile(const std::string& fileName,
             }
         }
     }
-    if (!result) ReportPviError(kErrCompensationDownload, fileName, "");
+    if (!result)
+        ReportPviError(kErrCompensationDownload, fileName, "");
     return result;
 }
 
 // ---------------------------------------------------------------- versions and copies
 
 bool TBRCommonStrg::BRPLCVersionIsAbove(tBRPLCVersion version) {
-    if (CD().Emulation()) return true;
+    if (CD().Emulation())
+        return true;
     // Unsigned: a major byte of 128 or more is a newer version, not a negative number.
     return static_cast<uint32_t>(fBRInfoItem->Element(0)) > version;
 }
 
 bool TBRCommonStrg::BRPLCVersionIsEqual(tBRPLCVersion version) {
-    if (CD().Emulation()) return true;
+    if (CD().Emulation())
+        return true;
     return static_cast<uint32_t>(fBRInfoItem->Element(0)) == version;
 }
 
@@ -402,20 +422,35 @@ std::string TBRCommonStrg::BRPLCVersionString() const {
 }
 
 int32_t TBRCommonStrg::BROverride() const {
-    if (CD().Emulation()) return 10000;
+    if (CD().Emulation())
+        return 10000;
     return fBRInfoItem->Element(3);
 }
 
 std::vector<tBRRequestStatus> TBRCommonStrg::BRRequestStatus() const {
     return fBRRequestStatusItem->Value();
 }
-std::vector<int32_t> TBRCommonStrg::BRInfo() const { return fBRInfoItem->Value(); }
-std::vector<bool> TBRCommonStrg::BRInput() const { return fBRInputItem->Value(); }
-std::vector<bool> TBRCommonStrg::BROutput() const { return fBROutputItem->Value(); }
-void TBRCommonStrg::SetBROutput(const std::vector<bool>& value) { fBROutputItem->SetValue(value); }
-std::vector<double> TBRCommonStrg::BRAnalogIn() const { return fBRAnalogInItem->Value(); }
-std::vector<double> TBRCommonStrg::BRAnalogOut() const { return fBRAnalogOutItem->Value(); }
-std::vector<tBRAchsInfo> TBRCommonStrg::BRAchsenInfo() const { return fBRAchsenInfoItem->Value(); }
+std::vector<int32_t> TBRCommonStrg::BRInfo() const {
+    return fBRInfoItem->Value();
+}
+std::vector<bool> TBRCommonStrg::BRInput() const {
+    return fBRInputItem->Value();
+}
+std::vector<bool> TBRCommonStrg::BROutput() const {
+    return fBROutputItem->Value();
+}
+void TBRCommonStrg::SetBROutput(const std::vector<bool>& value) {
+    fBROutputItem->SetValue(value);
+}
+std::vector<double> TBRCommonStrg::BRAnalogIn() const {
+    return fBRAnalogInItem->Value();
+}
+std::vector<double> TBRCommonStrg::BRAnalogOut() const {
+    return fBRAnalogOutItem->Value();
+}
+std::vector<tBRAchsInfo> TBRCommonStrg::BRAchsenInfo() const {
+    return fBRAchsenInfoItem->Value();
+}
 
 tBRFehler TBRCommonStrg::BRLastError() const {
     std::lock_guard<std::mutex> guard(fErrorLock);
@@ -429,10 +464,12 @@ tWatchDogEvent TBRCommonStrg::LastWatchDogEvent() const {
 // ---------------------------------------------------------------- viewers and errors
 
 void TBRCommonStrg::AddEventViewer(uintptr_t hwnd, const void* owner, TOnDataChangeEvent proc) {
-    if (!proc && hwnd == 0) return;
+    if (!proc && hwnd == 0)
+        return;
     std::lock_guard<std::mutex> guard(fViewerLock);
     for (const TEventViewer& v : fEventViewerList) {
-        if (v.hwnd == hwnd && v.owner == owner) return;
+        if (v.hwnd == hwnd && v.owner == owner)
+            return;
     }
     fEventViewerList.push_back({hwnd, owner, std::move(proc)});
 }
@@ -460,7 +497,8 @@ void TBRCommonStrg::NotifyEventViewers(int messageId) {
     }
     for (const TEventViewer& v : viewers) {
         try {
-            if (v.proc) v.proc(this, messageId);
+            if (v.proc)
+                v.proc(this, messageId);
             if (v.hwnd != 0 && poster) {
                 poster(v.hwnd, kDataChangeMessage, static_cast<uintptr_t>(messageId), 0);
             }
@@ -491,9 +529,12 @@ void TBRCommonStrg::DoPviError(int errorNumber, const std::string& errorString) 
 void TBRCommonStrg::DoConnectionStatusChange(tConnectionStati, const std::string&) {}
 
 void TBRCommonStrg::DoArrange() {
-    if (!CD().Emulation()) fPvi->ConnectItems();
-    if (fPVIOptions & po_AutoDownloadTimerOnArrange) DownloadBRTimer();
-    if (fPVIOptions & po_AutoDownloadConfigOnArrange) DownloadBRConfig();
+    if (!CD().Emulation())
+        fPvi->ConnectItems();
+    if (fPVIOptions & po_AutoDownloadTimerOnArrange)
+        DownloadBRTimer();
+    if (fPVIOptions & po_AutoDownloadConfigOnArrange)
+        DownloadBRConfig();
     NotifyEventViewers(kMsgArranged);
 }
 
@@ -503,7 +544,8 @@ void TBRCommonStrg::DoItemChange(TPviItem& item) {
     } else if (&item == fBRInputItem || &item == fBROutputItem) {
         NotifyEventViewers(kMsgInOut);
     } else if (&item == fBRErrorSyncItem) {
-        if (!fPvi->PLCAvailable() || fBRErrorSyncItem->Value() != 1) return;
+        if (!fPvi->PLCAvailable() || fBRErrorSyncItem->Value() != 1)
+            return;
         fBRErrorItem->ReadSync();
         DoError(PlcErrorToFehler(fBRErrorItem->Value()));
         fBRErrorSyncItem->SetValue(0);
@@ -512,7 +554,8 @@ void TBRCommonStrg::DoItemChange(TPviItem& item) {
 }
 
 void TBRCommonStrg::DoPviReceiveData(TPviDataItem& item, uint8_t* data, size_t size) {
-    if (&item == fBRAchsenInfoItem) ConvertAxisNames(data, size);
+    if (&item == fBRAchsenInfoItem)
+        ConvertAxisNames(data, size);
 }
 
 // ---------------------------------------------------------------- watchdog
@@ -567,18 +610,22 @@ void TBRCommonStrg::OnCheckWatchDog(tWatchDogEvent& event, bool raiseError) {
 int TBRCommonStrg::IdleWait() {
     TStopUhr stopwatch = TStopUhr::CreateTO(kIdleWaitMs);
     int32_t value = fBRRequestSyncItem->Value();
-    if (value == 0 || value == 1) return 0;
+    if (value == 0 || value == 1)
+        return 0;
     while (value != 0 && value != 1) {
         const bool read = fBRRequestSyncItem->ReadSync();
         value = fBRRequestSyncItem->Value();
-        if (!read && !fPvi->PLCAvailable()) return -2;  // the PLC went away meanwhile
-        if (stopwatch.IsTimeOut()) return -1;
+        if (!read && !fPvi->PLCAvailable())
+            return -2;  // the PLC went away meanwhile
+        if (stopwatch.IsTimeOut())
+            return -1;
     }
     return value;
 }
 
 int TBRCommonStrg::SendPLCCommand(const tBRRequest& request) {
-    if (CD().Emulation()) return 0;
+    if (CD().Emulation())
+        return 0;
     int result = -1;
     bool semaphoreTimeout = false;
     if (fSyncRequestSemaphore->Enter(kRequestSemaphoreWaitMs) != kWaitObject0) {
@@ -650,12 +697,12 @@ void TBRCommonStrg::ReportRequestError(int result, bool semaphoreTimeout,
         std::string detail = " Request: " + std::to_string(request.Request) +
                              " Params: 1: " + std::to_string(request.Param1) +
                              " ; 2: " + FloatToStrFixed(3, request.Param2) +
-                             " ; 3: " + request.Param3 +
-                             " ; 4: " + std::to_string(request.Param4) +
+                             " ; 3: " + request.Param3 + " ; 4: " + std::to_string(request.Param4) +
                              " ; 5: " + FloatToStrFixed(3, request.Param5) +
                              " Status: " + std::to_string(status.Status) +
                              " Result: " + std::to_string(status.Result);
-        if (semaphoreTimeout) detail += " Semaphore timeout";
+        if (semaphoreTimeout)
+            detail += " Semaphore timeout";
         tBRFehler f;
         f.Nummer = number;
         f.Text = FormatErrorText(number, {detail});
@@ -664,8 +711,9 @@ void TBRCommonStrg::ReportRequestError(int result, bool semaphoreTimeout,
         f.Klasse = tBRFehlerKlasse::fk_Fehler;
         DoError(f);
     } catch (const std::exception& e) {
-        LogServerMessage(0, 0, "Request error " + std::to_string(number) +
-                                   " could not be reported: " + e.what());
+        LogServerMessage(
+            0, 0,
+            "Request error " + std::to_string(number) + " could not be reported: " + e.what());
     }
 }
 
@@ -678,7 +726,8 @@ bool PollUntil(uint32_t maxTicks, const std::function<bool()>& read,
     const uint32_t start = TServerClock::GetTickCount();
     do {
         if (read()) {
-            if (matches()) return true;
+            if (matches())
+                return true;
         } else {
             TServerClock::Sleep(10);
         }

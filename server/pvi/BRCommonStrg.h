@@ -90,8 +90,7 @@ public:
     bool WaitForPLCCommandStatus(int32_t request, int32_t status, uint32_t maxTicks);
     bool WaitForPLCInfo(int32_t index, int32_t value, uint32_t maxTicks);
 
-    bool DownloadCompensationFile(const std::string& fileName,
-                                  const std::string (&moduleNames)[2]);
+    bool DownloadCompensationFile(const std::string& fileName, const std::string (&moduleNames)[2]);
 
     // Viewers: `owner` and the window identify a viewer (the method's object in the original
     // design). Ignored without both; a viewer already registered is not added twice.

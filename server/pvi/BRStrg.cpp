@@ -85,16 +85,19 @@ void TBRStrg::DownloadBRConfig() {
         t.SetElementValue(0, v.Tool1AbsolutePosition.x);
         t.SetElementValue(1, v.Tool1AbsolutePosition.y);
         t.SetElementValue(2, v.Tool1AbsolutePosition.z);
-        for (int i = 0; i < 7; ++i) t.SetElementValue(3 + i, v.ToolLengths[i]);
+        for (int i = 0; i < 7; ++i)
+            t.SetElementValue(3 + i, v.ToolLengths[i]);
         t.SetElementValue(10, v.SensorZPosition);
         t.SetElementValue(11, v.DefaultTool);
-        if (!t.UpdateSync()) error = kErrToolConfigWrite;
+        if (!t.UpdateSync())
+            error = kErrToolConfigWrite;
     }
     if (fBRAxesConfigItem->Connected()) {
         for (int i = 0; i < 20; ++i) {
             fBRAxesConfigItem->SetElementValue(i, v.AxesBacklashParameters[i]);
         }
-        if (!fBRAxesConfigItem->UpdateSync()) error = kErrAxesConfigWrite;
+        if (!fBRAxesConfigItem->UpdateSync())
+            error = kErrAxesConfigWrite;
     }
     if (fBRProbeConfigItem->Connected()) {
         TDoubleDynArrayItem& p = *fBRProbeConfigItem;
@@ -114,7 +117,8 @@ void TBRStrg::DownloadBRConfig() {
         p.SetElementValue(13, v.Analog0Upper);
         p.SetElementValue(14, v.FactorZAnalogLower);
         p.SetElementValue(15, v.FactorZAnalogUpper);
-        if (!p.UpdateSync()) error = kErrProbeConfigWrite;
+        if (!p.UpdateSync())
+            error = kErrProbeConfigWrite;
     }
     if (fBRConfigDataItem->Connected()) {
         SetBRConfigValue(50, v.LoaderType);
@@ -123,9 +127,12 @@ void TBRStrg::DownloadBRConfig() {
         SetBRConfigValue(53, v.ValveType);
         SetBRConfigValue(54, v.ToolChangeCheckViceEmpty ? 1 : 0);
         const int mode = ConnectionMode();
-        if (mode == 0) SetBRConfigValue(55, 0);
-        if (mode == 2) SetBRConfigValue(55, 1);
-        if (!fBRConfigDataItem->UpdateSync()) error = kErrConfigWrite;
+        if (mode == 0)
+            SetBRConfigValue(55, 0);
+        if (mode == 2)
+            SetBRConfigValue(55, 1);
+        if (!fBRConfigDataItem->UpdateSync())
+            error = kErrConfigWrite;
     }
     if (error != 0) {
         RaiseConfigError(error);
@@ -159,7 +166,8 @@ void TBRStrg::OnCheckWatchDog(tWatchDogEvent& event, bool) {
 }
 
 void TBRStrg::OnDownload(TPviItem& sender) {
-    if (&sender == fBRToolConfigItem || &sender == fBRProbeConfigItem) DownloadBRConfig();
+    if (&sender == fBRToolConfigItem || &sender == fBRProbeConfigItem)
+        DownloadBRConfig();
 }
 
 bool TBRStrg::ReadAllInfoItems() {
@@ -176,9 +184,11 @@ bool TBRStrg::AllExistingAxesReferenced() const {
 }
 
 bool TBRStrg::NoAxisReferenced() const {
-    if (AllExistingAxesReferenced()) return false;
+    if (AllExistingAxesReferenced())
+        return false;
     for (uint8_t axis = 0; axis < 5; ++axis) {
-        if (AxisReferenced(axis)) return false;
+        if (AxisReferenced(axis))
+            return false;
     }
     return true;
 }
@@ -189,7 +199,8 @@ std::string TBRStrg::AutomationRuntimeVersion() {
 
 void TBRStrg::SetCurrentTool() {
     const std::string path = fHostRoot + "veliwin/zek/Virel2Zek.ini";
-    if (::access(path.c_str(), F_OK) != 0) return;
+    if (::access(path.c_str(), F_OK) != 0)
+        return;
     TVdlMemIniFile ini(path);
     const int32_t tool = ini.ReadInteger("Settings", "Tool_number", 20);
     SendPLCCommand(51, tool, 0.0, "", 0, 0.0);

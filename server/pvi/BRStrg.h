@@ -59,8 +59,8 @@ public:
     void StoreBRTimerToFile() override {}
     void DownloadBRConfig() override;
     using TBRCommonStrg::SendPLCCommand;
-    int SendPLCCommand(int32_t request, int32_t param1, double param2,
-                       const tBRNCProgName& param3, int32_t param4, double param5) override;
+    int SendPLCCommand(int32_t request, int32_t param1, double param2, const tBRNCProgName& param3,
+                       int32_t param4, double param5) override;
 
     // Where DownloadBRConfig takes its values; installed by the server runtime.
     void SetConfigSource(TBRConfigSource source);

@@ -48,7 +48,8 @@ tBRRequest DecodeBRRequest(const uint8_t* data) {
     r.Param2 = GetF64(data + 8);
     const size_t length = std::min<size_t>(data[16], kBRNCProgNameMax);
     size_t n = 0;
-    while (n < length && data[17 + n] != 0) ++n;
+    while (n < length && data[17 + n] != 0)
+        ++n;
     r.Param3.assign(reinterpret_cast<const char*>(data + 17), n);
     r.Param4 = GetI32(data + 30);
     r.Param5 = GetF64(data + 34);
@@ -110,8 +111,10 @@ void ConvertAxisNames(uint8_t* data, size_t size) {
     for (size_t i = 0; i < kBRAchsenInfoCount && (i + 1) * kBRAchsInfoSize <= size; ++i) {
         uint8_t* name = data + i * kBRAchsInfoSize + 1;
         size_t length = 0;
-        while (length < 7 && name[length] != 0) ++length;
-        if (length > 6) length = 6;  // a seventh character is dropped
+        while (length < 7 && name[length] != 0)
+            ++length;
+        if (length > 6)
+            length = 6;  // a seventh character is dropped
         uint8_t text[7] = {};
         std::memcpy(text, name, length);
         name[0] = static_cast<uint8_t>(length);
@@ -124,7 +127,8 @@ tBRError DecodeBRError(const uint8_t* data) {
     e.Nummer = GetI32(data);
     e.Quelle = GetI32(data + 4);
     size_t n = 0;
-    while (n < 255 && data[9 + n] != 0) ++n;
+    while (n < 255 && data[9 + n] != 0)
+        ++n;
     e.Text.assign(reinterpret_cast<const char*>(data + 9), n);
     return e;
 }

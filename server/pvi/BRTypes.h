@@ -37,7 +37,7 @@ enum class tBRAchsModus : uint8_t { bram_Achse = 0, bram_Spindel = 1, bram_Spind
 
 struct tBRAchsInfo {
     bool Vorhanden = false;
-    std::string Name;  // at most 6 characters
+    std::string Name;   // at most 6 characters
     uint8_t Modus = 0;  // tBRAchsModus as the PLC sends it (low byte of an i32)
     double IstPos = 0.0;
     double SollPos = 0.0;

@@ -21,8 +21,8 @@ struct TPviFunctions {
     int32_t (*PviInitialize)(int32_t, int32_t, const char*, void*);
     int32_t (*PviSetGlobEventMsg)(int32_t, TPviCallback, int32_t, uintptr_t);
     int32_t (*PviDeinitialize)();
-    int32_t (*PviCreateRequest)(const char*, int32_t, const char*, TPviCallback, int32_t,
-                                uintptr_t, const char*, TPviCallback, int32_t, uintptr_t);
+    int32_t (*PviCreateRequest)(const char*, int32_t, const char*, TPviCallback, int32_t, uintptr_t,
+                                const char*, TPviCallback, int32_t, uintptr_t);
     int32_t (*PviCreateResponse)(uintptr_t, uint32_t*);
     int32_t (*PviDeleteRequest)(const char*, TPviCallback, int32_t, uintptr_t);
     int32_t (*PviDeleteResponse)(uintptr_t);

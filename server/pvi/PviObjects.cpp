@@ -49,7 +49,8 @@ int32_t MapVariableError(int32_t error) {
 TPviItemPath BasePath(const tPviSettings& s, int levels) {
     TPviItemPath path;
     const std::string names[5] = {s.Obj_PVI, s.Obj_LINE, s.Obj_DEVICE, s.Obj_STATION, s.Obj_CPU};
-    for (int i = 0; i < levels; ++i) path[static_cast<size_t>(i)] = names[i];
+    for (int i = 0; i < levels; ++i)
+        path[static_cast<size_t>(i)] = names[i];
     return path;
 }
 
@@ -65,7 +66,8 @@ std::string ConnectionStatiText(tConnectionStati stati) {
     std::string text = "[";
     for (int i = 0; i < 5; ++i) {
         if (stati & (1U << i)) {
-            if (text.size() > 1) text += ",";
+            if (text.size() > 1)
+                text += ",";
             text += kNames[i];
         }
     }
@@ -138,8 +140,8 @@ bool TPviItem::RunRequest(const std::string& commandText,
     int32_t error = 0;
     {
         std::unique_lock<std::mutex> guard(fOpLock);
-        answered = fOpDone.wait_for(guard, RealSpan(kSyncAnswerTimeoutMs),
-                                    [&] { return fOpFinished; });
+        answered =
+            fOpDone.wait_for(guard, RealSpan(kSyncAnswerTimeoutMs), [&] { return fOpFinished; });
         error = fOpError;
         fOpId = 0;  // a later answer to this request is late
     }
@@ -241,8 +243,8 @@ bool TPviItem::ConnectObject(const std::string& commandText) {
     const bool ok = RunRequest(commandText, [&](uintptr_t token) {
         return api.PviCreateRequest(fPathString.c_str(), type, objectDescription.c_str(),
                                     &TPvi::PviCallback, kPviModeCallback, fEventToken,
-                                    linkDescription.c_str(), &TPvi::PviCallback,
-                                    kPviModeCallback, token);
+                                    linkDescription.c_str(), &TPvi::PviCallback, kPviModeCallback,
+                                    token);
     });
     fConnected.store(ok);
     return ok;
@@ -254,7 +256,8 @@ bool TPviItem::Connect() {
 
 bool TPviItem::Disconnect() {
     const bool was = fConnected.exchange(false);
-    if (!was) return true;
+    if (!was)
+        return true;
     const TPviFunctions& api = fOwner.Api();
     return RunRequest("PviDelete " + fPathString, [&](uintptr_t token) {
         return api.PviDeleteRequest(fPathString.c_str(), &TPvi::PviCallback, kPviModeCallback,
@@ -263,11 +266,12 @@ bool TPviItem::Disconnect() {
 }
 
 std::string TPviItem::GetVersion() {
-    if (fOwner.Emulation()) return "";
+    if (fOwner.Emulation())
+        return "";
     char buffer[16] = {};
-    const int32_t r =
-        fOwner.Api().PviRead(LinkID(), kAccessVersion, nullptr, 0, buffer, 15);
-    if (r != 0) return "";
+    const int32_t r = fOwner.Api().PviRead(LinkID(), kAccessVersion, nullptr, 0, buffer, 15);
+    if (r != 0)
+        return "";
     return std::string(buffer, strnlen(buffer, 15));
 }
 
@@ -311,8 +315,7 @@ std::string TPviDeviceItem::GetObjectDescription() const {
            " /SA=" + std::to_string(s.NodeID) + "\"";
 }
 
-TPviStationItem::TPviStationItem(TPvi& owner)
-    : TPviItem(owner, BasePath(owner.PviSettings(), 4)) {}
+TPviStationItem::TPviStationItem(TPvi& owner) : TPviItem(owner, BasePath(owner.PviSettings(), 4)) {}
 
 std::string TPviStationItem::GetObjectDescription() const {
     return "CD=\"" + Owner().PviSettings().Obj_STATION + "\"";
@@ -344,7 +347,8 @@ bool TPviCPUItem::Connect() {
         fStatusString = "Disconnected";
     }
     const bool ok = ConnectObject("PviCreateRequest");
-    if (ok) ReadStatusSync();
+    if (ok)
+        ReadStatusSync();
     return ok;
 }
 
@@ -362,12 +366,12 @@ void TPviCPUItem::ReadStatusAsync() {
 }
 
 std::string TPviCPUItem::ReadStatusSync() {
-    if (!Connected()) return "";
+    if (!Connected())
+        return "";
     const TPviFunctions& api = Owner().Api();
     const uint32_t link = LinkID();
     RunRequest("PviReadRequest Status", [&](uintptr_t token) {
-        return api.PviReadRequest(link, kAccessStatus, &TPvi::PviCallback, kPviModeCallback,
-                                  token);
+        return api.PviReadRequest(link, kAccessStatus, &TPvi::PviCallback, kPviModeCallback, token);
     });
     return StatusString();
 }
@@ -380,15 +384,15 @@ bool TPviCPUItem::WriteStatusRequestSync(const std::string& statusRequest) {
                                    static_cast<int32_t>(statusRequest.size()), &TPvi::PviCallback,
                                    kPviModeCallback, token);
     });
-    if (ok) Owner().RemoveStati(StatusBit(cs_sps_available));
+    if (ok)
+        Owner().RemoveStati(StatusBit(cs_sps_available));
     return ok;
 }
 
 bool TPviCPUItem::DownloadModuleSync(const std::string& moduleName, const std::string& fileName,
-                                     const std::string& moduleType,
-                                     const std::string& memoryType) {
-    const std::string text = "\"" + fileName + "\" \"MT=" + moduleType + " MN=" + moduleName +
-                             "\" LD=" + memoryType;
+                                     const std::string& moduleType, const std::string& memoryType) {
+    const std::string text =
+        "\"" + fileName + "\" \"MT=" + moduleType + " MN=" + moduleName + "\" LD=" + memoryType;
     const TPviFunctions& api = Owner().Api();
     const uint32_t link = LinkID();
     return RunRequest("Download", [&](uintptr_t token) {
@@ -402,8 +406,8 @@ std::string TPviCPUItem::GetModulesSync() {
     const TPviFunctions& api = Owner().Api();
     const uint32_t link = LinkID();
     if (!RunRequest("List Modules", [&](uintptr_t token) {
-            return api.PviReadRequest(link, kAccessModuleList, &TPvi::PviCallback,
-                                      kPviModeCallback, token);
+            return api.PviReadRequest(link, kAccessModuleList, &TPvi::PviCallback, kPviModeCallback,
+                                      token);
         })) {
         return "";
     }
@@ -443,7 +447,8 @@ void TPviCPUItem::ProcessResponse(uintptr_t answer, const TPviResponseInfo& info
         std::string text(buffer, strnlen(buffer, 20));
         const std::string lower = LowerCase(text);
         const size_t st = lower.find("st=");
-        if (st != std::string::npos) text.erase(st, 3);
+        if (st != std::string::npos)
+            text.erase(st, 3);
         text = Trim(text);
         {
             std::lock_guard<std::mutex> guard(fTextLock);
@@ -456,7 +461,8 @@ void TPviCPUItem::ProcessResponse(uintptr_t answer, const TPviResponseInfo& info
         }
         return;
     }
-    if (info.Type == 2 && (info.Access == kAccessModuleList || info.Access == kAccessVariableList)) {
+    if (info.Type == 2 &&
+        (info.Access == kAccessModuleList || info.Access == kAccessVariableList)) {
         std::lock_guard<std::mutex> guard(fTextLock);
         std::vector<char>& buffer =
             info.Access == kAccessModuleList ? fListBuffer : fLongListBuffer;
@@ -473,9 +479,12 @@ void TPviCPUItem::ProcessResponse(uintptr_t answer, const TPviResponseInfo& info
     }
     if (info.Type == 3) {
         error = api.PviWriteResponse(answer);
-        if (info.Access == kAccessData) reportText = "Write response var.";
-        if (info.Access == kAccessStatus) reportText = "Write response control status";
-        if (info.Access == kAccessDownload) reportText = "Write response Download";
+        if (info.Access == kAccessData)
+            reportText = "Write response var.";
+        if (info.Access == kAccessStatus)
+            reportText = "Write response control status";
+        if (info.Access == kAccessDownload)
+            reportText = "Write response Download";
         return;
     }
     TPviItem::ProcessResponse(answer, info, error, current, reportText);
@@ -508,7 +517,8 @@ void TPviDataItem::SetLength(int32_t value) {
 }
 
 void TPviDataItem::SetRefreshTime(int32_t value) {
-    if (!Connected()) fRefreshTime.store(value);
+    if (!Connected())
+        fRefreshTime.store(value);
 }
 
 void TPviDataItem::SetOnChange(TOnPviItemChange handler) {
@@ -571,7 +581,8 @@ bool TPviDataItem::GetElement(int32_t index, uint8_t* out, size_t size) const {
     const int32_t elementSize = ElementSize();
     std::lock_guard<std::mutex> guard(fCSData);
     const size_t offset = static_cast<size_t>(index) * static_cast<size_t>(elementSize);
-    if (index < 0 || index >= Length() || offset + size > fData.size()) return false;
+    if (index < 0 || index >= Length() || offset + size > fData.size())
+        return false;
     std::memcpy(out, fData.data() + offset, size);
     return true;
 }
@@ -580,7 +591,8 @@ bool TPviDataItem::SetElement(int32_t index, const uint8_t* in, size_t size) {
     const int32_t elementSize = ElementSize();
     std::lock_guard<std::mutex> guard(fCSData);
     const size_t offset = static_cast<size_t>(index) * static_cast<size_t>(elementSize);
-    if (index < 0 || index >= Length() || offset + size > fData.size()) return false;
+    if (index < 0 || index >= Length() || offset + size > fData.size())
+        return false;
     std::memcpy(fData.data() + offset, in, size);
     return true;
 }
@@ -592,9 +604,9 @@ bool TPviDataItem::Connect() {
         if (info.Elements > 0 && bytes <= kMaxVariableBytes) {
             SetLength(info.Elements);
         } else {
-            LogServerMessage(0, 0, "PLC variable " + fVariableName + " with " +
-                                       std::to_string(info.Elements) +
-                                       " elements refused: too large");
+            LogServerMessage(0, 0,
+                             "PLC variable " + fVariableName + " with " +
+                                 std::to_string(info.Elements) + " elements refused: too large");
             return false;
         }
     }
@@ -603,8 +615,10 @@ bool TPviDataItem::Connect() {
 
 bool TPviDataItem::ReadSync() {
     bool result = Connected();
-    if (result) result = Owner().PLCAvailable();
-    if (!result) return false;
+    if (result)
+        result = Owner().PLCAvailable();
+    if (!result)
+        return false;
     const TPviFunctions& api = Owner().Api();
     const uint32_t link = LinkID();
     const int64_t t0 = TServerClock::GetMicroseconds();
@@ -622,7 +636,8 @@ bool TPviDataItem::ReadSync() {
 
 bool TPviDataItem::UpdateSync() {
     bool result = Connected();
-    if (result) result = Owner().PLCAvailable();
+    if (result)
+        result = Owner().PLCAvailable();
     if (!result) {
         ReportPviError(kErrPviNotConnected, PathString(), "");
         return false;
@@ -667,7 +682,8 @@ void TPviDataItem::ReadData(uintptr_t answer, const TPviResponseInfo& info, int3
     std::vector<uint8_t> image(static_cast<size_t>(size));
     const int32_t r = api.PviReadResponse(answer, image.data(), size);
     error = r;
-    if (r != 0) return;
+    if (r != 0)
+        return;
     std::lock_guard<std::mutex> guard(fCSData);
     fData = std::move(image);
     if (Owner().Handlers().OnPviReceiveData) {
@@ -689,7 +705,8 @@ void TPviDataItem::ProcessResponse(uintptr_t answer, const TPviResponseInfo& inf
                 std::lock_guard<std::mutex> guard(fCSData);
                 handler = fOnChange;
             }
-            if (handler) Owner().PostToDataChangeThread([this, handler] { handler(*this); });
+            if (handler)
+                Owner().PostToDataChangeThread([this, handler] { handler(*this); });
         }
     } else if (info.Type == 2 && info.Access == kAccessData) {
         if (current) {
@@ -737,13 +754,15 @@ std::string TBooleanDynArrayItem::TypeDescription() const {
 std::vector<bool> TBooleanDynArrayItem::Value() const {
     const std::vector<uint8_t> data = GetData();
     std::vector<bool> out(static_cast<size_t>(Length()));
-    for (size_t i = 0; i < out.size() && i < data.size(); ++i) out[i] = data[i] != 0;
+    for (size_t i = 0; i < out.size() && i < data.size(); ++i)
+        out[i] = data[i] != 0;
     return out;
 }
 
 void TBooleanDynArrayItem::SetValue(const std::vector<bool>& value) {
     std::vector<uint8_t> data = GetData();
-    for (size_t i = 0; i < value.size() && i < data.size(); ++i) data[i] = value[i] ? 1 : 0;
+    for (size_t i = 0; i < value.size() && i < data.size(); ++i)
+        data[i] = value[i] ? 1 : 0;
     SetData(data);
 }
 
@@ -828,13 +847,15 @@ std::vector<tBRRequestStatus> TBRRequestStatusArrayItem::Value() const {
 
 tBRRequestStatus TBRRequestStatusArrayItem::GetRequestStatus(int32_t code) const {
     uint8_t b[8] = {};
-    if (!GetElement(code, b, 8)) return {};
+    if (!GetElement(code, b, 8))
+        return {};
     return {GetI32(b), GetI32(b + 4)};
 }
 
 tBRRequest TBRRequestItem::Value() const {
     const std::vector<uint8_t> data = GetData();
-    if (data.size() < kBRRequestSize) return {};
+    if (data.size() < kBRRequestSize)
+        return {};
     return DecodeBRRequest(data.data());
 }
 
@@ -845,7 +866,8 @@ void TBRRequestItem::SetValue(const tBRRequest& value) {
 
 tBRError TBRErrorItem::Value() const {
     const std::vector<uint8_t> data = GetData();
-    if (data.size() < kBRErrorSize) return {};
+    if (data.size() < kBRErrorSize)
+        return {};
     return DecodeBRError(data.data());
 }
 
@@ -864,7 +886,8 @@ std::vector<tBRAchsInfo> TBRAchsenInfoItem::Value() const {
 
 tBRAchsInfo TBRAchsenInfoItem::Record(int32_t index) const {
     uint8_t b[kBRAchsInfoSize] = {};
-    if (!GetElement(index, b, kBRAchsInfoSize)) return {};
+    if (!GetElement(index, b, kBRAchsInfoSize))
+        return {};
     return DecodeBRAchsInfo(b);
 }
 
@@ -881,7 +904,8 @@ TPvi::TPvi(const tPviSettings& settings, const std::string& pviLibraryPath, THan
       fEmulation(emulation),
       fHandlers(std::move(handlers)),
       fApi([&] {
-          if (!emulation) LoadPviLibrary(pviLibraryPath);
+          if (!emulation)
+              LoadPviLibrary(pviLibraryPath);
           return PviFunctions();
       }()),
       fInstance(RegisterInstance(this)) {
@@ -891,7 +915,8 @@ TPvi::TPvi(const tPviSettings& settings, const std::string& pviLibraryPath, THan
         fOwnToken = (static_cast<uintptr_t>(fInstance) << kTokenShift) | fNextToken++;
         fTokens[fOwnToken] = TTokenTarget{};
     }
-    if (fHandlers.OnError) SetPviErrorHandler(this, fHandlers.OnError);
+    if (fHandlers.OnError)
+        SetPviErrorHandler(this, fHandlers.OnError);
     fPviItem = AddItem<TPviPviItem>();
     fLineItem = AddItem<TPviLineItem>();
     fDeviceItem = AddItem<TPviDeviceItem>();
@@ -908,7 +933,8 @@ TPvi::~TPvi() {
         std::lock_guard<std::mutex> guard(fListLock);
         FList.clear();
     }
-    if (!fEmulation) UnloadPviLibrary();
+    if (!fEmulation)
+        UnloadPviLibrary();
 }
 
 void TPvi::Append(std::unique_ptr<TPviItem> item) {
@@ -923,14 +949,16 @@ int TPvi::Count() const {
 
 TPviItem* TPvi::Item(int index) const {
     std::lock_guard<std::mutex> guard(fListLock);
-    if (index < 0 || index >= static_cast<int>(FList.size())) return nullptr;
+    if (index < 0 || index >= static_cast<int>(FList.size()))
+        return nullptr;
     return FList[static_cast<size_t>(index)].get();
 }
 
 int TPvi::IndexOf(const TPviItem* item) const {
     std::lock_guard<std::mutex> guard(fListLock);
     for (size_t i = 0; i < FList.size(); ++i) {
-        if (FList[i].get() == item) return static_cast<int>(i);
+        if (FList[i].get() == item)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -938,7 +966,8 @@ int TPvi::IndexOf(const TPviItem* item) const {
 int TPvi::IndexOfPath(const TPviItemPath& path) const {
     std::lock_guard<std::mutex> guard(fListLock);
     for (size_t i = 0; i < FList.size(); ++i) {
-        if (SamePath(FList[i]->GetPath(), path)) return static_cast<int>(i);
+        if (SamePath(FList[i]->GetPath(), path))
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -983,10 +1012,13 @@ void TPvi::ChangeStati(const std::function<tConnectionStati(tConnectionStati)>& 
         } else if ((old & notConnected) && (next & connected)) {
             next = static_cast<tConnectionStati>(next & ~notConnected);
         }
-        if (next == old) return;
-        if (fConnectionStati.compare_exchange_weak(old, next)) break;
+        if (next == old)
+            return;
+        if (fConnectionStati.compare_exchange_weak(old, next))
+            break;
     }
-    if (fHandlers.OnConnectionStatusChange) fHandlers.OnConnectionStatusChange(*this, next, "");
+    if (fHandlers.OnConnectionStatusChange)
+        fHandlers.OnConnectionStatusChange(*this, next, "");
 }
 
 void TPvi::AddStati(tConnectionStati bits) {
@@ -1003,16 +1035,17 @@ void TPvi::SetStati(tConnectionStati stati) {
 
 bool TPvi::Connected() {
     const tConnectionStati s = fConnectionStati.load();
-    const bool connected =
-        (s & StatusBit(cs_connected)) && (s & StatusBit(cs_items_created));
-    if (fEmulation && !connected) AddStati(StatusBit(cs_sps_available));
+    const bool connected = (s & StatusBit(cs_connected)) && (s & StatusBit(cs_items_created));
+    if (fEmulation && !connected)
+        AddStati(StatusBit(cs_sps_available));
     return connected;
 }
 
 bool TPvi::ItemsConnected() const {
     std::lock_guard<std::mutex> guard(fListLock);
     for (const auto& item : FList) {
-        if (!item->Connected()) return false;
+        if (!item->Connected())
+            return false;
     }
     return true;
 }
@@ -1023,7 +1056,8 @@ bool TPvi::PLCAvailable() const {
 }
 
 bool TPvi::Check(int32_t error, const std::string& text) {
-    if (error == 0) return true;
+    if (error == 0)
+        return true;
     PviErrorMessage(error, text);
     return false;
 }
@@ -1056,9 +1090,11 @@ TPviVariableInfo TPvi::GetVariableInfoSync(const std::string& variableName) {
     size_t start = 0;
     while (start < list.size()) {
         size_t end = list.find("\r\n", start);
-        if (end == std::string::npos) end = list.size();
+        if (end == std::string::npos)
+            end = list.size();
         const TPviVariableInfo info = ParseVariableInfo(list.substr(start, end - start));
-        if (info.Name == variableName) return info;
+        if (info.Name == variableName)
+            return info;
         start = end + 2;
     }
     return {};
@@ -1066,19 +1102,29 @@ TPviVariableInfo TPvi::GetVariableInfoSync(const std::string& variableName) {
 
 bool TPvi::DownloadModuleSync(const std::string& moduleName, const std::string& fileName,
                               const std::string& moduleType, const std::string& memoryType) {
-    if (fEmulation) return true;
+    if (fEmulation)
+        return true;
     return fCPUItem->DownloadModuleSync(moduleName, fileName, moduleType, memoryType);
 }
 
-bool TPvi::WarmStartSync() { return fCPUItem->WriteStatusRequestSync("ST=WarmStart"); }
-bool TPvi::ColdStartSync() { return fCPUItem->WriteStatusRequestSync("ST=ColdStart"); }
-bool TPvi::ResetSync() { return fCPUItem->WriteStatusRequestSync("ST=Reset"); }
-bool TPvi::DiagnosisSync() { return fCPUItem->WriteStatusRequestSync("ST=Diagnose"); }
+bool TPvi::WarmStartSync() {
+    return fCPUItem->WriteStatusRequestSync("ST=WarmStart");
+}
+bool TPvi::ColdStartSync() {
+    return fCPUItem->WriteStatusRequestSync("ST=ColdStart");
+}
+bool TPvi::ResetSync() {
+    return fCPUItem->WriteStatusRequestSync("ST=Reset");
+}
+bool TPvi::DiagnosisSync() {
+    return fCPUItem->WriteStatusRequestSync("ST=Diagnose");
+}
 
 // ---------------------------------------------------------------- connect
 
 void TPvi::Connect() {
-    if (fConnectionStati.load() & StatusBit(cs_connected)) Disconnect();
+    if (fConnectionStati.load() & StatusBit(cs_connected))
+        Disconnect();
     StartDataChangeThread();
     SetStati(StatusBit(cs_not_connected));
     StartThreads();
@@ -1123,7 +1169,8 @@ void TPvi::Disconnect() {
     fArrangeStop.store(false);
     StopDataChangeThread();
     StopStatusThread();
-    if (!fEmulation && wasConnected) DisconnectItems();
+    if (!fEmulation && wasConnected)
+        DisconnectItems();
     StopAnswerThread();
     // Ends PVI whenever it was initialised, also when the PLC never answered: otherwise the
     // library would go on retrying its link for a TPvi that is gone.
@@ -1145,20 +1192,23 @@ void TPvi::ConnectItems() {
     std::lock_guard<std::mutex> guard(fArrangeRunLock);
     bool all = true;
     for (int i = 0; i < Count(); ++i) {
-        if (fArrangeStop.load()) return;
+        if (fArrangeStop.load())
+            return;
         TPviItem* item = Item(i);
         if (!item->Connect()) {
             ReportPviError(kErrPviConnectFailed, item->PathString(), "");
             all = false;
         }
     }
-    if (all) AddStati(StatusBit(cs_items_created));
+    if (all)
+        AddStati(StatusBit(cs_items_created));
 }
 
 void TPvi::DisconnectItems() {
     for (int i = Count() - 1; i >= 0; --i) {
         TPviItem* item = Item(i);
-        if (item == fPviItem || item == fLineItem || !item->Connected()) continue;
+        if (item == fPviItem || item == fLineItem || !item->Connected())
+            continue;
         try {
             if (!item->Disconnect()) {
                 ReportPviError(kErrPviDisconnectFailed, item->PathString(), "");
@@ -1175,7 +1225,8 @@ void TPvi::PviCallback(uintptr_t answer, uintptr_t userParam) {
     const auto instance = static_cast<uint32_t>(userParam >> kTokenShift);
     std::lock_guard<std::mutex> guard(gInstancesLock);
     auto it = gInstances.find(instance);
-    if (it == gInstances.end()) return;
+    if (it == gInstances.end())
+        return;
     it->second->QueueAnswer(answer, userParam);
 }
 
@@ -1205,10 +1256,10 @@ void TPvi::AnswerThreadBody() {
         std::vector<TPviAnswerItem> dropped;
         {
             std::unique_lock<std::mutex> guard(fAnswerLock);
-            fAnswerWake.wait(guard, [&] {
-                return fAnswerStop || !fAnswers.empty() || !fDropped.empty();
-            });
-            if (fAnswerStop) return;
+            fAnswerWake.wait(guard,
+                             [&] { return fAnswerStop || !fAnswers.empty() || !fDropped.empty(); });
+            if (fAnswerStop)
+                return;
             batch.swap(fAnswers);
             dropped.swap(fDropped);
         }
@@ -1217,16 +1268,19 @@ void TPvi::AnswerThreadBody() {
             {
                 std::lock_guard<std::mutex> guard(fTokenLock);
                 auto it = fTokens.find(a.token);
-                if (it == fTokens.end()) continue;
+                if (it == fTokens.end())
+                    continue;
                 target = it->second;
-                if (target.oneShot) fTokens.erase(it);
+                if (target.oneShot)
+                    fTokens.erase(it);
             }
-            if (target.item != nullptr) target.item->FinishRequest(target.requestId, kPviAnswerDropped);
+            if (target.item != nullptr)
+                target.item->FinishRequest(target.requestId, kPviAnswerDropped);
             CountUp(fAnswerItemsDestroyed);
         }
         if (!dropped.empty()) {
-            Check(kPviAnswerDropped, std::to_string(dropped.size()) +
-                                         " answers dropped: the answer queue overflowed");
+            Check(kPviAnswerDropped,
+                  std::to_string(dropped.size()) + " answers dropped: the answer queue overflowed");
         }
         for (const TPviAnswerItem& a : batch) {
             TTokenTarget target;
@@ -1237,7 +1291,8 @@ void TPvi::AnswerThreadBody() {
                 if (it != fTokens.end()) {
                     known = true;
                     target = it->second;
-                    if (target.oneShot) fTokens.erase(it);
+                    if (target.oneShot)
+                        fTokens.erase(it);
                 }
             }
             try {
@@ -1258,27 +1313,33 @@ void TPvi::AnswerThreadBody() {
 }
 
 void TPvi::HandlePviMessage(uintptr_t answer) {
-    if (fEmulation) return;
+    if (fEmulation)
+        return;
     int32_t raw[5] = {};
     uint32_t link = 0;
     if (!Check(fApi->PviGetResponseInfo(answer, &link, nullptr, raw, sizeof raw),
                "PviGetResponseInfo")) {
         return;
     }
-    if (!Check(raw[3], "PviGetResponseInfo")) return;
-    if (raw[1] != 1) return;
+    if (!Check(raw[3], "PviGetResponseInfo"))
+        return;
+    if (raw[1] != 1)
+        return;
     switch (raw[2]) {
         case kEventConnect:
-            if (!Check(fApi->PviReadResponse(answer, nullptr, 0), "GlobalPviMessage")) return;
+            if (!Check(fApi->PviReadResponse(answer, nullptr, 0), "GlobalPviMessage"))
+                return;
             AddStati(StatusBit(cs_connected));
             break;
         case kEventDisconnect:
-            if (!Check(fApi->PviReadResponse(answer, nullptr, 0), "GlobalPviMessage")) return;
+            if (!Check(fApi->PviReadResponse(answer, nullptr, 0), "GlobalPviMessage"))
+                return;
             // Also when the items were still being created: the link is gone either way.
             RemoveStati(StatusBit(cs_connected));
             break;
         case kEventArrange:
-            if (!Check(fApi->PviReadResponse(answer, nullptr, 0), "GlobalPviMessage")) return;
+            if (!Check(fApi->PviReadResponse(answer, nullptr, 0), "GlobalPviMessage"))
+                return;
             AddStati(StatusBit(cs_creating_items));
             StartArrangeThread();
             break;
@@ -1312,7 +1373,8 @@ void TPvi::StartThreads() {
 
 void TPvi::StopStatusThread() {
     std::lock_guard<std::mutex> guard(fThreadsLock);
-    if (!fStatusThread.joinable()) return;
+    if (!fStatusThread.joinable())
+        return;
     {
         std::lock_guard<std::mutex> status(fStatusLock);
         fStatusStop = true;
@@ -1323,7 +1385,8 @@ void TPvi::StopStatusThread() {
 
 void TPvi::StopAnswerThread() {
     std::lock_guard<std::mutex> guard(fThreadsLock);
-    if (!fAnswerThread.joinable()) return;
+    if (!fAnswerThread.joinable())
+        return;
     {
         std::lock_guard<std::mutex> answers(fAnswerLock);
         fAnswerStop = true;
@@ -1335,7 +1398,8 @@ void TPvi::StopAnswerThread() {
 void TPvi::StatusThreadBody() {
     for (;;) {
         try {
-            if (fCPUItem != nullptr && fCPUItem->Connected()) fCPUItem->ReadStatusSync();
+            if (fCPUItem != nullptr && fCPUItem->Connected())
+                fCPUItem->ReadStatusSync();
             if (fHandlers.OnCheckWatchDog) {
                 tWatchDogEvent event = tWatchDogEvent::wde_initialize;
                 fHandlers.OnCheckWatchDog(event, true);
@@ -1346,7 +1410,8 @@ void TPvi::StatusThreadBody() {
         }
         {
             std::unique_lock<std::mutex> guard(fStatusLock);
-            if (fStatusWake.wait_for(guard, RealSpan(500), [&] { return fStatusStop; })) return;
+            if (fStatusWake.wait_for(guard, RealSpan(500), [&] { return fStatusStop; }))
+                return;
         }
         CountUp(fStatusThreadCounter);
     }
@@ -1356,7 +1421,8 @@ void TPvi::StartArrangeThread() {
     std::lock_guard<std::mutex> guard(fArrangeLock);
     fArrangeThreads.emplace_back([this] {
         try {
-            if (fHandlers.OnArrange) fHandlers.OnArrange(*this);
+            if (fHandlers.OnArrange)
+                fHandlers.OnArrange(*this);
         } catch (const std::exception& e) {
             LogServerMessage(0, 0, std::string("Arrange failed: ") + e.what());
         }
@@ -1370,12 +1436,14 @@ void TPvi::JoinArrangeThreads() {
         std::lock_guard<std::mutex> guard(fArrangeLock);
         threads.swap(fArrangeThreads);
     }
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
 }
 
 void TPvi::StartDataChangeThread() {
     std::lock_guard<std::mutex> guard(fThreadsLock);
-    if (fDataChangeThread.joinable()) return;
+    if (fDataChangeThread.joinable())
+        return;
     {
         std::lock_guard<std::mutex> queue(fDataChangeLock);
         fDataChangeStop = false;
@@ -1388,7 +1456,8 @@ void TPvi::StartDataChangeThread() {
                 std::unique_lock<std::mutex> queueLock(fDataChangeLock);
                 fDataChangeWake.wait(queueLock,
                                      [&] { return fDataChangeStop || !fDataChangeQueue.empty(); });
-                if (fDataChangeQueue.empty()) return;
+                if (fDataChangeQueue.empty())
+                    return;
                 call = std::move(fDataChangeQueue.front());
                 fDataChangeQueue.pop_front();
             }
@@ -1404,7 +1473,8 @@ void TPvi::StartDataChangeThread() {
 
 void TPvi::StopDataChangeThread() {
     std::lock_guard<std::mutex> guard(fThreadsLock);
-    if (!fDataChangeThread.joinable()) return;
+    if (!fDataChangeThread.joinable())
+        return;
     {
         std::lock_guard<std::mutex> queue(fDataChangeLock);
         fDataChangeStop = true;
@@ -1419,7 +1489,8 @@ void TPvi::StopDataChangeThread() {
 void TPvi::PostToDataChangeThread(std::function<void()> call) {
     {
         std::lock_guard<std::mutex> guard(fDataChangeLock);
-        if (!fDataChangeRunning) return;
+        if (!fDataChangeRunning)
+            return;
         fDataChangeQueue.push_back(std::move(call));
     }
     fDataChangeWake.notify_one();

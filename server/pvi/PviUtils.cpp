@@ -15,7 +15,8 @@ namespace Corvan {
 std::string PviPathToString(const TPviItemPath& path) {
     std::string text = "@";
     for (const std::string& level : path) {
-        if (!level.empty()) text += "/" + level;
+        if (!level.empty())
+            text += "/" + level;
     }
     return text;
 }
@@ -26,11 +27,13 @@ bool SamePath(const TPviItemPath& a, const TPviItemPath& b) {
 
 std::string ListBufferToText(const char* buffer, size_t size) {
     size_t length = 0;
-    while (length < size && buffer[length] != '\0') ++length;
+    while (length < size && buffer[length] != '\0')
+        ++length;
     std::string text;
     std::string line;
     auto flush = [&] {
-        if (!line.empty()) text += line + "\r\n";
+        if (!line.empty())
+            text += line + "\r\n";
         line.clear();
     };
     for (size_t i = 0; i < length; ++i) {
@@ -47,17 +50,18 @@ std::string ListBufferToText(const char* buffer, size_t size) {
 
 TPviDataType PviTypeFromText(const std::string& word) {
     static const std::pair<const char*, TPviDataType> kTypes[] = {
-        {"i8", TPviDataType::pdtSINT},      {"i16", TPviDataType::pdtINT},
-        {"i32", TPviDataType::pdtDINT},     {"i64", TPviDataType::pdtINT64},
-        {"u8", TPviDataType::pdtUSINT},     {"u16", TPviDataType::pdtUINT},
-        {"u32", TPviDataType::pdtUDINT},    {"u64", TPviDataType::pdtUINT64},
-        {"f32", TPviDataType::pdtFLOAT},    {"f64", TPviDataType::pdtDOUBLE},
-        {"boolean", TPviDataType::pdtBOOL}, {"string", TPviDataType::pdtSTRING},
+        {"i8", TPviDataType::pdtSINT},       {"i16", TPviDataType::pdtINT},
+        {"i32", TPviDataType::pdtDINT},      {"i64", TPviDataType::pdtINT64},
+        {"u8", TPviDataType::pdtUSINT},      {"u16", TPviDataType::pdtUINT},
+        {"u32", TPviDataType::pdtUDINT},     {"u64", TPviDataType::pdtUINT64},
+        {"f32", TPviDataType::pdtFLOAT},     {"f64", TPviDataType::pdtDOUBLE},
+        {"boolean", TPviDataType::pdtBOOL},  {"string", TPviDataType::pdtSTRING},
         {"struct", TPviDataType::pdtSTRUCT}, {"data", TPviDataType::pdtDATA},
-        {"time", TPviDataType::pdtTIME},    {"dt", TPviDataType::pdtDATETIME},
+        {"time", TPviDataType::pdtTIME},     {"dt", TPviDataType::pdtDATETIME},
     };
     for (const auto& [text, type] : kTypes) {
-        if (word == text) return type;
+        if (word == text)
+            return type;
     }
     return TPviDataType::pdtUnknown;
 }
@@ -74,7 +78,8 @@ TPviVariableInfo ParseVariableInfo(const std::string& line) {
             continue;
         }
         const size_t eq = word.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos)
+            continue;
         const std::string key = word.substr(0, eq);
         const std::string value = word.substr(eq + 1);
         int64_t number = 0;
@@ -94,16 +99,19 @@ TPviVariableInfo ParseVariableInfo(const std::string& line) {
 
 std::string ReadAR010IP(const std::string& configFile) {
     std::string result = kDefaultControlAddress;
-    if (configFile.empty()) return result;
+    if (configFile.empty())
+        return result;
     std::ifstream in(configFile);
     std::string line;
     while (std::getline(in, line)) {
-        if (LowerCase(line).find("sharedmemory sm") == std::string::npos) continue;
+        if (LowerCase(line).find("sharedmemory sm") == std::string::npos)
+            continue;
         std::string text = Trim(line);
         auto removeCaseless = [&](const std::string& what) {
             for (;;) {
                 const size_t at = LowerCase(text).find(LowerCase(what));
-                if (at == std::string::npos) break;
+                if (at == std::string::npos)
+                    break;
                 text.erase(at, what.size());
             }
         };
@@ -111,7 +119,8 @@ std::string ReadAR010IP(const std::string& configFile) {
         removeCaseless("/>");
         std::string address;
         for (char c : text) {
-            if (c != '"') address += c;
+            if (c != '"')
+                address += c;
         }
         return address;
     }
@@ -120,16 +129,19 @@ std::string ReadAR010IP(const std::string& configFile) {
 
 std::string ErrorNumberDescription(int number) {
     std::ifstream in("Fehlernummern.txt");
-    if (!in) return "";
+    if (!in)
+        return "";
     const std::string header = "#" + std::to_string(number) + "#";
     std::string line;
     std::string description;
     bool inEntry = false;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const bool isHeader = line.size() >= 2 && line.front() == '#' && line.back() == '#';
         if (inEntry) {
-            if (isHeader) break;
+            if (isHeader)
+                break;
             description += "\r" + line;
         } else if (Trim(line) == header) {
             inEntry = true;
@@ -171,12 +183,14 @@ void ClearPviErrorHandler(const void* owner) {
 void PviErrorMessage(int error, const std::string& commandText) {
     std::string description = " (" + std::to_string(error) + ")";
     const std::string more = ErrorNumberDescription(error);
-    if (!more.empty()) description += " " + more;
+    if (!more.empty())
+        description += " " + more;
     ReportPviError(kErrPviCall, description + " (" + commandText + ")", "");
 }
 
 void ReportPviError(int number, const std::string& text1, const std::string& text2) {
-    if (number == kErrPviNotConnected) return;
+    if (number == kErrPviNotConnected)
+        return;
     std::string message = FormatErrorText(number, {text1, text2});
     if (number >= 410002 && number <= 410007) {
         message = FormatErrorText(kErrPviCall, {message});
