@@ -526,7 +526,20 @@ void TBRCommonStrg::DoPviError(int errorNumber, const std::string& errorString) 
     DoError(f);
 }
 
-void TBRCommonStrg::DoConnectionStatusChange(tConnectionStati, const std::string&) {}
+void TBRCommonStrg::SetOnConnectionStatusChange(std::function<void(tConnectionStati)> observer) {
+    std::lock_guard<std::mutex> guard(fViewerLock);
+    fStatusObserver = std::move(observer);
+}
+
+void TBRCommonStrg::DoConnectionStatusChange(tConnectionStati stati, const std::string&) {
+    std::function<void(tConnectionStati)> observer;
+    {
+        std::lock_guard<std::mutex> guard(fViewerLock);
+        observer = fStatusObserver;
+    }
+    if (observer)
+        observer(stati);
+}
 
 void TBRCommonStrg::DoArrange() {
     if (!CD().Emulation())

@@ -117,6 +117,9 @@ public:
     tBRFehler BRLastError() const;
     tWatchDogEvent LastWatchDogEvent() const;
 
+    // Told every change of the connection state (on the thread that changed it).
+    void SetOnConnectionStatusChange(std::function<void(tConnectionStati)> observer);
+
     tPviSettings PviSettings() const;
     void SetPviSettings(const tPviSettings& settings);
     uint8_t PVIOptions() const { return fPVIOptions; }
@@ -208,8 +211,9 @@ private:
         const void* owner = nullptr;
         TOnDataChangeEvent proc;
     };
-    mutable std::mutex fViewerLock;  // guards fEventViewerList
+    mutable std::mutex fViewerLock;  // guards fEventViewerList, fStatusObserver
     std::vector<TEventViewer> fEventViewerList;
+    std::function<void(tConnectionStati)> fStatusObserver;
 
     // The PVI threads call the handlers only between Start and Finish.
     std::atomic<bool> fReady{false};

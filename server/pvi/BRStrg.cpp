@@ -146,7 +146,7 @@ int TBRStrg::SendPLCCommand(int32_t request, int32_t param1, double param2,
     LogServerMessage(2, 0,
                      FormatText("%s P1=%d P2=%.3f P4=%d P5=%.3f P3=%s",
                                 {RequestName(request), int64_t{param1}, param2, int64_t{param4},
-                                 param5, param3}));
+                                 param5, param3.substr(0, kBRNCProgNameMax)}));
     return TBRCommonStrg::SendPLCCommand(request, param1, param2, param3, param4, param5);
 }
 
