@@ -420,3 +420,23 @@ TEST(BRTypes, RecordsHaveThePlcByteLayout) {
     EXPECT_EQ(RequestName(45), "Move axis");
     EXPECT_EQ(RequestName(99), "Request99");
 }
+
+TEST_F(ServerPlc, AnswersThatCameTooLateDoNotCompleteTheNextOperation) {
+    ASSERT_TRUE(ConnectAndWait());
+    ClearRecords();
+    ASSERT_EQ(plc->Control("<Set var=\"BRInfo\" index=\"70\" value=\"1\"/>"), "<Ok/>");
+    // Answers held back for 1 s real: the read gives up after 5 s server time (0.5 s real).
+    ASSERT_EQ(plc->Control("<Fault kind=\"link-freeze\" ms=\"1000\"/>"), "<Ok/>");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // plcsim's link loop sees it
+    EXPECT_FALSE(strg->ReadInfo());
+    EXPECT_TRUE(Has(ErrorNumbers(), 410004));
+    ASSERT_EQ(plc->Control("<Set var=\"BRInfo\" index=\"70\" value=\"2\"/>"), "<Ok/>");
+    // The late answer arrives during these reads and is released without ending them.
+    for (int i = 0; i < 20; ++i) {
+        if (strg->ReadInfo()) break;
+    }
+    ASSERT_TRUE(WaitFor([&] { return strg->ReadInfo() && strg->BRInfo()[70] == 2; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return strg->Pvi().AnswerItemsCreated() == strg->Pvi().AnswerItemsDestroyed();
+    })) << "every queued answer was handled";
+}
