@@ -67,6 +67,24 @@ private:
     std::shared_ptr<TVdlSemaphoreState> fHandle;
 };
 
+// Leaves a semaphore entered before when the scope ends, on every path out.
+class TVdlSemaphoreHold {
+public:
+    explicit TVdlSemaphoreHold(tVdlSemaphore& semaphore) : fSemaphore(semaphore) {}
+    ~TVdlSemaphoreHold() {
+        try {
+            fSemaphore.Leave();
+        } catch (const EVdlEventObject&) {
+            // Not held after all: nothing to give back.
+        }
+    }
+    TVdlSemaphoreHold(const TVdlSemaphoreHold&) = delete;
+    TVdlSemaphoreHold& operator=(const TVdlSemaphoreHold&) = delete;
+
+private:
+    tVdlSemaphore& fSemaphore;
+};
+
 // The failure text of an operation on a named object.
 std::string SyncObjectFailure(const std::string& operation, bool isEvent, const std::string& name);
 

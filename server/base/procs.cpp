@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -195,6 +196,20 @@ std::string FloatToStrFixed(int decimals, double value) {
         text.erase(0, 1);  // no "-0.000"
     }
     return text;
+}
+
+bool WriteAllBytes(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool IsBitSet(int32_t value, uint8_t bit) {

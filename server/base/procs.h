@@ -79,6 +79,9 @@ TVec2Kar Vec2Rotate(const TVec2Kar& v, double angle);
 TVec3Kar Vec3RotateXY(const TVec3Kar& v, double angle);
 void SwapVec2(TVec2Kar& a, TVec2Kar& b);
 
+// Writes all bytes to a file descriptor, going on after interruptions; false on an error.
+bool WriteAllBytes(int fd, const char* data, size_t size);
+
 // Blanks and control characters cut from both ends.
 std::string Trim(std::string_view text);
 // ASCII case-insensitive equality and lower-case copy.

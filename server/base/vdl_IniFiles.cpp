@@ -44,18 +44,7 @@ void WriteFileAtomically(const std::string& path, const std::string& content) {
         throw std::runtime_error(ErrnoText("Cannot create a temporary file for", path));
     }
     tempPath = templ.data();
-    size_t done = 0;
-    bool ok = true;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    bool ok = WriteAllBytes(fd, content.data(), content.size());
     struct stat old {};
     if (ok && ::stat(path.c_str(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);  // keep the old file's permissions

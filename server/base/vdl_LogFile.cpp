@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "server/base/ServerClock.h"
+#include "server/base/procs.h"
 
 namespace Corvan {
 
@@ -42,17 +43,7 @@ std::string Two(int v) {
 }
 
 bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAllBytes(fd, text.data(), text.size());
 }
 
 std::string ReadWholeFile(int fd) {

@@ -644,15 +644,7 @@ int TBRCommonStrg::SendPLCCommand(const tBRRequest& request) {
     if (fSyncRequestSemaphore->Enter(kRequestSemaphoreWaitMs) != kWaitObject0) {
         semaphoreTimeout = true;
     } else {
-        struct Leave {
-            tVdlSemaphore& semaphore;
-            ~Leave() {
-                try {
-                    semaphore.Leave();
-                } catch (const EVdlEventObject&) {
-                }
-            }
-        } leave{*fSyncRequestSemaphore};
+        TVdlSemaphoreHold hold(*fSyncRequestSemaphore);
         if (!fPvi->PLCAvailable()) {
             result = -2;
         } else {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include "server/base/CommonData.h"
 
 using namespace Corvan;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -18,10 +22,6 @@ std::string Folder(const std::string& name) {
     const std::string folder = (std::filesystem::current_path() / name).string();
     std::filesystem::create_directories(folder);
     return folder;
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 }  // namespace

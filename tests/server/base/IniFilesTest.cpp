@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,21 +13,8 @@
 #include "server/base/vdl_IniFiles.h"
 
 using namespace Corvan;
-
-namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-}  // namespace
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 TEST(VdlMemIniFile, ASaveKeepsShortLinesAndTheLinesBeforeTheFirstHeader) {
     WriteFile(

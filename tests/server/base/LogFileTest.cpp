@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,16 +12,11 @@
 #include "server/base/vdl_LogFile.h"
 
 using namespace Corvan;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 using Clock = std::chrono::system_clock;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 Clock::time_point Local(int y, int m, int d, int h = 12) {
     std::tm tm{};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +28,7 @@ public:
     static std::string MakeSettings(uint16_t pviPort);
 
 protected:
-    static constexpr double kScale = 10.0;
+    static constexpr double kScale = 5.0;
 
     void SetUp() override {
         plc = std::make_unique<PlcSimProcess>(PlcSimAt(kScale));
@@ -45,6 +46,8 @@ protected:
             states.push_back(s);
         });
         strg->AddEventViewer(0, this, [this](void*, int id) {
+            if (id == Corvan::kMsgArranged)
+                arranged.fetch_add(1);
             if (id != Corvan::kMsgError)
                 return;
             const Corvan::tBRFehler f = strg->BRLastError();
@@ -71,10 +74,22 @@ protected:
         return dir;
     }
 
-    // Connects and waits (real time) until the PLC is available and every item connected.
+    // Connects and waits (real time) until the PLC is available, every item connected and the
+    // arrange (with its timer download) finished.
     bool ConnectAndWait() {
+        const int before = arranged.load();
         strg->Connect();
-        return WaitFor([&] { return strg->Pvi().PLCAvailable() && strg->IsConnectionCompleted(); });
+        const bool ok = WaitFor([&] {
+            return strg->Pvi().PLCAvailable() && strg->IsConnectionCompleted() &&
+                   arranged.load() > before;
+        });
+        if (!ok) {
+            ADD_FAILURE() << "available " << strg->Pvi().PLCAvailable() << ", completed "
+                          << strg->IsConnectionCompleted() << ", arranged " << arranged.load()
+                          << ", state "
+                          << Corvan::ConnectionStatiText(strg->Pvi().ConnectionStati());
+        }
+        return ok;
     }
 
     template <typename Predicate>
@@ -125,6 +140,7 @@ public:
     std::unique_ptr<PlcSimProcess> plc;
     std::unique_ptr<Corvan::TBRStrg> strg;
     std::string folder;
+    std::atomic<int> arranged{0};
     std::mutex lock;  // guards the records below
     std::vector<Corvan::tBRFehler> recordedErrors;
     std::vector<Corvan::tConnectionStati> states;

@@ -205,26 +205,23 @@ TEST_F(ServerPlc, HandshakeTakenRefusedTimedOutAndWithoutPlc) {
     EXPECT_FALSE(Has(ErrorNumbers(), 410010));
 }
 
-TEST_F(ServerPlc, ASecondCallerWaitingTooLongGetsASemaphoreTimeout) {
+TEST_F(ServerPlc, ACallerWaitingTooLongForTheRequestSemaphoreGetsASemaphoreTimeout) {
     ASSERT_TRUE(ConnectAndWait());
     ClearRecords();
-    ASSERT_EQ(plc->Control("<Fault kind=\"handshake-timeout\" count=\"1\"/>"), "<Ok/>");
-    int first = 0;
-    std::thread holder([&] { first = strg->SendPLCCommand(51, 1, 0.0, "", 0, 0.0); });
-    ASSERT_TRUE(WaitFor([&] { return plc->Get("var=\"BRRequestSync\"") == "2"; }));
-    // Held for about 5 s of the first call; this one waits 5 s for the semaphore.
-    const int second = strg->SendPLCCommand(51, 2, 0.0, "", 0, 0.0);
-    holder.join();
-    EXPECT_EQ(first, -1);
-    EXPECT_TRUE(second == -1 || second == 0);
-    if (second == -1) {
-        const auto errors = Errors();
-        const bool semaphore = std::any_of(errors.begin(), errors.end(), [](const tBRFehler& e) {
-            return e.Ort == tBRFehlerOrt::fo_PC && e.Text.size() >= 18 &&
-                   e.Text.substr(e.Text.size() - 18) == " Semaphore timeout";
-        });
-        EXPECT_TRUE(semaphore);
-    }
+    // Another holder of the process's request semaphore (it is shared by name).
+    tVdlSemaphore other("BRRequest", 1, 1);
+    ASSERT_EQ(other.Enter(5000), kWaitObject0);  // after the timer download of the arrange
+    const size_t logged = RequestLog().size();
+    EXPECT_EQ(strg->SendPLCCommand(51, 2, 0.0, "", 0, 0.0), -1);
+    other.Leave();
+    EXPECT_EQ(RequestLog().size(), logged) << "nothing is written without the semaphore";
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Nummer, 410011);
+    EXPECT_EQ(errors[0].Ort, tBRFehlerOrt::fo_PC);
+    ASSERT_GE(errors[0].Text.size(), 18u);
+    EXPECT_EQ(errors[0].Text.substr(errors[0].Text.size() - 18), " Semaphore timeout");
+    EXPECT_EQ(strg->SendPLCCommand(51, 2, 0.0, "", 0, 0.0), 0) << "free again";
 }
 
 TEST_F(ServerPlc, WaitsForCommandResultStatusAndInfo) {
@@ -425,15 +422,16 @@ TEST_F(ServerPlc, AnswersThatCameTooLateDoNotCompleteTheNextOperation) {
     ASSERT_TRUE(ConnectAndWait());
     ClearRecords();
     ASSERT_EQ(plc->Control("<Set var=\"BRInfo\" index=\"70\" value=\"1\"/>"), "<Ok/>");
-    // Answers held back for 1 s real: the read gives up after 5 s server time (0.5 s real).
-    ASSERT_EQ(plc->Control("<Fault kind=\"link-freeze\" ms=\"1000\"/>"), "<Ok/>");
+    // Answers held back for 1.5 s real: the read gives up after 5 s server time (1 s real).
+    ASSERT_EQ(plc->Control("<Fault kind=\"link-freeze\" ms=\"1500\"/>"), "<Ok/>");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // plcsim's link loop sees it
     EXPECT_FALSE(strg->ReadInfo());
     EXPECT_TRUE(Has(ErrorNumbers(), 410004));
     ASSERT_EQ(plc->Control("<Set var=\"BRInfo\" index=\"70\" value=\"2\"/>"), "<Ok/>");
     // The late answer arrives during these reads and is released without ending them.
     for (int i = 0; i < 20; ++i) {
-        if (strg->ReadInfo()) break;
+        if (strg->ReadInfo())
+            break;
     }
     ASSERT_TRUE(WaitFor([&] { return strg->ReadInfo() && strg->BRInfo()[70] == 2; }));
     EXPECT_TRUE(WaitFor([&] {
