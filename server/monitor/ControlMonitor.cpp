@@ -99,7 +99,7 @@ TControlMonitor::~TControlMonitor() {
 }
 
 std::vector<std::string> TControlMonitor::LogLines() const {
-    std::lock_guard<std::mutex> guard(const_cast<std::mutex&>(fLock));
+    std::lock_guard<std::mutex> guard(fLock);
     return fLog;
 }
 

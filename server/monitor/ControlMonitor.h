@@ -125,7 +125,7 @@ private:
     std::string fReceived;
     std::vector<pid_t> fChildren;
 
-    std::mutex fLock;  // guards fDone, fResult, fLog
+    mutable std::mutex fLock;  // guards fDone, fResult, fLog
     bool fDone = false;
     TControlMonitorResult fResult = TControlMonitorResult::Closed;
     std::vector<std::string> fLog;
