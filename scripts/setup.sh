@@ -19,6 +19,7 @@ packages=(
   python3
   socat
   uuid-dev
+  linuxcnc-uspace
 )
 
 missing=()

@@ -44,6 +44,16 @@ struct PlcSimOptions {
     std::string executable = TARVO_PLCSIM_PATH;
 };
 
+// A loopback port that nothing listens on (for a test that starts plcsim by itself, or wants
+// a peer that is not there).
+inline uint16_t FreeLoopbackPort() {
+    uint16_t port = 0;
+    std::string error;
+    const int fd = wire::ListenTcp("127.0.0.1", 0, port, error);
+    wire::CloseFd(fd);
+    return port;
+}
+
 // Options with a time scale and an NC time factor.
 inline PlcSimOptions PlcSimAt(double timeScale, double ncTimeFactor = 1.0) {
     PlcSimOptions options;
@@ -92,7 +102,8 @@ public:
         std::string reply;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (!reply.empty() && reply.size() >= 2 && reply.compare(reply.size() - 2, 2, "/>") == 0 &&
+            if (!reply.empty() && reply.size() >= 2 &&
+                reply.compare(reply.size() - 2, 2, "/>") == 0 &&
                 (!list || reply.find("<Ok/>") != std::string::npos ||
                  reply.rfind("<Error", 0) == 0))
                 return reply;
@@ -125,7 +136,8 @@ public:
 
     // Waits (real time) until plcsim has ended by itself; answers whether it did.
     bool WaitForExit(int timeoutMs) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!mExited && mPid > 0) {
             int status = 0;
             if (::waitpid(mPid, &status, WNOHANG) == mPid) {
@@ -180,9 +192,19 @@ private:
         std::snprintf(scale, sizeof scale, "%g", mOptions.timeScale);
         char factor[64];
         std::snprintf(factor, sizeof factor, "%g", mOptions.ncTimeFactor);
-        std::vector<std::string> args = {mOptions.executable, "--foreground", "-p0", "--pvi-port",
-                                         "0", "--nc-dir", mNcDir, "--ready-line", "--watch-stdin",
-                                         "--time-scale", scale, "--nc-time-factor", factor};
+        std::vector<std::string> args = {mOptions.executable,
+                                         "--foreground",
+                                         "-p0",
+                                         "--pvi-port",
+                                         "0",
+                                         "--nc-dir",
+                                         mNcDir,
+                                         "--ready-line",
+                                         "--watch-stdin",
+                                         "--time-scale",
+                                         scale,
+                                         "--nc-time-factor",
+                                         factor};
         if (mOptions.testControl)
             args.push_back("--test-control");
         args.insert(args.end(), mOptions.extraArgs.begin(), mOptions.extraArgs.end());
