@@ -266,6 +266,15 @@ void PviServer::Serve(Connection& connection) {
                     if (mModel.DropsAnswer(object.var, write))
                         return std::string();
                     error = write ? mModel.Write(object.var, data) : mModel.Read(object.var, out);
+                    // A value the client wrote is the value it knows: a later change back (the
+                    // PLC setting BRErrorSync to 1 again after the client's 0) is a change.
+                    if (write && error == 0) {
+                        for (auto& [other, watched] : objects) {
+                            if (watched.type == p::kObjectVariable && watched.var == object.var &&
+                                watched.changeEvents && watched.sentOnce)
+                                watched.last = data;
+                        }
+                    }
                 } else if (object.type == p::kObjectCpu) {
                     error = write ? mModel.WriteCpu(access, data) : mModel.ReadCpu(access, out);
                 }

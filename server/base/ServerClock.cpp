@@ -1,0 +1,71 @@
+#include "server/base/ServerClock.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace Corvan {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// guards the clock's base: the real instant at which the reading was baseMicros, and the speed
+struct ClockState {
+    std::mutex lock;
+    Steady::time_point baseReal = Steady::now();
+    double baseMicros = 0.0;
+    double speed = 1.0;
+};
+
+ClockState& State() {
+    static ClockState* state = new ClockState;  // never destroyed: read by threads at exit
+    return *state;
+}
+
+double MicrosAt(const ClockState& s, Steady::time_point now) {
+    const double realUs = std::chrono::duration<double, std::micro>(now - s.baseReal).count();
+    return s.baseMicros + realUs * s.speed;
+}
+
+}  // namespace
+
+int64_t TServerClock::GetMicroseconds() {
+    ClockState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return static_cast<int64_t>(MicrosAt(s, Steady::now()));
+}
+
+uint32_t TServerClock::GetTickCount() {
+    return static_cast<uint32_t>(static_cast<uint64_t>(GetMicroseconds() / 1000));
+}
+
+void TServerClock::Sleep(uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ToRealNanoseconds(milliseconds)));
+}
+
+int64_t TServerClock::ToRealNanoseconds(int64_t milliseconds) {
+    if (milliseconds <= 0) {
+        return 0;
+    }
+    return static_cast<int64_t>(static_cast<double>(milliseconds) * 1e6 / GetSpeed());
+}
+
+void TServerClock::SetSpeed(double speed) {
+    if (!(speed > 0.0)) {
+        return;
+    }
+    ClockState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const auto now = Steady::now();
+    s.baseMicros = MicrosAt(s, now);
+    s.baseReal = now;
+    s.speed = speed;
+}
+
+double TServerClock::GetSpeed() {
+    ClockState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.speed;
+}
+
+}  // namespace Corvan

@@ -1,0 +1,56 @@
+#include "server/base/ServerServices.h"
+
+#include <mutex>
+
+namespace Corvan {
+namespace {
+
+// guards both handlers
+struct Handlers {
+    std::mutex lock;
+    TServerLogHandler log;
+    TServerMessageBoxHandler box;
+};
+
+Handlers& State() {
+    static auto* handlers = new Handlers;  // never destroyed: threads may log at exit
+    return *handlers;
+}
+
+}  // namespace
+
+void SetServerLogHandler(TServerLogHandler handler) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().log = std::move(handler);
+}
+
+void SetServerMessageBoxHandler(TServerMessageBoxHandler handler) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().box = std::move(handler);
+}
+
+void LogServerMessage(int logOption, int code, const std::string& text) {
+    TServerLogHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(State().lock);
+        handler = State().log;
+    }
+    if (handler) {
+        handler(logOption, code, text);
+    }
+}
+
+int ServerMessageBox(int code, const std::string& text, int flags) {
+    TServerMessageBoxHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(State().lock);
+        handler = State().box;
+    }
+    if (handler) {
+        return handler(code, text, flags);
+    }
+    LogServerMessage(0, code, "Message box without a host: " + text);
+    return 0;
+}
+
+}  // namespace Corvan

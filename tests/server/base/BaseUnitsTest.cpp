@@ -1,0 +1,148 @@
+// The stopwatch, the named events and semaphores, the shared routines and the checked formatter.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "server/base/ServerServices.h"
+#include "server/base/Timer.h"
+#include "server/base/VdlFormat.h"
+#include "server/base/Vdl_SyncObjects.h"
+#include "server/base/procs.h"
+#include "support/ServerClockSpeed.h"
+
+using namespace Corvan;
+
+TEST(TStopUhr, TimeOutAndRemainingTimeFollowTheClock) {
+    testsupport::ServerClockSpeed fast(1000.0);
+    TStopUhr s = TStopUhr::CreateTO(5000);
+    EXPECT_FALSE(s.IsTimeOut());
+    EXPECT_GT(s.RestzeitMS(), 4000);
+    while (!s.IsTimeOut())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LE(s.RestzeitMS(), 0);
+    EXPECT_TRUE(s.IsElapsedMS(5000));
+    TStopUhr none;
+    EXPECT_EQ(none.RestzeitMS(), 0) << "no time-out: no remaining time";
+}
+
+TEST(TStopUhr, StoppedTimeDoesNotCount) {
+    testsupport::ServerClockSpeed fast(1000.0);
+    TStopUhr s = TStopUhr::CreateTO(0);
+    s.SetStop(true);
+    const int64_t frozen = s.GetDelayTimeMS();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // 5 s on this clock
+    EXPECT_EQ(s.GetDelayTimeMS(), frozen);
+    s.SetStop(false);
+    EXPECT_LT(s.GetDelayTimeMS(), frozen + 2000) << "the stopped span is not counted";
+}
+
+TEST(VdlSyncObjects, SemaphoreEnterAnswersAcquiredOrTimeOut) {
+    tVdlSemaphore s("TestSemaphoreA", 1, 1);
+    EXPECT_EQ(s.Enter(0), kWaitObject0);
+    EXPECT_EQ(s.Enter(0), kWaitTimeout);
+    s.Leave();
+    EXPECT_THROW(s.Leave(), EVdlEventObject) << "leaving more than the maximum fails";
+}
+
+TEST(VdlSyncObjects, AnUnlimitedEnterOnAHeldSemaphoreRaisesAfterSixSeconds) {
+    testsupport::ServerClockSpeed fast(100.0);
+    tVdlSemaphore holder("BRRequest", 1, 1);
+    ASSERT_EQ(holder.Enter(0), kWaitObject0);
+    tVdlSemaphore same("BRRequest", 1, 1);  // the same named semaphore
+    std::string message;
+    std::thread worker([&] {
+        try {
+            same.Enter(-1);
+        } catch (const EVdlEventObject& e) {
+            message = e.what();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(message, "Function: \"Enter\" of Semaphore object \"BRRequest\" fails");
+    holder.Leave();
+}
+
+TEST(VdlSyncObjects, AutoResetEventWakesOneWaiterOnce) {
+    tVdlEventObject e("", true, false);
+    EXPECT_EQ(e.WaitForEvent(0), kWaitTimeout);
+    e.SetEvent();
+    EXPECT_EQ(e.WaitForEvent(0), kWaitObject0);
+    EXPECT_EQ(e.WaitForEvent(0), kWaitTimeout) << "an auto-reset event resets when taken";
+    tVdlEventObject manual("", false, true);
+    EXPECT_EQ(manual.WaitForEvent(0), kWaitObject0);
+    EXPECT_EQ(manual.WaitForEvent(0), kWaitObject0);
+}
+
+TEST(Procs, NumbersTakeEitherSeparator) {
+    EXPECT_DOUBLE_EQ(StrToFloatDef("1,5", 0), 1.5);
+    EXPECT_DOUBLE_EQ(StrToFloatDef("1.5", 0), 1.5);
+    EXPECT_DOUBLE_EQ(StrToFloatDef("?", 7), 7);
+    EXPECT_DOUBLE_EQ(StrToFloatDef("abc", 7), 7);
+    EXPECT_THROW(StrToFloatDot("x"), std::invalid_argument);
+    EXPECT_EQ(FloatToStrFixed(3, 2.5), "2.500");
+    EXPECT_EQ(FloatToStrFixed(3, -0.0001), "0.000");
+}
+
+TEST(Procs, FloatCheckAcceptsAndRejectsByItsSyntax) {
+    std::vector<std::string> boxes;
+    SetServerMessageBoxHandler([&](int, const std::string& text, int) {
+        boxes.push_back(text);
+        return 0;
+    });
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    for (const Case& c : {Case{"-1.5e+3", true}, Case{"2E5", true}, Case{"1.2.3", false},
+                          Case{"1e5e", false}, Case{"1+5", false}, Case{"e5", false}}) {
+        const double v = StrToFloatCheck(c.text, true, -99);
+        EXPECT_EQ(v != -99, c.valid) << c.text;
+    }
+    EXPECT_DOUBLE_EQ(StrToFloatCheck("-1.5e+3", true, 0), -1500);
+    EXPECT_TRUE(boxes.empty()) << "no box when asked for none";
+    StrToFloatCheck("1.2.3", false, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "1.2.3 is not float !");
+    SetServerMessageBoxHandler(nullptr);
+}
+
+TEST(Procs, AnglesAndNames) {
+    EXPECT_NEAR(NormalizeAngle(1, 360), 0, 1e-9);
+    EXPECT_NEAR(NormalizeAngle(2, 0), 360, 1e-9);
+    EXPECT_NEAR(NormalizeAngle(0, -90), 270, 1e-9);
+    EXPECT_NEAR(NormalizeAngle(0, 360), 360, 1e-9);
+    EXPECT_EQ(FileNameWithoutExt("/a/b/name.tar.gz"), "name");
+    EXPECT_TRUE(IsBitSet(4, 34)) << "bit numbers wrap at 32";
+    const TVec2Kar r = Vec2Rotate({1, 0}, DegToRad(90));
+    EXPECT_NEAR(r.x, 0, 1e-12);
+    EXPECT_NEAR(r.y, 1, 1e-12);
+}
+
+TEST(VdlFormat, FillsConversionsFromTypedValues) {
+    const TFormatResult r =
+        VdlFormat("%s P1=%d P2=%.3f %0.1f%%", {std::string("Move"), int64_t{3}, 2.5, 1.25});
+    EXPECT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.text, "Move P1=3 P2=2.500 1.2%");
+}
+
+TEST(VdlFormat, RejectsAMismatchInsteadOfReadingGarbage) {
+    struct Case {
+        const char* format;
+        std::vector<TFormatArg> args;
+    };
+    const std::vector<Case> cases = {
+        {"%d", {std::string("text")}},    // a text for an integer
+        {"%s %s", {std::string("one")}},  // a missing value
+        {"%n", {int64_t{1}}},             // a conversion that writes memory
+        {"%x", {int64_t{1}}},             // not one of ours
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(VdlFormat(c.format, c.args).Ok()) << c.format;
+    }
+    // The forgiving form keeps every value.
+    EXPECT_EQ(FormatText("Error %d", {std::string("E7")}), "Error %d E7");
+    EXPECT_EQ(FormatText("No conversion", {std::string("left out")}), "No conversion");
+}

@@ -1,0 +1,138 @@
+// The control monitor against plcsim's control port: start through the loader, shutdown through
+// the end program, restart, the bounded shutdown wait, and the reading of replies.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <algorithm>
+#include "server/base/CommonData.h"
+#include "server/base/ServerServices.h"
+#include "server/monitor/ControlMonitor.h"
+#include "support/PlcSimProcess.h"
+#include "support/ServerClockSpeed.h"
+
+using namespace Corvan;
+
+namespace {
+
+// A loopback port nobody listens on (bound once, then released).
+uint16_t FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TControlMonitorSettings SettingsFor(uint16_t port) {
+    TControlMonitorSettings s;
+    s.ControlPort = port;
+    s.LoaderProgram = TARVO_PLCSIM_PATH;
+    s.EndProgram = TARVO_PLCSIM_PATH;
+    s.EndArgs = "--end -p" + std::to_string(port);
+    s.ShutdownTimeoutMs = 30000;
+    return s;
+}
+
+}  // namespace
+
+TEST(ControlMonitor, RepliesAreReadByTheirCommandAttribute) {
+    EXPECT_EQ(ParseControlState("<Command=\"99\"/>"), 99);
+    EXPECT_EQ(ParseControlState("junk <X a=\"1\"/><Command=\"96\" more=\"7\"/>"), 96);
+    EXPECT_EQ(ParseControlState("<Command=\"ab\"/>"), 0);
+    EXPECT_EQ(ParseControlState("nothing"), 0);
+    EXPECT_EQ(ControlStateText(0), "UNKNOWN");
+    EXPECT_EQ(ControlStateText(99), "running");
+    EXPECT_EQ(ControlStateText(55), "");
+}
+
+TEST(ControlMonitor, ShutdownStartsTheEndProgramOnceAndReturnsWhenTheRuntimeHasGone) {
+    testsupport::ServerClockSpeed fast(5.0);
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(5.0));
+    ASSERT_TRUE(plc.IsRunning()) << plc.Failure();
+    std::vector<std::string> responses;
+    TControlMonitor::TObserver observer;
+    observer.OnRuntimeResponse = [&](const std::string& text) { responses.push_back(text); };
+    TControlMonitor monitor(SettingsFor(plc.ControlPort()), observer);
+    EXPECT_EQ(monitor.WaitForShutDown(), TControlMonitorResult::Reached);
+    EXPECT_EQ(monitor.EndStarts(), 1) << "the end program is started once";
+    EXPECT_TRUE(plc.WaitForExit(10000)) << "plcsim has shut down";
+    const auto log = monitor.LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Socket status: socket open"), log.end());
+}
+
+TEST(ControlMonitor, StartRunsTheLoaderWhenNoRuntimeAnswersAndWaitsUntilItRuns) {
+    testsupport::ServerClockSpeed fast(5.0);
+    const uint16_t port = FreePort();
+    TControlMonitorSettings s = SettingsFor(port);
+    const std::string nc = (std::filesystem::current_path() / "mnt-loader").string();
+    std::filesystem::create_directories(nc);
+    s.LoaderArgs = "-i127.0.0.1 -p" + std::to_string(port) + " --pvi-port 0 --nc-dir " + nc +
+                   " --time-scale 5";
+    {
+        TControlMonitor monitor(s);
+        EXPECT_EQ(monitor.WaitForStart(false), TControlMonitorResult::Reached);
+        EXPECT_EQ(monitor.LoaderStarts(), 1);
+        EXPECT_EQ(monitor.LastState(), 99);
+    }
+    // Restart: returns once the running runtime goes away; then shut it down for good.
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        TControlMonitor end(s);
+        EXPECT_EQ(end.WaitForShutDown(), TControlMonitorResult::Reached);
+    });
+    TControlMonitor restart(s);
+    EXPECT_EQ(restart.WaitForRestart(), TControlMonitorResult::Reached);
+    ender.join();
+    EXPECT_EQ(restart.LoaderStarts(), 0);
+}
+
+TEST(ControlMonitor, AShutdownWaitWithoutARuntimeEndsAfterItsTimeOut) {
+    testsupport::ServerClockSpeed fast(20.0);
+    TControlMonitorSettings s = SettingsFor(FreePort());
+    s.ShutdownTimeoutMs = 5000;
+    TControlMonitor monitor(s);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(monitor.WaitForShutDown(), TControlMonitorResult::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(monitor.EndStarts(), 0) << "no end program without an open port";
+    const auto log = monitor.LogLines();
+    EXPECT_NE(log.back().find("within 5000 ms"), std::string::npos) << log.back();
+}
+
+TEST(ControlMonitor, CloseEndsAWaitFromAnotherThread) {
+    TControlMonitorSettings s = SettingsFor(FreePort());
+    s.LoaderProgram = "relative/loader";  // never started: not an absolute path
+    TControlMonitor monitor(s);
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        monitor.Close();
+    });
+    EXPECT_EQ(monitor.WaitForStart(false), TControlMonitorResult::Closed);
+    closer.join();
+}
+
+TEST(ControlMonitor, DisconnectServerWithoutAConnectionAnswers301) {
+    bool released = false;
+    std::vector<int> boxes;
+    SetServerMessageBoxHandler([&](int code, const std::string&, int flags) {
+        boxes.push_back(code * 100 + flags);
+        return 0;
+    });
+    EXPECT_EQ(DisconnectServer(nullptr, [&] { released = true; }), 301);
+    EXPECT_TRUE(released) << "the runtime's threads are freed anyway";
+    EXPECT_EQ(boxes, std::vector<int>{301 * 100 + 16});
+    SetServerMessageBoxHandler(nullptr);
+}
