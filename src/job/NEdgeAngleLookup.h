@@ -4,22 +4,17 @@
 // frame shape asks this for every point of another shape, which would otherwise cost the square
 // of the number of points.
 //
-// The answer is always the one a walk over all arcs in order would give: arcs are filed in
-// angular buckets by the shorter arc between their ends (with a margin), arcs that could hold
-// directions off that arc (ends more than a third of a turn apart, or not finite) are tested
-// for every query, and the candidates are tested in order with the exact rule.
+// The answer is always the one a walk over all arcs in order would give (NAngleArcIndex).
 
 #include <cstdint>
 #include <vector>
 
+#include "src/utils/geometry/NAngleArcIndex.h"
 #include "src/utils/geometry/NListOfPoint.h"
 
 class NEdgeAngleLookup {
 public:
-    struct Arc {
-        double from;  // direction at the start (radians, as stored)
-        double to;    // direction at the end
-    };
+    using Arc = NAngleArcIndex::Arc;
 
     // What the lookup was built from, to tell whether it still fits the shape.
     struct Source {
@@ -41,24 +36,11 @@ public:
     // GetPointNearAngle: the index of the first arc that holds the direction and the
     // direction's distance along it; false when none does.
     bool FirstNear(double angle, uint32_t& arc) const;
-    const Arc& GetNearArc(uint32_t i) const { return mNear.arcs[i]; }
+    const Arc& GetNearArc(uint32_t i) const { return mNear.GetArc(i); }
 
 private:
-    struct Index {
-        std::vector<Arc> arcs;
-        std::vector<std::vector<uint32_t>> buckets;
-        std::vector<uint32_t> wide;
-        double bucketWidth = 1.0;
-    };
-
-    static Index Build(std::vector<Arc> arcs);
-    // Calls test(i) for the candidate arcs in increasing order; answers the first i for which it
-    // is true.
-    template <typename Test>
-    static bool FindFirst(const Index& index, double angle, Test test, uint32_t& found);
-
     Source mSource;
-    Index mRadius;
+    NAngleArcIndex mRadius;
     std::vector<double> mArcRadii;  // radius at the start of each radius arc (its end is the next)
-    Index mNear;
+    NAngleArcIndex mNear;
 };
