@@ -308,7 +308,7 @@ void NCyclePhase::BuildToolCentrePath(NShape& out, const NShape& shape) {
     if (segmented && !out.empty()) {
         for (const NPoint* end : {&out.front(), &out.back()}) {
             auto it = std::find_if(mCorners.begin(), mCorners.end(), [&](const CornerStruct& c) {
-                return c.offsetVertex.EqualsXY(*end);
+                return c.offsetPoint.EqualsXY(*end);
             });
             if (it != mCorners.end()) {
                 mCorners.erase(it);

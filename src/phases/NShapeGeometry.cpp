@@ -307,10 +307,10 @@ void OffsetShape(const NShape& shape, NShape& out, double d, bool open,
             if (w > kStraightHigh || w < kStraightLow) {
                 CornerStruct corner;
                 corner.index = index;
-                corner.vertex = p;
-                corner.offsetVertex = o;
-                corner.arcSweep = turn.sweep - kPi;
-                corner.arcStart = turn.bisector - (turn.sweep - kPi) / 2.0;
+                corner.cornerPoint = p;
+                corner.offsetPoint = o;
+                corner.arc = turn.sweep - kPi;
+                corner.startAngle = turn.bisector - (turn.sweep - kPi) / 2.0;
                 BuildCornerArc(corner, d);
                 corners.push_back(std::move(corner));
             }
@@ -320,18 +320,18 @@ void OffsetShape(const NShape& shape, NShape& out, double d, bool open,
 }
 
 void BuildCornerArc(CornerStruct& corner, double d) {
-    corner.firstArc.clear();
-    corner.secondArc.clear();
-    const double degrees = std::fabs(corner.arcSweep * 180.0 / kPi);
+    corner.firstHalf.clear();
+    corner.secondHalf.clear();
+    const double degrees = std::fabs(corner.arc * 180.0 / kPi);
     const int b = static_cast<int>(degrees * 0.5 + 0.5);
     if (b < 1) {
-        corner.arcPointCount = 0;
+        corner.count = 0;
         return;
     }
-    const double step = corner.arcSweep / (2.0 * b);
-    corner.arcPointCount = 2 * b - 2;
-    const double vx = corner.vertex.GetX();
-    const double vy = corner.vertex.GetY();
+    const double step = corner.arc / (2.0 * b);
+    corner.count = 2 * b - 2;
+    const double vx = corner.cornerPoint.GetX();
+    const double vy = corner.cornerPoint.GetY();
     auto arcPoint = [&](double angle) {
         NPoint p;
         p.SetXY(vx + d * std::cos(angle), vy + d * std::sin(angle));
@@ -340,33 +340,9 @@ void BuildCornerArc(CornerStruct& corner, double d) {
         return p;
     };
     for (int i = 1; i <= b - 1; ++i) {
-        corner.firstArc.push_back(arcPoint(corner.arcStart + i * step));
-        corner.secondArc.push_back(arcPoint(corner.arcStart + corner.arcSweep - (b - i) * step));
+        corner.firstHalf.push_back(arcPoint(corner.startAngle + i * step));
+        corner.secondHalf.push_back(arcPoint(corner.startAngle + corner.arc - (b - i) * step));
     }
-}
-
-void InsertCornerArcs(NShape& shape, const std::vector<CornerStruct>& corners) {
-    size_t extra = 0;
-    for (const CornerStruct& c : corners) {
-        extra += static_cast<size_t>(std::max(c.arcPointCount, 0));
-    }
-    NShape result;
-    result.reserve(shape.size() + extra);
-    size_t next = 0;
-    for (const CornerStruct& c : corners) {
-        const size_t at = static_cast<size_t>(std::max(c.index, 0));
-        if (at >= shape.size() || at < next) {
-            continue;
-        }
-        result.insert(result.end(), shape.begin() + static_cast<long>(next),
-                      shape.begin() + static_cast<long>(at));
-        result.insert(result.end(), c.firstArc.begin(), c.firstArc.end());
-        result.push_back(shape[at]);
-        result.insert(result.end(), c.secondArc.begin(), c.secondArc.end());
-        next = at + 1;
-    }
-    result.insert(result.end(), shape.begin() + static_cast<long>(next), shape.end());
-    shape = std::move(result);
 }
 
 void OffsetShapeMitred(const NShape& shape, NShape& out, double d) {

@@ -13,21 +13,10 @@
 #include <optional>
 #include <vector>
 
+#include "src/toolpath/NPathOffset.h"
 #include "src/toolpath/NPoint.h"
 
 using NShape = std::vector<NPoint>;
-
-// One corner found by OffsetShape: the arc of offset points that rounds it.
-struct CornerStruct {
-    int32_t index = 0;          // position of the corner point in the offset output
-    int32_t arcPointCount = 0;  // points of both arc lists together
-    NPoint vertex;              // the input point at the corner
-    double arcStart = 0.0;
-    double arcSweep = 0.0;
-    std::vector<NPoint> firstArc;   // from the arc start towards the middle
-    NPoint offsetVertex;            // the offset point on the bisector
-    std::vector<NPoint> secondArc;  // from the middle towards the arc end
-};
 
 namespace NShapeGeometry {
 
@@ -112,8 +101,8 @@ double NeighbourTurn(const NShape& shape, size_t i, bool useBase = false);
 void OffsetShape(const NShape& shape, NShape& out, double d, bool open,
                  std::vector<CornerStruct>& corners);
 void BuildCornerArc(CornerStruct& corner, double d);
-// Inserts the arcs of the corners (recorded by OffsetShape for this shape) around their points.
-void InsertCornerArcs(NShape& shape, const std::vector<CornerStruct>& corners);
+// The corners' arcs go into the offset shape with NPathOffset::InsertCornerArcs.
+using NPathOffset::InsertCornerArcs;
 // Offset of a closed shape with mitred vertices (the mitre kept within 2 mm of d), then every
 // point nearer than |d| to the input dropped.
 void OffsetShapeMitred(const NShape& shape, NShape& out, double d);
