@@ -240,12 +240,16 @@ void NInitialProbePhase::WaitForMachine() {
 
 // ---- Probing ----
 
-NProbePhase::NProbePhase(int32_t type, const NShape* probeShape, const NShape* secondShape,
+NProbePhase::NProbePhase(int32_t type, const NShape& probeShape, const NShape* secondShape,
                          NTool* tool, NTool* roughingTool, NEye* eye,
                          const NCycleParams* cycleParams, bool reprobe)
-    : mReprobe(reprobe), mRoughingTool(roughingTool), mSecondShape(secondShape) {
+    : mReprobe(reprobe),
+      mRoughingTool(roughingTool),
+      mProbeShape(probeShape),
+      mSecondShape(secondShape != nullptr ? *secondShape : NShape()),
+      mHasSecondShape(secondShape != nullptr) {
     mType = type;
-    mFinalShape = probeShape;
+    mFinalShape = &mProbeShape;
     mEye = eye;
     mTool = tool;
     if (cycleParams != nullptr) {

@@ -41,7 +41,8 @@ private:
 
 class NProbePhase : public NCyclePhase {
 public:
-    NProbePhase(int32_t type, const NShape* probeShape, const NShape* secondShape, NTool* tool,
+    // The phase keeps its own copies of the shapes.
+    NProbePhase(int32_t type, const NShape& probeShape, const NShape* secondShape, NTool* tool,
                 NTool* roughingTool, NEye* eye, const NCycleParams* cycleParams, bool reprobe);
     int32_t GetToolNumber() const override { return NPseudoTool::kProbing; }
     double SetCutOffset(double running) override { return running; }
@@ -65,7 +66,9 @@ private:
     bool mReprobe;
     NTool* mRoughingTool;
     bool mNeedsCalculation = true;
-    const NShape* mSecondShape;
+    NShape mProbeShape;
+    NShape mSecondShape;
+    bool mHasSecondShape = false;
     double mStartAngle = 0.0;
     int32_t mProbePointCount = 0;
     // guards mReceived between the machine cycle's thread and the planning thread
