@@ -198,7 +198,13 @@ public:
     // ---- Checks and points (NCyclePhasePoints.cpp) ----
     bool CheckToolCollision(const std::vector<NToolPathPoint>& path);
     bool CheckProbeCollision(const std::vector<NToolPathPoint>& path);
-    bool CheckPathCollisions(const std::vector<NToolPathPoint>& path, bool reduceTilt);
+    // With reduceTilt, raises the collision tilt reduction in 1-degree steps until each point is
+    // free or its tilt is used up, and answers whether the phase works with a reduction; a point
+    // that no reduction frees is passed over by the walk, and the path is then tested again with
+    // the reduction reached: stillColliding tells whether any point still collides. Without
+    // reduceTilt, answers whether any point collides.
+    bool CheckPathCollisions(const std::vector<NToolPathPoint>& path, bool reduceTilt,
+                             bool* stillColliding = nullptr);
     void ComputeToolPathTiming();
 
     // ---- Data document (NPhaseDataDocument.cpp) ----

@@ -1,6 +1,7 @@
 // A phase's tool-path points: the working shape turned into machine points and timed, the shape
 // rotation, and the collision questions the phase asks the machine model.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -125,20 +126,27 @@ bool NCyclePhase::CheckProbeCollision(const std::vector<NToolPathPoint>& path) {
     return depth > 0.0;
 }
 
-bool NCyclePhase::CheckPathCollisions(const std::vector<NToolPathPoint>& path, bool reduceTilt) {
+bool NCyclePhase::CheckPathCollisions(const std::vector<NToolPathPoint>& path, bool reduceTilt,
+                                      bool* stillColliding) {
+    if (stillColliding != nullptr) {
+        *stillColliding = false;
+    }
     const double onEntry = mTiltReduction;
     if (mCollisionChecker != nullptr) {
         const bool noReduction = mType == NPhaseType::kFrontSafetyBevel ||
                                  mType == NPhaseType::kPartialFrontSafetyBevel ||
                                  mType == NPhaseType::kUndercut;
         const int32_t tool = mTool != nullptr ? mTool->GetPosition() : 0;
-        for (size_t q = 0; q < path.size();) {
-            NToolPathPoint copy = path[q];
-            copy.SetB(path[q].GetB() - mTiltReduction);
+        auto collides = [&](const NToolPathPoint& point, double reduction) {
+            NToolPathPoint copy = point;
+            copy.SetB(point.GetB() - reduction);
             double depth = 0.0;
             mCollisionChecker->CheckPoint(tool, &copy, depth);
             ReportProgress();
-            if (depth <= 0.0) {
+            return depth > 0.0;
+        };
+        for (size_t q = 0; q < path.size();) {
+            if (!collides(path[q], mTiltReduction)) {
                 ++q;
                 continue;
             }
@@ -151,12 +159,26 @@ bool NCyclePhase::CheckPathCollisions(const std::vector<NToolPathPoint>& path, b
             }
             mTiltReduction += kDegree;
             if (path[q].GetB() - mTiltReduction < 0.0) {
-                mTiltReduction = path[q].GetB();
+                // The tilt of this point is used up: no reduction frees it. The reduction is
+                // never lowered again, which would give back the clearance of the points before.
+                mTiltReduction = std::max(mTiltReduction - kDegree, path[q].GetB());
                 ++q;
             }
         }
         if (mTiltReduction != onEntry) {
             mTiltReduction += kDegree;
+        }
+        if (reduceTilt && stillColliding != nullptr) {
+            for (const NToolPathPoint& point : path) {
+                if (collides(point, mTiltReduction)) {
+                    *stillColliding = true;
+                    NLog::Write(mLog, NLogCategory::Tpl, 2,
+                                "%s: the tool path still collides after a tilt reduction of "
+                                "%0.1f degrees.",
+                                GetDisplayName(), GetTiltReductionDegrees());
+                    break;
+                }
+            }
         }
     }
     return reduceTilt && mTiltReduction > 0.0;

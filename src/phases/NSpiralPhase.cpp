@@ -157,7 +157,8 @@ int32_t NSpiralPhase::CheckTilt() {
     AdjustWrap(mWorkingShape);
     BuildToolPathPoints();
     int32_t answer = 0;
-    if (CheckPathCollisions(mToolPathPoints, true)) {
+    bool stillColliding = false;
+    if (CheckPathCollisions(mToolPathPoints, true, &stillColliding)) {
         static constexpr struct {
             int32_t low, high, question;
         } kQuestions[] = {{13, 14, 17}, {16, 16, 18}, {19, 20, 21}, {21, 22, 22}, {23, 24, 23}};
@@ -169,6 +170,13 @@ int32_t NSpiralPhase::CheckTilt() {
         NLog::Write(mPhaseLog, NLogCategory::Tpl, 4,
                     "Tilt reduction of %0.1f degrees required during %s phase.",
                     GetTiltReductionDegrees(), GetDisplayName());
+    }
+    if (stillColliding) {
+        // A path that collides whatever the tilt is not published: the phase reports the
+        // collision instead.
+        mCalculationError = CollisionError();
+        NLog::Write(mPhaseLog, NLogCategory::Tpl, 2, "Collision detected during %s phase.",
+                    GetDisplayName());
     }
     mWorkingShape.clear();
     mToolPathPoints.clear();
@@ -228,6 +236,9 @@ void NSpiralPhase::CalculateToolPath() {
         }
         mOwnLinkedValue = CheckTilt();
         mFinalPath = finalPath;
+    }
+    if (mCalculationError != 0) {
+        return;
     }
     if (mRevolutions <= 0.0) {
         mRevolutions = 1.0;

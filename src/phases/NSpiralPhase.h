@@ -24,6 +24,8 @@ public:
     bool StepCuttingPosition();
 
 private:
+    // The collision number of the phase type.
+    int32_t CollisionError() const;
     void ComputeRevolutions();
     void GenerateSpiral();
     void ApplySectorLifts();

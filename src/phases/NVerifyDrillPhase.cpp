@@ -163,7 +163,9 @@ bool NVerifyDrillPhase::CollisionCheckFails() {
             t.SetB(b);
         }
         ToMachineCoordinates();
-        if (CheckPathCollisions(mToolPathPoints, true)) {
+        // A path that needs a tilt reduction, or that no reduction frees, collides.
+        bool stillColliding = false;
+        if (CheckPathCollisions(mToolPathPoints, true, &stillColliding) || stillColliding) {
             return true;
         }
     }
