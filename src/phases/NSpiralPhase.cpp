@@ -99,19 +99,23 @@ bool NSpiralPhase::StepCuttingPosition() {
     return true;
 }
 
-int32_t NSpiralPhase::CheckCollisions() {
+int32_t NSpiralPhase::CollisionError() const {
     static constexpr struct {
         int32_t low, high, error;
     } kErrors[] = {
         {13, 14, NPhaseError::kFinishing},       {16, 16, NPhaseError::kGrooving},
         {19, 20, NPhaseError::kDryPolishing},    {21, 22, NPhaseError::kWetPolishing},
         {23, 24, NPhaseError::kBackSafetyBevel}, {25, 26, NPhaseError::kFrontSafetyBevel}};
-    int32_t collisionError = 0;
     for (const auto& e : kErrors) {
         if (Between(mType, e.low, e.high)) {
-            collisionError = e.error;
+            return e.error;
         }
     }
+    return 0;
+}
+
+int32_t NSpiralPhase::CheckCollisions() {
+    const int32_t collisionError = CollisionError();
     const bool back =
         mType == NPhaseType::kBackSafetyBevel || mType == NPhaseType::kPartialBackSafetyBevel;
     int32_t result = 0;
