@@ -93,7 +93,11 @@ void NChainPhase::FinishCalculation() {
 // ---- Roughing and carving ----
 
 NRoughingPhase::NRoughingPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape)
-    : NChainPhase(std::move(params), finalShape, "RoughingPhase", NPhaseError::kRoughing) {
+    : NRoughingPhase(std::move(params), finalShape, "RoughingPhase") {}
+
+NRoughingPhase::NRoughingPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape,
+                               const char* logName)
+    : NChainPhase(std::move(params), finalShape, logName, NPhaseError::kRoughing) {
     if (const NMaterialParams* m = mSpiralParameters->GetMaterialParams(); m && mTool) {
         mSpindleSpeed = m->GetRoughMotorRPM();
         mMister = m->GetRoughNeedMister();
@@ -130,13 +134,7 @@ void NRoughingPhase::CalculateToolPath() {
 }
 
 NCarvingPhase::NCarvingPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape)
-    : NChainPhase(std::move(params), finalShape, "CarvingPhase", NPhaseError::kRoughing) {
-    if (const NMaterialParams* m = mSpiralParameters->GetMaterialParams(); m && mTool) {
-        mSpindleSpeed = m->GetRoughMotorRPM();
-        mMister = m->GetRoughNeedMister();
-        mAirOnly = m->GetRoughNeedAirOnly();
-    }
-}
+    : NRoughingPhase(std::move(params), finalShape, "CarvingPhase") {}
 
 void NCarvingPhase::CalculateToolPath() {
     if (!mHasWork) {

@@ -41,9 +41,14 @@ class NRoughingPhase : public NChainPhase {
 public:
     NRoughingPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape);
     void CalculateToolPath() override;
+
+protected:
+    NRoughingPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape,
+                   const char* logName);
 };
 
-class NCarvingPhase : public NChainPhase {
+// The roughing of a mill: the carve takes the place of the spiral.
+class NCarvingPhase : public NRoughingPhase {
 public:
     NCarvingPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape);
     void CalculateToolPath() override;

@@ -52,19 +52,50 @@ void FillProbeData(const std::vector<NProbePathPoint>& points, double storedValu
     }
 }
 
-// ---- Initial probing ----
+// ---- Shared ----
 
-NInitialProbePhase::NInitialProbePhase(int32_t type, const NShape* finalShape, NEye* eye,
-                                       const NCycleParams* cycleParams, NTool* tool, bool halfTurn)
-    : mHalfTurn(halfTurn) {
+NProbingPhaseBase::NProbingPhaseBase(int32_t type, NEye* eye, NTool* tool,
+                                     const NCycleParams* cycleParams, const char* logName)
+    : mPhaseLog(logName) {
     mType = type;
-    mFinalShape = finalShape;
     mEye = eye;
     mTool = tool;
     if (cycleParams != nullptr) {
         mFeedRate = cycleParams->GetVelScan();
         mBevelFlag = cycleParams->IsFullRimFrame();
     }
+}
+
+int32_t NProbingPhaseBase::CheckProbePath(int32_t collisionError) {
+    CalculateToolPath();
+    mNeedsCalculation = false;
+    if (CheckProbeCollision(mToolPathPoints)) {
+        NLog::Write(mPhaseLog, NLogCategory::Tpl, 2, "Collision detected during %s phase.",
+                    GetDisplayName());
+        return collisionError;
+    }
+    return 0;
+}
+
+void NProbingPhaseBase::TakeReceived(const NProbeDataSource* source) {
+    if (source != nullptr) {
+        std::lock_guard<std::mutex> hold(mReceivedLock);
+        mReceived = source->GetProbeData();
+    }
+    mMachineWait.Release();
+}
+
+NProbeResult NProbingPhaseBase::Received() const {
+    std::lock_guard<std::mutex> hold(mReceivedLock);
+    return mReceived;
+}
+
+// ---- Initial probing ----
+
+NInitialProbePhase::NInitialProbePhase(int32_t type, const NShape* finalShape, NEye* eye,
+                                       const NCycleParams* cycleParams, NTool* tool, bool halfTurn)
+    : NProbingPhaseBase(type, eye, tool, cycleParams, "InitialProbePhase"), mHalfTurn(halfTurn) {
+    mFinalShape = finalShape;
 }
 
 bool NInitialProbePhase::HasWork() {
@@ -92,16 +123,16 @@ int32_t NInitialProbePhase::GetValueForNextPhase() {
         mDeferredResult = 8;
         return 0;
     }
-    std::lock_guard<std::mutex> hold(mReceivedLock);
-    if (mReceived.noLens) {
+    const NProbeResult received = Received();
+    if (received.noLens) {
         NLog::Write(mPhaseLog, NLogCategory::Tpl, 4, "Missing Lens");
         return 3;
     }
-    if (mReceived.lensTooThin) {
+    if (received.lensTooThin) {
         NLog::Write(mPhaseLog, NLogCategory::Tpl, 4, "Lens Too Thin");
         return 4;
     }
-    if (mReceived.probeFellOff && mType == NPhaseType::kInitialProbing) {
+    if (received.probeFellOff && mType == NPhaseType::kInitialProbing) {
         NLog::Write(mPhaseLog, NLogCategory::Tpl, 4, "Lens Too Small");
         return 5;
     }
@@ -109,14 +140,7 @@ int32_t NInitialProbePhase::GetValueForNextPhase() {
 }
 
 int32_t NInitialProbePhase::CheckCollisions() {
-    CalculateToolPath();
-    mNeedsCalculation = false;
-    if (CheckProbeCollision(mToolPathPoints)) {
-        NLog::Write(mPhaseLog, NLogCategory::Tpl, 2, "Collision detected during %s phase.",
-                    GetDisplayName());
-        return NPhaseError::kInitialProbing;
-    }
-    return 0;
+    return CheckProbePath(NPhaseError::kInitialProbing);
 }
 
 void NInitialProbePhase::CalculateToolPath() {
@@ -168,11 +192,7 @@ void NInitialProbePhase::CalculateToolPath() {
 
 void NInitialProbePhase::OnMachineDone(const NProbeDataSource* source) {
     NLog::Write(mPhaseLog, NLogCategory::Tpl, 4, "Received probe cycle completed message.");
-    if (source != nullptr) {
-        std::lock_guard<std::mutex> hold(mReceivedLock);
-        mReceived = source->GetProbeData();
-    }
-    mMachineWait.Release();
+    TakeReceived(source);
 }
 
 void NInitialProbePhase::WaitForMachine() {
@@ -185,11 +205,7 @@ void NInitialProbePhase::WaitForMachine() {
         if (!mMachineWait.Wait()) {
             return;
         }
-        NProbeResult received;
-        {
-            std::lock_guard<std::mutex> hold(mReceivedLock);
-            received = mReceived;
-        }
+        const NProbeResult received = Received();
         if (received.noLens || received.lensTooThin ||
             (received.probeFellOff && mType == NPhaseType::kInitialProbing)) {
             return;
@@ -243,19 +259,13 @@ void NInitialProbePhase::WaitForMachine() {
 NProbePhase::NProbePhase(int32_t type, const NShape& probeShape, const NShape* secondShape,
                          NTool* tool, NTool* roughingTool, NEye* eye,
                          const NCycleParams* cycleParams, bool reprobe)
-    : mReprobe(reprobe),
+    : NProbingPhaseBase(type, eye, tool, cycleParams, "ProbePhase"),
+      mReprobe(reprobe),
       mRoughingTool(roughingTool),
       mProbeShape(probeShape),
       mSecondShape(secondShape != nullptr ? *secondShape : NShape()),
       mHasSecondShape(secondShape != nullptr) {
-    mType = type;
     mFinalShape = &mProbeShape;
-    mEye = eye;
-    mTool = tool;
-    if (cycleParams != nullptr) {
-        mFeedRate = cycleParams->GetVelScan();
-        mBevelFlag = cycleParams->IsFullRimFrame();
-    }
 }
 
 bool NProbePhase::HasWork() {
@@ -287,11 +297,8 @@ int32_t NProbePhase::GetValueForNextPhase() {
         NLog::Write(mPhaseLog, NLogCategory::Tpl, 4, "Invalid probe data - Radius Mismatch");
         return 10;
     }
-    bool flagged = false;
-    {
-        std::lock_guard<std::mutex> hold(mReceivedLock);
-        flagged = mReceived.noLens || mReceived.lensTooThin || mReceived.probeFellOff;
-    }
+    const NProbeResult received = Received();
+    const bool flagged = received.noLens || received.lensTooThin || received.probeFellOff;
     if (!flagged) {
         if (mTooThickToCarve) {
             NLog::Write(mPhaseLog, NLogCategory::Tpl, 4, "Lens too thick to carve!");
@@ -309,14 +316,7 @@ int32_t NProbePhase::GetValueForNextPhase() {
 }
 
 int32_t NProbePhase::CheckCollisions() {
-    CalculateToolPath();
-    mNeedsCalculation = false;
-    if (CheckProbeCollision(mToolPathPoints)) {
-        NLog::Write(mPhaseLog, NLogCategory::Tpl, 2, "Collision detected during %s phase.",
-                    GetDisplayName());
-        return NPhaseError::kProbing;
-    }
-    return 0;
+    return CheckProbePath(NPhaseError::kProbing);
 }
 
 void NProbePhase::CalculateToolPath() {
@@ -454,14 +454,9 @@ void NProbePhase::CalculateToolPath() {
 }
 
 void NProbePhase::OnMachineDone(const NProbeDataSource* source) {
-    if (!mHasWork) {
-        return;
+    if (mHasWork) {
+        TakeReceived(source);
     }
-    if (source != nullptr) {
-        std::lock_guard<std::mutex> hold(mReceivedLock);
-        mReceived = source->GetProbeData();
-    }
-    mMachineWait.Release();
 }
 
 void NProbePhase::WaitForMachine() {
@@ -473,11 +468,7 @@ void NProbePhase::WaitForMachine() {
     if (!mMachineWait.Wait()) {
         return;
     }
-    NProbeResult received;
-    {
-        std::lock_guard<std::mutex> hold(mReceivedLock);
-        received = mReceived;
-    }
+    const NProbeResult received = Received();
     if (received.noLens || received.lensTooThin || received.probeFellOff) {
         return;
     }

@@ -13,12 +13,35 @@
 
 class NProbeData;
 
-class NInitialProbePhase : public NCyclePhase {
+// What both probing kinds share: the pseudo tool, the plan's cut offset passed through, the
+// probe collision test of the path, and the machine's answer taken over on its thread.
+class NProbingPhaseBase : public NCyclePhase {
+public:
+    int32_t GetToolNumber() const override { return NPseudoTool::kProbing; }
+    double SetCutOffset(double running) override { return running; }
+
+protected:
+    NProbingPhaseBase(int32_t type, NEye* eye, NTool* tool, const NCycleParams* cycleParams,
+                      const char* logName);
+    // Calculates the probe path once and asks about the probe at its innermost point.
+    int32_t CheckProbePath(int32_t collisionError);
+    // Machine cycle's thread.
+    void TakeReceived(const NProbeDataSource* source);
+    NProbeResult Received() const;
+
+    bool mNeedsCalculation = true;
+    NLogSource mPhaseLog;
+
+private:
+    // guards mReceived between the machine cycle's thread and the planning thread
+    mutable std::mutex mReceivedLock;
+    NProbeResult mReceived;
+};
+
+class NInitialProbePhase : public NProbingPhaseBase {
 public:
     NInitialProbePhase(int32_t type, const NShape* finalShape, NEye* eye,
                        const NCycleParams* cycleParams, NTool* tool, bool halfTurn);
-    int32_t GetToolNumber() const override { return NPseudoTool::kProbing; }
-    double SetCutOffset(double running) override { return running; }
     bool HasWork() override;
     int32_t GetValueForNextPhase() override;
     int32_t CheckCollisions() override;
@@ -32,20 +55,13 @@ private:
     bool mHalfTurn;
     int32_t mDeferredResult = 0;
     bool mInconsistent = false;
-    bool mNeedsCalculation = true;
-    // guards mReceived between the machine cycle's thread and the planning thread
-    std::mutex mReceivedLock;
-    NProbeResult mReceived;
-    NLogSource mPhaseLog{"InitialProbePhase"};
 };
 
-class NProbePhase : public NCyclePhase {
+class NProbePhase : public NProbingPhaseBase {
 public:
     // The phase keeps its own copies of the shapes.
     NProbePhase(int32_t type, const NShape& probeShape, const NShape* secondShape, NTool* tool,
                 NTool* roughingTool, NEye* eye, const NCycleParams* cycleParams, bool reprobe);
-    int32_t GetToolNumber() const override { return NPseudoTool::kProbing; }
-    double SetCutOffset(double running) override { return running; }
     bool HasWork() override;
     int32_t GetValueForNextPhase() override;
     int32_t CheckCollisions() override;
@@ -65,16 +81,11 @@ private:
     bool mTooThickToCarve = false;
     bool mReprobe;
     NTool* mRoughingTool;
-    bool mNeedsCalculation = true;
     NShape mProbeShape;
     NShape mSecondShape;
     bool mHasSecondShape = false;
     double mStartAngle = 0.0;
     int32_t mProbePointCount = 0;
-    // guards mReceived between the machine cycle's thread and the planning thread
-    std::mutex mReceivedLock;
-    NProbeResult mReceived;
-    NLogSource mPhaseLog{"ProbePhase"};
 };
 
 // The received points as probe data: angle C (degrees) plus the point's own direction, radius

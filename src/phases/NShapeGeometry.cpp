@@ -75,26 +75,15 @@ bool OnAxisRun(const NPoint& prev, const NPoint& p, const NPoint& next) {
 }  // namespace
 
 double AngleBetween(double a, double b) {
-    a = NormalizeRadians(a);
-    b = NormalizeRadians(b);
-    const double d = std::fabs(a - b);
-    return d <= kPi ? d : kTwoPi - d;
+    return AngularDistance(a, b);
 }
 
 double DirectionAngle(double dx, double dy) {
-    if (dx == 0.0 && dy == 0.0) {
-        return 0.0;
-    }
-    double a = std::atan2(dy, dx);
-    if (a < 0.0) {
-        a += kTwoPi;
-    }
-    return a;
+    return AngleOfXY(dx, dy);
 }
 
 void AddSignedAngleStep(double a, double b, double& accumulator) {
-    const double d = AngleBetween(a, b);
-    accumulator += a > b && std::fabs(a - b) < kPi ? -d : d;
+    SignedAngularDistance(a, b, accumulator);
 }
 
 bool InterpolateOnArc(double angle, double a0, double a1, double s, double e, double& out) {
