@@ -11,6 +11,7 @@
 #include "src/job/NLens.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NNumberText.h"
+#include "src/utils/io/NDocumentLock.h"
 
 using NJobXml::AddSetInt;
 using NJobXml::AddText;
@@ -204,6 +205,8 @@ void NJob::ReadXml(const NXmlElement& element) {
 
 bool NJob::Save(const std::string& fileName, const std::string& sectionName,
                 std::string* error) const {
+    // From the read to the write: the planning writes its branch into the same file.
+    const auto fileLock = NUtils::LockDocument(fileName);
     NXmlDocument document;
     const NXmlStatus status = document.LoadFile(fileName);
     NXmlElement root = document.GetRoot("Job");

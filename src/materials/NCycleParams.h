@@ -89,6 +89,16 @@ public:
 
     // The character code of the eye being cut, 'R' (82) or 'L' (76).
     int32_t mActiveEyeCode = 0;
+    // Setup values the planning reads: the largest difference between the first and the closing
+    // probe point before a probing counts as invalid (mm), the probe points per turn, and the
+    // smallest edge left beside the safety bevels (mm) for full-rim, grooved and rimless frames,
+    // with the switch that makes a thinner edge a question for the operator.
+    double mProbeDeltaWarning = 0.5;
+    int32_t mProbePointCount = 0;
+    bool mMinSafetyBevelEdgeWarning = false;
+    float mMinSafetyBevelEdgeBevel = 0.0F;
+    float mMinSafetyBevelEdgeGroove = 0.0F;
+    float mMinSafetyBevelEdgeRimless = 0.0F;
 
 private:
     NMaterial* mMaterial = nullptr;

@@ -63,7 +63,7 @@ int32_t NToolPath::WaitForPhaseCount(bool wait) {
     return static_cast<int32_t>(mPlanner->GetPhaseCount());
 }
 
-NPhaseToolPath* NToolPath::FindPhaseToolPath(int32_t index) {
+std::shared_ptr<const NPhaseToolPath> NToolPath::FindPhaseToolPath(int32_t index) {
     return mPlanner->FindPhaseToolPath(index);
 }
 

@@ -47,7 +47,7 @@ public:
     // With wait, waits until the plan is made; without, answers -1 when it is not made yet.
     // Afterwards every call answers the number of planned phases at once.
     int32_t WaitForPhaseCount(bool wait);
-    NPhaseToolPath* FindPhaseToolPath(int32_t index);
+    std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index);
     void SendProbeData(const std::vector<NProbePathPoint>* front,
                        const std::vector<NProbePathPoint>* back, bool noLens, bool lensTooThin,
                        bool probeFellOff, double probeOffset);

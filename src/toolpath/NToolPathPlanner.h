@@ -51,9 +51,10 @@ public:
     virtual uint32_t GetPhaseCount() const = 0;
     // The tool of the plan's first tool-change phase, -1 while none is known.
     virtual int32_t GetFirstTool() const = 0;
-    // The finished path of that sequence index, null while it is not calculated; the path stays
-    // the planner's.
-    virtual NPhaseToolPath* FindPhaseToolPath(int32_t index) = 0;
+    // The finished path of that sequence index, null while it is not calculated (or after it
+    // left the queue through PopPhaseToolPath or WaitForExecutablePhase). The caller shares the
+    // path with the planner, so it stays valid for as long as the caller holds it.
+    virtual std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index) = 0;
     // The queue of calculated phases' tools, -1 when empty.
     virtual int32_t PopPhaseTool() = 0;
     // The queue of finished paths, null when empty; the caller takes the path over.

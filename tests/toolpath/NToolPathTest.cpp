@@ -52,7 +52,7 @@ public:
     void StartThread() override { calls.push_back("StartThread"); }
     uint32_t GetPhaseCount() const override { return phases; }
     int32_t GetFirstTool() const override { return 4; }
-    NPhaseToolPath* FindPhaseToolPath(int32_t index) override {
+    std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index) override {
         calls.push_back("FindPhaseToolPath " + std::to_string(index));
         return nullptr;
     }
@@ -188,11 +188,11 @@ public:
         return mPlanned;
     }
     int32_t GetFirstTool() const override { return -1; }
-    NPhaseToolPath* FindPhaseToolPath(int32_t index) override {
+    std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index) override {
         std::lock_guard<std::mutex> hold(mLock);
         for (const auto& path : mFinished) {
             if (path->GetIndex() == index) {
-                return path.get();
+                return path;
             }
         }
         return nullptr;
@@ -260,7 +260,7 @@ private:
     // guards mPlanned and mFinished
     mutable std::mutex mLock;
     uint32_t mPlanned = 0;
-    std::vector<std::unique_ptr<NPhaseToolPath>> mFinished;
+    std::vector<std::shared_ptr<NPhaseToolPath>> mFinished;
 };
 
 TEST(NToolPathConcurrency, AbortReleasesACycleWaitingForThePhaseCount) {
@@ -285,7 +285,7 @@ TEST(NToolPathConcurrency, CycleTakesEachPhaseWhileTheNextIsPlanned) {
     std::thread cycle([&] {
         const int32_t count = toolPath.WaitForPhaseCount(true);
         for (int32_t i = 0; i < count; ++i) {
-            NPhaseToolPath* path = nullptr;
+            std::shared_ptr<const NPhaseToolPath> path;
             for (int polls = 0; path == nullptr && polls < 2000; ++polls) {
                 path = toolPath.FindPhaseToolPath(i);
                 if (path == nullptr) {

@@ -1,0 +1,275 @@
+#include "src/phases/NToolPathThread.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "src/job/NEye.h"
+#include "src/materials/NCycleParams.h"
+#include "src/phases/NSimplePhases.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NFolders.h"
+
+namespace {
+
+constexpr uint32_t kEndWaitMs = 5000;
+
+}  // namespace
+
+NToolPathThread::NToolPathThread() : NThread(0, "NToolPathThread") {}
+
+NToolPathThread::~NToolPathThread() {
+    RequestEnd();
+    while (!WaitForEnd(kEndWaitMs)) {
+        NLog::Write(mLog, NLogCategory::Tpl, 2, "Waiting for the tool path thread to end.");
+    }
+}
+
+void NToolPathThread::SetJob(NEye* eye, NListOfTools* tools, NCycleParams* cycleParams) {
+    mEye = eye;
+    mTools = tools;
+    mCycleParams = cycleParams;
+    if (cycleParams == nullptr) {
+        SetErrorCode(kNoCycleParams);
+        NLog::Write(mLog, NLogCategory::Tpl, 4,
+                    "Unable to calculate tool path:  Cycle parameters undefined.");
+    }
+}
+
+void NToolPathThread::SetDataFile(const std::string& fileName, int32_t side) {
+    mDataFileName = fileName;
+    mDataFileSide = side;
+}
+
+void NToolPathThread::SetErrorCode(int32_t code) {
+    int32_t stored = mErrorCode.load();
+    while (stored < 31 && !mErrorCode.compare_exchange_weak(stored, code)) {
+    }
+}
+
+bool NToolPathThread::HasError() const {
+    const int32_t code = mErrorCode.load();
+    return code >= 32 || code == kNoPlan;
+}
+
+std::shared_ptr<const NPhaseToolPath> NToolPathThread::FindPhaseToolPath(int32_t index) {
+    std::lock_guard<std::mutex> hold(mQueueLock);
+    for (const auto& path : mFinishedPaths) {
+        if (path->GetIndex() == index) {
+            return path;
+        }
+    }
+    return nullptr;
+}
+
+int32_t NToolPathThread::PopPhaseTool() {
+    std::lock_guard<std::mutex> hold(mQueueLock);
+    if (mToolQueue.empty()) {
+        return -1;
+    }
+    const int32_t tool = mToolQueue.front();
+    mToolQueue.pop_front();
+    return tool;
+}
+
+std::unique_ptr<NPhaseToolPath> NToolPathThread::PopPhaseToolPath() {
+    std::lock_guard<std::mutex> hold(mQueueLock);
+    if (mPathQueue.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<NPhaseToolPath> path = std::move(mPathQueue.front());
+    mPathQueue.pop_front();
+    const int32_t index = path->GetIndex();
+    std::erase_if(mFinishedPaths, [index](const auto& p) { return p->GetIndex() == index; });
+    return path;
+}
+
+bool NToolPathThread::IsCalculating() {
+    if (mCalcCompleteSemaphore.WaitFor(1) != NSemaphore::kTaken) {
+        return true;
+    }
+    mCalcCompleteSemaphore.Release();
+    return false;
+}
+
+bool NToolPathThread::WaitForExecutablePhase() {
+    for (;;) {
+        mCalcCompleteSemaphore.Wait();
+        std::lock_guard<std::mutex> hold(mQueueLock);
+        if (mPathQueue.empty() || GetErrorCode() > 0) {
+            return false;
+        }
+        const NPhaseToolPath& front = *mPathQueue.front();
+        if (front.NeedsExecution() || front.NeedsConfirmation()) {
+            return true;
+        }
+        const int32_t index = front.GetIndex();
+        mPathQueue.pop_front();
+        if (!mToolQueue.empty()) {
+            mToolQueue.pop_front();
+        }
+        std::erase_if(mFinishedPaths, [index](const auto& p) { return p->GetIndex() == index; });
+    }
+}
+
+void NToolPathThread::SetProbeData(const std::vector<NProbePathPoint>* front,
+                                   const std::vector<NProbePathPoint>* back, bool noLens,
+                                   bool lensTooThin, bool probeFellOff, double probeOffset) {
+    {
+        std::lock_guard<std::mutex> hold(mProbeLock);
+        mProbe.front = front != nullptr ? *front : std::vector<NProbePathPoint>();
+        mProbe.back = back != nullptr ? *back : std::vector<NProbePathPoint>();
+        mProbe.noLens = noLens;
+        mProbe.lensTooThin = lensTooThin;
+        mProbe.probeFellOff = probeFellOff;
+        mProbe.probeOffset = probeOffset;
+    }
+    std::lock_guard<std::mutex> hold(mCurrentLock);
+    if (mCurrentPhase != nullptr) {
+        mCurrentPhase->OnMachineDone(this);
+    }
+}
+
+NProbeResult NToolPathThread::GetProbeData() const {
+    std::lock_guard<std::mutex> hold(mProbeLock);
+    return mProbe;
+}
+
+void NToolPathThread::ContinuePhase() {
+    std::lock_guard<std::mutex> hold(mCurrentLock);
+    if (mCurrentPhase != nullptr) {
+        mCurrentPhase->OnMachineDone(this);
+    }
+}
+
+double NToolPathThread::GetCollisionTiltReduction() const {
+    std::lock_guard<std::mutex> hold(mCurrentLock);
+    return mCollisionTiltReduction;
+}
+
+double NToolPathThread::GetLimitTiltReduction() const {
+    std::lock_guard<std::mutex> hold(mCurrentLock);
+    return mLimitTiltReduction;
+}
+
+double NToolPathThread::GetMaxEdgeThinning() const {
+    std::lock_guard<std::mutex> hold(mCurrentLock);
+    return mMaxEdgeThinning;
+}
+
+// The waiting phase is released too: the owner's stop never hangs on a wait for the machine.
+void NToolPathThread::Abort() {
+    mAbort.store(true);
+    {
+        std::lock_guard<std::mutex> hold(mCurrentLock);
+        if (mCurrentPhase != nullptr) {
+            mCurrentPhase->CancelMachineWait();
+        }
+    }
+    if (mNbrPhasesSemaphore != nullptr) {
+        mNbrPhasesSemaphore->Release();
+    }
+    mCalcCompleteSemaphore.Release();
+}
+
+void NToolPathThread::RequestEnd() {
+    RequestStop();
+    Abort();
+}
+
+void NToolPathThread::SetCurrentPhase(NCyclePhase* phase) {
+    std::lock_guard<std::mutex> hold(mCurrentLock);
+    mCurrentPhase = phase;
+    if (phase != nullptr) {
+        if (mAbort.load()) {
+            phase->CancelMachineWait();
+        }
+        mCollisionTiltReduction = phase->GetTiltReductionDegrees();
+        mLimitTiltReduction = phase->GetLimitTiltReductionDegrees();
+        mMaxEdgeThinning = phase->GetMaxEdgeThinning();
+    }
+}
+
+void NToolPathThread::Publish(NCyclePhase& phase) {
+    std::unique_ptr<NPhaseToolPath> path = phase.CreatePhaseToolPath();
+    auto shared = std::make_shared<const NPhaseToolPath>(*path);
+    {
+        std::lock_guard<std::mutex> hold(mQueueLock);
+        mToolQueue.push_back(phase.GetToolNumber());
+        mPathQueue.push_back(std::move(path));
+        mFinishedPaths.push_back(std::move(shared));
+    }
+    ReleaseCalcComplete();
+}
+
+void NToolPathThread::Run() {
+    if (mProcessorMask != 0) {
+        SetAffinity(mProcessorMask);
+    }
+    auto releasePhaseCount = [this] {
+        if (mNbrPhasesSemaphore != nullptr) {
+            mNbrPhasesSemaphore->Release();
+        }
+    };
+    if (HasError()) {
+        releasePhaseCount();
+        ReleaseCalcComplete();
+        return;
+    }
+    NLog::Write(mLog, NLogCategory::Tpl, 4, "Start tool path thread.");
+    PlanPhases();
+    mPhaseCount.store(static_cast<uint32_t>(mPhases.size()));
+    releasePhaseCount();
+    if (HasError() || mAbort.load()) {
+        ReleaseCalcComplete();
+        NLog::Write(mLog, NLogCategory::Tpl, 4, "Toolpath Complete");
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::remove(std::string(NFolders::kTemp) + "/Tarvo Tool Path.dat", ec);
+
+    bool lastFinishingPending = true;
+    for (size_t i = 0; i < mPhases.size() && !mAbort.load(); ++i) {
+        NCyclePhase& phase = *mPhases[i];
+        const int32_t type = phase.GetType();
+        if (lastFinishingPending &&
+            (type == NPhaseType::kShelving || type == NPhaseType::kSegmentedShelving ||
+             type == NPhaseType::kDrilling)) {
+            FlagLastFinishingPhase();
+            lastFinishingPending = false;
+        }
+        NLog::Write(mLog, NLogCategory::Tpl, 4, "Start calculations for phase:  %s",
+                    phase.GetDisplayName());
+        SetCurrentPhase(&phase);
+        const uint32_t start = GetMilliseconds();
+        phase.PrepareCalculation();
+        phase.CalculateToolPath();
+        NLog::Write(mLog, NLogCategory::Tpl, 6, "Completed phase calculations (%0.3fs).",
+                    GetElapsedMilliseconds(start) * 0.001);
+        SetCurrentPhase(&phase);
+        if (phase.GetCalculationError() != 0) {
+            SetErrorCode(phase.GetCalculationError());
+            break;
+        }
+        Publish(phase);
+        phase.WaitForMachine();
+        if (type == NPhaseType::kInitialProbing) {
+            for (size_t k = i + 1; k < mPhases.size(); ++k) {
+                mPhases[k]->SetLensData(phase.GetFrontCurve(), phase.GetThickness());
+            }
+        }
+        if (mResetFollowing.exchange(false)) {
+            for (size_t k = i + 1; k < mPhases.size(); ++k) {
+                mPhases[k]->SetMinSafetyBevelEdge(0.0);
+            }
+        }
+    }
+    if (lastFinishingPending && !HasError()) {
+        FlagLastFinishingPhase();
+    }
+    {
+        std::lock_guard<std::mutex> hold(mCurrentLock);
+        mCurrentPhase = nullptr;
+    }
+    ReleaseCalcComplete();
+    NLog::Write(mLog, NLogCategory::Tpl, 4, "Toolpath Complete");
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "phases/PlanFixture.h"
+#include "src/job/NDrillFeature.h"
+#include "src/phases/NCuttingPhases.h"
+#include "src/phases/NProbePhases.h"
+#include "src/phases/NSimplePhases.h"
+#include "src/phases/NSpiralParametersBuilder.h"
+
+namespace {
+
+class FixedProbeData : public NProbeDataSource {
+public:
+    NProbeResult result;
+    NProbeResult GetProbeData() const override { return result; }
+};
+
+}  // namespace
+
+// Planning never changes the job's feature: a slot whose ends coincide is drilled as a hole on
+// the phase's own copy.
+TEST(NPhaseKinds, ADegenerateSlotBecomesAHoleOnlyInThePhase) {
+    phasetest::PlanJob job;
+    NDrillFeature slot;
+    slot.SetFeatureType(NDrillFeature::kSlot);
+    slot.SetStartX(12.0);
+    slot.SetEndX(12.0);
+    slot.SetStartY(3.0);
+    slot.SetEndY(3.0);
+    NShape shape;
+    NDrillingPhase phase(CreateSpiralParameters(NPhaseType::kDrilling, job.eye.get(),
+                                                job.tools->GetToolAtPosition(4),
+                                                job.cycle.GetMaterialParams(4), &job.cycle),
+                         &shape, slot);
+    EXPECT_EQ(phase.GetFeature().GetFeatureType(), NDrillFeature::kHole);
+    EXPECT_EQ(slot.GetFeatureType(), NDrillFeature::kSlot);
+}
+
+// A half probing receives fewer points than a turn; its checks stay within the data.
+TEST(NPhaseKinds, HalfProbingNeverReadsBeyondItsData) {
+    phasetest::PlanJob job;
+    NShape shape = testsupport::RoundedRectangle(25, 20, 8, 200);
+    NProbePhase phase(NPhaseType::kExecProbing1, shape, nullptr, nullptr, nullptr, job.eye.get(),
+                      &job.cycle, false);
+    phase.SetCycleParams(&job.cycle);
+    phase.CalculateToolPath();
+    ASSERT_FALSE(phase.GetToolPathPoints().empty());
+    FixedProbeData machine;
+    for (int k = 0; k < 10; ++k) {
+        machine.result.front.emplace_back(25.0, 0.0, 0.0, 0.0, 0.0, 90.0 + 10.0 * k, 1.0);
+        machine.result.back.emplace_back(25.0, 0.0, 0.0, 0.0, 0.0, 90.0 + 10.0 * k, 3.0);
+    }
+    phase.OnMachineDone(&machine);
+    phase.WaitForMachine();
+    EXPECT_NE(phase.GetValueForNextPhase(), 9) << "the closing point is the last one received";
+}
+
+TEST(NPhaseKinds, BlankCircleHasFourHundredPoints) {
+    phasetest::PlanJob job;
+    NBlankPhase blank(*job.eye->GetBlankLens()->GetEdge(), false);
+    blank.SetBlankCircle(20.0, 1.0, -2.0);
+    NShape shape;
+    blank.GetFinishedShape(shape);
+    ASSERT_EQ(shape.size(), 400u);
+    EXPECT_NEAR(shape[0].GetX(), 21.0, 1e-12);
+    EXPECT_NEAR(shape[0].GetY(), -2.0, 1e-12);
+}
+
+TEST(NPhaseKinds, APauseReleasedBeforeItsWaitPassesAtOnce) {
+    NShape shape;
+    NPausePhase pause(&shape);
+    pause.OnMachineDone(nullptr);
+    pause.WaitForMachine();
+    EXPECT_EQ(pause.GetToolNumber(), -3);
+    NPausePhase stopped(&shape);
+    stopped.CancelMachineWait();
+    stopped.WaitForMachine();
+}
