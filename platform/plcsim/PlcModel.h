@@ -1,0 +1,268 @@
+#pragma once
+// The simulated PLC: one object that holds the whole machine (variables, request handshake,
+// parts, axes, spindle, errors, watchdog, CPU, modules, CNC, probe, workpiece, tool store,
+// trays, faults) behind one lock. The PVI link and the control port call into it from their own
+// threads; the task thread runs one PLC task every 10 PLC ms. Nothing else touches the state.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/plcsim/AxisModel.h"
+#include "platform/plcsim/CncModel.h"
+#include "platform/plcsim/ErrorQueue.h"
+#include "platform/plcsim/PlcClock.h"
+#include "platform/plcsim/PlcConfig.h"
+#include "platform/plcsim/PlcVariables.h"
+#include "platform/plcsim/ProbeModel.h"
+#include "platform/plcsim/SwitchPart.h"
+#include "platform/plcsim/Workpiece.h"
+#include "platform/pvi/wire/ControlText.h"
+
+namespace plcsim {
+
+struct PlcOptions {
+    std::string ncDir = "./mnt";
+    double timeScale = 1.0;
+    double ncTimeFactor = 1.0;
+    int stopAt = 99;  // the runtime state reached after start-up: 99, 40 or 98
+    bool testControl = false;
+    std::string logPath;
+    PlcConfig config;
+};
+
+// Runtime states reported on the control port.
+enum RuntimeState {
+    kRuntimeUnknown = 0,
+    kRuntimeBooting = 20,
+    kRuntimeLoading = 30,
+    kRuntimeStarting = 40,
+    kRuntimeShutdown = 96,
+    kRuntimeDiagnose = 97,
+    kRuntimeService = 98,
+    kRuntimeRunning = 99,
+};
+
+class PlcModel : public CncMachine {
+public:
+    static constexpr double kTaskMs = 10.0;
+
+    PlcModel(PlcOptions options, const PlcClock& clock);
+    ~PlcModel() override;
+    PlcModel(const PlcModel&) = delete;
+    PlcModel& operator=(const PlcModel&) = delete;
+
+    // --- The PVI link (any thread) ---
+    // 0, or 19005 for an unknown name or another element count.
+    int32_t CheckVariable(const std::string& name, int elementCount, Var& id) const;
+    int32_t Read(Var id, std::vector<uint8_t>& data);
+    int32_t Write(Var id, const std::vector<uint8_t>& data);
+    int32_t ReadCpu(uint16_t access, std::vector<uint8_t>& data);
+    int32_t WriteCpu(uint16_t access, const std::vector<uint8_t>& data);
+    // Fault drop-answer: whether this request goes unanswered (counts the fault down).
+    bool DropsAnswer(Var id, bool write);
+    // Link faults: the real time until which the link is frozen, the number of link drops asked
+    // so far, and whether the program is to end.
+    double LinkFrozenUntilRealMs() const;
+    uint64_t LinkDrops() const;
+    bool ExitRequested() const;
+
+    // --- The control port (any thread) ---
+    // One reply element (or a list closed by <Ok/>).
+    std::string Control(const wire::ControlElement& request);
+    int Runtime() const;
+    bool ShutdownComplete() const;
+
+    // --- The task thread ---
+    // Runs every task whose time has come by PLC time now.
+    void RunTasks(double nowMs);
+
+    // --- CncMachine (called with the lock held, from the task) ---
+    MachinePosition Position() const override;
+    void SetPosition(const std::array<double, kNcAxes>& position) override;
+    void TakeAxes(bool taken) override;
+    void ReduceTurn() override;
+    bool WithinLimits(int axis, double value) const override;
+    bool SpindleSpeed(double rpm, double rampFactor) override;
+    bool SpindleAtSpeed() const override;
+    int32_t Timer(int index) const override;
+    int32_t Override() const override;
+    void Mister(bool on) override;
+    ProbeModel& Probe() override { return mProbe; }
+    void RecordRow() override;
+    bool TipsReachSurfaces() override;
+    double SampleRate() const override { return mSampleRate; }
+    void RaiseError(int32_t number, int32_t source, const std::string& text) override;
+    uint64_t ErrorsTaken() const override { return mErrors.Taken(); }
+    void SetProbingFinished(bool finished) override { mProbingFinished = finished; }
+    double RealMs() const override { return mClock.RealMs(); }
+    const std::string& NcDir() const override { return mOptions.ncDir; }
+    void LogBlock(const std::string& program, int line, double plcMs) override;
+
+private:
+    struct Request {
+        int32_t seq = 0;
+        RequestRecord record;
+        int32_t sync = 0;
+        double plcMs = 0.0;
+    };
+    struct SwitchSpec {
+        std::string name;
+        std::string onKey;
+        std::string offKey;
+        int timerIndex = -1;
+    };
+    struct CountedFault {
+        std::optional<int> code;  // matches every code when absent
+        int count = -1;           // -1: without end
+        bool Matches(int requestCode) const {
+            return count != 0 && (!code || *code == requestCode);
+        }
+        void Use() {
+            if (count > 0)
+                --count;
+        }
+    };
+    struct DropFault {
+        std::string var;  // empty: every variable
+        std::string op;   // "read", "write" or empty for both
+        int count = -1;
+    };
+    struct Sequence {
+        // A request that runs in steps (tool change, tool length, probe calibration, unload and
+        // load): the step it is in and when that step ends.
+        int code = 0;
+        int step = 0;
+        double stepEndsAt = 0.0;
+        RequestRecord record;
+    };
+    struct Deferred {
+        int programsLeft = 0;
+        wire::ControlElement element;
+    };
+
+    void ColdStartLocked();
+    void TaskLocked(double nowMs);
+    void TakeRequestLocked(double nowMs);
+    bool RefusesLocked(const RequestRecord& r, std::string& why) const;
+    void StartRequestLocked(const RequestRecord& r, double nowMs);
+    void StepPartsLocked(double nowMs);
+    void StepSequencesLocked(double nowMs);
+    void StepStuckLocked(double nowMs);
+    void PublishLocked(double nowMs);
+    void StartSwitchLocked(int code, int value, double nowMs);
+    void SwitchArrivedLocked(int code);
+    void LogRequestLocked(const Request& request);
+    std::string ControlLocked(const wire::ControlElement& request, bool deferred);
+    std::string GetLocked(const wire::ControlElement& request) const;
+    std::string SetLocked(const wire::ControlElement& request);
+    std::string FaultLocked(const wire::ControlElement& request);
+    void ClearFaultsLocked();
+    void ProgramSelectedLocked();
+    void EStopLocked(bool on, double nowMs);
+
+    int32_t& InfoAt(int index);
+    int32_t Info(int index) const;
+    void SetInfo(int index, int32_t value);
+    void SetInput(int index, bool value);
+    void SetStatus(int code, std::optional<int32_t> status, std::optional<int32_t> result);
+    int32_t StatusOf(int code) const;
+    int32_t ResultOf(int code) const;
+    int Count(Var id) const;
+
+    const PlcOptions mOptions;
+    const PlcClock& mClock;
+
+    // guards every member below
+    mutable std::mutex mLock;
+    PlcConfig mConfig;
+    double mTaskTime = 0.0;
+    double mStartedAt = 0.0;
+    std::optional<double> mShutdownAt;
+    int mRuntime = kRuntimeBooting;
+    std::string mCpuText;
+
+    // Variables the server writes.
+    int32_t mRequestSync = 0;
+    std::array<uint8_t, kRequestSize> mRequestBytes{};
+    std::vector<int32_t> mConfigData;
+    std::vector<int32_t> mTimerData;
+    uint8_t mWatchDog = 0;
+    std::optional<double> mWatchDogSetAt;
+    std::vector<double> mProbeConfig;
+    std::vector<int32_t> mAxesConfig;
+    std::vector<double> mToolConfig;
+    // Variables the PLC writes.
+    std::vector<std::pair<int32_t, int32_t>> mStatus;
+    std::vector<int32_t> mInfo;
+    std::vector<uint8_t> mInput;
+    std::vector<uint8_t> mOutput;
+    std::vector<double> mAnalogIn;
+    std::vector<double> mAnalogOut;
+    ErrorQueue mErrors;
+
+    // The handshake.
+    std::optional<RequestRecord> mPending;
+    std::optional<double> mHeldSince;
+    int32_t mRequestSeq = 0;
+    std::deque<Request> mRequestLog;
+    std::ofstream mLogFile;
+
+    // The machine.
+    std::array<AxisModel, 5> mAxes;
+    bool mAxesMissing = false;
+    bool mDrivesOn = false;
+    std::optional<double> mDrivesOnAt;
+    bool mEStop = false;
+    int32_t mOverride = 100;
+    std::map<int, SwitchPart> mSwitches;
+    std::map<int, SwitchSpec> mSwitchSpecs;
+    double mSpindleRpm = 0.0;
+    double mSpindleTarget = 0.0;
+    double mSpindleRate = 0.0;  // rpm per ms of the current ramp
+    bool mSpindleStuck = false;
+    std::vector<int> mHomingQueue;
+    std::map<int, std::pair<double, std::optional<int32_t>>> mTimedRequests;  // code -> end, result
+    std::vector<Sequence> mSequences;
+    std::array<bool, 8> mToolPresent{};
+    std::array<double, 8> mToolLength{};
+    double mToolSensorZ = 103.0;
+    int32_t mToolOnSpindle = -1;
+    bool mToolSensorPressed = false;
+    std::array<bool, 4> mTrayAt{};  // inlet, stoppers 1-3
+    std::map<int, double> mTrayMoveAt;
+    double mLoaderTestNext = 0.0;
+    bool mProbingFinished = false;
+    double mSampleRate = 100.0;
+    bool mYColumn = false;
+    std::set<std::string> mModules;
+    std::optional<int32_t> mClosedDifferenceCounts;
+    std::optional<int32_t> mClosedDifferenceMicrons;
+
+    ProbeModel mProbe;
+    Workpiece mWorkpiece;
+    std::unique_ptr<CncModel> mCnc;
+    std::vector<Deferred> mDeferred;
+
+    // Faults.
+    std::optional<CountedFault> mHandshakeTimeout;
+    std::optional<CountedFault> mRefuse;
+    std::optional<DropFault> mDropAnswer;
+    bool mSelectFails = false;
+    std::optional<int> mFellOffAfterRows;
+    bool mCpuOffline = false;
+    bool mWatchDogStuck = false;
+    double mLinkFrozenUntil = 0.0;
+    uint64_t mLinkDrops = 0;
+    bool mExit = false;
+};
+
+}  // namespace plcsim

@@ -1,0 +1,762 @@
+#include "platform/pvi/PviClient.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pvi/wire/ControlText.h"
+#include "platform/pvi/wire/WireSocket.h"
+
+namespace pvicom {
+
+namespace p = wire::pvi;
+
+namespace {
+
+std::vector<uint8_t> ErrorData(int32_t error) {
+    std::vector<uint8_t> data(4);
+    for (int i = 0; i < 4; ++i)
+        data[i] = static_cast<uint8_t>(static_cast<uint32_t>(error) >> (8 * i));
+    return data;
+}
+
+bool ParsePort(const std::string& text, uint16_t& port) {
+    if (text.empty() || text.size() > 5)
+        return false;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value == 0 || value > 65535)
+        return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+int MsUntil(Clock::time_point when) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+}
+
+}  // namespace
+
+bool ParseInitText(const char* text, int32_t connectTimeoutSeconds, Endpoint& endpoint) {
+    endpoint = Endpoint{};
+    const int seconds = connectTimeoutSeconds <= 0 ? 5 : std::min(connectTimeoutSeconds, 5);
+    endpoint.connectTimeoutMs = seconds * 1000;
+    if (text == nullptr)
+        return true;
+    for (const auto& [key, value] : wire::ParseDescription(text)) {
+        if (key == "IP") {
+            in_addr parsed{};
+            if (::inet_pton(AF_INET, value.c_str(), &parsed) != 1)
+                return false;
+            endpoint.address = value;
+        } else if (key == "PN") {
+            if (!ParsePort(value, endpoint.port))
+                return false;
+        }
+    }
+    return true;
+}
+
+PviClient::PviClient(Endpoint endpoint) : mEndpoint(std::move(endpoint)) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        mWakeRead = fds[0];
+        mWakeWrite = fds[1];
+    }
+}
+
+PviClient::~PviClient() {
+    Stop();
+    wire::CloseFd(mWakeRead);
+    wire::CloseFd(mWakeWrite);
+}
+
+void PviClient::Start(std::shared_ptr<PviClient> self) {
+    // The thread keeps the client alive, so a callback may deinitialise the library.
+    mThread = std::thread([self = std::move(self)] { self->Run(); });
+}
+
+void PviClient::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mStopping = true;
+        mPending.clear();
+        mSyncSignal.notify_all();
+    }
+    Wake();
+    if (mThread.joinable()) {
+        if (std::this_thread::get_id() == mThread.get_id())
+            mThread.detach();
+        else
+            mThread.join();
+    }
+}
+
+void PviClient::Wake() {
+    if (mWakeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(mWakeWrite, &byte, 1);
+    }
+}
+
+uint32_t PviClient::NextSeqLocked() {
+    if (++mSeq == 0)
+        mSeq = 1;
+    return mSeq;
+}
+
+bool PviClient::SendLocked(const std::vector<uint8_t>& frame) {
+    if (mFd < 0)
+        return false;
+    if (!wire::SendAll(mFd, frame.data(), frame.size())) {
+        // Let the I/O thread see the broken link.
+        ::shutdown(mFd, SHUT_RDWR);
+        return false;
+    }
+    return true;
+}
+
+uintptr_t PviClient::StoreAnswerLocked(Answer answer) {
+    const uint64_t id = mNextAnswer++;
+    answer.seq = static_cast<int32_t>(id);
+    if (answer.error != 0 && answer.data.empty())
+        answer.data = ErrorData(answer.error);
+    mAnswers.emplace(id, std::move(answer));
+    while (mAnswers.size() > kMaxAnswers)
+        mAnswers.erase(mAnswers.begin());
+    return static_cast<uintptr_t>(id);
+}
+
+void PviClient::QueueLocked(PviCallback callback, uintptr_t answer, uintptr_t userParam) {
+    if (callback != nullptr)
+        mDeliveries.push_back({callback, answer, userParam});
+}
+
+void PviClient::QueueLevelEventsLocked() {
+    auto deliver = [this](int32_t code) {
+        const auto found = mGlobalEvents.find(code);
+        Answer answer;
+        answer.type = kEvent;
+        answer.code = code;
+        QueueLocked(found->second.callback, StoreAnswerLocked(std::move(answer)),
+                    found->second.userParam);
+    };
+    if (!mUp)
+        return;
+    if (!mDelivered240 && mGlobalEvents.count(p::kEventConnect) != 0) {
+        deliver(p::kEventConnect);
+        mDelivered240 = true;
+    }
+    if (mDelivered240 && !mDelivered242 && mGlobalEvents.count(p::kEventArrange) != 0) {
+        deliver(p::kEventArrange);
+        mDelivered242 = true;
+    }
+}
+
+void PviClient::AnswerLocked(Pending& pending, int32_t error, uint32_t newHandle,
+                             std::vector<uint8_t> data) {
+    if (pending.sync) {
+        pending.sync->done = true;
+        pending.sync->error = error;
+        pending.sync->data = std::move(data);
+        mSyncSignal.notify_all();
+        return;
+    }
+    Answer answer;
+    answer.type = pending.type;
+    answer.code =
+        (pending.type == kReadAnswer || pending.type == kWriteAnswer) ? pending.access : 0;
+    answer.error = error;
+    answer.linkHandle = newHandle != 0 ? newHandle : pending.linkHandle;
+    if (error == 0)
+        answer.data = std::move(data);
+    QueueLocked(pending.callback, StoreAnswerLocked(std::move(answer)), pending.userParam);
+}
+
+int32_t PviClient::SetGlobalEvent(int32_t event, PviCallback callback, uintptr_t userParam) {
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mStopping)
+        return p::kErrNotInitialised;
+    mGlobalEvents[event] = {callback, userParam};
+    if (event == p::kEventConnect)
+        mDelivered240 = false;
+    if (event == p::kEventArrange)
+        mDelivered242 = false;
+    // Registered while the link is up: the event is delivered once now.
+    if (event == p::kEventConnect || event == p::kEventArrange)
+        QueueLevelEventsLocked();
+    if (!mDeliveries.empty())
+        Wake();
+    return 0;
+}
+
+int32_t PviClient::SubmitLocked(Pending pending, uint8_t kind, std::vector<uint8_t> payload,
+                                std::unique_lock<std::mutex>& lock) {
+    (void)lock;
+    if (!mUp) {
+        // The link is down: accepted, and answered at once on the callback thread.
+        AnswerLocked(pending, p::kErrLinkDown, 0, {});
+        Wake();
+        return 0;
+    }
+    const uint32_t seq = NextSeqLocked();
+    pending.deadline = Clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
+    auto [it, inserted] = mPending.emplace(seq, std::move(pending));
+    (void)inserted;
+    if (!SendLocked(wire::EncodeFrame(kind, seq, payload))) {
+        // The I/O thread will find the link closed and answer it with the others.
+        (void)it;
+    }
+    return 0;
+}
+
+int32_t PviClient::CheckRequestLocked(uint32_t linkHandle, int32_t access, bool write,
+                                      LinkRecord** record) {
+    const auto found = mLinks.find(linkHandle);
+    if (found == mLinks.end())
+        return p::kErrUnknownObject;
+    const uint8_t type = found->second.type;
+    bool allowed = false;
+    if (write) {
+        allowed =
+            (type == p::kObjectVariable && access == p::kAccessData) ||
+            (type == p::kObjectCpu && (access == p::kAccessStatus || access == p::kAccessDownload));
+    } else {
+        allowed = access == p::kAccessVersion ||
+                  (type == p::kObjectVariable && access == p::kAccessData) ||
+                  (type == p::kObjectCpu &&
+                   (access == p::kAccessStatus || access == p::kAccessModuleList ||
+                    access == p::kAccessVariableList));
+    }
+    if (!allowed)
+        return p::kErrBadAccess;
+    if (record != nullptr)
+        *record = &found->second;
+    return 0;
+}
+
+int32_t PviClient::Create(const char* path, int32_t type, const char* objectDescription,
+                          PviCallback eventCallback, uintptr_t eventParam,
+                          const char* linkDescription, PviCallback callback, uintptr_t userParam) {
+    if (path == nullptr ||
+        (type != p::kObjectLine && type != p::kObjectDevice && type != p::kObjectStation &&
+         type != p::kObjectCpu && type != p::kObjectVariable))
+        return p::kErrBadDescription;
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mStopping)
+        return p::kErrNotInitialised;
+    Pending pending;
+    pending.type = kCreateAnswer;
+    pending.callback = callback;
+    pending.userParam = userParam;
+    pending.created.path = path;
+    pending.created.type = static_cast<uint8_t>(type);
+    pending.created.objectDescription = objectDescription != nullptr ? objectDescription : "";
+    pending.created.linkDescription = linkDescription != nullptr ? linkDescription : "";
+    pending.created.eventCallback = eventCallback;
+    pending.created.eventParam = eventParam;
+    p::Create message{pending.created.type, pending.created.path, pending.created.objectDescription,
+                      pending.created.linkDescription};
+    return SubmitLocked(std::move(pending), p::kCreate, p::Encode(message), lock);
+}
+
+int32_t PviClient::Link(const char* path, PviCallback eventCallback, uintptr_t eventParam,
+                        const char* linkDescription, PviCallback callback, uintptr_t userParam) {
+    if (path == nullptr)
+        return p::kErrBadDescription;
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mStopping)
+        return p::kErrNotInitialised;
+    Pending pending;
+    pending.type = kLinkAnswer;
+    pending.callback = callback;
+    pending.userParam = userParam;
+    pending.created.path = path;
+    pending.created.type = p::kObjectPvi;
+    pending.created.linkDescription = linkDescription != nullptr ? linkDescription : "";
+    pending.created.eventCallback = eventCallback;
+    pending.created.eventParam = eventParam;
+    p::Link message{pending.created.path, pending.created.linkDescription};
+    return SubmitLocked(std::move(pending), p::kLink, p::Encode(message), lock);
+}
+
+int32_t PviClient::Delete(const char* path, PviCallback callback, uintptr_t userParam) {
+    if (path == nullptr)
+        return p::kErrUnknownObject;
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mStopping)
+        return p::kErrNotInitialised;
+    // Every handle of the path goes; plcsim is told through the first one.
+    uint32_t first = 0;
+    uint32_t simHandle = 0;
+    for (auto it = mLinks.begin(); it != mLinks.end();) {
+        if (it->second.path == path) {
+            if (first == 0) {
+                first = it->first;
+                simHandle = it->second.simHandle;
+            }
+            it = mLinks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (first == 0)
+        return p::kErrUnknownObject;
+    Pending pending;
+    pending.type = kDeleteAnswer;
+    pending.callback = callback;
+    pending.userParam = userParam;
+    pending.linkHandle = first;
+    return SubmitLocked(std::move(pending), p::kDelete, p::Encode(p::Delete{simHandle}), lock);
+}
+
+int32_t PviClient::Unlink(uint32_t linkHandle, PviCallback callback, uintptr_t userParam) {
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mStopping)
+        return p::kErrNotInitialised;
+    if (mLinks.erase(linkHandle) == 0)
+        return p::kErrUnknownObject;
+    Answer answer;
+    answer.type = kUnlinkAnswer;
+    answer.linkHandle = linkHandle;
+    QueueLocked(callback, StoreAnswerLocked(std::move(answer)), userParam);
+    Wake();
+    return 0;
+}
+
+int32_t PviClient::Read(uint32_t linkHandle, int32_t access, PviCallback callback,
+                        uintptr_t userParam) {
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mStopping)
+        return p::kErrNotInitialised;
+    LinkRecord* record = nullptr;
+    if (const int32_t refused = CheckRequestLocked(linkHandle, access, false, &record))
+        return refused;
+    Pending pending;
+    pending.type = kReadAnswer;
+    pending.access = access;
+    pending.callback = callback;
+    pending.userParam = userParam;
+    pending.linkHandle = linkHandle;
+    return SubmitLocked(std::move(pending), p::kRead,
+                        p::Encode(p::Read{record->simHandle, static_cast<uint16_t>(access)}), lock);
+}
+
+int32_t PviClient::Write(uint32_t linkHandle, int32_t access, const void* data, int32_t length,
+                         PviCallback callback, uintptr_t userParam) {
+    if (length < 0 || static_cast<uint32_t>(length) > wire::kMaxBlobLength ||
+        (length > 0 && data == nullptr))
+        return p::kErrWrongLength;
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mStopping)
+        return p::kErrNotInitialised;
+    LinkRecord* record = nullptr;
+    if (const int32_t refused = CheckRequestLocked(linkHandle, access, true, &record))
+        return refused;
+    Pending pending;
+    pending.type = kWriteAnswer;
+    pending.access = access;
+    pending.callback = callback;
+    pending.userParam = userParam;
+    pending.linkHandle = linkHandle;
+    p::Write message;
+    message.handle = record->simHandle;
+    message.access = static_cast<uint16_t>(access);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (length > 0)
+        message.data.assign(bytes, bytes + length);
+    return SubmitLocked(std::move(pending), p::kWrite, p::Encode(message), lock);
+}
+
+int32_t PviClient::ReadSync(uint32_t linkHandle, int32_t access, void* buffer, int32_t size) {
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mStopping)
+        return p::kErrNotInitialised;
+    LinkRecord* record = nullptr;
+    if (const int32_t refused = CheckRequestLocked(linkHandle, access, false, &record))
+        return refused;
+    if (!mUp)
+        return p::kErrLinkDown;
+    auto slot = std::make_shared<SyncSlot>();
+    Pending pending;
+    pending.type = kReadAnswer;
+    pending.access = access;
+    pending.linkHandle = linkHandle;
+    pending.sync = slot;
+    const uint32_t simHandle = record->simHandle;
+    const uint32_t seq = NextSeqLocked();
+    pending.deadline = Clock::now() + std::chrono::milliseconds(kSyncTimeoutMs);
+    mPending.emplace(seq, std::move(pending));
+    SendLocked(wire::EncodeFrame(p::kRead, seq,
+                                 p::Encode(p::Read{simHandle, static_cast<uint16_t>(access)})));
+    const bool answered = mSyncSignal.wait_for(lock, std::chrono::milliseconds(kSyncTimeoutMs),
+                                               [&] { return slot->done || mStopping; });
+    if (!answered || !slot->done) {
+        mPending.erase(seq);
+        return mStopping ? p::kErrNotInitialised : p::kErrTimeout;
+    }
+    if (slot->error != 0)
+        return slot->error;
+    if (buffer != nullptr && size > 0) {
+        const size_t n = std::min(slot->data.size(), static_cast<size_t>(size));
+        std::memcpy(buffer, slot->data.data(), n);
+    }
+    return 0;
+}
+
+int32_t PviClient::ResponseInfo(uintptr_t answer, uint32_t* linkHandle, void* info,
+                                int32_t infoLength) {
+    std::lock_guard<std::mutex> lock(mLock);
+    const auto found = mAnswers.find(static_cast<uint64_t>(answer));
+    if (found == mAnswers.end())
+        return p::kErrUnknownAnswer;
+    const Answer& a = found->second;
+    if (linkHandle != nullptr)
+        *linkHandle = a.linkHandle;
+    if (info != nullptr && infoLength > 0) {
+        const int32_t fields[5] = {a.seq, a.type, a.code, a.error,
+                                   static_cast<int32_t>(a.data.size())};
+        uint8_t bytes[20];
+        for (int f = 0; f < 5; ++f) {
+            for (int i = 0; i < 4; ++i)
+                bytes[f * 4 + i] =
+                    static_cast<uint8_t>(static_cast<uint32_t>(fields[f]) >> (8 * i));
+        }
+        std::memcpy(info, bytes, static_cast<size_t>(std::min(infoLength, 20)));
+    }
+    return 0;
+}
+
+int32_t PviClient::TakeResponse(uintptr_t answer, uint32_t* linkHandle, void* buffer,
+                                int32_t size) {
+    std::lock_guard<std::mutex> lock(mLock);
+    const auto found = mAnswers.find(static_cast<uint64_t>(answer));
+    if (found == mAnswers.end())
+        return p::kErrUnknownAnswer;
+    const Answer a = std::move(found->second);
+    mAnswers.erase(found);
+    if (linkHandle != nullptr)
+        *linkHandle = a.linkHandle;
+    if (buffer != nullptr && size > 0) {
+        const size_t n = std::min(a.data.size(), static_cast<size_t>(size));
+        std::memcpy(buffer, a.data.data(), n);
+    }
+    return a.error;
+}
+
+void PviClient::Run() {
+    while (true) {
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            if (mStopping)
+                break;
+        }
+        if (Connect()) {
+            ServeLink();
+            continue;
+        }
+        // Wait before the next attempt, delivering what callers queued meanwhile.
+        const auto next = Clock::now() + std::chrono::milliseconds(kRetryMs);
+        while (Clock::now() < next) {
+            DeliverQueued();
+            {
+                std::lock_guard<std::mutex> lock(mLock);
+                if (mStopping)
+                    break;
+            }
+            pollfd wake{mWakeRead, POLLIN, 0};
+            if (::poll(&wake, 1, std::max(1, MsUntil(next))) > 0) {
+                char drain[64];
+                while (::read(mWakeRead, drain, sizeof drain) > 0) {
+                }
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mFd >= 0) {
+        wire::CloseFd(mFd);
+        mFd = -1;
+    }
+}
+
+bool PviClient::Connect() {
+    std::string error;
+    const int fd =
+        wire::ConnectTcp(mEndpoint.address, mEndpoint.port, mEndpoint.connectTimeoutMs, error);
+    if (fd < 0)
+        return false;
+    timeval sendLimit{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+    // HELLO, then wait for its acknowledgement.
+    const auto hello = wire::pvi::FrameOf(p::kHello, 0, p::Hello{p::kProtocolVersion, "libpvicom"});
+    if (!wire::SendAll(fd, hello.data(), hello.size())) {
+        wire::CloseFd(fd);
+        return false;
+    }
+    wire::FrameAssembler assembler;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(5000);
+    wire::Frame frame;
+    bool acknowledged = false;
+    while (!acknowledged && Clock::now() < deadline) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, std::max(1, MsUntil(deadline))) <= 0)
+            continue;
+        uint8_t buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        assembler.Feed(buffer, static_cast<size_t>(n));
+        const auto result = assembler.Next(frame);
+        if (result == wire::FrameAssembler::Result::kMalformed)
+            break;
+        if (result == wire::FrameAssembler::Result::kFrame) {
+            p::HelloAck ack;
+            std::string why;
+            acknowledged = frame.kind == p::kHelloAck && p::Decode(frame.payload, ack, why) &&
+                           ack.version == p::kProtocolVersion;
+            if (!acknowledged)
+                break;
+        }
+    }
+    if (!acknowledged || assembler.Pending() != 0) {
+        wire::CloseFd(fd);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mStopping) {
+        wire::CloseFd(fd);
+        return false;
+    }
+    mFd = fd;
+    mLastFrame = Clock::now();
+    mLastPing = mLastFrame;
+    mDelivered240 = false;
+    mDelivered242 = false;
+    // Re-create every object a handle names, so the handles keep working; the link counts as
+    // up once all of them are answered.
+    mRestoring = 0;
+    for (auto& [handle, record] : mLinks) {
+        record.simHandle = 0;
+        Pending pending;
+        pending.restore = true;
+        pending.restoreHandle = handle;
+        pending.type = record.type == p::kObjectPvi ? kLinkAnswer : kCreateAnswer;
+        pending.deadline = Clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
+        const uint32_t seq = NextSeqLocked();
+        mPending.emplace(seq, std::move(pending));
+        if (record.type == p::kObjectPvi) {
+            SendLocked(
+                wire::pvi::FrameOf(p::kLink, seq, p::Link{record.path, record.linkDescription}));
+        } else {
+            SendLocked(
+                wire::pvi::FrameOf(p::kCreate, seq,
+                                   p::Create{record.type, record.path, record.objectDescription,
+                                             record.linkDescription}));
+        }
+        ++mRestoring;
+    }
+    if (mRestoring == 0) {
+        mUp = true;
+        QueueLevelEventsLocked();
+    }
+    return true;
+}
+
+void PviClient::Disconnect(const std::string& why) {
+    (void)why;
+    std::lock_guard<std::mutex> lock(mLock);
+    const bool wasUp = mUp;
+    mUp = false;
+    mRestoring = 0;
+    if (mFd >= 0) {
+        wire::CloseFd(mFd);
+        mFd = -1;
+    }
+    for (auto& [handle, record] : mLinks)
+        record.simHandle = 0;
+    // Every pending request is answered with the link error, then the disconnect event goes.
+    auto pending = std::move(mPending);
+    mPending.clear();
+    for (auto& [seq, request] : pending) {
+        if (!request.restore)
+            AnswerLocked(request, p::kErrLinkDown, 0, {});
+    }
+    if (wasUp) {
+        const auto found = mGlobalEvents.find(p::kEventDisconnect);
+        if (found != mGlobalEvents.end()) {
+            Answer answer;
+            answer.type = kEvent;
+            answer.code = p::kEventDisconnect;
+            QueueLocked(found->second.callback, StoreAnswerLocked(std::move(answer)),
+                        found->second.userParam);
+        }
+    }
+    mDelivered240 = false;
+    mDelivered242 = false;
+}
+
+void PviClient::ServeLink() {
+    wire::FrameAssembler assembler;
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        fd = mFd;
+    }
+    std::string closing;
+    while (closing.empty()) {
+        DeliverQueued();
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            if (mStopping)
+                return;
+        }
+        pollfd waits[2] = {{fd, POLLIN, 0}, {mWakeRead, POLLIN, 0}};
+        const int ready = ::poll(waits, 2, 100);
+        if (ready > 0 && (waits[1].revents & POLLIN) != 0) {
+            char drain[64];
+            while (::read(mWakeRead, drain, sizeof drain) > 0) {
+            }
+        }
+        if (ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            uint8_t buffer[16384];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                closing = "peer closed the link";
+                break;
+            }
+            assembler.Feed(buffer, static_cast<size_t>(n));
+            wire::Frame frame;
+            wire::FrameAssembler::Result result;
+            while ((result = assembler.Next(frame)) == wire::FrameAssembler::Result::kFrame) {
+                if (!HandleFrame(frame)) {
+                    closing = "protocol error";
+                    break;
+                }
+            }
+            if (result == wire::FrameAssembler::Result::kMalformed)
+                closing = assembler.Failure();
+        }
+        CheckTimeouts();
+        std::lock_guard<std::mutex> lock(mLock);
+        const auto now = Clock::now();
+        if (now - mLastFrame > std::chrono::milliseconds(kSilenceMs))
+            closing = "no frame for " + std::to_string(kSilenceMs) + " ms";
+        else if (now - mLastPing >= std::chrono::milliseconds(kPingMs)) {
+            mLastPing = now;
+            SendLocked(wire::EncodeFrame(p::kPing, NextSeqLocked(), {}));
+        }
+    }
+    Disconnect(closing);
+    DeliverQueued();
+}
+
+bool PviClient::HandleFrame(const wire::Frame& frame) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mLastFrame = Clock::now();
+    std::string why;
+    switch (frame.kind) {
+        case p::kPong:
+            return true;
+        case p::kBye:
+            return false;
+        case p::kAnswer: {
+            p::Answer message;
+            if (!p::Decode(frame.payload, message, why))
+                return false;
+            const auto found = mPending.find(frame.seq);
+            if (found == mPending.end())
+                return true;  // answered late, after its time-out
+            Pending request = std::move(found->second);
+            mPending.erase(found);
+            if (request.restore) {
+                const auto link = mLinks.find(request.restoreHandle);
+                if (link != mLinks.end() && message.error == 0)
+                    link->second.simHandle = message.handle;
+                if (--mRestoring == 0) {
+                    mUp = true;
+                    QueueLevelEventsLocked();
+                }
+                return true;
+            }
+            uint32_t newHandle = 0;
+            if ((request.type == kCreateAnswer || request.type == kLinkAnswer) &&
+                message.error == 0) {
+                newHandle = mNextHandle++;
+                if (mNextHandle == 0)
+                    mNextHandle = 1;
+                request.created.simHandle = message.handle;
+                mLinks.emplace(newHandle, request.created);
+            }
+            AnswerLocked(request, message.error, newHandle, std::move(message.data));
+            return true;
+        }
+        case p::kEvent: {
+            p::Event message;
+            if (!p::Decode(frame.payload, message, why))
+                return false;
+            for (const auto& [handle, record] : mLinks) {
+                if (record.simHandle != message.handle || record.eventCallback == nullptr)
+                    continue;
+                Answer answer;
+                answer.type = kEvent;
+                answer.code = message.code;
+                answer.error = message.error;
+                answer.linkHandle = handle;
+                if (message.error == 0)
+                    answer.data = message.data;
+                QueueLocked(record.eventCallback, StoreAnswerLocked(std::move(answer)),
+                            record.eventParam);
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void PviClient::CheckTimeouts() {
+    std::lock_guard<std::mutex> lock(mLock);
+    const auto now = Clock::now();
+    for (auto it = mPending.begin(); it != mPending.end();) {
+        if (it->second.deadline <= now && !it->second.sync) {
+            if (it->second.restore) {
+                if (--mRestoring == 0) {
+                    mUp = true;
+                    QueueLevelEventsLocked();
+                }
+            } else {
+                AnswerLocked(it->second, p::kErrTimeout, 0, {});
+            }
+            it = mPending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PviClient::DeliverQueued() {
+    while (true) {
+        Delivery next;
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            if (mDeliveries.empty() || mStopping)
+                return;
+            next = mDeliveries.front();
+            mDeliveries.pop_front();
+        }
+        next.callback(next.answer, next.userParam);
+    }
+}
+
+}  // namespace pvicom

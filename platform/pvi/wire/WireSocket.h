@@ -1,0 +1,30 @@
+#pragma once
+// Small POSIX TCP helpers of the platform links: IPv4 listeners bound to one address, connects
+// with a time-out, whole-buffer sends that never raise SIGPIPE.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace wire {
+
+// True for an IPv4 address literal in 127.0.0.0/8.
+bool IsLoopbackAddress(const std::string& address);
+
+// Opens a listening socket on address:port (port 0: any free port). Answers the descriptor and
+// the port actually bound, or -1 with the reason.
+int ListenTcp(const std::string& address, uint16_t port, uint16_t& boundPort, std::string& error);
+
+// Connects to address:port within timeoutMs (real time). Answers the descriptor or -1.
+int ConnectTcp(const std::string& address, uint16_t port, int timeoutMs, std::string& error);
+
+// Sends the whole buffer; false when the peer is gone.
+bool SendAll(int fd, const void* data, size_t length);
+
+// Turns off Nagle's delay: the links exchange small request and answer frames.
+void SetNoDelay(int fd);
+
+// Closes a descriptor, ignoring EINTR.
+void CloseFd(int fd);
+
+}  // namespace wire

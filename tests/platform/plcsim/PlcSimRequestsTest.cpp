@@ -1,0 +1,234 @@
+// The request handshake and the request codes, through libpvicom as the server sends them.
+
+#include <climits>
+#include <regex>
+
+#include "PlcSimFixture.h"
+
+namespace {
+
+using plcsimtest::AxisOffsets;
+using plcsimtest::F64At;
+using plcsimtest::I32At;
+
+class PlcSimHandshake : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override { Start(50); }
+};
+
+struct HandshakeCase {
+    const char* what;
+    const char* fault;  // control element set first, or ""
+    int code;
+    int p1;
+    double p2;
+    int expected;  // BRRequestSync after the request
+};
+
+class PlcSimHandshakeTable : public PlcSimHandshake,
+                             public testing::WithParamInterface<HandshakeCase> {};
+
+TEST_P(PlcSimHandshakeTable, AnswersTakenOrRefused) {
+    const HandshakeCase& c = GetParam();
+    if (*c.fault != '\0') {
+        ASSERT_EQ(plc->Control(c.fault), "<Ok/>");
+    }
+    EXPECT_EQ(Request(c.code, c.p1, c.p2), c.expected) << c.what;
+    // Whatever the answer, the next request starts at once and is taken.
+    EXPECT_EQ(Request(51, 3), 0);
+    EXPECT_EQ(Info(51), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlcSimHandshakeTable,
+    testing::Values(HandshakeCase{"taken", "", 51, 4, 0.0, 0},
+                    HandshakeCase{"unknown code", "", 200, 0, 0.0, 1},
+                    HandshakeCase{"refused by the fault", "<Fault kind=\"refuse\" code=\"52\" count=\"1\"/>",
+                                  52, 1, 0.0, 1},
+                    HandshakeCase{"a move with the drives off", "", 45, 0, 10.0, 1},
+                    HandshakeCase{"homing a sixth axis", "", 40, 1, 5.0, 1},
+                    HandshakeCase{"tool 8", "", 55, 8, 0.0, 1},
+                    HandshakeCase{"deselect while a start is refused in state 0", "", 4, 1, 0.0, 1}));
+
+TEST_F(PlcSimHandshake, ARefusalChangesNothing) {
+    const auto before = client.RequestStatus(55);
+    ASSERT_EQ(Request(55, 9), 1);
+    EXPECT_EQ(client.RequestStatus(55), before);
+    EXPECT_EQ(Info(51), -1);
+}
+
+TEST_F(PlcSimHandshake, TheStartEffectIsVisibleWhenTheRequestIsTaken) {
+    DrivesOn();
+    ASSERT_EQ(Request(45, 0, 200.0, "", 2, 50.0), 0);
+    EXPECT_EQ(Status(45), 1) << "the move runs as soon as the request is taken";
+    ASSERT_EQ(Request(52, 1), 0);
+    EXPECT_EQ(Status(52), 1);
+}
+
+TEST_F(PlcSimHandshake, ATimedOutRequestHoldsTheSyncThenThePlcIsIdleAgain) {
+    ASSERT_EQ(plc->Control("<Fault kind=\"handshake-timeout\" code=\"52\" count=\"1\"/>"), "<Ok/>");
+    // The server gives up after 5 s (here: 5000 PLC ms); the PLC still holds the request.
+    EXPECT_EQ(client.SendRequest(52, 1, 0.0, "", 0, 0.0, 5000 / 50), -1);
+    EXPECT_EQ(client.ReadI32("BRRequestSync", 0), 2) << "held past the server's 5 s";
+    EXPECT_EQ(Status(52), 0) << "not taken";
+    ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRRequestSync", 0) == 0; }, 4000));
+    EXPECT_EQ(Request(52, 1), 0) << "the fault was for one request";
+    const std::string log = plc->Control("<Log since=\"0\"/>");
+    EXPECT_NE(log.find("code=\"52\" p1=\"1\" p2=\"0.000\" p3=\"\" p4=\"0\" p5=\"0.000\" sync=\"2\""),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(PlcSimHandshake, EveryRequestIsLoggedWithItsFieldsAndAnswer) {
+    ASSERT_EQ(Request(51, 2, 1.5, "CP_Z;CN_Z", 7, 250.0), 0);
+    ASSERT_EQ(Request(200), 1);
+    const std::string log = plc->Control("<Log since=\"0\"/>");
+    const std::regex entry(
+        "<Req seq=\"1\" code=\"51\" p1=\"2\" p2=\"1.500\" p3=\"CP_Z;CN_Z\" p4=\"7\" "
+        "p5=\"250.000\" sync=\"0\" t=\"[0-9]+\"/><Req seq=\"2\" code=\"200\" .* sync=\"1\" "
+        "t=\"[0-9]+\"/><Ok/>");
+    EXPECT_TRUE(std::regex_match(log, entry)) << log;
+    EXPECT_EQ(plc->Control("<Log since=\"2\"/>"), "<Ok/>");
+}
+
+// ----------------------------------------------------------------------------------------------
+
+class PlcSimRequests : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override { Start(50); }
+};
+
+struct SwitchCase {
+    int code;
+    int value;
+    double duration;  // PLC ms
+};
+
+// At a time scale of 10, so that "still on its way" is seen on a loaded machine too.
+class PlcSimSwitches : public plcsimtest::PlcSimTest,
+                       public testing::WithParamInterface<SwitchCase> {
+protected:
+    void SetUp() override { Start(10); }
+};
+
+TEST_P(PlcSimSwitches, StatusAtOnceResultWhenThePartArrives) {
+    const SwitchCase& c = GetParam();
+    const int before = Result(c.code);
+    ASSERT_EQ(Request(c.code, c.value), 0);
+    EXPECT_EQ(Status(c.code), c.value) << "Status := Param1 at once";
+    if (c.duration >= 300) {
+        SleepPlc(c.duration / 4);
+        EXPECT_EQ(Result(c.code), before) << "still on its way";
+    }
+    EXPECT_TRUE(WaitPlc([&] { return Result(c.code) == c.value; }, c.duration + 200));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, PlcSimSwitches,
+                         testing::Values(SwitchCase{52, 1, 1200}, SwitchCase{56, 1, 400},
+                                         SwitchCase{61, 1, 350}, SwitchCase{54, 1, 900},
+                                         SwitchCase{62, 1, 550}, SwitchCase{57, 1, 800},
+                                         SwitchCase{64, 1, 200}, SwitchCase{63, 0, 650},
+                                         SwitchCase{65, 1, 800}, SwitchCase{98, 1, 950},
+                                         SwitchCase{79, 1, 1150}, SwitchCase{46, 1, 200},
+                                         SwitchCase{58, 1, 100}, SwitchCase{128, 1, 100}));
+
+TEST_F(PlcSimRequests, PairedSwitchesDropTheirPartner) {
+    ASSERT_EQ(Request(79, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(79) == 1; }, 1500));
+    ASSERT_EQ(Request(80, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(80) == 1; }, 1000));
+    EXPECT_EQ(Result(79), 0) << "arm up drops when arm down is reached";
+}
+
+TEST_F(PlcSimRequests, SwitchesDriveTheirInputs) {
+    ASSERT_EQ(Request(64, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Input(7); }, 400)) << "vacuum good";
+    ASSERT_EQ(Request(63, 0, 1.0), 0) << "close the upper tip only";
+    ASSERT_TRUE(WaitPlc([&] { return !Input(20); }, 800));
+    EXPECT_TRUE(Input(21)) << "the lower tip stays open";
+    // The tool vice by spindle type: type 1, open, then closed without a tool.
+    ASSERT_EQ(Request(121, 1, 2.0), 0);
+    EXPECT_EQ(Result(121), 1);
+    ASSERT_EQ(Request(57, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(57) == 1; }, 1000));
+    EXPECT_TRUE(!Input(24) && Input(25) && !Input(26) && Input(27));
+    ASSERT_EQ(Request(57, 0), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(57) == 0; }, 1500));
+    EXPECT_TRUE(Input(24) && !Input(25) && Input(26) && !Input(27));
+    ASSERT_EQ(Request(15, 1, 12.0), 0) << "monitor output 12";
+    EXPECT_EQ(client.ReadVariable("BROutput")[12], 1);
+}
+
+TEST_F(PlcSimRequests, ValueAndProgressRequestsEndWithTheirResult) {
+    ASSERT_EQ(Request(66, 70), 0);
+    EXPECT_NE(Result(66), 70);
+    EXPECT_TRUE(WaitPlc([&] { return Result(66) == 70; }, 700)) << "chuck pressure";
+    ASSERT_EQ(Request(70, 31), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Result(70) == 1; }, 300)) << "simulated motors";
+    const int pid = Result(127);
+    ASSERT_EQ(Request(127, 0, 1.0, "", 2, 3.0), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Result(127) == pid + 1; }, 200)) << "PID counter";
+    ASSERT_EQ(Request(69), 0);
+    EXPECT_EQ(Status(69), 1);
+    EXPECT_TRUE(WaitPlc([&] { return Status(69) == 0; }, 700));
+    ASSERT_EQ(Request(124, 2), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Status(124) == 0 && Result(124) == 1; }, 1300));
+    ASSERT_EQ(Request(119, 3, 4.0), 0);
+    EXPECT_EQ(client.RequestStatus(119), std::make_pair(1, 0));
+    EXPECT_TRUE(WaitPlc([&] { return client.RequestStatus(119) == std::make_pair(1, 0) ? false : true; },
+                        6000));
+    EXPECT_EQ(client.RequestStatus(119), std::make_pair(0, 1));
+    EXPECT_EQ(Info(63), 3);
+    EXPECT_EQ(Info(64), 4);
+}
+
+TEST_F(PlcSimRequests, SpindleRampsWithTheDoorClosedAndRefusesToTurnWithItOpen) {
+    ASSERT_EQ(Request(30, 1, 12000.0), 0);
+    EXPECT_TRUE(WaitPlc([&] { return client.ReadI32("BRErrorSync", 0) == 1; }, 200));
+    EXPECT_EQ(I32At(client.ReadVariable("BRError"), 0), 101) << "spindle with the door open";
+    EXPECT_TRUE(Input(2)) << "still stopped";
+    ASSERT_EQ(client.WriteI32("BRErrorSync", 0), 0);
+    CloseDoor();
+    ASSERT_EQ(Request(30, 1, 12000.0), 0);
+    EXPECT_EQ(Status(30), 1);
+    EXPECT_EQ(Result(30), 0) << "ramping up";
+    ASSERT_TRUE(WaitPlc([&] { return Result(30) == 1; }, 1500));
+    EXPECT_EQ(I32At(AxisRecord(0), AxisOffsets::kRpm), 12000);
+    EXPECT_FALSE(Input(2));
+    ASSERT_EQ(Request(30, 0), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(30) == 0 && Input(2); }, 3500));
+}
+
+TEST_F(PlcSimRequests, ToolChangeAndToolLength) {
+    ASSERT_EQ(plc->Control("<Tool holder=\"4\" present=\"0\"/>"), "<Ok/>");
+    ASSERT_EQ(plc->Control("<Tool holder=\"3\" length=\"62.5\"/>"), "<Ok/>");
+    ASSERT_EQ(Request(55, 2), 0);
+    EXPECT_EQ(Status(55), 1);
+    ASSERT_TRUE(WaitPlc([&] { return Status(55) == 0; }, 8500));
+    EXPECT_EQ(Info(51), 2);
+    ASSERT_EQ(Request(55, 4), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Status(55) == 0; }, 8500));
+    EXPECT_EQ(Info(51), 0) << "an empty holder";
+    // Tool length: change to tool 3, touch the sensor (BRInfo[67] pulses), Z TriggerPos.
+    ASSERT_EQ(Request(50, 3, 1.0), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Info(67) == 1; }, 15000));
+    ASSERT_TRUE(WaitPlc([&] { return Status(50) == 0; }, 2000));
+    EXPECT_EQ(Info(67), 0);
+    EXPECT_EQ(Info(51), 3);
+    EXPECT_DOUBLE_EQ(F64At(AxisRecord(2), AxisOffsets::kTriggerPos), 103.0 - 62.5);
+}
+
+TEST_F(PlcSimRequests, ErrorsQueueUntilTheServerTakesThemAndAcknowledgeEndsTheErrorState) {
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_EQ(plc->Control("<Error number=\"" + std::to_string(9100 + n) + "\"/>"), "<Ok/>");
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRErrorSync", 0) == 1; }, 200));
+        EXPECT_EQ(I32At(client.ReadVariable("BRError"), 0), 9100 + n) << "in order";
+        ASSERT_EQ(client.WriteI32("BRErrorSync", 0), 0);
+    }
+    EXPECT_EQ(Info(66), 1);
+    ASSERT_EQ(Request(0, 2), 0);
+    EXPECT_EQ(Info(66), 0);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// libpvicom black-box: loaded by absolute path as the server loads it, talking to plcsim.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/pvi/wire/WireSocket.h"
+#include "support/PlcSimProcess.h"
+#include "support/PviTestClient.h"
+
+namespace {
+
+using testsupport::PlcSimProcess;
+using testsupport::PviTestClient;
+
+// A loopback port that nothing listens on.
+uint16_t FreePort() {
+    uint16_t port = 0;
+    std::string error;
+    const int fd = wire::ListenTcp("127.0.0.1", 0, port, error);
+    wire::CloseFd(fd);
+    return port;
+}
+
+class PviComOnPlc : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(plc.IsRunning()) << plc.Failure();
+        ASSERT_TRUE(client.Loaded()) << dlerror();
+        ASSERT_EQ(client.Initialize(plc.InitText()), 0);
+        ASSERT_TRUE(client.WaitForEvent(240, 10000));
+        ASSERT_TRUE(client.WaitForEvent(242, 10000));
+        ASSERT_TRUE(client.ConnectTree());
+    }
+    PlcSimProcess plc{testsupport::PlcSimAt(20)};
+    PviTestClient client;
+};
+
+TEST(PviCom, ExportsEveryNameAndTheUnusedOnesAnswerNotImplemented) {
+    const char* kNames[] = {
+        "PviInitialize", "PviXInitialize", "PviDeinitialize", "PviXDeinitialize",
+        "PviSetGlobEventMsg", "PviXSetGlobEventMsg", "PviCreateRequest", "PviXCreateRequest",
+        "PviCreateResponse", "PviXCreateResponse", "PviCreate", "PviXCreate", "PviDeleteRequest",
+        "PviXDeleteRequest", "PviDeleteResponse", "PviXDeleteResponse", "PviDelete", "PviXDelete",
+        "PviLinkRequest", "PviXLinkRequest", "PviLinkResponse", "PviXLinkResponse", "PviLink",
+        "PviXLink", "PviChgLinkRequest", "PviXChgLinkRequest", "PviChgLinkResponse",
+        "PviXChgLinkResponse", "PviChgLink", "PviXChgLink", "PviUnlinkRequest",
+        "PviXUnlinkRequest", "PviUnlinkResponse", "PviXUnlinkResponse", "PviUnlink", "PviXUnlink",
+        "PviUnlinkAll", "PviXUnlinkAll", "PviReadArgumentRequest", "PviXReadArgumentRequest",
+        "PviReadRequest", "PviXReadRequest", "PviReadResponse", "PviXReadResponse", "PviRead",
+        "PviXRead", "PviWriteRequest", "PviXWriteRequest", "PviWriteResponse",
+        "PviXWriteResponse", "PviWriteResultResponse", "PviXWriteResultResponse", "PviWrite",
+        "PviXWrite", "PviGetResponseInfo", "PviXGetResponseInfo", "PviGetVersion"};
+    ASSERT_EQ(std::size(kNames), 57u);
+    PviTestClient client;
+    ASSERT_TRUE(client.Loaded());
+    const std::set<std::string> used = {
+        "PviInitialize",     "PviDeinitialize",   "PviSetGlobEventMsg", "PviCreateRequest",
+        "PviCreateResponse", "PviDeleteRequest",  "PviDeleteResponse",  "PviLinkRequest",
+        "PviLinkResponse",   "PviUnlinkRequest",  "PviUnlinkResponse",  "PviReadRequest",
+        "PviReadResponse",   "PviRead",           "PviWriteRequest",    "PviWriteResponse",
+        "PviGetResponseInfo"};
+    for (const char* name : kNames) {
+        void* symbol = ::dlsym(client.LibraryHandle(), name);
+        ASSERT_NE(symbol, nullptr) << name << " is not exported";
+        if (used.count(name) == 0) {
+            auto call = reinterpret_cast<int32_t (*)()>(symbol);
+            EXPECT_EQ(call(), 19011) << name;
+        }
+    }
+}
+
+TEST(PviCom, RefusesCallsBeforeInitialisingAndMalformedInitTexts) {
+    PviTestClient client;
+    ASSERT_TRUE(client.Loaded());
+    EXPECT_EQ(client.PviReadRequest(1, 11, nullptr, -3, 0), 19002);
+    EXPECT_EQ(client.PviSetGlobEventMsg(240, nullptr, -3, 0), 19002);
+    uint32_t link = 0;
+    EXPECT_EQ(client.PviCreateResponse(1, &link), 12055);
+    EXPECT_EQ(client.PviInitialize(30, 0, "LM=200 PT=0 IP=not.an.ip PN=20000", nullptr), 19010);
+    EXPECT_EQ(client.PviInitialize(30, 0, "LM=200 PT=0 IP=127.0.0.1 PN=70000", nullptr), 19010);
+}
+
+TEST(PviCom, AcceptsRequestsWhileTheLinkIsDownAndAnswersThemWithTheLinkError) {
+    PviTestClient client;
+    ASSERT_TRUE(client.Loaded());
+    ASSERT_EQ(client.Initialize("LM=200 PT=0 IP=127.0.0.1 PN=" + std::to_string(FreePort())), 0);
+    const auto answer = client.Create("@/Pvi/LNINA2", 1, "CD=LNINA2", "EV=");
+    EXPECT_EQ(answer.result, 0) << "accepted";
+    ASSERT_TRUE(answer.arrived);
+    EXPECT_EQ(answer.type, 4);
+    EXPECT_EQ(answer.error, 19001);
+    EXPECT_EQ(answer.data.size(), 4u) << "the error travels as four bytes of data";
+    EXPECT_EQ(client.EventCount(240), 0);
+    EXPECT_EQ(client.PviSetGlobEventMsg(240, nullptr, -1, 0), 19012) << "mode other than -3";
+}
+
+TEST_F(PviComOnPlc, RefusesUnknownHandlesAndAccessTypesAtOnce) {
+    const uint32_t info = client.Variable("BRInfo", 256, "VT=i32");
+    ASSERT_NE(info, 0u);
+    EXPECT_EQ(client.PviReadRequest(99999, 11, nullptr, -3, 0), 19003);
+    EXPECT_EQ(client.PviWriteRequest(info, 12, "x", 1, nullptr, -3, 0), 19007);
+    EXPECT_EQ(client.PviReadRequest(client.Cpu(), 21, nullptr, -3, 0), 19007);
+    EXPECT_EQ(client.PviReadRequest(info, 11, nullptr, -2, 0), 19012);
+    // A write of the wrong length is accepted and answered with its error.
+    const auto answer = client.Write(info, 11, std::vector<uint8_t>(10, 0));
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(answer.error, 19006);
+    // A variable of another element count, or of an unknown name, is not created.
+    EXPECT_EQ(client.Variable("BRInfo", 128, "VT=i32"), 0u);
+    EXPECT_EQ(client.Variable("BRNoSuchThing", 1, "VT=i32"), 0u);
+}
+
+namespace kept {
+std::mutex lock;  // guards answers
+std::vector<uintptr_t> answers;
+void Keep(uintptr_t answer, uintptr_t) {
+    std::lock_guard<std::mutex> guard(lock);
+    answers.push_back(answer);
+}
+}  // namespace kept
+
+TEST_F(PviComOnPlc, AnswersCarryTheirInformationUntilTheirResponseIsTaken) {
+    const uint32_t info = client.Variable("BRInfo", 256, "VT=i32");
+    ASSERT_NE(info, 0u);
+    {
+        std::lock_guard<std::mutex> guard(kept::lock);
+        kept::answers.clear();
+    }
+    ASSERT_EQ(client.PviReadRequest(info, 11, &kept::Keep, -3, 0), 0);
+    uintptr_t answer = 0;
+    for (int i = 0; i < 1000 && answer == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard<std::mutex> guard(kept::lock);
+        if (!kept::answers.empty())
+            answer = kept::answers.front();
+    }
+    ASSERT_NE(answer, 0u);
+    int32_t fields[5] = {};
+    uint32_t link = 0;
+    ASSERT_EQ(client.PviGetResponseInfo(answer, &link, nullptr, fields, 20), 0);
+    EXPECT_EQ(fields[1], 2) << "read answer";
+    EXPECT_EQ(fields[2], 11) << "access type";
+    EXPECT_EQ(fields[3], 0) << "no error";
+    EXPECT_EQ(fields[4], 1024) << "256 integers";
+    EXPECT_EQ(link, info);
+    // Still readable a second time, until the response is taken.
+    ASSERT_EQ(client.PviGetResponseInfo(answer, nullptr, nullptr, fields, 20), 0);
+    std::vector<uint8_t> data(1024);
+    EXPECT_EQ(client.PviReadResponse(answer, data.data(), 1024), 0);
+    int32_t version = 0;
+    std::memcpy(&version, data.data(), 4);
+    EXPECT_EQ(version, (27 << 16) | (44 << 8) | 32);
+    EXPECT_EQ(client.PviGetResponseInfo(answer, nullptr, nullptr, fields, 20), 12055);
+}
+
+TEST_F(PviComOnPlc, SynchronousReadGivesTheVersionTexts) {
+    char text[15] = {};
+    ASSERT_EQ(client.PviRead(client.Cpu(), 2, nullptr, 0, text, 15), 0);
+    EXPECT_STREQ(text, "plcsim 1.0");
+    const uint32_t info = client.Variable("BRInfo", 256, "VT=i32");
+    std::memset(text, 0, sizeof text);
+    ASSERT_EQ(client.PviRead(info, 2, nullptr, 0, text, 15), 0);
+    EXPECT_STREQ(text, "plcsim");
+}
+
+TEST_F(PviComOnPlc, RegisteringAnEventWhileTheLinkIsUpDeliversItOnce) {
+    const int before = client.EventCount(240);
+    ASSERT_EQ(client.Initialize(plc.InitText()), 0) << "a second initialise restarts the link";
+    EXPECT_TRUE(client.WaitForEvent(240, 10000, before + 1));
+    EXPECT_TRUE(client.WaitForEvent(242, 10000, 2));
+}
+
+TEST_F(PviComOnPlc, ChangeEventsComeAfterTheCreateAndOnEveryChange) {
+    ASSERT_NE(client.Variable("BRErrorSync", 1, "VT=i32", true, 250), 0u);
+    ASSERT_TRUE(client.WaitForDataEvent(5000, 1)) << "the current value right after the create";
+    ASSERT_EQ(plc.Control("<Error number=\"9001\" source=\"50\" text=\"x\"/>"), "<Ok/>");
+    ASSERT_TRUE(client.WaitForDataEvent(5000, 2));
+    const auto events = client.DataEvents();
+    int32_t first = -1;
+    int32_t second = -1;
+    std::memcpy(&first, events[0].data.data(), 4);
+    std::memcpy(&second, events[1].data.data(), 4);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
+
+TEST_F(PviComOnPlc, DeletedObjectsAndUnlinkedHandlesAreGone) {
+    const uint32_t info = client.Variable("BRInfo", 256, "VT=i32");
+    ASSERT_NE(info, 0u);
+    const auto deleted = client.Delete(std::string(PviTestClient::kCpuPath) + "/BRInfo");
+    EXPECT_EQ(deleted.type, 5);
+    EXPECT_EQ(deleted.error, 0);
+    EXPECT_EQ(client.PviReadRequest(info, 11, nullptr, -3, 0), 19003);
+    EXPECT_EQ(client.PviUnlinkRequest(client.Cpu(), nullptr, -3, 0), 0);
+    EXPECT_EQ(client.PviReadRequest(client.Cpu(), 12, nullptr, -3, 0), 19003);
+}
+
+TEST_F(PviComOnPlc, LinkLossAnswersPendingThenDisconnectsAndHandlesSurviveTheReconnection) {
+    const uint32_t info = client.Variable("BRInfo", 256, "VT=i32");
+    ASSERT_NE(info, 0u);
+    ASSERT_EQ(plc.Control("<Fault kind=\"link-drop\"/>"), "<Ok/>");
+    ASSERT_TRUE(client.WaitForEvent(241, 10000));
+    // Reconnected within the retry time: connect and arrange again.
+    ASSERT_TRUE(client.WaitForEvent(240, 10000, 2));
+    ASSERT_TRUE(client.WaitForEvent(242, 10000, 2));
+    const auto answer = client.Read(info, 11);
+    EXPECT_EQ(answer.error, 0) << "the old handle works on the new link";
+    EXPECT_EQ(answer.data.size(), 1024u);
+}
+
+TEST_F(PviComOnPlc, APlcThatStopsAnsweringTimesOutReadsAndDropsTheLink) {
+    ASSERT_EQ(plc.Control("<Fault kind=\"link-freeze\" ms=\"7000\"/>"), "<Ok/>");
+    char text[15] = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.PviRead(client.Cpu(), 2, nullptr, 0, text, 15), 19009);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
+    EXPECT_TRUE(client.WaitForEvent(241, 5000)) << "6 s without a frame is a lost link";
+}
+
+TEST_F(PviComOnPlc, AnEndedPlcIsALostLink) {
+    ASSERT_EQ(plc.Control("<Fault kind=\"exit\"/>"), "<Ok/>");
+    EXPECT_TRUE(client.WaitForEvent(241, 5000));
+    EXPECT_TRUE(plc.WaitForExit(5000));
+    // Requests are accepted and answered with the link error while it is down.
+    const auto answer = client.Read(client.Cpu(), 12);
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(answer.error, 19001);
+    // The error is the answer's data too, for a reader that reads 4 bytes.
+    ASSERT_EQ(answer.data.size(), 4u);
+    int32_t carried = 0;
+    std::memcpy(&carried, answer.data.data(), 4);
+    EXPECT_EQ(carried, 19001);
+}
+
+}  // namespace
