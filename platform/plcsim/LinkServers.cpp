@@ -311,7 +311,8 @@ void PviServer::Serve(Connection& connection) {
         if (closing.empty())
             checkEvents();
     }
-    LogLine("PVI link connection " + std::to_string(connection.id) + " closed: " + closing);
+    if (closing != "the client closed the link")
+        LogLine("PVI link connection " + std::to_string(connection.id) + " closed: " + closing);
 }
 
 // ---------------------------------------------------------------------------------------------

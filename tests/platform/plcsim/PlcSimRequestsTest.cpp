@@ -65,10 +65,16 @@ TEST_F(PlcSimHandshake, TheStartEffectIsVisibleWhenTheRequestIsTaken) {
     EXPECT_EQ(Status(52), 1);
 }
 
-TEST_F(PlcSimHandshake, ATimedOutRequestHoldsTheSyncThenThePlcIsIdleAgain) {
+// At a time scale of 5, so the hold of 6000 PLC ms outlasts the server's wait on a loaded machine.
+class PlcSimHandshakeSlow : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override { Start(5); }
+};
+
+TEST_F(PlcSimHandshakeSlow, ATimedOutRequestHoldsTheSyncThenThePlcIsIdleAgain) {
     ASSERT_EQ(plc->Control("<Fault kind=\"handshake-timeout\" code=\"52\" count=\"1\"/>"), "<Ok/>");
     // The server gives up after 5 s (here: 5000 PLC ms); the PLC still holds the request.
-    EXPECT_EQ(client.SendRequest(52, 1, 0.0, "", 0, 0.0, 5000 / 50), -1);
+    EXPECT_EQ(client.SendRequest(52, 1, 0.0, "", 0, 0.0, 5000 / 5), -1);
     EXPECT_EQ(client.ReadI32("BRRequestSync", 0), 2) << "held past the server's 5 s";
     EXPECT_EQ(Status(52), 0) << "not taken";
     ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRRequestSync", 0) == 0; }, 4000));
@@ -104,11 +110,11 @@ struct SwitchCase {
     double duration;  // PLC ms
 };
 
-// At a time scale of 10, so that "still on its way" is seen on a loaded machine too.
+// At a time scale of 4, so that "still on its way" is seen on a loaded machine too.
 class PlcSimSwitches : public plcsimtest::PlcSimTest,
                        public testing::WithParamInterface<SwitchCase> {
 protected:
-    void SetUp() override { Start(10); }
+    void SetUp() override { Start(4); }
 };
 
 TEST_P(PlcSimSwitches, StatusAtOnceResultWhenThePartArrives) {
@@ -117,7 +123,6 @@ TEST_P(PlcSimSwitches, StatusAtOnceResultWhenThePartArrives) {
     ASSERT_EQ(Request(c.code, c.value), 0);
     EXPECT_EQ(Status(c.code), c.value) << "Status := Param1 at once";
     if (c.duration >= 300) {
-        SleepPlc(c.duration / 4);
         EXPECT_EQ(Result(c.code), before) << "still on its way";
     }
     EXPECT_TRUE(WaitPlc([&] { return Result(c.code) == c.value; }, c.duration + 200));

@@ -1,0 +1,204 @@
+// The CNC: programs of the G-code subset selected, started, run to completion, halted,
+// stopped and aborted; select errors naming file and line.
+
+#include <filesystem>
+#include <fstream>
+
+#include "PlcSimFixture.h"
+
+namespace {
+
+using plcsimtest::I32At;
+
+class PlcSimCnc : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override { Start(50, 0.05); }
+};
+
+// Every word of the subset: G00, G01 (feed per minute, with A, B, C and a line without blanks),
+// G92, G93/G94, F, S, N, G801/G802 around lines, and every M-code.
+const char* const kEveryWord =
+    "F36000.000\r\n"
+    "S0.000000\r\n"
+    "N1 G92 X0.000 Y0.000 Z0.000 A0.000 C0.000\r\n"
+    "N2 G00 X100.000000 Y10 Z5\r\n"
+    "\r\n"
+    "G01 X110.000 F6000.000\r\n"
+    "G01 X110.000 Y20.000  F6000.000\r\n"
+    "G01 B5.000 F600.000\r\n"
+    "G01 C90.000 F36000.000\r\n"
+    "G93\r\n"
+    "G01 X120.000000 Y20.000000 Z5.000000 A5.000000 C180.000000 F600.000\r\n"
+    "G94\r\n"
+    "G801 CE=400.0 BC2\r\n"
+    "G01 X121 F6000\r\n"
+    "G802 BC2\r\n"
+    "S20000.000000\r\n"
+    "M209\r\n"
+    "M200\r\n"
+    "M201\r\n"
+    "M202\r\n"
+    "M203\r\n"
+    "G00 Z7.000000 M206\r\n"
+    "M210\r\n"
+    "M204\r\n"
+    "M215\r\n"
+    "M216\r\n"
+    "M213\r\n"
+    "M214\r\n"
+    "M212\r\n"
+    "M211\r\n"
+    "M217\r\n"
+    "M208\r\n"
+    "M205\r\n"
+    "M207\r\n"
+    "S0\r\n"
+    "M209\r\n"
+    "G92X10.000000Y0.000000Z0.000000A0.000000C0.000000\r\n"
+    "G00X0\r\n"
+    "M30\r\n";
+
+TEST_F(PlcSimCnc, RunsEveryWordOfTheSubsetToCompletion) {
+    CloseDoor();
+    WriteProgram("G000001", kEveryWord);
+    ASSERT_EQ(RunProgram("G000001", 40000), 3) << plc->Get("var=\"cnc\"");
+    EXPECT_NEAR(IstPos(0), 10.0, 1e-9) << "programmed 0 + work offset 10";
+    EXPECT_NEAR(IstPos(1), 20.0, 1e-9);
+    EXPECT_NEAR(IstPos(2), 7.0, 1e-9);
+    EXPECT_NEAR(IstPos(3), 5.0, 1e-9);
+    EXPECT_NEAR(IstPos(4), 180.0, 1e-9);
+    EXPECT_EQ(Info(68), 1) << "probing finished stays set after the end";
+    EXPECT_TRUE(std::filesystem::exists(plc->NcDir() + "/probe_data.txt"));
+    EXPECT_FALSE(std::filesystem::exists(plc->NcDir() + "/probe_data.txt.part"));
+    EXPECT_EQ(Result(30), 0) << "the spindle stopped at S0";
+    EXPECT_EQ(Result(65), 0) << "the probe unit raised by M207";
+    EXPECT_TRUE(Input(20) && Input(21)) << "tips open";
+    EXPECT_EQ(client.ReadI32("BRErrorSync", 0), 0) << "no error";
+    // Deselect ends the program's finished flag.
+    ASSERT_EQ(Request(3, 1), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Info(11) == 0 && Info(68) == 0; }, 500));
+}
+
+TEST_F(PlcSimCnc, TheWarmUpLoopRunsUntilStopped) {
+    WriteProgram("axeswu",
+                 "S0\nF1000\nR1=1\n$WHILE R1\nG01 X355.000000 C180.000000\n"
+                 "G01 Y160.000000 Z87.000000 A-90.000000 C0.000000\n"
+                 "G01 Y4.000000 Z1.000000 A0.000000 C180.000000\nG01 X60.000000 C0.000000\n"
+                 "$ENDWHILE\nM30\n");
+    ASSERT_TRUE(StartProgram("axeswu"));
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 2; }, 500));
+    const std::string first = plc->Get("var=\"cnc\"");
+    SleepPlc(5000);
+    EXPECT_EQ(Info(11), 2) << "still running after several turns of the loop";
+    EXPECT_NE(plc->Get("var=\"cnc\""), first);
+    ASSERT_EQ(Request(5, 1), 0);
+    EXPECT_EQ(Status(5), 1);
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 5; }, 600)) << "stopped within 300 ms";
+    ASSERT_TRUE(WaitPlc([&] { return Status(5) == 0; }, 200));
+    EXPECT_EQ(client.ReadI32("BRErrorSync", 0), 0) << "a stop is no error";
+}
+
+TEST_F(PlcSimCnc, HaltSuspendsTheMotionAndStartResumesIt) {
+    WriteProgram("G000002", "F600\nG01 X300.000 F600.000\nM30\n");
+    ASSERT_TRUE(StartProgram("G000002"));
+    SleepPlc(300);
+    ASSERT_EQ(Request(6, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 4; }, 200));
+    const double held = IstPos(0);
+    SleepPlc(300);
+    EXPECT_DOUBLE_EQ(IstPos(0), held);
+    EXPECT_EQ(Request(2, 1, 0.0, "G000002"), 1) << "no select while suspended";
+    ASSERT_EQ(Request(4, 1), 0);
+    EXPECT_EQ(Info(11), 2);
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 3; }, 40000));
+    EXPECT_NEAR(IstPos(0), 300.0, 1e-9);
+}
+
+TEST_F(PlcSimCnc, AnNcErrorIsRaisedBeforeTheProgramShowsAborted) {
+    WriteProgram("G000003", "G00 X50\nG00 X450\nM30\n");
+    ASSERT_TRUE(StartProgram("G000003"));
+    ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRErrorSync", 0) == 1; }, 1000));
+    const auto error = client.ReadVariable("BRError");
+    EXPECT_EQ(I32At(error, 0), 9003) << "soft limit";
+    EXPECT_EQ(I32At(error, 4), 50) << "source NC";
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(error.data() + 9)).find("line 2"),
+              std::string::npos);
+    EXPECT_EQ(Info(11), 2) << "the error first, the aborted state once it is taken";
+    ASSERT_EQ(client.WriteI32("BRErrorSync", 0), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Info(11) == 5; }, 200));
+    EXPECT_NEAR(IstPos(0), 50.0, 1e-9) << "the bad block did not move";
+}
+
+struct SelectCase {
+    const char* what;
+    const char* file;  // written into the NC folder, or "" for none
+    const char* text;
+    const char* name;  // selected
+    int error;
+    const char* mentions;
+};
+
+// 256 characters before the line end.
+const char* const kOverlongLine =
+    "G01 X1.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+    "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+    "0000000000000000000000000000000000000000000000000000000000000000000000000 F100\n";
+
+class PlcSimCncSelect : public PlcSimCnc, public testing::WithParamInterface<SelectCase> {};
+
+TEST_P(PlcSimCncSelect, ABadProgramLeavesTheStateAtZeroWithItsError) {
+    const SelectCase& c = GetParam();
+    if (*c.file != '\0') {
+        WriteProgram(c.file, c.text);
+    }
+    // A file beside the NC folder, which no name may reach.
+    std::ofstream(std::filesystem::path(plc->NcDir()).parent_path() / "outside.cnc") << "M30\n";
+    ASSERT_EQ(Request(2, 1, 0.0, c.name), 0) << c.what;
+    ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRErrorSync", 0) == 1; }, 500)) << c.what;
+    const auto error = client.ReadVariable("BRError");
+    EXPECT_EQ(I32At(error, 0), c.error) << c.what;
+    const std::string text(reinterpret_cast<const char*>(error.data() + 9));
+    EXPECT_NE(text.find(c.mentions), std::string::npos) << text;
+    ASSERT_TRUE(WaitPlc([&] { return Status(2) == 0; }, 500));
+    EXPECT_EQ(Info(11), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlcSimCncSelect,
+    testing::Values(
+        SelectCase{"missing", "", "", "G000009", 9001, "G000009.cnc"},
+        SelectCase{"outside the folder", "", "", "../outside", 9001, "not allowed"},
+        SelectCase{"lower case", "G000010", "G00 X1\ng01 x2\n", "G000010", 9002,
+                   "G000010.cnc line 2"},
+        SelectCase{"unknown G", "G000011", "F100\n\nG02 X1\n", "G000011", 9002, "line 3"},
+        SelectCase{"unknown M", "G000012", "M99\n", "G000012", 9002, "line 1"},
+        SelectCase{"loop not closed", "G000013", "R1=1\n$WHILE R1\nG00 X1\n", "G000013", 9002,
+                   "line 2"},
+        SelectCase{"G93 without a feed", "G000014", "G93\nG01 X1 F0\n", "G000014", 9002,
+                   "line 2"},
+        SelectCase{"overlong line", "G000015", kOverlongLine, "G000015", 9002, "line 1"}));
+
+TEST_F(PlcSimCnc, SelectFindsTheProgramInAnyCaseAndStartCanSelectByItself) {
+    WriteProgram("Reset", "G00 X20\nM30\n");
+    ASSERT_EQ(RunProgram("RESET", 5000), 3);
+    EXPECT_NEAR(IstPos(0), 20.0, 1e-9);
+    // Start with a name selects and starts in one, from any state but active.
+    WriteProgram("ProbePos", "G00 X30\nM30\n");
+    ASSERT_EQ(Request(4, 1, 1.0, "ProbePos"), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 3; }, 5000));
+    EXPECT_NEAR(IstPos(0), 30.0, 1e-9);
+}
+
+TEST_F(PlcSimCnc, RequestsOutsideTheirStatesAreRefused) {
+    EXPECT_EQ(Request(4, 1), 1) << "nothing selected to start";
+    EXPECT_EQ(Request(6, 1), 1) << "nothing to halt";
+    WriteProgram("G000020", "G01 X300 F600\nM30\n");
+    ASSERT_TRUE(StartProgram("G000020"));
+    EXPECT_EQ(Request(2, 1, 0.0, "G000020"), 1) << "no select while active";
+    EXPECT_EQ(Request(3, 1), 1) << "no deselect while active";
+    EXPECT_EQ(Request(45, 0, 10.0, "", 2, 50.0), 1) << "no single move under the CNC";
+    ASSERT_EQ(Request(1, 1), 0) << "reset NC ends it";
+    EXPECT_TRUE(WaitPlc([&] { return Info(11) == 0; }, 200));
+}
+
+}  // namespace
