@@ -123,7 +123,8 @@ void ControlListener::Serve(Connection& connection) {
         if (splitter.Overlong())
             closing = "a request longer than 4096 bytes";
     }
-    if (closing != "the client closed the connection" && mLog)
+    // A connection ended by the port's own stop is no news.
+    if (!closing.empty() && closing != "the client closed the connection" && mLog)
         mLog("control connection " + std::to_string(connection.id) + " closed: " + closing);
 }
 

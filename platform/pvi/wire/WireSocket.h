@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace wire {
 
@@ -26,5 +27,25 @@ void SetNoDelay(int fd);
 
 // Closes a descriptor, ignoring EINTR.
 void CloseFd(int fd);
+
+// Reads a port number written in decimal digits; 0 (any free port) only when allowZero.
+bool ParsePort(std::string_view text, uint16_t& port, bool allowZero);
+
+// Wakes a thread that waits in poll on ReadFd(): Wake from any thread, Drain once woken.
+class WakePipe {
+public:
+    WakePipe();
+    ~WakePipe();
+    WakePipe(const WakePipe&) = delete;
+    WakePipe& operator=(const WakePipe&) = delete;
+
+    int ReadFd() const { return mRead; }
+    void Wake() const;
+    void Drain() const;
+
+private:
+    int mRead = -1;
+    int mWrite = -1;
+};
 
 }  // namespace wire
