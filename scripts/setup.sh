@@ -20,6 +20,7 @@ packages=(
   python3
   socat
   uuid-dev
+  linuxcnc-uspace
 )
 
 missing=()

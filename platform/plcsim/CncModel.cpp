@@ -182,6 +182,7 @@ void CncModel::Start(double nowMs) {
     mFeedMode = 94;
     mFeed = 0.0;
     mR.fill(0);
+    mBlocksRun = 0;
     mTime = nowMs;
     mProgramStart = nowMs;
     mMachine.Probe().BeginProgram();

@@ -54,6 +54,7 @@ public:
     const std::string& ProgramName() const { return mProgram.name; }
     // The file line of the block running (0 when none).
     int CurrentLine() const;
+    // Blocks begun since the program started (a loop counts its blocks each time round).
     uint64_t BlocksRun() const { return mBlocksRun; }
 
     // Whether a request code 1..6 may be taken now.

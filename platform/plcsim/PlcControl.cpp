@@ -63,7 +63,10 @@ int AxisIndex(const std::string& name) {
 
 std::string PlcModel::Control(const wire::ControlElement& request) {
     std::lock_guard<std::mutex> lock(mLock);
-    return ControlLocked(request, false);
+    const std::string reply = ControlLocked(request, false);
+    // What a command changed is in the variables at once, not only after the next task.
+    PublishLocked(mTaskTime);
+    return reply;
 }
 
 std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool deferred) {
@@ -256,8 +259,10 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
 std::string PlcModel::GetLocked(const wire::ControlElement& e) const {
     const std::string var = e.Get("var").value_or("");
     if (var == "cnc") {
+        // Program name, state, file line of the block in work, blocks run since the start.
         return Reply("Value", mCnc->ProgramName() + ";" + std::to_string(mCnc->GetState()) + ";" +
-                                  std::to_string(mCnc->CurrentLine()));
+                                  std::to_string(mCnc->CurrentLine()) + ";" +
+                                  std::to_string(mCnc->BlocksRun()));
     }
     Var id;
     if (!FindVariable(var, id))

@@ -544,8 +544,11 @@ void PlcModel::StepSequencesLocked(double nowMs) {
                     if (mToolOnSpindle > 0)
                         mAxes[2].SetTriggerPos(mToolSensorZ -
                                                mToolLength[static_cast<size_t>(mToolOnSpindle)]);
-                    if (s.record.param2 == 1.0)
+                    if (s.record.param2 == 1.0) {
+                        // The store closes behind the measured tool.
                         mSwitches[54].SetState(0);
+                        SetStatus(54, 0, 0);
+                    }
                     done = true;
                 }
                 break;

@@ -48,7 +48,8 @@ ProbeReading ProbeModel::Read(const MachinePosition& position, const Workpiece& 
     const PlcConfig& c = mConfig;
     const double px = position.x - c.x0;
     const double py = position.y - c.y0;
-    const double tiltB = px * std::tan((position.b - c.b0) * kPi / 180.0);
+    // The B axis tilts the chuck, and with it what lies in the chuck; the pad is fixed.
+    double tiltB = px * std::tan((position.b - c.b0) * kPi / 180.0);
 
     // What lies under the tips, in the probe frame, and where the unit stands.
     Faces faces;
@@ -61,6 +62,7 @@ ProbeReading ProbeModel::Read(const MachinePosition& position, const Workpiece& 
             faces.upper = 0.0;
             faces.lower = -c.padThickness;
             unitW = c.padZ0 - position.z;
+            tiltB = 0.0;
         } else {
             const double rho = std::hypot(px, py);
             const double theta = (c.c0 - position.c) * kPi / 180.0 + std::atan2(py, px);

@@ -223,9 +223,7 @@ Faces Workpiece::Caldisk(double x, double y, double rho) const {
     if (inOpening(Param("keyhole-angle"), Param("keyhole-width"), Param("keyhole-length")) ||
         inOpening(Param("slot-angle"), Param("slot-width"), Param("slot-length")))
         return faces;
-    faces.material = true;
-    faces.upper = 0.0;
-    faces.lower = -Param("thickness");
+    faces = Disk(rho);
     if (rho >= 30.0 && rho <= 40.0 && AngleFrom(Param("pad-angle"), AngleOf(x, y)) <= 90.0)
         faces.upper += Param("pad-height");
     if (Param("divot") != 0.0 && std::hypot(x - Param("divot-x"), y - Param("divot-y")) <= 2.0)
@@ -233,13 +231,20 @@ Faces Workpiece::Caldisk(double x, double y, double rho) const {
     return faces;
 }
 
-Faces Workpiece::Flatdisk(double x, double y, double rho) const {
+Faces Workpiece::Disk(double rho) const {
     Faces faces;
     if (rho > Param("radius"))
         return faces;
     faces.material = true;
     faces.upper = 0.0;
     faces.lower = -Param("thickness");
+    return faces;
+}
+
+Faces Workpiece::Flatdisk(double x, double y, double rho) const {
+    Faces faces = Disk(rho);
+    if (!faces.material)
+        return faces;
     const double fromNotch = AngleFrom(Param("notch-angle") - 5.0, AngleOf(x, y));
     if (rho >= 43.0 && fromNotch <= 10.0)
         faces.upper -= 0.5;
@@ -247,12 +252,9 @@ Faces Workpiece::Flatdisk(double x, double y, double rho) const {
 }
 
 Faces Workpiece::Cedge(double x, double y, double rho) const {
-    Faces faces;
-    if (rho > Param("radius"))
+    Faces faces = Disk(rho);
+    if (!faces.material)
         return faces;
-    faces.material = true;
-    faces.upper = 0.0;
-    faces.lower = -Param("thickness");
     const double along =
         x * std::cos(Rad(Param("edge-angle"))) + y * std::sin(Rad(Param("edge-angle")));
     if (along > Param("edge-distance")) {

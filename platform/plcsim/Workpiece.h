@@ -34,6 +34,8 @@ public:
     double Param(const std::string& name) const;
 
 private:
+    // A solid disk of the workpiece's radius and thickness, upper face at 0.
+    Faces Disk(double rho) const;
     Faces Lens(double x, double y, double rho) const;
     Faces Caldisk(double x, double y, double rho) const;
     Faces Flatdisk(double x, double y, double rho) const;

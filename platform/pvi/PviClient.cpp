@@ -305,6 +305,17 @@ int32_t PviClient::Unlink(uint32_t linkHandle, PviCallback callback, uintptr_t u
     return 0;
 }
 
+PviClient::Pending PviClient::DataRequest(ResponseType type, uint32_t linkHandle, int32_t access,
+                                          PviCallback callback, uintptr_t userParam) {
+    Pending pending;
+    pending.type = type;
+    pending.access = access;
+    pending.callback = callback;
+    pending.userParam = userParam;
+    pending.linkHandle = linkHandle;
+    return pending;
+}
+
 int32_t PviClient::Read(uint32_t linkHandle, int32_t access, PviCallback callback,
                         uintptr_t userParam) {
     std::unique_lock<std::mutex> lock(mLock);
@@ -313,13 +324,7 @@ int32_t PviClient::Read(uint32_t linkHandle, int32_t access, PviCallback callbac
     LinkRecord* record = nullptr;
     if (const int32_t refused = CheckRequestLocked(linkHandle, access, false, &record))
         return refused;
-    Pending pending;
-    pending.type = kReadAnswer;
-    pending.access = access;
-    pending.callback = callback;
-    pending.userParam = userParam;
-    pending.linkHandle = linkHandle;
-    return SubmitLocked(std::move(pending), p::kRead,
+    return SubmitLocked(DataRequest(kReadAnswer, linkHandle, access, callback, userParam), p::kRead,
                         p::Encode(p::Read{record->simHandle, static_cast<uint16_t>(access)}), lock);
 }
 
@@ -334,19 +339,14 @@ int32_t PviClient::Write(uint32_t linkHandle, int32_t access, const void* data, 
     LinkRecord* record = nullptr;
     if (const int32_t refused = CheckRequestLocked(linkHandle, access, true, &record))
         return refused;
-    Pending pending;
-    pending.type = kWriteAnswer;
-    pending.access = access;
-    pending.callback = callback;
-    pending.userParam = userParam;
-    pending.linkHandle = linkHandle;
     p::Write message;
     message.handle = record->simHandle;
     message.access = static_cast<uint16_t>(access);
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (length > 0)
         message.data.assign(bytes, bytes + length);
-    return SubmitLocked(std::move(pending), p::kWrite, p::Encode(message), lock);
+    return SubmitLocked(DataRequest(kWriteAnswer, linkHandle, access, callback, userParam),
+                        p::kWrite, p::Encode(message), lock);
 }
 
 int32_t PviClient::ReadSync(uint32_t linkHandle, int32_t access, void* buffer, int32_t size) {
@@ -540,6 +540,14 @@ bool PviClient::Connect() {
     return true;
 }
 
+void PviClient::RestoredOneLocked() {
+    // The link counts as up once every object of the handles is created again.
+    if (--mRestoring == 0) {
+        mUp = true;
+        QueueLevelEventsLocked();
+    }
+}
+
 void PviClient::Disconnect(const std::string& why) {
     (void)why;
     std::lock_guard<std::mutex> lock(mLock);
@@ -647,10 +655,7 @@ bool PviClient::HandleFrame(const wire::Frame& frame) {
                 const auto link = mLinks.find(request.restoreHandle);
                 if (link != mLinks.end() && message.error == 0)
                     link->second.simHandle = message.handle;
-                if (--mRestoring == 0) {
-                    mUp = true;
-                    QueueLevelEventsLocked();
-                }
+                RestoredOneLocked();
                 return true;
             }
             uint32_t newHandle = 0;
@@ -695,10 +700,7 @@ void PviClient::CheckTimeouts() {
     for (auto it = mPending.begin(); it != mPending.end();) {
         if (it->second.deadline <= now && !it->second.sync) {
             if (it->second.restore) {
-                if (--mRestoring == 0) {
-                    mUp = true;
-                    QueueLevelEventsLocked();
-                }
+                RestoredOneLocked();
             } else {
                 AnswerLocked(it->second, p::kErrTimeout, 0, {});
             }

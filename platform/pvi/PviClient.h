@@ -152,7 +152,9 @@ private:
                                LinkRecord** record);
     int32_t SubmitLocked(Pending pending, uint8_t kind, std::vector<uint8_t> payload,
                          std::unique_lock<std::mutex>& lock);
-    bool IsUpLocked() const { return mUp; }
+    void RestoredOneLocked();
+    static Pending DataRequest(ResponseType type, uint32_t linkHandle, int32_t access,
+                               PviCallback callback, uintptr_t userParam);
 
     const Endpoint mEndpoint;
     std::thread mThread;

@@ -72,8 +72,12 @@ public:
     PviTestClient(const PviTestClient&) = delete;
     PviTestClient& operator=(const PviTestClient&) = delete;
 
-    bool Loaded() const { return mHandle != nullptr && PviUnlinkResponse != nullptr; }
-    void* LibraryHandle() const { return mHandle; }
+    bool Loaded() const {
+        return mHandle != nullptr && PviUnlinkResponse != nullptr;
+    }
+    void* LibraryHandle() const {
+        return mHandle;
+    }
 
     // PviInitialize and the three global events.
     int32_t Initialize(const std::string& initText, int32_t connectTimeout = 30) {
@@ -99,10 +103,16 @@ public:
     bool WaitForEvent(int32_t code, int timeoutMs, int count = 1) {
         return mGlobal.WaitFor(code, timeoutMs, count);
     }
-    int EventCount(int32_t code) { return mGlobal.Count(code); }
+    int EventCount(int32_t code) {
+        return mGlobal.Count(code);
+    }
     // Events of data-change subscriptions made with Variable(..., true).
-    bool WaitForDataEvent(int timeoutMs, int count) { return mData.WaitFor(11, timeoutMs, count); }
-    std::vector<Event> DataEvents() { return mData.All(); }
+    bool WaitForDataEvent(int timeoutMs, int count) {
+        return mData.WaitFor(11, timeoutMs, count);
+    }
+    std::vector<Event> DataEvents() {
+        return mData.All();
+    }
 
     Answer Create(const std::string& path, int32_t type, const std::string& objectDescription,
                   const std::string& linkDescription, bool changeEvents = false,
@@ -136,9 +146,9 @@ public:
     Answer Write(uint32_t link, int32_t access, const std::vector<uint8_t>& data,
                  int timeoutMs = 10000) {
         auto slot = NewSlot();
-        slot->answer.result = PviWriteRequest(link, access, data.data(),
-                                              static_cast<int32_t>(data.size()), &OnAnswer,
-                                              PVI_MODE_CALLBACK, reinterpret_cast<uintptr_t>(slot));
+        slot->answer.result =
+            PviWriteRequest(link, access, data.data(), static_cast<int32_t>(data.size()), &OnAnswer,
+                            PVI_MODE_CALLBACK, reinterpret_cast<uintptr_t>(slot));
         return Wait(slot, timeoutMs);
     }
 
@@ -154,12 +164,13 @@ public:
             return false;
         const Answer cpu =
             Create(kCpuPath, 4,
-                   "CD=\"/DAIP=127.0.0.1 /REPO=11159 /RT=1000 /CKDA=0 /ANSL=1 /TA=i386\"",
-                   "EV=ep");
+                   "CD=\"/DAIP=127.0.0.1 /REPO=11159 /RT=1000 /CKDA=0 /ANSL=1 /TA=i386\"", "EV=ep");
         mCpu = cpu.link;
         return cpu.error == 0 && cpu.link != 0;
     }
-    uint32_t Cpu() const { return mCpu; }
+    uint32_t Cpu() const {
+        return mCpu;
+    }
 
     // A variable created as the server creates it; 0 when the create failed.
     uint32_t Variable(const std::string& name, int count, const std::string& type,
@@ -171,7 +182,9 @@ public:
         if (count != 1) {
             const size_t blank = type.find(' ');
             const std::string vn = " VN=" + std::to_string(count);
-            typeDescription = blank == std::string::npos ? type + vn : type.substr(0, blank) + vn + type.substr(blank);
+            typeDescription = blank == std::string::npos
+                                  ? type + vn
+                                  : type.substr(0, blank) + vn + type.substr(blank);
         }
         const std::string link =
             std::string("EV=") + (changeEvents ? "ed" : "e") + " LT=prc " + typeDescription;
@@ -304,9 +317,8 @@ private:
         std::vector<Event> events;
         bool WaitFor(int32_t code, int timeoutMs, int count) {
             std::unique_lock<std::mutex> lock(owner->mLock);
-            return owner->mSignal.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-                return CountLocked(code) >= count;
-            });
+            return owner->mSignal.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                           [&] { return CountLocked(code) >= count; });
         }
         int Count(int32_t code) {
             std::lock_guard<std::mutex> lock(owner->mLock);

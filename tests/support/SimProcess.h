@@ -26,6 +26,16 @@ extern char** environ;
 
 namespace testsupport {
 
+// A loopback port that nothing listens on (for a test that starts a simulator on a port of its
+// choosing, or wants a peer that is not there).
+inline uint16_t FreeLoopbackPort() {
+    uint16_t port = 0;
+    std::string error;
+    const int fd = wire::ListenTcp("127.0.0.1", 0, port, error);
+    wire::CloseFd(fd);
+    return port;
+}
+
 class SimProcess {
 public:
     static constexpr int kReadyTimeoutMs = 10000;

@@ -1,6 +1,8 @@
 // Axes over time: homing, single moves with their profile, jogging, soft limits; at time scale
 // 1 (real time) and 50.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "PlcSimFixture.h"
@@ -42,17 +44,24 @@ TEST_P(PlcSimAxes, HomingRunsToTheSwitchThenTakesTheReferencePoint) {
 }
 
 TEST_P(PlcSimAxes, AMoveFollowsItsProfileAndEndsInPosition) {
-    // 60 mm at 100 mm/s with 2000 mm/s^2 ramps: 0.05 s up, 0.55 s at speed, 0.05 s down.
-    ASSERT_EQ(Request(45, 1, 60.0, "", 2, 100.0), 0);
+    // 60 mm with 2000 mm/s^2 ramps, at a feed that makes it last about 0.6 s of real time.
+    const double feed = 100.0 / GetParam();
+    ASSERT_EQ(Request(45, 1, 60.0, "", 2, feed), 0);
     EXPECT_EQ(Status(45), 1);
-    SleepPlc(300);
-    const double midway = IstPos(1);
-    EXPECT_GT(midway, 5.0);
-    EXPECT_LT(midway, 59.0);
-    EXPECT_GT(F64At(AxisRecord(1), AxisOffsets::kRestweg), 0.5);
-    ASSERT_TRUE(WaitPlc([&] { return Status(45) == 0; }, 1500));
+    std::vector<double> seen;
+    ASSERT_TRUE(WaitPlc(
+        [&] {
+            seen.push_back(IstPos(1));
+            return Status(45) == 0;
+        },
+        60.0 / feed * 1000.0 + 500.0));
+    const auto between =
+        std::count_if(seen.begin(), seen.end(), [](double y) { return y > 1.0 && y < 59.0; });
+    EXPECT_GT(between, 0) << "seen on its way";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "never backwards";
     const auto y = AxisRecord(1);
     EXPECT_DOUBLE_EQ(F64At(y, AxisOffsets::kIstPos), 60.0);
+    EXPECT_DOUBLE_EQ(F64At(y, AxisOffsets::kRestweg), 0.0);
     EXPECT_EQ(y[AxisOffsets::kInPos], 1);
 }
 
@@ -68,10 +77,26 @@ protected:
 
 TEST_F(PlcSimAxesFast, HomingAllGoesAxisByAxisAndReportsAllHomed) {
     ASSERT_EQ(Request(40, 1, 20.0), 0);
-    SleepPlc(1000);
-    EXPECT_EQ(AxisRecord(2)[AxisOffsets::kHoming], 1) << "Z first";
-    EXPECT_EQ(AxisRecord(0)[AxisOffsets::kHoming], 0);
-    ASSERT_TRUE(WaitPlc([&] { return Status(40) == 0; }, 16000));
+    // The poll in which each axis is first seen referenced: Z, Y, X, A, C in this order.
+    std::array<int, 5> firstSeen{};
+    int poll = 0;
+    ASSERT_TRUE(WaitPlc(
+        [&] {
+            ++poll;
+            const auto data = client.ReadVariable("BRAchsenInfo");
+            for (int axis = 0; axis < 5; ++axis) {
+                const bool referenced =
+                    data.size() >= 5 * 79 && data[axis * 79 + AxisOffsets::kReferenced] == 1;
+                if (referenced && firstSeen[static_cast<size_t>(axis)] == 0)
+                    firstSeen[static_cast<size_t>(axis)] = poll;
+            }
+            return Status(40) == 0;
+        },
+        16000));
+    EXPECT_LE(firstSeen[2], firstSeen[1]) << "Z before Y";
+    EXPECT_LE(firstSeen[1], firstSeen[0]) << "Y before X";
+    EXPECT_LE(firstSeen[0], firstSeen[3]) << "X before A";
+    EXPECT_LE(firstSeen[3], firstSeen[4]) << "A before C";
     EXPECT_EQ(Info(2), 1);
     EXPECT_EQ(Info(65), 1) << "axes ready: drives on and all homed";
 }

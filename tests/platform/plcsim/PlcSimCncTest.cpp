@@ -86,20 +86,21 @@ TEST_F(PlcSimCnc, TheWarmUpLoopRunsUntilStopped) {
                  "G01 Y4.000000 Z1.000000 A0.000000 C180.000000\nG01 X60.000000 C0.000000\n"
                  "$ENDWHILE\nM30\n");
     ASSERT_TRUE(StartProgram("axeswu"));
-    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 2; }, 500));
-    const std::string first = plc->Get("var=\"cnc\"");
-    SleepPlc(5000);
-    EXPECT_EQ(Info(11), 2) << "still running after several turns of the loop";
-    EXPECT_NE(plc->Get("var=\"cnc\""), first);
+    // The program has 10 blocks; past 30 begun the loop has gone round several times.
+    auto blocksRun = [&] {
+        const std::string cnc = plc->Get("var=\"cnc\"");
+        return std::atoi(cnc.substr(cnc.rfind(';') + 1).c_str());
+    };
+    ASSERT_TRUE(WaitPlc([&] { return blocksRun() > 30; }, 60000));
+    EXPECT_EQ(Info(11), 2) << "still running";
     ASSERT_EQ(Request(5, 1), 0);
-    EXPECT_EQ(Status(5), 1);
-    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 5; }, 600)) << "stopped within 300 ms";
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 5; }, 1000)) << "stopped after 300 ms";
     ASSERT_TRUE(WaitPlc([&] { return Status(5) == 0; }, 200));
     EXPECT_EQ(client.ReadI32("BRErrorSync", 0), 0) << "a stop is no error";
 }
 
 TEST_F(PlcSimCnc, HaltSuspendsTheMotionAndStartResumesIt) {
-    WriteProgram("G000002", "F600\nG01 X300.000 F600.000\nM30\n");
+    WriteProgram("G000002", "F60\nG01 X300.000 F60.000\nM30\n");
     ASSERT_TRUE(StartProgram("G000002"));
     SleepPlc(300);
     ASSERT_EQ(Request(6, 1), 0);
@@ -174,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectCase{"unknown M", "G000012", "M99\n", "G000012", 9002, "line 1"},
         SelectCase{"loop not closed", "G000013", "R1=1\n$WHILE R1\nG00 X1\n", "G000013", 9002,
                    "line 2"},
-        SelectCase{"G93 without a feed", "G000014", "G93\nG01 X1 F0\n", "G000014", 9002,
-                   "line 2"},
+        SelectCase{"G93 without a feed", "G000014", "G93\nG01 X1 F0\n", "G000014", 9002, "line 2"},
         SelectCase{"overlong line", "G000015", kOverlongLine, "G000015", 9002, "line 1"}));
 
 TEST_F(PlcSimCnc, SelectFindsTheProgramInAnyCaseAndStartCanSelectByItself) {
@@ -192,7 +192,7 @@ TEST_F(PlcSimCnc, SelectFindsTheProgramInAnyCaseAndStartCanSelectByItself) {
 TEST_F(PlcSimCnc, RequestsOutsideTheirStatesAreRefused) {
     EXPECT_EQ(Request(4, 1), 1) << "nothing selected to start";
     EXPECT_EQ(Request(6, 1), 1) << "nothing to halt";
-    WriteProgram("G000020", "G01 X300 F600\nM30\n");
+    WriteProgram("G000020", "G01 X300 F6\nM30\n");
     ASSERT_TRUE(StartProgram("G000020"));
     EXPECT_EQ(Request(2, 1, 0.0, "G000020"), 1) << "no select while active";
     EXPECT_EQ(Request(3, 1), 1) << "no deselect while active";

@@ -73,9 +73,9 @@ protected:
 
     // Polls until the predicate holds; the limit is in PLC ms (real time = limit / scale).
     bool WaitPlc(const std::function<bool()>& predicate, double plcMs) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::microseconds(static_cast<long>(plcMs * 1000 / Scale()) +
-                                                        200000);
+        const auto deadline =
+            std::chrono::steady_clock::now() +
+            std::chrono::microseconds(static_cast<long>(plcMs * 1000 / Scale()) + 200000);
         while (std::chrono::steady_clock::now() < deadline) {
             if (predicate())
                 return true;
@@ -150,6 +150,14 @@ protected:
             },
             limitPlcMs);
         return state;
+    }
+    // The text of the error in BRError, for assertion messages.
+    std::string LastError() {
+        const auto error = client.ReadVariable("BRError");
+        if (error.size() < 264)
+            return "no error record";
+        return std::to_string(I32At(error, 0)) + ": " +
+               std::string(reinterpret_cast<const char*>(error.data() + 9));
     }
     std::string ReadNcFile(const std::string& name) {
         std::ifstream in(plc->NcDir() + "/" + name, std::ios::binary);

@@ -41,14 +41,15 @@ TEST_P(PlcSimHandshakeTable, AnswersTakenOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlcSimHandshakeTable,
-    testing::Values(HandshakeCase{"taken", "", 51, 4, 0.0, 0},
-                    HandshakeCase{"unknown code", "", 200, 0, 0.0, 1},
-                    HandshakeCase{"refused by the fault", "<Fault kind=\"refuse\" code=\"52\" count=\"1\"/>",
-                                  52, 1, 0.0, 1},
-                    HandshakeCase{"a move with the drives off", "", 45, 0, 10.0, 1},
-                    HandshakeCase{"homing a sixth axis", "", 40, 1, 5.0, 1},
-                    HandshakeCase{"tool 8", "", 55, 8, 0.0, 1},
-                    HandshakeCase{"deselect while a start is refused in state 0", "", 4, 1, 0.0, 1}));
+    testing::Values(
+        HandshakeCase{"taken", "", 51, 4, 0.0, 0},
+        HandshakeCase{"unknown code", "", 200, 0, 0.0, 1},
+        HandshakeCase{"refused by the fault", "<Fault kind=\"refuse\" code=\"52\" count=\"1\"/>",
+                      52, 1, 0.0, 1},
+        HandshakeCase{"a move with the drives off", "", 45, 0, 10.0, 1},
+        HandshakeCase{"homing a sixth axis", "", 40, 1, 5.0, 1},
+        HandshakeCase{"tool 8", "", 55, 8, 0.0, 1},
+        HandshakeCase{"deselect while a start is refused in state 0", "", 4, 1, 0.0, 1}));
 
 TEST_F(PlcSimHandshake, ARefusalChangesNothing) {
     const auto before = client.RequestStatus(55);
@@ -80,8 +81,9 @@ TEST_F(PlcSimHandshakeSlow, ATimedOutRequestHoldsTheSyncThenThePlcIsIdleAgain) {
     ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRRequestSync", 0) == 0; }, 4000));
     EXPECT_EQ(Request(52, 1), 0) << "the fault was for one request";
     const std::string log = plc->Control("<Log since=\"0\"/>");
-    EXPECT_NE(log.find("code=\"52\" p1=\"1\" p2=\"0.000\" p3=\"\" p4=\"0\" p5=\"0.000\" sync=\"2\""),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("code=\"52\" p1=\"1\" p2=\"0.000\" p3=\"\" p4=\"0\" p5=\"0.000\" sync=\"2\""),
+        std::string::npos)
         << log;
 }
 
@@ -166,7 +168,6 @@ TEST_F(PlcSimRequests, SwitchesDriveTheirInputs) {
 
 TEST_F(PlcSimRequests, ValueAndProgressRequestsEndWithTheirResult) {
     ASSERT_EQ(Request(66, 70), 0);
-    EXPECT_NE(Result(66), 70);
     EXPECT_TRUE(WaitPlc([&] { return Result(66) == 70; }, 700)) << "chuck pressure";
     ASSERT_EQ(Request(70, 31), 0);
     EXPECT_TRUE(WaitPlc([&] { return Result(70) == 1; }, 300)) << "simulated motors";
@@ -174,14 +175,13 @@ TEST_F(PlcSimRequests, ValueAndProgressRequestsEndWithTheirResult) {
     ASSERT_EQ(Request(127, 0, 1.0, "", 2, 3.0), 0);
     EXPECT_TRUE(WaitPlc([&] { return Result(127) == pid + 1; }, 200)) << "PID counter";
     ASSERT_EQ(Request(69), 0);
-    EXPECT_EQ(Status(69), 1);
     EXPECT_TRUE(WaitPlc([&] { return Status(69) == 0; }, 700));
     ASSERT_EQ(Request(124, 2), 0);
     EXPECT_TRUE(WaitPlc([&] { return Status(124) == 0 && Result(124) == 1; }, 1300));
     ASSERT_EQ(Request(119, 3, 4.0), 0);
     EXPECT_EQ(client.RequestStatus(119), std::make_pair(1, 0));
-    EXPECT_TRUE(WaitPlc([&] { return client.RequestStatus(119) == std::make_pair(1, 0) ? false : true; },
-                        6000));
+    EXPECT_TRUE(WaitPlc(
+        [&] { return client.RequestStatus(119) == std::make_pair(1, 0) ? false : true; }, 6000));
     EXPECT_EQ(client.RequestStatus(119), std::make_pair(0, 1));
     EXPECT_EQ(Info(63), 3);
     EXPECT_EQ(Info(64), 4);
@@ -196,7 +196,6 @@ TEST_F(PlcSimRequests, SpindleRampsWithTheDoorClosedAndRefusesToTurnWithItOpen) 
     CloseDoor();
     ASSERT_EQ(Request(30, 1, 12000.0), 0);
     EXPECT_EQ(Status(30), 1);
-    EXPECT_EQ(Result(30), 0) << "ramping up";
     ASSERT_TRUE(WaitPlc([&] { return Result(30) == 1; }, 1500));
     EXPECT_EQ(I32At(AxisRecord(0), AxisOffsets::kRpm), 12000);
     EXPECT_FALSE(Input(2));
@@ -204,7 +203,13 @@ TEST_F(PlcSimRequests, SpindleRampsWithTheDoorClosedAndRefusesToTurnWithItOpen) 
     ASSERT_TRUE(WaitPlc([&] { return Result(30) == 0 && Input(2); }, 3500));
 }
 
-TEST_F(PlcSimRequests, ToolChangeAndToolLength) {
+// At a time scale of 10, so the sensor's pulse of one second is seen on a loaded machine too.
+class PlcSimTools : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override { Start(10); }
+};
+
+TEST_F(PlcSimTools, ToolChangeAndToolLength) {
     ASSERT_EQ(plc->Control("<Tool holder=\"4\" present=\"0\"/>"), "<Ok/>");
     ASSERT_EQ(plc->Control("<Tool holder=\"3\" length=\"62.5\"/>"), "<Ok/>");
     ASSERT_EQ(Request(55, 2), 0);

@@ -18,15 +18,6 @@ namespace {
 using testsupport::PlcSimProcess;
 using testsupport::PviTestClient;
 
-// A loopback port that nothing listens on.
-uint16_t FreePort() {
-    uint16_t port = 0;
-    std::string error;
-    const int fd = wire::ListenTcp("127.0.0.1", 0, port, error);
-    wire::CloseFd(fd);
-    return port;
-}
-
 class PviComOnPlc : public testing::Test {
 protected:
     void SetUp() override {
@@ -42,28 +33,71 @@ protected:
 };
 
 TEST(PviCom, ExportsEveryNameAndTheUnusedOnesAnswerNotImplemented) {
-    const char* kNames[] = {
-        "PviInitialize", "PviXInitialize", "PviDeinitialize", "PviXDeinitialize",
-        "PviSetGlobEventMsg", "PviXSetGlobEventMsg", "PviCreateRequest", "PviXCreateRequest",
-        "PviCreateResponse", "PviXCreateResponse", "PviCreate", "PviXCreate", "PviDeleteRequest",
-        "PviXDeleteRequest", "PviDeleteResponse", "PviXDeleteResponse", "PviDelete", "PviXDelete",
-        "PviLinkRequest", "PviXLinkRequest", "PviLinkResponse", "PviXLinkResponse", "PviLink",
-        "PviXLink", "PviChgLinkRequest", "PviXChgLinkRequest", "PviChgLinkResponse",
-        "PviXChgLinkResponse", "PviChgLink", "PviXChgLink", "PviUnlinkRequest",
-        "PviXUnlinkRequest", "PviUnlinkResponse", "PviXUnlinkResponse", "PviUnlink", "PviXUnlink",
-        "PviUnlinkAll", "PviXUnlinkAll", "PviReadArgumentRequest", "PviXReadArgumentRequest",
-        "PviReadRequest", "PviXReadRequest", "PviReadResponse", "PviXReadResponse", "PviRead",
-        "PviXRead", "PviWriteRequest", "PviXWriteRequest", "PviWriteResponse",
-        "PviXWriteResponse", "PviWriteResultResponse", "PviXWriteResultResponse", "PviWrite",
-        "PviXWrite", "PviGetResponseInfo", "PviXGetResponseInfo", "PviGetVersion"};
+    const char* kNames[] = {"PviInitialize",
+                            "PviXInitialize",
+                            "PviDeinitialize",
+                            "PviXDeinitialize",
+                            "PviSetGlobEventMsg",
+                            "PviXSetGlobEventMsg",
+                            "PviCreateRequest",
+                            "PviXCreateRequest",
+                            "PviCreateResponse",
+                            "PviXCreateResponse",
+                            "PviCreate",
+                            "PviXCreate",
+                            "PviDeleteRequest",
+                            "PviXDeleteRequest",
+                            "PviDeleteResponse",
+                            "PviXDeleteResponse",
+                            "PviDelete",
+                            "PviXDelete",
+                            "PviLinkRequest",
+                            "PviXLinkRequest",
+                            "PviLinkResponse",
+                            "PviXLinkResponse",
+                            "PviLink",
+                            "PviXLink",
+                            "PviChgLinkRequest",
+                            "PviXChgLinkRequest",
+                            "PviChgLinkResponse",
+                            "PviXChgLinkResponse",
+                            "PviChgLink",
+                            "PviXChgLink",
+                            "PviUnlinkRequest",
+                            "PviXUnlinkRequest",
+                            "PviUnlinkResponse",
+                            "PviXUnlinkResponse",
+                            "PviUnlink",
+                            "PviXUnlink",
+                            "PviUnlinkAll",
+                            "PviXUnlinkAll",
+                            "PviReadArgumentRequest",
+                            "PviXReadArgumentRequest",
+                            "PviReadRequest",
+                            "PviXReadRequest",
+                            "PviReadResponse",
+                            "PviXReadResponse",
+                            "PviRead",
+                            "PviXRead",
+                            "PviWriteRequest",
+                            "PviXWriteRequest",
+                            "PviWriteResponse",
+                            "PviXWriteResponse",
+                            "PviWriteResultResponse",
+                            "PviXWriteResultResponse",
+                            "PviWrite",
+                            "PviXWrite",
+                            "PviGetResponseInfo",
+                            "PviXGetResponseInfo",
+                            "PviGetVersion"};
     ASSERT_EQ(std::size(kNames), 57u);
     PviTestClient client;
     ASSERT_TRUE(client.Loaded());
     const std::set<std::string> used = {
-        "PviInitialize",     "PviDeinitialize",   "PviSetGlobEventMsg", "PviCreateRequest",
-        "PviCreateResponse", "PviDeleteRequest",  "PviDeleteResponse",  "PviLinkRequest",
-        "PviLinkResponse",   "PviUnlinkRequest",  "PviUnlinkResponse",  "PviReadRequest",
-        "PviReadResponse",   "PviRead",           "PviWriteRequest",    "PviWriteResponse",
+        "PviInitialize",     "PviDeinitialize",  "PviSetGlobEventMsg", "PviCreateRequest",
+        "PviCreateResponse", "PviDeleteRequest", "PviDeleteResponse",  "PviLinkRequest",
+        "PviLinkResponse",   "PviUnlinkRequest", "PviUnlinkResponse",  "PviReadRequest",
+        "PviReadResponse",   "PviRead",          "PviWriteRequest",    "PviWriteResponse",
         "PviGetResponseInfo"};
     for (const char* name : kNames) {
         void* symbol = ::dlsym(client.LibraryHandle(), name);
@@ -89,7 +123,9 @@ TEST(PviCom, RefusesCallsBeforeInitialisingAndMalformedInitTexts) {
 TEST(PviCom, AcceptsRequestsWhileTheLinkIsDownAndAnswersThemWithTheLinkError) {
     PviTestClient client;
     ASSERT_TRUE(client.Loaded());
-    ASSERT_EQ(client.Initialize("LM=200 PT=0 IP=127.0.0.1 PN=" + std::to_string(FreePort())), 0);
+    ASSERT_EQ(client.Initialize("LM=200 PT=0 IP=127.0.0.1 PN=" +
+                                std::to_string(testsupport::FreeLoopbackPort())),
+              0);
     const auto answer = client.Create("@/Pvi/LNINA2", 1, "CD=LNINA2", "EV=");
     EXPECT_EQ(answer.result, 0) << "accepted";
     ASSERT_TRUE(answer.arrived);
@@ -226,8 +262,8 @@ TEST_F(PviComOnPlc, APlcThatStopsAnsweringTimesOutReadsAndDropsTheLink) {
 TEST_F(PviComOnPlc, AnEndedPlcIsALostLink) {
     ASSERT_EQ(plc.Control("<Fault kind=\"exit\"/>"), "<Ok/>");
     EXPECT_TRUE(client.WaitForEvent(241, 5000));
-    EXPECT_TRUE(plc.WaitForExit(5000));
-    // Requests are accepted and answered with the link error while it is down.
+    // Requests are accepted and answered with the link error while it is down. (Asked at once:
+    // the port is free now, and a plcsim of another test may take it before the next retry.)
     const auto answer = client.Read(client.Cpu(), 12);
     EXPECT_EQ(answer.result, 0);
     EXPECT_EQ(answer.error, 19001);
@@ -236,6 +272,7 @@ TEST_F(PviComOnPlc, AnEndedPlcIsALostLink) {
     int32_t carried = 0;
     std::memcpy(&carried, answer.data.data(), 4);
     EXPECT_EQ(carried, 19001);
+    EXPECT_TRUE(plc.WaitForExit(5000));
 }
 
 }  // namespace

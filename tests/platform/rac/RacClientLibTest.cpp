@@ -61,7 +61,7 @@ class RacLink : public RacTest {};
 TEST_F(RacLink, StatusRunsFromConnectingToConnectedAndBackAfterTheControllerRestarts) {
     // Nothing listens yet on the port the controller will have.
     testsupport::RacSimOptions options = testsupport::RacSimAt(20);
-    options.port = ractest::FreePort();
+    options.port = testsupport::FreeLoopbackPort();
     ASSERT_TRUE(rac.Loaded());
     ASSERT_EQ(rac.Connect(options.port), 0);
     EXPECT_EQ(rac.ConnectionStatus(), 1) << "connecting while nothing listens";
@@ -88,7 +88,7 @@ TEST_F(RacLink, StatusRunsFromConnectingToConnectedAndBackAfterTheControllerRest
 
 TEST_F(RacLink, WithoutAutomaticReconnectionAFailedConnectionEndsIdle) {
     ASSERT_TRUE(rac.Loaded());
-    ASSERT_EQ(rac.Connect(ractest::FreePort(), 0), 0);
+    ASSERT_EQ(rac.Connect(testsupport::FreeLoopbackPort(), 0), 0);
     EXPECT_TRUE(rac.WaitForStatus(0, 3000));
 }
 

@@ -21,15 +21,6 @@ namespace ractest {
 
 using testsupport::RacTestClient;
 
-// A loopback port that nothing listens on.
-inline uint16_t FreePort() {
-    uint16_t port = 0;
-    std::string error;
-    const int fd = wire::ListenTcp("127.0.0.1", 0, port, error);
-    wire::CloseFd(fd);
-    return port;
-}
-
 // Another client of the controller. librac keeps one connection per process, so the second one
 // runs the same client code directly.
 class OtherClient {

@@ -121,8 +121,9 @@ TEST(ControlText, ParsesElementsWithValueAndAttributes) {
 }
 
 TEST(ControlText, RefusesTextOutsideTheSyntax) {
-    const char* bad[] = {"Clear/>", "<Clear>", "<=\"x\"/>", "<Get var=BRInfo/>",
-                         "<Get var=\"BRInfo/>", "<Get  var\"x\"/>"};
+    const char* bad[] = {
+        "Clear/>",         "<Clear>", "<=\"x\"/>", "<Get var=BRInfo/>", "<Get var=\"BRInfo/>",
+        "<Get  var\"x\"/>"};
     for (const char* text : bad) {
         wire::ControlElement e;
         std::string why;

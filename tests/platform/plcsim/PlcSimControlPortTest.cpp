@@ -1,0 +1,186 @@
+// The control port and the PVI link under bad input, and the program's roles: start-up states,
+// loader and end program, shutdown.
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "PlcSimFixture.h"
+#include "platform/pvi/wire/PviProtocol.h"
+#include "platform/pvi/wire/WireSocket.h"
+
+extern char** environ;
+
+namespace {
+
+namespace p = wire::pvi;
+
+// Sends bytes on a fresh connection; answers what came back before the peer closed or the
+// time ran out, and whether it closed.
+std::pair<std::string, bool> Exchange(uint16_t port, const std::string& bytes, int waitMs) {
+    std::string error;
+    const int fd = wire::ConnectTcp("127.0.0.1", port, 2000, error);
+    if (fd < 0)
+        return {"", true};
+    wire::SendAll(fd, bytes.data(), bytes.size());
+    std::string reply;
+    bool closed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 20) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            closed = true;
+            break;
+        }
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    wire::CloseFd(fd);
+    return {reply, closed};
+}
+
+std::string Frame(const std::vector<uint8_t>& frame) {
+    return std::string(frame.begin(), frame.end());
+}
+
+int RunProgramFile(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class PlcSimControlPort : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override { Start(50); }
+};
+
+TEST_F(PlcSimControlPort, MalformedElementsGetAnErrorAndTheConnectionStays) {
+    EXPECT_EQ(plc->Control("<Get var=BRInfo/>").rfind("<Error=", 0), 0u);
+    EXPECT_EQ(plc->Control("<Nonsense/>"), "<Error=\"unknown request Nonsense\"/>");
+    EXPECT_EQ(plc->Control("<Get var=\"BRInfo\" index=\"999\"/>"),
+              "<Error=\"index outside the variable\"/>");
+    EXPECT_EQ(plc->Control("<Command=\"10\"/>"), "<Command=\"99\"/>") << "the same connection";
+}
+
+TEST_F(PlcSimControlPort, AnOverlongRequestClosesOnlyItsConnection) {
+    const auto [reply, closed] =
+        Exchange(plc->ControlPort(), "<Set var=\"BRInfo\" " + std::string(5000, 'x'), 2000);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Exchange(plc->ControlPort(), "<Command=\"10\"/>", 300).first, "<Command=\"99\"/>");
+}
+
+TEST_F(PlcSimControlPort, AnElementCanWaitForALaterProgram) {
+    WriteProgram("A", "M30\n");
+    ASSERT_EQ(plc->Control("<Set var=\"BRInfo\" index=\"76\" value=\"42\" when=\"program:2\"/>"),
+              "<Ok/>");
+    ASSERT_EQ(RunProgram("A", 2000), 3);
+    EXPECT_EQ(Info(76), 0) << "not at the first program";
+    ASSERT_EQ(RunProgram("A", 2000), 3);
+    EXPECT_EQ(Info(76), 42) << "at the second";
+}
+
+TEST_F(PlcSimControlPort, MalformedFramesCloseTheirPviConnectionAndPlcsimGoesOn) {
+    const std::vector<std::string> bad = {
+        std::string("\x03\x00\x00\x00\x01\x00\x00", 7),              // length below 5
+        std::string("\xff\xff\xff\x7f", 4),                          // length above 1 MiB
+        Frame(wire::EncodeFrame(p::kRead, 1, {1, 0, 0, 0, 11, 0})),  // not HELLO first
+        Frame(p::FrameOf(p::kHello, 1, p::Hello{1, "t"})) +
+            Frame(wire::EncodeFrame(p::kCreate, 2, {7, 200, 0})),  // a text past its frame
+        Frame(p::FrameOf(p::kHello, 1, p::Hello{1, "t"})) +
+            Frame(wire::EncodeFrame(0x55, 2, {})),  // unknown kind
+    };
+    for (const std::string& bytes : bad) {
+        const auto [reply, closed] = Exchange(plc->PviPort(), bytes, 2000);
+        EXPECT_TRUE(closed) << "closed after " << bytes.size() << " bytes";
+    }
+    EXPECT_EQ(client.ReadI32("BRInfo", 3), 100) << "the server's link goes on";
+}
+
+TEST_F(PlcSimControlPort, AFifthPviConnectionIsRefusedWithBye) {
+    std::vector<int> open;
+    for (int i = 0; i < 3; ++i) {
+        std::string error;
+        open.push_back(wire::ConnectTcp("127.0.0.1", plc->PviPort(), 2000, error));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto [reply, closed] = Exchange(plc->PviPort(), "", 2000);
+    EXPECT_TRUE(closed);
+    ASSERT_GE(reply.size(), 9u);
+    EXPECT_EQ(static_cast<uint8_t>(reply[4]), p::kBye);
+    for (int fd : open)
+        wire::CloseFd(fd);
+}
+
+class PlcSimRoles : public testing::Test {};
+
+TEST_F(PlcSimRoles, WithoutTestControlOnlyTheMonitorsRequestsAnswer) {
+    testsupport::PlcSimOptions options = testsupport::PlcSimAt(50);
+    options.testControl = false;
+    testsupport::PlcSimProcess plc(options);
+    ASSERT_TRUE(plc.IsRunning()) << plc.Failure();
+    EXPECT_EQ(plc.Control("<Get var=\"cnc\"/>"), "<Error=\"unknown request Get\"/>");
+    EXPECT_EQ(plc.Control("<Fault kind=\"exit\"/>"), "<Error=\"unknown request Fault\"/>");
+}
+
+TEST_F(PlcSimRoles, StartUpReportsItsStatesAndStopAtHoldsOne) {
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(1));
+    ASSERT_TRUE(plc.IsRunning()) << plc.Failure();
+    const std::string first = plc.Control("<Command=\"10\"/>");
+    EXPECT_NE(first, "<Command=\"99\"/>") << "booting, loading, starting first";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(plc.Control("<Command=\"10\"/>"), "<Command=\"99\"/>");
+
+    testsupport::PlcSimOptions options = testsupport::PlcSimAt(50);
+    options.extraArgs = {"--stop-at", "40"};
+    testsupport::PlcSimProcess emulated(options);
+    ASSERT_TRUE(emulated.IsRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(emulated.Control("<Command=\"10\"/>"), "<Command=\"40\"/>");
+}
+
+TEST_F(PlcSimRoles, ShutdownReportsNinetySixThenEnds) {
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(1));
+    ASSERT_TRUE(plc.IsRunning());
+    EXPECT_EQ(plc.Control("<Shutdown/>"), "<Command=\"96\"/>");
+    EXPECT_EQ(plc.Control("<Command=\"10\"/>"), "<Command=\"96\"/>");
+    EXPECT_TRUE(plc.WaitForExit(3000));
+    EXPECT_EQ(plc.ExitStatus(), 0);
+}
+
+TEST_F(PlcSimRoles, TheLoaderDetachesAndTheEndProgramShutsItDown) {
+    const uint16_t control = testsupport::FreeLoopbackPort();
+    const uint16_t pvi = testsupport::FreeLoopbackPort();
+    const std::string port = "-p" + std::to_string(control);
+    EXPECT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "-i0.0.0.0", port}), 1) << "loopback only";
+    ASSERT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "-i127.0.0.1", port, "--pvi-port",
+                              std::to_string(pvi), "--nc-dir", "loader-mnt", "--time-scale", "50"}),
+              0)
+        << "the loader ends once its child listens";
+    EXPECT_EQ(Exchange(control, "<Command=\"10\"/>", 500).first, "<Command=\"99\"/>");
+    EXPECT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "--end", port}), 0);
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::string error;
+        const int fd = wire::ConnectTcp("127.0.0.1", control, 200, error);
+        gone = fd < 0;
+        wire::CloseFd(fd);
+    }
+    EXPECT_TRUE(gone) << "the runtime ended";
+    EXPECT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "--end", port}), 1) << "nothing answered";
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Fault injection through the control port: each kind and what the server then sees. The link
+// faults (link-drop, link-freeze, exit) are in libpvicom's tests; handshake-timeout and refuse
+// in the handshake tests.
+
+#include <cmath>
+#include <sstream>
+
+#include "PlcSimFixture.h"
+
+namespace {
+
+using plcsimtest::AxisOffsets;
+using plcsimtest::F64At;
+using plcsimtest::I32At;
+
+class PlcSimFaults : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override { Start(50, 0.05); }
+    void Fault(const std::string& attributes) {
+        ASSERT_EQ(plc->Control("<Fault " + attributes + "/>"), "<Ok/>") << attributes;
+    }
+};
+
+TEST_F(PlcSimFaults, DropAnswerLeavesOneReadUnanswered) {
+    Fault("kind=\"drop-answer\" var=\"BRInfo\" op=\"read\" count=\"1\"");
+    const uint32_t info = client.VariableHandle("BRInfo");
+    const auto dropped = client.Read(info, 11, 1000);
+    EXPECT_EQ(dropped.result, 0);
+    EXPECT_FALSE(dropped.arrived);
+    EXPECT_TRUE(client.Read(client.VariableHandle("BRInput"), 11, 1000).arrived) << "other vars";
+    EXPECT_TRUE(client.Read(info, 11, 1000).arrived) << "the count is used up";
+}
+
+TEST_F(PlcSimFaults, PlcErrorIsRaisedLikeAnyError) {
+    Fault("kind=\"plc-error\" number=\"1002\" source=\"101\" text=\"loader\"");
+    ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRErrorSync", 0) == 1; }, 200));
+    EXPECT_EQ(LastError(), "1002: loader");
+    EXPECT_EQ(I32At(client.ReadVariable("BRError"), 4), 101);
+}
+
+TEST_F(PlcSimFaults, CncAbortAtABlockRaisesItsErrorThenAborts) {
+    WriteProgram("G000200", "G00 X10\nG00 X20\nG00 X30\nM30\n");
+    Fault("kind=\"cnc-abort\" at-block=\"2\" error=\"9002\"");
+    ASSERT_TRUE(StartProgram("G000200"));
+    ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRErrorSync", 0) == 1; }, 500));
+    EXPECT_EQ(I32At(client.ReadVariable("BRError"), 0), 9002);
+    EXPECT_NE(Info(11), 5) << "the error comes first";
+    ASSERT_EQ(client.WriteI32("BRErrorSync", 0), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 5; }, 200));
+    EXPECT_NEAR(IstPos(0), 10.0, 1e-9);
+}
+
+TEST_F(PlcSimFaults, CncAbortAfterATimeAbortsWithoutAnError) {
+    WriteProgram("G000201", "F600\nG01 X300 F600\nM30\n");
+    Fault("kind=\"cnc-abort\" after-ms=\"500\"");
+    ASSERT_TRUE(StartProgram("G000201"));
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 5; }, 2000));
+    EXPECT_EQ(client.ReadI32("BRErrorSync", 0), 0);
+    EXPECT_LT(IstPos(0), 300.0);
+}
+
+TEST_F(PlcSimFaults, SelectFailsLeavesTheStateAtZeroWithoutAnError) {
+    WriteProgram("G000202", "M30\n");
+    Fault("kind=\"select-fails\"");
+    ASSERT_EQ(Request(2, 1, 0.0, "G000202"), 0);
+    SleepPlc(1000);
+    EXPECT_EQ(Info(11), 0);
+    EXPECT_EQ(client.ReadI32("BRErrorSync", 0), 0);
+    ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
+    ASSERT_EQ(Request(2, 1, 0.0, "G000202"), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Info(11) == 1; }, 500));
+}
+
+TEST_F(PlcSimFaults, FellOffEmptiesTheChuckAfterSomeRows) {
+    ASSERT_EQ(plc->Control("<Workpiece kind=\"lens\"/>"), "<Ok/>");
+    Fault("kind=\"fell-off\" after-rows=\"3\"");
+    WriteProgram("G000203",
+                 "G01 X205 Y7 Z4.68 A-31.5 C31 F15000\nM206\nM210\nM213\n"
+                 "M214\nM214\nM214\nM214\nM214\nM212\nM205\nM30\n");
+    ASSERT_EQ(RunProgram("G000203", 20000), 3) << LastError();
+    std::stringstream rows(ReadNcFile("probe_data.txt"));
+    std::vector<int> spans;
+    std::string line;
+    while (std::getline(rows, line)) {
+        double x, c, z;
+        int lower, upper;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %d %d", &x, &c, &z, &lower, &upper), 5);
+        spans.push_back(upper - lower);
+    }
+    ASSERT_EQ(spans.size(), 5u);
+    EXPECT_GT(spans[0], 2000) << "on the lens the tips are about 4 mm apart";
+    EXPECT_LT(spans[4], 50) << "fallen off: the tips meet";
+}
+
+TEST_F(PlcSimFaults, ProbeNoiseWidensTheSpreadOfTheRawValues) {
+    auto spread = [&] {
+        double low = 1e9;
+        double high = -1e9;
+        for (int i = 0; i < 20; ++i) {
+            const double upper = F64At(client.ReadVariable("BRAnalogIn"), 0);
+            low = std::min(low, upper);
+            high = std::max(high, upper);
+            SleepPlc(20);
+        }
+        return high - low;
+    };
+    EXPECT_LE(spread(), 2.0) << "plus or minus one count";
+    Fault("kind=\"probe-noise\" counts=\"10\"");
+    EXPECT_GE(spread(), 7.0);
+}
+
+TEST_F(PlcSimFaults, AStuckPartNeverArrivesAndRaisesItsTimeOut) {
+    std::vector<uint8_t> timers(1024, 0);
+    const int32_t doorLimit = 2000;
+    std::memcpy(timers.data(), &doorLimit, 4);  // BRTimer[0], the door
+    ASSERT_EQ(client.WriteVariable("BRTimer", timers), 0);
+    Fault("kind=\"stuck\" part=\"door\"");
+    ASSERT_EQ(Request(52, 1), 0);
+    SleepPlc(1500);
+    EXPECT_EQ(Result(52), 0);
+    ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRErrorSync", 0) == 1; }, 1500));
+    EXPECT_EQ(I32At(client.ReadVariable("BRError"), 0), 9010);
+    EXPECT_EQ(I32At(client.ReadVariable("BRError"), 4), 100);
+    // A stuck axis stays where it is.
+    DrivesOn();
+    Fault("kind=\"stuck\" part=\"X\"");
+    ASSERT_EQ(Request(45, 0, 50.0, "", 2, 100.0), 0);
+    SleepPlc(1000);
+    EXPECT_EQ(Status(45), 1);
+    EXPECT_DOUBLE_EQ(IstPos(0), 0.0);
+    EXPECT_EQ(plc->Control("<Fault kind=\"stuck\" part=\"nothing\"/>"),
+              "<Error=\"unknown part nothing\"/>");
+}
+
+TEST_F(PlcSimFaults, EStopAbortsTheRunningProgram) {
+    WriteProgram("G000204", "F60\nG01 X300 F60\nM30\n");
+    ASSERT_TRUE(StartProgram("G000204"));
+    SleepPlc(200);
+    Fault("kind=\"estop\" on=\"1\"");
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 5; }, 200));
+    EXPECT_EQ(Info(53), 1);
+    Fault("kind=\"estop\" on=\"0\"");
+    EXPECT_EQ(Info(53), 0);
+}
+
+TEST_F(PlcSimFaults, WatchdogStuckKeepsTheWatchdogSet) {
+    Fault("kind=\"watchdog-stuck\"");
+    ASSERT_EQ(client.WriteVariable("BRWatchDogTimer", {1}), 0);
+    SleepPlc(2000);
+    EXPECT_EQ(client.ReadVariable("BRWatchDogTimer")[0], 1);
+}
+
+TEST_F(PlcSimFaults, VersionAndMissingAxesChangeWhatTheServerReads) {
+    Fault("kind=\"version\" value=\"0.27.44.31\"");
+    SleepPlc(50);
+    EXPECT_EQ(Info(0), (27 << 16) | (44 << 8) | 31);
+    Fault("kind=\"axes-missing\"");
+    const auto x = AxisRecord(0);
+    EXPECT_EQ(x[AxisOffsets::kPresent], 0);
+    EXPECT_EQ(x[AxisOffsets::kName], 0);
+    ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
+    SleepPlc(50);
+    EXPECT_EQ(Info(0), (27 << 16) | (44 << 8) | 32);
+    EXPECT_EQ(AxisRecord(0)[AxisOffsets::kPresent], 1);
+}
+
+TEST_F(PlcSimFaults, UnknownFaultsAndBadAttributesAreRefused) {
+    EXPECT_EQ(plc->Control("<Fault kind=\"meteor\"/>"), "<Error=\"unknown fault meteor\"/>");
+    EXPECT_EQ(plc->Control("<Fault kind=\"refuse\" code=\"x\"/>"),
+              "<Error=\"code is a request code\"/>");
+    EXPECT_EQ(plc->Control("<Fault kind=\"drop-answer\" var=\"BRNothing\"/>"),
+              "<Error=\"unknown variable BRNothing\"/>");
+}
+
+}  // namespace
