@@ -87,14 +87,8 @@ uint32_t PviClient::NextSeqLocked() {
 }
 
 bool PviClient::SendLocked(const std::vector<uint8_t>& frame) {
-    if (mFd < 0)
-        return false;
-    if (!wire::SendAll(mFd, frame.data(), frame.size())) {
-        // Let the I/O thread see the broken link.
-        ::shutdown(mFd, SHUT_RDWR);
-        return false;
-    }
-    return true;
+    // A broken link is shut down, so the I/O thread sees it.
+    return wire::SendOrShutdown(mFd, frame);
 }
 
 uintptr_t PviClient::StoreAnswerLocked(Answer answer) {

@@ -105,14 +105,8 @@ uint32_t RacClient::NextSeqLocked() {
 }
 
 bool RacClient::SendLocked(const std::vector<uint8_t>& frame) {
-    if (mFd < 0)
-        return false;
-    if (!wire::SendAll(mFd, frame.data(), frame.size())) {
-        // Let the I/O thread see the broken connection.
-        ::shutdown(mFd, SHUT_RDWR);
-        return false;
-    }
-    return true;
+    // A broken connection is shut down, so the I/O thread sees it.
+    return wire::SendOrShutdown(mFd, frame);
 }
 
 void RacClient::SendRegistrationLocked(uint32_t wireId, const Registration& registration) {

@@ -85,21 +85,7 @@ private:
             args.push_back("--test-control");
         args.insert(args.end(), mOptions.extraArgs.begin(), mOptions.extraArgs.end());
 
-        const std::string line = Spawn(std::move(args));
-        if (line.empty())
-            return;
-        unsigned pvi = 0;
-        unsigned control = 0;
-        int pid = 0;
-        if (std::sscanf(line.c_str(), "PLCSIM READY pvi=%u control=%u pid=%d", &pvi, &control,
-                        &pid) != 3) {
-            mFailure = "plcsim printed no READY line: '" + line + "'";
-            Kill();
-            return;
-        }
-        mPviPort = static_cast<uint16_t>(pvi);
-        mControlPort = static_cast<uint16_t>(control);
-        SetControlPort(mControlPort);
+        Launch(std::move(args), "PLCSIM READY pvi=%u control=%u pid=%d", mPviPort, mControlPort);
     }
 
     PlcSimOptions mOptions;

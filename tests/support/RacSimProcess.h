@@ -74,21 +74,7 @@ private:
                                          "--watch-stdin"};
         args.insert(args.end(), mOptions.extraArgs.begin(), mOptions.extraArgs.end());
         mPort = 0;
-        const std::string line = Spawn(std::move(args));
-        if (line.empty())
-            return;
-        unsigned port = 0;
-        unsigned control = 0;
-        int pid = 0;
-        if (std::sscanf(line.c_str(), "RACSIM READY port=%u control=%u pid=%d", &port, &control,
-                        &pid) != 3) {
-            mFailure = "racsim printed no READY line: '" + line + "'";
-            Kill();
-            return;
-        }
-        mPort = static_cast<uint16_t>(port);
-        mControlPort = static_cast<uint16_t>(control);
-        SetControlPort(mControlPort);
+        Launch(std::move(args), "RACSIM READY port=%u control=%u pid=%d", mPort, mControlPort);
     }
 
     RacSimOptions mOptions;

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -199,7 +200,31 @@ protected:
         return line;
     }
 
-    // Kills the program at once (a line that does not parse, a crash test).
+    // Spawns args and reads its READY line, whose format (for sscanf) holds a port, the control
+    // port and the pid, in that order; answers false, with Failure() saying why, when it did not
+    // come. The control port is the one Control() speaks to.
+    bool Launch(std::vector<std::string> args, const char* readyFormat, uint16_t& port,
+                uint16_t& controlPort) {
+        const std::string program = args[0];
+        const std::string line = Spawn(std::move(args));
+        if (line.empty())
+            return false;
+        unsigned first = 0;
+        unsigned control = 0;
+        int pid = 0;
+        if (std::sscanf(line.c_str(), readyFormat, &first, &control, &pid) != 3 || first > 65535 ||
+            control > 65535) {
+            mFailure = program + " printed no READY line: '" + line + "'";
+            Kill();
+            return false;
+        }
+        port = static_cast<uint16_t>(first);
+        controlPort = static_cast<uint16_t>(control);
+        SetControlPort(controlPort);
+        return true;
+    }
+
+    // Kills the program at once (a crash test).
     void Kill() {
         if (mPid > 0 && !mExited) {
             ::kill(mPid, SIGKILL);

@@ -111,6 +111,16 @@ bool SendAll(int fd, const void* data, size_t length) {
     return true;
 }
 
+bool SendOrShutdown(int fd, const std::vector<uint8_t>& frame) {
+    if (fd < 0)
+        return false;
+    if (!SendAll(fd, frame.data(), frame.size())) {
+        ::shutdown(fd, SHUT_RDWR);
+        return false;
+    }
+    return true;
+}
+
 void SetNoDelay(int fd) {
     const int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wire {
 
@@ -21,6 +22,10 @@ int ConnectTcp(const std::string& address, uint16_t port, int timeoutMs, std::st
 
 // Sends the whole buffer; false when the peer is gone.
 bool SendAll(int fd, const void* data, size_t length);
+
+// Sends a whole frame on a connection that a reader thread serves; when the peer is gone, shuts
+// the socket down so that the reader sees the connection end. False when it did not go out.
+bool SendOrShutdown(int fd, const std::vector<uint8_t>& frame);
 
 // Turns off Nagle's delay: the links exchange small request and answer frames.
 void SetNoDelay(int fd);
