@@ -43,6 +43,46 @@ protected:
     }
 };
 
+class RacRawLink : public RacFaults {};
+
+TEST_F(RacRawLink, AClientIsGreetedAndItsPingsAreAnsweredInOrder) {
+    Start();
+    const int fd = RawConnect();
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> out = Hello();
+    for (uint32_t seq : {7u, 8u}) {
+        const auto ping = wire::EncodeFrame(rac::kPing, seq, {});
+        out.insert(out.end(), ping.begin(), ping.end());
+    }
+    SendBytes(fd, out);
+    wire::FrameAssembler assembler;
+    std::vector<wire::Frame> frames;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (frames.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 50) <= 0)
+            continue;
+        uint8_t buffer[256];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        assembler.Feed(buffer, static_cast<size_t>(n));
+        wire::Frame frame;
+        while (assembler.Next(frame) == wire::FrameAssembler::Result::kFrame)
+            frames.push_back(frame);
+    }
+    wire::CloseFd(fd);
+    ASSERT_EQ(frames.size(), 3u);
+    rac::Hello ack;
+    std::string why;
+    EXPECT_EQ(frames[0].kind, rac::kHelloAck);
+    ASSERT_TRUE(rac::Decode(frames[0].payload, ack, why)) << why;
+    EXPECT_EQ(ack.version, rac::kProtocolVersion);
+    EXPECT_EQ(ack.name, "racsim");
+    EXPECT_EQ(frames[1].kind, rac::kPong);
+    EXPECT_EQ(frames[1].seq, 7u);
+    EXPECT_EQ(frames[2].seq, 8u);
+}
+
 TEST_F(RacFaults, DropClosesEveryClientAndLibracComesBackByItself) {
     Start();
     ASSERT_EQ(rac.WatchInt("/io/Conveyor/BeltDirection", 1), 0);
