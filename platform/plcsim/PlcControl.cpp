@@ -503,7 +503,7 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         return Ok();
     }
     if (kind == "exit") {
-        mExit = true;
+        mExitAtRealMs = mClock.RealMs();
         return Ok();
     }
     if (kind == "cpu-offline") {

@@ -450,7 +450,8 @@ uint64_t PlcModel::LinkDrops() const {
 
 bool PlcModel::ExitRequested() const {
     std::lock_guard<std::mutex> lock(mLock);
-    return mExit;
+    // A moment after the request, so that its reply is out first.
+    return mExitAtRealMs && mClock.RealMs() - *mExitAtRealMs >= 100.0;
 }
 
 int PlcModel::Runtime() const {

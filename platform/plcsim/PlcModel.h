@@ -262,7 +262,7 @@ private:
     bool mWatchDogStuck = false;
     double mLinkFrozenUntil = 0.0;
     uint64_t mLinkDrops = 0;
-    bool mExit = false;
+    std::optional<double> mExitAtRealMs;
 };
 
 }  // namespace plcsim

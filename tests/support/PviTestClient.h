@@ -118,38 +118,38 @@ public:
                   const std::string& linkDescription, bool changeEvents = false,
                   int timeoutMs = 10000) {
         auto slot = NewSlot();
-        slot->answer.result = PviCreateRequest(
+        const int32_t result = PviCreateRequest(
             path.c_str(), type, objectDescription.c_str(), changeEvents ? &OnEvent : nullptr,
             PVI_MODE_CALLBACK, reinterpret_cast<uintptr_t>(&mData), linkDescription.c_str(),
             &OnAnswer, PVI_MODE_CALLBACK, reinterpret_cast<uintptr_t>(slot));
-        return Wait(slot, timeoutMs);
+        return Wait(slot, result, timeoutMs);
     }
     Answer Link(const std::string& path, int timeoutMs = 10000) {
         auto slot = NewSlot();
-        slot->answer.result =
+        const int32_t result =
             PviLinkRequest(path.c_str(), nullptr, PVI_MODE_CALLBACK, 0, "EV=", &OnAnswer,
                            PVI_MODE_CALLBACK, reinterpret_cast<uintptr_t>(slot));
-        return Wait(slot, timeoutMs);
+        return Wait(slot, result, timeoutMs);
     }
     Answer Delete(const std::string& path, int timeoutMs = 10000) {
         auto slot = NewSlot();
-        slot->answer.result = PviDeleteRequest(path.c_str(), &OnAnswer, PVI_MODE_CALLBACK,
-                                               reinterpret_cast<uintptr_t>(slot));
-        return Wait(slot, timeoutMs);
+        const int32_t result = PviDeleteRequest(path.c_str(), &OnAnswer, PVI_MODE_CALLBACK,
+                                                reinterpret_cast<uintptr_t>(slot));
+        return Wait(slot, result, timeoutMs);
     }
     Answer Read(uint32_t link, int32_t access, int timeoutMs = 10000) {
         auto slot = NewSlot();
-        slot->answer.result = PviReadRequest(link, access, &OnAnswer, PVI_MODE_CALLBACK,
-                                             reinterpret_cast<uintptr_t>(slot));
-        return Wait(slot, timeoutMs);
+        const int32_t result = PviReadRequest(link, access, &OnAnswer, PVI_MODE_CALLBACK,
+                                              reinterpret_cast<uintptr_t>(slot));
+        return Wait(slot, result, timeoutMs);
     }
     Answer Write(uint32_t link, int32_t access, const std::vector<uint8_t>& data,
                  int timeoutMs = 10000) {
         auto slot = NewSlot();
-        slot->answer.result =
+        const int32_t result =
             PviWriteRequest(link, access, data.data(), static_cast<int32_t>(data.size()), &OnAnswer,
                             PVI_MODE_CALLBACK, reinterpret_cast<uintptr_t>(slot));
-        return Wait(slot, timeoutMs);
+        return Wait(slot, result, timeoutMs);
     }
 
     // The object tree of the server's defaults; answers false when a step failed.
@@ -343,9 +343,11 @@ private:
         return mSlots.back().get();
     }
 
-    Answer Wait(Slot* slot, int timeoutMs) {
+    // The request's immediate result is stored under the lock: the answer may already be in.
+    Answer Wait(Slot* slot, int32_t result, int timeoutMs) {
         std::unique_lock<std::mutex> lock(mLock);
-        if (slot->answer.result != 0)
+        slot->answer.result = result;
+        if (result != 0)
             return slot->answer;
         mSignal.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                          [&] { return slot->answer.arrived; });
@@ -401,7 +403,7 @@ private:
         auto* slot = reinterpret_cast<Slot*>(user);
         Answer taken = Take(*slot->owner, answer);
         std::lock_guard<std::mutex> lock(slot->owner->mLock);
-        taken.result = slot->answer.result;
+        taken.result = 0;  // a request with an answer was accepted
         slot->answer = std::move(taken);
         slot->owner->mSignal.notify_all();
     }

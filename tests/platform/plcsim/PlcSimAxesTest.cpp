@@ -93,6 +93,11 @@ TEST_F(PlcSimAxesFast, HomingAllGoesAxisByAxisAndReportsAllHomed) {
             return Status(40) == 0;
         },
         16000));
+    // Those referenced after the last poll's record was read count as seen last.
+    for (int& seen : firstSeen) {
+        if (seen == 0)
+            seen = poll + 1;
+    }
     EXPECT_LE(firstSeen[2], firstSeen[1]) << "Z before Y";
     EXPECT_LE(firstSeen[1], firstSeen[0]) << "Y before X";
     EXPECT_LE(firstSeen[0], firstSeen[3]) << "X before A";
