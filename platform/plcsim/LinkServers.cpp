@@ -17,94 +17,6 @@ namespace plcsim {
 namespace p = wire::pvi;
 
 // ---------------------------------------------------------------------------------------------
-// TcpListener
-
-TcpListener::~TcpListener() = default;
-
-bool TcpListener::Listen(const std::string& address, uint16_t port, std::string& error) {
-    mListenFd = wire::ListenTcp(address, port, mPort, error);
-    return mListenFd >= 0;
-}
-
-void TcpListener::Start() {
-    mAcceptThread = std::thread([this] { AcceptLoop(); });
-}
-
-void TcpListener::Stop() {
-    if (mStopping.exchange(true))
-        return;
-    if (mListenFd >= 0)
-        ::shutdown(mListenFd, SHUT_RDWR);
-    if (mAcceptThread.joinable())
-        mAcceptThread.join();
-    wire::CloseFd(mListenFd);
-    mListenFd = -1;
-    DropConnections();
-    std::list<std::unique_ptr<Connection>> connections;
-    {
-        std::lock_guard<std::mutex> lock(mConnectionsLock);
-        connections.swap(mConnections);
-    }
-    for (auto& connection : connections) {
-        if (connection->thread.joinable())
-            connection->thread.join();
-        wire::CloseFd(connection->fd);
-    }
-}
-
-void TcpListener::DropConnections() {
-    std::lock_guard<std::mutex> lock(mConnectionsLock);
-    for (auto& connection : mConnections) {
-        if (!connection->done)
-            ::shutdown(connection->fd, SHUT_RDWR);
-    }
-}
-
-void TcpListener::Reap() {
-    std::lock_guard<std::mutex> lock(mConnectionsLock);
-    for (auto it = mConnections.begin(); it != mConnections.end();) {
-        if ((*it)->done) {
-            (*it)->thread.join();
-            wire::CloseFd((*it)->fd);
-            it = mConnections.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void TcpListener::AcceptLoop() {
-    while (!mStopping) {
-        pollfd wait{mListenFd, POLLIN, 0};
-        if (::poll(&wait, 1, 100) <= 0) {
-            Reap();
-            continue;
-        }
-        const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        Reap();
-        wire::SetNoDelay(fd);
-        std::lock_guard<std::mutex> lock(mConnectionsLock);
-        if (mStopping || !Accepts(mConnections.size())) {
-            Refuse(fd);
-            wire::CloseFd(fd);
-            continue;
-        }
-        auto connection = std::make_unique<Connection>();
-        connection->fd = fd;
-        connection->id = mNextId++;
-        Connection* raw = connection.get();
-        connection->thread = std::thread([this, raw] {
-            Serve(*raw);
-            ::shutdown(raw->fd, SHUT_RDWR);
-            raw->done = true;
-        });
-        mConnections.push_back(std::move(connection));
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 // PviServer
 
 namespace {
@@ -327,38 +239,8 @@ void PviServer::Serve(Connection& connection) {
 // ---------------------------------------------------------------------------------------------
 // ControlServer
 
-void ControlServer::Serve(Connection& connection) {
-    const int fd = connection.fd;
-    wire::ControlSplitter splitter(4096);
-    std::string closing;
-    while (!Stopping() && closing.empty()) {
-        pollfd wait{fd, POLLIN, 0};
-        if (::poll(&wait, 1, 50) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            closing = "the client closed the connection";
-            break;
-        }
-        splitter.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-        std::string text;
-        while (splitter.Next(text)) {
-            wire::ControlElement element;
-            std::string why;
-            const std::string reply = wire::ParseControlElement(text, element, why)
-                                          ? mModel.Control(element)
-                                          : wire::FormatControlElement("Error", why);
-            if (!wire::SendAll(fd, reply.data(), reply.size())) {
-                closing = "the client went away";
-                break;
-            }
-        }
-        if (splitter.Overlong())
-            closing = "a request longer than 4096 bytes";
-    }
-    if (closing != "the client closed the connection")
-        LogLine("control connection " + std::to_string(connection.id) + " closed: " + closing);
-}
+ControlServer::ControlServer(PlcModel& model)
+    : wire::ControlListener([&model](const wire::ControlElement& e) { return model.Control(e); },
+                            LogLine) {}
 
 }  // namespace plcsim

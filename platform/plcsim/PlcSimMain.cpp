@@ -22,6 +22,7 @@
 #include "platform/plcsim/PlcLog.h"
 #include "platform/plcsim/PlcModel.h"
 #include "platform/pvi/wire/ControlText.h"
+#include "platform/pvi/wire/SimProgram.h"
 #include "platform/pvi/wire/WireSocket.h"
 
 namespace {
@@ -49,16 +50,6 @@ const char* const kUsage =
     "              [--nc-time-factor F] [--config FILE] [--test-control] [--ready-line]\n"
     "              [--foreground] [--end] [--stop-at STATE] [--log FILE] [--watch-stdin]\n";
 
-bool ParsePort(const std::string& text, uint16_t& port) {
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || value > 65535)
-        return false;
-    port = static_cast<uint16_t>(value);
-    return true;
-}
-
 bool ParseNumber(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -81,12 +72,12 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
         if (arg.rfind("-i", 0) == 0 && arg.size() > 2 && arg[1] == 'i') {
             a.controlAddress = arg.substr(2);
         } else if (arg.rfind("-p", 0) == 0 && arg.size() > 2 && arg[1] == 'p') {
-            if (!ParsePort(arg.substr(2), a.controlPort)) {
+            if (!wire::ParsePort(arg.substr(2), a.controlPort, true)) {
                 error = "bad control port " + arg;
                 return false;
             }
         } else if (arg == "--pvi-port") {
-            if (!next(value) || !ParsePort(value, a.pviPort)) {
+            if (!next(value) || !wire::ParsePort(value, a.pviPort, true)) {
                 error = "bad PVI port";
                 return false;
             }
@@ -198,14 +189,8 @@ int RunRuntime(const Arguments& a, int readyFd) {
         if (model.ExitRequested())
             std::_Exit(0);  // the fault "exit": gone without a word
         model.RunTasks(clock.NowMs());
-        if (a.watchStdin) {
-            pollfd in{0, POLLIN, 0};
-            if (::poll(&in, 1, 0) > 0) {
-                char buffer[64];
-                if (::read(0, buffer, sizeof buffer) <= 0)
-                    break;  // whoever started us is gone
-            }
-        }
+        if (a.watchStdin && wire::StdinClosed())
+            break;  // whoever started us is gone
         const double sleepMs = std::clamp(taskRealMs, 0.2, 2.0);
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(sleepMs * 1000)));
     }
@@ -223,12 +208,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "plcsim: %s\n%s", error.c_str(), kUsage);
         return 1;
     }
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
+    wire::CatchStopSignals(OnSignal);
 
     if (a.end)
         return RunEnd(a);

@@ -25,21 +25,6 @@ std::vector<uint8_t> ErrorData(int32_t error) {
     return data;
 }
 
-bool ParsePort(const std::string& text, uint16_t& port) {
-    if (text.empty() || text.size() > 5)
-        return false;
-    unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value == 0 || value > 65535)
-        return false;
-    port = static_cast<uint16_t>(value);
-    return true;
-}
-
 int MsUntil(Clock::time_point when) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
@@ -61,25 +46,17 @@ bool ParseInitText(const char* text, int32_t connectTimeoutSeconds, Endpoint& en
                 return false;
             endpoint.address = value;
         } else if (key == "PN") {
-            if (!ParsePort(value, endpoint.port))
+            if (!wire::ParsePort(value, endpoint.port, false))
                 return false;
         }
     }
     return true;
 }
 
-PviClient::PviClient(Endpoint endpoint) : mEndpoint(std::move(endpoint)) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-        mWakeRead = fds[0];
-        mWakeWrite = fds[1];
-    }
-}
+PviClient::PviClient(Endpoint endpoint) : mEndpoint(std::move(endpoint)) {}
 
 PviClient::~PviClient() {
     Stop();
-    wire::CloseFd(mWakeRead);
-    wire::CloseFd(mWakeWrite);
 }
 
 void PviClient::Start(std::shared_ptr<PviClient> self) {
@@ -94,19 +71,12 @@ void PviClient::Stop() {
         mPending.clear();
         mSyncSignal.notify_all();
     }
-    Wake();
+    mWake.Wake();
     if (mThread.joinable()) {
         if (std::this_thread::get_id() == mThread.get_id())
             mThread.detach();
         else
             mThread.join();
-    }
-}
-
-void PviClient::Wake() {
-    if (mWakeWrite >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(mWakeWrite, &byte, 1);
     }
 }
 
@@ -117,14 +87,8 @@ uint32_t PviClient::NextSeqLocked() {
 }
 
 bool PviClient::SendLocked(const std::vector<uint8_t>& frame) {
-    if (mFd < 0)
-        return false;
-    if (!wire::SendAll(mFd, frame.data(), frame.size())) {
-        // Let the I/O thread see the broken link.
-        ::shutdown(mFd, SHUT_RDWR);
-        return false;
-    }
-    return true;
+    // A broken link is shut down, so the I/O thread sees it.
+    return wire::SendOrShutdown(mFd, frame);
 }
 
 uintptr_t PviClient::StoreAnswerLocked(Answer answer) {
@@ -197,7 +161,7 @@ int32_t PviClient::SetGlobalEvent(int32_t event, PviCallback callback, uintptr_t
     if (event == p::kEventConnect || event == p::kEventArrange)
         QueueLevelEventsLocked();
     if (!mDeliveries.empty())
-        Wake();
+        mWake.Wake();
     return 0;
 }
 
@@ -207,7 +171,7 @@ int32_t PviClient::SubmitLocked(Pending pending, uint8_t kind, std::vector<uint8
     if (!mUp) {
         // The link is down: accepted, and answered at once on the callback thread.
         AnswerLocked(pending, p::kErrLinkDown, 0, {});
-        Wake();
+        mWake.Wake();
         return 0;
     }
     const uint32_t seq = NextSeqLocked();
@@ -331,7 +295,7 @@ int32_t PviClient::Unlink(uint32_t linkHandle, PviCallback callback, uintptr_t u
     answer.type = kUnlinkAnswer;
     answer.linkHandle = linkHandle;
     QueueLocked(callback, StoreAnswerLocked(std::move(answer)), userParam);
-    Wake();
+    mWake.Wake();
     return 0;
 }
 
@@ -475,12 +439,9 @@ void PviClient::Run() {
                 if (mStopping)
                     break;
             }
-            pollfd wake{mWakeRead, POLLIN, 0};
-            if (::poll(&wake, 1, std::max(1, MsUntil(next))) > 0) {
-                char drain[64];
-                while (::read(mWakeRead, drain, sizeof drain) > 0) {
-                }
-            }
+            pollfd wake{mWake.ReadFd(), POLLIN, 0};
+            if (::poll(&wake, 1, std::max(1, MsUntil(next))) > 0)
+                mWake.Drain();
         }
     }
     std::lock_guard<std::mutex> lock(mLock);
@@ -629,13 +590,10 @@ void PviClient::ServeLink() {
             if (mStopping)
                 return;
         }
-        pollfd waits[2] = {{fd, POLLIN, 0}, {mWakeRead, POLLIN, 0}};
+        pollfd waits[2] = {{fd, POLLIN, 0}, {mWake.ReadFd(), POLLIN, 0}};
         const int ready = ::poll(waits, 2, 100);
-        if (ready > 0 && (waits[1].revents & POLLIN) != 0) {
-            char drain[64];
-            while (::read(mWakeRead, drain, sizeof drain) > 0) {
-            }
-        }
+        if (ready > 0 && (waits[1].revents & POLLIN) != 0)
+            mWake.Drain();
         if (ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             uint8_t buffer[16384];
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);

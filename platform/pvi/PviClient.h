@@ -18,6 +18,7 @@
 
 #include "platform/pvi/PviCom.h"
 #include "platform/pvi/wire/PviProtocol.h"
+#include "platform/pvi/wire/WireSocket.h"
 
 namespace pvicom {
 
@@ -138,7 +139,6 @@ private:
     bool HandleFrame(const wire::Frame& frame);
     void CheckTimeouts();
     void DeliverQueued();
-    void Wake();
 
     // All below with mLock held.
     bool SendLocked(const std::vector<uint8_t>& frame);
@@ -158,8 +158,7 @@ private:
 
     const Endpoint mEndpoint;
     std::thread mThread;
-    int mWakeRead = -1;
-    int mWakeWrite = -1;
+    wire::WakePipe mWake;
 
     // guards every member below; frames are sent with it held (the socket has a send time-out,
     // so a peer that stops reading cannot hold it for long)

@@ -2,22 +2,6 @@
 
 namespace wire::pvi {
 
-namespace {
-
-bool Finish(const PayloadReader& reader, std::string& why) {
-    if (reader.Failed()) {
-        why = reader.Failure();
-        return false;
-    }
-    if (!reader.Complete()) {
-        why = "bytes after the last field";
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::vector<uint8_t> Encode(const Hello& m) {
     return PayloadWriter().U16(m.version).Str(m.name).Take();
 }
@@ -57,52 +41,52 @@ std::vector<uint8_t> Encode(const Bye& m) {
 bool Decode(const std::vector<uint8_t>& payload, Hello& m, std::string& why) {
     PayloadReader r(payload);
     r.U16(m.version) && r.Str(m.name);
-    return Finish(r, why);
+    return r.Finish(why);
 }
 bool Decode(const std::vector<uint8_t>& payload, Create& m, std::string& why) {
     PayloadReader r(payload);
     r.U8(m.type) && r.Str(m.path) && r.Str(m.objectDescription) && r.Str(m.linkDescription);
-    return Finish(r, why);
+    return r.Finish(why);
 }
 bool Decode(const std::vector<uint8_t>& payload, Link& m, std::string& why) {
     PayloadReader r(payload);
     r.Str(m.path) && r.Str(m.linkDescription);
-    return Finish(r, why);
+    return r.Finish(why);
 }
 bool Decode(const std::vector<uint8_t>& payload, Delete& m, std::string& why) {
     PayloadReader r(payload);
     r.U32(m.handle);
-    return Finish(r, why);
+    return r.Finish(why);
 }
 bool Decode(const std::vector<uint8_t>& payload, Read& m, std::string& why) {
     PayloadReader r(payload);
     r.U32(m.handle) && r.U16(m.access);
-    return Finish(r, why);
+    return r.Finish(why);
 }
 bool Decode(const std::vector<uint8_t>& payload, Write& m, std::string& why) {
     PayloadReader r(payload);
     r.U32(m.handle) && r.U16(m.access) && r.Blob(m.data);
-    return Finish(r, why);
+    return r.Finish(why);
 }
 bool Decode(const std::vector<uint8_t>& payload, HelloAck& m, std::string& why) {
     PayloadReader r(payload);
     r.U16(m.version) && r.Str(m.name) && r.F64(m.timeScale);
-    return Finish(r, why);
+    return r.Finish(why);
 }
 bool Decode(const std::vector<uint8_t>& payload, Answer& m, std::string& why) {
     PayloadReader r(payload);
     r.I32(m.error) && r.U32(m.handle) && r.Blob(m.data);
-    return Finish(r, why);
+    return r.Finish(why);
 }
 bool Decode(const std::vector<uint8_t>& payload, Event& m, std::string& why) {
     PayloadReader r(payload);
     r.U32(m.handle) && r.U16(m.code) && r.I32(m.error) && r.Blob(m.data);
-    return Finish(r, why);
+    return r.Finish(why);
 }
 bool Decode(const std::vector<uint8_t>& payload, Bye& m, std::string& why) {
     PayloadReader r(payload);
     r.I32(m.reason) && r.Str(m.text);
-    return Finish(r, why);
+    return r.Finish(why);
 }
 
 }  // namespace wire::pvi

@@ -153,6 +153,18 @@ bool PayloadReader::Blob(std::vector<uint8_t>& data) {
     return true;
 }
 
+bool PayloadReader::Finish(std::string& why) const {
+    if (mFailed) {
+        why = mFailure;
+        return false;
+    }
+    if (mOffset != mSize) {
+        why = "bytes after the last field";
+        return false;
+    }
+    return true;
+}
+
 std::vector<uint8_t> EncodeFrame(uint8_t kind, uint32_t seq, const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> out;
     out.reserve(9 + payload.size());

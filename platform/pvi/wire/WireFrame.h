@@ -65,6 +65,9 @@ public:
     bool Complete() const { return !mFailed && mOffset == mSize; }
     bool Failed() const { return mFailed; }
     const std::string& Failure() const { return mFailure; }
+    // True when the payload was exactly the fields read; otherwise false with the reason (the
+    // failed field, or bytes left after the last one).
+    bool Finish(std::string& why) const;
 
 private:
     bool Take(void* out, size_t length, const char* field);

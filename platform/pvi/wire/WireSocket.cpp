@@ -111,6 +111,16 @@ bool SendAll(int fd, const void* data, size_t length) {
     return true;
 }
 
+bool SendOrShutdown(int fd, const std::vector<uint8_t>& frame) {
+    if (fd < 0)
+        return false;
+    if (!SendAll(fd, frame.data(), frame.size())) {
+        ::shutdown(fd, SHUT_RDWR);
+        return false;
+    }
+    return true;
+}
+
 void SetNoDelay(int fd) {
     const int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -119,6 +129,49 @@ void SetNoDelay(int fd) {
 void CloseFd(int fd) {
     if (fd >= 0)
         ::close(fd);
+}
+
+bool ParsePort(std::string_view text, uint16_t& port, bool allowZero) {
+    if (text.empty())
+        return false;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 65535)
+            return false;
+    }
+    if (value == 0 && !allowZero)
+        return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+WakePipe::WakePipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        mRead = fds[0];
+        mWrite = fds[1];
+    }
+}
+
+WakePipe::~WakePipe() {
+    CloseFd(mRead);
+    CloseFd(mWrite);
+}
+
+void WakePipe::Wake() const {
+    if (mWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(mWrite, &byte, 1);
+    }
+}
+
+void WakePipe::Drain() const {
+    char drain[64];
+    while (mRead >= 0 && ::read(mRead, drain, sizeof drain) > 0) {
+    }
 }
 
 }  // namespace wire

@@ -1,0 +1,131 @@
+#include "platform/pvi/wire/WireListener.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/pvi/wire/WireSocket.h"
+
+namespace wire {
+
+TcpListener::~TcpListener() = default;
+
+bool TcpListener::Listen(const std::string& address, uint16_t port, std::string& error) {
+    mListenFd = ListenTcp(address, port, mPort, error);
+    return mListenFd >= 0;
+}
+
+void TcpListener::Start() {
+    mAcceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+void TcpListener::Stop() {
+    if (mStopping.exchange(true))
+        return;
+    if (mListenFd >= 0)
+        ::shutdown(mListenFd, SHUT_RDWR);
+    if (mAcceptThread.joinable())
+        mAcceptThread.join();
+    CloseFd(mListenFd);
+    mListenFd = -1;
+    DropConnections();
+    std::list<std::unique_ptr<Connection>> connections;
+    {
+        std::lock_guard<std::mutex> lock(mConnectionsLock);
+        connections.swap(mConnections);
+    }
+    for (auto& connection : connections) {
+        if (connection->thread.joinable())
+            connection->thread.join();
+        CloseFd(connection->fd);
+    }
+}
+
+void TcpListener::DropConnections() {
+    std::lock_guard<std::mutex> lock(mConnectionsLock);
+    for (auto& connection : mConnections) {
+        if (!connection->done)
+            ::shutdown(connection->fd, SHUT_RDWR);
+    }
+}
+
+void TcpListener::Reap() {
+    std::lock_guard<std::mutex> lock(mConnectionsLock);
+    for (auto it = mConnections.begin(); it != mConnections.end();) {
+        if ((*it)->done) {
+            (*it)->thread.join();
+            CloseFd((*it)->fd);
+            it = mConnections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TcpListener::AcceptLoop() {
+    while (!mStopping) {
+        pollfd wait{mListenFd, POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0) {
+            Reap();
+            continue;
+        }
+        const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        Reap();
+        SetNoDelay(fd);
+        std::lock_guard<std::mutex> lock(mConnectionsLock);
+        if (mStopping || !Accepts(mConnections.size())) {
+            Refuse(fd);
+            CloseFd(fd);
+            continue;
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        connection->id = mNextId++;
+        Connection* raw = connection.get();
+        connection->thread = std::thread([this, raw] {
+            Serve(*raw);
+            ::shutdown(raw->fd, SHUT_RDWR);
+            raw->done = true;
+        });
+        mConnections.push_back(std::move(connection));
+    }
+}
+
+void ControlListener::Serve(Connection& connection) {
+    const int fd = connection.fd;
+    ControlSplitter splitter(4096);
+    std::string closing;
+    while (!Stopping() && closing.empty()) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 50) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            closing = "the client closed the connection";
+            break;
+        }
+        splitter.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+        std::string text;
+        while (splitter.Next(text)) {
+            ControlElement element;
+            std::string why;
+            const std::string reply = ParseControlElement(text, element, why)
+                                          ? mHandler(element)
+                                          : FormatControlElement("Error", why);
+            if (!SendAll(fd, reply.data(), reply.size())) {
+                closing = "the client went away";
+                break;
+            }
+        }
+        if (splitter.Overlong())
+            closing = "a request longer than 4096 bytes";
+    }
+    // A connection ended by the port's own stop is no news.
+    if (!closing.empty() && closing != "the client closed the connection" && mLog)
+        mLog("control connection " + std::to_string(connection.id) + " closed: " + closing);
+}
+
+}  // namespace wire
