@@ -286,6 +286,12 @@ T NLimitedParam<T>::GetMin() const {
 }
 
 template <typename T>
+std::pair<T, T> NLimitedParam<T>::GetValueAndMin() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return {mValid ? mValue : mMin, mMin};
+}
+
+template <typename T>
 T NLimitedParam<T>::GetMax() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mMax;

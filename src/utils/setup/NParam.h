@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
@@ -116,6 +117,9 @@ public:
     void SetValue(T value, bool silent = false, NHint hint = 0, bool notify = true);
     T GetMin() const;
     T GetMax() const;
+    // GetValue and GetMin read at one moment, under one lock (formulas that ask for both at every
+    // point of an outline).
+    std::pair<T, T> GetValueAndMin() const;
     // Stores the limits and applies the current value again, so valid is re-evaluated.
     void SetLimits(T minimum, T maximum);
 
