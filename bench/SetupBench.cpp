@@ -1,10 +1,11 @@
 // The setup system on its largest file: a full material catalogue as the program makes it, 250
 // materials each with every settings record of every tool of the built-in tool catalogue
-// ("materials.xml", some 27 MB). Saving (with the flush to the disk), how long another thread
+// ("materials.xml", some 27 MB). Saving it (with the flush to the disk), how long another thread
 // waits for the setup lock while a save runs, loading, and the start-up that builds the tool and
 // the material catalogue from the files.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "bench/BenchFolder.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
 #include "src/utils/setup/NSetupSystem.h"
 
 namespace {
@@ -59,11 +61,19 @@ void Describe(benchmark::State& state, FullCatalogue& c) {
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(c.Path())) / 1e6;
 }
 
-// Every file written again, each flushed to the disk before it replaces the old one.
+// A value of the catalogue changes and the changed file is saved, as the auto-save thread does:
+// "materials.xml" written again, flushed to the disk before it replaces the old one.
+bool ChangeAndSave(FullCatalogue& c, int64_t round) {
+    NMaterial* m = c.tools->GetMaterials()->FindMaterial(1 + static_cast<int32_t>(round % 250));
+    m->mLmatid.SetValue(m->mLmatid.GetValue() == 11.0 ? 12.0 : 11.0);
+    return c.setup.SaveFiles(true);
+}
+
 void BM_SetupSaveLargeFile(benchmark::State& state) {
     FullCatalogue& c = Catalogue();
+    int64_t round = 0;
     for (auto _ : state) {
-        if (!c.setup.SaveFiles(false)) {
+        if (!ChangeAndSave(c, round++)) {
             state.SkipWithError("save failed");
             break;
         }
@@ -72,30 +82,44 @@ void BM_SetupSaveLargeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SetupSaveLargeFile)->Unit(benchmark::kMillisecond);
 
+long InvoluntarySwitches() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
 // While saves run, another thread takes the setup lock over and over (as a thread registering
-// or loading would); the figure is the longest it waited, over all saves.
+// or loading would); the figure is the longest it waited, over all saves. A call during which the
+// (shared) machine took the processor away from the prober measures the machine, not the lock:
+// such calls are left out and counted.
 void BM_SetupLockWaitDuringSave(benchmark::State& state) {
     FullCatalogue& c = Catalogue();
     std::atomic<bool> saving{true};
     std::atomic<int64_t> longestNs{0};
+    std::atomic<int64_t> preempted{0};
     std::thread prober([&] {
         while (saving.load()) {
+            const long switches = InvoluntarySwitches();
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(c.setup.GetFileCount());
             const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::steady_clock::now() - start)
                                    .count();
-            if (ns > longestNs.load()) {
+            if (InvoluntarySwitches() != switches) {
+                ++preempted;
+            } else if (ns > longestNs.load()) {
                 longestNs.store(ns);
             }
         }
     });
+    int64_t round = 0;
     for (auto _ : state) {
-        c.setup.SaveFiles(false);
+        ChangeAndSave(c, round++);
     }
     saving.store(false);
     prober.join();
     state.counters["lock_wait_max_ms"] = static_cast<double>(longestNs.load()) / 1e6;
+    state.counters["preempted_calls"] = static_cast<double>(preempted.load());
 }
 BENCHMARK(BM_SetupLockWaitDuringSave)->Unit(benchmark::kMillisecond);
 
