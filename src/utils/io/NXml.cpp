@@ -514,19 +514,14 @@ NXmlStatus NXmlDocument::LoadOwnBuffer(char* bytes, size_t size) {
 
 NXmlStatus NXmlDocument::LoadText(std::string_view text) {
     Clear();
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-        mImpl->loadError = "no content";
-        return NXmlStatus::Empty;
+    // A copy the document keeps, as the XML library would make itself.
+    auto* bytes = static_cast<char*>(pugi::get_memory_allocation_function()(text.size() + 1));
+    if (bytes == nullptr) {
+        mImpl->loadError = "out of memory";
+        return NXmlStatus::Unreadable;
     }
-    pugi::xml_parse_result result =
-        mImpl->doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
-    if (!result) {
-        mImpl->loadError = FormatC("%s at offset %lld", result.description(),
-                                   static_cast<long long>(result.offset));
-        mImpl->doc.reset();
-        return NXmlStatus::Malformed;
-    }
-    return NXmlStatus::Ok;
+    std::memcpy(bytes, text.data(), text.size());
+    return LoadOwnBuffer(bytes, text.size());
 }
 
 const std::string& NXmlDocument::GetLoadError() const {
