@@ -124,8 +124,14 @@ public:
                                   const std::string& message);
     static const char* GetLevelTag(int level);
 
+    // A writing thread's queue (public only so that the thread's own pointer to it can name it).
     class NLineQueue;
 
+protected:
+    void Run() override;
+    void Wake() override;
+
+private:
     // A line on its way to the files: its number, its category, its text.
     struct NQueuedLine {
         uint64_t sequence;
@@ -151,11 +157,6 @@ public:
         std::vector<NLine> mLines;
     };
 
-protected:
-    void Run() override;
-    void Wake() override;
-
-private:
     NLog();
 
     void Queue(int category, std::string_view line);
