@@ -1,12 +1,12 @@
-// Host link and frame library: frame lookups and frame trees over libraries of 1,000 and 10,000
-// frame files, and parsing a record with a 400-point binary trace.
+// Host link and frame library: the first lookup after the library opens and lookups and frame
+// trees in the steady state, over libraries of 1,000, 10,000 and 20,000 frame files; and parsing
+// a record with a 400-point binary trace.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "Comm/DCSParse/DcsContext.h"
@@ -14,6 +14,7 @@
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsRecord.h"
 #include "Comm/Frames/CDatabase.h"
+#include "bench/BenchFolder.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 
 // A data folder with a frame library of the given size, made once per size.
 std::string LibraryFolder(int frames) {
-    const std::string folder =
-        (fs::temp_directory_path() /
-         ("tarvo-bench-frames-" + std::to_string(getpid()) + "-" + std::to_string(frames)))
-            .string();
+    const std::string folder = benchsupport::BenchFolder() + "/frames-" + std::to_string(frames);
     if (fs::exists(folder))
         return folder;
     for (int i = 0; i < frames; ++i) {
@@ -44,33 +42,74 @@ std::string LibraryFolder(int frames) {
     return folder;
 }
 
+// A host-link context over the library's data folder.
+std::unique_ptr<DcsContext> ContextFor(const std::string& folder) {
+    auto context = std::make_unique<DcsContext>();
+    context->SetDataFolder(folder);
+    return context;
+}
+
+std::string LookupRecord() {
+    return std::string(1, DcsBytes::FS) + "JOB=1\r\nFMFR=Maker7\r\nFRAM=Model3\r\nEYESIZ=40\r\n" +
+           DcsBytes::RS + DcsBytes::GS;
+}
+
+// The first lookup after start: the library opened on its folder, then one stored frame merged.
+void BM_FrameLibraryFirstLookup(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    const auto context = ContextFor(LibraryFolder(frames));
+    for (auto _ : state) {
+        auto db = std::make_unique<CDatabase>(*context);
+        std::string record = LookupRecord();
+        db->MergeStoredFrame(record);
+        benchmark::DoNotOptimize(record);
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_FrameLibraryFirstLookup)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// Steady state: the library open, lookup after lookup.
 void BM_FrameLibraryMergeStoredFrame(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
-    DcsContext context;
-    context.SetDataFolder(LibraryFolder(frames));
-    CDatabase db(context);
-    const std::string base(1, DcsBytes::FS);
-    std::string lines = "JOB=1\r\nFMFR=Maker7\r\nFRAM=Model3\r\nEYESIZ=40\r\n";
+    const auto context = ContextFor(LibraryFolder(frames));
+    CDatabase db(*context);
     for (auto _ : state) {
-        std::string record = base + lines + DcsBytes::RS + DcsBytes::GS;
+        std::string record = LookupRecord();
         db.MergeStoredFrame(record);
         benchmark::DoNotOptimize(record);
     }
+    state.counters["frames"] = frames;
 }
-BENCHMARK(BM_FrameLibraryMergeStoredFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLibraryMergeStoredFrame)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FrameLibraryBuildFrameTree(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
-    DcsContext context;
-    context.SetDataFolder(LibraryFolder(frames));
-    CDatabase db(context);
+    const auto context = ContextFor(LibraryFolder(frames));
+    CDatabase db(*context);
     for (auto _ : state) {
         CFrameTree tree;
         db.BuildFrameTree(tree);
         benchmark::DoNotOptimize(tree);
     }
+    state.counters["frames"] = frames;
 }
-BENCHMARK(BM_FrameLibraryBuildFrameTree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLibraryBuildFrameTree)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 
 // Format 4 of a smooth 400-point shape: one absolute radius, then 4-bit steps.
 std::string BinaryTraceRecord() {

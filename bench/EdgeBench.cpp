@@ -1,5 +1,5 @@
-// Frame-shape lookups as the edge profile uses them (the radius of one shape at every point of
-// another), and the preparation of a host trace.
+// Frame-shape lookups as the edge profile uses them (the radius of one shape at the directions of
+// another) at 500, 2,000 and 8,000 points, and the preparation of a host trace.
 
 #include <benchmark/benchmark.h>
 
@@ -27,24 +27,24 @@ void BuildShape(NEdge& edge, int n) {
     edge.Normalize();
 }
 
-// GetRadiusAtAngle of a 2,000-point shape at every one of its points.
-void BM_RadiusAtEveryPoint(benchmark::State& state) {
+// One GetRadiusAtAngle call, the directions taken in turn from the shape's own points; the shape
+// does not change, as while the edge profile or the 3-D view reads it. The time of one call
+// should not grow with the number of points.
+void BM_RadiusAtAngle(benchmark::State& state) {
     NEdge edge;
-    BuildShape(edge, 2000);
+    BuildShape(edge, static_cast<int>(state.range(0)));
     std::vector<double> angles;
     for (uint32_t i = 0; i < edge.GetPointCount(); ++i) {
-        angles.push_back(edge.GetShape()->GetPoint(i)->GetAngle());
+        angles.push_back(edge.GetShape()->GetPoint(i)->GetAngle() + 1e-4);
     }
+    size_t i = 0;
     for (auto _ : state) {
-        double sum = 0.0;
-        for (const double a : angles) {
-            sum += edge.GetRadiusAtAngle(a);
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(edge.GetRadiusAtAngle(angles[i]));
+        i = i + 1 == angles.size() ? 0 : i + 1;
     }
     state.counters["points"] = static_cast<double>(angles.size());
 }
-BENCHMARK(BM_RadiusAtEveryPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RadiusAtAngle)->Arg(500)->Arg(2000)->Arg(8000);
 
 // The same answers by walking every arc for every query, for comparison.
 void BM_RadiusAtEveryPointByWalking(benchmark::State& state) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "bench/BenchLogFolder.h"
+#include "bench/BenchFolder.h"
 #include "src/job/NBevel.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurveProbed.h"
@@ -121,6 +121,6 @@ void BM_EdgeProfileWithShelf(benchmark::State& state) {
         benchmark::DoNotOptimize(lens->GetEdgeProfile().GetEdgeSectionCount());
     }
 }
-BENCHMARK(BM_EdgeProfileWithShelf)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeProfileWithShelf)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

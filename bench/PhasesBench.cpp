@@ -14,7 +14,7 @@
 #include <chrono>
 #include <vector>
 
-#include "BenchLogFolder.h"
+#include "bench/BenchFolder.h"
 #include "phases/PlanFixture.h"
 #include "phases/PlanRunner.h"
 #include "src/job/NDrillFeature.h"

@@ -1,88 +1,147 @@
-// Saving and loading a setup file the size of a full material catalogue: 250 groups of 60
-// parameters (half integers, half reals).
+// The setup system on its largest file: a full material catalogue as the program makes it, 250
+// materials each with every settings record of every tool of the built-in tool catalogue
+// ("materials.xml", some 27 MB). Saving it (with the flush to the disk), how long another thread
+// waits for the setup lock while a save runs, loading, and the start-up that builds the tool and
+// the material catalogue from the files.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
+#include <thread>
 
-#include "src/utils/core/NFormat.h"
-#include "src/utils/core/NLog.h"
-#include "src/utils/setup/NParam.h"
+#include "bench/BenchFolder.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
 #include "src/utils/setup/NSetupSystem.h"
 
 namespace {
 
-constexpr int kGroups = 250;
-constexpr int kParamsPerGroup = 60;
-
-class LargeTree {
-public:
-    LargeTree() {
-        mFolder = (std::filesystem::temp_directory_path() /
-                   NUtils::FormatC("tarvo-bench-setup-%d", static_cast<int>(::getpid())))
-                      .string();
-        std::filesystem::create_directories(mFolder);
-        NLog::SetFolder(mFolder);
-        mSetup.SetBaseFolder(mFolder + "/");
-        for (int g = 0; g < kGroups; ++g) {
-            const std::string address = NUtils::FormatC("materials.xml:/Material%03d/", g + 1);
-            for (int p = 0; p < kParamsPerGroup; ++p) {
-                std::unique_ptr<NParam> param;
-                if (p % 2 == 0) {
-                    auto ip = std::make_unique<NIntParam>();
-                    ip->Init(p, 0, 100000, NUtils::FormatC("Value%02d", p), true);
-                    param = std::move(ip);
-                } else {
-                    auto dp = std::make_unique<NDoubleParam>();
-                    dp->Init(p * 0.25, 0.0, 1000.0, NUtils::FormatC("Value%02d", p));
-                    param = std::move(dp);
+// A setup folder of its own holding a full catalogue, built once and saved.
+struct FullCatalogue {
+    FullCatalogue() {
+        folder = benchsupport::SubFolder("setup");
+        setup.SetBaseFolder(folder + "/");
+        tools = std::make_unique<NListOfTools>(7, &setup);
+        NListOfMaterials& list = *tools->GetMaterials();
+        for (int32_t n = 1; n <= NListOfMaterials::kMaxMaterials; ++n) {
+            NMaterial::NValues values = NMaterial::LoaderValues();
+            values[20] = 11 + 3 * (n - 1);
+            list.AddMaterial(
+                std::make_unique<NMaterial>(n, "Material " + std::to_string(n), values, &setup));
+            for (int32_t id = 1; id <= tools->GetHighestToolId(); ++id) {
+                if (const NTool* tool = tools->GetTool(id)) {
+                    list.CreateToolSettings(n, *tool);
                 }
-                mSetup.RegisterParam(address, param.get());
-                mParams.push_back({address, std::move(param)});
             }
         }
+        setup.SaveFiles(false);
     }
-    ~LargeTree() {
-        for (auto& [address, param] : mParams) {
-            mSetup.UnregisterParam(address, param.get());
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(mFolder, ec);
-    }
-    NSetupSystem& Setup() { return mSetup; }
-    std::string Path() const { return mFolder + "/materials.xml"; }
+    std::string Path() const { return folder + "/materials.xml"; }
 
-private:
-    std::string mFolder;
-    NSetupSystem mSetup;
-    std::vector<std::pair<std::string, std::unique_ptr<NParam>>> mParams;
+    std::string folder;
+    NSetupSystem setup;
+    std::unique_ptr<NListOfTools> tools;
 };
 
+FullCatalogue& Catalogue() {
+    static FullCatalogue catalogue;
+    return catalogue;
+}
+
+void Describe(benchmark::State& state, FullCatalogue& c) {
+    state.counters["materials"] = static_cast<double>(c.tools->GetMaterials()->GetMaterialCount());
+    state.counters["records"] = static_cast<double>(c.tools->GetMaterials()->GetSettings().size());
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(c.Path())) / 1e6;
+}
+
+// A value of the catalogue changes and the changed file is saved, as the auto-save thread does:
+// "materials.xml" written again, flushed to the disk before it replaces the old one.
+bool ChangeAndSave(FullCatalogue& c, int64_t round) {
+    NMaterial* m = c.tools->GetMaterials()->FindMaterial(1 + static_cast<int32_t>(round % 250));
+    m->mLmatid.SetValue(m->mLmatid.GetValue() == 11.0 ? 12.0 : 11.0);
+    return c.setup.SaveFiles(true);
+}
+
 void BM_SetupSaveLargeFile(benchmark::State& state) {
-    LargeTree tree;
+    FullCatalogue& c = Catalogue();
+    int64_t round = 0;
     for (auto _ : state) {
-        if (!tree.Setup().SaveFiles(false)) {
+        if (!ChangeAndSave(c, round++)) {
             state.SkipWithError("save failed");
             break;
         }
     }
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(tree.Path()));
-    state.counters["params"] = kGroups * kParamsPerGroup;
+    Describe(state, c);
 }
 BENCHMARK(BM_SetupSaveLargeFile)->Unit(benchmark::kMillisecond);
 
-void BM_SetupLoadLargeFile(benchmark::State& state) {
-    LargeTree tree;
-    tree.Setup().SaveFiles(false);
+long InvoluntarySwitches() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
+// While saves run, another thread takes the setup lock over and over (as a thread registering
+// or loading would); the figure is the longest it waited, over all saves. A call during which the
+// (shared) machine took the processor away from the prober measures the machine, not the lock:
+// such calls are left out and counted.
+void BM_SetupLockWaitDuringSave(benchmark::State& state) {
+    FullCatalogue& c = Catalogue();
+    std::atomic<bool> saving{true};
+    std::atomic<int64_t> longestNs{0};
+    std::atomic<int64_t> preempted{0};
+    std::thread prober([&] {
+        while (saving.load()) {
+            const long switches = InvoluntarySwitches();
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(c.setup.GetFileCount());
+            const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+            if (InvoluntarySwitches() != switches) {
+                ++preempted;
+            } else if (ns > longestNs.load()) {
+                longestNs.store(ns);
+            }
+        }
+    });
+    int64_t round = 0;
     for (auto _ : state) {
-        tree.Setup().Load("materials.xml:/");
+        ChangeAndSave(c, round++);
     }
-    state.counters["params"] = kGroups * kParamsPerGroup;
+    saving.store(false);
+    prober.join();
+    state.counters["lock_wait_max_ms"] = static_cast<double>(longestNs.load()) / 1e6;
+    state.counters["preempted_calls"] = static_cast<double>(preempted.load());
+}
+BENCHMARK(BM_SetupLockWaitDuringSave)->Unit(benchmark::kMillisecond);
+
+void BM_SetupLoadLargeFile(benchmark::State& state) {
+    FullCatalogue& c = Catalogue();
+    for (auto _ : state) {
+        c.setup.Load("materials.xml:/");
+    }
+    Describe(state, c);
 }
 BENCHMARK(BM_SetupLoadLargeFile)->Unit(benchmark::kMillisecond);
+
+// Start-up: the tool catalogue and the material catalogue built from the files on disk.
+void BM_BuildCataloguesFromFullFiles(benchmark::State& state) {
+    FullCatalogue& c = Catalogue();
+    for (auto _ : state) {
+        NSetupSystem setup;
+        setup.SetBaseFolder(c.folder + "/");
+        NListOfTools tools(7, &setup);
+        benchmark::DoNotOptimize(tools.GetMaterials()->GetMaterialCount());
+    }
+}
+BENCHMARK(BM_BuildCataloguesFromFullFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

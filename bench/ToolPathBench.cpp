@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchLogFolder.h"
+#include "bench/BenchFolder.h"
 #include "support/RoughingChain.h"
 #include "support/ToolPathShapes.h"
 

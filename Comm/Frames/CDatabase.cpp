@@ -1,15 +1,24 @@
 #include "Comm/Frames/CDatabase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DCSParse/DcsWriter.h"
 #include "src/utils/core/NFolders.h"
+#include "src/utils/core/NThread.h"
 #include "src/utils/io/NAtomicFile.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +59,22 @@ bool ReadWhole(const std::string& path, std::string& content) {
     s << in.rdbuf();
     content = s.str();
     return true;
+}
+
+// Reads an open file of the given size whole.
+bool ReadOpenFile(int fd, size_t size, std::string& content) {
+    content.resize(size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, content.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    content.resize(done);
+    return done == size;
 }
 
 struct Header {
@@ -115,47 +140,147 @@ std::string CDatabase::CanonicalPath(const std::string& manufacturer, const std:
     return mFramesFolder + "/" + folder + "/" + file;
 }
 
-bool CDatabase::ReadFrameHeader(const std::string& path, FrameHeader& header) {
+CDatabase::ReadResult CDatabase::ReadHeaderFromDisk(const std::string& path,
+                                                    const CachedHeader* known) {
+    ReadResult result;
+    // Opened without waiting: a name that ends in ".frame" may be a pipe.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return result;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return false;
-    CachedHeader& cached = mHeaderCache[path];
-    const bool same = cached.Inode != 0 && cached.Inode == info.st_ino &&
-                      cached.Size == static_cast<uint64_t>(info.st_size) &&
-                      cached.Modified == Nanoseconds(info.st_mtim) &&
-                      cached.Changed == Nanoseconds(info.st_ctim);
-    if (!same) {
-        std::string content;
-        if (!ReadWhole(path, content)) {
-            mHeaderCache.erase(path);
-            return false;
-        }
-        const Header h = ReadHeader(content);
-        cached.Header = FrameHeader{h.Upc, h.Manufacturer, h.Model, h.EyeSize};
-        cached.Inode = info.st_ino;
-        cached.Size = static_cast<uint64_t>(info.st_size);
-        cached.Modified = Nanoseconds(info.st_mtim);
-        cached.Changed = Nanoseconds(info.st_ctim);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return result;
     }
-    cached.Seen = true;
-    header = cached.Header;
-    return true;
+    if (known != nullptr && known->Inode != 0 && known->Inode == info.st_ino &&
+        known->Size == static_cast<uint64_t>(info.st_size) &&
+        known->Modified == Nanoseconds(info.st_mtim) &&
+        known->Changed == Nanoseconds(info.st_ctim)) {
+        ::close(fd);
+        result.Outcome = ReadResult::Unchanged;
+        return result;
+    }
+    std::string content;
+    const bool read = static_cast<uint64_t>(info.st_size) <= kMaxFrameFileSize &&
+                      ReadOpenFile(fd, static_cast<size_t>(info.st_size), content);
+    ::close(fd);
+    if (!read)
+        return result;
+    const Header h = ReadHeader(content);
+    result.Outcome = ReadResult::Read;
+    result.Cached.Header = FrameHeader{h.Upc, h.Manufacturer, h.Model, h.EyeSize};
+    result.Cached.Inode = info.st_ino;
+    result.Cached.Size = static_cast<uint64_t>(info.st_size);
+    result.Cached.Modified = Nanoseconds(info.st_mtim);
+    result.Cached.Changed = Nanoseconds(info.st_ctim);
+    return result;
+}
+
+namespace {
+
+// Reads the headers of a share of the files of a scan, taking the next file from a common
+// counter.
+class HeaderReader : public NThread {
+public:
+    using Work = std::function<void()>;
+    explicit HeaderReader(Work work) : NThread(0, "Frame reader"), mWork(std::move(work)) {}
+    ~HeaderReader() override { WaitForEnd(); }
+
+protected:
+    void Run() override { mWork(); }
+
+private:
+    Work mWork;
+};
+
+}  // namespace
+
+void CDatabase::ReadHeaders(const std::vector<ScanEntry>& entries,
+                            std::vector<ReadResult>& results) {
+    results.assign(entries.size(), ReadResult{});
+    std::vector<size_t> toRead;
+    std::vector<const CachedHeader*> known;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto cached = mHeaderCache.find(entries[i].Path);
+        if (entries[i].Trusted && cached != mHeaderCache.end()) {
+            results[i].Outcome = ReadResult::Unchanged;
+            continue;
+        }
+        toRead.push_back(i);
+        known.push_back(cached != mHeaderCache.end() ? &cached->second : nullptr);
+    }
+    // Files are read by several threads when there are many (the first scan of a large
+    // library); the cache is only read meanwhile, and each result has a place of its own.
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t k = next++; k < toRead.size(); k = next++)
+            results[toRead[k]] = ReadHeaderFromDisk(entries[toRead[k]].Path, known[k]);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers =
+        toRead.size() < kFilesPerReader
+            ? 0
+            : std::min<size_t>({kMaxReaders, cores - 1, toRead.size() / kFilesPerReader});
+    std::vector<std::unique_ptr<HeaderReader>> readers;
+    for (size_t r = 0; r < helpers; ++r) {
+        readers.push_back(std::make_unique<HeaderReader>(work));
+        readers.back()->Resume();
+    }
+    work();
+    readers.clear();  // each waits for its thread
 }
 
 void CDatabase::Refresh() {
+    if (mWatchedRoot != mFramesFolder) {
+        // Another root: its tree is watched afresh.
+        mWatch.Reset();
+        mWatchedRoot = mFramesFolder;
+        mIndexed = false;
+    }
+    std::unordered_set<std::string> changed;
+    const bool tracked = mWatch.TakeChanges(changed);
+    if (mIndexed && mRootWatched && tracked && changed.empty()) {
+        return;  // nothing under the root changed since the indexes were built
+    }
     mUpcIndex.clear();
     mRecordIndex.clear();
-    for (auto& [path, cached] : mHeaderCache)
-        cached.Seen = false;
-    ScanFolder(mFramesFolder, kExtension, 0);
-    std::erase_if(mHeaderCache, [](const auto& entry) { return !entry.second.Seen; });
+    mRootWatched = false;
+    // The files in the order of the listing, their headers, then the indexes in that order.
+    std::vector<ScanEntry> entries;
+    ScanFolder(mFramesFolder, kExtension, 0, tracked, changed, entries);
+    std::vector<ReadResult> results;
+    ReadHeaders(entries, results);
+    std::unordered_map<std::string, CachedHeader> seen;
+    seen.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& path = entries[i].Path;
+        if (results[i].Outcome == ReadResult::Failed)
+            continue;
+        auto cached = mHeaderCache.find(path);
+        CachedHeader header =
+            results[i].Outcome == ReadResult::Read ? std::move(results[i].Cached) : cached->second;
+        const FrameHeader h = header.Header;
+        seen[path] = std::move(header);
+        IndexFile(path, h);
+    }
+    // Only the files of this scan stay cached.
+    mHeaderCache = std::move(seen);
     FixFrameFiles();
+    mIndexed = true;
 }
 
-void CDatabase::ScanFolder(const std::string& folder, const std::string& extension, int depth) {
+void CDatabase::ScanFolder(const std::string& folder, const std::string& extension, int depth,
+                           bool tracked, const std::unordered_set<std::string>& changed,
+                           std::vector<ScanEntry>& entries) {
     std::error_code ec;
     if (depth > 16 || !fs::is_directory(folder, ec))
         return;
+    // Watched before it is listed, so that nothing added meanwhile goes unnoticed.
+    bool unchanged = false;
+    const bool watched = mWatch.Watch(folder, unchanged);
+    if (depth == 0)
+        mRootWatched = watched;
+    const bool trusted = tracked && unchanged && changed.count(folder) == 0;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -166,58 +291,59 @@ void CDatabase::ScanFolder(const std::string& folder, const std::string& extensi
         std::error_code statusError;
         const fs::file_status status = it->symlink_status(statusError);
         if (fs::is_directory(status)) {
-            ScanFolder(path, extension, depth + 1);
+            ScanFolder(path, extension, depth + 1, tracked, changed, entries);
             continue;
         }
         const size_t dot = name.rfind('.');
         if (dot == std::string::npos || !EqualsNoCase(name.substr(dot), extension))
             continue;
-        FrameHeader h;
-        if (!ReadFrameHeader(path, h))
-            continue;
-        const FrameRecordStruct key{h.Manufacturer, h.Model, h.EyeSize};
-        const std::string canonical = h.Manufacturer.empty() || h.Model.empty()
-                                          ? std::string()
-                                          : CanonicalPath(h.Manufacturer, h.Model, h.EyeSize);
-        auto found = mRecordIndex.find(key);
-        std::string frameFile;  // the frame's file as it lies now
-        if (found == mRecordIndex.end()) {
+        entries.push_back({path, trusted});
+    }
+}
+
+void CDatabase::IndexFile(const std::string& path, const FrameHeader& h) {
+    const FrameRecordStruct key{h.Manufacturer, h.Model, h.EyeSize};
+    const std::string canonical = h.Manufacturer.empty() || h.Model.empty()
+                                      ? std::string()
+                                      : CanonicalPath(h.Manufacturer, h.Model, h.EyeSize);
+    auto found = mRecordIndex.find(key);
+    std::string frameFile;  // the frame's file as it lies now
+    if (found == mRecordIndex.end()) {
+        frameFile = path;
+    } else {
+        // The index holds the canonical path of a file queued for a move.
+        std::string previous = found->second;
+        auto queued = std::find(mMoveTo.begin(), mMoveTo.end(), previous);
+        const bool previousQueued =
+            queued != mMoveTo.end() && !canonical.empty() && EqualsNoCase(previous, canonical);
+        if (!canonical.empty() && EqualsNoCase(path, canonical)) {
+            if (previousQueued) {
+                const size_t i = static_cast<size_t>(queued - mMoveTo.begin());
+                previous = mMoveFrom[i];
+                mMoveFrom.erase(mMoveFrom.begin() + static_cast<std::ptrdiff_t>(i));
+                mMoveTo.erase(mMoveTo.begin() + static_cast<std::ptrdiff_t>(i));
+                mMoveKeys.erase(mMoveKeys.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            mDuplicates.push_back(previous);
             frameFile = path;
         } else {
-            // The index holds the canonical path of a file queued for a move.
-            std::string previous = found->second;
-            auto queued = std::find(mMoveTo.begin(), mMoveTo.end(), previous);
-            const bool previousQueued =
-                queued != mMoveTo.end() && !canonical.empty() && EqualsNoCase(previous, canonical);
-            if (!canonical.empty() && EqualsNoCase(path, canonical)) {
-                if (previousQueued) {
-                    const size_t i = static_cast<size_t>(queued - mMoveTo.begin());
-                    previous = mMoveFrom[i];
-                    mMoveFrom.erase(mMoveFrom.begin() + static_cast<std::ptrdiff_t>(i));
-                    mMoveTo.erase(mMoveTo.begin() + static_cast<std::ptrdiff_t>(i));
-                    mMoveKeys.erase(mMoveKeys.begin() + static_cast<std::ptrdiff_t>(i));
-                }
-                mDuplicates.push_back(previous);
-                frameFile = path;
-            } else {
-                mDuplicates.push_back(path);
-                frameFile = found->second;
-            }
+            mDuplicates.push_back(path);
+            frameFile = found->second;
         }
-        std::string indexed = frameFile;
-        if (!canonical.empty() && !EqualsNoCase(frameFile, canonical) &&
-            std::find(mMoveFrom.begin(), mMoveFrom.end(), frameFile) == mMoveFrom.end() &&
-            std::find(mMoveTo.begin(), mMoveTo.end(), frameFile) == mMoveTo.end()) {
-            QueueMove(frameFile, canonical, key, h.Upc);
-            indexed = canonical;
-        }
-        if (!h.Upc.empty())
-            mUpcIndex[h.Upc] = indexed;
-        if (found == mRecordIndex.end())
-            mRecordIndex.emplace(key, indexed);
-        else
-            found->second = indexed;
     }
+    std::string indexed = frameFile;
+    if (!canonical.empty() && !EqualsNoCase(frameFile, canonical) &&
+        std::find(mMoveFrom.begin(), mMoveFrom.end(), frameFile) == mMoveFrom.end() &&
+        std::find(mMoveTo.begin(), mMoveTo.end(), frameFile) == mMoveTo.end()) {
+        QueueMove(frameFile, canonical, key, h.Upc);
+        indexed = canonical;
+    }
+    if (!h.Upc.empty())
+        mUpcIndex[h.Upc] = indexed;
+    if (found == mRecordIndex.end())
+        mRecordIndex.emplace(key, indexed);
+    else
+        found->second = indexed;
 }
 
 void CDatabase::QueueMove(const std::string& from, const std::string& to,

@@ -1,8 +1,10 @@
 #pragma once
 // The frame library: one host-record text file per stored frame shape, in a folder tree under
 // the library's root ("<root>/<manufacturer>/<manufacturer> <model> <eye size> Eye.frame").
-// The folder is the library: every lookup scans it again, moves misnamed frame files to their
-// canonical paths and sets second files of a frame aside as ".dup".
+// The folder is the library: a lookup takes in every file added, changed or removed since the
+// last one, moves misnamed frame files to their canonical paths and sets second files of a frame
+// aside as ".dup". The folder tree is watched, so a lookup scans it again only when something
+// under it changed, and then reads only the files of the folders that changed.
 
 #include <cstdint>
 #include <map>
@@ -10,10 +12,12 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Comm/DCSParse/DcsContext.h"
 #include "Comm/DCSParse/DcsJobView.h"
+#include "Comm/Frames/CFolderWatch.h"
 #include "src/utils/core/NLog.h"
 
 // Asks the operator whether a different stored frame may be overwritten (Yes/No).
@@ -76,14 +80,38 @@ private:
     struct CachedHeader {
         uint64_t Inode = 0, Size = 0;
         int64_t Modified = 0, Changed = 0;
-        bool Seen = false;
         FrameHeader Header;
     };
 
-    bool ReadFrameHeader(const std::string& path, FrameHeader& header);
+    // A frame file met by a scan; `Trusted` when its folder did not change since the last
+    // scan, so that the header read then still holds.
+    struct ScanEntry {
+        std::string Path;
+        bool Trusted = false;
+    };
+    // What reading a file's header found: nothing (the file cannot be read), the file as
+    // cached, or a header read anew.
+    struct ReadResult {
+        enum { Failed, Unchanged, Read } Outcome = Failed;
+        CachedHeader Cached;
+    };
+    // Above this many files to read, a scan reads with helper threads, at most this many.
+    static constexpr size_t kFilesPerReader = 500;
+    static constexpr size_t kMaxReaders = 3;
+
+    // Safe on any thread: reads only the file and the given cache entry.
+    static ReadResult ReadHeaderFromDisk(const std::string& path, const CachedHeader* known);
+    void ReadHeaders(const std::vector<ScanEntry>& entries, std::vector<ReadResult>& results);
     void ResolveFramesFolder();
     void Refresh();
-    void ScanFolder(const std::string& folder, const std::string& extension, int depth);
+    // Lists the frame files of the folder and those below it, in the order of the listing;
+    // `tracked` when the watch knows what changed since the last scan, `changed` the folders in
+    // which something did.
+    void ScanFolder(const std::string& folder, const std::string& extension, int depth,
+                    bool tracked, const std::unordered_set<std::string>& changed,
+                    std::vector<ScanEntry>& entries);
+    // Files one frame file of the scan in the indexes (or as a duplicate, or for a move).
+    void IndexFile(const std::string& path, const FrameHeader& header);
     void FixFrameFiles();
     bool MoveFrameFile(const std::string& from, const std::string& to);
     void RenameDuplicate(const std::string& path);
@@ -104,6 +132,12 @@ private:
     std::vector<std::pair<FrameRecordStruct, std::string>> mMoveKeys;
     // Headers of the files of the last scans: a scan reads only files that changed.
     std::unordered_map<std::string, CachedHeader> mHeaderCache;
+    // The folders of the tree under mWatchedRoot, watched since the indexes were built; whether
+    // they were built and whether the root itself was there to watch.
+    CFolderWatch mWatch;
+    std::string mWatchedRoot;
+    bool mIndexed = false;
+    bool mRootWatched = false;
     NLogSource* mLog;
     CFrameOverwriteAsker* mAsker;
     const DcsContext& mContext;

@@ -207,6 +207,9 @@ bool NBaseBevel::FindFittingCurve() {
         return true;
     }
     const double saved = mCurve;
+    // Not every calibration step sets the base offset (a rule that does not fit keeps the one
+    // it had), so it is kept to put the rule back as it was.
+    const double savedBaseOffset = mBaseOffset;
     double lowest = kUnsetReal;
     double highest = -kUnsetReal;
     for (float c = 0.0f; c < 12.0f; c += 0.25f) {
@@ -229,6 +232,12 @@ bool NBaseBevel::FindFittingCurve() {
         mCurve = mSuggestedCurve;
         UpdateReference();
         Recompute();
+    } else {
+        // No curve fits: the rule stays on its own curve rather than the last one tried.
+        mCurve = saved;
+        UpdateReference();
+        Recompute();
+        mBaseOffset = savedBaseOffset;
     }
     return false;
 }

@@ -22,7 +22,9 @@ NEdge::NEdge() : mShape(std::make_unique<NListOfPoint2D>()) {
     Initialize();
 }
 
-NEdge::~NEdge() = default;
+NEdge::~NEdge() {
+    delete mLookup.load();
+}
 
 void NEdge::Initialize() {
     mEvenlySpaced = false;
@@ -198,10 +200,13 @@ void NEdge::Normalize() {
         return;
     }
     const uint32_t n = mShape->GetCount();
+    std::vector<NPoint2D> normalized;
+    normalized.reserve(n);
     std::vector<double> angles(n);
     for (uint32_t i = 0; i < n; ++i) {
-        mShape->GetPoint(i)->NormalizeAngle();
-        angles[i] = mShape->GetPoint(i)->GetAngle();
+        normalized.push_back(*mShape->GetPoint(i));
+        normalized.back().NormalizeAngle();
+        angles[i] = normalized.back().GetAngle();
     }
     uint32_t smallest = 0;
     double least = kLargestFloat;
@@ -221,8 +226,8 @@ void NEdge::Normalize() {
     auto ordered = std::make_unique<NListOfPoint2D>();
     uint32_t k = smallest;
     for (uint32_t count = 0; count < n; ++count) {
-        const NPoint2D* p = mShape->GetPoint(k);
-        ordered->Append(std::make_unique<NPoint2D>(p->GetAngle(), p->GetRadius(), kConvertRadians));
+        const NPoint2D& p = normalized[k];
+        ordered->Append(std::make_unique<NPoint2D>(p.GetAngle(), p.GetRadius(), kConvertRadians));
         k = turn >= 0 ? (k + 1) % n : (k + n - 1) % n;
     }
     mShape = std::move(ordered);
@@ -325,20 +330,22 @@ NPoint2D NEdge::GetPointAtIndex(double t) const {
     return NPoint2D(x, y1 + (y2 - y1) * fraction);
 }
 
-const NEdgeAngleLookup& NEdge::LookupLocked() const {
-    if (mLookup && mLookup->Matches(*mShape, mSizeScale)) {
-        return *mLookup;
+const NEdgeAngleLookup& NEdge::Lookup() const {
+    const uint64_t version = mShape->GetVersion();
+    const NEdgeAngleLookup* lookup = mLookup.load(std::memory_order_acquire);
+    if (lookup != nullptr && lookup->IsFor(version, mSizeScale)) {
+        return *lookup;
+    }
+    return RebuildLookup(version);
+}
+
+const NEdgeAngleLookup& NEdge::RebuildLookup(uint64_t shapeVersion) const {
+    std::lock_guard<std::mutex> guard(mLookupBuildLock);
+    const NEdgeAngleLookup* current = mLookup.load(std::memory_order_acquire);
+    if (current != nullptr && current->IsFor(shapeVersion, mSizeScale)) {
+        return *current;  // another reader built them meanwhile
     }
     const uint32_t n = GetPointCount();
-    NEdgeAngleLookup::Source source;
-    source.scale = mSizeScale;
-    source.angles.resize(n);
-    source.radii.resize(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        const NPoint2D* p = mShape->GetPoint(i);
-        source.angles[i] = p->GetAngle();
-        source.radii[i] = p->GetRadius();
-    }
     // Arcs of GetRadiusAtAngle run between the points at the integer indexes of
     // GetPointAtIndex; those of GetPointNearAngle between the scaled points, from the last.
     std::vector<NEdgeAngleLookup::Arc> radiusArcs(n);
@@ -352,19 +359,21 @@ const NEdgeAngleLookup& NEdge::LookupLocked() const {
     }
     for (uint32_t i = 0; i < n; ++i) {
         radiusArcs[i] = {angles[i], angles[(i + 1) % n]};
-        nearArcs[i] = {source.angles[i == 0 ? n - 1 : i - 1], source.angles[i]};
+        nearArcs[i] = {mShape->GetPoint(i == 0 ? n - 1 : i - 1)->GetAngle(),
+                       mShape->GetPoint(i)->GetAngle()};
     }
-    mLookup = std::make_unique<NEdgeAngleLookup>(std::move(source), std::move(radiusArcs),
-                                                 std::move(radii), std::move(nearArcs));
-    return *mLookup;
+    const auto* built = new NEdgeAngleLookup(shapeVersion, mSizeScale, std::move(radiusArcs),
+                                             std::move(radii), std::move(nearArcs));
+    mLookup.store(built, std::memory_order_release);
+    mRetiredLookup.reset(current);
+    return *built;
 }
 
 double NEdge::GetRadiusAtAngle(double angle) const {
     if (GetPointCount() == 0) {
         return 0.0;
     }
-    std::lock_guard<std::mutex> guard(mLookupLock);
-    return LookupLocked().RadiusAt(angle);
+    return Lookup().RadiusAt(angle);
 }
 
 NPoint2D NEdge::GetPointNearAngle(double angle) const {
@@ -373,16 +382,13 @@ NPoint2D NEdge::GetPointNearAngle(double angle) const {
         return NPoint2D(0.0, 0.0);
     }
     double index = 0.0;
-    {
-        std::lock_guard<std::mutex> guard(mLookupLock);
-        const NEdgeAngleLookup& lookup = LookupLocked();
-        uint32_t i = 0;
-        if (lookup.FirstNear(angle, i)) {
-            const NEdgeAngleLookup::Arc& arc = lookup.GetNearArc(i);
-            const double d = AngularDistance(arc.from, arc.to);
-            const double e = AngularDistance(angle, arc.from);
-            index = d <= 0.0 ? i : std::trunc(e / d + i);
-        }
+    const NEdgeAngleLookup& lookup = Lookup();
+    uint32_t i = 0;
+    if (lookup.FirstNear(angle, i)) {
+        const NEdgeAngleLookup::Arc& arc = lookup.GetNearArc(i);
+        const double d = AngularDistance(arc.from, arc.to);
+        const double e = AngularDistance(angle, arc.from);
+        index = d <= 0.0 ? i : std::trunc(e / d + i);
     }
     if (!(index >= 0.0 && index < 1.0e18)) {
         index = 0.0;  // a direction that is no number

@@ -8,8 +8,11 @@
 // through GetScaledPoint, which applies the size scale that SetSize computes.
 //
 // NEdge takes no lock for its shape and settings: the owner of the lens decides who may touch
-// it. Several readers may query it at the same time.
+// it. Several readers may query it at the same time, but none while it changes. The shape's
+// points change only through NListOfPoint2D's own setters, which count the changes, so the
+// tables of the angle lookups are checked for being current without reading the points.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -212,8 +215,9 @@ private:
     void ComputeEvenlySpaced();
     bool ApproachPerimeter(double target);
     // The lookup tables of GetRadiusAtAngle and GetPointNearAngle for the current shape and
-    // scale, rebuilt when either changed; called with mLookupLock held.
-    const NEdgeAngleLookup& LookupLocked() const;
+    // scale; the first reader that finds them stale builds them again.
+    const NEdgeAngleLookup& Lookup() const;
+    const NEdgeAngleLookup& RebuildLookup(uint64_t shapeVersion) const;
 
     std::unique_ptr<NListOfPoint2D> mShape;
     bool mEvenlySpaced = false;
@@ -240,7 +244,12 @@ private:
     NDoubleParam mGrooveWidth;
     NDoubleParam mGrooveDepth;
 
-    // guards mLookup, which concurrent readers of the shape share
-    mutable std::mutex mLookupLock;
-    mutable std::unique_ptr<NEdgeAngleLookup> mLookup;
+    // The current lookup tables, read without a lock. Replaced only by a reader that finds them
+    // stale, that is after the shape or scale changed, when no reader of the old ones is left
+    // (readers never overlap a change); the ones replaced last are still kept, for a reader that
+    // had just taken them as the stale tables they were.
+    mutable std::atomic<const NEdgeAngleLookup*> mLookup{nullptr};
+    // guards building and replacing the tables, and mRetiredLookup
+    mutable std::mutex mLookupBuildLock;
+    mutable std::unique_ptr<const NEdgeAngleLookup> mRetiredLookup;
 };

@@ -14,27 +14,17 @@ bool SameBits(double a, double b) {
 
 }  // namespace
 
-bool NEdgeAngleLookup::Matches(const NListOfPoint2D& shape, double scale) const {
-    const uint32_t n = shape.GetCount();
-    if (!SameBits(scale, mSource.scale) || n != mSource.angles.size()) {
-        return false;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        const NPoint2D* p = shape.GetPoint(i);
-        if (!SameBits(p->GetAngle(), mSource.angles[i]) ||
-            !SameBits(p->GetRadius(), mSource.radii[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-NEdgeAngleLookup::NEdgeAngleLookup(Source source, std::vector<Arc> radiusArcs,
+NEdgeAngleLookup::NEdgeAngleLookup(uint64_t shapeVersion, double scale, std::vector<Arc> radiusArcs,
                                    std::vector<double> arcRadii, std::vector<Arc> nearArcs)
-    : mSource(std::move(source)),
+    : mShapeVersion(shapeVersion),
+      mScale(scale),
       mRadius(std::move(radiusArcs)),
       mArcRadii(std::move(arcRadii)),
       mNear(std::move(nearArcs)) {}
+
+bool NEdgeAngleLookup::IsFor(uint64_t shapeVersion, double scale) const {
+    return shapeVersion == mShapeVersion && SameBits(scale, mScale);
+}
 
 double NEdgeAngleLookup::RadiusAt(double angle) const {
     double value = 0.0;

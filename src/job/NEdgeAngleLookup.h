@@ -10,25 +10,17 @@
 #include <vector>
 
 #include "src/utils/geometry/NAngleArcIndex.h"
-#include "src/utils/geometry/NListOfPoint.h"
 
 class NEdgeAngleLookup {
 public:
     using Arc = NAngleArcIndex::Arc;
 
-    // What the lookup was built from, to tell whether it still fits the shape.
-    struct Source {
-        std::vector<double> angles;
-        std::vector<double> radii;
-        double scale = 1.0;
-    };
+    // Built for the shape as it stood at the version (NListOfPoint2D::GetVersion) and the scale.
+    NEdgeAngleLookup(uint64_t shapeVersion, double scale, std::vector<Arc> radiusArcs,
+                     std::vector<double> arcRadii, std::vector<Arc> nearArcs);
 
-    NEdgeAngleLookup(Source source, std::vector<Arc> radiusArcs, std::vector<double> arcRadii,
-                     std::vector<Arc> nearArcs);
-
-    // Whether the lookup was built from exactly these points (bit for bit) and scale. Reading
-    // the points is the price of noticing changes made through the points themselves.
-    bool Matches(const NListOfPoint2D& shape, double scale) const;
+    // Whether the lookup was built for this version of the shape and this scale (bit for bit).
+    bool IsFor(uint64_t shapeVersion, double scale) const;
 
     // GetRadiusAtAngle: the radius interpolated on the first arc that holds the direction; 0
     // when none does.
@@ -39,7 +31,8 @@ public:
     const Arc& GetNearArc(uint32_t i) const { return mNear.GetArc(i); }
 
 private:
-    Source mSource;
+    uint64_t mShapeVersion;
+    double mScale;
     NAngleArcIndex mRadius;
     std::vector<double> mArcRadii;  // radius at the start of each radius arc (its end is the next)
     NAngleArcIndex mNear;

@@ -138,14 +138,14 @@ bool NLensCurve::IntersectSegment(const NPoint3D&, const NPoint3D&, NPoint3D&) c
 }
 
 double NLensCurve::GetMeridianCurve(double angle) const {
-    if (!IsPresent(mBaseCurve)) {
+    double base = 0.0;
+    if (!IsPresent(mBaseCurve, base)) {
         return 0.0;
     }
-    const double base = mBaseCurve.GetValue();
-    if (!IsPresent(mCrossCurve)) {
+    double cross = 0.0;
+    if (!IsPresent(mCrossCurve, cross)) {
         return base;
     }
-    const double cross = mCrossCurve.GetValue();
     // Into (-180, 180] by half turns; the squared sine below repeats every half turn.
     if (std::isfinite(angle)) {
         if (angle > 180.0) {
@@ -154,8 +154,8 @@ double NLensCurve::GetMeridianCurve(double angle) const {
             angle += 180.0 * (std::floor((-180.0 - angle) / 180.0) + 1.0);
         }
     }
-    if (IsPresent(mLayoutAxis)) {
-        angle -= mLayoutAxis.GetValue();
+    if (double axis = 0.0; IsPresent(mLayoutAxis, axis)) {
+        angle -= axis;
     }
     const double s = std::sin(ConvertAngle(angle, kConvertDegrees, kConvertRadians));
     return base + (cross - base) * s * s;
@@ -178,11 +178,13 @@ double NLensCurve::GetSag(double curve, double radius) const {
 }
 
 double NLensCurve::GetPrismHeight(double angle, double radius) const {
-    if (!IsPresent(mPrism) || !IsPresent(mPrismAxis) || IsUnset(mPrismIndex)) {
+    double prism = 0.0;
+    double axis = 0.0;
+    if (!IsPresent(mPrism, prism) || !IsPresent(mPrismAxis, axis) || IsUnset(mPrismIndex)) {
         return 0.0;
     }
-    const double d = ConvertAngle(mPrismAxis.GetValue() - angle, kConvertDegrees, kConvertRadians);
-    return std::cos(d) * mPrism.GetValue() * radius / ((mPrismIndex - 1.0) * 100.0);
+    const double d = ConvertAngle(axis - angle, kConvertDegrees, kConvertRadians);
+    return std::cos(d) * prism * radius / ((mPrismIndex - 1.0) * 100.0);
 }
 
 double NLensCurve::GetSurfaceHeight(double angle, double radius, bool addSag) const {

@@ -95,6 +95,12 @@ protected:
     // A value takes part in the formulas only when it differs from its minimum (an unset value
     // reads as the minimum).
     static bool IsPresent(const NDoubleParam& param) { return param.GetValue() != param.GetMin(); }
+    // The same test, giving the value when it takes part.
+    static bool IsPresent(const NDoubleParam& param, double& value) {
+        const auto [v, minimum] = param.GetValueAndMin();
+        value = v;
+        return v != minimum;
+    }
 
 private:
     NDoubleParam mBaseCurve;

@@ -56,6 +56,9 @@ NListOfMaterials::NListOfMaterials(NListOfTools* tools)
     mMaterialDefaultsType.Init(0, 0, 100, "MaterialDefaultsType", true);
     mSetup->RegisterParam(mMaterialsAddress, &mMaterialCount);
     mSetup->RegisterParam(mMaterialsAddress, &mMaterialDefaultsType);
+    // "materials.xml" is loaded twice below, for the count and then for everything: it is read
+    // from the disk once.
+    const auto keep = mSetup->KeepDocuments();
 
     const bool exists = std::ifstream(SetupPath("materials.xml")).is_open();
     if (!exists) {

@@ -139,10 +139,10 @@ void NToolPathThread::PlanPhases() {
         const double scale = edge.GetSizeScale() != 0.0 ? edge.GetSizeScale() : 1.0;
         for (size_t i = 0; points != nullptr && i < mFinalShape.size() && i < points->GetCount();
              ++i) {
-            points->GetPoint(static_cast<uint32_t>(i))
-                ->SetRadius(mFinalShape[i].GetRadius() / scale);
-            points->GetPoint(static_cast<uint32_t>(i))
-                ->SetAngle(NormalizeRadians(mFinalShape[i].GetAngle()));
+            NPoint2D smoothed = *points->GetPoint(static_cast<uint32_t>(i));
+            smoothed.SetRadius(mFinalShape[i].GetRadius() / scale);
+            smoothed.SetAngle(NormalizeRadians(mFinalShape[i].GetAngle()));
+            points->SetPoint(static_cast<uint32_t>(i), smoothed);
         }
         NLog::Write(mLog, NLogCategory::Tpl, 7, "Final Shape PostSmooth Roughness: %0.4f",
                     edge.GetRoughness());

@@ -130,11 +130,19 @@ TEST(NBaseBevel, FitsAndSearchesCurves) {
     EXPECT_TRUE(rule.FindFittingCurve()) << "already fits";
 
     lens->SetBackBevelLimit(3.0);
+    lens->SetBevelCurve(11.0);
     NBaseBevel tight(*lens, lens->GetCutterBevelData(), *lens->GetEdge(), 0.0, false);
     EXPECT_FALSE(tight.Fits());
+    const double apex = tight.GetApexZ(20.0, 1.0);
+    const double prism = tight.GetPrism();
+    const double baseOffset = tight.GetBaseOffset();
     EXPECT_FALSE(tight.FindFittingCurve());
     EXPECT_FALSE(tight.IsComplete());
-    EXPECT_EQ(tight.GetCurve(), 11.75) << "left at the last curve tried";
+    EXPECT_EQ(tight.GetCurve(), 11.0) << "a search that fits no curve leaves the rule's own";
+    EXPECT_EQ(tight.GetApexZ(20.0, 1.0), apex) << "and the rule answers as before the search";
+    EXPECT_EQ(tight.GetPrism(), prism);
+    EXPECT_EQ(tight.GetBaseOffset(), baseOffset);
+    EXPECT_FALSE(tight.Fits());
 }
 
 TEST(NBaseBevel, PercentCalibration) {

@@ -378,8 +378,11 @@ TEST(NEdge, AngleLookupsFollowChangesOfTheShapeAndScale) {
     const double before = edge.GetRadiusAtAngle(0.5);
     edge.SetSizeScale(1.5);
     EXPECT_NEAR(edge.GetRadiusAtAngle(0.5), 1.5 * before, 1e-9);
-    for (NPoint2D* p : edge.GetShape()->GetPoints()) {
-        p->SetRadius(p->GetRadius() + 1);  // changed through the points themselves
+    NListOfPoint2D& shape = *edge.GetShape();
+    for (uint32_t i = 0; i < shape.GetCount(); ++i) {
+        NPoint2D p = *shape.GetPoint(i);
+        p.SetRadius(p.GetRadius() + 1);
+        shape.SetPoint(i, p);  // changed through the shape's own setter
     }
     EXPECT_EQ(edge.GetRadiusAtAngle(0.5), WalkRadiusAtAngle(edge, 0.5));
     EXPECT_NEAR(edge.GetRadiusAtAngle(0.5), 1.5 * (before + 1), 1e-6);
@@ -542,6 +545,41 @@ TEST(NEdgeConcurrency, ReadersShareTheAngleLookups) {
         reader.join();
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Between rounds of readers the shape or its scale changes (readers never overlap a change):
+// every round's readers build the tables afresh among themselves and answer for the shape as it
+// stands.
+TEST(NEdgeConcurrency, ReadersAfterEachChangeAnswerForTheNewShape) {
+    NEdge edge;
+    AddPolygon(edge, 200, 20, 1, 2);
+    for (int round = 0; round < 6; ++round) {
+        if (round % 2 == 1) {
+            NListOfPoint2D& shape = *edge.GetShape();
+            NPoint2D p = *shape.GetPoint(7);
+            p.SetRadius(p.GetRadius() + 0.5);
+            shape.SetPoint(7, p);
+        } else {
+            edge.SetSizeScale(1.0 + 0.1 * round);
+        }
+        const double angle = edge.GetShape()->GetPoint(7)->GetAngle() + 0.001;
+        const double expected = WalkRadiusAtAngle(edge, angle);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 4; ++t) {
+            readers.emplace_back([&] {
+                for (int k = 0; k < 50; ++k) {
+                    if (edge.GetRadiusAtAngle(angle) != expected) {
+                        ++wrong;
+                    }
+                }
+            });
+        }
+        for (auto& reader : readers) {
+            reader.join();
+        }
+        EXPECT_EQ(wrong.load(), 0) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "src/job/NBevel.h"
 #include "src/job/NLens.h"
@@ -65,6 +67,163 @@ TEST(NLensEdgeProfile, RemoveLoopsFlattensALoopOntoItsCrossing) {
         EXPECT_NEAR(c[q].GetX(), 4.0, 1e-12) << q;
         EXPECT_NEAR(c[q].GetY(), 0.0, 1e-12) << q;
     }
+}
+
+// Loop removal as a walk over every pair of segments: the rule itself, to hold the indexed search
+// to.
+uint32_t RemoveLoopsByWalking(std::vector<NUtils::NPoint2D>& c) {
+    const auto crossing = [&c](size_t a, size_t b, double& x, double& y) {
+        return Profile::SegmentIntersection(c[a].GetX(), c[a].GetY(), c[a + 1].GetX(),
+                                            c[a + 1].GetY(), c[b].GetX(), c[b].GetY(),
+                                            c[b + 1].GetX(), c[b + 1].GetY(), x, y);
+    };
+    const size_t n = c.size();
+    double x = 0.0, y = 0.0;
+    size_t p = 0;
+    for (size_t i = 0; n >= 2 && i < n / 2; ++i) {
+        for (size_t k = i + 1; k < n - 1; ++k) {
+            if (!crossing(i, k, x, y)) {
+                continue;
+            }
+            if (k - i > n / 2 && p < i) {
+                p = i + 2;
+            } else if (k - i < n / 2 && i <= p && p < k) {
+                p = k + 2;
+            }
+        }
+    }
+    if (p != 0 && n > 0) {
+        std::rotate(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(p % n), c.end());
+    }
+    if (n < 3) {
+        return static_cast<uint32_t>(p);
+    }
+    size_t budget = n * n + 16;
+    for (size_t f = 0; f + 2 < n && budget > 0; ++f) {
+        for (size_t l = n - 2; l >= f + 2; --l) {
+            --budget;
+            if (crossing(f, l, x, y)) {
+                for (size_t q = f + 1; q <= l; ++q) {
+                    c[q].SetXY(x, y);
+                }
+                if (f > 0) {
+                    --f;
+                }
+                break;
+            }
+        }
+    }
+    return static_cast<uint32_t>(p);
+}
+
+// The contour of a shape moved along the bisectors of its corners, before loop removal.
+std::vector<NUtils::NPoint2D> OffsetContour(const std::vector<NPoint2D>& shape, double distance) {
+    NListOfPoint5D moved;
+    for (const NPoint2D& s : shape) {
+        NPoint5D p;
+        p.SetXY(s.GetX(), s.GetY());
+        moved.Append(p);
+    }
+    moved.Offset(distance, 0);
+    std::vector<NUtils::NPoint2D> contour;
+    for (uint32_t i = 0; i < moved.GetCount(); ++i) {
+        contour.emplace_back(moved.GetPoint(i).GetX(), moved.GetPoint(i).GetY());
+    }
+    return contour;
+}
+
+// A shape of n points whose radius the function gives at each direction.
+template <typename Radius>
+std::vector<NPoint2D> PolarShape(int n, Radius radius) {
+    std::vector<NPoint2D> shape;
+    for (int i = 0; i < n; ++i) {
+        const double a = i * kTwoPi / n;
+        shape.emplace_back(a, radius(i, a), kConvertRadians);
+    }
+    return shape;
+}
+
+// A frame outline made the way host traces are: a few hundred points, densified, so that long
+// pieces become runs of points on one straight line.
+std::vector<NPoint2D> DensifiedFrame(int points, double width, double height) {
+    NEdge edge;
+    for (int i = 0; i < points; ++i) {
+        const double a = i * kTwoPi / points;
+        // A rounded rectangle: the radius of a superellipse.
+        const double c = std::pow(std::fabs(std::cos(a)) / width, 6.0);
+        const double s = std::pow(std::fabs(std::sin(a)) / height, 6.0);
+        edge.AddPoint(std::pow(c + s, -1.0 / 6.0), a * 200.0 / kPi);
+    }
+    edge.Densify();
+    edge.Normalize();
+    std::vector<NPoint2D> shape;
+    for (uint32_t i = 0; i < edge.GetPointCount(); ++i) {
+        shape.push_back(edge.GetScaledPoint(i));
+    }
+    return shape;
+}
+
+TEST(NLensEdgeProfile, RemoveLoopsGivesWhatAWalkOverEveryPairGives) {
+    struct Case {
+        const char* name;
+        std::vector<NUtils::NPoint2D> contour;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"one point", {{1, 1}}});
+    cases.push_back({"two points", {{0, 0}, {1, 1}}});
+    cases.push_back({"a bow tie", {{0, 0}, {2, 2}, {2, 0}, {0, 2}}});
+    cases.push_back({"a small loop",
+                     {{0, 0},
+                      {2, 0},
+                      {6, 0},
+                      {6, 2},
+                      {4, 2},
+                      {4, -2},
+                      {8, -2},
+                      {10, 0},
+                      {12, 0},
+                      {14, 0},
+                      {16, 0},
+                      {18, 0}}});
+    cases.push_back(
+        {"a figure eight",
+         {{0, 0}, {4, 4}, {8, 0}, {4, -4}, {0, 0.5}, {-4, 4}, {-8, 0}, {-4, -4}, {-0.5, 0}}});
+    cases.push_back({"not a number", {{0, 0}, {2, 0}, {NAN, 1}, {1, -1}, {1, 3}, {5, 5}}});
+    cases.push_back({"infinite", {{0, 0}, {2, 0}, {INFINITY, 1}, {1, -1}, {1, 3}, {5, 5}}});
+    const auto circle = [](int, double) { return 25.0; };
+    const auto spiked = [](int i, double) { return i == 0 ? 40.0 : 20.0; };
+    const auto star = [](int, double a) { return 22.0 + 4.0 * std::cos(7.0 * a); };
+    const auto notched = [](int i, double) { return i % 40 < 3 ? 17.0 : 24.0; };
+    const auto rough = [](int i, double) { return 24.0 + 0.3 * std::sin(i * 2.3) * (i % 3); };
+    for (const double d : {-3.0, -1.0, 1.0, 3.0}) {
+        cases.push_back({"circle", OffsetContour(PolarShape(400, circle), d)});
+        cases.push_back({"spike", OffsetContour(PolarShape(120, spiked), d)});
+        cases.push_back({"star", OffsetContour(PolarShape(500, star), d)});
+        cases.push_back({"notches", OffsetContour(PolarShape(400, notched), d)});
+        cases.push_back({"rough", OffsetContour(PolarShape(600, rough), d)});
+        cases.push_back({"densified frame", OffsetContour(DensifiedFrame(120, 28, 20), d)});
+    }
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    int withLoops = 0;
+    for (Case& c : cases) {
+        const std::vector<NUtils::NPoint2D> before = c.contour;
+        std::vector<NUtils::NPoint2D> walked = c.contour;
+        const uint32_t walkedTurn = RemoveLoopsByWalking(walked);
+        const uint32_t turn = Profile::RemoveLoops(c.contour);
+        EXPECT_EQ(turn, walkedTurn) << c.name;
+        ASSERT_EQ(c.contour.size(), walked.size()) << c.name;
+        bool changed = walkedTurn != 0;
+        for (size_t i = 0; i < walked.size(); ++i) {
+            EXPECT_TRUE(same(c.contour[i].GetX(), walked[i].GetX()) &&
+                        same(c.contour[i].GetY(), walked[i].GetY()))
+                << c.name << " point " << i;
+            changed = changed || !same(before[i].GetX(), walked[i].GetX()) ||
+                      !same(before[i].GetY(), walked[i].GetY());
+        }
+        withLoops += changed ? 1 : 0;
+    }
+    EXPECT_GE(withLoops, 12) << "the table must hold contours with loops to flatten";
 }
 
 // A round shape whose point 0 sticks out to another radius.

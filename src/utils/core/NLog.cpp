@@ -1,14 +1,20 @@
 #include "src/utils/core/NLog.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
+#include <queue>
 
-#include "src/utils/core/NFile.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NFormat.h"
 
@@ -33,11 +39,7 @@ void ShutdownAtExit() {
     NLog::Instance().Shutdown();
 }
 
-}  // namespace
-
-NSystemTime NSystemTime::Current() {
-    struct timeval tv {};
-    ::gettimeofday(&tv, nullptr);
+NSystemTime LocalTime(const struct timeval& tv) {
     struct tm local {};
     const time_t seconds = tv.tv_sec;
     ::localtime_r(&seconds, &local);
@@ -53,12 +55,296 @@ NSystemTime NSystemTime::Current() {
     return t;
 }
 
+}  // namespace
+
+NSystemTime NSystemTime::Current() {
+    struct timeval tv {};
+    ::gettimeofday(&tv, nullptr);
+    return LocalTime(tv);
+}
+
 std::string NSystemTime::Format() const {
     return NUtils::FormatC("%02u/%02u/%04u %02u:%02u:%02u.%03u", mMonth, mDay, mYear, mHour,
                            mMinute, mSecond, mMillisecond);
 }
 
-NLog::NLog() : NThread(2, "Log system") {}
+namespace {
+
+// A buffer of a thread's queue of lines.
+struct QueueBuffer {
+    std::unique_ptr<char[]> bytes{new char[NLog::kQueueBufferBytes]};
+    // the bytes of lines written in full; stored by the owner, read by the flush
+    std::atomic<size_t> committed{0};
+    // set by the owner when it moves on to the next buffer
+    std::atomic<QueueBuffer*> next{nullptr};
+};
+
+// Buffers that queues gave up, kept for the next queue that needs one: memory the system has
+// already handed over is much cheaper to write into than new memory.
+class BufferPool {
+public:
+    static BufferPool& Instance() {
+        static auto* pool = new BufferPool;  // never destroyed: threads may end after exit
+        return *pool;
+    }
+    QueueBuffer* Take() {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            if (!mFree.empty()) {
+                QueueBuffer* buffer = mFree.back();
+                mFree.pop_back();
+                return buffer;
+            }
+        }
+        return new QueueBuffer;
+    }
+    void Give(QueueBuffer* buffer) {
+        buffer->committed.store(0, std::memory_order_relaxed);
+        buffer->next.store(nullptr, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            if (mFree.size() < kKept) {
+                mFree.push_back(buffer);
+                return;
+            }
+        }
+        delete buffer;
+    }
+
+private:
+    static constexpr size_t kKept = 32;
+    // guards mFree
+    std::mutex mLock;
+    std::vector<QueueBuffer*> mFree;
+};
+
+}  // namespace
+
+// One thread's queue of lines: a chain of buffers that the owning thread fills one after the
+// other and the flush (one at a time, under the flush lock) empties from the front, handing each
+// emptied buffer back for the owner to fill again. A line is a 16-byte header (its number, its
+// category and its length) followed by its text, padded to 16 bytes.
+class NLog::NLineQueue {
+public:
+    static constexpr size_t kHeaderBytes = 16;
+
+    NLineQueue() : mWriting(BufferPool::Instance().Take()), mReading(mWriting) {
+        for (size_t i = 0; i < kSpareBuffers; ++i) {
+            mSpare.push_back(BufferPool::Instance().Take());
+        }
+    }
+    ~NLineQueue() {
+        for (Buffer* b = mReading; b != nullptr;) {
+            Buffer* next = b->next.load();
+            BufferPool::Instance().Give(b);
+            b = next;
+        }
+        for (Buffer* b : mSpare) {
+            BufferPool::Instance().Give(b);
+        }
+    }
+    NLineQueue(const NLineQueue&) = delete;
+    NLineQueue& operator=(const NLineQueue&) = delete;
+
+    static size_t RecordBytes(size_t length) { return (kHeaderBytes + length + 15) & ~size_t{15}; }
+    static bool Fits(size_t length) { return RecordBytes(length) <= kQueueBufferBytes; }
+
+    // Called by the owning thread only, for a line that Fits. Answers true when the line began
+    // a new buffer.
+    bool Append(std::atomic<uint64_t>& nextSequence, int category, std::string_view line) {
+        const size_t bytes = RecordBytes(line.size());
+        Buffer* buffer = mWriting;
+        size_t used = buffer->committed.load(std::memory_order_relaxed);
+        const bool fresh = kQueueBufferBytes - used < bytes;
+        if (fresh) {
+            Buffer* next = TakeSpare();
+            // The flush moves past a buffer once it sees the next one: every line of this one
+            // is committed by then.
+            buffer->next.store(next);
+            mWriting = buffer = next;
+            used = 0;
+        }
+        // Numbered as the line becomes visible, so that a flush that sees a number sees every
+        // line numbered before it whose caller had returned.
+        const Header header{nextSequence.fetch_add(1), static_cast<uint32_t>(category),
+                            static_cast<uint32_t>(line.size())};
+        char* at = buffer->bytes.get() + used;
+        std::memcpy(at, &header, sizeof header);
+        std::memcpy(at + kHeaderBytes, line.data(), line.size());
+        buffer->committed.store(used + bytes);
+        return fresh;
+    }
+
+    // The flush's side: the lines numbered below the limit, from where the last flush stopped.
+    void TakeLines(uint64_t limit, std::vector<NQueuedLine>& lines) {
+        Buffer* buffer = mReading;
+        size_t offset = mReadOffset;
+        for (;;) {
+            const size_t committed = buffer->committed.load();
+            while (offset < committed) {
+                Header header{};
+                std::memcpy(&header, buffer->bytes.get() + offset, sizeof header);
+                if (header.sequence >= limit) {
+                    mTakenBuffer = buffer;
+                    mTakenOffset = offset;
+                    return;
+                }
+                lines.push_back(
+                    {header.sequence, static_cast<int>(header.category),
+                     std::string_view(buffer->bytes.get() + offset + kHeaderBytes, header.length)});
+                offset += RecordBytes(header.length);
+            }
+            Buffer* next = buffer->next.load();
+            if (next == nullptr) {
+                break;
+            }
+            if (offset < buffer->committed.load()) {
+                continue;  // lines committed before the owner moved on
+            }
+            buffer = next;
+            offset = 0;
+        }
+        mTakenBuffer = buffer;
+        mTakenOffset = offset;
+    }
+
+    // After the lines taken were copied: the buffers emptied go back to the owner.
+    void ReleaseTaken() {
+        while (mReading != mTakenBuffer) {
+            Buffer* next = mReading->next.load();
+            GiveBack(mReading);
+            mReading = next;
+        }
+        mReadOffset = mTakenOffset;
+    }
+
+    bool IsEmpty() const {
+        return mReading->next.load() == nullptr && mReadOffset == mReading->committed.load();
+    }
+
+    // Set when the owning thread ends; the queue goes once it is empty.
+    std::atomic<bool> mOrphaned{false};
+
+private:
+    struct Header {
+        uint64_t sequence;
+        uint32_t category;
+        uint32_t length;
+    };
+    static_assert(sizeof(Header) == kHeaderBytes);
+
+    using Buffer = QueueBuffer;
+
+    Buffer* TakeSpare() {
+        Buffer* buffer = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(mSpareLock);
+            if (!mSpare.empty()) {
+                buffer = mSpare.back();
+                mSpare.pop_back();
+            }
+        }
+        // The log thread lags behind: another buffer rather than a wait.
+        return buffer != nullptr ? buffer : BufferPool::Instance().Take();
+    }
+
+    void GiveBack(Buffer* buffer) {
+        {
+            std::lock_guard<std::mutex> guard(mSpareLock);
+            if (mSpare.size() < kSpareBuffers) {
+                buffer->committed.store(0, std::memory_order_relaxed);
+                buffer->next.store(nullptr, std::memory_order_relaxed);
+                mSpare.push_back(buffer);
+                return;
+            }
+        }
+        // One beyond what the thread keeps, taken while the log thread lagged.
+        BufferPool::Instance().Give(buffer);
+    }
+
+    // The owner's buffer.
+    Buffer* mWriting;
+    // The flush's place: the first buffer not yet handed back and the offset of the first line
+    // not yet written; and where the lines taken by the running flush end.
+    Buffer* mReading;
+    size_t mReadOffset = 0;
+    Buffer* mTakenBuffer = nullptr;
+    size_t mTakenOffset = 0;
+    // guards mSpare (the emptied buffers ready for the owner)
+    std::mutex mSpareLock;
+    std::vector<Buffer*> mSpare;
+};
+
+namespace {
+
+// The calling thread's queue. A plain pointer, readable at any moment of the thread's end; the
+// owner below clears it when the thread's own objects are destroyed.
+thread_local NLog::NLineQueue* tQueue = nullptr;
+thread_local bool tQueueGone = false;
+
+struct QueueOwner {
+    std::shared_ptr<NLog::NLineQueue> queue;
+    ~QueueOwner() {
+        if (queue) {
+            queue->mOrphaned.store(true);
+        }
+        tQueue = nullptr;
+        tQueueGone = true;
+    }
+};
+thread_local QueueOwner tQueueOwner;
+
+// The text of the current second ("MM/DD/YYYY hh:mm:ss."), kept per thread: the local time is
+// worked out once a second, not for every line.
+struct SecondText {
+    int64_t second = -1;
+    char text[32] = {};
+    size_t length = 0;
+};
+thread_local SecondText tSecond;
+
+// Appends text to a fixed buffer, cutting what does not fit.
+class LineBuilder {
+public:
+    // The first `used` bytes of the buffer are already written.
+    LineBuilder(char* buffer, size_t size, size_t used)
+        : mBuffer(buffer), mSize(size), mLength(used) {}
+    void Add(std::string_view text) {
+        const size_t n = std::min(text.size(), mSize - mLength);
+        std::memcpy(mBuffer + mLength, text.data(), n);
+        mLength += n;
+        mFits = mFits && n == text.size();
+    }
+    bool Fits() const { return mFits; }
+    std::string_view Text() const { return std::string_view(mBuffer, mLength); }
+
+private:
+    char* mBuffer;
+    size_t mSize;
+    size_t mLength;
+    bool mFits = true;
+};
+
+// The part of a line after the time: " tag source: message\n".
+template <typename Out>
+void AddLineBody(Out& out, int level, std::string_view source, std::string_view message) {
+    out.Add(" ");
+    out.Add(NLog::GetLevelTag(level));
+    out.Add(" ");
+    out.Add(source);
+    out.Add(": ");
+    out.Add(message.substr(0, NLog::kMaxMessageLength));
+    out.Add("\n");
+}
+
+struct StringBuilder {
+    std::string& text;
+    void Add(std::string_view piece) { text.append(piece); }
+};
+
+}  // namespace
+
+NLog::NLog() : NThread(2, "Log system"), mFileText(NLogCategory::Count) {}
 
 NLog& NLog::Instance() {
     static NLog* log = [] {
@@ -93,9 +379,8 @@ const char* NLog::GetLevelTag(int level) {
 std::string NLog::FormatLine(const NSystemTime& time, int level, const std::string& source,
                              const std::string& message) {
     std::string line = time.Format();
-    line.append(" ").append(GetLevelTag(level)).append(" ").append(source).append(": ");
-    line.append(message, 0, kMaxMessageLength);
-    line.push_back('\n');
+    StringBuilder out{line};
+    AddLineBody(out, level, source, message);
     return line;
 }
 
@@ -108,22 +393,87 @@ void NLog::Write(const NLogSource& source, int category, int level, const char* 
     va_start(args, format);
     const int length = NUtils::FormatCV(message, sizeof message, format, args);
     va_end(args);
-    if (length < 0) {
-        message[0] = '\0';
+    // The message ends at its first null character, as a C string does.
+    const std::string_view text(message, length < 0 ? 0 : std::strlen(message));
+
+    struct timeval now {};
+    ::gettimeofday(&now, nullptr);
+    SecondText& second = tSecond;
+    if (second.second != now.tv_sec) {
+        std::string formatted = LocalTime(now).Format();
+        formatted.resize(formatted.size() - 3);  // without the milliseconds
+        second.length = std::min(formatted.size(), sizeof second.text);
+        std::memcpy(second.text, formatted.data(), second.length);
+        second.second = now.tv_sec;
     }
-    Instance().Queue(category,
-                     FormatLine(NSystemTime::Current(), level, source.GetName(), message));
+    const auto ms = static_cast<unsigned>(now.tv_usec / 1000);
+    const char milliseconds[3] = {static_cast<char>('0' + ms / 100),
+                                  static_cast<char>('0' + ms / 10 % 10),
+                                  static_cast<char>('0' + ms % 10)};
+
+    char buffer[4096];
+    const size_t prefix = std::min(second.length, sizeof second.text);
+    std::memcpy(buffer, second.text, prefix);
+    std::memcpy(buffer + prefix, milliseconds, sizeof milliseconds);
+    LineBuilder line(buffer, sizeof buffer, prefix + sizeof milliseconds);
+    AddLineBody(line, level, source.GetName(), text);
+    if (line.Fits()) {
+        Instance().Queue(category, line.Text());
+        return;
+    }
+    // A source name too long for the buffer: the line is built on the heap instead.
+    std::string longLine(second.text, second.length);
+    longLine.append(milliseconds, 3);
+    StringBuilder out{longLine};
+    AddLineBody(out, level, source.GetName(), text);
+    Instance().Queue(category, longLine);
 }
 
-void NLog::Queue(int category, std::string line) {
-    bool synchronous = false;
-    {
-        std::lock_guard<std::mutex> guard(mQueueLock);
-        mQueue.push_back({category, std::move(line)});
-        synchronous = mSynchronous;
+NLog::NLineQueue* NLog::QueueOfThisThread() {
+    if (tQueue != nullptr || tQueueGone) {
+        return tQueue;
     }
-    if (synchronous) {
+    auto queue = std::make_shared<NLineQueue>();
+    {
+        std::lock_guard<std::mutex> guard(mQueuesLock);
+        mQueues.push_back(queue);
+    }
+    tQueue = queue.get();
+    tQueueOwner.queue = std::move(queue);
+    return tQueue;
+}
+
+void NLog::Queue(int category, std::string_view line) {
+    NLineQueue* queue = QueueOfThisThread();
+    if (queue == nullptr || !NLineQueue::Fits(line.size())) {
+        mOverflow.Push(mNextSequence, category, line);
+        WakeEarly();
+    } else if (queue->Append(mNextSequence, category, line)) {
+        WakeEarly();
+    }
+    if (mSynchronous.load()) {
         FlushAll();
+    }
+}
+
+void NLog::NOverflow::Push(std::atomic<uint64_t>& nextSequence, int category,
+                           std::string_view line) {
+    std::lock_guard<std::mutex> guard(mLock);
+    // Numbered under the lock: a flush that takes the list sees every line numbered before.
+    mLines.push_back({nextSequence.fetch_add(1), {category, std::string(line)}});
+}
+
+void NLog::NOverflow::Take(uint64_t limit, std::vector<NLine>& taken) {
+    std::lock_guard<std::mutex> guard(mLock);
+    const auto later = std::find_if(mLines.begin(), mLines.end(),
+                                    [limit](const NLine& l) { return l.sequence >= limit; });
+    taken.assign(std::make_move_iterator(mLines.begin()), std::make_move_iterator(later));
+    mLines.erase(mLines.begin(), later);
+}
+
+void NLog::WakeEarly() {
+    if (!mWakePending.exchange(true)) {
+        mWakeSignal.Release();
     }
 }
 
@@ -144,12 +494,8 @@ void NLog::Wake() {
 }
 
 void NLog::Shutdown() {
-    {
-        std::lock_guard<std::mutex> guard(mQueueLock);
-        if (mSynchronous) {
-            return;
-        }
-        mSynchronous = true;
+    if (mSynchronous.exchange(true)) {
+        return;
     }
     mStopping.store(true);
     Wake();
@@ -159,28 +505,85 @@ void NLog::Shutdown() {
 
 void NLog::FlushAll() {
     std::lock_guard<std::mutex> flushGuard(mFlushLock);
-    std::vector<NLogRecord> records;
+    mWakePending.store(false);
+    // Only lines numbered below this limit are taken: any line numbered before it whose caller
+    // had returned is queued by now, so no later line of that caller can overtake it.
+    const uint64_t limit = mNextSequence.load();
+
+    std::vector<std::shared_ptr<NLineQueue>> queues;
     {
-        std::lock_guard<std::mutex> guard(mQueueLock);
-        records.swap(mQueue);
+        std::lock_guard<std::mutex> guard(mQueuesLock);
+        queues = mQueues;
     }
-    if (records.empty()) {
+    // The sources of lines, each in the order of the numbers: every thread's queue, and the
+    // lines kept one by one.
+    const size_t count = queues.size() + 1;
+    mSources.resize(std::max(mSources.size(), count));
+    size_t total = 0;
+    for (size_t q = 0; q < queues.size(); ++q) {
+        queues[q]->TakeLines(limit, mSources[q]);
+        total += mSources[q].size();
+    }
+    mOverflow.Take(limit, mOverflowTaken);
+    for (const NOverflow::NLine& l : mOverflowTaken) {
+        mSources[queues.size()].push_back({l.sequence, l.record.category, l.record.line});
+    }
+    total += mOverflowTaken.size();
+
+    if (total > 0) {
+        // Merged by number into the text of each category.
+        using Cursor = std::pair<uint64_t, size_t>;  // the next number of a source, the source
+        std::vector<size_t> next(count, 0);
+        std::priority_queue<Cursor, std::vector<Cursor>, std::greater<>> order;
+        for (size_t k = 0; k < count; ++k) {
+            if (!mSources[k].empty()) {
+                order.push({mSources[k][0].sequence, k});
+            }
+        }
+        while (!order.empty()) {
+            const size_t k = order.top().second;
+            order.pop();
+            const NQueuedLine& l = mSources[k][next[k]];
+            mFileText[static_cast<size_t>(l.category)].append(l.text);
+            if (++next[k] < mSources[k].size()) {
+                order.push({mSources[k][next[k]].sequence, k});
+            }
+        }
+    }
+    for (size_t k = 0; k < count; ++k) {
+        mSources[k].clear();
+    }
+    mOverflowTaken.clear();
+    // The text is copied out: the writers may fill the emptied buffers again.
+    for (const auto& queue : queues) {
+        queue->ReleaseTaken();
+    }
+    {
+        std::lock_guard<std::mutex> guard(mQueuesLock);
+        std::erase_if(mQueues, [](const std::shared_ptr<NLineQueue>& queue) {
+            return queue->mOrphaned.load() && queue->IsEmpty();
+        });
+    }
+    if (total == 0) {
         return;
     }
     ::mkdir(GetFolder().c_str(), 0777);
     for (int category = 0; category < NLogCategory::Count; ++category) {
-        WriteCategory(category, records);
+        std::string& text = mFileText[static_cast<size_t>(category)];
+        WriteCategory(category, text);
+        text.clear();
+        if (text.capacity() > 4 * kQueueBufferBytes) {
+            text.shrink_to_fit();  // a burst's buffer is not kept for ever
+        }
     }
 }
 
-void NLog::WriteCategory(int category, const std::vector<NLogRecord>& records) {
+void NLog::WriteCategory(int category, const std::string& text) {
     const std::string path = GetCategoryPath(category);
-    NFileWriter writer(path, kFileAppend);
-    // Opened even without lines of its own, to learn its size (and create it).
-    writer.Open();
-    const int64_t sizeKB = writer.GetSizeKB();
-    writer.Close();
-    if (sizeKB > GetRollOverLimitKB(category)) {
+    // Every category's file is looked at, to learn its size, and made when missing.
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && info.st_size / 1000 > GetRollOverLimitKB(category)) {
         const std::string older = GetOlderGenerationPath(category);
         std::remove(older.c_str());
         if (std::rename(path.c_str(), older.c_str()) != 0) {
@@ -188,19 +591,24 @@ void NLog::WriteCategory(int category, const std::vector<NLogRecord>& records) {
             std::fprintf(stderr, "NLog: cannot roll %s over; starting it anew\n", path.c_str());
             std::remove(path.c_str());
         }
+    } else if (exists && text.empty()) {
+        return;
     }
-    for (const NLogRecord& record : records) {
-        if (record.category != category) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return;
+    }
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (!writer.IsOpen()) {
-            writer.Open();
-            if (!writer.IsOpen()) {
-                return;
-            }
+        if (n <= 0) {
+            break;  // the log reports nothing: what could not be written is lost
         }
-        writer.WriteString(record.line);
+        done += static_cast<size_t>(n);
     }
+    ::close(fd);
 }
 
 void NLog::DeleteCategoryFile(int category) {

@@ -3,11 +3,20 @@
 // appends the queued lines once a second to one file per category under "logs/", rolling each
 // file over to a single older generation when it grows too large. No line is dropped for
 // waiting: writers never wait for the disk, and lines still queued at exit are written.
+//
+// Writers never wait for each other either: each thread queues its lines in buffers of its own,
+// made in advance, that only the log thread empties and hands back (it is woken early when a
+// thread fills one). A thread that outruns the log thread is given another buffer rather than
+// wait. Every line takes a number from one counter as it is queued, and the log thread writes
+// the lines of all threads in the order of their numbers, so that a category's file keeps the
+// order in which the calls were made.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/utils/core/NSemaphore.h"
@@ -71,6 +80,11 @@ public:
     static constexpr int kMaxLevel = 7;
     static constexpr size_t kMaxMessageLength = 2047;
     static constexpr uint32_t kFlushPeriodMs = 1000;
+    // The buffers of a writing thread's queue, in bytes; the log thread is woken each time a
+    // thread begins a new one. A thread keeps kSpareBuffers of them ready besides the one it
+    // fills.
+    static constexpr size_t kQueueBufferBytes = size_t{256} << 10;
+    static constexpr size_t kSpareBuffers = 3;
 
     struct NLogRecord {
         int category;
@@ -110,23 +124,70 @@ public:
                                   const std::string& message);
     static const char* GetLevelTag(int level);
 
+    // A writing thread's queue (public only so that the thread's own pointer to it can name it).
+    class NLineQueue;
+
 protected:
     void Run() override;
     void Wake() override;
 
 private:
+    // A line on its way to the files: its number, its category, its text.
+    struct NQueuedLine {
+        uint64_t sequence;
+        int category;
+        std::string_view text;
+    };
+
+    // Lines kept one by one on the heap: those too long for a queue's buffer, and those of a
+    // thread past the end of its own objects.
+    class NOverflow {
+    public:
+        struct NLine {
+            uint64_t sequence;
+            NLogRecord record;
+        };
+        void Push(std::atomic<uint64_t>& nextSequence, int category, std::string_view line);
+        // Moves the lines numbered below the limit to `taken`.
+        void Take(uint64_t limit, std::vector<NLine>& taken);
+
+    private:
+        // guards mLines
+        std::mutex mLock;
+        std::vector<NLine> mLines;
+    };
+
     NLog();
 
-    void Queue(int category, std::string line);
-    void WriteCategory(int category, const std::vector<NLogRecord>& records);
+    void Queue(int category, std::string_view line);
+    // The calling thread's queue, made and registered on its first line; null once the thread's
+    // own objects are being destroyed at its end.
+    NLineQueue* QueueOfThisThread();
+    void WakeEarly();
+    // Appends a flush's text of one category to its file, rolling it over first when too large.
+    void WriteCategory(int category, const std::string& text);
 
-    // guards mQueue and mSynchronous
-    std::mutex mQueueLock;
-    std::vector<NLogRecord> mQueue;
-    bool mSynchronous = false;
+    // Numbers the lines in the order they are queued.
+    std::atomic<uint64_t> mNextSequence{0};
 
-    // held by whoever writes files, so lines of a category reach its file in queue order
+    // guards mQueues (the queues of the threads that log; a queue's content is its own business)
+    std::mutex mQueuesLock;
+    std::vector<std::shared_ptr<NLineQueue>> mQueues;
+
+    NOverflow mOverflow;
+    // Set by Shutdown: from then on each caller writes its own line at once.
+    std::atomic<bool> mSynchronous{false};
+
+    // held by whoever empties the queues and writes files, so that one flush at a time takes
+    // lines and a category's lines reach its file in their order; guards the buffers below,
+    // kept from flush to flush
     std::mutex mFlushLock;
+    std::vector<std::vector<NQueuedLine>> mSources;
+    std::vector<NOverflow::NLine> mOverflowTaken;
+    std::vector<std::string> mFileText;
+
     NSemaphore mWakeSignal{"Log wake", 0, 1};
+    // set by a writer that woke the log thread early, cleared as the flush begins
+    std::atomic<bool> mWakePending{false};
     std::atomic<bool> mStopping{false};
 };

@@ -1,5 +1,6 @@
 #include "src/utils/geometry/NListOfPoint.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "src/utils/core/NFormat.h"
@@ -7,17 +8,34 @@
 #include "src/utils/core/NTextPieces.h"
 #include "src/utils/io/NXml.h"
 
+uint64_t NListOfPoint2D::NextVersion() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void NListOfPoint2D::Append(std::unique_ptr<NPoint2D> point) {
     mPoints.push_back(std::move(point));
+    Changed();
 }
 
 void NListOfPoint2D::InsertAt(uint32_t index, std::unique_ptr<NPoint2D> point) {
     const size_t at = index < mPoints.size() ? index : mPoints.size();
     mPoints.insert(mPoints.begin() + static_cast<std::ptrdiff_t>(at), std::move(point));
+    Changed();
 }
 
-std::vector<NPoint2D*> NListOfPoint2D::GetPoints() const {
-    std::vector<NPoint2D*> points;
+void NListOfPoint2D::SetPoint(uint32_t i, const NPoint2D& point) {
+    *mPoints[i] = point;
+    Changed();
+}
+
+void NListOfPoint2D::Clear() {
+    mPoints.clear();
+    Changed();
+}
+
+std::vector<const NPoint2D*> NListOfPoint2D::GetPoints() const {
+    std::vector<const NPoint2D*> points;
     points.reserve(mPoints.size());
     for (const auto& point : mPoints) {
         points.push_back(point.get());

@@ -1,6 +1,8 @@
 #pragma once
 // Point lists of the lens model. NListOfPoint2D is a shape: polar points in the order of the
-// outline, owned by the list. NListOfPoint5D is the list the tool-path steps hand on: a working
+// outline, owned by the list; its points change only through the list, which counts every change
+// (GetVersion), so that what is worked out from a shape can tell cheaply whether it is still
+// current. NListOfPoint5D is the list the tool-path steps hand on: a working
 // sequence that a step builds and a published sequence that the next step copies from. Neither
 // list takes a lock; the steps that share one hand it on from step to step.
 
@@ -22,7 +24,7 @@ public:
     // The most points a document may give a shape; a larger count is refused unread.
     static constexpr uint32_t kMaxPoints = 100000;
 
-    NListOfPoint2D() = default;
+    NListOfPoint2D() : mVersion(NextVersion()) {}
     NListOfPoint2D(const NListOfPoint2D&) = delete;
     NListOfPoint2D& operator=(const NListOfPoint2D&) = delete;
     virtual ~NListOfPoint2D() = default;
@@ -33,12 +35,18 @@ public:
     void InsertAt(uint32_t index, std::unique_ptr<NPoint2D> point);
 
     uint32_t GetCount() const { return static_cast<uint32_t>(mPoints.size()); }
-    // Point i (below the count), still owned by the list.
-    NPoint2D* GetPoint(uint32_t i) { return mPoints[i].get(); }
+    // Point i (below the count), still owned by the list; changed through SetPoint.
     const NPoint2D* GetPoint(uint32_t i) const { return mPoints[i].get(); }
     // The points in order, for walking the shape; they stay owned by the list.
-    std::vector<NPoint2D*> GetPoints() const;
-    void Clear() { mPoints.clear(); }
+    std::vector<const NPoint2D*> GetPoints() const;
+    // Point i (below the count) becomes a copy of the point.
+    void SetPoint(uint32_t i, const NPoint2D& point);
+    void Clear();
+
+    // Changes with every change of the points: a value that no list of the process had before,
+    // so that a value remembered from another list (or from this one before a change) never
+    // matches.
+    uint64_t GetVersion() const { return mVersion; }
 
     // The document texts: every radius, and every angle in degrees as stored, each with 3
     // decimals and followed by ";".
@@ -56,7 +64,11 @@ public:
     bool ReadXml(const NUtils::NXmlElement& element);
 
 private:
+    static uint64_t NextVersion();
+    void Changed() { mVersion = NextVersion(); }
+
     std::vector<std::unique_ptr<NPoint2D>> mPoints;
+    uint64_t mVersion;
 };
 
 class NListOfPoint5D {

@@ -171,6 +171,10 @@ std::string NXmlElement::GetName() const {
     return IsNull() ? std::string() : Node(mNode).name();
 }
 
+std::string_view NXmlElement::GetNameView() const {
+    return IsNull() ? std::string_view() : std::string_view(Node(mNode).name());
+}
+
 bool NXmlElement::IsNamed(std::string_view name) const {
     return !IsNull() && XmlNamesEqual(Node(mNode).name(), name);
 }
@@ -445,38 +449,60 @@ NXmlStatus NXmlDocument::LoadFile(const std::string& path) {
         mImpl->loadError = path + ": not a regular file";
         return NXmlStatus::Unreadable;
     }
-    std::string bytes;
-    // Sized up front: a catalogue runs to tens of megabytes, and growing by appends copies it
-    // over and over.
-    if (st.st_size > 0) {
-        bytes.reserve(static_cast<size_t>(st.st_size));
+    // Read straight into a buffer that the document then parses where it lies and keeps: a
+    // catalogue runs to tens of megabytes, and every copy of it is memory to fill.
+    const auto size = static_cast<size_t>(st.st_size);
+    auto* bytes = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
+    if (bytes == nullptr) {
+        std::fclose(file);
+        mImpl->loadError = path + ": out of memory";
+        return NXmlStatus::Unreadable;
     }
-    char buffer[65536];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        bytes.append(buffer, got);
+    while (got < size) {
+        const size_t n = std::fread(bytes + got, 1, size - got, file);
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    // A file that grew since its size was taken is read on to its end.
+    std::string more;
+    char buffer[65536];
+    for (size_t n = 0; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) {
+        more.append(buffer, n);
     }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
+        pugi::get_memory_deallocation_function()(bytes);
         mImpl->loadError = path + ": read error";
         return NXmlStatus::Unreadable;
     }
-    const NXmlStatus status = LoadText(bytes);
+    NXmlStatus status = NXmlStatus::Ok;
+    if (!more.empty()) {
+        std::string whole(bytes, got);
+        pugi::get_memory_deallocation_function()(bytes);
+        whole += more;
+        status = LoadText(whole);
+    } else {
+        status = LoadOwnBuffer(bytes, got);
+    }
     if (status != NXmlStatus::Ok) {
         mImpl->loadError = path + ": " + mImpl->loadError;
     }
     return status;
 }
 
-NXmlStatus NXmlDocument::LoadText(std::string_view text) {
-    Clear();
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+NXmlStatus NXmlDocument::LoadOwnBuffer(char* bytes, size_t size) {
+    if (std::string_view(bytes, size).find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        pugi::get_memory_deallocation_function()(bytes);
         mImpl->loadError = "no content";
         return NXmlStatus::Empty;
     }
+    // The document owns the buffer from here on, whatever the parse finds.
     pugi::xml_parse_result result =
-        mImpl->doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
+        mImpl->doc.load_buffer_inplace_own(bytes, size, kParseOptions, pugi::encoding_auto);
     if (!result) {
         mImpl->loadError = FormatC("%s at offset %lld", result.description(),
                                    static_cast<long long>(result.offset));
@@ -484,6 +510,18 @@ NXmlStatus NXmlDocument::LoadText(std::string_view text) {
         return NXmlStatus::Malformed;
     }
     return NXmlStatus::Ok;
+}
+
+NXmlStatus NXmlDocument::LoadText(std::string_view text) {
+    Clear();
+    // A copy the document keeps, as the XML library would make itself.
+    auto* bytes = static_cast<char*>(pugi::get_memory_allocation_function()(text.size() + 1));
+    if (bytes == nullptr) {
+        mImpl->loadError = "out of memory";
+        return NXmlStatus::Unreadable;
+    }
+    std::memcpy(bytes, text.data(), text.size());
+    return LoadOwnBuffer(bytes, text.size());
 }
 
 const std::string& NXmlDocument::GetLoadError() const {

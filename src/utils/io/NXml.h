@@ -47,6 +47,8 @@ public:
 
     // The element's name; empty for a null handle and for the document's top level.
     std::string GetName() const;
+    // The same, valid while the document lives and the element keeps its name.
+    std::string_view GetNameView() const;
     bool IsNamed(std::string_view name) const;
     void SetName(std::string_view name);
 
@@ -151,6 +153,10 @@ public:
                             std::string* error = nullptr);
 
 private:
+    // Parses the bytes where they lie and keeps them; they come from the XML library's own
+    // allocation function.
+    NXmlStatus LoadOwnBuffer(char* bytes, size_t size);
+
     struct Impl;
     std::unique_ptr<Impl> mImpl;
 };

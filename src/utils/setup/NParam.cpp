@@ -1,5 +1,6 @@
 #include "src/utils/setup/NParam.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -67,6 +68,20 @@ void NParam::SetValid(bool valid) {
 uint64_t NParam::GetChangeCount() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mChangeCount;
+}
+
+void NParam::GetStoredForm(NParamStoredForm& form) const {
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        form.changed = mChanged;
+        form.changeCount = mChangeCount;
+    }
+    form.name = GetName();
+    form.valid = IsValid();
+    form.empty = IsEmpty();
+    form.text = ToText();
+    form.min.clear();
+    form.max.clear();
 }
 
 void NParam::ClearChangedIf(uint64_t changeCount) {
@@ -211,6 +226,12 @@ struct NNumberKind<int32_t> {
     }
     static int32_t Parse(const std::string& text) { return NUtils::ParseLeadingInt(text); }
     static std::string Format(int32_t value) { return NUtils::FormatC("%d", value); }
+    // As Format, into the string.
+    static void FormatInto(int32_t value, std::string& text) {
+        char buffer[16];
+        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+        text.assign(buffer, result.ptr);
+    }
     static void Write(NUtils::NIoStream& stream, int32_t value) { stream.WriteInt(value); }
     static int32_t Read(NUtils::NIoStream& stream) { return stream.ReadInt(); }
 };
@@ -229,6 +250,7 @@ struct NNumberKind<double> {
     }
     static double Parse(const std::string& text) { return NUtils::ParseLeadingDouble(text); }
     static std::string Format(double value) { return NUtils::FormatFixed(value); }
+    static void FormatInto(double value, std::string& text) { text = NUtils::FormatFixed(value); }
     static void Write(NUtils::NIoStream& stream, double value) { stream.WriteDouble(value); }
     static double Read(NUtils::NIoStream& stream) { return stream.ReadDouble(); }
 };
@@ -299,6 +321,12 @@ T NLimitedParam<T>::GetMin() const {
 }
 
 template <typename T>
+std::pair<T, T> NLimitedParam<T>::GetValueAndMin() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return {mValid ? mValue : mMin, mMin};
+}
+
+template <typename T>
 T NLimitedParam<T>::GetMax() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mMax;
@@ -344,6 +372,19 @@ template <typename T>
 std::string NLimitedParam<T>::ToText() const {
     std::lock_guard<std::mutex> guard(mLock);
     return NNumberKind<T>::Format(mValue);
+}
+
+template <typename T>
+void NLimitedParam<T>::GetStoredForm(NParamStoredForm& form) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    form.changed = mChanged;
+    form.changeCount = mChangeCount;
+    form.name = mName;
+    form.valid = mValid;
+    form.empty = mEmpty;
+    NNumberKind<T>::FormatInto(mValue, form.text);
+    NNumberKind<T>::FormatInto(mMin, form.min);
+    NNumberKind<T>::FormatInto(mMax, form.max);
 }
 
 template <typename T>

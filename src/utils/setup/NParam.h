@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
@@ -24,6 +25,19 @@ inline constexpr int32_t Double = 2;
 inline constexpr int32_t String = 3;
 inline constexpr int32_t List = 4;
 }  // namespace NParamType
+
+// What a setup file stores of a parameter, read at one moment (NParam::GetStoredForm).
+struct NParamStoredForm {
+    bool changed = false;
+    uint64_t changeCount = 0;
+    std::string name;
+    bool valid = false;
+    bool empty = false;
+    std::string text;
+    // The limits of a number as the file prints them; empty for the other kinds.
+    std::string min;
+    std::string max;
+};
 
 class NParam : public NObservable, public NUtils::NSerializable {
 public:
@@ -56,6 +70,10 @@ public:
     // For the setup files: every time the changed flag is raised this count goes up, so a save
     // can clear the flag only when nothing changed since it took the value.
     uint64_t GetChangeCount() const;
+    // For the setup files: the changed flag and count, name, flags, text and limits, taken one
+    // after the other through the calls above; the numbers read them all under one lock. The
+    // strings of the form are filled again, so that a caller can use one form for many parameters.
+    virtual void GetStoredForm(NParamStoredForm& form) const;
     // Clears the changed flag when the change count is still the given one.
     void ClearChangedIf(uint64_t changeCount);
 
@@ -121,6 +139,9 @@ public:
     void SetValue(T value, bool silent = false, NHint hint = 0, bool notify = true);
     T GetMin() const;
     T GetMax() const;
+    // GetValue and GetMin read at one moment, under one lock (formulas that ask for both at every
+    // point of an outline).
+    std::pair<T, T> GetValueAndMin() const;
     // Stores the limits and applies the current value again, so valid is re-evaluated.
     void SetLimits(T minimum, T maximum);
 
@@ -128,6 +149,7 @@ public:
     void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
                      bool notify = true) override;
     std::string ToText() const override;
+    void GetStoredForm(NParamStoredForm& form) const override;
     // The common part, then minimum, maximum and value.
     void Write(NUtils::NIoStream& stream) const override;
     void Read(NUtils::NIoStream& stream) override;
@@ -152,8 +174,8 @@ extern template class NLimitedParam<int32_t>;
 extern template class NLimitedParam<double>;
 
 // A whole number. A change is any difference; a change that is not silent is logged only when
-// Init asked for it.
-class NIntParam : public NLimitedParam<int32_t> {
+// Init asked for it. Final, as is the real kind: their stored form is read past ToText.
+class NIntParam final : public NLimitedParam<int32_t> {
 public:
     // Without a value: empty, not valid, value at the minimum.
     NIntParam();
@@ -171,7 +193,7 @@ public:
 
 // A real number. A change is a difference of more than a millionth; a change that is not
 // silent is always logged.
-class NDoubleParam : public NLimitedParam<double> {
+class NDoubleParam final : public NLimitedParam<double> {
 public:
     // Empty, not valid, value at the minimum.
     NDoubleParam();

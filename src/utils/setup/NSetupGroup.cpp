@@ -6,8 +6,10 @@
 
 NSetupGroup* NSetupGroup::AddGroup(NSetupGroup* group) {
     mGroups.emplace_back(group);
+    group->mParent = this;
     // A later group of the same name stays behind the first one.
     mGroupIndex.try_emplace(group->GetName(), group);
+    ShapeChanged();
     return group;
 }
 
@@ -28,6 +30,7 @@ void NSetupGroup::RemoveGroup(const std::string& name) {
         return;
     }
     it = mGroups.erase(it);
+    ShapeChanged();
     // A further group of that name now comes first.
     auto next =
         std::find_if(it, mGroups.end(), [&name](const auto& g) { return g->GetName() == name; });
@@ -40,6 +43,7 @@ void NSetupGroup::RemoveParam(NParam* param) {
     auto it = std::find(mParams.begin(), mParams.end(), param);
     if (it != mParams.end()) {
         mParams.erase(it);
+        ShapeChanged();
     }
 }
 

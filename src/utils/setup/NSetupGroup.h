@@ -4,6 +4,7 @@
 // the tree with its lock.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,7 +24,10 @@ public:
 
     // Appends the group and takes ownership of it.
     NSetupGroup* AddGroup(NSetupGroup* group);
-    void AddParam(NParam* param) { mParams.push_back(param); }
+    void AddParam(NParam* param) {
+        mParams.push_back(param);
+        ShapeChanged();
+    }
     // The first subgroup whose name equals the text exactly; null when none.
     NSetupGroup* FindGroup(const std::string& name) const;
     // Removes (and deletes) the first subgroup with that name.
@@ -39,8 +43,21 @@ public:
     // Whether the changed flag of any parameter here or below is set.
     bool IsModified() const;
 
+    // Counts the changes of the tree from here down (groups and parameters added or removed;
+    // not the values), so that what was taken of its shape can tell whether it is still
+    // current.
+    uint64_t GetShapeVersion() const { return mShapeVersion; }
+
 private:
+    void ShapeChanged() {
+        for (NSetupGroup* g = this; g != nullptr; g = g->mParent) {
+            ++g->mShapeVersion;
+        }
+    }
+
     std::string mName;
+    NSetupGroup* mParent = nullptr;
+    uint64_t mShapeVersion = 0;
     std::vector<std::unique_ptr<NSetupGroup>> mGroups;
     // The first subgroup of each name, so that a lookup does not compare against every sibling
     // (a material catalogue has hundreds of them on a level).

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <deque>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,21 +56,45 @@ void AppendAttribute(std::string& out, const char* name, std::string_view value)
     out += '"';
 }
 
-// An integer as "%d" prints it.
-std::string IntText(int32_t value) {
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    return std::string(buffer, result.ptr);
+void AppendNumberAttribute(std::string& out, const char* name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value;  // digits, sign and point: nothing to escape
+    out += '"';
 }
 
-// The document text is built in one pass, laid out as the XML writer lays out an indented
-// document: one element per line, a tab per level, a parameter's text on its element's line.
-void WriteGroup(std::string& out, const NSetupGroup& group, int depth,
-                std::vector<NXmlSetupParser::NWritten>& written) {
+void CollectShape(const NSetupGroup& group, NXmlSetupParser::NTreeShape& shape) {
+    using Step = NXmlSetupParser::NTreeShape::Step;
+    using Kind = NXmlSetupParser::NTreeShape::Kind;
+    const auto from = static_cast<uint32_t>(shape.names.size());
+    const auto length = static_cast<uint32_t>(group.GetName().size());
+    shape.names += group.GetName();
+    shape.steps.push_back(Step{Kind::Open, nullptr, from, length});
+    for (int i = 0; i < group.GetParamCount(); ++i) {
+        shape.steps.push_back(Step{Kind::Param, group.GetParam(i), 0, 0});
+    }
+    for (int i = 0; i < group.GetGroupCount(); ++i) {
+        CollectShape(*group.GetGroup(i), shape);
+    }
+    shape.steps.push_back(Step{Kind::Close, nullptr, from, length});
+}
+
+// Makes the text of one group from its opening step, laid out as the XML writer lays out an
+// indented document: one element per line, a tab per level, a parameter's text on its element's
+// line. Answers the step after the group's closing.
+size_t WriteGroup(std::string& out, const NXmlSetupParser::NTreeShape& shape, size_t at, int depth,
+                  std::vector<NXmlSetupParser::NWritten>& written) {
+    using Kind = NXmlSetupParser::NTreeShape::Kind;
+    const auto nameOf = [&shape](size_t step) {
+        return std::string_view(shape.names)
+            .substr(shape.steps[step].nameFrom, shape.steps[step].nameLength);
+    };
+    const std::string_view groupName = nameOf(at);
     out += '\n';
     out.append(static_cast<size_t>(depth), '\t');
     out += '<';
-    out += group.GetName();
+    out += groupName;
     bool open = false;  // whether the element got a child and so a closing tag
     const auto openElement = [&out, &open] {
         if (!open) {
@@ -77,118 +102,146 @@ void WriteGroup(std::string& out, const NSetupGroup& group, int depth,
             open = true;
         }
     };
-    for (int i = 0; i < group.GetParamCount(); ++i) {
-        NParam* p = group.GetParam(i);
-        // Taken before the value, so a change made while the file is written keeps its flag.
-        written.push_back({p, p->GetChangeCount()});
-        const std::string name = p->GetName();
-        if (!NUtils::IsValidXmlName(name)) {
+    NParamStoredForm form;
+    size_t step = at + 1;
+    for (; shape.steps[step].kind == Kind::Param; ++step) {
+        NParam* p = shape.steps[step].param;
+        // The change count is taken with the value, so a change made while the file is written
+        // keeps its flag. Only flags that were raised need clearing once the file is written.
+        p->GetStoredForm(form);
+        if (form.changed) {
+            written.push_back({p, form.changeCount});
+        }
+        if (!NUtils::IsValidXmlName(form.name)) {
             // One such name would make the whole file unreadable: leave this one out.
             NLog::Write(kLog, NLogCategory::Params, 1,
                         "Parameter \"%s\" of group \"%s\" cannot be stored: not a valid name",
-                        name.c_str(), group.GetName().c_str());
+                        form.name.c_str(), std::string(groupName).c_str());
             continue;
         }
         openElement();
-        const std::string text = p->ToText();
         out += '\n';
         out.append(static_cast<size_t>(depth + 1), '\t');
         out += '<';
-        out += name;
-        AppendAttribute(out, "valid", p->IsValid() ? "yes" : "no");
-        AppendAttribute(out, "empty", p->IsEmpty() ? "yes" : "no");
-        if (const auto* ip = dynamic_cast<const NIntParam*>(p)) {
-            AppendAttribute(out, "min", IntText(ip->GetMin()));
-            AppendAttribute(out, "max", IntText(ip->GetMax()));
-        } else if (const auto* dp = dynamic_cast<const NDoubleParam*>(p)) {
-            AppendAttribute(out, "min", NUtils::FormatFixed(dp->GetMin()));
-            AppendAttribute(out, "max", NUtils::FormatFixed(dp->GetMax()));
+        out += form.name;
+        AppendAttribute(out, "valid", form.valid ? "yes" : "no");
+        AppendAttribute(out, "empty", form.empty ? "yes" : "no");
+        if (!form.min.empty()) {
+            AppendNumberAttribute(out, "min", form.min);
+            AppendNumberAttribute(out, "max", form.max);
         }
-        if (text.empty()) {
+        if (form.text.empty()) {
             out += " />";
         } else {
             out += '>';
-            AppendEscaped(out, text, false);
+            AppendEscaped(out, form.text, false);
             out += "</";
-            out += name;
+            out += form.name;
             out += '>';
         }
     }
-    for (int i = 0; i < group.GetGroupCount(); ++i) {
-        const NSetupGroup& sub = *group.GetGroup(i);
-        if (!NUtils::IsValidXmlName(sub.GetName())) {
+    while (shape.steps[step].kind == Kind::Open) {
+        const std::string_view subName = nameOf(step);
+        if (!NUtils::IsValidXmlName(subName)) {
             NLog::Write(kLog, NLogCategory::Params, 1,
-                        "Group \"%s\" cannot be stored: not a valid name", sub.GetName().c_str());
+                        "Group \"%s\" cannot be stored: not a valid name",
+                        std::string(subName).c_str());
+            // Passed over with everything below it.
+            int level = 0;
+            do {
+                level += shape.steps[step].kind == Kind::Open    ? 1
+                         : shape.steps[step].kind == Kind::Close ? -1
+                                                                 : 0;
+                ++step;
+            } while (level > 0);
             continue;
         }
         openElement();
-        WriteGroup(out, sub, depth + 1, written);
+        step = WriteGroup(out, shape, step, depth + 1, written);
     }
+    // The group's closing step.
     if (!open) {
         out += " />";
-        return;
+        return step + 1;
     }
     out += '\n';
     out.append(static_cast<size_t>(depth), '\t');
     out += "</";
-    out += group.GetName();
+    out += groupName;
     out += '>';
+    return step + 1;
 }
 
-// What a load does to one parameter, gathered before anything is applied, so that observers
-// called by the load may change the tree without disturbing the walk.
+// A parameter of the tree and its element in the document, gathered before anything is applied,
+// so that observers called by the load may change the tree without disturbing the walk.
 struct Apply {
     NParam* param;
-    bool valid;
-    bool empty;
-    bool hasText;
-    std::string text;
+    NUtils::NXmlElement element;
 };
 
 // The child elements of one element by name, so that a group of many parameters is not
 // searched from the start for each of them. Answers what FindChild answers: the first child
-// element of the name, letter case ignored.
+// element of the name, letter case ignored. The children are filed by a hash of their names
+// with letter case folded, in a table the caller lends (a catalogue has thousands of groups).
 class ChildIndex {
 public:
-    explicit ChildIndex(const NUtils::NXmlElement& element) : mElement(element) {
-        int count = 0;
+    struct Entry {
+        uint64_t hash;
+        uint32_t position;
+        NUtils::NXmlElement element;
+    };
+
+    ChildIndex(const NUtils::NXmlElement& element, std::vector<Entry>& table)
+        : mElement(element), mTable(table) {
+        mTable.clear();
+        uint32_t position = 0;
         for (NUtils::NXmlElement e = element.GetFirstChild(); e; e = e.GetNextSibling()) {
-            ++count;
+            mTable.push_back({Hash(e.GetNameView()), position++, e});
         }
-        if (count < kIndexFrom) {
+        if (mTable.size() < kIndexFrom) {
+            mTable.clear();
             return;
         }
         mIndexed = true;
-        mFirst.reserve(static_cast<size_t>(count));
-        for (NUtils::NXmlElement e = element.GetFirstChild(); e; e = e.GetNextSibling()) {
-            mFirst.try_emplace(Lower(e.GetName()), e);
-        }
+        std::sort(mTable.begin(), mTable.end(), [](const Entry& x, const Entry& y) {
+            return x.hash != y.hash ? x.hash < y.hash : x.position < y.position;
+        });
     }
 
     NUtils::NXmlElement Find(const std::string& name) const {
         if (!mIndexed) {
             return mElement.FindChild(name);
         }
-        const auto found = mFirst.find(Lower(name));
-        return found != mFirst.end() ? found->second : NUtils::NXmlElement();
+        const uint64_t hash = Hash(name);
+        auto it = std::lower_bound(mTable.begin(), mTable.end(), hash,
+                                   [](const Entry& e, uint64_t h) { return e.hash < h; });
+        // The first in document order among those of the hash whose name is the one asked.
+        for (; it != mTable.end() && it->hash == hash; ++it) {
+            if (it->element.IsNamed(name)) {
+                return it->element;
+            }
+        }
+        return NUtils::NXmlElement();
     }
 
 private:
     // Below this many children a plain search is cheaper than building the index.
-    static constexpr int kIndexFrom = 8;
+    static constexpr size_t kIndexFrom = 8;
 
-    static std::string Lower(std::string text) {
-        for (char& c : text) {
+    static uint64_t Hash(std::string_view name) {
+        uint64_t h = 14695981039346656037ull;
+        for (char c : name) {
             if (c >= 'A' && c <= 'Z') {
                 c = static_cast<char>(c - 'A' + 'a');
             }
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         }
-        return text;
+        return h;
     }
 
     NUtils::NXmlElement mElement;
+    std::vector<Entry>& mTable;
     bool mIndexed = false;
-    std::unordered_map<std::string, NUtils::NXmlElement> mFirst;
 };
 
 // Whether the text is a number outside the limits of the parameter (an integer or a real): a
@@ -205,24 +258,24 @@ bool IsOutsideLimits(const NParam& param, const std::string& text) {
 }
 
 void ReadGroup(const NUtils::NXmlElement& element, const NSetupGroup& group,
-               std::vector<Apply>& actions) {
-    const ChildIndex children(element);
+               std::vector<Apply>& actions, std::deque<std::vector<ChildIndex::Entry>>& tables,
+               size_t depth) {
+    if (tables.size() <= depth) {
+        tables.resize(depth + 1);
+    }
+    const ChildIndex children(element, tables[depth]);
     for (int i = 0; i < group.GetParamCount(); ++i) {
         NParam* p = group.GetParam(i);
         const NUtils::NXmlElement e = children.Find(p->GetName());
-        if (e.IsNull()) {
-            continue;
+        if (!e.IsNull()) {
+            actions.push_back({p, e});
         }
-        const std::optional<std::string> text = e.GetText();
-        actions.push_back({p, e.GetAttributeOr("valid", "") == "yes",
-                           e.GetAttributeOr("empty", "") == "yes", text.has_value(),
-                           text.value_or("")});
     }
     for (int i = 0; i < group.GetGroupCount(); ++i) {
         const NSetupGroup& sub = *group.GetGroup(i);
         const NUtils::NXmlElement e = children.Find(sub.GetName());
         if (!e.IsNull()) {
-            ReadGroup(e, sub, actions);
+            ReadGroup(e, sub, actions, tables, depth + 1);
         }
     }
 }
@@ -232,13 +285,24 @@ void ReadGroup(const NUtils::NXmlElement& element, const NSetupGroup& group,
 NUtils::NXmlStatus NXmlSetupParser::Read(const std::string& path, NSetupFile& file,
                                          const NSetupAddress& address, std::string* error) {
     NUtils::NXmlDocument doc;
-    const NUtils::NXmlStatus status = doc.LoadFile(path);
-    if (status != NUtils::NXmlStatus::Ok) {
-        if (error != nullptr) {
-            *error = doc.GetLoadError();
-        }
-        return status;
+    const NUtils::NXmlStatus status = ReadDocument(path, doc, error);
+    if (status == NUtils::NXmlStatus::Ok) {
+        ApplyDocument(doc, file, address);
     }
+    return status;
+}
+
+NUtils::NXmlStatus NXmlSetupParser::ReadDocument(const std::string& path, NUtils::NXmlDocument& doc,
+                                                 std::string* error) {
+    const NUtils::NXmlStatus status = doc.LoadFile(path);
+    if (status != NUtils::NXmlStatus::Ok && error != nullptr) {
+        *error = doc.GetLoadError();
+    }
+    return status;
+}
+
+void NXmlSetupParser::ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile& file,
+                                    const NSetupAddress& address) {
     // A document without the declaration or without "root" holds nothing for us.
     NUtils::NXmlElement element = doc.GetDeclaredRoot("root");
     NSetupGroup* group = &file;
@@ -251,34 +315,55 @@ NUtils::NXmlStatus NXmlSetupParser::Read(const std::string& path, NSetupFile& fi
         element = element.FindChild(part);
     }
     if (element.IsNull()) {
-        return status;
+        return;
     }
     std::vector<Apply> actions;
-    ReadGroup(element, *group, actions);
+    // One table per level, kept while the levels below are read: a deque, so that adding a
+    // level moves none.
+    std::deque<std::vector<ChildIndex::Entry>> tables;
+    ReadGroup(element, *group, actions, tables, 0);
     for (const Apply& a : actions) {
-        a.param->SetValid(a.valid);
-        a.param->SetEmpty(a.empty);
-        if (a.hasText && a.valid && !a.empty) {
-            a.param->SetFromText(a.text, false, 0, true);
-        } else if (a.hasText && !a.valid && !a.empty && IsOutsideLimits(*a.param, a.text)) {
-            // A value saved as not valid because it lies outside the limits is read back (and
-            // stays not valid), so that the next save still holds it. Any other element marked
-            // not valid changes only the flags.
-            a.param->SetFromText(a.text, false, 0, true);
+        const bool valid = a.element.GetAttributeOr("valid", "") == "yes";
+        const bool empty = a.element.GetAttributeOr("empty", "") == "yes";
+        a.param->SetValid(valid);
+        a.param->SetEmpty(empty);
+        if (empty)
+            continue;
+        const std::optional<std::string> text = a.element.GetText();
+        // A value saved as not valid because it lies outside the limits is read back (and stays
+        // not valid), so that the next save still holds it. Any other element marked not valid
+        // changes only the flags.
+        if (text && (valid || IsOutsideLimits(*a.param, *text))) {
+            a.param->SetFromText(*text, false, 0, true);
         }
     }
-    return status;
 }
 
 bool NXmlSetupParser::Write(const std::string& path, NSetupFile& file, std::string* error) {
     return WriteSnapshot(path, TakeSnapshot(file), error);
 }
 
-NXmlSetupParser::NSnapshot NXmlSetupParser::TakeSnapshot(NSetupFile& file) {
-    NSnapshot snapshot;
+void NXmlSetupParser::TakeShape(const NSetupFile& file, NTreeShape& shape) {
+    shape.steps.clear();
+    shape.names.clear();
+    CollectShape(file, shape);
+}
+
+void NXmlSetupParser::MakeSnapshot(const NTreeShape& shape, NSnapshot& snapshot) {
+    snapshot.text.clear();
+    snapshot.written.clear();
     snapshot.text = "<?xml version=\"1.0\"?>";
-    WriteGroup(snapshot.text, file, 0, snapshot.written);
+    if (!shape.steps.empty()) {
+        WriteGroup(snapshot.text, shape, 0, 0, snapshot.written);
+    }
     snapshot.text += '\n';
+}
+
+NXmlSetupParser::NSnapshot NXmlSetupParser::TakeSnapshot(NSetupFile& file) {
+    NTreeShape shape;
+    TakeShape(file, shape);
+    NSnapshot snapshot;
+    MakeSnapshot(shape, snapshot);
     return snapshot;
 }
 

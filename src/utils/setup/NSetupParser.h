@@ -32,21 +32,44 @@ class NXmlSetupParser : public NSetupParser {
 public:
     NUtils::NXmlStatus Read(const std::string& path, NSetupFile& file, const NSetupAddress& address,
                             std::string* error) override;
+    // The two steps of Read, so that one document read from the disk can serve several loads.
+    static NUtils::NXmlStatus ReadDocument(const std::string& path, NUtils::NXmlDocument& doc,
+                                           std::string* error);
+    static void ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile& file,
+                              const NSetupAddress& address);
     bool Write(const std::string& path, NSetupFile& file, std::string* error) override;
 
-    // A parameter taken into a document, with its change count when its value was taken.
+    // A changed parameter taken into a document, with its change count when its value was taken.
     struct NWritten {
         NParam* param;
         uint64_t changeCount;
     };
-    // A file's document as Write saves it, with the parameters it holds.
+    // A file's document as Write saves it, with the changed parameters it holds.
     struct NSnapshot {
         std::string text;
         std::vector<NWritten> written;
     };
-    // The two halves of Write, so that the tree is read under the setup lock and the disk is
-    // written after it was let go. The parameters of the snapshot must stay alive until
-    // WriteSnapshot is done.
+    // The shape of a file's tree at one moment: each group's opening (with a copy of its name)
+    // and closing, and the parameters in their places, in document order. Taken under the setup
+    // lock, it lets the document be made after the lock is let go; its parameters must stay
+    // alive until the snapshot made from it is written.
+    struct NTreeShape {
+        enum class Kind : uint8_t { Open, Param, Close };
+        struct Step {
+            Kind kind;
+            NParam* param;      // for Param
+            uint32_t nameFrom;  // for Open and Close: the name's place in `names`
+            uint32_t nameLength;
+        };
+        std::vector<Step> steps;
+        std::string names;
+    };
+    // The steps of Write, so that the tree is read under the setup lock and the text is made
+    // and the disk written after it was let go.
+    static void TakeShape(const NSetupFile& file, NTreeShape& shape);
+    // The document of the shape; `snapshot`'s buffers are used again (a large file's text is
+    // made in the space of the last one).
+    static void MakeSnapshot(const NTreeShape& shape, NSnapshot& snapshot);
     static NSnapshot TakeSnapshot(NSetupFile& file);
     static bool WriteSnapshot(const std::string& path, const NSnapshot& snapshot,
                               std::string* error);

@@ -1,5 +1,7 @@
 #include "src/utils/setup/NSetupSystem.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "src/utils/core/NClock.h"
@@ -19,7 +21,20 @@ void ClearChangedBelow(const NSetupGroup& group) {
         ClearChangedBelow(*group.GetGroup(i));
     }
 }
+// Whether the changed flag of any parameter of the shape is set.
+bool IsModified(const NXmlSetupParser::NTreeShape& shape) {
+    for (const auto& step : shape.steps) {
+        if (step.kind == NXmlSetupParser::NTreeShape::Kind::Param && step.param->IsChanged()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 constexpr int kThreadTag = 2;
+// How often a save makes its documents beside the batches of other threads before it keeps
+// them out.
+constexpr int kSaveAttempts = 3;
 constexpr uint32_t kIdleWaitMs = 10000;
 constexpr uint32_t kPollMs = 10;
 
@@ -164,6 +179,58 @@ void NSetupSystem::UnregisterParam(const NSetupAddress& address, NParam* param) 
     PruneEmptyGroups(GetFileLocked(address.GetFileName()), address);
 }
 
+NSetupSystem::NDocumentKeeper::NDocumentKeeper(NSetupSystem& setup) : mSetup(&setup) {
+    std::lock_guard<std::recursive_mutex> guard(setup.mLock);
+    ++setup.mKeepers;
+}
+
+NSetupSystem::NDocumentKeeper::~NDocumentKeeper() {
+    if (mSetup == nullptr) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(mSetup->mLock);
+    if (--mSetup->mKeepers == 0) {
+        mSetup->mKeptDocuments.clear();
+    }
+}
+
+NUtils::NXmlStatus NSetupSystem::ReadForLoad(const std::string& fileName, std::string* error,
+                                             std::shared_ptr<const KeptDocument>& document) {
+    const std::string path = mBaseFolder + fileName;
+    auto read = std::make_shared<KeptDocument>();
+    struct stat info {};
+    if (mKeepers == 0 || ::stat(path.c_str(), &info) != 0) {
+        mKeptDocuments.erase(fileName);
+        document = read;
+        return NXmlSetupParser::ReadDocument(path, read->document, error);
+    }
+    const auto nanoseconds = [](const timespec& t) {
+        return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+    };
+    read->device = info.st_dev;
+    read->inode = info.st_ino;
+    read->size = static_cast<uint64_t>(info.st_size);
+    read->modified = nanoseconds(info.st_mtim);
+    read->changed = nanoseconds(info.st_ctim);
+    const auto kept = mKeptDocuments.find(fileName);
+    if (kept != mKeptDocuments.end()) {
+        const KeptDocument& k = *kept->second;
+        if (k.device == read->device && k.inode == read->inode && k.size == read->size &&
+            k.modified == read->modified && k.changed == read->changed) {
+            document = kept->second;
+            return NUtils::NXmlStatus::Ok;
+        }
+    }
+    document = read;
+    const NUtils::NXmlStatus status = NXmlSetupParser::ReadDocument(path, read->document, error);
+    if (status == NUtils::NXmlStatus::Ok) {
+        mKeptDocuments[fileName] = read;
+    } else {
+        mKeptDocuments.erase(fileName);
+    }
+    return status;
+}
+
 void NSetupSystem::Load(const NSetupAddress& address) {
     std::vector<Problem> problems;
     {
@@ -177,10 +244,12 @@ void NSetupSystem::Load(const NSetupAddress& address) {
             if (file.GetFileName() != fileName) {
                 continue;
             }
-            NXmlSetupParser parser;
             std::string error;
-            const NUtils::NXmlStatus status =
-                parser.Read(mBaseFolder + fileName, file, address, &error);
+            std::shared_ptr<const KeptDocument> read;
+            const NUtils::NXmlStatus status = ReadForLoad(fileName, &error, read);
+            if (status == NUtils::NXmlStatus::Ok) {
+                NXmlSetupParser::ApplyDocument(read->document, file, address);
+            }
             if (status == NUtils::NXmlStatus::Ok || status == NUtils::NXmlStatus::Missing) {
                 file.SetDamaged(false);
                 continue;
@@ -204,7 +273,8 @@ void NSetupSystem::WaitForWrites() {
     std::lock_guard<std::mutex> writes(mWriteLock);
 }
 
-bool NSetupSystem::WriteFile(const PendingWrite& write, std::vector<Problem>& problems) {
+bool NSetupSystem::WriteFile(const PendingWrite& write, const NXmlSetupParser::NSnapshot& snapshot,
+                             std::vector<Problem>& problems) {
     NSetupFile& file = *write.file;
     if (file.IsDamaged()) {
         // Keep the damaged file for inspection before it is replaced. A copy, so that the file
@@ -229,7 +299,7 @@ bool NSetupSystem::WriteFile(const PendingWrite& write, std::vector<Problem>& pr
         file.SetDamaged(false);
     }
     std::string error;
-    if (!NXmlSetupParser::WriteSnapshot(write.path, write.snapshot, &error)) {
+    if (!NXmlSetupParser::WriteSnapshot(write.path, snapshot, &error)) {
         if (!file.IsFailing()) {
             problems.push_back(
                 {file.GetFileName(), "cannot be saved (" + error + "); the changes stay pending"});
@@ -250,25 +320,51 @@ bool NSetupSystem::WriteFile(const PendingWrite& write, std::vector<Problem>& pr
 bool NSetupSystem::SaveFiles(bool onlyModified) {
     std::vector<Problem> problems;
     bool allWritten = true;
-    {
-        // The documents are taken under the setup lock, which is then let go for the disk, so
-        // that threads changing the tree do not wait for it. The write lock stays held until
-        // the files are written: saves reach the disk in the order their documents were taken.
+    for (int attempt = 1;; ++attempt) {
+        // Only the shapes of the trees are looked at under the setup lock (and taken again where
+        // a tree changed), which is then let go for making the documents, so that threads
+        // changing the tree do not wait for that, nor for the disk. The parameters themselves
+        // are read afterwards, under their own locks: they stay alive, since unregistering one
+        // waits for the write lock. The write lock stays held until the files are written:
+        // saves reach the disk in the order their shapes were taken.
         std::unique_lock<std::recursive_mutex> tree(mLock);
-        std::lock_guard<std::mutex> writes(mWriteLock);
-        std::vector<PendingWrite> toWrite;
+        std::unique_lock<std::mutex> writes(mWriteLock);
+        std::vector<PendingWrite> candidates;
         for (const auto& f : mFiles) {
+            SaveState& state = mSaveStates[f.get()];
+            if (!state.hasShape || state.shapeVersion != f->GetShapeVersion()) {
+                NXmlSetupParser::TakeShape(*f, state.shape);
+                state.shapeVersion = f->GetShapeVersion();
+                state.hasShape = true;
+            }
+            candidates.push_back({f.get(), mBaseFolder + f->GetFileName(), &state});
+        }
+        const uint64_t batches = mBatches.load();
+        // Batches that keep running beside the saves: the last attempt keeps them out.
+        const bool lastAttempt = attempt == kSaveAttempts;
+        if (!lastAttempt) {
+            tree.unlock();
+        }
+        std::vector<const PendingWrite*> toWrite;
+        for (const PendingWrite& w : candidates) {
             // A damaged file is replaced only once there is something new to store.
-            if ((onlyModified || f->IsDamaged()) && !f->IsModified()) {
+            if ((onlyModified || w.file->IsDamaged()) && !IsModified(w.state->shape)) {
                 continue;
             }
-            toWrite.push_back(
-                {f.get(), mBaseFolder + f->GetFileName(), NXmlSetupParser::TakeSnapshot(*f)});
+            NXmlSetupParser::MakeSnapshot(w.state->shape, w.state->snapshot);
+            toWrite.push_back(&w);
         }
-        tree.unlock();
-        for (const PendingWrite& w : toWrite) {
-            allWritten = WriteFile(w, problems) && allWritten;
+        if (!lastAttempt && mBatches.load() != batches) {
+            // Let go of both locks: the batch may be waiting for the write lock.
+            continue;
         }
+        if (tree.owns_lock()) {
+            tree.unlock();
+        }
+        for (const PendingWrite* w : toWrite) {
+            allWritten = WriteFile(*w, w->state->snapshot, problems) && allWritten;
+        }
+        break;
     }
     Report(problems);
     return allWritten;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "src/utils/core/NThread.h"
@@ -53,11 +55,47 @@ public:
     void SetReporter(NReporter reporter);
 
     // Holds the setup lock for a batch of changes made on the calling thread (registering,
-    // unregistering, loading, saving), so that no save of another thread writes a file that
-    // shows the batch half done. Other threads wait while the answer lives.
-    std::unique_lock<std::recursive_mutex> HoldSaves() {
-        return std::unique_lock<std::recursive_mutex>(mLock);
-    }
+    // unregistering, loading, saving, values), so that no save of another thread writes a file
+    // that shows the batch half done. Other threads wait while the answer lives.
+    class NSaveHold {
+    public:
+        explicit NSaveHold(NSetupSystem& setup) : mSetup(&setup), mLock(setup.mLock) {
+            ++mSetup->mBatches;
+        }
+        ~NSaveHold() {
+            if (mSetup != nullptr) {
+                ++mSetup->mBatches;
+            }
+        }
+        NSaveHold(NSaveHold&& other) noexcept
+            : mSetup(std::exchange(other.mSetup, nullptr)), mLock(std::move(other.mLock)) {}
+        NSaveHold(const NSaveHold&) = delete;
+        NSaveHold& operator=(const NSaveHold&) = delete;
+        NSaveHold& operator=(NSaveHold&&) = delete;
+
+    private:
+        NSetupSystem* mSetup;
+        std::unique_lock<std::recursive_mutex> mLock;
+    };
+    NSaveHold HoldSaves() { return NSaveHold(*this); }
+
+    // While the answer lives, loads keep the documents they read, and further loads of a file
+    // that is unchanged on disk use them instead of reading it again: a start-up that loads a
+    // large file in steps reads it once. The documents go with the last answer.
+    class NDocumentKeeper {
+    public:
+        explicit NDocumentKeeper(NSetupSystem& setup);
+        ~NDocumentKeeper();
+        NDocumentKeeper(NDocumentKeeper&& other) noexcept
+            : mSetup(std::exchange(other.mSetup, nullptr)) {}
+        NDocumentKeeper(const NDocumentKeeper&) = delete;
+        NDocumentKeeper& operator=(const NDocumentKeeper&) = delete;
+        NDocumentKeeper& operator=(NDocumentKeeper&&) = delete;
+
+    private:
+        NSetupSystem* mSetup;
+    };
+    NDocumentKeeper KeepDocuments() { return NDocumentKeeper(*this); }
 
     // The steps of the above. They take the setup lock themselves; the pointers they answer are
     // for the calling thread's immediate use.
@@ -76,11 +114,19 @@ private:
         std::string fileName;
         std::string text;
     };
-    // A file to write: its document, taken under the setup lock, and where it goes.
+    // What a save keeps of a file from one save to the next: the shape of its tree (taken again
+    // only when the tree changed) and its last document, whose space the next one uses.
+    struct SaveState {
+        NXmlSetupParser::NTreeShape shape;
+        uint64_t shapeVersion = 0;
+        bool hasShape = false;
+        NXmlSetupParser::NSnapshot snapshot;
+    };
+    // A file to write and where it goes.
     struct PendingWrite {
         NSetupFile* file;
         std::string path;
-        NXmlSetupParser::NSnapshot snapshot;
+        SaveState* state;
     };
     void Report(const std::vector<Problem>& problems);
     // The steps of registration, called with the setup lock held.
@@ -90,8 +136,19 @@ private:
     // The group of the address in its file, remembered for the next call: an owner registers
     // (and unregisters) all its parameters at one address in a row.
     NSetupGroup* GetAddressGroupLocked(const NSetupAddress& address);
+    // A document kept for further loads, with what tells whether its file changed since.
+    struct KeptDocument {
+        NUtils::NXmlDocument document;
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t modified = 0, changed = 0;
+    };
+    // Reads the file of the load, or takes the document kept of it (which stays alive for the
+    // caller, whatever loads of observers do meanwhile); called with the setup lock held.
+    NUtils::NXmlStatus ReadForLoad(const std::string& fileName, std::string* error,
+                                   std::shared_ptr<const KeptDocument>& document);
     // Called with the write lock held and the setup lock let go.
-    bool WriteFile(const PendingWrite& write, std::vector<Problem>& problems);
+    bool WriteFile(const PendingWrite& write, const NXmlSetupParser::NSnapshot& snapshot,
+                   std::vector<Problem>& problems);
     // Returns once no save is writing; called with the setup lock held, so none starts.
     void WaitForWrites();
 
@@ -105,6 +162,8 @@ private:
     // Taken after the setup lock, never the other way round: whoever holds it does not wait for
     // the setup lock.
     std::mutex mWriteLock;
+    // Guarded by the write lock (files are never removed, so the keys stay valid).
+    std::unordered_map<const NSetupFile*, SaveState> mSaveStates;
     std::vector<std::unique_ptr<NSetupFile>> mFiles;
     std::string mBaseFolder;
     NReporter mReporter;
@@ -112,6 +171,13 @@ private:
     // (groups are only removed by pruning), so it never points at a deleted group.
     std::string mLastAddress;
     NSetupGroup* mLastGroup = nullptr;
+    // The document keepers alive, and the documents kept by file name (setup lock).
+    int mKeepers = 0;
+    std::unordered_map<std::string, std::shared_ptr<const KeptDocument>> mKeptDocuments;
 
     std::atomic<uint32_t> mPeriod{0};
+    // Counts the beginnings and ends of batches (HoldSaves). A save makes its documents after
+    // letting go of the setup lock; when a batch ran meanwhile, the documents may show it half
+    // done, and the save starts again.
+    std::atomic<uint64_t> mBatches{0};
 };

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <string>
 
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DcsTestSupport.h"
@@ -246,6 +250,63 @@ TEST_F(CDatabaseTest, FilesChangedByHandAreTakenInByTheNextLookup) {
     EXPECT_TRUE(tree.empty());
 }
 
+// The library keeps its indexes while the watched folder tree reports no change; these are the
+// changes it must not miss.
+TEST_F(CDatabaseTest, ARenamedFolderAndTheFilesChangedInItAreTakenIn) {
+    Put("a/x.frame", FrameText("Acme", "M", 50, "", 2000));
+    Put("Zeta/Zeta Z 40 Eye.frame", FrameText("Zeta", "Z", 40, "", 1500));
+    CDatabase db(mContext);
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2000, 2000}));
+    fs::rename(Root("Zeta"), Root("Other"));
+    EXPECT_EQ(Lookup(db, "FMFR=Zeta\r\nFRAM=Z\r\nEYESIZ=40\r\n"),
+              (std::vector<double>{1500, 1500}));
+    EXPECT_TRUE(fs::exists(Root("Zeta/Zeta Z 40 Eye.frame"))) << "moved back to its place";
+    fs::rename(Root("Acme"), Root("Moved"));
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2000, 2000}));
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "", 2600));
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2600, 2600}));
+}
+
+TEST_F(CDatabaseTest, ARootMadeAfterTheStartIsTakenIn) {
+    fs::remove_all(Root());
+    CDatabase db(mContext);
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"), (std::vector<double>{1, 1}));
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "", 2000));
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2000, 2000}));
+}
+
+// When more changes arrive than the watch can queue, it cannot tell which folders changed: the
+// next lookup reads every file that changed, wherever it lies.
+TEST_F(CDatabaseTest, AChangeLostInAFloodOfEventsIsStillTakenIn) {
+    const int queueLimit =
+        std::stoi(testsupport::ReadFile("/proc/sys/fs/inotify/max_queued_events"));
+    if (queueLimit > 200000) {
+        GTEST_SKIP() << "the event queue of this system takes " << queueLimit << " events";
+    }
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "", 2000));
+    Put("noise/a.txt", "a");
+    Put("noise/b.txt", "b");
+    CDatabase db(mContext);
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=50\r\n"),
+              (std::vector<double>{2000, 2000}));
+    // Changes of another folder, alternating so that the queue cannot fold them into one, until
+    // it is full; the change of the frame's file then finds no room.
+    const std::string a = Root("noise/a.txt");
+    const std::string b = Root("noise/b.txt");
+    for (int i = 0; i <= queueLimit / 2 + 8; ++i) {
+        ::utimensat(AT_FDCWD, a.c_str(), nullptr, 0);
+        ::utimensat(AT_FDCWD, b.c_str(), nullptr, 0);
+    }
+    Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 51, "", 2700));
+    EXPECT_EQ(Lookup(db, "FMFR=Acme\r\nFRAM=M\r\nEYESIZ=51\r\n"),
+              (std::vector<double>{2700, 2700}));
+    EXPECT_TRUE(fs::exists(Root("Acme/Acme M 51 Eye.frame")));
+}
+
 TEST_F(CDatabaseTest, DeleteRemovesOnlyAStoredFrame) {
     Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50));
     CDatabase db(mContext);
@@ -283,4 +344,32 @@ TEST_F(CDatabaseTest, SavingTheJobsFrameStoresItAsFrameText) {
     EXPECT_EQ(stored.rfind("FUPC=?\nFMFR=Acme\nFRAM=Round\nEYESIZ=48\n", 0), 0U);
     EXPECT_NE(stored.find("TRCFMT=1;2;E;R;F\nR=2400;2400\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(mDir / "temp/temp.frame"));
+}
+
+// A library large enough to be read by helper threads is indexed as one read by a single
+// thread: every frame found, misplaced files moved, second files set aside.
+class CDatabaseConcurrency : public CDatabaseTest {};
+
+TEST_F(CDatabaseConcurrency, ALargeLibraryReadByHelpersIsIndexedWhole) {
+    constexpr int kFrames = 1200;
+    for (int i = 0; i < kFrames; ++i) {
+        const std::string maker = "Maker" + std::to_string(i % 7);
+        const std::string model = "Model" + std::to_string(i);
+        const std::string name = maker + "/" + maker + " " + model + " 50 Eye.frame";
+        Put(i % 100 == 0 ? "misplaced/" + std::to_string(i) + ".frame" : name,
+            FrameText(maker, model, 50, "U" + std::to_string(i)));
+    }
+    Put("copies/second.frame", FrameText("Maker3", "Model3", 50));
+    CDatabase db(mContext);
+    CFrameTree tree;
+    db.BuildFrameTree(tree);
+    size_t frames = 0;
+    for (const auto& [maker, models] : tree) {
+        frames += models.size();
+    }
+    EXPECT_EQ(frames, static_cast<size_t>(kFrames));
+    EXPECT_TRUE(fs::exists(Root("Maker0/Maker0 Model700 50 Eye.frame")));
+    EXPECT_FALSE(fs::exists(Root("misplaced/700.frame")));
+    EXPECT_TRUE(fs::exists(Root("copies/second.dup")));
+    EXPECT_EQ(Lookup(db, "FUPC=U1199\r\n"), (std::vector<double>{2500, 2500}));
 }

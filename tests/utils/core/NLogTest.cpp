@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -181,6 +182,78 @@ TEST_F(NLogTest, TheLogThreadWritesWithinItsPeriod) {
         NThread::Sleep(20);
     }
     EXPECT_NE(Contents(NLogCategory::Comm).find("background"), std::string::npos);
+}
+
+namespace {
+
+// The indexes of the lines "<tag> <index>" of the text, in the order they stand.
+std::vector<int> Indexes(const std::string& text, const std::string& tag) {
+    std::vector<int> found;
+    const std::string marker = ": " + tag + " ";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        found.push_back(std::atoi(text.c_str() + at + marker.size()));
+    }
+    return found;
+}
+
+std::vector<int> Range(int count, int step = 1) {
+    std::vector<int> all;
+    for (int i = 0; i < count; i += step) {
+        all.push_back(i);
+    }
+    return all;
+}
+
+}  // namespace
+
+// These run before the log is shut down below: they are about the queue of a running log.
+TEST_F(NLogTest, AThreadThatOutrunsItsQueueLosesNoLineAndKeepsTheirOrder) {
+    // Many buffers of one thread's queue, written with no pause; spread over the categories
+    // with the larger limit, so that no file rolls over meanwhile.
+    std::vector<int> categories;
+    for (int category = 0; category < NLogCategory::Count; ++category) {
+        if (NLog::GetRollOverLimitKB(category) >= 512) {
+            categories.push_back(category);
+        }
+    }
+    const auto perCategory = static_cast<int>(8 * NLog::kQueueBufferBytes / 64 / categories.size());
+    for (int i = 0; i < perCategory; ++i) {
+        for (const int category : categories) {
+            NLog::Write("S", category, 4, "line %d", i);
+        }
+    }
+    NLog::Instance().FlushAll();
+    for (const int category : categories) {
+        EXPECT_EQ(Indexes(Contents(category), "line"), Range(perCategory)) << category;
+    }
+}
+
+TEST_F(NLogTest, ALineTooLongForTheQueueKeepsItsPlaceAmongTheOthers) {
+    const std::string longSource(NLog::kQueueBufferBytes + 16, 's');
+    for (int i = 0; i < 6; ++i) {
+        NLog::Write(i == 3 ? longSource : std::string("S"), NLogCategory::Parts, 4, "line %d", i);
+    }
+    NLog::Instance().FlushAll();
+    const std::string text = Contents(NLogCategory::Parts);
+    EXPECT_EQ(Indexes(text, "line"), Range(6));
+    EXPECT_NE(text.find(longSource + ": line 3\n"), std::string::npos);
+}
+
+TEST_F(NLogTest, ConcurrencyLinesOfThreadsThatFollowOneAnotherStayInTheirOrder) {
+    // Each thread has a queue of its own; the file still shows the lines in the order of the
+    // calls.
+    constexpr int kThreads = 40;
+    for (int t = 0; t < kThreads; ++t) {
+        std::thread([t] {
+            NLog::Write("S", NLogCategory::Io, 4, "step %d", 2 * t);
+            NLog::Write("S", NLogCategory::Io, 4, "step %d", 2 * t + 1);
+        }).join();
+        if (t % 7 == 3) {
+            NLog::Instance().FlushAll();
+        }
+    }
+    NLog::Instance().FlushAll();
+    EXPECT_EQ(Indexes(Contents(NLogCategory::Io), "step"), Range(2 * kThreads));
 }
 
 TEST_F(NLogTest, ShutdownWritesQueuedLinesAndLaterLinesStillArrive) {

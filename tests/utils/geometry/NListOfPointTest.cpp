@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "src/utils/io/NXml.h"
 
@@ -26,6 +28,33 @@ TEST(NListOfPoint2D, OwnsAndOrdersItsPoints) {
     }
     list.Clear();
     EXPECT_EQ(list.GetCount(), 0u);
+}
+
+TEST(NListOfPoint2D, EveryChangeGivesAVersionNoListHadBefore) {
+    NListOfPoint2D list;
+    NListOfPoint2D other;
+    std::vector<uint64_t> seen = {list.GetVersion(), other.GetVersion()};
+    const auto changed = [&list, &seen](const char* what) {
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), list.GetVersion()), 0) << what;
+        seen.push_back(list.GetVersion());
+    };
+    list.Append(Polar(0, 1));
+    changed("Append");
+    list.InsertAt(0, Polar(90, 2));
+    changed("InsertAt");
+    NPoint2D moved = *list.GetPoint(1);
+    moved.SetRadius(5);
+    list.SetPoint(1, moved);
+    changed("SetPoint");
+    EXPECT_EQ(list.GetPoint(1)->GetRadius(), 5);
+    list.SetFromTexts(2, "1;2;", "0;90;");
+    changed("SetFromTexts");
+    list.Clear();
+    changed("Clear");
+    const uint64_t before = list.GetVersion();
+    EXPECT_EQ(list.GetRadiusText(), "");
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetVersion(), before) << "reading changes nothing";
 }
 
 TEST(NListOfPoint2D, WritesRadiiAndDegreesWithThreeDecimals) {

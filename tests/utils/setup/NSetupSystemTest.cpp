@@ -341,6 +341,34 @@ TEST_F(NSetupTest, SavesOnlyFilesWithChangedParameters) {
     mSetup.UnregisterParam("machine.xml:/hardware/", &count);
 }
 
+TEST_F(NSetupTest, LoadsThatKeepDocumentsStillReadAFileThatChanged) {
+    NBoolParam on;
+    NIntParam count;
+    RegisterHardware(on, count);
+    const auto keep = mSetup.KeepDocuments();
+    const auto store = [this](int value, const char* pad) {
+        WriteFile(PathOf("machine.xml"),
+                  std::string("<?xml version=\"1.0\"?><root><hardware><Count valid=\"yes\" "
+                              "empty=\"no\">") +
+                      std::to_string(value) + "</Count></hardware>" + pad + "</root>");
+    };
+    store(5, "");
+    mSetup.Load("machine.xml:/");
+    EXPECT_EQ(count.GetValue(), 5);
+    count.SetValue(2);
+    mSetup.Load("machine.xml:/");
+    EXPECT_EQ(count.GetValue(), 5) << "a kept document is applied again";
+    store(7, "<!-- longer -->");
+    mSetup.Load("machine.xml:/");
+    EXPECT_EQ(count.GetValue(), 7) << "a changed file is read again";
+    std::filesystem::remove(PathOf("machine.xml"));
+    count.SetValue(1);
+    mSetup.Load("machine.xml:/");
+    EXPECT_EQ(count.GetValue(), 1) << "a file gone is no document";
+    mSetup.UnregisterParam("machine.xml:/hardware/", &on);
+    mSetup.UnregisterParam("machine.xml:/hardware/", &count);
+}
+
 TEST_F(NSetupTest, AFailedSaveKeepsTheChangesPendingAndIsRetried) {
     NBoolParam on;
     NIntParam count;
