@@ -15,6 +15,7 @@
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/geometry/NAngle.h"
+#include "src/utils/geometry/NPoint5D.h"
 
 namespace testsupport {
 
@@ -94,6 +95,20 @@ inline std::vector<NPoint> Star(double outer, double inner, int spikes, int perE
         }
     }
     return points;
+}
+
+// A re-spaced tool-centre path: a circle of n points from angle 0, base points on a circle 10 mm
+// closer to the centre or at the given base radius.
+inline std::vector<NPoint5D> CirclePath(double radius, int n, double base = -1.0) {
+    std::vector<NPoint5D> path;
+    for (int i = 0; i < n; ++i) {
+        const NAngle a(kTwoPi * i / n, NAngle::kRadians);
+        NPoint5D p;
+        p.Set(radius, a);
+        p.SetBase(base < 0.0 ? radius - 10.0 : base, a);
+        path.push_back(p);
+    }
+    return path;
 }
 
 // An eye whose finished lens has a front curve (a sphere, or a torus when the cross curve
