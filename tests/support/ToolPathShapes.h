@@ -130,6 +130,13 @@ inline std::unique_ptr<NEye> MakeEye(double baseCurve = 4.0, double crossCurve =
     return eye;
 }
 
+// The same with a centre thickness that leaves an edge of some millimetres out to 30 mm and more.
+inline std::unique_ptr<NEye> MakeThickEye(double baseCurve, double centerThickness) {
+    std::unique_ptr<NEye> eye = MakeEye(baseCurve);
+    eye->GetFinishedLens()->SetCenterThicknessOr(centerThickness, NUtils::kUnsetReal);
+    return eye;
+}
+
 // The roughing parameters of a 20 mm cutter with a run-on and a lift-off of 90 degrees.
 inline NSpiralParameters::NValues RoughingValues(NEye* eye) {
     NSpiralParameters::NValues v;
