@@ -72,6 +72,9 @@ public:
     // Q with its third point set to its base point, and, when Q lies inside the start path at
     // its angle, Q and its base point moved the share t of the way out to the start path.
     static NPoint5D MoveTowardStart(const NPathLookup& start, const NPoint5D& q, double t);
+    // ceil(depth / feed - margin) revolutions, not below 0; a feed that is not above 0, or more
+    // than kMaxRevolutions, is refused (NToolPathError::kInvalidSetting).
+    static int32_t Revolutions(double depth, double feed, double margin);
 
 protected:
     virtual void Reset();
@@ -112,9 +115,6 @@ protected:
     // A radius a point maker needs: a lookup that found no segment means the paths do not
     // surround the centre, which the spiral refuses.
     static double Require(double radius, const char* path);
-    // ceil(depth / feed - margin) revolutions; a feed that is not above 0, or more than
-    // kMaxRevolutions, is refused.
-    static int32_t Revolutions(double depth, double feed, double margin);
     // The points of the revolution buffer, cleaned of loops, appended to out.
     void FlushRevolution(std::vector<NPoint5D>& out);
     // Point k of a path moved out to the largest radius the path has at its angle, with the base
