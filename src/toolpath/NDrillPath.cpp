@@ -280,6 +280,8 @@ NFindDrillPath::NFindDrillPath(NPoint5DTaskProcessor* input, const NSpiralParame
     SetCsvColumns(NCsvColumn::kX | NCsvColumn::kY | NCsvColumn::kZ);
 }
 
+NFindDrillPath::~NFindDrillPath() = default;
+
 NDrillInput NFindDrillPath::ReadInput() const {
     const NSpiralParameters* params = GetSpiralParameters();
     const NEye* eye = params != nullptr ? params->GetEye() : nullptr;

@@ -276,6 +276,7 @@ class NFindDrillPath : public NPoint5DTaskProcessor {
 public:
     NFindDrillPath(NPoint5DTaskProcessor* input, const NSpiralParameters* params,
                    const NDrillFeature* feature);
+    ~NFindDrillPath() override;
 
     void ProcessItem(uint32_t item) override;
     void Finish() override;
