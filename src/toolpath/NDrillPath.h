@@ -248,6 +248,8 @@ private:
     void AddCircle(double radius, double feed, double z);
     void AddWideningPasses(double z);
     void AddSmoothingPass(double z);
+    // The widening passes and (when on) the smoothing pass at the depth.
+    void WidenAt(double z);
 };
 
 // A slot wider than the drill: drilled and traversed as a slot, then widened by closed loops

@@ -293,13 +293,17 @@ void NDrillWideGeometry::AddSmoothingPass(double z) {
     AppendAtDrillPoint(z, mIn.settings.drillSpeed, mIn.settings.drillRPM);
 }
 
+void NDrillWideGeometry::WidenAt(double z) {
+    AddWideningPasses(z);
+    if (IsSmoothingOn()) {
+        AddSmoothingPass(z);
+    }
+}
+
 void NDrillWideGeometry::AddEntryMoves() {
     NDrillPathGeometry::AddEntryMoves();
     if (!mDrillStage) {
-        AddWideningPasses(mEntry);
-        if (IsSmoothingOn()) {
-            AddSmoothingPass(mEntry);
-        }
+        WidenAt(mEntry);
     }
 }
 
@@ -325,19 +329,13 @@ void NDrillWideGeometry::AddDrillMoves() {
     NLog::Write(mLog, NLogCategory::Tpl, 6, "No pullback");
     AppendAtDrillPoint(mExit, s.drillSpeed, s.drillRPM);
     if (!mExitStage) {
-        AddWideningPasses(mExit);
-        if (IsSmoothingOn()) {
-            AddSmoothingPass(mExit);
-        }
+        WidenAt(mExit);
     }
 }
 
 void NDrillWideGeometry::AddExitMoves() {
     AppendAtDrillPoint(mEnd, mIn.settings.exitSpeed, mIn.settings.exitRPM);
-    AddWideningPasses(mEnd);
-    if (IsSmoothingOn()) {
-        AddSmoothingPass(mEnd);
-    }
+    WidenAt(mEnd);
 }
 
 // ---- Wide slot ----

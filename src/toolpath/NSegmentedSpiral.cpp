@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "src/toolpath/NPoint5DFields.h"
-#include "src/toolpath/NShelvingSpiral.h"
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/toolpath/NSpiralPath.h"
 #include "src/toolpath/NToolPathErrors.h"
@@ -53,25 +52,6 @@ NSegmentedSpiralPath::NSegmentedSpiralPath(const NSpiralParameters& params) : mP
     mPassDepth = mBackwardFeed <= 0.0 ? mForwardFeed : mForwardFeed + mBackwardFeed;
 }
 
-NSegmentedSpiralPath::NAt NSegmentedSpiralPath::At(const NPathLookup& path, double angle) {
-    const NPathLookup::NHit hit = path.FirstRadiusAt(angle);
-    if (!hit.found) {
-        throw NToolPathException(
-            NToolPathError::kCalculationFailed,
-            "A path of the segmented spiral does not cover the shelf's angles");
-    }
-    return {hit.radius, hit.baseAngle, hit.baseRadius};
-}
-
-NPoint5D NSegmentedSpiralPath::PointOn(const NPathLookup& path, double angle) {
-    const NAt at = At(path, angle);
-    NPoint5D point;
-    point.Set(at.radius, Radians(angle));
-    point.SetBase(at.baseRadius, Radians(at.baseAngle));
-    point.SetFinal(at.baseRadius, Radians(at.baseAngle));
-    return point;
-}
-
 void NSegmentedSpiralPath::Begin(std::vector<NPoint5D> startPath, std::vector<NPoint5D> finalPath) {
     if (startPath.size() < 2 || finalPath.size() < 2) {
         throw NToolPathException(NToolPathError::kEmptyOutline,
@@ -111,7 +91,7 @@ void NSegmentedSpiralPath::ForEachAngle(Maker maker) const {
     }
 }
 
-void NSegmentedSpiralPath::MakePasses(std::vector<NPoint5D>& out) {
+void NSegmentedSpiralPath::Make(std::vector<NPoint5D>& out) {
     ComputeAngleRange();
     mAngles.clear();
     for (int32_t k = 1; k < mPassCount; ++k) {
@@ -133,7 +113,7 @@ std::vector<NPoint5D> NSegmentedSpiralPath::Build(std::vector<NPoint5D> startPat
                                                   std::vector<NPoint5D> finalPath) {
     Begin(std::move(startPath), std::move(finalPath));
     std::vector<NPoint5D> out;
-    MakePasses(out);
+    Make(out);
     return out;
 }
 
@@ -142,7 +122,7 @@ void NSegmentedSpiralPath::AddForwardPass(int32_t k, std::vector<NPoint5D>& out)
     const double t = (1.0 - k / n) + (1.0 - mForwardFeed / mPassDepth) / n;
     const double z = mParams.GetZFeed() > 0.0 ? mParams.GetZFeed() : 0.0;
     ForEachAngle([&](double angle) {
-        NPoint5D p = PointOn(mFinal, angle);
+        NPoint5D p = mFinal.PointAt(angle);
         p.SetZ(z);
         NPoint5D q = NSpiralPath::MoveTowardStart(mStart, p, t);
         NPointFields::SetFeed(q, mParams.GetForwardSpeed());
@@ -159,7 +139,7 @@ void NSegmentedSpiralPath::AddBackwardPass(int32_t k, std::vector<NPoint5D>& out
     const double t = (1.0 - k / n) + (1.0 - (b + mForwardFeed) / mPassDepth) / n;
     for (int64_t j = static_cast<int64_t>(mAngles.size()) - 2; j >= 1; --j) {
         NPoint5D q = NSpiralPath::MoveTowardStart(
-            mStart, PointOn(mFinal, mAngles[static_cast<size_t>(j)]), t);
+            mStart, mFinal.PointAt(mAngles[static_cast<size_t>(j)]), t);
         NPointFields::SetFeed(q, mParams.GetBackwardSpeed());
         NPointFields::SetBackwardPass(q, 1);
         out.push_back(q);
@@ -203,8 +183,8 @@ void NTwoPhaseSegmentedSpiralPath::ComputePassCount() {
 }
 
 NPoint5D NTwoPhaseSegmentedSpiralPath::PhaseOnePoint(double angle) const {
-    const NAt transition = At(mTransition, angle);
-    const NAt final = At(mFinal, angle);
+    const NPathLookup::NHit transition = mTransition.RequireFirstRadiusAt(angle);
+    const NPathLookup::NHit final = mFinal.RequireFirstRadiusAt(angle);
     NPoint5D point;
     point.Set(transition.radius, Radians(angle));
     point.SetBase(transition.baseRadius, Radians(transition.baseAngle));
@@ -227,7 +207,7 @@ void NTwoPhaseSegmentedSpiralPath::AddForwardPass(int32_t k, std::vector<NPoint5
     }
     const double t = 1.0 - static_cast<double>(k - mPhaseOne) / mPhaseTwo;
     ForEachAngle([&](double angle) {
-        NPoint5D q = NSpiralPath::MoveTowardStart(mTransition, PointOn(mFinal, angle), t);
+        NPoint5D q = NSpiralPath::MoveTowardStart(mTransition, mFinal.PointAt(angle), t);
         NPointFields::SetFlag(q, 1);
         NPointFields::SetFeed(q, mParams.GetPhaseTwoSpeed());
         out.push_back(q);
@@ -241,7 +221,7 @@ void NTwoPhaseSegmentedSpiralPath::AddBackwardPass(int32_t k, std::vector<NPoint
     for (int64_t j = static_cast<int64_t>(mAngles.size()) - 2; j >= 1; --j) {
         const double angle = mAngles[static_cast<size_t>(j)];
         NPoint5D q = one ? NSpiralPath::MoveTowardStart(mStart, PhaseOnePoint(angle), t)
-                         : NSpiralPath::MoveTowardStart(mTransition, PointOn(mFinal, angle), t);
+                         : NSpiralPath::MoveTowardStart(mTransition, mFinal.PointAt(angle), t);
         if (!one) {
             NPointFields::SetFlag(q, 1);
         }
@@ -269,39 +249,8 @@ void NTwoPhaseSegmentedSpiralPath::AddFinalPass(std::vector<NPoint5D>& out) {
 NSegmentedSpiral::NSegmentedSpiral(NPoint5DTaskProcessor* startPath,
                                    NPoint5DTaskProcessor* finalPath,
                                    const NSpiralParameters* params)
-    : NSegmentedSpiral(startPath, finalPath, params,
-                       std::make_unique<NSegmentedSpiralPath>(Required(params))) {}
-
-NSegmentedSpiral::NSegmentedSpiral(NPoint5DTaskProcessor* startPath,
-                                   NPoint5DTaskProcessor* finalPath,
-                                   const NSpiralParameters* params,
-                                   std::unique_ptr<NSegmentedSpiralPath> geometry)
-    : NPoint5DTaskProcessor(params),
-      mStartPath(startPath),
-      mFinalPath(finalPath),
-      mGeometry(std::move(geometry)) {
-    SetEnabled(true);
-}
-
-NSegmentedSpiral::~NSegmentedSpiral() = default;
-
-void NSegmentedSpiral::Begin() {
-    mGeometry->Begin(mStartPath->GetOutput().GetPoints(), mFinalPath->GetOutput().GetPoints());
-}
-
-void NSegmentedSpiral::ProcessItem(uint32_t) {
-    mGeometry->MakePasses(GetOutput().GetWorkingPoints());
-}
-
-void NSegmentedSpiral::Finish() {
-    SetItemCount(GetOutput().GetWorkingCount());
-    GetOutput().Publish();
-}
-
-std::string NSegmentedSpiral::GetCsvValues(uint32_t row) const {
-    return row < GetOutput().GetWorkingCount() ? SpiralCsvRow(GetOutput().GetWorkingPoint(row))
-                                               : std::string();
-}
+    : NPathSpiralProcessor(startPath, finalPath, params,
+                           std::make_unique<NSegmentedSpiralPath>(Required(params))) {}
 
 NTwoPhaseSegmentedSpiral::NTwoPhaseSegmentedSpiral(NPoint5DTaskProcessor* startPath,
                                                    NPoint5DTaskProcessor* finalPath,

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "src/toolpath/NPathLookup.h"
-#include "src/toolpath/NPoint5DTaskProcessor.h"
+#include "src/toolpath/NSpiralProcessor.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/geometry/NPoint5D.h"
 
@@ -32,7 +32,7 @@ public:
     // counts the passes. A pass depth of 0, or a phase feed of 0, is refused
     // (NToolPathError::kInvalidSetting).
     virtual void Begin(std::vector<NPoint5D> startPath, std::vector<NPoint5D> finalPath);
-    void MakePasses(std::vector<NPoint5D>& out);
+    void Make(std::vector<NPoint5D>& out);
     std::vector<NPoint5D> Build(std::vector<NPoint5D> startPath, std::vector<NPoint5D> finalPath);
 
     int32_t GetPassCount() const { return mPassCount; }
@@ -45,14 +45,6 @@ public:
     const std::vector<double>& GetAngles() const { return mAngles; }
 
 protected:
-    struct NAt {
-        double radius = 0.0;
-        double baseAngle = 0.0;
-        double baseRadius = 0.0;
-    };
-    static NAt At(const NPathLookup& path, double angle);
-    // The point on a path at the angle, base and final point its base point there.
-    static NPoint5D PointOn(const NPathLookup& path, double angle);
     // Calls the maker at every angle step of the range, in order.
     template <typename Maker>
     void ForEachAngle(Maker maker) const;
@@ -107,33 +99,17 @@ private:
     int32_t mPhaseTwo = 0;
 };
 
-class NSegmentedSpiral : public NPoint5DTaskProcessor {
+class NSegmentedSpiral : public NPathSpiralProcessor<NSegmentedSpiralPath> {
 public:
     // The start path is the damage removal of the present shape, the final path the shelf
     // extension of the shelf contour.
     NSegmentedSpiral(NPoint5DTaskProcessor* startPath, NPoint5DTaskProcessor* finalPath,
                      const NSpiralParameters* params);
-    ~NSegmentedSpiral() override;
 
-    void Begin() override;
-    void ProcessItem(uint32_t item) override;
-    void Finish() override;
-    bool IsItemReady(uint32_t) override { return true; }
-    std::string GetName() const override { return "SpiralToolPath"; }
     std::string GetCsvHeader() const override { return "X,Y,Z,Angle,Radius,FinalX,FinalY,"; }
-    std::string GetCsvValues(uint32_t row) const override;
-
-    const NSegmentedSpiralPath& GetGeometry() const { return *mGeometry; }
 
 protected:
-    NSegmentedSpiral(NPoint5DTaskProcessor* startPath, NPoint5DTaskProcessor* finalPath,
-                     const NSpiralParameters* params,
-                     std::unique_ptr<NSegmentedSpiralPath> geometry);
-
-private:
-    NPoint5DTaskProcessor* mStartPath;
-    NPoint5DTaskProcessor* mFinalPath;
-    std::unique_ptr<NSegmentedSpiralPath> mGeometry;
+    using NPathSpiralProcessor::NPathSpiralProcessor;
 };
 
 // Writes the transition path to "Transition.csv" in the diagnostic folder at every Begin.

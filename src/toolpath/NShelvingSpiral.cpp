@@ -7,7 +7,6 @@
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/toolpath/NSpiralPath.h"
 #include "src/toolpath/NToolPathErrors.h"
-#include "src/utils/core/NFormat.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace {
@@ -28,24 +27,6 @@ const NSpiralParameters& Required(const NSpiralParameters* params) {
 
 NShelvingSpiralPath::NShelvingSpiralPath(const NSpiralParameters& params)
     : mParams(params), mRevolutions(params.GetPassCount()) {}
-
-NShelvingSpiralPath::NAt NShelvingSpiralPath::At(const NPathLookup& path, double angle) {
-    const NPathLookup::NHit hit = path.FirstRadiusAt(angle);
-    if (!hit.found) {
-        throw NToolPathException(NToolPathError::kCalculationFailed,
-                                 "A shelving path does not surround the lens centre");
-    }
-    return {hit.radius, hit.baseAngle, hit.baseRadius};
-}
-
-NPoint5D NShelvingSpiralPath::PointAt(double radius, double angle, double baseRadius,
-                                      double baseAngle) {
-    NPoint5D point;
-    point.Set(radius, Radians(angle));
-    point.SetBase(baseRadius, Radians(baseAngle));
-    point.SetFinal(baseRadius, Radians(baseAngle));
-    return point;
-}
 
 int64_t NShelvingSpiralPath::PointsFor(double revolutions) {
     return static_cast<int64_t>(revolutions * kTwoPi / kStep);
@@ -93,7 +74,7 @@ void NShelvingSpiralPath::AdvanceAngle() {
     }
 }
 
-void NShelvingSpiralPath::MakeSections(std::vector<NPoint5D>& out) {
+void NShelvingSpiralPath::Make(std::vector<NPoint5D>& out) {
     if (mParams.GetStartAngle() != 0.0 || mParams.GetStartDistance() != 0.0) {
         AddStartSection(out);
     }
@@ -108,7 +89,7 @@ std::vector<NPoint5D> NShelvingSpiralPath::Build(std::vector<NPoint5D> outerPath
                                                  std::vector<NPoint5D> innerPath) {
     Begin(std::move(outerPath), std::move(innerPath));
     std::vector<NPoint5D> out;
-    MakeSections(out);
+    Make(out);
     return out;
 }
 
@@ -116,8 +97,8 @@ void NShelvingSpiralPath::AddStartSection(std::vector<NPoint5D>& out) {
     const auto n = static_cast<int32_t>(mParams.GetStartAngle());
     for (int32_t i = 0; i < n; ++i) {
         const double extra = mParams.GetStartDistance() * (1.0 - static_cast<double>(i) / n);
-        const NAt inner = At(mInner, mAngle);
-        const NAt outer = At(mOuter, mAngle);
+        const NPathLookup::NHit inner = mInner.RequireFirstRadiusAt(mAngle);
+        const NPathLookup::NHit outer = mOuter.RequireFirstRadiusAt(mAngle);
         NPoint5D point;
         point.Set(outer.radius + extra, Radians(mAngle));
         point.SetBase(outer.baseRadius + extra, Radians(outer.baseAngle));
@@ -131,10 +112,9 @@ void NShelvingSpiralPath::AddStartSection(std::vector<NPoint5D>& out) {
 void NShelvingSpiralPath::AddSpiralSection(std::vector<NPoint5D>& out) {
     const int64_t total = PointsFor(mRevolutions);
     for (int64_t k = 0; k < total; ++k) {
-        const NAt inner = At(mInner, mAngle);
-        const NPoint5D p = PointAt(inner.radius, mAngle, inner.baseRadius, inner.baseAngle);
         out.push_back(NSpiralPath::MoveTowardStart(
-            mOuter, p, 1.0 - static_cast<double>(k) / static_cast<double>(total)));
+            mOuter, mInner.PointAt(mAngle),
+            1.0 - static_cast<double>(k) / static_cast<double>(total)));
         AdvanceAngle();
     }
 }
@@ -142,8 +122,7 @@ void NShelvingSpiralPath::AddSpiralSection(std::vector<NPoint5D>& out) {
 void NShelvingSpiralPath::AddFinalRevolution(std::vector<NPoint5D>& out) {
     const int64_t total = PointsFor(1.0);
     for (int64_t k = 0; k < total; ++k) {
-        const NAt inner = At(mInner, mAngle);
-        out.push_back(PointAt(inner.radius, mAngle, inner.baseRadius, inner.baseAngle));
+        out.push_back(mInner.PointAt(mAngle));
         AdvanceAngle();
     }
 }
@@ -152,9 +131,9 @@ void NShelvingSpiralPath::AddEndSection(std::vector<NPoint5D>& out) {
     const auto n = static_cast<int32_t>(mParams.GetEndAngle());
     for (int32_t i = 0; i < n; ++i) {
         const double extra = std::min(mParams.GetEndDistance() * i / n, mParams.GetEndDistance());
-        const NAt inner = At(mInner, mAngle);
-        NPoint5D point = PointAt(inner.radius + extra, mAngle, inner.baseRadius, inner.baseAngle);
-        point.SetBase(inner.baseRadius + extra, Radians(inner.baseAngle));
+        NPoint5D point = mInner.PointAt(mAngle);
+        point.Set(point.GetRadius() + extra, point.GetAngle());
+        point.SetBase(point.GetBaseRadius() + extra, point.GetBaseAngle());
         NPointFields::SetFeed(point, mParams.GetEndSpeed());
         out.push_back(point);
         AdvanceAngle();
@@ -190,18 +169,17 @@ void NTwoPhaseShelvingSpiralPath::ComputeRevolutions() {
 void NTwoPhaseShelvingSpiralPath::AddSpiralSection(std::vector<NPoint5D>& out) {
     const int64_t total = PointsFor(mPhaseOneRevolutions);
     for (int64_t k = 0; k < total; ++k) {
-        const NAt at = At(mIntermediate, mAngle);
-        NPoint5D point = NSpiralPath::MoveTowardStart(
-            mOuter, PointAt(at.radius, mAngle, at.baseRadius, at.baseAngle),
-            1.0 - static_cast<double>(k) / static_cast<double>(total));
+        NPoint5D point =
+            NSpiralPath::MoveTowardStart(mOuter, mIntermediate.PointAt(mAngle),
+                                         1.0 - static_cast<double>(k) / static_cast<double>(total));
         NPointFields::SetFeed(point, mParams.GetPhaseOneSpeed());
         out.push_back(point);
         AdvanceAngle();
     }
     // One revolution on the intermediate path, the first of the final-shape revolutions.
-    for (int64_t k = 0; k < PointsFor(1.0); ++k) {
-        const NAt at = At(mIntermediate, mAngle);
-        NPoint5D point = PointAt(at.radius, mAngle, at.baseRadius, at.baseAngle);
+    const int64_t revolution = PointsFor(1.0);
+    for (int64_t k = 0; k < revolution; ++k) {
+        NPoint5D point = mIntermediate.PointAt(mAngle);
         NPointFields::SetFlag(point, 1);
         NPointFields::SetFeed(point, mParams.GetPhaseTwoSpeed());
         out.push_back(point);
@@ -218,56 +196,10 @@ void NTwoPhaseShelvingSpiralPath::AddFinalRevolution(std::vector<NPoint5D>& out)
     }
 }
 
-std::string SpiralCsvRow(const NPoint5D& p) {
-    return FormatCsvNumber(p.GetX()) + "," + FormatCsvNumber(p.GetY()) + "," +
-           FormatCsvNumber(p.GetZ()) + "," + FormatCsvNumber(p.GetAngle().GetRadians()) + "," +
-           FormatCsvNumber(p.GetRadius()) + "," + FormatCsvNumber(p.GetFinalX()) + "," +
-           FormatCsvNumber(p.GetFinalY());
-}
-
-std::string TransitionCsv(const std::vector<NPoint5D>& path) {
-    std::string text;
-    for (const NPoint5D& p : path) {
-        text += NUtils::FormatC("%f,%f,%f,%f,\n", p.GetX(), p.GetY(), p.GetRadius(),
-                                p.GetAngle().GetRadians());
-    }
-    return text;
-}
-
 NShelvingSpiral::NShelvingSpiral(NPoint5DTaskProcessor* outerPath, NPoint5DTaskProcessor* innerPath,
                                  const NSpiralParameters* params)
-    : NShelvingSpiral(outerPath, innerPath, params,
-                      std::make_unique<NShelvingSpiralPath>(Required(params))) {}
-
-NShelvingSpiral::NShelvingSpiral(NPoint5DTaskProcessor* outerPath, NPoint5DTaskProcessor* innerPath,
-                                 const NSpiralParameters* params,
-                                 std::unique_ptr<NShelvingSpiralPath> geometry)
-    : NPoint5DTaskProcessor(params),
-      mOuterPath(outerPath),
-      mInnerPath(innerPath),
-      mGeometry(std::move(geometry)) {
-    SetEnabled(true);
-}
-
-NShelvingSpiral::~NShelvingSpiral() = default;
-
-void NShelvingSpiral::Begin() {
-    mGeometry->Begin(mOuterPath->GetOutput().GetPoints(), mInnerPath->GetOutput().GetPoints());
-}
-
-void NShelvingSpiral::ProcessItem(uint32_t) {
-    mGeometry->MakeSections(GetOutput().GetWorkingPoints());
-}
-
-void NShelvingSpiral::Finish() {
-    GetOutput().Publish();
-    SetItemCount(GetOutput().GetCount());
-}
-
-std::string NShelvingSpiral::GetCsvValues(uint32_t row) const {
-    return row < GetOutput().GetWorkingCount() ? SpiralCsvRow(GetOutput().GetWorkingPoint(row))
-                                               : std::string();
-}
+    : NPathSpiralProcessor(outerPath, innerPath, params,
+                           std::make_unique<NShelvingSpiralPath>(Required(params))) {}
 
 NTwoPhaseShelvingSpiral::NTwoPhaseShelvingSpiral(NPoint5DTaskProcessor* outerPath,
                                                  NPoint5DTaskProcessor* innerPath,

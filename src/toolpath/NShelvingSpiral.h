@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "src/toolpath/NPathLookup.h"
-#include "src/toolpath/NPoint5DTaskProcessor.h"
+#include "src/toolpath/NSpiralProcessor.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/geometry/NPoint5D.h"
 
@@ -32,7 +32,7 @@ public:
     // parameters give them, the revolutions.
     virtual void Begin(std::vector<NPoint5D> outerPath, std::vector<NPoint5D> innerPath);
     // Appends the sections in order.
-    void MakeSections(std::vector<NPoint5D>& out);
+    void Make(std::vector<NPoint5D>& out);
     std::vector<NPoint5D> Build(std::vector<NPoint5D> outerPath, std::vector<NPoint5D> innerPath);
 
     int32_t GetRevolutions() const { return mRevolutions; }
@@ -40,15 +40,6 @@ public:
     double GetStartAngle() const { return mStartAngle; }
 
 protected:
-    struct NAt {
-        double radius = 0.0;
-        double baseAngle = 0.0;
-        double baseRadius = 0.0;
-    };
-    // The radius of the first segment that holds the angle, with the base angle and radius
-    // there; an angle the path leaves out is refused (NToolPathError::kCalculationFailed).
-    static NAt At(const NPathLookup& path, double angle);
-    static NPoint5D PointAt(double radius, double angle, double baseRadius, double baseAngle);
     void AdvanceAngle();
     // Points per revolution.
     static int64_t PointsFor(double revolutions);
@@ -91,37 +82,17 @@ private:
     int32_t mPhaseOneRevolutions = 0;
 };
 
-// One row of a spiral's CSV: X, Y, Z, angle, radius, final X and final Y.
-std::string SpiralCsvRow(const NPoint5D& p);
-// The rows of a transition file: "X,Y,radius,angle," per point.
-std::string TransitionCsv(const std::vector<NPoint5D>& path);
-
 // The outer path is the damage removal of the present shape, the inner the damage removal of the
 // shelf contour.
-class NShelvingSpiral : public NPoint5DTaskProcessor {
+class NShelvingSpiral : public NPathSpiralProcessor<NShelvingSpiralPath> {
 public:
     NShelvingSpiral(NPoint5DTaskProcessor* outerPath, NPoint5DTaskProcessor* innerPath,
                     const NSpiralParameters* params);
-    ~NShelvingSpiral() override;
 
-    void Begin() override;
-    void ProcessItem(uint32_t item) override;
-    void Finish() override;
-    bool IsItemReady(uint32_t) override { return true; }
-    std::string GetName() const override { return "SpiralToolPath"; }
     std::string GetCsvHeader() const override { return "X,Y,Z,Angle,Radius,FinalX,FinalY"; }
-    std::string GetCsvValues(uint32_t row) const override;
-
-    const NShelvingSpiralPath& GetGeometry() const { return *mGeometry; }
 
 protected:
-    NShelvingSpiral(NPoint5DTaskProcessor* outerPath, NPoint5DTaskProcessor* innerPath,
-                    const NSpiralParameters* params, std::unique_ptr<NShelvingSpiralPath> geometry);
-
-private:
-    NPoint5DTaskProcessor* mOuterPath;
-    NPoint5DTaskProcessor* mInnerPath;
-    std::unique_ptr<NShelvingSpiralPath> mGeometry;
+    using NPathSpiralProcessor::NPathSpiralProcessor;
 };
 
 // Writes the intermediate path to "Transition.csv" in the diagnostic folder at every Begin.

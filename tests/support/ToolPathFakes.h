@@ -13,7 +13,9 @@
 
 #include "src/materials/NTool.h"
 #include "src/toolpath/NPoint5DTaskProcessor.h"
+#include "src/toolpath/NSurfaceHeights.h"
 #include "src/toolpath/NToolPathCollisionChecker.h"
+#include "src/toolpath/NToolPathErrors.h"
 #include "src/toolpath/NToolPathPhase.h"
 #include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/geometry/NAngle.h"
@@ -119,5 +121,32 @@ public:
 private:
     std::vector<NPoint5D> mPoints;
 };
+
+// A lens with a flat front and back (by default 2 and 5, an edge 3 mm thick everywhere), and a
+// flat shelf when one is given.
+class FlatSurfaces : public NSurfaceHeights {
+public:
+    double front = 2.0;
+    double back = 5.0;
+    bool hasShelf = false;
+    double shelf = 0.0;
+
+    double FrontZ(double, double) const override { return front; }
+    double BackZ(double, double) const override { return back; }
+    bool ShelfZ(double, double, double& z) const override {
+        z = shelf;
+        return hasShelf;
+    }
+};
+
+// The error number a tool-path run threw, 0 when it threw none.
+inline int32_t ToolPathErrorOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const NToolPathException& e) {
+        return e.GetNumber();
+    }
+    return 0;
+}
 
 }  // namespace testsupport

@@ -137,6 +137,19 @@ inline std::unique_ptr<NEye> MakeThickEye(double baseCurve, double centerThickne
     return eye;
 }
 
+// Spiral settings without run-on and lift-off, walking the path in its own direction.
+inline NSpiralParameters::NValues PlainSpiralValues(
+    int32_t passCount, int32_t phaseType = NSpiralParameters::kRoughing) {
+    NSpiralParameters::NValues v;
+    v.phaseType = phaseType;
+    v.toolRadius = 10.0;
+    v.feed = 1.0;
+    v.speed = 6.0;
+    v.passCount = passCount;
+    v.clockwise = true;
+    return v;
+}
+
 // The roughing parameters of a 20 mm cutter with a run-on and a lift-off of 90 degrees.
 inline NSpiralParameters::NValues RoughingValues(NEye* eye) {
     NSpiralParameters::NValues v;

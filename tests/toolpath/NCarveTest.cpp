@@ -21,13 +21,7 @@ namespace {
 
 using testsupport::CirclePath;
 
-// An edge 3 mm thick everywhere.
-class FlatLens : public NSurfaceHeights {
-public:
-    double FrontZ(double, double) const override { return 2.0; }
-    double BackZ(double, double) const override { return 5.0; }
-    bool ShelfZ(double, double, double&) const override { return false; }
-};
+using FlatLens = testsupport::FlatSurfaces;
 
 NCarveSettings Settings() {
     NCarveSettings s;
@@ -41,15 +35,6 @@ NCarveSettings Settings() {
     s.fragments = 4;
     s.layerCount = 3;
     return s;
-}
-
-int32_t ErrorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const NToolPathException& e) {
-        return e.GetNumber();
-    }
-    return 0;
 }
 
 TEST(NCarvePath, RunsInOntoTheTargetAndCutsEachLayerInFragments) {
@@ -125,14 +110,15 @@ TEST(NCarvePath, RefusesPathsAndSettingsItCannotCarve) {
     std::vector<NPoint5D> falling = CirclePath(30.0, 400);
     std::reverse(falling.begin(), falling.end());
     NCarvePath carve(Settings(), lens);
-    EXPECT_EQ(ErrorOf([&] { carve.Build(CirclePath(40.0, 400), falling); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf([&] { carve.Build(CirclePath(40.0, 400), falling); }),
               NToolPathError::kNotConverged);
     NCarveSettings runIn = Settings();
     runIn.startAngle = 30.0;
     NCarvePath walk(runIn, lens);
-    EXPECT_EQ(ErrorOf([&] { walk.Build(CirclePath(40.0, 400), falling); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf([&] { walk.Build(CirclePath(40.0, 400), falling); }),
               NToolPathError::kNotConverged);
-    EXPECT_EQ(ErrorOf([&] { NCarvePath::LayerCount(3.0, 0.0); }), NToolPathError::kInvalidSetting);
+    EXPECT_EQ(testsupport::ToolPathErrorOf([&] { NCarvePath::LayerCount(3.0, 0.0); }),
+              NToolPathError::kInvalidSetting);
     EXPECT_EQ(NCarvePath::LayerCount(3.0, 1.0), 3);
     EXPECT_EQ(NCarvePath::LayerCount(3.1, 1.0), 4);
 }

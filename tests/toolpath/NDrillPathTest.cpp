@@ -13,23 +13,11 @@
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/utils/core/NUnset.h"
 
+#include "support/ToolPathFakes.h"
+
 namespace {
 
-// A lens with a flat back at 5 and a flat front at 2, and a shelf when one is given.
-class FlatLens : public NSurfaceHeights {
-public:
-    double front = 2.0;
-    double back = 5.0;
-    bool hasShelf = false;
-    double shelf = 0.0;
-
-    double FrontZ(double, double) const override { return front; }
-    double BackZ(double, double) const override { return back; }
-    bool ShelfZ(double, double, double& z) const override {
-        z = shelf;
-        return hasShelf;
-    }
-};
+using FlatLens = testsupport::FlatSurfaces;
 
 // Distinct feeds and speeds, so that each point shows which move it ends.
 NDrillInput Input(const FlatLens& lens) {
@@ -67,15 +55,6 @@ std::vector<double> Zs(const std::vector<NPoint5D>& points) {
         z.push_back(p.GetZ());
     }
     return z;
-}
-
-int32_t ErrorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const NToolPathException& e) {
-        return e.GetNumber();
-    }
-    return 0;
 }
 
 TEST(NDrillPathGeometry, DrillsThroughInStagesAndPecks) {
@@ -168,16 +147,19 @@ TEST(NDrillPathGeometry, RefusesAFeatureItCannotPlace) {
     FlatLens lens;
     NDrillInput noPosition = Input(lens);
     noPosition.target.startX = NUtils::kUnsetReal;
-    EXPECT_EQ(ErrorOf([&] { NDrillPathGeometry(noPosition, "FindDrillPath").Build(); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf(
+                  [&] { NDrillPathGeometry(noPosition, "FindDrillPath").Build(); }),
               NToolPathError::kCalculationFailed);
     NDrillInput oddDepth = Input(lens);
     oddDepth.target.depthMode = 7;
-    EXPECT_EQ(ErrorOf([&] { NDrillPathGeometry(oddDepth, "FindDrillPath").Build(); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf(
+                  [&] { NDrillPathGeometry(oddDepth, "FindDrillPath").Build(); }),
               NToolPathError::kCalculationFailed);
     NDrillInput tinyPecks = Input(lens);
     tinyPecks.settings.pullback = true;
     tinyPecks.settings.pullbackDistance = 1e-6;
-    EXPECT_EQ(ErrorOf([&] { NDrillPathGeometry(tinyPecks, "FindDrillPath").Build(); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf(
+                  [&] { NDrillPathGeometry(tinyPecks, "FindDrillPath").Build(); }),
               NToolPathError::kInvalidSetting);
 }
 
@@ -286,11 +268,11 @@ TEST(NDrillShapeGeometry, RefusesAPocketWithoutAStep) {
     FlatLens lens;
     NDrillInput noFeed = ShapeInput(lens);
     noFeed.settings.wideFeed = 0.0;
-    EXPECT_EQ(ErrorOf([&] { NDrillShapeGeometry(noFeed).Build(); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf([&] { NDrillShapeGeometry(noFeed).Build(); }),
               NToolPathError::kInvalidSetting);
     NDrillInput noDiameter = ShapeInput(lens);
     noDiameter.tool.diameter = 0.0;
-    EXPECT_EQ(ErrorOf([&] { NDrillShapeGeometry(noDiameter).Build(); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf([&] { NDrillShapeGeometry(noDiameter).Build(); }),
               NToolPathError::kInvalidSetting);
 }
 
@@ -388,11 +370,12 @@ TEST(NDrillWideGeometry, WidensInCirclesUpToTheWall) {
 
     NDrillInput noFeed = WideInput(lens, 0.0);
     noFeed.settings.wideFeed = 0.0;
-    EXPECT_EQ(ErrorOf([&] { NDrillWideGeometry(noFeed).Build(); }), NToolPathError::kInvalidSetting)
+    EXPECT_EQ(testsupport::ToolPathErrorOf([&] { NDrillWideGeometry(noFeed).Build(); }),
+              NToolPathError::kInvalidSetting)
         << "a wide feed of 0 never widens the hole";
     NDrillInput noDiameter = WideInput(lens, 0.0);
     noDiameter.tool.diameter = 0.0;
-    EXPECT_EQ(ErrorOf([&] { NDrillWideGeometry(noDiameter).Build(); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf([&] { NDrillWideGeometry(noDiameter).Build(); }),
               NToolPathError::kInvalidSetting);
 }
 

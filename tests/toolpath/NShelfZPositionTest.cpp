@@ -21,15 +21,6 @@ using testsupport::CirclePath;
 
 constexpr double kDeg = kPi / 180.0;
 
-int32_t ErrorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const NToolPathException& e) {
-        return e.GetNumber();
-    }
-    return 0;
-}
-
 // A shelf floor that rises 0.1 mm per mm outward.
 class SlopeRule : public NBevel {
 public:
@@ -73,7 +64,7 @@ TEST(NShelfZGeometry, TiltsAlongTheFloorOrWithTheSurfaceNearTheEdge) {
         EXPECT_NEAR(NPointFields::GetXRotation(p), 5.0, 1e-9) << "the tool centre's reach";
     }
     std::vector<NPoint5D> points = ShelfPath(25.0, 36);
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(testsupport::ToolPathErrorOf([&] {
                   NShelfZGeometry::ComputeTiltAndZ(points, NPathLookup(), shelf, *lens.GetBevel());
               }),
               NToolPathError::kCalculationFailed)
@@ -175,12 +166,14 @@ TEST(NShelfZGeometry, EndsTheCollisionReductionOnEveryAnswer) {
     EXPECT_EQ(NShelfZGeometry::FindCollisionReduction(nullptr, 2, p, margin), 0.0);
 
     checker.fixedAnswer = 3.4028234663852886e38;
-    EXPECT_EQ(ErrorOf([&] { NShelfZGeometry::FindCollisionReduction(&checker, 2, p, margin); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf(
+                  [&] { NShelfZGeometry::FindCollisionReduction(&checker, 2, p, margin); }),
               NToolPathError::kUnreachablePoint)
         << "a position outside the machine's travel ends the search";
     checker.fixedAnswer = 1.0;
     checker.clearances = 0;
-    EXPECT_EQ(ErrorOf([&] { NShelfZGeometry::FindCollisionReduction(&checker, 2, p, margin); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf(
+                  [&] { NShelfZGeometry::FindCollisionReduction(&checker, 2, p, margin); }),
               NToolPathError::kNotConverged);
     EXPECT_EQ(checker.clearances, NShelfZGeometry::kMaxClearanceCalls);
 }
@@ -300,9 +293,9 @@ TEST(NShelfEndsGeometry, EntersAndLeavesTheShelf) {
     EXPECT_NEAR(firstExit.GetZ(), 1.5, 1e-12) << "already lifted";
 
     std::vector<NPoint5D> lost = shelf;
-    EXPECT_EQ(
-        ErrorOf([&] { NShelfEndsGeometry::AddEnds(lost, {}, EndSettings(true), noReduction); }),
-        NToolPathError::kEmptyOutline);
+    EXPECT_EQ(testsupport::ToolPathErrorOf(
+                  [&] { NShelfEndsGeometry::AddEnds(lost, {}, EndSettings(true), noReduction); }),
+              NToolPathError::kEmptyOutline);
 }
 
 }  // namespace

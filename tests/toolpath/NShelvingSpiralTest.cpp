@@ -11,6 +11,7 @@
 #include "src/toolpath/NShelvingSpiral.h"
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/toolpath/NToolPathErrors.h"
+#include "support/ToolPathFakes.h"
 #include "support/ToolPathShapes.h"
 
 namespace {
@@ -18,15 +19,6 @@ namespace {
 using testsupport::CirclePath;
 
 constexpr double kDeg = kPi / 180.0;
-
-int32_t ErrorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const NToolPathException& e) {
-        return e.GetNumber();
-    }
-    return 0;
-}
 
 NSpiralParameters::NValues Shelving() {
     NSpiralParameters::NValues v;
@@ -103,7 +95,8 @@ TEST(NShelvingSpiralPath, LeavesPointsOnTheInnerPathWhereItLiesOutside) {
     v.feed = 0.0;
     const NSpiralParameters noFeed(v);
     NShelvingSpiralPath none(noFeed);
-    EXPECT_EQ(ErrorOf([&] { none.Build(CirclePath(40.0, 400), CirclePath(37.0, 400)); }),
+    EXPECT_EQ(testsupport::ToolPathErrorOf(
+                  [&] { none.Build(CirclePath(40.0, 400), CirclePath(37.0, 400)); }),
               NToolPathError::kInvalidSetting);
 }
 
@@ -272,15 +265,17 @@ TEST(NSegmentedSpiralPath, RefusesAPassDepthOfZero) {
     v.feed = 0.0;
     const NSpiralParameters params(v);
     NSegmentedSpiralPath spiral(params);
-    EXPECT_EQ(ErrorOf([&] { spiral.Build(CirclePath(32.0, 400), Arc(0.2, 1.0)); }),
-              NToolPathError::kInvalidSetting);
+    EXPECT_EQ(
+        testsupport::ToolPathErrorOf([&] { spiral.Build(CirclePath(32.0, 400), Arc(0.2, 1.0)); }),
+        NToolPathError::kInvalidSetting);
     NSpiralParameters::NValues two = Segmented(0.5, 0.0, 0.0);
     two.feed = 0.0;
     two.finalShapeBuffer = 0.3;
     const NSpiralParameters noPhaseFeed(two);
     NTwoPhaseSegmentedSpiralPath twoPhase(noPhaseFeed);
-    EXPECT_EQ(ErrorOf([&] { twoPhase.Build(CirclePath(32.0, 400), Arc(0.2, 1.0)); }),
-              NToolPathError::kInvalidSetting);
+    EXPECT_EQ(
+        testsupport::ToolPathErrorOf([&] { twoPhase.Build(CirclePath(32.0, 400), Arc(0.2, 1.0)); }),
+        NToolPathError::kInvalidSetting);
 }
 
 }  // namespace

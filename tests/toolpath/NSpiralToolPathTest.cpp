@@ -14,16 +14,8 @@ namespace {
 
 using testsupport::CirclePath;
 
-// Plain settings: no run-on, no lift-off, clockwise (the path's own direction).
 NSpiralParameters::NValues Plain(int32_t passCount) {
-    NSpiralParameters::NValues v;
-    v.phaseType = NSpiralParameters::kRoughing;
-    v.toolRadius = 10.0;
-    v.feed = 1.0;
-    v.speed = 6.0;
-    v.passCount = passCount;
-    v.clockwise = true;
-    return v;
+    return testsupport::PlainSpiralValues(passCount);
 }
 
 TEST(NSpiralPath, EntryAngleComesFromTheSettingsUnlessFixed) {

@@ -8,35 +8,15 @@
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/toolpath/NSpiralVariants.h"
 #include "src/toolpath/NToolPathErrors.h"
+#include "support/ToolPathFakes.h"
 #include "support/ToolPathShapes.h"
 
 namespace {
 
 using testsupport::CirclePath;
 
-// No run-on, no lift-off, walking the path in its own direction.
-NSpiralParameters::NValues Plain(int32_t phaseType, int32_t passCount) {
-    NSpiralParameters::NValues v;
-    v.phaseType = phaseType;
-    v.toolRadius = 10.0;
-    v.feed = 1.0;
-    v.speed = 6.0;
-    v.passCount = passCount;
-    v.clockwise = true;
-    return v;
-}
-
-int32_t ErrorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const NToolPathException& e) {
-        return e.GetNumber();
-    }
-    return 0;
-}
-
 TEST(NStepSpiralPath, KeepsOneFractionOfTheWayPerRing) {
-    const NSpiralParameters params(Plain(NSpiralParameters::kRoughing, 3));
+    const NSpiralParameters params(testsupport::PlainSpiralValues(3, NSpiralParameters::kRoughing));
     NStepSpiralPath spiral(params);
     const std::vector<NPoint5D> out = spiral.Build(CirclePath(40.0, 100), CirclePath(30.0, 100));
     ASSERT_EQ(spiral.GetSpiralCount(), 303) << "three rings of n + 1 points";
@@ -47,7 +27,7 @@ TEST(NStepSpiralPath, KeepsOneFractionOfTheWayPerRing) {
     }
     EXPECT_NEAR(out[303].GetRadius(), 30.0, 1e-9) << "the final shape follows on the final path";
 
-    const NSpiralParameters none(Plain(NSpiralParameters::kRoughing, 0));
+    const NSpiralParameters none(testsupport::PlainSpiralValues(0, NSpiralParameters::kRoughing));
     NStepSpiralPath flat(none);
     flat.Build(CirclePath(40.0, 100), CirclePath(30.0, 100));
     EXPECT_EQ(flat.GetSpiralCount(), 0) << "no passes, no rings";
@@ -67,7 +47,7 @@ TEST(NTwoPhaseSpiralPath, SplitsTheRevolutionsBetweenItsPhases) {
         {"shelving always has one phase-two revolution", 17, 0.0, 2.0, 2.0, 0.1, 4, 1},
     };
     for (const auto& c : cases) {
-        NSpiralParameters::NValues v = Plain(c.phaseType, -1);
+        NSpiralParameters::NValues v = testsupport::PlainSpiralValues(-1, c.phaseType);
         v.feed = 0.1;
         v.roughDifferential = c.roughDifferential;
         v.finalShapeBuffer = c.buffer;
@@ -86,7 +66,7 @@ TEST(NTwoPhaseSpiralPath, SplitsTheRevolutionsBetweenItsPhases) {
 }
 
 TEST(NTwoPhaseSpiralPath, PhaseOneEndsOnTheIntermediatePathAtItsOwnSpeed) {
-    NSpiralParameters::NValues v = Plain(NSpiralParameters::kRoughing, -1);
+    NSpiralParameters::NValues v = testsupport::PlainSpiralValues(-1, NSpiralParameters::kRoughing);
     v.finalShapeBuffer = 2.0;
     v.phaseOneFeed = 2.0;
     v.phaseTwoFeed = 1.0;
@@ -123,7 +103,8 @@ TEST(NTwoPhaseSpiralPath, PhaseOneEndsOnTheIntermediatePathAtItsOwnSpeed) {
 }
 
 TEST(NTwoPhaseSpiralPath, FinishingOffsetsBothPhasesOutwardAndEndsOnTheFinalPath) {
-    NSpiralParameters::NValues v = Plain(NSpiralParameters::kFinishing, -1);
+    NSpiralParameters::NValues v =
+        testsupport::PlainSpiralValues(-1, NSpiralParameters::kFinishing);
     v.feed = 0.1;
     v.roughDifferential = 1.0;
     v.finalShapeBuffer = 0.2;
@@ -162,7 +143,8 @@ TEST(NWideGrooveSpiralPath, CountsItsStepsFromTheWidths) {
         {1.5, 1.0, 2, 0.25, -0.25},  // ceil(1.6)
     };
     for (const auto& c : cases) {
-        const NSpiralParameters params(Plain(NSpiralParameters::kGrooving, 0));
+        const NSpiralParameters params(
+            testsupport::PlainSpiralValues(0, NSpiralParameters::kGrooving));
         NWideGrooveSpiralPath spiral(params, Groove(c.width, c.groover, 0.5));
         spiral.Begin(CirclePath(31.0, 100), CirclePath(30.0, 100));
         EXPECT_EQ(spiral.GetStepCount(), c.steps) << c.width << " / " << c.groover;
@@ -173,7 +155,7 @@ TEST(NWideGrooveSpiralPath, CountsItsStepsFromTheWidths) {
 }
 
 TEST(NWideGrooveSpiralPath, WidensTheLastStepAcrossTheGroove) {
-    NSpiralParameters::NValues v = Plain(NSpiralParameters::kGrooving, 1);
+    NSpiralParameters::NValues v = testsupport::PlainSpiralValues(1, NSpiralParameters::kGrooving);
     v.endAngle = 36.0;
     v.endDistance = 2.0;
     const NSpiralParameters params(v);
@@ -216,7 +198,7 @@ TEST(NWideGrooveSpiralPath, WidensTheLastStepAcrossTheGroove) {
 }
 
 TEST(NWideGrooveSpiralPath, RefusesSettingsWithoutAStep) {
-    const NSpiralParameters params(Plain(NSpiralParameters::kGrooving, 1));
+    const NSpiralParameters params(testsupport::PlainSpiralValues(1, NSpiralParameters::kGrooving));
     const struct {
         const char* name;
         NWideGroove groove;
@@ -227,14 +209,15 @@ TEST(NWideGrooveSpiralPath, RefusesSettingsWithoutAStep) {
     };
     for (const auto& c : cases) {
         NWideGrooveSpiralPath spiral(params, c.groove);
-        EXPECT_EQ(ErrorOf([&] { spiral.Build(CirclePath(31.0, 100), CirclePath(30.0, 100)); }),
+        EXPECT_EQ(testsupport::ToolPathErrorOf(
+                      [&] { spiral.Build(CirclePath(31.0, 100), CirclePath(30.0, 100)); }),
                   NToolPathError::kInvalidSetting)
             << c.name;
     }
 }
 
 TEST(NTwoPhaseWideGrooveSpiralPath, TakesTheGrooveDepthForItsPhases) {
-    NSpiralParameters::NValues v = Plain(NSpiralParameters::kGrooving, -1);
+    NSpiralParameters::NValues v = testsupport::PlainSpiralValues(-1, NSpiralParameters::kGrooving);
     v.finalShapeBuffer = 0.2;
     v.phaseOneFeed = 0.4;
     v.phaseTwoFeed = 0.1;
