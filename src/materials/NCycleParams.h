@@ -17,6 +17,8 @@ class NCycleParams {
 public:
     // 55 degrees.
     static constexpr double kDefaultMaxTilt = 0.9599310885968813;
+    // The setting "MaxFeedRate" as shipped, metres per minute.
+    static constexpr double kDefaultMaxFeedRate = 6.0;
 
     NCycleParams() = default;
     ~NCycleParams() = default;
@@ -30,8 +32,13 @@ public:
     void AddMaterialParams(std::unique_ptr<NMaterialParams> params);
     // Appends one record per holder position of the tool catalogue, copied from the material's
     // settings for the tool installed there. A position whose tool lacks a settings record its
-    // kind reads gets no record, rather than one made of missing values.
+    // kind reads gets no record, rather than one made of missing values. The feed-rate limit is
+    // kept as the cycle's maximum feed rate.
     void BuildMaterialParams(NMaterial* material, NListOfTools* tools, double feedRateLimit);
+    // The machine's largest feed rate ("MaxFeedRate", metres per minute): the feeds a processor
+    // sets of its own accord stay within it.
+    void SetMaxFeedRate(double rate) { mMaxFeedRate = rate; }
+    double GetMaxFeedRate() const { return mMaxFeedRate; }
 
     void SetRoughDifferential(float value) { mRoughDifferential = value; }
     float GetRoughDifferential() const { return mRoughDifferential; }
@@ -127,4 +134,5 @@ private:
     double mAxisAdj = 0.0;
     bool mLensSimulation = false;
     bool mDontSafetyBevelSmallB = false;
+    double mMaxFeedRate = kDefaultMaxFeedRate;
 };

@@ -201,6 +201,7 @@ std::unique_ptr<NMaterialParams> MakeRecord(int32_t type, const ToolSettings& s,
 void NCycleParams::BuildMaterialParams(NMaterial* material, NListOfTools* tools,
                                        double feedRateLimit) {
     mMaterial = material;
+    mMaxFeedRate = feedRateLimit;
     const NListOfMaterials* materials = tools != nullptr ? tools->GetMaterials() : nullptr;
     const uint32_t count = tools != nullptr ? tools->GetPositionCount() : 0;
     for (uint32_t p = 1; p <= count; ++p) {

@@ -1,5 +1,6 @@
 #include "src/toolpath/NPathLookup.h"
 
+#include "src/toolpath/NToolPathErrors.h"
 #include "src/utils/geometry/NGeometry.h"
 
 namespace {
@@ -88,4 +89,24 @@ NPathLookup::NHit NPathLookup::FirstRadiusAt(double angle) const {
         return true;
     });
     return hit;
+}
+
+NPathLookup::NHit NPathLookup::RequireFirstRadiusAt(double angle) const {
+    const NHit hit = FirstRadiusAt(angle);
+    if (!hit.found) {
+        throw NToolPathException(
+            NToolPathError::kCalculationFailed,
+            "A path does not surround the lens centre at every angle it needs");
+    }
+    return hit;
+}
+
+NPoint5D NPathLookup::PointAt(double angle) const {
+    const NHit hit = RequireFirstRadiusAt(angle);
+    const NAngle base(hit.baseAngle, NAngle::kRadians);
+    NPoint5D point;
+    point.Set(hit.radius, NAngle(angle, NAngle::kRadians));
+    point.SetBase(hit.baseRadius, base);
+    point.SetFinal(hit.baseRadius, base);
+    return point;
 }

@@ -49,6 +49,12 @@ public:
     NHit LargestRadiusAt(double angle, double floor) const;
     // The same for the first segment that brackets the angle.
     NHit FirstRadiusAt(double angle) const;
+    // The same, a path that leaves the angle out being refused
+    // (NToolPathError::kCalculationFailed).
+    NHit RequireFirstRadiusAt(double angle) const;
+    // The point of the path at the angle: the radius of the first segment that holds it, base
+    // and final point the base point there. Refused as RequireFirstRadiusAt.
+    NPoint5D PointAt(double angle) const;
 
 private:
     // The value on the first segment of the index that brackets the angle, interpolated between

@@ -124,13 +124,13 @@ double NSpiralPath::Require(double radius, const char* path) {
 
 int32_t NSpiralPath::Revolutions(double depth, double feed, double margin) {
     if (!(feed > 0.0)) {
-        throw NToolPathException(NToolPathError::kCalculationFailed,
+        throw NToolPathException(NToolPathError::kInvalidSetting,
                                  "The spiral's feed per revolution must be above 0");
     }
     const double revolutions = std::ceil(depth / feed - margin);
     if (!(revolutions <= kMaxRevolutions)) {
         throw NToolPathException(
-            NToolPathError::kCalculationFailed,
+            NToolPathError::kInvalidSetting,
             "The spiral would need more than " + std::to_string(kMaxRevolutions) + " revolutions");
     }
     return revolutions < 0.0 ? 0 : static_cast<int32_t>(revolutions);
@@ -155,7 +155,7 @@ NPoint5D NSpiralPath::MoveTowardStart(const NPathLookup& start, const NPoint5D& 
 void NSpiralPath::PreparePassCount() {
     if (mPassCount > kMaxRevolutions) {
         throw NToolPathException(
-            NToolPathError::kCalculationFailed,
+            NToolPathError::kInvalidSetting,
             "The spiral would need more than " + std::to_string(kMaxRevolutions) + " revolutions");
     }
     if (mPassCount < 0) {
@@ -330,14 +330,48 @@ void NSpiralPath::MakeSpiralPoint(int32_t i, std::vector<NPoint5D>& out) {
         }
         return;
     }
-    const NPoint5D& f = AtCursor();
+    out.push_back(
+        MoveTowardStart(mStart, LargestRadiusPoint(mFinal, static_cast<uint32_t>(mCursor)), t));
+}
+
+NPoint5D NSpiralPath::LargestRadiusPoint(const NPathLookup& path, uint32_t k) {
+    const NPoint5D& f = path[k];
     const double angle = f.GetAngle().GetRadians();
-    const NPathLookup::NHit hit = mFinal.LargestRadiusAt(angle, 0.0);
+    const NPathLookup::NHit hit = path.LargestRadiusAt(angle, 0.0);
     NPoint5D point;
     point.Set(hit.radius, Radians(angle));
-    point.SetBase(Require(mFinal.BaseRadiusAt(hit.baseAngle), "final"), Radians(hit.baseAngle));
+    point.SetBase(Require(path.BaseRadiusAt(hit.baseAngle), "final"), Radians(hit.baseAngle));
     point.SetZ(f.GetZ());
-    out.push_back(MoveTowardStart(mStart, point, t));
+    return point;
+}
+
+std::vector<NPoint5D> NSpiralPath::BuildIntermediatePath(
+    const std::vector<NPoint5D>& finalPath) const {
+    std::vector<NPoint5D> path = finalPath;
+    for (NPoint5D& p : path) {
+        p.Set(p.GetRadius() + mParams.GetFinalShapeBuffer(), p.GetAngle());
+    }
+    return path;
+}
+
+double NSpiralPath::PhaseOneFeed() const {
+    const double feed = mParams.GetPhaseOneFeed();
+    return feed != 0.0 ? feed : mParams.GetFeed();
+}
+
+double NSpiralPath::PhaseTwoFeed() const {
+    const double feed = mParams.GetPhaseTwoFeed();
+    return feed != 0.0 ? feed : mParams.GetFeed();
+}
+
+void NSpiralPath::CountTwoPhaseItems(NTwoPhase& phases, const NLogSource& log) {
+    phases.phaseOneCount =
+        CountWalk(phases.phaseOneRevolutions * kTwoPi, AngleBeforeCursor(), true);
+    // The second walk starts with no steps summed, from the angle the first one stopped at.
+    phases.phaseTwoCount =
+        CountWalk(phases.phaseTwoRevolutions * kTwoPi, AngleBeforeCursor(), true);
+    mSpiralCount = phases.phaseOneCount + phases.phaseTwoCount;
+    NLog::Write(log, NLogCategory::Tpl, 4, "Spiral Tasks: %d", mSpiralCount);
 }
 
 void NSpiralPath::MakeFinalShapePoint(std::vector<NPoint5D>& out) {
@@ -356,13 +390,16 @@ void NSpiralPath::MakeLiftOffPoint(int32_t i, std::vector<NPoint5D>& out) {
         return;
     }
     double share = 0.0;
-    const double d = LiftOffDistance(i, share);
+    out.push_back(LiftedPoint(LiftOffDistance(i, share)));
+}
+
+NPoint5D NSpiralPath::LiftedPoint(double d) const {
     NPoint5D point = AtCursor();
     point.Set(point.GetRadius() + d, point.GetAngle());
     point.SetFinal(point.GetBaseRadius(), point.GetBaseAngle());
     point.SetBase(point.GetBaseRadius() + d, point.GetBaseAngle());
     point.SetAuxValueA(mParams.GetEndSpeed());
-    out.push_back(point);
+    return point;
 }
 
 void NSpiralPath::MakeCutOutline(const std::vector<NPoint5D>& out) {

@@ -72,6 +72,9 @@ public:
     // Q with its third point set to its base point, and, when Q lies inside the start path at
     // its angle, Q and its base point moved the share t of the way out to the start path.
     static NPoint5D MoveTowardStart(const NPathLookup& start, const NPoint5D& q, double t);
+    // ceil(depth / feed - margin) revolutions, not below 0; a feed that is not above 0, or more
+    // than kMaxRevolutions, is refused (NToolPathError::kInvalidSetting).
+    static int32_t Revolutions(double depth, double feed, double margin);
 
 protected:
     virtual void Reset();
@@ -95,6 +98,9 @@ protected:
     // The radial distance of lift-off item i from the final path (the end distance times the
     // item's share of the section, capped at the end distance), and that share.
     double LiftOffDistance(int32_t i, double& share) const;
+    // The final path's point at the cursor moved out by d, point and base point alike, its final
+    // point the old base point, at the end speed.
+    NPoint5D LiftedPoint(double d) const;
 
     // Walks the cursor forward through the final path from the previous angle, counting points
     // until the signed steps add up to the limit (radians). A path that does not go round the
@@ -109,11 +115,30 @@ protected:
     // A radius a point maker needs: a lookup that found no segment means the paths do not
     // surround the centre, which the spiral refuses.
     static double Require(double radius, const char* path);
-    // ceil(depth / feed - margin) revolutions; a feed that is not above 0, or more than
-    // kMaxRevolutions, is refused.
-    static int32_t Revolutions(double depth, double feed, double margin);
     // The points of the revolution buffer, cleaned of loops, appended to out.
     void FlushRevolution(std::vector<NPoint5D>& out);
+    // Point k of a path moved out to the largest radius the path has at its angle, with the base
+    // point interpolated there and point k's own Z.
+    static NPoint5D LargestRadiusPoint(const NPathLookup& path, uint32_t k);
+
+    // The two phases of a two-phase spiral: the intermediate path (the final path pushed out by
+    // the final-shape buffer, point k at the angle of final point k), the revolutions of each
+    // phase and the spiral items each phase makes.
+    struct NTwoPhase {
+        NPathLookup intermediate;
+        int32_t phaseOneRevolutions = 0;
+        int32_t phaseTwoRevolutions = 0;
+        int32_t phaseOneCount = 0;
+        int32_t phaseTwoCount = 0;
+    };
+    // The final path with every radius increased by the final-shape buffer, angles kept.
+    std::vector<NPoint5D> BuildIntermediatePath(const std::vector<NPoint5D>& finalPath) const;
+    // The phase's own feed of phase one (two), or the spiral's feed when it is 0.
+    double PhaseOneFeed() const;
+    double PhaseTwoFeed() const;
+    // The spiral section as two counting walks in a row, the second going on from the angle the
+    // first stopped at; logged through the variant's log source.
+    void CountTwoPhaseItems(NTwoPhase& phases, const NLogSource& log);
 
     const NSpiralParameters& mParams;
     NLogSource mLog{"SpiralToolPath"};

@@ -1,5 +1,10 @@
 #include "src/toolpath/NSpiralToolPath.h"
 
+#include "src/job/NEdge.h"
+#include "src/job/NEye.h"
+#include "src/job/NLens.h"
+#include "src/materials/NMaterialParams.h"
+#include "src/materials/NTool.h"
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/toolpath/NToolPathErrors.h"
 
@@ -71,3 +76,57 @@ NSpiralZToolPath::NSpiralZToolPath(NPoint5DTaskProcessor* startPath,
                                    const NSpiralParameters* params)
     : NSpiralToolPath(startPath, finalPath, params,
                       std::make_unique<NSpiralZPath>(Required(params), depth)) {}
+
+NStepSpiralToolPath::NStepSpiralToolPath(NPoint5DTaskProcessor* startPath,
+                                         NPoint5DTaskProcessor* finalPath,
+                                         const NSpiralParameters* params)
+    : NSpiralToolPath(startPath, finalPath, params,
+                      std::make_unique<NStepSpiralPath>(Required(params))) {}
+
+NTwoPhaseSpiralToolPath::NTwoPhaseSpiralToolPath(NPoint5DTaskProcessor* startPath,
+                                                 NPoint5DTaskProcessor* finalPath,
+                                                 const NSpiralParameters* params)
+    : NSpiralToolPath(startPath, finalPath, params,
+                      std::make_unique<NTwoPhaseSpiralPath>(Required(params))) {}
+
+NWideGroove WideGrooveOf(const NSpiralParameters& params) {
+    const NEye* eye = params.GetEye();
+    const NLens* lens = eye != nullptr ? eye->GetFinishedLens() : nullptr;
+    const NEdge* edge = lens != nullptr ? lens->GetEdge() : nullptr;
+    if (edge == nullptr || params.GetTool() == nullptr || params.GetMaterialParams() == nullptr) {
+        throw NToolPathException(NToolPathError::kCalculationFailed,
+                                 "A wide groove needs the finished lens's edge, the groover and "
+                                 "its material parameters");
+    }
+    NWideGroove groove;
+    groove.grooveWidth = edge->GetGrooveWidth();
+    groove.grooveDepth = edge->GetGrooveDepth();
+    groove.grooverWidth = params.GetTool()->GetGrooverWidth();
+    groove.wideningFeed = params.GetMaterialParams()->GetGrooveWideningFeed();
+    return groove;
+}
+
+NWideGrooveSpiral::NWideGrooveSpiral(NPoint5DTaskProcessor* startPath,
+                                     NPoint5DTaskProcessor* finalPath,
+                                     const NSpiralParameters* params)
+    : NWideGrooveSpiral(startPath, finalPath, params,
+                        std::make_unique<NWideGrooveSpiralPath>(Required(params), NWideGroove{})) {}
+
+NWideGrooveSpiral::NWideGrooveSpiral(NPoint5DTaskProcessor* startPath,
+                                     NPoint5DTaskProcessor* finalPath,
+                                     const NSpiralParameters* params,
+                                     std::unique_ptr<NWideGrooveSpiralPath> geometry)
+    : NSpiralToolPath(startPath, finalPath, params, std::move(geometry)) {}
+
+void NWideGrooveSpiral::Begin() {
+    // The constructors give this processor a wide-groove geometry only.
+    static_cast<NWideGrooveSpiralPath&>(Geometry()).SetGroove(WideGrooveOf(*GetSpiralParameters()));
+    NSpiralToolPath::Begin();
+}
+
+NTwoPhaseWideGrooveSpiral::NTwoPhaseWideGrooveSpiral(NPoint5DTaskProcessor* startPath,
+                                                     NPoint5DTaskProcessor* finalPath,
+                                                     const NSpiralParameters* params)
+    : NWideGrooveSpiral(
+          startPath, finalPath, params,
+          std::make_unique<NTwoPhaseWideGrooveSpiralPath>(Required(params), NWideGroove{})) {}

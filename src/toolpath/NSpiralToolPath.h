@@ -9,6 +9,7 @@
 
 #include "src/toolpath/NPoint5DTaskProcessor.h"
 #include "src/toolpath/NSpiralPath.h"
+#include "src/toolpath/NSpiralVariants.h"
 
 class NSpiralToolPath : public NPoint5DTaskProcessor {
 public:
@@ -36,6 +37,7 @@ protected:
     // For the variants: the geometry that makes their points.
     NSpiralToolPath(NPoint5DTaskProcessor* startPath, NPoint5DTaskProcessor* finalPath,
                     const NSpiralParameters* params, std::unique_ptr<NSpiralPath> geometry);
+    NSpiralPath& Geometry() { return *mGeometry; }
 
 private:
     NPoint5DTaskProcessor* mStartPath;
@@ -50,3 +52,44 @@ public:
     NSpiralZToolPath(NPoint5DTaskProcessor* startPath, NPoint5DTaskProcessor* finalPath,
                      double depth, const NSpiralParameters* params);
 };
+
+// Spiral type 2: concentric rings.
+class NStepSpiralToolPath : public NSpiralToolPath {
+public:
+    NStepSpiralToolPath(NPoint5DTaskProcessor* startPath, NPoint5DTaskProcessor* finalPath,
+                        const NSpiralParameters* params);
+};
+
+// Spiral type 3: down to the intermediate path, then to the final path.
+class NTwoPhaseSpiralToolPath : public NSpiralToolPath {
+public:
+    NTwoPhaseSpiralToolPath(NPoint5DTaskProcessor* startPath, NPoint5DTaskProcessor* finalPath,
+                            const NSpiralParameters* params);
+};
+
+// The grooving phase's spiral for a groove wider than the groover (spiral type 0). The groove's
+// width and depth come from the finished lens's edge, the groover width from the tool, the
+// widening feed from the tool's material parameters, all read at Begin.
+class NWideGrooveSpiral : public NSpiralToolPath {
+public:
+    NWideGrooveSpiral(NPoint5DTaskProcessor* startPath, NPoint5DTaskProcessor* finalPath,
+                      const NSpiralParameters* params);
+
+    void Begin() override;
+
+protected:
+    NWideGrooveSpiral(NPoint5DTaskProcessor* startPath, NPoint5DTaskProcessor* finalPath,
+                      const NSpiralParameters* params,
+                      std::unique_ptr<NWideGrooveSpiralPath> geometry);
+};
+
+// The same with the two phases (spiral type 3).
+class NTwoPhaseWideGrooveSpiral : public NWideGrooveSpiral {
+public:
+    NTwoPhaseWideGrooveSpiral(NPoint5DTaskProcessor* startPath, NPoint5DTaskProcessor* finalPath,
+                              const NSpiralParameters* params);
+};
+
+// The groove of the phase's lens and tool; a part the phase lacks (eye, lens edge, tool,
+// material parameters) is refused (NToolPathError::kCalculationFailed).
+NWideGroove WideGrooveOf(const NSpiralParameters& params);

@@ -16,6 +16,12 @@ inline constexpr int32_t kCalculationFailed = 7003;
 inline constexpr int32_t kNotConverged = 7004;
 // An outline or path without points was given where points are needed.
 inline constexpr int32_t kEmptyOutline = 7005;
+// A setting leaves a path without a step to advance by (a feed, step or pass depth of 0), or
+// would make it grow without end.
+inline constexpr int32_t kInvalidSetting = 7006;
+// A point cannot be reached: the tool still collides with its tilt taken back as far as it goes,
+// or the machine's axes cannot get there.
+inline constexpr int32_t kUnreachablePoint = 7007;
 }  // namespace NToolPathError
 
 class NToolPathException : public NException {

@@ -8,6 +8,7 @@
 #include "src/job/NLens.h"
 #include "src/materials/NTool.h"
 #include "src/toolpath/NBoxGrid.h"
+#include "src/toolpath/NSmoothing.h"
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/toolpath/NToolPathErrors.h"
 
@@ -83,22 +84,12 @@ void ApplyBevelClearance(std::vector<NPoint5D>& points, const NBevel& bevel, dou
 }
 
 void SmoothZ(std::vector<NPoint5D>& points, int passes) {
-    const size_t n = points.size();
-    if (n < 3) {
-        return;
-    }
-    std::vector<double> z(n);
-    for (size_t i = 0; i < n; ++i) {
+    std::vector<double> z(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
         z[i] = points[i].GetZ();
     }
-    std::vector<double> s(n);
-    for (int pass = 0; pass < passes; ++pass) {
-        s = z;
-        for (size_t i = 1; i + 1 < n; ++i) {
-            z[i] = (s[i - 1] + 2.0 * s[i] + s[i + 1]) * 0.25;
-        }
-    }
-    for (size_t i = 0; i < n; ++i) {
+    NSmoothing::Smooth(z, passes);
+    for (size_t i = 0; i < points.size(); ++i) {
         points[i].SetZ(z[i]);
     }
 }

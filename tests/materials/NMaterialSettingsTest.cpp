@@ -239,6 +239,11 @@ TEST_F(NMaterialParamBuilderTest, OneRecordPerPositionFromTheMaterialsSettings) 
     EXPECT_EQ(params.GetMaterialParams(5), nullptr);
     EXPECT_EQ(params.GetMaterialParams(6), nullptr);  // empty holder
 
+    NCycleParams limited;
+    EXPECT_EQ(limited.GetMaxFeedRate(), NCycleParams::kDefaultMaxFeedRate);
+    limited.BuildMaterialParams(nullptr, nullptr, 4.5);
+    EXPECT_EQ(limited.GetMaxFeedRate(), 4.5) << "the limit the records were built with is kept";
+
     auto* mill = dynamic_cast<NMillMaterialParams*>(params.GetMaterialParams(7));
     ASSERT_NE(mill, nullptr);
     EXPECT_EQ(mill->GetRoughCarvingFragments(), 4);

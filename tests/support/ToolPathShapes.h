@@ -15,6 +15,7 @@
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/geometry/NAngle.h"
+#include "src/utils/geometry/NPoint5D.h"
 
 namespace testsupport {
 
@@ -96,6 +97,20 @@ inline std::vector<NPoint> Star(double outer, double inner, int spikes, int perE
     return points;
 }
 
+// A re-spaced tool-centre path: a circle of n points from angle 0, base points on a circle 10 mm
+// closer to the centre or at the given base radius.
+inline std::vector<NPoint5D> CirclePath(double radius, int n, double base = -1.0) {
+    std::vector<NPoint5D> path;
+    for (int i = 0; i < n; ++i) {
+        const NAngle a(kTwoPi * i / n, NAngle::kRadians);
+        NPoint5D p;
+        p.Set(radius, a);
+        p.SetBase(base < 0.0 ? radius - 10.0 : base, a);
+        path.push_back(p);
+    }
+    return path;
+}
+
 // An eye whose finished lens has a front curve (a sphere, or a torus when the cross curve
 // differs), a spherical back curve of 2 D, a centre thickness of 2 mm and a centre bevel rule.
 inline std::unique_ptr<NEye> MakeEye(double baseCurve = 4.0, double crossCurve = NUtils::kUnsetReal,
@@ -113,6 +128,26 @@ inline std::unique_ptr<NEye> MakeEye(double baseCurve = 4.0, double crossCurve =
     lens.SetBevelPosition(NBevelPosition::Center);
     lens.RebuildBevelRule(false);
     return eye;
+}
+
+// The same with a centre thickness that leaves an edge of some millimetres out to 30 mm and more.
+inline std::unique_ptr<NEye> MakeThickEye(double baseCurve, double centerThickness) {
+    std::unique_ptr<NEye> eye = MakeEye(baseCurve);
+    eye->GetFinishedLens()->SetCenterThicknessOr(centerThickness, NUtils::kUnsetReal);
+    return eye;
+}
+
+// Spiral settings without run-on and lift-off, walking the path in its own direction.
+inline NSpiralParameters::NValues PlainSpiralValues(
+    int32_t passCount, int32_t phaseType = NSpiralParameters::kRoughing) {
+    NSpiralParameters::NValues v;
+    v.phaseType = phaseType;
+    v.toolRadius = 10.0;
+    v.feed = 1.0;
+    v.speed = 6.0;
+    v.passCount = passCount;
+    v.clockwise = true;
+    return v;
 }
 
 // The roughing parameters of a 20 mm cutter with a run-on and a lift-off of 90 degrees.

@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "src/toolpath/NPhaseToolPath.h"
-#include "src/utils/core/NFormat.h"
+#include "support/GoldenPaths.h"
 #include "support/RoughingChain.h"
 #include "support/TempDir.h"
 #include "support/ToolPathShapes.h"
@@ -16,25 +15,6 @@
 namespace {
 
 const std::string kGolden = std::string(TARVO_FIXTURES_DIR) + "/toolpath/roughing_chain.csv";
-
-// Every eighth point and the last, with fixed precision, and the totals.
-std::string Describe(const std::vector<NToolPathPoint>& points) {
-    const NPhaseToolPath path(points, 1, 0.0, false, false, true, false, "Roughing", 3, 0.0, 1, 0);
-    std::string text =
-        NUtils::FormatC("points,%zu,total time,%.4f\n", points.size(), path.GetTotalTime());
-    text += "index,X,Z,B,C,base X,segment time,X velocity,Z velocity,C velocity,X rotation,feed\n";
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (i % 8 != 0 && i + 1 != points.size()) {
-            continue;
-        }
-        const NToolPathPoint& p = points[i];
-        text += NUtils::FormatC("%zu,%.4f,%.4f,%.4f,%.4f,%.4f,%.6f,%.4f,%.4f,%.4f,%.4f,%.4f\n", i,
-                                p.GetX(), p.GetZ(), p.GetB(), p.GetC(), p.GetBaseX(),
-                                p.GetSegmentTime(), p.GetXVelocity(), p.GetZVelocity(),
-                                p.GetCVelocity(), p.GetXRotation(), p.GetFeedRate());
-    }
-    return text;
-}
 
 TEST(NRoughingChain, CutsARoundBlankToARoundedRectangleAsRecorded) {
     const auto eye = testsupport::MakeEye(4.0);
@@ -57,7 +37,7 @@ TEST(NRoughingChain, CutsARoundBlankToARoundedRectangleAsRecorded) {
     EXPECT_NEAR(first.GetZ(), lens.GetFrontSurfaceZ(30.0, 0.0) - 1.5, 0.05)
         << "on the front surface under the cutting point, less the tool offset";
 
-    const std::string described = Describe(chain.points);
+    const std::string described = testsupport::DescribePath(chain.points, 8);
     if (std::getenv("TARVO_UPDATE_GOLDEN") != nullptr) {
         testsupport::WriteFile(kGolden, described);
     }

@@ -12,30 +12,10 @@
 
 namespace {
 
-// A re-spaced tool-centre path: a circle of n points from angle 0, base points on a circle
-// `stock` closer to the centre.
-std::vector<NPoint5D> CirclePath(double radius, int n, double base = -1.0) {
-    std::vector<NPoint5D> path;
-    for (int i = 0; i < n; ++i) {
-        const NAngle a(kTwoPi * i / n, NAngle::kRadians);
-        NPoint5D p;
-        p.Set(radius, a);
-        p.SetBase(base < 0.0 ? radius - 10.0 : base, a);
-        path.push_back(p);
-    }
-    return path;
-}
+using testsupport::CirclePath;
 
-// Plain settings: no run-on, no lift-off, clockwise (the path's own direction).
 NSpiralParameters::NValues Plain(int32_t passCount) {
-    NSpiralParameters::NValues v;
-    v.phaseType = NSpiralParameters::kRoughing;
-    v.toolRadius = 10.0;
-    v.feed = 1.0;
-    v.speed = 6.0;
-    v.passCount = passCount;
-    v.clockwise = true;
-    return v;
+    return testsupport::PlainSpiralValues(passCount);
 }
 
 TEST(NSpiralPath, EntryAngleComesFromTheSettingsUnlessFixed) {
@@ -296,7 +276,7 @@ TEST(NSpiralPath, RefusesPathsItCannotWalk) {
             spiral.Begin(CirclePath(40.0, 400), CirclePath(30.0, 400));
             FAIL() << "no number of revolutions removes stock at feed 0";
         } catch (const NToolPathException& e) {
-            EXPECT_EQ(e.GetNumber(), NToolPathError::kCalculationFailed);
+            EXPECT_EQ(e.GetNumber(), NToolPathError::kInvalidSetting);
         }
     }
 }
