@@ -11,7 +11,7 @@
 #include <chrono>
 #include <vector>
 
-#include "bench/BenchLogFolder.h"
+#include "bench/BenchFolder.h"
 #include "support/PhaseChains.h"
 
 namespace {
