@@ -251,8 +251,11 @@ TEST_F(PviComOnPlc, LinkLossAnswersPendingThenDisconnectsAndHandlesSurviveTheRec
 }
 
 TEST_F(PviComOnPlc, APlcThatStopsAnsweringTimesOutReadsAndDropsTheLink) {
-    ASSERT_EQ(plc.Control("<Fault kind=\"link-freeze\" ms=\"7000\"/>"), "<Ok/>");
+    // A fresh answer first: the silence that drops the link counts from the last frame, and a
+    // ping answered up to 2 s ago would let it end the read before the read's own time-out.
     char text[15] = {};
+    ASSERT_EQ(client.PviRead(client.Cpu(), 2, nullptr, 0, text, 15), 0);
+    ASSERT_EQ(plc.Control("<Fault kind=\"link-freeze\" ms=\"7000\"/>"), "<Ok/>");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client.PviRead(client.Cpu(), 2, nullptr, 0, text, 15), 19009);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
