@@ -1,6 +1,9 @@
 #include "platform/plcsim/NcProgram.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace plcsim {
@@ -43,8 +46,18 @@ bool ReadNumber(const std::string& text, size_t& pos, double& value) {
     return ec == std::errc() && ptr == text.data() + pos;
 }
 
+// A whole number within what the codes and R variables can be (a huge one is no code at all).
 bool IsInteger(double value) {
-    return value == static_cast<double>(static_cast<long>(value));
+    return std::fabs(value) < 1e9 && value == std::trunc(value);
+}
+
+// A word's value as the error names it: whole numbers without a decimal point.
+std::string WordValueText(double value) {
+    if (IsInteger(value))
+        return std::to_string(static_cast<long>(value));
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 int AxisSlot(char letter) {
@@ -187,8 +200,7 @@ private:
                 return true;
             case 'M':
                 if (!IsInteger(value) || !IsKnownMCode(static_cast<int>(value)))
-                    return Fail(why,
-                                "unsupported M-code M" + std::to_string(static_cast<long>(value)));
+                    return Fail(why, "unsupported M-code M" + WordValueText(value));
                 block.mcodes.push_back(static_cast<int>(value));
                 return true;
             default:

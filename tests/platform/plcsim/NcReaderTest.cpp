@@ -58,9 +58,20 @@ TEST(NcProgramReader, RefusesWhatIsOutsideTheSubsetWithItsLine) {
         const char* text;
         int line;
     } kCases[] = {
-        {"G00 X1\nG00 X1 X2\n", 2}, {"G00 X\n", 1},  {"G17\n", 1}, {"M3\n", 1},
-        {"$ENDWHILE\n", 1},         {"R1=1.5\n", 1}, {"X10\n", 1}, {"G00 X1 (comment)\n", 1},
-        {"G92 G00 X1\n", 1},        {"S-5\n", 1},
+        {"G00 X1\nG00 X1 X2\n", 2},
+        {"G00 X\n", 1},
+        {"G17\n", 1},
+        {"M3\n", 1},
+        {"$ENDWHILE\n", 1},
+        {"R1=1.5\n", 1},
+        {"X10\n", 1},
+        {"G00 X1 (comment)\n", 1},
+        {"G92 G00 X1\n", 1},
+        {"S-5\n", 1},
+        // A code beyond any whole number the reader keeps is no code at all.
+        {"G00\nG0099999999999999999999999 X1\n", 2},
+        {"M1e30\n", 1},
+        {"M7777777777777777777777\n", 1},
     };
     for (const auto& c : kCases) {
         NcProgram program;

@@ -1,0 +1,77 @@
+// The server's ini files: the input is read as an ini file, every value is read in every typed
+// form, and the file is saved and read again. A save loses nothing: the reread file has the same
+// sections and lines, and a second save writes the same bytes.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+#include "server/base/vdl_IniFiles.h"
+
+namespace {
+
+// Every section with its lines, in file order; blank lines (control characters and spaces only)
+// are separators, which a save may place anew.
+std::string Contents(const Corvan::TVdlMemIniFile& ini) {
+    std::string contents;
+    std::vector<std::string> sections;
+    ini.ReadSections(sections);
+    for (const std::string& section : sections) {
+        contents += "[" + section + "]\n";
+        std::vector<std::string> lines;
+        ini.ReadSectionValues(section, lines);
+        for (const std::string& line : lines) {
+            // Blank: nothing above the space character, as the reader counts it.
+            const bool blank = std::all_of(line.begin(), line.end(), [](char c) {
+                return static_cast<unsigned char>(c) <= ' ';
+            });
+            if (!blank)
+                contents += line + "\n";
+        }
+    }
+    return contents;
+}
+
+void ReadEveryForm(const Corvan::TVdlMemIniFile& ini) {
+    std::vector<std::string> sections;
+    ini.ReadSections(sections);
+    for (const std::string& section : sections) {
+        std::vector<std::string> keys;
+        ini.ReadSection(section, keys);
+        for (const std::string& key : keys) {
+            ini.ReadInteger(section, key, 0);
+            ini.ReadBool(section, key, false);
+            ini.ReadFloat(section, key, 0.0);
+            ini.ReadInt64(section, key, 0);
+            int bitCount = 32;
+            ini.ReadBinaer(section, key, 0, bitCount);
+            ini.ReadDoubleArr(section, key, {});
+            ini.ReadIntArr(section, key, {});
+            ini.ReadBoolArr(section, key, {});
+            ini.ReadVec2Kar(section, key, {});
+            ini.ReadVec2KarArr(section, key, {});
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = fuzzsupport::PathIn("temp/server.ini");
+    fuzzsupport::WriteFile(path, fuzzsupport::Text(data, size));
+    Corvan::TVdlMemIniFile ini(path);
+    ini.LoadValues();
+    ReadEveryForm(ini);
+    const std::string before = Contents(ini);
+    ini.UpdateFile();
+    const std::string saved = fuzzsupport::ReadFile(path);
+
+    Corvan::TVdlMemIniFile reread(path);
+    reread.LoadValues();
+    fuzzsupport::CheckEqual(before, Contents(reread), "a save and reload keep every value");
+    reread.UpdateFile();
+    fuzzsupport::CheckEqual(saved, fuzzsupport::ReadFile(path), "a second save changes nothing");
+    return 0;
+}
