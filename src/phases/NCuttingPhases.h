@@ -26,8 +26,8 @@ public:
 protected:
     NChainPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape,
                 const char* logName, int32_t collisionError);
-    // A stage without its processor: the calculation fails with its name.
-    void FailMissing(const std::string& missing);
+    // A chain the phase's settings leave without a stage: the calculation fails with the reason.
+    void FailChain(const std::string& reason);
     // The run, and on success the data document, the debug files and the log line.
     bool RunChain();
     void FinishCalculation();
