@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "phases/PhaseKindJobs.h"
 #include "phases/PlanRunner.h"
-#include "src/job/NDrillFeature.h"
-#include "src/job/NShelf.h"
 #include "src/phases/NCyclePhase.h"
 #include "src/phases/NPhaseTypes.h"
 
@@ -92,64 +93,9 @@ Range RadiusOf(const NShape& shape) {
     return r;
 }
 
-void AddFeature(NLens& lens, int32_t type, double sx, double sy, double ex, double ey,
-                double diameter) {
-    auto feature = std::make_unique<NDrillFeature>();
-    feature->SetFeatureType(type);
-    feature->SetStartX(sx);
-    feature->SetStartY(sy);
-    feature->SetEndX(ex);
-    feature->SetEndY(ey);
-    feature->SetDiameter(diameter);
-    feature->SetCutNeeded(true);
-    lens.AppendDrillFeature(std::move(feature));
-}
-
-// A lens thick enough at its edge for grooves, shelves and drilled features.
-void Thick(PlanJob& job) {
-    job.eye->GetFinishedLens()->SetCenterThicknessOr(6.0, NUtils::kUnsetReal);
-}
-
-void Groove(PlanJob& job, double width) {
-    Thick(job);
-    NEdge& edge = *job.eye->GetFinishedLens()->GetEdge();
-    edge.SetGroove(width, width);
-    edge.SetGrooveDepthOr(0.5, 0.5);
-    job.eye->SetGroovingTool(3);
-}
-
-// A shelf floor 1.2 mm behind the front surface along the outline, all round or (segmented)
-// only from 30 to 150 degrees.
-void Shelf(PlanJob& job, bool segmented) {
-    Thick(job);
-    NLens& lens = *job.eye->GetFinishedLens();
-    lens.SetShelfPositionOr(NShelfPosition::Fixed, NShelfPosition::Fixed);
-    lens.SetShelfModifier(1.2, 1.2);
-    lens.SetShelfOffset(0.0);
-    lens.RebuildShelfRule();
-    std::vector<NPoint> outline = testsupport::RoundedRectangle(23.5, 18.5, 6.5, 200);
-    if (segmented) {
-        for (NPoint& p : outline) {
-            const double a = NormalizeRadians(p.GetAngle());
-            if (a < 30.0 * kDeg || a > 150.0 * kDeg) {
-                p.SetPolar(0.0, a);
-            }
-        }
-    }
-    phasetest::FillOutline(*lens.GetShelf(), outline);
-    job.eye->SetShelvingTool(1);
-}
-
-void Drill(PlanJob& job, int32_t type, double sx, double sy, double ex, double ey, double d) {
-    Thick(job);
-    job.eye->SetDrillingTool(4);
-    AddFeature(*job.eye->GetFinishedLens(), type, sx, sy, ex, ey, d);
-}
-
 struct KindCase {
+    // The job of phasetest::KindJobs.
     const char* name;
-    int32_t type;
-    void (*setUp)(PlanJob&);
     // How far the kind's innermost point may stay outside its final tool-centre path's innermost
     // point (a spiral or carve round the outline cuts down to it: 0); it never lies inside.
     // Negative for kinds without such a path (drilling).
@@ -192,7 +138,7 @@ void WidenedAcrossTheEdge(const KindRun& run, const NPhaseToolPath& path, const 
     TiltWithinLimit(run, path, p);
     PlanJob narrowJob;
     narrowJob.cycle.SetLensSimulation(true);
-    Groove(narrowJob, 0.55);
+    phasetest::NarrowGroove(narrowJob);
     KindRun narrow(narrowJob);
     const auto narrowPaths = narrow.PathsOf(NPhaseType::kGrooving);
     ASSERT_EQ(narrowPaths.size(), 1u);
@@ -234,51 +180,33 @@ void ShapePocket(const KindRun&, const NPhaseToolPath& path, const NCyclePhase&)
 }
 
 const KindCase kCases[] = {
-    {"roughing", NPhaseType::kRoughing, [](PlanJob&) {}, 0.0, EntersFromOutside},
-    {"carving", NPhaseType::kRoughing, [](PlanJob& j) { j.eye->SetRoughingTool(5); }, 0.0,
-     CarveWithinBlank},
-    {"finishing", NPhaseType::kFinishing, [](PlanJob& j) { j.cycle.SetFullRimFrame(true); }, 0.0,
-     TiltWithinLimit},
-    {"dry_polishing", NPhaseType::kDryPolishing, [](PlanJob&) {}, 0.0, TiltWithinLimit},
-    {"back_safety_bevel", NPhaseType::kBackSafetyBevel,
-     [](PlanJob& j) {
-         j.cycle.SetFullRimFrame(true);
-         NEdge& edge = *j.eye->GetFinishedLens()->GetEdge();
-         edge.SetBackSafetyBevelOn(true);
-         edge.SetFrontSafetyBevelOn(true);
-         j.eye->SetSafetyBevelingTool(2);
-     },
-     0.0, BevelsOnOppositeFaces},
-    {"front_safety_bevel", NPhaseType::kFrontSafetyBevel,
-     [](PlanJob& j) {
-         NEdge& edge = *j.eye->GetFinishedLens()->GetEdge();
-         edge.SetFrontSafetyBevelOn(true);
-         j.eye->SetSafetyBevelingTool(2);
-     },
-     0.0, NoMore},
-    {"grooving", NPhaseType::kGrooving, [](PlanJob& j) { Groove(j, 0.55); }, 0.0, TiltWithinLimit},
-    {"wide_grooving", NPhaseType::kGrooving, [](PlanJob& j) { Groove(j, 0.8); }, 0.0,
-     WidenedAcrossTheEdge},
-    {"shelving", NPhaseType::kShelving, [](PlanJob& j) { Shelf(j, false); }, 0.0,
-     ShelfEnteredFromOutside},
-    {"segmented_shelving", NPhaseType::kSegmentedShelving, [](PlanJob& j) { Shelf(j, true); },
-     // With a backward feed the back-and-forth passes stop a pass fraction (1.77 mm of stock
-     // over 4 passes) short of the shelf's final path.
-     0.45, ShelfEnteredFromOutside},
-    {"drill_hole", NPhaseType::kDrilling,
-     [](PlanJob& j) { Drill(j, NDrillFeature::kHole, 18.0, 5.0, 18.0, 5.0, 1.0); }, -1.0,
-     HoleAtOneTurn},
-    {"drill_wide_hole", NPhaseType::kDrilling,
-     [](PlanJob& j) { Drill(j, NDrillFeature::kHole, 18.0, 5.0, 18.0, 5.0, 2.0); }, -1.0, WideHole},
-    {"drill_slot", NPhaseType::kDrilling,
-     [](PlanJob& j) { Drill(j, NDrillFeature::kSlot, 16.0, -4.0, 19.0, -4.0, 1.0); }, -1.0,
-     SlotEndToEnd},
-    {"drill_wide_slot", NPhaseType::kDrilling,
-     [](PlanJob& j) { Drill(j, NDrillFeature::kSlot, 16.0, -4.0, 19.0, -4.0, 1.8); }, -1.0,
-     SlotEndToEnd},
-    {"drill_shape", NPhaseType::kDrilling,
-     [](PlanJob& j) { Drill(j, 3, -19.0, -6.0, -16.0, -3.0, 0.0); }, -1.0, ShapePocket},
+    {"roughing", 0.0, EntersFromOutside},
+    {"carving", 0.0, CarveWithinBlank},
+    {"finishing", 0.0, TiltWithinLimit},
+    {"dry_polishing", 0.0, TiltWithinLimit},
+    {"back_safety_bevel", 0.0, BevelsOnOppositeFaces},
+    {"front_safety_bevel", 0.0, NoMore},
+    {"grooving", 0.0, TiltWithinLimit},
+    {"wide_grooving", 0.0, WidenedAcrossTheEdge},
+    {"shelving", 0.0, ShelfEnteredFromOutside},
+    // With a backward feed the back-and-forth passes stop a pass fraction (1.77 mm of stock over
+    // 4 passes) short of the shelf's final path.
+    {"segmented_shelving", 0.45, ShelfEnteredFromOutside},
+    {"drill_hole", -1.0, HoleAtOneTurn},
+    {"drill_wide_hole", -1.0, WideHole},
+    {"drill_slot", -1.0, SlotEndToEnd},
+    {"drill_wide_slot", -1.0, SlotEndToEnd},
+    {"drill_shape", -1.0, ShapePocket},
 };
+
+const phasetest::KindJob& JobNamed(const std::string& name) {
+    for (const phasetest::KindJob& job : phasetest::KindJobs()) {
+        if (name == job.name) {
+            return job;
+        }
+    }
+    throw std::invalid_argument("no job " + name);
+}
 
 class NPhaseKindPaths : public testing::TestWithParam<KindCase> {};
 
@@ -286,13 +214,14 @@ class NPhaseKindPaths : public testing::TestWithParam<KindCase> {};
 
 TEST_P(NPhaseKindPaths, PublishesAPathThatKeepsTheKindsRules) {
     const KindCase& c = GetParam();
+    const phasetest::KindJob& kind = JobNamed(c.name);
     PlanJob job;
     job.cycle.SetLensSimulation(true);
-    c.setUp(job);
+    kind.setUp(job);
     KindRun run(job);
     ASSERT_EQ(run.run.toolPath->GetErrorCode(), 0);
-    const auto paths = run.PathsOf(c.type);
-    const auto phases = run.PhasesOf(c.type);
+    const auto paths = run.PathsOf(kind.type);
+    const auto phases = run.PhasesOf(kind.type);
     ASSERT_EQ(paths.size(), 1u) << "one phase of the kind in the plan";
     ASSERT_EQ(phases.size(), 1u);
     const NPhaseToolPath& path = *paths[0];
@@ -311,6 +240,14 @@ TEST_P(NPhaseKindPaths, PublishesAPathThatKeepsTheKindsRules) {
         EXPECT_LE(XOf(path).low, innermost + c.shortOfFinalPath + 0.01) << "down to it";
     }
     c.check(run, path, phase);
+}
+
+TEST(NPhaseKindPathsCoverage, EveryKindJobHasItsRules) {
+    for (const phasetest::KindJob& job : phasetest::KindJobs()) {
+        EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const KindCase& c) {
+            return std::string(c.name) == job.name;
+        })) << job.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, NPhaseKindPaths, testing::ValuesIn(kCases),
