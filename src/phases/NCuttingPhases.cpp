@@ -186,7 +186,7 @@ NFinishingPhase::NFinishingPhase(std::unique_ptr<NSpiralParameters> params,
     }
 }
 
-NFinishingPhase::NFinishingPhase(std::unique_ptr<NSpiralParameters> params,
+NFinishingPhase::NFinishingPhase(std::unique_ptr<NSpiralParameters>&& params,
                                  const NShape* finalShape, const char* logName,
                                  int32_t collisionError)
     : NChainPhase(std::move(params), finalShape, logName, collisionError) {

@@ -62,7 +62,9 @@ public:
     void CalculateToolPath() override;
 
 protected:
-    NFinishingPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape,
+    // The parameters are taken by reference so that a caller may read them (for the log name) in
+    // the same call that hands them over.
+    NFinishingPhase(std::unique_ptr<NSpiralParameters>&& params, const NShape* finalShape,
                     const char* logName, int32_t collisionError);
 };
 
