@@ -22,6 +22,7 @@
 #include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/geometry/NAngle.h"
 #include "src/utils/setup/NSetupSystem.h"
+#include "support/PhaseChains.h"
 #include "support/TempDir.h"
 #include "support/ToolPathShapes.h"
 
@@ -92,32 +93,11 @@ inline NShelfValues ShelfValues() {
     return v;
 }
 
-// Drilling with entry, pecks, punch-through and widening of features wider than the drill.
+// The drilling settings of the tool-path chains, with the plunge values of the holder.
 inline NDrillValues DrillValues() {
-    NDrillValues d;
+    NDrillValues d = testsupport::chains::DrillSettings();
     d.plungeFeed = 100.0;
     d.motorRPM = 8000;
-    d.startDistance = 2.0;
-    d.entryDistance = 1.0;
-    d.entrySpeed = 200.0;
-    d.entryRPM = 6000.0;
-    d.drillSpeed = 150.0;
-    d.drillRPM = 9000.0;
-    d.pullback = true;
-    d.pullbackDistance = 1.5;
-    d.pullbackSpeed = 300.0;
-    d.exitDistance = 0.5;
-    d.exitSpeed = 100.0;
-    d.exitRPM = 7000.0;
-    d.punchThruDistance = 0.5;
-    d.widePullback = 1;
-    d.widePullbackDistance = 80.0;  // 0.8 of the tool diameter
-    d.widePullbackSpeed = 320.0;
-    d.slotEntrySpeed = 180.0;
-    d.wideFeed = 30.0;  // 0.3 of the tool diameter
-    d.wideSpeed = 250.0;
-    d.smoothingOffset = 0.1;
-    d.smoothingSpeed = 120.0;
     return d;
 }
 
