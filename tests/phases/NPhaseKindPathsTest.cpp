@@ -113,6 +113,20 @@ void TiltWithinLimit(const KindRun&, const NPhaseToolPath& path, const NCyclePha
     }
 }
 
+// A tilt the holder cannot take is reduced below the holder's limit before the path is
+// published, and the operator is asked to confirm the reduced tilt.
+void TiltReducedForTheHolder(const KindRun&, const NPhaseToolPath& path, const NCyclePhase& p) {
+    EXPECT_GT(p.GetTiltReduction(), 0.0);
+    EXPECT_TRUE(path.NeedsConfirmation());
+    EXPECT_EQ(path.GetSubIndex(), 17) << "the finishing tilt question";
+    double largest = 0.0;
+    for (uint32_t i = 0; i < path.GetPointCount(); ++i) {
+        largest = std::max(largest, std::fabs(path.GetPoint(i).GetB()));
+    }
+    EXPECT_LE(largest, phasetest::kHolderTiltLimit + 1e-9);
+    EXPECT_GT(largest, 0.0) << "reduced, not taken away";
+}
+
 // A spiral enters from outside the outline it starts from.
 void EntersFromOutside(const KindRun&, const NPhaseToolPath& path, const NCyclePhase& phase) {
     EXPECT_GE(path.GetPoint(0).GetX(), RadiusOf(phase.GetStartPath()).high);
@@ -183,6 +197,7 @@ const KindCase kCases[] = {
     {"roughing", 0.0, EntersFromOutside},
     {"carving", 0.0, CarveWithinBlank},
     {"finishing", 0.0, TiltWithinLimit},
+    {"finishing_reduced_tilt", 0.0, TiltReducedForTheHolder},
     {"dry_polishing", 0.0, TiltWithinLimit},
     {"back_safety_bevel", 0.0, BevelsOnOppositeFaces},
     {"front_safety_bevel", 0.0, NoMore},

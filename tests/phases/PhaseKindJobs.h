@@ -2,6 +2,7 @@
 // Small real jobs, one per cutting phase kind, on the rounded outline of PlanJob: the set-up that
 // adds the kind to the job's plan, for the phase-kind tests and the planning benchmark.
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,16 @@ inline void Carving(PlanJob& job) {
 inline void FullRim(PlanJob& job) {
     job.cycle.SetFullRimFrame(true);
 }
+// The tool holder reaches the lens beyond 10 degrees of tilt, and the edge asks for a fixed 25
+// degrees (above the machine's 20): the finishing tilt is reduced from the machine's limit.
+inline constexpr double kHolderTiltLimit = 10.0 * kPi / 180.0;
+inline void FullRimTightHolder(PlanJob& job) {
+    job.cycle.SetFullRimFrame(true);
+    job.eye->GetFinishedLens()->GetEdge()->SetEdgeAngle('F', 25.0);
+    job.checker.collides = [](int32_t, const NToolPathPoint& p) {
+        return std::fabs(p.GetB()) > kHolderTiltLimit;
+    };
+}
 inline void SafetyBevels(PlanJob& job) {
     job.cycle.SetFullRimFrame(true);
     NEdge& edge = *job.eye->GetFinishedLens()->GetEdge();
@@ -125,6 +136,7 @@ inline const std::vector<KindJob>& KindJobs() {
         {"roughing", NPhaseType::kRoughing, [](PlanJob&) {}},
         {"carving", NPhaseType::kRoughing, Carving},
         {"finishing", NPhaseType::kFinishing, FullRim},
+        {"finishing_reduced_tilt", NPhaseType::kFinishing, FullRimTightHolder},
         {"dry_polishing", NPhaseType::kDryPolishing, [](PlanJob&) {}},
         {"back_safety_bevel", NPhaseType::kBackSafetyBevel, SafetyBevels},
         {"front_safety_bevel", NPhaseType::kFrontSafetyBevel, FrontSafetyBevel},
