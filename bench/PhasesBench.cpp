@@ -1,12 +1,17 @@
-// The plan of a two-eye job, eye after eye as the edging cycle runs it, with the planning thread
-// on one core: the time until the first executable phase is published and the time until the
-// last one is. The machine side is a queue consumer that answers the pause at once.
+// The planning thread on one core, with the machine side a queue consumer that pops every path
+// at once and answers the pause at once.
 //
-// Two jobs: "available chains" is a full-rim job of roughing, finishing and polishing, every
-// phase of which the tool-path layer can calculate now; "safety bevels and drilling" adds the
-// back and front safety bevels and two drilled holes to the plan, whose calculation stops at the
-// first phase that still waits for its processors (the figures then cover the plan and the
-// phases before it). Cold: the first plan of the process; warm: the later iterations.
+// BM_TwoEyeJobPlan: the plan of a two-eye job, eye after eye as the edging cycle runs it: the
+// time until the first executable phase is published and the time until the last one is. Two
+// jobs: "edge only" is a full-rim job of roughing, finishing and polishing; "safety bevels and
+// drilling" adds the back and front safety bevels and two drilled holes.
+//
+// BM_PhaseKindPlan: the plan of a one-eye job with one cutting phase kind added (the jobs of the
+// phase-kind tests, tests/phases/PhaseKindJobs.h): the whole plan, and the kind's own share,
+// the time from the publication of the executable path before it to that of its own (its
+// calculation and any tool change before it; the consumer never holds the planner back).
+//
+// Cold: the first plan of the process (of the benchmark); p50 and p99 over all plans.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchFolder.h"
+#include "phases/PhaseKindJobs.h"
 #include "phases/PlanFixture.h"
 #include "phases/PlanRunner.h"
 #include "src/job/NDrillFeature.h"
@@ -66,6 +72,11 @@ Timing PlanOneEye(phasetest::PlanJob& job) {
     return t;
 }
 
+double Percentile(std::vector<double> v, int percent) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * percent / 100)];
+}
+
 void BM_TwoEyeJobPlan(benchmark::State& state) {
     benchsupport::SetUpLogFolder();
     const bool extended = state.range(0) != 0;
@@ -92,17 +103,67 @@ void BM_TwoEyeJobPlan(benchmark::State& state) {
             total.push_back(t.totalMs);
         }
     }
-    auto p99 = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * 99 / 100)];
-    };
     state.counters["first_cold_ms"] = first.empty() ? 0.0 : first.front();
     state.counters["total_cold_ms"] = total.empty() ? 0.0 : total.front();
-    state.counters["first_p99_ms"] = p99(first);
-    state.counters["total_p99_ms"] = p99(total);
-    state.SetLabel(extended ? "safety bevels and drilling" : "available chains");
+    state.counters["first_p99_ms"] = Percentile(first, 99);
+    state.counters["total_p99_ms"] = Percentile(total, 99);
+    state.SetLabel(extended ? "safety bevels and drilling" : "edge only");
+}
+
+void BM_PhaseKindPlan(benchmark::State& state) {
+    benchsupport::SetUpLogFolder();
+    const phasetest::KindJob& kind = phasetest::KindJobs()[static_cast<size_t>(state.range(0))];
+    state.SetLabel(kind.name);
+    std::vector<double> total, own;
+    double points = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        phasetest::PlanJob job;
+        job.cycle.SetLensSimulation(true);
+        kind.setUp(job);
+        auto planner = std::make_unique<NToolPathThread>();
+        planner->RestrictToProcessors(1);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        NToolPath toolPath(std::move(planner), job.eye.get(), job.tools.get(), &job.cycle, 1);
+        toolPath.SetCollisionChecker(&job.checker);
+        toolPath.SetDebugDump(NDebugDump(false, "temp"));
+        toolPath.Start();
+        auto before = start;
+        double kindMs = 0.0;
+        while (toolPath.WaitForExecutablePhase()) {
+            const auto now = Clock::now();
+            std::unique_ptr<NPhaseToolPath> path = toolPath.PopPhaseToolPath();
+            toolPath.PopPhaseTool();
+            if (path->GetPhaseType() == kind.type) {
+                kindMs = std::chrono::duration<double, std::milli>(now - before).count();
+                points = path->GetPointCount();
+            }
+            if (path->GetPhaseType() == NPhaseType::kPausing) {
+                toolPath.ContinuePhase();
+            }
+            before = now;
+        }
+        total.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        own.push_back(kindMs);
+        if (toolPath.GetErrorCode() != 0) {
+            state.SkipWithError("the plan failed");
+            break;
+        }
+    }
+    state.counters["plan_cold_ms"] = total.empty() ? 0.0 : total.front();
+    state.counters["plan_p50_ms"] = Percentile(total, 50);
+    state.counters["plan_p99_ms"] = Percentile(total, 99);
+    state.counters["kind_cold_ms"] = own.empty() ? 0.0 : own.front();
+    state.counters["kind_p50_ms"] = Percentile(own, 50);
+    state.counters["kind_p99_ms"] = Percentile(own, 99);
+    state.counters["kind_points"] = points;
 }
 
 }  // namespace
 
 BENCHMARK(BM_TwoEyeJobPlan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PhaseKindPlan)
+    ->DenseRange(0, static_cast<int64_t>(phasetest::KindJobs().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "src/toolpath/NConvertToPVT.h"
+#include "src/toolpath/NSafetyBevelZ.h"
+#include "src/toolpath/NSegmentedSpiral.h"
+#include "src/toolpath/NShelvingSpiral.h"
 #include "src/toolpath/NSpiralParameters.h"
 
 namespace NChainSteps {
@@ -29,85 +33,84 @@ NOutline AddOutline(NPhaseCalculationSystem& system, std::vector<NPoint> shape,
 NSpiralToolPath* AddSpiral(NPhaseCalculationSystem& system, int32_t spiralType,
                            NPoint5DTaskProcessor* start, NPoint5DTaskProcessor* final,
                            const NSpiralParameters* params, bool wideGroove, double zDepth,
-                           std::string& missing) {
+                           std::string& refusal) {
     switch (spiralType) {
         case NSpiralParameters::kPlainSpiral:
             if (wideGroove) {
-                missing = "NWideGrooveSpiral";
-                return nullptr;
+                return system.AddProcessor(
+                    std::make_unique<NWideGrooveSpiral>(start, final, params));
             }
             return system.AddProcessor(std::make_unique<NSpiralToolPath>(start, final, params));
         case NSpiralParameters::kZSpiral:
             return system.AddProcessor(
                 std::make_unique<NSpiralZToolPath>(start, final, zDepth, params));
         case NSpiralParameters::kStepSpiral:
-            missing = "NStepSpiralToolPath";
-            return nullptr;
+            return system.AddProcessor(std::make_unique<NStepSpiralToolPath>(start, final, params));
         case NSpiralParameters::kTwoPhaseSpiral:
-            missing = wideGroove ? "NTwoPhaseWideGrooveSpiral" : "NTwoPhaseSpiralToolPath";
-            return nullptr;
+            if (wideGroove) {
+                return system.AddProcessor(
+                    std::make_unique<NTwoPhaseWideGrooveSpiral>(start, final, params));
+            }
+            return system.AddProcessor(
+                std::make_unique<NTwoPhaseSpiralToolPath>(start, final, params));
         default:
-            missing = "a spiral of type " + std::to_string(spiralType);
+            refusal = "no spiral of type " + std::to_string(spiralType);
             return nullptr;
     }
 }
 
-NPoint5DTaskProcessor* AddTiltAndWrap(NPhaseCalculationSystem&, NPoint5DTaskProcessor* input,
-                                      NPoint5DTaskProcessor*, const NSpiralParameters*,
-                                      NCyclePhase*, double, double) {
-    return input;
+NCheckTiltStatus* AddTiltStatusCheck(NPhaseCalculationSystem& system, NPoint5DTaskProcessor* final,
+                                     NPoint5DTaskProcessor* reference,
+                                     const NSpiralParameters* params, const NToolPathPhase* linked,
+                                     double tiltReduction, double bevelDepth,
+                                     NToolPathCollisionChecker* checker,
+                                     std::vector<NToolPathPoint>* points) {
+    auto* tilt = system.AddProcessor(std::make_unique<NFindTiltAndWrap>(
+        final, reference, params, linked, tiltReduction, bevelDepth, nullptr));
+    system.AddProcessor(std::make_unique<NConvertToPVT>(tilt, points, params, false));
+    return system.AddProcessor(
+        std::make_unique<NCheckTiltStatus>(points, params, checker, tiltReduction));
 }
 
-void AddTiltStatusCheck(NPhaseCalculationSystem&, NPoint5DTaskProcessor*,
-                        std::vector<NToolPathPoint>* points, const NSpiralParameters*,
-                        NToolPathCollisionChecker*, double tiltReduction, NTiltStatus* result) {
-    if (points != nullptr) {
-        points->clear();
+NPoint5DTaskProcessor* AddSafetyBevelHeights(NPhaseCalculationSystem& system,
+                                             NPoint5DTaskProcessor* spiral,
+                                             const NSpiralParameters* params, bool back,
+                                             bool safetyBevelTool, const NToolPathPhase* linked,
+                                             double minimumEdge) {
+    if (back) {
+        return system.AddProcessor(
+            std::make_unique<NFindBSBZPosition>(spiral, params, minimumEdge));
     }
-    if (result != nullptr) {
-        result->status = 0;
-        result->reduction = tiltReduction;
+    if (safetyBevelTool) {
+        return system.AddProcessor(
+            std::make_unique<NFindAltFSBZPosition>(spiral, params, minimumEdge));
     }
+    return system.AddProcessor(
+        std::make_unique<NFindFSBZPosition>(spiral, params, linked, minimumEdge));
 }
 
-NPoint5DTaskProcessor* AddCarve(std::string& missing) {
-    missing = "NCarve";
-    return nullptr;
-}
-
-NPoint5DTaskProcessor* AddSafetyBevelHeights(bool back, bool safetyBevelTool,
-                                             std::string& missing) {
-    missing = back ? "NFindBSBZPosition"
-                   : (safetyBevelTool ? "NFindAltFSBZPosition" : "NFindFSBZPosition");
-    return nullptr;
-}
-
-NPoint5DTaskProcessor* AddShelvingSpiral(bool segmented, int32_t spiralType, std::string& missing) {
-    const bool twoPhase = spiralType == NSpiralParameters::kTwoPhaseSpiral;
-    if (segmented) {
-        missing =
-            twoPhase ? "NExtendShelf, NTwoPhaseSegmentedSpiral" : "NExtendShelf, NSegmentedSpiral";
-    } else {
-        missing = twoPhase ? "NTwoPhaseShelvingSpiral" : "NShelvingSpiral";
-    }
-    missing += ", NFindShelfZPosition, NShelfEntryExit";
-    return nullptr;
-}
-
-NPoint5DTaskProcessor* AddDrillPath(int32_t featureType, bool wide, std::string& missing) {
-    switch (featureType) {
-        case 1:
-            missing = wide ? "NFindDrillPathWide" : "NFindDrillPath";
-            break;
-        case 2:
-            missing = wide ? "NFindDrillPathSlotWide" : "NFindDrillPathSlot";
-            break;
+NPoint5DTaskProcessor* AddShelvingSpiral(NPhaseCalculationSystem& system, bool segmented,
+                                         int32_t spiralType, NPoint5DTaskProcessor* outer,
+                                         NPoint5DTaskProcessor* inner,
+                                         const NSpiralParameters* params, std::string& refusal) {
+    switch (spiralType) {
+        case NSpiralParameters::kPlainSpiral:
+            if (segmented) {
+                return system.AddProcessor(
+                    std::make_unique<NSegmentedSpiral>(outer, inner, params));
+            }
+            return system.AddProcessor(std::make_unique<NShelvingSpiral>(outer, inner, params));
+        case NSpiralParameters::kTwoPhaseSpiral:
+            if (segmented) {
+                return system.AddProcessor(
+                    std::make_unique<NTwoPhaseSegmentedSpiral>(outer, inner, params));
+            }
+            return system.AddProcessor(
+                std::make_unique<NTwoPhaseShelvingSpiral>(outer, inner, params));
         default:
-            missing = "NFindDrillPathShape";
-            break;
+            refusal = "no shelving spiral of type " + std::to_string(spiralType);
+            return nullptr;
     }
-    missing += ", NFindTiltDrilling, NCheckTiltStatus";
-    return nullptr;
 }
 
 }  // namespace NChainSteps

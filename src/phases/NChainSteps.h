@@ -1,16 +1,9 @@
 #pragma once
 // The steps the cutting phases build their processor chains from. Each step adds the processors
 // of one stage to a phase's calculation system and answers the processor whose output the next
-// stage reads.
-//
-// Where the tool-path layer has no processor for a stage yet, the step says so:
-//   - stages that only refine the tilt of a finished path (tilt and wrap, the tilt-status check)
-//     hand their input on, so the path keeps the tilt of the stage before (an upright tool);
-//   - stages that make a path or its heights (the carve, the step, two-phase and wide-groove
-//     spirals, the shelving spirals and shelf extension, the safety-bevel and shelf heights, the
-//     shelf entry and exit, the drill paths and the drilling tilt) answer null with the name of
-//     the missing processor, and the phase then fails its calculation with that name, so no
-//     path without its heights is ever published.
+// stage reads. A stage that the phase's settings leave without a processor (a spiral type the
+// phase kind has no spiral for) answers null with the reason, and the phase then fails its
+// calculation with that reason, so no path without its heights is ever published.
 
 #include <string>
 #include <vector>
@@ -18,10 +11,10 @@
 #include "src/toolpath/NOutlineChain.h"
 #include "src/toolpath/NPhaseCalculationSystem.h"
 #include "src/toolpath/NSpiralToolPath.h"
+#include "src/toolpath/NTiltAndWrap.h"
 
-class NCyclePhase;
-class NDrillFeature;
 class NToolPathCollisionChecker;
+class NToolPathPhase;
 
 namespace NChainSteps {
 
@@ -37,35 +30,37 @@ NOutline AddOutline(NPhaseCalculationSystem& system, std::vector<NPoint> shape,
                     const NSpiralParameters* params, bool corners, bool spaced,
                     std::vector<NPoint>* result = nullptr, bool dropEnds = false);
 
-// The spiral of the spiral type from the start path to the final path: 0 plain, 1 the Z spiral
-// to the depth (back safety bevel only); the wide-groove form when asked. Null, with the
-// missing processor's name, for a kind the tool-path layer does not make.
+// The spiral of the spiral type from the start path to the final path: plain, Z spiral to the
+// depth (back safety bevel only), step or two-phase; the wide-groove forms of the plain and
+// two-phase spirals when asked. Null, with the reason, for a type no spiral exists for.
 NSpiralToolPath* AddSpiral(NPhaseCalculationSystem& system, int32_t spiralType,
                            NPoint5DTaskProcessor* start, NPoint5DTaskProcessor* final,
                            const NSpiralParameters* params, bool wideGroove, double zDepth,
-                           std::string& missing);
+                           std::string& refusal);
 
-// Tilt and wrap of every point, from the reference path and the linked phase.
-NPoint5DTaskProcessor* AddTiltAndWrap(NPhaseCalculationSystem& system, NPoint5DTaskProcessor* input,
-                                      NPoint5DTaskProcessor* reference,
-                                      const NSpiralParameters* params, NCyclePhase* linked,
-                                      double tiltReduction, double bevelDifference);
+// The trial pass of the edge phases along the final path: tilt and wrap of its points, their
+// conversion into the phase's tool-path points, and the check whether the tilt must be reduced
+// (which empties those points again). Answers the check; the final tilt pass reads it.
+NCheckTiltStatus* AddTiltStatusCheck(NPhaseCalculationSystem& system, NPoint5DTaskProcessor* final,
+                                     NPoint5DTaskProcessor* reference,
+                                     const NSpiralParameters* params, const NToolPathPhase* linked,
+                                     double tiltReduction, double bevelDepth,
+                                     NToolPathCollisionChecker* checker,
+                                     std::vector<NToolPathPoint>* points);
 
-// The check whether the tilt of the trial path must be reduced; the trial conversion writes the
-// path it examines into the points. Answers the question number and the reduction found.
-struct NTiltStatus {
-    int32_t status = 0;
-    double reduction = 0.0;
-};
-void AddTiltStatusCheck(NPhaseCalculationSystem& system, NPoint5DTaskProcessor* trial,
-                        std::vector<NToolPathPoint>* points, const NSpiralParameters* params,
-                        NToolPathCollisionChecker* checker, double tiltReduction,
-                        NTiltStatus* result);
+// The Z positions of a safety-bevel spiral: the back bevel, the front bevel of a safety-bevel
+// tool, or the front bevel of a wheel (which follows the linked finishing-kind phase).
+NPoint5DTaskProcessor* AddSafetyBevelHeights(NPhaseCalculationSystem& system,
+                                             NPoint5DTaskProcessor* spiral,
+                                             const NSpiralParameters* params, bool back,
+                                             bool safetyBevelTool, const NToolPathPhase* linked,
+                                             double minimumEdge);
 
-// Stages without a processor in the tool-path layer yet: each answers null with the name.
-NPoint5DTaskProcessor* AddCarve(std::string& missing);
-NPoint5DTaskProcessor* AddSafetyBevelHeights(bool back, bool safetyBevelTool, std::string& missing);
-NPoint5DTaskProcessor* AddShelvingSpiral(bool segmented, int32_t spiralType, std::string& missing);
-NPoint5DTaskProcessor* AddDrillPath(int32_t featureType, bool wide, std::string& missing);
+// The shelving spiral from the outer path to the inner (segmented: the extended segment) path:
+// plain or two-phase. Null, with the reason, for any other spiral type.
+NPoint5DTaskProcessor* AddShelvingSpiral(NPhaseCalculationSystem& system, bool segmented,
+                                         int32_t spiralType, NPoint5DTaskProcessor* outer,
+                                         NPoint5DTaskProcessor* inner,
+                                         const NSpiralParameters* params, std::string& refusal);
 
 }  // namespace NChainSteps

@@ -14,7 +14,12 @@
 #include "src/materials/NTool.h"
 #include "src/phases/NSimplePhases.h"
 #include "src/phases/NSpiralParametersBuilder.h"
+#include "src/toolpath/NCarve.h"
 #include "src/toolpath/NConvertToPVT.h"
+#include "src/toolpath/NDrillPath.h"
+#include "src/toolpath/NFinishingData.h"
+#include "src/toolpath/NShelfEntryExit.h"
+#include "src/toolpath/NShelfZPosition.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/toolpath/NZPosition.h"
 #include "src/utils/geometry/NAngle.h"
@@ -26,6 +31,19 @@ namespace {
 
 constexpr double kDegree = kPi / 180.0;
 constexpr double kFltMax = static_cast<double>(FLT_MAX);
+
+// The line the drilling phase logs for the path it makes of a feature.
+const char* DrillPathLogName(const NDrillFeature& feature, double toolDiameter) {
+    const bool wide = feature.GetDiameter() > toolDiameter;
+    switch (feature.GetFeatureType()) {
+        case NDrillFeature::kHole:
+            return wide ? "WIDE Drill Hole" : "Drill Hole";
+        case NDrillFeature::kSlot:
+            return wide ? "WIDE Drill Slot" : "Drill Slot";
+        default:
+            return "Drill Shape";
+    }
+}
 
 double LastAngle(const NPoint5DTaskProcessor* processor) {
     const auto& points = processor->GetOutput().GetPoints();
@@ -71,11 +89,10 @@ double NChainPhase::GetSmallestRadius(double& angle) {
     return best;
 }
 
-void NChainPhase::FailMissing(const std::string& missing) {
+void NChainPhase::FailChain(const std::string& reason) {
     mCalculationError = NToolPathError::kCalculationFailed;
-    NLog::Write(mPhaseLog, NLogCategory::Tpl, 2,
-                "%s: no tool path: the tool-path layer has no processor %s.", GetDisplayName(),
-                missing.c_str());
+    NLog::Write(mPhaseLog, NLogCategory::Tpl, 2, "%s: no tool path: %s.", GetDisplayName(),
+                reason.c_str());
 }
 
 bool NChainPhase::RunChain() {
@@ -114,11 +131,11 @@ void NRoughingPhase::CalculateToolPath() {
     PrepareShapes();
     const auto present = AddOutline(system, mCurrentShape, p, true, true);
     const auto target = AddOutline(system, mTargetShape, p, true, true);
-    std::string missing;
+    std::string refusal;
     NSpiralToolPath* spiral = NChainSteps::AddSpiral(system, p->GetSpiralType(), present.last,
-                                                     target.last, p, false, 0.0, missing);
+                                                     target.last, p, false, 0.0, refusal);
     if (spiral == nullptr) {
-        FailMissing(missing);
+        FailChain(refusal);
         return;
     }
     spiral->SetMinimumDifference(2.0);
@@ -143,11 +160,18 @@ void NCarvingPhase::CalculateToolPath() {
     const NSpiralParameters* p = mSpiralParameters.get();
     NPhaseCalculationSystem& system = NewCalculationSystem("Carving");
     PrepareShapes();
-    AddOutline(system, mCurrentShape, p, true, true);
-    AddOutline(system, mTargetShape, p, true, true);
-    std::string missing;
-    NChainSteps::AddCarve(missing);
-    FailMissing(missing);
+    const auto present = AddOutline(system, mCurrentShape, p, true, true);
+    const auto target = AddOutline(system, mTargetShape, p, true, true);
+    auto* carve = system.AddProcessor(std::make_unique<NCarve>(present.last, target.last, p));
+    auto* z = system.AddProcessor(std::make_unique<NFindZPosition>(carve, target.damage, p));
+    system.AddProcessor(std::make_unique<NConvertToPVT>(z, &mToolPathPoints, p, false));
+    if (!RunChain()) {
+        return;
+    }
+    // The carve follows no spiral, so the end angle stays as it was.
+    StorePath(present.last->GetOutput(), mStartPath);
+    StorePath(target.last->GetOutput(), mFinalPath);
+    FinishCalculation();
 }
 
 // ---- Finishing and polishing ----
@@ -162,7 +186,7 @@ NFinishingPhase::NFinishingPhase(std::unique_ptr<NSpiralParameters> params,
     }
 }
 
-NFinishingPhase::NFinishingPhase(std::unique_ptr<NSpiralParameters> params,
+NFinishingPhase::NFinishingPhase(std::unique_ptr<NSpiralParameters>&& params,
                                  const NShape* finalShape, const char* logName,
                                  int32_t collisionError)
     : NChainPhase(std::move(params), finalShape, logName, collisionError) {
@@ -188,6 +212,7 @@ void NFinishingPhase::CalculateToolPath() {
     const auto target = AddOutline(system, mTargetShape, p, true, false);
     auto* z1 =
         system.AddProcessor(std::make_unique<NFindZPosition>(target.damage, target.damage, p));
+    // Polishing follows the tilt of the finishing before it; finishing makes its own.
     NCyclePhase* linked = nullptr;
     if (!finishing) {
         linked = FindLinkedPhase(NPhaseType::kFinishing);
@@ -195,14 +220,15 @@ void NFinishingPhase::CalculateToolPath() {
             linked = FindLinkedPhase(NPhaseType::kFinishingData);
         }
     }
-    NChainSteps::NTiltStatus tiltStatus;
-    NChainSteps::AddTiltStatusCheck(system, z1, nullptr, p, mCollisionChecker, mTiltReduction,
-                                    &tiltStatus);
-    std::string missing;
+    const double bevelDepth = GetBevelRadiusDifference(1);
+    NCheckTiltStatus* check =
+        NChainSteps::AddTiltStatusCheck(system, z1, target.damage, p, linked, mTiltReduction,
+                                        bevelDepth, mCollisionChecker, &mToolPathPoints);
+    std::string refusal;
     NSpiralToolPath* spiral = NChainSteps::AddSpiral(system, p->GetSpiralType(), present.damage, z1,
-                                                     p, false, 0.0, missing);
+                                                     p, false, 0.0, refusal);
     if (spiral == nullptr) {
-        FailMissing(missing);
+        FailChain(refusal);
         return;
     }
     if (!finishing) {
@@ -213,8 +239,13 @@ void NFinishingPhase::CalculateToolPath() {
         spiral->SetEntryAngle(mPreviousPhase->GetEndAngle());
         spiral->SetEntryFixed(true);
     }
-    NPoint5DTaskProcessor* tilted = NChainSteps::AddTiltAndWrap(
-        system, spiral, target.damage, p, linked, mTiltReduction, GetBevelRadiusDifference(1));
+    auto* tilted = system.AddProcessor(std::make_unique<NFindTiltAndWrap>(
+        spiral, target.damage, p, linked, mTiltReduction, bevelDepth, check));
+    if (finishing && FindLinkedPhase(NPhaseType::kFinishingData) == nullptr) {
+        system.AddProcessor(std::make_unique<NCreateFinishingData>(
+            tilted, p, mDataFileName, mEyeSide,
+            [](int32_t type) { return std::make_unique<NDataPhase>(type); }));
+    }
     system.AddProcessor(std::make_unique<NConvertToPVT>(tilted, &mToolPathPoints, p, finishing));
     if (!RunChain()) {
         return;
@@ -225,13 +256,6 @@ void NFinishingPhase::CalculateToolPath() {
     StoreWorkingPoints(tilted->GetOutput(), mWorkingShape);
     StorePoints(spiral->GetCutOutline(), mCutShape);
     if (finishing) {
-        if (FindLinkedPhase(NPhaseType::kFinishingData) == nullptr) {
-            NShape written;
-            StorePath(tilted->GetOutput(), written);
-            NDataPhase writer(NPhaseType::kFinishingData);
-            writer.SetDataFile(mDataFileName, mEyeSide);
-            writer.WriteDataPoints(written, p->GetEdgeTypeFlag(), mTool);
-        }
         std::ostringstream csv;
         csv.imbue(std::locale::classic());
         csv.setf(std::ios::fixed);
@@ -242,8 +266,8 @@ void NFinishingPhase::CalculateToolPath() {
         }
         mDebugDump.Write("", "FinalCutShape.csv", csv.str());
     }
-    mOwnLinkedValue = tiltStatus.status;
-    mTiltReduction = tiltStatus.reduction;
+    mOwnLinkedValue = check->GetStatus();
+    mTiltReduction = check->GetTiltReduction();
     FinishCalculation();
 }
 
@@ -309,20 +333,22 @@ void NGroovingPhase::CalculateToolPath() {
     if (linked == nullptr) {
         linked = FindLinkedPhase(NPhaseType::kFinishingData);
     }
-    NChainSteps::NTiltStatus tiltStatus;
-    NChainSteps::AddTiltStatusCheck(system, z1, nullptr, p, mCollisionChecker, mTiltReduction,
-                                    &tiltStatus);
+    const double bevelDepth = GetBevelRadiusDifference(1);
+    NCheckTiltStatus* check =
+        NChainSteps::AddTiltStatusCheck(system, z1, target.damage, p, linked, mTiltReduction,
+                                        bevelDepth, mCollisionChecker, &mToolPathPoints);
     const double extra = mGrooveWidth - (mTool != nullptr ? mTool->GetGrooverWidth() : 0.0);
-    std::string missing;
+    std::string refusal;
     NSpiralToolPath* spiral = NChainSteps::AddSpiral(system, p->GetSpiralType(), present.damage, z1,
-                                                     p, extra > 0.001, 0.0, missing);
+                                                     p, extra > 0.001, 0.0, refusal);
     if (spiral == nullptr) {
-        FailMissing(missing);
+        FailChain(refusal);
         return;
     }
     spiral->SetMinimumDifference(0.0);
-    NPoint5DTaskProcessor* tilted = NChainSteps::AddTiltAndWrap(
-        system, spiral, z1, p, linked, mTiltReduction, GetBevelRadiusDifference(1));
+    // The groove's own Z positions are the reference of its tilt.
+    auto* tilted = system.AddProcessor(std::make_unique<NFindTiltAndWrap>(
+        spiral, z1, p, linked, mTiltReduction, bevelDepth, check));
     system.AddProcessor(std::make_unique<NConvertToPVT>(tilted, &mToolPathPoints, p, true));
     if (!RunChain()) {
         return;
@@ -332,8 +358,8 @@ void NGroovingPhase::CalculateToolPath() {
     StorePath(z1->GetOutput(), mFinalPath);
     StoreWorkingPoints(tilted->GetOutput(), mWorkingShape);
     StorePoints(spiral->GetCutOutline(), mCutShape);
-    mOwnLinkedValue = tiltStatus.status;
-    mTiltReduction = tiltStatus.reduction;
+    mOwnLinkedValue = check->GetStatus();
+    mTiltReduction = check->GetTiltReduction();
     FinishCalculation();
 }
 
@@ -446,13 +472,21 @@ void NBackSBPhase::CalculateToolPath() {
     mFinalPath.clear();
     const auto present = AddOutline(system, mCurrentShape, p, true, false, &mStartPath);
     const auto target = AddOutline(system, mTargetShape, p, true, false, &mFinalPath);
-    std::string missing;
+    std::string refusal;
     NSpiralToolPath* spiral = NChainSteps::AddSpiral(system, p->GetSpiralType(), present.damage,
-                                                     target.damage, p, false, mSBDepth, missing);
-    if (spiral == nullptr || NChainSteps::AddSafetyBevelHeights(true, false, missing) == nullptr) {
-        FailMissing(missing);
+                                                     target.damage, p, false, mSBDepth, refusal);
+    if (spiral == nullptr) {
+        FailChain(refusal);
         return;
     }
+    auto* z = NChainSteps::AddSafetyBevelHeights(system, spiral, p, true, false, nullptr,
+                                                 mMinSafetyBevelEdge);
+    system.AddProcessor(std::make_unique<NConvertToPVT>(z, &mToolPathPoints, p, false));
+    if (!RunChain()) {
+        return;
+    }
+    mEndAngle = LastAngle(spiral);
+    FinishCalculation();
 }
 
 NFrontSBPhase::NFrontSBPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape)
@@ -494,19 +528,30 @@ void NFrontSBPhase::CalculateToolPath() {
     mFinalPath.clear();
     const auto present = AddOutline(system, mCurrentShape, p, true, false, &mStartPath);
     const auto target = AddOutline(system, mTargetShape, p, true, false, &mFinalPath);
-    std::string missing;
+    // The front bevel has no Z spiral: its depth follows the front surface.
+    std::string refusal = "no Z spiral for the front safety bevel";
     NSpiralToolPath* spiral =
         p->GetSpiralType() == NSpiralParameters::kZSpiral
             ? nullptr
             : NChainSteps::AddSpiral(system, p->GetSpiralType(), present.damage, target.damage, p,
-                                     false, 0.0, missing);
+                                     false, 0.0, refusal);
     if (spiral == nullptr) {
-        FailMissing(missing.empty() ? "for a Z spiral of the front safety bevel" : missing);
+        FailChain(refusal);
         return;
     }
-    if (NChainSteps::AddSafetyBevelHeights(false, safetyBevelTool, missing) == nullptr) {
-        FailMissing(missing);
+    // It goes on where the back bevel (or the phase before) ended.
+    if (mPreviousPhase != nullptr) {
+        spiral->SetEntryAngle(mPreviousPhase->GetEndAngle());
+        spiral->SetEntryFixed(true);
     }
+    auto* z =
+        NChainSteps::AddSafetyBevelHeights(system, spiral, p, false, safetyBevelTool,
+                                           FindFinishingReferencePhase(), mMinSafetyBevelEdge);
+    system.AddProcessor(std::make_unique<NConvertToPVT>(z, &mToolPathPoints, p, false));
+    if (!RunChain()) {
+        return;
+    }
+    FinishCalculation();
 }
 
 // ---- Shelving ----
@@ -579,11 +624,39 @@ void NShelvingPhase::CalculateToolPath() {
             q.SetPolar(q.GetRadius() + e, q.GetAngle());
         }
     }
-    AddOutline(system, mCurrentShape, p, true, false);
-    AddOutline(system, mTargetShape, p, !segmented, false, nullptr, segmented);
-    std::string missing;
-    NChainSteps::AddShelvingSpiral(segmented, p->GetSpiralType(), missing);
-    FailMissing(missing);
+    const auto present = AddOutline(system, mCurrentShape, p, true, false);
+    // A segment is an open path: its tool-centre path loses its end points and gets no corners,
+    // and it is extended past its ends.
+    const auto target = AddOutline(system, mTargetShape, p, !segmented, false, nullptr, segmented);
+    NPoint5DTaskProcessor* inner = target.damage;
+    if (segmented) {
+        inner = system.AddProcessor(std::make_unique<NExtendShelf>(target.damage, target.start, p));
+    }
+    std::string refusal;
+    NPoint5DTaskProcessor* spiral = NChainSteps::AddShelvingSpiral(
+        system, segmented, p->GetSpiralType(), present.damage, inner, p, refusal);
+    if (spiral == nullptr) {
+        FailChain(refusal);
+        return;
+    }
+    auto* z = system.AddProcessor(
+        std::make_unique<NFindShelfZPosition>(spiral, present.start, p, mCollisionChecker));
+    const double linkedEndAngle = mPreviousPhase != nullptr ? mPreviousPhase->GetEndAngle() : 0.0;
+    auto* ends = system.AddProcessor(std::make_unique<NShelfEntryExit>(
+        z, present.start, present.damage, p, mCollisionChecker, linkedEndAngle, true));
+    system.AddProcessor(std::make_unique<NConvertToPVT>(ends, &mToolPathPoints, p, true));
+    if (!RunChain()) {
+        return;
+    }
+    // The next segment's entry starts where this one ended.
+    mEndAngle = LastAngle(segmented ? static_cast<NPoint5DTaskProcessor*>(z) : ends);
+    mTiltReduction = z->GetCollisionTiltReduction();
+    mLimitTiltReduction = z->GetLimitTiltReduction();
+    mMaxEdgeThinning = z->GetMaxEdgeThinning();
+    mOwnLinkedValue = z->GetTiltStatus();
+    StorePath(present.damage->GetOutput(), mStartPath);
+    StorePath(target.damage->GetOutput(), mFinalPath);
+    FinishCalculation();
 }
 
 NSegmentedShelvingPhase::NSegmentedShelvingPhase(std::unique_ptr<NSpiralParameters> params,
@@ -641,16 +714,37 @@ void NDrillingPhase::CalculateToolPath() {
     if (!mHasWork) {
         return;
     }
-    NewCalculationSystem("Drilling");
+    const NSpiralParameters* p = mSpiralParameters.get();
+    NPhaseCalculationSystem& system = NewCalculationSystem("Drilling");
     CopyShapesFromPrevious();
     const double toolDiameter = mTool != nullptr ? mTool->GetToolDiameter() : 0.0;
     NLog::Write(mPhaseLog, NLogCategory::Tpl, 4, "Feature Diameter: %0.6f Drill Diameter: %0.6f",
                 mFeature->GetDiameter(), toolDiameter);
-    const bool wide = mFeature->GetDiameter() > toolDiameter;
-    if (wide) {
+    if (mFeature->GetDiameter() > toolDiameter) {
         NLog::Write(mPhaseLog, NLogCategory::Tpl, 4, "WIDE Feature");
     }
-    std::string missing;
-    NChainSteps::AddDrillPath(mFeature->GetFeatureType(), wide, missing);
-    FailMissing(missing);
+    std::unique_ptr<NFindDrillPath> finder = MakeDrillPath(p, mFeature.get());
+    if (finder == nullptr) {
+        FailChain("no drill path for a feature of type " +
+                  std::to_string(mFeature->GetFeatureType()));
+        return;
+    }
+    NLog::Write(mPhaseLog, NLogCategory::Tpl, 4, "%s", DrillPathLogName(*mFeature, toolDiameter));
+    NPoint5DTaskProcessor* path = system.AddProcessor(std::move(finder));
+    // A trial pass whose path the check tests for tilt and collision, then the final pass with
+    // the reduction it found.
+    auto* trial = system.AddProcessor(
+        std::make_unique<NFindTiltDrilling>(path, p, mTiltReduction, mFeature.get(), nullptr));
+    system.AddProcessor(
+        std::make_unique<NConvertToPVTDrilling>(trial, &mToolPathPoints, p, mFeature.get()));
+    auto* check = system.AddProcessor(
+        std::make_unique<NCheckTiltStatus>(&mToolPathPoints, p, mCollisionChecker, mTiltReduction));
+    auto* tilt = system.AddProcessor(
+        std::make_unique<NFindTiltDrilling>(path, p, mTiltReduction, mFeature.get(), check));
+    system.AddProcessor(
+        std::make_unique<NConvertToPVTDrilling>(tilt, &mToolPathPoints, p, mFeature.get()));
+    if (!RunChain()) {
+        return;
+    }
+    FinishCalculation();
 }

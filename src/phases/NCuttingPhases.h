@@ -26,8 +26,8 @@ public:
 protected:
     NChainPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape,
                 const char* logName, int32_t collisionError);
-    // A stage without its processor: the calculation fails with its name.
-    void FailMissing(const std::string& missing);
+    // A chain the phase's settings leave without a stage: the calculation fails with the reason.
+    void FailChain(const std::string& reason);
     // The run, and on success the data document, the debug files and the log line.
     bool RunChain();
     void FinishCalculation();
@@ -62,7 +62,9 @@ public:
     void CalculateToolPath() override;
 
 protected:
-    NFinishingPhase(std::unique_ptr<NSpiralParameters> params, const NShape* finalShape,
+    // The parameters are taken by reference so that a caller may read them (for the log name) in
+    // the same call that hands them over.
+    NFinishingPhase(std::unique_ptr<NSpiralParameters>&& params, const NShape* finalShape,
                     const char* logName, int32_t collisionError);
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "src/toolpath/NPathOffset.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace NShapeGeometry {
@@ -204,21 +205,7 @@ bool SegmentsCross(const NPoint& a, const NPoint& b, const NPoint& c, const NPoi
 
 bool LineIntersection(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                       double y4, double& x, double& y) {
-    const double den = (x1 - x2) * (y3 - y4) - (y1 - y2) * (x3 - x4);
-    if (den == 0.0) {
-        return false;
-    }
-    // Positions along each segment, 0 at its first and 1 at its second point.
-    const double t = ((x1 - x3) * (y3 - y4) - (y1 - y3) * (x3 - x4)) / den;
-    const double u = ((x1 - x3) * (y1 - y2) - (y1 - y3) * (x1 - x2)) / den;
-    if (!(t > 0.0 && t < 1.0 && u > 0.0 && u < 1.0)) {
-        x = 0.0;
-        y = 0.0;
-        return false;
-    }
-    x = x1 + t * (x2 - x1);
-    y = y1 + t * (y2 - y1);
-    return true;
+    return NPathOffset::IntersectSegments(x1, y1, x2, y2, x3, y3, x4, y4, x, y);
 }
 
 NTurn TurnAt(const NShape& shape, size_t i, bool useBase) {

@@ -264,19 +264,16 @@ bool IntersectSegments(double x1, double y1, double x2, double y2, double x3, do
     if (d == 0.0) {
         return false;
     }
-    const double c1 = x1 * y2 - y1 * x2;
-    const double c2 = x3 * y4 - y3 * x4;
-    const double px = ((x3 - x4) * c1 - (x1 - x2) * c2) / d;
-    const double py = ((y3 - y4) * c1 - (y1 - y2) * c2) / d;
-    auto inside = [](double v, double a, double b) {
-        const double length = std::fabs(a - b);
-        return std::fabs(v - a) < length && std::fabs(v - b) < length;
-    };
-    if (!inside(px, x1, x2) || !inside(px, x3, x4) || !inside(py, y1, y2) || !inside(py, y3, y4)) {
+    // Positions along each segment, 0 at its first and 1 at its second point. Deciding by these
+    // rather than by the coordinates keeps a segment parallel to an axis (whose x or y range is
+    // empty) a segment that can be crossed.
+    const double t = ((x1 - x3) * (y3 - y4) - (y1 - y3) * (x3 - x4)) / d;
+    const double u = ((x1 - x3) * (y1 - y2) - (y1 - y3) * (x1 - x2)) / d;
+    if (!(t > 0.0 && t < 1.0 && u > 0.0 && u < 1.0)) {
         return false;
     }
-    x = px;
-    y = py;
+    x = x1 + t * (x2 - x1);
+    y = y1 + t * (y2 - y1);
     return true;
 }
 

@@ -67,9 +67,9 @@ void InsertCornerArcs(std::vector<NPoint>& list, const std::vector<CornerStruct>
 // points stay as they are.
 void RemoveLoops(std::vector<NPoint5D>& path);
 
-// The crossing of segments 1-2 and 3-4 when it lies strictly inside both (x and y each strictly
-// between the ends of both segments, so a segment parallel to an axis never crosses); false with
-// x and y set to 0 otherwise.
+// The crossing of segments 1-2 and 3-4 when it lies strictly inside both (touching at an end
+// point is no crossing; parallel and collinear segments never cross); false with x and y set to 0
+// otherwise.
 bool IntersectSegments(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                        double y4, double& x, double& y);
 

@@ -37,33 +37,35 @@ bool Between(double angle, double a, double b) {
 
 }  // namespace
 
+// Every tilt is held at its limit before the reduction is taken off: the tilt check finds the
+// reduction on the published, limited tilts, so taking it off an unlimited angle would leave a
+// tilt above the limit, the one found colliding, unreduced.
 double FixedTilt(double fixedDegrees, double reduction, double limit) {
-    return std::min(Deg(fixedDegrees) - reduction, limit);
+    return std::min(Deg(fixedDegrees), limit) - reduction;
 }
 
 double DynamicTilt(const NBevel& bevel, double edgeRadius, double baseAngle, double reduction,
                    double limit) {
-    const double tilt =
-        Deg(bevel.GetBaseCurveAngle(edgeRadius, baseAngle * 180.0 / kPi)) - reduction;
-    return std::max(std::min(tilt, limit), 0.0);
+    const double tilt = Deg(bevel.GetBaseCurveAngle(edgeRadius, baseAngle * 180.0 / kPi));
+    return std::max(std::min(tilt, limit) - reduction, 0.0);
 }
 
 double GrooveTilt(double tilt, double reduction, double rimlessLimit) {
-    return std::max(std::min(tilt - reduction, rimlessLimit), 0.0);
+    return std::max(std::min(tilt, rimlessLimit) - reduction, 0.0);
 }
 
 double PointNormalTilt(const NBevel& bevel, double radius, double angle, double reduction,
                        double rimlessLimit) {
-    const double tilt = Deg(bevel.GetBaseCurveAngle(radius, angle * 180.0 / kPi)) - reduction;
-    return std::min(tilt, rimlessLimit);
+    const double tilt = Deg(bevel.GetBaseCurveAngle(radius, angle * 180.0 / kPi));
+    return std::min(tilt, rimlessLimit) - reduction;
 }
 
 double DrillTilt(const NBevel& bevel, double lateralDegrees, double radius, double angle,
                  double reduction, double rimlessLimit) {
     const double tilt = NUtils::IsUnset(lateralDegrees)
-                            ? Deg(bevel.GetBaseCurveAngle(radius, angle * 180.0 / kPi)) - reduction
-                            : Deg(lateralDegrees) - reduction;
-    return std::max(std::min(tilt, rimlessLimit), 0.0);
+                            ? Deg(bevel.GetBaseCurveAngle(radius, angle * 180.0 / kPi))
+                            : Deg(lateralDegrees);
+    return std::max(std::min(tilt, rimlessLimit) - reduction, 0.0);
 }
 
 double ApplyLocalBevels(const std::vector<NLocalBevel>& bevels, double angle, double t0,

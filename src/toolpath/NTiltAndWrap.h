@@ -39,20 +39,20 @@ inline constexpr double kOneDegree = 0.017453292519943295;
 inline constexpr double kGrooveStep = 0.0008726646259971648;
 inline constexpr int kSmoothingPasses = 10;
 
-// A fixed edge angle less the reduction, held at the limit; no floor.
+// A fixed edge angle held at the limit, less the reduction; no floor.
 double FixedTilt(double fixedDegrees, double reduction, double limit);
-// The front surface's normal at the edge radius and base angle, less the reduction, held
-// between 0 and the limit.
+// The front surface's normal at the edge radius and base angle held at the limit, less the
+// reduction, and not below 0.
 double DynamicTilt(const NBevel& bevel, double edgeRadius, double baseAngle, double reduction,
                    double limit);
 // A tilt the caller worked out (the linked phase's, or the bevel flank's at the apex), less the
-// reduction, held between 0 and the rimless limit.
+// held at the rimless limit, less the reduction, and not below 0.
 double GrooveTilt(double tilt, double reduction, double rimlessLimit);
-// The front surface's normal at the point less the reduction, held at the rimless limit; no floor.
+// The front surface's normal at the point held at the rimless limit, less the reduction; no floor.
 double PointNormalTilt(const NBevel& bevel, double radius, double angle, double reduction,
                        double rimlessLimit);
 // A drill's tilt: the lateral angle (degrees; unset takes the front surface's normal at the
-// point) less the reduction, held between 0 and the rimless limit.
+// point) held at the rimless limit, less the reduction, and not below 0.
 double DrillTilt(const NBevel& bevel, double lateralDegrees, double radius, double angle,
                  double reduction, double rimlessLimit);
 

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "phases/PlanFixture.h"
 #include "src/job/NDrillFeature.h"
 #include "src/phases/NCuttingPhases.h"
 #include "src/phases/NProbePhases.h"
 #include "src/phases/NSimplePhases.h"
 #include "src/phases/NSpiralParametersBuilder.h"
+#include "src/toolpath/NToolPathErrors.h"
+#include "support/LogFolder.h"
 
 namespace {
 
@@ -75,4 +80,36 @@ TEST(NPhaseKinds, APauseReleasedBeforeItsWaitPassesAtOnce) {
     NPausePhase stopped(&shape);
     stopped.CancelMachineWait();
     stopped.WaitForMachine();
+}
+
+// Settings that name a spiral type no spiral exists for leave the phase without a path: the
+// calculation fails with the reason, logged under the phase's own name (dry or wet).
+TEST(NPhaseKinds, APolishingSpiralTypeWithoutASpiralFailsTheCalculation) {
+    for (const int32_t type : {NPhaseType::kDryPolishing, NPhaseType::kWetPolishing}) {
+        testsupport::LogFolder logs;
+        phasetest::PlanJob job;
+        NPolishValues polish;
+        polish.feed = 0.1;
+        polish.takeOff = 0.1;
+        polish.spiralType = 4;
+        NPolishMaterialParams material(polish, polish, phasetest::EdgingValues(0.5, 3.0));
+        const NShape shape = testsupport::RoundedRectangle(25, 20, 8, 200);
+        NPolishingPhase phase(
+            CreateSpiralParameters(type, job.eye.get(), job.tools->GetToolAtPosition(2), &material,
+                                   &job.cycle),
+            &shape);
+        phase.SetCycleParams(&job.cycle);
+        phase.CalculateToolPath();
+        EXPECT_EQ(phase.GetCalculationError(), NToolPathError::kCalculationFailed);
+        EXPECT_TRUE(phase.GetToolPathPoints().empty());
+        NLog::Instance().FlushAll();
+        std::ifstream in(logs / "tpl.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string name =
+            type == NPhaseType::kDryPolishing ? "DryPolishing" : "WetPolishing";
+        EXPECT_NE(text.str().find(name + ": "), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find("no tool path: no spiral of type 4."), std::string::npos)
+            << text.str();
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A job for the planning tests: the tool catalogue with a cutter (holder 1), a polish wheel that
-// also cuts the safety bevels (2), a groover (3) and a drill-mill (4); an eye whose finished lens
+// A job for the planning tests: the tool catalogue with a cutter (holder 1, also the shelving
+// tool), a polish wheel that also cuts the safety bevels (2), a groover (3), a drill-mill (4) and
+// a mill (5); an eye whose finished lens
 // has a rounded outline of about 50 x 40 mm on a spherical front curve, cut from a round blank of
 // 70 mm; cycle parameters with material values for every holder; and a collision checker that
 // finds the machine free everywhere (or colliding where a test says).
@@ -21,6 +22,7 @@
 #include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/geometry/NAngle.h"
 #include "src/utils/setup/NSetupSystem.h"
+#include "support/PhaseChains.h"
 #include "support/TempDir.h"
 #include "support/ToolPathShapes.h"
 
@@ -70,6 +72,35 @@ inline NEdgingValues EdgingValues(double feed, double feedRate) {
     return v;
 }
 
+inline NShelfValues ShelfValues() {
+    NShelfValues v;
+    v.feed = 0.8;
+    v.feedRate = 3.0;
+    v.motorRPM = 5000;
+    v.startDistance = 2.0;
+    v.startAngle = 30.0;
+    v.entryAngle = 45.0;
+    v.endDistance = 2.0;
+    v.endAngle = 30.0;
+    v.forwardFeed = 0.6;
+    v.backwardFeed = 0.2;
+    v.forwardSpeed = 3.0;
+    v.backwardSpeed = 4.0;
+    v.zFeed = 0.1;
+    v.endZDistance = 1.0;
+    v.finalShapeZBuffer = 0.05;
+    v.shelfEndExt = 1.5;
+    return v;
+}
+
+// The drilling settings of the tool-path chains, with the plunge values of the holder.
+inline NDrillValues DrillValues() {
+    NDrillValues d = testsupport::chains::DrillSettings();
+    d.plungeFeed = 100.0;
+    d.motorRPM = 8000;
+    return d;
+}
+
 struct PlanJob {
     testsupport::TempDir dir;
     NSetupSystem setup;
@@ -85,6 +116,7 @@ struct PlanJob {
         tools->GetTool(8)->mPosition.SetValue(2);   // polish wheel with its safety bevel
         tools->GetTool(30)->mPosition.SetValue(3);  // groover
         tools->GetTool(4)->mPosition.SetValue(4);   // drill-mill
+        tools->GetTool(9)->mPosition.SetValue(5);   // mill
         eye = testsupport::MakeEye(4.0);
         FillOutline(*eye->GetFinishedLens()->GetEdge(),
                     testsupport::RoundedRectangle(25, 20, 8, 200));
@@ -97,7 +129,7 @@ struct PlanJob {
 
         const NEdgingValues rough = EdgingValues(2.0, 6.0);
         const NEdgingValues finish = EdgingValues(0.25, 3.0);
-        NShelfValues shelf;
+        const NShelfValues shelf = ShelfValues();
         cycle.AddMaterialParams(std::make_unique<NCutterMaterialParams>(rough, finish, shelf));
         NPolishValues dry;
         dry.feed = 0.1;
@@ -107,11 +139,14 @@ struct PlanJob {
         dry.endDistance = 3.0;
         cycle.AddMaterialParams(
             std::make_unique<NPolishMaterialParams>(dry, dry, EdgingValues(0.5, 3.0)));
-        cycle.AddMaterialParams(std::make_unique<NGrooveMaterialParams>(EdgingValues(0.2, 2.0)));
-        NDrillValues drill;
-        drill.plungeFeed = 100.0;
-        drill.motorRPM = 8000;
-        cycle.AddMaterialParams(std::make_unique<NDrillMaterialParams>(drill));
+        NEdgingValues groove = EdgingValues(0.2, 2.0);
+        groove.wideningFeed = 0.3;
+        cycle.AddMaterialParams(std::make_unique<NGrooveMaterialParams>(groove));
+        cycle.AddMaterialParams(std::make_unique<NDrillMaterialParams>(DrillValues()));
+        NEdgingValues carve = EdgingValues(2.0, 3.0);
+        carve.carvingFragments = 4;
+        cycle.AddMaterialParams(
+            std::make_unique<NMillMaterialParams>(carve, EdgingValues(0.25, 3.0), shelf));
         cycle.SetChucks(8.0F, 6.0F);
         cycle.SetVelScan(20.0F);
         cycle.SetMaxTilts(20.0, 20.0, 20.0);

@@ -398,12 +398,9 @@ inline void Carving(PhaseChain& c, int n) {
     s.AddProcessor(std::make_unique<NConvertToPVT>(z, &c.points, &p, false));
 }
 
-inline void Drilling(PhaseChain& c) {
-    c.tool.mToolDiameter.SetValue(1.6);
-    c.tool.mFluteLength.SetValue(12.0);
-    c.tool.mPosition.SetValue(4);
-    c.cycle.mActiveEyeCode = 'R';
-    c.cycle.SetMaxTilts(55.0, 30.0, 25.0);
+// Drilling with entry, pecks with pullback, punch-through, and widening of features wider than
+// the drill with a smoothing pass.
+inline NDrillValues DrillSettings() {
     NDrillValues d;
     d.startDistance = 2.0;
     d.entryDistance = 1.0;
@@ -426,6 +423,16 @@ inline void Drilling(PhaseChain& c) {
     d.wideSpeed = 250.0;
     d.smoothingOffset = 0.1;
     d.smoothingSpeed = 120.0;
+    return d;
+}
+
+inline void Drilling(PhaseChain& c) {
+    c.tool.mToolDiameter.SetValue(1.6);
+    c.tool.mFluteLength.SetValue(12.0);
+    c.tool.mPosition.SetValue(4);
+    c.cycle.mActiveEyeCode = 'R';
+    c.cycle.SetMaxTilts(55.0, 30.0, 25.0);
+    const NDrillValues d = DrillSettings();
     c.material = std::make_unique<NDrillMaterialParams>(d);
     NSpiralParameters::NValues v = Common(c, NSpiralParameters::kDrilling);
     v.materialParams = c.material.get();

@@ -26,12 +26,49 @@ TEST(NPathOffset, IntersectsOnlyStrictlyInsideBothSegments) {
     EXPECT_TRUE(IntersectSegments(0, 0, 2, 2, 0, 2, 2, 0, x, y));
     EXPECT_DOUBLE_EQ(x, 1.0);
     EXPECT_DOUBLE_EQ(y, 1.0);
-    EXPECT_FALSE(IntersectSegments(0, 0, 2, 0, 1, -1, 1, 1, x, y))
-        << "a segment parallel to an axis never crosses";
+    EXPECT_FALSE(IntersectSegments(0, 0, 2, 2, 1, 0, 3, 2, x, y)) << "parallel";
     EXPECT_EQ(x, 0.0);
     EXPECT_EQ(y, 0.0);
-    EXPECT_FALSE(IntersectSegments(0, 0, 2, 2, 1, 0, 3, 2, x, y)) << "parallel";
     EXPECT_FALSE(IntersectSegments(0, 0, 1, 1, 3, 0, 2, 1, x, y)) << "the lines cross outside";
+    EXPECT_FALSE(IntersectSegments(0, 0, 2, 0, 1, 0, 1, 1, x, y)) << "touching at an end";
+    EXPECT_FALSE(IntersectSegments(0, 0, 2, 0, 3, 0, 5, 0, x, y)) << "collinear and apart";
+}
+
+TEST(NPathOffset, AxisParallelSegmentsCrossWhereTheyMeet) {
+    const struct {
+        double x1, y1, x2, y2, x3, y3, x4, y4;
+        bool crosses;
+        double x, y;
+        const char* what;
+    } cases[] = {
+        {0, 0, 2, 0, 1, -1, 1, 1, true, 1.0, 0.0, "horizontal across vertical"},
+        {1, -1, 1, 1, 0, 0, 2, 0, true, 1.0, 0.0, "vertical across horizontal"},
+        {0, 0.5, 4, 0.5, 0, -1, 2, 3, true, 0.75, 0.5, "horizontal across a slanted one"},
+        {3, -2, 3, 2, 0, 0, 4, 2, true, 3.0, 1.5, "vertical across a slanted one"},
+        {0, 0, 2, 0, 3, -1, 3, 1, false, 0.0, 0.0, "vertical beyond the horizontal's end"},
+        {0, 0, 0, 2, 1, 0, 1, 2, false, 0.0, 0.0, "two verticals side by side"},
+    };
+    for (const auto& c : cases) {
+        double x = -1.0, y = -1.0;
+        EXPECT_EQ(IntersectSegments(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4, x, y),
+                  c.crosses)
+            << c.what;
+        EXPECT_NEAR(x, c.x, 1e-12) << c.what;
+        EXPECT_NEAR(y, c.y, 1e-12) << c.what;
+    }
+}
+
+TEST(NPathOffset, RemovesALoopWhoseCrossingSegmentsAreAxisParallel) {
+    // A square path with a loop: segment 1 runs right along y = 0, segment 4 runs down along
+    // x = 5, and they cross at (5, 0).
+    std::vector<NPoint5D> path =
+        Points({{-10, 0}, {0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, -10}, {-10, -10}});
+    RemoveLoops(path);
+    ASSERT_EQ(path.size(), 5u) << "the loop's corners (10, 0), (10, 5) and (5, 5) go";
+    EXPECT_DOUBLE_EQ(path[2].GetX(), 5.0) << "the crossing takes their place";
+    EXPECT_DOUBLE_EQ(path[2].GetY(), 0.0);
+    EXPECT_DOUBLE_EQ(path[3].GetX(), 5.0);
+    EXPECT_DOUBLE_EQ(path[3].GetY(), -10.0);
 }
 
 TEST(NPathOffset, RemovesTheLoopBetweenTwoCrossingSegments) {

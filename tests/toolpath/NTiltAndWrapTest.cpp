@@ -35,6 +35,11 @@ TEST(NTiltGeometry, HoldsEachKindOfTiltWithinItsLimits) {
         {"a groove tilt below its reduction stops at 0",
          GrooveTilt(20.0 * kDeg, 30.0 * kDeg, limit), 0.0},
         {"a groove tilt above the limit", GrooveTilt(70.0 * kDeg, 0.0, limit), limit},
+        // The tilt check finds its reduction on limited tilts, so it is taken off the limit.
+        {"a fixed angle above the limit, reduced", FixedTilt(60.0, 5.0 * kDeg, limit),
+         limit - 5.0 * kDeg},
+        {"a groove tilt above the limit, reduced", GrooveTilt(70.0 * kDeg, 5.0 * kDeg, limit),
+         limit - 5.0 * kDeg},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(c.tilt, c.expected, 1e-12) << c.name;
@@ -46,6 +51,12 @@ TEST(NTiltGeometry, HoldsEachKindOfTiltWithinItsLimits) {
     EXPECT_NEAR(DynamicTilt(bevel, 25.0, 30.0 * kDeg, 1.0 * kDeg, limit), normal - 1.0 * kDeg,
                 1e-12);
     EXPECT_EQ(DynamicTilt(bevel, 25.0, 30.0 * kDeg, 90.0 * kDeg, limit), 0.0) << "never negative";
+    EXPECT_NEAR(DynamicTilt(bevel, 25.0, 30.0 * kDeg, 1.0 * kDeg, normal / 2.0),
+                normal / 2.0 - 1.0 * kDeg, 1e-12)
+        << "a normal beyond the limit is reduced from the limit";
+    EXPECT_NEAR(DrillTilt(bevel, 40.0, 25.0, 0.0, 2.0 * kDeg, limit / 2.0),
+                limit / 2.0 - 2.0 * kDeg, 1e-12)
+        << "a lateral angle beyond the limit is reduced from the limit";
     EXPECT_EQ(DrillTilt(bevel, 0.0, 25.0, 0.0, 5.0 * kDeg, limit), 0.0)
         << "a lateral angle of 0 and a reduction give 0, not a negative tilt";
     EXPECT_NEAR(DrillTilt(bevel, 10.0, 25.0, 0.0, 2.0 * kDeg, limit), 8.0 * kDeg, 1e-12);
@@ -231,7 +242,8 @@ TEST(NFindTiltAndWrap, TiltsByTheEdgeAngleAndKeepsTheWrap) {
         double expected;
     } cases[] = {
         {"a fixed edge angle less the reduction", 13, true, 'F', 12.0, nullptr, 11.0 * kDeg},
-        {"a fixed edge angle above the bevel limit", 13, true, 'F', 40.0, nullptr, 30.0 * kDeg},
+        {"a fixed edge angle above the bevel limit, reduced from the limit", 13, true, 'F', 40.0,
+         nullptr, 29.0 * kDeg},
         {"the surface normal at the edge", 13, false, 'D', 0.0, nullptr, normal - 1.0 * kDeg},
         {"the earlier phase's tilt, unreduced", 19, false, 'D', 0.0, &linked, 9.0 * kDeg},
         {"a fixed angle on a polishing pass", 21, false, 'F', 12.0, nullptr, 13.0 * kDeg},
