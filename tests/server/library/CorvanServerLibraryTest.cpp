@@ -59,8 +59,8 @@ TEST(CorvanServerLibrary, ExportsEveryNameOfTheInterfaceAndNothingElse) {
     void* handle = ::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << ::dlerror();
     std::set<std::string> expected;
-#define CORVAN_BIND(name)                                                  \
-    expected.insert(#name);                                                \
+#define CORVAN_BIND(name)                                               \
+    expected.insert(#name);                                             \
     EXPECT_NE(reinterpret_cast<void*>(::dlsym(handle, #name)), nullptr) \
         << #name << " is not exported";
     CORVAN_SERVER_EXPORTS(CORVAN_BIND)
