@@ -432,9 +432,11 @@ int32_t TCorvanNCProgram::Start(std::string& errorString, TCorvanCNCStartMode mo
     int32_t result = 0;
     TBRStrg* plc = Plc();
     if (!FProgramFileSaved) {
-        // A program that could not be written is not started: the CNC would run whatever an
-        // older file of that name holds.
-        result = SaveToFile(FFileName, errorString);
+        // The file goes where the CNC looks for the name it is selected by: a program loaded
+        // from a job list carries only its program name, which would otherwise be written
+        // beside the host and never found. A program that could not be written is not
+        // started: the CNC would run whatever an older file of that name holds.
+        result = SaveToFile(NCProgramFilePath(FFileName), errorString);
     }
     if (result == 0 && plc == nullptr) {
         result = 201;
