@@ -1,10 +1,24 @@
 // The shared library's start and end: the runtime starts when the host loads the library and
-// ends when the host unloads it, before any export can be called and after the last one.
+// ends when the host unloads it (or the program ends), before any export can be called and after
+// the last one.
+
+#include <cstdlib>
 
 #include "server/runtime/CorvanLibrary.h"
 
 namespace {
 
+void CorvanServerUnloaded() {
+    try {
+        Corvan::CorvanLibraryFinish();
+    } catch (...) {
+    }
+}
+
+// Runs after every static initialiser of the runtime (this object is linked last). The end is
+// registered here rather than as a destructor of the library: exit handlers run in reverse order
+// of registration, so the runtime's end comes before the destruction of the objects it still
+// uses. An exit handler registered by a shared library also runs when the library is unloaded.
 __attribute__((constructor)) void CorvanServerLoaded() {
     try {
         Corvan::CorvanLibraryStart();
@@ -12,13 +26,7 @@ __attribute__((constructor)) void CorvanServerLoaded() {
         // A start that failed leaves the exports answering their defaults; it must not take the
         // host down while it loads the library.
     }
-}
-
-__attribute__((destructor)) void CorvanServerUnloaded() {
-    try {
-        Corvan::CorvanLibraryFinish();
-    } catch (...) {
-    }
+    std::atexit(CorvanServerUnloaded);
 }
 
 }  // namespace

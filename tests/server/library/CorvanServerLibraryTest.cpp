@@ -79,7 +79,8 @@ TEST(CorvanServerLibrary, ExportsEveryNameOfTheInterfaceAndNothingElse) {
     version(&major, &minor, &release, &build);
     EXPECT_EQ(major, 1);
     EXPECT_EQ(build, 0);
-    // The library stays loaded until the program ends, as in the host.
+    // The library stays loaded until the program ends, as in the host: its end then runs
+    // from the exit handler it registered when it started.
 }
 
 }  // namespace
