@@ -715,24 +715,10 @@ int TCorvanJobExecutionList::IndexOf(const TCorvanJobExecutionItem* item) const 
 
 int32_t TCorvanJobExecutionList::LoadFromFile(const std::string& fileName,
                                               std::string& errorString) {
-    errorString.clear();
     fItems.clear();
-    if (::access(fileName.c_str(), F_OK) != 0) {
-        errorString = FormatErrorText(400, {fileName});
-        return 400;
-    }
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        errorString = FormatErrorText(401, {fileName});
-        return 401;
-    }
     FFile.clear();
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        FFile.push_back(line);
-    }
+    if (const int32_t result = ReadTextFileLines(fileName, FFile, errorString); result != 0)
+        return result;
     FFileName = fileName;
     int32_t result = 0;
     const int taskLine = FindKey(FFile, "TASK_ID");

@@ -98,6 +98,33 @@ void DeleteMatching(const std::string& folder, const std::string& extension) {
 
 }  // namespace
 
+int32_t ReadTextFileLines(const std::string& fileName, std::vector<std::string>& lines,
+                          std::string& errorString) {
+    errorString.clear();
+    if (::access(fileName.c_str(), F_OK) != 0) {
+        errorString = FormatErrorText(400, {fileName});
+        return 400;
+    }
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) {
+        errorString = FormatErrorText(401, {fileName});
+        return 401;
+    }
+    std::vector<std::string> read;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        read.push_back(line);
+    }
+    if (in.bad()) {
+        errorString = FormatErrorText(401, {fileName});
+        return 401;
+    }
+    lines = std::move(read);
+    return 0;
+}
+
 std::string NCProgramFilePath(const std::string& name) {
     return NCFolder() + FileNameWithoutExt(name).substr(0, 12) + ".cnc";
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Corvan {
 
@@ -14,6 +15,11 @@ constexpr const char* kProbeDataFileName = "probe_data.txt";
 // The NC folder followed by the name without folder and extension, cut to its first 12
 // characters, and ".cnc". A name never reaches outside the NC folder.
 std::string NCProgramFilePath(const std::string& name);
+// Reads a text file's lines (LF or CR LF ends): 0, 400 when the file does not exist, 401 when it
+// cannot be read (with the error text of that number, formatted with the file name). `lines`
+// changes only on success.
+int32_t ReadTextFileLines(const std::string& fileName, std::vector<std::string>& lines,
+                          std::string& errorString);
 // The same, not cut, with ".txt".
 std::string NCDataFilePath(const std::string& name);
 // The name without folder and extension, cut to 12 characters, followed by one NUL character:

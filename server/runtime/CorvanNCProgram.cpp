@@ -161,27 +161,8 @@ void TCorvanNCProgram::AddCode(const std::vector<std::string>& code, size_t line
 }
 
 int32_t TCorvanNCProgram::LoadFromFile(const std::string& fileName, std::string& errorString) {
-    errorString.clear();
-    if (::access(fileName.c_str(), F_OK) != 0) {
-        errorString = FormatErrorText(400, {fileName});
-        return 400;
-    }
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        errorString = FormatErrorText(401, {fileName});
-        return 401;
-    }
-    FCode.clear();
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        FCode.push_back(line);
-    }
-    if (in.bad()) {
-        errorString = FormatErrorText(401, {fileName});
-        return 401;
-    }
+    if (const int32_t result = ReadTextFileLines(fileName, FCode, errorString); result != 0)
+        return result;
     const std::string base = FileNameWithoutExt(fileName);
     if (base.empty()) {
         FFileName = fileName;

@@ -159,6 +159,8 @@ TEST_F(CorvanServerNC, BadJobListsEndWithExeErrorAndTouchNothingOutsideTheServer
         {"program file missing", "ITEM_FILE=" + ncFolder + "/Nothing.cnc\n" + starts},
         {"bad ITEM_CMD", "ITEM_FILE=" + ncFolder + "/Item1.cnc\nITEM_CMD=m200\n" + starts},
         {"program outside", "ITEM_FILE=" + outside + "\n" + starts},
+        {"probe factors the conversions cannot use",
+         "ITEM_FILE=" + ncFolder + "/Item1.cnc\nITEM_DATA=" + ncFolder + "/out.txt\n" + starts},
         {"data file outside",
          "ITEM_FILE=" + ncFolder + "/Item1.cnc\nITEM_DATA=" + outside + "\n" + starts},
     };
