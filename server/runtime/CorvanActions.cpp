@@ -280,7 +280,7 @@ TDef ChangeTool(int32_t tool) {
     d.p1 = tool;
     d.alreadyDone = [=] { return Info(51) == tool; };
     d.done = [=] { return RequestStatus(55).Status == 0 && Info(51) == tool; };
-    d.abort = [=] { return RequestStatus(55).Status == 0 && Info(51) != tool; };
+    d.abort = [=] { return RequestStatus(55).Status == 0 && FreshInfo(51) != tool; };
     return d;
 }
 TDef PresetTool(int32_t tool, bool closeToolStorage) {
@@ -289,7 +289,12 @@ TDef PresetTool(int32_t tool, bool closeToolStorage) {
     d.p1 = tool;
     d.p2 = closeToolStorage ? 1.0 : 0.0;
     d.done = [=] { return RequestStatus(50).Status == 0 && (Info(51) == tool || Info(51) == 1); };
-    d.abort = [=] { return RequestStatus(50).Status == 0 && Info(51) != tool && Info(51) != 1; };
+    d.abort = [=] {
+        if (RequestStatus(50).Status != 0)
+            return false;
+        const int32_t installed = FreshInfo(51);
+        return installed != tool && installed != 1;
+    };
     return d;
 }
 }  // namespace

@@ -41,6 +41,12 @@ int32_t Info(int index) {
     return plc->BRInfoItem()->Element(index);
 }
 
+int32_t FreshInfo(int index) {
+    if (TBRStrg* plc = Plc())
+        plc->ReadInfo();
+    return Info(index);
+}
+
 bool Input(int index) {
     TBRStrg* plc = Plc();
     uint8_t value = 0;

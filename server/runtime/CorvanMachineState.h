@@ -15,6 +15,11 @@ namespace Corvan {
 tBRRequestStatus RequestStatus(int code);
 // BRInfo[index]; 0 outside the variable.
 int32_t Info(int index);
+// BRInfo[index] read from the PLC now rather than from the cache. The caches of the PLC's
+// variables are refreshed one after the other (and by several threads), so a cached request
+// status can be newer than the cached info values; a check that concludes from a finished
+// request that an info value was not reached reads the value afresh.
+int32_t FreshInfo(int index);
 bool Input(int index);
 bool Output(int index);
 double AnalogIn(int index);

@@ -70,6 +70,23 @@ TEST_F(CorvanServerNC, ResetHomesTheAxesThroughItsResetProgramAndReportsCmdOk) {
     EXPECT_TRUE(std::filesystem::exists(ncFolder + "/Reset.cnc"));
 }
 
+TEST_F(CorvanServerNC, AToolChangeInstallsTheToolOrFailsWithCmdErrorOnAnEmptyHolder) {
+    ASSERT_EQ(Execute(0, 0, nullptr), 0);
+    ASSERT_TRUE(WaitForReport(3, 0, nullptr, 30000)) << ReportsText();
+    ASSERT_EQ(Execute(7, 3, nullptr), 0);
+    HostReport done;
+    ASSERT_TRUE(WaitForReport(3, 7, &done, 30000)) << ReportsText();
+    EXPECT_EQ(done.text, "Change tool (3)");
+    EXPECT_EQ(GetPLCInfo(51), 3);
+
+    // In the host's mode a holder without a tool ends the command with CMD_ERROR.
+    HostReports::Instance().Clear();
+    plc->Control("<Tool holder=\"5\" present=\"0\"/>");
+    ASSERT_EQ(Execute(7, 5, nullptr), 0);
+    EXPECT_TRUE(WaitForReport(4, 7, nullptr, 30000)) << ReportsText();
+    EXPECT_EQ(CountReports(3), 0) << ReportsText();
+}
+
 TEST_F(CorvanServerNC, AProgramThatCannotBeSelectedEndsWithCmdErrorAndTheQueueGoesOn) {
     // No such file: plcsim refuses the select, the server's wait ends with an error.
     ASSERT_EQ(Execute(kRunNCProgram, 0, "Missing"), 0);

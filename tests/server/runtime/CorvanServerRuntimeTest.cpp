@@ -250,4 +250,51 @@ TEST_F(CorvanServerRuntime, RawPlcRequestsAreSentAndLogged) {
     EXPECT_NE(text.find("SendPLCRequest"), std::string::npos) << text;
 }
 
+// What the PLC reports on its own reaches the host: status changes as UPDATE, one START per press
+// of the start button, PLC errors as RUNTIME ERROR (the axis named in the text, the number kept
+// in every later status), and information errors only as a message box.
+TEST_F(CorvanServerRuntime, PlcEventsReachTheHostThroughTheStatusListenerAndTheErrorHandler) {
+    Connect();
+    ASSERT_TRUE(WaitForReport(5, 0)) << ReportsText();
+    const auto updates = [] {
+        std::vector<std::string> texts;
+        for (const HostReport& r : Reports()) {
+            if (r.function == 5)
+                texts.push_back(r.text);
+        }
+        return texts;
+    };
+
+    HostReports::Instance().Clear();
+    plc->Control("<Set var=\"BRInfo\" index=\"3\" value=\"50\"/>");
+    ASSERT_TRUE(WaitFor([&] { return !updates().empty(); })) << ReportsText();
+    EXPECT_NE(updates().back().find(";FEEDRATE=50;"), std::string::npos) << updates().back();
+
+    for (int press = 0; press < 2; ++press) {
+        plc->Control("<Button name=\"start\" pressed=\"1\"/>");
+        ASSERT_TRUE(WaitFor([&] { return CountReports(6) == press + 1; })) << ReportsText();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        plc->Control("<Button name=\"start\" pressed=\"0\"/>");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(CountReports(6), press + 1);
+    }
+
+    HostReports::Instance().Clear();
+    plc->Control("<Error number=\"305\" source=\"2\" text=\"Axis Index  2 lag error\"/>");
+    HostReport error;
+    ASSERT_TRUE(WaitForReport(7, 305, &error)) << ReportsText();
+    EXPECT_EQ(error.text, "Z axis: Axis Index  2 (Z) lag error");
+    ASSERT_TRUE(WaitFor([&] {
+        const auto texts = updates();
+        return !texts.empty() && texts.back().rfind("ERROR=305;", 0) == 0;
+    })) << ReportsText();
+    EXPECT_EQ(AcknowledgeErrors(), 0);
+
+    HostReports::Instance().Clear();
+    plc->Control("<Error number=\"7100\" source=\"101\" text=\"Lubrication due\"/>");
+    EXPECT_TRUE(WaitForReport(-1, 7100)) << ReportsText();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(CountReports(7), 0) << ReportsText();
+}
+
 }  // namespace
