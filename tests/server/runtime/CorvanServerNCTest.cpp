@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -85,6 +86,17 @@ TEST_F(CorvanServerNC, AToolChangeInstallsTheToolOrFailsWithCmdErrorOnAnEmptyHol
     ASSERT_EQ(Execute(7, 5, nullptr), 0);
     EXPECT_TRUE(WaitForReport(4, 7, nullptr, 30000)) << ReportsText();
     EXPECT_EQ(CountReports(3), 0) << ReportsText();
+}
+
+TEST_F(CorvanServerNC, ProbeCalibrationRunsAfterAReset) {
+    ASSERT_EQ(Execute(0, 0, nullptr), 0);
+    ASSERT_TRUE(WaitForReport(3, 0, nullptr, 30000)) << ReportsText();
+    ASSERT_EQ(Execute(18, 0, nullptr), 0);
+    HostReport done;
+    ASSERT_TRUE(WaitForReport(3, 18, &done, 60000)) << ReportsText();
+    EXPECT_EQ(done.text, "Probe calibration");
+    EXPECT_TRUE(std::isfinite(GetFactorZAnalogUpper()));
+    EXPECT_TRUE(std::isfinite(GetFactorZAnalogLower()));
 }
 
 TEST_F(CorvanServerNC, AProgramThatCannotBeSelectedEndsWithCmdErrorAndTheQueueGoesOn) {

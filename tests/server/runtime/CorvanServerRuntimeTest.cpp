@@ -84,6 +84,11 @@ TEST_F(CorvanServerRuntime, EachActionCommandReachesItsStateAndReportsCmdOk) {
         {8, 1, "Open tool clamp", [] { return IsSpindleClampOpen() != 0; }},
         {8, 0, "Close tool clamp", [] { return IsSpindleClampClosed() != 0; }},
         {6, 3, "Tool number (3)", [] { return GetPLCInfo(51) == 3; }},
+        {5, 1, "Open tool storage", [] { return IsToolStoreOpen() != 0; }},
+        {5, 0, "Close tool storage", [] { return IsToolStoreClosed() != 0; }},
+        {17, 1, "Close door", [] { return IsFrontDoorClosed() != 0; }},
+        {11, 1, "Spindle on", [] { return IsSpindleOn() != 0; }},
+        {11, 0, "Spindle off", [] { return IsSpindleOff() != 0; }},
     };
     for (const ExecuteCase& c : cases) {
         SCOPED_TRACE(c.description);
