@@ -77,8 +77,7 @@ bool Box::Overlaps(const Box& p, const Box& q) {
            std::fabs(p.center.z - q.center.z) <= p.extent.z + q.extent.z;
 }
 
-bool Box::IntersectsTriangle(const Box& box, const Vec3f& t0, const Vec3f& t1,
-                             const Vec3f& t2) {
+bool Box::IntersectsTriangle(const Box& box, const Vec3f& t0, const Vec3f& t1, const Vec3f& t2) {
     const Vec3f& h = box.extent;
     const Vec3f v0 = t0 - box.center;
     const Vec3f v1 = t1 - box.center;
@@ -266,8 +265,8 @@ void NBox::SetFromCorner(float x, float y, float z, float sx, float sy, float sz
 void NBox::SetFromCenter(double x, double y, double z, double sx, double sy, double sz,
                          double margin) {
     SetFromCorner(static_cast<float>(x - sx / 2.0), static_cast<float>(y - sy / 2.0),
-                  static_cast<float>(z - sz / 2.0), static_cast<float>(sx),
-                  static_cast<float>(sy), static_cast<float>(sz), static_cast<float>(margin));
+                  static_cast<float>(z - sz / 2.0), static_cast<float>(sx), static_cast<float>(sy),
+                  static_cast<float>(sz), static_cast<float>(margin));
 }
 
 namespace {
@@ -326,8 +325,8 @@ void NCylinderFlat::Build(float x, float y, float z, float height, float radius,
     Triangulate();
 }
 
-void NCylinderOval::Build(float x, float y, float z, float height, float semiAxisX,
-                          float semiAxisY, int segments, float margin) {
+void NCylinderOval::Build(float x, float y, float z, float height, float semiAxisX, float semiAxisY,
+                          int segments, float margin) {
     Clear();
     const float h = height + 2.0f * margin;
     const float a = semiAxisX + margin;

@@ -139,8 +139,8 @@ public:
 // A cylinder cut by the two planes y = +-halfWidth about its axis.
 class NCylinderFlat : public NPolygon {
 public:
-    void Build(float x, float y, float z, float height, float radius, float halfWidth,
-               int segments, float margin);
+    void Build(float x, float y, float z, float height, float radius, float halfWidth, int segments,
+               float margin);
 };
 
 // A cylinder of elliptic section.

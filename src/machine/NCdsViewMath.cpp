@@ -78,10 +78,22 @@ void NVirtualSphere::RotationBetween(const Vec3f& p, const Vec3f& q, NMatrix4& o
     const float x = u.x;
     const float y = u.y;
     const float z = u.z;
-    out = {c + t * x * x,     t * x * y + s * z, t * x * z - s * y, 0.0f,
-           t * x * y - s * z, c + t * y * y,     t * y * z + s * x, 0.0f,
-           t * x * z + s * y, t * y * z - s * x, c + t * z * z,     0.0f,
-           0.0f,              0.0f,              0.0f,              1.0f};
+    out = {c + t * x * x,
+           t * x * y + s * z,
+           t * x * z - s * y,
+           0.0f,
+           t * x * y - s * z,
+           c + t * y * y,
+           t * y * z + s * x,
+           0.0f,
+           t * x * z + s * y,
+           t * y * z - s * x,
+           c + t * z * z,
+           0.0f,
+           0.0f,
+           0.0f,
+           0.0f,
+           1.0f};
 }
 
 void NVirtualSphere::GetRotation(int x1, int y1, int x2, int y2, int cx, int cy, int radius,

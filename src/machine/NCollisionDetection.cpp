@@ -48,9 +48,9 @@ void NCollisionDetection::Update(const NCollisionPosition& position,
         clamp.GetVariant() != config.mLensClampVariant ||
         clamp.GetTopsideClampType() != config.mTopsideClampType ||
         mBaxis->GetLowerChuck().GetChuckType() != config.mChuckType) {
-        mBaxis = std::make_unique<ozcollide::NCdsBaxis>(
-            config.mLensClampVariant, config.mTopsideClampType, config.mChuckType,
-            config.mBAxisType);
+        mBaxis = std::make_unique<ozcollide::NCdsBaxis>(config.mLensClampVariant,
+                                                        config.mTopsideClampType, config.mChuckType,
+                                                        config.mBAxisType);
     }
     if (mBaxis->GetClampHeight() != config.mClampHeight) {
         mBaxis->SetClampHeight(config.mClampHeight);
@@ -146,8 +146,7 @@ bool NCollisionDetection::MoveCollides(const NCollisionPosition& start, NCollisi
     const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     // A pure B or C turn is scanned like a linear move: no step of either axis is larger than
     // the step, C turns along with the others, and the end position is tested too.
-    const double steps =
-        std::max({distance / step, std::fabs(db) / step, std::fabs(dc) / step});
+    const double steps = std::max({distance / step, std::fabs(db) / step, std::fabs(dc) / step});
     // A count beyond any real move (or not a number) is cut, so the cast stays defined.
     constexpr int kMaxScanSteps = 1000000;
     const int count = steps < kMaxScanSteps ? static_cast<int>(steps) : kMaxScanSteps;
