@@ -49,6 +49,9 @@ void BnrGCodeGenerator::Open() {
     if (mCoordinateSystem != nullptr) {
         mLastPosition = mCoordinateSystem->GetAxisPosition();
     }
+    // The NC folder is made when it is missing; the PLC runtime only reads from it.
+    std::error_code ec;
+    std::filesystem::create_directories(NMachineFolders::GetNcFolder(), ec);
     mWriter = std::make_unique<NFileWriter>(mPath, 0);
     mWriter->Open();
     if (mWriter->IsOpen()) {
