@@ -585,6 +585,8 @@ void BnrInterface::Unload() {
     }
     ::dlclose(handle);
     mLibrary.store(nullptr);
+    // Unloaded for good: a later Connect may load the library again.
+    mUnloading.store(false);
 }
 
 void BnrInterface::NotLinked(const char* slot) const {
