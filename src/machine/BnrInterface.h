@@ -348,6 +348,9 @@ public:
     void SetStateObserver(int32_t state, NObserver* observer);
     // Returns once no update of the slot's observer is running.
     void ClearStateObserver(int32_t state);
+    // The same, only while the slot still holds that observer: a part that goes leaves a later
+    // registration of another part in place.
+    void ClearStateObserver(int32_t state, NObserver* observer);
     void SetStopperObserver(int32_t stopper, NObserver* observer);
     void ClearStopperObserver(int32_t stopper);
     void SetFeedRateObserver(NObserver* observer);
@@ -417,6 +420,8 @@ private:
     NObserver* mStateObservers[BnrState::kCount] = {};
     NObserver* mStopperObservers[kStopperCount] = {};
     NObserver* mFeedRateObserver = nullptr;
+    // Set for a slot whose observer has not yet been told; under mObserverLock.
+    bool mStateFresh[BnrState::kCount] = {};
     // Caches of the polling thread, touched by "BnrIo" only.
     uint8_t mStateCache[BnrState::kCount] = {};
     uint8_t mStopperLocked[kStopperCount] = {};

@@ -15,6 +15,9 @@ void BnrInterface::SetStateObserver(int32_t state, NObserver* observer) {
     }
     const std::lock_guard<std::recursive_mutex> lock(mObserverLock);
     mStateObservers[state] = observer;
+    // The new observer hears from the next pass whatever the state is: a change between its own
+    // first read and that pass would otherwise be lost when it matches an older cached value.
+    mStateFresh[state] = true;
 }
 
 void BnrInterface::ClearStateObserver(int32_t state) {
@@ -23,6 +26,16 @@ void BnrInterface::ClearStateObserver(int32_t state) {
     }
     const std::lock_guard<std::recursive_mutex> lock(mObserverLock);
     mStateObservers[state] = nullptr;
+}
+
+void BnrInterface::ClearStateObserver(int32_t state, NObserver* observer) {
+    if (state < 0 || state >= BnrState::kCount) {
+        return;
+    }
+    const std::lock_guard<std::recursive_mutex> lock(mObserverLock);
+    if (mStateObservers[state] == observer) {
+        mStateObservers[state] = nullptr;
+    }
 }
 
 void BnrInterface::SetStopperObserver(int32_t stopper, NObserver* observer) {
@@ -86,8 +99,9 @@ void BnrInterface::PollStates() {
         // The observer is called with the slot's lock held, so clearing the slot waits for it.
         const std::lock_guard<std::recursive_mutex> lock(mObserverLock);
         NObserver* observer = mStateObservers[state];
-        if (observer != nullptr && value != mStateCache[state]) {
+        if (observer != nullptr && (value != mStateCache[state] || mStateFresh[state])) {
             mStateCache[state] = value;
+            mStateFresh[state] = false;
             observer->Update(this, state);
         }
     }

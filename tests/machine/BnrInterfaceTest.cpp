@@ -176,18 +176,39 @@ TEST_F(BnrInterfacePolling, TellsTheWatchingObserverOfEachChange) {
     CountingObserver clamp;
     mLink.SetStateObserver(BnrState::IsFrontDoorClosed, &door);
     mLink.SetStateObserver(BnrState::IsLensClampClosed, &clamp);
+    // A new observer hears once from the next pass, whatever the state.
+    ASSERT_TRUE(
+        WaitUntil([&] { return door.Hints().size() == 1 && clamp.Hints().size() == 1; }, 5000));
     mMachine.SetState("IsFrontDoorClosed", 1);
-    ASSERT_TRUE(WaitUntil([&] { return door.Hints().size() == 1; }, 5000));
-    mMachine.SetState("IsFrontDoorClosed", 0);
     ASSERT_TRUE(WaitUntil([&] { return door.Hints().size() == 2; }, 5000));
-    EXPECT_EQ(door.Hints()[0], BnrState::IsFrontDoorClosed);
-    EXPECT_TRUE(clamp.Hints().empty()) << "an unchanged state tells nobody";
+    mMachine.SetState("IsFrontDoorClosed", 0);
+    ASSERT_TRUE(WaitUntil([&] { return door.Hints().size() == 3; }, 5000));
+    EXPECT_EQ(door.Hints()[1], BnrState::IsFrontDoorClosed);
+    NUtils::NClock::Sleep(300);
+    EXPECT_EQ(clamp.Hints().size(), 1u) << "an unchanged state tells nobody";
 
     mLink.ClearStateObserver(BnrState::IsFrontDoorClosed);
     mMachine.SetState("IsFrontDoorClosed", 1);
     NUtils::NClock::Sleep(300);
-    EXPECT_EQ(door.Hints().size(), 2u) << "a cleared slot is no longer told";
+    EXPECT_EQ(door.Hints().size(), 3u) << "a cleared slot is no longer told";
     mLink.ClearStateObserver(BnrState::IsLensClampClosed);
+}
+
+TEST_F(BnrInterfacePolling, AChangeBeforeTheFirstPassReachesANewObserver) {
+    mLink.Connect();
+    // Let the pass see the state closed once, with nobody watching yet.
+    CountingObserver first;
+    mMachine.SetState("IsFrontDoorClosed", 1);
+    mLink.SetStateObserver(BnrState::IsFrontDoorClosed, &first);
+    ASSERT_TRUE(WaitUntil([&] { return first.Hints().size() == 1; }, 5000));
+    mLink.ClearStateObserver(BnrState::IsFrontDoorClosed);
+    // The state goes back to its cached value before the new observer's first pass.
+    mMachine.SetState("IsFrontDoorClosed", 0);
+    mMachine.SetState("IsFrontDoorClosed", 1);
+    CountingObserver second;
+    mLink.SetStateObserver(BnrState::IsFrontDoorClosed, &second);
+    EXPECT_TRUE(WaitUntil([&] { return second.Hints().size() == 1; }, 5000));
+    mLink.ClearStateObserver(BnrState::IsFrontDoorClosed);
 }
 
 TEST_F(BnrInterfacePolling, ObserversComeAndGoWhileThePollRuns) {
