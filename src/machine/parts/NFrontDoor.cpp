@@ -29,7 +29,7 @@ void NFrontDoor::Open(bool wait, bool force) {
         NUtils::NClock::Sleep(kPollMs);
         NLog::Write(mLog, NLogCategory::Sys, 2, "Waiting for FrontDoor to be enabled");
     }
-    if (force || CanOpen()) {
+    if (Acts(force, CanOpen(), mLog, "Opening front door")) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Opening front door");
         Act(BnrAction::OpenFrontDoor);
         if (wait && !WaitForOpen(static_cast<uint32_t>(mOpenTime.GetTimeOut()))) {
@@ -44,7 +44,7 @@ void NFrontDoor::Open(bool wait, bool force) {
 }
 
 void NFrontDoor::Close(bool wait, bool force) {
-    if (force || CanClose()) {
+    if (Acts(force, CanClose(), mLog, "Closing front door")) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Closing front door");
         Act(BnrAction::CloseFrontDoor);
         if (wait && !WaitForClosed(static_cast<uint32_t>(mCloseTime.GetTimeOut()))) {

@@ -102,7 +102,7 @@ void NMister::SwitchFlag(bool power, bool value) {
 }
 
 bool NMister::TurnOnMister(bool force) {
-    if (force || CanTurnOnMister()) {
+    if (Acts(force, CanTurnOnMister(), mLog, "Turning ON mister.")) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Turning ON mister.");
         Command(BnrAction::MistOn);
     } else if (IsMisterOn()) {
@@ -115,7 +115,7 @@ bool NMister::TurnOnMister(bool force) {
 }
 
 bool NMister::TurnOnAir(bool force) {
-    if (force || CanTurnOnAir()) {
+    if (Acts(force, CanTurnOnAir(), mLog, "Turning ON mister air.")) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Turning ON mister.");
         Command(BnrAction::TurnMisterAirOn);
     } else if (IsWaterOn()) {
@@ -129,7 +129,7 @@ bool NMister::TurnOnAir(bool force) {
 }
 
 bool NMister::TurnOffMister(bool force) {
-    if (force || CanTurnOffMister()) {
+    if (Acts(force, CanTurnOffMister(), mLog, "Turning off mister.")) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Turning off mister.");
         // The air alone runs on for a while after the water stops, to purge the nozzle.
         Command(BnrAction::MistOff);
@@ -145,7 +145,7 @@ bool NMister::TurnOffMister(bool force) {
 }
 
 bool NMister::TurnOffAir(bool force) {
-    if (force || CanTurnOffAir()) {
+    if (Acts(force, CanTurnOffAir(), mLog, "Turning mister air off.")) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Turning mister air off.");
         Command(BnrAction::TurnMisterAirOff);
         return true;

@@ -123,6 +123,16 @@ protected:
     // checks once more.
     static bool WaitFor(const std::function<bool()>& done, uint32_t timeoutMs);
 
+    // Whether an operation acts: forced, or allowed by its own test. The force option bypasses
+    // the part's interlocks for diagnostics; every forced step that the interlocks would have
+    // refused is logged as such.
+    bool Acts(bool force, bool allowed, const NLogSource& log, const char* step) const {
+        if (force && !allowed) {
+            NLog::Write(log, NLogCategory::Sys, 2, "FORCED past the interlocks: %s", step);
+        }
+        return force || allowed;
+    }
+
     // A time-out: stores the number as error number and throws the part's exception with it.
     template <typename E>
     [[noreturn]] void Fail(int32_t number) {

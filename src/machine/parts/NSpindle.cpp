@@ -151,7 +151,7 @@ void NSpindle::TurnOff() {
 }
 
 void NSpindle::OpenClamp(bool wait, bool force) {
-    if (force || CanOpenClamp()) {
+    if (Acts(force, CanOpenClamp(), mLog, "Opening clamp")) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Opening clamp");
         Clamp(true);
         if (wait && !WaitForClampOpen()) {
@@ -170,7 +170,7 @@ void NSpindle::OpenClamp(bool wait, bool force) {
 }
 
 void NSpindle::CloseClamp(bool wait, bool force) {
-    if (force || CanCloseClamp()) {
+    if (Acts(force, CanCloseClamp(), mLog, "Closing clamp")) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Closing clamp");
         Clamp(false);
         if (wait && !WaitForClampClosed()) {

@@ -125,7 +125,7 @@ bool NToolStore::WaitForRetracted() const {
 
 void NToolStore::Move(Kind kind, bool wait, bool force) {
     const Motion m = Of(kind);
-    if (force || (this->*m.can)()) {
+    if (Acts(force, (this->*m.can)(), mLog, m.step)) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "%s", m.step);
         Step(m.action);
         if (wait && !WaitForState(m.state, static_cast<uint32_t>(m.record->GetTimeOut()))) {

@@ -32,7 +32,7 @@ void NVacuum::TurnOn(bool wait, bool force) {
     if (IsCentralVacuum()) {
         return;
     }
-    if (force || CanTurnOn()) {
+    if (Acts(force, CanTurnOn(), mLog, "Turning on vacuum")) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Turning on vacuum");
         Motion(BnrAction::VacuumOn);
         if (wait && !WaitForOn(static_cast<uint32_t>(mOnTime.GetTimeOut()))) {
@@ -50,7 +50,7 @@ void NVacuum::TurnOff(bool wait, bool force) {
     if (IsCentralVacuum()) {
         return;
     }
-    if (force || CanTurnOff()) {
+    if (Acts(force, CanTurnOff(), mLog, "Turning off vacuum")) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Turning off vacuum");
         Motion(BnrAction::VacuumOff);
         if (wait && !WaitForOff(static_cast<uint32_t>(mOffTime.GetTimeOut()))) {

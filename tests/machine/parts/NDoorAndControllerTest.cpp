@@ -74,6 +74,7 @@ TEST_F(FrontDoorTest, AlreadyDoneIsLoggedAndForceActsAnyway) {
     EXPECT_TRUE(Logged("Can't open front door: ALREADY OPEN"));
     mDoor->Open(false, true);
     EXPECT_TRUE(mMachine.Called("OpenFrontDoor"));
+    EXPECT_TRUE(Logged("FORCED past the interlocks: Opening front door"));
     CloseDoor();
     mDoor->Close(true, false);
     EXPECT_TRUE(Logged("Can't close front door: ALREADY CLOSED"));
