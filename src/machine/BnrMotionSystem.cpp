@@ -1,0 +1,144 @@
+#include "src/machine/BnrMotionSystem.h"
+
+#include "src/machine/BnrAxis.h"
+#include "src/machine/BnrEventListener.h"
+#include "src/machine/BnrGCodeGenerator.h"
+#include "src/machine/BnrInterface.h"
+#include "src/utils/core/NClock.h"
+
+BnrMotionSystem::BnrMotionSystem(BnrInterface* link) : mLink(link) {}
+
+bool BnrMotionSystem::Initialize() {
+    SetState(1);
+    mAbortRequest.store(false);
+    if (!mLink->ReadState(BnrState::IsDrivesOn)) {
+        mLink->CallAction(BnrAction::TurnOnDrives);
+    }
+    NUtils::NClock::Sleep(500);
+    if (!mLink->ReadState(BnrState::IsDrivesOn)) {
+        SetState(3);
+        return false;
+    }
+    ForEachAxis([](NAxis& axis) { axis.Initialize(); });
+    SetState(2);
+    return true;
+}
+
+int32_t BnrMotionSystem::Reset() {
+    if (GetState() != 2) {
+        return NMotionResult::kBusy;
+    }
+    // Listening before the command goes out: a quick confirmation is not lost.
+    BnrEventListener listener(BnrCommand::kResetHome);
+    mLink->AddEventListener(&listener);
+    mLink->Execute(BnrCommand::kResetHome, 0, nullptr);
+    listener.WaitForEnd(kResetWaitSeconds);
+    mLink->RemoveEventListener(&listener);
+    return listener.HasSucceeded() ? NMotionResult::kDone : NMotionResult::kNotConfirmed;
+}
+
+void BnrMotionSystem::Stop() {
+    NLog::Write(mLog, NLogCategory::Sys, 2, "Stop requested");
+    mStopping.store(true);
+    mAbortRequest.store(true);
+    ForEachAxis([](NAxis& axis) { axis.Stop(); });
+    BnrEventListener listener(BnrCommand::kStop);
+    mLink->AddEventListener(&listener);
+    mLink->Execute(BnrCommand::kStop, 0, nullptr);
+    listener.WaitForEnd(kStopWaitSeconds);
+    mLink->RemoveEventListener(&listener);
+    if (listener.HasSucceeded()) {
+        NLog::Write(mLog, NLogCategory::Sys, 4, "Stop succeeded");
+    } else {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "Timeout stopping");
+    }
+    mStopping.store(false);
+}
+
+uint32_t BnrMotionSystem::ProgramTimeoutSeconds(uint32_t estimatedSeconds) {
+    return estimatedSeconds * 10 + kProgramMarginSeconds;
+}
+
+int32_t BnrMotionSystem::ExecuteGCodeFile(const BnrGCodeGenerator& generator, bool /*flag*/) {
+    const std::string name = generator.GetProgramName();
+    bool idle = false;
+    if (!mBusy.compare_exchange_strong(idle, true)) {
+        NLog::Write(mLog, NLogCategory::Sys, 2,
+                    "Can not execute GCode file %s, CNC server already in use", name.c_str());
+        return NMotionResult::kBusy;
+    }
+    if (mAbortRequest.load()) {
+        NLog::Write(mLog, NLogCategory::Sys, 4,
+                    "GCode file %s execution aborted before starting (request from user)",
+                    name.c_str());
+        mBusy.store(false);
+        return NMotionResult::kStopped;
+    }
+    const uint32_t estimate = generator.GetEstimatedSeconds();
+    const uint32_t timeout = ProgramTimeoutSeconds(estimate);
+    NLog::Write(mLog, NLogCategory::Sys, 4, "Start executing GCode file: %s (timeout = %d sec)",
+                name.c_str(), static_cast<int>(estimate));
+    NLog::Write(mLog, NLogCategory::Sys, 6, "Waiting at most %d sec for GCode file %s",
+                static_cast<int>(timeout), name.c_str());
+    mAbortRequest.store(false);
+
+    BnrEventListener listener(BnrCommand::kRunNCProgram);
+    mLink->AddEventListener(&listener);
+    const int32_t queued = mLink->Execute(BnrCommand::kRunNCProgram, 0, name.c_str());
+    const uint32_t start = GetMilliseconds();
+    bool timedOut = false;
+    while (queued == 0 && !listener.IsFinished() && !mAbortRequest.load()) {
+        if (GetElapsedMilliseconds(start) >= timeout * 1000ULL) {
+            timedOut = true;
+            break;
+        }
+        NUtils::NClock::Sleep(100);
+    }
+    mLink->RemoveEventListener(&listener);
+    mBusy.store(false);
+
+    if (mAbortRequest.load()) {
+        NLog::Write(mLog, NLogCategory::Sys, 4,
+                    "GCode file %s execution aborted (request from user)", name.c_str());
+        NUtils::NClock::Sleep(1000);
+        return NMotionResult::kStopped;
+    }
+    if (listener.HasSucceeded()) {
+        NLog::Write(mLog, NLogCategory::Sys, 4, "GCode file %s successfully executed",
+                    name.c_str());
+        return NMotionResult::kReached;
+    }
+    if (timedOut) {
+        NLog::Write(mLog, NLogCategory::Sys, 1,
+                    "GCode file %s did not end within %d sec: stopping the CNC", name.c_str(),
+                    static_cast<int>(timeout));
+        Stop();
+        return NMotionResult::kTimeout;
+    }
+    NLog::Write(mLog, NLogCategory::Sys, 1, "Error executing GCode file: %s", name.c_str());
+    if (queued != 0) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "Error code = %d <%s>", queued,
+                    "the server did not take the program");
+        return NMotionResult::kFailed;
+    }
+    const int32_t code = listener.GetErrorNumber();
+    NLog::Write(mLog, NLogCategory::Sys, 1, "Error code = %d <%s>", code,
+                listener.GetErrorText().c_str());
+    return code >= 100 ? code : NMotionResult::kFailed;
+}
+
+void BnrMotionSystem::UpdatePid(int32_t set) {
+    ForEachAxis([set](NAxis& axis) {
+        if (auto* bnr = dynamic_cast<BnrAxis*>(&axis)) {
+            bnr->UpdatePid(set);
+        }
+    });
+}
+
+void BnrMotionSystem::UseEdgingOrProbingPid() {
+    UpdatePid(1);
+}
+
+void BnrMotionSystem::UseStandardPid() {
+    UpdatePid(0);
+}
