@@ -10,8 +10,9 @@ bool LowByte(int32_t value) {
     return (value & 0xFF) != 0;
 }
 
+// The text stands for the whole word; only the colours look at its lowest byte.
 std::string TwoTexts(int32_t value, const char* set, const char* unset) {
-    return LowByte(value) ? set : unset;
+    return value != 0 ? set : unset;
 }
 
 int32_t At(const std::vector<int32_t>& values, size_t index) {
