@@ -290,8 +290,9 @@ TEST_F(ServerMonitor, ManualFunctionsToggleByTheRequestsStatus) {
     // Every request is logged with its code and parameters.
     bool logged = false;
     for (const std::string& line : LogLines())
-        logged = logged || line.find("Monitor: manual") != std::string::npos ||
-                 line.find("request 91 (Loader test) P1=1") != std::string::npos;
+        logged = logged || line.find(
+                               "request 91 (Loader test) P1=1 P2=0.000 P3= P4=0 "
+                               "P5=1.000") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 
@@ -304,6 +305,19 @@ TEST_F(ServerMonitor, ManualFunctionPicturesFollowTheStatus) {
     SetRequestStatus(52, 0, 1);
     Refresh();
     EXPECT_EQ(monitor->ManualFunctionPictureShown(3), 1);
+}
+
+TEST_F(ServerMonitor, AFailedRequestIsReportedWithItsLanguageTextFilledSafely) {
+    // A translated text with more conversions than values, and one that printf would write with.
+    std::ofstream(folder + "/Hostde.txt") << "[Msg]\n1003=Request %d (%s) timed out %n %s\n";
+    CD().UpdateTextFile();
+    ASSERT_EQ(plc->Control("<Fault kind=\"handshake-timeout\" count=\"1\"/>"), "<Ok/>");
+    SetRequestStatus(52, 0, 0);
+    Refresh();
+    monitor->ManualFunctionClicked(3);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind("Request 52 (Close door) timed out", 0), 0u)
+        << boxes.Boxes()[0].text;
 }
 
 TEST_F(ServerMonitor, SendPassesTwelveCharactersAndRefusesAWholeNumberBeyond32Bits) {
