@@ -152,6 +152,9 @@ private:
     void FillCoordinateSystem();
     void FillProbeConfiguration();
     void FillSharedProbeConfiguration();
+    // One of the four configuration grids: number, description and value of each row.
+    void FillConfigurationGrid(TColorStringGrid* grid, const std::vector<TConfigRow>& rows,
+                               const std::vector<QString>& values);
     void FillThreads();
     void FillStatusBars();
     void UpdateManualFunctionPictures();

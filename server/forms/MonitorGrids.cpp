@@ -218,76 +218,47 @@ void TFrm_CorvanServerMonitor::FillRequests() {
 }
 
 void TFrm_CorvanServerMonitor::FillToolConfiguration() {
-    TColorStringGrid* g = sgr_ToolConfiguration;
-    const std::vector<TConfigRow>& rows = ToolConfigurationRows();
-    g->BeginUpdate();
-    SetupGrid(g, {{"Num", 35}, {"Description", 120}, {"Value", -1}},
-              static_cast<int>(rows.size()) + 1, 1, 2);
-    const double values[11] = {
-        fTool.Tool1AbsolutePosition.x, fTool.Tool1AbsolutePosition.y, fTool.Tool1AbsolutePosition.z,
-        fTool.ToolLengths[0],          fTool.ToolLengths[1],          fTool.ToolLengths[2],
-        fTool.ToolLengths[3],          fTool.ToolLengths[4],          fTool.ToolLengths[5],
-        fTool.ToolLengths[6],          fTool.SensorZPosition};
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int row = static_cast<int>(i) + 1;
-        g->SetCell(0, row, QString::number(rows[i].number));
-        g->SetCell(1, row, rows[i].description);
-        g->SetCell(2, row, i < 11 ? F3(values[i]) : QString::number(fTool.DefaultTool));
-    }
-    g->EndUpdate();
+    FillConfigurationGrid(
+        sgr_ToolConfiguration, ToolConfigurationRows(),
+        {F3(fTool.Tool1AbsolutePosition.x), F3(fTool.Tool1AbsolutePosition.y),
+         F3(fTool.Tool1AbsolutePosition.z), F3(fTool.ToolLengths[0]), F3(fTool.ToolLengths[1]),
+         F3(fTool.ToolLengths[2]), F3(fTool.ToolLengths[3]), F3(fTool.ToolLengths[4]),
+         F3(fTool.ToolLengths[5]), F3(fTool.ToolLengths[6]), F3(fTool.SensorZPosition),
+         QString::number(fTool.DefaultTool)});
 }
 
 void TFrm_CorvanServerMonitor::FillCoordinateSystem() {
-    TColorStringGrid* g = sgr_CoordinateSystemConfiguration;
-    const std::vector<TConfigRow>& rows = CoordinateSystemRows();
-    const std::array<double, 5> offsets = fRuntime.CoordinateOffsets();
-    const std::array<double, 5> homes = fRuntime.ResetPositions();
-    g->BeginUpdate();
-    SetupGrid(g, {{"Num", 35}, {"Description", 120}, {"Value", -1}},
-              static_cast<int>(rows.size()) + 1, 1, 2);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int row = static_cast<int>(i) + 1;
-        g->SetCell(0, row, QString::number(rows[i].number));
-        g->SetCell(1, row, rows[i].description);
-        g->SetCell(2, row, F3(i < 5 ? offsets[i] : homes[i - 5]));
-    }
-    g->EndUpdate();
+    std::vector<QString> values;
+    for (const double offset : fRuntime.CoordinateOffsets())
+        values.push_back(F3(offset));
+    for (const double home : fRuntime.ResetPositions())
+        values.push_back(F3(home));
+    FillConfigurationGrid(sgr_CoordinateSystemConfiguration, CoordinateSystemRows(), values);
 }
 
 void TFrm_CorvanServerMonitor::FillProbeConfiguration() {
-    TColorStringGrid* g = sgr_ProbeConfiguration;
-    const std::vector<TConfigRow>& rows = ProbeConfigurationRows();
     const TMonitorProbeConfiguration p = fRuntime.ProbeConfiguration();
-    const QString values[9] = {F3(p.Z0),
-                               QString::number(p.Analog0Lower),
-                               QString::number(p.Analog0Upper),
-                               QString::number(fRuntime.ProbesClosedDifference()),
-                               F3(p.FactorZAnalogLower),
-                               F3(p.FactorZAnalogUpper),
-                               F3(p.ProbeResolutionLens),
-                               F3(p.ProbeResolutionCalibration),
-                               F3(p.ProbeResolutionCurvature)};
-    g->BeginUpdate();
-    SetupGrid(g, {{"Num", 35}, {"Description", 120}, {"Value", -1}},
-              static_cast<int>(rows.size()) + 1, 1, 2);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int row = static_cast<int>(i) + 1;
-        g->SetCell(0, row, QString::number(rows[i].number));
-        g->SetCell(1, row, rows[i].description);
-        g->SetCell(2, row, values[i]);
-    }
-    g->EndUpdate();
+    FillConfigurationGrid(
+        sgr_ProbeConfiguration, ProbeConfigurationRows(),
+        {F3(p.Z0), QString::number(p.Analog0Lower), QString::number(p.Analog0Upper),
+         QString::number(fRuntime.ProbesClosedDifference()), F3(p.FactorZAnalogLower),
+         F3(p.FactorZAnalogUpper), F3(p.ProbeResolutionLens), F3(p.ProbeResolutionCalibration),
+         F3(p.ProbeResolutionCurvature)});
 }
 
 void TFrm_CorvanServerMonitor::FillSharedProbeConfiguration() {
-    TColorStringGrid* g = sgr_SharedProbeConfiguration;
-    const std::vector<TConfigRow>& rows = SharedProbeConfigurationRows();
     const TMonitorSharedProbeConfiguration s = fRuntime.SharedProbeConfiguration();
-    const double values[10] = {s.ProbeSpindleOffset.x,      s.ProbeSpindleOffset.y,
-                               s.ZInitialPosition,          s.UpperTipStartLevel,
-                               s.ZMinimumPosition,          s.ZMaximumPosition,
-                               s.CalibrationPlateThickness, s.MinimumProbeDistanceFromC,
-                               s.ThinLensThreshold,         s.TipGradientThreshold};
+    FillConfigurationGrid(
+        sgr_SharedProbeConfiguration, SharedProbeConfigurationRows(),
+        {F3(s.ProbeSpindleOffset.x), F3(s.ProbeSpindleOffset.y), F3(s.ZInitialPosition),
+         F3(s.UpperTipStartLevel), F3(s.ZMinimumPosition), F3(s.ZMaximumPosition),
+         F3(s.CalibrationPlateThickness), F3(s.MinimumProbeDistanceFromC), F3(s.ThinLensThreshold),
+         F3(s.TipGradientThreshold)});
+}
+
+void TFrm_CorvanServerMonitor::FillConfigurationGrid(TColorStringGrid* g,
+                                                     const std::vector<TConfigRow>& rows,
+                                                     const std::vector<QString>& values) {
     g->BeginUpdate();
     SetupGrid(g, {{"Num", 35}, {"Description", 120}, {"Value", -1}},
               static_cast<int>(rows.size()) + 1, 1, 2);
@@ -295,7 +266,7 @@ void TFrm_CorvanServerMonitor::FillSharedProbeConfiguration() {
         const int row = static_cast<int>(i) + 1;
         g->SetCell(0, row, QString::number(rows[i].number));
         g->SetCell(1, row, rows[i].description);
-        g->SetCell(2, row, F3(values[i]));
+        g->SetCell(2, row, i < values.size() ? values[i] : QString());
     }
     g->EndUpdate();
 }

@@ -254,4 +254,13 @@ int VirtualKeyOf(const QKeyEvent& event) {
     return 0;
 }
 
+QColor ColorAfterLockChange(bool locked, bool focused, const QColor& current,
+                            const QColor& lockedColor) {
+    if (locked)
+        return lockedColor;
+    if (focused)
+        return ClInfoBk();
+    return current == lockedColor ? ClWindow() : current;
+}
+
 }  // namespace Corvan

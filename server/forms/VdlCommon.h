@@ -63,6 +63,11 @@ inline QColor ClFocusYellow() {
 enum class TFocusedColorType { fcNone, fcLightYellow, fcYellow, fcBeige };
 // The focus colour of a type; `current` for fcNone.
 QColor FocusColor(TFocusedColorType type, const QColor& current);
+// The colour a text field takes when its lock is set or cleared: the locked colour when locked;
+// when unlocked, the hint colour while it has the focus, the window colour while it still shows
+// the locked colour, else its colour as it is.
+QColor ColorAfterLockChange(bool locked, bool focused, const QColor& current,
+                            const QColor& lockedColor);
 
 // Windows virtual-key codes the touch controls and the soft-key bar speak.
 constexpr int kVkEscape = 27;

@@ -346,13 +346,7 @@ void TVdlEdit::SetIsLocked(bool value) {
     if (!value && fDisableUnlock)
         return;
     fIsLocked = value;
-    if (value) {
-        SetFieldColor(fLockedColor);
-    } else if (hasFocus()) {
-        SetFieldColor(ClInfoBk());
-    } else if (FieldColor() == fLockedColor) {
-        SetFieldColor(ClWindow());
-    }
+    SetFieldColor(ColorAfterLockChange(value, hasFocus(), FieldColor(), fLockedColor));
 }
 
 void TVdlEdit::SetIsPlano(bool value) {

@@ -130,13 +130,7 @@ void TVdlStringEdit::SetIsLocked(bool value) {
     if (!value && fDisableUnlock)
         return;
     fIsLocked = value;
-    if (value) {
-        SetFieldColor(fLockedColor);
-    } else if (hasFocus()) {
-        SetFieldColor(ClInfoBk());
-    } else if (FieldColor() == fLockedColor) {
-        SetFieldColor(ClWindow());
-    }
+    SetFieldColor(ColorAfterLockChange(value, hasFocus(), FieldColor(), fLockedColor));
 }
 
 void TVdlStringEdit::keyPressEvent(QKeyEvent* event) {
