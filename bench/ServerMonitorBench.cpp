@@ -16,12 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "server/base/CommonData.h"
+#include "BenchServerAtPlcSim.h"
 #include "server/forms/CategoryPanel.h"
 #include "server/forms/FakeRuntime.h"
 #include "server/forms/FrmCorvanServerMonitor.h"
-#include "server/pvi/BRStrg.h"
-#include "support/PlcSimProcess.h"
 
 extern "C" const char* __lsan_default_suppressions();
 
@@ -44,8 +42,7 @@ QApplication& App() {
 }
 
 struct MonitorAtPlcSim {
-    std::unique_ptr<testsupport::PlcSimProcess> plc;
-    std::unique_ptr<Corvan::TBRStrg> strg;
+    benchsupport::ServerAtPlcSim server{"monitor-bench"};
     formstest::FakeRuntime runtime;
     std::unique_ptr<Corvan::TFrm_CorvanServerMonitor> monitor;
     bool ready = false;
@@ -53,27 +50,11 @@ struct MonitorAtPlcSim {
 
     MonitorAtPlcSim() {
         App();
-        plc = std::make_unique<testsupport::PlcSimProcess>(testsupport::PlcSimAt(1.0));
-        if (!plc->IsRunning())
-            return;
-        const auto folder = std::filesystem::temp_directory_path() /
-                            ("corvan-monitor-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "Host.ini")
-            << "[BR]\nConnectType=2\nRemoteIP=127.0.0.1\nRemotePort=" << plc->PviPort()
-            << "\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH << "\n";
-        Corvan::ResetCD(folder.string(), "Host");
-        strg = std::make_unique<Corvan::TBRStrg>();
-        strg->Connect();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline && !ready) {
-            ready = strg->Pvi().PLCAvailable() && strg->IsConnectionCompleted();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        ready = server.ready;
         if (!ready)
             return;
-        strg->ReadAllInfoItems();
-        monitor = std::make_unique<Corvan::TFrm_CorvanServerMonitor>(runtime, strg.get());
+        server.strg->ReadAllInfoItems();
+        monitor = std::make_unique<Corvan::TFrm_CorvanServerMonitor>(runtime, server.strg.get());
         monitor->show();
         for (Corvan::TCategoryPanel* panel : monitor->Panels)
             panel->SetCollapsed(false);
@@ -84,10 +65,7 @@ struct MonitorAtPlcSim {
         coldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count();
     }
-    ~MonitorAtPlcSim() {
-        monitor.reset();
-        strg.reset();
-    }
+    ~MonitorAtPlcSim() { monitor.reset(); }
 };
 
 MonitorAtPlcSim* gMonitor = nullptr;  // made and used on the main (GUI) thread only
@@ -117,7 +95,7 @@ void BM_ServerMonitorUpdateDisplay(benchmark::State& state) {
     for (auto _ : state) {
         // The status listener's reads happen on its own thread; they are not part of the tick.
         state.PauseTiming();
-        m.strg->ReadAllInfoItems();
+        m.server.strg->ReadAllInfoItems();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         m.monitor->UpdateDisplay();
