@@ -13,40 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "server/base/CommonData.h"
-#include "server/pvi/BRStrg.h"
-#include "support/PlcSimProcess.h"
+#include "BenchServerAtPlcSim.h"
 
 namespace {
 
-struct ServerAtPlcSim {
-    std::unique_ptr<testsupport::PlcSimProcess> plc;
-    std::unique_ptr<Corvan::TBRStrg> strg;
-    bool ready = false;
-
-    ServerAtPlcSim() {
-        plc = std::make_unique<testsupport::PlcSimProcess>(testsupport::PlcSimAt(1.0));
-        if (!plc->IsRunning())
-            return;
-        const auto folder =
-            std::filesystem::temp_directory_path() / ("corvan-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "Host.ini")
-            << "[BR]\nConnectType=2\nRemoteIP=127.0.0.1\nRemotePort=" << plc->PviPort()
-            << "\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH << "\n";
-        Corvan::ResetCD(folder.string(), "Host");
-        strg = std::make_unique<Corvan::TBRStrg>();
-        strg->Connect();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline && !ready) {
-            ready = strg->Pvi().PLCAvailable() && strg->IsConnectionCompleted();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-};
+using benchsupport::ServerAtPlcSim;
 
 ServerAtPlcSim& Server() {
-    static ServerAtPlcSim server;
+    static ServerAtPlcSim server("bench");
     return server;
 }
 

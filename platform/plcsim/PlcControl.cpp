@@ -362,7 +362,20 @@ std::string PlcModel::SetLocked(const wire::ControlElement& e) {
         SetInput(index, value != 0);
         return Ok();
     }
-    return Err("only BRInfo and BRInput elements are set here");
+    if (var == "BRRequestStatus") {
+        // A request's entry as a test needs it (e.g. a switch stopped between its states).
+        if (index < 0 || index >= static_cast<int>(mStatus.size()))
+            return Err("index outside the variable");
+        const std::string field = e.Get("field").value_or("");
+        if (field == "Status")
+            SetStatus(index, static_cast<int32_t>(value), std::nullopt);
+        else if (field == "Result")
+            SetStatus(index, std::nullopt, static_cast<int32_t>(value));
+        else
+            return Err("field is Status or Result");
+        return Ok();
+    }
+    return Err("only BRInfo, BRInput and BRRequestStatus elements are set here");
 }
 
 std::string PlcModel::FaultLocked(const wire::ControlElement& e) {

@@ -1,11 +1,15 @@
 #include "server/pvi/BRRequestNames.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace Corvan {
 
-std::string RequestName(int code) {
-    static const std::map<int, const char*> kNames = {
+namespace {
+
+const std::vector<std::pair<int, const char*>>& Table() {
+    static const std::vector<std::pair<int, const char*>> kNames = {
         {0, "Acknowledge error"},
         {1, "Reset NC"},
         {2, "Select NC prog."},
@@ -94,8 +98,19 @@ std::string RequestName(int code) {
         {131, "read lens probe"},
         {132, "LIS motor brake"},
     };
-    auto it = kNames.find(code);
-    return it != kNames.end() ? it->second : "Request" + std::to_string(code);
+    return kNames;
+}
+
+}  // namespace
+
+const std::vector<std::pair<int, const char*>>& RequestTable() {
+    return Table();
+}
+
+std::string RequestName(int code) {
+    static const std::map<int, const char*> kByCode(Table().begin(), Table().end());
+    auto it = kByCode.find(code);
+    return it != kByCode.end() ? it->second : "Request" + std::to_string(code);
 }
 
 }  // namespace Corvan

@@ -1,6 +1,7 @@
 #include "server/pvi/PviObjects.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -412,6 +413,7 @@ void TPvi::QueueAnswer(uintptr_t answer, uintptr_t token) {
 }
 
 void TPvi::AnswerThreadBody() {
+    fAnswerThreadId.store(static_cast<uint64_t>(::gettid()));
     for (;;) {
         std::deque<TPviAnswerItem> batch;
         std::vector<TPviAnswerItem> dropped;
@@ -557,6 +559,7 @@ void TPvi::StopAnswerThread() {
 }
 
 void TPvi::StatusThreadBody() {
+    fStatusThreadId.store(static_cast<uint64_t>(::gettid()));
     for (;;) {
         try {
             if (fCPUItem != nullptr && fCPUItem->Connected())

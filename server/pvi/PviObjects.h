@@ -485,6 +485,9 @@ public:
     uint32_t AnswerItemsDestroyed() const { return fAnswerItemsDestroyed.load(); }
     uint32_t AnswerThreadCounter() const { return fAnswerThreadCounter.load(); }
     uint32_t StatusThreadCounter() const { return fStatusThreadCounter.load(); }
+    // The operating system's identifiers of the two threads (0 before they ran).
+    uint64_t AnswerThreadId() const { return fAnswerThreadId.load(); }
+    uint64_t StatusThreadId() const { return fStatusThreadId.load(); }
     const TPviFunctions& Api() const { return *fApi; }
     const THandlers& Handlers() const { return fHandlers; }
 
@@ -590,6 +593,8 @@ private:
     std::atomic<uint32_t> fAnswerItemsDestroyed{0};
     std::atomic<uint32_t> fAnswerThreadCounter{0};
     std::atomic<uint32_t> fStatusThreadCounter{0};
+    std::atomic<uint64_t> fAnswerThreadId{0};
+    std::atomic<uint64_t> fStatusThreadId{0};
 };
 
 // The largest variable image the server takes (the PVI link carries at most 65536 bytes).

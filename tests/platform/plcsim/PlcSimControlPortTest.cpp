@@ -75,6 +75,23 @@ TEST_F(PlcSimControlPort, MalformedElementsGetAnErrorAndTheConnectionStays) {
     EXPECT_EQ(plc->Control("<Command=\"10\"/>"), "<Command=\"99\"/>") << "the same connection";
 }
 
+TEST_F(PlcSimControlPort, ARequestStatusEntryIsSetFieldByField) {
+    ASSERT_EQ(plc->Control("<Set var=\"BRRequestStatus\" index=\"52\" field=\"Result\" "
+                           "value=\"2\"/>"),
+              "<Ok/>");
+    ASSERT_EQ(plc->Control("<Set var=\"BRRequestStatus\" index=\"52\" field=\"Status\" "
+                           "value=\"1\"/>"),
+              "<Ok/>");
+    EXPECT_EQ(Result(52), 2);
+    EXPECT_EQ(Status(52), 1);
+    EXPECT_EQ(plc->Control("<Set var=\"BRRequestStatus\" index=\"52\" field=\"Nummer\" "
+                           "value=\"1\"/>"),
+              "<Error=\"field is Status or Result\"/>");
+    EXPECT_EQ(plc->Control("<Set var=\"BRRequestStatus\" index=\"256\" field=\"Result\" "
+                           "value=\"1\"/>"),
+              "<Error=\"index outside the variable\"/>");
+}
+
 TEST_F(PlcSimControlPort, AnOverlongRequestClosesOnlyItsConnection) {
     const auto [reply, closed] =
         Exchange(plc->ControlPort(), "<Set var=\"BRInfo\" " + std::string(5000, 'x'), 2000);

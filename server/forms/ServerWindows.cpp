@@ -1,0 +1,118 @@
+#include "server/forms/ServerWindows.h"
+
+#include <QApplication>
+
+#include "server/base/CommonData.h"
+#include "server/forms/FrmControlMonitor.h"
+#include "server/forms/FrmCorvanServerMonitor.h"
+#include "server/forms/SoftkeyList.h"
+#include "server/forms/VdlCommon.h"
+#include "server/forms/VdlForm.h"
+
+namespace Corvan {
+
+void SetupAllForms() {
+    if (auto* main = dynamic_cast<TVdlForm*>(QApplication::activeWindow()))
+        main->SetupForm();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* form = dynamic_cast<TVdlForm*>(top);
+        if (form != nullptr && form->isVisible() && form != QApplication::activeWindow())
+            form->SetupForm();
+    }
+}
+
+TServerWindows::TServerWindows(TMonitorRuntime& runtime) : fRuntime(runtime) {
+    fGui = PostToGuiThread([] { InstallSoftkeyHook(); });
+    if (fGui)
+        CD().SetFormsSetupHandler([] { PostToGuiThread([] { SetupAllForms(); }); });
+}
+
+TServerWindows::~TServerWindows() {
+    if (!fGui)
+        return;
+    CD().SetFormsSetupHandler(nullptr);
+    RunOnGuiThread([this] {
+        // Jobs queued for the windows run before the windows go.
+        ProcessGuiJobs();
+        delete fMonitor;
+        fMonitor = nullptr;
+        RemoveSoftkeyHook();
+    });
+}
+
+void TServerWindows::OpenMonitor(TBRStrg* plc) {
+    PostToGuiThread([this, plc] {
+        if (fMonitor != nullptr)
+            return;
+        fMonitor = new TFrm_CorvanServerMonitor(fRuntime, plc);
+        fMonitor->show();
+        if (!fRuntime.LiveSettings().AlwaysShowMonitor()) {
+            fMonitor->showMinimized();
+            fMonitor->hide();
+        }
+        fMonitor->UpdateDisplay();
+    });
+}
+
+void TServerWindows::ShowMonitor() {
+    PostToGuiThread([this] {
+        if (fMonitor != nullptr) {
+            fMonitor->showNormal();
+            fMonitor->raise();
+        }
+    });
+}
+
+void TServerWindows::HideMonitor() {
+    PostToGuiThread([this] {
+        if (fMonitor != nullptr) {
+            fMonitor->showMinimized();
+            fMonitor->hide();
+        }
+    });
+}
+
+TControlMonitorResult TServerWindows::RunControlMonitor(const TControlMonitorSettings& settings,
+                                                        TControlMonitorMode mode,
+                                                        bool allowServiceMode) {
+    TControlMonitorResult result = TControlMonitorResult::Closed;
+    const auto run = [&](auto& monitor) {
+        switch (mode) {
+            case TControlMonitorMode::cmm_WaitForStart:
+                result = monitor.WaitForStart(allowServiceMode);
+                break;
+            case TControlMonitorMode::cmm_WaitForTermination:
+                result = monitor.WaitForShutDown();
+                break;
+            case TControlMonitorMode::cmm_WaitForRestart:
+                result = monitor.WaitForRestart();
+                break;
+            case TControlMonitorMode::cmm_Unknown:
+                break;
+        }
+    };
+    const bool shown = fGui && RunOnGuiThread([&] {
+                           TFrm_ControlMonitor window(settings);
+                           run(window);
+                       });
+    if (!shown) {
+        TControlMonitor monitor(settings);
+        run(monitor);
+    }
+    return result;
+}
+
+TControlMonitorResult TServerWindows::WaitForShutDown(const TControlMonitorSettings& settings) {
+    return RunControlMonitor(settings, TControlMonitorMode::cmm_WaitForTermination, false);
+}
+
+TControlMonitorResult TServerWindows::WaitForStart(const TControlMonitorSettings& settings,
+                                                   bool allowServiceMode) {
+    return RunControlMonitor(settings, TControlMonitorMode::cmm_WaitForStart, allowServiceMode);
+}
+
+TControlMonitorResult TServerWindows::WaitForRestart(const TControlMonitorSettings& settings) {
+    return RunControlMonitor(settings, TControlMonitorMode::cmm_WaitForRestart, false);
+}
+
+}  // namespace Corvan

@@ -1,0 +1,122 @@
+// The server's windows over the library's life: jobs handed to the GUI thread, the monitor
+// window made there once from any thread, shown and hidden by the host, destroyed with the
+// windows object, and the control monitor window's shutdown wait against plcsim.
+
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "FakeRuntime.h"
+#include "FormsTestSupport.h"
+#include "server/forms/FrmControlMonitor.h"
+#include "server/forms/FrmCorvanServerMonitor.h"
+#include "server/forms/ServerWindows.h"
+#include "server/forms/VdlCommon.h"
+#include "support/PlcSimProcess.h"
+#include "support/ServerClockSpeed.h"
+
+using namespace Corvan;
+
+TEST(GuiThreadJobs, AWorkerRunsJobsOnTheGuiThreadInOrderAndGetsItsExceptionBack) {
+    std::vector<int> order;  // touched on the GUI thread only
+    std::atomic<bool> allOnGui{true};
+    std::atomic<bool> threw{false};
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 20; ++i)
+            PostToGuiThread([&, i] {
+                allOnGui = allOnGui && IsGuiThread();
+                order.push_back(i);
+            });
+        RunOnGuiThread([&] { order.push_back(100); });
+        try {
+            RunOnGuiThread([] { throw std::runtime_error("job failed"); });
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        finished = true;
+    });
+    ASSERT_TRUE(formstest::SpinUntil([&] { return finished.load(); }));
+    worker.join();
+    ASSERT_EQ(order.size(), 21u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    EXPECT_EQ(order.back(), 100) << "a blocking job runs after the jobs posted before it";
+    EXPECT_TRUE(allOnGui.load());
+    EXPECT_TRUE(threw.load()) << "the caller gets the job's exception";
+}
+
+TEST(ServerWindowsLifetime, TheMonitorIsMadeOnceOnTheGuiThreadHiddenAndGoesWithTheWindows) {
+    formstest::FakeRuntime runtime;
+    QPointer<TFrm_CorvanServerMonitor> made;
+    {
+        TServerWindows windows(runtime);
+        std::thread connector([&] {
+            windows.OpenMonitor(nullptr);
+            windows.OpenMonitor(nullptr);  // a second connection keeps the window
+        });
+        connector.join();
+        ASSERT_TRUE(formstest::SpinUntil([&] { return windows.Monitor() != nullptr; }));
+        formstest::Spin(50);
+        made = windows.Monitor();
+        EXPECT_EQ(made->thread(), QCoreApplication::instance()->thread());
+        EXPECT_FALSE(made->isVisible()) << "hidden unless always shown";
+        EXPECT_EQ(QApplication::topLevelWidgets().count(made.data()), 1);
+
+        std::thread host([&] { windows.ShowMonitor(); });
+        host.join();
+        EXPECT_TRUE(formstest::SpinUntil([&] { return made->isVisible(); }));
+        EXPECT_TRUE(made->TimerActive());
+        std::thread hider([&] { windows.HideMonitor(); });
+        hider.join();
+        EXPECT_TRUE(formstest::SpinUntil([&] { return !made->isVisible(); }));
+        EXPECT_FALSE(made->TimerActive()) << "a hidden window shows no boxes";
+    }
+    EXPECT_TRUE(made.isNull()) << "the window goes before the library";
+}
+
+TEST(ServerWindowsLifetime, AnAlwaysShownMonitorStaysVisible) {
+    formstest::FakeRuntime runtime;
+    runtime.live.SetAlwaysShowMonitor(true);
+    TServerWindows windows(runtime);
+    windows.OpenMonitor(nullptr);
+    ASSERT_TRUE(formstest::SpinUntil([&] { return windows.Monitor() != nullptr; }));
+    EXPECT_TRUE(windows.Monitor()->isVisible());
+    EXPECT_EQ(windows.Monitor()->windowTitle(), "Tarvo - B&R interface");
+}
+
+TEST(ControlMonitorWindow, TheShutdownWaitShowsTheWindowAndEndsWhenTheRuntimeHasGone) {
+    testsupport::ServerClockSpeed fast(5.0);
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(5.0));
+    ASSERT_TRUE(plc.IsRunning()) << plc.Failure();
+    TControlMonitorSettings s;
+    s.ControlPort = plc.ControlPort();
+    s.LoaderProgram = TARVO_PLCSIM_PATH;
+    s.EndProgram = TARVO_PLCSIM_PATH;
+    s.EndArgs = "--end -p" + std::to_string(plc.ControlPort());
+    s.ShutdownTimeoutMs = 30000;
+    formstest::FakeRuntime runtime;
+    TServerWindows windows(runtime);
+    std::atomic<bool> done{false};
+    std::atomic<bool> windowSeen{false};
+    TControlMonitorResult result = TControlMonitorResult::Closed;
+    std::thread shutdown([&] {
+        result = windows.WaitForShutDown(s);
+        done = true;
+    });
+    // The window runs its own modal loop: a timer looks for it from inside that loop.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<TFrm_ControlMonitor*>(w) != nullptr && w->isVisible())
+                windowSeen = true;
+    });
+    look.start(5);
+    ASSERT_TRUE(formstest::SpinUntil([&] { return done.load(); }, 30000));
+    shutdown.join();
+    EXPECT_EQ(result, TControlMonitorResult::Reached);
+    EXPECT_TRUE(windowSeen.load()) << "the wait is shown in the control monitor window";
+    EXPECT_TRUE(plc.WaitForExit(10000));
+}
