@@ -367,12 +367,17 @@ std::string PlcModel::SetLocked(const wire::ControlElement& e) {
         if (index < 0 || index >= static_cast<int>(mStatus.size()))
             return Err("index outside the variable");
         const std::string field = e.Get("field").value_or("");
+        if (field != "Status" && field != "Result")
+            return Err("field is Status or Result");
+        // The test takes the entry over: a switch on its way stops where it is, so that its
+        // arrival does not overwrite what was set.
+        if (const auto part = mSwitches.find(index);
+            part != mSwitches.end() && part->second.Moving())
+            part->second.SetState(part->second.State());
         if (field == "Status")
             SetStatus(index, static_cast<int32_t>(value), std::nullopt);
         else if (field == "Result")
             SetStatus(index, std::nullopt, static_cast<int32_t>(value));
-        else
-            return Err("field is Status or Result");
         return Ok();
     }
     return Err("only BRInfo, BRInput and BRRequestStatus elements are set here");
