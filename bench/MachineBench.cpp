@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "bench/BenchLogFolder.h"
+#include "bench/BenchFolder.h"
 #include "machine/MachineGeometry.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/NCollisionDetection.h"
