@@ -268,10 +268,8 @@ void NLensClamp::Update(NObservable* /*source*/, NHint /*hint*/) {
 
 NTimeOutData NLensClamp::MeasureOpen() {
     NTimeOutData record = mOutsideChuckTime;
-    if (!IsPowered() || !IsEnabled()) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "%s",
-                    !IsPowered() ? "Can't open lens clamp: NOT POWERED"
-                                 : "Can't open lens clamp: NOT ENABLED");
+    if (CannotMeasure(mLog, "Can't open lens clamp: NOT POWERED",
+                      "Can't open lens clamp: NOT ENABLED")) {
         return record;
     }
     SleepInSteps(kMeasurePauseMs);
@@ -293,10 +291,8 @@ NTimeOutData NLensClamp::MeasureOpen() {
 
 NTimeOutData NLensClamp::MeasureClose() {
     NTimeOutData record = mOverChuckTime;
-    if (!IsPowered() || !IsEnabled()) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "%s",
-                    !IsPowered() ? "Can't close lens clamp: NOT POWERED"
-                                 : "Can't close lens clamp: NOT ENABLED");
+    if (CannotMeasure(mLog, "Can't close lens clamp: NOT POWERED",
+                      "Can't close lens clamp: NOT ENABLED")) {
         return record;
     }
     SleepInSteps(kMeasurePauseMs);

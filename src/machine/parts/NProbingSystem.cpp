@@ -112,52 +112,41 @@ void NProbingSystem::FailPart(int32_t number) {
     SetStateAndThrow(PART_ERROR, NProbingSystemExeception(number, std::string()));
 }
 
-void NProbingSystem::OpenProbe(bool wait, bool force) {
-    if (!Acts(force, CanOpenProbe(), mLog, "Opening probe")) {
-        if (IsProbeOpen()) {
-            NLog::Write(mLog, NLogCategory::Sys, 2, "Can't open probe: ALREADY OPEN");
+void NProbingSystem::Move(const Motion& motion, bool wait, bool force) {
+    if (!Acts(force, CanOperate(false) && !motion.done(), mLog, motion.acting)) {
+        if (motion.done()) {
+            NLog::Write(mLog, NLogCategory::Sys, 2, "%s", motion.alreadyDone);
             return;
         }
         Refuse<NProbingSystemExeception>(mLog, "Probing System: %s");
     }
-    NLog::Write(mLog, NLogCategory::Sys, 4, "Opening probe");
-    Command(BnrAction::OpenProbes);
-    if (wait && !WaitForOpen(static_cast<uint32_t>(mOpenTime.GetTimeOut()))) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "Can't open probe: TIMED OUT");
-        FailPart(kOpenTimedOut);
+    NLog::Write(mLog, NLogCategory::Sys, 4, "%s", motion.acting);
+    Command(motion.action);
+    if (wait && !WaitFor(motion.done, motion.timeoutMs)) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "%s", motion.timedOut);
+        FailPart(motion.timeOutNumber);
     }
+}
+
+void NProbingSystem::OpenProbe(bool wait, bool force) {
+    Move({BnrAction::OpenProbes, [this] { return IsProbeOpen(); },
+          static_cast<uint32_t>(mOpenTime.GetTimeOut()), "Opening probe",
+          "Can't open probe: ALREADY OPEN", "Can't open probe: TIMED OUT", kOpenTimedOut},
+         wait, force);
 }
 
 void NProbingSystem::CloseProbe(bool wait, bool force) {
-    if (!Acts(force, CanCloseProbe(), mLog, "Closing probe")) {
-        if (IsProbeClosed()) {
-            NLog::Write(mLog, NLogCategory::Sys, 2, "Can't close probe: ALREADY CLOSED");
-            return;
-        }
-        Refuse<NProbingSystemExeception>(mLog, "Probing System: %s");
-    }
-    NLog::Write(mLog, NLogCategory::Sys, 4, "Closing probe");
-    Command(BnrAction::CloseProbes);
-    if (wait && !WaitForClosed(static_cast<uint32_t>(mCloseTimeOut.GetTimeOut()))) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "Can't close probe: TIMED OUT");
-        FailPart(kCloseTimedOut);
-    }
+    Move({BnrAction::CloseProbes, [this] { return IsProbeClosed(); },
+          static_cast<uint32_t>(mCloseTimeOut.GetTimeOut()), "Closing probe",
+          "Can't close probe: ALREADY CLOSED", "Can't close probe: TIMED OUT", kCloseTimedOut},
+         wait, force);
 }
 
 void NProbingSystem::LowerProbe(bool wait, bool force) {
-    if (!Acts(force, CanLowerProbe(), mLog, "Lowering probe")) {
-        if (IsProbeLowered()) {
-            NLog::Write(mLog, NLogCategory::Sys, 2, "Can't lower probe: ALREADY LOWERED");
-            return;
-        }
-        Refuse<NProbingSystemExeception>(mLog, "Probing System: %s");
-    }
-    NLog::Write(mLog, NLogCategory::Sys, 4, "Lowering probe");
-    Command(BnrAction::LowerProbe);
-    if (wait && !WaitForLowered(static_cast<uint32_t>(mLowerTime.GetTimeOut()))) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "Can't lower probe: TIMED OUT");
-        FailPart(kLowerTimedOut);
-    }
+    Move({BnrAction::LowerProbe, [this] { return IsProbeLowered(); },
+          static_cast<uint32_t>(mLowerTime.GetTimeOut()), "Lowering probe",
+          "Can't lower probe: ALREADY LOWERED", "Can't lower probe: TIMED OUT", kLowerTimedOut},
+         wait, force);
 }
 
 void NProbingSystem::RaiseProbe(bool wait, bool force) {
@@ -331,10 +320,7 @@ void NProbingSystem::Update(NObservable* /*source*/, NHint /*hint*/) {
 
 NTimeOutData NProbingSystem::MeasureOpenProbe() {
     NTimeOutData record = mOpenTime;
-    if (!IsPowered() || !IsEnabled()) {
-        NLog::Write(
-            mLog, NLogCategory::Sys, 1, "%s",
-            !IsPowered() ? "Can't move probe: NOT POWERED" : "Can't move probe: NOT ENABLED");
+    if (CannotMeasure(mLog, "Can't move probe: NOT POWERED", "Can't move probe: NOT ENABLED")) {
         return record;
     }
     if (IsProbeOpen()) {
@@ -357,10 +343,7 @@ NTimeOutData NProbingSystem::MeasureOpenProbe() {
 
 NTimeOutData NProbingSystem::MeasureCloseProbe() {
     NTimeOutData record = mCloseTimeOut;
-    if (!IsPowered() || !IsEnabled()) {
-        NLog::Write(
-            mLog, NLogCategory::Sys, 1, "%s",
-            !IsPowered() ? "Can't move probe: NOT POWERED" : "Can't move probe: NOT ENABLED");
+    if (CannotMeasure(mLog, "Can't move probe: NOT POWERED", "Can't move probe: NOT ENABLED")) {
         return record;
     }
     if (!IsProbeOpen()) {
@@ -388,10 +371,7 @@ NTimeOutData NProbingSystem::MeasureCloseProbe() {
 
 NTimeOutData NProbingSystem::MeasureRaiseProbe() {
     NTimeOutData record = mRaiseTime;
-    if (!IsPowered() || !IsEnabled()) {
-        NLog::Write(
-            mLog, NLogCategory::Sys, 1, "%s",
-            !IsPowered() ? "Can't raise probe: NOT POWERED" : "Can't raise probe: NOT ENABLED");
+    if (CannotMeasure(mLog, "Can't raise probe: NOT POWERED", "Can't raise probe: NOT ENABLED")) {
         return record;
     }
     const uint32_t preparation = static_cast<uint32_t>(record.GetTimeOut()) + kPreparationExtraMs;
@@ -421,10 +401,7 @@ NTimeOutData NProbingSystem::MeasureRaiseProbe() {
 
 NTimeOutData NProbingSystem::MeasureLowerProbe() {
     NTimeOutData record = mLowerTime;
-    if (!IsPowered() || !IsEnabled()) {
-        NLog::Write(
-            mLog, NLogCategory::Sys, 1, "%s",
-            !IsPowered() ? "Can't lower probe: NOT POWERED" : "Can't lower probe: NOT ENABLED");
+    if (CannotMeasure(mLog, "Can't lower probe: NOT POWERED", "Can't lower probe: NOT ENABLED")) {
         return record;
     }
     const uint32_t preparation = static_cast<uint32_t>(record.GetTimeOut()) + kPreparationExtraMs;

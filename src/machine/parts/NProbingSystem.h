@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "src/machine/NProbe.h"
@@ -89,6 +90,19 @@ public:
 
 private:
     void Run() override;
+    // One motion of the unit or the tips: its action, its test of done, its wait and its texts.
+    struct Motion {
+        int32_t action;
+        std::function<bool()> done;
+        uint32_t timeoutMs;
+        const char* acting;
+        const char* alreadyDone;
+        const char* timedOut;
+        int32_t timeOutNumber;
+    };
+    // The part's pattern: act when forced or operable and not yet done, log a motion already
+    // done, refuse otherwise; a wait that times out puts the part in error.
+    void Move(const Motion& motion, bool wait, bool force);
     // Calls the action; closing also takes the close time.
     void Command(int32_t action);
     bool WaitForOpen(uint32_t timeoutMs) const;

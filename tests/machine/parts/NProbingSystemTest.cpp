@@ -132,6 +132,7 @@ TEST_F(ProbingSystemTest, StartChecksThatTheTipReadingsAreStable) {
     EXPECT_TRUE(mProbing->IsReady());
     EXPECT_TRUE(Logged("Probe Data consistency OK"));
     StopJitter();
+    mMachine.SetState("RawLowerProbeValue", 20000);
 
     // 7 counts twice fails, leaving the samples of the second check.
     mStopJitter.store(false);
