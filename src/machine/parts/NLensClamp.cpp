@@ -34,7 +34,7 @@ void SleepInSteps(uint32_t ms) {
 }
 }  // namespace
 
-NLensClamp::NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs)
+NLensClamp::NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs, bool watch)
     : NLinkedPart(link, "LensClamp"), mSettleMs(settleMs) {
     mInitialPressure.Init(35.0, 20.0, 120.0, "InitialChuckPressureLbs");
     mKeepOverChuck.Init(false, "KeepClampOverChuck");
@@ -43,10 +43,9 @@ NLensClamp::NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs)
     }
     RequireLink<NLensClampException>("Unable to obtain BnR interface.");
     SetTimer(BnrTimer::PivotLensClampTimeout, mOutsideChuckTime.GetTimeOut());
-    Watch(BnrState::IsPivotLensClampOverChuck);
-    Watch(BnrState::IsPivotLensClampOpen);
-    Watch(BnrState::IsLensClampOpen);
-    Watch(BnrState::IsLensClampClosed);
+    if (watch) {
+        WatchStates();
+    }
     mLink->SetIntValue(BnrInt::ValveType, valveType);
     const std::string address(kSettingsAddress);
     mSettings.Register(address, &mInitialPressure);
@@ -59,6 +58,13 @@ NLensClamp::NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs)
     for (int i = 0; i < kForceSettings; ++i) {
         mForceTable[mForces[i].GetValue()] = ::kForceSettings[i].bar;
     }
+}
+
+void NLensClamp::WatchStates() {
+    Watch(BnrState::IsPivotLensClampOverChuck);
+    Watch(BnrState::IsPivotLensClampOpen);
+    Watch(BnrState::IsLensClampOpen);
+    Watch(BnrState::IsLensClampClosed);
 }
 
 bool NLensClamp::IsOpen() const {
@@ -319,7 +325,9 @@ NTimeOutData NLensClamp::MeasureClose() {
 // ---------------------------------------------------------------- industrial kind
 
 NIndustrialLensClamp::NIndustrialLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs)
-    : NLensClamp(link, valveType, settleMs) {}
+    : NLensClamp(link, valveType, settleMs, false) {
+    WatchStates();
+}
 
 bool NIndustrialLensClamp::Open(bool force) {
     NLog::Write(mIndustrialLog, NLogCategory::Sys, 4, "Open");

@@ -27,7 +27,8 @@ public:
     static constexpr int32_t kForceSettings = 11;
     static constexpr double kNewtonsPerPound = 4.44822162;
 
-    NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs);
+    NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs)
+        : NLensClamp(link, valveType, settleMs, true) {}
     ~NLensClamp() override { Unwatch(); }
 
     virtual bool IsOpen() const;
@@ -83,6 +84,10 @@ public:
     void Update(NObservable* source, NHint hint) override;
 
 protected:
+    // A kind of clamp registers itself with the polling thread only once it is complete (the
+    // thread calls its update), so it passes watch false and calls WatchStates last.
+    NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs, bool watch);
+    void WatchStates();
     // Sleeps the settle time when waiting, else one second, in 100 ms steps.
     void Settle(bool wait) const;
     void ChangeLensLowered(bool lowered);

@@ -22,7 +22,7 @@
 #include "src/utils/core/NThread.h"
 #include "src/utils/setup/NParam.h"
 
-class NProbingSystem : public NLinkedPart, private NThread {
+class NProbingSystem final : public NLinkedPart, private NThread {
 public:
     static constexpr int32_t kOpenTimedOut = 10501;
     static constexpr int32_t kCloseTimedOut = 10503;
