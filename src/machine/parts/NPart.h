@@ -133,6 +133,17 @@ protected:
         return force || allowed;
     }
 
+    // Whether a timing measurement cannot run: logs (level 1) the sentence for a part that is not
+    // powered or not enabled and answers true; false for a part that can move.
+    bool CannotMeasure(const NLogSource& log, const char* notPowered,
+                       const char* notEnabled) const {
+        if (IsPowered() && IsEnabled()) {
+            return false;
+        }
+        NLog::Write(log, NLogCategory::Sys, 1, "%s", !IsPowered() ? notPowered : notEnabled);
+        return true;
+    }
+
     // A time-out: stores the number as error number and throws the part's exception with it.
     template <typename E>
     [[noreturn]] void Fail(int32_t number) {

@@ -42,7 +42,7 @@ private:
 
 class PartsRig : public testing::Test {
 protected:
-    static constexpr double kSpeed = 10.0;
+    static constexpr double kSpeed = 5.0;
 
     void SetUp() override {
         NUtils::NClock::SetSpeed(kSpeed);
