@@ -70,6 +70,11 @@ const QEvent::Type kJobEvent = static_cast<QEvent::Type>(QEvent::registerEventTy
 class TGuiDispatcher : public QObject {
 public:
     bool event(QEvent* event) override {
+        {
+            // The event was made on the posting thread; taking the job lock first makes that
+            // hand-over visible to the race checker, which cannot see into Qt's event queue.
+            std::lock_guard<std::mutex> guard(gJobLock);
+        }
         if (event->type() == kJobEvent) {
             ProcessGuiJobs();
             return true;
@@ -80,13 +85,21 @@ public:
 
 // The dispatcher on the GUI thread, made on first use; it lives as long as the process.
 QObject* Dispatcher(QCoreApplication* app) {
-    std::lock_guard<std::mutex> guard(gJobLock);
-    if (gDispatcher == nullptr || gDispatcher->thread() != app->thread()) {
-        auto* dispatcher = new TGuiDispatcher;
-        if (dispatcher->thread() != app->thread())
-            dispatcher->moveToThread(app->thread());
-        gDispatcher = dispatcher;
+    {
+        std::lock_guard<std::mutex> guard(gJobLock);
+        if (gDispatcher != nullptr && gDispatcher->thread() == app->thread())
+            return gDispatcher;
     }
+    // Made and moved without the lock: the move delivers an event to the dispatcher, whose
+    // handler takes the lock.
+    auto* dispatcher = new TGuiDispatcher;
+    if (dispatcher->thread() != app->thread())
+        dispatcher->moveToThread(app->thread());
+    std::lock_guard<std::mutex> guard(gJobLock);
+    if (gDispatcher == nullptr || gDispatcher->thread() != app->thread())
+        gDispatcher = dispatcher;
+    else
+        dispatcher->deleteLater();  // another thread made one first
     return gDispatcher;
 }
 
@@ -111,11 +124,13 @@ bool PostToGuiThread(std::function<void()> call) {
     if (app == nullptr)
         return false;
     QObject* dispatcher = Dispatcher(app);
+    QEvent* wake = nullptr;
     {
         std::lock_guard<std::mutex> guard(gJobLock);
         gJobs.push_back(std::move(call));
+        wake = new QEvent(kJobEvent);
     }
-    QCoreApplication::postEvent(dispatcher, new QEvent(kJobEvent));
+    QCoreApplication::postEvent(dispatcher, wake);
     return true;
 }
 

@@ -43,6 +43,10 @@ void Save(QWidget& window, const char* name) {
 class ServerMonitorScreenshot : public testsupport::ServerPlcFixture {};
 
 TEST_F(ServerMonitorScreenshot, TheMonitorWithEveryPanelOpen) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Qt paints a picture this large on its own thread pool, which the race "
+                    "checker cannot follow; the picture is taken in the other builds";
+#endif
     ASSERT_TRUE(ConnectAndWait());
     formstest::FakeRuntime runtime;
     runtime.commands = {{3, 7, "job 1234", true, "Start cycle", "eye R"},
