@@ -1,5 +1,6 @@
 #include "src/utils/setup/NParam.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kChangeLogLevel = 2;
 constexpr double kRealChangeThreshold = 1e-6;
+
+std::atomic<uint64_t> gNamesGeneration{0};
 
 }  // namespace
 
@@ -25,7 +28,23 @@ std::string NParam::GetName() const {
 
 void NParam::SetName(const std::string& name) {
     std::lock_guard<std::mutex> guard(mLock);
+    SetNameLocked(name);
+}
+
+void NParam::SetNameLocked(const std::string& name) {
     mName = name;
+    gNamesGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NParam::AppendFoldedName(std::string& out) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    for (char c : mName) {
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
+
+uint64_t NParam::GetNamesGeneration() {
+    return gNamesGeneration.load(std::memory_order_relaxed);
 }
 
 int32_t NParam::GetType() const {
@@ -84,6 +103,10 @@ void NParam::GetStoredForm(NParamStoredForm& form) const {
     form.max.clear();
 }
 
+bool NParam::IsOutsideLimits(const std::string& /*text*/) const {
+    return false;
+}
+
 void NParam::ClearChangedIf(uint64_t changeCount) {
     std::lock_guard<std::mutex> guard(mLock);
     if (mChangeCount == changeCount) {
@@ -116,7 +139,7 @@ void NParam::ReadCommonLocked(NUtils::NIoStream& stream) {
     mValid = stream.ReadBool();
     mEmpty = stream.ReadBool();
     mEmptyMeansInvalid = stream.ReadBool();
-    mName = stream.ReadString();
+    SetNameLocked(stream.ReadString());
 }
 
 void NParam::Write(NUtils::NIoStream& stream) const {
@@ -350,7 +373,7 @@ void NLimitedParam<T>::InitLimited(T value, T minimum, T maximum, const std::str
     {
         std::lock_guard<std::mutex> guard(mLock);
         mLogChanges = logChanges;
-        mName = name;
+        SetNameLocked(name);
     }
     SetLimits(minimum, maximum);
     SetValue(value, true, 0, true);

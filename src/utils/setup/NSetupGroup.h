@@ -70,6 +70,9 @@ public:
     explicit NSetupFile(const std::string& fileName) : NSetupGroup("root"), mFileName(fileName) {}
 
     const std::string& GetFileName() const { return mFileName; }
+    // Unique among the files of the process, so that what was made for one file is never taken
+    // for another that came to the same place in memory.
+    uint64_t GetSerial() const { return mSerial; }
 
     // Set when a load found the file on disk damaged: it is then kept until a value changes,
     // and moved aside before the first save replaces it.
@@ -80,7 +83,13 @@ public:
     void SetFailing(bool failing) { mFailing.store(failing); }
 
 private:
+    static uint64_t NextSerial() {
+        static std::atomic<uint64_t> next{1};
+        return next.fetch_add(1);
+    }
+
     std::string mFileName;
+    const uint64_t mSerial = NextSerial();
     // Changed by saves while they write, outside the setup lock (the setup system's write lock
     // orders those changes); atomic so that a look from another thread is always sound.
     std::atomic<bool> mDamaged{false};

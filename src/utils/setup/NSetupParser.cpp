@@ -244,19 +244,6 @@ private:
     bool mIndexed = false;
 };
 
-// Whether the text is a number outside the limits of the parameter (an integer or a real): a
-// save writes such a value with valid "no", as the parameter keeps it so that saving loses
-// nothing.
-bool IsOutsideLimits(const NParam& param, const std::string& text) {
-    if (const auto* ip = dynamic_cast<const NIntParam*>(&param)) {
-        return ip->IsOutsideLimits(text);
-    }
-    if (const auto* dp = dynamic_cast<const NDoubleParam*>(&param)) {
-        return dp->IsOutsideLimits(text);
-    }
-    return false;
-}
-
 void ReadGroup(const NUtils::NXmlElement& element, const NSetupGroup& group,
                std::vector<Apply>& actions, std::deque<std::vector<ChildIndex::Entry>>& tables,
                size_t depth) {
@@ -333,7 +320,7 @@ void NXmlSetupParser::ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile&
         // A value saved as not valid because it lies outside the limits is read back (and stays
         // not valid), so that the next save still holds it. Any other element marked not valid
         // changes only the flags.
-        if (text && (valid || IsOutsideLimits(*a.param, *text))) {
+        if (text && (valid || a.param->IsOutsideLimits(*text))) {
             a.param->SetFromText(*text, false, 0, true);
         }
     }
