@@ -84,6 +84,15 @@ void NParam::SetValid(bool valid) {
     mValid = valid;
 }
 
+void NParam::SetValidAndEmpty(bool valid, bool empty) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mValid = valid;
+    mEmpty = empty;
+    if (empty && mEmptyMeansInvalid) {
+        mValid = false;
+    }
+}
+
 uint64_t NParam::GetChangeCount() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mChangeCount;
@@ -273,7 +282,10 @@ struct NNumberKind<double> {
     }
     static double Parse(const std::string& text) { return NUtils::ParseLeadingDouble(text); }
     static std::string Format(double value) { return NUtils::FormatFixed(value); }
-    static void FormatInto(double value, std::string& text) { text = NUtils::FormatFixed(value); }
+    // As Format, into the string (whose space a save uses again for every parameter).
+    static void FormatInto(double value, std::string& text) {
+        NUtils::FormatFixedInto(value, text);
+    }
     static void Write(NUtils::NIoStream& stream, double value) { stream.WriteDouble(value); }
     static double Read(NUtils::NIoStream& stream) { return stream.ReadDouble(); }
 };
@@ -302,7 +314,7 @@ T NLimitedParam<T>::GetValue() const {
 template <typename T>
 void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
     T old{};
-    bool logChanges = false;
+    bool log = false;
     std::string name;
     {
         std::lock_guard<std::mutex> guard(mLock);
@@ -312,13 +324,16 @@ void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
         // Comparisons with a value that is not a number are false: such a value is not valid.
         mValid = mMin <= value && value <= mMax;
         MarkChangedLocked();
-        logChanges = mLogChanges;
-        name = mName;
+        // The name only for a line to log (a load sets hundreds of thousands of values).
+        log = !silent && mLogChanges && NNumberKind<T>::Differs(old, value);
+        if (log) {
+            name = mName;
+        }
     }
     if (!NNumberKind<T>::Differs(old, value)) {
         return;
     }
-    if (!silent && logChanges) {
+    if (log) {
         NNumberKind<T>::LogChange(mLog, name, value, old);
     }
     Announce(hint, notify);

@@ -58,6 +58,8 @@ public:
     bool IsChanged() const;
     void SetChanged(bool changed);
     void SetValid(bool valid);
+    // SetValid, then SetEmpty, at one moment (what a load of the setup file does).
+    void SetValidAndEmpty(bool valid, bool empty);
 
     // Whether the parameter holds an acceptable value; each kind says what that means.
     virtual bool IsValid() const = 0;

@@ -312,8 +312,7 @@ void NXmlSetupParser::ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile&
     for (const Apply& a : actions) {
         const bool valid = a.element.GetAttributeOr("valid", "") == "yes";
         const bool empty = a.element.GetAttributeOr("empty", "") == "yes";
-        a.param->SetValid(valid);
-        a.param->SetEmpty(empty);
+        a.param->SetValidAndEmpty(valid, empty);
         if (empty)
             continue;
         const std::optional<std::string> text = a.element.GetText();

@@ -687,8 +687,7 @@ void NSetupStreamReader::Apply() {
             continue;
         }
         NParam& param = *slot.param;
-        param.SetValid(slot.valid);
-        param.SetEmpty(slot.empty);
+        param.SetValidAndEmpty(slot.valid, slot.empty);
         if (slot.empty || !slot.hasText) {
             continue;
         }
