@@ -28,6 +28,9 @@ public:
         mParams.push_back(param);
         ShapeChanged();
     }
+    // The group the names lead to from here, each the first subgroup of its name, made where
+    // missing.
+    NSetupGroup* GetOrAddPath(const std::vector<std::string>& names);
     // The first subgroup whose name equals the text exactly; null when none.
     NSetupGroup* FindGroup(const std::string& name) const;
     // Removes (and deletes) the first subgroup with that name.

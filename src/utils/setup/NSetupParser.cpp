@@ -292,13 +292,8 @@ void NXmlSetupParser::ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile&
                                     const NSetupAddress& address) {
     // A document without the declaration or without "root" holds nothing for us.
     NUtils::NXmlElement element = doc.GetDeclaredRoot("root");
-    NSetupGroup* group = &file;
+    NSetupGroup* group = file.GetOrAddPath(address.GetParts());
     for (const std::string& part : address.GetParts()) {
-        NSetupGroup* sub = group->FindGroup(part);
-        if (sub == nullptr) {
-            sub = group->AddGroup(new NSetupGroup(part));
-        }
-        group = sub;
         element = element.FindChild(part);
     }
     if (element.IsNull()) {

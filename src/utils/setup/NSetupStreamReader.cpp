@@ -101,14 +101,7 @@ std::optional<NUtils::NXmlStatus> NSetupStreamReader::Read(const std::string& pa
                                                            const NSetupAddress& address,
                                                            Extent extent) {
     // The groups of the address, made when missing, as a load of the document makes them.
-    NSetupGroup* target = &file;
-    for (const std::string& part : address.GetParts()) {
-        NSetupGroup* sub = target->FindGroup(part);
-        if (sub == nullptr) {
-            sub = target->AddGroup(new NSetupGroup(part));
-        }
-        target = sub;
-    }
+    NSetupGroup* target = file.GetOrAddPath(address.GetParts());
     if (!TakeHeld(path)) {
         mFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (mFd < 0) {

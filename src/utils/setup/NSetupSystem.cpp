@@ -124,15 +124,7 @@ NSetupFile* NSetupSystem::GetFileLocked(const std::string& fileName) {
 }
 
 NSetupGroup* NSetupSystem::GetGroupLocked(NSetupFile* file, const NSetupAddress& address) {
-    NSetupGroup* group = file;
-    for (const std::string& part : address.GetParts()) {
-        NSetupGroup* sub = group->FindGroup(part);
-        if (sub == nullptr) {
-            sub = group->AddGroup(new NSetupGroup(part));
-        }
-        group = sub;
-    }
-    return group;
+    return file->GetOrAddPath(address.GetParts());
 }
 
 void NSetupSystem::PruneEmptyGroups(NSetupFile* file, const NSetupAddress& address) {
