@@ -3,6 +3,10 @@
 // ("materials.xml", some 27 MB). Saving it (with the flush to the disk), how long another thread
 // waits for the setup lock while a save runs, loading, and the start-up that builds the tool and
 // the material catalogue from the files.
+//
+// Every call is timed: "cold_ms" is the first call in the process (its memory not yet taken
+// from the system, which on some machines costs as much as the work), "p50_ms", "p99_ms" and
+// "max_ms" are over all calls, the first included.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/BenchFolder.h"
 #include "src/materials/NListOfMaterials.h"
@@ -55,6 +60,38 @@ FullCatalogue& Catalogue() {
     return catalogue;
 }
 
+// The duration of every call of one benchmark, reported as its figures.
+class CallTimes {
+public:
+    template <typename F>
+    void Time(F&& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        mMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    void Report(benchmark::State& state) const {
+        if (mMs.empty()) {
+            return;
+        }
+        std::vector<double> sorted = mMs;
+        std::sort(sorted.begin(), sorted.end());
+        const auto at = [&sorted](double q) {
+            return sorted[std::min(sorted.size() - 1,
+                                   static_cast<size_t>(q * static_cast<double>(sorted.size())))];
+        };
+        state.counters["cold_ms"] = mMs.front();
+        state.counters["p50_ms"] = at(0.5);
+        state.counters["p99_ms"] = at(0.99);
+        state.counters["max_ms"] = sorted.back();
+        state.counters["calls"] = static_cast<double>(mMs.size());
+    }
+
+private:
+    std::vector<double> mMs;
+};
+
 void Describe(benchmark::State& state, FullCatalogue& c) {
     state.counters["materials"] = static_cast<double>(c.tools->GetMaterials()->GetMaterialCount());
     state.counters["records"] = static_cast<double>(c.tools->GetMaterials()->GetSettings().size());
@@ -72,15 +109,19 @@ bool ChangeAndSave(FullCatalogue& c, int64_t round) {
 void BM_SetupSaveLargeFile(benchmark::State& state) {
     FullCatalogue& c = Catalogue();
     int64_t round = 0;
+    CallTimes times;
     for (auto _ : state) {
-        if (!ChangeAndSave(c, round++)) {
+        bool saved = false;
+        times.Time([&] { saved = ChangeAndSave(c, round++); });
+        if (!saved) {
             state.SkipWithError("save failed");
             break;
         }
     }
     Describe(state, c);
+    times.Report(state);
 }
-BENCHMARK(BM_SetupSaveLargeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupSaveLargeFile)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 long InvoluntarySwitches() {
     struct rusage usage {};
@@ -125,23 +166,36 @@ BENCHMARK(BM_SetupLockWaitDuringSave)->Unit(benchmark::kMillisecond);
 
 void BM_SetupLoadLargeFile(benchmark::State& state) {
     FullCatalogue& c = Catalogue();
+    CallTimes times;
     for (auto _ : state) {
-        c.setup.Load("materials.xml:/");
+        times.Time([&] { c.setup.Load("materials.xml:/"); });
     }
     Describe(state, c);
+    times.Report(state);
 }
-BENCHMARK(BM_SetupLoadLargeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupLoadLargeFile)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // Start-up: the tool catalogue and the material catalogue built from the files on disk.
+// The catalogues are let go outside the timed part: the program builds them once.
 void BM_BuildCataloguesFromFullFiles(benchmark::State& state) {
     FullCatalogue& c = Catalogue();
+    CallTimes times;
     for (auto _ : state) {
-        NSetupSystem setup;
-        setup.SetBaseFolder(c.folder + "/");
-        NListOfTools tools(7, &setup);
-        benchmark::DoNotOptimize(tools.GetMaterials()->GetMaterialCount());
+        auto setup = std::make_unique<NSetupSystem>();
+        setup->SetBaseFolder(c.folder + "/");
+        std::unique_ptr<NListOfTools> tools;
+        times.Time([&] { tools = std::make_unique<NListOfTools>(7, setup.get()); });
+        if (tools->GetMaterials()->GetMaterialCount() != NListOfMaterials::kMaxMaterials) {
+            state.SkipWithError("the catalogue did not read back whole");
+            break;
+        }
+        state.PauseTiming();
+        tools.reset();
+        setup.reset();
+        state.ResumeTiming();
     }
+    times.Report(state);
 }
-BENCHMARK(BM_BuildCataloguesFromFullFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildCataloguesFromFullFiles)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

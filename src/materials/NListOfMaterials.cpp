@@ -56,10 +56,6 @@ NListOfMaterials::NListOfMaterials(NListOfTools* tools)
     mMaterialDefaultsType.Init(0, 0, 100, "MaterialDefaultsType", true);
     mSetup->RegisterParam(mMaterialsAddress, &mMaterialCount);
     mSetup->RegisterParam(mMaterialsAddress, &mMaterialDefaultsType);
-    // "materials.xml" is loaded twice below, for the count and then for everything: it is read
-    // from the disk once.
-    const auto keep = mSetup->KeepDocuments();
-
     const bool exists = std::ifstream(SetupPath("materials.xml")).is_open();
     if (!exists) {
         if (!BuildFromDefaultsFile()) {
@@ -69,7 +65,9 @@ NListOfMaterials::NListOfMaterials(NListOfTools* tools)
             return;
         }
     } else {
-        mSetup->Load(mMaterialsAddress);
+        // The count stands at the head of the file: only that is read before the materials are
+        // made, and the whole file once they are.
+        mSetup->LoadHead(mMaterialsAddress);
     }
 
     const int32_t count = mMaterialCount.GetValue();
@@ -83,21 +81,40 @@ NListOfMaterials::NListOfMaterials(NListOfTools* tools)
         }
     }
     mSetup->Load(mMaterialsAddress);
+    const NSetupFile* file = mSetup->FindFile("materials.xml");
+    if (exists && file != nullptr && file->IsDamaged()) {
+        // The file is broken past its head: as with a file broken anywhere, the catalogue starts
+        // empty and the file stays as it is (nothing is marked for saving).
+        DropAllUnsaved();
+    }
     mSetup->Load(mCountersAddress);
+}
+
+void NListOfMaterials::DropAllUnsaved() {
+    auto hold = mSetup->HoldSaves();
+    UnregisterEntries();
+    mMaterialCount.SetValue(0, true);
+    mMaterialDefaultsType.SetValue(0, true);
+    mMaterialCount.SetChanged(false);
+    mMaterialDefaultsType.SetChanged(false);
 }
 
 NListOfMaterials::~NListOfMaterials() {
     // The setup system keeps pointers to the registered parameters (its own thread may be about
     // to save them); withdraw them before they go.
     auto hold = mSetup->HoldSaves();
+    UnregisterEntries();
+    mSetup->UnregisterParam(mMaterialsAddress, &mMaterialDefaultsType);
+    mSetup->UnregisterParam(mMaterialsAddress, &mMaterialCount);
+}
+
+void NListOfMaterials::UnregisterEntries() {
     for (auto& s : mSettings) {
         s->Unregister();
     }
     for (auto& m : mMaterials) {
         m->Unregister();
     }
-    mSetup->UnregisterParam(mMaterialsAddress, &mMaterialDefaultsType);
-    mSetup->UnregisterParam(mMaterialsAddress, &mMaterialCount);
     mSettings.clear();
     mMaterials.clear();
 }

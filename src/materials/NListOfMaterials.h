@@ -78,6 +78,11 @@ public:
 
 private:
     bool BuildFromDefaultsFile();
+    // Takes every material and record out again, and the count and defaults type back to their
+    // built-in values, without marking anything for saving.
+    void DropAllUnsaved();
+    // Withdraws every record and material from the setup system and lets them go.
+    void UnregisterEntries();
     std::string SetupPath(const std::string& name) const;
     void DeleteWithoutSaving(int32_t number);
     double UsageOf(const NTool* tool) const;

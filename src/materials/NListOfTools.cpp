@@ -20,8 +20,7 @@ std::string Detail(const char* part) {
 
 NListOfTools::NListOfTools(uint32_t positionCount, NSetupSystem* setup)
     : mPositionCount(positionCount), mSetup(setup != nullptr ? setup : &NSetupSystem::Instance()) {
-    // Every tool loads its part of "tools.xml", and the materials load "materials.xml" twice
-    // (the count first): each file is read from the disk once.
+    // Every tool loads its part of "tools.xml": it is read from the disk once.
     const auto keep = mSetup->KeepDocuments();
     BuildCatalogue();
     mMaterials = std::make_unique<NListOfMaterials>(this);

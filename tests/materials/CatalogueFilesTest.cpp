@@ -151,3 +151,71 @@ TEST_F(CatalogueFiles, StartUpReadsEachCatalogueFileOnce) {
         EXPECT_EQ(found != reads.end() ? found->second : 0, 1) << name << " read once";
     }
 }
+
+// A full catalogue (250 materials with every record, tens of megabytes, read as a stream) comes
+// back from its files as it was saved: the start-up builds it from the files, and its save is
+// the same file byte for byte. The large file is read once.
+TEST_F(CatalogueFiles, AFullCatalogueReadsBackByteForByte) {
+    Build();
+    for (int n = 1; n <= NListOfMaterials::kMaxMaterials; ++n) {
+        AddMaterial(n, "M" + std::to_string(n), 11 + 3 * (n - 1));
+    }
+    Materials().FindMaterial(7)->mName.SetValue("a & <b> \"c\"\r\nd");
+    Materials().FindMaterial(9)->mLmatid.SetValue(1e9);  // outside its limits
+    ASSERT_TRUE(mSetup.SaveFiles(false));
+    mTools.reset();
+    const std::string saved = testsupport::ReadFile(PathOf("materials.xml"));
+    ASSERT_GT(saved.size(), 20u << 20);
+
+    ReadCounter counter(mDir.Path());
+    NSetupSystem setup;
+    setup.SetBaseFolder(mDir.Path() + "/");
+    {
+        NListOfTools tools(7, &setup);
+        EXPECT_EQ(tools.GetMaterials()->GetMaterialCount(), 250u);
+        EXPECT_EQ(tools.GetMaterials()->FindMaterial(7)->mName.GetValue(), "a & <b> \"c\"\nd");
+        const auto reads = counter.Reads();
+        const auto found = reads.find("materials.xml");
+        EXPECT_EQ(found != reads.end() ? found->second : 0, 1) << "materials.xml read once";
+        std::filesystem::remove(PathOf("materials.xml"));
+        ASSERT_TRUE(setup.SaveFiles(false));
+    }
+    // The line end in the name reads back as "\n", as the XML reader makes it: the only change.
+    std::string expected = saved;
+    const size_t at = expected.find("\r\nd</Name>");
+    ASSERT_NE(at, std::string::npos);
+    expected.erase(at, 1);
+    EXPECT_EQ(testsupport::ReadFile(PathOf("materials.xml")), expected);
+}
+
+// A catalogue file broken after its head (the count reads, a material further on does not) is
+// treated as one broken anywhere: no material is made, the file is reported and kept as it is.
+TEST_F(CatalogueFiles, AFileBrokenPastItsHeadGivesAnEmptyCatalogueAndIsKept) {
+    Build();
+    for (int n = 1; n <= 3; ++n) {
+        AddMaterial(n, "M" + std::to_string(n), 11 + 3 * (n - 1));
+    }
+    ASSERT_TRUE(mSetup.SaveFiles(false));
+    mTools.reset();
+    std::string text = testsupport::ReadFile(PathOf("materials.xml"));
+    // Large enough to be read as a stream.
+    const std::string filler = "<!--" + std::string(2u << 20, 'x') + "-->";
+    text.insert(text.find("<Material002>"), filler + "<Broken attr=></Broken>");
+    testsupport::WriteFile(PathOf("materials.xml"), text);
+
+    NSetupSystem setup;
+    std::vector<std::string> reports;
+    setup.SetReporter([&reports](const std::string& file, const std::string& problem) {
+        reports.push_back(file + ": " + problem);
+    });
+    setup.SetBaseFolder(mDir.Path() + "/");
+    {
+        NListOfTools tools(7, &setup);
+        EXPECT_EQ(tools.GetMaterials()->GetMaterialCount(), 0u);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("materials.xml: cannot be read (malformed"), std::string::npos)
+            << reports[0];
+        ASSERT_TRUE(setup.SaveFiles(true));
+    }
+    EXPECT_EQ(testsupport::ReadFile(PathOf("materials.xml")), text);
+}

@@ -49,14 +49,21 @@ std::string FormatC(const char* format, ...) {
 }
 
 std::string FormatFixed(double value) {
+    std::string text;
+    FormatFixedInto(value, text);
+    return text;
+}
+
+void FormatFixedInto(double value, std::string& text) {
     // Six decimals, as "%f": to_chars with a precision prints as printf does in the C locale.
     char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
     if (result.ec != std::errc()) {
-        return FormatC("%f", value);
+        text = FormatC("%f", value);
+        return;
     }
-    return std::string(buffer, result.ptr);
+    text.assign(buffer, result.ptr);
 }
 
 }  // namespace NUtils

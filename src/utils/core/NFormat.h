@@ -18,5 +18,7 @@ std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)
 // The text FormatC("%f", value) gives, made without printf: setup files print every real
 // parameter this way, and printf is the larger part of writing them.
 std::string FormatFixed(double value);
+// The same into the string, using its space (no allocation for a string used again).
+void FormatFixedInto(double value, std::string& text);
 
 }  // namespace NUtils

@@ -1,5 +1,6 @@
 #include "src/utils/setup/NParam.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kChangeLogLevel = 2;
 constexpr double kRealChangeThreshold = 1e-6;
+
+std::atomic<uint64_t> gNamesGeneration{0};
 
 }  // namespace
 
@@ -25,7 +28,23 @@ std::string NParam::GetName() const {
 
 void NParam::SetName(const std::string& name) {
     std::lock_guard<std::mutex> guard(mLock);
+    SetNameLocked(name);
+}
+
+void NParam::SetNameLocked(const std::string& name) {
     mName = name;
+    gNamesGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NParam::AppendFoldedName(std::string& out) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    for (char c : mName) {
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
+
+uint64_t NParam::GetNamesGeneration() {
+    return gNamesGeneration.load(std::memory_order_relaxed);
 }
 
 int32_t NParam::GetType() const {
@@ -65,6 +84,15 @@ void NParam::SetValid(bool valid) {
     mValid = valid;
 }
 
+void NParam::SetValidAndEmpty(bool valid, bool empty) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mValid = valid;
+    mEmpty = empty;
+    if (empty && mEmptyMeansInvalid) {
+        mValid = false;
+    }
+}
+
 uint64_t NParam::GetChangeCount() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mChangeCount;
@@ -82,6 +110,10 @@ void NParam::GetStoredForm(NParamStoredForm& form) const {
     form.text = ToText();
     form.min.clear();
     form.max.clear();
+}
+
+bool NParam::IsOutsideLimits(const std::string& /*text*/) const {
+    return false;
 }
 
 void NParam::ClearChangedIf(uint64_t changeCount) {
@@ -116,7 +148,7 @@ void NParam::ReadCommonLocked(NUtils::NIoStream& stream) {
     mValid = stream.ReadBool();
     mEmpty = stream.ReadBool();
     mEmptyMeansInvalid = stream.ReadBool();
-    mName = stream.ReadString();
+    SetNameLocked(stream.ReadString());
 }
 
 void NParam::Write(NUtils::NIoStream& stream) const {
@@ -250,7 +282,10 @@ struct NNumberKind<double> {
     }
     static double Parse(const std::string& text) { return NUtils::ParseLeadingDouble(text); }
     static std::string Format(double value) { return NUtils::FormatFixed(value); }
-    static void FormatInto(double value, std::string& text) { text = NUtils::FormatFixed(value); }
+    // As Format, into the string (whose space a save uses again for every parameter).
+    static void FormatInto(double value, std::string& text) {
+        NUtils::FormatFixedInto(value, text);
+    }
     static void Write(NUtils::NIoStream& stream, double value) { stream.WriteDouble(value); }
     static double Read(NUtils::NIoStream& stream) { return stream.ReadDouble(); }
 };
@@ -279,7 +314,7 @@ T NLimitedParam<T>::GetValue() const {
 template <typename T>
 void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
     T old{};
-    bool logChanges = false;
+    bool log = false;
     std::string name;
     {
         std::lock_guard<std::mutex> guard(mLock);
@@ -289,13 +324,16 @@ void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
         // Comparisons with a value that is not a number are false: such a value is not valid.
         mValid = mMin <= value && value <= mMax;
         MarkChangedLocked();
-        logChanges = mLogChanges;
-        name = mName;
+        // The name only for a line to log (a load sets hundreds of thousands of values).
+        log = !silent && mLogChanges && NNumberKind<T>::Differs(old, value);
+        if (log) {
+            name = mName;
+        }
     }
     if (!NNumberKind<T>::Differs(old, value)) {
         return;
     }
-    if (!silent && logChanges) {
+    if (log) {
         NNumberKind<T>::LogChange(mLog, name, value, old);
     }
     Announce(hint, notify);
@@ -350,7 +388,7 @@ void NLimitedParam<T>::InitLimited(T value, T minimum, T maximum, const std::str
     {
         std::lock_guard<std::mutex> guard(mLock);
         mLogChanges = logChanges;
-        mName = name;
+        SetNameLocked(name);
     }
     SetLimits(minimum, maximum);
     SetValue(value, true, 0, true);

@@ -45,6 +45,11 @@ public:
 
     std::string GetName() const;
     void SetName(const std::string& name);
+    // Appends the name with ASCII letters made lower case (for lookups that ignore case).
+    void AppendFoldedName(std::string& out) const;
+    // Goes up whenever any parameter is renamed, so that what was filed by parameter names can
+    // tell whether it is still current.
+    static uint64_t GetNamesGeneration();
     int32_t GetType() const;
 
     bool IsEmpty() const;
@@ -53,6 +58,8 @@ public:
     bool IsChanged() const;
     void SetChanged(bool changed);
     void SetValid(bool valid);
+    // SetValid, then SetEmpty, at one moment (what a load of the setup file does).
+    void SetValidAndEmpty(bool valid, bool empty);
 
     // Whether the parameter holds an acceptable value; each kind says what that means.
     virtual bool IsValid() const = 0;
@@ -61,6 +68,9 @@ public:
     virtual void SetFromText(const std::string& text, bool silent = false, NHint hint = 0,
                              bool notify = true) = 0;
     virtual std::string ToText() const = 0;
+    // Whether the text, read as a value of this kind, lies outside the limits (only numbers have
+    // limits): a load keeps such a value although the file marks it not valid.
+    virtual bool IsOutsideLimits(const std::string& text) const;
 
     // The binary form: type code, valid flag (as stored), empty flag, empty-means-invalid, name,
     // then the kind's part. Read stores what it takes without checking, logging or notifying.
@@ -80,6 +90,8 @@ public:
 protected:
     explicit NParam(int32_t type);
 
+    // Stores the name and counts the renaming; called with mLock held.
+    void SetNameLocked(const std::string& name);
     // Raises the changed flag; called with mLock held.
     void MarkChangedLocked();
     // The common part of the binary form; called with mLock held.
@@ -135,7 +147,7 @@ public:
     T GetStoredValue() const;
     // Whether the text, read as a value of this kind, lies outside the limits: such a value is
     // stored as not valid.
-    bool IsOutsideLimits(const std::string& text) const;
+    bool IsOutsideLimits(const std::string& text) const override;
     void SetValue(T value, bool silent = false, NHint hint = 0, bool notify = true);
     T GetMin() const;
     T GetMax() const;

@@ -13,6 +13,15 @@ NSetupGroup* NSetupGroup::AddGroup(NSetupGroup* group) {
     return group;
 }
 
+NSetupGroup* NSetupGroup::GetOrAddPath(const std::vector<std::string>& names) {
+    NSetupGroup* group = this;
+    for (const std::string& name : names) {
+        NSetupGroup* sub = group->FindGroup(name);
+        group = sub != nullptr ? sub : group->AddGroup(new NSetupGroup(name));
+    }
+    return group;
+}
+
 NSetupGroup* NSetupGroup::FindGroup(const std::string& name) const {
     const auto found = mGroupIndex.find(name);
     return found != mGroupIndex.end() ? found->second : nullptr;

@@ -28,6 +28,9 @@ public:
         mParams.push_back(param);
         ShapeChanged();
     }
+    // The group the names lead to from here, each the first subgroup of its name, made where
+    // missing.
+    NSetupGroup* GetOrAddPath(const std::vector<std::string>& names);
     // The first subgroup whose name equals the text exactly; null when none.
     NSetupGroup* FindGroup(const std::string& name) const;
     // Removes (and deletes) the first subgroup with that name.
@@ -70,6 +73,9 @@ public:
     explicit NSetupFile(const std::string& fileName) : NSetupGroup("root"), mFileName(fileName) {}
 
     const std::string& GetFileName() const { return mFileName; }
+    // Unique among the files of the process, so that what was made for one file is never taken
+    // for another that came to the same place in memory.
+    uint64_t GetSerial() const { return mSerial; }
 
     // Set when a load found the file on disk damaged: it is then kept until a value changes,
     // and moved aside before the first save replaces it.
@@ -80,7 +86,13 @@ public:
     void SetFailing(bool failing) { mFailing.store(failing); }
 
 private:
+    static uint64_t NextSerial() {
+        static std::atomic<uint64_t> next{1};
+        return next.fetch_add(1);
+    }
+
     std::string mFileName;
+    const uint64_t mSerial = NextSerial();
     // Changed by saves while they write, outside the setup lock (the setup system's write lock
     // orders those changes); atomic so that a look from another thread is always sound.
     std::atomic<bool> mDamaged{false};

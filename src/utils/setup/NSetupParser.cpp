@@ -244,19 +244,6 @@ private:
     bool mIndexed = false;
 };
 
-// Whether the text is a number outside the limits of the parameter (an integer or a real): a
-// save writes such a value with valid "no", as the parameter keeps it so that saving loses
-// nothing.
-bool IsOutsideLimits(const NParam& param, const std::string& text) {
-    if (const auto* ip = dynamic_cast<const NIntParam*>(&param)) {
-        return ip->IsOutsideLimits(text);
-    }
-    if (const auto* dp = dynamic_cast<const NDoubleParam*>(&param)) {
-        return dp->IsOutsideLimits(text);
-    }
-    return false;
-}
-
 void ReadGroup(const NUtils::NXmlElement& element, const NSetupGroup& group,
                std::vector<Apply>& actions, std::deque<std::vector<ChildIndex::Entry>>& tables,
                size_t depth) {
@@ -305,13 +292,8 @@ void NXmlSetupParser::ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile&
                                     const NSetupAddress& address) {
     // A document without the declaration or without "root" holds nothing for us.
     NUtils::NXmlElement element = doc.GetDeclaredRoot("root");
-    NSetupGroup* group = &file;
+    NSetupGroup* group = file.GetOrAddPath(address.GetParts());
     for (const std::string& part : address.GetParts()) {
-        NSetupGroup* sub = group->FindGroup(part);
-        if (sub == nullptr) {
-            sub = group->AddGroup(new NSetupGroup(part));
-        }
-        group = sub;
         element = element.FindChild(part);
     }
     if (element.IsNull()) {
@@ -325,15 +307,14 @@ void NXmlSetupParser::ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile&
     for (const Apply& a : actions) {
         const bool valid = a.element.GetAttributeOr("valid", "") == "yes";
         const bool empty = a.element.GetAttributeOr("empty", "") == "yes";
-        a.param->SetValid(valid);
-        a.param->SetEmpty(empty);
+        a.param->SetValidAndEmpty(valid, empty);
         if (empty)
             continue;
         const std::optional<std::string> text = a.element.GetText();
         // A value saved as not valid because it lies outside the limits is read back (and stays
         // not valid), so that the next save still holds it. Any other element marked not valid
         // changes only the flags.
-        if (text && (valid || IsOutsideLimits(*a.param, *text))) {
+        if (text && (valid || a.param->IsOutsideLimits(*text))) {
             a.param->SetFromText(*text, false, 0, true);
         }
     }

@@ -37,6 +37,8 @@ constexpr int kThreadTag = 2;
 constexpr int kSaveAttempts = 3;
 constexpr uint32_t kIdleWaitMs = 10000;
 constexpr uint32_t kPollMs = 10;
+// Files up to this size are kept as documents for the loads of a document keeper.
+constexpr off_t kKeptDocumentLimit = 1 << 20;
 
 }  // namespace
 
@@ -122,15 +124,7 @@ NSetupFile* NSetupSystem::GetFileLocked(const std::string& fileName) {
 }
 
 NSetupGroup* NSetupSystem::GetGroupLocked(NSetupFile* file, const NSetupAddress& address) {
-    NSetupGroup* group = file;
-    for (const std::string& part : address.GetParts()) {
-        NSetupGroup* sub = group->FindGroup(part);
-        if (sub == nullptr) {
-            sub = group->AddGroup(new NSetupGroup(part));
-        }
-        group = sub;
-    }
-    return group;
+    return file->GetOrAddPath(address.GetParts());
 }
 
 void NSetupSystem::PruneEmptyGroups(NSetupFile* file, const NSetupAddress& address) {
@@ -231,7 +225,21 @@ NUtils::NXmlStatus NSetupSystem::ReadForLoad(const std::string& fileName, std::s
     return status;
 }
 
+bool NSetupSystem::KeepsDocumentOf(const std::string& fileName) const {
+    struct stat info {};
+    return mKeepers > 0 && ::stat((mBaseFolder + fileName).c_str(), &info) == 0 &&
+           info.st_size < kKeptDocumentLimit;
+}
+
 void NSetupSystem::Load(const NSetupAddress& address) {
+    LoadFile(address, NSetupStreamReader::Extent::Whole);
+}
+
+void NSetupSystem::LoadHead(const NSetupAddress& address) {
+    LoadFile(address, NSetupStreamReader::Extent::Head);
+}
+
+void NSetupSystem::LoadFile(const NSetupAddress& address, NSetupStreamReader::Extent extent) {
     std::vector<Problem> problems;
     {
         std::lock_guard<std::recursive_mutex> guard(mLock);
@@ -245,10 +253,21 @@ void NSetupSystem::Load(const NSetupAddress& address) {
                 continue;
             }
             std::string error;
-            std::shared_ptr<const KeptDocument> read;
-            const NUtils::NXmlStatus status = ReadForLoad(fileName, &error, read);
-            if (status == NUtils::NXmlStatus::Ok) {
-                NXmlSetupParser::ApplyDocument(read->document, file, address);
+            std::optional<NUtils::NXmlStatus> streamed;
+            if (!KeepsDocumentOf(fileName)) {
+                streamed = mReader.Read(mBaseFolder + fileName, file, address, extent);
+            }
+            // A file the stream reader leaves (an unusual or a broken one) is read as a document,
+            // which also tells what is wrong with it.
+            NUtils::NXmlStatus status = NUtils::NXmlStatus::Ok;
+            if (streamed) {
+                status = *streamed;
+            } else {
+                std::shared_ptr<const KeptDocument> read;
+                status = ReadForLoad(fileName, &error, read);
+                if (status == NUtils::NXmlStatus::Ok) {
+                    NXmlSetupParser::ApplyDocument(read->document, file, address);
+                }
             }
             if (status == NUtils::NXmlStatus::Ok || status == NUtils::NXmlStatus::Missing) {
                 file.SetDamaged(false);

@@ -22,6 +22,7 @@
 #include "src/utils/setup/NSetupAddress.h"
 #include "src/utils/setup/NSetupGroup.h"
 #include "src/utils/setup/NSetupParser.h"
+#include "src/utils/setup/NSetupStreamReader.h"
 
 class NParam;
 
@@ -43,6 +44,12 @@ public:
     void UnregisterParam(const NSetupAddress& address, NParam* param);
     // Reads the address's file and sets the parameters registered at the address and below.
     void Load(const NSetupAddress& address);
+    // Sets only the parameters registered directly at the address, from the head of its element
+    // in the file: reading stops at the first child element that is none of them. For a count
+    // that must be known before the entries of a large file are registered; the Load that reads
+    // the whole file afterwards tells whether it is sound. A file that cannot be read is reported
+    // as Load reports it.
+    void LoadHead(const NSetupAddress& address);
     // Writes the files (only those holding a changed parameter, when asked). Answers false when
     // a file that was to be written could not be.
     bool SaveFiles(bool onlyModified);
@@ -79,9 +86,11 @@ public:
     };
     NSaveHold HoldSaves() { return NSaveHold(*this); }
 
-    // While the answer lives, loads keep the documents they read, and further loads of a file
-    // that is unchanged on disk use them instead of reading it again: a start-up that loads a
-    // large file in steps reads it once. The documents go with the last answer.
+    // While the answer lives, loads keep the documents they read of small files, and further
+    // loads of a file that is unchanged on disk use them instead of reading it again: a start-up
+    // where each owner loads its part of one file reads it once. Large files are read as a
+    // stream at each load instead (a document of one costs far more than reading it). The
+    // documents go with the last answer.
     class NDocumentKeeper {
     public:
         explicit NDocumentKeeper(NSetupSystem& setup);
@@ -142,6 +151,10 @@ private:
         uint64_t device = 0, inode = 0, size = 0;
         int64_t modified = 0, changed = 0;
     };
+    void LoadFile(const NSetupAddress& address, NSetupStreamReader::Extent extent);
+    // Whether a load of the file keeps (or takes) its document rather than reading it as a
+    // stream; called with the setup lock held.
+    bool KeepsDocumentOf(const std::string& fileName) const;
     // Reads the file of the load, or takes the document kept of it (which stays alive for the
     // caller, whatever loads of observers do meanwhile); called with the setup lock held.
     NUtils::NXmlStatus ReadForLoad(const std::string& fileName, std::string* error,
@@ -174,6 +187,8 @@ private:
     // The document keepers alive, and the documents kept by file name (setup lock).
     int mKeepers = 0;
     std::unordered_map<std::string, std::shared_ptr<const KeptDocument>> mKeptDocuments;
+    // Reads the files at loads (setup lock); it keeps its buffers from one load to the next.
+    NSetupStreamReader mReader;
 
     std::atomic<uint32_t> mPeriod{0};
     // Counts the beginnings and ends of batches (HoldSaves). A save makes its documents after
