@@ -210,6 +210,9 @@ void PviServer::Serve(Connection& connection) {
         }
         pollfd wait{fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, 2);
+        // A freeze set while this thread waited holds what has just arrived too.
+        if (ready > 0 && mClock.RealMs() < mModel.LinkFrozenUntilRealMs())
+            continue;
         if (ready > 0) {
             uint8_t buffer[16384];
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
