@@ -45,18 +45,23 @@ protected:
             std::lock_guard<std::mutex> guard(lock);
             states.push_back(s);
         });
-        strg->AddEventViewer(0, this, [this](void*, int id) {
+        // The object itself, not the member: the arrange thread may report while the member is
+        // being reset.
+        Corvan::TBRStrg* const object = strg.get();
+        strg->AddEventViewer(0, this, [this, object](void*, int id) {
             if (id == Corvan::kMsgArranged)
                 arranged.fetch_add(1);
             if (id != Corvan::kMsgError)
                 return;
-            const Corvan::tBRFehler f = strg->BRLastError();
+            const Corvan::tBRFehler f = object->BRLastError();
             std::lock_guard<std::mutex> guard(lock);
             recordedErrors.push_back(f);
         });
     }
 
     void TearDown() override {
+        if (strg)
+            strg->DeleteEventViewer(0, this);
         strg.reset();
         plc.reset();
         Corvan::SetServerLogHandler(nullptr);

@@ -280,7 +280,10 @@ TEST_F(CorvanServerRuntime, PlcEventsReachTheHostThroughTheStatusListenerAndTheE
         ASSERT_TRUE(WaitFor([&] { return CountReports(6) == press + 1; })) << ReportsText();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         plc->Control("<Button name=\"start\" pressed=\"0\"/>");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The listener has seen the release once a whole pass began after the server saw it.
+        ASSERT_TRUE(WaitFor([] { return IsStartPressed() == 0; }));
+        const uint32_t passes = GetStatusListenerThreadCount();
+        ASSERT_TRUE(WaitFor([&] { return GetStatusListenerThreadCount() >= passes + 2; }));
         EXPECT_EQ(CountReports(6), press + 1);
     }
 
