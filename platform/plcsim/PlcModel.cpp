@@ -33,7 +33,7 @@ PlcModel::PlcModel(PlcOptions options, const PlcClock& clock)
     : mOptions(std::move(options)), mClock(clock), mConfig(mOptions.config), mProbe(mConfig) {
     if (!mOptions.logPath.empty())
         mLogFile.open(mOptions.logPath, std::ios::app);
-    mSwitchSpecs = {
+    mSwitchSetups = {
         {46, {"remote-panel", "remote-panel", "remote-panel", -1}},
         {52, {"door", "door-close", "door-open", 0}},
         {54, {"store-door", "store-door-open", "store-door-close", 7}},
@@ -57,10 +57,10 @@ PlcModel::PlcModel(PlcOptions options, const PlcClock& clock)
     };
     for (int code :
          {71, 72, 73, 74, 75, 76, 77, 78, 86, 87, 88, 89, 90, 91, 96, 128, 129, 130, 132})
-        mSwitchSpecs[code] = {"switch-" + std::to_string(code), "switch", "switch", -1};
-    for (const auto& [code, spec] : mSwitchSpecs) {
-        mSwitches[code] = SwitchPart(spec.name, mConfig.Duration(spec.onKey),
-                                     mConfig.Duration(spec.offKey), spec.timerIndex);
+        mSwitchSetups[code] = {"switch-" + std::to_string(code), "switch", "switch", -1};
+    for (const auto& [code, setup] : mSwitchSetups) {
+        mSwitches[code] = SwitchPart(setup.name, mConfig.Duration(setup.onKey),
+                                     mConfig.Duration(setup.offKey), setup.timerIndex);
     }
     for (int i = 0; i < 5; ++i) {
         mAxes[i] = AxisModel(i, kAxisNames[i], i >= 3, mConfig.acceleration);

@@ -114,7 +114,7 @@ private:
         int32_t sync = 0;
         double plcMs = 0.0;
     };
-    struct SwitchSpec {
+    struct SwitchSetup {
         std::string name;
         std::string onKey;
         std::string offKey;
@@ -224,7 +224,7 @@ private:
     bool mEStop = false;
     int32_t mOverride = 100;
     std::map<int, SwitchPart> mSwitches;
-    std::map<int, SwitchSpec> mSwitchSpecs;
+    std::map<int, SwitchSetup> mSwitchSetups;
     double mSpindleRpm = 0.0;
     double mSpindleTarget = 0.0;
     double mSpindleRate = 0.0;  // rpm per ms of the current ramp

@@ -203,7 +203,7 @@ void PlcModel::SwitchArrivedLocked(int code) {
 
 void PlcModel::StartRequestLocked(const RequestRecord& r, double nowMs) {
     const int code = r.request;
-    if (mSwitchSpecs.count(code) != 0) {
+    if (mSwitchSetups.count(code) != 0) {
         StartSwitchLocked(code, r.param1 != 0 ? 1 : 0, nowMs);
         return;
     }
