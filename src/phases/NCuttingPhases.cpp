@@ -50,6 +50,14 @@ double LastAngle(const NPoint5DTaskProcessor* processor) {
     return points.empty() ? 0.0 : points.back().GetAngle().GetRadians();
 }
 
+// The safety-bevel tool's spindle speed and coolant, the same on either face of the lens.
+void TakeSafetyBevelSettings(const NMaterialParams& m, double& spindleSpeed, bool& mister,
+                             bool& airOnly) {
+    spindleSpeed = m.GetSafetyBevelMotorRPM();
+    mister = m.GetSafetyBevelNeedMister();
+    airOnly = m.GetSafetyBevelNeedAirOnly();
+}
+
 }  // namespace
 
 // ---- Shared ----
@@ -370,11 +378,8 @@ NBackSBPhase::NBackSBPhase(std::unique_ptr<NSpiralParameters> params, const NSha
     if (mTool == nullptr) {
         return;
     }
-    if (const NMaterialParams* m = mSpiralParameters->GetMaterialParams()) {
-        mSpindleSpeed = m->GetSafetyBevelMotorRPM();
-        mMister = m->GetSafetyBevelNeedMister();
-        mAirOnly = m->GetSafetyBevelNeedAirOnly();
-    }
+    if (const NMaterialParams* m = mSpiralParameters->GetMaterialParams())
+        TakeSafetyBevelSettings(*m, mSpindleSpeed, mMister, mAirOnly);
     mSBCuttingPosition = mTool->GetSBInnerCuttingPosition();
     mSBDepth = std::sin((90.0 - mTool->GetSafetyBevelAngle()) * kDegree) *
                mTool->GetSafetyBevelBackDepth();
@@ -494,11 +499,8 @@ NFrontSBPhase::NFrontSBPhase(std::unique_ptr<NSpiralParameters> params, const NS
     if (mTool == nullptr) {
         return;
     }
-    if (const NMaterialParams* m = mSpiralParameters->GetMaterialParams()) {
-        mSpindleSpeed = m->GetSafetyBevelMotorRPM();
-        mMister = m->GetSafetyBevelNeedMister();
-        mAirOnly = m->GetSafetyBevelNeedAirOnly();
-    }
+    if (const NMaterialParams* m = mSpiralParameters->GetMaterialParams())
+        TakeSafetyBevelSettings(*m, mSpindleSpeed, mMister, mAirOnly);
 }
 
 double NFrontSBPhase::GetSmallestRadius(double& angle) {
