@@ -96,15 +96,19 @@ void NToolPathThread::PlanPhases() {
     NLens& blank = *mEye->GetBlankLens();
     const float sizeAdjustment = static_cast<float>(mCycleParams->GetTraceSizeAdj());
     const int32_t sizeFormat = mCycleParams->GetTraceSizeAdjFlag();
+    // Every outline the plan cuts to is densified, put in angle order and sized alike.
+    const auto prepareForCutting = [&](NEdge& edge) {
+        edge.Densify();
+        edge.Normalize();
+        edge.SetSize(sizeAdjustment, sizeFormat);
+    };
 
     {
         NEdge edge;
         if (blank.GetEdge() != nullptr && blank.GetEdge()->GetShape() != nullptr) {
             edge.SetShapeMirrored(*blank.GetEdge()->GetShape());
         }
-        edge.Densify();
-        edge.Normalize();
-        edge.SetSize(sizeAdjustment, sizeFormat);
+        prepareForCutting(edge);
         mBlankPhase = std::make_unique<NBlankPhase>(edge, mEye->IsRecut());
     }
     {
@@ -112,9 +116,7 @@ void NToolPathThread::PlanPhases() {
         if (finished.GetEdge() != nullptr) {
             edge.CopyMirrored(*finished.GetEdge());
         }
-        edge.Densify();
-        edge.Normalize();
-        edge.SetSize(sizeAdjustment, sizeFormat);
+        prepareForCutting(edge);
         for (uint32_t i = 0; i < edge.GetPointCount(); ++i) {
             const NPoint2D p = edge.GetScaledPoint(i);
             NPoint q;
@@ -165,9 +167,7 @@ void NToolPathThread::PlanPhases() {
     if (finished.GetShelf() != nullptr && finished.GetShelf()->GetPointCount() > 0) {
         NEdge edge;
         edge.CopyMirrored(*finished.GetShelf());
-        edge.Densify();
-        edge.Normalize();
-        edge.SetSize(sizeAdjustment, sizeFormat);
+        prepareForCutting(edge);
         for (uint32_t i = 0; i < edge.GetPointCount(); ++i) {
             const NPoint2D p = edge.GetScaledPoint(i);
             NPoint q;
