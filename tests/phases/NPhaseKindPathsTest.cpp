@@ -266,6 +266,6 @@ TEST(NPhaseKindPathsCoverage, EveryKindJobHasItsRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, NPhaseKindPaths, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<KindCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<KindCase>& param) {
+                             return std::string(param.param.name);
                          });

@@ -109,7 +109,9 @@ bool NProbingSystem::WaitForLowered(uint32_t timeoutMs) const {
 }
 
 void NProbingSystem::FailPart(int32_t number) {
-    SetStateAndThrow(PART_ERROR, NProbingSystemExeception(number, std::string()));
+    NProbingSystemExeception error(number, std::string());
+    SetStateAndThrow(PART_ERROR, error);
+    throw NException(error);  // not reached: the error state always throws
 }
 
 void NProbingSystem::Move(const Motion& motion, bool wait, bool force) {

@@ -71,8 +71,9 @@ TEST(VdlEdit, PlanoIsTakenFromTheTypedMarkerAndFromValuesAboveIt) {
         e.SetPlanoAllowed(true);
         e.SetValue(c.value);
         EXPECT_EQ(e.IsPlano(), c.plano) << c.value;
-        if (c.plano)
+        if (c.plano) {
             EXPECT_EQ(e.text(), e.PlanoText()) << c.value;
+        }
     }
 }
 
@@ -220,8 +221,9 @@ TEST(SoftkeyList, ButtonCountsMakePagesWithTurnButtons) {
                               c.turnButtons.end();
             EXPECT_EQ(bar->Button(position - 1)->TurnPageButton(), turn)
                 << c.asked << "/" << position;
-            if (turn)
+            if (turn) {
                 EXPECT_EQ(bar->Button(position - 1)->text(), "==>");
+            }
         }
     }
 }
@@ -332,8 +334,9 @@ TEST(VdlComboBox, AddValuesCopiesOnlyExistingItemsAndReportsARangeOutside) {
         EXPECT_EQ(items, c.items) << c.min << ".." << c.max;
         const auto shown = boxes.Boxes();
         ASSERT_EQ(shown.size(), c.reported ? 1u : 0u) << c.min << ".." << c.max;
-        if (c.reported)
+        if (c.reported) {
             EXPECT_EQ(shown[0].text, "Internal Text Error: cbx_Source");
+        }
     }
 }
 

@@ -89,8 +89,9 @@ TEST(MonitorTables, ManualFunctionsSendByTheirRules) {
     for (const Case& c : cases) {
         const int p = ManualFunctionParameter(c.button, {c.status, c.result});
         EXPECT_EQ(p, c.parameter) << c.button << " " << c.status << "/" << c.result;
-        if (p >= 0)
+        if (p >= 0) {
             EXPECT_EQ(ManualFunctionParam5(c.button, p), c.param5) << c.button;
+        }
     }
     ASSERT_EQ(ManualFunctions().size(), 38u);
     EXPECT_EQ(ManualFunctions()[3].request, 52);

@@ -153,8 +153,9 @@ TEST_F(ServerMonitor, AxesInputsOutputsAndRequestsFollowThePlc) {
     for (int row = 1; row <= 5; ++row) {
         const QString exists = monitor->sgr_AxisInfos->Cell(0, row);
         EXPECT_TRUE(exists == "True" || exists == "False");
-        if (exists == "False")
+        if (exists == "False") {
             EXPECT_EQ(monitor->CellBrush(monitor->sgr_AxisInfos, row, 2), kSilver);
+        }
     }
     const double c = monitor->sgr_AxisInfos->Cell(2, 5).toDouble();
     EXPECT_GE(c, 0.0);

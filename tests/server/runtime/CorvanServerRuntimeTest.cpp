@@ -222,8 +222,9 @@ TEST_F(CorvanServerRuntime, ParametersRoundTripThroughTheServerConfigurationFile
     StartLibrary();
     Connect();
     for (const RealParameter& p : reals) {
-        if (p.keptInTheFile)
+        if (p.keptInTheFile) {
             EXPECT_DOUBLE_EQ(p.get(), p.value) << p.name;
+        }
     }
     EXPECT_EQ(GetProbeType(), 2);
     EXPECT_DOUBLE_EQ(GetResetPos(2), -5.5);
