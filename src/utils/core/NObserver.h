@@ -4,8 +4,10 @@
 // hands the event on to the screen's thread first.
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <vector>
+
+#include "src/utils/core/NSmallMutex.h"
 
 class NObservable;
 
@@ -53,11 +55,16 @@ private:
         uint64_t serial;
         NObserver* observer;
     };
+    struct List {
+        std::vector<Entry> entries;
+        uint64_t nextSerial = 1;
+    };
 
     // guards every member below
-    mutable std::mutex mLock;
-    std::vector<Entry> mObservers;
-    uint64_t mNextSerial = 1;
+    mutable NUtils::NSmallMutex mLock;
     bool mChanged = false;
     NHint mHint = 0;
+    // Made at the first Attach and kept: most subjects (a catalogue's hundreds of thousands of
+    // parameters) are never observed, and an empty subject then costs one pointer.
+    std::unique_ptr<List> mObservers;
 };

@@ -43,7 +43,7 @@ void NListParam::AddItem(NListItem* item) {
     item->Attach(this);
     NHint code = kAdded;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         mItems.emplace_back(item);
         if (mItems.size() == 1) {
             mEmpty = false;
@@ -58,7 +58,7 @@ void NListParam::AddItem(NListItem* item) {
 void NListParam::Clear() {
     std::vector<std::unique_ptr<NListItem>> items;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         items.swap(mItems);
         mEmpty = true;
         mValid = false;
@@ -73,12 +73,12 @@ void NListParam::Clear() {
 }
 
 int NListParam::GetItemCount() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return static_cast<int>(mItems.size());
 }
 
 NListItem* NListParam::GetItem(int index) const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     if (index < 0 || index >= static_cast<int>(mItems.size())) {
         return nullptr;
     }
@@ -86,7 +86,7 @@ NListItem* NListParam::GetItem(int index) const {
 }
 
 int32_t NListParam::GetSelectedId() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     if (mSelection < 0 || mItems.empty()) {
         return 0;
     }
@@ -94,13 +94,13 @@ int32_t NListParam::GetSelectedId() const {
 }
 
 int32_t NListParam::GetSelectedPosition() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mPosition;
 }
 
 void NListParam::Step(int direction, bool skipDisabled) {
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         if (mEmpty || mItems.empty() || mSelection < 0) {
             return;
         }
@@ -142,7 +142,7 @@ void NListParam::SelectPrevious(bool skipDisabled) {
 
 void NListParam::SelectById(int32_t id) {
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         if (mItems.empty() || mSelection < 0 ||
             mItems[static_cast<size_t>(mSelection)]->GetId() == id) {
             return;
@@ -172,7 +172,7 @@ void NListParam::SelectById(int32_t id) {
 void NListParam::DisableUnsetItems() {
     std::vector<NListItem*> unset;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         for (auto& item : mItems) {
             if (item->GetId() == NUtils::kUnsetInt) {
                 unset.push_back(item.get());
@@ -186,7 +186,7 @@ void NListParam::DisableUnsetItems() {
 }
 
 bool NListParam::IsValid() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     if (mItems.empty() || mSelection < 0) {
         return false;
     }
@@ -204,13 +204,13 @@ std::string NListParam::ToText() const {
 }
 
 void NListParam::Write(NUtils::NIoStream& stream) const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     WriteCommonLocked(stream);
     stream.WriteInt(mPosition);
 }
 
 void NListParam::Read(NUtils::NIoStream& stream) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     ReadCommonLocked(stream);
     mPosition = stream.ReadInt();
 }
@@ -218,7 +218,7 @@ void NListParam::Read(NUtils::NIoStream& stream) {
 void NListParam::Update(NObservable* source, NHint code) {
     NHint listCode = kOtherItemCode;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         if (mSelection < 0 || mItems.empty() ||
             source != mItems[static_cast<size_t>(mSelection)].get()) {
             return;

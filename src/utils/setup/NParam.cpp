@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "src/utils/core/NFormat.h"
 #include "src/utils/core/NNumberText.h"
@@ -15,32 +18,100 @@ constexpr double kRealChangeThreshold = 1e-6;
 
 std::atomic<uint64_t> gNamesGeneration{0};
 
+// Beyond this many different names a parameter keeps its name to itself, so that names read
+// from outside cannot grow the shared table without end.
+constexpr size_t kMaxSharedNames = 65536;
+
+}  // namespace
+
+// The shared ones are never changed or freed.
+struct NParamNameText {
+    explicit NParamNameText(std::string_view name) : text(name) {
+        folded.reserve(text.size());
+        for (char c : text) {
+            folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+
+    const std::string text;
+    // ASCII letters made lower case.
+    std::string folded;
+};
+
+namespace {
+
+// Every name given to a parameter, once: the records of a catalogue repeat the same few hundred
+// names hundreds of times. Entries are never changed or removed, so a parameter reads its own
+// without this lock.
+class NNameTable {
+public:
+    static NNameTable& Instance() {
+        static NNameTable* table = new NNameTable();  // never destroyed: parameters outlive it
+        return *table;
+    }
+
+    // The shared entry of the name; null when the table is full.
+    const NParamNameText* Find(std::string_view text) {
+        std::lock_guard<std::mutex> guard(mLock);
+        auto it = mNames.find(text);
+        if (it != mNames.end()) {
+            return it->second.get();
+        }
+        if (mNames.size() >= kMaxSharedNames) {
+            return nullptr;
+        }
+        auto entry = std::make_unique<const NParamNameText>(text);
+        const NParamNameText* found = entry.get();
+        mNames.emplace(std::string_view(found->text), std::move(entry));
+        return found;
+    }
+
+private:
+    // guards mNames
+    std::mutex mLock;
+    // Keyed by a view of the entry's own text.
+    std::unordered_map<std::string_view, std::unique_ptr<const NParamNameText>> mNames;
+};
+
 }  // namespace
 
 // ---- NParam ----
 
-NParam::NParam(int32_t type) : mType(type) {}
+NParam::NParam(int32_t type) : mType(type) {
+    static const NParamNameText* const unnamed = NNameTable::Instance().Find("(none)");
+    mName = unnamed;
+}
+
+NParam::~NParam() {
+    if (mOwnsName) {
+        delete mName;
+    }
+}
 
 std::string NParam::GetName() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mName;
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
+    return mName->text;
 }
 
 void NParam::SetName(const std::string& name) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     SetNameLocked(name);
 }
 
 void NParam::SetNameLocked(const std::string& name) {
-    mName = name;
+    // The table's lock is taken inside the parameter's, never the other way round.
+    const NParamNameText* shared = NNameTable::Instance().Find(name);
+    if (mOwnsName) {
+        delete mName;
+    }
+    mOwnsName = shared == nullptr;
+    mName = shared != nullptr ? shared : new NParamNameText(name);
     gNamesGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void NParam::AppendFoldedName(std::string& out) const {
-    std::lock_guard<std::mutex> guard(mLock);
-    for (char c : mName) {
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
+    out += mName->folded;
 }
 
 uint64_t NParam::GetNamesGeneration() {
@@ -48,17 +119,17 @@ uint64_t NParam::GetNamesGeneration() {
 }
 
 int32_t NParam::GetType() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mType;
 }
 
 bool NParam::IsEmpty() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mEmpty;
 }
 
 void NParam::SetEmpty(bool empty) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     mEmpty = empty;
     if (empty && mEmptyMeansInvalid) {
         mValid = false;
@@ -66,12 +137,12 @@ void NParam::SetEmpty(bool empty) {
 }
 
 bool NParam::IsChanged() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mChanged;
 }
 
 void NParam::SetChanged(bool changed) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     if (changed) {
         MarkChangedLocked();
     } else {
@@ -80,12 +151,12 @@ void NParam::SetChanged(bool changed) {
 }
 
 void NParam::SetValid(bool valid) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     mValid = valid;
 }
 
 void NParam::SetValidAndEmpty(bool valid, bool empty) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     mValid = valid;
     mEmpty = empty;
     if (empty && mEmptyMeansInvalid) {
@@ -94,13 +165,13 @@ void NParam::SetValidAndEmpty(bool valid, bool empty) {
 }
 
 uint64_t NParam::GetChangeCount() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mChangeCount;
 }
 
 void NParam::GetStoredForm(NParamStoredForm& form) const {
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         form.changed = mChanged;
         form.changeCount = mChangeCount;
     }
@@ -117,7 +188,7 @@ bool NParam::IsOutsideLimits(const std::string& /*text*/) const {
 }
 
 void NParam::ClearChangedIf(uint64_t changeCount) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     if (mChangeCount == changeCount) {
         mChanged = false;
     }
@@ -140,7 +211,7 @@ void NParam::WriteCommonLocked(NUtils::NIoStream& stream) const {
     stream.WriteBool(mValid);
     stream.WriteBool(mEmpty);
     stream.WriteBool(mEmptyMeansInvalid);
-    stream.WriteString(mName);
+    stream.WriteString(mName->text);
 }
 
 void NParam::ReadCommonLocked(NUtils::NIoStream& stream) {
@@ -152,12 +223,12 @@ void NParam::ReadCommonLocked(NUtils::NIoStream& stream) {
 }
 
 void NParam::Write(NUtils::NIoStream& stream) const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     WriteCommonLocked(stream);
 }
 
 void NParam::Read(NUtils::NIoStream& stream) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     ReadCommonLocked(stream);
 }
 
@@ -169,7 +240,7 @@ NBoolParam::NBoolParam(bool value) : NParam(NParamType::Bool), mValue(value) {
 }
 
 bool NBoolParam::GetValue() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mValue;
 }
 
@@ -177,18 +248,19 @@ void NBoolParam::SetValue(bool value, bool silent, NHint hint, bool notify) {
     bool old = false;
     std::string name;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         old = mValue;
         mValue = value;
         mEmpty = false;
         MarkChangedLocked();
-        name = mName;
+        name = mName->text;
     }
     if (value == old) {
         return;
     }
     if (!silent) {
-        NLog::Write(mLog, NLogCategory::Params, kChangeLogLevel, "%s changing to %d from %d",
+        static const NLogSource log("NBoolParam");
+        NLog::Write(log, NLogCategory::Params, kChangeLogLevel, "%s changing to %d from %d",
                     name.c_str(), value ? 1 : 0, old ? 1 : 0);
     }
     Announce(hint, notify);
@@ -213,7 +285,7 @@ void NBoolParam::SetFromText(const std::string& text, bool /*silent*/, NHint hin
         text == "1" || text == "true" || text == "yes" || text == "oui" || text == "ja";
     bool old = false;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         old = mValue;
         mValue = value;
         mEmpty = false;
@@ -229,13 +301,13 @@ std::string NBoolParam::ToText() const {
 }
 
 void NBoolParam::Write(NUtils::NIoStream& stream) const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     WriteCommonLocked(stream);
     stream.WriteBool(mValue);
 }
 
 void NBoolParam::Read(NUtils::NIoStream& stream) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     ReadCommonLocked(stream);
     mValue = stream.ReadBool();
 }
@@ -293,10 +365,10 @@ struct NNumberKind<double> {
 }  // namespace
 
 template <typename T>
-NLimitedParam<T>::NLimitedParam(int32_t type, const char* logSource, T minimum, T maximum,
+NLimitedParam<T>::NLimitedParam(int32_t type, const NLogSource& log, T minimum, T maximum,
                                 bool logChanges)
     : NParam(type),
-      mLog(logSource),
+      mLog(&log),
       mMin(minimum),
       mMax(maximum),
       mValue(minimum),
@@ -307,7 +379,7 @@ NLimitedParam<T>::NLimitedParam(int32_t type, const char* logSource, T minimum, 
 
 template <typename T>
 T NLimitedParam<T>::GetValue() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mValid ? mValue : mMin;
 }
 
@@ -317,7 +389,7 @@ void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
     bool log = false;
     std::string name;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         old = mValue;
         mEmpty = false;
         mValue = value;
@@ -327,46 +399,46 @@ void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
         // The name only for a line to log (a load sets hundreds of thousands of values).
         log = !silent && mLogChanges && NNumberKind<T>::Differs(old, value);
         if (log) {
-            name = mName;
+            name = mName->text;
         }
     }
     if (!NNumberKind<T>::Differs(old, value)) {
         return;
     }
     if (log) {
-        NNumberKind<T>::LogChange(mLog, name, value, old);
+        NNumberKind<T>::LogChange(*mLog, name, value, old);
     }
     Announce(hint, notify);
 }
 
 template <typename T>
 T NLimitedParam<T>::GetStoredValue() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mValue;
 }
 
 template <typename T>
 bool NLimitedParam<T>::IsOutsideLimits(const std::string& text) const {
     const T value = NNumberKind<T>::Parse(text);
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return !(mMin <= value && value <= mMax);
 }
 
 template <typename T>
 T NLimitedParam<T>::GetMin() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mMin;
 }
 
 template <typename T>
 std::pair<T, T> NLimitedParam<T>::GetValueAndMin() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return {mValid ? mValue : mMin, mMin};
 }
 
 template <typename T>
 T NLimitedParam<T>::GetMax() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mMax;
 }
 
@@ -374,7 +446,7 @@ template <typename T>
 void NLimitedParam<T>::SetLimits(T minimum, T maximum) {
     T current{};
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         mMin = minimum;
         mMax = maximum;
         current = mValue;
@@ -382,21 +454,34 @@ void NLimitedParam<T>::SetLimits(T minimum, T maximum) {
     SetValue(current, true, 0, true);
 }
 
+// What naming, SetLimits and a silent SetValue do one after the other, under one lock (a
+// catalogue initialises hundreds of thousands of parameters). Applying the current value again
+// after new limits never counts as a difference, so only the new value can tell the observers.
 template <typename T>
 void NLimitedParam<T>::InitLimited(T value, T minimum, T maximum, const std::string& name,
                                    bool logChanges) {
+    T old{};
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         mLogChanges = logChanges;
         SetNameLocked(name);
+        mMin = minimum;
+        mMax = maximum;
+        mEmpty = false;
+        MarkChangedLocked();
+        old = mValue;
+        mValue = value;
+        mValid = mMin <= value && value <= mMax;
+        MarkChangedLocked();
     }
-    SetLimits(minimum, maximum);
-    SetValue(value, true, 0, true);
+    if (NNumberKind<T>::Differs(old, value)) {
+        Announce(0, true);
+    }
 }
 
 template <typename T>
 bool NLimitedParam<T>::IsValid() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mValid;
 }
 
@@ -408,16 +493,16 @@ void NLimitedParam<T>::SetFromText(const std::string& text, bool silent, NHint h
 // The stored value, also when it is outside the limits, so that saving loses nothing.
 template <typename T>
 std::string NLimitedParam<T>::ToText() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return NNumberKind<T>::Format(mValue);
 }
 
 template <typename T>
 void NLimitedParam<T>::GetStoredForm(NParamStoredForm& form) const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     form.changed = mChanged;
     form.changeCount = mChangeCount;
-    form.name = mName;
+    form.name = mName->text;
     form.valid = mValid;
     form.empty = mEmpty;
     NNumberKind<T>::FormatInto(mValue, form.text);
@@ -427,7 +512,7 @@ void NLimitedParam<T>::GetStoredForm(NParamStoredForm& form) const {
 
 template <typename T>
 void NLimitedParam<T>::Write(NUtils::NIoStream& stream) const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     WriteCommonLocked(stream);
     NNumberKind<T>::Write(stream, mMin);
     NNumberKind<T>::Write(stream, mMax);
@@ -436,7 +521,7 @@ void NLimitedParam<T>::Write(NUtils::NIoStream& stream) const {
 
 template <typename T>
 void NLimitedParam<T>::Read(NUtils::NIoStream& stream) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     ReadCommonLocked(stream);
     mMin = NNumberKind<T>::Read(stream);
     mMax = NNumberKind<T>::Read(stream);
@@ -448,8 +533,22 @@ template class NLimitedParam<double>;
 
 // ---- NIntParam ----
 
+namespace {
+
+const NLogSource& IntLog() {
+    static const NLogSource log("NIntParam");
+    return log;
+}
+
+const NLogSource& DoubleLog() {
+    static const NLogSource log("NDoubleParam");
+    return log;
+}
+
+}  // namespace
+
 NIntParam::NIntParam()
-    : NLimitedParam(NParamType::Int, "NIntParam", std::numeric_limits<int32_t>::min(),
+    : NLimitedParam(NParamType::Int, IntLog(), std::numeric_limits<int32_t>::min(),
                     std::numeric_limits<int32_t>::max(), false) {}
 
 NIntParam::NIntParam(int32_t value) : NIntParam() {
@@ -471,7 +570,7 @@ NIntParam& NIntParam::operator=(int32_t value) {
 // ---- NDoubleParam ----
 
 NDoubleParam::NDoubleParam()
-    : NLimitedParam(NParamType::Double, "NDoubleParam", -2147483648.0, 2147483647.0, true) {}
+    : NLimitedParam(NParamType::Double, DoubleLog(), -2147483648.0, 2147483647.0, true) {}
 
 void NDoubleParam::Init(double value, double minimum, double maximum, const std::string& name) {
     InitLimited(value, minimum, maximum, name, true);
@@ -485,13 +584,13 @@ NStringParam::NStringParam() : NParam(NParamType::String) {
 }
 
 std::string NStringParam::GetValue() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mValue;
 }
 
 void NStringParam::SetValue(const std::string& text) {
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         // A new text is news for the setup file too: otherwise a renamed material would be
         // saved only if some other value of its file happened to change.
         if (text != mValue) {
@@ -509,13 +608,13 @@ void NStringParam::Init(const std::string& text, const std::string& name) {
 }
 
 bool NStringParam::IsValid() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return !mValue.empty();
 }
 
 void NStringParam::SetFromText(const std::string& text, bool /*silent*/, NHint hint, bool notify) {
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
         if (text == mValue) {
             return;
         }
@@ -530,14 +629,14 @@ std::string NStringParam::ToText() const {
 }
 
 void NStringParam::Write(NUtils::NIoStream& stream) const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     WriteCommonLocked(stream);
     stream.WriteInt(mNumber);
     stream.WriteString(mValue);
 }
 
 void NStringParam::Read(NUtils::NIoStream& stream) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     ReadCommonLocked(stream);
     mNumber = stream.ReadInt();
     mValue = stream.ReadString();

@@ -7,6 +7,10 @@
 // Every parameter guards its own fields with one lock, so the auto-save thread can read a
 // parameter while another thread sets it. Observers and the log are called outside that lock,
 // on the thread that made the change.
+//
+// A material catalogue holds some 300,000 parameters, so a parameter is kept small and cheap to
+// build: a four-byte lock, an observer list made only when someone observes, one log source per
+// kind, and its name taken from a table shared by every parameter (names repeat across records).
 
 #include <cstdint>
 #include <mutex>
@@ -15,6 +19,7 @@
 
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
+#include "src/utils/core/NSmallMutex.h"
 #include "src/utils/io/NIoStream.h"
 
 // Type codes of the kinds.
@@ -39,9 +44,12 @@ struct NParamStoredForm {
     std::string max;
 };
 
+// A parameter's name and its lower-case form (NParam.cpp).
+struct NParamNameText;
+
 class NParam : public NObservable, public NUtils::NSerializable {
 public:
-    ~NParam() override = default;
+    ~NParam() override;
 
     std::string GetName() const;
     void SetName(const std::string& name);
@@ -101,14 +109,17 @@ protected:
     void Announce(NHint hint, bool notify);
 
     // guards every field below and the value fields of the kind
-    mutable std::mutex mLock;
-    std::string mName = "(none)";
+    mutable NUtils::NSmallMutex mLock;
     int32_t mType;
     bool mChanged = false;
     bool mEmpty = true;
     bool mValid = true;
     bool mEmptyMeansInvalid = true;
+    // Whether mName is this parameter's own (made when the shared table is full), to be freed
+    // with it.
+    bool mOwnsName = false;
     uint64_t mChangeCount = 0;
+    const NParamNameText* mName;
 };
 
 class NBoolParam : public NParam {
@@ -130,7 +141,6 @@ public:
     void Read(NUtils::NIoStream& stream) override;
 
 private:
-    NLogSource mLog{"NBoolParam"};
     bool mValue;
 };
 
@@ -167,13 +177,14 @@ public:
     void Read(NUtils::NIoStream& stream) override;
 
 protected:
-    // Empty, not valid, value at the minimum.
-    NLimitedParam(int32_t type, const char* logSource, T minimum, T maximum, bool logChanges);
+    // Empty, not valid, value at the minimum. The log source is shared by every parameter of
+    // the kind and outlives them.
+    NLimitedParam(int32_t type, const NLogSource& log, T minimum, T maximum, bool logChanges);
 
     // Names the parameter, then sets the limits and the value without logging.
     void InitLimited(T value, T minimum, T maximum, const std::string& name, bool logChanges);
 
-    NLogSource mLog;
+    const NLogSource* mLog;
     T mMin;
     T mMax;
     T mValue;
