@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,4 +142,36 @@ TEST(NObservable, HintCarriesAPointer) {
     subject.SetChanged(true, 0);
     subject.Notify(reinterpret_cast<NHint>(&target));
     EXPECT_EQ(catcher.mGot, &target);
+}
+
+// The observer list is made at the first Attach; a notification running meanwhile on another
+// thread must see either no list or the whole of it.
+TEST(NObservable, AttachesFromOneThreadWhileAnotherNotifies) {
+    struct Counter : NObserver {
+        void Update(NObservable*, NHint) override { calls.fetch_add(1); }
+        std::atomic<int> calls{0};
+    };
+    for (int round = 0; round < 50; ++round) {
+        NObservable subject;
+        Counter first;
+        Counter second;
+        std::atomic<bool> attached{false};
+        std::thread notifier([&] {
+            while (!attached.load()) {
+                subject.SetChanged(true, 1);
+                subject.Notify(1);
+            }
+        });
+        subject.Attach(&first);
+        subject.Attach(&second);
+        subject.Detach(&second);
+        attached.store(true);
+        notifier.join();
+        const int before = first.calls.load();
+        subject.SetChanged(true, 2);
+        subject.Notify(2);
+        EXPECT_EQ(first.calls.load(), before + 1);
+        EXPECT_EQ(subject.GetObserverCount(), 1u);
+        EXPECT_EQ(subject.GetHint(), 2);
+    }
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
 #include "src/utils/setup/NListParam.h"
 #include "src/utils/setup/NParamGroup.h"
@@ -324,6 +327,110 @@ TEST_F(NParamTest, ASaveClearsTheChangedFlagOnlyWhenNothingChangedSince) {
     EXPECT_TRUE(p.IsChanged());
     p.ClearChangedIf(p.GetChangeCount());
     EXPECT_FALSE(p.IsChanged());
+}
+
+// Init names, limits and sets in one step: the observers hear once of a new value, an unchanged
+// value is no news, and nothing is logged.
+TEST_F(NParamTest, InitTellsObserversOnceOfANewValueAndLogsNothing) {
+    NDoubleParam d;
+    Recorder r;
+    d.Attach(&r);
+    d.Init(2.0, 0.0, 5.0, "Feed");
+    EXPECT_EQ(r.codes, std::vector<NHint>{0});
+    EXPECT_EQ(d.GetName(), "Feed");
+    EXPECT_TRUE(d.IsValid());
+    EXPECT_FALSE(d.IsEmpty());
+    EXPECT_TRUE(d.IsChanged());
+    d.Init(2.0, 1.0, 3.0, "Feed");
+    EXPECT_EQ(r.codes.size(), 1u) << "the same value again is no news";
+    d.Init(9.0, 1.0, 3.0, "Feed");
+    EXPECT_EQ(r.codes.size(), 2u);
+    EXPECT_FALSE(d.IsValid());
+    EXPECT_EQ(d.GetValue(), 1.0);
+    d.Detach(&r);
+
+    NIntParam i;
+    i.Attach(&r);
+    i.Init(std::numeric_limits<int32_t>::min(), 0, 10, "Count", true);
+    EXPECT_EQ(r.codes.size(), 2u) << "the value it held already";
+    EXPECT_FALSE(i.IsEmpty());
+    EXPECT_FALSE(i.IsValid());
+    i.Detach(&r);
+    EXPECT_EQ(Lines().find("changing to"), std::string::npos);
+}
+
+// Names come from a table every parameter shares; once that is full a parameter keeps a copy of
+// its own. Either way the name reads back whole, folded for lookups and in the binary form.
+TEST_F(NParamTest, KeepsEveryNameWhenTheSharedNamesRunOut) {
+    NIntParam p;
+    std::string folded;
+    for (int n = 0; n < 70000; ++n) {
+        const std::string number = std::to_string(n);
+        p.SetName("Key" + number + "OfTHE_Tool");
+        if (n % 4999 == 0 || n >= 69990) {
+            EXPECT_EQ(p.GetName(), "Key" + number + "OfTHE_Tool");
+            folded.clear();
+            p.AppendFoldedName(folded);
+            EXPECT_EQ(folded, "key" + number + "ofthe_tool");
+        }
+    }
+    NIntParam copy;
+    NUtils::NIoStream stream;
+    p.Write(stream);
+    copy.Read(stream);
+    EXPECT_EQ(copy.GetName(), "Key69999OfTHE_Tool");
+    EXPECT_EQ(BytesOf(copy), BytesOf(p));
+    p.SetName("Feed");
+    EXPECT_EQ(p.GetName(), "Feed");
+}
+
+// Several threads rename, set, observe and read one parameter at once (run under
+// ThreadSanitizer): every read sees one whole name and a value that was set.
+TEST(NParamConcurrency, ReadsStayWholeWhileOtherThreadsChangeTheParameter) {
+    NDoubleParam p;
+    p.Init(1.0, 0.0, 100.0, "Start");
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int n = 0; !stop.load(); ++n) {
+            p.SetName(n % 2 == 0 ? "FeedRate" : "MotorRPM");
+            p.SetValue(static_cast<double>(n % 50), true);
+        }
+    });
+    // Outlives the threads: a notification may still be on its way to it after Detach.
+    struct Counter : NObserver {
+        void Update(NObservable*, NHint) override { calls.fetch_add(1); }
+        std::atomic<int> calls{0};
+    } counter;
+    threads.emplace_back([&] {
+        while (!stop.load()) {
+            p.Attach(&counter);
+            p.Detach(&counter);
+        }
+    });
+    threads.emplace_back([&] {
+        NParamStoredForm form;
+        std::string folded;
+        while (!stop.load()) {
+            p.GetStoredForm(form);
+            folded.clear();
+            p.AppendFoldedName(folded);
+            const std::string name = p.GetName();
+            const bool known = name == "Start" || name == "FeedRate" || name == "MotorRPM";
+            const bool foldedKnown =
+                folded == "start" || folded == "feedrate" || folded == "motorrpm";
+            if (!known || !foldedKnown || p.GetValue() < 0.0 || p.GetValue() > 50.0) {
+                bad.fetch_add(1);
+            }
+        }
+    });
+    NUtils::NClock::Sleep(200);
+    stop.store(true);
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(bad.load(), 0);
 }
 
 TEST(NParamGroup, BuildsPathsFromItsParents) {
