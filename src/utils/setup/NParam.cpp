@@ -75,22 +75,35 @@ private:
 
 }  // namespace
 
-// ---- NParam ----
+// ---- NParamNameRef ----
 
-NParam::NParam(int32_t type) : mType(type) {
+NParamNameRef::NParamNameRef() {
     static const NParamNameText* const unnamed = NNameTable::Instance().Find("(none)");
-    mName = unnamed;
+    mEntry = unnamed;
 }
 
-NParam::~NParam() {
-    if (mOwnsName) {
-        delete mName;
+NParamNameRef::~NParamNameRef() {
+    if (mOwn) {
+        delete mEntry;
     }
 }
 
+void NParamNameRef::Set(const std::string& name) {
+    const NParamNameText* shared = NNameTable::Instance().Find(name);
+    if (mOwn) {
+        delete mEntry;
+    }
+    mOwn = shared == nullptr;
+    mEntry = shared != nullptr ? shared : new NParamNameText(name);
+}
+
+// ---- NParam ----
+
+NParam::NParam(int32_t type) : mType(type) {}
+
 std::string NParam::GetName() const {
     std::lock_guard<NUtils::NSmallMutex> guard(mLock);
-    return mName->text;
+    return mName.Get().text;
 }
 
 void NParam::SetName(const std::string& name) {
@@ -100,18 +113,13 @@ void NParam::SetName(const std::string& name) {
 
 void NParam::SetNameLocked(const std::string& name) {
     // The table's lock is taken inside the parameter's, never the other way round.
-    const NParamNameText* shared = NNameTable::Instance().Find(name);
-    if (mOwnsName) {
-        delete mName;
-    }
-    mOwnsName = shared == nullptr;
-    mName = shared != nullptr ? shared : new NParamNameText(name);
+    mName.Set(name);
     gNamesGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void NParam::AppendFoldedName(std::string& out) const {
     std::lock_guard<NUtils::NSmallMutex> guard(mLock);
-    out += mName->folded;
+    out += mName.Get().folded;
 }
 
 uint64_t NParam::GetNamesGeneration() {
@@ -211,7 +219,7 @@ void NParam::WriteCommonLocked(NUtils::NIoStream& stream) const {
     stream.WriteBool(mValid);
     stream.WriteBool(mEmpty);
     stream.WriteBool(mEmptyMeansInvalid);
-    stream.WriteString(mName->text);
+    stream.WriteString(mName.Get().text);
 }
 
 void NParam::ReadCommonLocked(NUtils::NIoStream& stream) {
@@ -253,7 +261,7 @@ void NBoolParam::SetValue(bool value, bool silent, NHint hint, bool notify) {
         mValue = value;
         mEmpty = false;
         MarkChangedLocked();
-        name = mName->text;
+        name = mName.Get().text;
     }
     if (value == old) {
         return;
@@ -399,7 +407,7 @@ void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
         // The name only for a line to log (a load sets hundreds of thousands of values).
         log = !silent && mLogChanges && NNumberKind<T>::Differs(old, value);
         if (log) {
-            name = mName->text;
+            name = mName.Get().text;
         }
     }
     if (!NNumberKind<T>::Differs(old, value)) {
@@ -502,7 +510,7 @@ void NLimitedParam<T>::GetStoredForm(NParamStoredForm& form) const {
     std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     form.changed = mChanged;
     form.changeCount = mChangeCount;
-    form.name = mName->text;
+    form.name = mName.Get().text;
     form.valid = mValid;
     form.empty = mEmpty;
     NNumberKind<T>::FormatInto(mValue, form.text);

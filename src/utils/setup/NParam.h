@@ -47,9 +47,28 @@ struct NParamStoredForm {
 // A parameter's name and its lower-case form (NParam.cpp).
 struct NParamNameText;
 
+// The name a parameter holds: an entry of the table every parameter shares or, once that table
+// is full, an entry of its own that goes with it.
+class NParamNameRef {
+public:
+    // Named "(none)".
+    NParamNameRef();
+    ~NParamNameRef();
+    NParamNameRef(const NParamNameRef&) = delete;
+    NParamNameRef& operator=(const NParamNameRef&) = delete;
+
+    const NParamNameText& Get() const { return *mEntry; }
+    // The entry for the name, shared when the table has room.
+    void Set(const std::string& name);
+
+private:
+    const NParamNameText* mEntry;
+    bool mOwn = false;
+};
+
 class NParam : public NObservable, public NUtils::NSerializable {
 public:
-    ~NParam() override;
+    ~NParam() override = default;
 
     std::string GetName() const;
     void SetName(const std::string& name);
@@ -115,11 +134,8 @@ protected:
     bool mEmpty = true;
     bool mValid = true;
     bool mEmptyMeansInvalid = true;
-    // Whether mName is this parameter's own (made when the shared table is full), to be freed
-    // with it.
-    bool mOwnsName = false;
     uint64_t mChangeCount = 0;
-    const NParamNameText* mName;
+    NParamNameRef mName;
 };
 
 class NBoolParam : public NParam {
