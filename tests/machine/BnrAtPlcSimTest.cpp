@@ -333,6 +333,22 @@ TEST_F(BnrMotionSystemAtPlcSim, BringsTheDrivesUpResetsAndHomesEveryAxis) {
     EXPECT_TRUE(mBoard->AreAllAxesHomed());
 }
 
+TEST_F(BnrMotionSystemAtPlcSim, TheCoordinateSystemMovesTheRealAxesToAPresetPosition) {
+    Ready();
+    if (HasFatalFailure()) {
+        return;
+    }
+    const NCS_AxisPosition unloading = mCs->GetPresetAxisPosition(1);
+    ASSERT_TRUE(
+        mCs->MoveTo(unloading, 100.0, CDS::NCollisionConfig(), NCoordinateSystem::kMaskAll));
+    EXPECT_TRUE(mCs->IsAtPosition(unloading, 0.01, 0.01, true));
+    const NCS_AxisPosition at = mCs->GetAxisPosition();
+    EXPECT_NEAR(at.mX, 300.0, 1e-3);
+    EXPECT_NEAR(at.mY, 100.0, 1e-3);
+    EXPECT_NEAR(at.mB, unloading.mB, 1e-3);
+    EXPECT_NEAR(at.mC, unloading.mC, 1e-3);
+}
+
 TEST_F(BnrMotionSystemAtPlcSim, RunsAProgramFileToItsEndAndRefusesASecondMeanwhile) {
     Ready();
     if (HasFatalFailure()) {
