@@ -49,7 +49,12 @@ protected:
         KeepServerLoaded();
         mLink = std::make_unique<BnrInterface>(TARVO_CORVANSERVER_PATH);
         if (ConnectAtSetUp()) {
-            mLink->Connect();
+            // The server gives the PLC link a fixed time to come up, which a fast clock on a
+            // loaded machine can make too short: a few tries.
+            for (int i = 0; i < 5 && !mLink->IsConnected(); ++i) {
+                mLink->Close();
+                mLink->Connect();
+            }
             ASSERT_TRUE(mLink->IsConnected()) << "the link to CorvanServer on plcsim is not up";
         }
     }
