@@ -123,11 +123,9 @@ protected:
 
 class BnrMotionSystemAtPlcSim : public MotionAtPlcSim {};
 
-// Programs last a thousand times their written duration, and the clock runs fast enough that
-// the bound of the wait for a program's end (minutes) passes in a few seconds.
+// Programs last a thousand times their written duration on the PLC.
 class BnrEndlessProgramAtPlcSim : public MotionAtPlcSim {
 protected:
-    double Scale() const override { return 50.0; }
     double NcTimeFactor() const override { return 1000.0; }
 };
 
@@ -416,9 +414,13 @@ TEST_F(BnrEndlessProgramAtPlcSim, AProgramThatDoesNotEndTimesOutAndStopsTheCnc) 
     // 16 s estimated, a thousand times that on the PLC: far beyond the bound.
     const uint32_t bound = BnrMotionSystem::ProgramTimeoutSeconds(program.GetEstimatedSeconds());
     ASSERT_EQ(bound, 16u * 10u + BnrMotionSystem::kProgramMarginSeconds);
+    // Only the program's clock runs fast for the wait, so that its bound of minutes passes in
+    // seconds; the server and the PLC keep their pace.
+    NUtils::NClock::SetSpeed(100.0);
     const uint32_t start = GetMilliseconds();
     EXPECT_EQ(mBoard->ExecuteGCodeFile(program), NMotionResult::kTimeout);
     const uint32_t waited = GetElapsedMilliseconds(start);
+    NUtils::NClock::SetSpeed(Scale());
     EXPECT_GE(waited, bound * 1000u);
     EXPECT_LT(waited, bound * 1000u + BnrMotionSystem::kStopWaitSeconds * 1000u + 5000u);
     EXPECT_NE(SysLog(mLog).find("GCode file Endless did not end within 280 sec"),
