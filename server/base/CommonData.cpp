@@ -454,11 +454,21 @@ std::string ExecutableBaseName() {
 }  // namespace
 
 TCD& CD() {
+    {
+        std::lock_guard<std::mutex> guard(gCDLock);
+        if (gCD) {
+            return *gCD;
+        }
+    }
+    // Made outside the lock: the constructor reads the settings under the object's own ini lock,
+    // and callers that hold that lock call CD() again, so taking both in this order here would
+    // invert their order.
+    std::error_code ec;
+    const std::string folder = std::filesystem::current_path(ec).string();
+    auto made = std::make_unique<TCD>(ec ? std::string(".") : folder, ExecutableBaseName());
     std::lock_guard<std::mutex> guard(gCDLock);
     if (!gCD) {
-        std::error_code ec;
-        const std::string folder = std::filesystem::current_path(ec).string();
-        gCD = std::make_unique<TCD>(ec ? std::string(".") : folder, ExecutableBaseName());
+        gCD = std::move(made);
     }
     return *gCD;
 }

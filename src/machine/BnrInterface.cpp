@@ -347,6 +347,8 @@ BnrInterface::BnrInterface(std::string libraryPath)
 
 BnrInterface::~BnrInterface() {
     Close();
+    // Ends "BnrIo" for good; it no longer calls into the library.
+    Terminate(kDrainTimeoutMs);
     BnrInterface* self = this;
     gInstance.compare_exchange_strong(self, nullptr);
     Drain(gCallbacksInFlight);
@@ -506,6 +508,7 @@ void BnrInterface::Connect() {
     }
     mConnected.store(true);
     SendDefaults();
+    mPolling.store(true);
     Resume();
 }
 
@@ -552,11 +555,23 @@ void BnrInterface::SendDefaults() {
     }
 }
 
+bool BnrInterface::StopPolling() {
+    mPolling.store(false);
+    Wake();
+    const uint32_t start = GetMilliseconds();
+    while (mPassRunning.load()) {
+        if (GetElapsedMilliseconds(start) > kDrainTimeoutMs) {
+            return false;
+        }
+        NUtils::NClock::Sleep(1);
+    }
+    return true;
+}
+
 void BnrInterface::Close() {
     // "BnrIo" must have stopped calling into the library before the library is freed. A pass
     // that hangs in an export keeps the library loaded rather than free code under it.
-    const bool stopped = Terminate(kDrainTimeoutMs) != 0;
-    if (!stopped) {
+    if (!StopPolling()) {
         NLog::Write(mLog, NLogCategory::Sys, 1,
                     "The polling thread did not stop: the server library stays loaded");
         mUnloading.store(true);

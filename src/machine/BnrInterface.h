@@ -287,7 +287,8 @@ public:
     bool IsDllVersionOk() const { return mDllVersionGood.load(); }
     bool IsPlcVersionOk() const { return mPlcVersionGood.load(); }
     bool IsConnectOk() const { return mConnectGood.load(); }
-    // Stops "BnrIo", then unloads.
+    // Stops the polling of "BnrIo" (a pass in flight ends first), then unloads. A later Connect
+    // loads the library again and polling resumes.
     void Close();
     void Unload();
     // ((major x 100 + minor) x 100 + release) x 1000 + build of the library; 0 when unknown.
@@ -397,6 +398,9 @@ private:
     // Logs "<slot> NOT LINKED" while the library is loaded.
     void NotLinked(const char* slot) const;
     void NotLinked(const char* slot, int32_t index) const;
+    bool IsPolling() const { return mPolling.load() && !IsStopRequested(); }
+    // Turns polling off and waits (bounded) until no pass runs; false when one still runs.
+    bool StopPolling();
     void PollStates();
     void PollStoppers();
     void PollFeedRate();
@@ -406,6 +410,11 @@ private:
 
     // Single bytes written by one thread and read by all.
     std::atomic<bool> mThreadEnded{true};
+    // "BnrIo" polls only while the switch is on (from Connect to Close); it marks each pass it
+    // runs, so that Close can wait for the pass in flight. The thread itself lives until the
+    // destructor, so that a Connect after Close polls again.
+    std::atomic<bool> mPolling{false};
+    std::atomic<bool> mPassRunning{false};
     std::atomic<bool> mDllVersionGood{true};
     std::atomic<bool> mPlcVersionGood{true};
     std::atomic<bool> mConnectGood{true};

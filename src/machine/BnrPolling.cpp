@@ -76,19 +76,25 @@ void BnrInterface::Run() {
     NLog::Write(mLog, NLogCategory::Sys, 4, "Interruption generator started");
     int pass = 0;
     while (!IsStopRequested()) {
-        PollStates();
-        PollStoppers();
-        if (pass == 0) {
-            PollFeedRate();
+        // The pass is marked before the switch is read and Close clears the switch before it
+        // reads the mark: a pass that saw the switch on is always seen by Close.
+        mPassRunning.store(true);
+        if (mPolling.load()) {
+            PollStates();
+            PollStoppers();
+            if (pass == 0) {
+                PollFeedRate();
+            }
+            pass = pass + 1 == 10 ? 0 : pass + 1;
         }
-        pass = pass + 1 == 10 ? 0 : pass + 1;
+        mPassRunning.store(false);
         mPollWake.WaitFor(kPollPeriodMs);
     }
     mThreadEnded.store(true);
 }
 
 void BnrInterface::PollStates() {
-    for (int32_t state = 0; state < BnrState::kCount && !IsStopRequested(); ++state) {
+    for (int32_t state = 0; state < BnrState::kCount && IsPolling(); ++state) {
         {
             const std::lock_guard<std::recursive_mutex> lock(mObserverLock);
             if (mStateObservers[state] == nullptr) {
@@ -108,7 +114,7 @@ void BnrInterface::PollStates() {
 }
 
 void BnrInterface::PollStoppers() {
-    for (int32_t k = 0; k < kStopperCount && !IsStopRequested(); ++k) {
+    for (int32_t k = 0; k < kStopperCount && IsPolling(); ++k) {
         {
             const std::lock_guard<std::recursive_mutex> lock(mObserverLock);
             if (mStopperObservers[k] == nullptr) {

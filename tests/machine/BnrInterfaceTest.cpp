@@ -194,6 +194,23 @@ TEST_F(BnrInterfacePolling, TellsTheWatchingObserverOfEachChange) {
     mLink.ClearStateObserver(BnrState::IsLensClampClosed);
 }
 
+TEST_F(BnrInterfacePolling, CloseStopsThePollAndALaterConnectPollsAgain) {
+    mLink.Connect();
+    CountingObserver door;
+    mLink.SetStateObserver(BnrState::IsFrontDoorClosed, &door);
+    ASSERT_TRUE(WaitUntil([&] { return door.Hints().size() == 1; }, 5000));
+    mLink.Close();
+    mMachine.SetState("IsFrontDoorClosed", 1);
+    NUtils::NClock::Sleep(300);
+    EXPECT_EQ(door.Hints().size(), 1u) << "nothing polls a closed link";
+
+    mLink.Connect();
+    ASSERT_TRUE(mLink.IsConnected());
+    EXPECT_TRUE(WaitUntil([&] { return door.Hints().size() == 2; }, 5000))
+        << "a connected link polls again: the change made while closed is heard";
+    mLink.ClearStateObserver(BnrState::IsFrontDoorClosed);
+}
+
 TEST_F(BnrInterfacePolling, AChangeBeforeTheFirstPassReachesANewObserver) {
     mLink.Connect();
     // Let the pass see the state closed once, with nobody watching yet.

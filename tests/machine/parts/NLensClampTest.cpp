@@ -115,6 +115,8 @@ TEST_F(LensClampTest, KeepingTheClampOverTheChuckHoldsUntilStop) {
     mClamp->Stop();
     EXPECT_TRUE(mClamp->IsOutsideChuck());
     EXPECT_EQ(mClamp->GetState(), NPart::PART_READY);
+    // The setting is saved in the program's data folder: later tests of the program start without.
+    mClamp->SetKeepClampOverChuck(false);
 }
 
 TEST_F(LensClampTest, APivotThatNeverArrivesFailsThePart) {

@@ -135,3 +135,20 @@ TEST_F(SpindleTest, ADifferentSpindleTypeIsSentWithTheDrivesOff) {
     EXPECT_FALSE(mMachine.Called("SetSpindleType"));
     EXPECT_FALSE(mMachine.Called("OpenFrontDoor"));
 }
+
+TEST_F(SpindleTest, DeclaringAToolWaitsABoundedTimeForTheServersAnswer) {
+    NTool tool;
+    tool.mPosition.Init(5, -1, 10, "Position", false);
+    mMachine.SetState("IsToolInstalled", 1);
+    fakeserver::FakeMachine::Reply silent;
+    silent.kind = -1;
+    mMachine.SetReply(BnrCommand::kToolSet, silent);
+    const uint32_t start = GetMilliseconds();
+    mSpindle->SetInstalledTool(&tool, false);
+    const uint32_t waited = GetElapsedMilliseconds(start);
+    EXPECT_GE(waited, NSpindle::kToolSetWaitSeconds * 1000u - 200u);
+    EXPECT_LT(waited, NSpindle::kToolSetWaitSeconds * 1000u + 2000u)
+        << "an unanswered tool declaration ends at its bound";
+    EXPECT_EQ(mSpindle->GetInstalledToolIndex(), 5);
+    EXPECT_TRUE(mMachine.Called("Execute 6 5"));
+}
