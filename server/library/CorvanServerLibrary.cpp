@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "server/hosting/CorvanServerWindows.h"
 #include "server/runtime/CorvanLibrary.h"
 
 namespace {
@@ -11,6 +12,11 @@ namespace {
 void CorvanServerUnloaded() {
     try {
         Corvan::CorvanLibraryFinish();
+    } catch (...) {
+    }
+    // The windows go last: nothing of the library may stay with the host's Qt once it is gone.
+    try {
+        Corvan::RemoveServerWindows();
     } catch (...) {
     }
 }
@@ -22,6 +28,7 @@ void CorvanServerUnloaded() {
 __attribute__((constructor)) void CorvanServerLoaded() {
     try {
         Corvan::CorvanLibraryStart();
+        Corvan::InstallServerWindows();
     } catch (...) {
         // A start that failed leaves the exports answering their defaults; it must not take the
         // host down while it loads the library.
