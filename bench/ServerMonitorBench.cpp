@@ -3,8 +3,9 @@
 // status bars rewritten from the cached PLC variables), for command queues of 0, 10 and 100
 // entries. Each size starts with a fresh window: its first call (cold, the grids laid out and
 // drawn whole) is reported apart and counted in the p99 over all calls; the first command's
-// texts change at every tick, as they do while the queue is worked. Goal: p99 under 10 ms, so
-// that Tarvo's screens sharing the thread stay responsive.
+// texts change at every tick, as they do while the queue is worked. The p99 of UpdateDisplay
+// alone (the window's own work, without Qt's repaint and flush) is reported beside it. Goal: p99
+// under 10 ms, so that Tarvo's screens sharing the thread stay responsive.
 
 #include <benchmark/benchmark.h>
 
@@ -92,9 +93,11 @@ void BM_ServerMonitorUpdateDisplay(benchmark::State& state) {
         panel->SetCollapsed(false);
     QCoreApplication::processEvents();
 
+    std::vector<double> updates;  // UpdateDisplay alone, without the repaint
     const auto tick = [&] {
         const auto start = std::chrono::steady_clock::now();
         monitor->UpdateDisplay();
+        updates.push_back(Milliseconds(start));
         QCoreApplication::processEvents();  // the repaint the tick asked for
         return Milliseconds(start);
     };
@@ -121,6 +124,7 @@ void BM_ServerMonitorUpdateDisplay(benchmark::State& state) {
     state.counters["warm_p99_ms"] = Percentile(warm, 99);
     state.counters["p99_all_ms"] = Percentile(all, 99);
     state.counters["max_ms"] = Percentile(all, 100);
+    state.counters["update_only_p99_ms"] = Percentile(updates, 99);
     state.counters["ticks"] = static_cast<double>(all.size());
 }
 

@@ -4,6 +4,7 @@
 // cells whose text or colour changed.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <cmath>
 
 #include "server/base/VdlFormat.h"
