@@ -444,6 +444,8 @@ namespace {
 // guards the instance pointer
 std::mutex gCDLock;
 std::unique_ptr<TCD> gCD;
+// serialises the making of the first instance (taken before gCDLock, never while holding it)
+std::mutex gCDMakeLock;
 
 std::string ExecutableBaseName() {
     std::error_code ec;
@@ -454,12 +456,25 @@ std::string ExecutableBaseName() {
 }  // namespace
 
 TCD& CD() {
-    std::lock_guard<std::mutex> guard(gCDLock);
-    if (!gCD) {
-        std::error_code ec;
-        const std::string folder = std::filesystem::current_path(ec).string();
-        gCD = std::make_unique<TCD>(ec ? std::string(".") : folder, ExecutableBaseName());
+    {
+        std::lock_guard<std::mutex> guard(gCDLock);
+        if (gCD)
+            return *gCD;
     }
+    // The first object is made under a lock of its own, not under gCDLock: making it opens its
+    // settings file, and a thread that has a settings file open may ask for CD() again.
+    std::lock_guard<std::mutex> making(gCDMakeLock);
+    {
+        std::lock_guard<std::mutex> guard(gCDLock);
+        if (gCD)
+            return *gCD;
+    }
+    std::error_code ec;
+    const std::string folder = std::filesystem::current_path(ec).string();
+    auto made = std::make_unique<TCD>(ec ? std::string(".") : folder, ExecutableBaseName());
+    std::lock_guard<std::mutex> guard(gCDLock);
+    if (!gCD)
+        gCD = std::move(made);
     return *gCD;
 }
 

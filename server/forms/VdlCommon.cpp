@@ -140,7 +140,14 @@ void ReleaseGuiJobs() {
     // runs no code of the library once the caller (about to unload it) goes on. The same wait
     // ensures that the GUI thread has left every earlier job of the library.
     QMetaObject::invokeMethod(
-        app, [dispatcher] { delete dispatcher; }, Qt::BlockingQueuedConnection);
+        app,
+        [dispatcher] {
+            delete dispatcher;
+            // Makes the hand-back visible to the race checker, which cannot see Qt's semaphore.
+            std::lock_guard<std::mutex> guard(gJobLock);
+        },
+        Qt::BlockingQueuedConnection);
+    std::lock_guard<std::mutex> guard(gJobLock);
 }
 
 bool PostToGuiThread(std::function<void()> call) {
