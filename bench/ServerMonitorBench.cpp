@@ -1,8 +1,11 @@
 // The server monitor's display tick on the GUI thread against plcsim at real time, with every
-// panel open: the time of one UpdateDisplay (all grids, labels and status bars rewritten from the
-// cached PLC variables), p50 and p99 over all ticks, for a growing command queue. The first call
-// (cold) is reported apart. Goal: p99 under 10 ms, so that Tarvo's screens sharing the thread
-// stay responsive.
+// panel open: the time of one UpdateDisplay with the repaint it asks for (all grids, labels and
+// status bars rewritten from the cached PLC variables), for command queues of 0, 10 and 100
+// entries. Each size starts with a fresh window: its first call (cold, the grids laid out and
+// drawn whole) is reported apart and counted in the p99 over all calls; the first command's
+// texts change at every tick, as they do while the queue is worked. The p99 of UpdateDisplay
+// alone (the window's own work, without Qt's repaint and flush) is reported beside it. Goal: p99
+// under 10 ms, so that Tarvo's screens sharing the thread stay responsive.
 
 #include <benchmark/benchmark.h>
 
@@ -10,10 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "BenchServerAtPlcSim.h"
@@ -41,76 +42,90 @@ QApplication& App() {
     return *app;
 }
 
-struct MonitorAtPlcSim {
+struct PlcSimForMonitor {
     benchsupport::ServerAtPlcSim server{"monitor-bench"};
     formstest::FakeRuntime runtime;
-    std::unique_ptr<Corvan::TFrm_CorvanServerMonitor> monitor;
-    bool ready = false;
-    double coldMs = 0.0;
 
-    MonitorAtPlcSim() {
+    PlcSimForMonitor() {
         App();
-        ready = server.ready;
-        if (!ready)
-            return;
-        server.strg->ReadAllInfoItems();
-        monitor = std::make_unique<Corvan::TFrm_CorvanServerMonitor>(runtime, server.strg.get());
-        monitor->show();
-        for (Corvan::TCategoryPanel* panel : monitor->Panels)
-            panel->SetCollapsed(false);
-        QCoreApplication::processEvents();
-        const auto start = std::chrono::steady_clock::now();
-        monitor->UpdateDisplay();
-        QCoreApplication::processEvents();
-        coldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        if (server.ready)
+            server.strg->ReadAllInfoItems();
     }
-    ~MonitorAtPlcSim() { monitor.reset(); }
 };
 
-MonitorAtPlcSim* gMonitor = nullptr;  // made and used on the main (GUI) thread only
+PlcSimForMonitor* gPlcSim = nullptr;  // made and used on the main (GUI) thread only
 
-MonitorAtPlcSim& Monitor() {
-    if (gMonitor == nullptr) {
-        gMonitor = new MonitorAtPlcSim;
-        // The window and plcsim go at exit, while the application object still exists.
+PlcSimForMonitor& PlcSim() {
+    if (gPlcSim == nullptr) {
+        gPlcSim = new PlcSimForMonitor;
+        // plcsim goes at exit, while the application object still exists.
         std::atexit([] {
-            delete gMonitor;
-            gMonitor = nullptr;
+            delete gPlcSim;
+            gPlcSim = nullptr;
         });
     }
-    return *gMonitor;
+    return *gPlcSim;
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double Percentile(std::vector<double> values, int percent) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * static_cast<size_t>(percent) / 100)];
 }
 
 void BM_ServerMonitorUpdateDisplay(benchmark::State& state) {
-    MonitorAtPlcSim& m = Monitor();
-    if (!m.ready) {
+    PlcSimForMonitor& p = PlcSim();
+    if (!p.server.ready) {
         state.SkipWithError("plcsim did not come up");
         return;
     }
-    m.runtime.commands.clear();
+    p.runtime.commands.clear();
     for (int i = 0; i < state.range(0); ++i)
-        m.runtime.commands.push_back({3, i, "job " + std::to_string(i), i == 0, "Start", "eye"});
-    std::vector<double> ticks;
+        p.runtime.commands.push_back({3, i, "job " + std::to_string(i), i == 0, "Start", "eye"});
+    auto monitor =
+        std::make_unique<Corvan::TFrm_CorvanServerMonitor>(p.runtime, p.server.strg.get());
+    monitor->show();
+    for (Corvan::TCategoryPanel* panel : monitor->Panels)
+        panel->SetCollapsed(false);
+    QCoreApplication::processEvents();
+
+    std::vector<double> updates;  // UpdateDisplay alone, without the repaint
+    const auto tick = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        monitor->UpdateDisplay();
+        updates.push_back(Milliseconds(start));
+        QCoreApplication::processEvents();  // the repaint the tick asked for
+        return Milliseconds(start);
+    };
+    const double cold = tick();
+    std::vector<double> warm;
+    uint32_t round = 0;
     for (auto _ : state) {
         // The status listener's reads happen on its own thread; they are not part of the tick.
         state.PauseTiming();
-        m.server.strg->ReadAllInfoItems();
+        p.server.strg->ReadAllInfoItems();
+        if (!p.runtime.commands.empty())
+            p.runtime.commands.front().AdditionalInfo = "eye " + std::to_string(++round % 7);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        m.monitor->UpdateDisplay();
-        QCoreApplication::processEvents();  // the repaint the tick asked for
-        ticks.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        warm.push_back(tick());
     }
-    std::sort(ticks.begin(), ticks.end());
-    if (!ticks.empty()) {
-        state.counters["p50_ms"] = ticks[ticks.size() / 2];
-        state.counters["p99_ms"] = ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
-        state.counters["cold_ms"] = m.coldMs;
-        state.counters["ticks"] = static_cast<double>(ticks.size());
-    }
+    monitor.reset();
+    QCoreApplication::processEvents();
+    if (warm.empty())
+        return;
+    std::vector<double> all = warm;
+    all.push_back(cold);
+    state.counters["cold_ms"] = cold;
+    state.counters["warm_p50_ms"] = Percentile(warm, 50);
+    state.counters["warm_p99_ms"] = Percentile(warm, 99);
+    state.counters["p99_all_ms"] = Percentile(all, 99);
+    state.counters["max_ms"] = Percentile(all, 100);
+    state.counters["update_only_p99_ms"] = Percentile(updates, 99);
+    state.counters["ticks"] = static_cast<double>(all.size());
 }
 
 }  // namespace

@@ -444,6 +444,8 @@ namespace {
 // guards the instance pointer
 std::mutex gCDLock;
 std::unique_ptr<TCD> gCD;
+// serialises the making of the first instance (taken before gCDLock, never while holding it)
+std::mutex gCDMakeLock;
 
 std::string ExecutableBaseName() {
     std::error_code ec;
@@ -456,20 +458,23 @@ std::string ExecutableBaseName() {
 TCD& CD() {
     {
         std::lock_guard<std::mutex> guard(gCDLock);
-        if (gCD) {
+        if (gCD)
             return *gCD;
-        }
     }
-    // Made outside the lock: the constructor reads the settings under the object's own ini lock,
-    // and callers that hold that lock call CD() again, so taking both in this order here would
-    // invert their order.
+    // The first object is made under a lock of its own, not under gCDLock: making it opens its
+    // settings file, and a thread that has a settings file open may ask for CD() again.
+    std::lock_guard<std::mutex> making(gCDMakeLock);
+    {
+        std::lock_guard<std::mutex> guard(gCDLock);
+        if (gCD)
+            return *gCD;
+    }
     std::error_code ec;
     const std::string folder = std::filesystem::current_path(ec).string();
     auto made = std::make_unique<TCD>(ec ? std::string(".") : folder, ExecutableBaseName());
     std::lock_guard<std::mutex> guard(gCDLock);
-    if (!gCD) {
+    if (!gCD)
         gCD = std::move(made);
-    }
     return *gCD;
 }
 

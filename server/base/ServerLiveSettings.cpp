@@ -2,12 +2,18 @@
 
 namespace Corvan {
 
+void TServerLiveSettings::SetLogOptions(uint32_t options) {
+    fLogOptions.store(options);
+    Changed();
+}
+
 void TServerLiveSettings::SetLogOption(uint32_t option, bool on) {
     if (on) {
         fLogOptions.fetch_or(option);
     } else {
         fLogOptions.fetch_and(~option);
     }
+    Changed();
 }
 
 bool TServerLiveSettings::Accepts(int option) const {
@@ -16,10 +22,12 @@ bool TServerLiveSettings::Accepts(int option) const {
 
 void TServerLiveSettings::SetStatusListenerThreadSleep(int32_t milliseconds) {
     fStatusListenerThreadSleep.store(milliseconds < 0 ? 0 : milliseconds);
+    Changed();
 }
 
 void TServerLiveSettings::SetCommandThreadSleep(int32_t milliseconds) {
     fCommandThreadSleep.store(milliseconds < 0 ? 0 : milliseconds);
+    Changed();
 }
 
 }  // namespace Corvan

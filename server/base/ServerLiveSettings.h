@@ -9,13 +9,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace Corvan {
 
 class TServerLiveSettings {
 public:
     uint32_t LogOptions() const { return fLogOptions.load(); }
-    void SetLogOptions(uint32_t options) { fLogOptions.store(options); }
+    void SetLogOptions(uint32_t options);
     // Adds or removes one option bit, leaving the others as they are.
     void SetLogOption(uint32_t option, bool on);
     // Whether a line logged with this option passes the filter.
@@ -29,7 +30,18 @@ public:
     bool AlwaysShowMonitor() const { return fAlwaysShowMonitor.load(); }
     void SetAlwaysShowMonitor(bool value) { fAlwaysShowMonitor.store(value); }
 
+    // Told after each change of the log options or a pause, on the changing thread, so that an
+    // owner that keeps these values elsewhere takes them over at once. Set before the object is
+    // shared.
+    void SetOnChange(std::function<void()> handler) { fOnChange = std::move(handler); }
+
 private:
+    void Changed() const {
+        if (fOnChange)
+            fOnChange();
+    }
+
+    std::function<void()> fOnChange;
     std::atomic<uint32_t> fLogOptions{0};
     std::atomic<int32_t> fStatusListenerThreadSleep{0};
     std::atomic<int32_t> fCommandThreadSleep{0};

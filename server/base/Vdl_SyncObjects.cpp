@@ -71,6 +71,10 @@ NamedRegistry<TVdlSemaphoreState>& Semaphores() {
     return *registry;
 }
 
+// Both registries are made with the library's other process-lifetime objects when it is
+// loaded, not by the first named object of some thread.
+[[maybe_unused]] const bool gRegistriesMade = (Events(), Semaphores(), true);
+
 std::chrono::nanoseconds RealSpan(int milliseconds) {
     return std::chrono::nanoseconds(TServerClock::ToRealNanoseconds(milliseconds));
 }

@@ -34,7 +34,8 @@ public:
         if (cols == fCols && rows == fRows)
             return;
         beginResetModel();
-        std::vector<QString> cells(static_cast<size_t>(cols) * static_cast<size_t>(rows));
+        const size_t count = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+        std::vector<QString> cells(count);
         for (int r = 0; r < std::min(rows, fRows); ++r) {
             for (int c = 0; c < std::min(cols, fCols); ++c)
                 cells[Index(c, r, cols)] = fCells[Index(c, r, fCols)];
@@ -42,6 +43,10 @@ public:
         fCells = std::move(cells);
         fCols = cols;
         fRows = rows;
+        // A reset draws every cell again; texts and styles are taken afresh at the next batch's
+        // end.
+        fShown = fCells;
+        fStyles.assign(count, TStyleKey{});
         endResetModel();
     }
     int Rows() const { return fRows; }
@@ -60,19 +65,52 @@ public:
         cell = text;
         if (fBatch > 0)
             return;
+        fShown[Index(col, row, fCols)] = text;
         const QModelIndex i = index(row, col);
         emit dataChanged(i, i, {Qt::DisplayRole});
     }
     void Begin() { ++fBatch; }
     void End() {
-        if (fBatch > 0 && --fBatch == 0) {
-            // Colours follow live values, so every cell is drawn again, changed text or not.
-            if (fRows > 0 && fCols > 0)
-                emit dataChanged(index(0, 0), index(fRows - 1, fCols - 1), {Qt::DisplayRole});
+        if (fBatch <= 0 || --fBatch > 0)
+            return;
+        // Colours follow live values: a cell is drawn again when its text or its style differs
+        // from what the last batch showed, and only then, so that a grid rewritten at every
+        // display tick (a text may change and change back within one batch) costs a repaint of
+        // what changed.
+        std::vector<QModelIndex> changed;
+        for (int r = 0; r < fRows; ++r) {
+            for (int c = 0; c < fCols; ++c) {
+                const size_t i = Index(c, r, fCols);
+                const TStyleKey key = KeyOf(fGrid->CellStyle(r, c));
+                if (fShown[i] != fCells[i] || !(key == fStyles[i])) {
+                    fStyles[i] = key;
+                    fShown[i] = fCells[i];
+                    changed.push_back(index(r, c));
+                }
+            }
         }
+        if (changed.size() * 2 > fCells.size()) {
+            emit dataChanged(index(0, 0), index(fRows - 1, fCols - 1), {Qt::DisplayRole});
+            return;
+        }
+        for (const QModelIndex& i : changed)
+            emit dataChanged(i, i, {Qt::DisplayRole});
     }
 
 private:
+    // What a cell's drawing depends on beside its text.
+    struct TStyleKey {
+        QRgb brush = 0;
+        QRgb fontColor = 0;
+        int fontSize = -1;
+        bool bold = false;
+        bool operator==(const TStyleKey&) const = default;
+    };
+    static TStyleKey KeyOf(const TGridCellStyle& style) {
+        return {style.brush.rgba(), style.fontColor.rgba(), style.font.pointSize(),
+                style.font.bold()};
+    }
+
     static size_t Index(int col, int row, int cols) {
         return static_cast<size_t>(row) * static_cast<size_t>(cols) + static_cast<size_t>(col);
     }
@@ -81,6 +119,8 @@ private:
     int fRows = 0;
     int fCols = 0;
     std::vector<QString> fCells;
+    std::vector<QString> fShown;     // the texts as the last batch's end showed them
+    std::vector<TStyleKey> fStyles;  // the styles of the last batch's end
     int fBatch = 0;
 };
 
@@ -119,6 +159,7 @@ TColorStringGrid::TColorStringGrid(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SetDefaultRowHeight(20);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
@@ -149,18 +190,23 @@ void TColorStringGrid::SetRowCount(int count) {
 }
 
 void TColorStringGrid::SetFixedRows(int count) {
+    if (fFixedRows == count)
+        return;
     fFixedRows = count;
     viewport()->update();
 }
 
 void TColorStringGrid::SetFixedCols(int count) {
+    if (fFixedCols == count)
+        return;
     fFixedCols = count;
     viewport()->update();
 }
 
 void TColorStringGrid::SetDefaultRowHeight(int height) {
+    if (verticalHeader()->defaultSectionSize() == height)
+        return;
     verticalHeader()->setDefaultSectionSize(height);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
 int TColorStringGrid::DefaultRowHeight() const {

@@ -2,8 +2,9 @@
 // TColorStringGrid: a string grid that lets its form choose each cell's background, font and
 // text colour just before the cell is drawn (OnGetCellColor). Cells hold plain texts; the first
 // FixedRows rows and FixedCols columns are drawn as fixed (header) cells and cannot be selected.
-// Writes between BeginUpdate and EndUpdate are shown together, so that a whole grid can be
-// rewritten at every display tick at the cost of one repaint.
+// Writes between BeginUpdate and EndUpdate are shown together, and only the cells whose text or
+// style changed are drawn again, so that a whole grid can be rewritten at every display tick at
+// the cost of repainting what changed.
 
 #include <QColor>
 #include <QFont>

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -79,6 +80,9 @@ TPanelBar::TPanelBar(const std::vector<std::pair<QString, int>>& panels, QWidget
     for (size_t i = 0; i < panels.size(); ++i) {
         auto* label = new QLabel(panels[i].first, this);
         label->setTextFormat(Qt::PlainText);
+        // The texts change at every tick; the bar's layout must not follow them, or each tick
+        // would lay out and repaint the whole window.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (panels[i].second > 0 && i + 1 < panels.size())
             label->setFixedWidth(panels[i].second);
@@ -385,8 +389,16 @@ void TFrm_CorvanServerMonitor::BuildThreadsAndLog() {
     layout->setVerticalSpacing(1);
     const auto row = [&](int r, const char* caption, const char* value) {
         layout->addWidget(new QLabel(caption, content), r, 0);
-        auto* label = new QLabel(value, content);
-        label->setTextFormat(Qt::PlainText);
+        // Refreshed at every tick. A read-only line shows the value: unlike a label, a new text
+        // does not ask the layouts above it to lay out again, which would end in the scroll area
+        // repainting its scroll bars at every tick.
+        auto* label = new QLineEdit(value, content);
+        label->setReadOnly(true);
+        label->setFrame(false);
+        label->setFocusPolicy(Qt::NoFocus);
+        QPalette plain = label->palette();
+        plain.setColor(QPalette::Base, Qt::transparent);
+        label->setPalette(plain);
         layout->addWidget(label, r, 1);
         return label;
     };

@@ -23,6 +23,7 @@
 #include "server/pvi/BRTypes.h"
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QAction;
@@ -111,7 +112,7 @@ public:
     std::array<QAction*, 6> pmi_LogOptions{};
     QSpinBox *edt_StatusListenerThreadSleep, *edt_CommandThreadSleep;
     TVdlButton* btn_CounterReset;
-    QLabel *lbl_StatusListenerThread, *lbl_CommandThread, *lbl_PviAnswerThread,
+    QLineEdit *lbl_StatusListenerThread, *lbl_CommandThread, *lbl_PviAnswerThread,
         *lbl_PviConnectionThread, *lbl_PviAnswerItems;
     std::vector<TVdlButton*> bgr_ManualFunctions;
     TVdlComboBox *cbx_Request, *cbx_ToolConfigurationChangeValue,

@@ -1,7 +1,10 @@
 // The status grids of the server monitor, its status bars and the threads panel, rewritten at
-// every display tick from fresh copies of the PLC values.
+// every display tick from fresh copies of the PLC values. The grids keep their layout from tick
+// to tick (it changes only with the number of rows or the panel's width) and draw again only the
+// cells whose text or colour changed.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <cmath>
 
 #include "server/base/VdlFormat.h"
@@ -110,7 +113,8 @@ void TFrm_CorvanServerMonitor::UpdateDisplay() {
     FillThreads();
     FillStatusBars();
     UpdateManualFunctionPictures();
-    update();
+    // No repaint of the whole window: each grid, label and status bar repaints what of it
+    // changed, so that a tick costs what changed rather than the whole window.
 }
 
 void TFrm_CorvanServerMonitor::FillActiveCommands() {

@@ -54,6 +54,16 @@ void TServerWindows::OpenMonitor(TBRStrg* plc) {
     });
 }
 
+void TServerWindows::DestroyMonitor() {
+    if (!fGui)
+        return;
+    RunOnGuiThread([this] {
+        ProcessGuiJobs();
+        delete fMonitor;
+        fMonitor = nullptr;
+    });
+}
+
 void TServerWindows::ShowMonitor() {
     PostToGuiThread([this] {
         if (fMonitor != nullptr) {

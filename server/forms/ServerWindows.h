@@ -30,6 +30,9 @@ public:
     // hides it again unless the configuration asks to always show it, and refreshes it once.
     // Returns at once; the GUI thread does the work.
     void OpenMonitor(TBRStrg* plc);
+    // Destroys the monitor window (on the GUI thread; waits for it), e.g. before its PLC object
+    // goes. The next OpenMonitor makes a new one.
+    void DestroyMonitor();
     // The host's Show and Hide commands.
     void ShowMonitor();
     void HideMonitor();

@@ -83,7 +83,7 @@ public:
     }
 };
 
-// The dispatcher on the GUI thread, made on first use; it lives as long as the process.
+// The dispatcher on the GUI thread, made on first use; it lives until ReleaseGuiJobs.
 QObject* Dispatcher(QCoreApplication* app) {
     {
         std::lock_guard<std::mutex> guard(gJobLock);
@@ -117,6 +117,37 @@ void ProcessGuiJobs() {
         }
         GuardHandler("GUI job", job);
     }
+}
+
+void ReleaseGuiJobs() {
+    QObject* dispatcher = nullptr;
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> guard(gJobLock);
+        dispatcher = gDispatcher;
+        gDispatcher = nullptr;
+        dropped.swap(gJobs);
+    }
+    dropped.clear();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) {
+        // Deleting it here also takes its wake-up events out of Qt's queue.
+        delete dispatcher;
+        return;
+    }
+    // From another thread the GUI thread deletes it. The hand-back is Qt's own: the calling
+    // thread is released by Qt after the call and its slot object are gone, so the GUI thread
+    // runs no code of the library once the caller (about to unload it) goes on. The same wait
+    // ensures that the GUI thread has left every earlier job of the library.
+    QMetaObject::invokeMethod(
+        app,
+        [dispatcher] {
+            delete dispatcher;
+            // Makes the hand-back visible to the race checker, which cannot see Qt's semaphore.
+            std::lock_guard<std::mutex> guard(gJobLock);
+        },
+        Qt::BlockingQueuedConnection);
+    std::lock_guard<std::mutex> guard(gJobLock);
 }
 
 bool PostToGuiThread(std::function<void()> call) {

@@ -30,6 +30,10 @@ bool PostToGuiThread(std::function<void()> call);
 // Runs the jobs queued for the GUI thread now (on the GUI thread only), e.g. before a window
 // that queued jobs name goes.
 void ProcessGuiJobs();
+// Drops the jobs still queued and removes the GUI thread's job receiver, the one object of the
+// forms that Qt would otherwise keep: called when the library goes, after its windows went.
+// From another thread it waits for the GUI thread to take the receiver down.
+void ReleaseGuiJobs();
 
 // Runs a window's handler: an exception is logged to the server log (and to the exception log
 // when one is set) and goes no further, so none ever crosses Qt's event loop.

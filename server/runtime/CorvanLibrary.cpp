@@ -280,11 +280,7 @@ int32_t CorvanOpenConnection(int32_t requestedMode) {
         SetUpPlc(*plc, mode);
     }
     if (result == 0 && Monitor() == nullptr) {
-        TCorvanMonitorWindow& monitor = EnsureMonitor(kMonitorCaption);
-        monitor.ShowWindow();
-        if (!ServerConfiguration().Get().FAllwaysShowCorvanServer)
-            monitor.HideWindow();
-        monitor.UpdateDisplay();
+        EnsureMonitor(kMonitorCaption).Open(ServerConfiguration().Get().FAllwaysShowCorvanServer);
     }
     LogServerMessage(1, mode, FormatText("CNC OpenConnection: End(%d)", {int64_t{result}}));
     return result;
@@ -304,8 +300,7 @@ void CorvanShutDownControl() {
     std::lock_guard<std::recursive_mutex> lifecycle(gLifecycleLock);
     DisconnectServer(Plc(), ReleaseRuntimeObjects);
     CD().SetEmulation(false);
-    TControlMonitor monitor(ReadControlMonitorSettings());
-    monitor.WaitForShutDown();
+    WaitForControlShutDown(ReadControlMonitorSettings());
 }
 
 }  // namespace Corvan

@@ -9,9 +9,10 @@ namespace Corvan {
 
 namespace {
 
-std::mutex gHookLock;  // guards gFactory, gPoster
+std::mutex gHookLock;  // guards gFactory, gPoster, gShutDownWaiter
 TMonitorWindowFactory gFactory;
 TWindowMessagePoster gPoster;
+TShutDownWaiter gShutDownWaiter;
 
 std::mutex gMonitorLock;  // guards gMonitor
 std::unique_ptr<TCorvanMonitorWindow> gMonitor;
@@ -26,6 +27,23 @@ void SetMonitorWindowFactory(TMonitorWindowFactory factory) {
 void SetMonitorMessagePoster(TWindowMessagePoster poster) {
     std::lock_guard<std::mutex> guard(gHookLock);
     gPoster = std::move(poster);
+}
+
+void SetShutDownWaiter(TShutDownWaiter waiter) {
+    std::lock_guard<std::mutex> guard(gHookLock);
+    gShutDownWaiter = std::move(waiter);
+}
+
+TControlMonitorResult WaitForControlShutDown(const TControlMonitorSettings& settings) {
+    TShutDownWaiter waiter;
+    {
+        std::lock_guard<std::mutex> guard(gHookLock);
+        waiter = gShutDownWaiter;
+    }
+    if (waiter)
+        return waiter(settings);
+    TControlMonitor monitor(settings);
+    return monitor.WaitForShutDown();
 }
 
 void PostMonitorMessage(uintptr_t window, uint32_t message, uintptr_t w, intptr_t l) {

@@ -5,7 +5,8 @@
 // host's message-box callback, whose answer goes to the box's continuation.
 //
 // The windows themselves belong to the server's forms, which install a factory through
-// SetMonitorWindowFactory (their tick runs on the GUI thread). Without one the runtime makes a
+// SetMonitorWindowFactory (their tick runs on the GUI thread; the factory answers null when the
+// host has no GUI thread). Without one the runtime makes a
 // headless monitor whose display tick is a thread of its own, so that boxes still reach the
 // host, one at a time and never on a thread that works the queue.
 
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/monitor/ControlMonitor.h"
 #include "server/pvi/BRCommonStrg.h"
 
 namespace Corvan {
@@ -36,6 +38,14 @@ public:
     // Refreshes the status grids.
     virtual void UpdateDisplay() = 0;
     virtual bool Showing() const = 0;
+    // The first showing after a successful connection: shown, then minimised and hidden again
+    // unless `alwaysShow`, and refreshed once.
+    virtual void Open(bool alwaysShow) {
+        ShowWindow();
+        if (!alwaysShow)
+            HideWindow();
+        UpdateDisplay();
+    }
 };
 
 // (caption) -> the window; called on the thread of the successful OpenConnection.
@@ -46,6 +56,12 @@ void SetMonitorWindowFactory(TMonitorWindowFactory factory);
 // forms with the factory. Without one such messages are dropped.
 void SetMonitorMessagePoster(TWindowMessagePoster poster);
 void PostMonitorMessage(uintptr_t window, uint32_t message, uintptr_t w, intptr_t l);
+
+// The shutdown export's wait for the PLC runtime's end. The forms install one that shows the
+// control monitor window on the GUI thread; without one the wait runs on the calling thread.
+using TShutDownWaiter = std::function<TControlMonitorResult(const TControlMonitorSettings&)>;
+void SetShutDownWaiter(TShutDownWaiter waiter);
+TControlMonitorResult WaitForControlShutDown(const TControlMonitorSettings& settings);
 
 // The monitor's log list: at most this many lines, the newest first.
 constexpr size_t kMonitorLogLines = 200;
