@@ -1,0 +1,174 @@
+#include "src/machine/model/NToolPathCollisionCheckerConnector.h"
+
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NToolShape.h"
+#include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "src/toolpath/NToolPathPoint.h"
+
+NToolPathCollisionCheckerConnector::NToolPathCollisionCheckerConnector(NMachine* machine)
+    : mCoordinateSystem(machine->GetCoordinateSystem()),
+      mTools(machine->GetToolStore()->GetTools()),
+      mMachine(machine) {}
+
+NToolPathCollisionCheckerConnector::~NToolPathCollisionCheckerConnector() = default;
+
+void NToolPathCollisionCheckerConnector::SetCurrentTool(const NTool* tool) {
+    const std::lock_guard<std::mutex> guard(mLock);
+    if (tool == nullptr) {
+        mTool = nullptr;
+        return;
+    }
+    MakeCurrent(tool);
+}
+
+void NToolPathCollisionCheckerConnector::MakeCurrent(const NTool* tool) {
+    if (tool != mTool || mShape == nullptr) {
+        mShape = std::make_shared<NToolShape>(tool);
+        mTool = tool;
+        ++mShapesBuilt;
+    }
+}
+
+int32_t NToolPathCollisionCheckerConnector::GetShapesBuilt() const {
+    const std::lock_guard<std::mutex> guard(mLock);
+    return mShapesBuilt;
+}
+
+CDS::NCollisionConfig NToolPathCollisionCheckerConnector::BaseConfig() const {
+    const NCoordinateSystem& cs = *mCoordinateSystem;
+    CDS::NCollisionConfig config;
+    config.mFirstToolX = cs.GetFirstToolXPosition() - cs.GetChuckXOffset();
+    config.mFirstToolY = cs.GetFirstToolYPosition() - cs.GetChuckYOffset();
+    config.mFirstToolZ =
+        cs.GetArmHeightOffset() - cs.GetFirstToolZPosition() - cs.GetChuckZOffset();
+    config.mClampHeight = mMachine->GetIndustrialClampHeight();
+    config.mLensClampOpen = false;
+    config.mToolStoreOpen = false;
+    config.mToolStoreExtended = false;
+    config.mArmIn = false;
+    config.mProbesOpen = false;
+    config.mProbeLowered = false;
+    config.mSpare = false;
+    config.mProbeOffsetX = cs.GetChuckXOffset() - cs.GetProbeXOffset();
+    config.mProbeOffsetY = cs.GetChuckYOffset() - cs.GetProbeYOffset();
+    config.mProbeOffsetZ = cs.GetChuckZOffset() - cs.GetProbeZOffset();
+    config.mTopsideClampType = mMachine->GetTopsideClampType();
+    config.mChuckType = mMachine->GetChuckType();
+    config.mBAxisType = mMachine->GetBAxisType();
+    return config;
+}
+
+bool NToolPathCollisionCheckerConnector::ToolSituation(int32_t toolNumber,
+                                                       const NToolPathPoint& point,
+                                                       CDS::NCollisionConfig& config,
+                                                       NCS_AxisPosition& axis) {
+    const NTool* tool = mTools->GetToolAtPosition(toolNumber);
+    if (tool == nullptr) {
+        NLog::Write(mLog, NLogCategory::Sys, 2,
+                    "No tool at tool-store place %d: the point is taken as colliding", toolNumber);
+        return false;
+    }
+    config = BaseConfig();
+    {
+        const std::lock_guard<std::mutex> guard(mLock);
+        MakeCurrent(tool);
+        config.mToolShape = mShape;
+    }
+    axis = mCoordinateSystem->SpindleToAxisPosition(NCS_SpindlePosition(point), tool->GetLength(),
+                                                    point.GetXRotation(), point.GetZRotation());
+    return true;
+}
+
+bool NToolPathCollisionCheckerConnector::CheckToolPoint(int32_t toolNumber,
+                                                        const NToolPathPoint& point,
+                                                        double& measure) {
+    measure = 0.0;
+    try {
+        CDS::NCollisionConfig config;
+        NCS_AxisPosition axis;
+        if (!ToolSituation(toolNumber, point, config, axis)) {
+            measure = kCollision;
+            return true;
+        }
+        if (!mCoordinateSystem->IsWithinPositionLimits(axis)) {
+            measure = kOutsideTravel;
+            return false;
+        }
+        mCoordinateSystem->CheckPosition(axis, config);
+        return false;
+    } catch (...) {
+        measure = kCollision;
+        return true;
+    }
+}
+
+bool NToolPathCollisionCheckerConnector::CheckProbePoint(const NToolPathPoint& point,
+                                                         double& measure) {
+    measure = 0.0;
+    try {
+        CDS::NCollisionConfig config = BaseConfig();
+        config.mProbeLowered = true;
+        const NCS_AxisPosition axis =
+            mCoordinateSystem->ProbeToAxisPosition(NCS_ProbePosition(point), true);
+        if (!mCoordinateSystem->IsWithinPositionLimits(axis)) {
+            measure = kOutsideTravel;
+            return false;
+        }
+        mCoordinateSystem->CheckPosition(axis, config);
+        return false;
+    } catch (...) {
+        measure = kCollision;
+        return true;
+    }
+}
+
+bool NToolPathCollisionCheckerConnector::FindAxisClearance(int32_t toolNumber,
+                                                           const NToolPathPoint& point,
+                                                           char axisLetter, int32_t direction,
+                                                           double& distance) {
+    distance = 0.0;
+    try {
+        CDS::NCollisionConfig config;
+        NCS_AxisPosition axis;
+        if (!ToolSituation(toolNumber, point, config, axis)) {
+            distance = kCollision;
+            return true;
+        }
+        if (!mCoordinateSystem->IsWithinPositionLimits(axis)) {
+            distance = kOutsideTravel;
+            return false;
+        }
+        mCoordinateSystem->CheckAxisClearance(axis, config, axisLetter, direction, distance);
+        return distance > 0.0;
+    } catch (...) {
+        distance = kCollision;
+        return true;
+    }
+}
+
+int32_t NToolPathCollisionCheckerConnector::CheckPoint(int32_t toolPosition, NToolPathPoint* point,
+                                                       double& out) {
+    out = 0.0;
+    if (point == nullptr) {
+        return 0;
+    }
+    return CheckToolPoint(toolPosition, *point, out) ? 1 : 0;
+}
+
+int32_t NToolPathCollisionCheckerConnector::CheckPosition(int32_t position, double& out) {
+    NToolPathPoint point;
+    point.SetX(position / 100.0);
+    return CheckProbePoint(point, out) ? 1 : 0;
+}
+
+int32_t NToolPathCollisionCheckerConnector::FindClearance(int32_t toolPosition,
+                                                          NToolPathPoint* point, char axis,
+                                                          int32_t direction, double& out) {
+    out = 0.0;
+    if (point == nullptr) {
+        return 0;
+    }
+    return FindAxisClearance(toolPosition, *point, axis, direction, out) ? 1 : 0;
+}
