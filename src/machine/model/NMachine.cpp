@@ -156,6 +156,10 @@ NPart* NMachine::ObservedPart(int i) const {
 
 NMachine::~NMachine() {
     mClosing.store(true);
+    // An update that began before (on the polling thread or the probing system's) ends first.
+    while (mUpdatesRunning.load() > 0) {
+        NUtils::NClock::Sleep(1);
+    }
     // A start in progress ends at its next bounded wait; the thread is joined before anything it
     // uses goes.
     mMotionBoard->SetAbortRequest(true);
@@ -519,9 +523,23 @@ void NMachine::Stop() {
 }
 
 void NMachine::Update(NObservable* source, NHint /*hint*/) {
+    // Counted before the test of closing, so that the destructor either sees this update running
+    // or this update sees the destructor.
+    ++mUpdatesRunning;
     if (mClosing.load()) {
+        --mUpdatesRunning;
         return;
     }
+    try {
+        React(source);
+    } catch (...) {
+        --mUpdatesRunning;
+        throw;
+    }
+    --mUpdatesRunning;
+}
+
+void NMachine::React(NObservable* source) {
     if (source == mSpindle.get()) {
         if (mSpindle->IsOn()) {
             mFrontDoor->Disable();
@@ -669,7 +687,7 @@ void NMachine::AcknowledgeErrors() {
     mMachineHealth->GetEventListener()->GetErrors()->ClearPlcErrors();
 }
 
-CDS::NCollisionConfig NMachine::GetCollisionConfig() const {
+CDS::NCollisionConfig NMachine::GetSettingsCollisionConfig() const {
     const NCoordinateSystem& cs = *mCoordinateSystem;
     CDS::NCollisionConfig config;
     config.mFirstToolX = cs.GetFirstToolXPosition() - cs.GetChuckXOffset();
@@ -677,20 +695,25 @@ CDS::NCollisionConfig NMachine::GetCollisionConfig() const {
     config.mFirstToolZ =
         cs.GetArmHeightOffset() - cs.GetFirstToolZPosition() - cs.GetChuckZOffset();
     config.mClampHeight = GetIndustrialClampHeight();
+    config.mSpare = false;
+    config.mProbeOffsetX = cs.GetChuckXOffset() - cs.GetProbeXOffset();
+    config.mProbeOffsetY = cs.GetChuckYOffset() - cs.GetProbeYOffset();
+    config.mProbeOffsetZ = cs.GetChuckZOffset() - cs.GetProbeZOffset();
+    config.mChuckType = GetChuckType();
+    config.mTopsideClampType = GetTopsideClampType();
+    config.mBAxisType = GetBAxisType();
+    return config;
+}
+
+CDS::NCollisionConfig NMachine::GetCollisionConfig() const {
+    CDS::NCollisionConfig config = GetSettingsCollisionConfig();
     config.mLensClampOpen = mLensClamp->IsOutsideChuck();
     config.mToolStoreOpen = mToolStore->IsOpen();
     config.mToolStoreExtended = mToolStore->IsExtended();
     config.mArmIn = IsAutomationArmIn();
     config.mProbesOpen = mProbingSystem->IsProbeOpen();
     config.mProbeLowered = mProbingSystem->IsProbeLowered();
-    config.mSpare = false;
-    config.mProbeOffsetX = cs.GetChuckXOffset() - cs.GetProbeXOffset();
-    config.mProbeOffsetY = cs.GetChuckYOffset() - cs.GetProbeYOffset();
-    config.mProbeOffsetZ = cs.GetChuckZOffset() - cs.GetProbeZOffset();
     config.mToolShape = mSpindle->GetCollisionTool();
-    config.mChuckType = GetChuckType();
-    config.mTopsideClampType = GetTopsideClampType();
-    config.mBAxisType = GetBAxisType();
     return config;
 }
 

@@ -152,6 +152,9 @@ public:
     // Brings the automation cell back to its start state (nothing without the cell).
     void ResetAutomationCell();
     CDS::NCollisionConfig GetCollisionConfig() const;
+    // The part of the snapshot that comes from the settings (offsets, clamp height, machine
+    // types); every state flag false and no tool.
+    CDS::NCollisionConfig GetSettingsCollisionConfig() const;
 
     // The service through which the start asks the operator to pull the spindle out of the tool
     // store (not owned; none: the start ends at once with 10326 when the spindle stands there).
@@ -163,6 +166,8 @@ protected:
 
 private:
     void RegisterSettings();
+    // The reaction to a change of an observed part.
+    void React(NObservable* source);
     void SetAxisLimits();
     void BuildParts();
     // The steps of Start, run inside its guard.
@@ -201,6 +206,8 @@ private:
     std::atomic<double> mIndustrialClampHeight{0.0};
     // Set while the machine is being destroyed: updates of the parts are ignored from then on.
     std::atomic<bool> mClosing{false};
+    // Updates of the parts in progress.
+    std::atomic<int32_t> mUpdatesRunning{0};
     std::atomic<NMessageService*> mMessages{nullptr};
     NSemaphore mWake{"Machine wake", 0, 1};
     // guards the sequences of power and enable changes (UI thread and the polling thread)

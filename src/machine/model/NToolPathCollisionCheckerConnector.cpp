@@ -36,28 +36,9 @@ int32_t NToolPathCollisionCheckerConnector::GetShapesBuilt() const {
     return mShapesBuilt;
 }
 
+// The machine's settings, every state flag false: the situation of cutting or probing.
 CDS::NCollisionConfig NToolPathCollisionCheckerConnector::BaseConfig() const {
-    const NCoordinateSystem& cs = *mCoordinateSystem;
-    CDS::NCollisionConfig config;
-    config.mFirstToolX = cs.GetFirstToolXPosition() - cs.GetChuckXOffset();
-    config.mFirstToolY = cs.GetFirstToolYPosition() - cs.GetChuckYOffset();
-    config.mFirstToolZ =
-        cs.GetArmHeightOffset() - cs.GetFirstToolZPosition() - cs.GetChuckZOffset();
-    config.mClampHeight = mMachine->GetIndustrialClampHeight();
-    config.mLensClampOpen = false;
-    config.mToolStoreOpen = false;
-    config.mToolStoreExtended = false;
-    config.mArmIn = false;
-    config.mProbesOpen = false;
-    config.mProbeLowered = false;
-    config.mSpare = false;
-    config.mProbeOffsetX = cs.GetChuckXOffset() - cs.GetProbeXOffset();
-    config.mProbeOffsetY = cs.GetChuckYOffset() - cs.GetProbeYOffset();
-    config.mProbeOffsetZ = cs.GetChuckZOffset() - cs.GetProbeZOffset();
-    config.mTopsideClampType = mMachine->GetTopsideClampType();
-    config.mChuckType = mMachine->GetChuckType();
-    config.mBAxisType = mMachine->GetBAxisType();
-    return config;
+    return mMachine->GetSettingsCollisionConfig();
 }
 
 bool NToolPathCollisionCheckerConnector::ToolSituation(int32_t toolNumber,

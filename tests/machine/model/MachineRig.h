@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
@@ -66,6 +67,9 @@ protected:
             << "\nConnectTimeOut=5\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH
             << "\nNCFolder=" << nc << "\nClockSpeed=" << kScale
             << "\nControlPort=" << mPlc->ControlPort() << "\n";
+        for (const std::string& request : mBeforeBuild) {
+            ASSERT_EQ(Control(request).find("Error"), std::string::npos) << request;
+        }
         NMachineFolders::SetNcFolder(nc + "/");
         NUtils::NClock::SetSpeed(kScale);
         mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH);
@@ -137,6 +141,8 @@ protected:
     }
 
     LogFolder mLog;
+    // Requests to plcsim's control port sent before the machine is built.
+    std::vector<std::string> mBeforeBuild;
     std::unique_ptr<PlcSimProcess> mPlc;
     std::unique_ptr<NMachine> mMachine;
 };

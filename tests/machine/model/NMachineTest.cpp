@@ -208,6 +208,8 @@ TEST_F(MachineAtPlc, ReadinessTestNamesTheFirstCheckThatFails) {
         {"probe lowered", [this] { mMachine->GetProbingSystem()->LowerProbe(true, false); },
          [this] { mMachine->GetProbingSystem()->RaiseProbe(true, false); },
          NMachine::kProbeNotRaised},
+        {"water level low", [this] { Control("<Fault kind=\"water-low\"/>"); },
+         [this] { Control("<Clear/>"); }, NMachine::kWaterLevelLow},
     };
     for (const auto& c : cases) {
         c.spoil();
@@ -239,6 +241,13 @@ TEST_F(MachineAtPlc, EmergencyStopPowersThePartsOffAndItsReleasePowersThemOn) {
     EXPECT_TRUE(Logged("Machine POWERED"));
     EXPECT_TRUE(mMachine->GetFrontDoor()->IsPowered());
     EXPECT_TRUE(mMachine->GetSpindle()->IsPowered());
+    // Low air pressure likewise.
+    Control("<Fault kind=\"air-low\"/>");
+    ASSERT_TRUE(Eventually([this] { return !mMachine->IsPowered(); }, 5000));
+    EXPECT_TRUE(Logged("Air pressure is low: Machine UNPOWERED"));
+    Control("<Clear/>");
+    ASSERT_TRUE(Eventually([this] { return mMachine->IsPowered(); }, 5000));
+    EXPECT_EQ(CountLogged("Machine POWERED"), 2u);
 
     mMachine->Disable();
     EXPECT_FALSE(mMachine->GetProbingSystem()->IsEnabled());
@@ -267,6 +276,93 @@ TEST_F(MachineAtPlc, ARunningSpindleLocksTheFrontDoorAndStopEndsStopped) {
     EXPECT_EQ(door->GetState(), NPart::PART_STOPPED);
     EXPECT_EQ(mMachine->GetSpindle()->GetState(), NPart::PART_STOPPED);
     EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeRaised());
+}
+
+// ---------------------------------------------------------------------------- start failures
+
+// One way the start fails: what plcsim is told before the start, the number the machine ends
+// with, and a line the start logs on its way there.
+struct StartFailure {
+    const char* name;
+    std::vector<std::string> control;
+    // Done on the machine before the start (after plcsim's requests).
+    void (*prepare)(NMachine& machine);
+    int32_t number;
+    const char* logged;
+    // The start opens the front door for the operator before it fails.
+    bool doorOpened;
+};
+
+void Nothing(NMachine&) {}
+void LowerProbe(NMachine& machine) {
+    machine.GetLink()->CallAction(BnrAction::LowerProbe);
+    NUtils::NClock::Sleep(2000);
+}
+void LowerProbeWithXHomed(NMachine& machine) {
+    LowerProbe(machine);
+    machine.GetMotionBoard()->Initialize();
+    machine.GetAxis('X')->Home();
+}
+
+class MachineStartFails : public testsupport::MachineRig,
+                          public testing::WithParamInterface<StartFailure> {};
+
+TEST_P(MachineStartFails, EndsInErrorWithTheNumberOfTheFailingStep) {
+    BuildAtPlc();
+    GetParam().prepare(*mMachine);
+    for (const std::string& request : GetParam().control) {
+        ASSERT_EQ(Control(request).find("Error"), std::string::npos) << request;
+    }
+    mMachine->Start();
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_ERROR);
+    EXPECT_EQ(mMachine->GetErrorCode(), GetParam().number);
+    EXPECT_TRUE(Logged(GetParam().logged)) << GetParam().logged;
+    EXPECT_FALSE(Logged("Machine READY to operate"));
+    if (GetParam().doorOpened) {
+        EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }, 5000));
+    } else {
+        EXPECT_TRUE(mMachine->GetFrontDoor()->IsClosed());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MachineStartFails,
+    testing::Values(StartFailure{"ToolSensorPressed",
+                                 {"<Fault kind=\"stuck\" part=\"tool-sensor\"/>"},
+                                 Nothing,
+                                 NMachine::kToolSensorPressed,
+                                 "START tool store",
+                                 true},
+                    StartFailure{"DrivesRefused",
+                                 {"<Fault kind=\"refuse\" code=\"22\" count=\"100\"/>"},
+                                 Nothing,
+                                 NMachine::kDrivesNotOn,
+                                 "Unable to turn drives ON",
+                                 false},
+                    StartFailure{"HomingProgramAborted",
+                                 {"<Fault kind=\"cnc-abort\" at-block=\"2\"/>"},
+                                 Nothing,
+                                 NMachine::kHomingFailed,
+                                 "GCode HOMING execution didn't succeed",
+                                 false},
+                    StartFailure{"ProbeStuckDownBeforeXIsHomed",
+                                 {"<Fault kind=\"stuck\" part=\"unit\"/>"},
+                                 LowerProbe,
+                                 NProbingSystem::kSomethingBetweenTips,
+                                 "A lens is between probe tips. Please removed it and try again.",
+                                 true},
+                    StartFailure{"ProbeStuckDownLeftOfTheSpindle",
+                                 {"<Fault kind=\"stuck\" part=\"unit\"/>"},
+                                 LowerProbeWithXHomed,
+                                 NProbingSystem::kRaiseTimedOut,
+                                 "Probe is lowered on left side of spindle. Try to recover",
+                                 true}),
+    [](const testing::TestParamInfo<StartFailure>& p) { return p.param.name; });
+
+TEST_F(MachineAtPlc, AStartOverAPlcProgramTooOldIsRefusedAtConstruction) {
+    mBeforeBuild = {"<Fault kind=\"version\" value=\"0.27.44.31\"/>"};
+    EXPECT_EQ(ThrownNumber([this] { BuildAtPlc(); }), BnrInterface::kPlcTooOld);
+    EXPECT_EQ(mMachine, nullptr);
 }
 
 // ---------------------------------------------------------------------------- spindle in store
