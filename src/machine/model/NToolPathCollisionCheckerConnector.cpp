@@ -62,71 +62,71 @@ bool NToolPathCollisionCheckerConnector::ToolSituation(int32_t toolNumber,
     return true;
 }
 
-bool NToolPathCollisionCheckerConnector::CheckToolPoint(int32_t toolNumber,
-                                                        const NToolPathPoint& point,
-                                                        double& measure) {
-    measure = 0.0;
+bool NToolPathCollisionCheckerConnector::Ask(const Situation& situation, const Question& question,
+                                             double& out) {
+    out = 0.0;
     try {
         CDS::NCollisionConfig config;
         NCS_AxisPosition axis;
-        if (!ToolSituation(toolNumber, point, config, axis)) {
-            measure = kCollision;
+        if (!situation(config, axis)) {
+            out = kCollision;
             return true;
         }
         if (!mCoordinateSystem->IsWithinPositionLimits(axis)) {
-            measure = kOutsideTravel;
+            out = kOutsideTravel;
             return false;
         }
-        mCoordinateSystem->CheckPosition(axis, config);
-        return false;
+        return question(axis, config);
     } catch (...) {
-        measure = kCollision;
+        // A collision, or any other failure inside the check.
+        out = kCollision;
         return true;
     }
 }
 
+bool NToolPathCollisionCheckerConnector::CheckToolPoint(int32_t toolNumber,
+                                                        const NToolPathPoint& point,
+                                                        double& measure) {
+    return Ask(
+        [&](CDS::NCollisionConfig& config, NCS_AxisPosition& axis) {
+            return ToolSituation(toolNumber, point, config, axis);
+        },
+        [this](const NCS_AxisPosition& axis, const CDS::NCollisionConfig& config) {
+            mCoordinateSystem->CheckPosition(axis, config);
+            return false;
+        },
+        measure);
+}
+
 bool NToolPathCollisionCheckerConnector::CheckProbePoint(const NToolPathPoint& point,
                                                          double& measure) {
-    measure = 0.0;
-    try {
-        CDS::NCollisionConfig config = BaseConfig();
-        config.mProbeLowered = true;
-        const NCS_AxisPosition axis =
-            mCoordinateSystem->ProbeToAxisPosition(NCS_ProbePosition(point), true);
-        if (!mCoordinateSystem->IsWithinPositionLimits(axis)) {
-            measure = kOutsideTravel;
+    return Ask(
+        [&](CDS::NCollisionConfig& config, NCS_AxisPosition& axis) {
+            config = BaseConfig();
+            config.mProbeLowered = true;
+            axis = mCoordinateSystem->ProbeToAxisPosition(NCS_ProbePosition(point), true);
+            return true;
+        },
+        [this](const NCS_AxisPosition& axis, const CDS::NCollisionConfig& config) {
+            mCoordinateSystem->CheckPosition(axis, config);
             return false;
-        }
-        mCoordinateSystem->CheckPosition(axis, config);
-        return false;
-    } catch (...) {
-        measure = kCollision;
-        return true;
-    }
+        },
+        measure);
 }
 
 bool NToolPathCollisionCheckerConnector::FindAxisClearance(int32_t toolNumber,
                                                            const NToolPathPoint& point,
                                                            char axisLetter, int32_t direction,
                                                            double& distance) {
-    distance = 0.0;
-    try {
-        CDS::NCollisionConfig config;
-        NCS_AxisPosition axis;
-        if (!ToolSituation(toolNumber, point, config, axis)) {
-            distance = kCollision;
-            return true;
-        }
-        if (!mCoordinateSystem->IsWithinPositionLimits(axis)) {
-            distance = kOutsideTravel;
-            return false;
-        }
-        mCoordinateSystem->CheckAxisClearance(axis, config, axisLetter, direction, distance);
-        return distance > 0.0;
-    } catch (...) {
-        distance = kCollision;
-        return true;
-    }
+    return Ask(
+        [&](CDS::NCollisionConfig& config, NCS_AxisPosition& axis) {
+            return ToolSituation(toolNumber, point, config, axis);
+        },
+        [&](const NCS_AxisPosition& axis, const CDS::NCollisionConfig& config) {
+            mCoordinateSystem->CheckAxisClearance(axis, config, axisLetter, direction, distance);
+            return distance > 0.0;
+        },
+        distance);
 }
 
 int32_t NToolPathCollisionCheckerConnector::CheckPoint(int32_t toolPosition, NToolPathPoint* point,

@@ -12,6 +12,7 @@
 // shape are guarded; a check works on its own copy of the configuration, which shares the shape.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -61,6 +62,15 @@ public:
                           double& out) override;
 
 private:
+    // The situation of a check: its configuration and axis position; false when it cannot be
+    // made (no tool in the place).
+    using Situation = std::function<bool(CDS::NCollisionConfig&, NCS_AxisPosition&)>;
+    // The collision model's question; its answer is the check's.
+    using Question = std::function<bool(const NCS_AxisPosition&, const CDS::NCollisionConfig&)>;
+    // Every check: the situation, the travel test, then the question; a situation that cannot
+    // be made or a failure inside is a collision (out 1.0), a point beyond the travel no
+    // collision with the largest measure.
+    bool Ask(const Situation& situation, const Question& question, double& out);
     CDS::NCollisionConfig BaseConfig() const;
     // Under mLock: a different tool (or none yet) gets a new shape.
     void MakeCurrent(const NTool* tool);

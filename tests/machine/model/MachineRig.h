@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,12 +23,13 @@
 #include "support/LogFolder.h"
 #include "support/PlcSimProcess.h"
 #include "support/TempDir.h"
+#include "support/ThrownNumber.h"
 
 namespace testsupport {
 
 class MachineRig : public testing::Test {
 protected:
-    static constexpr double kScale = 25.0;
+    static constexpr double kScale = 10.0;
 
     // Writes "setup/machine.xml" with these hardware values (name, text) before the machine
     // reads it; the spindle holds the tool of place 1 (plcsim's spindle holds a tool).
@@ -72,6 +75,11 @@ protected:
         }
         NMachineFolders::SetNcFolder(nc + "/");
         NUtils::NClock::SetSpeed(kScale);
+        // The server library stays mapped after the machine unloads it, so that what the server
+        // still holds at its end is not reported as lost by the leak checker (the library's
+        // memory would be gone); its end runs when the test program ends.
+        static void* const kept = ::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_NODELETE);
+        ASSERT_NE(kept, nullptr) << ::dlerror();
         mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH);
         ASSERT_TRUE(mMachine->GetLink()->IsConnected());
     }
@@ -111,12 +119,7 @@ protected:
 
     std::string Control(const std::string& request) { return mPlc->Control(request); }
 
-    std::string SysLog() const {
-        NLog::Instance().FlushAll();
-        return ReadFile(
-            mLog /
-            std::filesystem::path(NLog::GetCategoryPath(NLogCategory::Sys)).filename().string());
-    }
+    std::string SysLog() const { return mLog.Read(NLogCategory::Sys); }
     bool Logged(const std::string& text) const { return SysLog().find(text) != std::string::npos; }
     size_t CountLogged(const std::string& text) const {
         const std::string log = SysLog();
@@ -146,18 +149,5 @@ protected:
     std::unique_ptr<PlcSimProcess> mPlc;
     std::unique_ptr<NMachine> mMachine;
 };
-
-// Runs the call and answers the number of the NException it throws (0 when none).
-inline int32_t ThrownNumber(const std::function<void()>& call, std::string* text = nullptr) {
-    try {
-        call();
-    } catch (const NException& e) {
-        if (text != nullptr) {
-            *text = e.what();
-        }
-        return e.GetNumber();
-    }
-    return 0;
-}
 
 }  // namespace testsupport
