@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/BenchFolder.h"
@@ -52,16 +53,23 @@ void BM_MachineStart(benchmark::State& state) {
         << "\nConnectTimeOut=5\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH
         << "\nNCFolder=" << options.ncDir << "\nClockSpeed=" << scale
         << "\nControlPort=" << plc->ControlPort() << "\n";
+    // plcsim's spindle holds a tool: the machine knows it as the tool of place 1.
+    std::filesystem::create_directories(folder + "/setup");
+    std::ofstream(folder + "/setup/machine.xml")
+        << "<?xml version=\"1.0\"?>\n<root><parts><spindle><installedToolIndex valid=\"yes\" "
+           "empty=\"no\">1</installedToolIndex></spindle></parts></root>\n";
     NMachineFolders::SetNcFolder(options.ncDir + "/");
     NUtils::NClock::SetSpeed(scale);
     {
         NMachine machine(TARVO_CORVANSERVER_PATH);
         std::vector<double> warm;
         double cold = 0.0;
-        bool failed = false;
+        int32_t failed = 0;
         for (auto _ : state) {
             const auto start = Clock::now();
-            failed = !StartOnce(machine) || failed;
+            if (!StartOnce(machine)) {
+                failed = machine.GetErrorCode();
+            }
             const double ms =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (cold == 0.0) {
@@ -70,8 +78,9 @@ void BM_MachineStart(benchmark::State& state) {
                 warm.push_back(ms);
             }
         }
-        if (failed) {
-            state.SkipWithError("a start did not end ready");
+        if (failed != 0) {
+            const std::string why = "a start ended in error " + std::to_string(failed);
+            state.SkipWithError(why.c_str());
         }
         std::sort(warm.begin(), warm.end());
         auto at = [&](double q) {
