@@ -454,11 +454,20 @@ std::string ExecutableBaseName() {
 }  // namespace
 
 TCD& CD() {
+    {
+        std::lock_guard<std::mutex> guard(gCDLock);
+        if (gCD) {
+            return *gCD;
+        }
+    }
+    // Built outside the instance lock, as ResetCD does: building takes the settings file's own
+    // lock, which the library's start holds while it asks for the instance.
+    std::error_code ec;
+    const std::string folder = std::filesystem::current_path(ec).string();
+    auto made = std::make_unique<TCD>(ec ? std::string(".") : folder, ExecutableBaseName());
     std::lock_guard<std::mutex> guard(gCDLock);
     if (!gCD) {
-        std::error_code ec;
-        const std::string folder = std::filesystem::current_path(ec).string();
-        gCD = std::make_unique<TCD>(ec ? std::string(".") : folder, ExecutableBaseName());
+        gCD = std::move(made);
     }
     return *gCD;
 }

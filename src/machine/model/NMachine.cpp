@@ -170,9 +170,8 @@ NMachine::~NMachine() {
         ObservedPart(i)->Detach(this);
     }
     StopAutomationLink();
-    // The polling thread stops before the library goes; the parts then unregister from a link
-    // that no longer calls them.
-    mLink->Close();
+    // The parts go while the link still works: they unregister from it, and the probing
+    // system's own thread, which reads the link, has ended before the library is unloaded.
     DestroyAutomation();
     mMotionBoard.reset();
     mFrontDoor.reset();
@@ -189,6 +188,8 @@ NMachine::~NMachine() {
     mTowerLights.reset();
     mCoordinateSystem.reset();
     mCollision.reset();
+    // The polling thread stops before the library goes.
+    mLink->Close();
     mLink.reset();
 }
 
