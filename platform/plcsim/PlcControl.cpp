@@ -494,6 +494,11 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
             mProbe.Unit().SetStuck(true);
             return Ok();
         }
+        if (part == "tool-sensor") {
+            // A broken tool-length sensor that reads pressed with no tool on it.
+            mToolSensorStuck = true;
+            return Ok();
+        }
         for (auto& [code, switchPart] : mSwitches) {
             if (switchPart.Name() == part) {
                 switchPart.SetStuck(true);
@@ -501,6 +506,11 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
             }
         }
         return Err("unknown part " + part);
+    }
+    if (kind == "water-low" || kind == "air-low") {
+        // The machine's supplies: a low water level or a low air pressure until cleared.
+        (kind == "water-low" ? mWaterLow : mAirLow) = true;
+        return Ok();
     }
     if (kind == "estop") {
         int on = 1;
@@ -558,6 +568,9 @@ void PlcModel::ClearFaultsLocked() {
     mLinkFrozenUntil = 0.0;
     mAxesMissing = false;
     mSpindleStuck = false;
+    mToolSensorStuck = false;
+    mWaterLow = false;
+    mAirLow = false;
     mConfig.version = mOptions.config.version;
     mProbe.SetNoise(mOptions.config.noiseCounts);
     mProbe.UpperTip().SetStuck(false);

@@ -515,7 +515,7 @@ void PlcModel::PublishLocked(double nowMs) {
     SetInfo(53, mEStop ? 1 : 0);
     SetInfo(65, mDrivesOn && allHomed ? 1 : 0);
     SetInfo(66, mErrors.ErrorState() ? 1 : 0);
-    SetInfo(67, mToolSensorPressed ? 1 : 0);
+    SetInfo(67, mToolSensorPressed || mToolSensorStuck ? 1 : 0);
     SetInfo(68, mProbingFinished ? 1 : 0);
     SetInfo(69, mClosedDifferenceCounts.value_or(kNoMeasurement));
     SetInfo(71, mClosedDifferenceMicrons.value_or(kNoMeasurement));
@@ -523,9 +523,9 @@ void PlcModel::PublishLocked(double nowMs) {
     for (int i = 1; i <= 3; ++i)
         SetInfo(82 + i, mTrayAt[static_cast<size_t>(i)] ? 1 : 0);
 
-    SetInput(1, true);
+    SetInput(1, !mAirLow);
     SetInput(2, std::lround(mSpindleRpm) == 0);
-    SetInput(4, false);
+    SetInput(4, mWaterLow);
     SetInput(7, mSwitches[64].State() == 1);
     SetInput(20, mProbe.UpperTip().State() == 1);
     SetInput(21, mProbe.LowerTip().State() == 1);

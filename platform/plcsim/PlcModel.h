@@ -229,6 +229,11 @@ private:
     double mSpindleTarget = 0.0;
     double mSpindleRate = 0.0;  // rpm per ms of the current ramp
     bool mSpindleStuck = false;
+    // Fault "stuck" of part "tool-sensor": BRInfo[67] reads pressed whatever the sensor does.
+    bool mToolSensorStuck = false;
+    // Faults "water-low" and "air-low": BRInput[4] set, BRInput[1] cleared.
+    bool mWaterLow = false;
+    bool mAirLow = false;
     std::vector<int> mHomingQueue;
     std::map<int, std::pair<double, std::optional<int32_t>>> mTimedRequests;  // code -> end, result
     std::vector<Sequence> mSequences;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "src/utils/core/NLog.h"
+#include "support/TempDir.h"
 
 namespace testsupport {
 
@@ -36,6 +37,12 @@ public:
 
     const std::string& Path() const { return mPath; }
     std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+    // What the category's file holds once the queued lines are written.
+    std::string Read(int category) const {
+        NLog::Instance().FlushAll();
+        return ReadFile(*this /
+                        std::filesystem::path(NLog::GetCategoryPath(category)).filename().string());
+    }
 
 private:
     std::string mPrevious;

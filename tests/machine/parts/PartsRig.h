@@ -18,6 +18,7 @@
 #include "support/FakeMachine.h"
 #include "support/LogFolder.h"
 #include "support/TempDir.h"
+#include "support/ThrownNumber.h"
 
 namespace testsupport {
 
@@ -66,12 +67,7 @@ protected:
         return true;
     }
 
-    std::string SysLog() const {
-        NLog::Instance().FlushAll();
-        return ReadFile(
-            mLog /
-            std::filesystem::path(NLog::GetCategoryPath(NLogCategory::Sys)).filename().string());
-    }
+    std::string SysLog() const { return mLog.Read(NLogCategory::Sys); }
     bool Logged(const std::string& text) const { return SysLog().find(text) != std::string::npos; }
 
     // Declared first, so that it outlives every part: a part may still be notifying it from the
@@ -82,18 +78,5 @@ protected:
     fakeserver::FakeMachine mMachine;
     BnrInterface mLink{TARVO_FAKE_SERVER_PATH};
 };
-
-// Runs the call and answers the number of the NException it throws (0 when none).
-inline int32_t ThrownNumber(const std::function<void()>& call, std::string* text = nullptr) {
-    try {
-        call();
-    } catch (const NException& e) {
-        if (text != nullptr) {
-            *text = e.what();
-        }
-        return e.GetNumber();
-    }
-    return 0;
-}
 
 }  // namespace testsupport

@@ -150,6 +150,33 @@ TEST_F(PlcSimFaults, WatchdogStuckKeepsTheWatchdogSet) {
     EXPECT_EQ(client.ReadVariable("BRWatchDogTimer")[0], 1);
 }
 
+TEST_F(PlcSimFaults, AStuckToolSensorReadsPressedUntilCleared) {
+    SleepPlc(50);
+    EXPECT_EQ(Info(67), 0);
+    Fault("kind=\"stuck\" part=\"tool-sensor\"");
+    SleepPlc(50);
+    EXPECT_EQ(Info(67), 1);
+    ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
+    SleepPlc(50);
+    EXPECT_EQ(Info(67), 0);
+}
+
+TEST_F(PlcSimFaults, SupplyFaultsSetTheirInputsUntilCleared) {
+    SleepPlc(50);
+    auto input = [&](int index) { return client.ReadVariable("BRInput")[index]; };
+    EXPECT_EQ(input(1), 1);
+    EXPECT_EQ(input(4), 0);
+    Fault("kind=\"water-low\"");
+    Fault("kind=\"air-low\"");
+    SleepPlc(50);
+    EXPECT_EQ(input(1), 0);
+    EXPECT_EQ(input(4), 1);
+    ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
+    SleepPlc(50);
+    EXPECT_EQ(input(1), 1);
+    EXPECT_EQ(input(4), 0);
+}
+
 TEST_F(PlcSimFaults, VersionAndMissingAxesChangeWhatTheServerReads) {
     Fault("kind=\"version\" value=\"0.27.44.31\"");
     SleepPlc(50);

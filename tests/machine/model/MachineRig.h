@@ -1,0 +1,153 @@
+#pragma once
+// The machine object over the real CorvanServer (loaded by absolute path) and plcsim at a raised
+// time scale, with the program clock and the server's clock raised to match; or offline, over a
+// server library that does not exist. The server reads its settings from "<program>.ini" in the
+// test's data folder, written here before the machine loads it.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/machine/NMachineFolders.h"
+#include "src/machine/model/NMachine.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NException.h"
+#include "src/utils/core/NLog.h"
+#include "support/LogFolder.h"
+#include "support/PlcSimProcess.h"
+#include "support/TempDir.h"
+#include "support/ThrownNumber.h"
+
+namespace testsupport {
+
+class MachineRig : public testing::Test {
+protected:
+    static constexpr double kScale = 10.0;
+
+    // Writes "setup/machine.xml" with these hardware values (name, text) before the machine
+    // reads it; the spindle holds the tool of place 1 (plcsim's spindle holds a tool).
+    static void WriteHardware(const std::vector<std::pair<std::string, std::string>>& values) {
+        std::filesystem::create_directories("setup");
+        std::ofstream out("setup/machine.xml");
+        out << "<?xml version=\"1.0\"?>\n<root>\n\t<hardware>\n";
+        for (const auto& [name, text] : values) {
+            out << "\t\t<" << name << " valid=\"yes\" empty=\"no\">" << text << "</" << name
+                << ">\n";
+        }
+        out << "\t</hardware>\n\t<parts>\n\t\t<spindle>\n\t\t\t<installedToolIndex valid=\"yes\" "
+               "empty=\"no\">1</installedToolIndex>\n\t\t</spindle>\n\t</parts>\n</root>\n";
+    }
+
+    // A machine whose server library is missing: built, offline, inert.
+    void BuildOffline() {
+        mMachine = std::make_unique<NMachine>(
+            (std::filesystem::current_path() / "missing" / "libCorvanServer.so").string());
+    }
+
+    // plcsim, the server's settings, and the machine over the server.
+    void BuildAtPlc() {
+        if (!std::filesystem::exists("setup/machine.xml")) {
+            WriteHardware({});
+        }
+        const std::string folder = std::filesystem::current_path().string();
+        const std::string nc = folder + "/mnt";
+        PlcSimOptions options = PlcSimAt(kScale);
+        options.ncDir = nc;
+        mPlc = std::make_unique<PlcSimProcess>(options);
+        ASSERT_TRUE(mPlc->IsRunning()) << mPlc->Failure();
+        std::error_code ec;
+        const std::string program =
+            std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+        std::ofstream(folder + "/" + program + ".ini")
+            << "[BR]\nConnectType=2\nRemoteIP=127.0.0.1\nRemotePort=" << mPlc->PviPort()
+            << "\nConnectTimeOut=5\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH
+            << "\nNCFolder=" << nc << "\nClockSpeed=" << kScale
+            << "\nControlPort=" << mPlc->ControlPort() << "\n";
+        for (const std::string& request : mBeforeBuild) {
+            ASSERT_EQ(Control(request).find("Error"), std::string::npos) << request;
+        }
+        NMachineFolders::SetNcFolder(nc + "/");
+        NUtils::NClock::SetSpeed(kScale);
+        // The server library stays mapped after the machine unloads it, so that what the server
+        // still holds at its end is not reported as lost by the leak checker (the library's
+        // memory would be gone); its end runs when the test program ends.
+        static void* const kept = ::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_NODELETE);
+        ASSERT_NE(kept, nullptr) << ::dlerror();
+        mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH);
+        ASSERT_TRUE(mMachine->GetLink()->IsConnected());
+    }
+
+    // Every test reads its own hardware values.
+    void SetUp() override {
+        std::error_code ec;
+        std::filesystem::remove_all("setup", ec);
+    }
+
+    void TearDown() override {
+        mMachine.reset();
+        mPlc.reset();
+    }
+
+    // Waits (program time) until the condition holds.
+    static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 120000) {
+        const uint32_t start = GetMilliseconds();
+        while (!done()) {
+            if (GetElapsedMilliseconds(start) > programMs) {
+                return false;
+            }
+            NUtils::NClock::Sleep(20);
+        }
+        return true;
+    }
+
+    // Requests a start and waits until the machine is ready or in error.
+    bool StartAndWait() {
+        mMachine->RequestStart();
+        Eventually([this] { return mMachine->GetState() == NPart::PART_STARTING; }, 3000);
+        return Eventually([this] {
+            const int32_t state = mMachine->GetState();
+            return state == NPart::PART_READY || state == NPart::PART_ERROR;
+        });
+    }
+
+    std::string Control(const std::string& request) { return mPlc->Control(request); }
+
+    std::string SysLog() const { return mLog.Read(NLogCategory::Sys); }
+    bool Logged(const std::string& text) const { return SysLog().find(text) != std::string::npos; }
+    size_t CountLogged(const std::string& text) const {
+        const std::string log = SysLog();
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
+    // The <Req .../> entries of plcsim's request log with this code.
+    size_t Requests(int code) {
+        const std::string reply = Control("<Log since=\"0\"/>");
+        const std::string needle = "code=\"" + std::to_string(code) + "\"";
+        size_t n = 0;
+        for (size_t at = reply.find("<Req "); at != std::string::npos;
+             at = reply.find("<Req ", at + 1)) {
+            const size_t end = reply.find("/>", at);
+            n += reply.substr(at, end - at).find(needle) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+
+    LogFolder mLog;
+    // Requests to plcsim's control port sent before the machine is built.
+    std::vector<std::string> mBeforeBuild;
+    std::unique_ptr<PlcSimProcess> mPlc;
+    std::unique_ptr<NMachine> mMachine;
+};
+
+}  // namespace testsupport

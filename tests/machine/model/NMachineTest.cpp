@@ -1,0 +1,440 @@
+// The machine object: its construction from the hardware configuration (offline, without the
+// server library), and its start, power, readiness test, lock and stop against plcsim through
+// CorvanServer.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "machine/model/MachineRig.h"
+#include "src/machine/NAxis.h"
+#include "src/utils/core/NMessageService.h"
+
+using testsupport::ThrownNumber;
+
+namespace {
+
+class MachineOffline : public testsupport::MachineRig {};
+class MachineAtPlc : public testsupport::MachineRig {};
+
+// ---------------------------------------------------------------------------- offline
+
+TEST_F(MachineOffline, BuildsThePlainLensClampOnlyForBAxisTypeZero) {
+    const struct {
+        const char* bAxisType;
+        bool industrial;
+    } cases[] = {{"0", false}, {"1", true}, {"3", true}, {"100", true}};
+    for (const auto& c : cases) {
+        WriteHardware({{"bAxisType", c.bAxisType}});
+        BuildOffline();
+        const bool industrial =
+            dynamic_cast<NIndustrialLensClamp*>(mMachine->GetLensClamp()) != nullptr;
+        EXPECT_EQ(industrial, c.industrial) << "bAxisType " << c.bAxisType;
+        EXPECT_EQ(mMachine->GetBAxisType(), std::stoi(c.bAxisType));
+        mMachine.reset();
+    }
+}
+
+TEST_F(MachineOffline, WithoutTheServerLibraryIsBuiltOfflineWithItsDefaults) {
+    BuildOffline();
+    EXPECT_TRUE(mMachine->IsOffline());
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_CREATED);
+    EXPECT_FALSE(mMachine->IsAutomationInstalled());
+    EXPECT_EQ(mMachine->GetLoaderType(), 99);
+    EXPECT_EQ(mMachine->GetSerialNumber(), "0000");
+    EXPECT_EQ(mMachine->GetSpindleType(), 0);
+    EXPECT_DOUBLE_EQ(mMachine->GetProbeHeightOffset(), 5.0);
+    EXPECT_FALSE(mMachine->IsFlatDiskCalibrationAllowed());
+    EXPECT_TRUE(mMachine->GetCollisionDetection()->IsEnabled());
+    EXPECT_EQ(dynamic_cast<NIndustrialLensClamp*>(mMachine->GetLensClamp()), nullptr);
+}
+
+TEST_F(MachineOffline, ReadsTheHardwareValuesAndTheirDerivedAnswers) {
+    WriteHardware({{"useProbePadCalibration", "true"},
+                   {"allowFlatDiskCalibration", "1"},
+                   {"serialNumber", "E-1234"},
+                   {"loaderType", "2"},
+                   {"chuckType", "2"}});
+    std::filesystem::create_directories("setup");
+    std::ofstream("setup/calibration.xml")
+        << "<?xml version=\"1.0\"?>\n<root><probe><probeHeightOffset valid=\"yes\" "
+           "empty=\"no\">7.5</probeHeightOffset></probe></root>\n";
+    BuildOffline();
+    // The probe-pad calibration takes the offset as 0, whatever is stored.
+    EXPECT_DOUBLE_EQ(mMachine->GetProbeHeightOffset(), 0.0);
+    EXPECT_TRUE(mMachine->UseProbePadCalibration());
+    EXPECT_TRUE(mMachine->GetCoordinateSystem()->IsProbePadCalibration());
+    EXPECT_TRUE(mMachine->IsFlatDiskCalibrationAllowed());
+    EXPECT_EQ(mMachine->GetSerialNumber(), "E-1234");
+    EXPECT_EQ(mMachine->GetLoaderType(), 2);
+    const std::pair<int32_t, double> radii[] = {{1, 8.0}, {3, 8.0}, {2, 9.5},  {6, 7.0},
+                                                {0, 9.0}, {4, 9.0}, {100, 9.0}};
+    for (const auto& [type, radius] : radii) {
+        mMachine->SetChuckType(type);
+        EXPECT_DOUBLE_EQ(mMachine->GetChuckRadius(), radius) << "chuck type " << type;
+    }
+}
+
+TEST_F(MachineOffline, SetsTheAxisLimits) {
+    BuildOffline();
+    const struct {
+        char letter;
+        double minimum;
+        double maximum;
+        double speed;
+    } limits[] = {{'X', -2.0, 367.0, 250.0},
+                  {'Y', -1.0, 200.0, 250.0},
+                  {'Z', -3.0, 105.0, 250.0},
+                  {'B', -130.0, 33.5, 100.0}};
+    for (const auto& l : limits) {
+        NAxis* axis = mMachine->GetAxis(l.letter);
+        ASSERT_NE(axis, nullptr) << l.letter;
+        EXPECT_DOUBLE_EQ(axis->GetPositionLimits().GetMinimum(), l.minimum) << l.letter;
+        EXPECT_DOUBLE_EQ(axis->GetPositionLimits().GetMaximum(), l.maximum) << l.letter;
+        EXPECT_DOUBLE_EQ(axis->GetSpeedLimits().GetMaximum(), l.speed) << l.letter;
+        EXPECT_FALSE(axis->GetAccelerationLimits().IsMinimumSet());
+        EXPECT_FALSE(axis->GetDecelerationLimits().IsMaximumSet());
+    }
+    NAxis* c = mMachine->GetAxis('C');
+    EXPECT_FALSE(c->GetPositionLimits().IsMinimumSet());
+    EXPECT_FALSE(c->GetPositionLimits().IsMaximumSet());
+    EXPECT_DOUBLE_EQ(c->GetSpeedLimits().GetMaximum(), 250.0);
+    // C takes any position; B refuses 34.0 before anything is sent.
+    EXPECT_EQ(ThrownNumber([&] { c->MoveAbsolute(100000.0, 10.0, 0.0, 0.0); }), 0);
+    EXPECT_EQ(ThrownNumber([&] { mMachine->GetAxis('B')->MoveAbsolute(34.0, 10.0, 0.0, 0.0); }),
+              NAxisException::kPosition);
+}
+
+TEST_F(MachineOffline, StartWithoutTheLibraryFailsWith40000) {
+    BuildOffline();
+    mMachine->Start();
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_ERROR);
+    EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kNotConnected);
+    EXPECT_TRUE(mMachine->GetLink()->IsDllVersionOk());
+    EXPECT_TRUE(mMachine->GetLink()->IsConnectOk());
+    EXPECT_TRUE(mMachine->GetLink()->IsPlcVersionOk());
+    EXPECT_TRUE(Logged("DLL or PLC not READY"));
+}
+
+TEST_F(MachineOffline, ALockedMachineRefusesToStartAndToRunACycle) {
+    BuildOffline();
+    mMachine->Lock();
+    EXPECT_TRUE(mMachine->IsLocked());
+    // The machine thread takes the request.
+    mMachine->RequestStart();
+    ASSERT_TRUE(Eventually([this] { return mMachine->GetState() == NPart::PART_ERROR; }, 5000));
+    EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kLocked);
+    EXPECT_TRUE(Logged("Can't reset the machine: machine locked"));
+    EXPECT_TRUE(Logged("Machine locked"));
+    mMachine->Unlock();
+    EXPECT_FALSE(mMachine->IsLocked());
+    EXPECT_TRUE(Logged("Machine unlocked"));
+}
+
+TEST_F(MachineOffline, ReadinessRefusalCarriesItsNumberAndText) {
+    BuildOffline();
+    EXPECT_FALSE(mMachine->IsReadyToStartACycle(false, false));
+    EXPECT_FALSE(Logged("IsReadyToStartACycle()"));
+    std::string text;
+    EXPECT_EQ(ThrownNumber([&] { mMachine->IsReadyToStartACycle(true, true); }, &text),
+              NMachine::kNotHomed);
+    EXPECT_EQ(text, "Can't start a cycle: Axis are not in home position.");
+    EXPECT_TRUE(Logged("IsReadyToStartACycle(): Axes have not been homed"));
+}
+
+// ---------------------------------------------------------------------------- against plcsim
+
+TEST_F(MachineAtPlc, StartResetsHomesAndLeavesTheMachineReadyForACycle) {
+    WriteHardware({{"bAxisType", "1"}});
+    BuildAtPlc();
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    for (const char* line :
+         {"START tower lights", "START front door", "Closing probe tips", "START hand controller",
+          "START tool store", "START spindle", "START motion board", "FIND HOME Z axis",
+          "FIND HOME Y axis", "FIND HOME X axis", "FIND HOME B axis", "FIND HOME C axis",
+          "MOVE to home", "Machine READY to operate"}) {
+        EXPECT_TRUE(Logged(line)) << line;
+    }
+    EXPECT_TRUE(mMachine->GetMotionBoard()->AreAllAxesHomed());
+    // Homing of each axis, the drives, the PID confirmation of the five axes.
+    EXPECT_GE(Requests(40), 5u);
+    EXPECT_GE(Requests(22), 1u);
+    EXPECT_GE(Requests(127), 5u);
+    EXPECT_TRUE(std::filesystem::exists("mnt/Reset.cnc"));
+    EXPECT_DOUBLE_EQ(mMachine->GetIndustrialClampHeight(),
+                     mMachine->GetCoordinateSystem()->GetArmHeightOffset());
+    EXPECT_DOUBLE_EQ(mMachine->GetCollisionConfig().mClampHeight,
+                     mMachine->GetIndustrialClampHeight());
+    EXPECT_TRUE(mMachine->GetTowerLights()->IsOn(1));
+    EXPECT_FALSE(mMachine->GetTowerLights()->IsOn(0));
+    EXPECT_FALSE(mMachine->GetFrontDoor()->IsClosed());
+
+    // A second start finds every axis homed, homes nothing and still runs the homing program.
+    const size_t homings = Requests(40);
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    for (const char* line :
+         {"Z axis HOME position known", "Y axis HOME position known", "X axis HOME position known",
+          "B axis HOME position known", "C axis HOME position known"}) {
+        EXPECT_EQ(CountLogged(line), 1u) << line;
+    }
+    EXPECT_EQ(Requests(40), homings);
+    EXPECT_EQ(CountLogged("MOVE to home"), 2u);
+}
+
+TEST_F(MachineAtPlc, ReadinessTestNamesTheFirstCheckThatFails) {
+    BuildAtPlc();
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    ASSERT_TRUE(mMachine->IsReadyToStartACycle(false, false));
+    const auto reason = [this] {
+        return ThrownNumber([this] { mMachine->IsReadyToStartACycle(true, true); });
+    };
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        int32_t number;
+    } cases[] = {
+        {"locked", [this] { mMachine->Lock(); }, [this] { mMachine->Unlock(); }, NMachine::kLocked},
+        {"tool store open", [this] { mMachine->GetToolStore()->Open(true, false); },
+         [this] { mMachine->GetToolStore()->Close(true, false); }, NMachine::kToolStoreOut},
+        {"feed rate 9", [this] { Control("<Set var=\"BRInfo\" index=\"3\" value=\"9\"/>"); },
+         [this] { Control("<Set var=\"BRInfo\" index=\"3\" value=\"10\"/>"); },
+         NMachine::kFeedRateTooLow},
+        {"front door closed", [this] { mMachine->GetFrontDoor()->Close(true, false); },
+         [this] { mMachine->GetFrontDoor()->Open(true, false); }, NMachine::kFrontDoorClosed},
+        {"probe lowered", [this] { mMachine->GetProbingSystem()->LowerProbe(true, false); },
+         [this] { mMachine->GetProbingSystem()->RaiseProbe(true, false); },
+         NMachine::kProbeNotRaised},
+        {"water level low", [this] { Control("<Fault kind=\"water-low\"/>"); },
+         [this] { Control("<Clear/>"); }, NMachine::kWaterLevelLow},
+    };
+    for (const auto& c : cases) {
+        c.spoil();
+        // The polled states reach the parts within a few polls.
+        EXPECT_TRUE(Eventually([&] { return reason() == c.number; }, 3000))
+            << c.name << ": " << reason();
+        c.mend();
+        EXPECT_TRUE(Eventually([&] { return reason() == 0; }, 3000)) << c.name << ": " << reason();
+    }
+    // A feed rate of 10 passes its check.
+    EXPECT_GE(mMachine->GetHandController()->GetFeedRate(), 10);
+    EXPECT_TRUE(Logged("IsReadyToStartACycle(): Front door closed"));
+}
+
+TEST_F(MachineAtPlc, EmergencyStopPowersThePartsOffAndItsReleasePowersThemOn) {
+    BuildAtPlc();
+    ASSERT_TRUE(mMachine->IsPowered());
+    Control("<Set var=\"BRInfo\" index=\"53\" value=\"1\"/>");
+    ASSERT_TRUE(Eventually([this] { return !mMachine->IsPowered(); }, 5000));
+    EXPECT_TRUE(Logged("EStop has been pressed: Machine UNPOWERED"));
+    for (NPart* part :
+         {static_cast<NPart*>(mMachine->GetFrontDoor()),
+          static_cast<NPart*>(mMachine->GetSpindle()), static_cast<NPart*>(mMachine->GetVacuum()),
+          static_cast<NPart*>(mMachine->GetToolStore())}) {
+        EXPECT_FALSE(part->IsPowered());
+    }
+    Control("<Set var=\"BRInfo\" index=\"53\" value=\"0\"/>");
+    ASSERT_TRUE(Eventually([this] { return mMachine->IsPowered(); }, 5000));
+    EXPECT_TRUE(Logged("Machine POWERED"));
+    EXPECT_TRUE(mMachine->GetFrontDoor()->IsPowered());
+    EXPECT_TRUE(mMachine->GetSpindle()->IsPowered());
+    // Low air pressure likewise.
+    Control("<Fault kind=\"air-low\"/>");
+    ASSERT_TRUE(Eventually([this] { return !mMachine->IsPowered(); }, 5000));
+    EXPECT_TRUE(Logged("Air pressure is low: Machine UNPOWERED"));
+    Control("<Clear/>");
+    ASSERT_TRUE(Eventually([this] { return mMachine->IsPowered(); }, 5000));
+    EXPECT_EQ(CountLogged("Machine POWERED"), 2u);
+
+    mMachine->Disable();
+    EXPECT_FALSE(mMachine->GetProbingSystem()->IsEnabled());
+    EXPECT_FALSE(mMachine->GetLensClamp()->IsEnabled());
+    mMachine->Enable();
+    EXPECT_TRUE(mMachine->GetProbingSystem()->IsEnabled());
+}
+
+TEST_F(MachineAtPlc, ARunningSpindleLocksTheFrontDoorAndStopEndsStopped) {
+    BuildAtPlc();
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    NFrontDoor* door = mMachine->GetFrontDoor();
+    NSpindle* spindle = mMachine->GetSpindle();
+    door->Close(true, false);
+    ASSERT_TRUE(Eventually([&] { return spindle->IsDoorClosed(); }, 3000));
+    spindle->TurnOn(10, true);
+    ASSERT_TRUE(Eventually([&] { return !door->IsEnabled(); }, 5000));
+    spindle->TurnOff();
+    ASSERT_TRUE(Eventually([&] { return door->IsEnabled(); }, 15000));
+    door->Open(true, false);
+    EXPECT_TRUE(Eventually([&] { return !spindle->IsDoorClosed(); }, 3000));
+
+    mMachine->Stop();
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_STOPPED);
+    EXPECT_EQ(door->GetState(), NPart::PART_STOPPED);
+    EXPECT_EQ(mMachine->GetSpindle()->GetState(), NPart::PART_STOPPED);
+    EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeRaised());
+}
+
+// ---------------------------------------------------------------------------- start failures
+
+// One way the start fails: what plcsim is told before the start, the number the machine ends
+// with, and a line the start logs on its way there.
+struct StartFailure {
+    const char* name;
+    std::vector<std::string> control;
+    // Done on the machine before the start (after plcsim's requests).
+    void (*prepare)(NMachine& machine);
+    int32_t number;
+    const char* logged;
+    // The start opens the front door for the operator before it fails.
+    bool doorOpened;
+};
+
+void Nothing(NMachine&) {}
+void LowerProbe(NMachine& machine) {
+    machine.GetLink()->CallAction(BnrAction::LowerProbe);
+    NUtils::NClock::Sleep(2000);
+}
+void LowerProbeWithXHomed(NMachine& machine) {
+    LowerProbe(machine);
+    machine.GetMotionBoard()->Initialize();
+    machine.GetAxis('X')->Home();
+}
+
+class MachineStartFails : public testsupport::MachineRig,
+                          public testing::WithParamInterface<StartFailure> {};
+
+TEST_P(MachineStartFails, EndsInErrorWithTheNumberOfTheFailingStep) {
+    BuildAtPlc();
+    GetParam().prepare(*mMachine);
+    for (const std::string& request : GetParam().control) {
+        ASSERT_EQ(Control(request).find("Error"), std::string::npos) << request;
+    }
+    mMachine->Start();
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_ERROR);
+    EXPECT_EQ(mMachine->GetErrorCode(), GetParam().number);
+    EXPECT_TRUE(Logged(GetParam().logged)) << GetParam().logged;
+    EXPECT_FALSE(Logged("Machine READY to operate"));
+    if (GetParam().doorOpened) {
+        EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }, 5000));
+    } else {
+        EXPECT_TRUE(mMachine->GetFrontDoor()->IsClosed());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MachineStartFails,
+    testing::Values(StartFailure{"ToolSensorPressed",
+                                 {"<Fault kind=\"stuck\" part=\"tool-sensor\"/>"},
+                                 Nothing,
+                                 NMachine::kToolSensorPressed,
+                                 "START tool store",
+                                 true},
+                    StartFailure{"DrivesRefused",
+                                 {"<Fault kind=\"refuse\" code=\"22\" count=\"100\"/>"},
+                                 Nothing,
+                                 NMachine::kDrivesNotOn,
+                                 "Unable to turn drives ON",
+                                 false},
+                    StartFailure{"HomingProgramAborted",
+                                 {"<Fault kind=\"cnc-abort\" at-block=\"2\"/>"},
+                                 Nothing,
+                                 NMachine::kHomingFailed,
+                                 "GCode HOMING execution didn't succeed",
+                                 false},
+                    StartFailure{"ProbeStuckDownBeforeXIsHomed",
+                                 {"<Fault kind=\"stuck\" part=\"unit\"/>"},
+                                 LowerProbe,
+                                 NProbingSystem::kSomethingBetweenTips,
+                                 "A lens is between probe tips. Please removed it and try again.",
+                                 true},
+                    StartFailure{"ProbeStuckDownLeftOfTheSpindle",
+                                 {"<Fault kind=\"stuck\" part=\"unit\"/>"},
+                                 LowerProbeWithXHomed,
+                                 NProbingSystem::kRaiseTimedOut,
+                                 "Probe is lowered on left side of spindle. Try to recover",
+                                 true}),
+    [](const testing::TestParamInfo<StartFailure>& p) { return p.param.name; });
+
+TEST_F(MachineAtPlc, AStartOverAPlcProgramTooOldIsRefusedAtConstruction) {
+    mBeforeBuild = {"<Fault kind=\"version\" value=\"0.27.44.31\"/>"};
+    EXPECT_EQ(ThrownNumber([this] { BuildAtPlc(); }), BnrInterface::kPlcTooOld);
+    EXPECT_EQ(mMachine, nullptr);
+}
+
+// ---------------------------------------------------------------------------- spindle in store
+
+// The spindle parked in the tool store: X homed and moved beyond 120, Y at 0, the store open.
+class ParkedInToolStore : public testsupport::MachineRig {
+protected:
+    void Park() {
+        BuildAtPlc();
+        mMachine->SetMessageService(&mMessages);
+        BnrInterface* link = mMachine->GetLink();
+        ASSERT_TRUE(mMachine->GetMotionBoard()->Initialize());
+        for (const char letter : {'X', 'Y'}) {
+            mMachine->GetAxis(letter)->Home();
+        }
+        link->AbsoluteMove(0, 200.0, 100.0, 2.0);
+        ASSERT_TRUE(Eventually([link] { return link->GetAxisPosition(0) > 199.0; }, 10000));
+        link->CallAction(BnrAction::OpenToolStore);
+        ASSERT_TRUE(Eventually([this] { return mMachine->GetToolStore()->IsOpen(); }, 5000));
+    }
+    NScriptedMessageService mMessages;
+};
+
+class MachineToolStoreLoopTest : public ParkedInToolStore {};
+
+TEST_F(MachineToolStoreLoopTest, AsksTheOperatorBetweenTriesAndGoesOnOnceTheSpindleIsOut) {
+    Park();
+    mMessages.SetHold(true);
+    mMachine->RequestStart();
+    ASSERT_TRUE(mMessages.WaitForShown(1, 60000));
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_ERROR);
+    EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kSpindleInToolStore);
+    EXPECT_EQ(mMessages.GetShown()[0].caption, "Tool store.");
+    EXPECT_TRUE(Logged("In Toolstore while trying to reset"));
+    // While the box is open nothing retries.
+    NUtils::NClock::Sleep(2000);
+    EXPECT_EQ(CountLogged("In Toolstore while trying to reset"), 1u);
+    // The operator pulls the spindle out and answers OK.
+    BnrInterface* link = mMachine->GetLink();
+    link->AbsoluteMove(0, 50.0, 100.0, 2.0);
+    ASSERT_TRUE(Eventually([link] { return link->GetAxisPosition(0) < 51.0; }, 10000));
+    mMessages.QueueAnswer(NMessageBox::kAnswerOk);
+    mMessages.ReleaseOne();
+    ASSERT_TRUE(Eventually([this] { return mMachine->GetState() == NPart::PART_READY; }))
+        << "error " << mMachine->GetErrorCode();
+    EXPECT_EQ(mMessages.GetShown().size(), 1u);
+}
+
+TEST_F(MachineToolStoreLoopTest, CancelEndsTheStartWithTheDoorOpen) {
+    Park();
+    mMessages.QueueAnswer(NMessageBox::kAnswerOk);
+    mMessages.QueueAnswer(NMessageBox::kAnswerCancel);
+    mMachine->Start();
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_ERROR);
+    EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kSpindleInToolStore);
+    EXPECT_EQ(mMessages.GetShown().size(), 2u);
+    EXPECT_EQ(CountLogged("In Toolstore while trying to reset"), 2u);
+    EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }, 3000));
+}
+
+TEST_F(MachineToolStoreLoopTest, GivesUpAfterItsTriesAndWithoutAnOperator) {
+    Park();
+    // OK every time, but the spindle stays in the store.
+    mMachine->Start();
+    EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kSpindleInToolStore);
+    EXPECT_EQ(mMessages.GetShown().size(), static_cast<size_t>(NMachine::kToolStoreTries - 1));
+    // Without a message service there is nobody to ask: one try.
+    mMachine->SetMessageService(nullptr);
+    const size_t before = CountLogged("In Toolstore while trying to reset");
+    mMachine->Start();
+    EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kSpindleInToolStore);
+    EXPECT_EQ(CountLogged("In Toolstore while trying to reset"), before + 1);
+}
+
+}  // namespace
