@@ -249,58 +249,32 @@ void NAutomationArm::MoveSlideIn(bool force) {
     Guarded(force, NArmMotion::SlideIn, check);
 }
 
-namespace {
-// The refusals shared by the three cup turns, after their own "already" test.
-const char* CupRefusal(bool armUp, bool slideIn, int32_t& number) {
-    if (!armUp) {
-        number = NAutomationError::kCupArmNotUp;
-        return "Can't rotate cup: ARM NOT UP";
+NAutomationArm::Check NAutomationArm::CupCheck(bool already, const char* alreadyText) const {
+    if (already) {
+        return Already(alreadyText);
     }
-    if (!slideIn) {
-        number = NAutomationError::kCupSlideNotIn;
-        return "Can't rotate cup: ARM EXTENDED";
+    if (!IsArmUp()) {
+        return Refuse(NAutomationError::kCupArmNotUp, "Can't rotate cup: ARM NOT UP");
     }
-    return nullptr;
+    if (!IsSlideIn()) {
+        return Refuse(NAutomationError::kCupSlideNotIn, "Can't rotate cup: ARM EXTENDED");
+    }
+    return Go();
 }
-}  // namespace
 
 void NAutomationArm::Cup1FaceDown(bool force) {
-    Check check = Go();
-    if (!force) {
-        int32_t number = 0;
-        if (IsCup1FaceDown()) {
-            check = Already("Can't rotate cup1 down: ALREADY DOWN");
-        } else if (const char* text = CupRefusal(IsArmUp(), IsSlideIn(), number)) {
-            check = Refuse(number, text);
-        }
-    }
-    Guarded(force, NArmMotion::Cup1FaceDown, check);
+    Guarded(force, NArmMotion::Cup1FaceDown,
+            force ? Go() : CupCheck(IsCup1FaceDown(), "Can't rotate cup1 down: ALREADY DOWN"));
 }
 
 void NAutomationArm::Cup1FaceUp(bool force) {
-    Check check = Go();
-    if (!force) {
-        int32_t number = 0;
-        if (IsCup1FaceUp()) {
-            check = Already("Can't rotate cup1 up: ALREADY UP");
-        } else if (const char* text = CupRefusal(IsArmUp(), IsSlideIn(), number)) {
-            check = Refuse(number, text);
-        }
-    }
-    Guarded(force, NArmMotion::Cup1FaceUp, check);
+    Guarded(force, NArmMotion::Cup1FaceUp,
+            force ? Go() : CupCheck(IsCup1FaceUp(), "Can't rotate cup1 up: ALREADY UP"));
 }
 
 void NAutomationArm::Cup2FaceDown(bool force) {
-    Check check = Go();
-    if (!force) {
-        int32_t number = 0;
-        if (IsCup2FaceDown()) {
-            check = Already("Can't rotate cup2 down: ALREADY DOWN");
-        } else if (const char* text = CupRefusal(IsArmUp(), IsSlideIn(), number)) {
-            check = Refuse(number, text);
-        }
-    }
-    Guarded(force, NArmMotion::Cup2FaceDown, check);
+    Guarded(force, NArmMotion::Cup2FaceDown,
+            force ? Go() : CupCheck(IsCup2FaceDown(), "Can't rotate cup2 down: ALREADY DOWN"));
 }
 
 // ---------------------------------------------------------------- lens holding

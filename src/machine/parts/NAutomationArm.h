@@ -123,6 +123,8 @@ private:
     static Check Already(const char* text) { return {Check::kAlready, 0, text}; }
     static Check AlreadyReturn(const char* text) { return {Check::kAlreadyReturn, 0, text}; }
     static Check Refuse(int32_t number, const char* text) { return {Check::kRefuse, number, text}; }
+    // The checks of the three cup turns after their own "already" test.
+    Check CupCheck(bool already, const char* alreadyText) const;
 
     struct MotionSpec {
         int32_t action;

@@ -241,18 +241,22 @@ void NConveyor::ChangeTrayCount(int delta) {
     Notify(0);
 }
 
-void NConveyor::FlushOneTray() {
-    if (GetPosition() == kPositionA || GetPosition() == kPositionC) {
-        MoveTray(kPositionB);
-    }
+void NConveyor::BeginFlush(const char* line) {
     mMoveDone.store(false);
     if (mLink != nullptr) {
         mLink->ResetTraysSensedCounters();
     }
     Release();
-    NLog::Write(mLog, NLogCategory::Automation, 6, "Flushing 1 tray");
+    NLog::Write(mLog, NLogCategory::Automation, 6, "%s", line);
     NLog::Write(mLog, NLogCategory::Automation, 6, "mCurrentNumberOfTrays before flush = %d",
                 GetTrayCount());
+}
+
+void NConveyor::FlushOneTray() {
+    if (GetPosition() == kPositionA || GetPosition() == kPositionC) {
+        MoveTray(kPositionB);
+    }
+    BeginFlush("Flushing 1 tray");
     Passes(2, 1);
     Passes(3, 1);
     WaitCounter(3, 2);
@@ -269,14 +273,7 @@ void NConveyor::FlushTwoTrays() {
     if (GetPosition() == kPositionB || GetPosition() == kPositionC) {
         MoveTray(kPositionA);
     }
-    mMoveDone.store(false);
-    if (mLink != nullptr) {
-        mLink->ResetTraysSensedCounters();
-    }
-    Release();
-    NLog::Write(mLog, NLogCategory::Automation, 6, "Flushing 2 tray");
-    NLog::Write(mLog, NLogCategory::Automation, 6, "mCurrentNumberOfTrays before flush = %d",
-                GetTrayCount());
+    BeginFlush("Flushing 2 tray");
     for (int stopper = 1; stopper <= 3; ++stopper) {
         Passes(stopper, 2);
     }

@@ -85,6 +85,8 @@ private:
     // A lowered stopper whose counter is above the limit is told to pass no more trays.
     void CheckStopper(int stopper, int32_t above);
     void ChangeTrayCount(int delta);
+    // The start of a flush: the move is under way, the counters reset, the tray released.
+    void BeginFlush(const char* line);
     void LogCounters();
     void Release() { mTrayLocker->Release(false); }
     void Lock() { mTrayLocker->Lock(false); }

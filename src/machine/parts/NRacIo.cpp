@@ -501,57 +501,39 @@ bool NRacIo::Bind() {
     return true;
 }
 
+void NRacIo::Watch(const char* path, int type, unsigned id, bool withCallback) {
+    const Library& library = *mLibrary;
+    switch (static_cast<RacType>(type)) {
+        case RacType::kBool:
+            if (library.StartWatchingBool != nullptr) {
+                library.StartWatchingBool(path, id, withCallback ? &NRacIo::OnBool : nullptr);
+            }
+            break;
+        case RacType::kInt:
+            if (library.StartWatchingInt != nullptr) {
+                library.StartWatchingInt(path, id, withCallback ? &NRacIo::OnInt : nullptr);
+            }
+            break;
+        case RacType::kDouble:
+            if (library.StartWatchingDouble != nullptr) {
+                library.StartWatchingDouble(path, id, withCallback ? &NRacIo::OnDouble : nullptr);
+            }
+            break;
+        case RacType::kString:
+            if (library.StartWatchingString != nullptr) {
+                library.StartWatchingString(path, id, withCallback ? &NRacIo::OnString : nullptr);
+            }
+            break;
+    }
+}
+
 void NRacIo::Subscribe() {
-    Library& library = *mLibrary;
     for (unsigned id = 0; id < kIdCount; ++id) {
-        const char* path = kWatched[id].path;
-        switch (kWatched[id].type) {
-            case RacType::kBool:
-                if (library.StartWatchingBool != nullptr) {
-                    library.StartWatchingBool(path, id, &NRacIo::OnBool);
-                }
-                break;
-            case RacType::kInt:
-                if (library.StartWatchingInt != nullptr) {
-                    library.StartWatchingInt(path, id, &NRacIo::OnInt);
-                }
-                break;
-            case RacType::kDouble:
-                if (library.StartWatchingDouble != nullptr) {
-                    library.StartWatchingDouble(path, id, &NRacIo::OnDouble);
-                }
-                break;
-            case RacType::kString:
-                if (library.StartWatchingString != nullptr) {
-                    library.StartWatchingString(path, id, &NRacIo::OnString);
-                }
-                break;
-        }
+        Watch(kWatched[id].path, static_cast<int>(kWatched[id].type), id, true);
     }
     // The published parameters: declared with identifier 0 and no callback.
-    auto declare = [&library](const char* path, RacType type) {
-        switch (type) {
-            case RacType::kBool:
-                if (library.StartWatchingBool != nullptr) {
-                    library.StartWatchingBool(path, 0, nullptr);
-                }
-                break;
-            case RacType::kInt:
-                if (library.StartWatchingInt != nullptr) {
-                    library.StartWatchingInt(path, 0, nullptr);
-                }
-                break;
-            case RacType::kDouble:
-                if (library.StartWatchingDouble != nullptr) {
-                    library.StartWatchingDouble(path, 0, nullptr);
-                }
-                break;
-            case RacType::kString:
-                if (library.StartWatchingString != nullptr) {
-                    library.StartWatchingString(path, 0, nullptr);
-                }
-                break;
-        }
+    auto declare = [this](const char* path, RacType type) {
+        Watch(path, static_cast<int>(type), 0, false);
     };
     declare(kMainCommandId, RacType::kInt);
     declare(kMainNewCommand, RacType::kBool);

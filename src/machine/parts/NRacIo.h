@@ -148,6 +148,8 @@ private:
     NAutomationSystem* Loader(const char* command) const;
 
     bool Bind();
+    // Watches a parameter with the callback of its type, or declares it (no callback).
+    void Watch(const char* path, int type, unsigned id, bool withCallback);
     void Subscribe();
     void SendInitialValues();
     void Publish();
