@@ -111,6 +111,8 @@ public:
     NTimeOutData GetRecord(int index) const;
 
     void Update(NObservable* source, NHint hint) override;
+    // Removes the polling thread's registrations; returns once no update of the arm runs.
+    void StopWatching() { mWatches.Clear(); }
 
 private:
     // What the checks of a move decided.

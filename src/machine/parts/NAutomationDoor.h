@@ -41,6 +41,8 @@ public:
     NTimeOutData MeasureClose();
 
     void Update(NObservable* source, NHint hint) override;
+    // Removes the polling thread's registrations; returns once no update of the door runs.
+    void StopWatching() { mWatches.Clear(); }
 
 private:
     bool Read(int32_t state) const { return mLink != nullptr && mLink->ReadState(state); }

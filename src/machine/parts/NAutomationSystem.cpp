@@ -36,6 +36,9 @@ NAutomationSystem::NAutomationSystem(BnrInterface* link, int32_t loaderType,
 
 NAutomationSystem::~NAutomationSystem() {
     Unwatch();
+    // No update of the arm or the door may reach this object once it starts going.
+    mArm->StopWatching();
+    mDoor->StopWatching();
     mArm->Detach(this);
     mDoor->Detach(this);
     mConveyor.reset();
