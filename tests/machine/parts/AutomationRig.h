@@ -4,6 +4,7 @@
 // automation log.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "PartsRig.h"
@@ -28,6 +29,12 @@ protected:
     }
     bool LoggedAutomation(const std::string& text) const {
         return AutomationLog().find(text) != std::string::npos;
+    }
+    // Waits (program time) until the condition holds. At the loader's clock speed the parts rig's
+    // default would leave only a fraction of a real second, too little on a loaded machine or
+    // under ThreadSanitizer.
+    static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 100000) {
+        return PartsRig::Eventually(done, programMs);
     }
     // Waits until the polling thread's next passes have run (program time).
     static void Settle(uint32_t programMs = 300) { NUtils::NClock::Sleep(programMs); }

@@ -20,7 +20,7 @@ protected:
             NUtils::NClock::Sleep(100);
             EXPECT_TRUE(mPair->Write(scanned));
         }
-        if (!Eventually([&] { return mReadings.Count() > before; }, 10000)) {
+        if (!Eventually([&] { return mReadings.Count() > before; })) {
             return 0;
         }
         return mReadings.Hints().back();

@@ -45,7 +45,7 @@ protected:
     std::string CellValue(const std::string& path) { return mCell.Get("path=\"" + path + "\""); }
     // Waits until the controller holds the value.
     bool CellHas(const std::string& path, const std::string& value) {
-        return Eventually([&] { return CellValue(path) == value; }, 20000);
+        return Eventually([&] { return CellValue(path) == value; });
     }
     void CellSets(const std::string& path, const char* type, const std::string& value) {
         EXPECT_EQ(mCell.Control("<Set path=\"" + path + "\" type=\"" + type + "\" value=\"" +
@@ -111,7 +111,7 @@ TEST_F(RacIoTest, CarriesTheControllersLoaderCommands) {
     for (const CommandCase& c : cases) {
         mMachine.ClearCalls();
         CellSets(c.path, c.type, c.value);
-        EXPECT_TRUE(Eventually([&] { return mMachine.Called(c.call); }, 20000))
+        EXPECT_TRUE(Eventually([&] { return mMachine.Called(c.call); }))
             << c.path << " := " << c.value << " reaches the machine as " << c.call;
         if (*c.writeBack != '\0') {
             EXPECT_TRUE(CellHas(c.path, c.writeBack)) << c.path << " is written back";
@@ -129,8 +129,7 @@ TEST_F(RacIoTest, IgnoresRequestsThatAskNothingAndRefusesValuesOutOfRange) {
     CellSets("/io/Stoppers/MaxTraysPassedStopper1", "int", "50");
     CellSets("/io/Stoppers/MaxTraysPassedStopper2", "int", "-3");
     CellSets("/io/Stoppers/MaxTraysPassedStopper3", "int", "2");
-    EXPECT_TRUE(
-        Eventually([&] { return loader->GetConveyor().GetStopper(2).GetMaxTrays() == 2; }, 20000));
+    EXPECT_TRUE(Eventually([&] { return loader->GetConveyor().GetStopper(2).GetMaxTrays() == 2; }));
     EXPECT_EQ(loader->GetConveyor().GetStopper(0).GetMaxTrays(), 0);
     EXPECT_EQ(loader->GetConveyor().GetStopper(1).GetMaxTrays(), 0);
     EXPECT_TRUE(Logged("Refused max num of trays 50 for stopper #0"));
@@ -145,7 +144,7 @@ TEST_F(RacIoTest, KeepsTheEdgerCommandUntilItIsAcknowledged) {
     CellSets("/cycle/Edger/command/stringParameterA", "string", "next");
     CellSets("/cycle/Edger/command/commandId", "int", "1003");
     CellSets("/cycle/Edger/command/newCommand", "bool", "1");
-    ASSERT_TRUE(Eventually([&] { return rac->IsEdgerCommand(1003); }, 20000));
+    ASSERT_TRUE(Eventually([&] { return rac->IsEdgerCommand(1003); }));
     EXPECT_FALSE(rac->IsEdgerCommand(1004));
     EXPECT_EQ(rac->GetEdgerIntParameterA(), 90);
     EXPECT_DOUBLE_EQ(rac->GetEdgerDoubleParameterA(), 12.5);
@@ -157,7 +156,7 @@ TEST_F(RacIoTest, KeepsTheEdgerCommandUntilItIsAcknowledged) {
     CellSets("/cycle/JobData/command/stringParameterA", "string", "123456");
     CellSets("/cycle/JobData/command/commandId", "int", "2001");
     CellSets("/cycle/JobData/command/newCommand", "bool", "1");
-    ASSERT_TRUE(Eventually([&] { return rac->IsJobDataCommand(2001); }, 20000));
+    ASSERT_TRUE(Eventually([&] { return rac->IsJobDataCommand(2001); }));
     EXPECT_EQ(rac->GetJobDataStringParameterA(), "123456");
     rac->AcknowledgeJobDataCommand();
     EXPECT_TRUE(CellHas("/cycle/JobData/command/newCommand", "0"));
@@ -168,7 +167,7 @@ TEST_F(RacIoTest, ResetsTheCellAndClosesTheAutomationDoor) {
     mMachine.SetState("IsAutomationDoorClosed", 0);
     auto loader = Loader();
     auto rac = Connect(&mLink, loader.get(), Settings());
-    ASSERT_TRUE(Eventually([&] { return rac->GetMainCycleState() == "WAIT_FOR_RESET"; }, 20000));
+    ASSERT_TRUE(Eventually([&] { return rac->GetMainCycleState() == "WAIT_FOR_RESET"; }));
     mMachine.ClearCalls();
     EXPECT_TRUE(rac->ResetAutomationCell(60000));
     EXPECT_EQ(rac->GetMainCycleState(), "READY");
@@ -179,7 +178,7 @@ TEST_F(RacIoTest, ResetsTheCellAndClosesTheAutomationDoor) {
 TEST_F(RacIoTest, ACellThatNeverResetsEndsTheWaitInTime) {
     ASSERT_EQ(mCell.Control("<Fault kind=\"stuck-reset\"/>"), "<Ok/>");
     auto rac = Connect(&mLink, nullptr, Settings());
-    ASSERT_TRUE(Eventually([&] { return rac->GetMainCycleState() == "WAIT_FOR_RESET"; }, 20000));
+    ASSERT_TRUE(Eventually([&] { return rac->GetMainCycleState() == "WAIT_FOR_RESET"; }));
     const uint32_t start = GetMilliseconds();
     EXPECT_FALSE(rac->ResetAutomationCell(5000));
     EXPECT_LT(GetElapsedMilliseconds(start), 10000U);
@@ -202,8 +201,8 @@ TEST_F(RacIoTest, GivesUpConnectingAfterItsTimeOut) {
     mCell.Stop();
     settings.connectTimeOutMs = 3000;
     NRacIo rac(&mLink, nullptr, settings);
-    EXPECT_TRUE(Eventually([&] { return rac.HasConnectionFailed(); }, 20000));
-    EXPECT_TRUE(Eventually([&] { return !rac.IsRunning(); }, 2000)) << "the thread has ended";
+    EXPECT_TRUE(Eventually([&] { return rac.HasConnectionFailed(); }));
+    EXPECT_TRUE(Eventually([&] { return !rac.IsRunning(); })) << "the thread has ended";
     EXPECT_FALSE(rac.IsConnected());
     EXPECT_TRUE(Logged("Unable to connect to the automation controller at 127.0.0.1:"));
 }
