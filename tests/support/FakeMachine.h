@@ -106,7 +106,23 @@ public:
                    {"RawLowerProbeValue", 20000},
                    {"GetSpindleType", 0},
                    {"IsToolInstalled", 0},
-                   {"IsErrorState", 0}};
+                   {"IsErrorState", 0},
+                   // The automation loader at rest: arm outside and up, slide in, cup 1 face
+                   // down, door closed, tray released, every stopper raised.
+                   {"IsArmOut", 1},
+                   {"IsArmIn", 0},
+                   {"IsArmUp", 1},
+                   {"IsArmDown", 0},
+                   {"IsSlideIn", 1},
+                   {"IsSlideOut", 0},
+                   {"IsCup1FaceDown", 1},
+                   {"IsCup2FaceDown", 0},
+                   {"IsAutomationDoorClosed", 1},
+                   {"IsAutomationDoorOpen", 0},
+                   {"IsTrayLocked", 0}};
+        for (int stopper = 1; stopper <= 4; ++stopper) {
+            mStates[StopperKey("IsConveyorLocked", stopper)] = 1;
+        }
         auto both = [](const char* on, const char* off, uint32_t ms) {
             return std::vector<Effect>{{off, 0, ms}, {on, 1, ms}};
         };
@@ -145,6 +161,24 @@ public:
             {"DisableRemote", {{"IsRemoteEnabled", 0, kMotionMs}}},
             {"TurnOnDrives", {{"IsDrivesOn", 1, 100}}},
             {"AcknowledgeErrors", {{"IsErrorState", 0, 0}}},
+            {"PivotArmIn", both("IsArmIn", "IsArmOut", kMotionMs)},
+            {"PivotArmOut", both("IsArmOut", "IsArmIn", kMotionMs)},
+            {"MoveArmUp", both("IsArmUp", "IsArmDown", kMotionMs)},
+            {"MoveArmDown", both("IsArmDown", "IsArmUp", kMotionMs)},
+            {"MoveSlideOut", both("IsSlideOut", "IsSlideIn", kMotionMs)},
+            {"MoveSlideIn", both("IsSlideIn", "IsSlideOut", kMotionMs)},
+            {"Cup1FaceDown", both("IsCup1FaceDown", "IsCup2FaceDown", kMotionMs)},
+            {"Cup2FaceDown", both("IsCup2FaceDown", "IsCup1FaceDown", kMotionMs)},
+            {"Vacuum1On", {{"IsVacuum1Sensed", 1, kMotionMs}}},
+            {"Vacuum1Off", {{"IsVacuum1Sensed", 0, kMotionMs}}},
+            {"Vacuum2On", {{"IsVacuum2Sensed", 1, kMotionMs}}},
+            {"Vacuum2Off", {{"IsVacuum2Sensed", 0, kMotionMs}}},
+            {"OpenAutomationDoor",
+             both("IsAutomationDoorOpen", "IsAutomationDoorClosed", kMotionMs)},
+            {"CloseAutomationDoor",
+             both("IsAutomationDoorClosed", "IsAutomationDoorOpen", kMotionMs)},
+            {"LockTray", {{"IsTrayLocked", 1, kMotionMs}}},
+            {"UnlockTray", {{"IsTrayLocked", 0, kMotionMs}}},
         };
         mReplies.clear();
         mReplies[11].effects = both("IsSpindleOff", "IsSpindleOn", kMotionMs);
@@ -217,6 +251,17 @@ public:
         } else if (name == "SetSpindleType" || name == "SetProbeSettings" ||
                    name == "SetProbeSettingsEx") {
             Record(NUtils::FormatC("%s %d %.3f", name.c_str(), call.i[0], call.d[0]));
+        } else if (name == "IsConveyorLocked" || name == "IsTraySensed") {
+            // Per stopper (the argument is the PLC's stopper number).
+            const auto state = mStates.find(StopperKey(name, call.i[0]));
+            answer.i = state != mStates.end() ? state->second : 0;
+        } else if (name == "ConveyorLock" || name == "ConveyorUnlock") {
+            // Raising locks the stopper (the export then answers 1), lowering unlocks it.
+            Record(name + " " + std::to_string(call.i[0]));
+            if (mStoppersMove) {
+                mPending.push_back({Due(kMotionMs / 3), StopperKey("IsConveyorLocked", call.i[0]),
+                                    name == "ConveyorLock" ? 1 : 0});
+            }
         } else if (name.rfind("Is", 0) == 0 || name.rfind("Get", 0) == 0 ||
                    name.rfind("Raw", 0) == 0 || name == "UpperProbeValue" ||
                    name == "LowerProbeValue") {
@@ -246,6 +291,13 @@ public:
         }
         return answer;
     }
+
+    // The state of one stopper (1 to 4): "IsConveyorLocked" or "IsTraySensed".
+    static std::string StopperKey(const std::string& name, int32_t stopper) {
+        return name + "#" + std::to_string(stopper);
+    }
+    // Whether the stoppers follow ConveyorLock and ConveyorUnlock (true at first).
+    void SetStoppersMove(bool move) { mStoppersMove = move; }
 
     // ---- states and values
     void SetState(const std::string& name, int32_t value) {
@@ -515,6 +567,7 @@ private:
     bool mDllReadable = true;
     int32_t mPlcVersion[4] = {0, 27, 44, 32};
     std::atomic<uint32_t> mMoveMs{50};
+    std::atomic<bool> mStoppersMove{true};
     std::atomic<uint32_t> mHomeMs{100};
     bool mStop = false;
     bool mDelivering = false;

@@ -1,24 +1,16 @@
 #include "src/machine/parts/NLinkedPart.h"
 
-NLinkedPart::NLinkedPart(BnrInterface* link, const char* logName) : mLink(link), mLog(logName) {}
+NLinkedPart::NLinkedPart(BnrInterface* link, const char* logName)
+    : mLink(link), mLog(logName), mWatches(link, this) {}
 
 NLinkedPart::~NLinkedPart() {
     Unwatch();
 }
 
 void NLinkedPart::Unwatch() {
-    if (mLink != nullptr) {
-        for (const int32_t state : mWatched) {
-            mLink->ClearStateObserver(state, this);
-        }
-    }
-    mWatched.clear();
+    mWatches.Clear();
 }
 
 void NLinkedPart::Watch(int32_t state) {
-    if (mLink == nullptr) {
-        return;
-    }
-    mLink->SetStateObserver(state, this);
-    mWatched.push_back(state);
+    mWatches.Watch(state);
 }

@@ -12,6 +12,7 @@
 
 #include "src/machine/BnrInterface.h"
 #include "src/machine/parts/NPart.h"
+#include "src/machine/parts/NStateWatches.h"
 
 class NLinkedPart : public NPart, public NObserver {
 public:
@@ -51,5 +52,5 @@ protected:
     NLogSource mLog;
 
 private:
-    std::vector<int32_t> mWatched;
+    NStateWatches mWatches;
 };
