@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kProbeAddress = "calibration.xml:/probe/";
 constexpr const char* kHardwareAddress = "machine.xml:/hardware/";
+constexpr const char* kAutomationAddress = "machine.xml:/automation/";
 constexpr int32_t kLensClampSettleMs = 1500;
 // The spindle stands in the tool store beyond this X and below this Y.
 constexpr double kToolStoreX = 120.0;
@@ -26,7 +27,8 @@ constexpr int kObservedCount = 11;
 
 // ---------------------------------------------------------------------------- construction
 
-NMachine::NMachine(const std::string& libraryPath) : NThread(0, "Machine") {
+NMachine::NMachine(const std::string& libraryPath, std::string racLibraryPath)
+    : NThread(0, "Machine"), mRacLibraryPath(std::move(racLibraryPath)) {
     NLog::Write(mLog, NLogCategory::Sys, 7, "Instantiate starting");
     mSettings.GetSetupSystem().SetBaseFolder(std::string(NFolders::kSetup) + "/");
     RegisterSettings();
@@ -101,6 +103,16 @@ void NMachine::RegisterSettings() {
         mSettings.Register(kHardwareAddress, param);
     }
     mSettings.Load(kHardwareAddress);
+
+    mControllerAddress.Init(NRacIoSettings::kDefaultControllerAddress, "controllerAddress");
+    mControllerPort.Init(NRacIoSettings::kDefaultPort, "controllerPort");
+    mCellResetTimeOut.Init(60000, 1000, 600000, "cellResetTimeOut", true);
+    for (NParam* param :
+         {static_cast<NParam*>(&mControllerAddress), static_cast<NParam*>(&mControllerPort),
+          static_cast<NParam*>(&mCellResetTimeOut)}) {
+        mSettings.Register(kAutomationAddress, param);
+    }
+    mSettings.Load(kAutomationAddress);
 }
 
 void NMachine::SetAxisLimits() {
@@ -719,30 +731,77 @@ CDS::NCollisionConfig NMachine::GetCollisionConfig() const {
 }
 
 // ---------------------------------------------------------------------------- automation cell
-//
-// Until the loader and the automation I/O link exist these do what a machine without the cell
-// does: nothing, and the arm is never in.
 
-void NMachine::BuildAutomation() {}
+void NMachine::BuildAutomation() {
+    if (mAutomationInstalled.GetValue()) {
+        mAutomation = std::make_unique<NAutomationSystem>(mLink.get(), mLoaderType.GetValue());
+    }
+}
 
-void NMachine::BuildAutomationLink() {}
+void NMachine::BuildAutomationLink() {
+    if (mLoaderType.GetValue() != NAutomationSystem::kCellLoader) {
+        return;
+    }
+    NRacIoSettings settings;
+    settings.controllerAddress = mControllerAddress.GetValue();
+    settings.port = mControllerPort.GetValue();
+    settings.libraryPath = mRacLibraryPath;
+    mRacIo = std::make_unique<NRacIo>(mLink.get(), mAutomation.get(), settings);
+}
 
-void NMachine::StartAutomationLink() {}
+void NMachine::StartAutomationLink() {
+    if (mRacIo) {
+        mRacIo->Start();
+    }
+}
 
-void NMachine::StopAutomationLink() {}
+void NMachine::StopAutomationLink() {
+    if (mRacIo) {
+        mRacIo->Stop();
+    }
+}
 
-void NMachine::DestroyAutomation() {}
+void NMachine::DestroyAutomation() {
+    // The link first: its callbacks drive the loader's parts.
+    mRacIo.reset();
+    mAutomation.reset();
+}
 
-void NMachine::PowerAutomation(bool /*on*/) {}
+void NMachine::PowerAutomation(bool on) {
+    if (mAutomation) {
+        on ? mAutomation->PowerOn() : mAutomation->PowerOff();
+    }
+}
 
-void NMachine::EnableAutomation(bool /*on*/) {}
+void NMachine::EnableAutomation(bool on) {
+    if (mAutomation) {
+        on ? mAutomation->Enable() : mAutomation->Disable();
+    }
+}
 
-void NMachine::StartAutomation() {}
+void NMachine::StartAutomation() {
+    if (mAutomation) {
+        NLog::Write(mLog, NLogCategory::Sys, 4, "START automation");
+        mAutomation->Start();
+    }
+}
 
-void NMachine::StopAutomation() {}
+void NMachine::StopAutomation() {
+    if (mAutomation) {
+        mAutomation->Stop();
+    }
+}
 
-void NMachine::ResetAutomationCell() {}
+void NMachine::ResetAutomationCell() {
+    // The cell's reset is bounded: a cell that does not answer is reported and the machine's own
+    // reset goes on (the automation cycles check the cell's state before they use it).
+    if (mRacIo &&
+        !mRacIo->ResetAutomationCell(static_cast<uint32_t>(mCellResetTimeOut.GetValue()))) {
+        NLog::Write(mLog, NLogCategory::Sys, 1,
+                    "The automation cell did not answer its reset; the machine's reset goes on");
+    }
+}
 
 bool NMachine::IsAutomationArmIn() const {
-    return false;
+    return mAutomation && mAutomation->GetArm().IsArmIn();
 }

@@ -10,8 +10,8 @@
 // home the axes Z, Y, X, B, C and run the homing program "Reset"). Cycles test its readiness and
 // lock it for their run.
 //
-// The automation cell (loader, automation I/O link) is kept apart in the private steps named
-// *Automation*: they do what a machine without the cell does until the cell's classes exist.
+// The automation loader (when "automationInstalled") and the link to an automation cell's
+// controller (loader type 2) are kept apart in the private steps named *Automation*.
 //
 // Threads: the start runs on "Machine"; the readiness test, the lock, power and enable run on the
 // caller's thread; Update runs on whichever thread notified (mostly the server link's polling
@@ -29,6 +29,7 @@
 #include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NSetupRegistrations.h"
+#include "src/machine/parts/NAutomationSystem.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NHandController.h"
 #include "src/machine/parts/NIonizer.h"
@@ -36,6 +37,7 @@
 #include "src/machine/parts/NMachineHealth.h"
 #include "src/machine/parts/NPart.h"
 #include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/parts/NRacIo.h"
 #include "src/machine/parts/NSpindle.h"
 #include "src/machine/parts/NStartButton.h"
 #include "src/machine/parts/NToolStore.h"
@@ -82,11 +84,18 @@ public:
     // Builds the machine over the server library at the absolute path (a missing library leaves
     // the machine offline). Throws the server link's 11202 or 11203 for a library or PLC program
     // too old.
-    explicit NMachine(const std::string& libraryPath = BnrInterface::DefaultLibraryPath());
+    // The automation cell's client library is looked for at racLibraryPath (absolute; empty:
+    // beside the program).
+    explicit NMachine(const std::string& libraryPath = BnrInterface::DefaultLibraryPath(),
+                      std::string racLibraryPath = {});
     ~NMachine() override;
 
     // ---- configuration
     bool IsAutomationInstalled() const { return mAutomationInstalled.GetValue(); }
+    // The loader, or null when automation is not installed.
+    NAutomationSystem* GetAutomationSystem() const { return mAutomation.get(); }
+    // The automation I/O link, or null unless the loader is an automation cell (type 2).
+    NRacIo* GetRacIo() const { return mRacIo.get(); }
     int32_t GetSpindleType() const { return mSpindleType.GetValue(); }
     int32_t GetChuckType() const { return mChuckType.GetValue(); }
     void SetChuckType(int32_t type) { mChuckType.SetValue(type); }
@@ -186,8 +195,8 @@ private:
     NPart* ObservedPart(int i) const;
     [[noreturn]] void Throw(int32_t number, const char* text);
 
-    // ---- the automation cell. The lead wires them to the loader and the automation I/O link;
-    // without the cell they do what a machine without it does.
+    // ---- the automation loader and the automation I/O link; without them each does nothing
+    // (the arm is never in).
     void BuildAutomation();
     void BuildAutomationLink();
     void StopAutomationLink();
@@ -229,6 +238,11 @@ private:
     NStringParam mSerialNumber;
     NBoolParam mWaterCollectionInstalled;
     NBoolParam mOrientLensHorizontal;
+    // Where the automation cell's controller is found and how long the machine's start waits for
+    // the cell to finish its reset.
+    NStringParam mControllerAddress;
+    NStringParam mControllerPort;
+    NIntParam mCellResetTimeOut;
     NSetupRegistrations mSettings;
 
     std::unique_ptr<BnrInterface> mLink;
@@ -247,4 +261,8 @@ private:
     std::unique_ptr<NVacuum> mVacuum;
     std::unique_ptr<NStartButton> mStartButton;
     std::unique_ptr<NTowerLights> mTowerLights;
+    // The loader (null unless installed) and the automation I/O link (null unless loader type 2).
+    std::unique_ptr<NAutomationSystem> mAutomation;
+    std::unique_ptr<NRacIo> mRacIo;
+    const std::string mRacLibraryPath;
 };

@@ -33,15 +33,25 @@ protected:
 
     // Writes "setup/machine.xml" with these hardware values (name, text) before the machine
     // reads it; the spindle holds the tool of place 1 (plcsim's spindle holds a tool).
-    static void WriteHardware(const std::vector<std::pair<std::string, std::string>>& values) {
+    // The automation values go to the group "automation".
+    static void WriteHardware(
+        const std::vector<std::pair<std::string, std::string>>& values,
+        const std::vector<std::pair<std::string, std::string>>& automation = {}) {
         std::filesystem::create_directories("setup");
         std::ofstream out("setup/machine.xml");
-        out << "<?xml version=\"1.0\"?>\n<root>\n\t<hardware>\n";
-        for (const auto& [name, text] : values) {
-            out << "\t\t<" << name << " valid=\"yes\" empty=\"no\">" << text << "</" << name
-                << ">\n";
-        }
-        out << "\t</hardware>\n\t<parts>\n\t\t<spindle>\n\t\t\t<installedToolIndex valid=\"yes\" "
+        const auto group = [&out](const char* name,
+                                  const std::vector<std::pair<std::string, std::string>>& items) {
+            out << "\t<" << name << ">\n";
+            for (const auto& [key, text] : items) {
+                out << "\t\t<" << key << " valid=\"yes\" empty=\"no\">" << text << "</" << key
+                    << ">\n";
+            }
+            out << "\t</" << name << ">\n";
+        };
+        out << "<?xml version=\"1.0\"?>\n<root>\n";
+        group("hardware", values);
+        group("automation", automation);
+        out << "\t<parts>\n\t\t<spindle>\n\t\t\t<installedToolIndex valid=\"yes\" "
                "empty=\"no\">1</installedToolIndex>\n\t\t</spindle>\n\t</parts>\n</root>\n";
     }
 
@@ -80,7 +90,7 @@ protected:
         // memory would be gone); its end runs when the test program ends.
         static void* const kept = ::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_NODELETE);
         ASSERT_NE(kept, nullptr) << ::dlerror();
-        mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH);
+        mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH, TARVO_LIBRAC_PATH);
         ASSERT_TRUE(mMachine->GetLink()->IsConnected());
     }
 

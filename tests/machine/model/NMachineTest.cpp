@@ -9,6 +9,7 @@
 #include "machine/model/MachineRig.h"
 #include "src/machine/NAxis.h"
 #include "src/utils/core/NMessageService.h"
+#include "support/RacSimProcess.h"
 
 using testsupport::ThrownNumber;
 
@@ -358,6 +359,34 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Probe is lowered on left side of spindle. Try to recover",
                                  true}),
     [](const testing::TestParamInfo<StartFailure>& p) { return p.param.name; });
+
+TEST_F(MachineAtPlc, AnAutomationCellGetsItsLinkAndIsResetAtTheStart) {
+    testsupport::RacSimOptions options = testsupport::RacSimAt(kScale);
+    options.mainState = "READY";
+    testsupport::RacSimProcess cell(options);
+    ASSERT_TRUE(cell.IsRunning()) << cell.Failure();
+    WriteHardware({{"loaderType", "2"}},
+                  {{"controllerAddress", "127.0.0.1"}, {"controllerPort", cell.PortText()}});
+    BuildAtPlc();
+    NRacIo* rac = mMachine->GetRacIo();
+    ASSERT_NE(rac, nullptr);
+    EXPECT_EQ(mMachine->GetAutomationSystem(), nullptr) << "automation is not installed";
+    ASSERT_TRUE(
+        Eventually([&] { return rac->IsConnected() && rac->GetMainCycleState() == "READY"; }));
+
+    ASSERT_TRUE(StartAndWait());
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_READY) << mMachine->GetErrorCode();
+    EXPECT_EQ(cell.Get("path=\"/cycle/Main/command/commandId\""), "9998");
+    EXPECT_FALSE(Logged("did not answer its reset"));
+    mMachine.reset();
+}
+
+TEST_F(MachineOffline, WithoutALoaderThereIsNeitherLoaderNorCellLink) {
+    BuildOffline();
+    EXPECT_EQ(mMachine->GetAutomationSystem(), nullptr);
+    EXPECT_EQ(mMachine->GetRacIo(), nullptr);
+    EXPECT_FALSE(mMachine->GetCollisionConfig().mArmIn);
+}
 
 TEST_F(MachineAtPlc, AStartOverAPlcProgramTooOldIsRefusedAtConstruction) {
     mBeforeBuild = {"<Fault kind=\"version\" value=\"0.27.44.31\"/>"};
