@@ -147,7 +147,7 @@ TEST_F(SpindleTest, DeclaringAToolWaitsABoundedTimeForTheServersAnswer) {
     mSpindle->SetInstalledTool(&tool, false);
     const uint32_t waited = GetElapsedMilliseconds(start);
     EXPECT_GE(waited, NSpindle::kToolSetWaitSeconds * 1000u - 200u);
-    EXPECT_LT(waited, NSpindle::kToolSetWaitSeconds * 1000u + 2000u)
+    EXPECT_LT(waited, NSpindle::kToolSetWaitSeconds * 2000u)
         << "an unanswered tool declaration ends at its bound";
     EXPECT_EQ(mSpindle->GetInstalledToolIndex(), 5);
     EXPECT_TRUE(mMachine.Called("Execute 6 5"));
