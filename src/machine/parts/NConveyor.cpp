@@ -8,7 +8,7 @@ namespace {
 constexpr int32_t kConveyorDelayMs = 5000;
 constexpr int32_t kTransOldTrayMs = 7000;
 constexpr uint32_t kFlushAllMs = 8000;
-constexpr int kMoveDonePolls = 100;
+constexpr uint32_t kMoveDoneMs = 10000;
 }  // namespace
 
 NConveyor::NConveyor(BnrInterface* link, std::string barcodeDevice) : mLink(link) {
@@ -313,10 +313,10 @@ void NConveyor::FlushAllTrays() {
 }
 
 bool NConveyor::WaitForMoveDone() {
-    for (int i = 0; i < kMoveDonePolls; ++i) {
-        if (mMoveDone.load()) {
-            return true;
-        }
+    // Ten seconds of polls every 100 ms, counted by the clock so that late wake-ups do not
+    // stretch the wait.
+    const uint32_t start = GetMilliseconds();
+    while (!mMoveDone.load() && GetElapsedMilliseconds(start) < kMoveDoneMs) {
         NUtils::NClock::Sleep(100);
     }
     if (mMoveDone.load()) {

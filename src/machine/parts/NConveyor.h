@@ -37,7 +37,7 @@ public:
     static constexpr int kReverse = 2;
     static constexpr int kMaxTrays = 2;
     // The longest a single wait of a move may last before the move aborts itself.
-    static constexpr uint32_t kWaitLimitMs = 15000;
+    static constexpr uint32_t kWaitLimitMs = 30000;
 
     NConveyor(BnrInterface* link, std::string barcodeDevice = NBarCodeReader::kDefaultDevice);
     ~NConveyor() override;
@@ -49,7 +49,7 @@ public:
     void FlushOneTray();
     void FlushTwoTrays();
     void FlushAllTrays();
-    // Polls every 100 ms, at most 100 times, for the move to be done; on failure sets timed out
+    // Polls every 100 ms, for at most 10 s, for the move to be done; on failure sets timed out
     // and abort and answers false.
     bool WaitForMoveDone();
     void ClearAbort();
