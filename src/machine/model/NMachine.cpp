@@ -107,6 +107,7 @@ void NMachine::RegisterSettings() {
     mControllerAddress.Init(NRacIoSettings::kDefaultControllerAddress, "controllerAddress");
     mControllerPort.Init(NRacIoSettings::kDefaultPort, "controllerPort");
     mCellResetTimeOut.Init(60000, 1000, 600000, "cellResetTimeOut", true);
+    mBarcodeDevice.Init(NBarCodeReader::kDefaultDevice, "barcodeDevice");
     for (NParam* param :
          {static_cast<NParam*>(&mControllerAddress), static_cast<NParam*>(&mControllerPort),
           static_cast<NParam*>(&mCellResetTimeOut)}) {
@@ -734,7 +735,8 @@ CDS::NCollisionConfig NMachine::GetCollisionConfig() const {
 
 void NMachine::BuildAutomation() {
     if (mAutomationInstalled.GetValue()) {
-        mAutomation = std::make_unique<NAutomationSystem>(mLink.get(), mLoaderType.GetValue());
+        mAutomation = std::make_unique<NAutomationSystem>(mLink.get(), mLoaderType.GetValue(),
+                                                          mBarcodeDevice.GetValue());
     }
 }
 

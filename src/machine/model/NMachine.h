@@ -242,6 +242,8 @@ private:
     // the cell to finish its reset.
     NStringParam mControllerAddress;
     NStringParam mControllerPort;
+    // The serial device of the loader's bar-code reader.
+    NStringParam mBarcodeDevice;
     NIntParam mCellResetTimeOut;
     NSetupRegistrations mSettings;
 

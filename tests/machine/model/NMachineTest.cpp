@@ -381,6 +381,21 @@ TEST_F(MachineAtPlc, AnAutomationCellGetsItsLinkAndIsResetAtTheStart) {
     mMachine.reset();
 }
 
+TEST_F(MachineOffline, AnInstalledLoaderIsBuiltAndPoweredWithTheMachine) {
+    WriteHardware({{"automationInstalled", "true"}, {"loaderType", "1"}},
+                  {{"barcodeDevice", "/dev/null-scanner"}});
+    BuildOffline();
+    NAutomationSystem* loader = mMachine->GetAutomationSystem();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->GetLoaderType(), 1);
+    EXPECT_EQ(mMachine->GetRacIo(), nullptr) << "only a cell (type 2) has the link";
+    mMachine->PowerOff();
+    EXPECT_FALSE(loader->IsPowered());
+    mMachine->PowerOn();
+    EXPECT_TRUE(loader->IsPowered());
+    EXPECT_FALSE(mMachine->GetCollisionConfig().mArmIn);
+}
+
 TEST_F(MachineOffline, WithoutALoaderThereIsNeitherLoaderNorCellLink) {
     BuildOffline();
     EXPECT_EQ(mMachine->GetAutomationSystem(), nullptr);
