@@ -95,10 +95,11 @@ TEST_F(NRegistryTest, RegistersGroupsAlongTheirPaths) {
 }
 
 TEST_F(NRegistryTest, GroupsWithTheSamePathShareFolders) {
-    CycleGroups first("Shared");
-    CycleGroups second("Shared");
+    // Made first so that it outlives the groups that still hold it at their end.
     NIntParam extra(1);
     extra.SetName("extra");
+    CycleGroups first("Shared");
+    CycleGroups second("Shared");
     second.status.AddParam(&extra);
     NRegistry::RegisterGroup(&first.group, -1);
     NRegistry::RegisterGroup(&second.group, -1);
