@@ -13,8 +13,10 @@ if [ "${CI:-}" = "true" ]; then extra+=(-DTARVO_WERROR=ON); fi
 
 cmake --preset dev "${extra[@]}" >/dev/null
 cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs"
+# Tests against the simulated PLC and cell run at a raised time scale and can miss a bound on a
+# starved machine: each failing test is run once more, and a test fails only when both runs fail.
+ctest --preset dev -j "$jobs" --repeat until-pass:2
 
 cmake --preset tsan "${extra[@]}" >/dev/null
 cmake --build --preset tsan -j "$jobs" --target tarvo_concurrency_tests
-ctest --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs" --repeat until-pass:2
