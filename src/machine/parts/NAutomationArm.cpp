@@ -93,9 +93,9 @@ bool NAutomationArm::CanTurnCup2Down() const {
 
 // ---------------------------------------------------------------- guarded moves
 
-const NAutomationArm::MotionSpec& NAutomationArm::Spec(NArmMotion motion) {
+const NAutomationArm::MotionTraits& NAutomationArm::Traits(NArmMotion motion) {
     using namespace NAutomationError;
-    static const MotionSpec kSpecs[] = {
+    static const MotionTraits kSpecs[] = {
         {BnrAction::PivotArmIn, BnrState::IsArmIn, NArmMotion::PivotInside,
          "RotateArmInsideMachine", kPivotInsideTimedOut},
         {BnrAction::PivotArmOut, BnrState::IsArmOut, NArmMotion::PivotOutside,
@@ -119,10 +119,10 @@ const NAutomationArm::MotionSpec& NAutomationArm::Spec(NArmMotion motion) {
 }
 
 bool NAutomationArm::Guarded(bool force, NArmMotion motion, const Check& check) {
-    const MotionSpec& spec = Spec(motion);
+    const MotionTraits& traits = Traits(motion);
     if (force) {
-        NLog::Write(mLog, NLogCategory::Sys, 4, "%s (forced)", spec.name);
-        Act(spec.action);
+        NLog::Write(mLog, NLogCategory::Sys, 4, "%s (forced)", traits.name);
+        Act(traits.action);
         return false;
     }
     switch (check.kind) {
@@ -142,10 +142,10 @@ bool NAutomationArm::Guarded(bool force, NArmMotion motion, const Check& check) 
         return false;
     }
     const uint32_t timeOut =
-        static_cast<uint32_t>(mRecords[static_cast<int>(spec.record)].GetTimeOut());
-    if (mLink->ActionAndWait(spec.action, spec.state, timeOut, spec.name)) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "%s: TIMED OUT", spec.name);
-        throw NAutomationException(spec.timeOutNumber);
+        static_cast<uint32_t>(mRecords[static_cast<int>(traits.record)].GetTimeOut());
+    if (mLink->ActionAndWait(traits.action, traits.state, timeOut, traits.name)) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "%s: TIMED OUT", traits.name);
+        throw NAutomationException(traits.timeOutNumber);
     }
     return true;
 }
@@ -362,9 +362,9 @@ NTimeOutData NAutomationArm::Measure(NArmMotion motion) {
     if (mLink == nullptr) {
         return NTimeOutData();
     }
-    const MotionSpec& spec = Spec(motion);
-    return mLink->MeasureAction(mRecords[static_cast<int>(spec.record)], spec.action, spec.state,
-                                spec.name);
+    const MotionTraits& traits = Traits(motion);
+    return mLink->MeasureAction(mRecords[static_cast<int>(traits.record)], traits.action,
+                                traits.state, traits.name);
 }
 
 void NAutomationArm::Update(NObservable* /*source*/, NHint /*hint*/) {

@@ -128,14 +128,14 @@ private:
     // The checks of the three cup turns after their own "already" test.
     Check CupCheck(bool already, const char* alreadyText) const;
 
-    struct MotionSpec {
+    struct MotionTraits {
         int32_t action;
         int32_t state;
         NArmMotion record;
         const char* name;
         int32_t timeOutNumber;
     };
-    static const MotionSpec& Spec(NArmMotion motion);
+    static const MotionTraits& Traits(NArmMotion motion);
     // Forced: the action only. Otherwise the check decides; then the action and its wait, whose
     // time-out throws the motion's number. Answers whether it acted and the wait confirmed it.
     bool Guarded(bool force, NArmMotion motion, const Check& check);
