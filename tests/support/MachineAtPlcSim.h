@@ -21,6 +21,7 @@
 #include "src/machine/NMachineFolders.h"
 #include "src/utils/core/NClock.h"
 #include "support/PlcSimProcess.h"
+#include "support/ProgramWait.h"
 
 namespace testsupport {
 
@@ -80,14 +81,7 @@ protected:
 
     // Waits in program time until the condition holds.
     static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 30000) {
-        const uint32_t start = GetMilliseconds();
-        while (!done()) {
-            if (GetElapsedMilliseconds(start) > programMs) {
-                return false;
-            }
-            NUtils::NClock::Sleep(10);
-        }
-        return true;
+        return EventuallyWithin(done, programMs);
     }
 
     // A test-control request to plcsim that must be taken.

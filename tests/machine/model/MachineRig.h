@@ -22,6 +22,7 @@
 #include "src/utils/core/NLog.h"
 #include "support/LogFolder.h"
 #include "support/PlcSimProcess.h"
+#include "support/ProgramWait.h"
 #include "support/TempDir.h"
 #include "support/ThrownNumber.h"
 
@@ -107,14 +108,7 @@ protected:
 
     // Waits (program time) until the condition holds.
     static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 120000) {
-        const uint32_t start = GetMilliseconds();
-        while (!done()) {
-            if (GetElapsedMilliseconds(start) > programMs) {
-                return false;
-            }
-            NUtils::NClock::Sleep(20);
-        }
-        return true;
+        return EventuallyWithin(done, programMs, 20);
     }
 
     // Requests a start and waits until the machine is ready or in error.

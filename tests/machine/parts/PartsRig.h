@@ -17,6 +17,7 @@
 #include "src/utils/core/NLog.h"
 #include "support/FakeMachine.h"
 #include "support/LogFolder.h"
+#include "support/ProgramWait.h"
 #include "support/TempDir.h"
 #include "support/ThrownNumber.h"
 
@@ -57,14 +58,7 @@ protected:
 
     // Waits (program time) until the condition holds.
     static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 5000) {
-        const uint32_t start = GetMilliseconds();
-        while (!done()) {
-            if (GetElapsedMilliseconds(start) > programMs) {
-                return false;
-            }
-            NUtils::NClock::Sleep(10);
-        }
-        return true;
+        return EventuallyWithin(done, programMs);
     }
 
     std::string SysLog() const { return mLog.Read(NLogCategory::Sys); }
