@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
+# Most tests wait on the simulated PLC and cell rather than compute, so they run two per core.
+test_jobs=$((jobs * 2))
 extra=()
 if [ "${CI:-}" = "true" ]; then extra+=(-DTARVO_WERROR=ON); fi
 
@@ -15,8 +17,8 @@ cmake --preset dev "${extra[@]}" >/dev/null
 cmake --build --preset dev -j "$jobs"
 # Tests against the simulated PLC and cell run at a raised time scale and can miss a bound on a
 # starved machine: each failing test is run once more, and a test fails only when both runs fail.
-ctest --preset dev -j "$jobs" --repeat until-pass:2
+ctest --preset dev -j "$test_jobs" --repeat until-pass:2
 
 cmake --preset tsan "${extra[@]}" >/dev/null
 cmake --build --preset tsan -j "$jobs" --target tarvo_concurrency_tests
-ctest --preset tsan -j "$jobs" --repeat until-pass:2
+ctest --preset tsan -j "$test_jobs" --repeat until-pass:2
