@@ -44,15 +44,7 @@ void BM_MachineStart(benchmark::State& state) {
         std::filesystem::current_path(before);
         return;
     }
-    // The server reads "<program>.ini" in the current folder when it is loaded.
-    std::error_code ec;
-    const std::string program =
-        std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
-    std::ofstream(folder + "/" + program + ".ini")
-        << "[BR]\nConnectType=2\nRemoteIP=127.0.0.1\nRemotePort=" << plc->PviPort()
-        << "\nConnectTimeOut=5\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH
-        << "\nNCFolder=" << options.ncDir << "\nClockSpeed=" << scale
-        << "\nControlPort=" << plc->ControlPort() << "\n";
+    testsupport::WriteServerSettingsFor(*plc, folder, options.ncDir, scale, 5, true);
     // plcsim's spindle holds a tool: the machine knows it as the tool of place 1.
     std::filesystem::create_directories(folder + "/setup");
     std::ofstream(folder + "/setup/machine.xml")

@@ -123,13 +123,7 @@ private:
 
     // The loaded server reads "<program name>.ini" in the current folder.
     void WriteServerSettings(const std::string& folder) const {
-        std::error_code ec;
-        const std::string program =
-            std::filesystem::read_symlink("/proc/self/exe", ec).stem().string();
-        std::ofstream(folder + "/" + program + ".ini")
-            << "[BR]\nConnectType=2\nRemoteIP=127.0.0.1\nRemotePort=" << mPlc->PviPort()
-            << "\nConnectTimeOut=60\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH
-            << "\nNCFolder=" << mNcFolder << "\nClockSpeed=" << Scale() << "\n";
+        WriteServerSettingsFor(*mPlc, folder, mNcFolder, Scale(), 60, false);
     }
 
     std::string mNcFolder;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,5 +94,23 @@ private:
     uint16_t mPviPort = 0;
     uint16_t mControlPort = 0;
 };
+
+// The settings a CorvanServer loaded by this program reads ("<program name>.ini" in the folder)
+// to reach the plcsim: its PVI port, the NC folder and the clock speed; with the control port
+// when the server is to use plcsim's test controls.
+inline void WriteServerSettingsFor(const PlcSimProcess& plc, const std::string& folder,
+                                   const std::string& ncFolder, double clockSpeed,
+                                   int connectTimeOutS, bool withControlPort) {
+    std::error_code ec;
+    const std::string program =
+        std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+    std::ofstream out(folder + "/" + program + ".ini");
+    out << "[BR]\nConnectType=2\nRemoteIP=127.0.0.1\nRemotePort=" << plc.PviPort()
+        << "\nConnectTimeOut=" << connectTimeOutS << "\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH
+        << "\nNCFolder=" << ncFolder << "\nClockSpeed=" << clockSpeed << "\n";
+    if (withControlPort) {
+        out << "ControlPort=" << plc.ControlPort() << "\n";
+    }
+}
 
 }  // namespace testsupport

@@ -73,14 +73,7 @@ protected:
         options.ncDir = nc;
         mPlc = std::make_unique<PlcSimProcess>(options);
         ASSERT_TRUE(mPlc->IsRunning()) << mPlc->Failure();
-        std::error_code ec;
-        const std::string program =
-            std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
-        std::ofstream(folder + "/" + program + ".ini")
-            << "[BR]\nConnectType=2\nRemoteIP=127.0.0.1\nRemotePort=" << mPlc->PviPort()
-            << "\nConnectTimeOut=5\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH
-            << "\nNCFolder=" << nc << "\nClockSpeed=" << kScale
-            << "\nControlPort=" << mPlc->ControlPort() << "\n";
+        WriteServerSettingsFor(*mPlc, folder, nc, kScale, 5, true);
         for (const std::string& request : mBeforeBuild) {
             ASSERT_EQ(Control(request).find("Error"), std::string::npos) << request;
         }
