@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "cycles/GeneratorRig.h"
 
@@ -23,14 +22,9 @@ using Generator = NToolPathGCodeGenerator;
 void CompareGolden(const std::string& name, const std::string& actual) {
     const std::string path = std::string(TARVO_FIXTURES_DIR) + "/cycles/" + name + ".cnc";
     if (std::getenv("TARVO_UPDATE_GOLDEN") != nullptr) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path) << actual;
+        testsupport::WriteFile(path, actual);
     }
-    std::ifstream in(path);
-    ASSERT_TRUE(in.good()) << "missing golden file " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(actual, expected.str()) << "the programs differ from " << path;
+    EXPECT_EQ(actual, testsupport::ReadFile(path)) << "the programs differ from " << path;
 }
 
 constexpr int32_t kRoughing = Generator::kRoughing;
@@ -226,25 +220,23 @@ TEST_F(GeneratorThread, AFailedPlanningEndsTheRunWithoutAnErrorOfItsOwn) {
     EXPECT_FALSE(mGenerator->IsPhasePassed(1));
 }
 
-TEST_F(GeneratorThread, StopsWhileWaitingForThePlanAndIsJoined) {
-    mGenerator->Start();
-    Eventually([] { return false; }, 200);
-    mGenerator->Stop();
-    EXPECT_FALSE(mGenerator->IsRunning());
-    EXPECT_TRUE(mGenerator->IsFinished());
-    EXPECT_FALSE(mGenerator->IsPhasePassed(0));
-    EXPECT_FALSE(mGenerator->HasError());
-}
-
-TEST_F(GeneratorThread, StopsWhileWaitingForAPhaseAndIsJoined) {
-    mPlanner->PublishCount(2);
-    mGenerator->Start();
-    Eventually([] { return false; }, 200);
-    mGenerator->Stop();
-    EXPECT_FALSE(mGenerator->IsRunning());
-    EXPECT_TRUE(mGenerator->IsFinished());
-    EXPECT_FALSE(mGenerator->IsPhasePassed(0));
-    EXPECT_FALSE(mGenerator->HasError());
+// Waiting for the plan, then waiting for a phase of a known plan.
+TEST_F(GeneratorThread, StopsWhileWaitingAndIsJoined) {
+    for (const bool planKnown : {false, true}) {
+        SCOPED_TRACE(planKnown ? "waiting for a phase" : "waiting for the plan");
+        mGenerator =
+            std::make_unique<NToolPathGCodeGenerator>(mMachine.get(), mToolPath.get(), 0.0);
+        if (planKnown) {
+            mPlanner->PublishCount(2);
+        }
+        mGenerator->Start();
+        Eventually([] { return false; }, 200);
+        mGenerator->Stop();
+        EXPECT_FALSE(mGenerator->IsRunning());
+        EXPECT_TRUE(mGenerator->IsFinished());
+        EXPECT_FALSE(mGenerator->IsPhasePassed(0));
+        EXPECT_FALSE(mGenerator->HasError());
+    }
 }
 
 TEST_F(GeneratorThread, AStopRequestedBeforeTheRunEndsItWithoutRunning) {
