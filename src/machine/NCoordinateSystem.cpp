@@ -1,5 +1,6 @@
 #include "src/machine/NCoordinateSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -326,7 +327,12 @@ bool NCoordinateSystem::MoveTo(const NCS_AxisPosition& target, double speed,
         if (axis == nullptr) {
             continue;
         }
-        axis->MoveAbsolute(value, speed, 10.0, 10.0);
+        // One speed is asked of several axes; an axis slower than that moves at its own top speed
+        // rather than refusing the move.
+        const NAxisLimit& speeds = axis->GetSpeedLimits();
+        const double axisSpeed =
+            speeds.IsMaximumSet() ? std::min(speed, speeds.GetMaximum()) : speed;
+        axis->MoveAbsolute(value, axisSpeed, 10.0, 10.0);
         switch (axis->WaitForMoveDone(10000)) {
             case NMotionResult::kReached:
                 NLog::Write(mLog, NLogCategory::Sys, 6, "%s", step.done);

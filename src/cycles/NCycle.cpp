@@ -1,0 +1,286 @@
+#include "src/cycles/NCycle.h"
+
+#include "src/cycles/NCycleException.h"
+#include "src/machine/BnrGCodeGenerator.h"
+#include "src/machine/model/NMachine.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NException.h"
+
+NCycle::NCycle(NMachine* machine, NCycle* cycle)
+    : NThread(2, "Cycle"), mCycle(cycle), mMachine(machine) {
+    NLog::Write(mLog, NLogCategory::Sys, 6, "NCycle()");
+    mState.store(0);
+    mState.store(kReady);
+}
+
+NCycle::~NCycle() {
+    // Never leave the frame running over a destroyed object.
+    WaitForEnd();
+    mCycle = nullptr;
+    mMachine = nullptr;
+}
+
+void NCycle::Start() {
+    if (mState.load() != kReady) {
+        NLog::Write(mLog, NLogCategory::Cycle, 2, "can't start: cycle not ready");
+        return;
+    }
+    mStop.store(false);
+    Resume();
+}
+
+void NCycle::StartWithoutMachine() {
+    mWithoutMachine.store(true);
+    Start();
+}
+
+void NCycle::Stop() {
+    NLog::Write(mLog, NLogCategory::Cycle, 7, "Cycle Stopping");
+    mStop.store(true);
+    if (IsInError()) {
+        NLog::Write(mLog, NLogCategory::Cycle, 2, "Stopping a cycle in error is not allowed.");
+        return;
+    }
+    StopMotion();
+}
+
+void NCycle::AbruptStop() {
+    if (IsInError()) {
+        NLog::Write(mLog, NLogCategory::Cycle, 2, "Stopping a cycle in error is not allowed.");
+        return;
+    }
+    NLog::Write(mLog, NLogCategory::Cycle, 7, "Cycle Abruptly Stopping");
+    mStop.store(true);
+    StopMotion();
+}
+
+void NCycle::StopMotion() {
+    if (!mKeepMotionOnStop.load() && mMachine != nullptr) {
+        mMachine->GetMotionBoard()->Stop();
+    }
+}
+
+void NCycle::RecoverableError(int32_t number) {
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Recoverable error num: %d", number);
+    mCycleErrorCode.store(number);
+    SetState(kRecoverableError);
+}
+
+void NCycle::UnrecoverableError(int32_t number) {
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Unrecoverable error num: %d", number);
+    mMachineErrorCode.store(number);
+    ErrorLights();
+    SetState(kUnrecoverableError);
+}
+
+void NCycle::SetState(int32_t state) {
+    mState.store(state);
+    const NHint hint =
+        state == kUnrecoverableError || state == kRecoverableError ? kErrorHint : state;
+    SetChanged(true, hint);
+    NotifyObservers(this, hint);
+}
+
+void NCycle::WaitUntilFinished(int32_t seconds) const {
+    for (int32_t i = 0; i < seconds && mState.load() != kFinished; ++i) {
+        NUtils::NClock::Sleep(1000);
+    }
+}
+
+void NCycle::Lights(int32_t light, bool blinking) {
+    NTowerLights* lights = mMachine->GetTowerLights();
+    lights->SetAll(false, false);
+    lights->SetLight(light, true, blinking);
+}
+
+void NCycle::ErrorLights() {
+    Lights(NTowerLights::RED, true);
+}
+
+void NCycle::SpindleOff() {
+    NSpindle* spindle = mMachine->GetSpindle();
+    if (!spindle->IsOff()) {
+        spindle->TurnOff();
+    }
+}
+
+void NCycle::EnableCollisionDetection() {
+    mMachine->GetCollisionDetection()->SetEnabled(true);
+}
+
+template <typename F>
+void NCycle::Guarded(F step, bool spindleOffOnError) {
+    // The spindle is stopped before anything else is reported; a failure to stop it must not
+    // hide the error that brought us here.
+    const auto spindleOff = [this, spindleOffOnError] {
+        if (spindleOffOnError) {
+            try {
+                SpindleOff();
+            } catch (...) {
+                NLog::Write(mLog, NLogCategory::Cycle, 1, "Turning spindle off failed");
+            }
+        }
+    };
+    try {
+        step();
+    } catch (const NCycleException& e) {
+        spindleOff();
+        ErrorLights();
+        RecoverableError(e.GetNumber());
+    } catch (const NException& e) {
+        spindleOff();
+        ErrorLights();
+        UnrecoverableError(e.GetNumber());
+    } catch (...) {
+        spindleOff();
+        ErrorLights();
+        UnrecoverableError(kUnknownError);
+    }
+}
+
+void NCycle::Execute() {
+    BnrMotionSystem* motion = mMachine->GetMotionBoard();
+    if (mStop.load()) {
+        NLog::Write(mLog, NLogCategory::Cycle, 1, "Execute() can't start because mStop==true");
+    } else {
+        motion->SetAbortRequest(false);
+    }
+    EnableCollisionDetection();
+
+    if (!mWithoutMachine.load()) {
+        bool refused = false;
+        Guarded(
+            [this, &refused] {
+                try {
+                    NLog::Write(mLog, NLogCategory::Cycle, 4,
+                                "Checking machine is ready for cycle");
+                    mMachine->IsReadyToStartACycle(true, true);
+                    mMachine->Lock();
+                } catch (...) {
+                    refused = true;
+                    throw;
+                }
+            },
+            false);
+        if (refused) {
+            // The lock was not taken by us (a refusal for 6012 means another cycle holds it), so
+            // it stays as it is.
+            return;
+        }
+    }
+
+    if (!mStop.load() && !IsInError()) {
+        SetState(kPreparing);
+        Lights(NTowerLights::GREEN, false);
+        EnableCollisionDetection();
+        Guarded([this] { mCycle->GetCycleReadyToStart(); }, false);
+    }
+    if (!mStop.load() && !IsInError()) {
+        SetState(kRunning);
+        EnableCollisionDetection();
+        Guarded([this] { mCycle->RunCycle(); }, true);
+    }
+    if (!HasMachineError()) {
+        SetState(kEnding);
+        EnableCollisionDetection();
+        Guarded([this] { mCycle->EndCycle(); }, false);
+    }
+    if (!mWithoutMachine.load()) {
+        mMachine->Unlock();
+        OpenFrontDoorAtEnd();
+    }
+    Lights(NTowerLights::YELLOW, false);
+    SetState(kFinished);
+}
+
+void NCycle::OpenFrontDoorAtEnd() {
+    NFrontDoor* door = mMachine->GetFrontDoor();
+    if (!door->IsClosed()) {
+        return;
+    }
+    try {
+        SpindleOff();
+        NLog::Write(mLog, NLogCategory::Cycle, 4, "Opening front door");
+        door->Open(false, false);
+    } catch (const NException& e) {
+        ErrorLights();
+        if (!IsInError()) {
+            UnrecoverableError(e.GetNumber());
+        }
+    }
+}
+
+void NCycle::GetCycleReadyToStart() {
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Getting cycle ready to start");
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Turning on vacuum");
+    mMachine->GetVacuum()->TurnOn(false, false);
+    mMachine->GetSpindle()->CheckToolKnown();
+    NLensClamp* clamp = mMachine->GetLensClamp();
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Turning clamp over chuck");
+    clamp->TurnOverChuck(false, false);
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Closing front door");
+    mMachine->GetFrontDoor()->Close(true, false);
+    NAxis* c = mMachine->GetAxis('C');
+    if (c->IsHomingOlderThan(kCHomingAgeMinutes)) {
+        NLog::Write(mLog, NLogCategory::Cycle, 4, "Homing C Axis");
+        c->Home();
+        c->WaitForMoveDone(10000);
+    }
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Raising lens");
+    clamp->RaiseLens(clamp->GetInitialPressure(), false, false);
+    mMachine->GetVacuum()->TurnOn(true, false);
+}
+
+void NCycle::EndCycle() {
+    BnrMotionSystem* motion = mMachine->GetMotionBoard();
+    if (motion->IsStopping()) {
+        NUtils::NClock::Sleep(100);
+    }
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Ending cycle");
+    NFrontDoor* door = mMachine->GetFrontDoor();
+    if (!door->IsClosed()) {
+        NLog::Write(mLog, NLogCategory::Cycle, 4, "Closing front door");
+        door->Close(true, false);
+    }
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Make sure probe is raised");
+    mMachine->GetProbingSystem()->RaiseProbe(true, false);
+
+    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    const NCS_AxisPosition home = coordinates->GetPresetAxisPosition(0);
+    if (mStop.load()) {
+        NLog::Write(mLog, NLogCategory::Cycle, 4, "Moving back home");
+        coordinates->MoveTo(home, kHomeSpeed, mMachine->GetCollisionConfig(), 31);
+        if (mMachine->GetSpindle()->IsOn()) {
+            NLog::Write(mLog, NLogCategory::Cycle, 4, "Turning spindle off");
+            SpindleOff();
+        }
+    } else {
+        NLog::Write(mLog, NLogCategory::Cycle, 4, "Moving back home");
+        BnrGCodeGenerator program(coordinates, mMachine->GetCollisionConfig());
+        program.WriteSpeed(0.0);
+        program.SetFeedRate(kHomeSpeed);
+        program.WriteMove(home, false, 4);
+        program.WriteMove(home, false, 31);
+        program.Close();
+        const int32_t result = motion->ExecuteGCodeFile(program, true);
+        if (result != NMotionResult::kReached && !mStop.load()) {
+            NLog::Write(mLog, NLogCategory::Sys, 1, "GCode execution didn't succeed. Error = %d",
+                        result);
+            UnrecoverableError(result);
+            return;
+        }
+    }
+
+    NLensClamp* clamp = mMachine->GetLensClamp();
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Lowering chuck");
+    clamp->LowerLens(clamp->GetInitialPressure(), false, false);
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Opening lens clamp");
+    clamp->TurnOutsideChuck(true, false);
+    mMachine->GetSpindle()->WaitForOff();
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Turning off vacuum");
+    mMachine->GetVacuum()->TurnOff(true, false);
+    NLog::Write(mLog, NLogCategory::Cycle, 4, "Opening front door");
+    door->Open(true, false);
+    motion->SetAbortRequest(false);
+    NUtils::NClock::Sleep(2);
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The frame of every machine cycle that runs on the machine itself (edging cycle, tool changer,
+// warm-up, calibrations, loader cycles, machine tests). A cycle is an observable thread "Cycle":
+// built suspended on the thread that wants the work done, started once, it checks and locks the
+// machine, prepares it, runs its body, ends and opens the front door. Each step is a virtual
+// operation a kind overrides. Observers receive the new state as the hint (2, 3, 5, 6), both
+// error states as 1000; they are called on the cycle's thread.
+//
+// Failures: an NCycleException is recoverable (state 1001), any other NException unrecoverable
+// (state 1000), anything else unrecoverable with the number 1. The error numbers outlive the run.
+//
+// Threads: the frame runs on "Cycle"; Start, Stop, AbruptStop and the getters are called from
+// the screens, the hardware monitor, the machine's automation or a parent cycle. The state, the
+// stop request and the error numbers are atomics, so a stop is seen at the body's next poll.
+
+#include <atomic>
+#include <cstdint>
+
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NObserver.h"
+#include "src/utils/core/NThread.h"
+
+class NMachine;
+
+class NCycle : public NObservable, public NThread {
+public:
+    static constexpr int32_t kReady = 1;
+    static constexpr int32_t kPreparing = 2;
+    static constexpr int32_t kRunning = 3;
+    static constexpr int32_t kEnding = 5;
+    static constexpr int32_t kFinished = 6;
+    static constexpr int32_t kUnrecoverableError = 1000;
+    static constexpr int32_t kRecoverableError = 1001;
+    // The hint observers receive for either error state.
+    static constexpr NHint kErrorHint = 1000;
+    // The error number of a failure that is not an NException.
+    static constexpr int32_t kUnknownError = 1;
+    // Minutes after which the preparation homes the C axis again.
+    static constexpr uint32_t kCHomingAgeMinutes = 1440;
+    static constexpr double kHomeSpeed = 250.0;
+
+    // The cycle object whose steps the thread runs is the kind itself (pass `this`).
+    NCycle(NMachine* machine, NCycle* cycle);
+    // Waits for the thread to end first: a started cycle is destroyed only after its frame.
+    ~NCycle() override;
+
+    // Runs the frame once; refused ("can't start: cycle not ready") unless the state is 1.
+    virtual void Start();
+    // For a cycle run inside or on behalf of another that already holds the machine: no machine
+    // check, no lock, no front door at the end.
+    void StartWithoutMachine();
+    virtual void Stop();
+    virtual void AbruptStop();
+    virtual void RecoverableError(int32_t number);
+    virtual void UnrecoverableError(int32_t number);
+
+    int32_t GetState() const { return mState.load(); }
+    bool IsInError() const { return HasMachineError() || HasCycleError(); }
+    bool HasMachineError() const { return mMachineErrorCode.load() != 0; }
+    bool HasCycleError() const { return mCycleErrorCode.load() != 0; }
+    int32_t GetMachineErrorCode() const { return mMachineErrorCode.load(); }
+    int32_t GetCycleErrorCode() const { return mCycleErrorCode.load(); }
+    bool IsWithoutMachine() const { return mWithoutMachine.load(); }
+    bool IsStopping() const { return mStop.load(); }
+    NMachine* GetMachine() const { return mMachine; }
+
+    // Polls once a second (program time), at most `seconds` times, until the state is 6.
+    void WaitUntilFinished(int32_t seconds) const;
+
+protected:
+    // The frame (the thread's body); no kind overrides it.
+    virtual void Execute();
+    virtual void GetCycleReadyToStart();
+    virtual void EndCycle();
+    virtual void RunCycle() = 0;
+
+    void SetState(int32_t state);
+    // Tower lights: all off, then the one light on.
+    void ErrorLights();
+    void Lights(int32_t light, bool blinking);
+    // Turns the spindle off when it runs and waits for it to report off.
+    void SpindleOff();
+    // Runs a step: NCycleException → recoverable, other NException → unrecoverable with its
+    // number, anything else → unrecoverable 1; the spindle is turned off first when asked.
+    template <typename F>
+    void Guarded(F step, bool spindleOffOnError);
+
+    void SetStopFlag(bool stop) { mStop.store(stop); }
+    void SetKeepMotionOnStop(bool keep) { mKeepMotionOnStop.store(keep); }
+    bool IsKeepMotionOnStop() const { return mKeepMotionOnStop.load(); }
+    void EnableCollisionDetection();
+
+    NLogSource mLog{"Cycle"};
+
+private:
+    void Run() override { Execute(); }
+    void StopMotion();
+    void OpenFrontDoorAtEnd();
+
+    NCycle* mCycle;
+    std::atomic<int32_t> mMachineErrorCode{0};
+    std::atomic<int32_t> mCycleErrorCode{0};
+    std::atomic<bool> mWithoutMachine{false};
+    NMachine* mMachine;
+    std::atomic<bool> mStop{true};
+    std::atomic<bool> mKeepMotionOnStop{false};
+    std::atomic<int32_t> mState{0};
+};

@@ -1,0 +1,54 @@
+#pragma once
+// A started, homed machine on plcsim (time scale 10, program clock at 10) for cycles to run on,
+// and an observer that records the hints a cycle sends.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "machine/model/MachineRig.h"
+#include "src/cycles/NCycle.h"
+#include "src/utils/core/NObserver.h"
+
+namespace testsupport {
+
+// Collects every hint in the order received (called on the cycle's thread).
+class HintRecorder : public NObserver {
+public:
+    void Update(NObservable*, NHint hint) override {
+        std::lock_guard<std::mutex> guard(mLock);
+        mHints.push_back(hint);
+    }
+    std::vector<NHint> Hints() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mHints;
+    }
+
+private:
+    // guards mHints
+    mutable std::mutex mLock;
+    std::vector<NHint> mHints;
+};
+
+class CycleRig : public MachineRig {
+protected:
+    // plcsim, the machine over it, and the machine's start; the machine is ready for a cycle.
+    void StartMachine() {
+        BuildAtPlc();
+        ASSERT_TRUE(StartAndWait());
+        ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    }
+
+    // Waits for the cycle's frame to be over (its thread ended): state 6, or an error state left
+    // by a refused start, whose frame ends without state 6. Real time, generous: the frame's own
+    // waits are bounded on the program clock.
+    static bool WaitForEnd(NCycle& cycle) { return cycle.WaitForEnd(240000); }
+
+    std::string CycleLog() const { return mLog.Read(NLogCategory::Cycle); }
+    bool CycleLogged(const std::string& text) const {
+        return CycleLog().find(text) != std::string::npos;
+    }
+};
+
+}  // namespace testsupport
