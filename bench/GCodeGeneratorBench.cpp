@@ -184,8 +184,7 @@ void BM_WritePhaseProgram(benchmark::State& state) {
 
 }  // namespace
 
-// Room for the plan's phases with a program (seven), each with the collision model on
-// and off.
+// The plan's seven phases with a program, each with the collision model on and off.
 BENCHMARK(BM_WritePhaseProgram)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {1, 0}})
     ->Unit(benchmark::kMillisecond)
