@@ -36,8 +36,8 @@ struct PhaseSpec {
     bool hasWork = true;
 };
 
-// An ordinary path: n points on a circle of radius x around the lens axis at height z, a
-// tenth of a second apart, turning C from startDegrees.
+// An ordinary path: n points about radius x from the lens axis, rising from height z, C turning
+// 5 degrees a point from startDegrees (small turns keep the collision checks of the moves short).
 inline std::vector<NToolPathPoint> Ring(int n, double x, double z, double startDegrees = 0.0) {
     std::vector<NToolPathPoint> points(n);
     for (int i = 0; i < n; ++i) {
@@ -45,7 +45,7 @@ inline std::vector<NToolPathPoint> Ring(int n, double x, double z, double startD
         p.SetX(x + 0.25 * std::sin(i * 0.7));
         p.SetZ(z + 0.1 * i);
         p.SetB(0.01 * i);
-        p.SetC((startDegrees + 360.0 * i / n) * M_PI / 180.0);
+        p.SetC((startDegrees + 5.0 * i) * M_PI / 180.0);
         p.SetRotations(0.5, -0.25);
         p.ComputeSegment(i > 0 ? &points[i - 1] : nullptr, 1.0, true);
     }

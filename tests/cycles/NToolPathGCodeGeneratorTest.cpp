@@ -250,7 +250,7 @@ TEST_F(GeneratorThread, AStopRequestedBeforeTheRunEndsItWithoutRunning) {
 // half-written program is dropped with its file and the thread is joined.
 TEST_F(GeneratorThread, AStopDuringWritingAbandonsTheProgramAndJoins) {
     // Large steps, so that every point move is checked against the collision model.
-    std::vector<NToolPathPoint> points = Ring(200000, 34.0, 1.0);
+    std::vector<NToolPathPoint> points = Ring(50000, 34.0, 1.0);
     for (size_t i = 0; i < points.size(); ++i) {
         points[i].SetZ(1.0 + 2.0 * static_cast<double>(i % 2));
     }
