@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cycles/GeneratorRig.h"
 #include "machine/MachineGeometry.h"
 #include "src/cycles/NProbingProgramWriter.h"
 #include "src/machine/NMachineFolders.h"
@@ -134,4 +135,28 @@ TEST_F(ProbingProgram, AStopBetweenPointsOrAMoveOutsideTheLimitsLeavesTheProgram
         }
         EXPECT_EQ(number, BnrGCodeGenerator::kOutOfLimits);
     }
+}
+
+// The probing writer installed in the G-code generator.
+class ProbingInGenerator : public cyclestest::GeneratorRig {};
+
+TEST_F(ProbingInGenerator, HandsOverEachProgramAndFailsThePhaseWithoutPoints) {
+    mGenerator->SetProbingProgramWriter(NProbingProgram::WriteForGenerator);
+    Plan({{8, 1, 0, 0.0, Circle(5, 2)}, {8, 1, 0, 0.0, {}}, {8, 1, 0, 0.0, Circle(3, -1)}});
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(mGenerator->HasProgram(0));
+    const std::string text = ProgramText(0);
+    EXPECT_EQ(text.rfind("F36000.000\nS0.000000\nF15000.000\n", 0), 0u) << text;
+    EXPECT_NE(text.find("M214\n"), std::string::npos) << "the flagged point";
+    EXPECT_EQ(text.substr(text.size() - 9), "M207\nM30\n");
+    const NCS_AxisPosition safe =
+        NProbingProgram::EndPosition(*mMachine->GetCoordinateSystem(), 0.0);
+    EXPECT_DOUBLE_EQ(mGenerator->GetLastPosition().mX, safe.mX);
+    EXPECT_DOUBLE_EQ(mGenerator->GetLastPosition().mC, safe.mC);
+
+    EXPECT_TRUE(mGenerator->HasError());
+    EXPECT_EQ(mGenerator->GetErrorPhase(), 1);
+    EXPECT_EQ(mGenerator->GetErrorCode(), NProbingProgram::kNoPoints);
+    EXPECT_FALSE(mGenerator->HasProgram(1));
+    EXPECT_FALSE(mGenerator->HasProgram(2)) << "nothing after the failed phase";
 }
