@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "cycles/ScriptedPlanner.h"
 #include "src/cycles/NCycleException.h"
 #include "src/cycles/NProbeDataCheck.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/NMachineProbeData.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NToolPath.h"
-#include "src/toolpath/NToolPathPlanner.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -31,8 +31,8 @@ NPhaseToolPath Phase(int type, bool initialProbe) {
     return NPhaseToolPath({}, 0, 0.0, false, false, true, initialProbe, "Probing", type, 0.0, 1, 0);
 }
 
-// A planner that only keeps what the probing phase was handed.
-class ProbeDataPlanner : public NToolPathPlanner {
+// A planning that keeps what the probing phase was handed.
+class ProbeDataPlanner : public cyclestest::ScriptedPlanner {
 public:
     struct NHanded {
         std::vector<NProbePathPoint> front, back;
@@ -48,31 +48,6 @@ public:
         mHanded = {*front,       *back,       noLens,           lensTooThin,
                    probeFellOff, probeOffset, mHanded.calls + 1};
     }
-    void SetJob(NEye*, NListOfTools*, NCycleParams*) override {}
-    void SetPhaseCountSemaphore(NSemaphore*) override {}
-    void SetCollisionChecker(NToolPathCollisionChecker*) override {}
-    void SetDataFile(const std::string&, int32_t) override {}
-    void SetProgressCallback(NProgressCallback) override {}
-    void SetDebugDump(const NDebugDump&) override {}
-    void RestrictToProcessors(uint64_t) override {}
-    void StartThread() override {}
-    uint32_t GetPhaseCount() const override { return 0; }
-    int32_t GetFirstTool() const override { return -1; }
-    std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t) override { return nullptr; }
-    int32_t PopPhaseTool() override { return -1; }
-    std::unique_ptr<NPhaseToolPath> PopPhaseToolPath() override { return nullptr; }
-    bool IsCalculating() override { return false; }
-    bool WaitForExecutablePhase() override { return false; }
-    void ContinuePhase() override {}
-    void ResetFollowingPhases() override {}
-    double GetCollisionTiltReduction() const override { return 0.0; }
-    double GetLimitTiltReduction() const override { return 0.0; }
-    double GetMaxEdgeThinning() const override { return 0.0; }
-    int32_t GetErrorCode() const override { return 0; }
-    bool HasError() const override { return false; }
-    void Abort() override {}
-    void RequestEnd() override {}
-    bool WaitForThreadEnd(uint32_t) override { return true; }
 
 private:
     NHanded& mHanded;
