@@ -168,6 +168,8 @@ public:
     // The service through which the start asks the operator to pull the spindle out of the tool
     // store (not owned; none: the start ends at once with 10326 when the spindle stands there).
     void SetMessageService(NMessageService* service) { mMessages.store(service); }
+    // The same service, for the cycles that put boxes in front of the operator (may be null).
+    NMessageService* GetMessageService() const { return mMessages.load(); }
 
 protected:
     void Run() override;
