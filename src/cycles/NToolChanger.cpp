@@ -233,12 +233,14 @@ void NToolChanger::EndCycle() {
     // the store: the next cycle needs the axes at home. The way home starts in front of the
     // holder at the home height, where the change itself began.
     if (!IsWithoutMachine()) {
-        NCS_AxisPosition away = mNewFront;
-        away.mZ = machine->GetCoordinateSystem()->GetPresetAxisPosition(0).mZ;
-        SetCollisionDetection(false);
-        machine->GetCoordinateSystem()->MoveTo(away, mSpeed, machine->GetCollisionConfig(),
-                                               NCoordinateSystem::kMaskAll);
-        SetCollisionDetection(true);
+        if (!mSwapByMachine) {
+            NCS_AxisPosition away = mNewFront;
+            away.mZ = machine->GetCoordinateSystem()->GetPresetAxisPosition(0).mZ;
+            SetCollisionDetection(false);
+            machine->GetCoordinateSystem()->MoveTo(away, mSpeed, machine->GetCollisionConfig(),
+                                                   NCoordinateSystem::kMaskAll);
+            SetCollisionDetection(true);
+        }
         NCycle::EndCycle();
         if (HasMachineError()) {
             return;
