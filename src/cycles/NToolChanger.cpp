@@ -112,7 +112,11 @@ void NToolChanger::GetCycleReadyToStart() {
         return;
     }
     NToolStore* store = machine->GetToolStore();
-    store->OpenAndExtend();
+    try {
+        store->OpenAndExtend();
+    } catch (const NException&) {
+        // Reported below as the store that did not open.
+    }
     if (!store->IsExtendedAndOpen()) {
         Fail(2, "Unable to open the tool store", kStoreNotOpen);
     }

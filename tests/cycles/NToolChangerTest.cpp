@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -109,6 +110,55 @@ TEST_F(ToolChanger, ExchangesPutsAwayTakesAndLeavesAnUnchangedToolAlone) {
         EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
     }
 }
+
+enum class Fault { kStoreStuck, kHolderEmpty };
+
+struct FailureCase {
+    const char* name;
+    Fault fault;
+    int to;  // the new tool's position, 0 none
+    int32_t error;
+    const char* logged;
+};
+
+class ToolChangerFailure : public ToolChanger, public testing::WithParamInterface<FailureCase> {
+protected:
+    void Provoke(Fault fault) {
+        if (fault == Fault::kStoreStuck) {
+            ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"store-door\"/>"), "<Ok/>");
+            return;
+        }
+        // The spindle's tool goes away first; then holder 2 is found empty.
+        NToolChanger putAway(mMachine.get(), nullptr, true);
+        putAway.Start();
+        ASSERT_TRUE(WaitForEnd(putAway));
+        ASSERT_FALSE(putAway.IsInError());
+        ASSERT_EQ(Control("<Tool holder=\"2\" present=\"0\"/>"), "<Ok/>");
+    }
+};
+
+TEST_P(ToolChangerFailure, EndsUnrecoverablyWithItsNumber) {
+    const FailureCase& c = GetParam();
+    Provoke(c.fault);
+    const size_t logFrom = CycleLog().size();
+    NToolChanger changer(mMachine.get(), c.to == 0 ? nullptr : ToolAt(c.to), true);
+    changer.Start();
+    ASSERT_TRUE(WaitForEnd(changer));
+    EXPECT_EQ(changer.GetState(), NCycle::kFinished);
+    EXPECT_EQ(changer.GetMachineErrorCode(), c.error);
+    EXPECT_EQ(changer.GetCycleErrorCode(), 0);
+    EXPECT_TRUE(Logged(c.logged)) << c.logged;
+    EXPECT_EQ(CountFrom("End of tool change", logFrom), 0u);
+    EXPECT_FALSE(mMachine->IsLocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolChangerFailure,
+    testing::Values(FailureCase{"StoreDoesNotOpen", Fault::kStoreStuck, 0,
+                                NToolChanger::kStoreNotOpen, "Unable to open the tool store"},
+                    FailureCase{"NoToolInTheHolder", Fault::kHolderEmpty, 2,
+                                NToolChanger::kNoToolDetected, "No tool detected"}),
+    [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 TEST_F(ToolChanger, WorksOutItsPositionsFromTheHolders) {
     NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
