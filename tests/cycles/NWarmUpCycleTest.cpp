@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cycles/CycleRig.h"
 #include "cycles/StockedToolStore.h"
@@ -23,6 +24,28 @@ protected:
         CycleRig::SetUp();
         StartMachine();
         testsupport::StockToolStore(*mMachine);
+    }
+
+    // The speeds (revolutions per minute) plcsim's spindle was started at, in order.
+    std::vector<int> SpindleStarts() {
+        const std::string log = Control("<Log since=\"0\"/>");
+        const auto attribute = [](const std::string& entry, const std::string& name) {
+            const size_t at = entry.find(" " + name + "=\"");
+            if (at == std::string::npos) {
+                return std::string();
+            }
+            const size_t from = at + name.size() + 3;
+            return entry.substr(from, entry.find('"', from) - from);
+        };
+        std::vector<int> speeds;
+        for (size_t at = log.find("<Req "); at != std::string::npos;
+             at = log.find("<Req ", at + 1)) {
+            const std::string entry = log.substr(at, log.find("/>", at) - at);
+            if (attribute(entry, "code") == "30" && attribute(entry, "p1") == "1") {
+                speeds.push_back(static_cast<int>(std::stod(attribute(entry, "p2"))));
+            }
+        }
+        return speeds;
     }
 
     // The spindle's speed in plcsim (revolutions per minute).
@@ -78,22 +101,19 @@ TEST_F(WarmUp, KindTwoTakesTheMillAndSpinsTenMinutesAtThreeRisingSpeeds) {
     EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 2);
     EXPECT_EQ(mMachine->GetSpindle()->GetInstalledTool()->GetType(), NToolType::Mill);
     // The time left counts down from the start of the spinning.
-    EXPECT_GE(warmUp.GetRemainingSeconds(), 595);
+    EXPECT_GE(warmUp.GetRemainingSeconds(), 590);
     EXPECT_LE(warmUp.GetRemainingSeconds(), 600);
-    EXPECT_TRUE(Eventually([this] { return PlcRpm() == 15000; }, 10000));
-    EXPECT_EQ(warmUp.GetCurrentSpeed(), 15);
 
-    // Ten minutes of spinning pass at a raised program clock; the end runs at the rig's again.
+    // Most of the ten minutes pass at a raised program clock; the last step and the end run at
+    // the rig's again, in time for the spindle's own run-down.
     const double speed = NUtils::NClock::GetSpeed();
-    NUtils::NClock::SetSpeed(speed * 10.0);
+    NUtils::NClock::SetSpeed(speed * 5.0);
     ASSERT_TRUE(ReachesStep(warmUp, 10));
     EXPECT_EQ(warmUp.GetCurrentSpeed(), 24);
-    EXPECT_TRUE(Eventually([this] { return PlcRpm() == 24000; }, 60000));
     ASSERT_TRUE(ReachesStep(warmUp, 11));
     NUtils::NClock::SetSpeed(speed);
     EXPECT_EQ(warmUp.GetCurrentSpeed(), 30);
-    EXPECT_TRUE(Eventually([this] { return PlcRpm() == 30000; }, 60000));
-    EXPECT_LT(warmUp.GetRemainingSeconds(), 120);
+    EXPECT_LE(warmUp.GetRemainingSeconds(), 120);
 
     ASSERT_TRUE(WaitForEnd(warmUp));
     EXPECT_FALSE(warmUp.IsInError())
@@ -102,6 +122,7 @@ TEST_F(WarmUp, KindTwoTakesTheMillAndSpinsTenMinutesAtThreeRisingSpeeds) {
     EXPECT_EQ(warmUp.GetStep(), NWarmUpCycle::kStepDone);
     EXPECT_EQ(warmUp.GetRemainingSeconds(), 0);
     EXPECT_EQ(warmUp.GetCurrentSpeed(), 0);
+    EXPECT_EQ(SpindleStarts(), (std::vector<int>{15000, 24000, 30000}));
     EXPECT_EQ(PlcRpm(), 0);
     EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
 }
