@@ -257,6 +257,10 @@ void NCylinderTest::LoaderTest(int32_t test) {
             clamp->Open(false);
             door.Open(false);
             NUtils::NClock::Sleep(2000);
+            // The arm's own test leaves it down, and a lowered arm may not pivot.
+            if (arm.IsArmDown()) {
+                arm.MoveAutomationArmUp(false);
+            }
             if (arm.IsArmOut()) {
                 arm.RotateArmInsideMachine(false);
                 NUtils::NClock::Sleep(1000);

@@ -15,6 +15,7 @@
 #include "src/cycles/NCylinderTest.h"
 #include "src/cycles/NLensDriftMeasurement.h"
 #include "src/cycles/NRunOutMeasurement.h"
+#include "src/machine/BnrEventListener.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NTool.h"
@@ -44,13 +45,8 @@ std::vector<std::string> Lines(const std::string& path) {
     return lines;
 }
 
-class MachineTestCycles : public testsupport::CycleRig {
+class MachineTestRig : public testsupport::CycleRig {
 protected:
-    void SetUp() override {
-        CycleRig::SetUp();
-        StartMachine();
-    }
-
     // Runs the cycle through its frame (bounded in program time); it must end cleanly.
     void RunToEnd(NCycle& cycle, uint32_t programMs = 240000) {
         cycle.Start();
@@ -84,6 +80,14 @@ protected:
 
     static std::string TempFile(const char* name) {
         return NMachineFolders::GetTempFolder() + name;
+    }
+};
+
+class MachineTestCycles : public MachineTestRig {
+protected:
+    void SetUp() override {
+        MachineTestRig::SetUp();
+        StartMachine();
     }
 };
 
@@ -125,6 +129,52 @@ TEST_F(MachineTestCycles, TimingTestsMeasureEachSelectedMachineMovementBothWays)
     EXPECT_TRUE(CycleLogged("Running timing test(s)"));
 }
 
+TEST_F(MachineTestCycles, SpindleClampTestWithoutAToolTimesOnlyTheClamp) {
+    // The PLC is told that the spindle holds no tool; the machine knows of none.
+    BnrInterface* link = mMachine->GetLink();
+    BnrEventListener listener(BnrCommand::kToolSet);
+    link->AddEventListener(&listener);
+    link->Execute(BnrCommand::kToolSet, 0, nullptr);
+    EXPECT_TRUE(listener.WaitForEnd(10));
+    link->RemoveEventListener(&listener);
+    NSpindle* spindle = mMachine->GetSpindle();
+    ASSERT_TRUE(Eventually([spindle] { return !spindle->IsToolInstalled(); }, 5000));
+    spindle->SetInstalledTool(nullptr, true);
+    const size_t moves = RequestsOf({45}).size();
+    const size_t store = RequestsOf({54, 62}).size();
+
+    NCylinderTest test(mMachine.get());
+    test.SelectTest(NCylinderTest::kSpindleClamp, true);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(test));
+    EXPECT_GT(test.GetFirstResult(NCylinderTest::kSpindleClamp).GetMeasured(), 0);
+    EXPECT_GT(test.GetSecondResult(NCylinderTest::kSpindleClamp).GetMeasured(), 0);
+    EXPECT_EQ(RequestsOf({45}).size(), moves) << "no axis moved";
+    EXPECT_EQ(RequestsOf({54, 62}).size(), store) << "the tool store stayed shut";
+    EXPECT_EQ(spindle->GetInstalledTool(), nullptr);
+}
+
+TEST_F(MachineTestCycles, AStoreThatDoesNotComeOutEndsTheTimingTestsBeforeTheSpindleEntersIt) {
+    ASSERT_NE(mMachine->GetSpindle()->GetInstalledTool(), nullptr);
+    ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"carriage\"/>"), "<Ok/>");
+    const size_t vice = RequestsOf({57}).size();
+    const size_t moves = RequestsOf({45}).size();
+
+    NCylinderTest test(mMachine.get());
+    for (int32_t i = NCylinderTest::kSpindleClamp; i <= NCylinderTest::kVacuum; ++i) {
+        test.SelectTest(i, true);
+    }
+    test.Start();
+    ASSERT_TRUE(WaitForEnd(test));
+    EXPECT_EQ(test.GetState(), NCycle::kFinished);
+    EXPECT_EQ(test.GetMachineErrorCode(), NToolStore::kExtendTimedOut);
+    EXPECT_EQ(RequestsOf({57}).size(), vice) << "the spindle never let its tool go";
+    EXPECT_EQ(RequestsOf({45}).size(), moves) << "the spindle never moved towards the store";
+    for (int32_t i = NCylinderTest::kSpindleClamp; i <= NCylinderTest::kVacuum; ++i) {
+        EXPECT_EQ(test.GetFirstResult(i).GetMaximum(), 0) << "test " << i << " was skipped";
+        EXPECT_EQ(test.GetSecondResult(i).GetMaximum(), 0) << "test " << i << " was skipped";
+    }
+}
+
 TEST_F(MachineTestCycles, DriftMeasurementRecordsBothProbesOnTheLensOncePerSecond) {
     ASSERT_EQ(Control("<Workpiece kind=\"lens\" diameter=\"100\"/>"), "<Ok/>");
     NLensDriftMeasurement drift(mMachine.get(), 60);
@@ -149,6 +199,22 @@ TEST_F(MachineTestCycles, DriftMeasurementRecordsBothProbesOnTheLensOncePerSecon
     }
     EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeRaised());
     EXPECT_TRUE(mMachine->GetCollisionDetection()->IsEnabled());
+}
+
+TEST_F(MachineTestCycles, AStoppedDriftMeasurementEndsItsSamplingAndLetsTheLensGo) {
+    ASSERT_EQ(Control("<Workpiece kind=\"lens\" diameter=\"100\"/>"), "<Ok/>");
+    NLensDriftMeasurement drift(mMachine.get(), 600);
+    drift.Start();
+    ASSERT_TRUE(Eventually([this] { return CycleLogged("Time = 3,"); }, 120000));
+    drift.Stop();
+    ASSERT_TRUE(WaitForEnd(drift));
+    EXPECT_EQ(drift.GetState(), NCycle::kFinished);
+    EXPECT_FALSE(drift.IsInError()) << drift.GetMachineErrorCode();
+    const size_t lines = Lines(TempFile(NLensDriftMeasurement::kFileName)).size();
+    EXPECT_GE(lines, 5u);
+    EXPECT_LT(lines, 20u) << "the sampling ended at the stop";
+    EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeRaised());
+    EXPECT_FALSE(mMachine->IsLocked());
 }
 
 TEST_F(MachineTestCycles, RunOutMeasurementRecordsFiveTurnsOfDeviationsFromTheFirstPosition) {
@@ -208,6 +274,49 @@ TEST_F(MachineTestCycles, ChuckTestCompletesAndCountsTheCycleItWasStoppedIn) {
                              "Executing Chuck Cycle Test", "Ending cycle"}) {
         EXPECT_TRUE(CycleLogged(line)) << line;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class LoaderTestCycles : public MachineTestRig {
+protected:
+    void SetUp() override {
+        MachineTestRig::SetUp();
+        WriteHardware({{"automationInstalled", "true"}, {"loaderType", "1"}},
+                      {{"barcodeDevice", "/dev/null-scanner"}});
+        StartMachine();
+    }
+};
+
+TEST_F(LoaderTestCycles, TimingTestsMeasureEachSelectedLoaderMovementBothWays) {
+    ASSERT_NE(mMachine->GetAutomationSystem(), nullptr);
+    NCylinderTest test(mMachine.get());
+    for (int32_t i = NCylinderTest::kLoaderDoor; i <= NCylinderTest::kCup; ++i) {
+        test.SelectTest(i, true);
+    }
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(test));
+    for (int32_t i = 0; i < NCylinderTest::kLoaderDoor; ++i) {
+        EXPECT_EQ(test.GetFirstResult(i).GetMaximum(), 0) << "unselected test " << i;
+        EXPECT_EQ(test.GetSecondResult(i).GetMaximum(), 0) << "unselected test " << i;
+    }
+    // The loader's start left the arm up: its first movement finds it there at once.
+    EXPECT_LT(test.GetFirstResult(NCylinderTest::kArm).GetMeasured(), 100);
+    for (int32_t i = NCylinderTest::kLoaderDoor; i <= NCylinderTest::kCup; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<NTimeOutData> records{test.GetSecondResult(i)};
+        if (i != NCylinderTest::kArm) {
+            records.push_back(test.GetFirstResult(i));
+        }
+        for (const NTimeOutData& record : records) {
+            EXPECT_GT(record.GetMaximum(), 0) << "the part's window comes with the result";
+            EXPECT_GT(record.GetMeasured(), 0) << "a selected movement is measured";
+            EXPECT_LE(record.GetMeasured(), 20000) << "the loader waits at most 20 s";
+        }
+    }
+    EXPECT_TRUE(mMachine->GetAutomationSystem()->GetDoor().IsClosed());
+    EXPECT_TRUE(mMachine->GetAutomationSystem()->GetArm().IsArmOut());
 }
 
 }  // namespace
