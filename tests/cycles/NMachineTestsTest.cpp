@@ -153,27 +153,67 @@ TEST_F(MachineTestCycles, SpindleClampTestWithoutAToolTimesOnlyTheClamp) {
     EXPECT_EQ(spindle->GetInstalledTool(), nullptr);
 }
 
-TEST_F(MachineTestCycles, AStoreThatDoesNotComeOutEndsTheTimingTestsBeforeTheSpindleEntersIt) {
+// A part that does not get where a timing test sends it ends the tests in error: the steps that
+// depend on it are not taken and the tests after it are skipped.
+struct TimingFault {
+    const char* name;
+    const char* fault;
+    std::vector<int32_t> tests;
+    int32_t number;
+    // The requests (code, first parameter) that must not be sent once the part failed.
+    RequestList notSent;
+};
+
+void PrintTo(const TimingFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class TimingTestFaults : public MachineTestCycles,
+                         public testing::WithParamInterface<TimingFault> {};
+
+TEST_P(TimingTestFaults, EndTheTestsInErrorBeforeAnythingDependsOnThePart) {
+    const TimingFault& c = GetParam();
     ASSERT_NE(mMachine->GetSpindle()->GetInstalledTool(), nullptr);
-    ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"carriage\"/>"), "<Ok/>");
-    const size_t vice = RequestsOf({57}).size();
-    const size_t moves = RequestsOf({45}).size();
+    ASSERT_EQ(Control(c.fault), "<Ok/>");
+    const RequestList before = RequestsOf({45, 57, 65});
 
     NCylinderTest test(mMachine.get());
-    for (int32_t i = NCylinderTest::kSpindleClamp; i <= NCylinderTest::kVacuum; ++i) {
+    for (int32_t i : c.tests) {
         test.SelectTest(i, true);
     }
     test.Start();
     ASSERT_TRUE(WaitForEnd(test));
     EXPECT_EQ(test.GetState(), NCycle::kFinished);
-    EXPECT_EQ(test.GetMachineErrorCode(), NToolStore::kExtendTimedOut);
-    EXPECT_EQ(RequestsOf({57}).size(), vice) << "the spindle never let its tool go";
-    EXPECT_EQ(RequestsOf({45}).size(), moves) << "the spindle never moved towards the store";
-    for (int32_t i = NCylinderTest::kSpindleClamp; i <= NCylinderTest::kVacuum; ++i) {
-        EXPECT_EQ(test.GetFirstResult(i).GetMaximum(), 0) << "test " << i << " was skipped";
+    EXPECT_EQ(test.GetMachineErrorCode(), c.number);
+    const RequestList after = RequestsOf({45, 57, 65});
+    for (size_t k = before.size(); k < after.size(); ++k) {
+        for (const auto& refused : c.notSent) {
+            EXPECT_NE(after[k], refused) << "request " << refused.first << " " << refused.second;
+        }
+    }
+    for (int32_t i : c.tests) {
+        EXPECT_EQ(test.GetFirstResult(i).GetMeasured(), 0) << "test " << i << " timed nothing";
         EXPECT_EQ(test.GetSecondResult(i).GetMaximum(), 0) << "test " << i << " was skipped";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, TimingTestFaults,
+    testing::Values(
+        // The spindle never goes towards a store that did not come out, nor lets its tool go.
+        TimingFault{"StoreCarriageStuck",
+                    "<Fault kind=\"stuck\" part=\"carriage\"/>",
+                    {NCylinderTest::kSpindleClamp, NCylinderTest::kToolStoreCarriage,
+                     NCylinderTest::kToolStoreDoor, NCylinderTest::kVacuum},
+                    NToolStore::kExtendTimedOut,
+                    {{45, 1}, {45, 0}, {45, 2}, {57, 1}}},
+        // The probe is never lowered where the X axis did not take it.
+        TimingFault{"XAxisStuck",
+                    "<Fault kind=\"stuck\" part=\"X\"/>",
+                    {NCylinderTest::kProbe, NCylinderTest::kProbeTips},
+                    NAxisException::kMotionTimeout,
+                    {{65, 1}}}),
+    [](const testing::TestParamInfo<TimingFault>& fault) { return std::string(fault.param.name); });
 
 TEST_F(MachineTestCycles, DriftMeasurementRecordsBothProbesOnTheLensOncePerSecond) {
     ASSERT_EQ(Control("<Workpiece kind=\"lens\" diameter=\"100\"/>"), "<Ok/>");
