@@ -54,6 +54,15 @@ void NCylinderTest::StoreFirst(int32_t test, const NTimeOutData& record) {
     mFirstResults[static_cast<size_t>(test)] = record;
 }
 
+template <typename First, typename Second>
+void NCylinderTest::TimeBothWays(int32_t test, First first, uint32_t pauseMs, Second second) {
+    StoreFirst(test, first());
+    if (pauseMs > 0) {
+        NUtils::NClock::Sleep(pauseMs);
+    }
+    StoreSecond(test, second());
+}
+
 void NCylinderTest::StoreSecond(int32_t test, const NTimeOutData& record) {
     const std::lock_guard<std::mutex> lock(mResultsLock);
     mSecondResults[static_cast<size_t>(test)] = record;
@@ -108,9 +117,9 @@ void NCylinderTest::RunTest(int32_t test) {
             NFrontDoor* door = machine->GetFrontDoor();
             CloseFrontDoor();
             NUtils::NClock::Sleep(1000);
-            StoreFirst(test, door->MeasureOpen());
-            NUtils::NClock::Sleep(3000);
-            StoreSecond(test, door->MeasureClose());
+            TimeBothWays(
+                test, [&] { return door->MeasureOpen(); }, 3000,
+                [&] { return door->MeasureClose(); });
             break;
         }
         case kLensClamp: {
@@ -118,8 +127,9 @@ void NCylinderTest::RunTest(int32_t test) {
             CloseFrontDoor();
             clamp->Close(kLensClampValue, false);
             clamp->LowerLens(kLensClampValue, true, false);
-            StoreFirst(test, clamp->MeasureOpen());
-            StoreSecond(test, clamp->MeasureClose());
+            TimeBothWays(
+                test, [&] { return clamp->MeasureOpen(); }, 0,
+                [&] { return clamp->MeasureClose(); });
             break;
         }
         case kProbe:
@@ -127,14 +137,16 @@ void NCylinderTest::RunTest(int32_t test) {
             MoveAxis('X', 300.0, NMachineTestSteps::kMoveSpeed);
             MoveAxis('Y', 30.0, NMachineTestSteps::kMoveSpeed);
             probe->RaiseProbe(true, false);
-            StoreFirst(test, probe->MeasureLowerProbe());
-            StoreSecond(test, probe->MeasureRaiseProbe());
+            TimeBothWays(
+                test, [&] { return probe->MeasureLowerProbe(); }, 0,
+                [&] { return probe->MeasureRaiseProbe(); });
             MoveHome();
             break;
         case kProbeTips:
             probe->RaiseProbe(true, false);
-            StoreFirst(test, probe->MeasureCloseProbe());
-            StoreSecond(test, probe->MeasureOpenProbe());
+            TimeBothWays(
+                test, [&] { return probe->MeasureCloseProbe(); }, 0,
+                [&] { return probe->MeasureOpenProbe(); });
             break;
         case kSpindleClamp:
             CloseFrontDoor();
@@ -142,9 +154,9 @@ void NCylinderTest::RunTest(int32_t test) {
             break;
         case kVacuum: {
             NVacuum* vacuum = machine->GetVacuum();
-            StoreFirst(test, vacuum->MeasureTurnOn());
-            NUtils::NClock::Sleep(1000);
-            StoreSecond(test, vacuum->MeasureTurnOff());
+            TimeBothWays(
+                test, [&] { return vacuum->MeasureTurnOn(); }, 1000,
+                [&] { return vacuum->MeasureTurnOff(); });
             break;
         }
         default:
@@ -187,9 +199,9 @@ void NCylinderTest::SpindleClampTest() {
         MoveAxis('X', holder.mX, speed);
         MoveAxis('Y', holder.mY, kHolderEntrySpeed);
     }
-    StoreFirst(kSpindleClamp, spindle->MeasureOpenClamp());
-    NUtils::NClock::Sleep(1000);
-    StoreSecond(kSpindleClamp, spindle->MeasureCloseClamp());
+    TimeBothWays(
+        kSpindleClamp, [&] { return spindle->MeasureOpenClamp(); }, 1000,
+        [&] { return spindle->MeasureCloseClamp(); });
     NUtils::NClock::Sleep(1000);
     if (n >= 1) {
         spindle->SetInstalledTool(store->GetTools()->GetToolAtPosition(n), true);
@@ -215,8 +227,9 @@ void NCylinderTest::ToolStoreTests() {
     NToolStore* store = GetMachine()->GetToolStore();
     StoreFirst(kToolStoreDoor, store->MeasureOpen());
     if (IsTestSelected(kToolStoreCarriage)) {
-        StoreFirst(kToolStoreCarriage, store->MeasureExtend());
-        StoreSecond(kToolStoreCarriage, store->MeasureRetract());
+        TimeBothWays(
+            kToolStoreCarriage, [&] { return store->MeasureExtend(); }, 0,
+            [&] { return store->MeasureRetract(); });
     }
     StoreSecond(kToolStoreDoor, store->MeasureClose());
 }
@@ -233,14 +246,14 @@ void NCylinderTest::LoaderTest(int32_t test) {
     NLensClamp* clamp = machine->GetLensClamp();
     switch (test) {
         case kLoaderDoor:
-            StoreFirst(test, door.MeasureOpen());
-            NUtils::NClock::Sleep(3000);
-            StoreSecond(test, door.MeasureClose());
+            TimeBothWays(
+                test, [&] { return door.MeasureOpen(); }, 3000,
+                [&] { return door.MeasureClose(); });
             break;
         case kArm:
-            StoreFirst(test, arm.Measure(NArmMotion::ArmUp));
-            NUtils::NClock::Sleep(3000);
-            StoreSecond(test, arm.Measure(NArmMotion::ArmDown));
+            TimeBothWays(
+                test, [&] { return arm.Measure(NArmMotion::ArmUp); }, 3000,
+                [&] { return arm.Measure(NArmMotion::ArmDown); });
             break;
         case kArmPivot:
             clamp->Open(false);
@@ -248,9 +261,9 @@ void NCylinderTest::LoaderTest(int32_t test) {
                 MoveAxis('X', 300.0, kLoaderXSpeed);
             }
             door.Open(false);
-            StoreFirst(test, arm.Measure(NArmMotion::PivotInside));
-            NUtils::NClock::Sleep(3000);
-            StoreSecond(test, arm.Measure(NArmMotion::PivotOutside));
+            TimeBothWays(
+                test, [&] { return arm.Measure(NArmMotion::PivotInside); }, 3000,
+                [&] { return arm.Measure(NArmMotion::PivotOutside); });
             door.Close(false);
             break;
         case kSlide:
@@ -269,9 +282,9 @@ void NCylinderTest::LoaderTest(int32_t test) {
                 arm.MoveSlideOut(false);
                 NUtils::NClock::Sleep(3000);
             }
-            StoreFirst(test, arm.Measure(NArmMotion::SlideIn));
-            NUtils::NClock::Sleep(3000);
-            StoreSecond(test, arm.Measure(NArmMotion::SlideOut));
+            TimeBothWays(
+                test, [&] { return arm.Measure(NArmMotion::SlideIn); }, 3000,
+                [&] { return arm.Measure(NArmMotion::SlideOut); });
             NUtils::NClock::Sleep(1000);
             arm.MoveSlideIn(false);
             NUtils::NClock::Sleep(1000);
@@ -279,9 +292,9 @@ void NCylinderTest::LoaderTest(int32_t test) {
             door.Close(false);
             break;
         case kCup:
-            StoreFirst(test, arm.Measure(NArmMotion::Cup1FaceUp));
-            NUtils::NClock::Sleep(3000);
-            StoreSecond(test, arm.Measure(NArmMotion::Cup1FaceDown));
+            TimeBothWays(
+                test, [&] { return arm.Measure(NArmMotion::Cup1FaceUp); }, 3000,
+                [&] { return arm.Measure(NArmMotion::Cup1FaceDown); });
             break;
         default:
             break;

@@ -55,6 +55,9 @@ private:
     // The loader's tests; skipped, with a line in the log, on a machine without the loader.
     void LoaderTest(int32_t test);
     void StoreFirst(int32_t test, const NTimeOutData& record);
+    // Times the first movement, pauses, times the return movement.
+    template <typename First, typename Second>
+    void TimeBothWays(int32_t test, First first, uint32_t pauseMs, Second second);
     void StoreSecond(int32_t test, const NTimeOutData& record);
     void CloseFrontDoor();
     void MoveHome();
