@@ -130,6 +130,11 @@ void PlcModel::ColdStartLocked() {
     mProbe.ColdStart();
     // The tips rest open, and say so.
     SetStatus(63, 1, 1);
+    // The loader rests with its arm outside the machine and its door shut.
+    for (int code : {83, 98}) {
+        mSwitches[code].SetState(1);
+        SetStatus(code, 1, 1);
+    }
     mCnc->ResetNc();
     PublishLocked(mTaskTime);
 }
