@@ -1,0 +1,218 @@
+#include "src/cycles/NToolPathGCodeGenerator.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "src/machine/NToolShape.h"
+#include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/toolpath/NToolPath.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NException.h"
+
+NToolPathGCodeGenerator::NToolPathGCodeGenerator(NMachine* machine, NToolPath* toolPath,
+                                                 double probeHeightOffset)
+    : NThread(0, "ToolPathGCodeGenerator"),
+      mMachine(machine),
+      mToolPath(toolPath),
+      mLastPosition(machine->GetCoordinateSystem()->GetAxisPosition()),
+      mProbeHeightOffset(probeHeightOffset) {}
+
+NToolPathGCodeGenerator::~NToolPathGCodeGenerator() {
+    Stop();
+}
+
+void NToolPathGCodeGenerator::SetProbingProgramWriter(NProbingProgramWriter writer) {
+    mProbingWriter = std::move(writer);
+}
+
+void NToolPathGCodeGenerator::Start() {
+    mStopRequested.store(false);
+    Resume();
+}
+
+void NToolPathGCodeGenerator::Stop() {
+    mStopRequested.store(true);
+    while (!WaitForEnd(kStopWaitMs)) {
+        NLog::Write(mLog, NLogCategory::Sys, 2, "Waiting for the G-code generator to end.");
+    }
+}
+
+bool NToolPathGCodeGenerator::HasProgram(int32_t phaseIndex) const {
+    const std::lock_guard<std::mutex> lock(mProgramsLock);
+    return mPrograms.count(phaseIndex) != 0;
+}
+
+BnrGCodeGenerator* NToolPathGCodeGenerator::GetProgram(int32_t phaseIndex) const {
+    const std::lock_guard<std::mutex> lock(mProgramsLock);
+    const auto found = mPrograms.find(phaseIndex);
+    return found != mPrograms.end() ? found->second.get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------- the thread
+
+void NToolPathGCodeGenerator::Run() {
+    if (mStopRequested.load()) {
+        return;
+    }
+    mPhaseCount.store(WaitForPhaseCount());
+    while (mPhaseIndex.load() < mPhaseCount.load() && !mStopRequested.load()) {
+        mCurrentPhase = WaitForPhase();
+        if (mCurrentPhase == nullptr) {
+            break;
+        }
+        if (!mStopRequested.load() && mCurrentPhase->NeedsExecution()) {
+            WritePhase(*mCurrentPhase);
+        }
+        mCurrentPhase.reset();
+        mPhaseIndex.fetch_add(1);
+        if (mHasError.load()) {
+            break;
+        }
+    }
+    mFinished.store(true);
+}
+
+int32_t NToolPathGCodeGenerator::WaitForPhaseCount() {
+    // Polled rather than blocked on, so that a stop is seen while the plan is being made.
+    while (!mStopRequested.load()) {
+        const int32_t count = mToolPath->WaitForPhaseCount(false);
+        if (count >= 0) {
+            return count;
+        }
+        NUtils::NClock::Sleep(kPhasePollMs);
+    }
+    return -1;
+}
+
+std::shared_ptr<const NPhaseToolPath> NToolPathGCodeGenerator::WaitForPhase() {
+    const int32_t index = mPhaseIndex.load();
+    while (!mStopRequested.load()) {
+        std::shared_ptr<const NPhaseToolPath> phase = mToolPath->FindPhaseToolPath(index);
+        if (phase != nullptr) {
+            return phase;
+        }
+        // A failed planning publishes nothing more; waiting on would never end.
+        if (mToolPath->HasError()) {
+            phase = mToolPath->FindPhaseToolPath(index);
+            if (phase == nullptr) {
+                NLog::Write(mLog, NLogCategory::Sys, 4,
+                            "Tool path failed before phase %d; no further programs",
+                            static_cast<int>(index));
+            }
+            return phase;
+        }
+        NUtils::NClock::Sleep(kPhasePollMs);
+    }
+    return nullptr;
+}
+
+void NToolPathGCodeGenerator::WritePhase(const NPhaseToolPath& phase) {
+    const int32_t type = phase.GetPhaseType();
+    try {
+        if (type == kInitialProbing || type == kProbing) {
+            WriteProbingProgram();
+        } else if (type == kRoughing || (type >= kFirstCutting && type <= kLastCutting)) {
+            WriteCuttingProgram();
+        } else if (type == kToolChange) {
+            WriteToolChangeProgram();
+        }
+    } catch (const NException& e) {
+        NLog::Write(mLog, NLogCategory::Sys, 7, "Error Detected: %d %s",
+                    static_cast<int>(e.GetNumber()), e.what());
+        RecordError(e.GetNumber());
+    } catch (const std::exception& e) {
+        // Anything else (no memory, a file-system failure) is this phase's failure too; the
+        // thread must not die with it.
+        NLog::Write(mLog, NLogCategory::Sys, 7, "Error Detected: %d %s", 1, e.what());
+        RecordError(1);
+    }
+}
+
+void NToolPathGCodeGenerator::RecordError(int32_t number) {
+    // The number and phase are set before the flag, so a reader that sees the flag sees both.
+    mErrorCode.store(number);
+    mErrorPhase.store(mPhaseIndex.load());
+    mHasError.store(true);
+}
+
+// ---------------------------------------------------------------------------- writer frame
+
+const NTool* NToolPathGCodeGenerator::CollisionTool() const {
+    const NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    const int32_t holder = mCurrentPhase != nullptr ? mCurrentPhase->GetTool() : 1;
+    if (holder >= 1) {
+        return tools->GetToolAtPosition(holder);
+    }
+    const NTool* cutter = tools->GetInstalledCutter();
+    return cutter != nullptr ? cutter : tools->GetInstalledCorvanTool();
+}
+
+CDS::NCollisionConfig NToolPathGCodeGenerator::BuildCollisionConfig() const {
+    const NTool* tool = CollisionTool();
+    if (tool == nullptr) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "No tool for phase %d",
+                    static_cast<int>(mPhaseIndex.load()));
+        throw NException(kNoTool, std::string());
+    }
+    const NCoordinateSystem& cs = *mMachine->GetCoordinateSystem();
+    // The machine's offsets, clamp height and machine types, every state flag off; the writer
+    // sets the probe states as it writes their M-codes.
+    CDS::NCollisionConfig config = mMachine->GetSettingsCollisionConfig();
+    config.mFirstToolZ = cs.GetProbingHeight() - cs.GetFirstToolZPosition() - cs.GetChuckZOffset();
+    config.mToolShape = BuildToolShape(*tool);
+    return config;
+}
+
+double NToolPathGCodeGenerator::GetPhaseToolLength() const {
+    const int32_t holder = mCurrentPhase != nullptr ? std::max(mCurrentPhase->GetTool(), 1) : 1;
+    const NTool* tool = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(holder);
+    if (tool == nullptr) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "No tool at holder %d for phase %d",
+                    static_cast<int>(holder), static_cast<int>(mPhaseIndex.load()));
+        throw NException(kNoTool, std::string());
+    }
+    return tool->GetLength();
+}
+
+std::unique_ptr<BnrGCodeGenerator> NToolPathGCodeGenerator::CreateProgram() const {
+    auto program = std::make_unique<BnrGCodeGenerator>(mMachine->GetCoordinateSystem(),
+                                                       BuildCollisionConfig());
+    program->SetCurrentPosition(mLastPosition);
+    return program;
+}
+
+void NToolPathGCodeGenerator::HandOverProgram(std::unique_ptr<BnrGCodeGenerator> program,
+                                              const NCS_AxisPosition& end, int32_t mode) {
+    program->Close();
+    mLastPosition = end;
+    mLastMode = mode;
+    if (program->HasError()) {
+        // The cycle would otherwise wait for a program that can never run.
+        NLog::Write(mLog, NLogCategory::Sys, 1, "Program %s of phase %d was not written",
+                    program->GetProgramName().c_str(), static_cast<int>(mPhaseIndex.load()));
+        RecordError(kProgramNotWritten);
+    }
+    const std::lock_guard<std::mutex> lock(mProgramsLock);
+    mPrograms.emplace(mPhaseIndex.load(), std::move(program));
+}
+
+void NToolPathGCodeGenerator::AbandonProgram(std::unique_ptr<BnrGCodeGenerator> program) {
+    const std::string path = program->GetFilePath();
+    program.reset();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+void NToolPathGCodeGenerator::WriteProbingProgram() {
+    if (mCurrentPhase == nullptr) {
+        return;
+    }
+    if (!mProbingWriter) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "No probing-program writer for phase %d",
+                    static_cast<int>(mPhaseIndex.load()));
+        throw NException(kNoProbingWriter, std::string());
+    }
+    mProbingWriter(*this);
+}

@@ -1,0 +1,167 @@
+#pragma once
+// The G-code generator of an edging cycle: a thread that turns the phases the tool-path planning
+// finishes into NC programs, in plan order, ahead of the machine. It writes one program for each
+// phase that has motion for the machine (probing, cutting, tool change) and keeps the program's
+// writer under the phase's index until the generator is deleted. The edging cycle runs the phases
+// in the same order and, for each, waits until the generator holds its program (or has failed on
+// it, or has passed it) and then has the motion system run the file.
+//
+// Every program starts where the previous one left the machine (the first at the machine's axis
+// position when the generator was built), so a program may be written for a position the machine
+// has not reached yet.
+//
+// Threads: the generator's own thread "ToolPathGCodeGenerator" writes; the edging cycle's thread
+// (or a screen) asks for programs and status and stops it. Stopping is cooperative: the thread
+// polls its stop flag while it waits for a phase and at every point it writes, and Stop joins it.
+// A program abandoned by a stop is never handed over.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "src/machine/BnrGCodeGenerator.h"
+#include "src/machine/NCollisionDetection.h"
+#include "src/machine/NCoordinateSystemPosition.h"
+#include "src/toolpath/NPhaseToolPath.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NThread.h"
+
+class NMachine;
+class NTool;
+class NToolPath;
+class NToolPathGCodeGenerator;
+
+// Writes the probing program of the generator's current phase (phase types 2 and 8) through the
+// generator's writer operations; installed by the owner before Start.
+using NProbingProgramWriter = std::function<void(NToolPathGCodeGenerator& generator)>;
+
+class NToolPathGCodeGenerator : public NThread {
+public:
+    // Errors of a phase, recorded as the generator's failure on that phase.
+    // The phase has no points.
+    static constexpr int32_t kNoPoints = 6304;
+    // No tool at the phase's holder position (or, for probing, no cutter nor Corvan tool).
+    static constexpr int32_t kNoTool = 6302;
+    // The program file could not be created or written.
+    static constexpr int32_t kProgramNotWritten = 40124;
+    // A probing phase but no probing writer installed.
+    static constexpr int32_t kNoProbingWriter = 6305;
+
+    // Polling period while waiting for the plan and for a phase, program milliseconds.
+    static constexpr uint32_t kPhasePollMs = 50;
+    // How long Stop waits between log lines while the thread ends.
+    static constexpr uint32_t kStopWaitMs = 5000;
+
+    // Phase types with a program.
+    static constexpr int32_t kInitialProbing = 2;
+    static constexpr int32_t kRoughing = 3;
+    static constexpr int32_t kProbing = 8;
+    static constexpr int32_t kFirstCutting = 13;
+    static constexpr int32_t kWetPolishing = 21;
+    static constexpr int32_t kDrilling = 27;
+    static constexpr int32_t kLastCutting = 28;
+    static constexpr int32_t kToolChange = 29;
+
+    // The thread is created suspended; the machine and the tool path are not owned and outlive
+    // the generator.
+    NToolPathGCodeGenerator(NMachine* machine, NToolPath* toolPath, double probeHeightOffset);
+    // Stops and joins the thread, then deletes every program writer.
+    ~NToolPathGCodeGenerator() override;
+
+    NToolPathGCodeGenerator(const NToolPathGCodeGenerator&) = delete;
+    NToolPathGCodeGenerator& operator=(const NToolPathGCodeGenerator&) = delete;
+
+    // Before Start only.
+    void SetProbingProgramWriter(NProbingProgramWriter writer);
+
+    // Clears the stop request and starts the thread.
+    void Start();
+    // Asks the thread to stop and returns once it has ended (at once when it never ran). A
+    // program being written is abandoned at its next point.
+    void Stop();
+
+    // ---- read from the cycle's thread
+    bool IsFinished() const { return mFinished.load(); }
+    bool HasProgram(int32_t phaseIndex) const;
+    // The program of the phase, borrowed (the generator keeps it); null when there is none.
+    BnrGCodeGenerator* GetProgram(int32_t phaseIndex) const;
+    // The generator has moved past the phase, with or without a program for it.
+    bool IsPhasePassed(int32_t phaseIndex) const { return phaseIndex < mPhaseIndex.load(); }
+    bool HasError() const { return mHasError.load(); }
+    int32_t GetErrorCode() const { return mErrorCode.load(); }
+    int32_t GetErrorPhase() const { return mErrorPhase.load(); }
+    double GetProbeHeightOffset() const { return mProbeHeightOffset; }
+
+    // ---- used by the program writers, on the generator's thread
+    NMachine* GetMachine() const { return mMachine; }
+    // The phase being written, null between phases.
+    const NPhaseToolPath* GetCurrentPhase() const { return mCurrentPhase.get(); }
+    int32_t GetPhaseIndex() const { return mPhaseIndex.load(); }
+    bool IsStopRequested() const { return mStopRequested.load(); }
+    NCS_AxisPosition GetLastPosition() const { return mLastPosition; }
+    void SetLastPosition(const NCS_AxisPosition& position) { mLastPosition = position; }
+    int32_t GetLastMode() const { return mLastMode; }
+    // The collision description of the current phase's program: the machine's offsets and clamp
+    // height, every state flag off, and the shape of the phase's tool. Throws NException kNoTool
+    // when the phase's tool is missing.
+    CDS::NCollisionConfig BuildCollisionConfig() const;
+    // The length of the phase's tool (holder position at least 1). Throws NException kNoTool when
+    // the holder is empty.
+    double GetPhaseToolLength() const;
+    // A new numbered program for the machine's coordinate system and the current phase's
+    // collision description, starting its checks at the last position.
+    std::unique_ptr<BnrGCodeGenerator> CreateProgram() const;
+    // Closes the program, records where it leaves the machine and the mode it leaves, and keeps
+    // it under the current phase index. A program whose file could not be written is kept too,
+    // and is the generator's failure on that phase.
+    void HandOverProgram(std::unique_ptr<BnrGCodeGenerator> program, const NCS_AxisPosition& end,
+                         int32_t mode);
+    // Drops a half-written program: nothing is handed over and its file is removed.
+    static void AbandonProgram(std::unique_ptr<BnrGCodeGenerator> program);
+
+    // ---- the writers of the current phase; each returns without a program when there is no
+    // current phase. Throw NException (31002 axis limit, 32000 collision, or one of the phase
+    // errors above) to the thread.
+    void WriteProbingProgram();
+    void WriteCuttingProgram();
+    void WriteToolChangeProgram();
+
+protected:
+    void Run() override;
+
+private:
+    // Polls for the plan's phase count until it is known or a stop is requested; -1 on a stop.
+    int32_t WaitForPhaseCount();
+    // Polls for the phase of mPhaseIndex; null on a stop, or when the planning has failed and
+    // will publish no more phases.
+    std::shared_ptr<const NPhaseToolPath> WaitForPhase();
+    void WritePhase(const NPhaseToolPath& phase);
+    void RecordError(int32_t number);
+    // The tool of the current phase for the collision shape: the holder's tool, or for probing
+    // phases (holder below 1) the installed cutter or Corvan tool; null when missing.
+    const NTool* CollisionTool() const;
+
+    std::atomic<bool> mStopRequested{false};
+    NLogSource mLog{"ToolPathGCodeGenerator"};
+    NMachine* mMachine;
+    NToolPath* mToolPath;
+    NProbingProgramWriter mProbingWriter;
+    // Written and read on the generator's thread only.
+    std::shared_ptr<const NPhaseToolPath> mCurrentPhase;
+    NCS_AxisPosition mLastPosition;
+    double mProbeHeightOffset;
+    int32_t mLastMode = 1;
+    // Status, written by the generator's thread, read by the cycle's.
+    std::atomic<int32_t> mPhaseIndex{0};
+    std::atomic<int32_t> mPhaseCount{0};
+    std::atomic<int32_t> mErrorCode{0};
+    std::atomic<int32_t> mErrorPhase{-1};
+    std::atomic<bool> mHasError{false};
+    std::atomic<bool> mFinished{false};
+    // guards mPrograms; a program is inserted only after its file is closed
+    mutable std::mutex mProgramsLock;
+    std::map<int32_t, std::unique_ptr<BnrGCodeGenerator>> mPrograms;
+};
