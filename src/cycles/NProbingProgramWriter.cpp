@@ -1,0 +1,134 @@
+#include "src/cycles/NProbingProgramWriter.h"
+
+#include <string>
+
+#include "src/machine/NCoordinateSystem.h"
+#include "src/toolpath/NPhaseToolPath.h"
+#include "src/toolpath/NToolPathPoint.h"
+#include "src/utils/core/NException.h"
+#include "src/utils/core/NLog.h"
+
+namespace NProbingProgram {
+
+namespace {
+
+// Spindle speed while probing: at rest.
+constexpr double kProbingSpeed = 0.0;
+// How far above a flagged point the tips approach it first, mm.
+constexpr double kApproachHeight = 0.1;
+// How far out in X the tips leave the last point of a plain probing path, mm.
+constexpr double kRetractX = 5.0;
+// The turns of the second and third decentration pass, degrees.
+constexpr double kDecentrationTurns[] = {120.0, 240.0};
+
+void WritePlain(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double offset) {
+    const uint32_t count = phase.GetPointCount();
+    writer.WriteProbeMove(kTravelFeed, PointPosition(phase.GetPoint(0), offset), true);
+    writer.WriteM210();
+    writer.WriteM213();
+    writer.InverseTimeOn();
+    for (uint32_t i = 0; i < count; ++i) {
+        const NToolPathPoint& point = phase.GetPoint(i);
+        if (point.GetFlag() != 0) {
+            WriteProbeApproach(writer, point, offset);
+        }
+        writer.WriteProbeMove(point.GetSegmentTime(), PointPosition(point, offset), false);
+        if (point.GetFlag() != 0) {
+            writer.WriteM214();
+        }
+    }
+    writer.InverseTimeOff();
+    writer.SetFeedRate(kTravelFeed);
+    writer.WriteM212();
+    NCS_ProbePosition retract = PointPosition(phase.GetLastPoint(), offset);
+    retract.mX += kRetractX;
+    writer.WriteProbeMove(kRetractFeed, retract, true);
+    writer.WriteM205();
+}
+
+void WriteDecentration(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double offset) {
+    const NLogSource log("ToolPathGCodeGenerator");
+    NLog::Write(log, NLogCategory::Cycle, 7, "Writing GCode for Probe Decentration");
+    const uint32_t count = phase.GetPointCount();
+    writer.WriteProbeMove(kTravelFeed, PointPosition(phase.GetPoint(0), offset), true);
+    writer.WriteM210();
+    writer.WriteM204();
+    writer.InverseTimeOn();
+    for (uint32_t i = 0; i < count; ++i) {
+        const NToolPathPoint& point = phase.GetPoint(i);
+        writer.WriteProbeMove(point.GetSegmentTime(), PointPosition(point, offset), true);
+    }
+    for (double turn : kDecentrationTurns) {
+        writer.WriteM215();
+        writer.WriteM217();
+        for (uint32_t i = 0; i < count; ++i) {
+            const NToolPathPoint& point = phase.GetPoint(i);
+            NCS_ProbePosition position = PointPosition(point, offset);
+            // Not brought back into 0-360: the C axis turns on from where the pass began.
+            position.mC += turn;
+            writer.WriteProbeMove(point.GetSegmentTime(), position, true);
+            if (i == 0) {
+                writer.WriteM210();
+                writer.WriteM216();
+            }
+        }
+    }
+    writer.InverseTimeOff();
+    writer.WriteM205();
+}
+
+}  // namespace
+
+NCS_ProbePosition SafePosition(double probeHeightOffset) {
+    return NCS_ProbePosition(100.0, 0.0, probeHeightOffset, 0.0, 0.0);
+}
+
+NCS_ProbePosition PointPosition(const NToolPathPoint& point, double probeHeightOffset) {
+    NCS_ProbePosition position(point);
+    position.mZ += probeHeightOffset;
+    return position;
+}
+
+void WriteProbeApproach(BnrGCodeGenerator& writer, const NToolPathPoint& point,
+                        double probeHeightOffset) {
+    NCS_ProbePosition above = PointPosition(point, probeHeightOffset);
+    above.mZ += kApproachHeight;
+    writer.WriteProbeMove(point.GetSegmentTime(), above, false);
+}
+
+void WriteLines(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double probeHeightOffset) {
+    if (phase.GetPointCount() == 0) {
+        throw NException(kNoPoints, std::string());
+    }
+    const NCS_ProbePosition safe = SafePosition(probeHeightOffset);
+    writer.WriteSpeed(kProbingSpeed);
+    writer.WriteProbeMove(kTravelFeed, safe, true);
+    writer.WriteM206();
+    if (phase.IsInitialProbeFlag()) {
+        WriteDecentration(writer, phase, probeHeightOffset);
+    } else {
+        WritePlain(writer, phase, probeHeightOffset);
+    }
+    writer.WriteProbeMove(kTravelFeed, safe, true);
+    writer.WriteM207();
+    writer.Close();
+}
+
+std::unique_ptr<BnrGCodeGenerator> Write(const NPhaseToolPath& phase,
+                                         NCoordinateSystem* coordinateSystem,
+                                         CDS::NCollisionConfig config,
+                                         const NCS_AxisPosition& lastPosition,
+                                         double probeHeightOffset, NCS_AxisPosition& endPosition) {
+    if (phase.GetPointCount() == 0) {
+        throw NException(kNoPoints, std::string());
+    }
+    auto writer = std::make_unique<BnrGCodeGenerator>(coordinateSystem, std::move(config));
+    writer->SetCurrentPosition(lastPosition);
+    WriteLines(*writer, phase, probeHeightOffset);
+    if (coordinateSystem != nullptr) {
+        endPosition = coordinateSystem->ProbeToAxisPosition(SafePosition(probeHeightOffset), true);
+    }
+    return writer;
+}
+
+}  // namespace NProbingProgram
