@@ -640,6 +640,29 @@ void NMachine::Unlock() {
     NLog::Write(mLog, NLogCategory::Sys, 6, "Machine unlocked");
 }
 
+void NMachine::DeclareTool(const NTool* tool) {
+    if (tool == nullptr) {
+        throw NException(kToolNotTaken, std::string());
+    }
+    const int32_t position = tool->GetPosition();
+    if (mSpindle->GetInstalledToolIndex() == position) {
+        return;
+    }
+    NLog::Write(mLog, NLogCategory::Sys, 4, "Changing tool to %d", static_cast<int>(position));
+    // Registered before the command goes out, so that a quick answer is not lost.
+    BnrEventListener listener(BnrCommand::kToolChange);
+    mLink->AddEventListener(&listener);
+    const int32_t queued = mLink->Execute(BnrCommand::kToolChange, position, nullptr);
+    const bool ended = queued == 0 && listener.WaitForEnd(kToolChangeWaitSeconds);
+    mLink->RemoveEventListener(&listener);
+    if (!ended || !listener.HasSucceeded()) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "Tool change to %d failed",
+                    static_cast<int>(position));
+        throw NException(kToolNotTaken, std::string());
+    }
+    mSpindle->SetInstalledTool(tool, true);
+}
+
 // ---------------------------------------------------------------------------- readiness
 
 bool NMachine::IsReadyToStartACycle(bool throwOnFailure, bool logReason) {
