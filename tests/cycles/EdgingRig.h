@@ -1,0 +1,134 @@
+#pragma once
+// An edging cycle on the plcsim machine over a scripted plan: a planner that publishes the
+// phases a test gives it (or an error code) at once, counts what the cycle hands back, and has no
+// thread of its own; and an observer that answers the cycle's questions and pauses.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cycles/CycleRig.h"
+#include "src/cycles/NEdgingCycle.h"
+#include "src/job/NEye.h"
+#include "src/materials/NCycleParams.h"
+#include "src/toolpath/NPhaseToolPath.h"
+#include "src/toolpath/NToolPathPlanner.h"
+#include "src/utils/core/NSemaphore.h"
+#include "support/ToolPathShapes.h"
+
+namespace testsupport {
+
+class ScriptedPlanner : public NToolPathPlanner {
+public:
+    ScriptedPlanner(std::vector<std::shared_ptr<NPhaseToolPath>> phases, int32_t errorCode,
+                    int32_t firstTool)
+        : mPhases(std::move(phases)), mErrorCode(errorCode), mFirstTool(firstTool) {}
+
+    void SetJob(NEye*, NListOfTools*, NCycleParams*) override {}
+    void SetPhaseCountSemaphore(NSemaphore* semaphore) override { mCount = semaphore; }
+    void SetCollisionChecker(NToolPathCollisionChecker*) override {}
+    void SetDataFile(const std::string&, int32_t) override {}
+    void SetProgressCallback(NProgressCallback) override {}
+    void SetDebugDump(const NDebugDump&) override {}
+    void RestrictToProcessors(uint64_t) override {}
+    // The whole plan is known at once.
+    void StartThread() override { mCount->Release(); }
+
+    uint32_t GetPhaseCount() const override { return static_cast<uint32_t>(mPhases.size()); }
+    int32_t GetFirstTool() const override { return mFirstTool; }
+    std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index) override {
+        return index >= 0 && index < static_cast<int32_t>(mPhases.size()) ? mPhases[index]
+                                                                          : nullptr;
+    }
+    int32_t PopPhaseTool() override { return -1; }
+    std::unique_ptr<NPhaseToolPath> PopPhaseToolPath() override { return nullptr; }
+    bool IsCalculating() override { return false; }
+    bool WaitForExecutablePhase() override { return false; }
+    void SetProbeData(const std::vector<NProbePathPoint>*, const std::vector<NProbePathPoint>*,
+                      bool, bool, bool, double) override {
+        ++probeData;
+    }
+    void ContinuePhase() override { ++continued; }
+    void ResetFollowingPhases() override {}
+    double GetCollisionTiltReduction() const override { return 0.0; }
+    double GetLimitTiltReduction() const override { return 0.0; }
+    double GetMaxEdgeThinning() const override { return 0.0; }
+    int32_t GetErrorCode() const override { return mErrorCode; }
+    bool HasError() const override { return mErrorCode >= 32; }
+    void Abort() override { mCount->Release(); }
+    void RequestEnd() override {}
+    bool WaitForThreadEnd(uint32_t) override { return true; }
+
+    std::atomic<int> continued{0};
+    std::atomic<int> probeData{0};
+
+private:
+    std::vector<std::shared_ptr<NPhaseToolPath>> mPhases;
+    NSemaphore* mCount = nullptr;
+    const int32_t mErrorCode;
+    const int32_t mFirstTool;
+};
+
+// A phase of the plan: its type, whether it has work for the machine and asks the operator.
+inline std::shared_ptr<NPhaseToolPath> ScriptedPhase(int32_t index, int32_t type, bool execute,
+                                                     bool confirm = false, int32_t tool = 1,
+                                                     std::vector<NToolPathPoint> points = {}) {
+    auto phase =
+        std::make_shared<NPhaseToolPath>(std::move(points), tool, 5.0, false, false, execute, false,
+                                         "phase " + std::to_string(index), type, 0.0, 1, index);
+    phase->SetNeedsConfirmation(confirm);
+    return phase;
+}
+
+// Records the hints and, when asked, answers the events that wait for the operator.
+class EdgingObserver : public HintRecorder {
+public:
+    explicit EdgingObserver(NEdgingCycle& cycle, bool answer) : mCycle(cycle), mAnswer(answer) {}
+    void Update(NObservable* source, NHint hint) override {
+        HintRecorder::Update(source, hint);
+        if (mAnswer && hint >= NEdgingCycle::kQuestionEvent &&
+            hint <= NEdgingCycle::kLoopDoneEvent) {
+            mCycle.Resume();
+        }
+    }
+
+private:
+    NEdgingCycle& mCycle;
+    const bool mAnswer;
+};
+
+class EdgingRig : public CycleRig {
+protected:
+    void SetUp() override {
+        CycleRig::SetUp();
+        StartMachine();
+        mEye = MakeEye(4.0);
+    }
+
+    // A cycle over the scripted plan; the planner stays reachable through mPlanner.
+    std::unique_ptr<NEdgingCycle> MakeCycle(std::vector<std::shared_ptr<NPhaseToolPath>> phases,
+                                            int32_t errorCode = 0, int32_t mode = 0,
+                                            int32_t firstTool = 1) {
+        auto planner = std::make_unique<ScriptedPlanner>(std::move(phases), errorCode, firstTool);
+        mPlanner = planner.get();
+        return std::make_unique<NEdgingCycle>(mMachine.get(), mEye.get(), &mParams, mode,
+                                              std::move(planner));
+    }
+
+    // A failure that skipped the ending leaves the clamp over the chuck: put it back.
+    void RestoreClamp() {
+        NLensClamp* clamp = mMachine->GetLensClamp();
+        if (!clamp->IsOutsideChuck()) {
+            clamp->LowerLens(clamp->GetInitialPressure(), true, false);
+            clamp->TurnOutsideChuck(true, false);
+        }
+    }
+
+    std::unique_ptr<NEye> mEye;
+    NCycleParams mParams;
+    ScriptedPlanner* mPlanner = nullptr;
+};
+
+}  // namespace testsupport
