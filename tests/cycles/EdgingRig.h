@@ -46,8 +46,12 @@ public:
     std::unique_ptr<NPhaseToolPath> PopPhaseToolPath() override { return nullptr; }
     bool IsCalculating() override { return false; }
     bool WaitForExecutablePhase() override { return false; }
-    void SetProbeData(const std::vector<NProbePathPoint>*, const std::vector<NProbePathPoint>*,
-                      bool, bool, bool, double) override {
+    void SetProbeData(const std::vector<NProbePathPoint>* frontPoints,
+                      const std::vector<NProbePathPoint>* backPoints, bool, bool, bool probeFellOff,
+                      double) override {
+        front = *frontPoints;
+        back = *backPoints;
+        fellOff = probeFellOff;
         ++probeData;
     }
     void ContinuePhase() override { ++continued; }
@@ -63,6 +67,10 @@ public:
 
     std::atomic<int> continued{0};
     std::atomic<int> probeData{0};
+    // The last probe data handed over (read after the cycle has ended).
+    std::vector<NProbePathPoint> front;
+    std::vector<NProbePathPoint> back;
+    bool fellOff = false;
 
 private:
     std::vector<std::shared_ptr<NPhaseToolPath>> mPhases;
