@@ -1,0 +1,87 @@
+#pragma once
+// A tool-path planning whose results the caller sets: the plan's phase count, each finished phase
+// and a planning error, published whenever the caller likes. For the G-code generator's tests and
+// benchmark, behind the tool-path queue (NToolPath).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "src/toolpath/NPhaseToolPath.h"
+#include "src/toolpath/NToolPathPlanner.h"
+#include "src/utils/core/NSemaphore.h"
+
+namespace cyclestest {
+
+// A planning whose results the test sets. Guarded: the generator's thread reads while the test
+// publishes.
+class ScriptedPlanner : public NToolPathPlanner {
+public:
+    // Makes the plan known: count phases.
+    void PublishCount(uint32_t count) {
+        {
+            const std::lock_guard<std::mutex> hold(mLock);
+            mCount = count;
+        }
+        mCountSemaphore->Release();
+    }
+    void Publish(std::shared_ptr<const NPhaseToolPath> phase) {
+        const std::lock_guard<std::mutex> hold(mLock);
+        mPhases[phase->GetIndex()] = std::move(phase);
+    }
+    void Fail(int32_t code) {
+        const std::lock_guard<std::mutex> hold(mLock);
+        mError = code;
+    }
+
+    void SetJob(NEye*, NListOfTools*, NCycleParams*) override {}
+    void SetPhaseCountSemaphore(NSemaphore* semaphore) override { mCountSemaphore = semaphore; }
+    void SetCollisionChecker(NToolPathCollisionChecker*) override {}
+    void SetDataFile(const std::string&, int32_t) override {}
+    void SetProgressCallback(NProgressCallback) override {}
+    void SetDebugDump(const NDebugDump&) override {}
+    void RestrictToProcessors(uint64_t) override {}
+    void StartThread() override {}
+    uint32_t GetPhaseCount() const override {
+        const std::lock_guard<std::mutex> hold(mLock);
+        return mCount;
+    }
+    int32_t GetFirstTool() const override { return -1; }
+    std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index) override {
+        const std::lock_guard<std::mutex> hold(mLock);
+        const auto found = mPhases.find(index);
+        return found != mPhases.end() ? found->second : nullptr;
+    }
+    int32_t PopPhaseTool() override { return -1; }
+    std::unique_ptr<NPhaseToolPath> PopPhaseToolPath() override { return nullptr; }
+    bool IsCalculating() override { return false; }
+    bool WaitForExecutablePhase() override { return false; }
+    void SetProbeData(const std::vector<NProbePathPoint>*, const std::vector<NProbePathPoint>*,
+                      bool, bool, bool, double) override {}
+    void ContinuePhase() override {}
+    void ResetFollowingPhases() override {}
+    double GetCollisionTiltReduction() const override { return 0.0; }
+    double GetLimitTiltReduction() const override { return 0.0; }
+    double GetMaxEdgeThinning() const override { return 0.0; }
+    int32_t GetErrorCode() const override {
+        const std::lock_guard<std::mutex> hold(mLock);
+        return mError;
+    }
+    bool HasError() const override { return GetErrorCode() >= 32; }
+    void Abort() override {}
+    void RequestEnd() override {}
+    bool WaitForThreadEnd(uint32_t) override { return true; }
+
+private:
+    // guards mCount, mPhases, mError
+    mutable std::mutex mLock;
+    NSemaphore* mCountSemaphore = nullptr;
+    uint32_t mCount = 0;
+    std::map<int32_t, std::shared_ptr<const NPhaseToolPath>> mPhases;
+    int32_t mError = 0;
+};
+
+}  // namespace cyclestest
