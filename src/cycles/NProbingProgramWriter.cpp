@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/model/NMachine.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/core/NException.h"
@@ -12,6 +14,8 @@ namespace NProbingProgram {
 
 namespace {
 
+// The mode a probing program leaves for the next one: ordinary, not drilling.
+constexpr int32_t kOrdinaryMode = 1;
 // Spindle speed while probing: at rest.
 constexpr double kProbingSpeed = 0.0;
 // How far above a flagged point the tips approach it first, mm.
@@ -21,13 +25,21 @@ constexpr double kRetractX = 5.0;
 // The turns of the second and third decentration pass, degrees.
 constexpr double kDecentrationTurns[] = {120.0, 240.0};
 
-void WritePlain(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double offset) {
+bool Stopped(const std::function<bool()>& stopRequested) {
+    return stopRequested && stopRequested();
+}
+
+bool WritePlain(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double offset,
+                const std::function<bool()>& stopRequested) {
     const uint32_t count = phase.GetPointCount();
     writer.WriteProbeMove(kTravelFeed, PointPosition(phase.GetPoint(0), offset), true);
     writer.WriteM210();
     writer.WriteM213();
     writer.InverseTimeOn();
     for (uint32_t i = 0; i < count; ++i) {
+        if (Stopped(stopRequested)) {
+            return false;
+        }
         const NToolPathPoint& point = phase.GetPoint(i);
         if (point.GetFlag() != 0) {
             WriteProbeApproach(writer, point, offset);
@@ -44,9 +56,11 @@ void WritePlain(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double o
     retract.mX += kRetractX;
     writer.WriteProbeMove(kRetractFeed, retract, true);
     writer.WriteM205();
+    return true;
 }
 
-void WriteDecentration(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double offset) {
+bool WriteDecentration(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double offset,
+                       const std::function<bool()>& stopRequested) {
     const NLogSource log("ToolPathGCodeGenerator");
     NLog::Write(log, NLogCategory::Cycle, 7, "Writing GCode for Probe Decentration");
     const uint32_t count = phase.GetPointCount();
@@ -55,6 +69,9 @@ void WriteDecentration(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, d
     writer.WriteM204();
     writer.InverseTimeOn();
     for (uint32_t i = 0; i < count; ++i) {
+        if (Stopped(stopRequested)) {
+            return false;
+        }
         const NToolPathPoint& point = phase.GetPoint(i);
         writer.WriteProbeMove(point.GetSegmentTime(), PointPosition(point, offset), true);
     }
@@ -62,6 +79,9 @@ void WriteDecentration(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, d
         writer.WriteM215();
         writer.WriteM217();
         for (uint32_t i = 0; i < count; ++i) {
+            if (Stopped(stopRequested)) {
+                return false;
+            }
             const NToolPathPoint& point = phase.GetPoint(i);
             NCS_ProbePosition position = PointPosition(point, offset);
             // Not brought back into 0-360: the C axis turns on from where the pass began.
@@ -75,6 +95,7 @@ void WriteDecentration(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, d
     }
     writer.InverseTimeOff();
     writer.WriteM205();
+    return true;
 }
 
 }  // namespace
@@ -96,7 +117,8 @@ void WriteProbeApproach(BnrGCodeGenerator& writer, const NToolPathPoint& point,
     writer.WriteProbeMove(point.GetSegmentTime(), above, false);
 }
 
-void WriteLines(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double probeHeightOffset) {
+bool WriteBody(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double probeHeightOffset,
+               const std::function<bool()>& stopRequested) {
     if (phase.GetPointCount() == 0) {
         throw NException(kNoPoints, std::string());
     }
@@ -104,14 +126,19 @@ void WriteLines(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double p
     writer.WriteSpeed(kProbingSpeed);
     writer.WriteProbeMove(kTravelFeed, safe, true);
     writer.WriteM206();
-    if (phase.IsInitialProbeFlag()) {
-        WriteDecentration(writer, phase, probeHeightOffset);
-    } else {
-        WritePlain(writer, phase, probeHeightOffset);
+    const bool done = phase.IsInitialProbeFlag()
+                          ? WriteDecentration(writer, phase, probeHeightOffset, stopRequested)
+                          : WritePlain(writer, phase, probeHeightOffset, stopRequested);
+    if (!done) {
+        return false;
     }
     writer.WriteProbeMove(kTravelFeed, safe, true);
     writer.WriteM207();
-    writer.Close();
+    return true;
+}
+
+NCS_AxisPosition EndPosition(const NCoordinateSystem& coordinateSystem, double probeHeightOffset) {
+    return coordinateSystem.ProbeToAxisPosition(SafePosition(probeHeightOffset), true);
 }
 
 std::unique_ptr<BnrGCodeGenerator> Write(const NPhaseToolPath& phase,
@@ -124,11 +151,39 @@ std::unique_ptr<BnrGCodeGenerator> Write(const NPhaseToolPath& phase,
     }
     auto writer = std::make_unique<BnrGCodeGenerator>(coordinateSystem, std::move(config));
     writer->SetCurrentPosition(lastPosition);
-    WriteLines(*writer, phase, probeHeightOffset);
+    WriteBody(*writer, phase, probeHeightOffset, nullptr);
+    writer->Close();
     if (coordinateSystem != nullptr) {
-        endPosition = coordinateSystem->ProbeToAxisPosition(SafePosition(probeHeightOffset), true);
+        endPosition = EndPosition(*coordinateSystem, probeHeightOffset);
     }
     return writer;
+}
+
+void WriteForGenerator(NToolPathGCodeGenerator& generator) {
+    const NPhaseToolPath* phase = generator.GetCurrentPhase();
+    if (phase == nullptr || generator.IsStopRequested()) {
+        return;
+    }
+    if (phase->GetPointCount() == 0) {
+        throw NException(kNoPoints, std::string());
+    }
+    const double offset = generator.GetProbeHeightOffset();
+    std::unique_ptr<BnrGCodeGenerator> program = generator.CreateProgram();
+    bool done = false;
+    try {
+        done = WriteBody(*program, *phase, offset,
+                         [&generator] { return generator.IsStopRequested(); });
+    } catch (...) {
+        NToolPathGCodeGenerator::AbandonProgram(std::move(program));
+        throw;
+    }
+    if (!done) {
+        NToolPathGCodeGenerator::AbandonProgram(std::move(program));
+        return;
+    }
+    const NCoordinateSystem* coordinateSystem = generator.GetMachine()->GetCoordinateSystem();
+    generator.HandOverProgram(std::move(program), EndPosition(*coordinateSystem, offset),
+                              kOrdinaryMode);
 }
 
 }  // namespace NProbingProgram

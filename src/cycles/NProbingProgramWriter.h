@@ -6,9 +6,11 @@
 // start and end at the safe probe position, so the next program always starts from there.
 //
 // The G-code generator thread decides when a phase gets a probing program and keeps the writer;
-// this unit writes the program's lines. Called on the generator's thread.
+// this unit writes the program's lines. Called on the generator's thread, which may ask it to stop
+// between points: a program stopped that way is abandoned, never handed over.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "src/machine/BnrGCodeGenerator.h"
@@ -17,6 +19,7 @@
 
 class NCoordinateSystem;
 class NPhaseToolPath;
+class NToolPathGCodeGenerator;
 class NToolPathPoint;
 
 namespace NProbingProgram {
@@ -36,19 +39,29 @@ NCS_ProbePosition PointPosition(const NToolPathPoint& point, double probeHeightO
 void WriteProbeApproach(BnrGCodeGenerator& writer, const NToolPathPoint& point,
                         double probeHeightOffset);
 
-// Writes everything after the first feed line through "M30" into a writer that the caller made
-// and placed at the previous program's end, and closes it. A move outside the axis limits or
-// into a collision throws the writer's NException (31002, 32000) with the program half written.
-// Throws NException kNoPoints, writing nothing, for a phase without points.
-void WriteLines(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double probeHeightOffset);
+// Writes everything after the first feed line up to "M30" into a writer that the caller made and
+// placed at the previous program's end. A move outside the axis limits or into a collision throws
+// the writer's NException (31002, 32000) with the program half written; a phase without points
+// throws NException kNoPoints before anything is written. stopRequested (may be empty) is asked
+// before every point; answers false, with the program unfinished, when it said yes.
+bool WriteBody(BnrGCodeGenerator& writer, const NPhaseToolPath& phase, double probeHeightOffset,
+               const std::function<bool()>& stopRequested);
 
-// The whole program of the phase: refuses a phase without points (NException kNoPoints) before a
-// file is made, then makes a numbered writer, starts it from lastPosition, writes and closes it.
-// endPosition receives the axis values the program ends at (the safe probe position).
+// The axis values a probing program ends at: the safe probe position.
+NCS_AxisPosition EndPosition(const NCoordinateSystem& coordinateSystem, double probeHeightOffset);
+
+// The whole program of the phase, on its own: refuses a phase without points (NException
+// kNoPoints) before a file is made, then makes a numbered writer, starts it from lastPosition,
+// writes and closes it. endPosition receives EndPosition.
 std::unique_ptr<BnrGCodeGenerator> Write(const NPhaseToolPath& phase,
                                          NCoordinateSystem* coordinateSystem,
                                          CDS::NCollisionConfig config,
                                          const NCS_AxisPosition& lastPosition,
                                          double probeHeightOffset, NCS_AxisPosition& endPosition);
+
+// The probing writer of the G-code generator (installed with SetProbingProgramWriter): the
+// program of the generator's current phase, handed over to it, or nothing when there is no
+// phase or a stop is requested. Throws as WriteBody; a half-written program is removed.
+void WriteForGenerator(NToolPathGCodeGenerator& generator);
 
 }  // namespace NProbingProgram

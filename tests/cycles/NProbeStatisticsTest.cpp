@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/cycles/NCycleException.h"
@@ -191,4 +194,34 @@ TEST(NProbeStatistics, TraceShowsEachStepUntilAnsweredNo) {
     EXPECT_EQ(shown[1].caption, "Recursive Mean Function");
     EXPECT_EQ(shown[1].text, " newValue: 1.000  PreviousMean: 1.000 NewMean: 1.000");
     EXPECT_FALSE(statistics.IsTracing());
+}
+
+TEST(NProbeStatisticsReaders, ScreensReadWholeLoopsWhileLoopsAreAdded) {
+    RawRows rows(5);
+    NProbeStatistics statistics;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    // Loop k misses closing by k / 1000 mm on both probes, so a copy of whole loops has the
+    // largest closure (count - 1) / 1000 on both sides.
+    std::thread screen([&] {
+        int32_t last = 0;
+        while (!done.load()) {
+            const NProbeStatistics::NSnapshot s = statistics.GetSnapshot();
+            const double closure = s.count > 0 ? (s.count - 1) / 1000.0 : 0.0;
+            if (s.count < last || std::fabs(s.front.largestClosure - closure) > 1e-9 ||
+                std::fabs(s.back.largestClosure - closure) > 1e-9) {
+                ++torn;
+            }
+            last = s.count;
+        }
+    });
+    for (int loop = 0; loop < 200; ++loop) {
+        const std::vector<double> values = {2.0, 2.5, 3.0, 2.0 + loop / 1000.0, 2.0};
+        NMachineProbeData front = Record(values), back = Record(values, -1.0);
+        statistics.AddLoop(rows.Read(), front, back);
+    }
+    done = true;
+    screen.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(statistics.GetCount(), 200);
 }

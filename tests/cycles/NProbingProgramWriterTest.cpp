@@ -114,3 +114,24 @@ TEST_F(ProbingProgram, APhaseWithoutPointsIsItsErrorAndWritesNoFile) {
     EXPECT_EQ(number, NProbingProgram::kNoPoints);
     EXPECT_TRUE(std::filesystem::is_empty(mDir.Path() + "/mnt"));
 }
+
+TEST_F(ProbingProgram, AStopBetweenPointsOrAMoveOutsideTheLimitsLeavesTheProgramUnfinished) {
+    for (bool initialProbe : {false, true}) {
+        BnrGCodeGenerator stopped(g.cs.get(), CDS::NCollisionConfig(), "Stopped");
+        int asked = 0;
+        EXPECT_FALSE(NProbingProgram::WriteBody(stopped, Phase(Circle(5, 2), initialProbe), kOffset,
+                                                [&asked] { return ++asked > 2; }));
+        EXPECT_EQ(asked, 3) << "asked before each point, stopped at the third";
+
+        std::vector<NToolPathPoint> points = Circle(3, -1);
+        points[1].SetX(400.0);  // beyond the X axis
+        BnrGCodeGenerator refused(g.cs.get(), CDS::NCollisionConfig(), "Refused");
+        int32_t number = 0;
+        try {
+            NProbingProgram::WriteBody(refused, Phase(points, initialProbe), kOffset, nullptr);
+        } catch (const NException& e) {
+            number = e.GetNumber();
+        }
+        EXPECT_EQ(number, BnrGCodeGenerator::kOutOfLimits);
+    }
+}
