@@ -648,16 +648,15 @@ void NMachine::DeclareTool(const NTool* tool) {
     if (mSpindle->GetInstalledToolIndex() == position) {
         return;
     }
-    NLog::Write(mLog, NLogCategory::Sys, 4, "Changing tool to %d", static_cast<int>(position));
-    // Registered before the command goes out, so that a quick answer is not lost.
+    NLog::Write(mLog, NLogCategory::Sys, 4, "Changing the spindle's tool to tool # %d", position);
+    // Listening before the command goes out: a quick confirmation is not lost.
     BnrEventListener listener(BnrCommand::kToolChange);
     mLink->AddEventListener(&listener);
-    const int32_t queued = mLink->Execute(BnrCommand::kToolChange, position, nullptr);
-    const bool ended = queued == 0 && listener.WaitForEnd(kToolChangeWaitSeconds);
+    mLink->Execute(BnrCommand::kToolChange, position, nullptr);
+    listener.WaitForEnd(kToolChangeWaitSeconds);
     mLink->RemoveEventListener(&listener);
-    if (!ended || !listener.HasSucceeded()) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "Tool change to %d failed",
-                    static_cast<int>(position));
+    if (!listener.HasSucceeded()) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "Tool change to tool # %d failed", position);
         throw NException(kToolNotTaken, std::string());
     }
     mSpindle->SetInstalledTool(tool, true);
