@@ -51,8 +51,7 @@ void NEdgingCycle::Construct(std::unique_ptr<NToolPathPlanner> planner, NCyclePa
     mToolPath->Start();
     mGCodeGenerator =
         std::make_unique<NToolPathGCodeGenerator>(machine, mToolPath.get(), mProbeHeightOffset);
-    mGCodeGenerator->SetProbingProgramWriter(
-        [this](NToolPathGCodeGenerator& generator) { WriteProbingProgram(generator); });
+    mGCodeGenerator->SetProbingProgramWriter(NProbingProgram::WriteForGenerator);
     mGCodeGenerator->Start();
     mStatistics.Clear();
 }
@@ -65,18 +64,6 @@ NEdgingCycle::~NEdgingCycle() {
     mGCodeGenerator.reset();
     mToolPath.reset();
     mToolPathCollisionChecker.reset();
-}
-
-void NEdgingCycle::WriteProbingProgram(NToolPathGCodeGenerator& generator) {
-    const NPhaseToolPath* phase = generator.GetCurrentPhase();
-    if (phase == nullptr) {
-        return;
-    }
-    NCS_AxisPosition end;
-    std::unique_ptr<BnrGCodeGenerator> program = NProbingProgram::Write(
-        *phase, GetMachine()->GetCoordinateSystem(), generator.BuildCollisionConfig(),
-        generator.GetLastPosition(), generator.GetProbeHeightOffset(), end);
-    generator.HandOverProgram(std::move(program), end, 1);
 }
 
 // ---------------------------------------------------------------------------- lens height

@@ -154,8 +154,7 @@ protected:
     void WaitForGCodeFile(int32_t phaseIndex, BnrEventListener& listener);
     // The guards of unattended loading.
     bool MayExecutePhase() const;
-    // The tool changer that puts the spindle's tool away, as a cycle run inside this one (null
-    // when there is none to run).
+    // The tool changer that puts the spindle's tool away, as a cycle run inside this one.
     virtual std::unique_ptr<NCycle> MakeToolChanger();
 
     // Sets the waiting flag, posts the event and waits for Resume (or a stop). Answers false
@@ -192,7 +191,6 @@ private:
     void ReleasePause();
     // Moves one axis (mask) to the value with collision check.
     void MoveAxis(int32_t mask, double value, double speed);
-    void WriteProbingProgram(NToolPathGCodeGenerator& generator);
     // After a phase: the probe must be raised again.
     void RaiseProbeAfterPhase();
     void RunPhase(const NPhaseToolPath& phase, int32_t phaseIndex);

@@ -6,6 +6,7 @@
 
 #include "src/cycles/NEdgingCycle.h"
 #include "src/cycles/NProbeDataCheck.h"
+#include "src/cycles/NToolChanger.h"
 #include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrGCodeGenerator.h"
@@ -38,7 +39,9 @@ constexpr int32_t kProgramMissing = NToolPathGCodeGenerator::kProgramNotWritten;
 }  // namespace
 
 std::unique_ptr<NCycle> NEdgingCycle::MakeToolChanger() {
-    return nullptr;
+    // No new tool: the changer only puts the spindle's tool away, checking that it left the
+    // clamp; its errors reach this cycle.
+    return std::make_unique<NToolChanger>(GetMachine(), nullptr, true, this);
 }
 
 // ---------------------------------------------------------------------------- the loop

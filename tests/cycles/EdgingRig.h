@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cycles/CycleRig.h"
+#include "cycles/ScriptedPlanner.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NEye.h"
 #include "src/materials/NCycleParams.h"
@@ -20,32 +21,26 @@
 
 namespace testsupport {
 
-class ScriptedPlanner : public NToolPathPlanner {
+// The generator tests' scripted planning, as the edging cycle needs it: the whole plan known
+// from the start, a first tool, and what the cycle hands back (probe data, continued phases)
+// recorded; an abort releases the wait for the plan.
+class ScriptedPlanner : public cyclestest::ScriptedPlanner {
 public:
     ScriptedPlanner(std::vector<std::shared_ptr<NPhaseToolPath>> phases, int32_t errorCode,
                     int32_t firstTool)
-        : mPhases(std::move(phases)), mErrorCode(errorCode), mFirstTool(firstTool) {}
-
-    void SetJob(NEye*, NListOfTools*, NCycleParams*) override {}
-    void SetPhaseCountSemaphore(NSemaphore* semaphore) override { mCount = semaphore; }
-    void SetCollisionChecker(NToolPathCollisionChecker*) override {}
-    void SetDataFile(const std::string&, int32_t) override {}
-    void SetProgressCallback(NProgressCallback) override {}
-    void SetDebugDump(const NDebugDump&) override {}
-    void RestrictToProcessors(uint64_t) override {}
-    // The whole plan is known at once.
-    void StartThread() override { mCount->Release(); }
-
-    uint32_t GetPhaseCount() const override { return static_cast<uint32_t>(mPhases.size()); }
-    int32_t GetFirstTool() const override { return mFirstTool; }
-    std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index) override {
-        return index >= 0 && index < static_cast<int32_t>(mPhases.size()) ? mPhases[index]
-                                                                          : nullptr;
+        : mPhaseCount(static_cast<uint32_t>(phases.size())), mFirstTool(firstTool) {
+        for (auto& phase : phases) {
+            Publish(std::move(phase));
+        }
+        Fail(errorCode);
     }
-    int32_t PopPhaseTool() override { return -1; }
-    std::unique_ptr<NPhaseToolPath> PopPhaseToolPath() override { return nullptr; }
-    bool IsCalculating() override { return false; }
-    bool WaitForExecutablePhase() override { return false; }
+
+    void SetPhaseCountSemaphore(NSemaphore* semaphore) override {
+        mCount = semaphore;
+        cyclestest::ScriptedPlanner::SetPhaseCountSemaphore(semaphore);
+    }
+    void StartThread() override { PublishCount(mPhaseCount); }
+    int32_t GetFirstTool() const override { return mFirstTool; }
     void SetProbeData(const std::vector<NProbePathPoint>* frontPoints,
                       const std::vector<NProbePathPoint>* backPoints, bool, bool, bool probeFellOff,
                       double) override {
@@ -55,15 +50,7 @@ public:
         ++probeData;
     }
     void ContinuePhase() override { ++continued; }
-    void ResetFollowingPhases() override {}
-    double GetCollisionTiltReduction() const override { return 0.0; }
-    double GetLimitTiltReduction() const override { return 0.0; }
-    double GetMaxEdgeThinning() const override { return 0.0; }
-    int32_t GetErrorCode() const override { return mErrorCode; }
-    bool HasError() const override { return mErrorCode >= 32; }
     void Abort() override { mCount->Release(); }
-    void RequestEnd() override {}
-    bool WaitForThreadEnd(uint32_t) override { return true; }
 
     std::atomic<int> continued{0};
     std::atomic<int> probeData{0};
@@ -73,10 +60,9 @@ public:
     bool fellOff = false;
 
 private:
-    std::vector<std::shared_ptr<NPhaseToolPath>> mPhases;
-    NSemaphore* mCount = nullptr;
-    const int32_t mErrorCode;
+    const uint32_t mPhaseCount;
     const int32_t mFirstTool;
+    NSemaphore* mCount = nullptr;
 };
 
 // A phase of the plan: its type, whether it has work for the machine and asks the operator.

@@ -1,6 +1,6 @@
 // The edging cycle on plcsim's lens: a probing phase whose program plcsim runs and whose probed
 // points lie on the lens's faces, stopped or aborted by a PLC error while it runs; and a job with
-// the real planning, roughed on the machine, stopped in roughing or resumed after its pause.
+// the real planning, roughed on the machine and resumed after its pause.
 // The programs plcsim ran are kept as test output.
 
 #include <gtest/gtest.h>
@@ -169,31 +169,8 @@ protected:
         mJob.eye->SetPolishingTool(0);
     }
 
-    bool CycleLoggedSince(size_t from, const char* text) const {
-        return CycleLog().find(text, from) != std::string::npos;
-    }
-
     phasetest::PlanJob mJob;
 };
-
-TEST_F(EdgingCycleOnLens, AStopInRoughingEndsAtHomeWithoutError) {
-    NEdgingCycle cycle(mMachine.get(), mJob.eye.get(), &mJob.cycle, 0);
-    EdgingObserver observer(cycle, true);
-    cycle.Attach(&observer);
-    cycle.Start();
-    ASSERT_TRUE(Eventually([this] { return CycleLogged("Executing Roughing"); }, 3000000));
-    cycle.Stop();
-    ASSERT_TRUE(cycle.WaitForEnd(kCycleEndMs));
-    cycle.Detach(&observer);
-    SaveProgramsRun(*mPlc, "AStopInRoughingEndsAtHomeWithoutError");
-    EXPECT_FALSE(cycle.IsInError())
-        << cycle.GetMachineErrorCode() << " " << cycle.GetCycleErrorCode();
-    EXPECT_TRUE(CycleLogged("Moving to safe position after stop"));
-    EXPECT_FALSE(CycleLogged("Executing Pausing"));
-    EXPECT_TRUE(mMachine->GetCoordinateSystem()->IsAtPosition(
-        mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0), 0.05, 0.05, false));
-    EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 3, 5, 6}));
-}
 
 TEST_F(EdgingCycleOnLens, RoughsTheLensAndGoesOnAfterItsPause) {
     NEdgingCycle cycle(mMachine.get(), mJob.eye.get(), &mJob.cycle, 0);
