@@ -161,12 +161,19 @@ bool NEdgingCycle::MayExecutePhase() const {
 
 BnrGCodeGenerator* NEdgingCycle::WaitForProgram(int32_t phaseIndex) {
     NToolPathGCodeGenerator* generator = mGCodeGenerator.get();
+    const uint32_t waitStart = GetMilliseconds();
     while (!IsStopping() && !generator->HasProgram(phaseIndex)) {
         // A generator that failed or ended writes nothing more: waiting on would never end.
         if (generator->HasError() || generator->IsFinished()) {
             break;
         }
         NUtils::NClock::Sleep(kPhasePollMs);
+    }
+    const uint32_t waited = GetElapsedMilliseconds(waitStart);
+    if (waited >= kPhasePollMs) {
+        // The machine stood idle for want of a program.
+        NLog::Write(mEdgingLog, NLogCategory::Cycle, 6, "Waited %u ms for the program of phase %d",
+                    static_cast<unsigned>(waited), static_cast<int>(phaseIndex));
     }
     if (IsStopping()) {
         return nullptr;
