@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "bench/BenchFolder.h"
+#include "bench/BenchMachineAtPlcSim.h"
 #include "phases/PlanFixture.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/machine/NMachineFolders.h"
@@ -83,10 +84,8 @@ void BM_EdgingCycle(benchmark::State& state) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     NLog::SetFolder(folder + "/logs");
-    testsupport::PlcSimOptions options = testsupport::PlcSimAt(scale);
-    options.ncDir = folder + "/mnt";
-    auto plc = std::make_unique<testsupport::PlcSimProcess>(options);
-    if (!plc->IsRunning()) {
+    auto plc = benchsupport::StartPlcSimForMachine(folder, scale);
+    if (plc == nullptr) {
         state.SkipWithError("plcsim did not start");
         std::filesystem::current_path(before);
         return;
@@ -94,13 +93,6 @@ void BM_EdgingCycle(benchmark::State& state) {
     plc->Control(
         "<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" ct=\"4.0\" "
         "diameter=\"70\"/>");
-    testsupport::WriteServerSettingsFor(*plc, folder, options.ncDir, scale, 5, true);
-    std::filesystem::create_directories(folder + "/setup");
-    std::ofstream(folder + "/setup/machine.xml")
-        << "<?xml version=\"1.0\"?>\n<root><parts><spindle><installedToolIndex valid=\"yes\" "
-           "empty=\"no\">1</installedToolIndex></spindle></parts></root>\n";
-    NMachineFolders::SetNcFolder(options.ncDir + "/");
-    NUtils::NClock::SetSpeed(scale);
     {
         NMachine machine(TARVO_CORVANSERVER_PATH);
         machine.Start();
