@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchFolder.h"
+#include "bench/BenchMachineAtPlcSim.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NClock.h"
@@ -36,22 +37,12 @@ void BM_MachineStart(benchmark::State& state) {
         benchsupport::SubFolder("machine-start-" + std::to_string(state.range(0)));
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    testsupport::PlcSimOptions options = testsupport::PlcSimAt(scale);
-    options.ncDir = folder + "/mnt";
-    auto plc = std::make_unique<testsupport::PlcSimProcess>(options);
-    if (!plc->IsRunning()) {
+    auto plc = benchsupport::StartPlcSimForMachine(folder, scale);
+    if (plc == nullptr) {
         state.SkipWithError("plcsim did not start");
         std::filesystem::current_path(before);
         return;
     }
-    testsupport::WriteServerSettingsFor(*plc, folder, options.ncDir, scale, 5, true);
-    // plcsim's spindle holds a tool: the machine knows it as the tool of place 1.
-    std::filesystem::create_directories(folder + "/setup");
-    std::ofstream(folder + "/setup/machine.xml")
-        << "<?xml version=\"1.0\"?>\n<root><parts><spindle><installedToolIndex valid=\"yes\" "
-           "empty=\"no\">1</installedToolIndex></spindle></parts></root>\n";
-    NMachineFolders::SetNcFolder(options.ncDir + "/");
-    NUtils::NClock::SetSpeed(scale);
     {
         NMachine machine(TARVO_CORVANSERVER_PATH);
         std::vector<double> warm;

@@ -1,0 +1,267 @@
+// The edging cycle's frame on the plcsim machine over scripted plans: states, hints and events of
+// clean, refused, failing and stopped runs; questions and pauses answered; stops that release a
+// pending wait; the unattended start; a nested tool change that never ends.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cycles/EdgingRig.h"
+#include "src/cycles/NEdgingCycle.h"
+#include "src/machine/model/NMachine.h"
+#include "src/utils/core/NClock.h"
+
+namespace {
+
+using testsupport::EdgingObserver;
+using testsupport::ScriptedPhase;
+
+class EdgingCycleFrame : public testsupport::EdgingRig {
+protected:
+    // Runs the cycle to its end with an observer that answers (or not) and gives the hints.
+    std::vector<NHint> Run(NEdgingCycle& cycle, bool answer = true) {
+        EdgingObserver observer(cycle, answer);
+        cycle.Attach(&observer);
+        cycle.Start();
+        EXPECT_TRUE(WaitForEnd(cycle));
+        cycle.Detach(&observer);
+        return observer.Hints();
+    }
+
+    bool LoggedSince(size_t from, const char* text) const {
+        return CycleLog().find(text, from) != std::string::npos;
+    }
+};
+
+TEST_F(EdgingCycleFrame, EachKindOfRunPassesItsStatesAndEvents) {
+    const struct {
+        const char* name;
+        std::vector<std::shared_ptr<NPhaseToolPath>> phases;
+        int32_t planningError;
+        bool lockedByAnother;
+        std::vector<NHint> hints;
+        int32_t cycleError;
+        int32_t machineError;
+        int continued;
+        std::vector<const char*> logged;
+    } cases[] = {
+        {"clean",
+         {ScriptedPhase(0, 4, false)},
+         0,
+         false,
+         {2, 3, 5, 6},
+         0,
+         0,
+         0,
+         {"Executing Phases", "Moving back home", "Opening front door"}},
+        {"question and pause answered",
+         {ScriptedPhase(0, NEdgingCycle::kVerifyDrillingPhase, false, true),
+          ScriptedPhase(1, NEdgingCycle::kPausingPhase, true)},
+         0,
+         false,
+         {2, 3, 2001, 2002, 5, 6},
+         0,
+         0,
+         2,
+         {"Question for User", "Question Confirmed", "Executing phase 1", "OK - Pause complete"}},
+        {"planning error: the operator is told, the ending takes the stopped way",
+         {ScriptedPhase(0, 4, false)},
+         40,
+         false,
+         {2, 3, 2003, 5, 6},
+         0,
+         0,
+         0,
+         {"Toolpath Error!", "Moving back home"}},
+        {"a phase without points is that phase's error",
+         {ScriptedPhase(0, NEdgingCycle::kRoughingPhase, true)},
+         0,
+         false,
+         {2, 3, 1000, 5, 6},
+         NEdgingCycle::kPhaseWithoutPoints,
+         0,
+         0,
+         {"Executing phase 0", "Recoverable error num: 6304", "Ending cycle"}},
+        {"refused under another cycle's lock",
+         {ScriptedPhase(0, 4, false)},
+         0,
+         true,
+         {1000},
+         0,
+         NMachine::kLocked,
+         0,
+         {"Checking machine is ready for cycle"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t from = CycleLog().size();
+        if (c.lockedByAnother) {
+            mMachine->Lock();
+        }
+        std::unique_ptr<NEdgingCycle> cycle = MakeCycle(c.phases, c.planningError);
+        EXPECT_EQ(Run(*cycle), c.hints);
+        EXPECT_EQ(cycle->GetCycleErrorCode(), c.cycleError);
+        EXPECT_EQ(cycle->GetMachineErrorCode(), c.machineError);
+        EXPECT_EQ(mPlanner->continued.load(), c.continued);
+        EXPECT_FALSE(cycle->IsWaiting());
+        for (const char* text : c.logged) {
+            EXPECT_TRUE(LoggedSince(from, text)) << text;
+        }
+        if (c.lockedByAnother) {
+            // The lock stays with whoever took it; the frame never got further.
+            EXPECT_TRUE(mMachine->IsLocked());
+            EXPECT_FALSE(LoggedSince(from, "Getting cycle ready to start"));
+            mMachine->Unlock();
+        } else {
+            EXPECT_EQ(cycle->GetState(), NCycle::kFinished);
+            EXPECT_FALSE(mMachine->IsLocked());
+            EXPECT_NE(mLog.Read(NLogCategory::Throughput).find("Job duration = "),
+                      std::string::npos);
+        }
+        cycle.reset();
+        RestoreClamp();
+        EXPECT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
+    }
+}
+
+TEST_F(EdgingCycleFrame, AStopReleasesAPendingPauseAndEndsWithoutError) {
+    std::unique_ptr<NEdgingCycle> cycle =
+        MakeCycle({ScriptedPhase(0, NEdgingCycle::kPausingPhase, true),
+                   ScriptedPhase(1, NEdgingCycle::kPausingPhase, true)});
+    EdgingObserver observer(*cycle, false);
+    cycle->Attach(&observer);
+    cycle->Start();
+    ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
+    // An answer nobody asked for changes nothing; a stop ends the wait.
+    cycle->Stop();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    cycle->Detach(&observer);
+    EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 3, 2002, 5, 6}));
+    EXPECT_FALSE(cycle->IsInError());
+    EXPECT_FALSE(cycle->IsWaiting());
+    EXPECT_TRUE(CycleLogged("Stopping cycle"));
+    EXPECT_TRUE(CycleLogged("Moving back home"));
+    EXPECT_FALSE(mMachine->IsLocked());
+}
+
+TEST_F(EdgingCycleFrame, AnUnattendedStartWaitsForTheLoaderAndEndsAtTheAutomationHome) {
+    const struct {
+        const char* name;
+        int32_t firstTool;
+        int32_t planningError;
+        std::vector<NHint> hints;
+    } cases[] = {
+        {"first tool known", 1, 0, {2, 3, 5, 6}},
+        // The wait for the first tool ends on a planning error that never names one.
+        {"planning failed before a first tool", -1, 40, {2, 3, 2003, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t from = CycleLog().size();
+        std::unique_ptr<NEdgingCycle> cycle =
+            MakeCycle({ScriptedPhase(0, 4, false)}, c.planningError, NEdgingCycle::kByAutomation,
+                      c.firstTool);
+        EdgingObserver observer(*cycle, true);
+        cycle->Attach(&observer);
+        // The tray automation runs the edging cycle inside its own, behind the closed front
+        // door that the previous lens's cycle left.
+        mMachine->GetFrontDoor()->Close(true, false);
+        cycle->StartWithoutMachine();
+        // The loader loads the lens while the cycle waits; then it resumes the cycle.
+        ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
+        EXPECT_EQ(cycle->GetState(), NCycle::kPreparing);
+        cycle->Resume();
+        ASSERT_TRUE(WaitForEnd(*cycle));
+        cycle->Detach(&observer);
+        EXPECT_EQ(observer.Hints(), c.hints);
+        EXPECT_FALSE(cycle->IsInError())
+            << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+        for (const char* text : {"Closing lens clamp", "Moving to automation home",
+                                 "Opening lens clamp", "Turning off vacuum"}) {
+            EXPECT_TRUE(LoggedSince(from, text)) << text;
+        }
+        EXPECT_NE(mLog.Read(NLogCategory::Automation).find("AutomationCycle Done Resuming"),
+                  std::string::npos);
+        cycle.reset();
+        // The loader takes the lens: the cycle leaves the door closed for it.
+        mMachine->GetFrontDoor()->Open(true, false);
+        mMachine->GetCoordinateSystem()->MoveToPresetPosition(0, 250.0,
+                                                              mMachine->GetCollisionConfig(), 31);
+        ASSERT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
+    }
+}
+
+TEST_F(EdgingCycleFrame, AStopReleasesTheWaitForTheLoader) {
+    std::unique_ptr<NEdgingCycle> cycle =
+        MakeCycle({ScriptedPhase(0, 4, false)}, 0, NEdgingCycle::kByAutomation);
+    mMachine->GetFrontDoor()->Close(true, false);
+    cycle->StartWithoutMachine();
+    ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
+    cycle->Stop();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    EXPECT_FALSE(cycle->IsInError());
+    EXPECT_FALSE(CycleLogged("Closing lens clamp"));
+    EXPECT_TRUE(CycleLogged("Moving to automation home"));
+}
+
+TEST_F(EdgingCycleFrame, UnattendedPreparationRefusesALowWaterLevel) {
+    ASSERT_EQ(Control("<Fault kind=\"water-low\"/>").find("Error"), std::string::npos);
+    ASSERT_TRUE(
+        Eventually([this] { return !mMachine->GetMachineHealth()->IsWaterLevelOK(); }, 10000));
+    std::unique_ptr<NEdgingCycle> cycle =
+        MakeCycle({ScriptedPhase(0, 4, false)}, 0, NEdgingCycle::kByAutomation);
+    // Started inside the automation's own cycle: no readiness test, so the preparation's own
+    // check is what refuses.
+    cycle->StartWithoutMachine();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    EXPECT_EQ(cycle->GetMachineErrorCode(), NEdgingCycle::kWaterLevelLow);
+    EXPECT_FALSE(CycleLogged("Done waiting for 1st Tool"));
+    Control("<Clear/>");
+}
+
+// A tool changer that never ends by itself.
+class HangingChanger : public NCycle {
+public:
+    explicit HangingChanger(NMachine* machine) : NCycle(machine, this) {}
+    ~HangingChanger() override { WaitForEnd(); }
+
+protected:
+    void GetCycleReadyToStart() override {}
+    void EndCycle() override {}
+    void RunCycle() override {
+        while (!IsStopping()) {
+            NUtils::NClock::Sleep(50);
+        }
+    }
+};
+
+class CycleWithHangingChanger : public NEdgingCycle {
+public:
+    using NEdgingCycle::NEdgingCycle;
+    ~CycleWithHangingChanger() override { WaitForEnd(); }
+    HangingChanger* changer = nullptr;
+
+protected:
+    std::unique_ptr<NCycle> MakeToolChanger() override {
+        auto made = std::make_unique<HangingChanger>(GetMachine());
+        changer = made.get();
+        return made;
+    }
+};
+
+TEST_F(EdgingCycleFrame, ANestedToolChangeThatDoesNotEndIsStoppedAndTheTakeFails) {
+    auto planner = std::make_unique<testsupport::ScriptedPlanner>(
+        std::vector<std::shared_ptr<NPhaseToolPath>>{
+            ScriptedPhase(0, NEdgingCycle::kToolChangePhase, true, false, 0)},
+        0, 1);
+    CycleWithHangingChanger cycle(mMachine.get(), mEye.get(), &mParams, 0, std::move(planner));
+    EXPECT_EQ(Run(cycle), (std::vector<NHint>{2, 3, 1000, 6}));
+    EXPECT_EQ(cycle.GetMachineErrorCode(), NEdgingCycle::kNoToolTaken);
+    ASSERT_NE(cycle.changer, nullptr);
+    EXPECT_TRUE(CycleLogged("The tool change did not end within 60 s"));
+    RestoreClamp();
+}
+
+}  // namespace
