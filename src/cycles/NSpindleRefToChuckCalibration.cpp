@@ -110,7 +110,7 @@ void NSpindleRefToChuckCalibration::RunStep(int32_t step) {
             WaitForOperator();
             break;
         case 4:
-            Evaluate();
+            SetNextStep(Evaluate());
             break;
         case 5:
             mMachine->GetMotionBoard()->UseEdgingOrProbingPid();
@@ -228,10 +228,9 @@ void NSpindleRefToChuckCalibration::CutPattern() {
     MoveHome();
 }
 
-void NSpindleRefToChuckCalibration::Evaluate() {
+int32_t NSpindleRefToChuckCalibration::Evaluate() {
     if (!mXMeasurement.IsValid() || !mYMeasurement.IsValid()) {
-        SetNextStep(3);
-        return;
+        return 3;
     }
     const double x = mXMeasurement.GetValue();
     const double y = mYMeasurement.GetValue();
@@ -239,6 +238,7 @@ void NSpindleRefToChuckCalibration::Evaluate() {
     coordinates->AdjustChuckXOffset(x, mNominalWidth);
     coordinates->AdjustChuckYOffset(y, mNominalWidth);
     if (std::fabs(mNominalWidth - x) > kTolerance || std::fabs(mNominalWidth - y) > kTolerance) {
-        SetNextStep(0);
+        return 0;
     }
+    return 5;
 }

@@ -43,8 +43,12 @@ public:
     NDoubleParam mXMeasurement;
     NDoubleParam mYMeasurement;
 
+    // Step 4: corrects the offsets from valid measurements and answers the step that follows: 3
+    // (entries not valid, asked for again), 0 (a measurement off by more than 0.03: a new cut) or
+    // 5 (done).
+    int32_t Evaluate();
+
 private:
-    void Evaluate();
     void DeclareTool(NTool* tool);
 
     std::array<PathPoint, 32> mPath;
