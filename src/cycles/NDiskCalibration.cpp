@@ -127,17 +127,30 @@ std::optional<double> NDiskCalibration::EvaluateDiskAngle(
     return std::nullopt;
 }
 
+std::vector<BnrRawProbePoint> NDiskCalibration::InSweepAngles(
+    std::vector<BnrRawProbePoint> rows) const {
+    // The C axis runs against the probe's angle (axis C = "chuckCoffset" - probe C), so the rows
+    // of a sweep over rising probe angles fall in C; the pad's edges are searched in the order
+    // the sweep met them.
+    const double chuckC = mMachine->GetCoordinateSystem()->GetChuckCOffset();
+    for (BnrRawProbePoint& row : rows) {
+        row.c = chuckC - row.c;
+    }
+    return rows;
+}
+
 double NDiskCalibration::FindDiskAngle() {
     const auto rows = RunSweep(kReferenceRadius, {0.0, 90.0, 180.0, 270.0, 360.0, 450.0});
     if (!rows) {
         return 0.0;
     }
-    const std::optional<double> angle = EvaluateDiskAngle(*rows);
+    const std::optional<double> angle = EvaluateDiskAngle(InSweepAngles(*rows));
     if (!angle) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "No Edge detected on the disk");
         throw NCycleException(6400);
     }
-    return *angle;
+    // Back to the C axis's values, which the disk procedures move to.
+    return mMachine->GetCoordinateSystem()->GetChuckCOffset() - *angle;
 }
 
 void NDiskCalibration::MeasureFaceTilt(double cAngle, bool fromPark, bool calibrateBeforeReturn) {

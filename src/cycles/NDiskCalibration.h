@@ -30,9 +30,9 @@ public:
     // 0 when the wizard was stopped. NCycleException 6400 when the disk's pad is not found.
     double FindDiskAngle();
 
-    // The reference angle from the rows of a sweep: the first drop of the upper reading by more
-    // than 10 counts, the first rise after it; the pad must span more than 80 and less than 100
-    // degrees. Nothing when it does not.
+    // The reference angle from the rows of a sweep, C given as the sweep's rising angle: the
+    // first drop of the upper reading by more than 10 counts, the first rise after it; the pad
+    // must span more than 80 and less than 100 degrees. Nothing when it does not.
     static std::optional<double> EvaluateDiskAngle(const std::vector<BnrRawProbePoint>& rows);
     // The first drop and the first rise after it (-1 when there is none), as the notch check logs.
     static void FindDropAndRise(const std::vector<BnrRawProbePoint>& rows, double& drop,
@@ -46,6 +46,8 @@ protected:
     std::optional<std::vector<BnrRawProbePoint>> RunRecording(
         const NCS_ProbePosition& start, const std::vector<NCS_ProbePosition>& pass,
         double passFeed);
+    // The rows with C as the probe's angle of the sweep instead of the C axis's value.
+    std::vector<BnrRawProbePoint> InSweepAngles(std::vector<BnrRawProbePoint> rows) const;
     // A one-and-a-quarter or full turn at the radius, C at the given angles in turn.
     std::optional<std::vector<BnrRawProbePoint>> RunSweep(double radius,
                                                           const std::vector<double>& angles);

@@ -118,7 +118,7 @@ void NFlatDiskCalibration::CheckNotch() {
     }
     double a0 = -1.0;
     double a1 = -1.0;
-    FindDropAndRise(*rows, a0, a1);
+    FindDropAndRise(InSweepAngles(*rows), a0, a1);
     NLog::Write(mLog, NLogCategory::Sys, 1, "FlatDisk calibration : Notch check %0.3f-%0.3f", a0,
                 a1);
 }
@@ -190,7 +190,8 @@ void NFlatDiskCalibration::FindBestAngle() {
         NLog::Write(mLog, NLogCategory::Cycle, 1, "FlatDisk calibration : No level data recorded");
         throw NCycleException(6402);
     }
-    mBestAngle = level->bestAngle;
+    // The level angle is found in the probe's angles; the tilt measurement turns the C axis to it.
+    mBestAngle = mMachine->GetCoordinateSystem()->GetChuckCOffset() - level->bestAngle;
     NLog::Write(mLog, NLogCategory::Cycle, 3, "MaxP: %f MinP: %f MaxC: %f MinC: %f BestAngle: %f",
                 level->maxP, level->minP, level->maxC, level->minC, mBestAngle);
 }

@@ -1,0 +1,141 @@
+// The disk, probe, spindle and tool-sensor calibrations run by the calibration cycle on plcsim,
+// with the test playing the calibration screen and the operator: with plcsim's true geometry equal
+// to the settings a calibration moves nothing beyond its tolerance; with one true value changed it
+// brings the setting that follows it along. And their failures.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cycles/CalibrationRig.h"
+#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NSpindleRefToChuckCalibration.h"
+#include "src/cycles/NToolSensorCalibration.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+
+namespace {
+
+using testsupport::WizardStep;
+
+class CalibrationOnPlc : public testsupport::CalibrationRig {
+protected:
+    void SetUp() override {
+        CalibrationRig::SetUp();
+        StartMachine();
+    }
+
+    NCoordinateSystem* Coordinates() const { return mMachine->GetCoordinateSystem(); }
+    NListOfTools* Tools() const { return mMachine->GetToolStore()->GetTools(); }
+    double Offset(const char* name) const { return Coordinates()->GetOffset(name)->GetValue(); }
+
+    // Runs a cycle of the id to its end; answers its cycle and machine error numbers.
+    std::pair<int32_t, int32_t> RunId(int32_t id, const Script& script = {}) {
+        NCalibrationCycle cycle(mMachine.get(), id);
+        mSteps = Play(cycle, script);
+        return {cycle.GetCycleErrorCode(), cycle.GetMachineErrorCode()};
+    }
+
+    std::vector<WizardStep> mSteps;
+};
+
+TEST_F(CalibrationOnPlc, ToolSensorFollowsTheSensorsTrueHeightAndRefusesAnImplausibleOne) {
+    NTool* cutter = Tools()->GetInstalledCutter();
+    ASSERT_NE(cutter, nullptr);
+    // True geometry equal to the settings: the sensor stays at 103.0, the reference tool is 93.0.
+    ASSERT_EQ(
+        Control("<Tool holder=\"" + std::to_string(cutter->GetPosition()) + "\" length=\"93.0\"/>"),
+        "<Ok/>");
+    EXPECT_EQ(RunId(NToolSensorCalibration::kId), std::make_pair(0, 0));
+    EXPECT_NEAR(Offset("toolSensorZPosition"), 103.0, 0.001);
+    EXPECT_NEAR(cutter->GetLength(), 93.0, 1e-9);
+
+    // The sensor sits 1.5 mm higher.
+    ASSERT_EQ(Control("<ToolSensor z=\"104.5\"/>"), "<Ok/>");
+    EXPECT_EQ(RunId(NToolSensorCalibration::kId), std::make_pair(0, 0));
+    EXPECT_NEAR(Offset("toolSensorZPosition"), 104.5, 0.001);
+    EXPECT_NEAR(cutter->GetLength(), 93.0, 1e-9);
+
+    // A height beyond 150 mm is refused: nothing written, not even the tool's length.
+    cutter->mLength.SetValue(92.5);
+    ASSERT_EQ(Control("<ToolSensor z=\"160.0\"/>"), "<Ok/>");
+    EXPECT_EQ(RunId(NToolSensorCalibration::kId).first, NToolSensorCalibration::kMeasurementFailed);
+    EXPECT_NEAR(Offset("toolSensorZPosition"), 104.5, 0.001);
+    EXPECT_NEAR(cutter->GetLength(), 92.5, 1e-9);
+
+    // Without a reference tool nothing is measured.
+    cutter->mPosition.SetValue(0);
+    EXPECT_EQ(RunId(NToolSensorCalibration::kId).first, NToolSensorCalibration::kNoReferenceTool);
+    EXPECT_NEAR(Offset("toolSensorZPosition"), 104.5, 0.001);
+}
+
+TEST_F(CalibrationOnPlc, SpindleReferenceWithoutADrillEndsWith6409BeforeAnyCut) {
+    ASSERT_LT(Tools()->GetTool(NSpindleRefToChuckCalibration::kDrillToolId)->GetPosition(), 1);
+    const double x = Offset("chuckXoffset");
+    const size_t toolChanges = Requests(55);
+    EXPECT_EQ(RunId(NSpindleRefToChuckCalibration::kId).first, 6409);
+    EXPECT_DOUBLE_EQ(Offset("chuckXoffset"), x);
+    EXPECT_EQ(Requests(55), toolChanges) << "no tool was taken";
+    EXPECT_EQ(mSteps.back(), (WizardStep{16, 1, true})) << "the wizard ended in the cut's step";
+}
+
+TEST_F(CalibrationOnPlc, DiskCalibrationWithoutTheDiskEndsWith6400) {
+    ASSERT_EQ(Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+    const double c = Offset("chuckCoffset");
+    EXPECT_EQ(RunId(10).first, 6400);
+    EXPECT_DOUBLE_EQ(Offset("chuckCoffset"), c);
+    EXPECT_EQ(mSteps.front(), (WizardStep{2, 0, false})) << "the disk was asked for first";
+}
+
+// One calibration id on plcsim: the workpiece, the true value changed in plcsim (a <Geometry>
+// attribute), the setting that must follow it and how closely.
+struct TrueOffsetCase {
+    const char* name;
+    int32_t id;
+    const char* workpiece;
+    const char* geometryKey;
+    double trueValue;
+    const char* setting;
+    double tolerance;
+};
+
+void PrintTo(const TrueOffsetCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CalibrationFollowsTrueOffset : public CalibrationOnPlc,
+                                     public testing::WithParamInterface<TrueOffsetCase> {
+protected:
+    // Plays the operator: the flat disk's insertion needs nothing but OK.
+    void RunAndExpect(const TrueOffsetCase& c, double expected) {
+        ASSERT_EQ(Control(std::string("<Workpiece preset=\"") + c.workpiece + "\"/>"), "<Ok/>");
+        EXPECT_EQ(RunId(c.id), std::make_pair(0, 0));
+        EXPECT_NEAR(Offset(c.setting), expected, c.tolerance) << c.setting;
+    }
+};
+
+TEST_P(CalibrationFollowsTrueOffset, NothingMovesAtTheTrueGeometryAndTheSettingFollowsAChange) {
+    const TrueOffsetCase& c = GetParam();
+    const double before = Offset(c.setting);
+    RunAndExpect(c, before);
+    ASSERT_EQ(Control(std::string("<Geometry ") + c.geometryKey + "=\"" +
+                      std::to_string(c.trueValue) + "\"/>"),
+              "<Ok/>");
+    RunAndExpect(c, c.trueValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CalibrationOnPlc, CalibrationFollowsTrueOffset,
+    testing::Values(TrueOffsetCase{"BAxis", 11, "caldisk", "b0", -31.3, "chuckBoffset", 0.02},
+                    TrueOffsetCase{"BAxisWithRunout", 14, "caldisk", "b0", -31.7, "chuckBoffset",
+                                   0.02},
+                    TrueOffsetCase{"FlatDisk", 15, "flatdisk", "b0", -31.3, "chuckBoffset", 0.02}),
+    [](const testing::TestParamInfo<TrueOffsetCase>& row) { return row.param.name; });
+
+}  // namespace
