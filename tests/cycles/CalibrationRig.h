@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <ostream>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,9 +123,9 @@ protected:
                                     std::to_string(to) + "\" speed=\"50\"/>";
         ASSERT_EQ(Control(request), "<Ok/>") << request;
         const char letter = axis == 'A' ? 'B' : axis;
-        ASSERT_TRUE(Eventually([&] {
-            return std::abs(mMachine->GetAxis(letter)->GetPosition() - to) < 0.01;
-        }, 30000)) << axis;
+        ASSERT_TRUE(Eventually(
+            [&] { return std::abs(mMachine->GetAxis(letter)->GetPosition() - to) < 0.01; }, 30000))
+            << axis;
     }
 
     // The request-log entries of plcsim with the code and these extra attributes

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cycles/CalibrationRig.h"
@@ -15,10 +16,13 @@
 #include "src/cycles/NSpindleRefToChuckCalibration.h"
 #include "src/cycles/NToolSensorCalibration.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NProbe.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NProbingSystem.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
+#include "src/utils/core/NException.h"
 
 namespace {
 
@@ -28,12 +32,29 @@ class CalibrationOnPlc : public testsupport::CalibrationRig {
 protected:
     void SetUp() override {
         CalibrationRig::SetUp();
+        if (OnPad()) {
+            WriteHardware({{"useProbePadCalibration", "1"}});
+        }
         StartMachine();
     }
+    // The machine calibrates its probe on the probe pad.
+    virtual bool OnPad() const { return false; }
 
     NCoordinateSystem* Coordinates() const { return mMachine->GetCoordinateSystem(); }
     NListOfTools* Tools() const { return mMachine->GetToolStore()->GetTools(); }
-    double Offset(const char* name) const { return Coordinates()->GetOffset(name)->GetValue(); }
+    // A coordinate-system offset, or a probe's setting as "upper:AnalogZero" or "lower:...".
+    double Offset(const std::string& name) const {
+        const size_t colon = name.find(':');
+        if (colon == std::string::npos) {
+            return Coordinates()->GetOffset(name.c_str())->GetValue();
+        }
+        NProbingSystem* probing = mMachine->GetProbingSystem();
+        NProbe& probe = name.compare(0, colon, "upper") == 0 ? probing->GetUpperProbe()
+                                                             : probing->GetLowerProbe();
+        const std::string key = name.substr(colon + 1);
+        return key == "AnalogZero" ? probe.GetAnalogZero().GetValue()
+                                   : probe.GetMmToAnalog().GetValue();
+    }
 
     // Runs a cycle of the id to its end; answers its cycle and machine error numbers.
     std::pair<int32_t, int32_t> RunId(int32_t id, const Script& script = {}) {
@@ -43,6 +64,7 @@ protected:
     }
 
     std::vector<WizardStep> mSteps;
+    std::thread mStopper;
 };
 
 TEST_F(CalibrationOnPlc, ToolSensorFollowsTheSensorsTrueHeightAndRefusesAnImplausibleOne) {
@@ -93,6 +115,37 @@ TEST_F(CalibrationOnPlc, DiskCalibrationWithoutTheDiskEndsWith6400) {
     EXPECT_EQ(mSteps.front(), (WizardStep{2, 0, false})) << "the disk was asked for first";
 }
 
+TEST_F(CalibrationOnPlc, SpindleZWithoutAMillEndsWith6408) {
+    ASSERT_THROW(Tools()->GetInstalledMill(), NException);
+    const double z = Offset("chuckZoffset");
+    EXPECT_EQ(RunId(13).second, NListOfTools::kNoMillInstalled);
+    EXPECT_DOUBLE_EQ(Offset("chuckZoffset"), z);
+}
+
+// An approach move that does not arrive fails the wizard; no measurement is asked for.
+TEST_F(CalibrationOnPlc, SpindleReferenceFailsWhenItsApproachDoesNotArrive) {
+    Tools()->GetTool(NSpindleRefToChuckCalibration::kDrillToolId)->mPosition.SetValue(3);
+    const double x = Offset("chuckXoffset");
+    const Script script = {
+        {{16, 1}, [&](NCalibrationCycle&) {
+             ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"C\"/>"), "<Ok/>");
+             const size_t before = RequestsWith(45, "p1=\"4\"");
+             mStopper = std::thread([this, before] {
+                 // The C axis's approach is under way: it is halted.
+                 if (Eventually([&] { return RequestsWith(45, "p1=\"4\"") > before; }, 60000)) {
+                     mMachine->GetAxis('C')->Stop();
+                 }
+             });
+         }}};
+    const auto errors = RunId(NSpindleRefToChuckCalibration::kId, script);
+    mStopper.join();
+    EXPECT_EQ(errors.second, NSpindleRefToChuckCalibration::kApproachFailed);
+    EXPECT_DOUBLE_EQ(Offset("chuckXoffset"), x);
+    for (const WizardStep& step : mSteps) {
+        EXPECT_NE(step.step, 3) << "no measurement was asked for";
+    }
+}
+
 // One calibration id on plcsim: the workpiece, the true value changed in plcsim (a <Geometry>
 // attribute), the setting that must follow it and how closely.
 struct TrueOffsetCase {
@@ -103,6 +156,9 @@ struct TrueOffsetCase {
     double trueValue;
     const char* setting;
     double tolerance;
+    bool pad = false;
+    // A control request sent before each run (a workpiece that comes later in the run).
+    const char* later = nullptr;
 };
 
 void PrintTo(const TrueOffsetCase& c, std::ostream* out) {
@@ -112,9 +168,14 @@ void PrintTo(const TrueOffsetCase& c, std::ostream* out) {
 class CalibrationFollowsTrueOffset : public CalibrationOnPlc,
                                      public testing::WithParamInterface<TrueOffsetCase> {
 protected:
+    bool OnPad() const override { return GetParam().pad; }
+
     // Plays the operator: the flat disk's insertion needs nothing but OK.
     void RunAndExpect(const TrueOffsetCase& c, double expected) {
         ASSERT_EQ(Control(std::string("<Workpiece preset=\"") + c.workpiece + "\"/>"), "<Ok/>");
+        if (c.later != nullptr) {
+            ASSERT_EQ(Control(c.later), "<Ok/>");
+        }
         EXPECT_EQ(RunId(c.id), std::make_pair(0, 0));
         EXPECT_NEAR(Offset(c.setting), expected, c.tolerance) << c.setting;
     }
@@ -132,10 +193,11 @@ TEST_P(CalibrationFollowsTrueOffset, NothingMovesAtTheTrueGeometryAndTheSettingF
 
 INSTANTIATE_TEST_SUITE_P(
     CalibrationOnPlc, CalibrationFollowsTrueOffset,
-    testing::Values(TrueOffsetCase{"BAxis", 11, "caldisk", "b0", -31.3, "chuckBoffset", 0.02},
-                    TrueOffsetCase{"BAxisWithRunout", 14, "caldisk", "b0", -31.7, "chuckBoffset",
-                                   0.02},
-                    TrueOffsetCase{"FlatDisk", 15, "flatdisk", "b0", -31.3, "chuckBoffset", 0.02}),
+    testing::Values(
+        TrueOffsetCase{"BAxis", 11, "caldisk", "b0", -31.3, "chuckBoffset", 0.02},
+        TrueOffsetCase{"BAxisWithRunout", 14, "caldisk", "b0", -31.7, "chuckBoffset", 0.02},
+        TrueOffsetCase{"FlatDisk", 15, "flatdisk", "b0", -31.3, "chuckBoffset", 0.02},
+        TrueOffsetCase{"ProbeZero", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0}),
     [](const testing::TestParamInfo<TrueOffsetCase>& row) { return row.param.name; });
 
 }  // namespace
