@@ -21,7 +21,10 @@
 #include "src/cycles/NSpindleZCalibrations.h"
 #include "src/cycles/NToolSensorCalibration.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NProbe.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NProbingSystem.h"
+#include "support/ThrownNumber.h"
 
 namespace {
 
@@ -234,6 +237,64 @@ TEST_F(CalibrationWizardsOffline, TheSpindleReferenceFigureLiesBelowTheChuckOrTh
         EXPECT_DOUBLE_EQ(path[11].position.mC, 0.0);
         EXPECT_DOUBLE_EQ(path[30].feed, 20.0);
         mMachine.reset();
+    }
+}
+
+// The range calibrations put every probe value back when cancelled, "probeZoffset" included (and
+// "probePadZoffset" on the pad); values out of range are put back at once (6416); a closed
+// difference that only calls for new tips (10510) keeps the new calibration.
+TEST_F(CalibrationWizardsOffline, RangeCalibrationsRestoreWhatTheyChangedButKeepItAt10510) {
+    Build(false);
+    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbe& upper = probing->GetUpperProbe();
+    NProbe& lower = probing->GetLowerProbe();
+    const double zero = upper.GetAnalogZero().GetValue();
+    const double factor = upper.GetMmToAnalog().GetValue();
+    const double zOffset = coordinates->GetProbeZOffset();
+    const double padZOffset = coordinates->GetProbePadZOffset();
+    // The server is missing, so both tips read 0 counts: equal zeros and factors put them at the
+    // same place (thickness 0), and the neutral values set the closed difference.
+    const auto calibrate = [&](double closedDifference) {
+        for (NProbe* probe : {&upper, &lower}) {
+            probe->GetAnalogZero().SetValue(zero);
+            probe->GetMmToAnalog().SetValue(factor);
+        }
+        lower.GetNeutralValue().SetValue(static_cast<int32_t>(zero));
+        upper.GetNeutralValue().SetValue(static_cast<int32_t>(zero + closedDifference * factor));
+        coordinates->GetOffset("probeZoffset")->SetValue(zOffset + 0.3);
+        coordinates->GetOffset("probePadZoffset")->SetValue(padZOffset + 0.3);
+    };
+    {
+        SCOPED_TRACE("cancelled");
+        NProbeRangePad wizard(mMachine.get(), false);
+        const double lowerZero = lower.GetAnalogZero().GetValue();
+        wizard.Start();
+        calibrate(0.5);
+        wizard.Cancel();
+        EXPECT_DOUBLE_EQ(lower.GetAnalogZero().GetValue(), lowerZero);
+        EXPECT_DOUBLE_EQ(coordinates->GetProbeZOffset(), zOffset);
+        EXPECT_DOUBLE_EQ(coordinates->GetProbePadZOffset(), padZOffset);
+    }
+    {
+        SCOPED_TRACE("tips worn: 10510 keeps the calibration, also when cancelled afterwards");
+        NProbeRangeAndZCalibration wizard(mMachine.get());
+        wizard.Start();
+        calibrate(1.0);
+        EXPECT_EQ(testsupport::ThrownNumber([&] { wizard.CheckClosedDifference(); }), 10510);
+        wizard.Cancel();
+        EXPECT_NEAR(probing->GetClosedDifference(), 1.0, 1e-6);
+        EXPECT_DOUBLE_EQ(coordinates->GetProbeZOffset(), zOffset + 0.3);
+    }
+    {
+        SCOPED_TRACE("out of range: 6416 puts the values back (those saved at this start)");
+        NProbeRangeAndZCalibration wizard(mMachine.get());
+        const int32_t neutral = upper.GetNeutralValue().GetValue();
+        wizard.Start();
+        calibrate(2.5);
+        EXPECT_EQ(testsupport::ThrownNumber([&] { wizard.CheckClosedDifference(); }), 6416);
+        EXPECT_EQ(upper.GetNeutralValue().GetValue(), neutral);
+        EXPECT_DOUBLE_EQ(coordinates->GetProbeZOffset(), zOffset + 0.3);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NSpindleRefToChuckCalibration.h"
 #include "src/cycles/NToolSensorCalibration.h"
+#include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NProbe.h"
 #include "src/machine/model/NMachine.h"
@@ -144,6 +145,48 @@ TEST_F(CalibrationOnPlc, SpindleReferenceFailsWhenItsApproachDoesNotArrive) {
     for (const WizardStep& step : mSteps) {
         EXPECT_NE(step.step, 3) << "no measurement was asked for";
     }
+}
+
+// Nothing is stored from a failed measurement: a level search whose program fails, a C-axis edge
+// that is not found, a probe-zero program that fails.
+TEST_F(CalibrationOnPlc, FailedMeasurementsStoreNothingAndEndInTheirError) {
+    const double b = Offset("chuckBoffset");
+    const double c = Offset("chuckCoffset");
+    const double zero = Offset("upper:AnalogZero");
+
+    // The flat disk's third program is the level search.
+    ASSERT_EQ(Control("<Workpiece preset=\"flatdisk\"/>"), "<Ok/>");
+    ASSERT_EQ(Control("<Fault kind=\"cnc-abort\" after-ms=\"50\" when=\"program:3\"/>"), "<Ok/>");
+    EXPECT_EQ(RunId(15).first, 6402);
+    EXPECT_DOUBLE_EQ(Offset("chuckBoffset"), b);
+    ASSERT_EQ(Control("<Clear/>"), "<Ok/>");
+
+    // The disk's reference is found, then the edges are gone.
+    ASSERT_EQ(Control("<Workpiece preset=\"caldisk\"/>"), "<Ok/>");
+    ASSERT_EQ(Control("<Workpiece kind=\"none\" when=\"program:2\"/>"), "<Ok/>");
+    EXPECT_EQ(RunId(10).first, 6403);
+    EXPECT_DOUBLE_EQ(Offset("chuckCoffset"), c);
+
+    // The probe zero's second program (after the disk reference) fails: an error with its result.
+    ASSERT_EQ(Control("<Workpiece preset=\"caldisk\"/>"), "<Ok/>");
+    ASSERT_EQ(Control("<Fault kind=\"cnc-abort\" after-ms=\"50\" when=\"program:2\"/>"), "<Ok/>");
+    const auto errors = RunId(9);
+    EXPECT_EQ(errors.first, 0);
+    EXPECT_NE(errors.second, 0) << "the program's result";
+    EXPECT_DOUBLE_EQ(Offset("upper:AnalogZero"), zero);
+}
+
+TEST_F(CalibrationOnPlc, TheWizardAfterTheToolSensorStartsWithCollisionDetectionOn) {
+    ASSERT_EQ(Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+    bool enabledAtInsertion = false;
+    const Script script = {{{2, 1}, [&](NCalibrationCycle&) {
+                                enabledAtInsertion = mMachine->GetCollisionDetection()->IsEnabled();
+                            }}};
+    NCalibrationCycle cycle(mMachine.get(), NToolSensorCalibration::kId);
+    cycle.AddCalibration(10);
+    mSteps = Play(cycle, script);
+    EXPECT_EQ(cycle.GetCycleErrorCode(), 6400) << "the disk is missing";
+    EXPECT_TRUE(enabledAtInsertion);
 }
 
 // One calibration id on plcsim: the workpiece, the true value changed in plcsim (a <Geometry>
