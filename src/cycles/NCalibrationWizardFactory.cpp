@@ -3,6 +3,13 @@
 #include <utility>
 
 #include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/NDiskCalibration.h"
+#include "src/cycles/NFlatDiskCalibration.h"
+#include "src/cycles/NProbeRangeCalibrations.h"
+#include "src/cycles/NProbeXYZeroCalibrations.h"
+#include "src/cycles/NSpindleRefToChuckCalibration.h"
+#include "src/cycles/NSpindleZCalibrations.h"
+#include "src/cycles/NToolSensorCalibration.h"
 #include "src/cycles/NToolWizards.h"
 #include "src/cycles/NXyzCalibrations.h"
 #include "src/machine/model/NMachine.h"
@@ -33,6 +40,25 @@ const Entry kEntries[] = {
     {5, 5, [](NMachine* m, int32_t, bool) { return Make<NProbePadXYZCalibration>(m); }},
     {6, 6, [](NMachine* m, int32_t, bool) { return Make<NToolStoreXYZCalibration>(m); }},
     {7, 7, [](NMachine* m, int32_t, bool) { return Make<NToolStoreXYZAltCalibration>(m); }},
+    {8, 8,
+     [](NMachine* m, int32_t, bool pad) {
+         return pad ? Make<NProbeRangePad>(m, false) : Make<NProbeRangeAndZCalibration>(m);
+     }},
+    {9, 9,
+     [](NMachine* m, int32_t, bool pad) {
+         return pad ? Make<NProbeRangePad>(m, true) : Make<NProbeZeroCalibration>(m);
+     }},
+    {10, 10, [](NMachine* m, int32_t, bool) { return Make<NCaxisCalibration>(m); }},
+    {11, 11, [](NMachine* m, int32_t, bool) { return Make<NBaxisCalibration>(m, false); }},
+    {12, 12, [](NMachine* m, int32_t, bool) { return Make<NProbeXYCalibration>(m); }},
+    {13, 13,
+     [](NMachine* m, int32_t, bool pad) {
+         return pad ? Make<NSpindleToProbePadZCalibration>(m) : Make<NSpindleZCalibration>(m);
+     }},
+    {14, 14, [](NMachine* m, int32_t, bool) { return Make<NBaxisCalibration>(m, true); }},
+    {15, 15, [](NMachine* m, int32_t, bool) { return Make<NFlatDiskCalibration>(m); }},
+    {16, 16, [](NMachine* m, int32_t, bool) { return Make<NSpindleRefToChuckCalibration>(m); }},
+    {18, 18, [](NMachine* m, int32_t, bool) { return Make<NToolSensorCalibration>(m); }},
     {20, 27,
      [](NMachine* m, int32_t id, bool) { return Make<NToolLengthCalibration>(m, id - 20); }},
 };
@@ -48,8 +74,8 @@ std::unique_ptr<NCalibrationWizard> Build(NMachine* machine, int32_t id) {
     return nullptr;
 }
 
-std::unique_ptr<NCalibrationWizard> BuildDiskInsertion(NMachine*) {
-    return nullptr;
+std::unique_ptr<NCalibrationWizard> BuildDiskInsertion(NMachine* machine) {
+    return Make<NInsertCalibrationDisk>(machine);
 }
 
 }  // namespace NCalibrationWizardFactory

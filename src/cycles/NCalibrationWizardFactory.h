@@ -13,8 +13,7 @@ namespace NCalibrationWizardFactory {
 
 // The wizard of the id, or null for an id that builds nothing.
 std::unique_ptr<NCalibrationWizard> Build(NMachine* machine, int32_t id);
-// The calibration-disk insertion queued in front of the first wizard that needs the disk (null
-// while that kind is not available).
+// The calibration-disk insertion queued in front of the first wizard that needs the disk.
 std::unique_ptr<NCalibrationWizard> BuildDiskInsertion(NMachine* machine);
 
 }  // namespace NCalibrationWizardFactory
