@@ -43,6 +43,10 @@ struct PlcConfig {
     double padZ0 = 2.68;
 
     double toolSensorZ = 103.0;
+    // The tool store's holders (machine axes): holder n lies at X = holderX + (n - 1) *
+    // holderDistance, Y = holderY, Z = holderZ. The spindle's vice, opened or closed there,
+    // leaves its tool in the holder or takes the holder's tool.
+    double holderX = 151.88, holderY = 0.4, holderZ = 104.12, holderDistance = 30.0;
     double defaultToolLength = 60.0;
 
     PlcConfig();

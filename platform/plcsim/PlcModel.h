@@ -160,6 +160,11 @@ private:
     void PublishLocked(double nowMs);
     void StartSwitchLocked(int code, int value, double nowMs);
     void SwitchArrivedLocked(int code);
+    // The spindle's tool follows the vice at a holder: opened there, the tool stays in the
+    // holder; closed there on an empty spindle, the spindle takes the holder's tool.
+    void ViceArrivedLocked(bool open);
+    // The holder (1..7) the spindle stands at, 0 for none.
+    int HolderAtSpindleLocked() const;
     void LogRequestLocked(const Request& request);
     std::string ControlLocked(const wire::ControlElement& request, bool deferred);
     std::string GetLocked(const wire::ControlElement& request) const;

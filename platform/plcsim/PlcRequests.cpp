@@ -199,6 +199,36 @@ void PlcModel::SwitchArrivedLocked(int code) {
     }
     if ((code == 91 || code == 96) && result == 1)
         mLoaderTestNext = mTaskTime + mConfig.Duration("loader-test");
+    if (code == 57)
+        ViceArrivedLocked(result == 1);
+}
+
+int PlcModel::HolderAtSpindleLocked() const {
+    // Within half a millimetre of a holder on each linear axis.
+    constexpr double kReach = 0.5;
+    const MachinePosition at = Position();
+    if (std::fabs(at.y - mConfig.holderY) > kReach || std::fabs(at.z - mConfig.holderZ) > kReach)
+        return 0;
+    for (int holder = 1; holder <= 7; ++holder) {
+        const double x = mConfig.holderX + (holder - 1) * mConfig.holderDistance;
+        if (std::fabs(at.x - x) <= kReach)
+            return holder;
+    }
+    return 0;
+}
+
+void PlcModel::ViceArrivedLocked(bool open) {
+    // Tools are known by their holder: a holder is full while its tool is not on the spindle.
+    const int holder = HolderAtSpindleLocked();
+    if (holder == 0)
+        return;
+    const size_t h = static_cast<size_t>(holder);
+    if (open && mToolOnSpindle != 0) {
+        mToolPresent[h] = true;
+        mToolOnSpindle = 0;
+    } else if (!open && mToolOnSpindle <= 0 && mToolPresent[h]) {
+        mToolOnSpindle = holder;
+    }
 }
 
 void PlcModel::StartRequestLocked(const RequestRecord& r, double nowMs) {

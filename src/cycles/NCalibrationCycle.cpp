@@ -43,7 +43,10 @@ void NCalibrationCycle::AddCalibration(int32_t id) {
         }
         return;
     }
-    std::unique_ptr<NCalibrationWizard> wizard = NCalibrationWizardFactory::Build(GetMachine(), id);
+    AddWizard(NCalibrationWizardFactory::Build(GetMachine(), id));
+}
+
+void NCalibrationCycle::AddWizard(std::unique_ptr<NCalibrationWizard> wizard) {
     if (wizard == nullptr) {
         return;
     }

@@ -42,6 +42,9 @@ public:
 
     // Queues the wizards of the id; before Start only.
     void AddCalibration(int32_t id);
+    // Queues a wizard built by the caller, by the same rules (a tool change or disk insertion in
+    // front when it needs them); before Start only.
+    void AddWizard(std::unique_ptr<NCalibrationWizard> wizard);
     // Releases the operator wait once, when a wizard is current and its last step asked for it.
     void Continue();
     bool IsWaitingForOperator() const { return mWaitingForOperator.load(); }

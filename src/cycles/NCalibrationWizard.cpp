@@ -21,8 +21,6 @@ namespace {
 constexpr int32_t kMeasureOneTool = 9;
 constexpr int32_t kMeasureTools = 10;
 constexpr int32_t kToolPositions = 7;
-// How long a park waits for a motion stop in progress to end, polls of 100 ms.
-constexpr int32_t kStopPolls = 250;
 
 }  // namespace
 
@@ -37,16 +35,13 @@ void NCalibrationWizard::ParkAfterStop() {
     if (HasFailed() || mMachine->GetProbingSystem()->IsProbeRaised()) {
         return;
     }
-    // A stop of the motion system may still be under way on the thread that stopped the cycle.
-    BnrMotionSystem* motion = mMachine->GetMotionBoard();
-    for (int32_t i = 0; i < kStopPolls && motion->IsStopping(); ++i) {
-        NUtils::NClock::Sleep(100);
-    }
     NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
     NCS_AxisPosition park = coordinates->GetAxisPosition();
     park.mX = kParkX;
-    coordinates->MoveTo(park, kParkSpeed, mMachine->GetCollisionConfig(),
-                        NCoordinateSystem::kMaskX);
+    // The lowered probe stands where the wizard put it with the checks off (at the chuck or the
+    // pad, in contact by design), so the model would call the start itself a collision; the move
+    // along X alone only draws the tips away.
+    MoveAxesUnchecked(park, NCoordinateSystem::kMaskX, kParkSpeed);
     mMachine->GetProbingSystem()->RaiseProbe(true, false);
 }
 
@@ -76,6 +71,21 @@ bool NCalibrationWizard::MoveAxes(const NCS_AxisPosition& target, int32_t axisMa
                                                    axisMask);
 }
 
+bool NCalibrationWizard::MoveAxesUnchecked(const NCS_AxisPosition& target, int32_t axisMask,
+                                           double speed) {
+    CDS::NCollisionDetection* collision = mMachine->GetCollisionDetection();
+    const bool checking = collision->IsEnabled();
+    collision->SetEnabled(false);
+    try {
+        const bool arrived = MoveAxes(target, axisMask, speed);
+        collision->SetEnabled(checking);
+        return arrived;
+    } catch (...) {
+        collision->SetEnabled(checking);
+        throw;
+    }
+}
+
 bool NCalibrationWizard::MoveHome(int32_t axisMask, double speed) {
     return mMachine->GetCoordinateSystem()->MoveToPresetPosition(
         0, speed, mMachine->GetCollisionConfig(), axisMask);
@@ -83,6 +93,25 @@ bool NCalibrationWizard::MoveHome(int32_t axisMask, double speed) {
 
 void NCalibrationWizard::SetCollisionDetection(bool enabled) {
     mMachine->GetCollisionDetection()->SetEnabled(enabled);
+}
+
+bool NCalibrationWizard::LeaveRemote(int32_t retryStep) {
+    try {
+        mMachine->GetHandController()->DisableRemote(true);
+    } catch (const NHandControllerExeception&) {
+        SetNextStep(retryStep);
+        return false;
+    }
+    return true;
+}
+
+void NCalibrationWizard::SetOffset(const char* name, double value) {
+    NDoubleParam* offset = mMachine->GetCoordinateSystem()->GetOffset(name);
+    if (offset == nullptr) {
+        NLog::Write(mLog, NLogCategory::Cycle, 1, "No offset named %s", name);
+        return;
+    }
+    offset->SetValue(value);
 }
 
 bool NCalibrationWizard::CalibrateToolLength(int32_t tool) {

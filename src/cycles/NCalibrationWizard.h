@@ -121,9 +121,19 @@ protected:
 
     // ---- the moves every kind makes: each with the collision configuration of this moment
     bool MoveAxes(const NCS_AxisPosition& target, int32_t axisMask, double speed = kMoveSpeed);
+    // A move out of a position the wizard reached with the checks off (in contact by design):
+    // the checks are off for this move only.
+    bool MoveAxesUnchecked(const NCS_AxisPosition& target, int32_t axisMask,
+                           double speed = kMoveSpeed);
     // The home position (preset 0).
     bool MoveHome(int32_t axisMask = 31, double speed = kMoveSpeed);
     void SetCollisionDetection(bool enabled);
+    // Switches the hand controller's remote mode off; when the hand controller refuses, the step
+    // that follows is retryStep (the operator releases the safety button and confirms) and the
+    // answer is false.
+    bool LeaveRemote(int32_t retryStep);
+    // Sets the coordinate system's offset of that setup name, with notification.
+    void SetOffset(const char* name, double value);
 
     NMachine* mMachine;
     NLogSource mLog{"CalibrationWizard"};

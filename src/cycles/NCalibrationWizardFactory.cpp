@@ -11,6 +11,7 @@
 #include "src/cycles/NSpindleZCalibrations.h"
 #include "src/cycles/NToolSensorCalibration.h"
 #include "src/cycles/NToolWizards.h"
+#include "src/cycles/NXyzCalibrations.h"
 #include "src/machine/model/NMachine.h"
 
 namespace NCalibrationWizardFactory {
@@ -34,6 +35,11 @@ struct Entry {
 
 const Entry kEntries[] = {
     {1, 1, [](NMachine* m, int32_t, bool) { return Make<NManualToolChange>(m); }},
+    {3, 3, [](NMachine* m, int32_t, bool) { return Make<NBasicSpindleXYCalibration>(m); }},
+    {4, 4, [](NMachine* m, int32_t, bool) { return Make<NBasicProbeXYZCalibration>(m); }},
+    {5, 5, [](NMachine* m, int32_t, bool) { return Make<NProbePadXYZCalibration>(m); }},
+    {6, 6, [](NMachine* m, int32_t, bool) { return Make<NToolStoreXYZCalibration>(m); }},
+    {7, 7, [](NMachine* m, int32_t, bool) { return Make<NToolStoreXYZAltCalibration>(m); }},
     {8, 8,
      [](NMachine* m, int32_t, bool pad) {
          return pad ? Make<NProbeRangePad>(m, false) : Make<NProbeRangeAndZCalibration>(m);

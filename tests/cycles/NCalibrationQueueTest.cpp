@@ -12,6 +12,7 @@
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NCalibrationWizard.h"
 #include "src/cycles/NToolWizards.h"
+#include "src/cycles/NXyzCalibrations.h"
 #include "src/machine/model/NMachine.h"
 
 namespace {
@@ -72,6 +73,10 @@ TEST_F(CalibrationQueue, IdsQueueTheirWizardsWithOneToolChangeAndOneDiskInsertio
         {"manual tool change", false, true, {1}, {1}},
         {"every tool length", false, false, {20}, {19}},
         {"tool lengths 1 and 7", false, false, {21, 27}, {19, 19}},
+        {"basic four, tool 1 not recorded", false, false, {40}, {3, 4, 5, 1, 6}},
+        {"basic four, tool 1 recorded", true, true, {40}, {3, 4, 5, 6}},
+        {"both tool stores, tool 1 not recorded", false, false, {6, 7}, {1, 6, 7}},
+        {"the empty-spindle tool store needs no tool", false, false, {7, 6, 6}, {7, 1, 6, 6}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

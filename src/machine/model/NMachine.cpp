@@ -640,6 +640,28 @@ void NMachine::Unlock() {
     NLog::Write(mLog, NLogCategory::Sys, 6, "Machine unlocked");
 }
 
+void NMachine::DeclareTool(const NTool* tool) {
+    if (tool == nullptr) {
+        throw NException(kToolNotTaken, std::string());
+    }
+    const int32_t position = tool->GetPosition();
+    if (mSpindle->GetInstalledToolIndex() == position) {
+        return;
+    }
+    NLog::Write(mLog, NLogCategory::Sys, 4, "Changing the spindle's tool to tool # %d", position);
+    // Listening before the command goes out: a quick confirmation is not lost.
+    BnrEventListener listener(BnrCommand::kToolChange);
+    mLink->AddEventListener(&listener);
+    mLink->Execute(BnrCommand::kToolChange, position, nullptr);
+    listener.WaitForEnd(kToolChangeWaitSeconds);
+    mLink->RemoveEventListener(&listener);
+    if (!listener.HasSucceeded()) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "Tool change to tool # %d failed", position);
+        throw NException(kToolNotTaken, std::string());
+    }
+    mSpindle->SetInstalledTool(tool, true);
+}
+
 // ---------------------------------------------------------------------------- readiness
 
 bool NMachine::IsReadyToStartACycle(bool throwOnFailure, bool logReason) {

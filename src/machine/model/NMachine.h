@@ -49,6 +49,7 @@
 #include "src/utils/setup/NParam.h"
 
 class NMessageService;
+class NTool;
 
 class NMachine : public NPart, public NThread, public NObserver {
 public:
@@ -72,6 +73,9 @@ public:
     static constexpr int32_t kFrontDoorClosed = 6018;
     static constexpr int32_t kProbeNotRaised = 6019;
     static constexpr int32_t kWaterLevelLow = 11109;
+    // The PLC did not complete a tool change asked of it.
+    static constexpr int32_t kToolNotTaken = 6302;
+    static constexpr uint32_t kToolChangeWaitSeconds = 25;
     // How often the operator is asked to pull the spindle out of the tool store before the start
     // gives up.
     static constexpr int32_t kToolStoreTries = 5;
@@ -153,6 +157,10 @@ public:
     void RequestStart();
     void Lock();
     void Unlock();
+    // Has the PLC exchange the spindle's tool for this one (its holder position) and records it
+    // as the spindle's tool; nothing when the spindle's recorded tool is already at that
+    // position. Throws NException 6302 when the PLC does not complete the change in 25 s.
+    void DeclareTool(const NTool* tool);
     bool IsLocked() const { return mLocked.load(); }
     // The checks a cycle needs before it starts; the first that fails decides (its reason logged
     // when asked, an NException with its number and text thrown when asked, else false).

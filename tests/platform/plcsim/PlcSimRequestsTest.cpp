@@ -1,6 +1,7 @@
 // The request handshake and the request codes, through libpvicom as the server sends them.
 
 #include <climits>
+#include <cmath>
 #include <regex>
 
 #include "PlcSimFixture.h"
@@ -226,6 +227,39 @@ TEST_F(PlcSimTools, ToolChangeAndToolLength) {
     EXPECT_EQ(Info(67), 0);
     EXPECT_EQ(Info(51), 3);
     EXPECT_DOUBLE_EQ(F64At(AxisRecord(2), AxisOffsets::kTriggerPos), 103.0 - 62.5);
+}
+
+// At a holder of the tool store the spindle's tool follows the vice: opened there it stays in
+// the holder, closed there on an empty spindle the spindle takes the holder's tool. Elsewhere the
+// vice leaves the spindle's tool alone.
+TEST_F(PlcSimTools, TheSpindlesToolFollowsTheViceAtAHolder) {
+    DrivesOn();
+    const auto moveTo = [&](int axis, double target) {
+        ASSERT_EQ(Request(45, axis, target, "", 2, 200.0), 0);
+        ASSERT_TRUE(WaitPlc(
+            [&] { return Status(45) == 0 && std::fabs(IstPos(axis) - target) < 0.001; }, 5000));
+    };
+    const auto vice = [&](int open) {
+        ASSERT_EQ(Request(57, open), 0);
+        ASSERT_TRUE(WaitPlc([&] { return Result(57) == open; }, 2000));
+    };
+    ASSERT_EQ(Request(51, 2), 0);
+    // Holder 2 of the default geometry.
+    moveTo(0, 181.88);
+    moveTo(1, 0.4);
+    moveTo(2, 104.12);
+    vice(1);
+    EXPECT_EQ(Info(51), 0) << "opened at its holder, the tool stays there";
+    vice(0);
+    EXPECT_EQ(Info(51), 2) << "closed at a full holder, the spindle takes its tool";
+    vice(1);
+    ASSERT_EQ(plc->Control("<Tool holder=\"2\" present=\"0\"/>"), "<Ok/>");
+    vice(0);
+    EXPECT_EQ(Info(51), 0) << "closed at an empty holder, the spindle stays empty";
+    ASSERT_EQ(Request(51, 3), 0);
+    moveTo(2, 69.12);
+    vice(1);
+    EXPECT_EQ(Info(51), 3) << "away from the holders the tool stays in the open vice";
 }
 
 TEST_F(PlcSimTools, TheOperatorPutsToolsIntoTheOpenViceAndHoldsTheToolSensorDown) {

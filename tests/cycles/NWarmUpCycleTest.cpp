@@ -1,0 +1,139 @@
+// The warm-up on a started machine at plcsim: no warm-up at all, the ten-minute warm-up from the
+// cutter in the spindle to the mill spinning at three speeds, a stop while spinning, and no mill
+// to take.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "cycles/CycleRig.h"
+#include "cycles/StockedToolStore.h"
+#include "src/cycles/NWarmUpCycle.h"
+#include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NClock.h"
+
+namespace {
+
+class WarmUp : public testsupport::CycleRig {
+protected:
+    void SetUp() override {
+        CycleRig::SetUp();
+        StartMachine();
+        testsupport::StockToolStore(*mMachine);
+    }
+
+    // The spindle's speed in plcsim (revolutions per minute).
+    int PlcRpm() {
+        const std::string reply =
+            Control("<Get var=\"BRAchsenInfo\" index=\"0\" field=\"Drehzahl\"/>");
+        const size_t quote = reply.find('"');
+        return quote == std::string::npos ? -1 : std::stoi(reply.substr(quote + 1));
+    }
+
+    // Waits until the warm-up reaches the step (or has passed it).
+    bool ReachesStep(const NWarmUpCycle& warmUp, int32_t step) {
+        return Eventually([&] { return warmUp.GetStep() >= step; }, 600000);
+    }
+};
+
+TEST_F(WarmUp, KindNoneOnlyStartsAndIsCompletedWithoutTurningTheSpindle) {
+    NWarmUpCycle warmUp(mMachine.get(), 0);
+    EXPECT_EQ(warmUp.GetTotalSeconds(), 0);
+    warmUp.Start();
+    ASSERT_TRUE(WaitForEnd(warmUp));
+    EXPECT_EQ(warmUp.GetState(), NCycle::kFinished);
+    EXPECT_FALSE(warmUp.IsInError());
+    EXPECT_TRUE(warmUp.IsCompleted());
+    EXPECT_EQ(warmUp.GetStep(), NWarmUpCycle::kStepDone);
+    EXPECT_EQ(warmUp.GetRemainingSeconds(), 0);
+    EXPECT_TRUE(CycleLogged("Starting Warmup Cycle"));
+    EXPECT_FALSE(Logged("Turning on spindle"));
+    // The spindle keeps its cutter.
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1);
+    EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
+}
+
+TEST_F(WarmUp, KindTwoTakesTheMillAndSpinsTenMinutesAtThreeRisingSpeeds) {
+    NWarmUpCycle warmUp(mMachine.get(), 2);
+    EXPECT_EQ(warmUp.GetTotalSeconds(), 600);
+    const int32_t minutes[] = {5, 3, 2};
+    const int32_t speeds[] = {15, 24, 30};
+    for (int32_t k = 1; k <= 3; ++k) {
+        EXPECT_EQ(warmUp.GetStepMinutes(k), minutes[k - 1]);
+        EXPECT_EQ(warmUp.GetStepSpeed(k), speeds[k - 1]);
+    }
+    std::set<int32_t> seen;
+    warmUp.Start();
+    ASSERT_TRUE(Eventually(
+        [&] {
+            seen.insert(warmUp.GetStep());
+            return warmUp.GetStep() >= 9;
+        },
+        600000));
+    // The spindle's cutter was exchanged for the installed mill.
+    EXPECT_TRUE(seen.count(6) == 1) << "a milling tool is loaded";
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 2);
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledTool()->GetType(), NToolType::Mill);
+    // The time left counts down from the start of the spinning.
+    EXPECT_GE(warmUp.GetRemainingSeconds(), 595);
+    EXPECT_LE(warmUp.GetRemainingSeconds(), 600);
+    EXPECT_TRUE(Eventually([this] { return PlcRpm() == 15000; }, 10000));
+    EXPECT_EQ(warmUp.GetCurrentSpeed(), 15);
+
+    // Ten minutes of spinning pass at a raised program clock; the end runs at the rig's again.
+    const double speed = NUtils::NClock::GetSpeed();
+    NUtils::NClock::SetSpeed(speed * 10.0);
+    ASSERT_TRUE(ReachesStep(warmUp, 10));
+    EXPECT_EQ(warmUp.GetCurrentSpeed(), 24);
+    EXPECT_TRUE(Eventually([this] { return PlcRpm() == 24000; }, 60000));
+    ASSERT_TRUE(ReachesStep(warmUp, 11));
+    NUtils::NClock::SetSpeed(speed);
+    EXPECT_EQ(warmUp.GetCurrentSpeed(), 30);
+    EXPECT_TRUE(Eventually([this] { return PlcRpm() == 30000; }, 60000));
+    EXPECT_LT(warmUp.GetRemainingSeconds(), 120);
+
+    ASSERT_TRUE(WaitForEnd(warmUp));
+    EXPECT_FALSE(warmUp.IsInError())
+        << warmUp.GetMachineErrorCode() << " " << warmUp.GetCycleErrorCode();
+    EXPECT_TRUE(warmUp.IsCompleted());
+    EXPECT_EQ(warmUp.GetStep(), NWarmUpCycle::kStepDone);
+    EXPECT_EQ(warmUp.GetRemainingSeconds(), 0);
+    EXPECT_EQ(warmUp.GetCurrentSpeed(), 0);
+    EXPECT_EQ(PlcRpm(), 0);
+    EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
+}
+
+TEST_F(WarmUp, AStopWhileSpinningEndsTheWarmUpCompletedWithTheSpindleOff) {
+    NWarmUpCycle warmUp(mMachine.get(), 1);
+    warmUp.Start();
+    ASSERT_TRUE(ReachesStep(warmUp, 9));
+    ASSERT_TRUE(Eventually([this] { return PlcRpm() == 15000; }, 10000));
+    warmUp.Stop();
+    ASSERT_TRUE(WaitForEnd(warmUp));
+    EXPECT_FALSE(warmUp.IsInError())
+        << warmUp.GetMachineErrorCode() << " " << warmUp.GetCycleErrorCode();
+    EXPECT_TRUE(warmUp.IsCompleted()) << "a stopped warm-up counts as finished";
+    EXPECT_EQ(warmUp.GetStep(), NWarmUpCycle::kStepDone);
+    EXPECT_EQ(PlcRpm(), 0);
+    EXPECT_TRUE(mMachine->GetSpindle()->IsOff());
+    EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
+}
+
+TEST_F(WarmUp, WithoutAnInstalledMillTheWarmUpFailsUnrecoverably) {
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    tools->GetToolAtPosition(2)->mPosition.SetValue(0);
+    ASSERT_THROW(tools->GetInstalledMill(), NException);
+    NWarmUpCycle warmUp(mMachine.get(), 1);
+    warmUp.Start();
+    ASSERT_TRUE(WaitForEnd(warmUp));
+    EXPECT_EQ(warmUp.GetState(), NCycle::kFinished);
+    EXPECT_EQ(warmUp.GetMachineErrorCode(), NListOfTools::kNoMillInstalled);
+    EXPECT_FALSE(warmUp.IsCompleted());
+    EXPECT_EQ(warmUp.GetStep(), 6);
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1);
+}
+
+}  // namespace
