@@ -3,26 +3,21 @@
 #include <cmath>
 
 #include "src/cycles/NCycleException.h"
-#include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrGCodeGenerator.h"
-#include "src/machine/BnrInterface.h"
 #include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NLensClamp.h"
-#include "src/machine/parts/NSpindle.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/machine/parts/NVacuum.h"
 #include "src/materials/NListOfTools.h"
-#include "src/utils/core/NException.h"
 
 namespace {
 
 constexpr double kApproachToolLength = 93.0;
 constexpr double kApproachTipLength = 86.0;
-constexpr uint32_t kToolChangeSeconds = 25;
 
 struct FigurePoint {
     double x;
@@ -120,24 +115,6 @@ void NSpindleRefToChuckCalibration::RunStep(int32_t step) {
     }
 }
 
-void NSpindleRefToChuckCalibration::DeclareTool(NTool* tool) {
-    NSpindle* spindle = mMachine->GetSpindle();
-    if (spindle->GetInstalledToolIndex() == tool->GetPosition()) {
-        return;
-    }
-    BnrInterface* link = mMachine->GetLink();
-    BnrEventListener listener(BnrCommand::kToolChange);
-    // The listener is registered before the command, so that a quick answer is not missed.
-    link->AddEventListener(&listener);
-    link->Execute(BnrCommand::kToolChange, tool->GetPosition(), "");
-    listener.WaitForEnd(kToolChangeSeconds);
-    link->RemoveEventListener(&listener);
-    if (!listener.HasSucceeded()) {
-        throw NException(6302, "");
-    }
-    spindle->SetInstalledTool(tool, true);
-}
-
 void NSpindleRefToChuckCalibration::CutPattern() {
     mPatternCut = false;
     NTool* drill = mMachine->GetToolStore()->GetTools()->GetTool(kDrillToolId);
@@ -147,7 +124,7 @@ void NSpindleRefToChuckCalibration::CutPattern() {
     }
     SetBusy(true);
     try {
-        DeclareTool(drill);
+        mMachine->DeclareTool(drill);
     } catch (...) {
         SetBusy(false);
         throw;

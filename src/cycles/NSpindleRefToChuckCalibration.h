@@ -49,8 +49,6 @@ public:
     int32_t Evaluate();
 
 private:
-    void DeclareTool(NTool* tool);
-
     std::array<PathPoint, 32> mPath;
     const double mNominalWidth = 6.0;
     // Whether the last cutting program ran to its end.

@@ -125,7 +125,9 @@ TEST_F(CalibrationOnPlc, SpindleZWithoutAMillEndsWith6408) {
 
 // An approach move that does not arrive fails the wizard; no measurement is asked for.
 TEST_F(CalibrationOnPlc, SpindleReferenceFailsWhenItsApproachDoesNotArrive) {
-    Tools()->GetTool(NSpindleRefToChuckCalibration::kDrillToolId)->mPosition.SetValue(3);
+    // The drill is the spindle's tool already (holder 1), so no tool change comes first.
+    Tools()->GetToolAtPosition(1)->mPosition.SetValue(0);
+    Tools()->GetTool(NSpindleRefToChuckCalibration::kDrillToolId)->mPosition.SetValue(1);
     const double x = Offset("chuckXoffset");
     const Script script = {
         {{16, 1}, [&](NCalibrationCycle&) {
