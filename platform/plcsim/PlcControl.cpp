@@ -155,10 +155,32 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
          }},
         {"ToolSensor",
          [this](const wire::ControlElement& e) {
-             double z = 0.0;
-             if (!ToDouble(e.Get("z"), z))
+             // z: the sensor's true height; pressed: the operator holds it down (1) or lets go.
+             if (!e.Has("z") && !e.Has("pressed"))
+                 return Err("z or pressed");
+             double z = mToolSensorZ;
+             if (e.Has("z") && !ToDouble(e.Get("z"), z))
                  return Err("z is a number");
+             int pressed = mToolSensorHeld ? 1 : 0;
+             if (e.Has("pressed") &&
+                 (!ToInt(e.Get("pressed"), pressed) || pressed < 0 || pressed > 1))
+                 return Err("pressed is 0 or 1");
              mToolSensorZ = z;
+             mToolSensorHeld = pressed != 0;
+             return Ok();
+         }},
+        {"Vice",
+         [this](const wire::ControlElement& e) {
+             // The operator puts a holder's tool into the open spindle vice, or (0) takes the
+             // spindle's tool out of it.
+             int tool = 0;
+             if (!ToInt(e.Get("tool"), tool) || tool < 0 || tool > 7)
+                 return Err("tool is 0 (take out) or 1..7");
+             if (mSwitches[57].State() != 1)
+                 return Err("the spindle vice is closed");
+             if (tool > 0 && mToolOnSpindle > 0)
+                 return Err("the spindle holds a tool");
+             mToolOnSpindle = tool;
              return Ok();
          }},
         {"Tray",

@@ -121,6 +121,7 @@ void PlcModel::ColdStartLocked() {
     mSequences.clear();
     mToolOnSpindle = -1;
     mToolSensorPressed = false;
+    mToolSensorHeld = false;
     mProbingFinished = false;
     mSampleRate = 100.0;
     mYColumn = false;
@@ -520,7 +521,7 @@ void PlcModel::PublishLocked(double nowMs) {
     SetInfo(53, mEStop ? 1 : 0);
     SetInfo(65, mDrivesOn && allHomed ? 1 : 0);
     SetInfo(66, mErrors.ErrorState() ? 1 : 0);
-    SetInfo(67, mToolSensorPressed || mToolSensorStuck ? 1 : 0);
+    SetInfo(67, mToolSensorPressed || mToolSensorStuck || mToolSensorHeld ? 1 : 0);
     SetInfo(68, mProbingFinished ? 1 : 0);
     SetInfo(69, mClosedDifferenceCounts.value_or(kNoMeasurement));
     SetInfo(71, mClosedDifferenceMicrons.value_or(kNoMeasurement));

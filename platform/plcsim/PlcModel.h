@@ -247,6 +247,8 @@ private:
     double mToolSensorZ = 103.0;
     int32_t mToolOnSpindle = -1;
     bool mToolSensorPressed = false;
+    // The operator holds the tool-length sensor down (test control).
+    bool mToolSensorHeld = false;
     std::array<bool, 4> mTrayAt{};  // inlet, stoppers 1-3
     std::map<int, double> mTrayMoveAt;
     double mLoaderTestNext = 0.0;

@@ -48,8 +48,10 @@ ProbeReading ProbeModel::Read(const MachinePosition& position, const Workpiece& 
     const PlcConfig& c = mConfig;
     const double px = position.x - c.x0;
     const double py = position.y - c.y0;
-    // The B axis tilts the chuck, and with it what lies in the chuck; the pad is fixed.
-    double tiltB = px * std::tan((position.b - c.b0) * kPi / 180.0);
+    // The B axis tilts the chuck, and with it what lies in the chuck; the pad is fixed. A B axis
+    // beyond its level angle lowers the face away from the centre (the sense in which the B-axis
+    // calibration adds the tilt it measures to "chuckBoffset").
+    double tiltB = -px * std::tan((position.b - c.b0) * kPi / 180.0);
 
     // What lies under the tips, in the probe frame, and where the unit stands.
     Faces faces;

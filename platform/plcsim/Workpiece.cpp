@@ -58,7 +58,7 @@ const std::map<std::string, std::map<std::string, double>>& Defaults() {
         {"caldisk",
          {{"radius", 46.0},
           {"thickness", 4.0},
-          {"pad-angle", 300.0},
+          {"pad-angle", 40.0},
           {"pad-height", 0.5},
           {"keyhole-angle", 90.0},
           {"keyhole-width", 6.0},

@@ -262,6 +262,29 @@ TEST_F(PlcSimTools, TheSpindlesToolFollowsTheViceAtAHolder) {
     EXPECT_EQ(Info(51), 3) << "away from the holders the tool stays in the open vice";
 }
 
+TEST_F(PlcSimTools, TheOperatorPutsToolsIntoTheOpenViceAndHoldsTheToolSensorDown) {
+    SleepPlc(50);
+    EXPECT_NE(plc->Control("<Vice tool=\"2\"/>").find("closed"), std::string::npos);
+    ASSERT_EQ(Request(57, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(57) == 1; }, 2000));
+    ASSERT_EQ(plc->Control("<Vice tool=\"0\"/>"), "<Ok/>");
+    SleepPlc(50);
+    EXPECT_EQ(Info(51), 0) << "the tool was taken out";
+    ASSERT_EQ(plc->Control("<Vice tool=\"2\"/>"), "<Ok/>");
+    SleepPlc(50);
+    EXPECT_EQ(Info(51), 2);
+    EXPECT_NE(plc->Control("<Vice tool=\"3\"/>").find("holds"), std::string::npos);
+    EXPECT_NE(plc->Control("<Vice tool=\"8\"/>").find("Error"), std::string::npos);
+
+    EXPECT_EQ(Info(67), 0);
+    ASSERT_EQ(plc->Control("<ToolSensor pressed=\"1\"/>"), "<Ok/>");
+    SleepPlc(50);
+    EXPECT_EQ(Info(67), 1);
+    ASSERT_EQ(plc->Control("<ToolSensor pressed=\"0\"/>"), "<Ok/>");
+    SleepPlc(50);
+    EXPECT_EQ(Info(67), 0);
+}
+
 TEST_F(PlcSimRequests, ErrorsQueueUntilTheServerTakesThemAndAcknowledgeEndsTheErrorState) {
     for (int n = 1; n <= 3; ++n)
         ASSERT_EQ(plc->Control("<Error number=\"" + std::to_string(9100 + n) + "\"/>"), "<Ok/>");

@@ -1,0 +1,248 @@
+#include "src/cycles/NCalibrationWizard.h"
+
+#include <memory>
+#include <string>
+
+#include "src/machine/BnrEventListener.h"
+#include "src/machine/BnrGCodeGenerator.h"
+#include "src/machine/BnrRawProbeData.h"
+#include "src/machine/NMachineFolders.h"
+#include "src/machine/NMachineProbeData.h"
+#include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NException.h"
+
+namespace {
+
+// The server's commands that measure one tool (parameter: its position) and several tools
+// (parameter: a mask, position p as bit 7 - p).
+constexpr int32_t kMeasureOneTool = 9;
+constexpr int32_t kMeasureTools = 10;
+constexpr int32_t kToolPositions = 7;
+
+}  // namespace
+
+NCalibrationWizard::NCalibrationWizard(NMachine* machine, int32_t wizardId, int32_t lastStep)
+    : mMachine(machine), mWizardId(wizardId), mLastStep(lastStep) {}
+
+void NCalibrationWizard::Stop() {
+    mStopped.store(true);
+}
+
+void NCalibrationWizard::ParkAfterStop() {
+    if (HasFailed() || mMachine->GetProbingSystem()->IsProbeRaised()) {
+        return;
+    }
+    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NCS_AxisPosition park = coordinates->GetAxisPosition();
+    park.mX = kParkX;
+    // The lowered probe stands where the wizard put it with the checks off (at the chuck or the
+    // pad, in contact by design), so the model would call the start itself a collision; the move
+    // along X alone only draws the tips away.
+    MoveAxesUnchecked(park, NCoordinateSystem::kMaskX, kParkSpeed);
+    mMachine->GetProbingSystem()->RaiseProbe(true, false);
+}
+
+void NCalibrationWizard::RunNextStep() {
+    mWaitForOperator.store(false);
+    const int32_t step = mNextStep;
+    mStep.store(step);
+    mNextStep = step + 1;
+    RunStep(step);
+}
+
+int32_t NCalibrationWizard::GetDuration() const {
+    int32_t seconds = 0;
+    for (int32_t step = 0; step < mLastStep; ++step) {
+        seconds += GetStepDuration(step);
+    }
+    return seconds;
+}
+
+void NCalibrationWizard::Fail(int32_t errorCode) {
+    mErrorCode.store(errorCode);
+    mFailed.store(true);
+}
+
+bool NCalibrationWizard::MoveAxes(const NCS_AxisPosition& target, int32_t axisMask, double speed) {
+    return mMachine->GetCoordinateSystem()->MoveTo(target, speed, mMachine->GetCollisionConfig(),
+                                                   axisMask);
+}
+
+bool NCalibrationWizard::MoveAxesUnchecked(const NCS_AxisPosition& target, int32_t axisMask,
+                                           double speed) {
+    CDS::NCollisionDetection* collision = mMachine->GetCollisionDetection();
+    const bool checking = collision->IsEnabled();
+    collision->SetEnabled(false);
+    try {
+        const bool arrived = MoveAxes(target, axisMask, speed);
+        collision->SetEnabled(checking);
+        return arrived;
+    } catch (...) {
+        collision->SetEnabled(checking);
+        throw;
+    }
+}
+
+bool NCalibrationWizard::MoveHome(int32_t axisMask, double speed) {
+    return mMachine->GetCoordinateSystem()->MoveToPresetPosition(
+        0, speed, mMachine->GetCollisionConfig(), axisMask);
+}
+
+void NCalibrationWizard::SetCollisionDetection(bool enabled) {
+    mMachine->GetCollisionDetection()->SetEnabled(enabled);
+}
+
+bool NCalibrationWizard::LeaveRemote(int32_t retryStep) {
+    try {
+        mMachine->GetHandController()->DisableRemote(true);
+    } catch (const NHandControllerExeception&) {
+        SetNextStep(retryStep);
+        return false;
+    }
+    return true;
+}
+
+void NCalibrationWizard::SetOffset(const char* name, double value) {
+    NDoubleParam* offset = mMachine->GetCoordinateSystem()->GetOffset(name);
+    if (offset == nullptr) {
+        NLog::Write(mLog, NLogCategory::Cycle, 1, "No offset named %s", name);
+        return;
+    }
+    offset->SetValue(value);
+}
+
+bool NCalibrationWizard::CalibrateToolLength(int32_t tool) {
+    if (tool < 0 || tool > kToolPositions) {
+        return false;
+    }
+    SetBusy(true);
+    NFrontDoor* door = mMachine->GetFrontDoor();
+    const bool doorWasClosed = door->IsClosed();
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    BnrInterface* link = mMachine->GetLink();
+
+    int32_t command = kMeasureOneTool;
+    int32_t parameter = tool;
+    if (tool == 0) {
+        NLog::Write(mLog, NLogCategory::Cycle, 1, "Calibrating All Tool Lengths");
+        command = kMeasureTools;
+        parameter = 0;
+        for (int32_t p = 1; p <= kToolPositions; ++p) {
+            if (tools->IsPositionUsed(p)) {
+                parameter |= 1 << (kToolPositions - p);
+            }
+        }
+    } else {
+        NLog::Write(mLog, NLogCategory::Cycle, 1, "Calibrating Tool #%d Length", tool);
+    }
+
+    // The listener is registered before the command goes out, so that a quick answer is not lost.
+    BnrEventListener listener(command);
+    link->AddEventListener(&listener);
+    link->Execute(command, parameter, nullptr);
+    for (int32_t i = 0; i < kToolLengthPolls && !listener.IsFinished(); ++i) {
+        NUtils::NClock::Sleep(kToolLengthPollMs);
+    }
+    link->RemoveEventListener(&listener);
+
+    if (!listener.HasSucceeded()) {
+        Fail(kToolNotPicked);
+        NUtils::NClock::Sleep(kToolLengthFailurePauseMs);
+        SetBusy(false);
+        throw NException(kToolNotPicked, std::string());
+    }
+
+    for (int32_t p = 1; p <= kToolPositions; ++p) {
+        if (tool == 0 ? tools->IsPositionUsed(p) : p == tool) {
+            NLog::Write(mLog, NLogCategory::Params, 4, "PLC Tool #%d = %0.3f mm", p,
+                        link->GetToolLength(p));
+            UpdateInternalToolLength(p);
+        }
+    }
+
+    NSpindle* spindle = mMachine->GetSpindle();
+    const auto inSpindle = static_cast<int32_t>(link->GetIntValue(BnrInt::ToolNumber));
+    if (inSpindle >= 1 && inSpindle <= kToolPositions) {
+        spindle->SetInstalledTool(tools->GetToolAtPosition(inSpindle), true);
+    } else {
+        spindle->SetInstalledTool(nullptr, true);
+        NLog::Write(mLog, NLogCategory::Cycle, 1, "PLC tool change error");
+    }
+
+    if (doorWasClosed && !door->IsClosed()) {
+        door->Close(true, false);
+    }
+    SetBusy(false);
+    return true;
+}
+
+void NCalibrationWizard::UpdateInternalToolLength(int32_t tool) {
+    NTool* installed = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(tool);
+    if (installed != nullptr) {
+        NLog::Write(mLog, NLogCategory::Params, 4, "Original Internal Tool length #%d = %0.3fmm",
+                    tool, installed->GetLength());
+    }
+    const double plcLength = mMachine->GetLink()->GetToolLength(tool);
+    if (plcLength == 0.0 || installed == nullptr) {
+        return;
+    }
+    const double length = mMachine->GetCoordinateSystem()->GetToolSensorZPosition() - plcLength;
+    installed->mLength.SetValue(length);
+    NLog::Write(mLog, NLogCategory::Params, 4, "New Internal Tool length #%d = %0.3fmm", tool,
+                length);
+}
+
+NCalibrationWizard::NProbedEdge NCalibrationWizard::ProbeEdge(
+    const NCS_AxisPosition& start, const NCS_AxisPosition& end, double feed, int32_t probeSetting,
+    double jumpThreshold, double probeHeight, bool endWithM207, bool searchFromEnd) {
+    NProbingSystem* probing = mMachine->GetProbingSystem();
+    if (mUseProbeSettingsEx) {
+        probing->SetProbeSettingsEx(0, probeSetting, true);
+    } else {
+        probing->SetProbeSettings(0, probeSetting);
+    }
+    NCS_AxisPosition approach = start;
+    approach.mX = start.mX - 3.0;
+    const NCS_ProbePosition clear(100.0, 0.0, probeHeight, 0.0, 0.0);
+
+    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    BnrGCodeGenerator program(coordinates, mMachine->GetCollisionConfig());
+    program.WriteSpeed(0.0);
+    program.WriteProbeMove(250.0, clear, true);
+    program.WriteM206();
+    program.WriteAxisMove(250.0, start, true);
+    program.WriteM210();
+    if (GetWizardId() != kCAxisWizardId) {
+        program.WriteAxisMove(10.0, approach, true);
+        program.WriteAxisMove(10.0, start, true);
+    }
+    program.WriteM204();
+    program.WriteAxisMove(feed, end, true);
+    program.WriteM205();
+    program.WriteProbeMove(250.0, clear, true);
+    endWithM207 ? program.WriteM207() : program.WriteM208();
+    program.Close();
+
+    NProbedEdge edge;
+    const int32_t result = mMachine->GetMotionBoard()->ExecuteGCodeFile(program, true);
+    if (result != NMotionResult::kReached) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "GCode execution didn't succeed");
+        return edge;
+    }
+
+    const BnrRawProbeData raw(mUseProbeSettingsEx, true);
+    const std::unique_ptr<NMachineProbeData> lower =
+        raw.ToMachineProbeData(*coordinates, probing->GetLowerProbe(), probeHeight);
+    const std::unique_ptr<NMachineProbeData> upper =
+        raw.ToMachineProbeData(*coordinates, probing->GetUpperProbe(), probeHeight);
+    const std::string temp = NMachineFolders::GetTempFolder();
+    lower->WriteCsv(temp + "frontData.csv");
+    upper->WriteCsv(temp + "backData.csv");
+    edge.back = upper->FindJump(jumpThreshold, searchFromEnd);
+    edge.front = lower->FindJump(jumpThreshold, searchFromEnd);
+    edge.found = edge.front.GetProbeValue() != 0.0 && edge.back.GetProbeValue() != 0.0;
+    return edge;
+}

@@ -1,0 +1,333 @@
+// The calibration cycle on plcsim, the calibration screen played by the test: operator waits,
+// stops, failing steps, tool-length measurement, and one row per operator-taught calibration.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cycles/CalibrationRig.h"
+#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/NCycleException.h"
+#include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NException.h"
+
+namespace {
+
+using testsupport::WizardStep;
+
+// A wizard of two steps whose first step runs the given action; it counts its Cancel calls.
+class ScriptedWizard : public NCalibrationWizard {
+public:
+    ScriptedWizard(NMachine* machine, std::function<void(ScriptedWizard&)> step0)
+        : NCalibrationWizard(machine, 99, 1), mStep0(std::move(step0)) {}
+    void RunStep(int32_t step) override {
+        if (step == 0 && mStep0) {
+            mStep0(*this);
+        }
+    }
+    int32_t GetStepDuration(int32_t) const override { return 1; }
+    void Cancel() override { ++cancels; }
+
+    int cancels = 0;
+
+private:
+    std::function<void(ScriptedWizard&)> mStep0;
+};
+
+class CalibrationCycle : public testsupport::CalibrationRig {
+protected:
+    void SetUp() override {
+        CalibrationRig::SetUp();
+        StartMachine();
+    }
+};
+
+TEST_F(CalibrationCycle, WithoutWizardsItPreparesAndEndsAndWithClampHeightZero) {
+    mMachine->SetIndustrialClampHeight(4.0);
+    NCalibrationCycle cycle(mMachine.get(), 0);
+    EXPECT_TRUE(Play(cycle).empty());
+    EXPECT_EQ(mHints, (std::vector<NHint>{2, 3, 5, 6}));
+    EXPECT_FALSE(cycle.IsInError());
+    EXPECT_EQ(mMachine->GetIndustrialClampHeight(), 0.0);
+    EXPECT_EQ(cycle.GetCurrentWizardId(), 0);
+}
+
+TEST_F(CalibrationCycle, AStopReleasesTheOperatorWaitAndTheParkRunsAfterTheStep) {
+    NCalibrationCycle cycle(mMachine.get(), 4);
+    const std::vector<WizardStep> steps =
+        Play(cycle, {{{4, 1}, [](NCalibrationCycle& c) { c.Stop(); }}});
+    // No Continue after the stop: the stop itself ended the wait.
+    EXPECT_EQ(steps, (std::vector<WizardStep>{{4, 0, false}, {4, 1, true}}));
+    EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
+    EXPECT_FALSE(cycle.IsInError())
+        << cycle.GetMachineErrorCode() << cycle.GetCycleErrorCode() << CycleLog() << SysLog();
+    EXPECT_EQ(RequestsWith(45, "p1=\"0\" p2=\"280.000\""), 1u) << "parked at X 280";
+    EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeRaised());
+    EXPECT_FALSE(mMachine->GetHandController()->IsRemoteEnabled());
+    EXPECT_TRUE(mMachine->GetCollisionDetection()->IsEnabled());
+}
+
+TEST_F(CalibrationCycle, AStoppedToolStoreWizardClosesTheStoreAgain) {
+    for (const int32_t id : {6, 7}) {
+        SCOPED_TRACE(id);
+        NCalibrationCycle cycle(mMachine.get(), id);
+        bool extendedAtStop = false;
+        Play(cycle, {{{id, 1}, [&](NCalibrationCycle& c) {
+                          extendedAtStop = mMachine->GetToolStore()->IsExtendedAndOpen();
+                          c.Stop();
+                      }}});
+        EXPECT_TRUE(extendedAtStop);
+        EXPECT_FALSE(cycle.IsInError()) << cycle.GetMachineErrorCode() << CycleLog() << SysLog();
+        EXPECT_TRUE(mMachine->GetToolStore()->IsRetractedAndClosed());
+        EXPECT_TRUE(CycleLogged("Closing toolstore..."));
+    }
+}
+
+TEST_F(CalibrationCycle, AStepThatThrowsCancelsItsWizardUnlessTheCloseDifferenceFailed) {
+    const struct {
+        int32_t error;
+        int cancels;
+    } cases[] = {{6400, 1}, {10510, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto owned = std::make_unique<ScriptedWizard>(
+            mMachine.get(), [&c](ScriptedWizard&) { throw NCycleException(c.error); });
+        ScriptedWizard* wizard = owned.get();
+        NCalibrationCycle cycle(mMachine.get(), 0);
+        cycle.AddWizard(std::move(owned));
+        Play(cycle);
+        EXPECT_EQ(cycle.GetCycleErrorCode(), c.error);
+        EXPECT_EQ(wizard->cancels, c.cancels);
+    }
+}
+
+TEST_F(CalibrationCycle, EachWizardStartsWithCollisionDetectionOnAndAFailureIsReported) {
+    std::vector<bool> enabledAtStart;
+    const auto record = [&](ScriptedWizard&) {
+        enabledAtStart.push_back(mMachine->GetCollisionDetection()->IsEnabled());
+        mMachine->GetCollisionDetection()->SetEnabled(false);
+    };
+    NCalibrationCycle cycle(mMachine.get(), 0);
+    cycle.AddWizard(std::make_unique<ScriptedWizard>(mMachine.get(), record));
+    cycle.AddWizard(std::make_unique<ScriptedWizard>(mMachine.get(), record));
+    Play(cycle);
+    EXPECT_EQ(enabledAtStart, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(cycle.IsInError());
+    mMachine->GetCollisionDetection()->SetEnabled(true);
+}
+
+// ---- tool lengths
+
+class ToolLengths : public testsupport::CalibrationRig {
+protected:
+    void SetUp() override {
+        CalibrationRig::SetUp();
+        StartMachine();
+    }
+    NListOfTools* Tools() { return mMachine->GetToolStore()->GetTools(); }
+};
+
+TEST_F(ToolLengths, AllToolsAreMeasuredByTheirMaskAndTakeTheSensorMinusThePlcLength) {
+    // Tools at positions 1 (the catalogue's), 2 and 7: the mask 64 + 32 + 1.
+    Tools()->GetTool(15)->mPosition.SetValue(2);
+    Tools()->GetTool(18)->mPosition.SetValue(7);
+    ASSERT_EQ(Control("<Tool holder=\"2\" length=\"62.5\"/>"), "<Ok/>");
+    NCalibrationCycle cycle(mMachine.get(), 20);
+    EXPECT_EQ(cycle.GetDuration(), 240);
+    const std::vector<WizardStep> steps = Play(cycle);
+    EXPECT_EQ(steps, (std::vector<WizardStep>{{19, 0, false}, {19, 1, false}, {19, 2, false}}));
+    EXPECT_FALSE(cycle.IsInError()) << cycle.GetMachineErrorCode();
+    for (const int32_t position : {1, 2, 7}) {
+        EXPECT_EQ(RequestsWith(50, "p1=\"" + std::to_string(position) + "\""), 1u) << position;
+    }
+    EXPECT_EQ(Requests(50), 3u);
+    EXPECT_NEAR(Tools()->GetToolAtPosition(2)->GetLength(), 62.5, 1e-6);
+    EXPECT_NEAR(Tools()->GetToolAtPosition(7)->GetLength(), 60.0, 1e-6);
+    EXPECT_TRUE(CycleLogged("Calibrating All Tool Lengths"));
+    EXPECT_GE(mMachine->GetSpindle()->GetInstalledToolIndex(), 1);
+}
+
+TEST_F(ToolLengths, APressedSensorOrARefusedMeasurementFailsWithNothingWritten) {
+    const double before = Tools()->GetToolAtPosition(1)->GetLength();
+    const struct {
+        const char* fault;
+        int32_t error;
+    } cases[] = {{"<Fault kind=\"stuck\" part=\"tool-sensor\"/>", 10327},
+                 {"<Fault kind=\"refuse\" code=\"50\" count=\"100\"/>", 6302}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        ASSERT_EQ(Control(c.fault), "<Ok/>");
+        NCalibrationCycle cycle(mMachine.get(), 21);
+        Play(cycle);
+        EXPECT_EQ(cycle.GetMachineErrorCode(), c.error);
+        EXPECT_EQ(Tools()->GetToolAtPosition(1)->GetLength(), before);
+        ASSERT_EQ(Control("<Clear/>"), "<Ok/>");
+        ASSERT_TRUE(
+            Eventually([this] { return mMachine->IsReadyToStartACycle(false, false); }, 30000));
+    }
+}
+
+TEST_F(ToolLengths, AStopWhileThePlcMeasuresLeavesTheMotionRunning) {
+    const size_t stopsBefore = CountLogged("Stop requested");
+    NCalibrationCycle cycle(mMachine.get(), 21);
+    cycle.Start();
+    ASSERT_TRUE(Eventually([&] {
+        const NCalibrationWizard* w = cycle.GetCurrentWizard();
+        return w != nullptr && w->IsBusy();
+    }));
+    cycle.Stop();
+    EXPECT_TRUE(WaitForEnd(cycle));
+    EXPECT_FALSE(cycle.IsInError());
+    EXPECT_EQ(CountLogged("Stop requested"), stopsBefore) << "the motion system was not halted";
+    EXPECT_EQ(Requests(50), 1u);
+}
+
+// ---- one row per operator-taught calibration
+
+struct TaughtRow {
+    const char* name;
+    int32_t id;
+    std::vector<std::pair<std::string, std::string>> hardware;
+    // The wizard step at which the operator jogs, and where to.
+    int32_t jogStep;
+    double x, y, z;
+    std::vector<WizardStep> steps;
+    // The settings that follow the jog, with their values.
+    std::map<std::string, double> settings;
+    // Settings that keep their values.
+    std::vector<std::string> unchanged;
+};
+
+std::ostream& operator<<(std::ostream& out, const TaughtRow& row) {
+    return out << row.name;
+}
+
+class CalibrationIds : public testsupport::CalibrationRig,
+                       public testing::WithParamInterface<TaughtRow> {};
+
+TEST_P(CalibrationIds, TheJoggedPositionBecomesTheOffsets) {
+    const TaughtRow& row = GetParam();
+    WriteHardware(row.hardware);
+    StartMachine();
+    NCoordinateSystem* cs = mMachine->GetCoordinateSystem();
+    std::map<std::string, double> kept;
+    for (const std::string& name : row.unchanged) {
+        kept[name] = cs->GetOffset(name.c_str())->GetValue();
+    }
+    NCalibrationCycle cycle(mMachine.get(), row.id);
+    const std::vector<WizardStep> steps =
+        Play(cycle, {{{row.id, row.jogStep}, [&](NCalibrationCycle&) {
+                          Jog('Z', row.z);
+                          Jog('Y', row.y);
+                          Jog('X', row.x);
+                      }}});
+    EXPECT_EQ(steps, row.steps);
+    EXPECT_FALSE(cycle.IsInError()) << cycle.GetMachineErrorCode();
+    for (const auto& [name, value] : row.settings) {
+        EXPECT_NEAR(cs->GetOffset(name.c_str())->GetValue(), value, 0.01) << name;
+    }
+    for (const auto& [name, value] : kept) {
+        EXPECT_EQ(cs->GetOffset(name.c_str())->GetValue(), value) << name;
+    }
+    EXPECT_TRUE(mMachine->GetToolStore()->IsRetractedAndClosed());
+    EXPECT_TRUE(mMachine->GetCollisionDetection()->IsEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operator, CalibrationIds,
+    testing::Values(
+        TaughtRow{"probe_chuck_type_2",
+                  4,
+                  {{"chuckType", "2"}},
+                  1,
+                  200.0,
+                  6.0,
+                  3.0,
+                  {{4, 0, false}, {4, 1, true}, {4, 2, false}, {4, 4, false}},
+                  {{"probeXoffset", 190.5}, {"probeYoffset", 6.0}, {"probeZoffset", 3.0}},
+                  {"probingHeight"}},
+        TaughtRow{"probe_with_pad",
+                  4,
+                  {{"useProbePadCalibration", "1"}},
+                  1,
+                  200.0,
+                  6.0,
+                  3.0,
+                  {{4, 0, false}, {4, 1, true}, {4, 2, false}, {4, 4, false}},
+                  {{"probeXoffset", 191.0}, {"probingHeight", 3.0}},
+                  {"probeZoffset"}},
+        TaughtRow{"pad_with_pad",
+                  5,
+                  {{"useProbePadCalibration", "1"}},
+                  1,
+                  260.0,
+                  50.0,
+                  4.0,
+                  {{5, 0, false}, {5, 1, true}, {5, 2, false}, {5, 4, false}},
+                  {{"probePadXoffset", 255.0},
+                   {"probePadYoffset", 50.0},
+                   {"probePadZoffset", 4.0},
+                   {"probeZoffset", 4.0}},
+                  {}},
+        TaughtRow{"pad_without_pad",
+                  5,
+                  {},
+                  1,
+                  260.0,
+                  50.0,
+                  4.0,
+                  {{5, 0, false}, {5, 1, true}, {5, 2, false}, {5, 4, false}},
+                  {{"probePadZoffset", 4.0}},
+                  {"probeZoffset"}},
+        TaughtRow{"spindle_with_its_cutter_in_place",
+                  3,
+                  {},
+                  7,
+                  54.0,
+                  108.0,
+                  2.0,
+                  {{3, 0, false},
+                   {3, 5, false},
+                   {3, 6, false},
+                   {3, 7, true},
+                   {3, 8, false},
+                   {3, 10, false}},
+                  {{"chuckXoffset", 54.0}, {"chuckYoffset", 108.0}, {"chuckZoffset", 105.0}},
+                  {}},
+        TaughtRow{"tool_store_with_tool_one",
+                  6,
+                  {},
+                  1,
+                  151.5,
+                  0.5,
+                  104.0,
+                  {{6, 0, false}, {6, 1, true}, {6, 2, false}, {6, 3, false}},
+                  {{"firstToolXposition", 151.5},
+                   {"firstToolYposition", 0.5},
+                   {"firstToolZposition", 104.0}},
+                  {}},
+        TaughtRow{
+            "tool_store_alternative_with_a_tool",
+            7,
+            {},
+            3,
+            151.5,
+            0.5,
+            104.0,
+            {{7, 0, false}, {7, 1, true}, {7, 2, true}, {7, 3, true}, {7, 4, false}, {7, 6, false}},
+            {{"firstToolXposition", 151.5},
+             {"firstToolYposition", 0.5},
+             {"firstToolZposition", 104.0}},
+            {}}),
+    [](const testing::TestParamInfo<TaughtRow>& row) { return std::string(row.param.name); });
+
+}  // namespace

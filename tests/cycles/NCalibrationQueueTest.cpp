@@ -1,0 +1,102 @@
+// What a calibration cycle queues for its ids and what the wizards estimate, on a machine whose
+// server is missing (nothing runs).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/model/MachineRig.h"
+#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/NToolWizards.h"
+#include "src/cycles/NXyzCalibrations.h"
+#include "src/machine/model/NMachine.h"
+
+namespace {
+
+class CalibrationQueue : public testsupport::MachineRig {
+protected:
+    // An offline machine; pad: "useProbePadCalibration"; toolOne: the spindle records tool 1.
+    void Build(bool pad, bool toolOne) {
+        WriteHardware({{"useProbePadCalibration", pad ? "1" : "0"}});
+        BuildOffline();
+        if (!toolOne) {
+            mMachine->GetSpindle()->SetInstalledTool(nullptr, false);
+        }
+    }
+
+    std::vector<int32_t> Queue(const std::vector<int32_t>& ids) {
+        NCalibrationCycle cycle(mMachine.get(), 0);
+        for (const int32_t id : ids) {
+            cycle.AddCalibration(id);
+        }
+        return cycle.GetQueuedWizardIds();
+    }
+};
+
+TEST_F(CalibrationQueue, EachWizardEstimatesTheSumOfItsStepsButTheLast) {
+    Build(false, true);
+    NMachine* m = mMachine.get();
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<NCalibrationWizard>()> make;
+        int32_t id;
+        int32_t lastStep;
+        int32_t seconds;
+    } cases[] = {
+        {"manual tool change", [m] { return std::make_unique<NManualToolChange>(m); }, 1, 6, 35},
+        {"tool length", [m] { return std::make_unique<NToolLengthCalibration>(m, 0); }, 19, 2, 240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<NCalibrationWizard> wizard = c.make();
+        EXPECT_EQ(wizard->GetWizardId(), c.id);
+        EXPECT_EQ(wizard->GetLastStep(), c.lastStep);
+        EXPECT_EQ(wizard->GetDuration(), c.seconds);
+        EXPECT_EQ(wizard->GetStep(), 0);
+        EXPECT_FALSE(wizard->IsWaitingForOperator());
+    }
+}
+
+TEST_F(CalibrationQueue, IdsQueueTheirWizardsWithOneToolChangeAndOneDiskInsertionAtMost) {
+    const struct {
+        const char* name;
+        bool pad;
+        bool toolOne;
+        std::vector<int32_t> ids;
+        std::vector<int32_t> wizards;
+    } cases[] = {
+        {"nothing", false, false, {0, 2, 17, 19, 28, 39, 41}, {}},
+        {"manual tool change", false, true, {1}, {1}},
+        {"every tool length", false, false, {20}, {19}},
+        {"tool lengths 1 and 7", false, false, {21, 27}, {19, 19}},
+        {"basic four, tool 1 not recorded", false, false, {40}, {3, 4, 5, 1, 6}},
+        {"basic four, tool 1 recorded", true, true, {40}, {3, 4, 5, 6}},
+        {"both tool stores, tool 1 not recorded", false, false, {6, 7}, {1, 6, 7}},
+        {"the empty-spindle tool store needs no tool", false, false, {7, 6, 6}, {7, 1, 6, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(c.pad, c.toolOne);
+        EXPECT_EQ(Queue(c.ids), c.wizards);
+        mMachine.reset();
+    }
+}
+
+TEST_F(CalibrationQueue, NoWizardIsCurrentBeforeTheStartAndTheEstimateSumsTheQueue) {
+    Build(false, true);
+    NCalibrationCycle cycle(mMachine.get(), 20);
+    cycle.AddCalibration(1);
+    EXPECT_EQ(cycle.GetCurrentWizard(), nullptr);
+    EXPECT_EQ(cycle.GetCurrentWizardId(), 0);
+    EXPECT_EQ(cycle.GetCurrentWizardStep(), -1);
+    EXPECT_FALSE(cycle.IsWaitingForOperator());
+    // Nothing to continue yet: the next wait is not released ahead.
+    cycle.Continue();
+    EXPECT_EQ(cycle.GetDuration(), 240 + 35);
+}
+
+}  // namespace

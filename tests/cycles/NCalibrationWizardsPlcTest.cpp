@@ -1,0 +1,248 @@
+// The disk, probe, spindle and tool-sensor calibrations run by the calibration cycle on plcsim,
+// with the test playing the calibration screen and the operator: with plcsim's true geometry equal
+// to the settings a calibration moves nothing beyond its tolerance; with one true value changed it
+// brings the setting that follows it along. And their failures.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cycles/CalibrationRig.h"
+#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NSpindleRefToChuckCalibration.h"
+#include "src/cycles/NToolSensorCalibration.h"
+#include "src/machine/NCollisionDetection.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NProbe.h"
+#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NException.h"
+
+namespace {
+
+using testsupport::WizardStep;
+
+class CalibrationOnPlc : public testsupport::CalibrationRig {
+protected:
+    void SetUp() override {
+        CalibrationRig::SetUp();
+        if (OnPad()) {
+            WriteHardware({{"useProbePadCalibration", "1"}});
+        }
+        StartMachine();
+    }
+    // The machine calibrates its probe on the probe pad.
+    virtual bool OnPad() const { return false; }
+
+    NCoordinateSystem* Coordinates() const { return mMachine->GetCoordinateSystem(); }
+    NListOfTools* Tools() const { return mMachine->GetToolStore()->GetTools(); }
+    // A coordinate-system offset, or a probe's setting as "upper:AnalogZero" or "lower:...".
+    double Offset(const std::string& name) const {
+        const size_t colon = name.find(':');
+        if (colon == std::string::npos) {
+            return Coordinates()->GetOffset(name.c_str())->GetValue();
+        }
+        NProbingSystem* probing = mMachine->GetProbingSystem();
+        NProbe& probe = name.compare(0, colon, "upper") == 0 ? probing->GetUpperProbe()
+                                                             : probing->GetLowerProbe();
+        const std::string key = name.substr(colon + 1);
+        return key == "AnalogZero" ? probe.GetAnalogZero().GetValue()
+                                   : probe.GetMmToAnalog().GetValue();
+    }
+
+    // Runs a cycle of the id to its end; answers its cycle and machine error numbers.
+    std::pair<int32_t, int32_t> RunId(int32_t id, const Script& script = {}) {
+        NCalibrationCycle cycle(mMachine.get(), id);
+        mSteps = Play(cycle, script);
+        return {cycle.GetCycleErrorCode(), cycle.GetMachineErrorCode()};
+    }
+
+    std::vector<WizardStep> mSteps;
+    std::thread mStopper;
+};
+
+TEST_F(CalibrationOnPlc, ToolSensorFollowsTheSensorsTrueHeightAndRefusesAnImplausibleOne) {
+    NTool* cutter = Tools()->GetInstalledCutter();
+    ASSERT_NE(cutter, nullptr);
+    // True geometry equal to the settings: the sensor stays at 103.0, the reference tool is 93.0.
+    ASSERT_EQ(
+        Control("<Tool holder=\"" + std::to_string(cutter->GetPosition()) + "\" length=\"93.0\"/>"),
+        "<Ok/>");
+    EXPECT_EQ(RunId(NToolSensorCalibration::kId), std::make_pair(0, 0));
+    EXPECT_NEAR(Offset("toolSensorZPosition"), 103.0, 0.001);
+    EXPECT_NEAR(cutter->GetLength(), 93.0, 1e-9);
+
+    // The sensor sits 1.5 mm higher.
+    ASSERT_EQ(Control("<ToolSensor z=\"104.5\"/>"), "<Ok/>");
+    EXPECT_EQ(RunId(NToolSensorCalibration::kId), std::make_pair(0, 0));
+    EXPECT_NEAR(Offset("toolSensorZPosition"), 104.5, 0.001);
+    EXPECT_NEAR(cutter->GetLength(), 93.0, 1e-9);
+
+    // A height beyond 150 mm is refused: nothing written, not even the tool's length.
+    cutter->mLength.SetValue(92.5);
+    ASSERT_EQ(Control("<ToolSensor z=\"160.0\"/>"), "<Ok/>");
+    EXPECT_EQ(RunId(NToolSensorCalibration::kId).first, NToolSensorCalibration::kMeasurementFailed);
+    EXPECT_NEAR(Offset("toolSensorZPosition"), 104.5, 0.001);
+    EXPECT_NEAR(cutter->GetLength(), 92.5, 1e-9);
+
+    // Without a reference tool nothing is measured.
+    cutter->mPosition.SetValue(0);
+    EXPECT_EQ(RunId(NToolSensorCalibration::kId).first, NToolSensorCalibration::kNoReferenceTool);
+    EXPECT_NEAR(Offset("toolSensorZPosition"), 104.5, 0.001);
+}
+
+TEST_F(CalibrationOnPlc, SpindleReferenceWithoutADrillEndsWith6409BeforeAnyCut) {
+    ASSERT_LT(Tools()->GetTool(NSpindleRefToChuckCalibration::kDrillToolId)->GetPosition(), 1);
+    const double x = Offset("chuckXoffset");
+    const size_t toolChanges = Requests(55);
+    EXPECT_EQ(RunId(NSpindleRefToChuckCalibration::kId).first, 6409);
+    EXPECT_DOUBLE_EQ(Offset("chuckXoffset"), x);
+    EXPECT_EQ(Requests(55), toolChanges) << "no tool was taken";
+    EXPECT_EQ(mSteps.back(), (WizardStep{16, 1, true})) << "the wizard ended in the cut's step";
+}
+
+TEST_F(CalibrationOnPlc, DiskCalibrationWithoutTheDiskEndsWith6400) {
+    ASSERT_EQ(Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+    const double c = Offset("chuckCoffset");
+    EXPECT_EQ(RunId(10).first, 6400);
+    EXPECT_DOUBLE_EQ(Offset("chuckCoffset"), c);
+    EXPECT_EQ(mSteps.front(), (WizardStep{2, 0, false})) << "the disk was asked for first";
+}
+
+TEST_F(CalibrationOnPlc, SpindleZWithoutAMillEndsWith6408) {
+    ASSERT_THROW(Tools()->GetInstalledMill(), NException);
+    const double z = Offset("chuckZoffset");
+    EXPECT_EQ(RunId(13).second, NListOfTools::kNoMillInstalled);
+    EXPECT_DOUBLE_EQ(Offset("chuckZoffset"), z);
+}
+
+// An approach move that does not arrive fails the wizard; no measurement is asked for.
+TEST_F(CalibrationOnPlc, SpindleReferenceFailsWhenItsApproachDoesNotArrive) {
+    // The drill is the spindle's tool already (holder 1), so no tool change comes first.
+    Tools()->GetToolAtPosition(1)->mPosition.SetValue(0);
+    Tools()->GetTool(NSpindleRefToChuckCalibration::kDrillToolId)->mPosition.SetValue(1);
+    const double x = Offset("chuckXoffset");
+    const Script script = {
+        {{16, 1}, [&](NCalibrationCycle&) {
+             ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"C\"/>"), "<Ok/>");
+             const size_t before = RequestsWith(45, "p1=\"4\"");
+             mStopper = std::thread([this, before] {
+                 // The C axis's approach is under way: it is halted.
+                 if (Eventually([&] { return RequestsWith(45, "p1=\"4\"") > before; }, 60000)) {
+                     mMachine->GetAxis('C')->Stop();
+                 }
+             });
+         }}};
+    const auto errors = RunId(NSpindleRefToChuckCalibration::kId, script);
+    mStopper.join();
+    EXPECT_EQ(errors.second, NSpindleRefToChuckCalibration::kApproachFailed);
+    EXPECT_DOUBLE_EQ(Offset("chuckXoffset"), x);
+    for (const WizardStep& step : mSteps) {
+        EXPECT_NE(step.step, 3) << "no measurement was asked for";
+    }
+}
+
+// Nothing is stored from a failed measurement: a level search whose program fails, a C-axis edge
+// that is not found, a probe-zero program that fails.
+TEST_F(CalibrationOnPlc, FailedMeasurementsStoreNothingAndEndInTheirError) {
+    const double b = Offset("chuckBoffset");
+    const double c = Offset("chuckCoffset");
+    const double zero = Offset("upper:AnalogZero");
+
+    // The flat disk's third program is the level search.
+    ASSERT_EQ(Control("<Workpiece preset=\"flatdisk\"/>"), "<Ok/>");
+    ASSERT_EQ(Control("<Fault kind=\"cnc-abort\" after-ms=\"50\" when=\"program:3\"/>"), "<Ok/>");
+    EXPECT_EQ(RunId(15).first, 6402);
+    EXPECT_DOUBLE_EQ(Offset("chuckBoffset"), b);
+    ASSERT_EQ(Control("<Clear/>"), "<Ok/>");
+
+    // The disk's reference is found, then the edges are gone.
+    ASSERT_EQ(Control("<Workpiece preset=\"caldisk\"/>"), "<Ok/>");
+    ASSERT_EQ(Control("<Workpiece kind=\"none\" when=\"program:2\"/>"), "<Ok/>");
+    EXPECT_EQ(RunId(10).first, 6403);
+    EXPECT_DOUBLE_EQ(Offset("chuckCoffset"), c);
+
+    // The probe zero's second program (after the disk reference) fails: an error with its result.
+    ASSERT_EQ(Control("<Workpiece preset=\"caldisk\"/>"), "<Ok/>");
+    ASSERT_EQ(Control("<Fault kind=\"cnc-abort\" after-ms=\"50\" when=\"program:2\"/>"), "<Ok/>");
+    const auto errors = RunId(9);
+    EXPECT_EQ(errors.first, 0);
+    EXPECT_NE(errors.second, 0) << "the program's result";
+    EXPECT_DOUBLE_EQ(Offset("upper:AnalogZero"), zero);
+}
+
+TEST_F(CalibrationOnPlc, TheWizardAfterTheToolSensorStartsWithCollisionDetectionOn) {
+    ASSERT_EQ(Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+    bool enabledAtInsertion = false;
+    const Script script = {{{2, 1}, [&](NCalibrationCycle&) {
+                                enabledAtInsertion = mMachine->GetCollisionDetection()->IsEnabled();
+                            }}};
+    NCalibrationCycle cycle(mMachine.get(), NToolSensorCalibration::kId);
+    cycle.AddCalibration(10);
+    mSteps = Play(cycle, script);
+    EXPECT_EQ(cycle.GetCycleErrorCode(), 6400) << "the disk is missing";
+    EXPECT_TRUE(enabledAtInsertion);
+}
+
+// One calibration id on plcsim: the workpiece, the true value changed in plcsim (a <Geometry>
+// attribute), the setting that must follow it and how closely.
+struct TrueOffsetCase {
+    const char* name;
+    int32_t id;
+    const char* workpiece;
+    const char* geometryKey;
+    double trueValue;
+    const char* setting;
+    double tolerance;
+    bool pad = false;
+    // A control request sent before each run (a workpiece that comes later in the run).
+    const char* later = nullptr;
+};
+
+void PrintTo(const TrueOffsetCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CalibrationFollowsTrueOffset : public CalibrationOnPlc,
+                                     public testing::WithParamInterface<TrueOffsetCase> {
+protected:
+    bool OnPad() const override { return GetParam().pad; }
+
+    // Plays the operator: the flat disk's insertion needs nothing but OK.
+    void RunAndExpect(const TrueOffsetCase& c, double expected) {
+        ASSERT_EQ(Control(std::string("<Workpiece preset=\"") + c.workpiece + "\"/>"), "<Ok/>");
+        if (c.later != nullptr) {
+            ASSERT_EQ(Control(c.later), "<Ok/>");
+        }
+        EXPECT_EQ(RunId(c.id), std::make_pair(0, 0));
+        EXPECT_NEAR(Offset(c.setting), expected, c.tolerance) << c.setting;
+    }
+};
+
+TEST_P(CalibrationFollowsTrueOffset, NothingMovesAtTheTrueGeometryAndTheSettingFollowsAChange) {
+    const TrueOffsetCase& c = GetParam();
+    const double before = Offset(c.setting);
+    RunAndExpect(c, before);
+    ASSERT_EQ(Control(std::string("<Geometry ") + c.geometryKey + "=\"" +
+                      std::to_string(c.trueValue) + "\"/>"),
+              "<Ok/>");
+    RunAndExpect(c, c.trueValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CalibrationOnPlc, CalibrationFollowsTrueOffset,
+    testing::Values(
+        TrueOffsetCase{"BAxis", 11, "caldisk", "b0", -31.3, "chuckBoffset", 0.02},
+        TrueOffsetCase{"BAxisWithRunout", 14, "caldisk", "b0", -31.7, "chuckBoffset", 0.02},
+        TrueOffsetCase{"FlatDisk", 15, "flatdisk", "b0", -31.3, "chuckBoffset", 0.02},
+        TrueOffsetCase{"ProbeZero", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0}),
+    [](const testing::TestParamInfo<TrueOffsetCase>& row) { return row.param.name; });
+
+}  // namespace
