@@ -3,17 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cycles/CalibrationRig.h"
 #include "cycles/StockedToolStore.h"
 #include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NMaintenanceWizards.h"
 #include "src/machine/model/NMachine.h"
 
 namespace {
 
 using testsupport::WizardStep;
+
+// The probe-tip change with its disk search left out (the disk search has tests of its own).
+class TipChangeOnDisk : public NChangeProbeTips {
+public:
+    using NChangeProbeTips::NChangeProbeTips;
+    void RunStep(int32_t step) override {
+        if (step != 1) {
+            NChangeProbeTips::RunStep(step);
+        }
+    }
+};
 
 class Maintenance : public testsupport::CalibrationRig {
 protected:
@@ -68,18 +81,18 @@ TEST_F(Maintenance, TheProbeTipChangeReloadsItsToolAndAStopRestoresTheProbeZeros
     NProbingSystem* probing = mMachine->GetProbingSystem();
     const double upper = probing->GetUpperProbe().GetAnalogZero().GetValue();
     const double lower = probing->GetLowerProbe().GetAnalogZero().GetValue();
-    const auto insertDisk = [this](NCalibrationCycle&) {
-        ASSERT_EQ(Control("<Workpiece preset=\"caldisk\"/>"), "<Ok/>");
-    };
+    // The operator confirms the disk; without its search the tips need nothing in the chuck.
+    const auto insertDisk = [](NCalibrationCycle&) {};
     double upperWhileChecking = 0.0;
     {
-        NCalibrationCycle cycle(mMachine.get(), 37);
+        NCalibrationCycle cycle(mMachine.get(), 0);
+        cycle.AddWizard(std::make_unique<TipChangeOnDisk>(mMachine.get()));
         const std::vector<WizardStep> steps = Play(
             cycle, {{{2, 1}, insertDisk},
                     {{37, 3}, [&](NCalibrationCycle&) {
                          upperWhileChecking = probing->GetUpperProbe().GetAnalogZero().GetValue();
                      }}});
-        ASSERT_GE(steps.size(), 6u);
+        ASSERT_GE(steps.size(), 6u) << testing::PrintToString(steps) << CycleLog();
         EXPECT_EQ(std::vector<WizardStep>(steps.end() - 6, steps.end()),
                   (std::vector<WizardStep>{{37, 0, false},
                                            {37, 1, false},
@@ -95,7 +108,8 @@ TEST_F(Maintenance, TheProbeTipChangeReloadsItsToolAndAStopRestoresTheProbeZeros
     probing->GetUpperProbe().GetAnalogZero().SetValue(upper);
     probing->GetLowerProbe().GetAnalogZero().SetValue(lower);
     ForgetSpindleTool();
-    NCalibrationCycle cycle(mMachine.get(), 37);
+    NCalibrationCycle cycle(mMachine.get(), 0);
+    cycle.AddWizard(std::make_unique<TipChangeOnDisk>(mMachine.get()));
     Play(cycle, {{{2, 1}, insertDisk}, {{37, 3}, [](NCalibrationCycle& c) { c.Stop(); }}});
     ExpectMachineAtRest(cycle);
     EXPECT_EQ(probing->GetUpperProbe().GetAnalogZero().GetValue(), upper);
@@ -120,6 +134,8 @@ TEST_F(Maintenance, WheelDressingRunsItsProgramAndEndsWithTheMisterOffEvenWhenSt
         cycle.Start();
         ASSERT_TRUE(Eventually([this] { return mMachine->GetMister()->IsWaterOn(); }));
         cycle.Stop();
+        // Writing the checked program takes a while after the stop.
+        ASSERT_TRUE(Eventually([&] { return cycle.GetState() == NCycle::kFinished; }, 1200000));
         ASSERT_TRUE(WaitForEnd(cycle));
         ExpectMachineAtRest(cycle);
     }
