@@ -105,7 +105,12 @@ std::vector<int32_t> NCalibrationCycle::GetQueuedWizardIds() const {
 void NCalibrationCycle::Stop() {
     mStopRunning.store(true);
     NCalibrationWizard* wizard = mCurrentWizard.load();
-    if (wizard != nullptr && wizard->IsBusy()) {
+    const bool busy = wizard != nullptr && wizard->IsBusy();
+    // The wizard's flag first: a step whose motion the stop aborts must already see it stopped.
+    if (wizard != nullptr) {
+        wizard->Stop();
+    }
+    if (busy) {
         // The PLC measures tool lengths or a nested tool change runs: halting the motion system
         // under it would leave the tool store in between.
         SetKeepMotionOnStop(true);
@@ -114,20 +119,17 @@ void NCalibrationCycle::Stop() {
         NCycle::Stop();
         EnableCollisionDetection();
     }
-    if (wizard != nullptr) {
-        wizard->Stop();
-    }
     ReleaseWait();
     mStopRunning.store(false);
 }
 
 void NCalibrationCycle::AbruptStop() {
     mStopRunning.store(true);
-    NCycle::AbruptStop();
     NCalibrationWizard* wizard = mCurrentWizard.load();
     if (wizard != nullptr) {
         wizard->Stop();
     }
+    NCycle::AbruptStop();
     ReleaseWait();
     mStopRunning.store(false);
 }
@@ -181,12 +183,12 @@ void NCalibrationCycle::RunWizard(NCalibrationWizard& wizard) {
     EnableCollisionDetection();
     wizard.Start();
     try {
-        while (!IsStopping() && !IsInError() && !wizard.IsFinished() && !wizard.HasFailed()) {
+        while (!Stopped(wizard) && !IsInError() && !wizard.IsFinished() && !wizard.HasFailed()) {
             wizard.RunNextStep();
             mWaitingForOperator.store(wizard.IsWaitingForOperator());
             SetChanged(true, 0);
             NotifyObservers(this, 0);
-            if (mWaitingForOperator.load() && !IsStopping()) {
+            if (mWaitingForOperator.load() && !Stopped(wizard)) {
                 mWizardWait.Wait();
             }
         }
@@ -202,7 +204,7 @@ void NCalibrationCycle::RunWizard(NCalibrationWizard& wizard) {
         wizard.Cancel();
         throw;
     }
-    if (IsStopping()) {
+    if (Stopped(wizard)) {
         // The stop that ended the wizard has halted the motion by now; the park moves from here.
         for (int32_t i = 0; i < kStopPolls && mStopRunning.load(); ++i) {
             NUtils::NClock::Sleep(100);
@@ -214,7 +216,7 @@ void NCalibrationCycle::RunWizard(NCalibrationWizard& wizard) {
             throw;
         }
     }
-    if (IsStopping() || wizard.HasFailed()) {
+    if (Stopped(wizard) || wizard.HasFailed()) {
         wizard.Cancel();
     }
 }

@@ -69,6 +69,10 @@ protected:
 private:
     void Append(std::unique_ptr<NCalibrationWizard> wizard);
     void RunWizard(NCalibrationWizard& wizard);
+    // The cycle or the wizard has been stopped (a stop flags the wizard first).
+    bool Stopped(const NCalibrationWizard& wizard) const {
+        return IsStopping() || wizard.IsStopped();
+    }
     // Releases the operator wait of a stopped cycle.
     void ReleaseWait();
 

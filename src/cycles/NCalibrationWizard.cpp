@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "src/cycles/NToolChanger.h"
 #include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/BnrRawProbeData.h"
@@ -15,6 +16,9 @@
 #include "src/utils/core/NException.h"
 
 namespace {
+
+// How long a nested tool change may take, seconds.
+constexpr int32_t kNestedToolChangeSeconds = 60;
 
 // The server's commands that measure one tool (parameter: its position) and several tools
 // (parameter: a mask, position p as bit 7 - p).
@@ -103,6 +107,27 @@ bool NCalibrationWizard::LeaveRemote(int32_t retryStep) {
         return false;
     }
     return true;
+}
+
+int32_t NCalibrationWizard::ChangeToolNested(const NTool* target) {
+    SetBusy(true);
+    try {
+        NToolChanger changer(mMachine, target, false);
+        changer.StartWithoutMachine();
+        changer.WaitUntilFinished(kNestedToolChangeSeconds);
+        if (changer.GetState() != NCycle::kFinished) {
+            changer.Stop();
+        }
+        // The changer leaves the spindle before the holder, which the collision model places
+        // inside the closed store; home from there the way the changer came, checks off.
+        MoveAxesUnchecked(mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0),
+                          NCoordinateSystem::kMaskAll);
+    } catch (...) {
+        SetBusy(false);
+        throw;
+    }
+    SetBusy(false);
+    return mMachine->GetSpindle()->GetInstalledToolIndex();
 }
 
 void NCalibrationWizard::SetOffset(const char* name, double value) {

@@ -26,6 +26,7 @@
 #include "src/utils/core/NLog.h"
 
 class NMachine;
+class NTool;
 
 class NCalibrationWizard {
 public:
@@ -132,6 +133,11 @@ protected:
     // that follows is retryStep (the operator releases the safety button and confirms) and the
     // answer is false.
     bool LeaveRemote(int32_t retryStep);
+    // A tool change nested in the calibration cycle (which holds the machine): the spindle's tool
+    // back to its holder, then the target tool taken (none: the spindle stays empty). The wizard
+    // is busy meanwhile, so a stop leaves the motion under the changer running. Answers the
+    // spindle's recorded tool index afterwards (-1 for none).
+    int32_t ChangeToolNested(const NTool* target);
     // Sets the coordinate system's offset of that setup name, with notification.
     void SetOffset(const char* name, double value);
 

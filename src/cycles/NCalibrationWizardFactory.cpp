@@ -5,6 +5,8 @@
 #include "src/cycles/NCalibrationWizard.h"
 #include "src/cycles/NDiskCalibration.h"
 #include "src/cycles/NFlatDiskCalibration.h"
+#include "src/cycles/NMaintenanceWizards.h"
+#include "src/cycles/NPolishWheelCleaning.h"
 #include "src/cycles/NProbeRangeCalibrations.h"
 #include "src/cycles/NProbeXYZeroCalibrations.h"
 #include "src/cycles/NSpindleRefToChuckCalibration.h"
@@ -61,6 +63,9 @@ const Entry kEntries[] = {
     {18, 18, [](NMachine* m, int32_t, bool) { return Make<NToolSensorCalibration>(m); }},
     {20, 27,
      [](NMachine* m, int32_t id, bool) { return Make<NToolLengthCalibration>(m, id - 20); }},
+    {29, 35, [](NMachine* m, int32_t id, bool) { return Make<NPolishWheelCleaning>(m, id - 28); }},
+    {36, 36, [](NMachine* m, int32_t, bool) { return Make<NMachineCleaning>(m); }},
+    {37, 37, [](NMachine* m, int32_t, bool) { return Make<NChangeProbeTips>(m); }},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,9 +12,16 @@
 #include "machine/model/MachineRig.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/NMaintenanceWizards.h"
+#include "src/cycles/NPolishWheelCleaning.h"
 #include "src/cycles/NToolWizards.h"
 #include "src/cycles/NXyzCalibrations.h"
+#include "src/machine/BnrGCodeGenerator.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -77,6 +85,10 @@ TEST_F(CalibrationQueue, IdsQueueTheirWizardsWithOneToolChangeAndOneDiskInsertio
         {"basic four, tool 1 recorded", true, true, {40}, {3, 4, 5, 6}},
         {"both tool stores, tool 1 not recorded", false, false, {6, 7}, {1, 6, 7}},
         {"the empty-spindle tool store needs no tool", false, false, {7, 6, 6}, {7, 1, 6, 6}},
+        {"tip change and recalibration on the disk", false, true, {38}, {2, 37, 9, 12}},
+        {"tip change and recalibration with the pad", true, true, {38}, {2, 37, 8, 12}},
+        {"the disk is inserted once", false, false, {38, 37}, {2, 37, 9, 12, 37}},
+        {"cleanings", false, false, {29, 35, 36}, {28, 28, 36}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +109,24 @@ TEST_F(CalibrationQueue, NoWizardIsCurrentBeforeTheStartAndTheEstimateSumsTheQue
     // Nothing to continue yet: the next wait is not released ahead.
     cycle.Continue();
     EXPECT_EQ(cycle.GetDuration(), 240 + 35);
+}
+
+TEST_F(CalibrationQueue, TheWheelDressingProgramPassesTheBevelThenTheSafetyBevelFace) {
+    Build(false, true);
+    std::filesystem::create_directories("mnt");
+    NMachineFolders::SetNcFolder("mnt/");
+    const NTool* wheel = mMachine->GetToolStore()->GetTools()->GetTool(8);
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_EQ(wheel->GetType(), 3) << "a polishing wheel";
+    BnrGCodeGenerator::SetProgramCounter(7);
+    BnrGCodeGenerator program(mMachine->GetCoordinateSystem(), mMachine->GetCollisionConfig());
+    NPolishWheelCleaning::WriteProgram(program, *wheel);
+    program.Close();
+    ASSERT_FALSE(program.HasError());
+    const std::string text = testsupport::ReadFile(program.GetFilePath());
+    const std::string golden =
+        std::string(TARVO_FIXTURES_DIR) + "/cycles/polish_wheel_dressing.cnc";
+    EXPECT_EQ(text, testsupport::ReadFile(golden));
 }
 
 }  // namespace

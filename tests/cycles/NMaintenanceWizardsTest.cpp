@@ -1,0 +1,151 @@
+// The maintenance wizards on plcsim, the maintenance screen played by the test: machine cleaning
+// and probe-tip change with and without a tool in the spindle, and the polishing-wheel dressing.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cycles/CalibrationRig.h"
+#include "cycles/StockedToolStore.h"
+#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NMaintenanceWizards.h"
+#include "src/machine/model/NMachine.h"
+
+namespace {
+
+using testsupport::WizardStep;
+
+// The probe-tip change with its disk search left out (the disk search has tests of its own).
+class TipChangeOnDisk : public NChangeProbeTips {
+public:
+    using NChangeProbeTips::NChangeProbeTips;
+    void RunStep(int32_t step) override {
+        if (step != 1) {
+            NChangeProbeTips::RunStep(step);
+        }
+    }
+};
+
+class Maintenance : public testsupport::CalibrationRig {
+protected:
+    void SetUp() override {
+        CalibrationRig::SetUp();
+        StartMachine();
+        testsupport::StockToolStore(*mMachine);
+    }
+    // The spindle keeps its tool, but the machine no longer knows which.
+    void ForgetSpindleTool() { mMachine->GetSpindle()->SetInstalledTool(nullptr, true); }
+    void ExpectMachineAtRest(const NCalibrationCycle& cycle) {
+        EXPECT_FALSE(cycle.IsInError())
+            << cycle.GetMachineErrorCode() << " " << cycle.GetCycleErrorCode() << "\n"
+            << CycleLog() << SysLog();
+        EXPECT_TRUE(mMachine->GetToolStore()->IsRetractedAndClosed());
+        EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeRaised());
+        EXPECT_FALSE(mMachine->GetMister()->IsWaterOn());
+    }
+};
+
+TEST_F(Maintenance, MachineCleaningPutsBackTheToolItFoundAndSkipsTheReloadWithoutOne) {
+    const std::vector<WizardStep> all = {{36, 0, false}, {36, 1, true},  {36, 2, true},
+                                         {36, 3, true},  {36, 4, false}, {36, 5, false}};
+    bool storeOpenWhileCleaning = false;
+    bool vacuumOnWhileCleaning = false;
+    const Script script = {{{36, 1}, [&](NCalibrationCycle&) {
+                                storeOpenWhileCleaning =
+                                    mMachine->GetToolStore()->IsExtendedAndOpen();
+                                vacuumOnWhileCleaning = mMachine->GetVacuum()->IsOn();
+                                EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), -1);
+                            }}};
+    {
+        NCalibrationCycle cycle(mMachine.get(), 36);
+        EXPECT_EQ(Play(cycle, script), all);
+        ExpectMachineAtRest(cycle);
+        EXPECT_TRUE(storeOpenWhileCleaning);
+        EXPECT_TRUE(vacuumOnWhileCleaning);
+        EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1);
+        EXPECT_TRUE(CycleLogged("Tool changed OK."));
+    }
+    // Without a recorded tool nothing is reloaded.
+    ForgetSpindleTool();
+    const size_t from = CycleLog().size();
+    NCalibrationCycle cycle(mMachine.get(), 36);
+    EXPECT_EQ(Play(cycle, script), all);
+    ExpectMachineAtRest(cycle);
+    EXPECT_NE(CycleLog().find("Reloading original tool #-1", from), std::string::npos);
+    EXPECT_EQ(CycleLog().find("Reload tool #", from), std::string::npos);
+}
+
+TEST_F(Maintenance, TheProbeTipChangeReloadsItsToolAndAStopRestoresTheProbeZeros) {
+    NProbingSystem* probing = mMachine->GetProbingSystem();
+    const double upper = probing->GetUpperProbe().GetAnalogZero().GetValue();
+    const double lower = probing->GetLowerProbe().GetAnalogZero().GetValue();
+    // The operator confirms the disk; without its search the tips need nothing in the chuck.
+    const auto insertDisk = [](NCalibrationCycle&) {};
+    double upperWhileChecking = 0.0;
+    {
+        NCalibrationCycle cycle(mMachine.get(), 0);
+        cycle.AddWizard(std::make_unique<TipChangeOnDisk>(mMachine.get()));
+        const std::vector<WizardStep> steps = Play(
+            cycle, {{{2, 1}, insertDisk},
+                    {{37, 3}, [&](NCalibrationCycle&) {
+                         upperWhileChecking = probing->GetUpperProbe().GetAnalogZero().GetValue();
+                     }}});
+        ASSERT_GE(steps.size(), 6u) << testing::PrintToString(steps) << CycleLog();
+        EXPECT_EQ(std::vector<WizardStep>(steps.end() - 6, steps.end()),
+                  (std::vector<WizardStep>{{37, 0, false},
+                                           {37, 1, false},
+                                           {37, 2, true},
+                                           {37, 3, true},
+                                           {37, 4, false},
+                                           {37, 5, false}}));
+        ExpectMachineAtRest(cycle);
+        EXPECT_EQ(upperWhileChecking, probing->GetUpperProbe().GetAnalogZero().GetMax());
+        EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1) << "the tool is back";
+    }
+    // Without a recorded tool, stopped while the operator checks the spacing.
+    probing->GetUpperProbe().GetAnalogZero().SetValue(upper);
+    probing->GetLowerProbe().GetAnalogZero().SetValue(lower);
+    ForgetSpindleTool();
+    NCalibrationCycle cycle(mMachine.get(), 0);
+    cycle.AddWizard(std::make_unique<TipChangeOnDisk>(mMachine.get()));
+    Play(cycle, {{{2, 1}, insertDisk}, {{37, 3}, [](NCalibrationCycle& c) { c.Stop(); }}});
+    ExpectMachineAtRest(cycle);
+    EXPECT_EQ(probing->GetUpperProbe().GetAnalogZero().GetValue(), upper);
+    EXPECT_EQ(probing->GetLowerProbe().GetAnalogZero().GetValue(), lower);
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), -1);
+}
+
+TEST_F(Maintenance, WheelDressingRunsItsProgramAndEndsWithTheMisterOffEvenWhenStoppedOrFailed) {
+    // The polishing wheel of the stocked store stands at 6: id 34.
+    {
+        NCalibrationCycle cycle(mMachine.get(), 34);
+        EXPECT_EQ(Play(cycle),
+                  (std::vector<WizardStep>{
+                      {28, 0, false}, {28, 1, false}, {28, 2, false}, {28, 3, false}}));
+        ExpectMachineAtRest(cycle);
+        EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 6);
+        EXPECT_TRUE(mMachine->GetVacuum()->IsOff());
+    }
+    {
+        // A stop while the wheel turns in the mist.
+        NCalibrationCycle cycle(mMachine.get(), 34);
+        cycle.Start();
+        ASSERT_TRUE(Eventually([this] { return mMachine->GetMister()->IsWaterOn(); }));
+        cycle.Stop();
+        // Writing the checked program takes a while after the stop.
+        ASSERT_TRUE(Eventually([&] { return cycle.GetState() == NCycle::kFinished; }, 1200000));
+        ASSERT_TRUE(WaitForEnd(cycle));
+        ExpectMachineAtRest(cycle);
+    }
+    // A program the machine aborts is the wizard's error, with its result.
+    ASSERT_EQ(Control("<Fault kind=\"cnc-abort\" at-block=\"6\"/>"), "<Ok/>");
+    NCalibrationCycle cycle(mMachine.get(), 34);
+    Play(cycle);
+    EXPECT_EQ(cycle.GetMachineErrorCode(), 4);
+    EXPECT_FALSE(mMachine->GetMister()->IsWaterOn());
+    EXPECT_TRUE(Logged("GCode execution did not succeed"));
+}
+
+}  // namespace
