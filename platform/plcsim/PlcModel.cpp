@@ -519,9 +519,8 @@ void PlcModel::PublishLocked(double nowMs) {
     SetInfo(68, mProbingFinished ? 1 : 0);
     SetInfo(69, mClosedDifferenceCounts.value_or(kNoMeasurement));
     SetInfo(71, mClosedDifferenceMicrons.value_or(kNoMeasurement));
-    SetInfo(82, mTrayAt[0] ? 1 : 0);
-    for (int i = 1; i <= 3; ++i)
-        SetInfo(82 + i, mTrayAt[static_cast<size_t>(i)] ? 1 : 0);
+    for (int i = 0; i <= 3; ++i)
+        SetInfo(82 + i, mLoader.Sensed(i) ? 1 : 0);
 
     SetInput(1, !mAirLow);
     SetInput(2, std::lround(mSpindleRpm) == 0);
