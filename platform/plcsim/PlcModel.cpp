@@ -115,6 +115,11 @@ void PlcModel::ColdStartLocked() {
     mOverride = 100;
     for (auto& [code, part] : mSwitches)
         part.SetState(0);
+    // The loader arm rests outside the machine, up, with cup 1 facing down.
+    for (const int code : {79, 83, 84}) {
+        mSwitches[code].SetState(1);
+        SetStatus(code, 1, 1);
+    }
     mSpindleRpm = mSpindleTarget = 0.0;
     mHomingQueue.clear();
     mTimedRequests.clear();

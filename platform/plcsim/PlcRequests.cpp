@@ -174,6 +174,10 @@ bool PlcModel::RefusesLocked(const RequestRecord& r, std::string& why) const {
 }
 
 void PlcModel::StartSwitchLocked(int code, int value, double nowMs) {
+    // Of a pair of opposite motions (arm up and down, in and out, the cups, the belt) the one
+    // commanded last wins: the other stops where it is and never arrives.
+    if (const int partner = PartnerOf(code); partner != 0 && value == 1)
+        mSwitches[partner].SetState(0);
     SwitchPart& part = mSwitches[code];
     SetStatus(code, value, std::nullopt);
     part.Command(value, nowMs);
@@ -501,7 +505,8 @@ void PlcModel::StepLoaderLocked(double nowMs) {
     LoaderModel::Inputs in;
     for (int zone = 0; zone < LoaderModel::kZones; ++zone)
         in.lowered[static_cast<size_t>(zone)] = mSwitches[zone == 0 ? 74 : 70 + zone].State() == 1;
-    in.belt = mSwitches[86].State() == 1 ? 1 : (mSwitches[87].State() == 1 ? -1 : 0);
+    // Forward and reverse are partners: the one that arrived last holds its result.
+    in.belt = ResultOf(86) == 1 ? 1 : (ResultOf(87) == 1 ? -1 : 0);
     in.moveMs = mConfig.Duration("tray-move");
     std::array<int, LoaderModel::kZones> counts{};
     mLoader.Step(nowMs, in, counts);
