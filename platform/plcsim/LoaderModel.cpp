@@ -15,26 +15,22 @@ void LoaderModel::Reset() {
 }
 
 void LoaderModel::PlaceTray(int zone, bool present, Places lenses) {
-    mTrays.erase(std::remove_if(mTrays.begin(), mTrays.end(),
-                                [zone](const Tray& t) {
-                                    return t.zone == zone &&
-                                           (t.phase == Phase::kHeld || t.phase == Phase::kPassing);
-                                }),
-                 mTrays.end());
+    mTrays.erase(
+        std::remove_if(mTrays.begin(), mTrays.end(),
+                       [zone](const Tray& t) { return t.zone == zone && AtStopper(t.phase); }),
+        mTrays.end());
     if (present)
         mTrays.push_back(Tray{zone, Phase::kHeld, 0.0, lenses});
 }
 
 bool LoaderModel::Sensed(int zone) const {
-    return std::any_of(mTrays.begin(), mTrays.end(), [zone](const Tray& t) {
-        return t.zone == zone && (t.phase == Phase::kHeld || t.phase == Phase::kPassing);
-    });
+    return std::any_of(mTrays.begin(), mTrays.end(),
+                       [zone](const Tray& t) { return t.zone == zone && AtStopper(t.phase); });
 }
 
 bool LoaderModel::Occupied(int zone, const Tray* except) const {
     return std::any_of(mTrays.begin(), mTrays.end(), [zone, except](const Tray& t) {
-        return &t != except && t.zone == zone &&
-               (t.phase == Phase::kHeld || t.phase == Phase::kPassing);
+        return &t != except && t.zone == zone && AtStopper(t.phase);
     });
 }
 
@@ -47,8 +43,7 @@ void LoaderModel::Step(double nowMs, const Inputs& in, std::array<int, kZones>& 
         Tray& t = mTrays[i];
         if (in.belt == 0) {
             // A stopped belt holds every tray; what was under way goes on when it runs again.
-            if (t.phase == Phase::kForward || t.phase == Phase::kBackward ||
-                t.phase == Phase::kPassing)
+            if (t.phase != Phase::kHeld && t.phase != Phase::kResting)
                 t.until += elapsed;
             continue;
         }
@@ -60,12 +55,16 @@ void LoaderModel::Step(double nowMs, const Inputs& in, std::array<int, kZones>& 
             } else if (t.phase == Phase::kBackward && nowMs >= t.until) {
                 const int behind = t.zone - 1;
                 if (behind >= 1 && in.lowered[static_cast<size_t>(behind)]) {
-                    counts[static_cast<size_t>(behind)] += 2;
                     t.zone = behind;
+                    t.phase = Phase::kPassingBack;
                     t.until = nowMs + in.moveMs;
                 } else {
                     t.phase = Phase::kResting;
                 }
+            } else if (t.phase == Phase::kPassingBack && nowMs >= t.until) {
+                counts[static_cast<size_t>(t.zone)] += 2;
+                t.phase = Phase::kBackward;
+                t.until = nowMs + in.moveMs;
             }
             continue;
         }
@@ -91,6 +90,7 @@ void LoaderModel::Step(double nowMs, const Inputs& in, std::array<int, kZones>& 
                 }
                 break;
             case Phase::kBackward:
+            case Phase::kPassingBack:
             case Phase::kResting:
                 t.phase = Phase::kForward;
                 t.until = nowMs + in.moveMs;
@@ -170,7 +170,7 @@ std::string LoaderModel::Describe() const {
     for (int zone = 0; zone < kZones; ++zone) {
         out << " z" << zone << "=";
         const auto found = std::find_if(mTrays.begin(), mTrays.end(), [zone](const Tray& t) {
-            return t.zone == zone && (t.phase == Phase::kHeld || t.phase == Phase::kPassing);
+            return t.zone == zone && AtStopper(t.phase);
         });
         if (found == mTrays.end())
             out << "-";

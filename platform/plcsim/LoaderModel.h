@@ -6,9 +6,9 @@
 // stopper z; the inlet stopper ends zone 0). Running forward, a tray held at a lowered stopper
 // passes it (sensed there while it passes), which counts 2 on that stopper's counter, and travels
 // to the next stopper; a tray that passes stopper 3 leaves the belt. Running in reverse, a tray
-// travels back to the stopper behind it and passes it when it is lowered (counting 2 there too),
-// else rests against it until the belt runs forward again. A stopped belt holds every tray where
-// it is.
+// travels back to the stopper behind it and passes it when it is lowered (sensed there while it
+// passes, counting 2 there too), else rests against it until the belt runs forward again. A stopped
+// belt holds every tray where it is.
 //
 // The arm reaches the chuck when it is inside the machine, else the tray place under it: place B
 // of a tray held at stopper 2, otherwise place A of a tray held at stopper 1. A cup whose vacuum
@@ -63,7 +63,10 @@ public:
     std::string Describe() const;
 
 private:
-    enum class Phase { kHeld, kPassing, kForward, kBackward, kResting };
+    enum class Phase { kHeld, kPassing, kForward, kBackward, kPassingBack, kResting };
+    static bool AtStopper(Phase p) {
+        return p == Phase::kHeld || p == Phase::kPassing || p == Phase::kPassingBack;
+    }
     struct Tray {
         int zone = 0;
         Phase phase = Phase::kHeld;
