@@ -191,9 +191,12 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
                  return Err("at is 0 (inlet) .. 3");
              if (!ToInt(e.Get("present"), present) || present < 0 || present > 1)
                  return Err("present is 0 or 1");
-             mTrayAt[static_cast<size_t>(at)] = present != 0;
-             if (present != 0)
-                 SetInfo(72 + at, Info(72 + at) + 1);
+             // The lenses in the tray's two places (numbers of the test's own; 0: none).
+             LoaderModel::Places lenses;
+             if ((e.Has("a") && !ToInt(e.Get("a"), lenses.a)) ||
+                 (e.Has("b") && !ToInt(e.Get("b"), lenses.b)))
+                 return Err("a and b are lens numbers");
+             mLoader.PlaceTray(at, present != 0, lenses);
              return Ok();
          }},
         {"Jog",
@@ -285,6 +288,10 @@ std::string PlcModel::GetLocked(const wire::ControlElement& e) const {
         return Reply("Value", mCnc->ProgramName() + ";" + std::to_string(mCnc->GetState()) + ";" +
                                   std::to_string(mCnc->CurrentLine()) + ";" +
                                   std::to_string(mCnc->BlocksRun()));
+    }
+    if (var == "lenses") {
+        // Where the loader's lenses are: cups, chuck, the trays by zone, trays gone, lenses lost.
+        return Reply("Value", mLoader.Describe());
     }
     Var id;
     if (!FindVariable(var, id))
@@ -572,6 +579,18 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         mConfig.version = probe.version;
         return Ok();
     }
+    if (kind == "drop-lens") {
+        // The lens held by the cup falls at the next arrival of an arm motion (its request code,
+        // 79 to 85), or at once without one.
+        int cup = 1;
+        int on = 0;
+        if (e.Has("cup") && (!ToInt(e.Get("cup"), cup) || cup < 1 || cup > 2))
+            return Err("cup is 1 or 2");
+        if (e.Has("on") && (!ToInt(e.Get("on"), on) || on < 79 || on > 85))
+            return Err("on is an arm motion's request code (79..85)");
+        mLoader.ArmDrop(cup, on);
+        return Ok();
+    }
     if (kind == "axes-missing") {
         mAxesMissing = true;
         return Ok();
@@ -589,6 +608,7 @@ void PlcModel::ClearFaultsLocked() {
     mWatchDogStuck = false;
     mLinkFrozenUntil = 0.0;
     mAxesMissing = false;
+    mLoader.ClearDrop();
     mSpindleStuck = false;
     mToolSensorStuck = false;
     mWaterLow = false;

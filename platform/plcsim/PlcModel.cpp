@@ -115,6 +115,11 @@ void PlcModel::ColdStartLocked() {
     mOverride = 100;
     for (auto& [code, part] : mSwitches)
         part.SetState(0);
+    // The loader arm rests outside the machine, up, with cup 1 facing down.
+    for (const int code : {79, 83, 84}) {
+        mSwitches[code].SetState(1);
+        SetStatus(code, 1, 1);
+    }
     mSpindleRpm = mSpindleTarget = 0.0;
     mHomingQueue.clear();
     mTimedRequests.clear();
@@ -525,9 +530,8 @@ void PlcModel::PublishLocked(double nowMs) {
     SetInfo(68, mProbingFinished ? 1 : 0);
     SetInfo(69, mClosedDifferenceCounts.value_or(kNoMeasurement));
     SetInfo(71, mClosedDifferenceMicrons.value_or(kNoMeasurement));
-    SetInfo(82, mTrayAt[0] ? 1 : 0);
-    for (int i = 1; i <= 3; ++i)
-        SetInfo(82 + i, mTrayAt[static_cast<size_t>(i)] ? 1 : 0);
+    for (int i = 0; i <= 3; ++i)
+        SetInfo(82 + i, mLoader.Sensed(i) ? 1 : 0);
 
     SetInput(1, !mAirLow);
     SetInput(2, std::lround(mSpindleRpm) == 0);

@@ -19,6 +19,7 @@
 #include "platform/plcsim/AxisModel.h"
 #include "platform/plcsim/CncModel.h"
 #include "platform/plcsim/ErrorQueue.h"
+#include "platform/plcsim/LoaderModel.h"
 #include "platform/plcsim/PlcClock.h"
 #include "platform/plcsim/PlcConfig.h"
 #include "platform/plcsim/PlcVariables.h"
@@ -173,6 +174,8 @@ private:
     void ClearFaultsLocked();
     void ProgramSelectedLocked();
     void EStopLocked(bool on, double nowMs);
+    // The tray loader: trays move, cups and chuck follow the arm.
+    void StepLoaderLocked(double nowMs);
 
     int32_t& InfoAt(int index);
     int32_t Info(int index) const;
@@ -249,8 +252,10 @@ private:
     bool mToolSensorPressed = false;
     // The operator holds the tool-length sensor down (test control).
     bool mToolSensorHeld = false;
-    std::array<bool, 4> mTrayAt{};  // inlet, stoppers 1-3
-    std::map<int, double> mTrayMoveAt;
+    // Trays, the lenses in them, the loader's cups and the chuck.
+    LoaderModel mLoader;
+    // The lens on the chuck the workpiece was last made from.
+    int mChuckLensSeen = 0;
     double mLoaderTestNext = 0.0;
     bool mProbingFinished = false;
     double mSampleRate = 100.0;

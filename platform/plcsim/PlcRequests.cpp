@@ -174,6 +174,10 @@ bool PlcModel::RefusesLocked(const RequestRecord& r, std::string& why) const {
 }
 
 void PlcModel::StartSwitchLocked(int code, int value, double nowMs) {
+    // Of a pair of opposite motions (arm up and down, in and out, the cups, the belt) the one
+    // commanded last wins: the other stops where it is and never arrives.
+    if (const int partner = PartnerOf(code); partner != 0 && value == 1)
+        mSwitches[partner].SetState(0);
     SwitchPart& part = mSwitches[code];
     SetStatus(code, value, std::nullopt);
     part.Command(value, nowMs);
@@ -182,8 +186,15 @@ void PlcModel::StartSwitchLocked(int code, int value, double nowMs) {
 void PlcModel::SwitchArrivedLocked(int code) {
     SwitchPart& part = mSwitches[code];
     int result = part.State();
-    if ((code == 75 || code == 77) && result == 1)
-        result = 0;  // vacuum sensed only with a lens on the cup; the loader holds none
+    if (code == 75 || code == 77) {
+        // A cup takes or leaves a lens where the arm reaches; its vacuum is sensed only while it
+        // holds one.
+        const int cup = code == 75 ? 1 : 2;
+        mLoader.Vacuum(cup, result == 1, ResultOf(82) == 1, ResultOf(80) == 1);
+        result = result == 1 && mLoader.Holds(cup) ? 1 : 0;
+    }
+    if (code >= 79 && code <= 85 && result == 1)
+        mLoader.Motion(code);
     SetStatus(code, std::nullopt, result);
     if (result == 1) {
         if (const int partner = PartnerOf(code))
@@ -191,12 +202,6 @@ void PlcModel::SwitchArrivedLocked(int code) {
     }
     if (code == 129 && result == 1 && mWorkpiece.GetKind() != Workpiece::Kind::kNone)
         SetInfo(86, 1);
-    if (code >= 71 && code <= 74 && result == 1) {
-        // A lowered stopper lets its tray go on after a while.
-        const int position = code == 74 ? 0 : code - 70;
-        if (mTrayAt[static_cast<size_t>(position)])
-            mTrayMoveAt[position] = mTaskTime + mConfig.Duration("tray-move");
-    }
     if ((code == 91 || code == 96) && result == 1)
         mLoaderTestNext = mTaskTime + mConfig.Duration("loader-test");
     if (code == 57)
@@ -523,19 +528,32 @@ void PlcModel::StepPartsLocked(double nowMs) {
         SetInfo(70, Info(70) + 1);
         mLoaderTestNext = nowMs + mConfig.Duration("loader-test");
     }
-    // Trays move on from lowered stoppers, when the loader has a tray conveyor.
-    for (auto it = mTrayMoveAt.begin(); it != mTrayMoveAt.end();) {
-        if (nowMs < it->second) {
-            ++it;
-            continue;
-        }
-        const int from = it->first;
-        mTrayAt[static_cast<size_t>(from)] = false;
-        if (from < 3) {
-            mTrayAt[static_cast<size_t>(from + 1)] = true;
-            SetInfo(73 + from, Info(73 + from) + 1);
-        }
-        it = mTrayMoveAt.erase(it);
+    StepLoaderLocked(nowMs);
+}
+
+void PlcModel::StepLoaderLocked(double nowMs) {
+    LoaderModel::Inputs in;
+    for (int zone = 0; zone < LoaderModel::kZones; ++zone)
+        in.lowered[static_cast<size_t>(zone)] = mSwitches[zone == 0 ? 74 : 70 + zone].State() == 1;
+    // Forward and reverse are partners: the one that arrived last holds its result.
+    in.belt = ResultOf(86) == 1 ? 1 : (ResultOf(87) == 1 ? -1 : 0);
+    in.moveMs = mConfig.Duration("tray-move");
+    std::array<int, LoaderModel::kZones> counts{};
+    mLoader.Step(nowMs, in, counts);
+    for (int zone = 0; zone < LoaderModel::kZones; ++zone) {
+        if (counts[static_cast<size_t>(zone)] != 0)
+            SetInfo(72 + zone, Info(72 + zone) + counts[static_cast<size_t>(zone)]);
+    }
+    // A lens dropped by a fault is no longer sensed on its cup.
+    for (const int code : {75, 77}) {
+        if (ResultOf(code) == 1 && !mLoader.Holds(code == 75 ? 1 : 2))
+            SetStatus(code, std::nullopt, 0);
+    }
+    // A lens put on the chuck becomes the workpiece; taken off, the chuck is empty.
+    if (mLoader.Chuck() != mChuckLensSeen) {
+        mChuckLensSeen = mLoader.Chuck();
+        std::string unused;
+        mWorkpiece.Configure({{"kind", mChuckLensSeen != 0 ? "lens" : "none"}}, unused);
     }
 }
 

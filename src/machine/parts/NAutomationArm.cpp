@@ -147,6 +147,9 @@ bool NAutomationArm::Guarded(bool force, NArmMotion motion, const Check& check) 
         NLog::Write(mLog, NLogCategory::Sys, 1, "%s: TIMED OUT", traits.name);
         throw NAutomationException(traits.timeOutNumber);
     }
+    // The door's interlock follows at once, not only at the polling thread's next pass: a door
+    // move right after the arm's pivot must see the arm where it now is.
+    Update(this, 0);
     return true;
 }
 

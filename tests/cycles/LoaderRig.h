@@ -1,0 +1,133 @@
+#pragma once
+// A started, homed machine with the tray loader (kind 0 or 1, or the cell kind 2) on plcsim, the
+// bar-code scanner on a socat pty, trays with numbered lenses placed through plcsim's control
+// port, and what plcsim says of the lenses' places. Edging cycles of the tray automation run over
+// an instant plan of one phase without machine work.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cycles/CycleRig.h"
+#include "src/cycles/NAutomationCycle.h"
+#include "src/cycles/NEdgingCycle.h"
+#include "src/materials/NCycleParams.h"
+#include "src/toolpath/NPhaseToolPath.h"
+#include "src/toolpath/NToolPathPlanner.h"
+#include "src/utils/core/NSemaphore.h"
+#include "support/PtyPair.h"
+#include "support/TempDir.h"
+
+namespace testsupport {
+
+// A plan known at once: one phase without machine work, first tool 1.
+class InstantPlan : public NToolPathPlanner {
+public:
+    InstantPlan() {
+        mPhase = std::make_shared<NPhaseToolPath>(std::vector<NToolPathPoint>{}, 1, 5.0, false,
+                                                  false, false, false, "phase 0", 4, 0.0, 1, 0);
+    }
+    void SetJob(NEye*, NListOfTools*, NCycleParams*) override {}
+    void SetPhaseCountSemaphore(NSemaphore* semaphore) override { mCount = semaphore; }
+    void SetCollisionChecker(NToolPathCollisionChecker*) override {}
+    void SetDataFile(const std::string&, int32_t) override {}
+    void SetProgressCallback(NProgressCallback) override {}
+    void SetDebugDump(const NDebugDump&) override {}
+    void RestrictToProcessors(uint64_t) override {}
+    void StartThread() override { mCount->Release(); }
+    uint32_t GetPhaseCount() const override { return 1; }
+    int32_t GetFirstTool() const override { return 1; }
+    std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index) override {
+        return index == 0 ? mPhase : nullptr;
+    }
+    int32_t PopPhaseTool() override { return -1; }
+    std::unique_ptr<NPhaseToolPath> PopPhaseToolPath() override { return nullptr; }
+    bool IsCalculating() override { return false; }
+    bool WaitForExecutablePhase() override { return false; }
+    void SetProbeData(const std::vector<NProbePathPoint>*, const std::vector<NProbePathPoint>*,
+                      bool, bool, bool, double) override {}
+    void ContinuePhase() override {}
+    void ResetFollowingPhases() override {}
+    double GetCollisionTiltReduction() const override { return 0.0; }
+    double GetLimitTiltReduction() const override { return 0.0; }
+    double GetMaxEdgeThinning() const override { return 0.0; }
+    int32_t GetErrorCode() const override { return 0; }
+    bool HasError() const override { return false; }
+    void Abort() override { mCount->Release(); }
+    void RequestEnd() override {}
+    bool WaitForThreadEnd(uint32_t) override { return true; }
+
+private:
+    std::shared_ptr<NPhaseToolPath> mPhase;
+    NSemaphore* mCount = nullptr;
+};
+
+class LoaderRig : public CycleRig {
+protected:
+    // The loader of this kind on a started machine; the scanner's pty when asked.
+    void StartLoader(int kind, bool scanner = false) {
+        std::string device = "/dev/null-scanner";
+        if (scanner) {
+            mScanner = std::make_unique<PtyPair>(mPtyDir.Path());
+            if (!mScanner->IsReady()) {
+                GTEST_SKIP() << "socat not available";
+            }
+            device = mScanner->DevicePath();
+        }
+        WriteHardware({{"automationInstalled", "true"}, {"loaderType", std::to_string(kind)}},
+                      {{"barcodeDevice", device}});
+        StartMachine();
+        ASSERT_NE(mMachine->GetAutomationSystem(), nullptr);
+    }
+
+    // A tray held at the stopper of the zone (0 the inlet, 1 to 3), with lenses a and b
+    // (0: none).
+    void PlaceTray(int zone, int a, int b) {
+        ASSERT_EQ(Control("<Tray at=\"" + std::to_string(zone) + "\" present=\"1\" a=\"" +
+                          std::to_string(a) + "\" b=\"" + std::to_string(b) + "\"/>"),
+                  "<Ok/>");
+    }
+
+    // plcsim's places of the lenses: "cup1=n cup2=n chuck=n z0=a/b ... off=a/b,... dropped=".
+    std::string Lenses() {
+        const std::string reply = Control("<Get var=\"lenses\"/>");
+        const size_t from = reply.find('"');
+        const size_t to = reply.rfind('"');
+        return from == std::string::npos || to <= from ? reply
+                                                       : reply.substr(from + 1, to - from - 1);
+    }
+
+    void Scan(const std::string& barcode) { ASSERT_TRUE(mScanner->Write(barcode + "\r\n")); }
+
+    // The messages of a log source in the category, in order.
+    std::vector<std::string> Messages(int category, const std::string& source) const {
+        std::vector<std::string> out;
+        std::istringstream lines(mLog.Read(category));
+        std::string line;
+        const std::string key = "] " + source + ": ";
+        while (std::getline(lines, line)) {
+            const size_t at = line.find(key);
+            if (at != std::string::npos) {
+                std::string text = line.substr(at + key.size());
+                while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) {
+                    text.pop_back();
+                }
+                out.push_back(text);
+            }
+        }
+        return out;
+    }
+    std::string AutomationLog() const { return mLog.Read(NLogCategory::Automation); }
+    bool AutomationLogged(const std::string& text) const {
+        return AutomationLog().find(text) != std::string::npos;
+    }
+
+    TempDir mPtyDir;
+    std::unique_ptr<PtyPair> mScanner;
+};
+
+}  // namespace testsupport
