@@ -220,7 +220,8 @@ TEST_F(GeneratorThread, AFailedPlanningEndsTheRunWithoutAnErrorOfItsOwn) {
     EXPECT_FALSE(mGenerator->IsPhasePassed(1));
 }
 
-// Waiting for the plan, then waiting for a phase of a known plan.
+// Waiting for the plan, then waiting for a phase of a known plan. Whether the thread has begun
+// to wait for the plan cannot be seen, so that case may also end before the run began.
 TEST_F(GeneratorThread, StopsWhileWaitingAndIsJoined) {
     for (const bool planKnown : {false, true}) {
         SCOPED_TRACE(planKnown ? "waiting for a phase" : "waiting for the plan");
@@ -229,11 +230,18 @@ TEST_F(GeneratorThread, StopsWhileWaitingAndIsJoined) {
         if (planKnown) {
             mPlanner->PublishCount(2);
         }
+        const int64_t finds = mPlanner->GetFinds();
         mGenerator->Start();
-        Eventually([] { return false; }, 200);
+        if (planKnown) {
+            ASSERT_TRUE(Eventually([&] { return mPlanner->GetFinds() > finds; }, 60000));
+        } else {
+            Eventually([] { return false; }, 200);
+        }
         mGenerator->Stop();
         EXPECT_FALSE(mGenerator->IsRunning());
-        EXPECT_TRUE(mGenerator->IsFinished());
+        if (planKnown) {
+            EXPECT_TRUE(mGenerator->IsFinished()) << "the run left its loop";
+        }
         EXPECT_FALSE(mGenerator->IsPhasePassed(0));
         EXPECT_FALSE(mGenerator->HasError());
     }

@@ -3,6 +3,7 @@
 // and a planning error, published whenever the caller likes. For the G-code generator's tests and
 // benchmark, behind the tool-path queue (NToolPath).
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@ public:
         mError = code;
     }
 
+    // How often a phase was asked for.
+    int64_t GetFinds() const { return mFinds.load(); }
+
     void SetJob(NEye*, NListOfTools*, NCycleParams*) override {}
     void SetPhaseCountSemaphore(NSemaphore* semaphore) override { mCountSemaphore = semaphore; }
     void SetCollisionChecker(NToolPathCollisionChecker*) override {}
@@ -51,6 +55,7 @@ public:
     }
     int32_t GetFirstTool() const override { return -1; }
     std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index) override {
+        mFinds.fetch_add(1);
         const std::lock_guard<std::mutex> hold(mLock);
         const auto found = mPhases.find(index);
         return found != mPhases.end() ? found->second : nullptr;
@@ -82,6 +87,7 @@ private:
     uint32_t mCount = 0;
     std::map<int32_t, std::shared_ptr<const NPhaseToolPath>> mPhases;
     int32_t mError = 0;
+    std::atomic<int64_t> mFinds{0};
 };
 
 }  // namespace cyclestest
