@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,13 +242,13 @@ class CycleWithHangingChanger : public NEdgingCycle {
 public:
     using NEdgingCycle::NEdgingCycle;
     ~CycleWithHangingChanger() override { WaitForEnd(); }
-    HangingChanger* changer = nullptr;
+    // Set on the cycle's thread when the changer is made.
+    std::atomic<bool> changerMade{false};
 
 protected:
     std::unique_ptr<NCycle> MakeToolChanger() override {
-        auto made = std::make_unique<HangingChanger>(GetMachine());
-        changer = made.get();
-        return made;
+        changerMade.store(true);
+        return std::make_unique<HangingChanger>(GetMachine());
     }
 };
 
@@ -259,7 +260,7 @@ TEST_F(EdgingCycleFrame, ANestedToolChangeThatDoesNotEndIsStoppedAndTheTakeFails
     CycleWithHangingChanger cycle(mMachine.get(), mEye.get(), &mParams, 0, std::move(planner));
     EXPECT_EQ(Run(cycle), (std::vector<NHint>{2, 3, 1000, 6}));
     EXPECT_EQ(cycle.GetMachineErrorCode(), NEdgingCycle::kNoToolTaken);
-    ASSERT_NE(cycle.changer, nullptr);
+    EXPECT_TRUE(cycle.changerMade.load());
     EXPECT_TRUE(CycleLogged("The tool change did not end within 60 s"));
     RestoreClamp();
 }
