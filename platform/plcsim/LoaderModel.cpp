@@ -20,7 +20,7 @@ void LoaderModel::PlaceTray(int zone, bool present, Places lenses) {
                        [zone](const Tray& t) { return t.zone == zone && AtStopper(t.phase); }),
         mTrays.end());
     if (present)
-        mTrays.push_back(Tray{zone, Phase::kHeld, 0.0, lenses});
+        mTrays.push_back(Tray{zone, Phase::kForward, 0.0, lenses, false});
 }
 
 bool LoaderModel::Sensed(int zone) const {
@@ -57,7 +57,7 @@ void LoaderModel::Step(double nowMs, const Inputs& in, std::array<int, kZones>& 
                 if (behind >= 1 && in.lowered[static_cast<size_t>(behind)]) {
                     t.zone = behind;
                     t.phase = Phase::kPassingBack;
-                    t.until = nowMs + in.moveMs;
+                    t.until = nowMs + kPassMs;
                 } else {
                     t.phase = Phase::kResting;
                 }
@@ -71,11 +71,12 @@ void LoaderModel::Step(double nowMs, const Inputs& in, std::array<int, kZones>& 
         // Forward.
         switch (t.phase) {
             case Phase::kHeld:
-                if (in.lowered[static_cast<size_t>(t.zone)]) {
-                    t.phase = Phase::kPassing;
-                    t.until = nowMs + in.moveMs;
-                }
-                break;
+                // A tray held at the stopper is off its sensor as soon as the stopper is down.
+                if (!in.lowered[static_cast<size_t>(t.zone)])
+                    break;
+                t.phase = Phase::kPassing;
+                t.until = nowMs;
+                [[fallthrough]];
             case Phase::kPassing:
                 if (nowMs >= t.until) {
                     counts[static_cast<size_t>(t.zone)] += 2;
@@ -98,10 +99,14 @@ void LoaderModel::Step(double nowMs, const Inputs& in, std::array<int, kZones>& 
             case Phase::kForward:
                 if (nowMs >= t.until) {
                     if (Occupied(t.zone, &t)) {
-                        t.until = nowMs + 50.0;  // queued behind the tray held there
+                        t.queued = true;
+                        t.until = nowMs + 50.0;
+                    } else if (t.queued) {
+                        t.queued = false;
+                        t.until = nowMs + in.moveMs;
                     } else if (in.lowered[static_cast<size_t>(t.zone)]) {
                         t.phase = Phase::kPassing;
-                        t.until = nowMs + in.moveMs;
+                        t.until = nowMs + (t.zone == 0 ? kInletPassMs : kPassMs);
                     } else {
                         t.phase = Phase::kHeld;
                     }

@@ -28,6 +28,14 @@ namespace plcsim {
 class LoaderModel {
 public:
     static constexpr int kZones = 4;
+    // How long a tray that arrives at a lowered stopper is sensed there while it passes: less
+    // than the stopper's own count of a passing tray (which counts a tray still sensed after it
+    // as the next one) and long enough for the link's polling to see it. At the inlet, where the
+    // loader lets trays in one after the other, the window is longer: a tray that arrives there
+    // while the inlet is down is the last one it lets in. A tray held at a stopper leaves its
+    // sensor as soon as the stopper is down.
+    static constexpr double kPassMs = 250.0;
+    static constexpr double kInletPassMs = 1000.0;
 
     struct Places {
         int a = 0;
@@ -38,11 +46,12 @@ public:
     struct Inputs {
         std::array<bool, kZones> lowered{};  // stopper of zone z lowered (z 0: the inlet)
         int belt = 0;                        // 1 forward, -1 reverse, 0 stopped
-        double moveMs = 1000.0;              // the time of one zone's travel and of one pass
+        double moveMs = 1000.0;              // the time of one zone's travel
     };
 
     void Reset();
-    // A tray held at the stopper of zone z (present) or none there.
+    // A tray arriving at the stopper of zone z (present: held there, or passing when the stopper
+    // is down), or none there.
     void PlaceTray(int zone, bool present, Places lenses);
     // One task: trays move; counts[z] receives what stopper z counted.
     void Step(double nowMs, const Inputs& in, std::array<int, kZones>& counts);
@@ -72,6 +81,9 @@ private:
         Phase phase = Phase::kHeld;
         double until = 0.0;
         Places lenses;
+        // Waiting behind a tray held at the stopper; once that one is gone it still has the
+        // length of a tray to travel.
+        bool queued = false;
     };
     struct Drop {
         int cup = 1;

@@ -166,6 +166,9 @@ private:
     void DoorOpen();
     void DoorClose();
     void MoveTray(int32_t position);
+    // Brings the tray place under the arm and takes its raw lens on cup 1 (not yet raised);
+    // false once stopped.
+    bool PickRawLens(int32_t position);
     // Sets the pause flag; the wait follows with WaitPause.
     void ArmPause();
     void WaitPause();

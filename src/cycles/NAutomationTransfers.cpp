@@ -50,6 +50,24 @@ void NAutomationCycle::MoveTray(int32_t position) {
     Conveyor().MoveTray(position);
 }
 
+bool NAutomationCycle::PickRawLens(int32_t position) {
+    NAutomationArm& arm = Arm();
+    MoveTray(position);
+    if (Stopped()) {
+        return false;
+    }
+    Step("TurnOnAir1", [&] { arm.Air1(true); });
+    Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
+    Step("TurnOffAir1", [&] { arm.Air1(false); });
+    if (Stopped()) {
+        return false;
+    }
+    Step("TapLens", [&] { arm.Tap(); });
+    Step("HoldRawLens", [&] { arm.HoldRawLens(); });
+    mRawLensPosition.store(position);
+    return !Stopped();
+}
+
 void NAutomationCycle::PutLensInMachine(int32_t position) {
     NAutomationArm& arm = Arm();
     const int32_t kind = LoaderType();
@@ -62,20 +80,7 @@ void NAutomationCycle::PutLensInMachine(int32_t position) {
     if (Stopped()) {
         return;
     }
-    MoveTray(position);
-    if (Stopped()) {
-        return;
-    }
-    Step("TurnOnAir1", [&] { arm.Air1(true); });
-    Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-    Step("TurnOffAir1", [&] { arm.Air1(false); });
-    if (Stopped()) {
-        return;
-    }
-    Step("TapLens", [&] { arm.Tap(); });
-    Step("HoldRawLens", [&] { arm.HoldRawLens(); });
-    mRawLensPosition.store(position);
-    if (Stopped()) {
+    if (!PickRawLens(position)) {
         return;
     }
     Step("MoveArmUp", [&] { arm.MoveAutomationArmUp(false); });
@@ -174,20 +179,7 @@ void NAutomationCycle::GetAndHoldLens(int32_t position) {
     if (Stopped()) {
         return;
     }
-    MoveTray(position);
-    if (Stopped()) {
-        return;
-    }
-    Step("TurnOnAir1", [&] { arm.Air1(true); });
-    Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-    Step("TurnOffAir1", [&] { arm.Air1(false); });
-    if (Stopped()) {
-        return;
-    }
-    Step("TapLens", [&] { arm.Tap(); });
-    Step("HoldRawLens", [&] { arm.HoldRawLens(); });
-    mRawLensPosition.store(position);
-    if (Stopped()) {
+    if (!PickRawLens(position)) {
         return;
     }
     Step("MoveArmUp", [&] { arm.MoveAutomationArmUp(false); });

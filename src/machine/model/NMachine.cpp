@@ -110,7 +110,7 @@ void NMachine::RegisterSettings() {
     mBarcodeDevice.Init(NBarCodeReader::kDefaultDevice, "barcodeDevice");
     for (NParam* param :
          {static_cast<NParam*>(&mControllerAddress), static_cast<NParam*>(&mControllerPort),
-          static_cast<NParam*>(&mCellResetTimeOut)}) {
+          static_cast<NParam*>(&mCellResetTimeOut), static_cast<NParam*>(&mBarcodeDevice)}) {
         mSettings.Register(kAutomationAddress, param);
     }
     mSettings.Load(kAutomationAddress);
