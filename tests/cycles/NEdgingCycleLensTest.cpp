@@ -127,10 +127,12 @@ TEST_F(EdgingCycleProbing, AProgramStoppedOrAbortedByThePlcEndsAsItShould) {
         std::unique_ptr<NEdgingCycle> cycle = MakeCycle({ProbingPhase()});
         cycle->Start();
         if (c.fault == nullptr) {
-            ASSERT_TRUE(Eventually([this, from] {
-                return mLog.Read(NLogCategory::Sys).find("Start executing GCode file G", from) !=
-                       std::string::npos;
-            }));
+            ASSERT_TRUE(Eventually(
+                [this, from] {
+                    return mLog.Read(NLogCategory::Sys)
+                               .find("Start executing GCode file G", from) != std::string::npos;
+                },
+                kCycleEndMs));
             cycle->Stop();
         }
         ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
