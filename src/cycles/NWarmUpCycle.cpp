@@ -95,6 +95,12 @@ void NWarmUpCycle::TurnSpindleOff() {
     NSpindle* spindle = GetMachine()->GetSpindle();
     spindle->TurnOff();
     spindle->WaitForOff();
+    // The machine unlocks the door when the link's next poll shows the spindle stopped; that poll
+    // may come later than the door's own short wait for its release.
+    NFrontDoor* door = GetMachine()->GetFrontDoor();
+    for (uint32_t waited = 0; !door->IsEnabled() && waited < kDoorReleaseMs; waited += 10) {
+        NUtils::NClock::Sleep(10);
+    }
 }
 
 void NWarmUpCycle::Refuse() {

@@ -29,6 +29,9 @@ public:
     static constexpr int32_t kTopSpeed = 30;
     static constexpr int32_t kStepDone = 14;
     static constexpr int32_t kStepRefused = 15;
+    // How long the ending waits for the machine to release the front door once the spindle is
+    // off, ms.
+    static constexpr uint32_t kDoorReleaseMs = 10000;
 
     // kind: 0 none, 2 ten minutes, 3 fifteen, 4 ninety, 1 and every other value five minutes.
     NWarmUpCycle(NMachine* machine, int32_t kind);

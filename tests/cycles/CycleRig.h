@@ -36,6 +36,9 @@ protected:
     // plcsim, the machine over it, and the machine's start; the machine is ready for a cycle.
     void StartMachine() {
         BuildAtPlc();
+        // A machine that could not be built (plcsim not up, link refused) ends the test here.
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(mMachine, nullptr);
         ASSERT_TRUE(StartAndWait());
         ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
     }
