@@ -93,6 +93,13 @@ void NWarmUpCycle::TurnSpindleOff() {
     // The server answers the command before the spindle has run down, and the front door stays
     // locked while it turns.
     NSpindle* spindle = GetMachine()->GetSpindle();
+    // A spindle started a moment ago may not yet read as turning (the link polls its state):
+    // turning it off then would do nothing and leave it running.
+    for (uint32_t waited = 0; mSpindleCommanded && spindle->IsOff() && waited < kSpindleSeenMs;
+         waited += 10) {
+        NUtils::NClock::Sleep(10);
+    }
+    mSpindleCommanded = false;
     spindle->TurnOff();
     spindle->WaitForOff();
     // The machine unlocks the door when the link's next poll shows the spindle stopped; that poll
@@ -237,6 +244,7 @@ void NWarmUpCycle::Spin() {
         mStep.store(8 + k);
         mCurrentSpeed.store(mSpeeds[k - 1]);
         spindle->TurnOn(mSpeeds[k - 1], false);
+        mSpindleCommanded = true;
         while (GetElapsedMilliseconds(mStepStart.load()) <
                static_cast<uint32_t>(mStepDuration.load())) {
             if (IsStopping()) {

@@ -32,6 +32,8 @@ public:
     // How long the ending waits for the machine to release the front door once the spindle is
     // off, ms.
     static constexpr uint32_t kDoorReleaseMs = 10000;
+    // How long the ending waits for a spindle it started to read as turning, ms.
+    static constexpr uint32_t kSpindleSeenMs = 2000;
 
     // kind: 0 none, 2 ten minutes, 3 fifteen, 4 ninety, 1 and every other value five minutes.
     NWarmUpCycle(NMachine* machine, int32_t kind);
@@ -74,4 +76,6 @@ private:
     std::atomic<uint32_t> mProgressTime{0};
     std::atomic<int32_t> mCurrentSpeed{0};
     std::atomic<bool> mCompleted{false};
+    // The body started the spindle (used on the cycle's thread only).
+    bool mSpindleCommanded = false;
 };
