@@ -585,18 +585,18 @@ int32_t ResetTraysSensedCounters(void) {
 // ---------------------------------------------------------------- probe readings
 
 double UpperProbeValue(void) {
-    return ProbeConfiguration().AnalogToMMUpper(static_cast<int32_t>(std::floor(AnalogIn(0))),
+    return ProbeConfiguration().AnalogToMMUpper(static_cast<int32_t>(std::floor(FreshAnalogIn(0))),
                                                 AxisInfo(laZ).IstPos);
 }
 double LowerProbeValue(void) {
-    return ProbeConfiguration().AnalogToMMLower(static_cast<int32_t>(std::floor(AnalogIn(1))),
+    return ProbeConfiguration().AnalogToMMLower(static_cast<int32_t>(std::floor(FreshAnalogIn(1))),
                                                 AxisInfo(laZ).IstPos);
 }
 int32_t RawUpperProbeValue(void) {
-    return static_cast<int32_t>(std::lround(AnalogIn(0)));
+    return static_cast<int32_t>(std::lround(FreshAnalogIn(0)));
 }
 int32_t RawLowerProbeValue(void) {
-    return static_cast<int32_t>(std::lround(AnalogIn(1)));
+    return static_cast<int32_t>(std::lround(FreshAnalogIn(1)));
 }
 
 // ---------------------------------------------------------------- generic PLC access

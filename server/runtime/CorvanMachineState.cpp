@@ -66,6 +66,12 @@ double AnalogIn(int index) {
     return plc->BRAnalogInItem()->Element(index);
 }
 
+double FreshAnalogIn(int index) {
+    if (TBRStrg* plc = Plc())
+        plc->ReadAnalogInputs();
+    return AnalogIn(index);
+}
+
 tBRAchsInfo AxisInfo(int axis) {
     TBRStrg* plc = Plc();
     if (plc == nullptr || axis < 0 || axis >= static_cast<int>(kBRAchsenInfoCount) ||

@@ -23,6 +23,9 @@ int32_t FreshInfo(int index);
 bool Input(int index);
 bool Output(int index);
 double AnalogIn(int index);
+// The same, read from the PLC now rather than from the status pass's last copy: a reading taken
+// right after a move has ended must belong to the position reached.
+double FreshAnalogIn(int index);
 // BRAchsenInfo[axis]; an empty record outside 0..15.
 tBRAchsInfo AxisInfo(int axis);
 // Whether the PLC's axis-information item is connected and axes 0 to 4 all exist.

@@ -80,10 +80,12 @@ void NAutomationTest::PostLoop() {
 bool NAutomationTest::StepPause() {
     if (mStepMode.load() && !IsStopping()) {
         {
+            // The flag and the state change together, as NextStep changes them back: a NextStep
+            // between the two would otherwise run the step and leave the state at waiting.
             const std::lock_guard<std::mutex> lock(mPauseLock);
             mPaused = true;
+            SetState(kWaitingForStep);
         }
-        SetState(kWaitingForStep);
         mPauseSemaphore.Wait();
     }
     return !IsStopping();

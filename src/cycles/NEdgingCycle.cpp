@@ -34,7 +34,10 @@ NEdgingCycle::NEdgingCycle(NMachine* machine, NEye* eye, NCycleParams* params, i
 
 NEdgingCycle::NEdgingCycle(NMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
                            std::unique_ptr<NToolPathPlanner> planner)
-    : NCycle(machine, this), mStartMode(startMode), mEye(eye) {
+    : NCycle(machine, this),
+      mStartMode(startMode),
+      mEye(eye),
+      mStatistics(machine != nullptr ? machine->GetMessageService() : nullptr) {
     Construct(std::move(planner), params);
 }
 

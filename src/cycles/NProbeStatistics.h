@@ -65,6 +65,7 @@ public:
 
     int32_t GetCount() const;
     NSnapshot GetSnapshot() const;
+    NMessageService* GetMessageService() const { return mMessages; }
 
 private:
     void AddSide(NSide& side, NMachineProbeData& data, int points, int n);

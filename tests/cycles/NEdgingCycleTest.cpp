@@ -13,6 +13,7 @@
 #include "src/cycles/NEdgingCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NClock.h"
+#include "src/utils/core/NMessageService.h"
 
 namespace {
 
@@ -125,6 +126,18 @@ TEST_F(EdgingCycleFrame, EachKindOfRunPassesItsStatesAndEvents) {
         RestoreClamp();
         EXPECT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
     }
+}
+
+// The statistics' trace asks through the machine's message service, as every other box of the
+// cycle does.
+TEST_F(EdgingCycleFrame, TheStatisticsTraceThroughTheMachinesMessageService) {
+    NScriptedMessageService messages;
+    mMachine->SetMessageService(&messages);
+    std::unique_ptr<NEdgingCycle> cycle =
+        MakeCycle({ScriptedPhase(0, NEdgingCycle::kPausingPhase, false)});
+    EXPECT_EQ(cycle->GetStatistics().GetMessageService(), &messages);
+    cycle.reset();
+    mMachine->SetMessageService(nullptr);
 }
 
 TEST_F(EdgingCycleFrame, AStopReleasesAPendingPauseAndEndsWithoutError) {
