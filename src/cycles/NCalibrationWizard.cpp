@@ -90,9 +90,27 @@ bool NCalibrationWizard::MoveAxesUnchecked(const NCS_AxisPosition& target, int32
     }
 }
 
+bool NCalibrationWizard::MoveThroughServicePositions(std::initializer_list<NServiceMove> moves) {
+    for (const NServiceMove& move : moves) {
+        if (IsStopped()) {
+            return false;
+        }
+        MoveAxesUnchecked(move.to, move.mask);
+    }
+    return !IsStopped();
+}
+
 bool NCalibrationWizard::MoveHome(int32_t axisMask, double speed) {
     return mMachine->GetCoordinateSystem()->MoveToPresetPosition(
         0, speed, mMachine->GetCollisionConfig(), axisMask);
+}
+
+void NCalibrationWizard::OpenChuckForOperator() {
+    NLensClamp* clamp = mMachine->GetLensClamp();
+    if (clamp->IsClosed()) {
+        clamp->Open(false);
+    }
+    mMachine->GetFrontDoor()->Open(true, false);
 }
 
 void NCalibrationWizard::SetCollisionDetection(bool enabled) {

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 
 #include "src/machine/NCoordinateSystemPosition.h"
 #include "src/toolpath/NToolPathPoint.h"
@@ -126,9 +127,20 @@ protected:
     // the checks are off for this move only.
     bool MoveAxesUnchecked(const NCS_AxisPosition& target, int32_t axisMask,
                            double speed = kMoveSpeed);
+    // Fixed service positions (cleaning, tip change) that the collision model does not know; they
+    // are clear by design, so each is a move with the checks off. Stops between moves; answers
+    // false when the wizard was stopped.
+    struct NServiceMove {
+        NCS_AxisPosition to;
+        int32_t mask;
+    };
+    bool MoveThroughServicePositions(std::initializer_list<NServiceMove> moves);
     // The home position (preset 0).
     bool MoveHome(int32_t axisMask = 31, double speed = kMoveSpeed);
     void SetCollisionDetection(bool enabled);
+    // Opens the lens clamp when it is closed, then the front door: the operator's access to the
+    // chuck for a step that waits for the operator.
+    void OpenChuckForOperator();
     // Switches the hand controller's remote mode off; when the hand controller refuses, the step
     // that follows is retryStep (the operator releases the safety button and confirms) and the
     // answer is false.

@@ -116,21 +116,10 @@ void NChangeProbeTips::PrepareTipChange() {
         return;
     }
     probing->RaiseProbe(true, false);
-    const struct {
-        NCS_AxisPosition to;
-        int32_t mask;
-    } toTips[] = {{Axis(0.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskZ},
-                  {Axis(325.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskX},
-                  {Axis(0.0, 90.0, 0.0, 0.0), NCoordinateSystem::kMaskY},
-                  {Axis(0.0, 0.0, 15.0, 0.0), NCoordinateSystem::kMaskZ}};
-    for (const auto& move : toTips) {
-        if (IsStopped()) {
-            return;
-        }
-        // The collision model does not know the service positions; they are fixed and clear.
-        MoveAxesUnchecked(move.to, move.mask);
-    }
-    if (IsStopped()) {
+    if (!MoveThroughServicePositions({{Axis(0.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskZ},
+                                      {Axis(325.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskX},
+                                      {Axis(0.0, 90.0, 0.0, 0.0), NCoordinateSystem::kMaskY},
+                                      {Axis(0.0, 0.0, 15.0, 0.0), NCoordinateSystem::kMaskZ}})) {
         return;
     }
     probing->LowerProbe(true, false);
@@ -235,20 +224,9 @@ void NMachineCleaning::PrepareCleaning() {
         throw NException(kToolNotPicked, std::string());
     }
     NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Moving to cleaning position.");
-    const struct {
-        NCS_AxisPosition to;
-        int32_t mask;
-    } moves[] = {{Axis(210.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskX},
-                 {Axis(0.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskY},
-                 {Axis(0.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskZ}};
-    for (const auto& move : moves) {
-        if (IsStopped()) {
-            return;
-        }
-        // The collision model does not know the service positions; they are fixed and clear.
-        MoveAxesUnchecked(move.to, move.mask);
-    }
-    if (IsStopped()) {
+    if (!MoveThroughServicePositions({{Axis(210.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskX},
+                                      {Axis(0.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskY},
+                                      {Axis(0.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskZ}})) {
         return;
     }
     NToolStore* store = mMachine->GetToolStore();

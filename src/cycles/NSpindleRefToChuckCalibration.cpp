@@ -78,10 +78,7 @@ void NSpindleRefToChuckCalibration::RunStep(int32_t step) {
             door->Close(true, false);
             mMachine->GetMotionBoard()->UseStandardPid();
             MoveHome();
-            if (clamp->IsClosed()) {
-                clamp->Open(false);
-            }
-            door->Open(true, false);
+            OpenChuckForOperator();
             break;
         case 1:
             WaitForOperator();

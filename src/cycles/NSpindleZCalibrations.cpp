@@ -78,10 +78,7 @@ void NSpindleZCalibrationBase::RunStep(int32_t step) {
             if (!mOnPad) {
                 MoveHome();
             }
-            if (clamp->IsClosed()) {
-                clamp->Open(false);
-            }
-            door->Open(true, false);
+            OpenChuckForOperator();
             break;
         case 1:
             WaitForOperator();

@@ -41,11 +41,7 @@ void NToolSensorCalibration::RunStep(int32_t step) {
             door->Close(true, false);
             mMachine->GetMotionBoard()->UseStandardPid();
             MoveHome();
-            NLensClamp* clamp = mMachine->GetLensClamp();
-            if (clamp->IsClosed()) {
-                clamp->Open(false);
-            }
-            door->Open(true, false);
+            OpenChuckForOperator();
             break;
         }
         case 1:
