@@ -229,8 +229,15 @@ void CncModel::Abort(double nowMs, std::optional<int32_t> error, int32_t source,
         mAbortRealMs = mMachine.RealMs();
         return;
     }
+    EnterAborted();
+}
+
+void CncModel::EnterAborted() {
     mState = kAborted;
     mMachine.TakeAxes(false);
+    // A program that ends short stops the spindle it started, as every motion: the server's stop
+    // waits for the spindle to stand before anything else.
+    mMachine.SpindleSpeed(0.0, 1.0);
 }
 
 void CncModel::Fail(int32_t number, const std::string& text, double nowMs) {
@@ -262,14 +269,12 @@ void CncModel::Step(double nowMs, double dtMs) {
     }
     if (mStopDoneAt && nowMs >= *mStopDoneAt) {
         mStopDoneAt.reset();
-        mState = kAborted;
-        mMachine.TakeAxes(false);
+        EnterAborted();
     }
     if (mAbortPending &&
         (mMachine.ErrorsTaken() > mAbortTaken || mMachine.RealMs() - mAbortRealMs >= 1000.0)) {
         mAbortPending = false;
-        mState = kAborted;
-        mMachine.TakeAxes(false);
+        EnterAborted();
     }
     if (mFinishPending && mMachine.RealMs() >= mFinishAfterRealMs) {
         mFinishPending = false;

@@ -84,6 +84,8 @@ private:
     enum class Phase { kNone, kMotion, kWait, kMCode };
 
     void Fail(int32_t number, const std::string& text, double nowMs);
+    // State 5: axes released and the spindle stopped.
+    void EnterAborted();
     void RunProgram(double nowMs, double dtMs);
     // Takes the next block: answers false when the program ended or failed.
     bool BeginBlock(double nowMs);

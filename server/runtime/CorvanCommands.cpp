@@ -531,8 +531,13 @@ int32_t TCorvanCommand::Start(std::string& errorString) {
     return 0;
 }
 
+void TCorvanCommand::RetireAction() {
+    if (FAction)
+        FRetiredAction = std::move(FAction);
+}
+
 TCorvanCommandStatus TCorvanCommand::Finish(bool ok) {
-    FAction.reset();
+    RetireAction();
     return ok ? hcsFinished : hcsError;
 }
 
@@ -617,7 +622,7 @@ void TCorvanCommand::Abort(int32_t errorNumber, const std::string& errorMessage,
         else
             ReportCommandEvent(CORVAN_EXEC_CMD_ERROR, FType, errorMessage);
     }
-    FAction.reset();
+    RetireAction();
 }
 
 // ---------------------------------------------------------------- list
@@ -637,7 +642,10 @@ void TCorvanCommandList::Enter() {
 }
 
 void TCorvanCommandList::Leave() {
+    std::vector<std::unique_ptr<TCorvanCommand>> retired;
+    retired.swap(fRetired);
     fSyncRWSemaphore.Leave();
+    // `retired` ends here, outside the semaphore.
 }
 
 bool TCorvanCommandList::OnPassThread() const {
@@ -696,8 +704,10 @@ void TCorvanCommandList::DeleteCurrent() {
 }
 
 void TCorvanCommandList::Remove(size_t index) {
-    if (index < fCommands.size())
+    if (index < fCommands.size()) {
+        fRetired.push_back(std::move(fCommands[index]));
         fCommands.erase(fCommands.begin() + static_cast<std::ptrdiff_t>(index));
+    }
 }
 
 void TCorvanCommandList::AbortRemaining(int32_t number, const std::string& text, bool report) {
@@ -825,7 +835,7 @@ void TCorvanCommandList::Update() {
         if (ok && at(1) && at(0)->FType == hcStop && at(1)->FType == hcLensCycle &&
             at(1)->FParameter == 0) {
             ExecFunction(CORVAN_EXEC_CMD_OK, hcLensCycle, at(1)->Description());
-            at(1)->FAction.reset();
+            at(1)->RetireAction();
             Remove(1);
         }
     } catch (const std::exception& e) {
@@ -834,7 +844,7 @@ void TCorvanCommandList::Update() {
     ApplyPendingAborts();
     Publish();
     fPassThread = std::thread::id();
-    fSyncRWSemaphore.Leave();
+    Leave();
 }
 
 int TCorvanCommandList::Count() const {

@@ -85,8 +85,12 @@ public:
     int32_t Start(std::string& errorString);
     // One pass of a started command.
     TCorvanCommandStatus Update();
-    // Frees the action; with `report` the host gets the command's error report.
+    // Ends the action; with `report` the host gets the command's error report.
     void Abort(int32_t errorNumber, const std::string& errorMessage, bool reportError);
+    // Takes the action out of play. It is destroyed with the command, which the queue does
+    // outside its lock: an action's end may wait for a thread (an NC program's status listener)
+    // that itself waits for the queue.
+    void RetireAction();
     std::string Description() const;
     std::string AdditionalInfo() const;
     // The job list's task type (httUnknown before preparation or for other types).
@@ -105,6 +109,8 @@ public:
 
 private:
     TCorvanCommandStatus Finish(bool ok);
+
+    std::unique_ptr<TCorvanAction> FRetiredAction;
 };
 
 // What the monitor and the diagnostics show of one queued command.
@@ -160,6 +166,8 @@ private:
 
     tVdlSemaphore fSyncRWSemaphore{"CommandListSema", 1, 1};
     std::vector<std::unique_ptr<TCorvanCommand>> fCommands;  // guarded by fSyncRWSemaphore
+    // Commands taken out of the queue, destroyed once the semaphore is left (see RetireAction).
+    std::vector<std::unique_ptr<TCorvanCommand>> fRetired;  // guarded by fSyncRWSemaphore
     std::atomic<std::thread::id> fPassThread{};
 
     std::mutex fPendingLock;  // guards fPendingAborts

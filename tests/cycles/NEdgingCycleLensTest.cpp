@@ -191,4 +191,35 @@ TEST_F(EdgingCycleOnLens, RoughsTheLensAndGoesOnAfterItsPause) {
     EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
 }
 
+// A stop while roughing cuts ends the program, turns the spindle off and ends the cycle at the
+// home position without an error.
+TEST_F(EdgingCycleOnLens, AStopWhileRoughingEndsSafelyWithoutAnError) {
+    NEdgingCycle cycle(mMachine.get(), mJob.eye.get(), &mJob.cycle, 0);
+    EdgingObserver observer(cycle, true);
+    cycle.Attach(&observer);
+    cycle.Start();
+    ASSERT_TRUE(Eventually([this] { return CycleLogged("Executing Roughing"); }, kCycleEndMs));
+    const size_t from = mLog.Read(NLogCategory::Sys).size();
+    ASSERT_TRUE(Eventually(
+        [this, from] {
+            return mLog.Read(NLogCategory::Sys).find("Start executing GCode file", from) !=
+                   std::string::npos;
+        },
+        kCycleEndMs));
+    // Well into the cut.
+    NUtils::NClock::Sleep(2000);
+    cycle.Stop();
+    ASSERT_TRUE(cycle.WaitForEnd(kCycleEndMs));
+    cycle.Detach(&observer);
+    SaveProgramsRun(*mPlc, "AStopWhileRoughingEndsSafelyWithoutAnError");
+    EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
+    EXPECT_EQ(cycle.GetMachineErrorCode(), 0);
+    EXPECT_EQ(cycle.GetCycleErrorCode(), 0);
+    EXPECT_FALSE(cycle.IsInError());
+    EXPECT_TRUE(CycleLogged("Stopping cycle"));
+    EXPECT_TRUE(CycleLogged("Moving back home"));
+    EXPECT_FALSE(mMachine->GetSpindle()->IsOn());
+    EXPECT_FALSE(mMachine->IsLocked());
+}
+
 }  // namespace

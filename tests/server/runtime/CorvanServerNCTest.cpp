@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "CorvanServerFixture.h"
 
@@ -126,6 +129,34 @@ TEST_F(CorvanServerNC, StopAbortsARunningProgramAndEveryCommandIsReported) {
     EXPECT_TRUE(WaitFor([] { return GetPLCInfo(11) == 5 || GetPLCInfo(11) == 0; }));
     EXPECT_LT(MachineX(), 100.0);
     EXPECT_TRUE(WaitFor([] { return GetCommandQueueCount() == 0; }));
+}
+
+// A link that stops answering while a program runs: every thread that reads the PLC reports the
+// missing answers at once, the program's own status listener among them. The program is aborted
+// and the queue takes commands again once the PLC answers.
+TEST_F(CorvanServerNC, ALinkThatStopsAnsweringDuringAProgramLeavesTheQueueWorking) {
+    WriteProgram("Long", "G01 X100 F60\nM30\n");
+    ASSERT_EQ(Execute(kRunNCProgram, 0, "Long"), 0);
+    ASSERT_TRUE(WaitFor([] { return GetPLCInfo(11) == 2; })) << ReportsText();
+    // Longer than a read waits for its answer (5 s server time).
+    ASSERT_EQ(plc->Control("<Fault kind=\"link-freeze\" ms=\"" +
+                           std::to_string(static_cast<int>(8000 / kScale)) + "\"/>"),
+              "<Ok/>");
+    EXPECT_TRUE(WaitForReport(4, kRunNCProgram)) << ReportsText();
+    // A command queued afterwards is carried out: nothing holds the queue.
+    std::atomic<bool> queued{false};
+    std::thread host([&queued] {
+        Execute(14, 1, nullptr);
+        queued = true;
+    });
+    const bool answered = WaitFor([&queued] { return queued.load(); });
+    if (!answered) {
+        host.detach();  // the queue is locked for good; the test fails below
+    } else {
+        host.join();
+    }
+    ASSERT_TRUE(answered) << ReportsText();
+    EXPECT_TRUE(WaitFor([] { return GetCommandQueueCount() == 0; }, 60000)) << ReportsText();
 }
 
 TEST_F(CorvanServerNC, APlcErrorDuringAProgramIsReportedAndAbortsIt) {
