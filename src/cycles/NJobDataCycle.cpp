@@ -109,9 +109,9 @@ struct NJobDataCycle::Parts {
 };
 
 NJobDataCycle::NJobDataCycle(std::unique_ptr<NJobDataCycleStatus> status, NMachine* machine)
-    : NJobDataCycle(Parts(std::move(status), machine), machine) {}
+    : NJobDataCycle(Parts(std::move(status), machine)) {}
 
-NJobDataCycle::NJobDataCycle(Parts parts, NMachine* /*machine*/)
+NJobDataCycle::NJobDataCycle(Parts parts)
     : NUtils::NCycle(std::move(parts.ready), std::move(parts.status), "JobData"),
       mJobDataStatus(parts.address) {
     NUtils::NRegistry::RegisterGroup(&GetParamGroup(), -1);

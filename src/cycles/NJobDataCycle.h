@@ -85,7 +85,7 @@ public:
 
 private:
     struct Parts;
-    NJobDataCycle(Parts parts, NMachine* machine);
+    explicit NJobDataCycle(Parts parts);
 
     NJobDataCycleStatus* mJobDataStatus;
 };
