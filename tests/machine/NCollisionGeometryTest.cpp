@@ -71,6 +71,24 @@ TEST(NCollisionGeometry, TheRaisedProbesTheSpindleNoseAndTheStoreMeetWhereTheTab
          {98.88, 78.6, 46.88, 2.865, -25.0},
          false,
          kRecordProbeOffsetZ},
+        // The tool changer leaves the spindle 70 mm in front of the new tool's holder at B and C
+        // 0 (axes 181.88, 70.4, 104.12 for holder 2): the raised probing system's box 0 (bottom
+        // z 86.46) on the clamp column (top z 98.6); free with the probes 33.85 mm higher.
+        {"in front of holder 2", {128.88, 38.6, 46.88, 0.0, 0.0}, true},
+        {"in front of holder 2, the record's probe offset",
+         {128.88, 38.6, 46.88, 0.0, 0.0},
+         false,
+         kRecordProbeOffsetZ},
+        // Even with the probes 33.85 mm higher, the approach at the tilt the previous program
+        // ended with (b 18) swings the closed clamp up into the probing system's box 1.
+        {"tool-store approach at b 18, the record's probe offset",
+         {98.88, 78.6, 46.88, 18.0, 41.6},
+         true,
+         kRecordProbeOffsetZ},
+        {"tool-store approach at b 0, the record's probe offset",
+         {98.88, 78.6, 46.88, 0.0, 41.6},
+         false,
+         kRecordProbeOffsetZ},
         // A finishing entry 10 mm out from a point tilted 6 degrees: the raised probing system's
         // box 1 (bottom z 102.47) on the clamp column, whose top corner the tilt lifts to 103.39.
         {"finishing entry at b 6", {55.15, 0.0, 87.29, 6.0, -135.32}, true},
