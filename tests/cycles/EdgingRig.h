@@ -105,10 +105,18 @@ protected:
     std::unique_ptr<NEdgingCycle> MakeCycle(std::vector<std::shared_ptr<NPhaseToolPath>> phases,
                                             int32_t errorCode = 0, int32_t mode = 0,
                                             int32_t firstTool = 1) {
+        return MakeCycleOf<NEdgingCycle>(std::move(phases), errorCode, mode, firstTool);
+    }
+
+    // The same for a kind of the edging cycle.
+    template <typename Kind>
+    std::unique_ptr<Kind> MakeCycleOf(std::vector<std::shared_ptr<NPhaseToolPath>> phases,
+                                      int32_t errorCode = 0, int32_t mode = 0,
+                                      int32_t firstTool = 1) {
         auto planner = std::make_unique<ScriptedPlanner>(std::move(phases), errorCode, firstTool);
         mPlanner = planner.get();
-        return std::make_unique<NEdgingCycle>(mMachine.get(), mEye.get(), &mParams, mode,
-                                              std::move(planner));
+        return std::make_unique<Kind>(mMachine.get(), mEye.get(), &mParams, mode,
+                                      std::move(planner));
     }
 
     // A failure that skipped the ending leaves the clamp over the chuck: put it back.

@@ -1,0 +1,94 @@
+#include "src/cycles/NToolPickupRepeatabilityTest.h"
+
+#include <utility>
+
+#include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/toolpath/NToolPathPlanner.h"
+#include "src/utils/core/NClock.h"
+
+NToolPickupRepeatabilityTest::NToolPickupRepeatabilityTest(NMachine* machine, NEye* eye,
+                                                           NCycleParams* params, int32_t startMode)
+    : NEdgingCycle(machine, eye, params, startMode), mTools(machine->GetToolStore()->GetTools()) {}
+
+NToolPickupRepeatabilityTest::NToolPickupRepeatabilityTest(
+    NMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
+    std::unique_ptr<NToolPathPlanner> planner)
+    : NEdgingCycle(machine, eye, params, startMode, std::move(planner)),
+      mTools(machine->GetToolStore()->GetTools()) {}
+
+NToolPickupRepeatabilityTest::~NToolPickupRepeatabilityTest() {
+    WaitForEnd();
+}
+
+void NToolPickupRepeatabilityTest::GetCycleReadyToStart() {
+    SetTraceStatistics(false);
+    NoteJobStart();
+    if (GetStartMode() == kFromScreen || GetStartMode() == kByBlockless) {
+        PrepareFromScreen();
+    } else {
+        PrepareUnattended();
+        if (IsStopping()) {
+            return;
+        }
+    }
+    RunPickups();
+}
+
+void NToolPickupRepeatabilityTest::PrepareUnattended() {
+    NMachine* machine = GetMachine();
+    NLog::Write(mEdgingLog, NLogCategory::Cycle, 4,
+                "Getting tool pickup repeatability test ready to start");
+    const int32_t firstTool = WaitForFirstTool();
+    if (IsStopping()) {
+        return;
+    }
+    // Waiting from here on: the loader may finish (and resume the test) while the tool changes.
+    const bool armed = ArmWait();
+    ExecuteToolChangePhase(firstTool, 0, true);
+    NLog::Write(mEdgingLog, NLogCategory::Automation, 4, "Waiting for Loader To Finishing Loading");
+    if (armed) {
+        WaitArmed();
+    }
+    NLog::Write(mEdgingLog, NLogCategory::Automation, 4, "AutomationCycle Done Resuming");
+    if (IsStopping()) {
+        return;
+    }
+    machine->GetSpindle()->CheckToolKnown();
+    NLensClamp* clamp = machine->GetLensClamp();
+    NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Closing lens clamp");
+    clamp->Close(clamp->GetInitialPressure(), false);
+}
+
+void NToolPickupRepeatabilityTest::RunPickups() {
+    NSpindle* spindle = GetMachine()->GetSpindle();
+    bool toolInRound = false;
+    for (int32_t position = kFirstPosition; !IsStopping() && !IsInError();) {
+        if (mTools->IsPositionUsed(position)) {
+            toolInRound = true;
+            ExecuteToolChangePhase(position, 0, true);
+            if (IsStopping() || IsInError()) {
+                break;
+            }
+            if (!spindle->IsToolInstalled()) {
+                NLog::Write(mEdgingLog, NLogCategory::Cycle, 1, "Unable to take the tool");
+                UnrecoverableError(kNoToolTaken);
+                return;
+            }
+            spindle->TurnOn(kSpinSpeed, true);
+            NUtils::NClock::Sleep(kSpinMs);
+            SpindleOff();
+            spindle->WaitForOff();
+        }
+        if (position == kLastPosition) {
+            if (!toolInRound) {
+                // A store without tools: nothing to take, but the test runs until it is stopped.
+                NUtils::NClock::Sleep(kEmptyRoundMs);
+            }
+            toolInRound = false;
+            position = kFirstPosition;
+        } else {
+            ++position;
+        }
+    }
+}
