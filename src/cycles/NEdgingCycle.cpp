@@ -169,20 +169,28 @@ void NEdgingCycle::PrepareForAutomation(const char* automationText, bool checkWa
         // Exchanged while the loader works.
         ExecuteToolChangePhase(firstTool, 0, true);
     }
+    if (!AwaitLoaderAndCloseClamp(armed)) {
+        return;
+    }
+    NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Turning on vacuum");
+    machine->GetVacuum()->TurnOn(true, false);
+}
+
+bool NEdgingCycle::AwaitLoaderAndCloseClamp(bool armed) {
+    NMachine* machine = GetMachine();
     NLog::Write(mEdgingLog, NLogCategory::Automation, 4, "Waiting for Loader To Finishing Loading");
     if (armed) {
         WaitArmed();
     }
     NLog::Write(mEdgingLog, NLogCategory::Automation, 4, "AutomationCycle Done Resuming");
     if (IsStopping()) {
-        return;
+        return false;
     }
     machine->GetSpindle()->CheckToolKnown();
     NLensClamp* clamp = machine->GetLensClamp();
     NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Closing lens clamp");
     clamp->Close(clamp->GetInitialPressure(), false);
-    NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Turning on vacuum");
-    machine->GetVacuum()->TurnOn(true, false);
+    return true;
 }
 
 // ---------------------------------------------------------------------------- ending

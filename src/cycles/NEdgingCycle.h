@@ -191,6 +191,10 @@ protected:
     // then waits for Resume or a stop (false when a stop ended the wait).
     bool ArmWait();
     bool WaitArmed();
+    // The unattended start's wait for the loader (armed: ArmWait succeeded), then, unless a stop
+    // ended it, the check of the spindle's tool and the lens clamp closed on the loaded lens.
+    // False when stopped.
+    bool AwaitLoaderAndCloseClamp(bool armed);
     // Lets the planning go on with a phase that waited for the operator (a question on a verify
     // phase, a pause); the loop tests, which only probe, leave the planning where it is.
     virtual void ContinuePhaseAfterWait();

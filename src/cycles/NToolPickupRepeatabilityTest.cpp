@@ -36,7 +36,6 @@ void NToolPickupRepeatabilityTest::GetCycleReadyToStart() {
 }
 
 void NToolPickupRepeatabilityTest::PrepareUnattended() {
-    NMachine* machine = GetMachine();
     NLog::Write(mEdgingLog, NLogCategory::Cycle, 4,
                 "Getting tool pickup repeatability test ready to start");
     const int32_t firstTool = WaitForFirstTool();
@@ -46,18 +45,7 @@ void NToolPickupRepeatabilityTest::PrepareUnattended() {
     // Waiting from here on: the loader may finish (and resume the test) while the tool changes.
     const bool armed = ArmWait();
     ExecuteToolChangePhase(firstTool, 0, true);
-    NLog::Write(mEdgingLog, NLogCategory::Automation, 4, "Waiting for Loader To Finishing Loading");
-    if (armed) {
-        WaitArmed();
-    }
-    NLog::Write(mEdgingLog, NLogCategory::Automation, 4, "AutomationCycle Done Resuming");
-    if (IsStopping()) {
-        return;
-    }
-    machine->GetSpindle()->CheckToolKnown();
-    NLensClamp* clamp = machine->GetLensClamp();
-    NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Closing lens clamp");
-    clamp->Close(clamp->GetInitialPressure(), false);
+    AwaitLoaderAndCloseClamp(armed);
 }
 
 void NToolPickupRepeatabilityTest::RunPickups() {

@@ -128,6 +128,21 @@ protected:
         }
     }
 
+    // After a run that skipped the ending or ended at the automation home: the clamp, the
+    // machine's errors, the probe, the front door and the axes back for the next run.
+    void RestoreMachine() {
+        RestoreClamp();
+        mMachine->AcknowledgeErrors();
+        if (mMachine->GetProbingSystem()->IsProbeLowered()) {
+            mMachine->GetProbingSystem()->RaiseProbe(true, true);
+        }
+        if (mMachine->GetFrontDoor()->IsClosed()) {
+            mMachine->GetFrontDoor()->Open(true, false);
+        }
+        mMachine->GetCoordinateSystem()->MoveToPresetPosition(0, 250.0,
+                                                              mMachine->GetCollisionConfig(), 31);
+    }
+
     std::unique_ptr<NEye> mEye;
     NCycleParams mParams;
     ScriptedPlanner* mPlanner = nullptr;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,11 +16,11 @@
 
 #include "cycles/EdgingRig.h"
 #include "cycles/StockedToolStore.h"
+#include "cycles/TempFiles.h"
 #include "src/cycles/NEdgingCycleKinds.h"
 #include "src/cycles/NLensSimulationCycle.h"
 #include "src/cycles/NProbeLoopTest.h"
 #include "src/cycles/NToolPickupRepeatabilityTest.h"
-#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -31,7 +30,9 @@
 namespace {
 
 using testsupport::EdgingObserver;
+using testsupport::FileLines;
 using testsupport::ScriptedPhase;
+using testsupport::TempFile;
 
 // plcsim's lens, as the edging cycle's probing tests have it; the small one lies inside the
 // probing contour, so the tips meet all round (the probe fell off).
@@ -59,21 +60,8 @@ std::shared_ptr<NPhaseToolPath> ContourPhase(int32_t index, int pointCount) {
                                             NEdgingCycle::kProbingPhase, 0.0, 1, index);
 }
 
-std::string TempFile(const std::string& name) {
-    return NMachineFolders::GetTempFolder() + name;
-}
-
 bool TempFileExists(const char* format, int loop) {
     return std::filesystem::exists(TempFile(NUtils::FormatC(format, loop)));
-}
-
-std::vector<std::string> Lines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 size_t Fields(const std::string& line) {
@@ -115,18 +103,12 @@ protected:
                CycleLogged(NUtils::FormatC("Loop #%d\r", loop));
     }
 
-    // After a run that skipped the ending: the clamp, the probe and the axes back for the next.
-    void RestoreMachine() {
-        RestoreClamp();
-        mMachine->AcknowledgeErrors();
-        if (mMachine->GetProbingSystem()->IsProbeLowered()) {
-            mMachine->GetProbingSystem()->RaiseProbe(true, true);
-        }
-        if (mMachine->GetFrontDoor()->IsClosed()) {
-            mMachine->GetFrontDoor()->Open(true, false);
-        }
-        mMachine->GetCoordinateSystem()->MoveToPresetPosition(0, 250.0,
-                                                              mMachine->GetCollisionConfig(), 31);
+    // Runs the cycle to its end with the observer attached.
+    static void RunToEnd(NEdgingCycle& cycle, NObserver& observer) {
+        cycle.Attach(&observer);
+        cycle.Start();
+        ASSERT_TRUE(cycle.WaitForEnd(kCycleEndMs));
+        cycle.Detach(&observer);
     }
 };
 
@@ -136,10 +118,7 @@ TEST_F(ProbeLoops, RepeatabilityTestRunsItsLoopsAndKeepsStatisticsAfterTheWarmUp
         MakeCycleOf<NProbeLoopRepeatabilityTest>({ContourPhase(0, kPoints)});
     cycle->mLoopCount.store(3);
     LoopObserver observer(*cycle);
-    cycle->Attach(&observer);
-    cycle->Start();
-    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
-    cycle->Detach(&observer);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(*cycle, observer));
     EXPECT_FALSE(cycle->IsInError())
         << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
     EXPECT_EQ(cycle->GetState(), NCycle::kFinished);
@@ -173,15 +152,16 @@ TEST_F(ProbeLoops, RepeatabilityTestRunsItsLoopsAndKeepsStatisticsAfterTheWarmUp
         EXPECT_FALSE(TempFileExists("FELL-ProbeFrontData%06d.csv", loop));
         EXPECT_TRUE(LoggedLoop(loop));
     }
-    EXPECT_EQ(Lines(TempFile("ProbeFrontData000003.csv")).size(), static_cast<size_t>(kPoints));
+    EXPECT_EQ(FileLines(TempFile("ProbeFrontData000003.csv")).size(), static_cast<size_t>(kPoints));
     for (const char* name : {NProbeLoopTest::kRawFrontFile, NProbeLoopTest::kRawBackFile}) {
-        const std::vector<std::string> raw = Lines(TempFile(name));
+        const std::vector<std::string> raw = FileLines(TempFile(name));
         ASSERT_EQ(raw.size(), 8U) << name;
         for (const std::string& line : raw) {
             EXPECT_EQ(Fields(line), static_cast<size_t>(kPoints)) << name;
         }
     }
-    const std::vector<std::string> closed = Lines(TempFile(NProbeLoopTest::kClosedPositionFile));
+    const std::vector<std::string> closed =
+        FileLines(TempFile(NProbeLoopTest::kClosedPositionFile));
     ASSERT_EQ(closed.size(), 8U);
     EXPECT_EQ(Fields(closed[0]), 2U);
     EXPECT_TRUE(CycleLogged("Probe closed position ("));
@@ -224,7 +204,7 @@ TEST_F(ProbeLoops, ProbeLoopTestRunsUntilStoppedAndKeepsAFallOffApart) {
     }
     // Loops are not reported to the screen by this test.
     EXPECT_EQ(cycle->mLoopsDone.load(), 0);
-    EXPECT_GE(Lines(TempFile(NProbeLoopTest::kRawFrontFile)).size(), 4U);
+    EXPECT_GE(FileLines(TempFile(NProbeLoopTest::kRawFrontFile)).size(), 4U);
 }
 
 TEST_F(ProbeLoops, AFallOffWithStopOnProbeFallEndsTheLoopsInAnUnrecoverableError) {
@@ -236,10 +216,7 @@ TEST_F(ProbeLoops, AFallOffWithStopOnProbeFallEndsTheLoopsInAnUnrecoverableError
         MakeCycleOf<NProbeLoopRepeatabilityTest>({ContourPhase(0, 13)});
     cycle->mLoopCount.store(3);
     LoopObserver observer(*cycle);
-    cycle->Attach(&observer);
-    cycle->Start();
-    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
-    cycle->Detach(&observer);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(*cycle, observer));
     EXPECT_EQ(cycle->GetMachineErrorCode(), NProbeLoopTest::kProbeFell);
     EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 3, 1000, 2004, 6}));
     EXPECT_EQ(cycle->mLoopsDone.load(), 1);
@@ -277,10 +254,7 @@ TEST_F(ProbeLoops, AShortProbingPhaseRunsOnceAndOnlyProbingPausingAndToolChanges
             cycle = MakeCycleOf<NProbeLoopTest>(plan());
         }
         EdgingObserver observer(*cycle, true);
-        cycle->Attach(&observer);
-        cycle->Start();
-        ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
-        cycle->Detach(&observer);
+        ASSERT_NO_FATAL_FAILURE(RunToEnd(*cycle, observer));
         EXPECT_FALSE(cycle->IsInError())
             << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
         EXPECT_EQ(observer.Hints(), c.hints);
@@ -345,11 +319,7 @@ TEST_F(LensSimulation, PreparesWithoutTheWaterCheckWhenUnattendedAndAsTheEdgingC
         EXPECT_NE(CycleLog().find("Executing Phases", from), std::string::npos);
         cycle.reset();
         Control("<Clear/>");
-        if (mMachine->GetFrontDoor()->IsClosed()) {
-            mMachine->GetFrontDoor()->Open(true, false);
-        }
-        mMachine->GetCoordinateSystem()->MoveToPresetPosition(0, 250.0,
-                                                              mMachine->GetCollisionConfig(), 31);
+        RestoreMachine();
         ASSERT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
     }
 }
