@@ -44,7 +44,11 @@ void NToolPickupRepeatabilityTest::PrepareUnattended() {
     }
     // Waiting from here on: the loader may finish (and resume the test) while the tool changes.
     const bool armed = ArmWait();
-    ExecuteToolChangePhase(firstTool, 0, true);
+    if (firstTool >= kFirstPosition) {
+        // Whatever the spindle holds. A plan that failed before naming its first tool leaves
+        // the spindle as it is (a change to no tool would only put its tool away).
+        ExecuteToolChangePhase(firstTool, 0, true);
+    }
     AwaitLoaderAndCloseClamp(armed);
 }
 

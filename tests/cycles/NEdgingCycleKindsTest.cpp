@@ -186,7 +186,8 @@ TEST_F(ProbeLoops, ProbeLoopTestRunsUntilStoppedAndKeepsAFallOffApart) {
     EdgingObserver observer(*cycle, true);
     cycle->Attach(&observer);
     cycle->Start();
-    ASSERT_TRUE(Eventually([this] { return LoggedLoop(3); }, kCycleEndMs));
+    ASSERT_TRUE(Eventually([&] { return LoggedLoop(3) || cycle->GetState() == NCycle::kFinished; },
+                           kCycleEndMs));
     cycle->Stop();
     ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
     cycle->Detach(&observer);
@@ -358,7 +359,9 @@ TEST_F(ToolPickup, TakesTheToolsOfTheUsedHoldersInTurnUntilStopped) {
     testsupport::HintRecorder observer;
     cycle->Attach(&observer);
     cycle->Start();
-    ASSERT_TRUE(Eventually([this] { return ToolChanges().size() >= 4; }, kCycleEndMs));
+    ASSERT_TRUE(Eventually(
+        [&] { return ToolChanges().size() >= 4 || cycle->GetState() == NCycle::kFinished; },
+        kCycleEndMs));
     // It never leaves the preparation.
     EXPECT_EQ(cycle->GetState(), NCycle::kPreparing);
     cycle->Stop();
@@ -403,8 +406,11 @@ TEST_F(ToolPickup, UnattendedItTakesTheFirstToolWhileTheLoaderLoads) {
     // Waiting for the loader already while the first tool is taken: the loader's resume is
     // never lost.
     ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1) << "the change is under way";
     cycle->Resume();
-    ASSERT_TRUE(Eventually([this] { return ToolChanges().size() >= 3; }, kCycleEndMs));
+    ASSERT_TRUE(Eventually(
+        [&] { return ToolChanges().size() >= 3 || cycle->GetState() == NCycle::kFinished; },
+        kCycleEndMs));
     cycle->Stop();
     ASSERT_TRUE(WaitForEnd(*cycle));
     EXPECT_FALSE(cycle->IsInError())
@@ -419,6 +425,26 @@ TEST_F(ToolPickup, UnattendedItTakesTheFirstToolWhileTheLoaderLoads) {
     EXPECT_TRUE(CycleLogged("Moving to automation home"));
     EXPECT_NE(mLog.Read(NLogCategory::Automation).find("AutomationCycle Done Resuming"),
               std::string::npos);
+}
+
+TEST_F(ToolPickup, AnUnattendedEdgingCycleHearsTheLoaderAlsoWhileItChangesTheFirstTool) {
+    testsupport::StockToolStore(*mMachine);
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    mMachine->DeclareTool(tools->GetToolAtPosition(5));
+    std::unique_ptr<NEdgingCycle> cycle =
+        MakeCycle({ScriptedPhase(0, 4, false)}, 0, NEdgingCycle::kByAutomation, 6);
+    mMachine->GetFrontDoor()->Close(true, false);
+    cycle->StartWithoutMachine();
+    // The loader is done before the exchange of 5 for 6 is: its resume must not be lost.
+    ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 5) << "the change is under way";
+    cycle->Resume();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    EXPECT_FALSE(cycle->IsInError())
+        << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+    EXPECT_EQ(cycle->GetState(), NCycle::kFinished);
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 6);
+    EXPECT_TRUE(CycleLogged("Closing lens clamp"));
 }
 
 // ---------------------------------------------------------------------------- the screen's kinds
