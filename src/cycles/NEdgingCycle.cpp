@@ -109,16 +109,20 @@ void NEdgingCycle::SetClampHeightForLens() {
 // ---------------------------------------------------------------------------- preparation
 
 void NEdgingCycle::GetCycleReadyToStart() {
+    Prepare("Getting cycle ready to start", true);
+}
+
+void NEdgingCycle::NoteJobStart() {
     mJobStart = GetMilliseconds();
+}
+
+void NEdgingCycle::Prepare(const char* automationText, bool checkWaterLevel) {
+    NoteJobStart();
     NMachine* machine = GetMachine();
     if (mStartMode == kFromScreen || mStartMode == kByBlockless) {
-        NCycle::GetCycleReadyToStart();
-        if (mEye->IsRecut()) {
-            NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Moving to recut position");
-            MoveAxis(1, kRecutX, kMoveSpeed);
-        }
+        PrepareFromScreen();
     } else {
-        PrepareForAutomation();
+        PrepareForAutomation(automationText, checkWaterLevel);
         if (IsStopping()) {
             return;
         }
@@ -135,37 +139,61 @@ void NEdgingCycle::GetCycleReadyToStart() {
     }
 }
 
-void NEdgingCycle::PrepareForAutomation() {
-    NMachine* machine = GetMachine();
-    NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Getting cycle ready to start");
-    if (!machine->GetMachineHealth()->IsWaterLevelOK()) {
-        throw NException(kWaterLevelLow, std::string());
+void NEdgingCycle::PrepareFromScreen() {
+    NCycle::GetCycleReadyToStart();
+    if (mEye->IsRecut()) {
+        NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Moving to recut position");
+        MoveAxis(1, kRecutX, kMoveSpeed);
     }
+}
+
+int32_t NEdgingCycle::WaitForFirstTool() {
     // The wait ends on a planning error too: a plan that failed never names its first tool.
     while (mToolPath->GetFirstTool() == -1 && !IsStopping() && !mToolPath->HasError()) {
         NUtils::NClock::Sleep(kFirstToolPollMs);
     }
     NLog::Write(mEdgingLog, NLogCategory::Automation, 4, "Done waiting for 1st Tool");
+    return mToolPath->GetFirstTool();
+}
+
+void NEdgingCycle::PrepareForAutomation(const char* automationText, bool checkWaterLevel) {
+    NMachine* machine = GetMachine();
+    NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "%s", automationText);
+    if (checkWaterLevel && !machine->GetMachineHealth()->IsWaterLevelOK()) {
+        throw NException(kWaterLevelLow, std::string());
+    }
+    const int32_t firstTool = WaitForFirstTool();
     if (IsStopping()) {
         return;
     }
-    const int32_t firstTool = mToolPath->GetFirstTool();
+    // Waiting from here on: the loader may finish (and resume the cycle) while the tool changes.
+    const bool armed = ArmWait();
     if (machine->GetSpindle()->GetInstalledToolIndex() > 4 && firstTool > 4) {
         // Exchanged while the loader works.
         ExecuteToolChangePhase(firstTool, 0, true);
     }
+    if (!AwaitLoaderAndCloseClamp(armed)) {
+        return;
+    }
+    NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Turning on vacuum");
+    machine->GetVacuum()->TurnOn(true, false);
+}
+
+bool NEdgingCycle::AwaitLoaderAndCloseClamp(bool armed) {
+    NMachine* machine = GetMachine();
     NLog::Write(mEdgingLog, NLogCategory::Automation, 4, "Waiting for Loader To Finishing Loading");
-    WaitForOperator(0);
+    if (armed) {
+        WaitArmed();
+    }
     NLog::Write(mEdgingLog, NLogCategory::Automation, 4, "AutomationCycle Done Resuming");
     if (IsStopping()) {
-        return;
+        return false;
     }
     machine->GetSpindle()->CheckToolKnown();
     NLensClamp* clamp = machine->GetLensClamp();
     NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Closing lens clamp");
     clamp->Close(clamp->GetInitialPressure(), false);
-    NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Turning on vacuum");
-    machine->GetVacuum()->TurnOn(true, false);
+    return true;
 }
 
 // ---------------------------------------------------------------------------- ending
@@ -248,21 +276,30 @@ bool NEdgingCycle::IsWaiting() const {
     return mWaiting;
 }
 
+bool NEdgingCycle::ArmWait() {
+    // Decided under the lock a stop releases through: a stop either comes first and the cycle
+    // does not wait, or finds the flag set and releases the wait.
+    const std::lock_guard<std::mutex> lock(mWaitLock);
+    if (mUserStop.load()) {
+        return false;
+    }
+    mWaiting = true;
+    return true;
+}
+
+bool NEdgingCycle::WaitArmed() {
+    mPauseSemaphore.Wait();
+    return !mUserStop.load();
+}
+
 bool NEdgingCycle::WaitForOperator(NHint event) {
-    {
-        // Decided under the lock a stop releases through: a stop either comes first and the
-        // cycle does not wait, or finds the flag set and releases the wait.
-        const std::lock_guard<std::mutex> lock(mWaitLock);
-        if (mUserStop.load()) {
-            return false;
-        }
-        mWaiting = true;
+    if (!ArmWait()) {
+        return false;
     }
     if (event != 0) {
         NotifyEvent(event);
     }
-    mPauseSemaphore.Wait();
-    return !mUserStop.load();
+    return WaitArmed();
 }
 
 void NEdgingCycle::NotifyEvent(NHint event) {

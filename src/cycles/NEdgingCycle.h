@@ -12,8 +12,9 @@
 //
 // Observers get the frame's hints and the events of the body, after which the cycle waits on its
 // pause semaphore ("EdgingCyclePause", process-local) until Resume: 2001 a question for the
-// operator, 2002 a planned pause, 2003 a planning error, 2004 a repeatability loop done. A stop
-// releases a pending wait, so a stopped cycle never hangs on a question nobody will answer.
+// operator, 2002 a planned pause, 2003 a planning error. A stop releases a pending wait, so a
+// stopped cycle never hangs on a question nobody will answer. The repeatability test posts 2004
+// after each loop for the screen's counter and goes on without waiting.
 //
 // Threads: the cycle's thread "Cycle" runs the frame and the phases; the planning thread and
 // "ToolPathGCodeGenerator" run beside it from construction; the screens and the loader call
@@ -31,6 +32,7 @@
 #include "src/utils/core/NSemaphore.h"
 
 class BnrEventListener;
+class BnrRawProbeData;
 class BnrGCodeGenerator;
 class NCycleParams;
 class NEye;
@@ -173,6 +175,35 @@ protected:
                        std::unique_ptr<NMachineProbeData>& back);
     // The machine's industrial clamp height for the eye's lens: arm height + the lens's Z offset.
     void SetClampHeightForLens();
+    // Makes the front (lower probe) and back (upper probe) records of a probing run's raw data.
+    void MakeProbeRecords(const BnrRawProbeData& raw, std::unique_ptr<NMachineProbeData>& front,
+                          std::unique_ptr<NMachineProbeData>& back);
+    // The edging cycle's preparation; automationText is the first line of the unattended modes,
+    // which check the water level only when asked.
+    void Prepare(const char* automationText, bool checkWaterLevel);
+    // Modes 0 and 2: the frame's preparation, then the recut position for a recut eye.
+    void PrepareFromScreen();
+    // Polls until the plan names its first tool, the planning fails or a stop is requested, then
+    // logs "Done waiting for 1st Tool". Answers the first tool (-1 when none is known).
+    int32_t WaitForFirstTool();
+    // WaitForOperator in two halves, for a wait that must already catch a Resume while the cycle
+    // still works: ArmWait marks the cycle as waiting (false when a stop came first), WaitArmed
+    // then waits for Resume or a stop (false when a stop ended the wait).
+    bool ArmWait();
+    bool WaitArmed();
+    // The unattended start's wait for the loader (armed: ArmWait succeeded), then, unless a stop
+    // ended it, the check of the spindle's tool and the lens clamp closed on the loaded lens.
+    // False when stopped.
+    bool AwaitLoaderAndCloseClamp(bool armed);
+    // Lets the planning go on with a phase that waited for the operator (a question on a verify
+    // phase, a pause); the loop tests, which only probe, leave the planning where it is.
+    virtual void ContinuePhaseAfterWait();
+    // Takes one probing loop of a loop test into the repeatability statistics.
+    void AddLoopToStatistics(const BnrRawProbeData& raw, NMachineProbeData& front,
+                             NMachineProbeData& back);
+    // The start of the job's duration: now.
+    void NoteJobStart();
+    void SetTraceStatistics(bool trace) { mStatistics.SetTrace(trace); }
 
     NToolPath* GetToolPath() const { return mToolPath.get(); }
     NEye* GetEye() const { return mEye; }
@@ -186,7 +217,7 @@ protected:
 private:
     void Construct(std::unique_ptr<NToolPathPlanner> planner, NCycleParams* params);
     void SetIndustrialAxisParameters();
-    void PrepareForAutomation();
+    void PrepareForAutomation(const char* automationText, bool checkWaterLevel);
     void EndForLoader();
     void ReleasePause();
     // Moves one axis (mask) to the value with collision check.

@@ -78,7 +78,7 @@ void NEdgingCycle::RunCycle() {
             NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Question Confirmed");
             const int32_t type = phase->GetPhaseType();
             if (type == kVerifySafetyBevelPhase || type == kVerifyDrillingPhase) {
-                mToolPath->ContinuePhase();
+                ContinuePhaseAfterWait();
             }
         }
         if (!IsStopping() && GetState() == kRunning && phase->NeedsExecution()) {
@@ -95,6 +95,10 @@ void NEdgingCycle::RunCycle() {
     }
 }
 
+void NEdgingCycle::ContinuePhaseAfterWait() {
+    mToolPath->ContinuePhase();
+}
+
 void NEdgingCycle::RunPhase(const NPhaseToolPath& phase, int32_t phaseIndex) {
     switch (phase.GetPhaseType()) {
         case kInitialProbingPhase:
@@ -103,7 +107,7 @@ void NEdgingCycle::RunPhase(const NPhaseToolPath& phase, int32_t phaseIndex) {
             break;
         case kPausingPhase:
             WaitForOperator(kPauseEvent);
-            mToolPath->ContinuePhase();
+            ContinuePhaseAfterWait();
             NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "OK - Pause complete");
             break;
         case kToolChangePhase:
@@ -321,12 +325,24 @@ void NEdgingCycle::ExecuteProbingPhase(const NPhaseToolPath& phase, int32_t phas
 
 void NEdgingCycle::ReadProbeData(std::unique_ptr<NMachineProbeData>& front,
                                  std::unique_ptr<NMachineProbeData>& back) {
+    const BnrRawProbeData raw(false, true);
+    MakeProbeRecords(raw, front, back);
+}
+
+void NEdgingCycle::MakeProbeRecords(const BnrRawProbeData& raw,
+                                    std::unique_ptr<NMachineProbeData>& front,
+                                    std::unique_ptr<NMachineProbeData>& back) {
     NMachine* machine = GetMachine();
     NProbingSystem* probing = machine->GetProbingSystem();
-    const BnrRawProbeData raw(false, true);
     const NCoordinateSystem& cs = *machine->GetCoordinateSystem();
     front = raw.ToMachineProbeData(cs, probing->GetLowerProbe(), mProbeHeightOffset);
     back = raw.ToMachineProbeData(cs, probing->GetUpperProbe(), mProbeHeightOffset);
+}
+
+void NEdgingCycle::AddLoopToStatistics(const BnrRawProbeData& raw, NMachineProbeData& front,
+                                       NMachineProbeData& back) {
+    mStatistics.AddLoop(raw, front, back);
+    mStatisticsCount.store(mStatistics.GetCount());
 }
 
 namespace {

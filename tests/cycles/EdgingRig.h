@@ -105,10 +105,18 @@ protected:
     std::unique_ptr<NEdgingCycle> MakeCycle(std::vector<std::shared_ptr<NPhaseToolPath>> phases,
                                             int32_t errorCode = 0, int32_t mode = 0,
                                             int32_t firstTool = 1) {
+        return MakeCycleOf<NEdgingCycle>(std::move(phases), errorCode, mode, firstTool);
+    }
+
+    // The same for a kind of the edging cycle.
+    template <typename Kind>
+    std::unique_ptr<Kind> MakeCycleOf(std::vector<std::shared_ptr<NPhaseToolPath>> phases,
+                                      int32_t errorCode = 0, int32_t mode = 0,
+                                      int32_t firstTool = 1) {
         auto planner = std::make_unique<ScriptedPlanner>(std::move(phases), errorCode, firstTool);
         mPlanner = planner.get();
-        return std::make_unique<NEdgingCycle>(mMachine.get(), mEye.get(), &mParams, mode,
-                                              std::move(planner));
+        return std::make_unique<Kind>(mMachine.get(), mEye.get(), &mParams, mode,
+                                      std::move(planner));
     }
 
     // A failure that skipped the ending leaves the clamp over the chuck: put it back.
@@ -118,6 +126,21 @@ protected:
             clamp->LowerLens(clamp->GetInitialPressure(), true, false);
             clamp->TurnOutsideChuck(true, false);
         }
+    }
+
+    // After a run that skipped the ending or ended at the automation home: the clamp, the
+    // machine's errors, the probe, the front door and the axes back for the next run.
+    void RestoreMachine() {
+        RestoreClamp();
+        mMachine->AcknowledgeErrors();
+        if (mMachine->GetProbingSystem()->IsProbeLowered()) {
+            mMachine->GetProbingSystem()->RaiseProbe(true, true);
+        }
+        if (mMachine->GetFrontDoor()->IsClosed()) {
+            mMachine->GetFrontDoor()->Open(true, false);
+        }
+        mMachine->GetCoordinateSystem()->MoveToPresetPosition(0, 250.0,
+                                                              mMachine->GetCollisionConfig(), 31);
     }
 
     std::unique_ptr<NEye> mEye;

@@ -143,16 +143,7 @@ TEST_F(EdgingCycleProbing, AProgramStoppedOrAbortedByThePlcEndsAsItShould) {
         EXPECT_NE(mLog.Read(NLogCategory::Sys).find(c.logged, from), std::string::npos);
         cycle.reset();
         Control("<Clear/>");
-        RestoreClamp();
-        mMachine->AcknowledgeErrors();
-        if (mMachine->GetProbingSystem()->IsProbeLowered()) {
-            mMachine->GetProbingSystem()->RaiseProbe(true, true);
-        }
-        if (mMachine->GetFrontDoor()->IsClosed()) {
-            mMachine->GetFrontDoor()->Open(true, false);
-        }
-        mMachine->GetCoordinateSystem()->MoveToPresetPosition(0, 250.0,
-                                                              mMachine->GetCollisionConfig(), 31);
+        RestoreMachine();
         EXPECT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
     }
 }

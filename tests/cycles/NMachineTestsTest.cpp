@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cycles/CycleRig.h"
+#include "cycles/TempFiles.h"
 #include "src/cycles/NChuckTest.h"
 #include "src/cycles/NCylinderTest.h"
 #include "src/cycles/NLensDriftMeasurement.h"
@@ -34,15 +34,6 @@ std::vector<double> Fields(const std::string& line) {
         fields.push_back(std::stod(field));
     }
     return fields;
-}
-
-std::vector<std::string> Lines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 class MachineTestRig : public testsupport::CycleRig {
@@ -222,7 +213,8 @@ TEST_F(MachineTestCycles, DriftMeasurementRecordsBothProbesOnTheLensOncePerSecon
     ASSERT_NO_FATAL_FAILURE(RunToEnd(drift));
     EXPECT_GE(GetElapsedMilliseconds(start), 60000.0) << "one sample a second";
 
-    const std::vector<std::string> lines = Lines(TempFile(NLensDriftMeasurement::kFileName));
+    const std::vector<std::string> lines =
+        testsupport::FileLines(TempFile(NLensDriftMeasurement::kFileName));
     ASSERT_EQ(lines.size(), 61u);
     EXPECT_EQ(lines[0], "#,Upper,Lower");
     // At 35 mm from the centre the tips rest on plcsim's lens faces (radii 132.5 and 88.33,
@@ -250,7 +242,7 @@ TEST_F(MachineTestCycles, AStoppedDriftMeasurementEndsItsSamplingAndLetsTheLensG
     ASSERT_TRUE(WaitForEnd(drift));
     EXPECT_EQ(drift.GetState(), NCycle::kFinished);
     EXPECT_FALSE(drift.IsInError()) << drift.GetMachineErrorCode();
-    const size_t lines = Lines(TempFile(NLensDriftMeasurement::kFileName)).size();
+    const size_t lines = testsupport::FileLines(TempFile(NLensDriftMeasurement::kFileName)).size();
     EXPECT_GE(lines, 5u);
     EXPECT_LT(lines, 20u) << "the sampling ended at the stop";
     EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeRaised());
@@ -264,7 +256,8 @@ TEST_F(MachineTestCycles, RunOutMeasurementRecordsFiveTurnsOfDeviationsFromTheFi
     // 1801 single moves, each waited for and settled.
     ASSERT_NO_FATAL_FAILURE(RunToEnd(runOut, 3000000));
 
-    const std::vector<std::string> lines = Lines(TempFile(NRunOutMeasurement::kFileName));
+    const std::vector<std::string> lines =
+        testsupport::FileLines(TempFile(NRunOutMeasurement::kFileName));
     ASSERT_EQ(lines.size(), 1801u);
     EXPECT_EQ(lines[0], "0,0.000,0.000");
     const double amplitude = 44.0 * std::tan(0.5 * M_PI / 180.0);

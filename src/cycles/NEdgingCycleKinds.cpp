@@ -1,0 +1,36 @@
+#include "src/cycles/NEdgingCycleKinds.h"
+
+#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/NLensSimulationCycle.h"
+#include "src/cycles/NProbeLoopTest.h"
+#include "src/cycles/NToolPickupRepeatabilityTest.h"
+
+namespace NEdgingCycleKinds {
+
+std::unique_ptr<NEdgingCycle> Make(int32_t testKind, int32_t loopCount, NMachine* machine,
+                                   NEye* eye, NCycleParams* params) {
+    constexpr int32_t mode = NEdgingCycle::kFromScreen;
+    std::unique_ptr<NEdgingCycle> cycle;
+    switch (testKind) {
+        case kProbeLoop:
+            cycle = std::make_unique<NProbeLoopTest>(machine, eye, params, mode);
+            break;
+        case kProbeLoopRepeatability:
+            cycle = std::make_unique<NProbeLoopRepeatabilityTest>(machine, eye, params, mode);
+            break;
+        case kLensSimulation:
+            cycle = std::make_unique<NLensSimulationCycle>(machine, eye, params, mode);
+            break;
+        case kToolPickupRepeatability:
+            cycle = std::make_unique<NToolPickupRepeatabilityTest>(machine, eye, params, mode);
+            break;
+        default:
+            cycle = std::make_unique<NEdgingCycle>(machine, eye, params, mode);
+            break;
+    }
+    cycle->mTestKind.store(testKind);
+    cycle->mLoopCount.store(loopCount);
+    return cycle;
+}
+
+}  // namespace NEdgingCycleKinds

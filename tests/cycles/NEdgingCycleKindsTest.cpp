@@ -1,0 +1,490 @@
+// The edging cycle's kinds for the service engineer on the plcsim machine over scripted plans:
+// the probe loop repeatability test (its loops, statistics and per-loop files), the endless probe
+// loop test (stopped by the operator, a fall-off kept apart, or made an error), short probing
+// phases run once, the lens simulation's own preparation, the tool-pickup repeatability test; and
+// the job screen's choice of kind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "cycles/EdgingRig.h"
+#include "cycles/StockedToolStore.h"
+#include "cycles/TempFiles.h"
+#include "src/cycles/NEdgingCycleKinds.h"
+#include "src/cycles/NLensSimulationCycle.h"
+#include "src/cycles/NProbeLoopTest.h"
+#include "src/cycles/NToolPickupRepeatabilityTest.h"
+#include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NFormat.h"
+#include "src/utils/geometry/NAngle.h"
+
+namespace {
+
+using testsupport::EdgingObserver;
+using testsupport::FileLines;
+using testsupport::ScriptedPhase;
+using testsupport::TempFile;
+
+// plcsim's lens, as the edging cycle's probing tests have it; the small one lies inside the
+// probing contour, so the tips meet all round (the probe fell off).
+constexpr const char* kLens =
+    "<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" ct=\"4.0\" "
+    "diameter=\"70\"/>";
+constexpr double kProbeRadius = 20.0;
+// Bounds of whole runs in real time, far beyond what they need.
+constexpr uint32_t kCycleEndMs = 3000000;
+
+// A contour probing phase (type 8) round the lens at kProbeRadius: every point flagged, so that
+// plcsim records one row per point (a plain probing program records at flagged points only).
+std::shared_ptr<NPhaseToolPath> ContourPhase(int32_t index, int pointCount) {
+    std::vector<NToolPathPoint> points;
+    for (int i = 0; i < pointCount; ++i) {
+        // The flag is set through the probe point and kept by the tool-path point.
+        NProbePathPoint p;
+        p.SetX(kProbeRadius);
+        p.SetC(i * 360.0 / (pointCount - 1) * kPi / 180.0);
+        p.SetProbeFlag();
+        p.ComputeSegment(points.empty() ? nullptr : &points.back(), 20.0, true);
+        points.push_back(p);
+    }
+    return std::make_shared<NPhaseToolPath>(points, 0, 0.0, false, false, true, false, "Probing",
+                                            NEdgingCycle::kProbingPhase, 0.0, 1, index);
+}
+
+bool TempFileExists(const char* format, int loop) {
+    return std::filesystem::exists(TempFile(NUtils::FormatC(format, loop)));
+}
+
+size_t Fields(const std::string& line) {
+    return line.empty() ? 0 : static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+}
+
+// Notes, at every loop-done event, the loops done and the loops in the statistics.
+class LoopObserver : public EdgingObserver {
+public:
+    explicit LoopObserver(NEdgingCycle& cycle) : EdgingObserver(cycle, true), mCycle(cycle) {}
+    void Update(NObservable* source, NHint hint) override {
+        if (hint == NEdgingCycle::kLoopDoneEvent) {
+            const std::lock_guard<std::mutex> guard(mLock);
+            mLoops.push_back({mCycle.mLoopsDone.load(), mCycle.mStatisticsCount.load()});
+        }
+        EdgingObserver::Update(source, hint);
+    }
+    std::vector<std::pair<int32_t, int32_t>> Loops() const {
+        const std::lock_guard<std::mutex> guard(mLock);
+        return mLoops;
+    }
+
+private:
+    NEdgingCycle& mCycle;
+    // guards mLoops
+    mutable std::mutex mLock;
+    std::vector<std::pair<int32_t, int32_t>> mLoops;
+};
+
+class ProbeLoops : public testsupport::EdgingRig {
+protected:
+    void SetUp() override {
+        EdgingRig::SetUp();
+        ASSERT_EQ(Control(kLens).find("Error"), std::string::npos);
+    }
+
+    bool LoggedLoop(int loop) const {
+        return CycleLogged(NUtils::FormatC("Loop #%d\n", loop)) ||
+               CycleLogged(NUtils::FormatC("Loop #%d\r", loop));
+    }
+
+    // Runs the cycle to its end with the observer attached.
+    static void RunToEnd(NEdgingCycle& cycle, NObserver& observer) {
+        cycle.Attach(&observer);
+        cycle.Start();
+        ASSERT_TRUE(cycle.WaitForEnd(kCycleEndMs));
+        cycle.Detach(&observer);
+    }
+};
+
+TEST_F(ProbeLoops, RepeatabilityTestRunsItsLoopsAndKeepsStatisticsAfterTheWarmUp) {
+    constexpr int kPoints = 25;
+    std::unique_ptr<NProbeLoopRepeatabilityTest> cycle =
+        MakeCycleOf<NProbeLoopRepeatabilityTest>({ContourPhase(0, kPoints)});
+    cycle->mLoopCount.store(3);
+    LoopObserver observer(*cycle);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(*cycle, observer));
+    EXPECT_FALSE(cycle->IsInError())
+        << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+    EXPECT_EQ(cycle->GetState(), NCycle::kFinished);
+
+    // 3 + 5 warm-up loops, each reported; the statistics take the loops from the sixth on.
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{1, 0}, {2, 0}, {3, 0}, {4, 0},
+                                                               {5, 0}, {6, 1}, {7, 2}, {8, 3}};
+    EXPECT_EQ(observer.Loops(), expected);
+    EXPECT_EQ(observer.Hints(),
+              (std::vector<NHint>{2, 3, 2004, 2004, 2004, 2004, 2004, 2004, 2004, 2004, 5, 6}));
+    EXPECT_EQ(cycle->mLoopsDone.load(), 8);
+    EXPECT_EQ(cycle->mStatisticsCount.load(), 3);
+    EXPECT_EQ(mPlanner->probeData.load(), 8);
+    // The test stops itself after the last loop: the ending takes the stopped way.
+    EXPECT_TRUE(CycleLogged("Stopping cycle"));
+    EXPECT_TRUE(CycleLogged("Moving back home"));
+
+    // plcsim's lens is the same every loop: the points repeat.
+    const NProbeStatistics::NSnapshot statistics = cycle->GetStatistics().GetSnapshot();
+    EXPECT_EQ(statistics.count, 3);
+    EXPECT_LT(statistics.front.largestRange, 0.01);
+    EXPECT_LT(statistics.back.largestRange, 0.01);
+    EXPECT_NEAR(statistics.back.mean[0], statistics.back.reference, 0.01);
+
+    // Numbered files for every loop but the last, the raw readings and the closed positions for
+    // every loop.
+    for (int loop = 0; loop < 8; ++loop) {
+        SCOPED_TRACE(loop);
+        EXPECT_EQ(TempFileExists("ProbeFrontData%06d.csv", loop), loop < 7);
+        EXPECT_EQ(TempFileExists("ProbeBackData%06d.csv", loop), loop < 7);
+        EXPECT_FALSE(TempFileExists("FELL-ProbeFrontData%06d.csv", loop));
+        EXPECT_TRUE(LoggedLoop(loop));
+    }
+    EXPECT_EQ(FileLines(TempFile("ProbeFrontData000003.csv")).size(), static_cast<size_t>(kPoints));
+    for (const char* name : {NProbeLoopTest::kRawFrontFile, NProbeLoopTest::kRawBackFile}) {
+        const std::vector<std::string> raw = FileLines(TempFile(name));
+        ASSERT_EQ(raw.size(), 8U) << name;
+        for (const std::string& line : raw) {
+            EXPECT_EQ(Fields(line), static_cast<size_t>(kPoints)) << name;
+        }
+    }
+    const std::vector<std::string> closed =
+        FileLines(TempFile(NProbeLoopTest::kClosedPositionFile));
+    ASSERT_EQ(closed.size(), 8U);
+    EXPECT_EQ(Fields(closed[0]), 2U);
+    EXPECT_TRUE(CycleLogged("Probe closed position ("));
+    EXPECT_TRUE(std::filesystem::exists(TempFile("frontData.csv")));
+}
+
+TEST_F(ProbeLoops, ProbeLoopTestRunsUntilStoppedAndKeepsAFallOffApart) {
+    // The lens shrinks inside the contour for the second loop's program only.
+    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" "
+                      "ct=\"4.0\" diameter=\"30\" when=\"program:2\"/>")
+                  .find("Error"),
+              std::string::npos);
+    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" "
+                      "ct=\"4.0\" diameter=\"70\" when=\"program:3\"/>")
+                  .find("Error"),
+              std::string::npos);
+    std::unique_ptr<NProbeLoopTest> cycle = MakeCycleOf<NProbeLoopTest>({ContourPhase(0, 13)});
+    // An endless test keeps every loop's files, whatever the loop count says.
+    cycle->mLoopCount.store(1);
+    cycle->mWarmUpLoops.store(0);
+    cycle->mStopOnProbeFall.store(false);
+    EdgingObserver observer(*cycle, true);
+    cycle->Attach(&observer);
+    cycle->Start();
+    ASSERT_TRUE(Eventually([&] { return LoggedLoop(3) || cycle->GetState() == NCycle::kFinished; },
+                           kCycleEndMs));
+    cycle->Stop();
+    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+    cycle->Detach(&observer);
+    EXPECT_FALSE(cycle->IsInError())
+        << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+    EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 3, 5, 6}));
+    EXPECT_TRUE(CycleLogged("Probe Fell Off!"));
+    for (int loop = 0; loop <= 3; ++loop) {
+        SCOPED_TRACE(loop);
+        const bool fell = loop == 1;
+        EXPECT_EQ(TempFileExists("FELL-ProbeFrontData%06d.csv", loop), fell);
+        EXPECT_EQ(TempFileExists("FELL-ProbeBackData%06d.csv", loop), fell);
+        EXPECT_EQ(TempFileExists("ProbeFrontData%06d.csv", loop), !fell);
+        EXPECT_EQ(TempFileExists("ProbeBackData%06d.csv", loop), !fell);
+    }
+    // Loops are not reported to the screen by this test.
+    EXPECT_EQ(cycle->mLoopsDone.load(), 0);
+    EXPECT_GE(FileLines(TempFile(NProbeLoopTest::kRawFrontFile)).size(), 4U);
+}
+
+TEST_F(ProbeLoops, AFallOffWithStopOnProbeFallEndsTheLoopsInAnUnrecoverableError) {
+    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" "
+                      "ct=\"4.0\" diameter=\"30\"/>")
+                  .find("Error"),
+              std::string::npos);
+    std::unique_ptr<NProbeLoopRepeatabilityTest> cycle =
+        MakeCycleOf<NProbeLoopRepeatabilityTest>({ContourPhase(0, 13)});
+    cycle->mLoopCount.store(3);
+    LoopObserver observer(*cycle);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(*cycle, observer));
+    EXPECT_EQ(cycle->GetMachineErrorCode(), NProbeLoopTest::kProbeFell);
+    EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 3, 1000, 2004, 6}));
+    EXPECT_EQ(cycle->mLoopsDone.load(), 1);
+    EXPECT_TRUE(TempFileExists("FELL-ProbeFrontData%06d.csv", 0));
+    EXPECT_FALSE(TempFileExists("ProbeFrontData%06d.csv", 0));
+    EXPECT_FALSE(LoggedLoop(1));
+    // The test's own stop at the end of the phase finds the cycle in error.
+    EXPECT_TRUE(CycleLogged("Stopping a cycle in error is not allowed."));
+    RestoreMachine();
+}
+
+TEST_F(ProbeLoops, AShortProbingPhaseRunsOnceAndOnlyProbingPausingAndToolChangesMove) {
+    // A pause, a probing phase of 9 points, and a roughing phase without points (an error of the
+    // plain edging cycle, which would cut it).
+    const auto plan = [] {
+        return std::vector<std::shared_ptr<NPhaseToolPath>>{
+            ScriptedPhase(0, NEdgingCycle::kPausingPhase, true), ContourPhase(1, 9),
+            ScriptedPhase(2, NEdgingCycle::kRoughingPhase, true)};
+    };
+    const struct {
+        const char* name;
+        bool repeatability;
+        std::vector<NHint> hints;
+    } cases[] = {
+        {"probe loop test", false, {2, 3, 2002, 5, 6}},
+        {"repeatability test", true, {2, 3, 2002, 2004, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t from = CycleLog().size();
+        std::unique_ptr<NEdgingCycle> cycle;
+        if (c.repeatability) {
+            cycle = MakeCycleOf<NProbeLoopRepeatabilityTest>(plan());
+        } else {
+            cycle = MakeCycleOf<NProbeLoopTest>(plan());
+        }
+        EdgingObserver observer(*cycle, true);
+        ASSERT_NO_FATAL_FAILURE(RunToEnd(*cycle, observer));
+        EXPECT_FALSE(cycle->IsInError())
+            << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+        EXPECT_EQ(observer.Hints(), c.hints);
+        EXPECT_EQ(mPlanner->probeData.load(), 1);
+        // The planning is not told to go on after the pause.
+        EXPECT_EQ(mPlanner->continued.load(), 0);
+        const std::string log = CycleLog().substr(from);
+        EXPECT_NE(log.find("Loop #0"), std::string::npos);
+        EXPECT_EQ(log.find("Loop #1"), std::string::npos);
+        EXPECT_NE(log.find("Executing phase 2"), std::string::npos);
+        // Not stopped: the ending runs its program home.
+        EXPECT_EQ(log.find("Stopping cycle"), std::string::npos);
+        EXPECT_EQ(cycle->mLoopsDone.load(), c.repeatability ? 1 : 0);
+        EXPECT_EQ(cycle->mStatisticsCount.load(), 0);
+        cycle.reset();
+        EXPECT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
+    }
+}
+
+// ---------------------------------------------------------------------------- lens simulation
+
+class LensSimulation : public testsupport::EdgingRig {};
+
+TEST_F(LensSimulation, PreparesWithoutTheWaterCheckWhenUnattendedAndAsTheEdgingCycleOtherwise) {
+    const struct {
+        const char* name;
+        int32_t mode;
+        const char* logged;
+        const char* absent;
+    } cases[] = {
+        {"from the screen", NEdgingCycle::kFromScreen, "Getting cycle ready to start",
+         "Getting probe repeatability test ready to start"},
+        // The water is low: the edging cycle would refuse.
+        {"unattended", NEdgingCycle::kByAutomation,
+         "Getting probe repeatability test ready to start", "Getting cycle ready to start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t from = CycleLog().size();
+        std::unique_ptr<NLensSimulationCycle> cycle =
+            MakeCycleOf<NLensSimulationCycle>({ScriptedPhase(0, 4, false)}, 0, c.mode);
+        EdgingObserver observer(*cycle, true);
+        cycle->Attach(&observer);
+        if (c.mode == NEdgingCycle::kByAutomation) {
+            ASSERT_EQ(Control("<Fault kind=\"water-low\"/>").find("Error"), std::string::npos);
+            ASSERT_TRUE(Eventually(
+                [this] { return !mMachine->GetMachineHealth()->IsWaterLevelOK(); }, 10000));
+            mMachine->GetFrontDoor()->Close(true, false);
+            cycle->StartWithoutMachine();
+            ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
+            cycle->Resume();
+        } else {
+            cycle->Start();
+        }
+        ASSERT_TRUE(WaitForEnd(*cycle));
+        cycle->Detach(&observer);
+        EXPECT_FALSE(cycle->IsInError())
+            << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+        EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 3, 5, 6}));
+        EXPECT_NE(CycleLog().find(c.logged, from), std::string::npos);
+        EXPECT_EQ(CycleLog().find(c.absent, from), std::string::npos);
+        EXPECT_NE(CycleLog().find("Executing Phases", from), std::string::npos);
+        cycle.reset();
+        Control("<Clear/>");
+        RestoreMachine();
+        ASSERT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
+    }
+}
+
+// ---------------------------------------------------------------------------- tool pickup
+
+class ToolPickup : public testsupport::EdgingRig {
+protected:
+    // The holders plcsim was asked to take tools from (request 55), in order, since the rig
+    // started the machine.
+    std::vector<int> ToolChanges() {
+        const std::string log = Control("<Log since=\"0\"/>");
+        std::vector<int> holders;
+        for (size_t at = log.find("<Req "); at != std::string::npos;
+             at = log.find("<Req ", at + 1)) {
+            const std::string entry = log.substr(at, log.find("/>", at) - at);
+            if (entry.find(" code=\"55\"") == std::string::npos) {
+                continue;
+            }
+            const size_t p1 = entry.find(" p1=\"");
+            if (p1 != std::string::npos) {
+                holders.push_back(std::stoi(entry.substr(p1 + 5)));
+            }
+        }
+        return holders;
+    }
+};
+
+TEST_F(ToolPickup, TakesTheToolsOfTheUsedHoldersInTurnUntilStopped) {
+    // Tools at holders 1 (in the spindle), 2 and 5 only.
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    tools->GetTool(9)->mPosition.SetValue(2);
+    tools->GetTool(19)->mPosition.SetValue(5);
+    std::unique_ptr<NToolPickupRepeatabilityTest> cycle =
+        MakeCycleOf<NToolPickupRepeatabilityTest>({ScriptedPhase(0, 4, false)});
+    testsupport::HintRecorder observer;
+    cycle->Attach(&observer);
+    cycle->Start();
+    ASSERT_TRUE(Eventually(
+        [&] { return ToolChanges().size() >= 4 || cycle->GetState() == NCycle::kFinished; },
+        kCycleEndMs));
+    // It never leaves the preparation.
+    EXPECT_EQ(cycle->GetState(), NCycle::kPreparing);
+    cycle->Stop();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    cycle->Detach(&observer);
+    EXPECT_FALSE(cycle->IsInError())
+        << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+    EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 5, 6}));
+    const std::vector<int> changes = ToolChanges();
+    ASSERT_GE(changes.size(), 4U);
+    EXPECT_EQ(std::vector<int>(changes.begin(), changes.begin() + 4),
+              (std::vector<int>{2, 5, 1, 2}));
+    EXPECT_FALSE(CycleLogged("Executing Phases"));
+    EXPECT_TRUE(CycleLogged("Moving back home"));
+    EXPECT_TRUE(mMachine->GetSpindle()->IsOff());
+    EXPECT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
+}
+
+TEST_F(ToolPickup, AToolThatCannotBeTakenIsAnUnrecoverableError) {
+    testsupport::StockToolStore(*mMachine);
+    // The tool list says holder 2 holds the mill; plcsim's holder is empty.
+    ASSERT_EQ(Control("<Tool holder=\"2\" present=\"0\"/>").find("Error"), std::string::npos);
+    std::unique_ptr<NToolPickupRepeatabilityTest> cycle =
+        MakeCycleOf<NToolPickupRepeatabilityTest>({ScriptedPhase(0, 4, false)});
+    testsupport::HintRecorder observer;
+    cycle->Attach(&observer);
+    cycle->Start();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    cycle->Detach(&observer);
+    EXPECT_EQ(cycle->GetMachineErrorCode(), NEdgingCycle::kNoToolTaken);
+    EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 1000, 6}));
+    EXPECT_EQ(ToolChanges(), (std::vector<int>{2}));
+    EXPECT_FALSE(mMachine->IsLocked());
+}
+
+TEST_F(ToolPickup, UnattendedItTakesTheFirstToolWhileTheLoaderLoads) {
+    testsupport::StockToolStore(*mMachine);
+    std::unique_ptr<NToolPickupRepeatabilityTest> cycle = MakeCycleOf<NToolPickupRepeatabilityTest>(
+        {ScriptedPhase(0, 4, false)}, 0, NEdgingCycle::kByAutomation, 3);
+    mMachine->GetFrontDoor()->Close(true, false);
+    cycle->StartWithoutMachine();
+    // Waiting for the loader already while the first tool is taken: the loader's resume is
+    // never lost.
+    ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1) << "the change is under way";
+    cycle->Resume();
+    ASSERT_TRUE(Eventually(
+        [&] { return ToolChanges().size() >= 3 || cycle->GetState() == NCycle::kFinished; },
+        kCycleEndMs));
+    cycle->Stop();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    EXPECT_FALSE(cycle->IsInError())
+        << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+    const std::vector<int> changes = ToolChanges();
+    ASSERT_GE(changes.size(), 3U);
+    // The first tool, then the holders from 1 on.
+    EXPECT_EQ(std::vector<int>(changes.begin(), changes.begin() + 3), (std::vector<int>{3, 1, 2}));
+    EXPECT_TRUE(CycleLogged("Getting tool pickup repeatability test ready to start"));
+    EXPECT_TRUE(CycleLogged("Closing lens clamp"));
+    EXPECT_FALSE(CycleLogged("Turning on vacuum"));
+    EXPECT_TRUE(CycleLogged("Moving to automation home"));
+    EXPECT_NE(mLog.Read(NLogCategory::Automation).find("AutomationCycle Done Resuming"),
+              std::string::npos);
+}
+
+TEST_F(ToolPickup, AnUnattendedEdgingCycleHearsTheLoaderAlsoWhileItChangesTheFirstTool) {
+    testsupport::StockToolStore(*mMachine);
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    mMachine->DeclareTool(tools->GetToolAtPosition(5));
+    std::unique_ptr<NEdgingCycle> cycle =
+        MakeCycle({ScriptedPhase(0, 4, false)}, 0, NEdgingCycle::kByAutomation, 6);
+    mMachine->GetFrontDoor()->Close(true, false);
+    cycle->StartWithoutMachine();
+    // The loader is done before the exchange of 5 for 6 is: its resume must not be lost.
+    ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 5) << "the change is under way";
+    cycle->Resume();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    EXPECT_FALSE(cycle->IsInError())
+        << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+    EXPECT_EQ(cycle->GetState(), NCycle::kFinished);
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 6);
+    EXPECT_TRUE(CycleLogged("Closing lens clamp"));
+}
+
+// ---------------------------------------------------------------------------- the screen's kinds
+
+class EdgingCycleKinds : public testsupport::MachineRig {
+protected:
+    void SetUp() override {
+        MachineRig::SetUp();
+        BuildOffline();
+    }
+};
+
+TEST_F(EdgingCycleKinds, TheJobScreensTestKindChoosesTheCycle) {
+    const struct {
+        int32_t kind;
+        const std::type_info& type;
+    } cases[] = {
+        {0, typeid(NEdgingCycle)},
+        {1, typeid(NEdgingCycle)},
+        {100, typeid(NEdgingCycle)},
+        {2, typeid(NProbeLoopTest)},
+        {3, typeid(NProbeLoopRepeatabilityTest)},
+        {4, typeid(NLensSimulationCycle)},
+        {5, typeid(NToolPickupRepeatabilityTest)},
+        {6, typeid(NEdgingCycle)},
+        {-1, typeid(NEdgingCycle)},
+    };
+    std::unique_ptr<NEye> eye = testsupport::MakeEye(4.0);
+    NCycleParams params;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::unique_ptr<NEdgingCycle> cycle =
+            NEdgingCycleKinds::Make(c.kind, 7, mMachine.get(), eye.get(), &params);
+        ASSERT_NE(cycle, nullptr);
+        const NEdgingCycle& made = *cycle;
+        EXPECT_EQ(typeid(made), c.type);
+        EXPECT_EQ(cycle->GetStartMode(), NEdgingCycle::kFromScreen);
+        EXPECT_EQ(cycle->mTestKind.load(), c.kind);
+        EXPECT_EQ(cycle->mLoopCount.load(), 7);
+    }
+}
+
+}  // namespace
