@@ -336,12 +336,21 @@ void START_CYCLE::Enter() {
     if (Offline() || IsStopRequested() || Status().mErrorCode.GetValue() != 0) {
         return;
     }
+    NBlocklessContext& context = *GetContext();
+    NJob* job = context.job;
+    NEye* eye = job != nullptr ? job->GetActiveEye() : nullptr;
+    NCycleParams* params = context.params.load();
+    if (eye == nullptr || params == nullptr) {
+        // Never an edging cycle without a lens to edge or its parameters.
+        Log("No job or no cycle parameters for the lens; no edging cycle is started.");
+        Status().mErrorCode.SetValue(NBlocklessCycle::kNoJobData);
+        return;
+    }
     Log("Closing automation door.");
     NAutomationDoor& door = DoorOf(Machine());
     if (!door.IsClosed()) {
         door.Close(false);
     }
-    NBlocklessContext& context = *GetContext();
     if (NEdgingCycle* previous = context.GetEdgingCycle()) {
         // Only an ended cycle is deleted; one still running is stopped and given its time.
         if (!HasEnded(*previous)) {
@@ -354,9 +363,6 @@ void START_CYCLE::Enter() {
         }
         context.TakeEdgingCycle().reset();
     }
-    NJob* job = context.job;
-    NEye* eye = job != nullptr ? job->GetActiveEye() : nullptr;
-    NCycleParams* params = context.params.load();
     std::unique_ptr<NEdgingCycle> edging =
         context.makeEdgingCycle
             ? context.makeEdgingCycle(Machine(), eye, params)

@@ -215,6 +215,8 @@ public:
     static constexpr int32_t kChuckVacuumTimedOut = 10201;
     // "ErrorCode" when a stopped edging cycle does not end in time (the machine stays locked).
     static constexpr int32_t kEdgingCycleNotEnded = 11003;
+    // "ErrorCode" when a lens is to be edged without a job or cycle parameters.
+    static constexpr int32_t kNoJobData = 20033;
 
     static constexpr double kMaxChuckAngle = 90.0;
     // Program milliseconds.

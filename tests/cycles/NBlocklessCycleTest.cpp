@@ -290,7 +290,23 @@ TEST_F(Blockless, TheEdgingCyclesErrorsQuestionsAndPausesReachTheJobScreen) {
     }
 }
 
-TEST_F(Blockless, AnOfflineMachineWalksThroughEveryStateWithoutMoving) {
+TEST_F(Blockless, WithoutCycleParametersNoEdgingCycleIsStartedAndTheMachineStaysUnlocked) {
+    StartCell();
+    MakeCycle();
+    mCycle->SetCycleParams(nullptr);
+    RunScenario("start");
+    ASSERT_EQ(CellControl("<Run scenario=\"lens\" wait-ms=\"5000\"/>"), "<Ok/>");
+    ASSERT_TRUE(Reaches("NBlocklessErrorState"));
+    EXPECT_EQ(Status().mErrorCode.GetValue(), NBlocklessCycle::kNoJobData);
+    EXPECT_EQ(mCycle->GetEdgingCycle(), nullptr);
+    EXPECT_FALSE(mMachine->IsLocked());
+    EXPECT_EQ(Published().back(), "NBlocklessErrorState");
+}
+
+// The offline walk has no plcsim and is quick: its suite runs under the thread sanitizer too.
+using BlocklessOffline = Blockless;
+
+TEST_F(BlocklessOffline, AnOfflineMachineWalksThroughEveryStateWithoutMoving) {
     StartCell(false);
     MakeCycle();
     RunScenario("start");
