@@ -131,6 +131,16 @@ protected:
     static constexpr uint32_t kLongMs = 600000;
 
     std::string CellControl(const std::string& request) { return mCell->Control(request); }
+    // The cell's 1001 once START_RAC has moved the machine to the loading position: the cell
+    // gives a command only so long (10 s) to be taken, which START_RAC's moves should not eat.
+    void StartRac() {
+        ASSERT_TRUE(Eventually(
+            [&] { return CycleLogCount("End execution of state: START_RAC") > mRacStarts; },
+            kLongMs));
+        ++mRacStarts;
+        RunScenario("start");
+    }
+
     // Runs a scenario of the cell and waits until it is done.
     void RunScenario(const std::string& name, const std::string& attributes = "") {
         ASSERT_EQ(CellControl("<Run scenario=\"" + name + "\" " + attributes + "/>"), "<Ok/>");
@@ -177,13 +187,14 @@ protected:
     NJob mJob;
     NCycleParams mParams;
     std::unique_ptr<NBlocklessCycle> mCycle;
+    size_t mRacStarts = 0;
 };
 
 TEST_F(Blockless, ALensWalksThroughTheCellsCommandsAndIsEdgedOnce) {
     StartCell();
     MakeCycle();
     ASSERT_TRUE(Reaches("START_RAC"));
-    RunScenario("start");
+    StartRac();
     ASSERT_TRUE(Reaches("READY"));
     EXPECT_EQ(mCell->Get("path=\"/cycle/Main/command/commandId\""), "5000");
     const size_t chuckVacuumBefore = Requests(129);
@@ -220,7 +231,7 @@ TEST_F(Blockless, ALensWalksThroughTheCellsCommandsAndIsEdgedOnce) {
 TEST_F(Blockless, TheCellsErrorIsPublishedAndHeldUntilTheStop) {
     StartCell();
     MakeCycle();
-    RunScenario("start");
+    StartRac();
     ASSERT_TRUE(Reaches("READY"));
     RunScenario("error", "code=\"4711\"");
     ASSERT_TRUE(Reaches("RAC_ERROR_PROCESSED"));
@@ -261,7 +272,7 @@ TEST_F(Blockless, TheEdgingCyclesErrorsQuestionsAndPausesReachTheJobScreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MakeCycle(c.phases);
-        RunScenario("start");
+        StartRac();
         ASSERT_EQ(CellControl("<Run scenario=\"lens\" wait-ms=\"" + std::string(c.waitMs) + "\"/>"),
                   "<Ok/>");
         if (c.question) {
@@ -273,7 +284,7 @@ TEST_F(Blockless, TheEdgingCyclesErrorsQuestionsAndPausesReachTheJobScreen) {
         }
         ASSERT_TRUE(Reaches(c.after)) << State();
         EXPECT_EQ(Status().mCycleOrMachineErrorCode.GetValue(), c.cycleError);
-        ASSERT_TRUE(Eventually([&] { return !mMachine->IsLocked(); }));
+        ASSERT_TRUE(Eventually([&] { return !mMachine->IsLocked(); }, kLongMs));
         EXPECT_TRUE(EdgingCycleEnded());
         if (c.cycleError != 0) {
             EXPECT_EQ(Published().back(), "NBlocklessErrorState");
@@ -294,7 +305,7 @@ TEST_F(Blockless, WithoutCycleParametersNoEdgingCycleIsStartedAndTheMachineStays
     StartCell();
     MakeCycle();
     mCycle->SetCycleParams(nullptr);
-    RunScenario("start");
+    StartRac();
     ASSERT_EQ(CellControl("<Run scenario=\"lens\" wait-ms=\"5000\"/>"), "<Ok/>");
     ASSERT_TRUE(Reaches("NBlocklessErrorState"));
     EXPECT_EQ(Status().mErrorCode.GetValue(), NBlocklessCycle::kNoJobData);
@@ -309,7 +320,7 @@ using BlocklessOffline = Blockless;
 TEST_F(BlocklessOffline, AnOfflineMachineWalksThroughEveryStateWithoutMoving) {
     StartCell(false);
     MakeCycle();
-    RunScenario("start");
+    StartRac();
     RunScenario("lens");
     ASSERT_TRUE(Reaches("READY"));
     EXPECT_EQ(Published(),
@@ -335,13 +346,13 @@ TEST_F(Blockless, CommandsSentAtAnyMomentAreTakenByTheStateThatAwaitsThem) {
                          {1005, 20}, {1006, 0},  {1007, 0}, {1002, 20}, {1003, 0},  {1004, 0}};
     const std::string flag = "path=\"/cycle/Edger/command/newCommand\"";
     for (const Send& send : walk) {
-        ASSERT_TRUE(Eventually([&] { return mCell->Get(flag) != "1"; })) << send.id;
+        ASSERT_TRUE(Eventually([&] { return mCell->Get(flag) != "1"; }, kLongMs)) << send.id;
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         ASSERT_EQ(CellControl("<Send id=\"" + std::to_string(send.id) + "\" double=\"" +
                               std::to_string(send.angle) + "\"/>"),
                   "<Ok/>");
     }
-    ASSERT_TRUE(Eventually([&] { return mCell->Get(flag) != "1"; }));
+    ASSERT_TRUE(Eventually([&] { return mCell->Get(flag) != "1"; }, kLongMs));
     ASSERT_TRUE(Reaches("READY"));
     EXPECT_EQ(Published(),
               Walk({{"PREPARE_AUTOMATION", "START_RAC", "READY"},
@@ -365,7 +376,7 @@ TEST_F(Blockless, AChuckAngleOutsideNinetyDegreesLeadsToTheErrorStateBeforeAnyth
     for (const double angle : {120.0, -90.5}) {
         SCOPED_TRACE(angle);
         MakeCycle();
-        RunScenario("start");
+        StartRac();
         ASSERT_TRUE(Reaches("READY"));
         const double b = mMachine->GetCoordinateSystem()->GetAxisPosition().mB;
         ASSERT_EQ(CellControl("<Send id=\"1005\" double=\"" + std::to_string(angle) + "\"/>"),
@@ -388,7 +399,7 @@ TEST_F(Blockless, AChuckVacuumThatNeverComesEndsTheUnloading) {
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stopped" : "timed out");
         MakeCycle();
-        RunScenario("start");
+        StartRac();
         ASSERT_TRUE(Reaches("READY"));
         ASSERT_EQ(CellControl("<Send id=\"1002\" double=\"0\"/>"), "<Ok/>");
         ASSERT_TRUE(Reaches("START_LENS_UNLOADING"));
