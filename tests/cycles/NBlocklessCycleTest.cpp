@@ -175,6 +175,10 @@ protected:
         std::erase(names, std::string());
         return names;
     }
+    std::string LastPublished() {
+        const std::vector<std::string> names = Published();
+        return names.empty() ? std::string() : names.back();
+    }
     // The edger lowered the command flag this often.
     size_t Takes() { return Written("/cycle/Edger/command/newCommand").size(); }
 
@@ -191,7 +195,7 @@ protected:
 };
 
 TEST_F(Blockless, ALensWalksThroughTheCellsCommandsAndIsEdgedOnce) {
-    StartCell();
+    ASSERT_NO_FATAL_FAILURE(StartCell());
     MakeCycle();
     ASSERT_TRUE(Reaches("START_RAC"));
     StartRac();
@@ -229,7 +233,7 @@ TEST_F(Blockless, ALensWalksThroughTheCellsCommandsAndIsEdgedOnce) {
 }
 
 TEST_F(Blockless, TheCellsErrorIsPublishedAndHeldUntilTheStop) {
-    StartCell();
+    ASSERT_NO_FATAL_FAILURE(StartCell());
     MakeCycle();
     StartRac();
     ASSERT_TRUE(Reaches("READY"));
@@ -246,7 +250,7 @@ TEST_F(Blockless, TheCellsErrorIsPublishedAndHeldUntilTheStop) {
 // unlocked only after the edging cycle ended), questions are published for the screen to answer,
 // planned pauses are resumed by the machine itself.
 TEST_F(Blockless, TheEdgingCyclesErrorsQuestionsAndPausesReachTheJobScreen) {
-    StartCell();
+    ASSERT_NO_FATAL_FAILURE(StartCell());
     const struct {
         const char* name;
         Phases phases;
@@ -287,7 +291,7 @@ TEST_F(Blockless, TheEdgingCyclesErrorsQuestionsAndPausesReachTheJobScreen) {
         ASSERT_TRUE(Eventually([&] { return !mMachine->IsLocked(); }, kLongMs));
         EXPECT_TRUE(EdgingCycleEnded());
         if (c.cycleError != 0) {
-            EXPECT_EQ(Published().back(), "NBlocklessErrorState");
+            EXPECT_EQ(LastPublished(), "NBlocklessErrorState");
             EXPECT_EQ(mCycle->GetEdgingCycle()->GetCycleErrorCode(), c.cycleError);
         } else {
             ASSERT_TRUE(
@@ -302,7 +306,7 @@ TEST_F(Blockless, TheEdgingCyclesErrorsQuestionsAndPausesReachTheJobScreen) {
 }
 
 TEST_F(Blockless, WithoutCycleParametersNoEdgingCycleIsStartedAndTheMachineStaysUnlocked) {
-    StartCell();
+    ASSERT_NO_FATAL_FAILURE(StartCell());
     MakeCycle();
     mCycle->SetCycleParams(nullptr);
     StartRac();
@@ -311,14 +315,14 @@ TEST_F(Blockless, WithoutCycleParametersNoEdgingCycleIsStartedAndTheMachineStays
     EXPECT_EQ(Status().mErrorCode.GetValue(), NBlocklessCycle::kNoJobData);
     EXPECT_EQ(mCycle->GetEdgingCycle(), nullptr);
     EXPECT_FALSE(mMachine->IsLocked());
-    EXPECT_EQ(Published().back(), "NBlocklessErrorState");
+    EXPECT_EQ(LastPublished(), "NBlocklessErrorState");
 }
 
 // The offline walk has no plcsim and is quick: its suite runs under the thread sanitizer too.
 using BlocklessOffline = Blockless;
 
 TEST_F(BlocklessOffline, AnOfflineMachineWalksThroughEveryStateWithoutMoving) {
-    StartCell(false);
+    ASSERT_NO_FATAL_FAILURE(StartCell(false));
     MakeCycle();
     StartRac();
     RunScenario("lens");
@@ -333,7 +337,7 @@ TEST_F(BlocklessOffline, AnOfflineMachineWalksThroughEveryStateWithoutMoving) {
 // await them, stay pending until the state that awaits them takes them; READY drops (and logs)
 // one it never awaits.
 TEST_F(Blockless, CommandsSentAtAnyMomentAreTakenByTheStateThatAwaitsThem) {
-    StartCell();
+    ASSERT_NO_FATAL_FAILURE(StartCell());
     MakeCycle();
     std::mt19937 random(20261214);
     std::uniform_int_distribution<int> pause(0, 40);
@@ -372,7 +376,7 @@ TEST_F(Blockless, CommandsSentAtAnyMomentAreTakenByTheStateThatAwaitsThem) {
 }
 
 TEST_F(Blockless, AChuckAngleOutsideNinetyDegreesLeadsToTheErrorStateBeforeAnythingMoves) {
-    StartCell();
+    ASSERT_NO_FATAL_FAILURE(StartCell());
     for (const double angle : {120.0, -90.5}) {
         SCOPED_TRACE(angle);
         MakeCycle();
@@ -394,7 +398,7 @@ TEST_F(Blockless, AChuckAngleOutsideNinetyDegreesLeadsToTheErrorStateBeforeAnyth
 
 // Unloading waits for the chuck to hold the lens by its vacuum: bounded, and a stop ends it.
 TEST_F(Blockless, AChuckVacuumThatNeverComesEndsTheUnloading) {
-    StartCell();
+    ASSERT_NO_FATAL_FAILURE(StartCell());
     ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"switch-129\"/>"), "<Ok/>");
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stopped" : "timed out");
@@ -418,7 +422,7 @@ TEST_F(Blockless, AChuckVacuumThatNeverComesEndsTheUnloading) {
             mCycle->RequestStop();
             ASSERT_TRUE(mCycle->WaitForEnd(60000));
         }
-        EXPECT_NE(Published().back(), "MOVE_TO_UNLOAD_POS");
+        EXPECT_NE(LastPublished(), "MOVE_TO_UNLOAD_POS");
         mCycle.reset();
     }
 }
