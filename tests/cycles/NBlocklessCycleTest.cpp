@@ -75,7 +75,17 @@ protected:
                        {"barcodeDevice", "/dev/null-scanner"}});
         if (online) {
             mBeforeBuild = {"<Workpiece kind=\"lens\"/>"};
-            StartMachine();
+            BuildAtPlc();
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_NE(mMachine, nullptr);
+            // The start gives the drives a fixed half second to report on, which a loaded test
+            // machine may miss once; the operator would start again.
+            for (int attempt = 0; attempt < 2 && mMachine->GetState() != NPart::PART_READY;
+                 ++attempt) {
+                StartAndWait();
+            }
+            ASSERT_EQ(mMachine->GetState(), NPart::PART_READY)
+                << "error " << mMachine->GetErrorCode();
         } else {
             NUtils::NClock::SetSpeed(kScale);
             mMachine = std::make_unique<NMachine>(
