@@ -376,6 +376,7 @@ TEST_F(Blockless, CommandsSentAtAnyMomentAreTakenByTheStateThatAwaitsThem) {
                      "MOVE_TO_UNLOAD_POS", "RELEASE_LENS", "LENS_RELEASED", "READY"}}));
     EXPECT_EQ(Takes(), std::size(walk));
     EXPECT_FALSE(CycleLogged("discarded"));
+    EXPECT_FALSE(Status().mLoadNextJob.GetValue()) << "1007 without a text loads no next job";
     EXPECT_EQ(Status().mErrorCode.GetValue(), 0);
 
     // A command READY never awaits is taken and dropped, logged.
