@@ -20,8 +20,9 @@
 //
 // Threads: the states run on the cycle's thread; the observer updates of CYCLE_RUNNING on the
 // edging cycle's thread; RequestStop, SetCycleParams, GetEdgingCycle and the job accessors come
-// from the job screen. What the states share lives in one context object: the parameters and
-// jobs are atomics, the edging cycle is guarded by the context's lock.
+// from the job screen. What the states share lives in one context object: the job is fixed at
+// construction, the cycle parameters are an atomic, the edging cycle is guarded by the
+// context's lock.
 
 #include <atomic>
 #include <cstdint>
