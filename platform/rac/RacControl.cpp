@@ -87,6 +87,7 @@ std::string RacModel::ControlLocked(const wire::ControlElement& request) {
              return Reply(rac::ValueText(*found->second.value));
          }},
         {"Run", [this](const wire::ControlElement& e) { return RunControl(e); }},
+        {"Send", [this](const wire::ControlElement& e) { return SendControl(e); }},
         {"Log",
          [this](const wire::ControlElement& e) {
              uint64_t since = 0;
@@ -134,6 +135,27 @@ std::string RacModel::FaultLocked(const wire::ControlElement& e) {
     }
     LogLocked("Fault", {{"kind", kind}});
     return Ok();
+}
+
+std::string RacModel::SendControl(const wire::ControlElement& e) {
+    const std::string cycle = e.Get("cycle").value_or("Edger");
+    Command command;
+    if (cycle == "Edger") {
+        command.group = paths::kEdgerCommand;
+    } else if (cycle == "JobData") {
+        command.group = paths::kJobCommand;
+    } else {
+        return Err("the cycle is Edger or JobData");
+    }
+    command.stringA = e.Get("string").value_or("");
+    if (!ToNumber(e.Get("id"), command.id))
+        return Err("Send needs a command id");
+    if (!Optional(e, "int", command.intA) || !Optional(e, "double", command.doubleA))
+        return Err("int and double are numbers");
+    if (!rac::IsValidString(command.stringA))
+        return Err("string is longer than " + std::to_string(rac::kMaxStringValue) + " bytes");
+    const std::string why = SendLocked(command);
+    return why.empty() ? Ok() : Err(why);
 }
 
 std::string RacModel::RunControl(const wire::ControlElement& e) {

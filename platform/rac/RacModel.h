@@ -127,6 +127,12 @@ private:
     std::string WaitForState(const char* path, const std::vector<std::string>& states,
                              double limitMs);
     std::string Give(const Command& command);
+    // Writes the command's parameters, number and flag; answers the receiving cycle's name.
+    std::string WriteCommandLocked(const Command& command);
+    // A command written at once, whatever the machine's state; refused while the previous
+    // command of that cycle is still pending.
+    std::string SendLocked(const Command& command);
+    std::string SendControl(const wire::ControlElement& e);
     std::string GiveEdger(const Command& command, double limitMs);
     std::string RunLens(double angle, int32_t eye, const std::string& nextJob, double limitMs);
     std::string RunJob(const std::string& barcode, double limitMs);

@@ -123,19 +123,37 @@ std::string RacModel::WaitForState(const char* path, const std::vector<std::stri
     return std::string();
 }
 
-std::string RacModel::Give(const Command& command) {
-    std::unique_lock<std::mutex> lock(mLock);
-    if (mStopping)
-        return "stopped";
-    const std::string group = command.group;
-    const uint64_t acks = mAcks[group];
-    if (group == paths::kEdgerCommand) {
+std::string RacModel::WriteCommandLocked(const Command& command) {
+    if (std::string(command.group) == paths::kEdgerCommand) {
         WriteLocked("racsim", Path(command.group, "intParameterA"), command.intA);
         WriteLocked("racsim", Path(command.group, "doubleParameterA"), command.doubleA);
     }
     WriteLocked("racsim", Path(command.group, "stringParameterA"), command.stringA);
     WriteLocked("racsim", Path(command.group, "commandId"), static_cast<int32_t>(command.id));
     WriteLocked("racsim", Path(command.group, "newCommand"), true);
+    return CycleOf(command.group);
+}
+
+std::string RacModel::SendLocked(const Command& command) {
+    // A controller never overwrites a command the machine has not taken yet.
+    const auto pending = mPaths.find(Path(command.group, "newCommand"));
+    if (pending != mPaths.end() && pending->second.value &&
+        std::get_if<bool>(&*pending->second.value) != nullptr &&
+        std::get<bool>(*pending->second.value))
+        return std::string("the ") + CycleOf(command.group) +
+               " cycle has not taken the previous command";
+    const std::string cycle = WriteCommandLocked(command);
+    LogLocked("Send", {{"cycle", cycle}, {"id", std::to_string(command.id)}});
+    return std::string();
+}
+
+std::string RacModel::Give(const Command& command) {
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mStopping)
+        return "stopped";
+    const std::string group = command.group;
+    const uint64_t acks = mAcks[group];
+    WriteCommandLocked(command);
     const std::string cycle = CycleOf(command.group);
     LogLocked("Give", {{"cycle", cycle}, {"id", std::to_string(command.id)}});
     const auto deadline = std::chrono::steady_clock::now() +

@@ -168,6 +168,36 @@ TEST_F(RacScenario, ACommandNotTakenInTenSecondsFailsTheScenario) {
     EXPECT_EQ(Get("/cycle/Edger/command/newCommand"), "1");
 }
 
+// <Send/> writes a command at once, whatever the edger's state (here one that awaits nothing),
+// with its parameters; a second one is refused while the first is still pending.
+TEST_F(RacScenario, SendWritesACommandAtOnceInAnyStateButNeverOverAPendingOne) {
+    Start(50);
+    Connect();
+    ScriptedEdger edger(rac);
+    edger.SetDeaf(true);
+    edger.Start("CYCLE_RUNNING");
+    ASSERT_EQ(cell->Control("<Send id=\"1005\" double=\"-12.5\" int=\"3\" string=\"J\"/>"),
+              "<Ok/>");
+    EXPECT_EQ(Get("/cycle/Edger/command/commandId"), "1005");
+    EXPECT_EQ(Get("/cycle/Edger/command/doubleParameterA"), "-12.5");
+    EXPECT_EQ(Get("/cycle/Edger/command/intParameterA"), "3");
+    EXPECT_EQ(Get("/cycle/Edger/command/stringParameterA"), "J");
+    EXPECT_EQ(Get("/cycle/Edger/command/newCommand"), "1");
+    EXPECT_EQ(cell->Control("<Send id=\"1006\"/>").rfind("<Error=", 0), 0u);
+    EXPECT_EQ(Get("/cycle/Edger/command/commandId"), "1005") << "the pending one stays";
+
+    ASSERT_EQ(rac.SendBool("/cycle/Edger/command/newCommand", false), 0);
+    ASSERT_TRUE(RacTestClient::WaitFor(
+        [&] { return Get("/cycle/Edger/command/newCommand") == "0"; }, 5000));
+    ASSERT_EQ(cell->Control("<Send cycle=\"JobData\" id=\"2001\" string=\"123\"/>"), "<Ok/>");
+    EXPECT_EQ(Get("/cycle/JobData/command/commandId"), "2001");
+    EXPECT_EQ(Get("/cycle/JobData/command/stringParameterA"), "123");
+    for (const char* request : {"<Send/>", "<Send id=\"x\"/>", "<Send id=\"1\" cycle=\"Main\"/>",
+                                "<Send id=\"1\" double=\"up\"/>"})
+        EXPECT_EQ(cell->Control(request).rfind("<Error=", 0), 0u) << request;
+    EXPECT_NE(Log().find("<Send "), std::string::npos) << "every send is logged";
+}
+
 TEST_F(RacScenario, BadScenarioRequestsAreRefused) {
     Start();
     for (const char* request :

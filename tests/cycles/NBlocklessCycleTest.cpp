@@ -1,0 +1,441 @@
+// The blockless-loading machine on a cell: racsim plays the cell's controller, plcsim the
+// machine (B axis, industrial lens clamp), the test plays the job screen. Edging cycles run over
+// a scripted plan of one phase without machine work (or the plan a case needs).
+
+#include "src/cycles/NBlocklessCycle.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cycles/EdgingRig.h"
+#include "src/cycles/NEdgingCycle.h"
+#include "src/job/NJob.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NRacIo.h"
+#include "support/RacSimProcess.h"
+
+using testsupport::ScriptedPhase;
+using testsupport::ScriptedPlanner;
+
+namespace {
+
+using Phases = std::vector<std::shared_ptr<NPhaseToolPath>>;
+
+const std::vector<std::string> kLensWalk = {
+    "START_LENS_LOADING", "MOVE_TO_LOAD_POS", "TAKE_LENS",    "LENS_TAKEN",
+    "START_CYCLE",        "CYCLE_RUNNING",    "READY",        "START_LENS_UNLOADING",
+    "MOVE_TO_UNLOAD_POS", "RELEASE_LENS",     "LENS_RELEASED"};
+
+std::vector<std::string> Walk(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// The value of an attribute in one element of a control reply.
+std::string Attribute(const std::string& element, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const size_t at = element.find(key);
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    const size_t from = at + key.size();
+    return element.substr(from, element.find('"', from) - from);
+}
+
+// A phase that asks the operator, of the kind kQuestionKind.
+constexpr int32_t kQuestionKind = 7;
+std::shared_ptr<NPhaseToolPath> QuestionPhase() {
+    auto phase = ScriptedPhase(0, NEdgingCycle::kVerifyDrillingPhase, false, true);
+    phase->SetSubIndex(kQuestionKind);
+    return phase;
+}
+
+class Blockless : public testsupport::CycleRig {
+protected:
+    // racsim with its main cycle READY, a started cell machine over plcsim with a lens on the
+    // chuck (the chuck vacuum is sensed only with a workpiece), linked to the cell.
+    void StartCell(bool online = true) {
+        testsupport::RacSimOptions options = testsupport::RacSimAt(kScale);
+        options.mainState = "READY";
+        mCell = std::make_unique<testsupport::RacSimProcess>(options);
+        ASSERT_TRUE(mCell->IsRunning()) << mCell->Failure();
+        WriteHardware({{"automationInstalled", "true"}, {"loaderType", "2"}, {"bAxisType", "1"}},
+                      {{"controllerAddress", "127.0.0.1"},
+                       {"controllerPort", mCell->PortText()},
+                       {"barcodeDevice", "/dev/null-scanner"}});
+        if (online) {
+            mBeforeBuild = {"<Workpiece kind=\"lens\"/>"};
+            BuildAtPlc();
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_NE(mMachine, nullptr);
+            // The start gives the drives a fixed half second to report on, which a loaded test
+            // machine may miss once; the operator would start again.
+            for (int attempt = 0; attempt < 2 && mMachine->GetState() != NPart::PART_READY;
+                 ++attempt) {
+                StartAndWait();
+            }
+            ASSERT_EQ(mMachine->GetState(), NPart::PART_READY)
+                << "error " << mMachine->GetErrorCode();
+        } else {
+            NUtils::NClock::SetSpeed(kScale);
+            mMachine = std::make_unique<NMachine>(
+                (std::filesystem::current_path() / "missing" / "libCorvanServer.so").string(),
+                TARVO_LIBRAC_PATH);
+            ASSERT_TRUE(mMachine->IsOffline());
+            // The link to the cell is there before the machine publishes its first state.
+            ASSERT_NE(mMachine->GetRacIo(), nullptr);
+            ASSERT_TRUE(Eventually([&] { return mMachine->GetRacIo()->IsConnected(); }));
+        }
+        ASSERT_NE(mMachine->GetRacIo(), nullptr);
+    }
+
+    void TearDown() override {
+        mCycle.reset();
+        CycleRig::TearDown();
+        mCell.reset();
+    }
+
+    // The machine over a scripted plan of these phases for every lens.
+    void MakeCycle(Phases phases = {ScriptedPhase(0, 4, false)}) {
+        mCycle = std::make_unique<NBlocklessCycle>(
+            nullptr, mMachine.get(), &mJob,
+            [phases](NMachine* machine, NEye* eye, NCycleParams* params) {
+                return std::make_unique<NEdgingCycle>(
+                    machine, eye, params, NEdgingCycle::kByBlockless,
+                    std::make_unique<ScriptedPlanner>(phases, 0, 1));
+            });
+        mCycle->SetCycleParams(&mParams);
+    }
+
+    NBlocklessCycleStatus& Status() { return mCycle->GetBlocklessStatus(); }
+    std::string State() { return Status().mCycleState.GetValue(); }
+    // The machine entered the state and the cell saw it.
+    bool Reaches(const std::string& state) {
+        return Eventually(
+            [&] {
+                return State() == state &&
+                       mCell->Get("path=\"/cycle/Edger/status/CycleState\"") == state;
+            },
+            kLongMs);
+    }
+    size_t CycleLogCount(const std::string& text) const {
+        const std::string log = CycleLog();
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
+    // Program milliseconds for what includes an edging cycle on plcsim.
+    static constexpr uint32_t kLongMs = 600000;
+
+    std::string CellControl(const std::string& request) { return mCell->Control(request); }
+    // The cell's 1001 once START_RAC has moved the machine to the loading position: the cell
+    // gives a command only so long (10 s) to be taken, which START_RAC's moves should not eat.
+    void StartRac() {
+        ASSERT_TRUE(Eventually(
+            [&] { return CycleLogCount("End execution of state: START_RAC") > mRacStarts; },
+            kLongMs));
+        ++mRacStarts;
+        RunScenario("start");
+    }
+
+    // Runs a scenario of the cell and waits until it is done.
+    void RunScenario(const std::string& name, const std::string& attributes = "") {
+        ASSERT_EQ(CellControl("<Run scenario=\"" + name + "\" " + attributes + "/>"), "<Ok/>");
+        ASSERT_TRUE(Eventually([&] { return mCell->Get("scenario=\"" + name + "\"") != "running"; },
+                               kLongMs));
+        ASSERT_EQ(mCell->Get("scenario=\"" + name + "\""), "done");
+    }
+
+    // The elements of racsim's log with this name, as text.
+    std::vector<std::string> CellLog(const std::string& name) {
+        const std::string reply = CellControl("<Log since=\"0\"/>");
+        std::vector<std::string> out;
+        const std::string head = "<" + name + " ";
+        for (size_t at = reply.find(head); at != std::string::npos; at = reply.find(head, at + 1)) {
+            out.push_back(reply.substr(at, reply.find("/>", at) - at));
+        }
+        return out;
+    }
+    // The values the edger wrote to a path, in order.
+    std::vector<std::string> Written(const std::string& path) {
+        std::vector<std::string> out;
+        for (const std::string& set : CellLog("Set")) {
+            if (Attribute(set, "path") == path && Attribute(set, "from") != "racsim") {
+                out.push_back(Attribute(set, "value"));
+            }
+        }
+        return out;
+    }
+    // The state names published (the link's first value of the path is empty).
+    std::vector<std::string> Published() {
+        std::vector<std::string> names = Written("/cycle/Edger/status/CycleState");
+        std::erase(names, std::string());
+        return names;
+    }
+    std::string LastPublished() {
+        const std::vector<std::string> names = Published();
+        return names.empty() ? std::string() : names.back();
+    }
+    // The edger lowered the command flag this often.
+    size_t Takes() { return Written("/cycle/Edger/command/newCommand").size(); }
+
+    bool EdgingCycleEnded() {
+        NEdgingCycle* edging = mCycle->GetEdgingCycle();
+        return edging == nullptr || !edging->IsRunning();
+    }
+
+    std::unique_ptr<testsupport::RacSimProcess> mCell;
+    NJob mJob;
+    NCycleParams mParams;
+    std::unique_ptr<NBlocklessCycle> mCycle;
+    size_t mRacStarts = 0;
+};
+
+TEST_F(Blockless, ALensWalksThroughTheCellsCommandsAndIsEdgedOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartCell());
+    MakeCycle();
+    ASSERT_TRUE(Reaches("START_RAC"));
+    StartRac();
+    ASSERT_TRUE(Reaches("READY"));
+    EXPECT_EQ(mCell->Get("path=\"/cycle/Main/command/commandId\""), "5000");
+    const size_t chuckVacuumBefore = Requests(129);
+    RunScenario("lens", "angle=\"30\" eye=\"2\" next-job=\"x\"");
+    ASSERT_TRUE(Reaches("READY"));
+
+    EXPECT_EQ(Published(),
+              Walk({{"PREPARE_AUTOMATION", "START_RAC", "READY"}, kLensWalk, {"READY"}}));
+    EXPECT_EQ(Takes(), 7u) << "1001 and the six commands of the lens, nothing else";
+    EXPECT_DOUBLE_EQ(Status().mChuckAngle.GetValue(), 30.0);
+    EXPECT_EQ(Status().mEyeToCut.GetValue(), 2);
+    EXPECT_TRUE(Status().mLoadNextJob.GetValue());
+    EXPECT_EQ(Status().mCycleOrMachineErrorCode.GetValue(), 0);
+    EXPECT_EQ(Status().mErrorCode.GetValue(), 0);
+    // The chuck vacuum was turned on for loading and unloading and off for the release.
+    EXPECT_GE(Requests(129) - chuckVacuumBefore, 3u);
+    ASSERT_NE(mCycle->GetEdgingCycle(), nullptr);
+    EXPECT_EQ(mCycle->GetEdgingCycle()->GetState(), NCycle::kFinished);
+    EXPECT_EQ(mCycle->GetEdgingCycle()->GetStartMode(), NEdgingCycle::kByBlockless);
+    EXPECT_FALSE(mMachine->IsLocked());
+    for (const char* line :
+         {"Rotating chuck to load angle (30.0 deg).", "Closing the lens clamp.",
+          "Closing automation door.", "Rotating chuck to unload angle (30.0 deg).",
+          "Turning the chuck vacuum off."}) {
+        EXPECT_TRUE(CycleLogged(line)) << line;
+    }
+
+    mCycle->RequestStop();
+    ASSERT_TRUE(mCycle->WaitForEnd(60000));
+    EXPECT_TRUE(Eventually(
+        [&] { return mCell->Get("path=\"/cycle/Edger/status/StopRequested\"") == "1"; }));
+}
+
+TEST_F(Blockless, TheCellsErrorIsPublishedAndHeldUntilTheStop) {
+    ASSERT_NO_FATAL_FAILURE(StartCell());
+    MakeCycle();
+    StartRac();
+    ASSERT_TRUE(Reaches("READY"));
+    RunScenario("error", "code=\"4711\"");
+    ASSERT_TRUE(Reaches("RAC_ERROR_PROCESSED"));
+    EXPECT_TRUE(Eventually([&] { return Status().mErrorCode.GetValue() == 4711; }));
+    mCycle->RequestStop();
+    ASSERT_TRUE(mCycle->WaitForEnd(60000));
+    EXPECT_EQ(Published(), (std::vector<std::string>{"PREPARE_AUTOMATION", "START_RAC", "READY",
+                                                     "RAC_ERROR", "RAC_ERROR_PROCESSED"}));
+}
+
+// The job screen's part while an edging cycle runs: errors end in the error state (the machine
+// unlocked only after the edging cycle ended), questions are published for the screen to answer,
+// planned pauses are resumed by the machine itself.
+TEST_F(Blockless, TheEdgingCyclesErrorsQuestionsAndPausesReachTheJobScreen) {
+    ASSERT_NO_FATAL_FAILURE(StartCell());
+    const struct {
+        const char* name;
+        Phases phases;
+        bool question;
+        // How long the cell waits for READY again (a failed edging cycle never gets there).
+        const char* waitMs;
+        int32_t cycleError;
+        std::string after;
+    } cases[] = {
+        {"a phase without points fails the edging cycle",
+         {ScriptedPhase(0, NEdgingCycle::kRoughingPhase, true)},
+         false,
+         "20000",
+         NEdgingCycle::kPhaseWithoutPoints,
+         "NBlocklessErrorState"},
+        {"a question and a pause",
+         {QuestionPhase(), ScriptedPhase(1, NEdgingCycle::kPausingPhase, true)},
+         true,
+         "600000",
+         0,
+         "READY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeCycle(c.phases);
+        StartRac();
+        ASSERT_EQ(CellControl("<Run scenario=\"lens\" wait-ms=\"" + std::string(c.waitMs) + "\"/>"),
+                  "<Ok/>");
+        if (c.question) {
+            ASSERT_TRUE(
+                Eventually([&] { return Status().mQuestionCode.GetValue() != 0; }, kLongMs));
+            EXPECT_EQ(Status().mQuestionCode.GetValue(), kQuestionKind);
+            EXPECT_EQ(State(), "CYCLE_RUNNING") << "the question waits for the screen";
+            mCycle->GetEdgingCycle()->Resume();
+        }
+        ASSERT_TRUE(Reaches(c.after)) << State();
+        EXPECT_EQ(Status().mCycleOrMachineErrorCode.GetValue(), c.cycleError);
+        ASSERT_TRUE(Eventually([&] { return !mMachine->IsLocked(); }, kLongMs));
+        EXPECT_TRUE(EdgingCycleEnded());
+        if (c.cycleError != 0) {
+            EXPECT_EQ(LastPublished(), "NBlocklessErrorState");
+            EXPECT_EQ(mCycle->GetEdgingCycle()->GetCycleErrorCode(), c.cycleError);
+        } else {
+            ASSERT_TRUE(
+                Eventually([&] { return mCell->Get("scenario=\"lens\"") == "done"; }, kLongMs));
+        }
+        mCycle->RequestStop();
+        ASSERT_TRUE(mCycle->WaitForEnd(60000));
+        mCycle.reset();
+        ASSERT_TRUE(
+            Eventually([&] { return mCell->Get("scenario=\"lens\"") != "running"; }, kLongMs));
+    }
+}
+
+TEST_F(Blockless, WithoutCycleParametersNoEdgingCycleIsStartedAndTheMachineStaysUnlocked) {
+    ASSERT_NO_FATAL_FAILURE(StartCell());
+    MakeCycle();
+    mCycle->SetCycleParams(nullptr);
+    StartRac();
+    ASSERT_EQ(CellControl("<Run scenario=\"lens\" wait-ms=\"5000\"/>"), "<Ok/>");
+    ASSERT_TRUE(Reaches("NBlocklessErrorState"));
+    EXPECT_EQ(Status().mErrorCode.GetValue(), NBlocklessCycle::kNoJobData);
+    EXPECT_EQ(mCycle->GetEdgingCycle(), nullptr);
+    EXPECT_FALSE(mMachine->IsLocked());
+    EXPECT_EQ(LastPublished(), "NBlocklessErrorState");
+}
+
+// The offline walk has no plcsim and is quick: its suite runs under the thread sanitizer too.
+using BlocklessOffline = Blockless;
+
+TEST_F(BlocklessOffline, AnOfflineMachineWalksThroughEveryStateWithoutMoving) {
+    ASSERT_NO_FATAL_FAILURE(StartCell(false));
+    MakeCycle();
+    StartRac();
+    RunScenario("lens");
+    ASSERT_TRUE(Reaches("READY"));
+    EXPECT_EQ(Published(),
+              Walk({{"PREPARE_AUTOMATION", "START_RAC", "READY"}, kLensWalk, {"READY"}}));
+    EXPECT_EQ(mCycle->GetEdgingCycle(), nullptr) << "no edging cycle without the machine";
+    EXPECT_TRUE(CycleLogged("Turning the chuck vacuum off."));
+}
+
+// Commands written at random moments, also while the machine is busy in a state that does not
+// await them, stay pending until the state that awaits them takes them; READY drops (and logs)
+// one it never awaits.
+TEST_F(Blockless, CommandsSentAtAnyMomentAreTakenByTheStateThatAwaitsThem) {
+    ASSERT_NO_FATAL_FAILURE(StartCell());
+    MakeCycle();
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> pause(0, 40);
+    struct Send {
+        int id;
+        double angle;
+    };
+    // Two lenses: the first ends straight into loading the second (1005 in LENS_RELEASED).
+    const Send walk[] = {{1001, 0},  {1005, 10}, {1006, 0}, {1007, 0},  {1002, 10}, {1003, 0},
+                         {1005, 20}, {1006, 0},  {1007, 0}, {1002, 20}, {1003, 0},  {1004, 0}};
+    const std::string flag = "path=\"/cycle/Edger/command/newCommand\"";
+    for (const Send& send : walk) {
+        ASSERT_TRUE(Eventually([&] { return mCell->Get(flag) != "1"; }, kLongMs)) << send.id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        ASSERT_EQ(CellControl("<Send id=\"" + std::to_string(send.id) + "\" double=\"" +
+                              std::to_string(send.angle) + "\"/>"),
+                  "<Ok/>");
+    }
+    ASSERT_TRUE(Eventually([&] { return mCell->Get(flag) != "1"; }, kLongMs));
+    ASSERT_TRUE(Reaches("READY"));
+    EXPECT_EQ(Published(),
+              Walk({{"PREPARE_AUTOMATION", "START_RAC", "READY"},
+                    kLensWalk,
+                    {"START_LENS_LOADING", "MOVE_TO_LOAD_POS", "TAKE_LENS", "LENS_TAKEN",
+                     "START_CYCLE", "CYCLE_RUNNING", "READY", "START_LENS_UNLOADING",
+                     "MOVE_TO_UNLOAD_POS", "RELEASE_LENS", "LENS_RELEASED", "READY"}}));
+    EXPECT_EQ(Takes(), std::size(walk));
+    EXPECT_FALSE(CycleLogged("discarded"));
+    EXPECT_FALSE(Status().mLoadNextJob.GetValue()) << "1007 without a text loads no next job";
+    EXPECT_EQ(Status().mErrorCode.GetValue(), 0);
+
+    // A command READY never awaits is taken and dropped, logged.
+    ASSERT_EQ(CellControl("<Send id=\"1006\"/>"), "<Ok/>");
+    ASSERT_TRUE(Eventually([&] { return mCell->Get(flag) == "0"; }));
+    EXPECT_TRUE(CycleLogged("Command 1006 from the cell is not awaited in READY; discarded."));
+    EXPECT_EQ(State(), "READY");
+}
+
+TEST_F(Blockless, AChuckAngleOutsideNinetyDegreesLeadsToTheErrorStateBeforeAnythingMoves) {
+    ASSERT_NO_FATAL_FAILURE(StartCell());
+    for (const double angle : {120.0, -90.5}) {
+        SCOPED_TRACE(angle);
+        MakeCycle();
+        StartRac();
+        ASSERT_TRUE(Reaches("READY"));
+        const double b = mMachine->GetCoordinateSystem()->GetAxisPosition().mB;
+        ASSERT_EQ(CellControl("<Send id=\"1005\" double=\"" + std::to_string(angle) + "\"/>"),
+                  "<Ok/>");
+        ASSERT_TRUE(Reaches("NBlocklessErrorState"));
+        EXPECT_EQ(Status().mErrorCode.GetValue(), NBlocklessCycle::kValueRefused);
+        EXPECT_DOUBLE_EQ(Status().mChuckAngle.GetStoredValue(), angle);
+        EXPECT_FALSE(CycleLogged("Rotating chuck to load angle"));
+        EXPECT_NEAR(mMachine->GetCoordinateSystem()->GetAxisPosition().mB, b, 1e-6);
+        mCycle->RequestStop();
+        ASSERT_TRUE(mCycle->WaitForEnd(60000));
+        mCycle.reset();
+    }
+}
+
+// Unloading waits for the chuck to hold the lens by its vacuum: bounded, and a stop ends it.
+TEST_F(Blockless, AChuckVacuumThatNeverComesEndsTheUnloading) {
+    ASSERT_NO_FATAL_FAILURE(StartCell());
+    ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"switch-129\"/>"), "<Ok/>");
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "timed out");
+        MakeCycle();
+        StartRac();
+        ASSERT_TRUE(Reaches("READY"));
+        ASSERT_EQ(CellControl("<Send id=\"1002\" double=\"0\"/>"), "<Ok/>");
+        ASSERT_TRUE(Reaches("START_LENS_UNLOADING"));
+        if (stop) {
+            ASSERT_TRUE(
+                Eventually([&] { return CycleLogCount("Turning the chuck vacuum on.") == 2; }));
+            mCycle->RequestStop();
+            ASSERT_TRUE(mCycle->WaitForEnd(60000));
+            EXPECT_TRUE(CycleLogged("Stopped while waiting for the chuck vacuum."));
+            EXPECT_EQ(Status().mErrorCode.GetValue(), 0);
+        } else {
+            ASSERT_TRUE(Reaches("NBlocklessErrorState"));
+            EXPECT_EQ(Status().mErrorCode.GetValue(), NBlocklessCycle::kChuckVacuumTimedOut);
+            EXPECT_FALSE(CycleLogged("Opening the lens clamp."))
+                << "the clamp stays closed on a lens the chuck does not hold";
+            mCycle->RequestStop();
+            ASSERT_TRUE(mCycle->WaitForEnd(60000));
+        }
+        EXPECT_NE(LastPublished(), "MOVE_TO_UNLOAD_POS");
+        mCycle.reset();
+    }
+}
+
+}  // namespace
