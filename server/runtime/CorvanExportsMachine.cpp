@@ -419,7 +419,8 @@ int32_t GetTestHomeSwitchResult(void) {
     return RequestStatus(124).Result;
 }
 int32_t IsDrivesOn(void) {
-    return Info(1);
+    // Read at the call: the host turns the drives on and looks once, a moment later.
+    return FreshInfo(1);
 }
 int32_t GetFeedRate(void) {
     return Info(3);
