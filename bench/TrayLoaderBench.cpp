@@ -43,18 +43,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class BenchTrayCycle : public NAutomationCycle {
-public:
-    using NAutomationCycle::NAutomationCycle;
-    ~BenchTrayCycle() override { WaitForEnd(); }
-
-protected:
-    std::unique_ptr<NEdgingCycle> MakeEdgingCycle(NEye* eye, NCycleParams* params) override {
-        return std::make_unique<NEdgingCycle>(GetMachine(), eye, params,
-                                              NEdgingCycle::kByAutomation,
-                                              std::make_unique<testsupport::InstantPlan>());
-    }
-};
+using BenchTrayCycle = testsupport::InstantTrayCycle;
 
 // The job screen: every bar code is a right-eye job whose lens lies in the tray's first place.
 class BenchJobScreen : public NObserver {

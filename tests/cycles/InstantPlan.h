@@ -1,12 +1,15 @@
 #pragma once
 // A tool-path plan known at once, of one phase without machine work: edging cycles over it do
-// everything around the cutting (clamping, door, loader hand-over) but cut nothing.
+// everything around the cutting (clamping, door, loader hand-over) but cut nothing. And the tray
+// automation cycle whose edging cycles run over it.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "src/cycles/NAutomationCycle.h"
+#include "src/cycles/NEdgingCycle.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NToolPathPlanner.h"
 #include "src/utils/core/NSemaphore.h"
@@ -53,6 +56,20 @@ public:
 private:
     std::shared_ptr<NPhaseToolPath> mPhase;
     NSemaphore* mCount = nullptr;
+};
+
+// The tray automation cycle with its edging cycles over the instant plan.
+class InstantTrayCycle : public NAutomationCycle {
+public:
+    using NAutomationCycle::NAutomationCycle;
+    ~InstantTrayCycle() override { WaitForEnd(); }
+
+protected:
+    std::unique_ptr<NEdgingCycle> MakeEdgingCycle(NEye* eye, NCycleParams* params) override {
+        return std::make_unique<NEdgingCycle>(GetMachine(), eye, params,
+                                              NEdgingCycle::kByAutomation,
+                                              std::make_unique<InstantPlan>());
+    }
 };
 
 }  // namespace testsupport

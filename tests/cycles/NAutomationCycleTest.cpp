@@ -29,19 +29,7 @@ struct TrayDef {
     Answer answer;
 };
 
-// The tray cycle with the edging cycles over an instant plan.
-class TrayCycle : public NAutomationCycle {
-public:
-    using NAutomationCycle::NAutomationCycle;
-    ~TrayCycle() override { WaitForEnd(); }
-
-protected:
-    std::unique_ptr<NEdgingCycle> MakeEdgingCycle(NEye* eye, NCycleParams* params) override {
-        return std::make_unique<NEdgingCycle>(GetMachine(), eye, params,
-                                              NEdgingCycle::kByAutomation,
-                                              std::make_unique<testsupport::InstantPlan>());
-    }
-};
+using TrayCycle = testsupport::InstantTrayCycle;
 
 // The job screen: fetches the job of each bar code from its table and answers as told; sets the
 // fetched job as the current one while the first lens of a tray is wanted, else as the next.
