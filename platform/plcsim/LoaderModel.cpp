@@ -52,7 +52,9 @@ void LoaderModel::Step(double nowMs, const Inputs& in, std::array<int, kZones>& 
                 t.phase == Phase::kPassing) {
                 t.phase = t.zone >= 1 ? Phase::kBackward : Phase::kHeld;
                 t.until = nowMs + in.moveMs;
-            } else if (t.phase == Phase::kBackward && nowMs >= t.until) {
+            } else if ((t.phase == Phase::kBackward && nowMs >= t.until) ||
+                       t.phase == Phase::kResting) {
+                // A tray resting against a raised stopper passes it once it is lowered.
                 const int behind = t.zone - 1;
                 if (behind >= 1 && in.lowered[static_cast<size_t>(behind)]) {
                     t.zone = behind;
@@ -92,10 +94,20 @@ void LoaderModel::Step(double nowMs, const Inputs& in, std::array<int, kZones>& 
                 break;
             case Phase::kBackward:
             case Phase::kPassingBack:
-            case Phase::kResting:
+            case Phase::kResting: {
+                // Turned forward again, a tray travels the zone's length plus a part of the way
+                // it went back, so that trays that went back together in a zone keep their order
+                // (the one nearer the stopper arrives first).
+                const double back =
+                    t.phase == Phase::kResting
+                        ? in.moveMs
+                        : (t.phase == Phase::kBackward
+                               ? std::clamp(in.moveMs - (t.until - nowMs), 0.0, in.moveMs)
+                               : 0.0);
                 t.phase = Phase::kForward;
-                t.until = nowMs + in.moveMs;
+                t.until = nowMs + in.moveMs + back / 4.0;
                 break;
+            }
             case Phase::kForward:
                 if (nowMs >= t.until) {
                     if (Occupied(t.zone, &t)) {

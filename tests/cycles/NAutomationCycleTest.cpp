@@ -29,19 +29,7 @@ struct TrayDef {
     Answer answer;
 };
 
-// The tray cycle with the edging cycles over an instant plan.
-class TrayCycle : public NAutomationCycle {
-public:
-    using NAutomationCycle::NAutomationCycle;
-    ~TrayCycle() override { WaitForEnd(); }
-
-protected:
-    std::unique_ptr<NEdgingCycle> MakeEdgingCycle(NEye* eye, NCycleParams* params) override {
-        return std::make_unique<NEdgingCycle>(GetMachine(), eye, params,
-                                              NEdgingCycle::kByAutomation,
-                                              std::make_unique<testsupport::InstantPlan>());
-    }
-};
+using TrayCycle = testsupport::InstantTrayCycle;
 
 // The job screen: fetches the job of each bar code from its table and answers as told; sets the
 // fetched job as the current one while the first lens of a tray is wanted, else as the next.
@@ -157,6 +145,9 @@ const std::vector<std::string> kOneTray = {
 const std::vector<std::string> kFlushed = {"STATE_INITIALIZED",      "STATE_READY",
                                            "STATE_WAITING_FOR_TRAY", "PROCESS_FIRST_LENS",
                                            "STATE_FLUSH_TRAY",       "STATE_WAITING_FOR_TRAY"};
+const std::vector<std::string> kTwoTrays = {"STATE_INITIALIZED",       "STATE_READY",
+                                            "STATE_WAITING_FOR_TRAY",  "PROCESS_FIRST_LENS",
+                                            "STATE_PROCESS_MULT_TRAY", "STATE_WAITING_FOR_TRAY"};
 std::vector<TrayCase> Cases() {
     using A = Answer;
     return {
@@ -201,6 +192,39 @@ std::vector<TrayCase> Cases() {
          {3004, 3005},
          "off=11/12 ",
          "Starting 2nd",
+         ""},
+        // Two trays on the belt: the next tray's lens lies in its first place, so the loader
+        // holds it while the first tray goes back from C to A (the next tray backs off before
+        // it), exchanges the lenses at the chuck and flushes the first tray.
+        {"TwoTraysWithALensAtC",
+         1,
+         {{0, 11, 0, "J1", 'R', 'R', A::kData}, {0, 21, 0, "J2", 'R', 'R', A::kData}},
+         {},
+         {},
+         Act::kNone,
+         0,
+         2,
+         kTwoTrays,
+         {3001, 3002, 3008},
+         {3003, 3005, 3006},
+         "off=11/0,21/0 ",
+         "Entering lens at C position case",
+         ""},
+        // The next tray's lens lies in its second place: the first tray goes back to A, gets
+        // its finished lens and leaves; the next tray's lens is loaded from B.
+        {"TwoTraysWithoutALensAtC",
+         0,
+         {{0, 11, 0, "J1", 'R', 'R', A::kData}, {0, 0, 22, "J2", 'L', 'R', A::kData}},
+         {},
+         {},
+         Act::kNone,
+         0,
+         2,
+         kTwoTrays,
+         {3001, 3002, 3008},
+         {3003, 3005, 3006},
+         "off=11/0,0/22 ",
+         "Entering NO lens at C Position case",
          ""},
         {"NoBarcodeFlushesTheTray",
          1,
