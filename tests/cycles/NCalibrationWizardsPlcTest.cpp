@@ -204,6 +204,8 @@ struct TrueOffsetCase {
     bool pad = false;
     // A control request sent before each run (a workpiece that comes later in the run).
     const char* later = nullptr;
+    // The probe raised 69.47 mm under the chuck, where the collision model's geometry has it.
+    bool probeUnderChuck = false;
 };
 
 void PrintTo(const TrueOffsetCase& c, std::ostream* out) {
@@ -228,6 +230,24 @@ protected:
 
 TEST_P(CalibrationFollowsTrueOffset, NothingMovesAtTheTrueGeometryAndTheSettingFollowsAChange) {
     const TrueOffsetCase& c = GetParam();
+    if (c.probeUnderChuck) {
+        // The range calibrations hold the probe 10 and 20 mm either side of the disk's face (or
+        // the pad's); with the default "probeZoffset" of 2.68 the Z axis would have to go below
+        // its travel, and the raised probes would stand 33.85 mm lower than the collision model's
+        // geometry has them (onto the clamp). The probe is set where that geometry has it,
+        // "chuckZoffset" - 69.47, and plcsim's true heights of the probe's zero and the pad's
+        // with it, so that the true geometry still equals the settings.
+        const double probeZ = Offset("chuckZoffset") - 69.47;
+        for (const char* name : {"probeZoffset", "probePadZoffset"}) {
+            Coordinates()->GetOffset(name)->SetValue(probeZ);
+        }
+        ASSERT_EQ(Control("<Geometry z0=\"" + std::to_string(probeZ) + "\" pad-z0=\"" +
+                          std::to_string(probeZ) + "\"/>"),
+                  "<Ok/>");
+        // The default pad offsets are the probe's own (the pad at the chuck's centre); plcsim's
+        // pad lies at Y 40..60 beside the chuck, from X 185 on.
+        Coordinates()->GetOffset("probePadYoffset")->SetValue(50.0);
+    }
     const double before = Offset(c.setting);
     RunAndExpect(c, before);
     ASSERT_EQ(Control(std::string("<Geometry ") + c.geometryKey + "=\"" +
@@ -242,7 +262,18 @@ INSTANTIATE_TEST_SUITE_P(
         TrueOffsetCase{"BAxis", 11, "caldisk", "b0", -31.3, "chuckBoffset", 0.02},
         TrueOffsetCase{"BAxisWithRunout", 14, "caldisk", "b0", -31.7, "chuckBoffset", 0.02},
         TrueOffsetCase{"FlatDisk", 15, "flatdisk", "b0", -31.3, "chuckBoffset", 0.02},
-        TrueOffsetCase{"ProbeZero", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0}),
+        TrueOffsetCase{"ProbeZero", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0},
+        TrueOffsetCase{"ProbeRange", 8, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0,
+                       false, nullptr, true},
+        // The two edge points lie on the recording's rows, 0.05 mm apart along X: over the 30 mm
+        // between the passes a row is 0.1 degree of the edge's direction.
+        TrueOffsetCase{"CAxis", 10, "caldisk", "c0", 32.0, "chuckCoffset", 0.25, false,
+                       "<Workpiece preset=\"cedge\" when=\"program:2\"/>"},
+        TrueOffsetCase{"ProbeXY", 12, "caldisk", "x0", 185.2, "probeXoffset", 0.02},
+        TrueOffsetCase{"ProbeRangePad", 8, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero",
+                       2.0, true, nullptr, true},
+        TrueOffsetCase{"ProbeZeroPad", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0,
+                       true, nullptr, true}),
     [](const testing::TestParamInfo<TrueOffsetCase>& row) { return row.param.name; });
 
 }  // namespace
