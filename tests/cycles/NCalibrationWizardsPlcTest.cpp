@@ -235,18 +235,25 @@ TEST_P(CalibrationFollowsTrueOffset, NothingMovesAtTheTrueGeometryAndTheSettingF
         // the pad's); with the default "probeZoffset" of 2.68 the Z axis would have to go below
         // its travel, and the raised probes would stand 33.85 mm lower than the collision model's
         // geometry has them (onto the clamp). The probe is set where that geometry has it,
-        // "chuckZoffset" - 69.47, and plcsim's true heights of the probe's zero and the pad's
-        // with it, so that the true geometry still equals the settings.
+        // "chuckZoffset" - 69.47.
         const double probeZ = Offset("chuckZoffset") - 69.47;
-        for (const char* name : {"probeZoffset", "probePadZoffset"}) {
-            Coordinates()->GetOffset(name)->SetValue(probeZ);
-        }
-        ASSERT_EQ(Control("<Geometry z0=\"" + std::to_string(probeZ) + "\" pad-z0=\"" +
-                          std::to_string(probeZ) + "\"/>"),
-                  "<Ok/>");
-        // The default pad offsets are the probe's own (the pad at the chuck's centre); plcsim's
-        // pad lies at Y 40..60 beside the chuck, from X 185 on.
+        Coordinates()->GetOffset("probeZoffset")->SetValue(probeZ);
+        // The default pad offsets are the probe's own: the pad's zero at the chuck's centre,
+        // where the lowered probes meet the clamp column. The pad is set beside the chuck
+        // instead: X 235..260, so that the tips close off it 50 mm beyond its zero, Y 40..60, its
+        // face at the height of the probe's zero ("probeZoffset" is the pad's own offset on a
+        // machine that calibrates on the pad).
+        const double padZ = probeZ;
+        Coordinates()->GetOffset("probePadXoffset")->SetValue(240.0);
         Coordinates()->GetOffset("probePadYoffset")->SetValue(50.0);
+        Coordinates()->GetOffset("probePadZoffset")->SetValue(padZ);
+        // plcsim's true heights of the probe's zero and of the pad, and the pad's place, follow,
+        // so that the true geometry still equals the settings.
+        ASSERT_EQ(Control("<Geometry z0=\"" + std::to_string(probeZ) + "\" pad-z0=\"" +
+                          std::to_string(padZ) +
+                          "\" pad-x-min=\"235\" pad-x-max=\"260\" pad-y-min=\"40\" "
+                          "pad-y-max=\"60\"/>"),
+                  "<Ok/>");
     }
     const double before = Offset(c.setting);
     RunAndExpect(c, before);
