@@ -80,7 +80,10 @@ const std::map<std::string, std::map<std::string, double>>& Defaults() {
         {"cedge",
          {{"radius", 45.0},
           {"thickness", 4.0},
-          {"edge-angle", 0.0},
+          // Across the direction the C-axis calibration probes along after the disk's pad
+          // search on the caldisk (pad at 40): its two passes at Y 0 and 30 then meet the edge
+          // at the same X.
+          {"edge-angle", 90.0},
           {"edge-distance", 25.0},
           {"step", 1.0},
           {"tilt", 0.0},

@@ -286,6 +286,9 @@ NCalibrationWizard::NProbedEdge NCalibrationWizard::ProbeEdge(
     upper->WriteCsv(temp + "backData.csv");
     edge.back = upper->FindJump(jumpThreshold, searchFromEnd);
     edge.front = lower->FindJump(jumpThreshold, searchFromEnd);
-    edge.found = edge.front.GetProbeValue() != 0.0 && edge.back.GetProbeValue() != 0.0;
+    // Found when both probes jumped. A jump's point can read exactly 0 (the upper tip landing on
+    // the face the probe was zeroed on), so its value cannot tell a missing jump.
+    edge.found = upper->FindJumpIndex(jumpThreshold, searchFromEnd) >= 0 &&
+                 lower->FindJumpIndex(jumpThreshold, searchFromEnd) >= 0;
     return edge;
 }

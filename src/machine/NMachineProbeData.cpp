@@ -27,22 +27,27 @@ void NMachineProbeData::WriteCsv(const std::string& path) const {
 }
 
 NProbePathPoint NMachineProbeData::FindJump(double threshold, bool fromEnd) const {
+    const int i = FindJumpIndex(threshold, fromEnd);
+    return i < 0 ? NProbePathPoint() : mPoints[static_cast<size_t>(i)];
+}
+
+int NMachineProbeData::FindJumpIndex(double threshold, bool fromEnd) const {
     const int count = GetCount();
     auto jumps = [&](int i) { return std::fabs(GetValue(i) - GetValue(i - 1)) > threshold; };
     if (fromEnd) {
         for (int i = count - 1; i >= 1; --i) {
             if (jumps(i)) {
-                return mPoints[static_cast<size_t>(i)];
+                return i;
             }
         }
     } else {
         for (int i = 1; i < count; ++i) {
             if (jumps(i)) {
-                return mPoints[static_cast<size_t>(i)];
+                return i;
             }
         }
     }
-    return NProbePathPoint();
+    return -1;
 }
 
 double NMachineProbeData::MinDifference(const NMachineProbeData& other) const {

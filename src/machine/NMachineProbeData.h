@@ -47,6 +47,8 @@ public:
     // it by more than the threshold; from the end: the last such point. A default point (all
     // zero) when there is none.
     NProbePathPoint FindJump(double threshold, bool fromEnd) const;
+    // The index of that point, or -1 when there is none (a found point may well read 0).
+    int FindJumpIndex(double threshold, bool fromEnd) const;
 
     // The smallest and the largest absolute difference between the values of this record and
     // the other at the same index, over the indices both have; 99999 and -99999 when none.

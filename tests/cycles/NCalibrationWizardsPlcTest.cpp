@@ -204,6 +204,8 @@ struct TrueOffsetCase {
     bool pad = false;
     // A control request sent before each run (a workpiece that comes later in the run).
     const char* later = nullptr;
+    // The probe raised 69.47 mm under the chuck, where the collision model's geometry has it.
+    bool probeUnderChuck = false;
 };
 
 void PrintTo(const TrueOffsetCase& c, std::ostream* out) {
@@ -228,6 +230,31 @@ protected:
 
 TEST_P(CalibrationFollowsTrueOffset, NothingMovesAtTheTrueGeometryAndTheSettingFollowsAChange) {
     const TrueOffsetCase& c = GetParam();
+    if (c.probeUnderChuck) {
+        // The range calibrations hold the probe 10 and 20 mm either side of the disk's face (or
+        // the pad's); with the default "probeZoffset" of 2.68 the Z axis would have to go below
+        // its travel, and the raised probes would stand 33.85 mm lower than the collision model's
+        // geometry has them (onto the clamp). The probe is set where that geometry has it,
+        // "chuckZoffset" - 69.47.
+        const double probeZ = Offset("chuckZoffset") - 69.47;
+        Coordinates()->GetOffset("probeZoffset")->SetValue(probeZ);
+        // The default pad offsets are the probe's own: the pad's zero at the chuck's centre,
+        // where the lowered probes meet the clamp column. The pad is set beside the chuck
+        // instead: X 235..260, so that the tips close off it 50 mm beyond its zero, Y 40..60, its
+        // face at the height of the probe's zero ("probeZoffset" is the pad's own offset on a
+        // machine that calibrates on the pad).
+        const double padZ = probeZ;
+        Coordinates()->GetOffset("probePadXoffset")->SetValue(240.0);
+        Coordinates()->GetOffset("probePadYoffset")->SetValue(50.0);
+        Coordinates()->GetOffset("probePadZoffset")->SetValue(padZ);
+        // plcsim's true heights of the probe's zero and of the pad, and the pad's place, follow,
+        // so that the true geometry still equals the settings.
+        ASSERT_EQ(Control("<Geometry z0=\"" + std::to_string(probeZ) + "\" pad-z0=\"" +
+                          std::to_string(padZ) +
+                          "\" pad-x-min=\"235\" pad-x-max=\"260\" pad-y-min=\"40\" "
+                          "pad-y-max=\"60\"/>"),
+                  "<Ok/>");
+    }
     const double before = Offset(c.setting);
     RunAndExpect(c, before);
     ASSERT_EQ(Control(std::string("<Geometry ") + c.geometryKey + "=\"" +
@@ -242,7 +269,18 @@ INSTANTIATE_TEST_SUITE_P(
         TrueOffsetCase{"BAxis", 11, "caldisk", "b0", -31.3, "chuckBoffset", 0.02},
         TrueOffsetCase{"BAxisWithRunout", 14, "caldisk", "b0", -31.7, "chuckBoffset", 0.02},
         TrueOffsetCase{"FlatDisk", 15, "flatdisk", "b0", -31.3, "chuckBoffset", 0.02},
-        TrueOffsetCase{"ProbeZero", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0}),
+        TrueOffsetCase{"ProbeZero", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0},
+        TrueOffsetCase{"ProbeRange", 8, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0,
+                       false, nullptr, true},
+        // The two edge points lie on the recording's rows, 0.05 mm apart along X: over the 30 mm
+        // between the passes a row is 0.1 degree of the edge's direction.
+        TrueOffsetCase{"CAxis", 10, "caldisk", "c0", 32.0, "chuckCoffset", 0.25, false,
+                       "<Workpiece preset=\"cedge\" when=\"program:2\"/>"},
+        TrueOffsetCase{"ProbeXY", 12, "caldisk", "x0", 185.2, "probeXoffset", 0.02},
+        TrueOffsetCase{"ProbeRangePad", 8, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero",
+                       2.0, true, nullptr, true},
+        TrueOffsetCase{"ProbeZeroPad", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0,
+                       true, nullptr, true}),
     [](const testing::TestParamInfo<TrueOffsetCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -63,11 +63,13 @@ TEST(NMachineProbeData, FindsTheFirstOrLastJumpAboveTheThreshold) {
         {{}, true, -1},
         {{1.0, 1.0, 2.0, 2.0, 0.5, 0.5}, false, 2},
         {{1.0, 1.0, 2.0, 2.0, 0.5, 0.5}, true, 4},
-        {{1.0, 1.5, 2.0}, false, -1},  // exactly the threshold is no jump
+        {{1.0, 1.5, 2.0}, false, -1},      // exactly the threshold is no jump
+        {{5.0, 5.0, 0.0, 0.0}, false, 2},  // a jump onto 0 is found like any other
     };
     for (const auto& c : cases) {
         const NMachineProbeData data = Record(c.values);
         const NProbePathPoint found = data.FindJump(0.5, c.fromEnd);
+        EXPECT_EQ(data.FindJumpIndex(0.5, c.fromEnd), c.expected);
         if (c.expected < 0) {
             EXPECT_EQ(found.GetC(), 0.0);
             EXPECT_EQ(found.GetX(), 0.0);
