@@ -4,6 +4,7 @@
 // thread of its own; and an observer that answers the cycle's questions and pauses.
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "cycles/ScriptedPlanner.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NEye.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/materials/NCycleParams.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NToolPathPlanner.h"
@@ -92,6 +94,33 @@ private:
     NEdgingCycle& mCycle;
     const bool mAnswer;
 };
+
+// Keeps the programs plcsim selected during the test as test output, in the folder `test`; the
+// first `skip` selections are left out. Answers how many selections plcsim has logged.
+inline size_t SaveProgramsRun(PlcSimProcess& plc, const std::string& test, size_t skip = 0) {
+    const std::string reply = plc.Control("<Log since=\"0\"/>");
+    const std::filesystem::path out = std::filesystem::path(TARVO_TEST_OUTPUT_DIR) / test;
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+    std::filesystem::create_directories(out, ec);
+    size_t selections = 0;
+    for (size_t at = reply.find("code=\"2\""); at != std::string::npos;
+         at = reply.find("code=\"2\"", at + 1)) {
+        const size_t p3 = reply.find("p3=\"", at);
+        if (p3 == std::string::npos) {
+            break;
+        }
+        if (selections++ < skip) {
+            continue;
+        }
+        const size_t end = reply.find('"', p3 + 4);
+        const std::string name = reply.substr(p3 + 4, end - p3 - 4);
+        std::filesystem::copy_file(NMachineFolders::GetNcFolder() + name + ".cnc",
+                                   out / (name + ".cnc"),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    return selections;
+}
 
 class EdgingRig : public CycleRig {
 protected:
