@@ -95,31 +95,36 @@ private:
     const bool mAnswer;
 };
 
-// Keeps the programs plcsim selected during the test as test output, in the folder `test`; the
-// first `skip` selections are left out. Answers how many selections plcsim has logged.
-inline size_t SaveProgramsRun(PlcSimProcess& plc, const std::string& test, size_t skip = 0) {
+// The names of the programs plcsim selected so far, in order.
+inline std::vector<std::string> SelectedPrograms(PlcSimProcess& plc) {
     const std::string reply = plc.Control("<Log since=\"0\"/>");
-    const std::filesystem::path out = std::filesystem::path(TARVO_TEST_OUTPUT_DIR) / test;
-    std::error_code ec;
-    std::filesystem::remove_all(out, ec);
-    std::filesystem::create_directories(out, ec);
-    size_t selections = 0;
+    std::vector<std::string> names;
     for (size_t at = reply.find("code=\"2\""); at != std::string::npos;
          at = reply.find("code=\"2\"", at + 1)) {
         const size_t p3 = reply.find("p3=\"", at);
         if (p3 == std::string::npos) {
             break;
         }
-        if (selections++ < skip) {
-            continue;
-        }
         const size_t end = reply.find('"', p3 + 4);
-        const std::string name = reply.substr(p3 + 4, end - p3 - 4);
-        std::filesystem::copy_file(NMachineFolders::GetNcFolder() + name + ".cnc",
-                                   out / (name + ".cnc"),
+        names.push_back(reply.substr(p3 + 4, end - p3 - 4));
+    }
+    return names;
+}
+
+// Keeps the programs plcsim selected during the test as test output, in the folder `test`; the
+// first `skip` selections are left out. Answers how many selections plcsim has logged.
+inline size_t SaveProgramsRun(PlcSimProcess& plc, const std::string& test, size_t skip = 0) {
+    const std::vector<std::string> names = SelectedPrograms(plc);
+    const std::filesystem::path out = std::filesystem::path(TARVO_TEST_OUTPUT_DIR) / test;
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+    std::filesystem::create_directories(out, ec);
+    for (size_t i = skip; i < names.size(); ++i) {
+        std::filesystem::copy_file(NMachineFolders::GetNcFolder() + names[i] + ".cnc",
+                                   out / (names[i] + ".cnc"),
                                    std::filesystem::copy_options::overwrite_existing, ec);
     }
-    return selections;
+    return names.size();
 }
 
 class EdgingRig : public CycleRig {

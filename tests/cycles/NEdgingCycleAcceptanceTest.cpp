@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +23,7 @@
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -42,6 +46,8 @@ using testsupport::SaveProgramsRun;
 constexpr double kProbeZOffset = 36.53;
 constexpr double kFirstToolZ = 60.0;
 constexpr double kDrillLength = 65.0;
+constexpr const char* kCuts = "M209";
+constexpr const char* kProbes = "M210";
 
 // Refractive index of the lens material the curves are given for: diopters = 530 / radius.
 constexpr double kCurveFactor = 530.0;
@@ -141,6 +147,52 @@ protected:
         job.eye->SetDrillingTool(4);
         phasetest::AddFeature(lens, NDrillFeature::kHole, 18.0, 5.0, 18.0, 5.0, 1.0);
     }
+
+    // plcsim's lens for the eye.
+    void PutLens(const Eye& eye) {
+        char request[200];
+        std::snprintf(request, sizeof request,
+                      "<Workpiece kind=\"lens\" front-radius=\"%.2f\" back-radius=\"%.2f\" "
+                      "ct=\"%.2f\" diameter=\"70\"/>",
+                      eye.frontRadius, eye.backRadius, eye.thickness);
+        ASSERT_EQ(Control(request).find("Error"), std::string::npos);
+    }
+
+    // One eye's job run to the end of its cycle; every question and pause is answered.
+    struct EyeRun {
+        phasetest::PlanJob job;
+        RecordingPlanning* planning = nullptr;
+        std::unique_ptr<NEdgingCycle> cycle;
+    };
+    void Make(EyeRun& run, char eye) {
+        PrepareJob(run.job, eye);
+        auto planning = std::make_unique<RecordingPlanning>();
+        run.planning = planning.get();
+        run.cycle = std::make_unique<NEdgingCycle>(mMachine.get(), run.job.eye.get(),
+                                                   &run.job.cycle, 0, std::move(planning));
+    }
+    void Run(EyeRun& run, char eye) {
+        Make(run, eye);
+        EdgingObserver observer(*run.cycle, true);
+        run.cycle->Attach(&observer);
+        run.cycle->Start();
+        const bool ended = run.cycle->WaitForEnd(kCycleEndMs);
+        run.cycle->Detach(&observer);
+        ASSERT_TRUE(ended);
+    }
+
+    // Whether the program holds the code: a cutting program waits for its spindle's speed
+    // (M209), a probing program closes the probe tips (M210).
+    static bool Holds(const std::string& program, const char* code) {
+        std::ifstream in(NMachineFolders::GetNcFolder() + program + ".cnc");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.find(code) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 TEST_F(EdgingCycleAcceptance, EdgesBothEyesAndMeasuresEachLens) {
@@ -154,28 +206,16 @@ TEST_F(EdgingCycleAcceptance, EdgesBothEyesAndMeasuresEachLens) {
     size_t selections = 0;
     for (const Eye& eye : eyes) {
         SCOPED_TRACE(std::string("eye ") + eye.code);
-        char lensRequest[200];
-        std::snprintf(lensRequest, sizeof lensRequest,
-                      "<Workpiece kind=\"lens\" front-radius=\"%.2f\" back-radius=\"%.2f\" "
-                      "ct=\"%.2f\" diameter=\"70\"/>",
-                      eye.frontRadius, eye.backRadius, eye.thickness);
-        ASSERT_EQ(Control(lensRequest).find("Error"), std::string::npos);
+        PutLens(eye);
         const size_t from = CycleLog().size();
-
-        phasetest::PlanJob job;
-        PrepareJob(job, eye.code);
-        auto planning = std::make_unique<RecordingPlanning>();
-        RecordingPlanning* recorded = planning.get();
-        NEdgingCycle cycle(mMachine.get(), job.eye.get(), &job.cycle, 0, std::move(planning));
-        EdgingObserver observer(cycle, true);
-        cycle.Attach(&observer);
-        cycle.Start();
-        ASSERT_TRUE(cycle.WaitForEnd(kCycleEndMs));
-        cycle.Detach(&observer);
+        EyeRun run;
+        Run(run, eye.code);
+        ASSERT_FALSE(HasFatalFailure());
         selections =
             SaveProgramsRun(*mPlc, std::string("EdgingCycleAcceptance/") + eye.code, selections);
 
         // The run: no error, every kind of phase executed.
+        const NEdgingCycle& cycle = *run.cycle;
         EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
         EXPECT_EQ(cycle.GetMachineErrorCode(), 0);
         EXPECT_EQ(cycle.GetCycleErrorCode(), 0);
@@ -187,15 +227,15 @@ TEST_F(EdgingCycleAcceptance, EdgesBothEyesAndMeasuresEachLens) {
         }
 
         // The measured lens.
-        const NLens& lens = *job.eye->GetFinishedLens();
+        const NLens& lens = *run.job.eye->GetFinishedLens();
         EXPECT_NEAR(lens.GetFrontCurve()->GetBaseCurve(), kCurveFactor / eye.frontRadius,
                     kCurveTolerance);
         EXPECT_NEAR(lens.GetCenterThickness(), eye.thickness, kThicknessTolerance);
 
         // The probed points: the front through the lower probe, the back through the upper.
-        EXPECT_GE(recorded->HandOvers(), 2) << "initial and contour probing";
-        const std::vector<NProbePathPoint> front = recorded->Front();
-        const std::vector<NProbePathPoint> back = recorded->Back();
+        EXPECT_GE(run.planning->HandOvers(), 2) << "initial and contour probing";
+        const std::vector<NProbePathPoint> front = run.planning->Front();
+        const std::vector<NProbePathPoint> back = run.planning->Back();
         ASSERT_GT(front.size(), 36U);
         ASSERT_EQ(front.size(), back.size());
         for (size_t i = 0; i < front.size(); ++i) {
@@ -206,6 +246,74 @@ TEST_F(EdgingCycleAcceptance, EdgesBothEyesAndMeasuresEachLens) {
             ASSERT_NEAR(back[i].GetProbeValue(), Sag(eye.backRadius, r), kFaceTolerance)
                 << "point " << i << " at r " << r;
         }
+    }
+}
+
+// Answers the cycle's questions and pauses, except the question the probing's failure puts: that
+// one it only notes, leaving the answer to the test (the operator).
+class OperatorAtProbingFailure : public testsupport::HintRecorder {
+public:
+    explicit OperatorAtProbingFailure(NEdgingCycle& cycle) : mCycle(cycle) {}
+    void Update(NObservable* source, NHint hint) override {
+        HintRecorder::Update(source, hint);
+        if (hint == NEdgingCycle::kQuestionEvent && mCycle.GetCurrentPhaseKind() == kFailure) {
+            asked.store(true);
+        } else if (hint >= NEdgingCycle::kQuestionEvent && hint <= NEdgingCycle::kLoopDoneEvent) {
+            mCycle.Resume();
+        }
+    }
+
+    // The planning's question after a re-probe that failed as well ("Reprobe failure.").
+    static constexpr int32_t kFailure = 13;
+    std::atomic<bool> asked{false};
+
+private:
+    NEdgingCycle& mCycle;
+};
+
+// The lens falls out from under the probe in the contour probing (after the roughing), and again
+// in the re-probe 2 mm inside: the planning takes nothing from either and asks the operator
+// before the next phase; the operator cancels and nothing more is cut.
+TEST_F(EdgingCycleAcceptance, ALensThatFellOffInContourProbingIsNotCut) {
+    PutLens({'R', 132.5, 176.67, 4.0});
+    // The initial probing records 4 rows, the contour probing a row per point of its turn.
+    ASSERT_EQ(Control("<Fault kind=\"fell-off\" after-rows=\"10\"/>"), "<Ok/>");
+    EyeRun run;
+    Make(run, 'R');
+    OperatorAtProbingFailure observer(*run.cycle);
+    run.cycle->Attach(&observer);
+    run.cycle->Start();
+    const bool asked = Eventually([&observer] { return observer.asked.load(); }, kCycleEndMs);
+    run.cycle->Stop();
+    const bool ended = run.cycle->WaitForEnd(kCycleEndMs);
+    run.cycle->Detach(&observer);
+    ASSERT_TRUE(ended);
+    const std::vector<std::string> programs = SelectedPrograms(*mPlc);
+    SaveProgramsRun(*mPlc, "EdgingCycleAcceptance/fell-off");
+
+    EXPECT_TRUE(asked) << "the question after the failed probing";
+    EXPECT_TRUE(CycleLogged("Probe Fell Off!"));
+    EXPECT_NE(mLog.Read(NLogCategory::Tpl).find("Reprobe failure."), std::string::npos);
+    EXPECT_EQ(run.cycle->GetState(), NCycle::kFinished);
+    EXPECT_EQ(run.cycle->GetMachineErrorCode(), 0);
+    EXPECT_EQ(run.cycle->GetCycleErrorCode(), 0);
+    EXPECT_FALSE(CycleLogged("Executing Finishing"));
+    // The lens keeps what the initial probing measured.
+    const NLens& lens = *run.job.eye->GetFinishedLens();
+    EXPECT_NEAR(lens.GetFrontCurve()->GetBaseCurve(), kCurveFactor / 132.5, kCurveTolerance);
+    EXPECT_NEAR(lens.GetCenterThickness(), 4.0, kThicknessTolerance);
+    // The roughing cut, then the contour probing; no cutting program after it.
+    size_t at = 0;
+    while (at < programs.size() && !Holds(programs[at], kCuts)) {
+        ++at;
+    }
+    ASSERT_LT(at, programs.size()) << "the roughing";
+    while (at < programs.size() && !Holds(programs[at], kProbes)) {
+        ++at;
+    }
+    ASSERT_LT(at, programs.size()) << "the contour probing";
+    for (++at; at < programs.size(); ++at) {
+        EXPECT_FALSE(Holds(programs[at], kCuts)) << programs[at];
     }
 }
 

@@ -69,7 +69,7 @@ protected:
         }
         const std::string folder = std::filesystem::current_path().string();
         const std::string nc = folder + "/mnt";
-        PlcSimOptions options = PlcSimAt(kScale, mNcTimeFactor);
+        PlcSimOptions options = PlcSimAt(kScale);
         options.ncDir = nc;
         mPlc = std::make_unique<PlcSimProcess>(options);
         ASSERT_TRUE(mPlc->IsRunning()) << mPlc->Failure();
@@ -143,8 +143,6 @@ protected:
     LogFolder mLog;
     // Requests to plcsim's control port sent before the machine is built.
     std::vector<std::string> mBeforeBuild;
-    // plcsim's --nc-time-factor: below 1 the NC programs run faster than the rest of the machine.
-    double mNcTimeFactor = 1.0;
     std::unique_ptr<PlcSimProcess> mPlc;
     std::unique_ptr<NMachine> mMachine;
 };
