@@ -4,6 +4,7 @@
 // thread of its own; and an observer that answers the cycle's questions and pauses.
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -94,6 +95,11 @@ private:
     NEdgingCycle& mCycle;
     const bool mAnswer;
 };
+
+// The height of a spherical face of this radius at the distance r from its vertex.
+inline double Sag(double radius, double r) {
+    return radius - std::sqrt(radius * radius - r * r);
+}
 
 // The names of the programs plcsim selected so far, in order.
 inline std::vector<std::string> SelectedPrograms(PlcSimProcess& plc) {

@@ -2,7 +2,8 @@
 // probing, roughing, finishing, a front safety bevel and a drilled hole, with the tool changes
 // between them; plcsim holds a lens of its own for each eye. The curves and thickness the probing
 // measured match plcsim's lens, and every probed point lies on its faces. The programs plcsim ran
-// are kept as test output, one folder per eye.
+// are kept as test output, one folder per eye. And a lens that falls off in the contour probing:
+// nothing is cut after it.
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,14 @@
 namespace {
 
 using testsupport::EdgingObserver;
+using testsupport::Sag;
 using testsupport::SaveProgramsRun;
 
-// The raised probes' height over the chuck that the collision model's geometry is drawn for
-// ("chuckZoffset" 106 less "probeZoffset"). With the default probe offset (2.68) the raised probes
-// stand 33.85 mm lower than that geometry expects, onto the closed clamp's pad and column, and
-// the model refuses the tool changer's approach, the tilted finishing entry and high holder
-// positions. The job is run with the probe offset the model expects, plcsim's true probe height
+// The collision model's geometry is drawn for raised probes 69.47 mm over the chuck reference
+// ("chuckZoffset" 106 less "probeZoffset"). The default probe offset (2.68) puts the raised
+// probes 33.85 mm lower than that, onto the closed clamp's pad and column, and the model then
+// refuses the tool changer's approach, the tilted finishing entry and high holder positions. The
+// job runs with the probe offset the geometry expects (106 - 36.53), plcsim's true probe height
 // set to match (so the probing still measures true heights), and the first holder's Z at 60
 // ("firstToolZposition"), where the closed clamp tilted for a later tool change stays clear of
 // the probes.
@@ -49,17 +51,13 @@ constexpr double kDrillLength = 65.0;
 constexpr const char* kCuts = "M209";
 constexpr const char* kProbes = "M210";
 
-// Refractive index of the lens material the curves are given for: diopters = 530 / radius.
+// Curves in diopters at the index 1.53: 530 / radius in mm.
 constexpr double kCurveFactor = 530.0;
 constexpr double kCurveTolerance = 0.05;
 constexpr double kThicknessTolerance = 0.02;
 constexpr double kFaceTolerance = 0.01;
 // Real time; the whole job takes a fraction of it.
 constexpr uint32_t kCycleEndMs = 3000000;
-
-double Sag(double radius, double r) {
-    return radius - std::sqrt(radius * radius - r * r);
-}
 
 // The real planning, keeping every set of probe data the cycle hands it (on the cycle's thread).
 class RecordingPlanning : public NToolPathThread {

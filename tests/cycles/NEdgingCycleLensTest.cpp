@@ -20,6 +20,7 @@
 namespace {
 
 using testsupport::EdgingObserver;
+using testsupport::Sag;
 using testsupport::SaveProgramsRun;
 
 // plcsim's lens: 4 D front (n = 1.53), 3 D back, 4 mm thick, back vertex at the probe frame's 0.
@@ -35,10 +36,6 @@ constexpr double kFaceTolerance = 0.01;
 // The frames of these tests include planning and whole programs: bounded in real time, far
 // beyond what they need.
 constexpr uint32_t kCycleEndMs = 3000000;
-
-double Sag(double radius, double r) {
-    return radius - std::sqrt(radius * radius - r * r);
-}
 
 class EdgingCycleProbing : public testsupport::EdgingRig {
 protected:
