@@ -4,6 +4,8 @@
 // thread of its own; and an observer that answers the cycle's questions and pauses.
 
 #include <atomic>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "cycles/ScriptedPlanner.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NEye.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/materials/NCycleParams.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NToolPathPlanner.h"
@@ -92,6 +95,43 @@ private:
     NEdgingCycle& mCycle;
     const bool mAnswer;
 };
+
+// The height of a spherical face of this radius at the distance r from its vertex.
+inline double Sag(double radius, double r) {
+    return radius - std::sqrt(radius * radius - r * r);
+}
+
+// The names of the programs plcsim selected so far, in order.
+inline std::vector<std::string> SelectedPrograms(PlcSimProcess& plc) {
+    const std::string reply = plc.Control("<Log since=\"0\"/>");
+    std::vector<std::string> names;
+    for (size_t at = reply.find("code=\"2\""); at != std::string::npos;
+         at = reply.find("code=\"2\"", at + 1)) {
+        const size_t p3 = reply.find("p3=\"", at);
+        if (p3 == std::string::npos) {
+            break;
+        }
+        const size_t end = reply.find('"', p3 + 4);
+        names.push_back(reply.substr(p3 + 4, end - p3 - 4));
+    }
+    return names;
+}
+
+// Keeps the programs plcsim selected during the test as test output, in the folder `test`; the
+// first `skip` selections are left out. Answers how many selections plcsim has logged.
+inline size_t SaveProgramsRun(PlcSimProcess& plc, const std::string& test, size_t skip = 0) {
+    const std::vector<std::string> names = SelectedPrograms(plc);
+    const std::filesystem::path out = std::filesystem::path(TARVO_TEST_OUTPUT_DIR) / test;
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+    std::filesystem::create_directories(out, ec);
+    for (size_t i = skip; i < names.size(); ++i) {
+        std::filesystem::copy_file(NMachineFolders::GetNcFolder() + names[i] + ".cnc",
+                                   out / (names[i] + ".cnc"),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    return names.size();
+}
 
 class EdgingRig : public CycleRig {
 protected:

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "cycles/EdgingRig.h"
 #include "phases/PlanFixture.h"
 #include "src/cycles/NEdgingCycle.h"
-#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -22,6 +20,8 @@
 namespace {
 
 using testsupport::EdgingObserver;
+using testsupport::Sag;
+using testsupport::SaveProgramsRun;
 
 // plcsim's lens: 4 D front (n = 1.53), 3 D back, 4 mm thick, back vertex at the probe frame's 0.
 constexpr double kFrontRadius = 132.5;
@@ -36,31 +36,6 @@ constexpr double kFaceTolerance = 0.01;
 // The frames of these tests include planning and whole programs: bounded in real time, far
 // beyond what they need.
 constexpr uint32_t kCycleEndMs = 3000000;
-
-double Sag(double radius, double r) {
-    return radius - std::sqrt(radius * radius - r * r);
-}
-
-// Keeps every program plcsim selected during the test as test output.
-void SaveProgramsRun(testsupport::PlcSimProcess& plc, const std::string& test) {
-    const std::string reply = plc.Control("<Log since=\"0\"/>");
-    const std::filesystem::path out = std::filesystem::path(TARVO_TEST_OUTPUT_DIR) / test;
-    std::error_code ec;
-    std::filesystem::remove_all(out, ec);
-    std::filesystem::create_directories(out, ec);
-    for (size_t at = reply.find("code=\"2\""); at != std::string::npos;
-         at = reply.find("code=\"2\"", at + 1)) {
-        const size_t p3 = reply.find("p3=\"", at);
-        if (p3 == std::string::npos) {
-            break;
-        }
-        const size_t end = reply.find('"', p3 + 4);
-        const std::string name = reply.substr(p3 + 4, end - p3 - 4);
-        std::filesystem::copy_file(NMachineFolders::GetNcFolder() + name + ".cnc",
-                                   out / (name + ".cnc"),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-    }
-}
 
 class EdgingCycleProbing : public testsupport::EdgingRig {
 protected:
