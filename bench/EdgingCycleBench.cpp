@@ -25,6 +25,7 @@
 #include "bench/BenchMachineAtPlcSim.h"
 #include "phases/PlanFixture.h"
 #include "src/cycles/NEdgingCycle.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"
@@ -93,6 +94,10 @@ void BM_EdgingCycle(benchmark::State& state) {
     plc->Control(
         "<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" ct=\"4.0\" "
         "diameter=\"70\"/>");
+    // The probe offset the collision model's geometry is drawn for (chuck Z 106 less 36.53), with
+    // plcsim's true probe height to match, and the first holder at Z 60: with the shipped default
+    // probe offset the model refuses the finishing entry and later tool changes.
+    plc->Control("<Geometry z0=\"36.53\"/>");
     {
         NMachine machine(TARVO_CORVANSERVER_PATH);
         machine.Start();
@@ -100,6 +105,9 @@ void BM_EdgingCycle(benchmark::State& state) {
             state.SkipWithError("the machine did not start");
         } else {
             machine.GetToolStore()->GetTools()->GetTool(14)->mPosition.SetValue(1);
+            NCoordinateSystem* coordinates = machine.GetCoordinateSystem();
+            coordinates->GetOffset("probeZoffset")->SetValue(36.53);
+            coordinates->GetOffset("firstToolZposition")->SetValue(60.0);
             for (auto _ : state) {
                 phasetest::PlanJob job;
                 job.cycle.SetPatternMaterial(true);
