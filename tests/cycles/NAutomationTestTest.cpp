@@ -22,6 +22,13 @@ protected:
             PlaceTray(1, 11, 12);
         }
     }
+    // The state changes among the hints; hint 0 tells of progress and may come at any time.
+    std::vector<NHint> StateHints() const {
+        std::vector<NHint> hints = mHints.Hints();
+        std::erase(hints, NHint{0});
+        return hints;
+    }
+
     testsupport::HintRecorder mHints;
 };
 
@@ -57,11 +64,11 @@ TEST_F(LoaderTest, TheStepRunWaitsBeforeEachStepAndGoesOnOneStepAtATime) {
     const size_t armDowns = Requests(80);
     // The first step after the pause lowers the arm (after the tray move): one request each.
     for (int step = 1; step <= 3; ++step) {
-        const size_t before = mHints.Hints().size();
+        const size_t before = StateHints().size();
         test.NextStep();
         ASSERT_TRUE(Eventually(
-            [&] { return test.IsWaitingForStep() && mHints.Hints().size() >= before + 2; }));
-        const std::vector<NHint> hints = mHints.Hints();
+            [&] { return test.IsWaitingForStep() && StateHints().size() >= before + 2; }));
+        const std::vector<NHint> hints = StateHints();
         EXPECT_EQ(hints[before], NCycle::kRunning);
         EXPECT_EQ(hints.back(), NAutomationTest::kWaitingForStep);
     }

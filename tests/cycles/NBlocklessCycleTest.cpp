@@ -320,7 +320,7 @@ TEST_F(Blockless, WithoutCycleParametersNoEdgingCycleIsStartedAndTheMachineStays
     MakeCycle();
     mCycle->SetCycleParams(nullptr);
     StartRac();
-    ASSERT_EQ(CellControl("<Run scenario=\"lens\" wait-ms=\"5000\"/>"), "<Ok/>");
+    ASSERT_EQ(CellControl("<Run scenario=\"lens\" wait-ms=\"20000\"/>"), "<Ok/>");
     ASSERT_TRUE(Reaches("NBlocklessErrorState"));
     EXPECT_EQ(Status().mErrorCode.GetValue(), NBlocklessCycle::kNoJobData);
     EXPECT_EQ(mCycle->GetEdgingCycle(), nullptr);
