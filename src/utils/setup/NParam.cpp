@@ -376,11 +376,11 @@ template <typename T>
 NLimitedParam<T>::NLimitedParam(int32_t type, const NLogSource& log, T minimum, T maximum,
                                 bool logChanges)
     : NParam(type),
+      mLogChanges(logChanges),
       mLog(&log),
       mMin(minimum),
       mMax(maximum),
-      mValue(minimum),
-      mLogChanges(logChanges) {
+      mValue(minimum) {
     mEmpty = true;
     mValid = false;
 }

@@ -130,12 +130,13 @@ protected:
     // guards every field below and the value fields of the kind
     mutable NUtils::NSmallMutex mLock;
     int32_t mType;
+    uint64_t mChangeCount = 0;
+    NParamNameRef mName;
+    // The flags last, so that a kind's first small field fills the space after them.
     bool mChanged = false;
     bool mEmpty = true;
     bool mValid = true;
     bool mEmptyMeansInvalid = true;
-    uint64_t mChangeCount = 0;
-    NParamNameRef mName;
 };
 
 class NBoolParam : public NParam {
@@ -200,12 +201,13 @@ protected:
     // Names the parameter, then sets the limits and the value without logging.
     void InitLimited(T value, T minimum, T maximum, const std::string& name, bool logChanges);
 
+    // Whether SetValue writes a log line for a change that is not silent. First, so that it
+    // takes the space after the common flags: a catalogue holds some 300,000 numbers.
+    bool mLogChanges;
     const NLogSource* mLog;
     T mMin;
     T mMax;
     T mValue;
-    // Whether SetValue writes a log line for a change that is not silent.
-    bool mLogChanges;
 };
 
 // Defined and instantiated in NParam.cpp for these two forms only.
@@ -258,7 +260,7 @@ public:
     void Read(NUtils::NIoStream& stream) override;
 
 private:
-    std::string mValue;
-    // Carried in the binary form only.
+    // Carried in the binary form only. First, so that it takes the space after the common flags.
     int32_t mNumber = 32;
+    std::string mValue;
 };

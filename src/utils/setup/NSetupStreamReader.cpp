@@ -245,6 +245,7 @@ void NSetupStreamReader::MakePlan(const NSetupFile& file, const NSetupAddress& a
     mSlots.reserve(params);
     mGroups.reserve(groups);
     mEntries.reserve(params + groups);
+    mNameAt.clear();
     AddPlanGroup(target);
     mPlanFile = file.GetSerial();
     mPlanShape = shape;
@@ -267,12 +268,27 @@ void NSetupStreamReader::AddPlanGroup(const NSetupGroup& group) {
     const auto entryFrom = static_cast<uint32_t>(mEntries.size());
     for (int i = 0; i < group.GetParamCount(); ++i) {
         NParam* param = group.GetParam(i);
-        const auto from = static_cast<uint32_t>(mNames.size());
+        auto from = static_cast<uint32_t>(mNames.size());
         param->AppendFoldedName(mNames);
         const std::string_view folded = std::string_view(mNames).substr(from);
-        mEntries.push_back({Hash(folded), static_cast<uint32_t>(mSlots.size())});
-        mSlots.push_back(
-            {param, from, static_cast<uint32_t>(folded.size()), 0, 0, kFree, false, false, false});
+        const uint32_t hash = Hash(folded);
+        const auto size = static_cast<uint32_t>(folded.size());
+        // Each name is kept once: the records of a catalogue repeat a few hundred names.
+        const auto [first, last] = mNameAt.equal_range(hash);
+        auto same = first;
+        while (same != last && (same->second.second != size ||
+                                std::string_view(mNames).substr(same->second.first, size) !=
+                                    std::string_view(mNames).substr(from))) {
+            ++same;
+        }
+        if (same != last) {
+            mNames.resize(from);
+            from = same->second.first;
+        } else {
+            mNameAt.emplace(hash, std::make_pair(from, size));
+        }
+        mEntries.push_back({hash, static_cast<uint32_t>(mSlots.size())});
+        mSlots.push_back({param, from, size, 0, 0, kFree, false, false, false});
     }
     // Subgroups are filed under their names; their own entries follow after this group's.
     const auto subFrom = static_cast<uint32_t>(mEntries.size());

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "src/utils/io/NXml.h"
@@ -138,6 +140,8 @@ private:
     std::vector<PlanGroup> mGroups;
     std::vector<Entry> mEntries;
     std::string mNames;
+    // Where each folded name of mNames starts and how long it is, by its hash.
+    std::unordered_multimap<uint32_t, std::pair<uint32_t, uint32_t>> mNameAt;
     std::string mTexts;
     std::vector<Frame> mFrames;
     std::string mFrameNames;
