@@ -87,6 +87,12 @@ public:
     void SetValid(bool valid);
     // SetValid, then SetEmpty, at one moment (what a load of the setup file does).
     void SetValidAndEmpty(bool valid, bool empty);
+    // What a load of the setup file does with a parameter's element: SetValidAndEmpty, then,
+    // unless empty, the element's text (null when it has none) through SetFromText (not silent,
+    // observers told) when the file marks it valid or when it lies outside the limits (such a
+    // value is read back and stays not valid, so that the next save still holds it). Numbers do
+    // it under one lock.
+    virtual void ApplyStored(bool valid, bool empty, const std::string* text);
 
     // Whether the parameter holds an acceptable value; each kind says what that means.
     virtual bool IsValid() const = 0;
@@ -175,6 +181,7 @@ public:
     // Whether the text, read as a value of this kind, lies outside the limits: such a value is
     // stored as not valid.
     bool IsOutsideLimits(const std::string& text) const override;
+    void ApplyStored(bool valid, bool empty, const std::string* text) override;
     void SetValue(T value, bool silent = false, NHint hint = 0, bool notify = true);
     T GetMin() const;
     T GetMax() const;
@@ -198,6 +205,8 @@ protected:
     // the kind and outlives them.
     NLimitedParam(int32_t type, const NLogSource& log, T minimum, T maximum, bool logChanges);
 
+    // The end of SetValue once the value is stored: the log line and the observers.
+    void ReportChange(T old, T value, bool log, const std::string& name, NHint hint, bool notify);
     // Names the parameter, then sets the limits and the value without logging.
     void InitLimited(T value, T minimum, T maximum, const std::string& name, bool logChanges);
 

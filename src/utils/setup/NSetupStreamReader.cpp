@@ -695,16 +695,13 @@ void NSetupStreamReader::Apply() {
         if (slot.state != kFilled) {
             continue;
         }
-        NParam& param = *slot.param;
-        param.SetValidAndEmpty(slot.valid, slot.empty);
-        if (slot.empty || !slot.hasText) {
-            continue;
-        }
-        const std::string text = mTexts.substr(slot.textFrom, slot.textLength);
         // A value saved as not valid because it lies outside the limits is read back (and stays
         // not valid), so that the next save still holds it.
-        if (slot.valid || param.IsOutsideLimits(text)) {
-            param.SetFromText(text, false, 0, true);
+        if (slot.empty || !slot.hasText) {
+            slot.param->ApplyStored(slot.valid, slot.empty, nullptr);
+            continue;
         }
+        mText.assign(mTexts, slot.textFrom, slot.textLength);
+        slot.param->ApplyStored(slot.valid, slot.empty, &mText);
     }
 }

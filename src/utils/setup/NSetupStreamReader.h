@@ -143,6 +143,8 @@ private:
     // Where each folded name of mNames starts and how long it is, by its hash.
     std::unordered_multimap<uint32_t, std::pair<uint32_t, uint32_t>> mNameAt;
     std::string mTexts;
+    // The text of one parameter while it is applied.
+    std::string mText;
     std::vector<Frame> mFrames;
     std::string mFrameNames;
     std::vector<uint32_t> mClaims;
