@@ -245,12 +245,18 @@ void NSetupStreamReader::MakePlan(const NSetupFile& file, const NSetupAddress& a
     mSlots.reserve(params);
     mGroups.reserve(groups);
     mEntries.reserve(params + groups);
+    mNameSpans.clear();
     mNameAt.clear();
     AddPlanGroup(target);
     mPlanFile = file.GetSerial();
     mPlanShape = shape;
     mPlanNames = names;
     mPlanAddress = address.GetText();
+}
+
+std::string_view NSetupStreamReader::NameOf(uint32_t name) const {
+    const auto [from, length] = mNameSpans[name];
+    return std::string_view(mNames).substr(from, length);
 }
 
 void NSetupStreamReader::CountBelow(const NSetupGroup& group, size_t& params, size_t& groups) {
@@ -268,27 +274,27 @@ void NSetupStreamReader::AddPlanGroup(const NSetupGroup& group) {
     const auto entryFrom = static_cast<uint32_t>(mEntries.size());
     for (int i = 0; i < group.GetParamCount(); ++i) {
         NParam* param = group.GetParam(i);
-        auto from = static_cast<uint32_t>(mNames.size());
+        const auto from = static_cast<uint32_t>(mNames.size());
         param->AppendFoldedName(mNames);
         const std::string_view folded = std::string_view(mNames).substr(from);
         const uint32_t hash = Hash(folded);
-        const auto size = static_cast<uint32_t>(folded.size());
         // Each name is kept once: the records of a catalogue repeat a few hundred names.
         const auto [first, last] = mNameAt.equal_range(hash);
         auto same = first;
-        while (same != last && (same->second.second != size ||
-                                std::string_view(mNames).substr(same->second.first, size) !=
-                                    std::string_view(mNames).substr(from))) {
+        while (same != last && NameOf(same->second) != folded) {
             ++same;
         }
+        uint32_t name = 0;
         if (same != last) {
+            name = same->second;
             mNames.resize(from);
-            from = same->second.first;
         } else {
-            mNameAt.emplace(hash, std::make_pair(from, size));
+            name = static_cast<uint32_t>(mNameSpans.size());
+            mNameSpans.emplace_back(from, static_cast<uint32_t>(folded.size()));
+            mNameAt.emplace(hash, name);
         }
         mEntries.push_back({hash, static_cast<uint32_t>(mSlots.size())});
-        mSlots.push_back({param, from, size, 0, 0, kFree, false, false, false});
+        mSlots.push_back({param, name, 0, 0, kFree, false, false, false});
     }
     // Subgroups are filed under their names; their own entries follow after this group's.
     const auto subFrom = static_cast<uint32_t>(mEntries.size());
@@ -570,7 +576,7 @@ NSetupStreamReader::Step NSetupStreamReader::OpenElement(std::string_view name, 
                     continue;
                 }
                 Slot& slot = mSlots[it->code];
-                if (std::string_view(mNames).substr(slot.nameFrom, slot.nameLength) != mFolded) {
+                if (NameOf(slot.name) != mFolded) {
                     continue;
                 }
                 isParam = true;

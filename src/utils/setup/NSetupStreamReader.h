@@ -60,8 +60,7 @@ private:
     // it.
     struct Slot {
         NParam* param;
-        uint32_t nameFrom;  // its name with letter case folded, in mNames
-        uint32_t nameLength;
+        uint32_t name;      // its name with letter case folded: an index of mNameSpans
         uint32_t textFrom;  // its element's first text, in mTexts
         uint32_t textLength;
         uint8_t state;  // kFree, kClaimed (its element is open), kFilled
@@ -102,6 +101,8 @@ private:
     bool TakeHeld(const std::string& path);
     void CloseFile();
     void MakePlan(const NSetupFile& file, const NSetupAddress& address, const NSetupGroup& target);
+    // The folded name of the index.
+    std::string_view NameOf(uint32_t name) const;
     static void CountBelow(const NSetupGroup& group, size_t& params, size_t& groups);
     void AddPlanGroup(const NSetupGroup& group);
     // Fills the buffer from the file, keeping the bytes from `keep` on (moved to the front).
@@ -139,9 +140,11 @@ private:
     std::vector<Slot> mSlots;
     std::vector<PlanGroup> mGroups;
     std::vector<Entry> mEntries;
+    // The folded names of the parameters, each once: where it starts in mNames and how long it
+    // is, and its index there by its hash.
     std::string mNames;
-    // Where each folded name of mNames starts and how long it is, by its hash.
-    std::unordered_multimap<uint32_t, std::pair<uint32_t, uint32_t>> mNameAt;
+    std::vector<std::pair<uint32_t, uint32_t>> mNameSpans;
+    std::unordered_multimap<uint32_t, uint32_t> mNameAt;
     std::string mTexts;
     // The text of one parameter while it is applied.
     std::string mText;
