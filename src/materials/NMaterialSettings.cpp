@@ -69,12 +69,6 @@ std::vector<NParam*> NMaterialSettings::GetStoredKeys() const {
     return keys;
 }
 
-void NMaterialSettings::Register() {
-    mAddress =
-        std::make_unique<NSetupAddress>("materials.xml:/" + mMaterialID.GetValue() + "/" +
-                                        mToolType.GetValue() + "/" + mToolProfile.GetValue());
-}
-
 void NMaterialSettings::RegisterKeys(const std::string& root, const std::string& last) {
     mAddress =
         std::make_unique<NSetupAddress>(root + mMaterialID.GetValue() + "/" + mToolType.GetValue() +
@@ -246,7 +240,6 @@ NEdgingMaterialSettings::NEdgingMaterialSettings(
              {&mShelfEndExt, shelving, shelving},
              {&mEndZDistance, shelving, shelving},
              {&mCarvingFragments, carving, carving}};
-    Register();
     RegisterKeys("materials.xml:/", mSettingsType.GetValue());
 }
 
@@ -311,7 +304,6 @@ NPolishingMaterialSettings::NPolishingMaterialSettings(
              {&mPhaseTwoFeed, true, polishing},
              {&mSpiralClockwise, true, false},
              {&mRoughDifferential, true, false}};
-    Register();
     RegisterKeys("materials.xml:/", mSettingsType.GetValue());
 }
 
@@ -337,7 +329,6 @@ NDrillMaterialSettings::NDrillMaterialSettings(int32_t materialNumber, const std
                "PlungeFeed");
     InitDouble(mMotorRPM, true, s != nullptr ? s->mMotorRPM.GetValue() : 0.0, 5, 35, "MotorRPM");
     mKeys = {{&mBiteDepth, true, true}, {&mPlungeFeed, true, true}, {&mMotorRPM, true, true}};
-    Register();
     RegisterKeys("materials.xml:/", "Drilling");
 }
 
@@ -400,7 +391,6 @@ NDrillMillMaterialSettings::NDrillMillMaterialSettings(
              &mWideSpeed,         &mSmoothingOffset, &mSmoothingSpeed}) {
         mKeys.push_back({p, true, true});
     }
-    Register();
     RegisterKeys("materials.xml:/", "DrillingMilling");
 }
 
@@ -425,7 +415,6 @@ NMaterialStatistics::NMaterialStatistics(int32_t materialNumber, const std::stri
     mCount.Init(take ? source->mCount.GetValue() : 0.0, 0, 1000000, "Count");
     mTotalCount.Init(take ? source->mTotalCount.GetValue() : 0.0, 0, 1000000, "TotalCount");
     mKeys = {{&mCount, true, true}, {&mTotalCount, true, true}};
-    Register();
     RegisterKeys("counters.xml:/", mSettingsType.GetValue());
 }
 

@@ -70,9 +70,7 @@ protected:
         bool stored;
     };
 
-    // Builds the record's base address ("materials.xml:/MaterialNNN/type/profile").
-    void Register();
-    // Replaces the address by `root` + the base path + "/" + `last`, then registers the stored
+    // Sets the address to `root` + "MaterialNNN/type/profile/" + `last`, then registers the stored
     // keys there.
     void RegisterKeys(const std::string& root, const std::string& last);
     // The common defaults pass of every kind (see NListOfMaterials::BuildFromDefaults).
@@ -91,7 +89,6 @@ protected:
     template <class Record>
     static void InitSpiralKeys(Record& record, const Record* source);
 
-    NLogSource mLog{"MaterialSettings"};
     std::unique_ptr<NSetupAddress> mAddress;
     int32_t mMaterialNumber;
     NSetupSystem* mSetup;

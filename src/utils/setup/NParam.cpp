@@ -172,6 +172,13 @@ void NParam::SetValidAndEmpty(bool valid, bool empty) {
     }
 }
 
+void NParam::ApplyStored(bool valid, bool empty, const std::string* text) {
+    SetValidAndEmpty(valid, empty);
+    if (!empty && text != nullptr && (valid || IsOutsideLimits(*text))) {
+        SetFromText(*text, false, 0, true);
+    }
+}
+
 uint64_t NParam::GetChangeCount() const {
     std::lock_guard<NUtils::NSmallMutex> guard(mLock);
     return mChangeCount;
@@ -376,11 +383,11 @@ template <typename T>
 NLimitedParam<T>::NLimitedParam(int32_t type, const NLogSource& log, T minimum, T maximum,
                                 bool logChanges)
     : NParam(type),
+      mLogChanges(logChanges),
       mLog(&log),
       mMin(minimum),
       mMax(maximum),
-      mValue(minimum),
-      mLogChanges(logChanges) {
+      mValue(minimum) {
     mEmpty = true;
     mValid = false;
 }
@@ -410,6 +417,12 @@ void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
             name = mName.Get().text;
         }
     }
+    ReportChange(old, value, log, name, hint, notify);
+}
+
+template <typename T>
+void NLimitedParam<T>::ReportChange(T old, T value, bool log, const std::string& name, NHint hint,
+                                    bool notify) {
     if (!NNumberKind<T>::Differs(old, value)) {
         return;
     }
@@ -417,6 +430,35 @@ void NLimitedParam<T>::SetValue(T value, bool silent, NHint hint, bool notify) {
         NNumberKind<T>::LogChange(*mLog, name, value, old);
     }
     Announce(hint, notify);
+}
+
+// SetValidAndEmpty, the limits test and SetValue (not silent) as one step.
+template <typename T>
+void NLimitedParam<T>::ApplyStored(bool valid, bool empty, const std::string* text) {
+    const bool hasValue = !empty && text != nullptr;
+    const T value = hasValue ? NNumberKind<T>::Parse(*text) : T{};
+    T old{};
+    bool log = false;
+    std::string name;
+    {
+        std::lock_guard<NUtils::NSmallMutex> guard(mLock);
+        mValid = valid && !(empty && mEmptyMeansInvalid);
+        mEmpty = empty;
+        const bool withinLimits = mMin <= value && value <= mMax;
+        if (!hasValue || (!valid && withinLimits)) {
+            return;
+        }
+        old = mValue;
+        mEmpty = false;
+        mValue = value;
+        mValid = withinLimits;
+        MarkChangedLocked();
+        log = mLogChanges && NNumberKind<T>::Differs(old, value);
+        if (log) {
+            name = mName.Get().text;
+        }
+    }
+    ReportChange(old, value, log, name, 0, true);
 }
 
 template <typename T>

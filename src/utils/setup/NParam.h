@@ -87,6 +87,12 @@ public:
     void SetValid(bool valid);
     // SetValid, then SetEmpty, at one moment (what a load of the setup file does).
     void SetValidAndEmpty(bool valid, bool empty);
+    // What a load of the setup file does with a parameter's element: SetValidAndEmpty, then,
+    // unless empty, the element's text (null when it has none) through SetFromText (not silent,
+    // observers told) when the file marks it valid or when it lies outside the limits (such a
+    // value is read back and stays not valid, so that the next save still holds it). Numbers do
+    // it under one lock.
+    virtual void ApplyStored(bool valid, bool empty, const std::string* text);
 
     // Whether the parameter holds an acceptable value; each kind says what that means.
     virtual bool IsValid() const = 0;
@@ -130,12 +136,13 @@ protected:
     // guards every field below and the value fields of the kind
     mutable NUtils::NSmallMutex mLock;
     int32_t mType;
+    uint64_t mChangeCount = 0;
+    NParamNameRef mName;
+    // The flags last, so that a kind's first small field fills the space after them.
     bool mChanged = false;
     bool mEmpty = true;
     bool mValid = true;
     bool mEmptyMeansInvalid = true;
-    uint64_t mChangeCount = 0;
-    NParamNameRef mName;
 };
 
 class NBoolParam : public NParam {
@@ -174,6 +181,7 @@ public:
     // Whether the text, read as a value of this kind, lies outside the limits: such a value is
     // stored as not valid.
     bool IsOutsideLimits(const std::string& text) const override;
+    void ApplyStored(bool valid, bool empty, const std::string* text) override;
     void SetValue(T value, bool silent = false, NHint hint = 0, bool notify = true);
     T GetMin() const;
     T GetMax() const;
@@ -197,15 +205,18 @@ protected:
     // the kind and outlives them.
     NLimitedParam(int32_t type, const NLogSource& log, T minimum, T maximum, bool logChanges);
 
+    // The end of SetValue once the value is stored: the log line and the observers.
+    void ReportChange(T old, T value, bool log, const std::string& name, NHint hint, bool notify);
     // Names the parameter, then sets the limits and the value without logging.
     void InitLimited(T value, T minimum, T maximum, const std::string& name, bool logChanges);
 
+    // Whether SetValue writes a log line for a change that is not silent. First, so that it
+    // takes the space after the common flags: a catalogue holds some 300,000 numbers.
+    bool mLogChanges;
     const NLogSource* mLog;
     T mMin;
     T mMax;
     T mValue;
-    // Whether SetValue writes a log line for a change that is not silent.
-    bool mLogChanges;
 };
 
 // Defined and instantiated in NParam.cpp for these two forms only.
@@ -258,7 +269,7 @@ public:
     void Read(NUtils::NIoStream& stream) override;
 
 private:
-    std::string mValue;
-    // Carried in the binary form only.
+    // Carried in the binary form only. First, so that it takes the space after the common flags.
     int32_t mNumber = 32;
+    std::string mValue;
 };

@@ -307,16 +307,11 @@ void NXmlSetupParser::ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile&
     for (const Apply& a : actions) {
         const bool valid = a.element.GetAttributeOr("valid", "") == "yes";
         const bool empty = a.element.GetAttributeOr("empty", "") == "yes";
-        a.param->SetValidAndEmpty(valid, empty);
-        if (empty)
-            continue;
-        const std::optional<std::string> text = a.element.GetText();
         // A value saved as not valid because it lies outside the limits is read back (and stays
         // not valid), so that the next save still holds it. Any other element marked not valid
         // changes only the flags.
-        if (text && (valid || a.param->IsOutsideLimits(*text))) {
-            a.param->SetFromText(*text, false, 0, true);
-        }
+        const std::optional<std::string> text = empty ? std::nullopt : a.element.GetText();
+        a.param->ApplyStored(valid, empty, text ? &*text : nullptr);
     }
 }
 

@@ -245,11 +245,18 @@ void NSetupStreamReader::MakePlan(const NSetupFile& file, const NSetupAddress& a
     mSlots.reserve(params);
     mGroups.reserve(groups);
     mEntries.reserve(params + groups);
+    mNameSpans.clear();
+    mNameAt.clear();
     AddPlanGroup(target);
     mPlanFile = file.GetSerial();
     mPlanShape = shape;
     mPlanNames = names;
     mPlanAddress = address.GetText();
+}
+
+std::string_view NSetupStreamReader::NameOf(uint32_t name) const {
+    const auto [from, length] = mNameSpans[name];
+    return std::string_view(mNames).substr(from, length);
 }
 
 void NSetupStreamReader::CountBelow(const NSetupGroup& group, size_t& params, size_t& groups) {
@@ -270,9 +277,24 @@ void NSetupStreamReader::AddPlanGroup(const NSetupGroup& group) {
         const auto from = static_cast<uint32_t>(mNames.size());
         param->AppendFoldedName(mNames);
         const std::string_view folded = std::string_view(mNames).substr(from);
-        mEntries.push_back({Hash(folded), static_cast<uint32_t>(mSlots.size())});
-        mSlots.push_back(
-            {param, from, static_cast<uint32_t>(folded.size()), 0, 0, kFree, false, false, false});
+        const uint32_t hash = Hash(folded);
+        // Each name is kept once: the records of a catalogue repeat a few hundred names.
+        const auto [first, last] = mNameAt.equal_range(hash);
+        auto same = first;
+        while (same != last && NameOf(same->second) != folded) {
+            ++same;
+        }
+        uint32_t name = 0;
+        if (same != last) {
+            name = same->second;
+            mNames.resize(from);
+        } else {
+            name = static_cast<uint32_t>(mNameSpans.size());
+            mNameSpans.emplace_back(from, static_cast<uint32_t>(folded.size()));
+            mNameAt.emplace(hash, name);
+        }
+        mEntries.push_back({hash, static_cast<uint32_t>(mSlots.size())});
+        mSlots.push_back({param, name, 0, 0, kFree, false, false, false});
     }
     // Subgroups are filed under their names; their own entries follow after this group's.
     const auto subFrom = static_cast<uint32_t>(mEntries.size());
@@ -554,7 +576,7 @@ NSetupStreamReader::Step NSetupStreamReader::OpenElement(std::string_view name, 
                     continue;
                 }
                 Slot& slot = mSlots[it->code];
-                if (std::string_view(mNames).substr(slot.nameFrom, slot.nameLength) != mFolded) {
+                if (NameOf(slot.name) != mFolded) {
                     continue;
                 }
                 isParam = true;
@@ -679,16 +701,13 @@ void NSetupStreamReader::Apply() {
         if (slot.state != kFilled) {
             continue;
         }
-        NParam& param = *slot.param;
-        param.SetValidAndEmpty(slot.valid, slot.empty);
-        if (slot.empty || !slot.hasText) {
-            continue;
-        }
-        const std::string text = mTexts.substr(slot.textFrom, slot.textLength);
         // A value saved as not valid because it lies outside the limits is read back (and stays
         // not valid), so that the next save still holds it.
-        if (slot.valid || param.IsOutsideLimits(text)) {
-            param.SetFromText(text, false, 0, true);
+        if (slot.empty || !slot.hasText) {
+            slot.param->ApplyStored(slot.valid, slot.empty, nullptr);
+            continue;
         }
+        mText.assign(mTexts, slot.textFrom, slot.textLength);
+        slot.param->ApplyStored(slot.valid, slot.empty, &mText);
     }
 }

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "src/utils/io/NXml.h"
@@ -58,8 +60,7 @@ private:
     // it.
     struct Slot {
         NParam* param;
-        uint32_t nameFrom;  // its name with letter case folded, in mNames
-        uint32_t nameLength;
+        uint32_t name;      // its name with letter case folded: an index of mNameSpans
         uint32_t textFrom;  // its element's first text, in mTexts
         uint32_t textLength;
         uint8_t state;  // kFree, kClaimed (its element is open), kFilled
@@ -100,6 +101,8 @@ private:
     bool TakeHeld(const std::string& path);
     void CloseFile();
     void MakePlan(const NSetupFile& file, const NSetupAddress& address, const NSetupGroup& target);
+    // The folded name of the index.
+    std::string_view NameOf(uint32_t name) const;
     static void CountBelow(const NSetupGroup& group, size_t& params, size_t& groups);
     void AddPlanGroup(const NSetupGroup& group);
     // Fills the buffer from the file, keeping the bytes from `keep` on (moved to the front).
@@ -137,8 +140,14 @@ private:
     std::vector<Slot> mSlots;
     std::vector<PlanGroup> mGroups;
     std::vector<Entry> mEntries;
+    // The folded names of the parameters, each once: where it starts in mNames and how long it
+    // is, and its index there by its hash.
     std::string mNames;
+    std::vector<std::pair<uint32_t, uint32_t>> mNameSpans;
+    std::unordered_multimap<uint32_t, uint32_t> mNameAt;
     std::string mTexts;
+    // The text of one parameter while it is applied.
+    std::string mText;
     std::vector<Frame> mFrames;
     std::string mFrameNames;
     std::vector<uint32_t> mClaims;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -382,6 +384,117 @@ TEST_F(NParamTest, KeepsEveryNameWhenTheSharedNamesRunOut) {
     EXPECT_EQ(BytesOf(copy), BytesOf(p));
     p.SetName("Feed");
     EXPECT_EQ(p.GetName(), "Feed");
+}
+
+// A load applies what the file holds of a parameter in one step; it must leave every kind
+// exactly as the flags and then the text, applied one after the other, leave it: value, flags,
+// change count, observers told and lines logged.
+TEST_F(NParamTest, ApplyingAStoredElementMatchesFlagsThenText) {
+    struct Case {
+        bool valid;
+        bool empty;
+        const char* text;  // null: the element has none
+    };
+    const Case cases[] = {
+        {true, false, "7"},   {true, false, "5"},     {true, false, "20"},
+        {false, false, "20"}, {false, false, "7"},    {true, true, "7"},
+        {false, true, "20"},  {true, false, nullptr}, {false, false, nullptr},
+        {true, false, "nan"}, {false, false, "-3"},   {true, false, "5.0000001"},
+    };
+    using Make = std::unique_ptr<NParam> (*)(const std::string& name);
+    const Make kinds[] = {
+        [](const std::string& name) -> std::unique_ptr<NParam> {
+            auto p = std::make_unique<NIntParam>();
+            p->Init(5, 0, 10, name, true);
+            return p;
+        },
+        [](const std::string& name) -> std::unique_ptr<NParam> {
+            auto p = std::make_unique<NIntParam>();
+            p->Init(5, 0, 10, name, false);
+            return p;
+        },
+        [](const std::string& name) -> std::unique_ptr<NParam> {
+            auto p = std::make_unique<NDoubleParam>();
+            p->Init(5, 0, 10, name);
+            return p;
+        },
+        [](const std::string& name) -> std::unique_ptr<NParam> {
+            auto p = std::make_unique<NDoubleParam>();  // never given a value
+            p->SetName(name);
+            return p;
+        },
+        [](const std::string& name) -> std::unique_ptr<NParam> {
+            auto p = std::make_unique<NBoolParam>();
+            p->Init(false, name);
+            return p;
+        },
+        [](const std::string& name) -> std::unique_ptr<NParam> {
+            auto p = std::make_unique<NStringParam>();
+            p->Init("5", name);
+            return p;
+        },
+    };
+    int n = 0;
+    for (const Make make : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << "kind " << (&make - kinds) << ", valid " << c.valid << ", empty "
+                         << c.empty << ", text " << (c.text != nullptr ? c.text : "(none)"));
+            // Each pair logs under names of its own, so that the lines can be told apart.
+            const std::string stepsName = "steps" + std::to_string(n);
+            const std::string oneName = "one" + std::to_string(n++);
+            std::unique_ptr<NParam> steps = make(stepsName);
+            std::unique_ptr<NParam> one = make(oneName);
+            steps->SetChanged(false);
+            one->SetChanged(false);
+            Recorder stepsSeen, oneSeen;
+            steps->Attach(&stepsSeen);
+            one->Attach(&oneSeen);
+            const std::string text = c.text != nullptr ? c.text : "";
+
+            steps->SetValidAndEmpty(c.valid, c.empty);
+            if (!c.empty && c.text != nullptr && (c.valid || steps->IsOutsideLimits(text))) {
+                steps->SetFromText(text, false, 0, true);
+            }
+            one->ApplyStored(c.valid, c.empty, c.text != nullptr ? &text : nullptr);
+
+            EXPECT_EQ(one->IsValid(), steps->IsValid());
+            EXPECT_EQ(one->IsEmpty(), steps->IsEmpty());
+            EXPECT_EQ(one->ToText(), steps->ToText());
+            EXPECT_EQ(one->IsChanged(), steps->IsChanged());
+            EXPECT_EQ(one->GetChangeCount(), steps->GetChangeCount());
+            EXPECT_EQ(one->HasChanged(), steps->HasChanged());
+            EXPECT_EQ(oneSeen.codes, stepsSeen.codes);
+            EXPECT_EQ(oneSeen.sources.size(), stepsSeen.sources.size());
+            if (auto* a = dynamic_cast<NIntParam*>(one.get())) {
+                EXPECT_EQ(a->GetValue(), dynamic_cast<NIntParam*>(steps.get())->GetValue());
+            }
+            if (auto* a = dynamic_cast<NDoubleParam*>(one.get())) {
+                const double b = dynamic_cast<NDoubleParam*>(steps.get())->GetStoredValue();
+                EXPECT_TRUE(a->GetStoredValue() == b ||
+                            (std::isnan(a->GetStoredValue()) && std::isnan(b)));
+            }
+            // The same lines, but for the name.
+            const std::string lines = Lines();
+            std::vector<std::string> stepsLines, oneLines;
+            size_t at = 0;
+            while (at < lines.size()) {
+                const size_t end = lines.find('\n', at);
+                const std::string line = lines.substr(at, end - at);
+                at = end == std::string::npos ? lines.size() : end + 1;
+                for (auto [name, into] :
+                     {std::pair{&stepsName, &stepsLines}, std::pair{&oneName, &oneLines}}) {
+                    const size_t found = line.find(": " + *name + " ");
+                    if (found != std::string::npos) {
+                        into->push_back(line.substr(found + 2 + name->size()));
+                    }
+                }
+            }
+            EXPECT_EQ(oneLines, stepsLines);
+            steps->Detach(&stepsSeen);
+            one->Detach(&oneSeen);
+        }
+    }
 }
 
 // Several threads rename, set, observe and read one parameter at once (run under
