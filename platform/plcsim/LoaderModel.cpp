@@ -115,7 +115,7 @@ void LoaderModel::Step(double nowMs, const Inputs& in, std::array<int, kZones>& 
                         t.until = nowMs + 50.0;
                     } else if (t.queued) {
                         t.queued = false;
-                        t.until = nowMs + in.moveMs;
+                        t.until = nowMs + in.followMs;
                     } else if (in.lowered[static_cast<size_t>(t.zone)]) {
                         t.phase = Phase::kPassing;
                         t.until = nowMs + (t.zone == 0 ? kInletPassMs : kPassMs);

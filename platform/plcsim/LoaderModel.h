@@ -47,6 +47,7 @@ public:
         std::array<bool, kZones> lowered{};  // stopper of zone z lowered (z 0: the inlet)
         int belt = 0;                        // 1 forward, -1 reverse, 0 stopped
         double moveMs = 1000.0;              // the time of one zone's travel
+        double followMs = 2000.0;            // a tray's own length at belt speed
     };
 
     void Reset();
@@ -82,7 +83,7 @@ private:
         double until = 0.0;
         Places lenses;
         // Waiting behind a tray held at the stopper; once that one is gone it still has the
-        // length of a tray to travel.
+        // length of a tray to travel (followMs).
         bool queued = false;
     };
     struct Drop {

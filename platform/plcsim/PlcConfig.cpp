@@ -77,6 +77,7 @@ PlcConfig::PlcConfig() {
         {"unload-load", 5000},
         {"home-switch-test", 1000},
         {"tray-move", 1000},
+        {"tray-follow", 2000},
         {"watchdog", 1000},
         {"deselect", 20},
         {"select", 50},

@@ -538,6 +538,7 @@ void PlcModel::StepLoaderLocked(double nowMs) {
     // Forward and reverse are partners: the one that arrived last holds its result.
     in.belt = ResultOf(86) == 1 ? 1 : (ResultOf(87) == 1 ? -1 : 0);
     in.moveMs = mConfig.Duration("tray-move");
+    in.followMs = mConfig.Duration("tray-follow");
     std::array<int, LoaderModel::kZones> counts{};
     mLoader.Step(nowMs, in, counts);
     for (int zone = 0; zone < LoaderModel::kZones; ++zone) {

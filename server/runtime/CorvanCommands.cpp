@@ -643,7 +643,10 @@ void TCorvanCommandList::Enter() {
 
 void TCorvanCommandList::Leave() {
     std::vector<std::unique_ptr<TCorvanCommand>> retired;
-    retired.swap(fRetired);
+    // A program's status thread that aborts the queue may be retiring its own program: the
+    // retired commands then wait for the next pass, whose thread can join it.
+    if (!TCorvanNCProgStatusListenerThread::OnStatusThread())
+        retired.swap(fRetired);
     fSyncRWSemaphore.Leave();
     // `retired` ends here, outside the semaphore.
 }

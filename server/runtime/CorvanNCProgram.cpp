@@ -3,9 +3,13 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "server/base/CommonData.h"
 #include "server/base/ServerClock.h"
@@ -81,6 +85,29 @@ TContactPoint ToolContactPoint(const TLogAxisValues& p, double radius) {
 
 // ---------------------------------------------------------------- status listener
 
+namespace {
+// The running status threads (a plain registry: the library stays free of thread-local data).
+std::mutex gStatusThreadsLock;  // guards gStatusThreads
+std::vector<std::thread::id> gStatusThreads;
+
+void RegisterStatusThread(bool running) {
+    const std::lock_guard<std::mutex> guard(gStatusThreadsLock);
+    const std::thread::id self = std::this_thread::get_id();
+    if (running) {
+        gStatusThreads.push_back(self);
+    } else {
+        gStatusThreads.erase(std::remove(gStatusThreads.begin(), gStatusThreads.end(), self),
+                             gStatusThreads.end());
+    }
+}
+}  // namespace
+
+bool TCorvanNCProgStatusListenerThread::OnStatusThread() {
+    const std::lock_guard<std::mutex> guard(gStatusThreadsLock);
+    return std::find(gStatusThreads.begin(), gStatusThreads.end(), std::this_thread::get_id()) !=
+           gStatusThreads.end();
+}
+
 TCorvanNCProgStatusListenerThread::TCorvanNCProgStatusListenerThread(TOnNCProgStatusChange onChange)
     : FOnNCProgStatusChange(std::move(onChange)) {}
 
@@ -108,6 +135,10 @@ std::string TCorvanNCProgStatusListenerThread::StatusString() const {
 
 void TCorvanNCProgStatusListenerThread::Run() {
     pthread_setname_np(pthread_self(), "CorvanNCStatus");
+    RegisterStatusThread(true);
+    struct Unregister {
+        ~Unregister() { RegisterStatusThread(false); }
+    } unregister;
     uint32_t lastRead = TServerClock::GetTickCount();
     bool unreachableReported = false;
     for (;;) {

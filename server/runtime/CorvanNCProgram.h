@@ -44,6 +44,9 @@ public:
     static constexpr uint32_t kUnreachableMs = 10000;
 
     explicit TCorvanNCProgStatusListenerThread(TOnNCProgStatusChange onChange);
+    // Whether the caller runs on a status thread of some program: such a thread must not destroy
+    // the command that owns it (the destructor joins the thread).
+    static bool OnStatusThread();
     ~TCorvanNCProgStatusListenerThread();
 
     // Starts the thread (once; later calls do nothing).
