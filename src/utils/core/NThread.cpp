@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "src/utils/core/NClock.h"
 
@@ -123,4 +125,34 @@ uint64_t NThread::SetAffinity(uint64_t mask) {
 
 void NThread::Sleep(uint32_t milliseconds) {
     NUtils::NClock::Sleep(milliseconds);
+}
+
+namespace {
+
+// One part of a parallel run.
+class PartThread : public NThread {
+public:
+    PartThread(const std::string& name, std::function<void()> work)
+        : NThread(0, name), mWork(std::move(work)) {}
+    ~PartThread() override { WaitForEnd(); }
+
+protected:
+    void Run() override { mWork(); }
+
+private:
+    std::function<void()> mWork;
+};
+
+}  // namespace
+
+void RunInParallel(size_t parts, const std::function<void(size_t)>& work, const std::string& name) {
+    std::vector<std::unique_ptr<PartThread>> threads;
+    for (size_t part = 1; part < parts; ++part) {
+        threads.push_back(std::make_unique<PartThread>(name, [&work, part] { work(part); }));
+        threads.back()->Resume();
+    }
+    if (parts > 0) {
+        work(0);
+    }
+    threads.clear();  // each waits for its thread
 }

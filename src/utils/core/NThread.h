@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -77,3 +78,8 @@ private:
     bool mStarted = false;
     bool mEnded = false;
 };
+
+// Runs work(0) … work(parts − 1) at once: part 0 on the calling thread, each other on a thread
+// of its own named `name`; returns when every part has returned. The parts share nothing but
+// what work guards itself.
+void RunInParallel(size_t parts, const std::function<void(size_t)>& work, const std::string& name);

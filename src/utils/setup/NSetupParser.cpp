@@ -5,11 +5,13 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "src/utils/core/NFormat.h"
 #include "src/utils/core/NLog.h"
+#include "src/utils/core/NThread.h"
 #include "src/utils/io/NAtomicFile.h"
 #include "src/utils/setup/NParam.h"
 #include "src/utils/setup/NSetupAddress.h"
@@ -80,28 +82,40 @@ void CollectShape(const NSetupGroup& group, NXmlSetupParser::NTreeShape& shape) 
     shape.steps.push_back(Step{Kind::Close, nullptr, from, length});
 }
 
-// Makes the text of one group from its opening step, laid out as the XML writer lays out an
-// indented document: one element per line, a tab per level, a parameter's text on its element's
-// line. Answers the step after the group's closing.
-size_t WriteGroup(std::string& out, const NXmlSetupParser::NTreeShape& shape, size_t at, int depth,
-                  std::vector<NXmlSetupParser::NWritten>& written) {
-    using Kind = NXmlSetupParser::NTreeShape::Kind;
-    const auto nameOf = [&shape](size_t step) {
-        return std::string_view(shape.names)
-            .substr(shape.steps[step].nameFrom, shape.steps[step].nameLength);
-    };
-    const std::string_view groupName = nameOf(at);
+using NTreeShape = NXmlSetupParser::NTreeShape;
+using NWritten = NXmlSetupParser::NWritten;
+
+std::string_view NameOf(const NTreeShape& shape, size_t step) {
+    return std::string_view(shape.names)
+        .substr(shape.steps[step].nameFrom, shape.steps[step].nameLength);
+}
+
+// Passes over the group opening at `step` with everything below it; answers the step after it.
+size_t SkipGroup(const NTreeShape& shape, size_t step) {
+    using Kind = NTreeShape::Kind;
+    int level = 0;
+    do {
+        level += shape.steps[step].kind == Kind::Open    ? 1
+                 : shape.steps[step].kind == Kind::Close ? -1
+                                                         : 0;
+        ++step;
+    } while (level > 0);
+    return step;
+}
+
+// The opening of the group at `at` and its parameters' elements, laid out as the XML writer lays
+// out an indented document: one element per line, a tab per level, a parameter's text on its
+// element's line. `open` tells whether the element got a child and so its '>'. Answers the step
+// after the parameters.
+size_t WriteHead(std::string& out, const NTreeShape& shape, size_t at, int depth,
+                 std::vector<NWritten>& written, bool& open) {
+    using Kind = NTreeShape::Kind;
+    const std::string_view groupName = NameOf(shape, at);
     out += '\n';
     out.append(static_cast<size_t>(depth), '\t');
     out += '<';
     out += groupName;
-    bool open = false;  // whether the element got a child and so a closing tag
-    const auto openElement = [&out, &open] {
-        if (!open) {
-            out += '>';
-            open = true;
-        }
-    };
+    open = false;
     NParamStoredForm form;
     size_t step = at + 1;
     for (; shape.steps[step].kind == Kind::Param; ++step) {
@@ -119,7 +133,10 @@ size_t WriteGroup(std::string& out, const NXmlSetupParser::NTreeShape& shape, si
                         form.name.c_str(), std::string(groupName).c_str());
             continue;
         }
-        openElement();
+        if (!open) {
+            out += '>';
+            open = true;
+        }
         out += '\n';
         out.append(static_cast<size_t>(depth + 1), '\t');
         out += '<';
@@ -140,36 +157,118 @@ size_t WriteGroup(std::string& out, const NXmlSetupParser::NTreeShape& shape, si
             out += '>';
         }
     }
-    while (shape.steps[step].kind == Kind::Open) {
-        const std::string_view subName = nameOf(step);
-        if (!NUtils::IsValidXmlName(subName)) {
-            NLog::Write(kLog, NLogCategory::Params, 1,
-                        "Group \"%s\" cannot be stored: not a valid name",
-                        std::string(subName).c_str());
-            // Passed over with everything below it.
-            int level = 0;
-            do {
-                level += shape.steps[step].kind == Kind::Open    ? 1
-                         : shape.steps[step].kind == Kind::Close ? -1
-                                                                 : 0;
-                ++step;
-            } while (level > 0);
-            continue;
-        }
-        openElement();
-        step = WriteGroup(out, shape, step, depth + 1, written);
-    }
-    // The group's closing step.
+    return step;
+}
+
+// The end of a group's element, from its closing step.
+void WriteTail(std::string& out, std::string_view groupName, int depth, bool open) {
     if (!open) {
         out += " />";
-        return step + 1;
+        return;
     }
     out += '\n';
     out.append(static_cast<size_t>(depth), '\t');
     out += "</";
     out += groupName;
     out += '>';
+}
+
+size_t WriteGroup(std::string& out, const NTreeShape& shape, size_t at, int depth,
+                  std::vector<NWritten>& written);
+
+// The child group opening at `step`, an element at `depth` inside an element whose '>' is written
+// first when `open` is not yet set; a group whose name cannot be stored is passed over with
+// everything below it. Answers the step after the group.
+size_t WriteChild(std::string& out, const NTreeShape& shape, size_t step, int depth,
+                  std::vector<NWritten>& written, bool& open) {
+    const std::string_view name = NameOf(shape, step);
+    if (!NUtils::IsValidXmlName(name)) {
+        NLog::Write(kLog, NLogCategory::Params, 1,
+                    "Group \"%s\" cannot be stored: not a valid name", std::string(name).c_str());
+        return SkipGroup(shape, step);
+    }
+    if (!open) {
+        out += '>';
+        open = true;
+    }
+    return WriteGroup(out, shape, step, depth, written);
+}
+
+// Makes the text of one group from its opening step. Answers the step after the group's closing.
+size_t WriteGroup(std::string& out, const NTreeShape& shape, size_t at, int depth,
+                  std::vector<NWritten>& written) {
+    bool open = false;
+    size_t step = WriteHead(out, shape, at, depth, written, open);
+    while (shape.steps[step].kind == NTreeShape::Kind::Open) {
+        step = WriteChild(out, shape, step, depth + 1, written, open);
+    }
+    WriteTail(out, NameOf(shape, at), depth, open);
     return step + 1;
+}
+
+// Files this large have their top-level groups written by several threads.
+constexpr size_t kStepsForParallelWriting = 50000;
+constexpr size_t kMaxWriters = 4;
+
+// The text of the whole tree, as WriteGroup makes it from the first step: the top group's
+// children are shared out in runs of about equal size, each written into a text of its own, and
+// the texts joined in order, so the bytes are those of one writer.
+void WriteTree(const NTreeShape& shape, NXmlSetupParser::NSnapshot& snapshot) {
+    std::string& out = snapshot.text;
+    std::vector<NWritten>& written = snapshot.written;
+    const size_t writers = std::min<size_t>(kMaxWriters, std::thread::hardware_concurrency());
+    if (shape.steps.size() < kStepsForParallelWriting || writers < 2) {
+        WriteGroup(out, shape, 0, 0, written);
+        return;
+    }
+    bool open = false;
+    const size_t first = WriteHead(out, shape, 0, 0, written, open);
+    std::vector<size_t> children;
+    size_t end = first;
+    for (; shape.steps[end].kind == NTreeShape::Kind::Open; end = SkipGroup(shape, end)) {
+        children.push_back(end);
+    }
+    // Runs of children of about (end − first) / writers steps each.
+    std::vector<size_t> runStart{0};
+    const size_t share = (end - first) / writers + 1;
+    for (size_t c = 1; c < children.size() && runStart.size() < writers; ++c) {
+        if (children[c] - children[runStart.back()] >= share) {
+            runStart.push_back(c);
+        }
+    }
+    runStart.push_back(children.size());
+    const size_t runs = runStart.size() - 1;
+    std::vector<std::string>& texts = snapshot.partTexts;
+    std::vector<std::vector<NWritten>>& writtens = snapshot.partWritten;
+    texts.resize(runs);
+    writtens.resize(runs);
+    for (size_t run = 0; run < runs; ++run) {
+        texts[run].clear();
+        writtens[run].clear();
+    }
+    RunInParallel(
+        runs,
+        [&](size_t run) {
+            bool inside = true;  // the top element's '>' is written below, once
+            for (size_t c = runStart[run]; c < runStart[run + 1]; ++c) {
+                WriteChild(texts[run], shape, children[c], 1, writtens[run], inside);
+            }
+        },
+        "Setup writer");
+    size_t size = out.size();
+    for (const std::string& text : texts) {
+        size += text.size();
+    }
+    out.reserve(size + shape.names.size() + 16);
+    for (size_t run = 0; run < runs; ++run) {
+        if (!open && !texts[run].empty()) {
+            out += '>';
+            open = true;
+        }
+        out += texts[run];
+        written.insert(written.end(), writtens[run].begin(), writtens[run].end());
+    }
+    WriteTail(out, NameOf(shape, 0), 0, open);
 }
 
 // A parameter of the tree and its element in the document, gathered before anything is applied,
@@ -330,7 +429,7 @@ void NXmlSetupParser::MakeSnapshot(const NTreeShape& shape, NSnapshot& snapshot)
     snapshot.written.clear();
     snapshot.text = "<?xml version=\"1.0\"?>";
     if (!shape.steps.empty()) {
-        WriteGroup(snapshot.text, shape, 0, 0, snapshot.written);
+        WriteTree(shape, snapshot);
     }
     snapshot.text += '\n';
 }

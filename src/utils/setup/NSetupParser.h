@@ -48,6 +48,10 @@ public:
     struct NSnapshot {
         std::string text;
         std::vector<NWritten> written;
+        // Room for the parts of a large file made by several threads, kept from one make to the
+        // next so that their memory is not taken from the system afresh at every save.
+        std::vector<std::string> partTexts;
+        std::vector<std::vector<NWritten>> partWritten;
     };
     // The shape of a file's tree at one moment: each group's opening (with a copy of its name)
     // and closing, and the parameters in their places, in document order. Taken under the setup

@@ -170,6 +170,53 @@ TEST_F(NSetupTest, WritesTheDocumentByteForByte) {
     }
 }
 
+// A file large enough to be written in parts by several threads reads as one writer's text: the
+// top group's '>' once (it has no parameters of its own), every group in order, a group whose
+// name cannot be stored left out, and every written parameter's change flag cleared.
+TEST_F(NSetupTest, ALargeFileWrittenInPartsIsOneWritersText) {
+    constexpr int kGroups = 20000;
+    std::vector<std::unique_ptr<NIntParam>> params;
+    // A system of its own, ended before the parameters: taking 20,000 groups out one by one
+    // would only measure the group lists.
+    NSetupSystem setup;
+    setup.SetBaseFolder(mDir.Path() + "/");
+    std::string expected = "<?xml version=\"1.0\"?>\n<root>\n";
+    for (int g = 0; g < kGroups; ++g) {
+        const bool bad = g == kGroups / 3;  // a name that cannot start an XML name
+        const std::string name = (bad ? "9G" : "G") + std::to_string(g);
+        if (!bad) {
+            expected += "\t<" + name + ">\n";
+        }
+        for (int k = 0; k < 2; ++k) {
+            auto p = std::make_unique<NIntParam>();
+            p->Init(g + k, 0, 100000, k == 0 ? "A" : "B", false);
+            p->SetValue(g + k + 1);  // changed
+            setup.RegisterParam("big.xml:/" + name + "/", p.get());
+            if (!bad) {
+                expected += std::string("\t\t<") + (k == 0 ? "A" : "B") +
+                            " valid=\"yes\" empty=\"no\" min=\"0\" max=\"100000\">" +
+                            std::to_string(g + k + 1) + "</" + (k == 0 ? "A" : "B") + ">\n";
+            }
+            params.push_back(std::move(p));
+        }
+        if (!bad) {
+            expected += "\t</" + name + ">\n";
+        }
+    }
+    expected += "</root>\n";
+    ASSERT_TRUE(setup.SaveFiles(false));
+    EXPECT_EQ(ReadFile(PathOf("big.xml")), expected);
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (i / 2 != kGroups / 3) {
+            ASSERT_FALSE(params[i]->IsChanged()) << i;
+        }
+    }
+    // A second save, as the auto-save makes them, gives the same bytes.
+    params[7]->SetValue(params[7]->GetValue());
+    ASSERT_TRUE(setup.SaveFiles(false));
+    EXPECT_EQ(ReadFile(PathOf("big.xml")), expected);
+}
+
 TEST_F(NSetupTest, LoadsBackWhatItWrote) {
     WriteFile(PathOf("machine.xml"), kHardwareXml);
     NBoolParam on(false);
