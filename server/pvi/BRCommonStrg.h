@@ -59,6 +59,11 @@ public:
     TBRCommonStrg(const TBRCommonStrg&) = delete;
     TBRCommonStrg& operator=(const TBRCommonStrg&) = delete;
 
+    // Stores the settings, the configuration and the timer arrays, ends the PVI connection and
+    // stops the handlers; once only. The destructor's first step, and the end of a closed
+    // connection's exchange (the server makes a new one for the next connection).
+    void Finish();
+
     bool IsConnectionCompleted();
     virtual bool Connect();
     virtual bool Connected();
@@ -148,9 +153,8 @@ public:
 protected:
     // `extVersion`: the settings' extension version of the subclass (0 for none).
     TBRCommonStrg(const TRuntimeSettings& runtime, int extVersion);
-    // Called by the most-derived constructor, and its destructor's first step.
+    // Called by the most-derived constructor.
     void Start();
-    void Finish();
 
     virtual void DoError(const tBRFehler& error);
     virtual void DoArrange();

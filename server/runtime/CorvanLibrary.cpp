@@ -9,6 +9,7 @@
 #include "server/base/CommonData.h"
 #include "server/base/ServerClock.h"
 #include "server/base/ServerServices.h"
+#include "server/base/procs.h"
 #include "server/base/vdl_IniFiles.h"
 #include "server/monitor/ControlMonitor.h"
 #include "server/pvi/BRStrg.h"
@@ -36,6 +37,8 @@ std::shared_ptr<TCorvanStatusListenerThread> gStatusListener;
 std::unique_ptr<TCorvanRuntimeErrorHandler> gErrorHandler;
 
 bool gStarted = false;  // guarded by gLifecycleLock
+// A connection was closed (or the control shut down) since the start; guarded by gLifecycleLock.
+bool gClosedSinceStart = false;
 
 constexpr uint32_t kConnectTimeOutMs = 10000;
 constexpr uint32_t kConnectPollMs = 200;
@@ -152,12 +155,64 @@ void ReadConfigurationForConnection() {
     CorvanTimer().ReadIni();
 }
 
+// What unloading the library stores, stored when a connection ends: the server configuration, and
+// the PLC exchange's settings and arrays (its link ends with it). The next connection starts from
+// the files as they are then.
+void StoreAtClose() {
+    WriteConfiguration();
+    if (TBRStrg* plc = Plc())
+        plc->Finish();
+}
+
+// The runtime's end; `writeConfiguration` false when what it would write was stored at the close.
+void FinishRuntime(bool writeConfiguration) {
+    ReleaseRuntimeObjects();
+    ReleaseMonitor();
+    if (RuntimeFlags().ServerActive.load())
+        ClearNCFolder();
+    if (writeConfiguration)
+        WriteConfiguration();
+    std::unique_ptr<TBRStrg> plc;
+    {
+        std::lock_guard<std::mutex> guard(gObjectsLock);
+        SetPlc(nullptr);
+        plc = std::move(gPlc);
+    }
+    plc.reset();
+    ReleaseMessageList();
+    RemoveHooks();
+    RuntimeFlags().ServerActive = false;
+    CloseServerLogs();
+    SetHostCallBacks(nullptr, nullptr);
+    CD().SetEmulation(false);
+    gStarted = false;
+}
+
+// Unloading and loading the library again, for a host that opens a connection after closing one
+// while the library stays loaded: a host may keep it loaded, and unloading it need not unmap it
+// (then nothing of the runtime would start again). The runtime ends, the data folder is the
+// current folder again, and the runtime starts afresh from the files as they are now, so the
+// connection follows the PLC link and folders of the current settings. The host's callbacks
+// stay registered.
+void RestartRuntime() {
+    const TCorvanMessageBoxCallBack box = HostMessageBoxCallBack();
+    const TCorvanExecFunctionCallBack exec = HostExecFunctionCallBack();
+    const std::string baseName = FileNameWithoutExt(CD().IniFN());
+    FinishRuntime(false);
+    std::error_code ec;
+    const std::string folder = std::filesystem::current_path(ec).string();
+    ResetCD(ec ? std::string(".") : folder, baseName);
+    CorvanLibraryStart();
+    SetHostCallBacks(box, exec);
+}
+
 }  // namespace
 
 void CorvanLibraryStart() {
     std::lock_guard<std::recursive_mutex> lifecycle(gLifecycleLock);
     if (gStarted)
         return;
+    gClosedSinceStart = false;
     RuntimeFlags().Reset();
     ResetConfiguration();
     RuntimeFlags().WatchdogCheck = true;
@@ -180,27 +235,8 @@ void CorvanLibraryStart() {
 
 void CorvanLibraryFinish() {
     std::lock_guard<std::recursive_mutex> lifecycle(gLifecycleLock);
-    if (!gStarted)
-        return;
-    ReleaseRuntimeObjects();
-    ReleaseMonitor();
-    if (RuntimeFlags().ServerActive.load())
-        ClearNCFolder();
-    WriteConfiguration();
-    std::unique_ptr<TBRStrg> plc;
-    {
-        std::lock_guard<std::mutex> guard(gObjectsLock);
-        SetPlc(nullptr);
-        plc = std::move(gPlc);
-    }
-    plc.reset();
-    ReleaseMessageList();
-    RemoveHooks();
-    RuntimeFlags().ServerActive = false;
-    CloseServerLogs();
-    SetHostCallBacks(nullptr, nullptr);
-    CD().SetEmulation(false);
-    gStarted = false;
+    if (gStarted)
+        FinishRuntime(true);
 }
 
 bool CorvanLibraryStarted() {
@@ -230,6 +266,8 @@ bool RuntimeErrorHandlerExists() {
 
 int32_t CorvanOpenConnection(int32_t requestedMode) {
     std::lock_guard<std::recursive_mutex> lifecycle(gLifecycleLock);
+    if (gStarted && gClosedSinceStart)
+        RestartRuntime();
     TBRStrg* plc = Plc();
     if (plc == nullptr)
         return 1;
@@ -290,6 +328,8 @@ int32_t CorvanCloseConnection() {
     std::lock_guard<std::recursive_mutex> lifecycle(gLifecycleLock);
     LogServerMessage(1, 0, "CNC CloseConnection: Start");
     const int32_t result = DisconnectServer(Plc(), ReleaseRuntimeObjects);
+    StoreAtClose();
+    gClosedSinceStart = true;
     // A closed simulation is no connection: the next OpenConnection starts afresh.
     CD().SetEmulation(false);
     LogServerMessage(1, 0, FormatText("CNC CloseConnection: End(%d)", {int64_t{result}}));
@@ -299,6 +339,8 @@ int32_t CorvanCloseConnection() {
 void CorvanShutDownControl() {
     std::lock_guard<std::recursive_mutex> lifecycle(gLifecycleLock);
     DisconnectServer(Plc(), ReleaseRuntimeObjects);
+    StoreAtClose();
+    gClosedSinceStart = true;
     CD().SetEmulation(false);
     WaitForControlShutDown(ReadControlMonitorSettings());
 }

@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/SimProcess.h"
@@ -50,6 +52,18 @@ public:
     uint16_t ControlPort() const { return mControlPort; }
     const std::string& NcDir() const { return mNcDir; }
     double TimeScale() const { return mOptions.timeScale; }
+    // Waits (real time, at most 10 s) until the simulated runtime runs (state 99), as the control
+    // monitor of a machine does before the server connects; a connection made while it still
+    // starts finds no PLC for the requests that set it up.
+    bool WaitUntilRunning() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Control("<Command=\"10\"/>") != "<Command=\"99\"/>") {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
     // The init text that points libpvicom at this plcsim.
     std::string InitText() const {
         return "LM=200 PT=0 IP=127.0.0.1 PN=" + std::to_string(mPviPort);

@@ -73,6 +73,7 @@ protected:
         options.ncDir = nc;
         mPlc = std::make_unique<PlcSimProcess>(options);
         ASSERT_TRUE(mPlc->IsRunning()) << mPlc->Failure();
+        ASSERT_TRUE(mPlc->WaitUntilRunning());
         WriteServerSettingsFor(*mPlc, folder, nc, kScale, 5, true);
         for (const std::string& request : mBeforeBuild) {
             ASSERT_EQ(Control(request).find("Error"), std::string::npos) << request;
@@ -81,7 +82,8 @@ protected:
         NUtils::NClock::SetSpeed(kScale);
         // The server library stays mapped after the machine unloads it, so that what the server
         // still holds at its end is not reported as lost by the leak checker (the library's
-        // memory would be gone); its end runs when the test program ends.
+        // memory would be gone); its end runs when the test program ends. The next machine's
+        // connection starts the server afresh all the same, as loading it again would.
         static void* const kept = ::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_NODELETE);
         ASSERT_NE(kept, nullptr) << ::dlerror();
         mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH, TARVO_LIBRAC_PATH);

@@ -409,6 +409,20 @@ TEST_F(MachineAtPlc, AStartOverAPlcProgramTooOldIsRefusedAtConstruction) {
     EXPECT_EQ(mMachine, nullptr);
 }
 
+// The machine rebuilt in one run: a machine built after the first was destroyed connects through
+// the server again, to the plcsim the settings name now (another one, on other ports), and sets
+// that PLC up.
+TEST_F(MachineAtPlc, AMachineBuiltAfterTheFirstWasDestroyedConnectsToTheCurrentPlc) {
+    ASSERT_NO_FATAL_FAILURE(BuildAtPlc());
+    const uint16_t firstPort = mPlc->PviPort();
+    mMachine.reset();
+    mPlc.reset();
+    ASSERT_NO_FATAL_FAILURE(BuildAtPlc());
+    EXPECT_NE(mPlc->PviPort(), firstPort);
+    EXPECT_EQ(Requests(122), 1u);
+    EXPECT_FALSE(Logged("Unable to connect with PLC")) << SysLog();
+}
+
 // ---------------------------------------------------------------------------- spindle in store
 
 // The spindle parked in the tool store: X homed and moved beyond 120, Y at 0, the store open.

@@ -256,6 +256,39 @@ TEST_F(CorvanServerRuntime, RawPlcRequestsAreSentAndLogged) {
     EXPECT_NE(text.find("SendPLCRequest"), std::string::npos) << text;
 }
 
+// A host that keeps the library loaded between connections opens one again after closing it: to
+// the same PLC, and then, from another data folder, to another plcsim whose settings only that
+// folder holds. Each new connection answers requests; the host's callbacks stay registered.
+TEST_F(CorvanServerRuntime, OpensAgainAfterACloseWithTheSettingsOfTheCurrentFolder) {
+    Connect();
+    EXPECT_EQ(CloseConnection(), 0);
+    Connect();
+    EXPECT_TRUE(SendPLCRequest(51, 6, 0.0, "", 0, 0.0));
+    EXPECT_TRUE(WaitFor([] { return GetPLCInfo(51) == 6; }));
+    EXPECT_EQ(CloseConnection(), 0);
+    plc.reset();
+
+    const std::string first = folder;
+    folder = first + "/again";
+    ncFolder = folder + "/mnt";
+    std::filesystem::create_directories(ncFolder);
+    std::filesystem::current_path(folder);
+    testsupport::PlcSimOptions options = testsupport::PlcSimAt(kScale, NcTimeFactor());
+    options.ncDir = ncFolder;
+    plc = std::make_unique<testsupport::PlcSimProcess>(options);
+    ASSERT_TRUE(plc->IsRunning()) << plc->Failure();
+    ASSERT_TRUE(plc->WaitUntilRunning());
+    WriteSettings(plc->PviPort());
+    HostReports::Instance().Clear();
+    Connect();
+    EXPECT_TRUE(SendPLCRequest(51, 7, 0.0, "", 0, 0.0));
+    EXPECT_TRUE(WaitFor([] { return GetPLCInfo(51) == 7; }));
+    EXPECT_EQ(Requests(51).size(), 1u);
+    EXPECT_TRUE(WaitForReport(5, 0)) << ReportsText();
+    // The server's files follow the folder: its log is the new folder's.
+    EXPECT_TRUE(std::filesystem::exists(folder + "/logs")) << folder;
+}
+
 // What the PLC reports on its own reaches the host: status changes as UPDATE, one START per press
 // of the start button, PLC errors as RUNTIME ERROR (the axis named in the text, the number kept
 // in every later status), and information errors only as a message box.
