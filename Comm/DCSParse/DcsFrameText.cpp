@@ -25,7 +25,14 @@ void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& ma
     while (scanner.Next(line)) {
         if (line.Binary)
             continue;
-        DcsTokenizeLine(text.substr(line.Start, line.End - line.Start), tokens);
+        // Most lines of a frame text are its trace: only the four labels read here are worth
+        // splitting into fields.
+        const std::string_view lineText = text.substr(line.Start, line.End - line.Start);
+        size_t separator = 0;
+        const std::string_view label = DcsLineLabel(lineText, separator);
+        if (label != "FUPC" && label != "FMFR" && label != "FRAM" && label != "EYESIZ")
+            continue;
+        DcsTokenizeLine(lineText, tokens);
         if (tokens.Label == "FUPC") {
             upc = Bounded(tokens.Field(1), 79);
         } else if (tokens.Label == "FMFR") {

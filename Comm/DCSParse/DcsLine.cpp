@@ -1,5 +1,6 @@
 #include "Comm/DCSParse/DcsLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -46,19 +47,28 @@ void TrimRight(std::string& text) {
 
 }  // namespace
 
+std::string_view DcsLineLabel(std::string_view line, size_t& separator) {
+    const size_t n = line.size();
+    size_t start = 0;
+    while (start < n && IsBlank(line[start]))
+        ++start;
+    // The label ends at its separator or at the end of the line; what lies beyond the bound is
+    // passed over, and only then are the blanks at its end trimmed.
+    size_t pos = start;
+    while (pos < n && !IsSeparator(line[pos]))
+        ++pos;
+    separator = pos;
+    size_t end = std::min(pos, start + kDcsMaxLabelLength);
+    while (end > start && IsBlank(line[end - 1]))
+        --end;
+    return line.substr(start, end - start);
+}
+
 void DcsTokenizeLine(std::string_view line, DcsTokens& tokens) {
     tokens.Clear();
-    size_t pos = 0;
     const size_t n = line.size();
-    while (pos < n && IsBlank(line[pos]))
-        ++pos;
-    // The label ends at its separator or at the end of the line.
-    while (pos < n && !IsSeparator(line[pos])) {
-        if (tokens.Label.size() < kDcsMaxLabelLength)
-            tokens.Label.push_back(line[pos]);
-        ++pos;
-    }
-    TrimRight(tokens.Label);
+    size_t pos = 0;
+    tokens.Label.assign(DcsLineLabel(line, pos));
     if (pos >= n)
         return;
     ++pos;  // the separator

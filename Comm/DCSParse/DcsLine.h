@@ -25,6 +25,12 @@ struct DcsTokens {
     void Clear();
 };
 
+// The label of one line (without its line end) as the tokenizer reads it: blanks before it
+// skipped, up to the separator or the line's end, at most kDcsMaxLabelLength characters, blanks
+// after it trimmed. `separator` is set to the separator's offset (the line's size when it has
+// none). A view into the line.
+std::string_view DcsLineLabel(std::string_view line, size_t& separator);
+
 // Splits one line (without its line end) into label and fields.
 void DcsTokenizeLine(std::string_view line, DcsTokens& tokens);
 

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,8 @@ namespace {
 int CompareNoCase(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;  // the same byte is the same letter: no need to ask the locale
         const int x = std::tolower(static_cast<unsigned char>(a[i]));
         const int y = std::tolower(static_cast<unsigned char>(b[i]));
         if (x != y)
@@ -88,6 +92,16 @@ Header ReadHeader(const std::string& text) {
     return h;
 }
 
+// The cores this process may run on (fewer than the machine has in a container or under an
+// affinity mask).
+size_t UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 int64_t Nanoseconds(const timespec& t) {
     return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
@@ -141,7 +155,8 @@ std::string CDatabase::CanonicalPath(const std::string& manufacturer, const std:
 }
 
 CDatabase::ReadResult CDatabase::ReadHeaderFromDisk(const std::string& path,
-                                                    const CachedHeader* known) {
+                                                    const CachedHeader* known,
+                                                    std::string& buffer) {
     ReadResult result;
     // Opened without waiting: a name that ends in ".frame" may be a pipe.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -160,15 +175,14 @@ CDatabase::ReadResult CDatabase::ReadHeaderFromDisk(const std::string& path,
         result.Outcome = ReadResult::Unchanged;
         return result;
     }
-    std::string content;
     const bool read = static_cast<uint64_t>(info.st_size) <= kMaxFrameFileSize &&
-                      ReadOpenFile(fd, static_cast<size_t>(info.st_size), content);
+                      ReadOpenFile(fd, static_cast<size_t>(info.st_size), buffer);
     ::close(fd);
     if (!read)
         return result;
-    const Header h = ReadHeader(content);
+    FrameHeader& h = result.Cached.Header;
+    DcsReadFrameHeader(buffer, h.Upc, h.Manufacturer, h.Model, h.EyeSize);
     result.Outcome = ReadResult::Read;
-    result.Cached.Header = FrameHeader{h.Upc, h.Manufacturer, h.Model, h.EyeSize};
     result.Cached.Inode = info.st_ino;
     result.Cached.Size = static_cast<uint64_t>(info.st_size);
     result.Cached.Modified = Nanoseconds(info.st_mtim);
@@ -196,13 +210,17 @@ private:
 }  // namespace
 
 void CDatabase::ReadHeaders(const std::vector<ScanEntry>& entries,
-                            std::vector<ReadResult>& results) {
-    results.assign(entries.size(), ReadResult{});
+                            const std::function<void(size_t, ReadResult&)>& take) {
+    std::vector<ReadResult> results(entries.size());
+    // Whether each result is complete: set by the thread that read it, after writing it.
+    std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[entries.size()]);
     std::vector<size_t> toRead;
     std::vector<const CachedHeader*> known;
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto cached = mHeaderCache.find(entries[i].Path);
-        if (entries[i].Trusted && cached != mHeaderCache.end()) {
+        const bool unchanged = entries[i].Trusted && cached != mHeaderCache.end();
+        ready[i].store(unchanged, std::memory_order_relaxed);
+        if (unchanged) {
             results[i].Outcome = ReadResult::Unchanged;
             continue;
         }
@@ -210,13 +228,24 @@ void CDatabase::ReadHeaders(const std::vector<ScanEntry>& entries,
         known.push_back(cached != mHeaderCache.end() ? &cached->second : nullptr);
     }
     // Files are read by several threads when there are many (the first scan of a large
-    // library); the cache is only read meanwhile, and each result has a place of its own.
+    // library). Meanwhile the cache is only read, each result has a place of its own, and a
+    // result is taken only once it is complete; `take` touches no file of another entry.
     std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t k = next++; k < toRead.size(); k = next++)
-            results[toRead[k]] = ReadHeaderFromDisk(entries[toRead[k]].Path, known[k]);
+    const auto readOne = [&](std::string& buffer) {
+        const size_t k = next++;
+        if (k >= toRead.size())
+            return false;
+        const size_t i = toRead[k];
+        results[i] = ReadHeaderFromDisk(entries[i].Path, known[k], buffer);
+        ready[i].store(true, std::memory_order_release);
+        return true;
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto work = [&readOne] {
+        std::string buffer;
+        while (readOne(buffer)) {
+        }
+    };
+    const size_t cores = UsableCores();
     const size_t helpers =
         toRead.size() < kFilesPerReader
             ? 0
@@ -226,8 +255,21 @@ void CDatabase::ReadHeaders(const std::vector<ScanEntry>& entries,
         readers.push_back(std::make_unique<HeaderReader>(work));
         readers.back()->Resume();
     }
-    work();
+    // This thread takes the results in order as they come, and reads while the next one is
+    // not there yet; once every file is claimed, it waits for the readers and takes the rest.
+    std::string buffer;
+    size_t taken = 0;
+    while (taken < entries.size()) {
+        if (ready[taken].load(std::memory_order_acquire)) {
+            take(taken, results[taken]);
+            ++taken;
+        } else if (!readOne(buffer)) {
+            break;
+        }
+    }
     readers.clear();  // each waits for its thread
+    for (; taken < entries.size(); ++taken)
+        take(taken, results[taken]);
 }
 
 void CDatabase::Refresh() {
@@ -248,21 +290,19 @@ void CDatabase::Refresh() {
     // The files in the order of the listing, their headers, then the indexes in that order.
     std::vector<ScanEntry> entries;
     ScanFolder(mFramesFolder, kExtension, 0, tracked, changed, entries);
-    std::vector<ReadResult> results;
-    ReadHeaders(entries, results);
     std::unordered_map<std::string, CachedHeader> seen;
     seen.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string& path = entries[i].Path;
-        if (results[i].Outcome == ReadResult::Failed)
-            continue;
-        auto cached = mHeaderCache.find(path);
-        CachedHeader header =
-            results[i].Outcome == ReadResult::Read ? std::move(results[i].Cached) : cached->second;
-        const FrameHeader h = header.Header;
-        seen[path] = std::move(header);
-        IndexFile(path, h);
-    }
+    mUpcIndex.reserve(entries.size());
+    ReadHeaders(entries, [&](size_t i, ReadResult& result) {
+        if (result.Outcome == ReadResult::Failed)
+            return;
+        std::string& path = entries[i].Path;
+        if (result.Outcome == ReadResult::Unchanged)
+            result.Cached = mHeaderCache.find(path)->second;
+        // A taken entry is not looked at again: its path moves into the cache.
+        const auto placed = seen.insert_or_assign(std::move(path), std::move(result.Cached)).first;
+        IndexFile(placed->first, placed->second.Header);
+    });
     // Only the files of this scan stay cached.
     mHeaderCache = std::move(seen);
     FixFrameFiles();
@@ -272,33 +312,49 @@ void CDatabase::Refresh() {
 void CDatabase::ScanFolder(const std::string& folder, const std::string& extension, int depth,
                            bool tracked, const std::unordered_set<std::string>& changed,
                            std::vector<ScanEntry>& entries) {
-    std::error_code ec;
-    if (depth > 16 || !fs::is_directory(folder, ec))
+    if (depth > 16)
         return;
-    // Watched before it is listed, so that nothing added meanwhile goes unnoticed.
+    // Opened before it is watched, but listed only after: nothing added meanwhile goes
+    // unnoticed. A folder that is not there, or no folder, is passed over; one that is there
+    // but cannot be listed is watched all the same (which tells whether it can be).
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return;
+    }
     bool unchanged = false;
     const bool watched = mWatch.Watch(folder, unchanged);
     if (depth == 0)
         mRootWatched = watched;
+    if (dir == nullptr)
+        return;
     const bool trusted = tracked && unchanged && changed.count(folder) == 0;
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    std::string path = folder + "/";
+    const size_t base = path.size();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
         if (name.empty() || name[0] == '.')
             continue;
         // The real name: on a case-sensitive file system a lower-cased name is another file.
-        const std::string path = folder + "/" + name;
-        std::error_code statusError;
-        const fs::file_status status = it->symlink_status(statusError);
-        if (fs::is_directory(status)) {
+        path.resize(base);
+        path.append(name);
+        // The listing tells the kind of most entries; a status call only where it does not.
+        bool folderEntry = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            folderEntry = ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (folderEntry) {
             ScanFolder(path, extension, depth + 1, tracked, changed, entries);
             continue;
         }
         const size_t dot = name.rfind('.');
-        if (dot == std::string::npos || !EqualsNoCase(name.substr(dot), extension))
+        if (dot == std::string_view::npos || !DcsEqualsIgnoringCase(name.substr(dot), extension))
             continue;
         entries.push_back({path, trusted});
     }
+    ::closedir(dir);
 }
 
 void CDatabase::IndexFile(const std::string& path, const FrameHeader& h) {
@@ -306,7 +362,11 @@ void CDatabase::IndexFile(const std::string& path, const FrameHeader& h) {
     const std::string canonical = h.Manufacturer.empty() || h.Model.empty()
                                       ? std::string()
                                       : CanonicalPath(h.Manufacturer, h.Model, h.EyeSize);
-    auto found = mRecordIndex.find(key);
+    // One walk down the index finds the frame or the place where it goes.
+    const auto slot = mRecordIndex.lower_bound(key);
+    const auto found = slot != mRecordIndex.end() && !mRecordIndex.key_comp()(key, slot->first)
+                           ? slot
+                           : mRecordIndex.end();
     std::string frameFile;  // the frame's file as it lies now
     if (found == mRecordIndex.end()) {
         frameFile = path;
@@ -341,7 +401,7 @@ void CDatabase::IndexFile(const std::string& path, const FrameHeader& h) {
     if (!h.Upc.empty())
         mUpcIndex[h.Upc] = indexed;
     if (found == mRecordIndex.end())
-        mRecordIndex.emplace(key, indexed);
+        mRecordIndex.emplace_hint(slot, key, std::move(indexed));
     else
         found->second = indexed;
 }

@@ -7,6 +7,7 @@
 // under it changed, and then reads only the files of the folders that changed.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -99,9 +100,14 @@ private:
     static constexpr size_t kFilesPerReader = 500;
     static constexpr size_t kMaxReaders = 3;
 
-    // Safe on any thread: reads only the file and the given cache entry.
-    static ReadResult ReadHeaderFromDisk(const std::string& path, const CachedHeader* known);
-    void ReadHeaders(const std::vector<ScanEntry>& entries, std::vector<ReadResult>& results);
+    // Safe on any thread: reads only the file and the given cache entry. `buffer` is the
+    // caller's, kept from file to file so that reading one allocates nothing.
+    static ReadResult ReadHeaderFromDisk(const std::string& path, const CachedHeader* known,
+                                         std::string& buffer);
+    // Reads the headers of the files of a scan (those not known unchanged), and hands each
+    // file's result to `take` in the order of the entries, on the calling thread.
+    void ReadHeaders(const std::vector<ScanEntry>& entries,
+                     const std::function<void(size_t, ReadResult&)>& take);
     void ResolveFramesFolder();
     void Refresh();
     // Lists the frame files of the folder and those below it, in the order of the listing;
@@ -122,7 +128,7 @@ private:
     mutable std::recursive_mutex mLock;
     std::string mSearchPattern;
     std::string mFramesFolder;
-    std::map<std::string, std::string> mUpcIndex;
+    std::unordered_map<std::string, std::string> mUpcIndex;
     std::map<FrameRecordStruct, std::string, FrameNameCompare> mRecordIndex;
     std::vector<std::string> mDuplicates;
     std::vector<std::string> mMoveFrom;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Comm/DCSParse/DcsLine.h"
@@ -111,6 +112,40 @@ TEST(DcsTokenizeLine, BoundsLabelFieldsAndFieldCount) {
     EXPECT_EQ(t.Label.size(), kDcsMaxLabelLength);
     EXPECT_EQ(t.Field(1).size(), kDcsMaxFieldLength);
     EXPECT_EQ(t.FieldCount, kDcsMaxFields);
+}
+
+TEST(DcsLineLabel, ReadsTheLabelExactlyAsTheTokenizerDoes) {
+    using namespace std::string_literals;
+    const std::string bound(kDcsMaxLabelLength, 'L');
+    const std::string lines[] = {
+        "FMFR=Acme",
+        "  \tFMFR \t= Acme",
+        "fmfr=Acme",
+        "F MFR=x",
+        "\"FMFR\"=x",
+        "FRAM=\"A;B\"",
+        "NOSEPARATOR",
+        "NOSEPARATOR  \t",
+        "",
+        "   ",
+        ";",
+        "=1;2",
+        "R=2500;2501",
+        "  _S ;1",
+        // Longer than the bound: what lies beyond it is dropped before the blanks are trimmed.
+        bound + "X=1",
+        "EYESIZ" + std::string(kDcsMaxLabelLength - 6, ' ') + "junk=52",
+        "EYESIZ" + std::string(kDcsMaxLabelLength - 8, ' ') + "junk=52",
+        "FU\x01PC=\xff\x80"s,
+        "FUPC\0=1"s,
+    };
+    for (const std::string& line : lines) {
+        DcsTokens tokens;
+        DcsTokenizeLine(line, tokens);
+        size_t separator = 0;
+        EXPECT_EQ(DcsLineLabel(line, separator), tokens.Label) << line;
+        EXPECT_EQ(separator, std::min(line.find_first_of(";="), line.size())) << line;
+    }
 }
 
 TEST(DcsLineScanner, LineWithoutSeparatorEndsAtItsLineEnd) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 
+#include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DcsTestSupport.h"
 
@@ -568,6 +570,83 @@ TEST_F(DcsParser, FrameHeaderReadsTheFourLabels) {
     EXPECT_EQ(manufacturer, "Acme");
     EXPECT_EQ(model, "Rx/7");
     EXPECT_EQ(eyeSize, 52);
+}
+
+namespace {
+
+struct FrameHeader {
+    std::string upc = "-", manufacturer = "-", model = "-";
+    int32_t eyeSize = -1;
+    bool operator==(const FrameHeader&) const = default;
+};
+
+// The header as read by splitting every text line of the data into its fields.
+FrameHeader HeaderOfEveryLine(std::string_view text) {
+    FrameHeader h;
+    DcsLineScanner scanner(text);
+    DcsLineView line;
+    DcsTokens tokens;
+    while (scanner.Next(line)) {
+        if (line.Binary)
+            continue;
+        DcsTokenizeLine(text.substr(line.Start, line.End - line.Start), tokens);
+        const std::string field = tokens.Field(1).substr(0, 79);
+        if (tokens.Label == "FUPC")
+            h.upc = field;
+        else if (tokens.Label == "FMFR")
+            h.manufacturer = field;
+        else if (tokens.Label == "FRAM")
+            h.model = field;
+        else if (tokens.Label == "EYESIZ") {
+            // Blanks, then digits until the value reaches nine of them.
+            size_t p = field.find_first_not_of(" \t");
+            int64_t value = -1;
+            for (; p < field.size() && std::isdigit(static_cast<unsigned char>(field[p])) &&
+                   value < 100000000;
+                 ++p)
+                value = std::max<int64_t>(value, 0) * 10 + (field[p] - '0');
+            if (value >= 0)
+                h.eyeSize = static_cast<int32_t>(value);
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
+TEST_F(DcsParser, FrameHeaderReadsWhatSplittingEveryLineReads) {
+    using namespace std::string_literals;
+    const std::string padded = std::string(kDcsMaxLabelLength - 4, ' ');
+    struct Case {
+        std::string text;
+        FrameHeader expected;
+    } cases[] = {
+        {"  FMFR \t= Acme \nFRAM=\"Rx;7\";x\nEYESIZ=\t52mm\nFUPC=U1\n", {"U1", "Acme", "Rx;7", 52}},
+        // Only the four labels, in their letter case.
+        {"fmfr=Acme\nFram=Rx\neyesiz=50\nFUPCX=U\nF UPC=U\n", {}},
+        // Fields after the trace still count, the last of each label wins.
+        {"FMFR=A\nTRCFMT=1;2;E;R;F\nR=1;2\nR=3;4\nFMFR=B\nEYESIZ=40\nEYESIZ=x\n",
+         {"-", "B", "-", 40}},
+        // A label beyond the bound is cut before its blanks are trimmed.
+        {"FMFR" + padded + "tail=Cut\nFRAM" + padded.substr(2) + "tail=Kept\n",
+         {"-", "Cut", "-", -1}},
+        {"FRAM=" + std::string(100, 'm') + "\nEYESIZ=123456789012\n",
+         {"-", "-", std::string(79, 'm'), 123456789}},
+        // Binary radius lines are passed over whatever bytes they hold; the data ends at RS.
+        {"FMFR=A\r\nTRCFMT=4;2;E;R;F\r\nR=FMFR=\x1e\0Z\r\nFRAM=M\r\n\x1e"
+         "FUPC=late\r\n"s,
+         {"-", "A", "M", -1}},
+        {"\x1c"
+         "FUPC=\"U 9\"\r\nEYESIZ=\xff\r\n\0FMFR=after nul\n"s,
+         {"U 9", "-", "-", -1}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        FrameHeader h;
+        DcsReadFrameHeader(c.text, h.upc, h.manufacturer, h.model, h.eyeSize);
+        EXPECT_EQ(h, HeaderOfEveryLine(c.text)) << c.text;
+        EXPECT_EQ(h, c.expected) << c.text;
+    }
 }
 
 TEST_F(DcsParser, ParseOptionsWritesTheDefaultAutoInitListOnce) {

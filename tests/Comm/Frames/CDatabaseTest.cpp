@@ -113,6 +113,23 @@ TEST_F(CDatabaseTest, DupAndDotEntriesAreNeverScanned) {
     EXPECT_TRUE(fs::exists(Root(".hidden/f.frame")));
 }
 
+TEST_F(CDatabaseTest, OnlyRealFoldersAreWalkedAndOnlyReadableFramesTaken) {
+    Put("Acme/Acme M 50 Eye.FRAME", FrameText("Acme", "M", 50));
+    // A folder outside the tree, reached through a link, is not walked.
+    fs::create_directories(mDir / "outside");
+    testsupport::WriteFile(mDir / "outside/o.frame", FrameText("Out", "O", 40));
+    fs::create_directory_symlink(mDir / "outside", Root("link"));
+    // A pipe is passed over without waiting; so is a file too large to be a frame.
+    ASSERT_EQ(::mkfifo(Root("pipe.frame").c_str(), 0600), 0);
+    Put("big.frame", FrameText("Big", "B", 60) + std::string(CDatabase::kMaxFrameFileSize, '\n'));
+    CDatabase db(mContext);
+    CFrameTree tree;
+    db.BuildFrameTree(tree);
+    EXPECT_EQ(tree, (CFrameTree{{"Acme", {{"M", {50}}}}}));
+    EXPECT_TRUE(fs::exists(mDir / "outside/o.frame"));
+    EXPECT_TRUE(fs::exists(Root("big.frame")));
+}
+
 TEST_F(CDatabaseTest, LookupByUpcOrByNamesAsTheRecordAllows) {
     Put("Acme/Acme M 50 Eye.frame", FrameText("Acme", "M", 50, "U1", 2200));
     CDatabase db(mContext);
