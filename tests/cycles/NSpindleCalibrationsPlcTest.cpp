@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,10 +12,14 @@
 #include "cycles/CalibrationRig.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NSpindleRefToChuckCalibration.h"
+#include "src/cycles/NSpindleZCalibrations.h"
 #include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NProbe.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
+#include "src/machine/parts/NProbingSystem.h"
 #include "src/machine/parts/NSpindle.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfTools.h"
@@ -28,8 +33,13 @@ class SpindleCalibrationsOnPlc : public testsupport::CalibrationRig {
 protected:
     void SetUp() override {
         CalibrationRig::SetUp();
+        if (OnPad()) {
+            WriteHardware({{"useProbePadCalibration", "1"}});
+        }
         StartMachine();
     }
+    // The machine calibrates its probe on the probe pad.
+    virtual bool OnPad() const { return false; }
 
     NCoordinateSystem* Coordinates() const { return mMachine->GetCoordinateSystem(); }
     NListOfTools* Tools() const { return mMachine->GetToolStore()->GetTools(); }
@@ -162,5 +172,150 @@ TEST_F(SpindleReferenceOnPlc, AFailedCutEndsInItsResultWithoutAskingForMeasureme
     EXPECT_TRUE(CycleLogged("ErrorNum: ")) << CycleLog();
     EXPECT_DOUBLE_EQ(Offset("chuckXoffset"), x0);
 }
+
+// ---- spindle Z
+
+// One machine kind: the readings the upper probe gives on the two flats (mm; on the probe-pad
+// machine relative to the probe's height), and the offsets that must follow.
+struct SpindleZCase {
+    const char* name;
+    bool pad;
+    double firstReading;
+    double secondReading;
+    double chuckZAfterFirstFlat;
+    double chuckZ;
+    // "probePadChuckZOffset" at the end; NaN: unchanged.
+    double padChuckZ;
+};
+
+void PrintTo(const SpindleZCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SpindleZOnPlc : public SpindleCalibrationsOnPlc,
+                      public testing::WithParamInterface<SpindleZCase> {
+protected:
+    // The catalogue's mill is the spindle's tool (holder 1, plcsim's 60 mm there), so L is 60.
+    bool OnPad() const override { return GetParam().pad; }
+    void SetUp() override {
+        SpindleCalibrationsOnPlc::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        NTool* mill = Tools()->GetTool(kMillToolId);
+        ASSERT_NE(mill, nullptr);
+        Tools()->GetToolAtPosition(1)->mPosition.SetValue(0);
+        mill->mPosition.SetValue(1);
+        mMachine->GetSpindle()->SetInstalledTool(mill, true);
+        // The upper probe's scale is set to 800 counts per mm so that the readings given to the
+        // flats below are whole counts.
+        Probe().GetMmToAnalog().SetValue(kCountsPerMm);
+        if (OnPad()) {
+            // The probe-pad machine's probing height, as its taught calibrations leave it: where
+            // its probe offset is.
+            Coordinates()->GetOffset("probingHeight")->SetValue(Offset("probeZoffset"));
+        }
+        // The place over the pattern where the operator takes over, Spindle(100, 0, 20), lies 7
+        // mm from the chuck's X reference in the collision model's frame with the default
+        // "chuckXoffset" 53; there the 60 mm mill meets the model's closed lens clamp and the
+        // approach is refused. With the chuck's X at 30 that place lies 30 mm beside it, clear of
+        // the clamp (plcsim has no true chuck X that this calibration would see).
+        Coordinates()->GetOffset("chuckXoffset")->SetValue(kChuckX);
+    }
+
+    NProbe& Probe() const { return mMachine->GetProbingSystem()->GetUpperProbe(); }
+
+    // plcsim's probe counts as the upper tip reading `mm` on a milled flat (plcsim does not
+    // model the material a cut removes), the lower tip closed against it.
+    void ReadOnTheFlat(double mm) {
+        NProbingSystem* probing = mMachine->GetProbingSystem();
+        NProbe& lower = probing->GetLowerProbe();
+        const double upper = Probe().MmToAnalog(mm);
+        const double closed = lower.MmToAnalog(mm - probing->GetClosedDifference());
+        ASSERT_EQ(Control("<Probe upper=\"" + std::to_string(std::lround(upper)) + "\" lower=\"" +
+                          std::to_string(std::lround(closed)) + "\"/>"),
+                  "<Ok/>");
+    }
+
+    static constexpr int32_t kMillToolId = 9;
+    static constexpr double kCountsPerMm = 800.0;
+    static constexpr double kChuckX = 30.0;
+};
+
+// The operator touches the pattern at Z 40 with the 60 mm mill: "chuckZoffset" 100.0. Then each
+// flat is milled and probed and corrects the offsets as the row says. Before that, the hand
+// controller refuses to leave remote mode twice (the operator closed the door while holding the
+// pendant's safety button): each refusal asks the operator again and the touch is taken anew once
+// the button is released.
+TEST_P(SpindleZOnPlc,
+       TheTouchAndTheProbedFlatsSetTheChuckHeightAfterEveryRefusalOfTheHandController) {
+    const SpindleZCase& c = GetParam();
+    const double padChuckZ = Offset("probePadChuckZOffset");
+    int refusals = 0;
+    double atFirstFlat = 0.0;
+    double atSecondFlat = 0.0;
+    std::thread flats;
+    const Script script = {
+        {{13, 2},
+         [&](NCalibrationCycle&) {
+             Jog('Z', 40.0);
+             mMachine->GetFrontDoor()->Close(true, false);
+             ReadOnTheFlat(c.firstReading);
+             // The second flat's reading once its milling runs (the first one's reading is taken
+             // by then).
+             flats = std::thread([&] {
+                 std::string first;
+                 ASSERT_TRUE(Eventually([&] { return !(first = RunningProgram()).empty(); }));
+                 atFirstFlat = Offset("chuckZoffset");
+                 ASSERT_TRUE(Eventually([&] {
+                     const std::string now = RunningProgram();
+                     return !now.empty() && now != first;
+                 }));
+                 atSecondFlat = Offset("chuckZoffset");
+                 ReadOnTheFlat(c.secondReading);
+             });
+         }},
+        {{13, 6}, [&](NCalibrationCycle&) {
+             // The operator lets go of the safety button on the second refusal.
+             if (++refusals == 2) {
+                 mMachine->GetFrontDoor()->Open(true, false);
+             }
+         }}};
+    NCalibrationCycle cycle(mMachine.get(), NSpindleZCalibrationBase::kId);
+    const std::vector<WizardStep> steps = Play(cycle, script);
+    if (flats.joinable()) {
+        flats.join();
+    }
+    ASSERT_EQ(Control("<Probe clear=\"1\"/>"), "<Ok/>");
+    EXPECT_EQ(cycle.GetCycleErrorCode(), 0) << CycleLog();
+    EXPECT_EQ(cycle.GetMachineErrorCode(), 0) << SysLog();
+    EXPECT_EQ(steps, (std::vector<WizardStep>{{13, 0, false},
+                                              {13, 1, true},
+                                              {13, 2, true},
+                                              {13, 3, false},
+                                              {13, 6, true},
+                                              {13, 3, false},
+                                              {13, 6, true},
+                                              {13, 3, false},
+                                              {13, 4, false},
+                                              {13, 5, false},
+                                              {13, 7, false}}));
+    EXPECT_EQ(CountLogged("Can't Disable Remote: Front Door Closed"), 2u);
+    EXPECT_NEAR(atFirstFlat, 100.0, 1e-6) << "the touch";
+    EXPECT_NEAR(atSecondFlat, c.chuckZAfterFirstFlat, 1e-6);
+    EXPECT_NEAR(Offset("chuckZoffset"), c.chuckZ, 1e-6);
+    EXPECT_NEAR(Offset("probePadChuckZOffset"), std::isnan(c.padChuckZ) ? padChuckZ : c.padChuckZ,
+                1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CalibrationOnPlc, SpindleZOnPlc,
+    testing::Values(
+        // 100.0 - 0.1 + 0.25 = 100.15; the second flat corrects again: 100.15 - 0.2 + 0.25.
+        SpindleZCase{"Chuck", false, -0.1, -0.2, 100.15, 100.2, std::nan("")},
+        // The first flat, 0.25 deep, lies at Z axis 100.0 + 0.25 - 60 = 40.25: "chuckZoffset"
+        // 60 - 0.65 + 40.25 = 99.6. The second sets "probePadChuckZOffset" 99.6 - (60 + 40).
+        SpindleZCase{"ProbePad", true, -0.65, -0.3, 99.6, 99.6, -0.4}),
+    [](const testing::TestParamInfo<SpindleZCase>& row) { return row.param.name; });
 
 }  // namespace
