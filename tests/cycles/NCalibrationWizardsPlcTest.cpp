@@ -182,9 +182,13 @@ TEST_F(CalibrationOnPlc, FailedMeasurementsStoreNothingAndEndInTheirError) {
     const double c = Offset("chuckCoffset");
     const double zero = Offset("upper:AnalogZero");
 
-    // The flat disk's third program is the level search.
+    // The flat disk's third program is the level search. It fails at its first block, before
+    // anything moves: failed a moment later, it would leave the probe unit on its way down from
+    // the program's lowering, which plcsim reports raised until it arrives; the cycle's ending
+    // would then find nothing to raise, and whether the next cycle finds the probe lowered (6019)
+    // would depend on when it checks.
     ASSERT_EQ(Control("<Workpiece preset=\"flatdisk\"/>"), "<Ok/>");
-    ASSERT_EQ(Control("<Fault kind=\"cnc-abort\" after-ms=\"50\" when=\"program:3\"/>"), "<Ok/>");
+    ASSERT_EQ(Control("<Fault kind=\"cnc-abort\" at-block=\"1\" when=\"program:3\"/>"), "<Ok/>");
     EXPECT_EQ(RunId(15).first, 6402);
     EXPECT_DOUBLE_EQ(Offset("chuckBoffset"), b);
     ASSERT_EQ(Control("<Clear/>"), "<Ok/>");
