@@ -29,20 +29,8 @@ namespace {
 
 using testsupport::WizardStep;
 
-class CalibrationOnPlc : public testsupport::CalibrationRig {
+class CalibrationOnPlc : public testsupport::StartedCalibrationRig {
 protected:
-    void SetUp() override {
-        CalibrationRig::SetUp();
-        if (OnPad()) {
-            WriteHardware({{"useProbePadCalibration", "1"}});
-        }
-        StartMachine();
-    }
-    // The machine calibrates its probe on the probe pad.
-    virtual bool OnPad() const { return false; }
-
-    NCoordinateSystem* Coordinates() const { return mMachine->GetCoordinateSystem(); }
-    NListOfTools* Tools() const { return mMachine->GetToolStore()->GetTools(); }
     // A coordinate-system offset, or a probe's setting as "upper:AnalogZero" or "lower:...".
     double Offset(const std::string& name) const {
         const size_t colon = name.find(':');

@@ -29,20 +29,8 @@ namespace {
 
 using testsupport::WizardStep;
 
-class SpindleCalibrationsOnPlc : public testsupport::CalibrationRig {
+class SpindleCalibrationsOnPlc : public testsupport::StartedCalibrationRig {
 protected:
-    void SetUp() override {
-        CalibrationRig::SetUp();
-        if (OnPad()) {
-            WriteHardware({{"useProbePadCalibration", "1"}});
-        }
-        StartMachine();
-    }
-    // The machine calibrates its probe on the probe pad.
-    virtual bool OnPad() const { return false; }
-
-    NCoordinateSystem* Coordinates() const { return mMachine->GetCoordinateSystem(); }
-    NListOfTools* Tools() const { return mMachine->GetToolStore()->GetTools(); }
     double Offset(const char* name) const { return Coordinates()->GetOffset(name)->GetValue(); }
 
     // The program plcsim's CNC is running (empty when none is).
