@@ -20,6 +20,9 @@
 
 #include "cycles/CycleRig.h"
 #include "src/cycles/NCalibrationCycle.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/materials/NListOfTools.h"
 #include "src/utils/core/NObserver.h"
 
 namespace testsupport {
@@ -142,6 +145,24 @@ protected:
     }
 
     std::vector<NHint> mHints;
+};
+
+// The calibration rig with its machine started before each test: on the probe-pad kind of
+// machine when OnPad says so.
+class StartedCalibrationRig : public CalibrationRig {
+protected:
+    void SetUp() override {
+        CalibrationRig::SetUp();
+        if (OnPad()) {
+            WriteHardware({{"useProbePadCalibration", "1"}});
+        }
+        StartMachine();
+    }
+    // The machine calibrates its probe on the probe pad.
+    virtual bool OnPad() const { return false; }
+
+    NCoordinateSystem* Coordinates() const { return mMachine->GetCoordinateSystem(); }
+    NListOfTools* Tools() const { return mMachine->GetToolStore()->GetTools(); }
 };
 
 }  // namespace testsupport

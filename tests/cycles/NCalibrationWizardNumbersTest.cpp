@@ -298,4 +298,33 @@ TEST_F(CalibrationWizardsOffline, RangeCalibrationsRestoreWhatTheyChangedButKeep
     }
 }
 
+// The closed-difference thresholds at their edges: up to 0.8 mm the tips are fine, above it they
+// are worn (10510); a difference or thickness of up to 2 mm in size is still a calibration, above
+// it the values are out of range (6416). Neutral values are whole counts, so each difference is
+// the nearest count to the figure (635 counts per mm).
+TEST_F(CalibrationWizardsOffline, TheClosedDifferenceThresholdsHoldAtTheirEdges) {
+    Build(false);
+    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbe& upper = probing->GetUpperProbe();
+    NProbe& lower = probing->GetLowerProbe();
+    const double zero = upper.GetAnalogZero().GetValue();
+    const double factor = upper.GetMmToAnalog().GetValue();
+    lower.GetAnalogZero().SetValue(zero);
+    lower.GetMmToAnalog().SetValue(factor);
+    lower.GetNeutralValue().SetValue(static_cast<int32_t>(zero));
+    const struct {
+        double closedDifference;
+        int32_t number;
+    } cases[] = {{0.8, 0},  {0.81, 10510}, {-1.5, 0},    {2.0, 10510},
+                 {-2.0, 0}, {2.01, 6416},  {-2.01, 6416}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closedDifference);
+        upper.GetNeutralValue().SetValue(
+            static_cast<int32_t>(std::lround(zero + c.closedDifference * factor)));
+        NProbeRangeAndZCalibration wizard(mMachine.get());
+        wizard.Start();
+        EXPECT_EQ(testsupport::ThrownNumber([&] { wizard.CheckClosedDifference(); }), c.number);
+    }
+}
+
 }  // namespace

@@ -29,20 +29,8 @@ namespace {
 
 using testsupport::WizardStep;
 
-class CalibrationOnPlc : public testsupport::CalibrationRig {
+class CalibrationOnPlc : public testsupport::StartedCalibrationRig {
 protected:
-    void SetUp() override {
-        CalibrationRig::SetUp();
-        if (OnPad()) {
-            WriteHardware({{"useProbePadCalibration", "1"}});
-        }
-        StartMachine();
-    }
-    // The machine calibrates its probe on the probe pad.
-    virtual bool OnPad() const { return false; }
-
-    NCoordinateSystem* Coordinates() const { return mMachine->GetCoordinateSystem(); }
-    NListOfTools* Tools() const { return mMachine->GetToolStore()->GetTools(); }
     // A coordinate-system offset, or a probe's setting as "upper:AnalogZero" or "lower:...".
     double Offset(const std::string& name) const {
         const size_t colon = name.find(':');
@@ -62,6 +50,32 @@ protected:
         NCalibrationCycle cycle(mMachine.get(), id);
         mSteps = Play(cycle, script);
         return {cycle.GetCycleErrorCode(), cycle.GetMachineErrorCode()};
+    }
+
+    // The range calibrations hold the probe 10 and 20 mm either side of the disk's face (or the
+    // pad's); with the default "probeZoffset" of 2.68 the Z axis would have to go below its
+    // travel, and the raised probes would stand 33.85 mm lower than the collision model's
+    // geometry has them (onto the clamp). The probe is set where that geometry has it,
+    // "chuckZoffset" - 69.47.
+    void PutProbeUnderChuck() {
+        const double probeZ = Offset("chuckZoffset") - 69.47;
+        Coordinates()->GetOffset("probeZoffset")->SetValue(probeZ);
+        // The default pad offsets are the probe's own: the pad's zero at the chuck's centre,
+        // where the lowered probes meet the clamp column. The pad is set beside the chuck
+        // instead: X 235..260, so that the tips close off it 50 mm beyond its zero, Y 40..60, its
+        // face at the height of the probe's zero ("probeZoffset" is the pad's own offset on a
+        // machine that calibrates on the pad).
+        const double padZ = probeZ;
+        Coordinates()->GetOffset("probePadXoffset")->SetValue(240.0);
+        Coordinates()->GetOffset("probePadYoffset")->SetValue(50.0);
+        Coordinates()->GetOffset("probePadZoffset")->SetValue(padZ);
+        // plcsim's true heights of the probe's zero and of the pad, and the pad's place, follow,
+        // so that the true geometry still equals the settings.
+        ASSERT_EQ(Control("<Geometry z0=\"" + std::to_string(probeZ) + "\" pad-z0=\"" +
+                          std::to_string(padZ) +
+                          "\" pad-x-min=\"235\" pad-x-max=\"260\" pad-y-min=\"40\" "
+                          "pad-y-max=\"60\"/>"),
+                  "<Ok/>");
     }
 
     std::vector<WizardStep> mSteps;
@@ -156,9 +170,13 @@ TEST_F(CalibrationOnPlc, FailedMeasurementsStoreNothingAndEndInTheirError) {
     const double c = Offset("chuckCoffset");
     const double zero = Offset("upper:AnalogZero");
 
-    // The flat disk's third program is the level search.
+    // The flat disk's third program is the level search. It fails at its first block, before
+    // anything moves: failed a moment later, it would leave the probe unit on its way down from
+    // the program's lowering, which plcsim reports raised until it arrives; the cycle's ending
+    // would then find nothing to raise, and whether the next cycle finds the probe lowered (6019)
+    // would depend on when it checks.
     ASSERT_EQ(Control("<Workpiece preset=\"flatdisk\"/>"), "<Ok/>");
-    ASSERT_EQ(Control("<Fault kind=\"cnc-abort\" after-ms=\"50\" when=\"program:3\"/>"), "<Ok/>");
+    ASSERT_EQ(Control("<Fault kind=\"cnc-abort\" at-block=\"1\" when=\"program:3\"/>"), "<Ok/>");
     EXPECT_EQ(RunId(15).first, 6402);
     EXPECT_DOUBLE_EQ(Offset("chuckBoffset"), b);
     ASSERT_EQ(Control("<Clear/>"), "<Ok/>");
@@ -189,6 +207,25 @@ TEST_F(CalibrationOnPlc, TheWizardAfterTheToolSensorStartsWithCollisionDetection
     mSteps = Play(cycle, script);
     EXPECT_EQ(cycle.GetCycleErrorCode(), 6400) << "the disk is missing";
     EXPECT_TRUE(enabledAtInsertion);
+}
+
+// The tips closed in the air stand apart by plcsim's tip gap; the range calibration takes that
+// as the closed difference. Up to 0.8 mm it is a calibration; above it the tips are worn
+// (10510), and the new calibration stays.
+TEST_F(CalibrationOnPlc, ProbeRangeTellsWornTipsAbove08AndKeepsTheirCalibration) {
+    PutProbeUnderChuck();
+    NProbingSystem* probing = mMachine->GetProbingSystem();
+    const struct {
+        const char* gap;
+        int32_t error;
+    } cases[] = {{"0.75", 0}, {"0.85", NCalibrationCycle::kCloseDifferenceTooBig}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        ASSERT_EQ(Control("<Workpiece preset=\"caldisk\"/>"), "<Ok/>");
+        ASSERT_EQ(Control(std::string("<Geometry tip-gap=\"") + c.gap + "\"/>"), "<Ok/>");
+        EXPECT_EQ(RunId(8), std::make_pair(c.error, 0));
+        EXPECT_NEAR(probing->GetClosedDifference(), std::stod(c.gap), 0.01);
+    }
 }
 
 // One calibration id on plcsim: the workpiece, the true value changed in plcsim (a <Geometry>
@@ -231,29 +268,7 @@ protected:
 TEST_P(CalibrationFollowsTrueOffset, NothingMovesAtTheTrueGeometryAndTheSettingFollowsAChange) {
     const TrueOffsetCase& c = GetParam();
     if (c.probeUnderChuck) {
-        // The range calibrations hold the probe 10 and 20 mm either side of the disk's face (or
-        // the pad's); with the default "probeZoffset" of 2.68 the Z axis would have to go below
-        // its travel, and the raised probes would stand 33.85 mm lower than the collision model's
-        // geometry has them (onto the clamp). The probe is set where that geometry has it,
-        // "chuckZoffset" - 69.47.
-        const double probeZ = Offset("chuckZoffset") - 69.47;
-        Coordinates()->GetOffset("probeZoffset")->SetValue(probeZ);
-        // The default pad offsets are the probe's own: the pad's zero at the chuck's centre,
-        // where the lowered probes meet the clamp column. The pad is set beside the chuck
-        // instead: X 235..260, so that the tips close off it 50 mm beyond its zero, Y 40..60, its
-        // face at the height of the probe's zero ("probeZoffset" is the pad's own offset on a
-        // machine that calibrates on the pad).
-        const double padZ = probeZ;
-        Coordinates()->GetOffset("probePadXoffset")->SetValue(240.0);
-        Coordinates()->GetOffset("probePadYoffset")->SetValue(50.0);
-        Coordinates()->GetOffset("probePadZoffset")->SetValue(padZ);
-        // plcsim's true heights of the probe's zero and of the pad, and the pad's place, follow,
-        // so that the true geometry still equals the settings.
-        ASSERT_EQ(Control("<Geometry z0=\"" + std::to_string(probeZ) + "\" pad-z0=\"" +
-                          std::to_string(padZ) +
-                          "\" pad-x-min=\"235\" pad-x-max=\"260\" pad-y-min=\"40\" "
-                          "pad-y-max=\"60\"/>"),
-                  "<Ok/>");
+        PutProbeUnderChuck();
     }
     const double before = Offset(c.setting);
     RunAndExpect(c, before);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "cycles/StockedToolStore.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NMaintenanceWizards.h"
+#include "src/machine/BnrGCodeGenerator.h"
+#include "src/machine/NAxis.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 
 namespace {
@@ -146,6 +150,20 @@ TEST_F(Maintenance, WheelDressingRunsItsProgramAndEndsWithTheMisterOffEvenWhenSt
     EXPECT_EQ(cycle.GetMachineErrorCode(), 4);
     EXPECT_FALSE(mMachine->GetMister()->IsWaterOn());
     EXPECT_TRUE(Logged("GCode execution did not succeed"));
+}
+
+// A dressing program that cannot be written is the wizard's error, never half a program run: the
+// file's place in the NC folder is taken by a folder.
+TEST_F(Maintenance, WheelDressingWhoseProgramCannotBeWrittenFailsWithoutRunningIt) {
+    BnrGCodeGenerator::SetProgramCounter(4242);
+    std::filesystem::create_directories(NMachineFolders::GetNcFolder() + "G004242.cnc");
+    NCalibrationCycle cycle(mMachine.get(), 34);
+    Play(cycle);
+    EXPECT_EQ(cycle.GetMachineErrorCode(), NMotionResult::kFailed);
+    EXPECT_TRUE(Logged("GCode file G004242 could not be written")) << SysLog();
+    EXPECT_EQ(RequestsWith(2, "p1=\"1\" p2=\"0.000\" p3=\"G004242\""), 0u) << "nothing ran";
+    EXPECT_FALSE(mMachine->GetMister()->IsWaterOn());
+    EXPECT_TRUE(mMachine->GetVacuum()->IsOff());
 }
 
 }  // namespace
