@@ -34,7 +34,7 @@ public:
     // loader lets trays in one after the other, the window is longer: a tray that arrives there
     // while the inlet is down is the last one it lets in. A tray held at a stopper leaves its
     // sensor as soon as the stopper is down.
-    static constexpr double kPassMs = 250.0;
+    static constexpr double kPassMs = 350.0;
     static constexpr double kInletPassMs = 1000.0;
 
     struct Places {
