@@ -16,9 +16,17 @@ if [ "${CI:-}" = "true" ]; then extra+=(-DTARVO_WERROR=ON); fi
 cmake --preset dev "${extra[@]}" >/dev/null
 cmake --build --preset dev -j "$jobs"
 # Tests against the simulated PLC and cell run at a raised time scale and can miss a bound on a
-# starved machine: each failing test is run once more, and a test fails only when both runs fail.
-ctest --preset dev -j "$test_jobs" --repeat until-pass:2
+# starved machine: each failing test is run once more after the others, one at a time on the then
+# quiet machine, and a test fails only when both runs fail.
+run_tests() {
+    local preset=$1
+    if ! ctest --preset "$preset" -j "$test_jobs"; then
+        echo "Running the failed tests once more, one at a time:"
+        ctest --preset "$preset" --rerun-failed -j 1
+    fi
+}
+run_tests dev
 
 cmake --preset tsan "${extra[@]}" >/dev/null
 cmake --build --preset tsan -j "$jobs" --target tarvo_concurrency_tests
-ctest --preset tsan -j "$test_jobs" --repeat until-pass:2
+run_tests tsan
