@@ -190,25 +190,6 @@ CDatabase::ReadResult CDatabase::ReadHeaderFromDisk(const std::string& path,
     return result;
 }
 
-namespace {
-
-// Reads the headers of a share of the files of a scan, taking the next file from a common
-// counter.
-class HeaderReader : public NThread {
-public:
-    using Work = std::function<void()>;
-    explicit HeaderReader(Work work) : NThread(0, "Frame reader"), mWork(std::move(work)) {}
-    ~HeaderReader() override { WaitForEnd(); }
-
-protected:
-    void Run() override { mWork(); }
-
-private:
-    Work mWork;
-};
-
-}  // namespace
-
 void CDatabase::ReadHeaders(const std::vector<ScanEntry>& entries,
                             const std::function<void(size_t, ReadResult&)>& take) {
     std::vector<ReadResult> results(entries.size());
@@ -250,24 +231,27 @@ void CDatabase::ReadHeaders(const std::vector<ScanEntry>& entries,
         toRead.size() < kFilesPerReader
             ? 0
             : std::min<size_t>({kMaxReaders, cores - 1, toRead.size() / kFilesPerReader});
-    std::vector<std::unique_ptr<HeaderReader>> readers;
-    for (size_t r = 0; r < helpers; ++r) {
-        readers.push_back(std::make_unique<HeaderReader>(work));
-        readers.back()->Resume();
-    }
-    // This thread takes the results in order as they come, and reads while the next one is
-    // not there yet; once every file is claimed, it waits for the readers and takes the rest.
-    std::string buffer;
+    // This thread (part 0) takes the results in order as they come, and reads while the next
+    // one is not there yet; once every file is claimed and the readers ended, it takes the rest.
     size_t taken = 0;
-    while (taken < entries.size()) {
-        if (ready[taken].load(std::memory_order_acquire)) {
-            take(taken, results[taken]);
-            ++taken;
-        } else if (!readOne(buffer)) {
-            break;
-        }
-    }
-    readers.clear();  // each waits for its thread
+    RunInParallel(
+        helpers + 1,
+        [&](size_t part) {
+            if (part != 0) {
+                work();
+                return;
+            }
+            std::string buffer;
+            while (taken < entries.size()) {
+                if (ready[taken].load(std::memory_order_acquire)) {
+                    take(taken, results[taken]);
+                    ++taken;
+                } else if (!readOne(buffer)) {
+                    break;
+                }
+            }
+        },
+        "Frame reader");
     for (; taken < entries.size(); ++taken)
         take(taken, results[taken]);
 }
