@@ -1,6 +1,7 @@
 #include "src/utils/core/NLog.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <new>
 #include <queue>
 
 #include "src/utils/core/NFolders.h"
@@ -70,9 +72,23 @@ std::string NSystemTime::Format() const {
 
 namespace {
 
+// The memory of a queue buffer, mapped with its pages in place: a writer that moves into a
+// buffer never stops for the system to supply its pages one by one.
+struct MappedBytes {
+    void operator()(char* bytes) const { ::munmap(bytes, NLog::kQueueBufferBytes); }
+    static char* Map() {
+        void* bytes = ::mmap(nullptr, NLog::kQueueBufferBytes, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (bytes == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        return static_cast<char*>(bytes);
+    }
+};
+
 // A buffer of a thread's queue of lines.
 struct QueueBuffer {
-    std::unique_ptr<char[]> bytes{new char[NLog::kQueueBufferBytes]};
+    std::unique_ptr<char[], MappedBytes> bytes{MappedBytes::Map()};
     // the bytes of lines written in full; stored by the owner, read by the flush
     std::atomic<size_t> committed{0};
     // set by the owner when it moves on to the next buffer
@@ -97,6 +113,21 @@ public:
             }
         }
         return new QueueBuffer;
+    }
+    // Makes buffers until `count` are ready, for threads that outrun the log thread to take
+    // rather than make their own. Called by the log thread.
+    void KeepReady(size_t count) {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(mLock);
+                if (mFree.size() >= count) {
+                    return;
+                }
+            }
+            auto* buffer = new QueueBuffer;
+            std::lock_guard<std::mutex> guard(mLock);
+            mFree.push_back(buffer);
+        }
     }
     void Give(QueueBuffer* buffer) {
         buffer->committed.store(0, std::memory_order_relaxed);
@@ -544,7 +575,17 @@ void NLog::FlushAll() {
             const size_t k = order.top().second;
             order.pop();
             const NQueuedLine& l = mSources[k][next[k]];
-            mFileText[static_cast<size_t>(l.category)].append(l.text);
+            std::string& text = mFileText[static_cast<size_t>(l.category)];
+            if (text.size() + l.text.size() > kFileChunkBytes && !text.empty()) {
+                // A burst reaches the file in pieces: the text kept between flushes stays
+                // small and its memory is never given back and asked for again.
+                WriteCategory(l.category, text);
+                text.clear();
+            }
+            if (text.capacity() < kFileChunkBytes) {
+                text.reserve(kFileChunkBytes);
+            }
+            text.append(l.text);
             if (++next[k] < mSources[k].size()) {
                 order.push({mSources[k][next[k]].sequence, k});
             }
@@ -572,10 +613,8 @@ void NLog::FlushAll() {
         std::string& text = mFileText[static_cast<size_t>(category)];
         WriteCategory(category, text);
         text.clear();
-        if (text.capacity() > 4 * kQueueBufferBytes) {
-            text.shrink_to_fit();  // a burst's buffer is not kept for ever
-        }
     }
+    BufferPool::Instance().KeepReady(kReadyBuffers);
 }
 
 void NLog::WriteCategory(int category, const std::string& text) {

@@ -85,6 +85,10 @@ public:
     // fills.
     static constexpr size_t kQueueBufferBytes = size_t{256} << 10;
     static constexpr size_t kSpareBuffers = 3;
+    // Buffers the log thread keeps made for threads that run out of their own.
+    static constexpr size_t kReadyBuffers = 8;
+    // The most text of one category held by the log thread before it goes to the file.
+    static constexpr size_t kFileChunkBytes = size_t{1} << 20;
 
     struct NLogRecord {
         int category;

@@ -228,6 +228,31 @@ TEST_F(NLogTest, AThreadThatOutrunsItsQueueLosesNoLineAndKeepsTheirOrder) {
     }
 }
 
+TEST_F(NLogTest, ABurstLargerThanTheFileLimitReachesItsFilesInOrderAndRollsThemOver) {
+    // Three times the log thread's text of one category, taken in a single flush: it goes out
+    // in pieces, each file rolling over as it passes its limit. The two generations end with the
+    // burst's last lines, in order, and neither grows past the limit by more than a piece.
+    const std::string padding(200, 'p');
+    const int count = static_cast<int>(3 * NLog::kFileChunkBytes / 256);
+    for (int i = 0; i < count; ++i) {
+        NLog::Write("S", NLogCategory::Sys, 4, "line %d %s", i, padding.c_str());
+    }
+    NLog::Instance().FlushAll();
+    const std::string older = ReadFile(NLog::GetOlderGenerationPath(NLogCategory::Sys));
+    const std::string current = Contents(NLogCategory::Sys);
+    const size_t bound = 1000 * NLog::GetRollOverLimitKB(NLogCategory::Sys) +
+                         NLog::kFileChunkBytes;
+    EXPECT_LE(older.size(), bound);
+    EXPECT_LE(current.size(), bound);
+    const std::vector<int> kept = Indexes(older + current, "line");
+    ASSERT_FALSE(kept.empty());
+    std::vector<int> tail;
+    for (int i = kept.front(); i < count; ++i) {
+        tail.push_back(i);
+    }
+    EXPECT_EQ(kept, tail);
+}
+
 TEST_F(NLogTest, ALineTooLongForTheQueueKeepsItsPlaceAmongTheOthers) {
     const std::string longSource(NLog::kQueueBufferBytes + 16, 's');
     for (int i = 0; i < 6; ++i) {
