@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,8 +12,11 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "src/utils/core/NFormat.h"
+#include "src/utils/core/NSemaphore.h"
+#include "src/utils/core/NThread.h"
 
 namespace NUtils {
 
@@ -107,6 +111,61 @@ void RemoveStaleTemporaries(const std::string& path) {
     ::closedir(dir);
 }
 
+// A new temporary name of ours beside the file: unique within the process by the counter,
+// between processes by the process id.
+std::string TemporaryName(const std::string& path) {
+    return path + FormatC(".tmp%d.%u", static_cast<int>(::getpid()), gTempCounter.fetch_add(1));
+}
+
+// Files this large are freed apart from the save that replaces them.
+constexpr size_t kFreeApartFrom = size_t{4} << 20;
+
+// Removes the old contents of replaced files on a thread of its own: dropping the last name of a
+// large file frees all its blocks at once, which the save need not wait for. Names not yet
+// removed when the process ends are temporaries of a dead writer, removed by the next save.
+class LateRemover : public NThread {
+public:
+    static LateRemover& Instance() {
+        static auto* remover = [] {
+            auto* created = new LateRemover;  // never destroyed: saves may run during exit
+            created->Resume();
+            return created;
+        }();
+        return *remover;
+    }
+    void Remove(std::string path) {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mPaths.push_back(std::move(path));
+        }
+        mWork.Release();
+    }
+
+protected:
+    void Run() override {
+        while (!IsStopRequested()) {
+            mWork.Wait();
+            std::vector<std::string> paths;
+            {
+                std::lock_guard<std::mutex> guard(mLock);
+                paths.swap(mPaths);
+            }
+            for (const std::string& path : paths) {
+                ::unlink(path.c_str());
+            }
+        }
+    }
+    void Wake() override { mWork.Release(); }
+
+private:
+    LateRemover() : NThread(0, "File remover") {}
+
+    NSemaphore mWork{"File remover", 0, 1};
+    // guards mPaths
+    std::mutex mLock;
+    std::vector<std::string> mPaths;
+};
+
 bool WriteAll(int fd, const char* bytes, size_t count) {
     while (count > 0) {
         const ssize_t done = ::write(fd, bytes, count);
@@ -131,73 +190,134 @@ void InjectWriteFault(NWriteFault fault, int count) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-    if (path.empty()) {
-        SetError(error, "no file name");
-        return false;
+    NAtomicFileWriter writer(path);
+    writer.Append(bytes);
+    return writer.Commit(error);
+}
+
+NAtomicFileWriter::NAtomicFileWriter(std::string path) : mPath(std::move(path)) {
+    if (mPath.empty()) {
+        mError = "no file name";
+        return;
     }
     const NWriteFault fault = TakeFault();
-    RemoveStaleTemporaries(path);
-
-    // A name of our own beside the target: unique within the process by the counter, between
-    // processes by the process id.
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + FormatC(".tmp%d.%u", static_cast<int>(::getpid()), gTempCounter.fetch_add(1));
+    mFault = static_cast<int>(fault);
+    RemoveStaleTemporaries(mPath);
+    for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt) {
+        mTemp = TemporaryName(mPath);
         if (fault == NWriteFault::FailCreate) {
             errno = EROFS;
             break;
         }
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
+        mFd = ::open(mTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (mFd < 0 && errno != EEXIST) {
             break;
         }
     }
-    if (fd < 0) {
-        SetError(error, "cannot create " + temp + ": " + ErrnoText(errno));
-        return false;
+    if (mFd < 0) {
+        mError = "cannot create " + mTemp + ": " + ErrnoText(errno);
     }
+}
 
-    auto fail = [&](const std::string& what, int code) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        SetError(error, what + " " + temp + ": " + ErrnoText(code));
-        return false;
-    };
+NAtomicFileWriter::~NAtomicFileWriter() {
+    if (mFd >= 0) {
+        ::close(mFd);
+        ::unlink(mTemp.c_str());
+    }
+}
 
+void NAtomicFileWriter::Fail(const std::string& what, int code) {
+    ::close(mFd);
+    mFd = -1;
+    ::unlink(mTemp.c_str());
+    mError = what + " " + mTemp + ": " + ErrnoText(code);
+}
+
+void NAtomicFileWriter::Append(std::string_view bytes) {
+    if (mFd < 0) {
+        return;
+    }
+    const auto fault = static_cast<NWriteFault>(mFault);
     if (fault == NWriteFault::FailWrite || fault == NWriteFault::CrashMidWrite) {
-        WriteAll(fd, bytes.data(), bytes.size() / 2);
+        WriteAll(mFd, bytes.data(), bytes.size() / 2);
         if (fault == NWriteFault::CrashMidWrite) {
             // What a process killed at this point leaves behind: a partial temporary file.
-            ::close(fd);
-            SetError(error, "interrupted while writing " + temp);
-            return false;
+            ::close(mFd);
+            mFd = -1;
+            mError = "interrupted while writing " + mTemp;
+            return;
         }
-        return fail("cannot write", ENOSPC);
+        Fail("cannot write", ENOSPC);
+        return;
     }
-    if (!WriteAll(fd, bytes.data(), bytes.size())) {
-        return fail("cannot write", errno);
+    if (bytes.empty()) {
+        return;
     }
-    if (::fsync(fd) != 0) {
-        return fail("cannot flush", errno);
+    if (!WriteAll(mFd, bytes.data(), bytes.size())) {
+        Fail("cannot write", errno);
+        return;
     }
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temp.c_str());
-        SetError(error, "cannot close " + temp + ": " + ErrnoText(code));
+    // The disk may take these bytes now rather than all of them at the flush.
+    ::sync_file_range(mFd, static_cast<off64_t>(mWritten), static_cast<off64_t>(bytes.size()),
+                      SYNC_FILE_RANGE_WRITE);
+    mWritten += bytes.size();
+}
+
+bool NAtomicFileWriter::Commit(std::string* error) {
+    if (mCommitted) {
+        SetError(error, "already committed");
         return false;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    mCommitted = true;
+    const auto fault = static_cast<NWriteFault>(mFault);
+    if (mFd >= 0 && (fault == NWriteFault::FailWrite || fault == NWriteFault::CrashMidWrite)) {
+        Append({});  // a file with nothing to write meets its fault here
+    }
+    if (mFd < 0) {
+        SetError(error, mError);
+        return false;
+    }
+    if (::fsync(mFd) != 0) {
+        Fail("cannot flush", errno);
+        SetError(error, mError);
+        return false;
+    }
+    const int fd = mFd;
+    mFd = -1;
+    if (::close(fd) != 0) {
         const int code = errno;
-        ::unlink(temp.c_str());
-        SetError(error, "cannot rename " + temp + " to " + path + ": " + ErrnoText(code));
+        ::unlink(mTemp.c_str());
+        SetError(error, "cannot close " + mTemp + ": " + ErrnoText(code));
+        return false;
+    }
+    // A large old file keeps a second name until it is replaced, so that the rename does not
+    // wait for the system to free its blocks; that name is removed apart from the save.
+    std::string old;
+    struct stat info {};
+    if (mWritten >= kFreeApartFrom && ::stat(mPath.c_str(), &info) == 0 &&
+        static_cast<size_t>(info.st_size) >= kFreeApartFrom) {
+        old = TemporaryName(mPath);
+        if (::link(mPath.c_str(), old.c_str()) != 0) {
+            old.clear();
+        }
+    }
+    if (::rename(mTemp.c_str(), mPath.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(mTemp.c_str());
+        if (!old.empty()) {
+            ::unlink(old.c_str());
+        }
+        SetError(error, "cannot rename " + mTemp + " to " + mPath + ": " + ErrnoText(code));
         return false;
     }
     // Make the rename itself durable. A failure here no longer endangers the data.
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FolderOf(mPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
+    }
+    if (!old.empty()) {
+        LateRemover::Instance().Remove(std::move(old));
     }
     return true;
 }

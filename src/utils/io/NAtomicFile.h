@@ -15,6 +15,35 @@ namespace NUtils {
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
 
+// A file written in pieces and then put in place as WriteFileAtomically puts it. The pieces go
+// to the temporary file at once and their way to the disk begins meanwhile, so that a caller who
+// makes the next piece in the mean time finds most of the file on the disk when it commits.
+// Destroyed without a commit, it leaves the target untouched and removes its temporary file.
+class NAtomicFileWriter {
+public:
+    explicit NAtomicFileWriter(std::string path);
+    ~NAtomicFileWriter();
+    NAtomicFileWriter(const NAtomicFileWriter&) = delete;
+    NAtomicFileWriter& operator=(const NAtomicFileWriter&) = delete;
+
+    // Appends bytes. After a failure the rest is ignored and Commit reports the failure.
+    void Append(std::string_view bytes);
+    // Flushes the file to the disk and renames it over the target. Answers false, with the
+    // reason in `error` when given, if anything failed; the target is then untouched. Once.
+    bool Commit(std::string* error = nullptr);
+
+private:
+    void Fail(const std::string& what, int code);
+
+    std::string mPath;
+    std::string mTemp;
+    int mFd = -1;
+    int mFault = 0;
+    size_t mWritten = 0;
+    std::string mError;
+    bool mCommitted = false;
+};
+
 // Faults that tests inject into the next atomic writes of the process.
 enum class NWriteFault {
     None,

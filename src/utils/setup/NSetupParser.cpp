@@ -1,9 +1,11 @@
 #include "src/utils/setup/NSetupParser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -208,12 +210,19 @@ size_t WriteGroup(std::string& out, const NTreeShape& shape, size_t at, int dept
 
 // Files this large have their top-level groups written by several threads.
 constexpr size_t kStepsForParallelWriting = 50000;
-constexpr size_t kMaxWriters = 4;
+constexpr size_t kMaxWriters = 8;
+// The runs of each writer when the text goes to the disk as it is made.
+constexpr size_t kRunsPerWriterStreamed = 4;
 
 // The text of the whole tree, as WriteGroup makes it from the first step: the top group's
 // children are shared out in runs of about equal size, each written into a text of its own, and
 // the texts joined in order, so the bytes are those of one writer.
-void WriteTree(const NTreeShape& shape, NXmlSetupParser::NSnapshot& snapshot) {
+// The document of the tree into the snapshot. A large tree's top-level groups are written by
+// several threads, each run of them into a text of its own, joined in order. With a stream, the
+// text goes to it instead as the runs are done, in order, so that the disk takes the first ones
+// while the last are still being made; only the tail is then left in the snapshot's text.
+void WriteTree(const NTreeShape& shape, NXmlSetupParser::NSnapshot& snapshot,
+               NUtils::NAtomicFileWriter* stream) {
     std::string& out = snapshot.text;
     std::vector<NWritten>& written = snapshot.written;
     const size_t writers = std::min<size_t>(kMaxWriters, std::thread::hardware_concurrency());
@@ -228,10 +237,12 @@ void WriteTree(const NTreeShape& shape, NXmlSetupParser::NSnapshot& snapshot) {
     for (; shape.steps[end].kind == NTreeShape::Kind::Open; end = SkipGroup(shape, end)) {
         children.push_back(end);
     }
-    // Runs of children of about (end − first) / writers steps each.
+    // Runs of children of about (end − first) / runs steps each; smaller ones when streaming,
+    // so that the first reach the disk early.
+    const size_t wantedRuns = stream != nullptr ? writers * kRunsPerWriterStreamed : writers;
     std::vector<size_t> runStart{0};
-    const size_t share = (end - first) / writers + 1;
-    for (size_t c = 1; c < children.size() && runStart.size() < writers; ++c) {
+    const size_t share = (end - first) / wantedRuns + 1;
+    for (size_t c = 1; c < children.size() && runStart.size() < wantedRuns; ++c) {
         if (children[c] - children[runStart.back()] >= share) {
             runStart.push_back(c);
         }
@@ -240,34 +251,65 @@ void WriteTree(const NTreeShape& shape, NXmlSetupParser::NSnapshot& snapshot) {
     const size_t runs = runStart.size() - 1;
     std::vector<std::string>& texts = snapshot.partTexts;
     std::vector<std::vector<NWritten>>& writtens = snapshot.partWritten;
-    texts.resize(runs);
-    writtens.resize(runs);
+    texts.resize(std::max(texts.size(), runs));
+    writtens.resize(std::max(writtens.size(), runs));
     for (size_t run = 0; run < runs; ++run) {
         texts[run].clear();
         writtens[run].clear();
     }
+    if (stream != nullptr) {
+        stream->Append(out);
+        out.clear();
+    }
+    // Joins the runs done so far that follow the last one joined.
+    size_t joined = 0;
+    const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[runs]);
+    for (size_t run = 0; run < runs; ++run) {
+        done[run].store(false);
+    }
+    auto join = [&] {
+        for (; joined < runs && done[joined].load(); ++joined) {
+            std::string& text = texts[joined];
+            if (!open && !text.empty()) {
+                if (stream != nullptr) {
+                    stream->Append(">");
+                } else {
+                    out += '>';
+                }
+                open = true;
+            }
+            if (stream != nullptr) {
+                stream->Append(text);
+            } else {
+                out += text;
+            }
+            written.insert(written.end(), writtens[joined].begin(), writtens[joined].end());
+        }
+    };
+    if (stream == nullptr) {
+        size_t size = out.size();
+        for (size_t run = 0; run < runs; ++run) {
+            size += texts[run].size();
+        }
+        out.reserve(size + shape.names.size() + 16);
+    }
+    std::atomic<size_t> nextRun{0};
     RunInParallel(
-        runs,
-        [&](size_t run) {
-            bool inside = true;  // the top element's '>' is written below, once
-            for (size_t c = runStart[run]; c < runStart[run + 1]; ++c) {
-                WriteChild(texts[run], shape, children[c], 1, writtens[run], inside);
+        std::min(writers, runs),
+        [&](size_t writer) {
+            for (size_t run = nextRun.fetch_add(1); run < runs; run = nextRun.fetch_add(1)) {
+                bool inside = true;  // the top element's '>' is written when joined, once
+                for (size_t c = runStart[run]; c < runStart[run + 1]; ++c) {
+                    WriteChild(texts[run], shape, children[c], 1, writtens[run], inside);
+                }
+                done[run].store(true);
+                if (writer == 0 && stream != nullptr) {
+                    join();  // the calling thread writes what is ready between its runs
+                }
             }
         },
         "Setup writer");
-    size_t size = out.size();
-    for (const std::string& text : texts) {
-        size += text.size();
-    }
-    out.reserve(size + shape.names.size() + 16);
-    for (size_t run = 0; run < runs; ++run) {
-        if (!open && !texts[run].empty()) {
-            out += '>';
-            open = true;
-        }
-        out += texts[run];
-        written.insert(written.end(), writtens[run].begin(), writtens[run].end());
-    }
+    join();
     WriteTail(out, NameOf(shape, 0), 0, open);
 }
 
@@ -415,7 +457,8 @@ void NXmlSetupParser::ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile&
 }
 
 bool NXmlSetupParser::Write(const std::string& path, NSetupFile& file, std::string* error) {
-    return WriteSnapshot(path, TakeSnapshot(file), error);
+    NSnapshot snapshot = TakeSnapshot(file);
+    return WriteSnapshot(path, snapshot, error);
 }
 
 void NXmlSetupParser::TakeShape(const NSetupFile& file, NTreeShape& shape) {
@@ -424,14 +467,23 @@ void NXmlSetupParser::TakeShape(const NSetupFile& file, NTreeShape& shape) {
     CollectShape(file, shape);
 }
 
-void NXmlSetupParser::MakeSnapshot(const NTreeShape& shape, NSnapshot& snapshot) {
+void NXmlSetupParser::MakeSnapshot(const NTreeShape& shape, NSnapshot& snapshot,
+                                   const std::string* path) {
+    snapshot.stream.reset();
     snapshot.text.clear();
     snapshot.written.clear();
     snapshot.text = "<?xml version=\"1.0\"?>";
+    if (path != nullptr && shape.steps.size() >= kStepsForParallelWriting) {
+        snapshot.stream = std::make_unique<NUtils::NAtomicFileWriter>(*path);
+    }
     if (!shape.steps.empty()) {
-        WriteTree(shape, snapshot);
+        WriteTree(shape, snapshot, snapshot.stream.get());
     }
     snapshot.text += '\n';
+    if (snapshot.stream) {
+        snapshot.stream->Append(snapshot.text);
+        snapshot.text.clear();
+    }
 }
 
 NXmlSetupParser::NSnapshot NXmlSetupParser::TakeSnapshot(NSetupFile& file) {
@@ -442,10 +494,12 @@ NXmlSetupParser::NSnapshot NXmlSetupParser::TakeSnapshot(NSetupFile& file) {
     return snapshot;
 }
 
-bool NXmlSetupParser::WriteSnapshot(const std::string& path, const NSnapshot& snapshot,
+bool NXmlSetupParser::WriteSnapshot(const std::string& path, NSnapshot& snapshot,
                                     std::string* error) {
     // Every name in the text was checked on the way, so it can be written as it is.
-    if (!NUtils::WriteFileAtomically(path, snapshot.text, error)) {
+    const std::unique_ptr<NUtils::NAtomicFileWriter> stream = std::move(snapshot.stream);
+    if (!(stream ? stream->Commit(error)
+                 : NUtils::WriteFileAtomically(path, snapshot.text, error))) {
         return false;
     }
     for (const NWritten& w : snapshot.written) {

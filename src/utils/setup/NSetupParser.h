@@ -5,9 +5,11 @@
 // and real parameters "min" and "max" (written for the reader's information, never read).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "src/utils/io/NAtomicFile.h"
 #include "src/utils/io/NXml.h"
 
 class NParam;
@@ -46,7 +48,9 @@ public:
     };
     // A file's document as Write saves it, with the changed parameters it holds.
     struct NSnapshot {
+        // The document; or, while `stream` holds it on its way to the disk, only its end.
         std::string text;
+        std::unique_ptr<NUtils::NAtomicFileWriter> stream;
         std::vector<NWritten> written;
         // Room for the parts of a large file made by several threads, kept from one make to the
         // next so that their memory is not taken from the system afresh at every save.
@@ -72,11 +76,13 @@ public:
     // and the disk written after it was let go.
     static void TakeShape(const NSetupFile& file, NTreeShape& shape);
     // The document of the shape; `snapshot`'s buffers are used again (a large file's text is
-    // made in the space of the last one).
-    static void MakeSnapshot(const NTreeShape& shape, NSnapshot& snapshot);
+    // made in the space of the last one). Given the path of its file, a large document goes
+    // to a temporary file beside it as it is made, to be put in place by WriteSnapshot (or
+    // removed with the snapshot's next make or its end).
+    static void MakeSnapshot(const NTreeShape& shape, NSnapshot& snapshot,
+                             const std::string* path = nullptr);
     static NSnapshot TakeSnapshot(NSetupFile& file);
-    static bool WriteSnapshot(const std::string& path, const NSnapshot& snapshot,
-                              std::string* error);
+    static bool WriteSnapshot(const std::string& path, NSnapshot& snapshot, std::string* error);
 
     // The document of a file's tree, as Write saves it (tests and dumps).
     static std::string ToText(NSetupFile& file);

@@ -292,7 +292,7 @@ void NSetupSystem::WaitForWrites() {
     std::lock_guard<std::mutex> writes(mWriteLock);
 }
 
-bool NSetupSystem::WriteFile(const PendingWrite& write, const NXmlSetupParser::NSnapshot& snapshot,
+bool NSetupSystem::WriteFile(const PendingWrite& write, NXmlSetupParser::NSnapshot& snapshot,
                              std::vector<Problem>& problems) {
     NSetupFile& file = *write.file;
     if (file.IsDamaged()) {
@@ -370,10 +370,18 @@ bool NSetupSystem::SaveFiles(bool onlyModified) {
             if ((onlyModified || w.file->IsDamaged()) && !IsModified(w.state->shape)) {
                 continue;
             }
-            NXmlSetupParser::MakeSnapshot(w.state->shape, w.state->snapshot);
+            NXmlSetupParser::MakeSnapshot(w.state->shape, w.state->snapshot, &w.path);
             toWrite.push_back(&w);
         }
+        // What is not put in place is not kept (a large document already on its way to the
+        // disk leaves no temporary file behind).
+        auto dropUnwritten = [&toWrite] {
+            for (const PendingWrite* w : toWrite) {
+                w->state->snapshot.stream.reset();
+            }
+        };
         if (!lastAttempt && mBatches.load() != batches) {
+            dropUnwritten();
             // Let go of both locks: the batch may be waiting for the write lock.
             continue;
         }
@@ -383,6 +391,7 @@ bool NSetupSystem::SaveFiles(bool onlyModified) {
         for (const PendingWrite* w : toWrite) {
             allWritten = WriteFile(*w, w->state->snapshot, problems) && allWritten;
         }
+        dropUnwritten();
         break;
     }
     Report(problems);

@@ -160,7 +160,7 @@ private:
     NUtils::NXmlStatus ReadForLoad(const std::string& fileName, std::string* error,
                                    std::shared_ptr<const KeptDocument>& document);
     // Called with the write lock held and the setup lock let go.
-    bool WriteFile(const PendingWrite& write, const NXmlSetupParser::NSnapshot& snapshot,
+    bool WriteFile(const PendingWrite& write, NXmlSetupParser::NSnapshot& snapshot,
                    std::vector<Problem>& problems);
     // Returns once no save is writing; called with the setup lock held, so none starts.
     void WaitForWrites();

@@ -240,8 +240,7 @@ TEST_F(NLogTest, ABurstLargerThanTheFileLimitReachesItsFilesInOrderAndRollsThemO
     NLog::Instance().FlushAll();
     const std::string older = ReadFile(NLog::GetOlderGenerationPath(NLogCategory::Sys));
     const std::string current = Contents(NLogCategory::Sys);
-    const size_t bound = 1000 * NLog::GetRollOverLimitKB(NLogCategory::Sys) +
-                         NLog::kFileChunkBytes;
+    const size_t bound = 1000 * NLog::GetRollOverLimitKB(NLogCategory::Sys) + NLog::kFileChunkBytes;
     EXPECT_LE(older.size(), bound);
     EXPECT_LE(current.size(), bound);
     const std::vector<int> kept = Indexes(older + current, "line");

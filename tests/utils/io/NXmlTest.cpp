@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "src/utils/io/NAtomicFile.h"
 #include "support/TempDir.h"
@@ -243,6 +247,58 @@ TEST(NAtomicFile, AFailureAtAnyStageKeepsTheOldFile) {
         EXPECT_TRUE(NUtils::WriteFileAtomically(path, "new"));
         EXPECT_EQ(ReadFile(path), "new");
     }
+}
+
+TEST(NAtomicFile, AFileWrittenInPiecesAppearsWholeAtItsCommitOnly) {
+    TempDir dir;
+    const std::string path = dir / "doc.xml";
+    WriteFile(path, "old contents");
+    {
+        NUtils::NAtomicFileWriter dropped(path);
+        dropped.Append("never ");
+        dropped.Append("kept");
+    }
+    EXPECT_EQ(ReadFile(path), "old contents");
+    EXPECT_EQ(CountFiles(dir.Path()), 1) << "a writer given up removes its temporary file";
+
+    NUtils::NAtomicFileWriter writer(path);
+    for (const char* piece : {"<a>", "", "b", "</a>\n"}) {
+        writer.Append(piece);
+        EXPECT_EQ(ReadFile(path), "old contents");
+    }
+    std::string error;
+    ASSERT_TRUE(writer.Commit(&error)) << error;
+    EXPECT_EQ(ReadFile(path), "<a>b</a>\n");
+    EXPECT_FALSE(writer.Commit(&error)) << "a second commit";
+    EXPECT_EQ(CountFiles(dir.Path()), 1);
+
+    // A fault strikes a writer that never had anything to write, too.
+    NUtils::InjectWriteFault(NUtils::NWriteFault::FailWrite);
+    NUtils::NAtomicFileWriter empty(path);
+    EXPECT_FALSE(empty.Commit(&error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(path), "<a>b</a>\n");
+    EXPECT_EQ(CountFiles(dir.Path()), 1);
+}
+
+TEST(NAtomicFile, ALargeFileReplacedIsFreedApartAndReadersKeepTheOldOne) {
+    // Large files lose their old contents on another thread; a reader that had the old file
+    // open reads it whole, and no second name stays behind.
+    TempDir dir;
+    const std::string path = dir / "big.xml";
+    const std::string old(6u << 20, 'o');
+    const std::string fresh(5u << 20, 'n');
+    WriteFile(path, old);
+    std::ifstream reader(path, std::ios::binary);
+    ASSERT_TRUE(NUtils::WriteFileAtomically(path, fresh));
+    EXPECT_EQ(ReadFile(path), fresh);
+    const std::string before((std::istreambuf_iterator<char>(reader)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(before, old);
+    for (int i = 0; i < 500 && CountFiles(dir.Path()) > 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(CountFiles(dir.Path()), 1);
 }
 
 TEST(NAtomicFile, RemovesWhatSavesOfTheSameFileLeftWhenTheirProcessDied) {

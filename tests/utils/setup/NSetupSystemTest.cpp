@@ -215,6 +215,21 @@ TEST_F(NSetupTest, ALargeFileWrittenInPartsIsOneWritersText) {
     params[7]->SetValue(params[7]->GetValue());
     ASSERT_TRUE(setup.SaveFiles(false));
     EXPECT_EQ(ReadFile(PathOf("big.xml")), expected);
+
+    // A save that fails on its way to the disk keeps the file and the change, and leaves
+    // nothing beside the file.
+    params[9]->SetValue(99999);
+    for (const auto fault : {NUtils::NWriteFault::FailWrite, NUtils::NWriteFault::FailCreate}) {
+        NUtils::InjectWriteFault(fault);
+        EXPECT_FALSE(setup.SaveFiles(true));
+        EXPECT_EQ(ReadFile(PathOf("big.xml")), expected);
+        EXPECT_TRUE(params[9]->IsChanged());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mDir.Path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+    ASSERT_TRUE(setup.SaveFiles(true));
+    EXPECT_NE(ReadFile(PathOf("big.xml")).find(">99999</B>"), std::string::npos);
 }
 
 TEST_F(NSetupTest, LoadsBackWhatItWrote) {
