@@ -144,6 +144,7 @@ void BM_LogWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_LogWrite)
     ->Arg(1)
+    ->Arg(4)
     ->Arg(8)
     ->Iterations(1)
     ->UseManualTime()
