@@ -216,11 +216,9 @@ constexpr size_t kRunsPerWriterStreamed = 4;
 
 // The text of the whole tree, as WriteGroup makes it from the first step: the top group's
 // children are shared out in runs of about equal size, each written into a text of its own, and
-// the texts joined in order, so the bytes are those of one writer.
-// The document of the tree into the snapshot. A large tree's top-level groups are written by
-// several threads, each run of them into a text of its own, joined in order. With a stream, the
-// text goes to it instead as the runs are done, in order, so that the disk takes the first ones
-// while the last are still being made; only the tail is then left in the snapshot's text.
+// the texts joined in order, so the bytes are those of one writer. With a stream, the runs go to
+// it as they are done, in order, so that the disk takes the first ones while the last are still
+// being made; only the tail is then left in the snapshot's text.
 void WriteTree(const NTreeShape& shape, NXmlSetupParser::NSnapshot& snapshot,
                NUtils::NAtomicFileWriter* stream) {
     std::string& out = snapshot.text;
@@ -286,13 +284,6 @@ void WriteTree(const NTreeShape& shape, NXmlSetupParser::NSnapshot& snapshot,
             written.insert(written.end(), writtens[joined].begin(), writtens[joined].end());
         }
     };
-    if (stream == nullptr) {
-        size_t size = out.size();
-        for (size_t run = 0; run < runs; ++run) {
-            size += texts[run].size();
-        }
-        out.reserve(size + shape.names.size() + 16);
-    }
     std::atomic<size_t> nextRun{0};
     RunInParallel(
         std::min(writers, runs),
@@ -309,6 +300,13 @@ void WriteTree(const NTreeShape& shape, NXmlSetupParser::NSnapshot& snapshot,
             }
         },
         "Setup writer");
+    if (stream == nullptr) {
+        size_t size = out.size();
+        for (size_t run = 0; run < runs; ++run) {
+            size += texts[run].size();
+        }
+        out.reserve(size + shape.names.size() + 16);
+    }
     join();
     WriteTail(out, NameOf(shape, 0), 0, open);
 }
