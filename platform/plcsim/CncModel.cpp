@@ -91,15 +91,15 @@ bool CncModel::Finished(int code) const {
     }
 }
 
-bool CncModel::LoadProgram(const std::string& name, NcProgram& program, std::string& error,
-                           int32_t& number) {
+bool CncModel::ReadProgram(const std::string& ncDir, const std::string& name, NcProgram& program,
+                           std::string& error, int32_t& number) {
     namespace fs = std::filesystem;
     number = kErrFileMissing;
     if (!IsPlainName(name)) {
         error = "NC program name not allowed: " + name;
         return false;
     }
-    const fs::path folder(mMachine.NcDir());
+    const fs::path folder(ncDir);
     fs::path file = folder / (name + ".cnc");
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
@@ -148,17 +148,45 @@ void CncModel::Select(const std::string& name, double nowMs, bool failSelect, bo
     mMachine.ReduceTurn();
     mSelected = NcProgram{};
     mSelectOk = false;
-    if (!failSelect) {
+    mSelectRead.reset();
+    mSelectDoneAt.reset();
+    if (failSelect) {
+        mSelectDoneAt = nowMs + (immediate ? 0.0 : mConfig.Duration("select"));
+    } else if (!immediate) {
+        // A long program takes a while to read and check; the PLC answers its link meanwhile.
+        mSelectRead = PendingRead{name, nowMs};
+        return;
+    } else {
         std::string error;
         int32_t number = 0;
-        mSelectOk = LoadProgram(name, mSelected, error, number);
+        mSelectOk = ReadProgram(mMachine.NcDir(), name, mSelected, error, number);
         if (!mSelectOk)
             mMachine.RaiseError(number, kSourceNc, error);
+        mSelectDoneAt = nowMs;
     }
-    const double lines = static_cast<double>(mSelected.lines);
-    mSelectDoneAt = nowMs + (immediate ? 0.0 : mConfig.Duration("select") + lines / 100.0);
     if (immediate)
         Step(nowMs, 0.0);
+}
+
+std::optional<std::string> CncModel::ProgramToRead() const {
+    if (!mSelectRead)
+        return std::nullopt;
+    return mSelectRead->name;
+}
+
+void CncModel::FinishSelect(const std::string& name, bool ok, NcProgram program, int32_t number,
+                            const std::string& error) {
+    if (!mSelectRead || mSelectRead->name != name)
+        return;
+    const double atMs = mSelectRead->atMs;
+    mSelectRead.reset();
+    mSelectOk = ok;
+    mSelected = std::move(program);
+    if (!ok)
+        mMachine.RaiseError(number, kSourceNc, error);
+    // As long as it would have taken had the program been read the moment the select came.
+    const double lines = static_cast<double>(mSelected.lines);
+    mSelectDoneAt = atMs + mConfig.Duration("select") + lines / 100.0;
 }
 
 void CncModel::Deselect(double nowMs) {
@@ -205,6 +233,7 @@ void CncModel::Halt() {
 }
 
 void CncModel::ResetNc() {
+    mSelectRead.reset();
     mSelectDoneAt.reset();
     mDeselectDoneAt.reset();
     mStopDoneAt.reset();

@@ -60,9 +60,21 @@ public:
     // Whether a request code 1..6 may be taken now.
     bool Allows(int code, bool startWithName) const;
     void Deselect(double nowMs);
-    // Reads and checks the program; false raises the error itself (9001, 9002).
-    // immediate: the select of a start with a name, done at once.
+    // Selects a program. immediate: the select of a start with a name, which reads and checks
+    // the program at once (an error is raised here: 9001, 9002). Otherwise the program is read
+    // later, by whoever runs the tasks, without the machine's lock (ProgramToRead, then
+    // FinishSelect, before the next task).
     void Select(const std::string& name, double nowMs, bool failSelect, bool immediate = false);
+    // The program a select waits to have read, if any.
+    std::optional<std::string> ProgramToRead() const;
+    // Completes the select waiting for this program with what reading it gave (ok false: the
+    // error is raised with number and text). Nothing when that select was reset meanwhile.
+    void FinishSelect(const std::string& name, bool ok, NcProgram program, int32_t number,
+                      const std::string& error);
+    // Reads and checks "<ncDir>/<name>.cnc" (any case of the name); false gives the error's
+    // number (9001 missing or unreadable, 9002 syntax) and text. Touches no machine state.
+    static bool ReadProgram(const std::string& ncDir, const std::string& name, NcProgram& program,
+                            std::string& error, int32_t& number);
     void Start(double nowMs);
     void Stop(double nowMs);
     void Halt();
@@ -95,8 +107,6 @@ private:
     void FinishRecording();
     void StartMCodes(double nowMs);
     void EndPhase(double nowMs);
-    bool LoadProgram(const std::string& name, NcProgram& program, std::string& error,
-                     int32_t& number);
     void SampleUntil(double untilMs);
     double Scaled(double ms) const { return ms * mTimeFactor; }
 
@@ -128,6 +138,12 @@ private:
     double mProgramStart = 0.0;
 
     // Requests in progress.
+    // A select whose program is still to be read: its program name and the PLC time it came.
+    struct PendingRead {
+        std::string name;
+        double atMs = 0.0;
+    };
+    std::optional<PendingRead> mSelectRead;
     std::optional<double> mSelectDoneAt;
     NcProgram mSelected;
     bool mSelectOk = false;

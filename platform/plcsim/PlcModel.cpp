@@ -479,13 +479,26 @@ bool PlcModel::ShutdownComplete() const {
 // The task
 
 void PlcModel::RunTasks(double nowMs) {
-    std::lock_guard<std::mutex> lock(mLock);
+    std::unique_lock<std::mutex> lock(mLock);
     // Far behind (a stalled process): skip ahead rather than replay a long past in a burst.
     if (nowMs - mTaskTime > 100000 * kTaskMs)
         mTaskTime = nowMs - kTaskMs;
     while (mTaskTime + kTaskMs <= nowMs) {
         mTaskTime += kTaskMs;
         TaskLocked(mTaskTime);
+        // A selected program is read and checked with the lock released: reading a long one
+        // takes a while in real time, which at a raised time scale would otherwise leave the
+        // link unanswered for many PLC seconds. No task runs before the select has its program,
+        // so in PLC time the select goes exactly as if the program were read at once.
+        if (const std::optional<std::string> name = mCnc->ProgramToRead()) {
+            lock.unlock();
+            NcProgram program;
+            std::string error;
+            int32_t number = 0;
+            const bool ok = CncModel::ReadProgram(mOptions.ncDir, *name, program, error, number);
+            lock.lock();
+            mCnc->FinishSelect(*name, ok, std::move(program), number, error);
+        }
     }
 }
 

@@ -83,7 +83,8 @@ public:
     bool ShutdownComplete() const;
 
     // --- The task thread ---
-    // Runs every task whose time has come by PLC time now.
+    // Runs every task whose time has come by PLC time now. A program a select asks for is read
+    // between two tasks without the lock, so the link is answered meanwhile.
     void RunTasks(double nowMs);
 
     // --- CncMachine (called with the lock held, from the task) ---

@@ -724,18 +724,17 @@ void TBRCommonStrg::ReportRequestError(int result, bool semaphoreTimeout,
 
 namespace {
 
-// Polls `read` and `matches` until they agree or maxTicks have passed on the server clock; a
-// read that fails pauses briefly instead of spinning.
+// Polls `read` and `matches` until they agree or maxTicks have passed on the server clock.
+// Every read that does not give the value waited for is followed by a short pause: reading back
+// to back would hold the item for the whole wait, and another thread reading the same item
+// (the status polling) would find it taken for longer than it may wait.
 bool PollUntil(uint32_t maxTicks, const std::function<bool()>& read,
                const std::function<bool()>& matches) {
     const uint32_t start = TServerClock::GetTickCount();
     do {
-        if (read()) {
-            if (matches())
-                return true;
-        } else {
-            TServerClock::Sleep(10);
-        }
+        if (read() && matches())
+            return true;
+        TServerClock::Sleep(10);
     } while (TServerClock::ElapsedSince(start) <= maxTicks);
     return false;
 }
