@@ -200,12 +200,11 @@ NAtomicFileWriter::NAtomicFileWriter(std::string path) : mPath(std::move(path)) 
         mError = "no file name";
         return;
     }
-    const NWriteFault fault = TakeFault();
-    mFault = static_cast<int>(fault);
+    mFault = TakeFault();
     RemoveStaleTemporaries(mPath);
     for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt) {
         mTemp = TemporaryName(mPath);
-        if (fault == NWriteFault::FailCreate) {
+        if (mFault == NWriteFault::FailCreate) {
             errno = EROFS;
             break;
         }
@@ -237,10 +236,9 @@ void NAtomicFileWriter::Append(std::string_view bytes) {
     if (mFd < 0) {
         return;
     }
-    const auto fault = static_cast<NWriteFault>(mFault);
-    if (fault == NWriteFault::FailWrite || fault == NWriteFault::CrashMidWrite) {
+    if (mFault == NWriteFault::FailWrite || mFault == NWriteFault::CrashMidWrite) {
         WriteAll(mFd, bytes.data(), bytes.size() / 2);
-        if (fault == NWriteFault::CrashMidWrite) {
+        if (mFault == NWriteFault::CrashMidWrite) {
             // What a process killed at this point leaves behind: a partial temporary file.
             ::close(mFd);
             mFd = -1;
@@ -269,8 +267,7 @@ bool NAtomicFileWriter::Commit(std::string* error) {
         return false;
     }
     mCommitted = true;
-    const auto fault = static_cast<NWriteFault>(mFault);
-    if (mFd >= 0 && (fault == NWriteFault::FailWrite || fault == NWriteFault::CrashMidWrite)) {
+    if (mFd >= 0 && (mFault == NWriteFault::FailWrite || mFault == NWriteFault::CrashMidWrite)) {
         Append({});  // a file with nothing to write meets its fault here
     }
     if (mFd < 0) {

@@ -15,6 +15,19 @@ namespace NUtils {
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
 
+// Faults that tests inject into the next atomic writes of the process.
+enum class NWriteFault {
+    None,
+    FailCreate,     // the temporary file cannot be created (a read-only or full disk)
+    FailWrite,      // writing the bytes fails half-way (the temporary file is cleaned up)
+    CrashMidWrite,  // the process "dies" half-way: half the bytes stay in the temporary file,
+                    // which is not renamed and not removed
+};
+
+// Makes the next `count` atomic writes (WriteFileAtomically calls or NAtomicFileWriter objects)
+// fail with the fault (test hook).
+void InjectWriteFault(NWriteFault fault, int count = 1);
+
 // A file written in pieces and then put in place as WriteFileAtomically puts it. The pieces go
 // to the temporary file at once and their way to the disk begins meanwhile, so that a caller who
 // makes the next piece in the mean time finds most of the file on the disk when it commits.
@@ -38,22 +51,10 @@ private:
     std::string mPath;
     std::string mTemp;
     int mFd = -1;
-    int mFault = 0;
+    NWriteFault mFault = NWriteFault::None;
     size_t mWritten = 0;
     std::string mError;
     bool mCommitted = false;
 };
-
-// Faults that tests inject into the next atomic writes of the process.
-enum class NWriteFault {
-    None,
-    FailCreate,     // the temporary file cannot be created (a read-only or full disk)
-    FailWrite,      // writing the bytes fails half-way (the temporary file is cleaned up)
-    CrashMidWrite,  // the process "dies" half-way: half the bytes stay in the temporary file,
-                    // which is not renamed and not removed
-};
-
-// Makes the next `count` calls of WriteFileAtomically fail with the fault (test hook).
-void InjectWriteFault(NWriteFault fault, int count = 1);
 
 }  // namespace NUtils

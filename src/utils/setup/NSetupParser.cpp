@@ -259,28 +259,24 @@ void WriteTree(const NTreeShape& shape, NXmlSetupParser::NSnapshot& snapshot,
         stream->Append(out);
         out.clear();
     }
+    auto put = [&](std::string_view text) {
+        if (stream != nullptr) {
+            stream->Append(text);
+        } else {
+            out += text;
+        }
+    };
     // Joins the runs done so far that follow the last one joined.
     size_t joined = 0;
-    const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[runs]);
-    for (size_t run = 0; run < runs; ++run) {
-        done[run].store(false);
-    }
+    const auto done = std::make_unique<std::atomic<bool>[]>(runs);  // all false
     auto join = [&] {
         for (; joined < runs && done[joined].load(); ++joined) {
-            std::string& text = texts[joined];
+            const std::string& text = texts[joined];
             if (!open && !text.empty()) {
-                if (stream != nullptr) {
-                    stream->Append(">");
-                } else {
-                    out += '>';
-                }
+                put(">");
                 open = true;
             }
-            if (stream != nullptr) {
-                stream->Append(text);
-            } else {
-                out += text;
-            }
+            put(text);
             written.insert(written.end(), writtens[joined].begin(), writtens[joined].end());
         }
     };
