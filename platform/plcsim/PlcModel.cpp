@@ -478,6 +478,11 @@ bool PlcModel::ShutdownComplete() const {
 // ---------------------------------------------------------------------------------------------
 // The task
 
+double PlcModel::NextTaskMs() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mTaskTime + kTaskMs;
+}
+
 void PlcModel::RunTasks(double nowMs) {
     std::unique_lock<std::mutex> lock(mLock);
     // Far behind (a stalled process): skip ahead rather than replay a long past in a burst.

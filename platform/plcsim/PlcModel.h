@@ -86,6 +86,8 @@ public:
     // Runs every task whose time has come by PLC time now. A program a select asks for is read
     // between two tasks without the lock, so the link is answered meanwhile.
     void RunTasks(double nowMs);
+    // When the next task is due (PLC ms).
+    double NextTaskMs() const;
 
     // --- CncMachine (called with the lock held, from the task) ---
     MachinePosition Position() const override;

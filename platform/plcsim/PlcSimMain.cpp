@@ -183,14 +183,22 @@ int RunRuntime(const Arguments& a, int readyFd) {
         [[maybe_unused]] const ssize_t n = ::write(readyFd, &byte, 1);
         ::close(readyFd);
     }
-    // The PLC task runs on this thread.
+    // The PLC task runs on this thread. In a test rig with one simulated time the rig's time
+    // waits for it when it falls behind by more than a task.
     const double taskRealMs = plcsim::PlcModel::kTaskMs / clock.Scale();
+    constexpr auto kTaskUs = static_cast<int64_t>(plcsim::PlcModel::kTaskMs * 1000);
+    simtime::Pacer pacer("plcsim task", kTaskUs, kTaskUs);
     while (!gSignalled && !model.ShutdownComplete()) {
         if (model.ExitRequested())
             std::_Exit(0);  // the fault "exit": gone without a word
         model.RunTasks(clock.NowMs());
+        pacer.Beat();
         if (a.watchStdin && wire::StdinClosed())
             break;  // whoever started us is gone
+        if (clock.InRig()) {
+            clock.SleepUntil(model.NextTaskMs());
+            continue;
+        }
         const double sleepMs = std::clamp(taskRealMs, 0.2, 2.0);
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(sleepMs * 1000)));
     }

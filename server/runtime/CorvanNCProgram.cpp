@@ -141,7 +141,11 @@ void TCorvanNCProgStatusListenerThread::Run() {
     } unregister;
     uint32_t lastRead = TServerClock::GetTickCount();
     bool unreachableReported = false;
+    TServerPacer pacer("CorvanNCStatus", 1);
     for (;;) {
+        const uint32_t sleep = static_cast<uint32_t>(
+            std::max(1, ServerConfiguration().Get().FNCStatusListenerThreadSleep));
+        pacer.Beat(sleep);
         try {
             const int32_t status = ReadStatus();
             if (status >= 0) {
@@ -166,8 +170,6 @@ void TCorvanNCProgStatusListenerThread::Run() {
             LogServerMessage(
                 0, 0, std::string("Exception: TCorvanNCProgStatusListenerThread: ") + e.what());
         }
-        const uint32_t sleep = static_cast<uint32_t>(
-            std::max(0, ServerConfiguration().Get().FNCStatusListenerThreadSleep));
         if (fStop.WaitForEvent(static_cast<int>(sleep)) == kWaitObject0)
             return;
         uint32_t counter = FCounter.load();

@@ -103,8 +103,13 @@ void TCorvanStatusListenerThread::Pass() {
 void TCorvanStatusListenerThread::Run() {
     pthread_setname_np(pthread_self(), "CorvanStatus");
     int64_t t1 = TServerClock::GetMicroseconds();
+    TServerPacer pacer(
+        "CorvanStatus",
+        static_cast<uint32_t>(std::max(1, ServerConfiguration().Get().FStatusListenerThreadSleep)));
     for (;;) {
         const int64_t t0 = TServerClock::GetMicroseconds();
+        pacer.Beat(static_cast<uint32_t>(
+            std::max(1, ServerConfiguration().Get().FStatusListenerThreadSleep)));
         try {
             Pass();
             t1 = TServerClock::GetMicroseconds();

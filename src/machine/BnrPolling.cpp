@@ -75,7 +75,9 @@ void BnrInterface::Run() {
     mThreadEnded.store(false);
     NLog::Write(mLog, NLogCategory::Sys, 4, "Interruption generator started");
     int pass = 0;
+    NUtils::NPacer pacer("BnrIo", kPollPeriodMs);
     while (!IsStopRequested()) {
+        pacer.Beat();
         // The pass is marked before the switch is read and Close clears the switch before it
         // reads the mark: a pass that saw the switch on is always seen by Close.
         mPassRunning.store(true);

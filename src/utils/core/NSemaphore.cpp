@@ -22,8 +22,7 @@ int NSemaphore::Wait() {
 
 int NSemaphore::WaitFor(uint32_t milliseconds) {
     std::unique_lock<std::mutex> guard(mLock);
-    const auto timeout = std::chrono::nanoseconds(NUtils::NClock::ToRealNanoseconds(milliseconds));
-    if (!mAvailable.wait_for(guard, timeout, [this] { return mCount > 0; })) {
+    if (!NUtils::NClock::WaitFor(mAvailable, guard, milliseconds, [this] { return mCount > 0; })) {
         return kTimeout;
     }
     --mCount;
