@@ -184,10 +184,10 @@ int RunRuntime(const Arguments& a, int readyFd) {
         ::close(readyFd);
     }
     // The PLC task runs on this thread. In a test rig with one simulated time the rig's time
-    // waits for it when it falls behind by more than a task.
+    // waits for it when it falls behind by more than a few tasks.
     const double taskRealMs = plcsim::PlcModel::kTaskMs / clock.Scale();
     constexpr auto kTaskUs = static_cast<int64_t>(plcsim::PlcModel::kTaskMs * 1000);
-    simtime::Pacer pacer("plcsim task", kTaskUs, kTaskUs);
+    simtime::Pacer pacer("plcsim task", kTaskUs, 4 * kTaskUs);
     while (!gSignalled && !model.ShutdownComplete()) {
         if (model.ExitRequested())
             std::_Exit(0);  // the fault "exit": gone without a word

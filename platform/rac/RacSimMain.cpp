@@ -126,10 +126,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // The cell's timers run on this thread. In a test rig with one simulated time the rig's
-    // time waits for it when it falls behind by more than a round.
+    // time waits for it when it falls behind by more than a few rounds.
     constexpr double kRoundMs = 5.0;
     simtime::Pacer pacer("racsim cell", static_cast<int64_t>(kRoundMs * 1000),
-                         static_cast<int64_t>(kRoundMs * 1000));
+                         static_cast<int64_t>(8 * kRoundMs * 1000));
     while (!gSignalled && !model.ShutdownDue()) {
         model.Tick();
         pacer.Beat();

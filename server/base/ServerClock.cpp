@@ -82,14 +82,14 @@ void TServerClock::SetSpeed(double speed) {
     s.speed = speed;
 }
 
-TServerPacer::TServerPacer(const char* name, uint32_t periodMs)
-    : fPacer(std::make_unique<simtime::Pacer>(name, int64_t{periodMs} * 1000,
-                                              int64_t{periodMs} * 1000)) {}
+TServerPacer::TServerPacer(const char* name, uint32_t allowanceMs)
+    : fPacer(std::make_unique<simtime::Pacer>(name, 0, int64_t{allowanceMs} * 1000)),
+      fAllowanceMicros(int64_t{allowanceMs} * 1000) {}
 
 TServerPacer::~TServerPacer() = default;
 
 void TServerPacer::Beat(uint32_t periodMs) {
-    fPacer->SetPeriod(int64_t{periodMs} * 1000, int64_t{periodMs} * 1000);
+    fPacer->SetPeriod(int64_t{periodMs} * 1000, fAllowanceMicros);
     fPacer->Beat();
 }
 

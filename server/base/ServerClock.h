@@ -58,20 +58,22 @@ public:
 };
 
 // A periodic thread of the server the machine's behaviour depends on (status and NC program
-// polling). In a test rig with one simulated time, the time holds while the thread has not
-// beaten for longer than twice its period; elsewhere it does nothing. Used by its own thread.
+// polling). In a test rig with one simulated time, the time holds while the thread has not come
+// back from its period's wait for longer than the allowance; elsewhere it does nothing. Used by
+// its own thread.
 class TServerPacer {
 public:
-    TServerPacer(const char* name, uint32_t periodMs);
+    TServerPacer(const char* name, uint32_t allowanceMs);
     ~TServerPacer();
     TServerPacer(const TServerPacer&) = delete;
     TServerPacer& operator=(const TServerPacer&) = delete;
 
-    // At the start of every round, with the period until the next one.
+    // Right before the wait for the next round, with the period it waits.
     void Beat(uint32_t periodMs);
 
 private:
     std::unique_ptr<simtime::Pacer> fPacer;
+    int64_t fAllowanceMicros;
 };
 
 }  // namespace Corvan

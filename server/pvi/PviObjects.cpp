@@ -559,7 +559,6 @@ void TPvi::StatusThreadBody() {
     constexpr uint32_t kStatusPeriodMs = 500;
     TServerPacer pacer("PviConnStatus", kStatusPeriodMs);
     for (;;) {
-        pacer.Beat(kStatusPeriodMs);
         try {
             if (fCPUItem != nullptr && fCPUItem->Connected())
                 fCPUItem->ReadStatusSync();
@@ -573,6 +572,7 @@ void TPvi::StatusThreadBody() {
         }
         {
             std::unique_lock<std::mutex> guard(fStatusLock);
+            pacer.Beat(kStatusPeriodMs);
             if (TServerClock::WaitFor(fStatusWake, guard, kStatusPeriodMs,
                                       [&] { return fStatusStop; }))
                 return;

@@ -141,11 +141,10 @@ void TCorvanNCProgStatusListenerThread::Run() {
     } unregister;
     uint32_t lastRead = TServerClock::GetTickCount();
     bool unreachableReported = false;
-    TServerPacer pacer("CorvanNCStatus", 1);
+    TServerPacer pacer("CorvanNCStatus", kPacerAllowanceMs);
     for (;;) {
         const uint32_t sleep = static_cast<uint32_t>(
-            std::max(1, ServerConfiguration().Get().FNCStatusListenerThreadSleep));
-        pacer.Beat(sleep);
+            std::max(0, ServerConfiguration().Get().FNCStatusListenerThreadSleep));
         try {
             const int32_t status = ReadStatus();
             if (status >= 0) {
@@ -170,6 +169,7 @@ void TCorvanNCProgStatusListenerThread::Run() {
             LogServerMessage(
                 0, 0, std::string("Exception: TCorvanNCProgStatusListenerThread: ") + e.what());
         }
+        pacer.Beat(sleep);
         if (fStop.WaitForEvent(static_cast<int>(sleep)) == kWaitObject0)
             return;
         uint32_t counter = FCounter.load();

@@ -103,13 +103,9 @@ void TCorvanStatusListenerThread::Pass() {
 void TCorvanStatusListenerThread::Run() {
     pthread_setname_np(pthread_self(), "CorvanStatus");
     int64_t t1 = TServerClock::GetMicroseconds();
-    TServerPacer pacer(
-        "CorvanStatus",
-        static_cast<uint32_t>(std::max(1, ServerConfiguration().Get().FStatusListenerThreadSleep)));
+    TServerPacer pacer("CorvanStatus", kPacerAllowanceMs);
     for (;;) {
         const int64_t t0 = TServerClock::GetMicroseconds();
-        pacer.Beat(static_cast<uint32_t>(
-            std::max(1, ServerConfiguration().Get().FStatusListenerThreadSleep)));
         try {
             Pass();
             t1 = TServerClock::GetMicroseconds();
@@ -120,6 +116,7 @@ void TCorvanStatusListenerThread::Run() {
         }
         const int64_t t2 = TServerClock::GetMicroseconds();
         const int sleep = std::max(0, ServerConfiguration().Get().FStatusListenerThreadSleep);
+        pacer.Beat(static_cast<uint32_t>(sleep));
         if (fStop.WaitForEvent(sleep) == kWaitObject0)
             return;
         const int64_t t3 = TServerClock::GetMicroseconds();

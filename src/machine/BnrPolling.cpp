@@ -75,9 +75,10 @@ void BnrInterface::Run() {
     mThreadEnded.store(false);
     NLog::Write(mLog, NLogCategory::Sys, 4, "Interruption generator started");
     int pass = 0;
-    NUtils::NPacer pacer("BnrIo", kPollPeriodMs);
+    // The rig's time waits for a pass late by more than two periods: a tray passes a sensor in
+    // a few periods.
+    NUtils::NPacer pacer("BnrIo", kPollPeriodMs, 2 * kPollPeriodMs);
     while (!IsStopRequested()) {
-        pacer.Beat();
         // The pass is marked before the switch is read and Close clears the switch before it
         // reads the mark: a pass that saw the switch on is always seen by Close.
         mPassRunning.store(true);
@@ -90,6 +91,7 @@ void BnrInterface::Run() {
             pass = pass + 1 == 10 ? 0 : pass + 1;
         }
         mPassRunning.store(false);
+        pacer.Beat();
         mPollWake.WaitFor(kPollPeriodMs);
     }
     mThreadEnded.store(true);

@@ -120,9 +120,9 @@ void NClock::SetCounter(uint32_t value) {
     s.baseMicros = static_cast<double>(value) * 1000.0;
 }
 
-NPacer::NPacer(const char* name, uint32_t periodMs)
+NPacer::NPacer(const char* name, uint32_t periodMs, uint32_t allowanceMs)
     : mPacer(std::make_unique<simtime::Pacer>(name, int64_t{periodMs} * 1000,
-                                              int64_t{periodMs} * 1000)) {}
+                                              int64_t{allowanceMs} * 1000)) {}
 
 NPacer::~NPacer() = default;
 

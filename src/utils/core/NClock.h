@@ -65,17 +65,17 @@ public:
 };
 
 // A periodic thread the machine's behaviour depends on (the server link's polling). In a test
-// rig with one simulated time, the time holds while the thread has not beaten for longer than
-// twice its period, so a starved thread makes the rig slower, never wrong. Elsewhere it does
-// nothing. Called from its own thread only.
+// rig with one simulated time, the time holds while the thread has not come back from its
+// period's wait for longer than the allowance, so a starved thread makes the rig slower, never
+// wrong. Elsewhere it does nothing. Called from its own thread only.
 class NPacer {
 public:
-    NPacer(const char* name, uint32_t periodMs);
+    NPacer(const char* name, uint32_t periodMs, uint32_t allowanceMs);
     ~NPacer();
     NPacer(const NPacer&) = delete;
     NPacer& operator=(const NPacer&) = delete;
 
-    // At the start of every round.
+    // Right before the wait for the next round.
     void Beat();
     // While the thread waits for something else than its period (it then holds nothing).
     void Idle();
