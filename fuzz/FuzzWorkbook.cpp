@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "UI/Files/Workbook.h"
@@ -49,7 +50,8 @@ void WriteZip(const std::string& path, const std::vector<std::string>& parts) {
     int error = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     fuzzsupport::Check(zip != nullptr, "the target makes its zip");
-    auto add = [&](const char* name, const std::string& bytes) {
+    // The bytes must outlive zip_close, which reads them.
+    auto add = [&](const char* name, std::string_view bytes) {
         zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
         fuzzsupport::Check(source != nullptr && zip_file_add(zip, name, source, 0) >= 0,
                            "the target adds a part");

@@ -197,7 +197,8 @@ TEST_F(PlcSimControlPort, ABurstOfShortConnectionsIsNeverRefused) {
     std::vector<int> burst;
     for (int i = 0; i < 300; ++i) {
         std::string error;
-        const int fd = wire::ConnectTcp("127.0.0.1", plc->PviPort(), 2000, error);
+        // Generous: a burst fills the listener's queue, and a connection may wait its turn.
+        const int fd = wire::ConnectTcp("127.0.0.1", plc->PviPort(), 10000, error);
         ASSERT_GE(fd, 0) << error;
         ::shutdown(fd, SHUT_WR);
         burst.push_back(fd);
