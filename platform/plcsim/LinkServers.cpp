@@ -53,6 +53,8 @@ void PviServer::Serve(Connection& connection) {
     std::map<uint32_t, LinkObject> objects;
     uint32_t nextHandle = 1;
     bool greeted = false;
+    const double helloByMs = mClock.NowMs() + mHelloMs;
+    const double helloByRealMs = mClock.RealMs() + kMinHelloRealMs;
     const uint64_t drops = mModel.LinkDrops();
     std::string closing;
     auto send = [&](const std::vector<uint8_t>& frame) {
@@ -231,6 +233,11 @@ void PviServer::Serve(Connection& connection) {
             }
             if (closing.empty() && result == wire::FrameAssembler::Result::kMalformed)
                 closing = "malformed frame: " + assembler.Failure();
+        }
+        if (closing.empty() && !greeted && mClock.NowMs() >= helloByMs &&
+            mClock.RealMs() >= helloByRealMs) {
+            closing = "no HELLO within " + std::to_string(static_cast<long>(mHelloMs)) + " ms";
+            break;
         }
         if (closing.empty())
             checkEvents();

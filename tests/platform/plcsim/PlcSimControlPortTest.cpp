@@ -49,6 +49,52 @@ std::string Frame(const std::vector<uint8_t>& frame) {
     return std::string(frame.begin(), frame.end());
 }
 
+// A fresh PVI connection that sends HELLO: the kind of the first frame plcsim answers (HELLO_ACK
+// or, refused, BYE; 0 when none came within 5 s). The connection stays open in *kept, when
+// given, and is closed otherwise.
+uint8_t FirstAnswerToHello(uint16_t port, int* kept = nullptr) {
+    std::string error;
+    const int fd = wire::ConnectTcp("127.0.0.1", port, 2000, error);
+    if (fd < 0)
+        return 0;
+    const auto hello = p::FrameOf(p::kHello, 1, p::Hello{1, "test"});
+    wire::SendAll(fd, hello.data(), hello.size());
+    std::string reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reply.size() < 9 && std::chrono::steady_clock::now() < deadline) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 20) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    if (kept != nullptr)
+        *kept = fd;
+    else
+        wire::CloseFd(fd);
+    return reply.size() >= 9 ? static_cast<uint8_t>(reply[4]) : 0;
+}
+
+// What arrives until the peer closes the connection (waiting at most 10 s); false when it
+// stays open.
+bool ReadUntilClosed(int fd, std::string& received) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 20) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return true;
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    return false;
+}
+
 int RunProgramFile(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -129,19 +175,64 @@ TEST_F(PlcSimControlPort, MalformedFramesCloseTheirPviConnectionAndPlcsimGoesOn)
 TEST_F(PlcSimControlPort, AFifthPviConnectionIsRefusedWithBye) {
     std::vector<int> open;
     for (int i = 0; i < 3; ++i) {
-        std::string error;
-        open.push_back(wire::ConnectTcp("127.0.0.1", plc->PviPort(), 2000, error));
+        int fd = -1;
+        EXPECT_EQ(FirstAnswerToHello(plc->PviPort(), &fd), p::kHelloAck);
+        open.push_back(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto [reply, closed] = Exchange(plc->PviPort(), "", 2000);
     EXPECT_TRUE(closed);
     ASSERT_GE(reply.size(), 9u);
     EXPECT_EQ(static_cast<uint8_t>(reply[4]), p::kBye);
+    // A closed connection frees its slot at once.
+    wire::CloseFd(open.back());
+    open.pop_back();
+    EXPECT_EQ(FirstAnswerToHello(plc->PviPort()), p::kHelloAck);
     for (int fd : open)
         wire::CloseFd(fd);
 }
 
+TEST_F(PlcSimControlPort, ABurstOfShortConnectionsIsNeverRefused) {
+    // Each connection is closed (for sending) at once, before the next one: what plcsim
+    // answered, a BYE when it refused it, is read afterwards.
+    std::vector<int> burst;
+    for (int i = 0; i < 300; ++i) {
+        std::string error;
+        // Generous: a burst fills the listener's queue, and a connection may wait its turn.
+        const int fd = wire::ConnectTcp("127.0.0.1", plc->PviPort(), 10000, error);
+        ASSERT_GE(fd, 0) << error;
+        ::shutdown(fd, SHUT_WR);
+        burst.push_back(fd);
+    }
+    int refused = 0;
+    for (int fd : burst) {
+        std::string reply;
+        EXPECT_TRUE(ReadUntilClosed(fd, reply));
+        refused += reply.size() >= 9 && static_cast<uint8_t>(reply[4]) == p::kBye ? 1 : 0;
+        wire::CloseFd(fd);
+    }
+    EXPECT_EQ(refused, 0) << "of 300, with the server's link open";
+    EXPECT_EQ(client.ReadI32("BRInfo", 3), 100) << "the server's link goes on";
+}
+
 class PlcSimRoles : public testing::Test {};
+
+TEST_F(PlcSimRoles, SilentPviConnectionsAreClosedAndKeepNoClientOut) {
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(50));
+    ASSERT_TRUE(plc.IsRunning()) << plc.Failure();
+    std::vector<int> silent;
+    for (int i = 0; i < 4; ++i) {
+        std::string error;
+        silent.push_back(wire::ConnectTcp("127.0.0.1", plc.PviPort(), 2000, error));
+        ASSERT_GE(silent.back(), 0) << error;
+    }
+    // No HELLO within 5000 ms of PLC time (100 ms at 50 times, at least 500 ms real).
+    for (int fd : silent) {
+        std::string received;
+        EXPECT_TRUE(ReadUntilClosed(fd, received)) << "a silent connection stays open";
+        wire::CloseFd(fd);
+    }
+    EXPECT_EQ(FirstAnswerToHello(plc.PviPort()), p::kHelloAck);
+}
 
 TEST_F(PlcSimRoles, WithoutTestControlOnlyTheMonitorsRequestsAnswer) {
     testsupport::PlcSimOptions options = testsupport::PlcSimAt(50);
