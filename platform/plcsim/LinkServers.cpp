@@ -205,7 +205,7 @@ void PviServer::Serve(Connection& connection) {
             closing = "link dropped by fault injection";
             break;
         }
-        if (mClock.RealMs() < mModel.LinkFrozenUntilRealMs()) {
+        if (mModel.LinkFrozen()) {
             // Frozen: nothing is read or answered.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
@@ -213,7 +213,7 @@ void PviServer::Serve(Connection& connection) {
         pollfd wait{fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, 2);
         // A freeze set while this thread waited holds what has just arrived too.
-        if (ready > 0 && mClock.RealMs() < mModel.LinkFrozenUntilRealMs())
+        if (ready > 0 && mModel.LinkFrozen())
             continue;
         if (ready > 0) {
             uint8_t buffer[16384];
@@ -228,7 +228,7 @@ void PviServer::Serve(Connection& connection) {
             while (closing.empty() &&
                    (result = assembler.Next(frame)) == wire::FrameAssembler::Result::kFrame) {
                 closing = handle(frame);
-                if (mClock.RealMs() < mModel.LinkFrozenUntilRealMs())
+                if (mModel.LinkFrozen())
                     break;
             }
             if (closing.empty() && result == wire::FrameAssembler::Result::kMalformed)

@@ -72,7 +72,8 @@ public:
     bool DropsAnswer(Var id, bool write);
     // Link faults: the real time until which the link is frozen, the number of link drops asked
     // so far, and whether the program is to end.
-    double LinkFrozenUntilRealMs() const;
+    // Whether an injected link freeze holds the PVI link now.
+    bool LinkFrozen() const;
     uint64_t LinkDrops() const;
     bool ExitRequested() const;
 

@@ -20,16 +20,19 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+// How often a late pacer's process is looked for (a system call) while it holds the time.
+constexpr int64_t kProcessCheckNs = 20000000;
 
 struct Slot {
     int32_t pid;              // 0: free
     int32_t passedOver;       // late beyond the hold limit: not waited for until its next beat
     int64_t deadline;         // simulated µs the time may not pass before the next beat
     int64_t lateSinceRealNs;  // when it first held the time back since its last beat; 0: never
+    int64_t checkedRealNs;    // when its process was last looked for while it held the time
     char name[kNameBytes];
 };
 
@@ -45,6 +48,7 @@ struct Page {
     int64_t baseRealNs;  // a CLOCK_MONOTONIC reading, the same in every process
     int64_t lastSimUs;   // the latest time answered: never goes back
     int64_t heldSinceRealNs;
+    int64_t freeUntilSimUs;  // no pacer holds the time before this
     uint64_t holds;
     int64_t heldRealNs;
     uint64_t passedOver;
@@ -134,7 +138,8 @@ int64_t NowLocked(Page& p) {
                 limiter = i;
             }
         }
-        if (limiter < 0 || candidate <= limit) {
+        const int64_t holdAt = std::max(limit, p.freeUntilSimUs);
+        if (limiter < 0 || candidate <= holdAt) {
             if (p.heldSinceRealNs != 0) {
                 p.heldRealNs += real - p.heldSinceRealNs;
                 p.heldSinceRealNs = 0;
@@ -145,20 +150,27 @@ int64_t NowLocked(Page& p) {
         Slot& late = p.slots[limiter];
         if (late.lateSinceRealNs == 0) {
             late.lateSinceRealNs = real;
+            late.checkedRealNs = real;
             ++p.holds;
-        } else if (ProcessGone(late.pid)) {
-            late.pid = 0;
-            continue;
-        } else if (real - late.lateSinceRealNs > p.holdLimitRealNs) {
-            late.passedOver = 1;
-            ++p.passedOver;
-            CopyName(p.lastPassedOver, late.name);
-            continue;
+        } else {
+            if (real - late.checkedRealNs > kProcessCheckNs) {
+                late.checkedRealNs = real;
+                if (ProcessGone(late.pid)) {
+                    late.pid = 0;
+                    continue;
+                }
+            }
+            if (real - late.lateSinceRealNs > p.holdLimitRealNs) {
+                late.passedOver = 1;
+                ++p.passedOver;
+                CopyName(p.lastPassedOver, late.name);
+                continue;
+            }
         }
         if (p.heldSinceRealNs == 0)
             p.heldSinceRealNs = real;
         // Held: the time goes on from here once the pacer has run.
-        p.lastSimUs = std::max(p.lastSimUs, limit);
+        p.lastSimUs = std::max(p.lastSimUs, holdAt);
         p.baseSimUs = p.lastSimUs;
         p.baseRealNs = real;
         return p.lastSimUs;
@@ -267,6 +279,14 @@ void SleepUntil(int64_t simMicros) {
         timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         ::nanosleep(&t, nullptr);
     }
+}
+
+void RunFreeUntil(int64_t simMicros) {
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return;
+    PageLock lock(*page);
+    page->freeUntilSimUs = std::max(page->freeUntilSimUs, simMicros);
 }
 
 Statistics ReadStatistics() {

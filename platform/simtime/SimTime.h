@@ -46,6 +46,11 @@ void SleepUntil(int64_t simMicros);
 // simMicros (at least 50 µs, at most 20 ms, so that a hold or a new scale is noticed).
 int64_t RealSliceNanoseconds(int64_t simMicros);
 
+// Lets the time run free of every pacer until simMicros: a peer that deliberately stops
+// answering (an injected fault) must not hold the rig's time while the threads that wait for it
+// stop beating.
+void RunFreeUntil(int64_t simMicros);
+
 // Counters of the page, for tests and logs.
 struct Statistics {
     uint64_t holds = 0;          // times the time was held back for a late pacer

@@ -38,6 +38,13 @@ public:
     // The real span of a simulated span.
     double ToRealMs(double simMs) const { return simMs / Scale(); }
 
+    // In a rig: lets the rig's time run free of its pacers for the next simMs (a fault that
+    // stops a peer from answering must not hold the time of the threads that wait for it).
+    void RunFreeFor(double simMs) const {
+        if (mRig)
+            simtime::RunFreeUntil(simtime::NowMicros() + static_cast<int64_t>(simMs * 1000.0));
+    }
+
     // Returns once the simulated time has reached simMs.
     void SleepUntil(double simMs) const {
         if (mRig) {
