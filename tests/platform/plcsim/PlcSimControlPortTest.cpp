@@ -307,11 +307,12 @@ TEST_F(PlcSimRoles, StartUpReportsItsStatesAndStopAtHoldsOne) {
 }
 
 TEST_F(PlcSimRoles, ShutdownReportsNinetySixThenEnds) {
-    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(1));
+    // At a quarter of real time the 1000 PLC ms of 96 last 4 s: the next poll comes well inside.
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(0.25));
     ASSERT_TRUE(plc.IsRunning());
     EXPECT_EQ(plc.Control("<Shutdown/>"), "<Command=\"96\"/>");
     EXPECT_EQ(plc.Control("<Command=\"10\"/>"), "<Command=\"96\"/>");
-    EXPECT_TRUE(plc.WaitForExit(3000));
+    EXPECT_TRUE(plc.WaitForExit(testsupport::kGenerousRealMs));
     EXPECT_EQ(plc.ExitStatus(), 0);
 }
 

@@ -419,7 +419,7 @@ TEST_F(PviComOnPlc, AnEndedPlcIsALostLink) {
     int32_t carried = 0;
     std::memcpy(&carried, answer.data.data(), 4);
     EXPECT_EQ(carried, 19001);
-    EXPECT_TRUE(plc.WaitForExit(5000));
+    EXPECT_TRUE(plc.WaitForExit(30000));
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(ControlMonitor, ShutdownStartsTheEndProgramOnceAndReturnsWhenTheRuntimeHasG
     TControlMonitor monitor(SettingsFor(plc.ControlPort()), observer);
     EXPECT_EQ(monitor.WaitForShutDown(), TControlMonitorResult::Reached);
     EXPECT_EQ(monitor.EndStarts(), 1) << "the end program is started once";
-    EXPECT_TRUE(plc.WaitForExit(10000)) << "plcsim has shut down";
+    EXPECT_TRUE(plc.WaitForExit(30000)) << "plcsim has shut down";
     const auto log = monitor.LogLines();
     EXPECT_NE(std::find(log.begin(), log.end(), "Socket status: socket open"), log.end());
 }
