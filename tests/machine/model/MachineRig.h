@@ -98,7 +98,7 @@ protected:
         mPlc = std::make_unique<PlcSimProcess>(options);
         ASSERT_TRUE(mPlc->IsRunning()) << mPlc->Failure();
         ASSERT_TRUE(mPlc->WaitUntilRunning());
-        WriteServerSettingsFor(*mPlc, folder, nc, kScale, 5, true);
+        WriteServerSettingsFor(*mPlc, folder, nc, kScale, 60, true);
         for (const std::string& request : mBeforeBuild) {
             ASSERT_EQ(Control(request).find("Error"), std::string::npos) << request;
         }

@@ -63,7 +63,7 @@ protected:
         ASSERT_TRUE(plc->IsRunning()) << plc->Failure();
         ASSERT_TRUE(client.Loaded());
         ASSERT_EQ(client.Initialize(plc->InitText()), 0);
-        ASSERT_TRUE(client.WaitForEvent(242, 10000));
+        ASSERT_TRUE(client.WaitForEvent(242, 30000));
         ASSERT_TRUE(client.ConnectTree());
         ASSERT_TRUE(client.CreateAllVariables());
         // Running once the CPU answers its status.

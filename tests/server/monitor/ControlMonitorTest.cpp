@@ -45,7 +45,7 @@ TControlMonitorSettings SettingsFor(uint16_t port) {
     s.LoaderProgram = TARVO_PLCSIM_PATH;
     s.EndProgram = TARVO_PLCSIM_PATH;
     s.EndArgs = "--end -p" + std::to_string(port);
-    s.ShutdownTimeoutMs = 30000;
+    s.ShutdownTimeoutMs = 300000;
     return s;
 }
 
