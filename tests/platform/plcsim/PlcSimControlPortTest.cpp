@@ -11,6 +11,7 @@
 #include "PlcSimFixture.h"
 #include "platform/pvi/wire/PviProtocol.h"
 #include "platform/pvi/wire/WireSocket.h"
+#include "support/WaitFor.h"
 
 extern char** environ;
 
@@ -43,6 +44,32 @@ std::pair<std::string, bool> Exchange(uint16_t port, const std::string& bytes, i
     }
     wire::CloseFd(fd);
     return {reply, closed};
+}
+
+// Sends one control element on a fresh connection and answers the reply element, waited for
+// generously; empty when none came.
+std::string Ask(uint16_t port, const std::string& request) {
+    std::string error;
+    const int fd = wire::ConnectTcp("127.0.0.1", port, 5000, error);
+    if (fd < 0)
+        return "";
+    wire::SendAll(fd, request.data(), request.size());
+    std::string reply;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGenerousRealMs);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "/>") != 0)) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 20) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    wire::CloseFd(fd);
+    return reply;
 }
 
 std::string Frame(const std::vector<uint8_t>& frame) {
@@ -140,9 +167,10 @@ TEST_F(PlcSimControlPort, ARequestStatusEntryIsSetFieldByField) {
 
 TEST_F(PlcSimControlPort, AnOverlongRequestClosesOnlyItsConnection) {
     const auto [reply, closed] =
-        Exchange(plc->ControlPort(), "<Set var=\"BRInfo\" " + std::string(5000, 'x'), 2000);
+        Exchange(plc->ControlPort(), "<Set var=\"BRInfo\" " + std::string(5000, 'x'),
+                 testsupport::kGenerousRealMs);
     EXPECT_TRUE(closed);
-    EXPECT_EQ(Exchange(plc->ControlPort(), "<Command=\"10\"/>", 300).first, "<Command=\"99\"/>");
+    EXPECT_EQ(Ask(plc->ControlPort(), "<Command=\"10\"/>"), "<Command=\"99\"/>");
 }
 
 TEST_F(PlcSimControlPort, AnElementCanWaitForALaterProgram) {
@@ -166,20 +194,21 @@ TEST_F(PlcSimControlPort, MalformedFramesCloseTheirPviConnectionAndPlcsimGoesOn)
             Frame(wire::EncodeFrame(0x55, 2, {})),  // unknown kind
     };
     for (const std::string& bytes : bad) {
-        const auto [reply, closed] = Exchange(plc->PviPort(), bytes, 2000);
+        const auto [reply, closed] = Exchange(plc->PviPort(), bytes, testsupport::kGenerousRealMs);
         EXPECT_TRUE(closed) << "closed after " << bytes.size() << " bytes";
     }
     EXPECT_EQ(client.ReadI32("BRInfo", 3), 100) << "the server's link goes on";
 }
 
 TEST_F(PlcSimControlPort, AFifthPviConnectionIsRefusedWithBye) {
+    // With the test's client, four, each greeted: the fifth is counted after them.
     std::vector<int> open;
     for (int i = 0; i < 3; ++i) {
         int fd = -1;
         EXPECT_EQ(FirstAnswerToHello(plc->PviPort(), &fd), p::kHelloAck);
         open.push_back(fd);
     }
-    const auto [reply, closed] = Exchange(plc->PviPort(), "", 2000);
+    const auto [reply, closed] = Exchange(plc->PviPort(), "", testsupport::kGenerousRealMs);
     EXPECT_TRUE(closed);
     ASSERT_GE(reply.size(), 9u);
     EXPECT_EQ(static_cast<uint8_t>(reply[4]), p::kBye);
@@ -244,27 +273,46 @@ TEST_F(PlcSimRoles, WithoutTestControlOnlyTheMonitorsRequestsAnswer) {
 }
 
 TEST_F(PlcSimRoles, StartUpReportsItsStatesAndStopAtHoldsOne) {
-    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(1));
+    // At a quarter of real time the three start states last 1.2 s each: the first poll comes
+    // well inside them.
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(0.25));
     ASSERT_TRUE(plc.IsRunning()) << plc.Failure();
-    const std::string first = plc.Control("<Command=\"10\"/>");
-    EXPECT_NE(first, "<Command=\"99\"/>") << "booting, loading, starting first";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_EQ(plc.Control("<Command=\"10\"/>"), "<Command=\"99\"/>");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(testsupport::WaitForReal([&] {
+        const std::string state = plc.Control("<Command=\"10\"/>");
+        if (seen.empty() || seen.back() != state)
+            seen.push_back(state);
+        return state == "<Command=\"99\"/>";
+    }));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen.front(), "<Command=\"99\"/>") << "booting, loading, starting first";
+    const std::vector<std::string> order = {"<Command=\"20\"/>", "<Command=\"30\"/>",
+                                            "<Command=\"40\"/>", "<Command=\"99\"/>"};
+    size_t at = 0;
+    for (const std::string& state : seen) {
+        while (at < order.size() && order[at] != state)
+            ++at;
+        EXPECT_LT(at, order.size()) << state << " out of the order 20, 30, 40, 99";
+    }
 
     testsupport::PlcSimOptions options = testsupport::PlcSimAt(50);
     options.extraArgs = {"--stop-at", "40"};
     testsupport::PlcSimProcess emulated(options);
     ASSERT_TRUE(emulated.IsRunning());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(testsupport::WaitForReal(
+        [&] { return emulated.Control("<Command=\"10\"/>") == "<Command=\"40\"/>"; }));
+    // Held: far longer than the 900 PLC ms that would take it on to 99.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(emulated.Control("<Command=\"10\"/>"), "<Command=\"40\"/>");
 }
 
 TEST_F(PlcSimRoles, ShutdownReportsNinetySixThenEnds) {
-    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(1));
+    // At a quarter of real time the 1000 PLC ms of 96 last 4 s: the next poll comes well inside.
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(0.25));
     ASSERT_TRUE(plc.IsRunning());
     EXPECT_EQ(plc.Control("<Shutdown/>"), "<Command=\"96\"/>");
     EXPECT_EQ(plc.Control("<Command=\"10\"/>"), "<Command=\"96\"/>");
-    EXPECT_TRUE(plc.WaitForExit(3000));
+    EXPECT_TRUE(plc.WaitForExit(testsupport::kGenerousRealMs));
     EXPECT_EQ(plc.ExitStatus(), 0);
 }
 
@@ -277,16 +325,21 @@ TEST_F(PlcSimRoles, TheLoaderDetachesAndTheEndProgramShutsItDown) {
                               std::to_string(pvi), "--nc-dir", "loader-mnt", "--time-scale", "50"}),
               0)
         << "the loader ends once its child listens";
-    EXPECT_EQ(Exchange(control, "<Command=\"10\"/>", 500).first, "<Command=\"99\"/>");
+    // The child listens from its start; it reaches 99 once its start states have passed.
+    std::string state;
+    EXPECT_TRUE(testsupport::WaitForReal([&] {
+        state = Ask(control, "<Command=\"10\"/>");
+        return state == "<Command=\"99\"/>";
+    })) << state;
     EXPECT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "--end", port}), 0);
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::string error;
-        const int fd = wire::ConnectTcp("127.0.0.1", control, 200, error);
-        gone = fd < 0;
-        wire::CloseFd(fd);
-    }
+    const bool gone = testsupport::WaitForReal(
+        [&] {
+            std::string error;
+            const int fd = wire::ConnectTcp("127.0.0.1", control, 1000, error);
+            wire::CloseFd(fd);
+            return fd < 0;
+        },
+        testsupport::kGenerousRealMs, 50);
     EXPECT_TRUE(gone) << "the runtime ended";
     EXPECT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "--end", port}), 1) << "nothing answered";
 }

@@ -397,16 +397,18 @@ TEST_F(PviComOnPlc, APlcThatStopsAnsweringTimesOutReadsAndDropsTheLink) {
     // ping answered up to 2 s ago would let it end the read before the read's own time-out.
     char text[15] = {};
     ASSERT_EQ(client.PviRead(client.Cpu(), 2, nullptr, 0, text, 15), 0);
-    ASSERT_EQ(plc.Control("<Fault kind=\"link-freeze\" ms=\"7000\"/>"), "<Ok/>");
+    // Silent for far longer than the 6 s that make a lost link, so that a late check still
+    // finds the silence.
+    ASSERT_EQ(plc.Control("<Fault kind=\"link-freeze\" ms=\"30000\"/>"), "<Ok/>");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client.PviRead(client.Cpu(), 2, nullptr, 0, text, 15), 19009);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
-    EXPECT_TRUE(client.WaitForEvent(241, 5000)) << "6 s without a frame is a lost link";
+    EXPECT_TRUE(client.WaitForEvent(241, 20000)) << "6 s without a frame is a lost link";
 }
 
 TEST_F(PviComOnPlc, AnEndedPlcIsALostLink) {
     ASSERT_EQ(plc.Control("<Fault kind=\"exit\"/>"), "<Ok/>");
-    EXPECT_TRUE(client.WaitForEvent(241, 5000));
+    EXPECT_TRUE(client.WaitForEvent(241, 20000));
     // Requests are accepted and answered with the link error while it is down. (Asked at once:
     // the port is free now, and a plcsim of another test may take it before the next retry.)
     const auto answer = client.Read(client.Cpu(), 12);
@@ -417,7 +419,7 @@ TEST_F(PviComOnPlc, AnEndedPlcIsALostLink) {
     int32_t carried = 0;
     std::memcpy(&carried, answer.data.data(), 4);
     EXPECT_EQ(carried, 19001);
-    EXPECT_TRUE(plc.WaitForExit(5000));
+    EXPECT_TRUE(plc.WaitForExit(30000));
 }
 
 }  // namespace

@@ -156,5 +156,5 @@ TEST(ControlMonitorWindow, TheShutdownWaitShowsTheWindowAndEndsWhenTheRuntimeHas
     shutdown.join();
     EXPECT_EQ(result, TControlMonitorResult::Reached);
     EXPECT_TRUE(windowSeen.load()) << "the wait is shown in the control monitor window";
-    EXPECT_TRUE(plc.WaitForExit(10000));
+    EXPECT_TRUE(plc.WaitForExit(30000));
 }
