@@ -7,12 +7,15 @@ option(TARVO_WERROR "Treat warnings as errors" OFF)
 option(TARVO_UNITY "Compile the test programs' sources in batches (unity build)" ON)
 
 # Compiles through ccache when it is installed. Paths below the source folder are hashed relative
-# to it, so a clone in another folder (or another worktree) finds the objects of this one.
+# to it and the build folder is left out of the hash, so a clone in another folder (or another
+# worktree) finds the objects of this one (their debug information names the folder that first
+# compiled them).
 option(TARVO_CCACHE "Compile through ccache when it is installed" ON)
 macro(tarvo_use_ccache)
   find_program(CCACHE_PROGRAM ccache)
   if(CCACHE_PROGRAM AND TARVO_CCACHE)
-    set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${CCACHE_PROGRAM})
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+                 ${CCACHE_PROGRAM})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   endif()
