@@ -11,7 +11,11 @@ jobs=$(nproc)
 # Most tests wait on the simulated PLC and cell rather than compute, so they run two per core.
 test_jobs=$((jobs * 2))
 extra=()
-if [ "${CI:-}" = "true" ]; then extra+=(-DTARVO_WERROR=ON); fi
+# CI: warnings are errors, and debug information is line tables only (enough for the sanitizers'
+# reports, and a tenth less to compile and link).
+if [ "${CI:-}" = "true" ]; then
+    extra+=(-DTARVO_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+fi
 
 cmake --preset dev "${extra[@]}" >/dev/null
 cmake --build --preset dev -j "$jobs"
