@@ -132,11 +132,13 @@ int main(int argc, char** argv) {
                          static_cast<int64_t>(8 * kRoundMs * 1000));
     while (!gSignalled && !model.ShutdownDue()) {
         model.Tick();
+        // The round's end is read before the beat, so the beat's allowance lies beyond it.
+        const double next = clock.NowMs() + kRoundMs;
         pacer.Beat();
         if (a.watchStdin && wire::StdinClosed())
             break;  // whoever started us is gone
         if (clock.InRig())
-            clock.SleepUntil(clock.NowMs() + kRoundMs);
+            clock.SleepUntil(next);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -86,7 +86,8 @@ void AttachFromEnvironment() {
     ::close(fd);
     if (page == nullptr)
         return;
-    if (page->magic != kMagic || page->version != kVersion) {
+    if (std::atomic_ref<uint32_t>(page->magic).load(std::memory_order_acquire) != kMagic ||
+        page->version != kVersion) {
         ::munmap(page, sizeof(Page));
         return;
     }
@@ -205,8 +206,8 @@ bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, s
     page->holdLimitRealNs = static_cast<int64_t>(holdLimitRealMs * 1e6);
     page->baseRealNs = RealNs();
     page->version = kVersion;
-    std::atomic_thread_fence(std::memory_order_release);
-    page->magic = kMagic;
+    // The magic last: a process that maps the page early finds it whole or not at all.
+    std::atomic_ref<uint32_t>(page->magic).store(kMagic, std::memory_order_release);
     ::setenv(kEnvironmentVariable, path.c_str(), 1);
     std::call_once(gAttach, [] {});
     gPage.store(page, std::memory_order_release);

@@ -88,9 +88,11 @@ TServerPacer::TServerPacer(const char* name, uint32_t allowanceMs)
 
 TServerPacer::~TServerPacer() = default;
 
-void TServerPacer::Beat(uint32_t periodMs) {
+int64_t TServerPacer::Beat(uint32_t periodMs) {
+    const int64_t end = TServerClock::GetMicroseconds() + int64_t{periodMs} * 1000;
     fPacer->SetPeriod(int64_t{periodMs} * 1000, fAllowanceMicros);
     fPacer->Beat();
+    return end;
 }
 
 double TServerClock::GetSpeed() {

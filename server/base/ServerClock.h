@@ -34,7 +34,12 @@ public:
     template <class Lock, class Predicate>
     static bool WaitFor(std::condition_variable& signal, Lock& lock, int64_t milliseconds,
                         Predicate done) {
-        const int64_t end = GetMicroseconds() + milliseconds * 1000;
+        return WaitUntil(signal, lock, GetMicroseconds() + milliseconds * 1000, done);
+    }
+    // The same until a reading of GetMicroseconds.
+    template <class Lock, class Predicate>
+    static bool WaitUntil(std::condition_variable& signal, Lock& lock, int64_t end,
+                          Predicate done) {
         for (;;) {
             if (done())
                 return true;
@@ -68,8 +73,10 @@ public:
     TServerPacer(const TServerPacer&) = delete;
     TServerPacer& operator=(const TServerPacer&) = delete;
 
-    // Right before the wait for the next round, with the period it waits.
-    void Beat(uint32_t periodMs);
+    // Right before the wait for the next round, with the period it waits; answers the reading of
+    // the clock at which that wait is to end (the wait must end there, not a period after a later
+    // reading, or the thread would hold the time against its own wait).
+    int64_t Beat(uint32_t periodMs);
 
 private:
     std::unique_ptr<simtime::Pacer> fPacer;

@@ -124,6 +124,16 @@ int tVdlEventObject::WaitForEvent(int waitTimeMs) {
     return kWaitObject0;
 }
 
+int tVdlEventObject::WaitForEventUntil(int64_t endMicroseconds) {
+    TVdlEventState& s = *fHandle;
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (!TServerClock::WaitUntil(s.changed, guard, endMicroseconds, [&] { return s.signalled; }))
+        return kWaitTimeout;
+    if (s.autoReset)
+        s.signalled = false;
+    return kWaitObject0;
+}
+
 tVdlSemaphore::tVdlSemaphore(const std::string& name, int initialCount, int maxCount)
     : fName(name) {
     if (maxCount < 1 || initialCount < 0 || initialCount > maxCount) {

@@ -572,9 +572,8 @@ void TPvi::StatusThreadBody() {
         }
         {
             std::unique_lock<std::mutex> guard(fStatusLock);
-            pacer.Beat(kStatusPeriodMs);
-            if (TServerClock::WaitFor(fStatusWake, guard, kStatusPeriodMs,
-                                      [&] { return fStatusStop; }))
+            const int64_t end = pacer.Beat(kStatusPeriodMs);
+            if (TServerClock::WaitUntil(fStatusWake, guard, end, [&] { return fStatusStop; }))
                 return;
         }
         CountUp(fStatusThreadCounter);

@@ -169,8 +169,7 @@ void TCorvanNCProgStatusListenerThread::Run() {
             LogServerMessage(
                 0, 0, std::string("Exception: TCorvanNCProgStatusListenerThread: ") + e.what());
         }
-        pacer.Beat(sleep);
-        if (fStop.WaitForEvent(static_cast<int>(sleep)) == kWaitObject0)
+        if (fStop.WaitForEventUntil(pacer.Beat(sleep)) == kWaitObject0)
             return;
         uint32_t counter = FCounter.load();
         FCounter = counter >= 4294967294u ? 0 : counter + 1;

@@ -116,8 +116,7 @@ void TCorvanStatusListenerThread::Run() {
         }
         const int64_t t2 = TServerClock::GetMicroseconds();
         const int sleep = std::max(0, ServerConfiguration().Get().FStatusListenerThreadSleep);
-        pacer.Beat(static_cast<uint32_t>(sleep));
-        if (fStop.WaitForEvent(sleep) == kWaitObject0)
+        if (fStop.WaitForEventUntil(pacer.Beat(static_cast<uint32_t>(sleep))) == kWaitObject0)
             return;
         const int64_t t3 = TServerClock::GetMicroseconds();
         const uint32_t n = NextCounter(FCounter.load());

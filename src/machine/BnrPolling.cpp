@@ -91,8 +91,7 @@ void BnrInterface::Run() {
             pass = pass + 1 == 10 ? 0 : pass + 1;
         }
         mPassRunning.store(false);
-        pacer.Beat();
-        mPollWake.WaitFor(kPollPeriodMs);
+        mPollWake.WaitUntil(pacer.Beat());
     }
     mThreadEnded.store(true);
 }

@@ -122,12 +122,15 @@ void NClock::SetCounter(uint32_t value) {
 
 NPacer::NPacer(const char* name, uint32_t periodMs, uint32_t allowanceMs)
     : mPacer(std::make_unique<simtime::Pacer>(name, int64_t{periodMs} * 1000,
-                                              int64_t{allowanceMs} * 1000)) {}
+                                              int64_t{allowanceMs} * 1000)),
+      mPeriodMicros(int64_t{periodMs} * 1000) {}
 
 NPacer::~NPacer() = default;
 
-void NPacer::Beat() {
+int64_t NPacer::Beat() {
+    const int64_t end = NClock::GetMicroseconds() + mPeriodMicros;
     mPacer->Beat();
+    return end;
 }
 
 void NPacer::Idle() {

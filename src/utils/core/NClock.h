@@ -31,7 +31,12 @@ public:
     template <class Lock, class Predicate>
     static bool WaitFor(std::condition_variable& signal, Lock& lock, uint32_t milliseconds,
                         Predicate done) {
-        const int64_t end = GetMicroseconds() + int64_t{milliseconds} * 1000;
+        return WaitUntil(signal, lock, GetMicroseconds() + int64_t{milliseconds} * 1000, done);
+    }
+    // The same until a reading of GetMicroseconds.
+    template <class Lock, class Predicate>
+    static bool WaitUntil(std::condition_variable& signal, Lock& lock, int64_t end,
+                          Predicate done) {
         for (;;) {
             if (done()) {
                 return true;
@@ -75,13 +80,16 @@ public:
     NPacer(const NPacer&) = delete;
     NPacer& operator=(const NPacer&) = delete;
 
-    // Right before the wait for the next round.
-    void Beat();
+    // Right before the wait for the next round; answers the reading of GetMicroseconds at which
+    // that wait is to end (the wait must end there, not a period after a later reading, or the
+    // thread would hold the time against its own wait).
+    int64_t Beat();
     // While the thread waits for something else than its period (it then holds nothing).
     void Idle();
 
 private:
     std::unique_ptr<simtime::Pacer> mPacer;
+    int64_t mPeriodMicros;
 };
 
 }  // namespace NUtils

@@ -29,6 +29,16 @@ int NSemaphore::WaitFor(uint32_t milliseconds) {
     return kTaken;
 }
 
+int NSemaphore::WaitUntil(int64_t endMicroseconds) {
+    std::unique_lock<std::mutex> guard(mLock);
+    if (!NUtils::NClock::WaitUntil(mAvailable, guard, endMicroseconds,
+                                   [this] { return mCount > 0; })) {
+        return kTimeout;
+    }
+    --mCount;
+    return kTaken;
+}
+
 int NSemaphore::Release() {
     {
         std::lock_guard<std::mutex> guard(mLock);
