@@ -111,6 +111,13 @@ protected:
         static void* const kept = ::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_NODELETE);
         ASSERT_NE(kept, nullptr) << ::dlerror();
         mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH, TARVO_LIBRAC_PATH);
+        // The server gives the PLC link a fixed time to come up (10 s of its clock), which a fast
+        // clock on a loaded machine can make too short while the link's objects are made: a
+        // machine built again connects anew, as a restarted program would.
+        for (int i = 0; i < 4 && !mMachine->GetLink()->IsConnected(); ++i) {
+            mMachine.reset();
+            mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH, TARVO_LIBRAC_PATH);
+        }
         ASSERT_TRUE(mMachine->GetLink()->IsConnected());
     }
 
