@@ -48,6 +48,10 @@ struct PlcConfig {
     // leaves its tool in the holder or takes the holder's tool.
     double holderX = 151.88, holderY = 0.4, holderZ = 104.12, holderDistance = 30.0;
     double defaultToolLength = 60.0;
+    // Holders whose tool has a length of its own ("tool-length.N", holder N 1..7).
+    std::map<int, double> holderToolLengths;
+    // The true length of the tool of a holder.
+    double ToolLength(int holder) const;
 
     PlcConfig();
 
