@@ -49,6 +49,13 @@ struct Holder {
 };
 constexpr Holder kHolders[] = {{14, 1, 60.0}, {8, 2, 60.0}, {4, 4, 65.0}};
 
+// The axes' rapid rates of the reference machine, units per second. The programs drive X, Y and
+// Z at up to 500 mm/s: a cutting program's first move covers its 10 mm approach in 0.02 s, the
+// probing moves run at 250 mm/s.
+constexpr double kRapidLinear = 500.0;
+constexpr double kRapidB = 90.0;
+constexpr double kRapidC = 360.0;
+
 // The simulated PLC's pad around the pad offsets: the tips close 50 mm beyond the pad's zero,
 // off the pad.
 constexpr double kPadXMin = 235.0;
@@ -160,7 +167,12 @@ bool Write(const std::string& folder, const std::string& scratch, std::string& e
          << "holder-x = " << Number(ValueOf("firstToolXposition")) << "\n"
          << "holder-y = " << Number(ValueOf("firstToolYposition")) << "\n"
          << "holder-z = " << Number(ValueOf("firstToolZposition")) << "\n"
-         << "holder-distance = " << Number(ValueOf("toolDistance")) << "\n";
+         << "holder-distance = " << Number(ValueOf("toolDistance")) << "\n"
+         << "rapid.X = " << Number(kRapidLinear) << "\n"
+         << "rapid.Y = " << Number(kRapidLinear) << "\n"
+         << "rapid.Z = " << Number(kRapidLinear) << "\n"
+         << "rapid.A = " << Number(kRapidB) << "\n"
+         << "rapid.C = " << Number(kRapidC) << "\n";
     for (const auto& [holder, length] : lengths) {
         conf << "tool-length." << holder << " = " << Number(length) << "\n";
     }
