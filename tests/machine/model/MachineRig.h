@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,11 +35,24 @@ protected:
 
     // Writes "setup/machine.xml" with these hardware values (name, text) before the machine
     // reads it; the spindle holds the tool of place 1 (plcsim's spindle holds a tool).
-    // The automation values go to the group "automation".
+    // The automation values go to the group "automation". The coordinate system of a file
+    // already there (a shipped machine's) is kept.
     static void WriteHardware(
         const std::vector<std::pair<std::string, std::string>>& values,
         const std::vector<std::pair<std::string, std::string>>& automation = {}) {
         std::filesystem::create_directories("setup");
+        std::string kept;
+        {
+            std::ifstream in("setup/machine.xml");
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            const std::string end = "</coordinateSystem>";
+            const size_t open = text.find("<coordinateSystem>");
+            const size_t close = text.find(end);
+            if (open != std::string::npos && close != std::string::npos && close > open) {
+                kept = "\t" + text.substr(open, close + end.size() - open) + "\n";
+            }
+        }
         std::ofstream out("setup/machine.xml");
         const auto group = [&out](const char* name,
                                   const std::vector<std::pair<std::string, std::string>>& items) {
@@ -53,7 +67,8 @@ protected:
         group("hardware", values);
         group("automation", automation);
         out << "\t<parts>\n\t\t<spindle>\n\t\t\t<installedToolIndex valid=\"yes\" "
-               "empty=\"no\">1</installedToolIndex>\n\t\t</spindle>\n\t</parts>\n</root>\n";
+               "empty=\"no\">1</installedToolIndex>\n\t\t</spindle>\n\t</parts>\n"
+            << kept << "</root>\n";
     }
 
     // A machine whose server library is missing: built, offline, inert.
@@ -71,6 +86,7 @@ protected:
         const std::string nc = folder + "/mnt";
         PlcSimOptions options = PlcSimAt(kScale);
         options.ncDir = nc;
+        options.extraArgs = mPlcArgs;
         mPlc = std::make_unique<PlcSimProcess>(options);
         ASSERT_TRUE(mPlc->IsRunning()) << mPlc->Failure();
         ASSERT_TRUE(mPlc->WaitUntilRunning());
@@ -145,6 +161,8 @@ protected:
     LogFolder mLog;
     // Requests to plcsim's control port sent before the machine is built.
     std::vector<std::string> mBeforeBuild;
+    // Further arguments of plcsim, e.g. {"--config", path}.
+    std::vector<std::string> mPlcArgs;
     std::unique_ptr<PlcSimProcess> mPlc;
     std::unique_ptr<NMachine> mMachine;
 };
