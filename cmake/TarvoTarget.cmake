@@ -2,6 +2,37 @@
 #   tarvo_configure_target(<target>)
 set(TARVO_SANITIZE "" CACHE STRING "Sanitizers to build with: '', 'address;undefined' or 'thread'")
 option(TARVO_WERROR "Treat warnings as errors" OFF)
+# Unity builds of the test programs: a program's sources are compiled in batches, one translation
+# unit a batch, so the headers they share are read and their templates compiled once a batch.
+option(TARVO_UNITY "Compile the test programs' sources in batches (unity build)" ON)
+
+# Compiles through ccache when it is installed. Paths below the source folder are hashed relative
+# to it and the build folder is left out of the hash, so a clone in another folder (or another
+# worktree) finds the objects of this one (their debug information names the folder that first
+# compiled them).
+option(TARVO_CCACHE "Compile through ccache when it is installed" ON)
+macro(tarvo_use_ccache)
+  find_program(CCACHE_PROGRAM ccache)
+  if(CCACHE_PROGRAM AND TARVO_CCACHE)
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+                 ${CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  endif()
+endmacro()
+
+# Links with lld when the compiler can: it links the sanitized test programs and the server's
+# shared library in a fraction of the time of the default linker.
+option(TARVO_LLD "Link with lld when it is installed" ON)
+macro(tarvo_use_lld)
+  if(TARVO_LLD)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld TARVO_HAVE_LLD)
+    if(TARVO_HAVE_LLD)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  endif()
+endmacro()
 
 function(tarvo_configure_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)
@@ -69,7 +100,20 @@ endfunction()
 function(tarvo_folder_tests name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;THREADED" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(threaded_build FALSE)
+  if(TARVO_SANITIZE STREQUAL "thread")
+    set(threaded_build TRUE)
+  endif()
+  if(threaded_build AND ARG_THREADED)
+    tarvo_threaded_sources(sources "${ARG_THREADED}" ${sources})
+  endif()
   add_executable(${name} ${sources})
+  if(TARVO_UNITY)
+    # In a batch every source is an included file, so a fixture in an anonymous namespace would
+    # be reported as if a header used it.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tarvo_test_main)
   tarvo_record_layer(${name} "${ARG_DEPENDS};tarvo_test_main")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -77,10 +121,6 @@ function(tarvo_folder_tests name)
     TARVO_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
     TARVO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   tarvo_configure_target(${name})
-  set(threaded_build FALSE)
-  if(TARVO_SANITIZE STREQUAL "thread")
-    set(threaded_build TRUE)
-  endif()
   if(ARG_THREADED)
     # A suite matches plain and as the instance of a parameterized suite.
     set(filter "")
@@ -97,4 +137,29 @@ function(tarvo_folder_tests name)
   elseif(NOT threaded_build)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
+endfunction()
+
+# The sources of a test folder that the ThreadSanitizer build compiles: the files that define a
+# test of one of the threaded suites, and the files that define no test at all (helpers the
+# others use). The build reads the sources again when one changes, so a threaded test moved into
+# another file is found.
+#   tarvo_threaded_sources(<out-var> "<suites>" <sources>...)
+function(tarvo_threaded_sources out suites)
+  set(kept "")
+  set(ws "[ \t\r\n]*")
+  foreach(source IN LISTS ARGN)
+    file(READ ${source} text)
+    if(NOT text MATCHES "(^|[^A-Za-z0-9_])(TYPED_)?TEST(_F|_P)?${ws}\\(")
+      list(APPEND kept ${source})
+      continue()
+    endif()
+    foreach(suite IN LISTS suites)
+      if(text MATCHES "(^|[^A-Za-z0-9_])(TYPED_)?TEST(_F|_P)?${ws}\\(${ws}${suite}${ws},")
+        list(APPEND kept ${source})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
+  set(${out} ${kept} PARENT_SCOPE)
 endfunction()

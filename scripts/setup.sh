@@ -11,6 +11,7 @@ packages=(
   ninja-build
   clang-format
   ccache
+  lld
   pkg-config
   libgtest-dev
   libgmock-dev

@@ -11,19 +11,18 @@ jobs=$(nproc)
 # Most tests wait on the simulated PLC and cell rather than compute, so they run two per core.
 test_jobs=$((jobs * 2))
 extra=()
-if [ "${CI:-}" = "true" ]; then extra+=(-DTARVO_WERROR=ON); fi
+# CI: warnings are errors, and debug information is line tables only (enough for the sanitizers'
+# reports, and a tenth less to compile and link).
+if [ "${CI:-}" = "true" ]; then
+    extra+=(-DTARVO_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+fi
 
 cmake --preset dev "${extra[@]}" >/dev/null
 cmake --build --preset dev -j "$jobs"
-# Tests against the simulated PLC and cell run at a raised time scale and can miss a bound on a
-# starved machine: each failing test is run once more after the others, one at a time on the then
-# quiet machine, and a test fails only when both runs fail.
+# A test that fails, fails the run: the rig's one simulated time holds while any of its periodic
+# threads falls behind, so a loaded machine makes the tests slower, never wrong.
 run_tests() {
-    local preset=$1
-    if ! ctest --preset "$preset" -j "$test_jobs"; then
-        echo "Running the failed tests once more, one at a time:"
-        ctest --preset "$preset" --rerun-failed -j 1
-    fi
+    ctest --preset "$1" -j "$test_jobs"
 }
 run_tests dev
 

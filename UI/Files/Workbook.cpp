@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <pugixml.hpp>
@@ -67,23 +69,73 @@ void AppendUtf8(std::string& out, uint32_t code) {
     }
 }
 
-// Spreadsheet texts write characters XML cannot hold as "_xHHHH_".
+// Spreadsheet texts write characters XML cannot hold as "_xHHHH_"; an underscore that would
+// start such a sequence is itself written escaped ("_x005F_"), so every text reads back as it
+// was written. True when the text holds such a sequence at i.
+bool IsEscape(std::string_view text, size_t i) {
+    if (i + 6 >= text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_') {
+        return false;
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i + 2),
+                       text.begin() + static_cast<std::ptrdiff_t>(i + 6),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 std::string Unescape(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_') {
+        if (IsEscape(text, i)) {
             uint32_t code = 0;
-            const auto [ptr, ec] =
-                std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
-            if (ec == std::errc() && ptr == text.data() + i + 6) {
-                AppendUtf8(out, code);
-                i += 6;
-                continue;
-            }
+            std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
+            AppendUtf8(out, code);
+            i += 6;
+            continue;
         }
         out += text[i];
     }
     return out;
+}
+
+// A text as libxlsxwriter is to write it: the underscores that would start an escape escaped,
+// and NUL, which it cannot take in a C string, as its escape. It escapes the other control
+// characters itself.
+std::string EscapeForWriter(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsEscape(text, i)) {
+            out += "_x005F_";
+        } else if (text[i] == '\0') {
+            out += "_x0000_";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Column widths. The workbook holds them in characters, as libxlsxwriter takes them; the file
+// holds what it writes for them: the width in whole pixels of a 7-pixel digit, plus 5 pixels
+// of padding (widths below 1: 12 pixels a character, no padding), in 256ths of a character,
+// which it keeps in 16 bits. WidthOfFile is the exact inverse of that on the values it
+// writes, so a width read and written again stays as it was.
+constexpr double kDigitPixels = 7.0;
+constexpr double kPaddingPixels = 5.0;
+constexpr double kNarrowPixels = kDigitPixels + kPaddingPixels;
+// The widest column whose file width fits 16 bits: (1786 + 5) / 7 * 256 < 65536.
+constexpr double kMaxWidthPixels = 1786;
+
+bool WidthStorable(double width) {
+    return width == 0.0 || (width > 0.0 && width < 1e6 &&
+                            std::floor(width * kDigitPixels + 0.5) <= kMaxWidthPixels);
+}
+
+double WidthOfFile(double fileWidth) {
+    if (!(fileWidth > 0.0) || fileWidth > 1e6) {
+        return fileWidth;  // nothing libxlsxwriter writes; kept, and refused when saved
+    }
+    const double pixels = std::floor(fileWidth * kDigitPixels + 0.5);
+    return pixels >= kNarrowPixels ? (pixels - kPaddingPixels) / kDigitPixels
+                                   : pixels / kNarrowPixels;
 }
 
 // The text of a rich or plain string item (<si> or <is>): its <t> and the <t> of its runs.
@@ -226,7 +278,7 @@ void ReadSheet(ZipReader& zip, const std::string& part, const std::vector<std::s
         const int last = std::min(col.attribute("max").as_int(), first + 255);
         if (first >= 1 && last <= TWorksheet::kMaxColumn && col.attribute("width")) {
             for (int c = first; c <= last; ++c) {
-                sheet.SetColumnWidth(c, col.attribute("width").as_double());
+                sheet.SetColumnWidth(c, WidthOfFile(col.attribute("width").as_double()));
             }
         }
     });
@@ -258,6 +310,10 @@ void ReadSheet(ZipReader& zip, const std::string& part, const std::vector<std::s
                 sheet.SetNumber(r, column, v.text().as_double());
             }
             const size_t s = c.attribute("s").as_uint();
+            if (s < styles.size() && (styles[s].bold || !styles[s].format.empty()) &&
+                sheet.Find(r, column) == nullptr) {
+                sheet.SetText(r, column, std::string());  // a formatted empty cell
+            }
             if (s < styles.size() && sheet.Find(r, column) != nullptr) {
                 sheet.SetBold(r, column, styles[s].bold);
                 sheet.SetNumberFormat(r, column, styles[s].format);
@@ -350,7 +406,7 @@ void TWorksheet::AutoFitColumn(int column) {
             longest = std::max(longest, characters);
         }
     }
-    mWidths[column] = std::max(8.43, static_cast<double>(longest) * 1.1 + 1.0);
+    mWidths[column] = std::clamp(static_cast<double>(longest) * 1.1 + 1.0, 8.43, kMaxColumnWidth);
 }
 
 int TWorksheet::GetLastRow() const {
@@ -474,7 +530,8 @@ TWorkbook TWorkbook::Load(const std::string& path) {
     EachChild(Child(root, "definedNames"), "definedName", [&](const pugi::xml_node& n) {
         TDefinedName name;
         name.name = n.attribute("name").value();
-        name.sheet = n.attribute("localSheetId") ? n.attribute("localSheetId").as_int() : -1;
+        name.sheet =
+            n.attribute("localSheetId") ? std::max(-1, n.attribute("localSheetId").as_int()) : -1;
         name.reference = n.text().get();
         // Names the spreadsheet program keeps for itself are made again when it needs them.
         if (name.name.rfind("_xlnm.", 0) != 0 && name.sheet < book.GetSheetCount()) {
@@ -484,8 +541,57 @@ TWorkbook TWorkbook::Load(const std::string& path) {
     return book;
 }
 
+namespace {
+
+// The longest name and number format libxlsxwriter keeps (a longer one it cuts).
+constexpr size_t kMaxFieldBytes = 127;
+
+}  // namespace
+
+std::string TWorkbook::Unstorable() const {
+    if (mSheets.empty()) {
+        return "a workbook file holds at least one sheet";
+    }
+    for (const auto& sheet : mSheets) {
+        const std::string of = " of \"" + sheet->GetName() + "\"";
+        for (const auto& [column, width] : sheet->GetColumnWidths()) {
+            if (!WidthStorable(width)) {
+                return "column " + std::to_string(column) + of + " is " +
+                       NUtils::FormatC("%g", width) + " characters wide; a workbook stores 0 to " +
+                       NUtils::FormatC("%g", TWorksheet::kMaxColumnWidth);
+            }
+        }
+        for (const auto& [at, cell] : sheet->GetCells()) {
+            const std::string where = "cell " + CellReference(at.first, at.second) + of;
+            if (cell.numberFormat.size() > kMaxFieldBytes) {
+                return "the number format of " + where + " is longer than 127 bytes";
+            }
+            if (cell.numberFormat.find('\0') != std::string::npos ||
+                (cell.kind == TCell::Kind::Formula && cell.text.find('\0') != std::string::npos)) {
+                return where + " holds a NUL character";
+            }
+        }
+    }
+    for (const TDefinedName& name : mNames) {
+        if (name.name.size() > kMaxFieldBytes) {
+            return "the name \"" + name.name + "\" is longer than 127 bytes";
+        }
+        if (name.reference.size() > kMaxFieldBytes) {
+            return "what the name \"" + name.name + "\" stands for is longer than 127 bytes";
+        }
+        if (name.name.find('\0') != std::string::npos ||
+            name.reference.find('\0') != std::string::npos) {
+            return "the name \"" + name.name + "\" holds a NUL character";
+        }
+    }
+    return std::string();
+}
+
 void TWorkbook::Save(const std::string& path) const {
     namespace fs = std::filesystem;
+    if (const std::string why = Unstorable(); !why.empty()) {
+        throw TWorkbookError("cannot write workbook " + path + ": " + why);
+    }
     const fs::path target(path);
     const std::string folder =
         target.has_parent_path() ? target.parent_path().string() : std::string(".");
@@ -537,7 +643,8 @@ void TWorkbook::Save(const std::string& path) const {
                             ? (format(cell) != nullptr
                                    ? worksheet_write_blank(ws, row, col, format(cell))
                                    : LXW_NO_ERROR)
-                            : worksheet_write_string(ws, row, col, cell.text.c_str(), format(cell));
+                            : worksheet_write_string(
+                                  ws, row, col, EscapeForWriter(cell.text).c_str(), format(cell));
                     break;
                 case TCell::Kind::Number:
                     error = worksheet_write_number(ws, row, col, cell.number, format(cell));
@@ -553,12 +660,16 @@ void TWorkbook::Save(const std::string& path) const {
         }
     }
     for (const TDefinedName& name : mNames) {
+        // libxlsxwriter finds the sheet of a local name between plain quotes (no doubling).
         const std::string full =
             name.sheet >= 0 && name.sheet < GetSheetCount()
-                ? QuotedSheet(mSheets[static_cast<size_t>(name.sheet)]->GetName()) + "!" + name.name
+                ? "'" + mSheets[static_cast<size_t>(name.sheet)]->GetName() + "'!" + name.name
                 : name.name;
-        // A name a spreadsheet cannot hold is left out; the cells stay as they are.
-        workbook_define_name(book, full.c_str(), ("=" + name.reference).c_str());
+        const lxw_error error =
+            workbook_define_name(book, full.c_str(), ("=" + name.reference).c_str());
+        if (error != LXW_NO_ERROR && failure.empty()) {
+            failure = "the name \"" + full + "\": " + lxw_strerror(error);
+        }
     }
     const lxw_error closed = workbook_close(book);
     std::error_code ec;

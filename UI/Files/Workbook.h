@@ -33,6 +33,8 @@ public:
     // The largest row and column the program writes or reads.
     static constexpr int kMaxRow = 1048576;
     static constexpr int kMaxColumn = 16384;
+    // The widest column a workbook stores, in characters.
+    static constexpr double kMaxColumnWidth = 255.0;
 
     explicit TWorksheet(std::string name) : mName(std::move(name)) {}
 
@@ -50,7 +52,8 @@ public:
     void SetFormula(int row, int column, const std::string& formula);
     void SetBold(int row, int column, bool bold);
     void SetNumberFormat(int row, int column, const std::string& format);
-    // Widens the column to its longest text (at least the standard width).
+    // Widens the column to its longest text (at least the standard width, at most the widest a
+    // workbook stores).
     void AutoFitColumn(int column);
 
     const std::map<std::pair<int, int>, TCell>& GetCells() const { return mCells; }
@@ -89,7 +92,9 @@ public:
     // Reads an .xlsx file; throws TWorkbookError with the reason.
     static TWorkbook Load(const std::string& path);
     // Writes the workbook atomically (a temporary file beside it, then renamed); throws
-    // TWorkbookError and leaves the old file when it cannot.
+    // TWorkbookError and leaves the old file when it cannot, or when the file cannot hold what
+    // the workbook holds (no sheet, a column wider than a workbook stores, a name or number
+    // format longer than 127 bytes, a name the writer refuses): it never writes something else.
     void Save(const std::string& path) const;
 
     int GetSheetCount() const { return static_cast<int>(mSheets.size()); }
@@ -113,6 +118,9 @@ public:
     static bool ParseCellReference(const std::string& text, int& row, int& column);
 
 private:
+    // Why the file cannot hold the workbook as it is, or empty.
+    std::string Unstorable() const;
+
     std::vector<std::unique_ptr<TWorksheet>> mSheets;
     std::vector<TDefinedName> mNames;
 };

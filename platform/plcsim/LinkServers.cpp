@@ -53,6 +53,8 @@ void PviServer::Serve(Connection& connection) {
     std::map<uint32_t, LinkObject> objects;
     uint32_t nextHandle = 1;
     bool greeted = false;
+    const double helloByMs = mClock.NowMs() + mHelloMs;
+    const double helloByRealMs = mClock.RealMs() + kMinHelloRealMs;
     const uint64_t drops = mModel.LinkDrops();
     std::string closing;
     auto send = [&](const std::vector<uint8_t>& frame) {
@@ -203,7 +205,7 @@ void PviServer::Serve(Connection& connection) {
             closing = "link dropped by fault injection";
             break;
         }
-        if (mClock.RealMs() < mModel.LinkFrozenUntilRealMs()) {
+        if (mModel.LinkFrozen()) {
             // Frozen: nothing is read or answered.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
@@ -211,7 +213,7 @@ void PviServer::Serve(Connection& connection) {
         pollfd wait{fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, 2);
         // A freeze set while this thread waited holds what has just arrived too.
-        if (ready > 0 && mClock.RealMs() < mModel.LinkFrozenUntilRealMs())
+        if (ready > 0 && mModel.LinkFrozen())
             continue;
         if (ready > 0) {
             uint8_t buffer[16384];
@@ -226,11 +228,16 @@ void PviServer::Serve(Connection& connection) {
             while (closing.empty() &&
                    (result = assembler.Next(frame)) == wire::FrameAssembler::Result::kFrame) {
                 closing = handle(frame);
-                if (mClock.RealMs() < mModel.LinkFrozenUntilRealMs())
+                if (mModel.LinkFrozen())
                     break;
             }
             if (closing.empty() && result == wire::FrameAssembler::Result::kMalformed)
                 closing = "malformed frame: " + assembler.Failure();
+        }
+        if (closing.empty() && !greeted && mClock.NowMs() >= helloByMs &&
+            mClock.RealMs() >= helloByRealMs) {
+            closing = "no HELLO within " + std::to_string(static_cast<long>(mHelloMs)) + " ms";
+            break;
         }
         if (closing.empty())
             checkEvents();

@@ -1,7 +1,10 @@
 #pragma once
-// The two listeners of plcsim: the PVI link (up to four clients on one PLC, frames of the PVI
-// protocol) and the control port (text elements). Each connection has a thread of its own; a
-// malformed frame or an overlong element closes that connection with a logged reason.
+// The two listeners of plcsim: the PVI link (up to four live clients on one PLC, frames of the
+// PVI protocol) and the control port (text elements). Each connection has a thread of its own; a
+// malformed frame or an overlong element closes that connection with a logged reason, and so
+// does a PVI connection that has not sent its HELLO within its time (PLC time, at least
+// kMinHelloRealMs of real time, so a client merely slow to be scheduled at a high time scale is
+// not cut off).
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +23,10 @@ namespace plcsim {
 class PviServer : public wire::TcpListener {
 public:
     static constexpr size_t kMaxConnections = 4;
-    PviServer(PlcModel& model, const PlcClock& clock) : mModel(model), mClock(clock) {}
+    static constexpr double kMinHelloRealMs = 500.0;
+    // helloMs: the PLC time a connection has for its HELLO.
+    PviServer(PlcModel& model, const PlcClock& clock, double helloMs)
+        : mModel(model), mClock(clock), mHelloMs(helloMs) {}
     ~PviServer() override { Stop(); }
 
 protected:
@@ -32,6 +38,7 @@ protected:
 private:
     PlcModel& mModel;
     const PlcClock& mClock;
+    const double mHelloMs;
 };
 
 class ControlServer : public wire::ControlListener {

@@ -89,6 +89,8 @@ PlcConfig::PlcConfig() {
         {"calibration-step", 500},
         {"calibration-approach", 1000},
         {"handshake-hold", 6000},
+        // A PVI link connection that has not sent its HELLO by then is closed.
+        {"link-hello", 5000},
     };
     limits[0] = {true, -10.0, 400.0};
     limits[1] = {true, -10.0, 250.0};

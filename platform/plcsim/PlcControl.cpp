@@ -556,7 +556,15 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         double ms = 0.0;
         if (!ToDouble(e.Get("ms"), ms) || ms < 0 || ms > 600000)
             return Err("ms is 0..600000");
-        mLinkFrozenUntil = mClock.RealMs() + ms;
+        // Real milliseconds, as a test states them; in a rig with one simulated time the same
+        // span of PLC time at the scale, during which the rig's time runs free (the threads
+        // waiting for the frozen link would otherwise hold it).
+        if (mClock.InRig()) {
+            mLinkFrozenUntil = mClock.NowMs() + ms * mClock.Scale();
+            mClock.RunFreeFor(ms * mClock.Scale());
+        } else {
+            mLinkFrozenUntil = mClock.RealMs() + ms;
+        }
         return Ok();
     }
     if (kind == "exit") {

@@ -449,9 +449,9 @@ bool PlcModel::DropsAnswer(Var id, bool write) {
     return true;
 }
 
-double PlcModel::LinkFrozenUntilRealMs() const {
+bool PlcModel::LinkFrozen() const {
     std::lock_guard<std::mutex> lock(mLock);
-    return mLinkFrozenUntil;
+    return (mClock.InRig() ? mClock.NowMs() : mClock.RealMs()) < mLinkFrozenUntil;
 }
 
 uint64_t PlcModel::LinkDrops() const {
@@ -477,6 +477,11 @@ bool PlcModel::ShutdownComplete() const {
 
 // ---------------------------------------------------------------------------------------------
 // The task
+
+double PlcModel::NextTaskMs() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mTaskTime + kTaskMs;
+}
 
 void PlcModel::RunTasks(double nowMs) {
     std::unique_lock<std::mutex> lock(mLock);

@@ -74,7 +74,8 @@ public:
     bool DropsAnswer(Var id, bool write);
     // Link faults: the real time until which the link is frozen, the number of link drops asked
     // so far, and whether the program is to end.
-    double LinkFrozenUntilRealMs() const;
+    // Whether an injected link freeze holds the PVI link now.
+    bool LinkFrozen() const;
     uint64_t LinkDrops() const;
     bool ExitRequested() const;
 
@@ -88,6 +89,8 @@ public:
     // Runs every task whose time has come by PLC time now. A program a select asks for is read
     // between two tasks without the lock, so the link is answered meanwhile.
     void RunTasks(double nowMs);
+    // When the next task is due (PLC ms).
+    double NextTaskMs() const;
 
     // --- CncMachine (called with the lock held, from the task) ---
     MachinePosition Position() const override;

@@ -1,6 +1,11 @@
 // plcsim: the simulated PLC runtime. Started by tests (--foreground), by the control monitor as
 // the loader (forks and detaches, the parent ending once the child listens) or as the end
 // program (--end: asks a running plcsim to shut down).
+//
+// Defaults: control port 127.0.0.1:4002, PVI link 127.0.0.1:20000 (always loopback), NC folder
+// ./mnt, time scale 1, NC time factor 1. The PVI link takes up to four live connections; one
+// that has not sent its HELLO within 5000 ms of PLC time (and at least 500 ms of real time) is
+// closed and logged; --config sets that time as "duration.link-hello = <ms>".
 
 #include <poll.h>
 #include <signal.h>
@@ -163,7 +168,7 @@ int RunRuntime(const Arguments& a, int readyFd) {
     std::filesystem::create_directories(a.options.ncDir, ec);
     plcsim::PlcClock clock(a.options.timeScale);
     plcsim::PlcModel model(a.options, clock);
-    plcsim::PviServer pvi(model, clock);
+    plcsim::PviServer pvi(model, clock, a.options.config.Duration("link-hello"));
     plcsim::ControlServer control(model);
     std::string error;
     if (!pvi.Listen("127.0.0.1", a.pviPort, error) ||
@@ -183,14 +188,22 @@ int RunRuntime(const Arguments& a, int readyFd) {
         [[maybe_unused]] const ssize_t n = ::write(readyFd, &byte, 1);
         ::close(readyFd);
     }
-    // The PLC task runs on this thread.
+    // The PLC task runs on this thread. In a test rig with one simulated time the rig's time
+    // waits for it when it falls behind by more than a few tasks.
     const double taskRealMs = plcsim::PlcModel::kTaskMs / clock.Scale();
+    constexpr auto kTaskUs = static_cast<int64_t>(plcsim::PlcModel::kTaskMs * 1000);
+    simtime::Pacer pacer("plcsim task", kTaskUs, 4 * kTaskUs);
     while (!gSignalled && !model.ShutdownComplete()) {
         if (model.ExitRequested())
             std::_Exit(0);  // the fault "exit": gone without a word
         model.RunTasks(clock.NowMs());
+        pacer.Beat();
         if (a.watchStdin && wire::StdinClosed())
             break;  // whoever started us is gone
+        if (clock.InRig()) {
+            clock.SleepUntil(model.NextTaskMs());
+            continue;
+        }
         const double sleepMs = std::clamp(taskRealMs, 0.2, 2.0);
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(sleepMs * 1000)));
     }

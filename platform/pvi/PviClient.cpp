@@ -25,6 +25,14 @@ std::vector<uint8_t> ErrorData(int32_t error) {
     return data;
 }
 
+// Copies an answer's data into a caller's buffer, at most size bytes. An empty answer (an event
+// without data) copies nothing: its length, 0, is in the answer's information.
+void CopyOut(const std::vector<uint8_t>& data, void* buffer, int32_t size) {
+    if (buffer == nullptr || size <= 0 || data.empty())
+        return;
+    std::memcpy(buffer, data.data(), std::min(data.size(), static_cast<size_t>(size)));
+}
+
 int MsUntil(Clock::time_point when) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
@@ -372,10 +380,7 @@ int32_t PviClient::ReadSync(uint32_t linkHandle, int32_t access, void* buffer, i
     }
     if (slot->error != 0)
         return slot->error;
-    if (buffer != nullptr && size > 0) {
-        const size_t n = std::min(slot->data.size(), static_cast<size_t>(size));
-        std::memcpy(buffer, slot->data.data(), n);
-    }
+    CopyOut(slot->data, buffer, size);
     return 0;
 }
 
@@ -412,10 +417,7 @@ int32_t PviClient::TakeResponse(uintptr_t answer, uint32_t* linkHandle, void* bu
     mAnswers.erase(found);
     if (linkHandle != nullptr)
         *linkHandle = a.linkHandle;
-    if (buffer != nullptr && size > 0) {
-        const size_t n = std::min(a.data.size(), static_cast<size_t>(size));
-        std::memcpy(buffer, a.data.data(), n);
-    }
+    CopyOut(a.data, buffer, size);
     return a.error;
 }
 

@@ -102,10 +102,8 @@ void RacModel::StopScenarios() {
 std::string RacModel::WaitForState(const char* path, const std::vector<std::string>& states,
                                    double limitMs) {
     std::unique_lock<std::mutex> lock(mLock);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double, std::milli>(mClock.ToRealMs(limitMs));
     std::string state;
-    const bool reached = mChanged.wait_until(lock, deadline, [&] {
+    const bool reached = mClock.WaitUntil(mChanged, lock, mClock.NowMs() + limitMs, [&] {
         if (mStopping)
             return true;
         state = StateLocked(path);
@@ -156,10 +154,8 @@ std::string RacModel::Give(const Command& command) {
     WriteCommandLocked(command);
     const std::string cycle = CycleOf(command.group);
     LogLocked("Give", {{"cycle", cycle}, {"id", std::to_string(command.id)}});
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double, std::milli>(mClock.ToRealMs(kAckTimeoutMs));
-    const bool taken =
-        mChanged.wait_until(lock, deadline, [&] { return mStopping || mAcks[group] > acks; });
+    const bool taken = mClock.WaitUntil(mChanged, lock, mClock.NowMs() + kAckTimeoutMs,
+                                        [&] { return mStopping || mAcks[group] > acks; });
     if (mStopping)
         return "stopped";
     if (!taken)

@@ -125,12 +125,22 @@ int main(int argc, char** argv) {
                     static_cast<int>(::getpid()));
         std::fflush(stdout);
     }
-    // The cell's timers run on this thread.
+    // The cell's timers run on this thread. In a test rig with one simulated time the rig's
+    // time waits for it when it falls behind by more than a few rounds.
+    constexpr double kRoundMs = 5.0;
+    simtime::Pacer pacer("racsim cell", static_cast<int64_t>(kRoundMs * 1000),
+                         static_cast<int64_t>(8 * kRoundMs * 1000));
     while (!gSignalled && !model.ShutdownDue()) {
         model.Tick();
+        // The round's end is read before the beat, so the beat's allowance lies beyond it.
+        const double next = clock.NowMs() + kRoundMs;
+        pacer.Beat();
         if (a.watchStdin && wire::StdinClosed())
             break;  // whoever started us is gone
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (clock.InRig())
+            clock.SleepUntil(next);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     model.StopScenarios();
     control.Stop();

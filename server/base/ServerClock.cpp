@@ -1,8 +1,9 @@
 #include "server/base/ServerClock.h"
 
-#include <chrono>
 #include <mutex>
 #include <thread>
+
+#include "platform/simtime/SimTime.h"
 
 namespace Corvan {
 namespace {
@@ -30,6 +31,8 @@ double MicrosAt(const ClockState& s, Steady::time_point now) {
 }  // namespace
 
 int64_t TServerClock::GetMicroseconds() {
+    if (simtime::Active())
+        return simtime::NowMicros();
     ClockState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     return static_cast<int64_t>(MicrosAt(s, Steady::now()));
@@ -40,7 +43,20 @@ uint32_t TServerClock::GetTickCount() {
 }
 
 void TServerClock::Sleep(uint32_t milliseconds) {
+    if (simtime::Active()) {
+        simtime::SleepUntil(simtime::NowMicros() + int64_t{milliseconds} * 1000);
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::nanoseconds(ToRealNanoseconds(milliseconds)));
+}
+
+int64_t TServerClock::RealSliceUntil(int64_t endMicroseconds) {
+    if (simtime::Active())
+        return simtime::RealSliceNanoseconds(endMicroseconds);
+    const int64_t left = endMicroseconds - GetMicroseconds();
+    if (left <= 0)
+        return 0;
+    return static_cast<int64_t>(static_cast<double>(left) * 1000.0 / GetSpeed());
 }
 
 int64_t TServerClock::ToRealNanoseconds(int64_t milliseconds) {
@@ -54,6 +70,10 @@ void TServerClock::SetSpeed(double speed) {
     if (!(speed > 0.0)) {
         return;
     }
+    if (simtime::Active()) {
+        simtime::SetScale(speed);
+        return;
+    }
     ClockState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     const auto now = Steady::now();
@@ -62,7 +82,22 @@ void TServerClock::SetSpeed(double speed) {
     s.speed = speed;
 }
 
+TServerPacer::TServerPacer(const char* name, uint32_t allowanceMs)
+    : fPacer(std::make_unique<simtime::Pacer>(name, 0, int64_t{allowanceMs} * 1000)),
+      fAllowanceMicros(int64_t{allowanceMs} * 1000) {}
+
+TServerPacer::~TServerPacer() = default;
+
+int64_t TServerPacer::Beat(uint32_t periodMs) {
+    const int64_t end = TServerClock::GetMicroseconds() + int64_t{periodMs} * 1000;
+    fPacer->SetPeriod(int64_t{periodMs} * 1000, fAllowanceMicros);
+    fPacer->Beat();
+    return end;
+}
+
 double TServerClock::GetSpeed() {
+    if (simtime::Active())
+        return simtime::Scale();
     ClockState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.speed;

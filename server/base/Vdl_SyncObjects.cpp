@@ -75,10 +75,6 @@ NamedRegistry<TVdlSemaphoreState>& Semaphores() {
 // loaded, not by the first named object of some thread.
 [[maybe_unused]] const bool gRegistriesMade = (Events(), Semaphores(), true);
 
-std::chrono::nanoseconds RealSpan(int milliseconds) {
-    return std::chrono::nanoseconds(TServerClock::ToRealNanoseconds(milliseconds));
-}
-
 }  // namespace
 
 std::string SyncObjectFailure(const std::string& operation, bool isEvent, const std::string& name) {
@@ -119,12 +115,22 @@ int tVdlEventObject::WaitForEvent(int waitTimeMs) {
     std::unique_lock<std::mutex> guard(s.lock);
     if (waitTimeMs < 0) {
         s.changed.wait(guard, [&] { return s.signalled; });
-    } else if (!s.changed.wait_for(guard, RealSpan(waitTimeMs), [&] { return s.signalled; })) {
+    } else if (!TServerClock::WaitFor(s.changed, guard, waitTimeMs, [&] { return s.signalled; })) {
         return kWaitTimeout;
     }
     if (s.autoReset) {
         s.signalled = false;
     }
+    return kWaitObject0;
+}
+
+int tVdlEventObject::WaitForEventUntil(int64_t endMicroseconds) {
+    TVdlEventState& s = *fHandle;
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (!TServerClock::WaitUntil(s.changed, guard, endMicroseconds, [&] { return s.signalled; }))
+        return kWaitTimeout;
+    if (s.autoReset)
+        s.signalled = false;
     return kWaitObject0;
 }
 
@@ -151,7 +157,7 @@ int tVdlSemaphore::Enter(int waitTimeMs) {
     const bool unlimited = waitTimeMs < 0;
     const int wait = unlimited ? kInfiniteEnterLimitMs : waitTimeMs;
     std::unique_lock<std::mutex> guard(s.lock);
-    if (!s.changed.wait_for(guard, RealSpan(wait), [&] { return s.count > 0; })) {
+    if (!TServerClock::WaitFor(s.changed, guard, wait, [&] { return s.count > 0; })) {
         if (unlimited) {
             throw EVdlEventObject(SyncObjectFailure("Enter", false, fName));
         }

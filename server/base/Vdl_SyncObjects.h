@@ -39,6 +39,8 @@ public:
     void ResetEvent();
     // 0 signalled, 258 time-out; -1 waits without limit.
     int WaitForEvent(int waitTimeMs);
+    // The same until a reading of the server clock (TServerClock::GetMicroseconds).
+    int WaitForEventUntil(int64_t endMicroseconds);
 
     const std::string& Name() const { return fName; }
 

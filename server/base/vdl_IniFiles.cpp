@@ -18,6 +18,9 @@ namespace Corvan {
 
 namespace {
 
+// The UTF-8 signature (U+FEFF) a file may begin with.
+const char* const kSignature = "\xEF\xBB\xBF";
+
 std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " \"" + path + "\": " + std::strerror(errno);
 }
@@ -74,6 +77,7 @@ TVdlMemIniFile::TVdlMemIniFile(const std::string& fileName, bool doTrim)
 }
 
 void TVdlMemIniFile::LoadValues() {
+    fSignature = false;
     if (fFileName.empty() || ::access(fFileName.c_str(), F_OK) != 0) {
         Clear();
         return;
@@ -86,8 +90,9 @@ void TVdlMemIniFile::LoadValues() {
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        text.erase(0, 3);  // a UTF-8 signature
+    if (text.compare(0, 3, kSignature) == 0) {
+        text.erase(0, 3);
+        fSignature = true;
     }
     std::vector<std::string> lines;
     size_t start = 0;
@@ -164,7 +169,7 @@ void TVdlMemIniFile::GetStrings(std::vector<std::string>& list) const {
 void TVdlMemIniFile::UpdateFile() {
     std::vector<std::string> lines;
     GetStrings(lines);
-    std::string content;
+    std::string content = fSignature ? kSignature : "";
     for (const std::string& line : lines) {
         content += line;
         content += "\r\n";

@@ -127,6 +127,9 @@ private:
 
     std::string fFileName;
     bool fDoTrim = false;
+    // The file began with a UTF-8 signature: a save writes it again, so that a file keeps what
+    // follows it too (a second signature stays the first character of the first line).
+    bool fSignature = false;
     std::vector<std::string> fPreamble;  // lines before the first header, as read
     std::vector<Section> fSections;
 };

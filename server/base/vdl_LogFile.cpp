@@ -482,9 +482,8 @@ void tVdl_LogFile::StartTimer() {
     fTimer = std::thread([this] {
         std::unique_lock<std::mutex> guard(fTimerLock);
         for (;;) {
-            const auto period = std::chrono::nanoseconds(
-                TServerClock::ToRealNanoseconds(int64_t{fSaveFileAllSec} * 1000));
-            if (fTimerWake.wait_for(guard, period, [&] { return fTimerStop; }))
+            if (TServerClock::WaitFor(fTimerWake, guard, int64_t{fSaveFileAllSec} * 1000,
+                                      [&] { return fTimerStop; }))
                 return;
             guard.unlock();
             try {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPalette>
 #include <QThread>
 #include <QVariant>
@@ -13,7 +14,9 @@
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "server/base/ServerServices.h"
 
@@ -58,49 +61,66 @@ bool IsGuiThread() {
 
 namespace {
 
-// Jobs for the GUI thread. The queue is handed over under gJobLock; the event posted to the
-// dispatcher carries no data, it only wakes the GUI thread.
-std::mutex gJobLock;  // guards gJobs, gDispatcher
-std::deque<std::function<void()>> gJobs;
+using TGuiJobQueue = std::deque<std::function<void()>>;
+
+// Jobs for the GUI thread. The queue is handed over under gJobLock; the call posted to the
+// dispatcher carries no data, it only wakes the GUI thread. The queue and the dispatcher are
+// reached only through these pointers under the lock, and ReleaseGuiJobs takes both away under
+// it: once the library goes, no thread holds either, and the static objects destroyed at unload
+// are empty.
+std::mutex gJobLock;  // guards gJobs, gDispatcher, gReleasing
+std::unique_ptr<TGuiJobQueue> gJobs;
 QObject* gDispatcher = nullptr;
-std::condition_variable gJobDone;  // with gJobLock: a blocking call's job has run
+// The dispatcher the GUI thread is to delete for ReleaseGuiJobs; null again once it did.
+QObject* gReleasing = nullptr;
+// With gJobLock: a blocking call's job has run, or the GUI thread deleted gReleasing.
+std::condition_variable gJobDone;
+// Held while a dispatcher is made, so that one thread makes it. Not gJobLock: moving the new
+// dispatcher to the GUI thread delivers an event to it, whose handler takes gJobLock.
+std::mutex gDispatcherMakeLock;
 
-const QEvent::Type kJobEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
+// Calls reach the GUI thread as Qt's queued calls of lambdas that capture nothing: Qt makes the
+// event itself, and the posting thread makes the call's slot object under gJobLock, which the
+// dispatcher takes before Qt runs or destroys the call. So neither an event filter reading the
+// event nor the GUI thread destroying the call meets a write the race checker cannot order
+// (Qt's event queue is invisible to it).
 class TGuiDispatcher : public QObject {
 public:
     bool event(QEvent* event) override {
-        {
-            // The event was made on the posting thread; taking the job lock first makes that
-            // hand-over visible to the race checker, which cannot see into Qt's event queue.
-            std::lock_guard<std::mutex> guard(gJobLock);
-        }
-        if (event->type() == kJobEvent) {
-            ProcessGuiJobs();
-            return true;
-        }
+        { std::lock_guard<std::mutex> guard(gJobLock); }
         return QObject::event(event);
     }
 };
 
-// The dispatcher on the GUI thread, made on first use; it lives until ReleaseGuiJobs.
-QObject* Dispatcher(QCoreApplication* app) {
+// Makes the dispatcher on the GUI thread on first use; it lives until ReleaseGuiJobs.
+void MakeDispatcher(QCoreApplication* app) {
+    std::lock_guard<std::mutex> making(gDispatcherMakeLock);
     {
         std::lock_guard<std::mutex> guard(gJobLock);
         if (gDispatcher != nullptr && gDispatcher->thread() == app->thread())
-            return gDispatcher;
+            return;
     }
-    // Made and moved without the lock: the move delivers an event to the dispatcher, whose
-    // handler takes the lock.
     auto* dispatcher = new TGuiDispatcher;
     if (dispatcher->thread() != app->thread())
         dispatcher->moveToThread(app->thread());
     std::lock_guard<std::mutex> guard(gJobLock);
-    if (gDispatcher == nullptr || gDispatcher->thread() != app->thread())
-        gDispatcher = dispatcher;
-    else
-        dispatcher->deleteLater();  // another thread made one first
-    return gDispatcher;
+    gDispatcher = dispatcher;
+}
+
+// On the GUI thread, for ReleaseGuiJobs on another thread.
+void DeleteReleasingDispatcher() {
+    QObject* dispatcher = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gJobLock);
+        dispatcher = gReleasing;
+    }
+    // Also takes its pending calls out of Qt's queue.
+    delete dispatcher;
+    // Notified under the lock: the waiting thread goes on to unload the library, which
+    // destroys the condition.
+    std::lock_guard<std::mutex> guard(gJobLock);
+    gReleasing = nullptr;
+    gJobDone.notify_all();
 }
 
 }  // namespace
@@ -110,10 +130,10 @@ void ProcessGuiJobs() {
         std::function<void()> job;
         {
             std::lock_guard<std::mutex> guard(gJobLock);
-            if (gJobs.empty())
+            if (!gJobs || gJobs->empty())
                 return;
-            job = std::move(gJobs.front());
-            gJobs.pop_front();
+            job = std::move(gJobs->front());
+            gJobs->pop_front();
         }
         GuardHandler("GUI job", job);
     }
@@ -121,47 +141,56 @@ void ProcessGuiJobs() {
 
 void ReleaseGuiJobs() {
     QObject* dispatcher = nullptr;
-    std::deque<std::function<void()>> dropped;
+    std::unique_ptr<TGuiJobQueue> dropped;
     {
         std::lock_guard<std::mutex> guard(gJobLock);
-        dispatcher = gDispatcher;
-        gDispatcher = nullptr;
-        dropped.swap(gJobs);
+        dispatcher = std::exchange(gDispatcher, nullptr);
+        dropped = std::move(gJobs);
     }
-    dropped.clear();
+    // Destroyed outside the lock: a job's closure may hold anything. No thread reaches the queue
+    // any more.
+    dropped.reset();
+    if (dispatcher == nullptr)
+        return;  // nothing was ever queued
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() == app->thread()) {
-        // Deleting it here also takes its wake-up events out of Qt's queue.
-        delete dispatcher;
+        delete dispatcher;  // also takes its pending calls out of Qt's queue
         return;
     }
-    // From another thread the GUI thread deletes it. The hand-back is Qt's own: the calling
-    // thread is released by Qt after the call and its slot object are gone, so the GUI thread
-    // runs no code of the library once the caller (about to unload it) goes on. The same wait
-    // ensures that the GUI thread has left every earlier job of the library.
-    QMetaObject::invokeMethod(
-        app,
-        [dispatcher] {
-            delete dispatcher;
-            // Makes the hand-back visible to the race checker, which cannot see Qt's semaphore.
-            std::lock_guard<std::mutex> guard(gJobLock);
-        },
-        Qt::BlockingQueuedConnection);
-    std::lock_guard<std::mutex> guard(gJobLock);
+    // From another thread the GUI thread deletes it, and the caller waits for that on our own
+    // lock and condition, so the race checker sees the hand-back.
+    {
+        std::unique_lock<std::mutex> lock(gJobLock);
+        gReleasing = dispatcher;
+        QMetaObject::invokeMethod(
+            app, [] { DeleteReleasingDispatcher(); }, Qt::QueuedConnection);
+        gJobDone.wait(lock, [] { return gReleasing == nullptr; });
+    }
+    // The GUI thread may still be returning from that call, and Qt destroys the call with code
+    // of this library after it. The caller is about to unload the library, so it waits until
+    // the GUI thread has left them: a blocking call of Qt's own code alone (a plain QObject's
+    // deleteLater) returns only once the GUI thread has finished every earlier event, and runs
+    // no code of the library itself.
+    auto* barrier = new QObject;
+    barrier->moveToThread(app->thread());
+    QMetaObject::invokeMethod(barrier, "deleteLater", Qt::BlockingQueuedConnection);
 }
 
 bool PostToGuiThread(std::function<void()> call) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
         return false;
-    QObject* dispatcher = Dispatcher(app);
-    QEvent* wake = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(gJobLock);
-        gJobs.push_back(std::move(call));
-        wake = new QEvent(kJobEvent);
-    }
-    QCoreApplication::postEvent(dispatcher, wake);
+    MakeDispatcher(app);
+    // Posted under the lock, so that ReleaseGuiJobs cannot take the dispatcher down in between;
+    // posting only queues the call, the dispatcher that takes the lock runs it later.
+    std::lock_guard<std::mutex> guard(gJobLock);
+    if (gDispatcher == nullptr)
+        return false;  // released meanwhile: the library is going
+    if (!gJobs)
+        gJobs = std::make_unique<TGuiJobQueue>();
+    gJobs->push_back(std::move(call));
+    QMetaObject::invokeMethod(
+        gDispatcher, [] { ProcessGuiJobs(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -175,18 +204,20 @@ bool RunOnGuiThread(const std::function<void()>& call) {
     }
     bool done = false;  // guarded by gJobLock
     std::exception_ptr failure;
-    PostToGuiThread([&] {
+    const bool posted = PostToGuiThread([&] {
         try {
             call();
         } catch (...) {
             failure = std::current_exception();
         }
-        {
-            std::lock_guard<std::mutex> guard(gJobLock);
-            done = true;
-        }
+        // Notified under the lock: the caller may go on to unload the library, which destroys
+        // the condition.
+        std::lock_guard<std::mutex> guard(gJobLock);
+        done = true;
         gJobDone.notify_all();
     });
+    if (!posted)
+        return false;
     std::unique_lock<std::mutex> lock(gJobLock);
     gJobDone.wait(lock, [&] { return done; });
     lock.unlock();

@@ -20,12 +20,12 @@ namespace Corvan {
 // True on the thread of the application object (false when there is none).
 bool IsGuiThread();
 // Runs `call` on the GUI thread and waits for it; at once when already there. False when no
-// application object exists (nothing ran). An exception of `call` reaches the caller. Never call
-// it from a thread the GUI thread waits for.
+// application object exists or the jobs are being released (nothing ran). An exception of `call`
+// reaches the caller. Never call it from a thread the GUI thread waits for.
 bool RunOnGuiThread(const std::function<void()>& call);
 // Queues `call` for the GUI thread and returns at once (false when no application object
-// exists). Jobs run in the order they were posted. The hand-over goes through a lock of ours, so
-// a job may carry data from the posting thread.
+// exists, or when ReleaseGuiJobs runs meanwhile). Jobs run in the order they were posted. The
+// hand-over goes through a lock of ours, so a job may carry data from the posting thread.
 bool PostToGuiThread(std::function<void()> call);
 // Runs the jobs queued for the GUI thread now (on the GUI thread only), e.g. before a window
 // that queued jobs name goes.

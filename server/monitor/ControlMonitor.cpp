@@ -181,7 +181,9 @@ TControlMonitorResult TControlMonitor::Run(TControlMonitorMode mode, uint32_t ti
         // Wait for a reply or the next tick, whichever comes first, in short real steps so a
         // Close() is seen soon.
         const uint32_t untilTick = nextTick - now;
-        const int64_t realMs = TServerClock::ToRealNanoseconds(untilTick) / 1000000;
+        const int64_t realMs = TServerClock::RealSliceUntil(TServerClock::GetMicroseconds() +
+                                                            int64_t{untilTick} * 1000) /
+                               1000000;
         const int waitMs = static_cast<int>(std::min<int64_t>(std::max<int64_t>(realMs, 1), 20));
         if (fSocket >= 0 && FActive) {
             pollfd p{fSocket, POLLIN, 0};

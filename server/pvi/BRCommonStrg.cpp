@@ -727,16 +727,20 @@ namespace {
 // Polls `read` and `matches` until they agree or maxTicks have passed on the server clock.
 // Every read that does not give the value waited for is followed by a short pause: reading back
 // to back would hold the item for the whole wait, and another thread reading the same item
-// (the status polling) would find it taken for longer than it may wait.
+// (the status polling) would find it taken for longer than it may wait. The time is taken
+// before each read, so the last read always lies after the limit: a thread that slept long
+// still sees a value that came meanwhile.
 bool PollUntil(uint32_t maxTicks, const std::function<bool()>& read,
                const std::function<bool()>& matches) {
     const uint32_t start = TServerClock::GetTickCount();
-    do {
+    for (;;) {
+        const bool expired = TServerClock::ElapsedSince(start) > maxTicks;
         if (read() && matches())
             return true;
+        if (expired)
+            return false;
         TServerClock::Sleep(10);
-    } while (TServerClock::ElapsedSince(start) <= maxTicks);
-    return false;
+    }
 }
 
 }  // namespace

@@ -13,10 +13,6 @@ namespace Corvan {
 
 namespace {
 
-std::chrono::nanoseconds RealSpan(int64_t milliseconds) {
-    return std::chrono::nanoseconds(TServerClock::ToRealNanoseconds(milliseconds));
-}
-
 // 4808, 12040 and 12050 are no errors on variables.
 int32_t MapVariableError(int32_t error) {
     return (error == 4808 || error == 12040 || error == 12050) ? 0 : error;
@@ -94,8 +90,8 @@ bool TPviItem::RunRequest(const std::string& commandText,
     int32_t error = 0;
     {
         std::unique_lock<std::mutex> guard(fOpLock);
-        answered =
-            fOpDone.wait_for(guard, RealSpan(kSyncAnswerTimeoutMs), [&] { return fOpFinished; });
+        answered = TServerClock::WaitFor(fOpDone, guard, kSyncAnswerTimeoutMs,
+                                         [&] { return fOpFinished; });
         error = fOpError;
         fOpId = 0;  // a later answer to this request is late
     }

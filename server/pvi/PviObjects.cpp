@@ -38,10 +38,6 @@ void NameThread(std::thread& thread, const char* name) {
     ::pthread_setname_np(thread.native_handle(), name);
 }
 
-std::chrono::nanoseconds RealSpan(int64_t milliseconds) {
-    return std::chrono::nanoseconds(TServerClock::ToRealNanoseconds(milliseconds));
-}
-
 }  // namespace
 
 std::string ConnectionStatiText(tConnectionStati stati) {
@@ -560,6 +556,8 @@ void TPvi::StopAnswerThread() {
 
 void TPvi::StatusThreadBody() {
     fStatusThreadId.store(static_cast<uint64_t>(::gettid()));
+    constexpr uint32_t kStatusPeriodMs = 500;
+    TServerPacer pacer("PviConnStatus", kStatusPeriodMs);
     for (;;) {
         try {
             if (fCPUItem != nullptr && fCPUItem->Connected())
@@ -574,7 +572,8 @@ void TPvi::StatusThreadBody() {
         }
         {
             std::unique_lock<std::mutex> guard(fStatusLock);
-            if (fStatusWake.wait_for(guard, RealSpan(500), [&] { return fStatusStop; }))
+            const int64_t end = pacer.Beat(kStatusPeriodMs);
+            if (TServerClock::WaitUntil(fStatusWake, guard, end, [&] { return fStatusStop; }))
                 return;
         }
         CountUp(fStatusThreadCounter);

@@ -101,9 +101,7 @@ void TCorvanHeadlessMonitor::Run() {
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(fLock);
-            fWake.wait_for(guard,
-                           std::chrono::nanoseconds(TServerClock::ToRealNanoseconds(kTickMs)),
-                           [this] { return fStop; });
+            TServerClock::WaitFor(fWake, guard, kTickMs, [this] { return fStop; });
             if (fStop)
                 return;
             lines = fLogLines;

@@ -141,7 +141,10 @@ void TCorvanNCProgStatusListenerThread::Run() {
     } unregister;
     uint32_t lastRead = TServerClock::GetTickCount();
     bool unreachableReported = false;
+    TServerPacer pacer("CorvanNCStatus", kPacerAllowanceMs);
     for (;;) {
+        const uint32_t sleep = static_cast<uint32_t>(
+            std::max(0, ServerConfiguration().Get().FNCStatusListenerThreadSleep));
         try {
             const int32_t status = ReadStatus();
             if (status >= 0) {
@@ -166,9 +169,7 @@ void TCorvanNCProgStatusListenerThread::Run() {
             LogServerMessage(
                 0, 0, std::string("Exception: TCorvanNCProgStatusListenerThread: ") + e.what());
         }
-        const uint32_t sleep = static_cast<uint32_t>(
-            std::max(0, ServerConfiguration().Get().FNCStatusListenerThreadSleep));
-        if (fStop.WaitForEvent(static_cast<int>(sleep)) == kWaitObject0)
+        if (fStop.WaitForEventUntil(pacer.Beat(sleep)) == kWaitObject0)
             return;
         uint32_t counter = FCounter.load();
         FCounter = counter >= 4294967294u ? 0 : counter + 1;

@@ -42,6 +42,9 @@ public:
 
     // A PLC that cannot be read for this long counts as an aborted program.
     static constexpr uint32_t kUnreachableMs = 10000;
+    // In a test rig with one simulated time, how long a pass of the thread may take before the
+    // rig's time waits for it.
+    static constexpr uint32_t kPacerAllowanceMs = 200;
 
     explicit TCorvanNCProgStatusListenerThread(TOnNCProgStatusChange onChange);
     // Whether the caller runs on a status thread of some program: such a thread must not destroy

@@ -103,6 +103,7 @@ void TCorvanStatusListenerThread::Pass() {
 void TCorvanStatusListenerThread::Run() {
     pthread_setname_np(pthread_self(), "CorvanStatus");
     int64_t t1 = TServerClock::GetMicroseconds();
+    TServerPacer pacer("CorvanStatus", kPacerAllowanceMs);
     for (;;) {
         const int64_t t0 = TServerClock::GetMicroseconds();
         try {
@@ -115,7 +116,7 @@ void TCorvanStatusListenerThread::Run() {
         }
         const int64_t t2 = TServerClock::GetMicroseconds();
         const int sleep = std::max(0, ServerConfiguration().Get().FStatusListenerThreadSleep);
-        if (fStop.WaitForEvent(sleep) == kWaitObject0)
+        if (fStop.WaitForEventUntil(pacer.Beat(static_cast<uint32_t>(sleep))) == kWaitObject0)
             return;
         const int64_t t3 = TServerClock::GetMicroseconds();
         const uint32_t n = NextCounter(FCounter.load());

@@ -43,6 +43,10 @@ TCorvanStatus ReadMachineStatus();
 
 class TCorvanStatusListenerThread {
 public:
+    // In a test rig with one simulated time, how long a pass of the thread may take before the
+    // rig's time waits for it.
+    static constexpr uint32_t kPacerAllowanceMs = 200;
+
     TCorvanStatusListenerThread();
     // Stops the thread and waits for it.
     ~TCorvanStatusListenerThread();

@@ -75,6 +75,9 @@ void BnrInterface::Run() {
     mThreadEnded.store(false);
     NLog::Write(mLog, NLogCategory::Sys, 4, "Interruption generator started");
     int pass = 0;
+    // The rig's time waits for a pass late by more than two periods: a tray passes a sensor in
+    // a few periods.
+    NUtils::NPacer pacer("BnrIo", kPollPeriodMs, 2 * kPollPeriodMs);
     while (!IsStopRequested()) {
         // The pass is marked before the switch is read and Close clears the switch before it
         // reads the mark: a pass that saw the switch on is always seen by Close.
@@ -88,7 +91,7 @@ void BnrInterface::Run() {
             pass = pass + 1 == 10 ? 0 : pass + 1;
         }
         mPassRunning.store(false);
-        mPollWake.WaitFor(kPollPeriodMs);
+        mPollWake.WaitUntil(pacer.Beat());
     }
     mThreadEnded.store(true);
 }

@@ -171,8 +171,7 @@ TEST_F(ToolLengths, APressedSensorOrARefusedMeasurementFailsWithNothingWritten) 
         EXPECT_EQ(cycle.GetMachineErrorCode(), c.error);
         EXPECT_EQ(Tools()->GetToolAtPosition(1)->GetLength(), before);
         ASSERT_EQ(Control("<Clear/>"), "<Ok/>");
-        ASSERT_TRUE(
-            Eventually([this] { return mMachine->IsReadyToStartACycle(false, false); }, 30000));
+        ASSERT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, false); }));
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(CycleFrame, ACleanRunPassesEveryStateAndLeavesTheMachineUnlockedWithTheDo
     EXPECT_TRUE(lockedInBody);
     EXPECT_TRUE(doorClosedInBody);
     EXPECT_FALSE(mMachine->IsLocked());
-    EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }, 10000));
+    EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }));
     EXPECT_TRUE(mMachine->GetTowerLights()->IsOn(NTowerLights::YELLOW));
     EXPECT_FALSE(mMachine->GetTowerLights()->IsOn(NTowerLights::GREEN));
     for (const char* line :
@@ -160,7 +160,7 @@ TEST_F(CycleFrame, FailuresInEachStepEndInTheirErrorStateAndKeepTheirNumbers) {
         EXPECT_EQ(logged("Ending cycle"), c.ended);
         EXPECT_TRUE(mMachine->GetSpindle()->IsOff());
         EXPECT_FALSE(mMachine->IsLocked());
-        EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }, 10000));
+        EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }));
         // Stopping a cycle in error leaves the motion alone; an abrupt stop does nothing.
         cycle.Stop();
         EXPECT_TRUE(cycle.IsStopping());

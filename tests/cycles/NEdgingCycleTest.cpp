@@ -222,8 +222,7 @@ TEST_F(EdgingCycleFrame, AStopReleasesTheWaitForTheLoader) {
 
 TEST_F(EdgingCycleFrame, UnattendedPreparationRefusesALowWaterLevel) {
     ASSERT_EQ(Control("<Fault kind=\"water-low\"/>").find("Error"), std::string::npos);
-    ASSERT_TRUE(
-        Eventually([this] { return !mMachine->GetMachineHealth()->IsWaterLevelOK(); }, 10000));
+    ASSERT_TRUE(Eventually([this] { return !mMachine->GetMachineHealth()->IsWaterLevelOK(); }));
     std::unique_ptr<NEdgingCycle> cycle =
         MakeCycle({ScriptedPhase(0, 4, false)}, 0, NEdgingCycle::kByAutomation);
     // Started inside the automation's own cycle: no readiness test, so the preparation's own

@@ -129,7 +129,7 @@ TEST_F(MachineTestCycles, SpindleClampTestWithoutAToolTimesOnlyTheClamp) {
     EXPECT_TRUE(listener.WaitForEnd(10));
     link->RemoveEventListener(&listener);
     NSpindle* spindle = mMachine->GetSpindle();
-    ASSERT_TRUE(Eventually([spindle] { return !spindle->IsToolInstalled(); }, 5000));
+    ASSERT_TRUE(Eventually([spindle] { return !spindle->IsToolInstalled(); }));
     spindle->SetInstalledTool(nullptr, true);
     const size_t moves = RequestsOf({45}).size();
     const size_t store = RequestsOf({54, 62}).size();
@@ -291,16 +291,20 @@ TEST_F(MachineTestCycles, ChuckTestCompletesAndCountsTheCycleItWasStoppedIn) {
     const size_t clampRequests = RequestsOf({56}).size();
     chuck.Start();
     ASSERT_TRUE(Eventually([&chuck] { return chuck.GetCycleCount() >= 1; }, 60000));
-    // Well inside the second cycle (raise, 2 s, lower, 2 s).
+    // Well inside the second cycle (raise, 2 s, lower, 2 s). The count at the stop lies between
+    // the readings around it, however the threads were scheduled.
     NUtils::NClock::Sleep(1000);
-    const int32_t counted = chuck.GetCycleCount();
+    const int32_t before = chuck.GetCycleCount();
     chuck.Stop();
+    const int32_t after = chuck.GetCycleCount();
     ASSERT_TRUE(WaitForEnd(chuck));
-    EXPECT_EQ(chuck.GetCycleCount(), counted + 1);
+    EXPECT_GE(chuck.GetCycleCount(), before + 1) << "the cycle it was stopped in is counted";
+    EXPECT_LE(chuck.GetCycleCount(), after + 1) << "and no further one";
     EXPECT_EQ(chuck.GetState(), NCycle::kFinished);
     EXPECT_FALSE(chuck.IsInError());
     // Each cycle raised and lowered the lens.
-    EXPECT_GE(RequestsOf({56}).size() - clampRequests, 2u * static_cast<size_t>(counted + 1));
+    EXPECT_GE(RequestsOf({56}).size() - clampRequests,
+              2u * static_cast<size_t>(chuck.GetCycleCount()));
     EXPECT_TRUE(mMachine->GetLensClamp()->IsLensLowered());
     EXPECT_FALSE(mMachine->GetFrontDoor()->IsClosed());
     for (const char* line : {"Getting cycle ready to start", "Closing front door",

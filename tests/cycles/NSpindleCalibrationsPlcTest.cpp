@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cycles/CalibrationRig.h"
+#include "platform/simtime/SimTime.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NSpindleRefToChuckCalibration.h"
 #include "src/cycles/NSpindleZCalibrations.h"
@@ -134,9 +135,19 @@ TEST_F(SpindleReferenceOnPlc, ACutAbortedByAStopAsksForNoMeasurementAndMovesNoth
     const std::vector<WizardStep> steps =
         Play(cycle, {{{16, 1}, [&](NCalibrationCycle&) {
                           stopper = std::thread([this] {
-                              if (Eventually([this] { return !RunningProgram().empty(); })) {
-                                  mMachine->GetMotionBoard()->Stop();
+                              // The stopper watches as a periodic thread of the rig, so the
+                              // rig's time waits for it and the cut cannot end unseen.
+                              simtime::Pacer watching("stopper", 10000, 40000);
+                              const int64_t start = simtime::NowMicros();
+                              while (RunningProgram().empty()) {
+                                  const int64_t next = simtime::NowMicros() + 10000;
+                                  if (next - start > 300000000) {
+                                      return;
+                                  }
+                                  watching.Beat();
+                                  simtime::SleepUntil(next);
                               }
+                              mMachine->GetMotionBoard()->Stop();
                           });
                       }}});
     stopper.join();

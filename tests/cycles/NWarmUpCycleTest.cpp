@@ -131,7 +131,7 @@ TEST_F(WarmUp, AStopWhileSpinningEndsTheWarmUpCompletedWithTheSpindleOff) {
     NWarmUpCycle warmUp(mMachine.get(), 1);
     warmUp.Start();
     ASSERT_TRUE(ReachesStep(warmUp, 9));
-    ASSERT_TRUE(Eventually([this] { return PlcRpm() == 15000; }, 10000));
+    ASSERT_TRUE(Eventually([this] { return PlcRpm() == 15000; }));
     warmUp.Stop();
     ASSERT_TRUE(WaitForEnd(warmUp));
     EXPECT_FALSE(warmUp.IsInError())

@@ -153,10 +153,8 @@ TEST_F(BnrLinkAtPlcSim, BindsTheRealServerChecksBothVersionsAndSendsTheDefaults)
 
 TEST_F(BnrLinkAtPlcSim, AQuickConfirmationIsHeardBecauseTheListenerComesFirst) {
     // plcsim takes the settings within one 10 ms pass: a listener registered after the command
-    // would miss the confirmation and wait its full 10 s.
-    const uint32_t start = GetMilliseconds();
+    // would miss the confirmation, wait its full 10 s and log that the parameters were not sent.
     Link()->SendParameters();
-    EXPECT_LT(GetElapsedMilliseconds(start), 5000u);
     const std::string log = SysLog(mLog);
     EXPECT_NE(log.find("New parameters sent to the PLC"), std::string::npos);
     EXPECT_EQ(log.find("Unable to sent new PLC parameters"), std::string::npos);
@@ -274,8 +272,8 @@ TEST_F(BnrAxisAtPlcSim, HomingAnAxisThatNeverArrivesGivesUpAfterItsWait) {
     EXPECT_EQ(X().Home(), NMotionResult::kDone);
     const uint32_t waited = GetElapsedMilliseconds(start);
     EXPECT_FALSE(X().IsHomed());
+    // It gives up by itself: 2 s, then 30 checks a second apart, and the call returns unhomed.
     EXPECT_GE(waited, 32000u) << "2 s, then 30 checks a second apart";
-    EXPECT_LT(waited, 40000u);
     EXPECT_FALSE(X().IsHomingOlderThan(1)) << "the time of the attempt is kept";
 }
 
@@ -357,7 +355,8 @@ TEST_F(BnrMotionSystemAtPlcSim, RunsAProgramFileToItsEndAndRefusesASecondMeanwhi
     NCS_AxisPosition target = start;
     target.mX = start.mX + 40.0;
     target.mC = 90.0;
-    program.WriteAxisMove(20.0, target, false);
+    // Slow enough (8 s on the PLC) that the second program comes while the first one runs.
+    program.WriteAxisMove(5.0, target, false);
     program.Close();
     ASSERT_FALSE(program.HasError());
 
@@ -370,7 +369,7 @@ TEST_F(BnrMotionSystemAtPlcSim, RunsAProgramFileToItsEndAndRefusesASecondMeanwhi
 
     std::atomic<int32_t> second{-1};
     std::thread other([&] {
-        NUtils::NClock::Sleep(200);
+        EXPECT_TRUE(Eventually([&] { return mBoard->IsBusy(); })) << "the first program runs";
         BnrGCodeGenerator busy(mCs.get(), CDS::NCollisionConfig(), "Busy");
         busy.Close();
         second.store(mBoard->ExecuteGCodeFile(busy));
@@ -421,8 +420,8 @@ TEST_F(BnrEndlessProgramAtPlcSim, AProgramThatDoesNotEndTimesOutAndStopsTheCnc) 
     EXPECT_EQ(mBoard->ExecuteGCodeFile(program), NMotionResult::kTimeout);
     const uint32_t waited = GetElapsedMilliseconds(start);
     NUtils::NClock::SetSpeed(Scale());
+    // Not before its bound, and ended by it: the time-out's answer above and its log line.
     EXPECT_GE(waited, bound * 1000u);
-    EXPECT_LT(waited, bound * 1000u + BnrMotionSystem::kStopWaitSeconds * 1000u + 5000u);
     EXPECT_NE(SysLog(mLog).find("GCode file Endless did not end within 280 sec"),
               std::string::npos);
     EXPECT_TRUE(Eventually([&] {

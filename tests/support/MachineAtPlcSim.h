@@ -79,8 +79,8 @@ protected:
     PlcSimProcess& Plc() { return *mPlc; }
     const std::string& NcFolder() const { return mNcFolder; }
 
-    // Waits in program time until the condition holds.
-    static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 30000) {
+    // Waits in program time until the condition holds; by default for up to 30 s real.
+    static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 300000) {
         return EventuallyWithin(done, programMs);
     }
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/simtime/SimTime.h"
 #include "support/SimProcess.h"
 
 namespace testsupport {
@@ -52,11 +53,11 @@ public:
     uint16_t ControlPort() const { return mControlPort; }
     const std::string& NcDir() const { return mNcDir; }
     double TimeScale() const { return mOptions.timeScale; }
-    // Waits (real time, at most 10 s) until the simulated runtime runs (state 99), as the control
+    // Waits (at most 60 s real) until the simulated runtime runs (state 99), as the control
     // monitor of a machine does before the server connects; a connection made while it still
     // starts finds no PLC for the requests that set it up.
     bool WaitUntilRunning() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (Control("<Command=\"10\"/>") != "<Command=\"99\"/>") {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
@@ -71,6 +72,8 @@ public:
 
 private:
     void Start() {
+        // The rig runs on one time: the test's clocks and the simulator's at this scale.
+        simtime::SetScale(mOptions.timeScale);
         static std::atomic<int> serial{0};
         mNcDir = mOptions.ncDir;
         if (mNcDir.empty())

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/simtime/SimTime.h"
 #include "support/SimProcess.h"
 
 namespace testsupport {
@@ -59,6 +60,8 @@ public:
 
 private:
     void Start() {
+        // The rig runs on one time: the test's clocks and the simulator's at this scale.
+        simtime::SetScale(mOptions.timeScale);
         char scale[64];
         std::snprintf(scale, sizeof scale, "%g", mOptions.timeScale);
         std::vector<std::string> args = {mOptions.executable,

@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -82,8 +83,12 @@ public:
     }
 
     // Polls until the predicate holds or the real-time limit passes.
+    // Polls until the predicate holds. The limit is what the state needs; the wait allows ten
+    // times that and at least 10 s, so that a loaded machine only makes it longer.
     static bool WaitFor(const std::function<bool()>& predicate, int limitMs) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        const int generousMs = std::max(limitMs * 10, 10000);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(generousMs);
         while (std::chrono::steady_clock::now() < deadline) {
             if (predicate())
                 return true;

@@ -39,7 +39,8 @@ inline uint16_t FreeLoopbackPort() {
 
 class SimProcess {
 public:
-    static constexpr int kReadyTimeoutMs = 10000;
+    // Generous: a simulator built with sanitizers starts slowly on a loaded machine.
+    static constexpr int kReadyTimeoutMs = 60000;
 
     SimProcess() = default;
     ~SimProcess() { Stop(); }
@@ -52,7 +53,7 @@ public:
     bool Exited() const { return mExited; }
 
     // Sends one control element and answers the reply (a list closed by <Ok/> for <Log/>);
-    // empty when the connection failed or nothing came within 10 s.
+    // empty when the connection failed or nothing came within 30 s.
     std::string Control(const std::string& request) {
         if (mControlFd < 0) {
             std::string error;
@@ -66,7 +67,7 @@ public:
         }
         const bool list = request.rfind("<Log", 0) == 0;
         std::string reply;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             if (!reply.empty() && reply.size() >= 2 &&
                 reply.compare(reply.size() - 2, 2, "/>") == 0 &&

@@ -2,6 +2,11 @@
 // program works in its current folder, so files a test writes by relative path land there, never
 // in the build tree), logs into that folder's "logs", and every test starts with the program
 // clock at normal speed. The folder is removed when the program ends.
+//
+// The program and every simulator it starts share one simulated time (platform/simtime): a page
+// in the data folder, made here and named in the environment the simulators inherit. It holds
+// while a periodic thread of the rig falls behind, so a loaded machine runs the tests slower,
+// never wrong.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/simtime/SimTime.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NLog.h"
@@ -21,6 +27,25 @@
 namespace {
 
 constexpr const char* kDataFolderVariable = "TARVO_TEST_DATA_FOLDER";
+
+// How long the shared time waits for a late periodic thread, in real time, before it passes it
+// over (a thread blocked for good must not stop the rig): far longer than a loaded machine keeps
+// a runnable thread waiting.
+constexpr double kHoldLimitRealMs = 5000.0;
+
+// Says how often the shared time waited for a late thread, and which were passed over (each is
+// a place where the rig could have gone wrong under load).
+void ReportSharedTime() {
+    const simtime::Statistics s = simtime::ReadStatistics();
+    if (s.passedOver > 0) {
+        std::fprintf(stderr,
+                     "shared time: held %llu times for %.0f real ms; %llu late threads passed "
+                     "over after %.0f ms (last: %s)\n",
+                     static_cast<unsigned long long>(s.holds), s.heldRealMs,
+                     static_cast<unsigned long long>(s.passedOver), kHoldLimitRealMs,
+                     s.lastPassedOver.c_str());
+    }
+}
 
 // Puts the clock back to real time before each test, so a test that raised its speed cannot
 // shorten another test's waits.
@@ -51,11 +76,19 @@ int main(int argc, char** argv) {
                      ec.message().c_str());
         return 2;
     }
+    if (std::getenv(simtime::kEnvironmentVariable) == nullptr) {
+        std::string error;
+        if (!simtime::CreatePage(folder + "/simtime.page", 1.0, kHoldLimitRealMs, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
     std::filesystem::create_directories(NFolders::kLogs, ec);
     NLog::SetFolder(folder + "/" + NFolders::kLogs);
 
     testing::UnitTest::GetInstance()->listeners().Append(new ClockReset);
     const int result = RUN_ALL_TESTS();
+    ReportSharedTime();
 
     // Stop the log thread before the folder goes, so it cannot make the log folder again while
     // the folder is being removed; lines logged later find no folder, which the log tolerates.

@@ -62,6 +62,21 @@ void TcpListener::Reap() {
     }
 }
 
+size_t TcpListener::LiveConnectionsLocked() const {
+    // A connection whose peer has closed is no longer counted, though its thread may not have
+    // noticed yet: its slot is free at once.
+    size_t live = 0;
+    for (const auto& connection : mConnections) {
+        if (connection->done)
+            continue;
+        pollfd check{connection->fd, POLLRDHUP, 0};
+        if (::poll(&check, 1, 0) > 0 && (check.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+            continue;
+        ++live;
+    }
+    return live;
+}
+
 void TcpListener::AcceptLoop() {
     while (!mStopping) {
         pollfd wait{mListenFd, POLLIN, 0};
@@ -75,7 +90,7 @@ void TcpListener::AcceptLoop() {
         Reap();
         SetNoDelay(fd);
         std::lock_guard<std::mutex> lock(mConnectionsLock);
-        if (mStopping || !Accepts(mConnections.size())) {
+        if (mStopping || !Accepts(LiveConnectionsLocked())) {
             Refuse(fd);
             CloseFd(fd);
             continue;

@@ -33,7 +33,8 @@ protected:
         std::atomic<bool> done{false};
     };
     virtual void Serve(Connection& connection) = 0;
-    // Whether one more connection is welcome. Called with the connection list locked.
+    // Whether one more connection is welcome, with `open` live connections (those whose peer
+    // has not closed). Called with the connection list locked.
     virtual bool Accepts(size_t open) const {
         (void)open;
         return true;
@@ -47,6 +48,7 @@ protected:
 private:
     void AcceptLoop();
     void Reap();
+    size_t LiveConnectionsLocked() const;
 
     int mListenFd = -1;
     uint16_t mPort = 0;

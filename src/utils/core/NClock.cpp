@@ -1,19 +1,22 @@
 #include "src/utils/core/NClock.h"
 
-#include <chrono>
 #include <mutex>
 #include <thread>
+
+#include "platform/simtime/SimTime.h"
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// guards the clock's base: the real instant at which the counter read mBaseCounter
+// guards the clock's base: the real instant at which the counter read baseMicros, the speed,
+// and the offset of the counter from a rig's simulated time
 struct ClockState {
     std::mutex lock;
     SteadyClock::time_point baseReal = SteadyClock::now();
-    double baseCounter = 0.0;
+    double baseMicros = 0.0;
     double speed = 1.0;
+    int64_t rigOffsetMicros = 0;
 };
 
 ClockState& State() {
@@ -21,18 +24,15 @@ ClockState& State() {
     return *state;
 }
 
-double CounterAt(const ClockState& s, SteadyClock::time_point now) {
-    const double realMs = std::chrono::duration<double, std::milli>(now - s.baseReal).count();
-    return s.baseCounter + realMs * s.speed;
+double MicrosAt(const ClockState& s, SteadyClock::time_point now) {
+    const double realUs = std::chrono::duration<double, std::micro>(now - s.baseReal).count();
+    return s.baseMicros + realUs * s.speed;
 }
 
 }  // namespace
 
 uint32_t GetMilliseconds() {
-    ClockState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    const double counter = CounterAt(s, SteadyClock::now());
-    return static_cast<uint32_t>(static_cast<uint64_t>(counter));
+    return static_cast<uint32_t>(static_cast<uint64_t>(NUtils::NClock::GetMicroseconds() / 1000));
 }
 
 uint32_t GetElapsedMilliseconds(uint32_t start) {
@@ -41,7 +41,39 @@ uint32_t GetElapsedMilliseconds(uint32_t start) {
 
 namespace NUtils {
 
+int64_t NClock::GetMicroseconds() {
+    ClockState& s = State();
+    if (simtime::Active()) {
+        const int64_t rig = simtime::NowMicros();
+        std::lock_guard<std::mutex> guard(s.lock);
+        return rig + s.rigOffsetMicros;
+    }
+    std::lock_guard<std::mutex> guard(s.lock);
+    return static_cast<int64_t>(MicrosAt(s, SteadyClock::now()));
+}
+
+int64_t NClock::RealSliceUntil(int64_t endMicroseconds) {
+    if (simtime::Active()) {
+        int64_t offset = 0;
+        {
+            ClockState& s = State();
+            std::lock_guard<std::mutex> guard(s.lock);
+            offset = s.rigOffsetMicros;
+        }
+        return simtime::RealSliceNanoseconds(endMicroseconds - offset);
+    }
+    const int64_t left = endMicroseconds - GetMicroseconds();
+    if (left <= 0) {
+        return 0;
+    }
+    return static_cast<int64_t>(static_cast<double>(left) * 1000.0 / GetSpeed());
+}
+
 void NClock::Sleep(uint32_t milliseconds) {
+    if (simtime::Active()) {
+        simtime::SleepUntil(simtime::NowMicros() + int64_t{milliseconds} * 1000);
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::nanoseconds(ToRealNanoseconds(milliseconds)));
 }
 
@@ -54,15 +86,22 @@ void NClock::SetSpeed(double speed) {
     if (!(speed > 0.0)) {
         return;
     }
+    if (simtime::Active()) {
+        simtime::SetScale(speed);
+        return;
+    }
     ClockState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     const auto now = SteadyClock::now();
-    s.baseCounter = CounterAt(s, now);
+    s.baseMicros = MicrosAt(s, now);
     s.baseReal = now;
     s.speed = speed;
 }
 
 double NClock::GetSpeed() {
+    if (simtime::Active()) {
+        return simtime::Scale();
+    }
     ClockState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.speed;
@@ -70,9 +109,32 @@ double NClock::GetSpeed() {
 
 void NClock::SetCounter(uint32_t value) {
     ClockState& s = State();
+    if (simtime::Active()) {
+        const int64_t rig = simtime::NowMicros();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.rigOffsetMicros = int64_t{value} * 1000 - rig;
+        return;
+    }
     std::lock_guard<std::mutex> guard(s.lock);
     s.baseReal = SteadyClock::now();
-    s.baseCounter = value;
+    s.baseMicros = static_cast<double>(value) * 1000.0;
+}
+
+NPacer::NPacer(const char* name, uint32_t periodMs, uint32_t allowanceMs)
+    : mPacer(std::make_unique<simtime::Pacer>(name, int64_t{periodMs} * 1000,
+                                              int64_t{allowanceMs} * 1000)),
+      mPeriodMicros(int64_t{periodMs} * 1000) {}
+
+NPacer::~NPacer() = default;
+
+int64_t NPacer::Beat() {
+    const int64_t end = NClock::GetMicroseconds() + mPeriodMicros;
+    mPacer->Beat();
+    return end;
+}
+
+void NPacer::Idle() {
+    mPacer->Idle();
 }
 
 }  // namespace NUtils

@@ -61,8 +61,8 @@ void NScriptedMessageService::ReleaseOne() {
 
 bool NScriptedMessageService::WaitForShown(size_t count, uint32_t timeoutMs) {
     std::unique_lock<std::mutex> lock(mLock);
-    const auto limit = std::chrono::nanoseconds(NUtils::NClock::ToRealNanoseconds(timeoutMs));
-    return mChanged.wait_for(lock, limit, [&] { return mShown.size() >= count; });
+    return NUtils::NClock::WaitFor(mChanged, lock, timeoutMs,
+                                   [&] { return mShown.size() >= count; });
 }
 
 size_t NScriptedMessageService::GetOpenCount() const {

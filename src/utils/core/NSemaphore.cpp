@@ -22,8 +22,17 @@ int NSemaphore::Wait() {
 
 int NSemaphore::WaitFor(uint32_t milliseconds) {
     std::unique_lock<std::mutex> guard(mLock);
-    const auto timeout = std::chrono::nanoseconds(NUtils::NClock::ToRealNanoseconds(milliseconds));
-    if (!mAvailable.wait_for(guard, timeout, [this] { return mCount > 0; })) {
+    if (!NUtils::NClock::WaitFor(mAvailable, guard, milliseconds, [this] { return mCount > 0; })) {
+        return kTimeout;
+    }
+    --mCount;
+    return kTaken;
+}
+
+int NSemaphore::WaitUntil(int64_t endMicroseconds) {
+    std::unique_lock<std::mutex> guard(mLock);
+    if (!NUtils::NClock::WaitUntil(mAvailable, guard, endMicroseconds,
+                                   [this] { return mCount > 0; })) {
         return kTimeout;
     }
     --mCount;

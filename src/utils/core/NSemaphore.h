@@ -26,6 +26,8 @@ public:
     int Wait();
     // Waits at most the given time on the program clock: 0 when taken, 2 on a time-out.
     int WaitFor(uint32_t milliseconds);
+    // The same until a reading of NUtils::NClock::GetMicroseconds.
+    int WaitUntil(int64_t endMicroseconds);
     // Adds one count: 0 on success, 1 when the count is already at its maximum.
     int Release();
 

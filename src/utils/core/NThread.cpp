@@ -79,8 +79,8 @@ void NThread::JoinEnded() {
 
 bool NThread::WaitForEnd(uint32_t timeoutMs) {
     std::unique_lock<std::mutex> guard(mStateLock);
-    const auto timeout = std::chrono::nanoseconds(NUtils::NClock::ToRealNanoseconds(timeoutMs));
-    if (!mEndedSignal.wait_for(guard, timeout, [this] { return !mStarted || mEnded; })) {
+    if (!NUtils::NClock::WaitFor(mEndedSignal, guard, timeoutMs,
+                                 [this] { return !mStarted || mEnded; })) {
         return false;
     }
     guard.unlock();

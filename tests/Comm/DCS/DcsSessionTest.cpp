@@ -3,10 +3,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 
 #include "Comm/DCS/DcsLinkTestSupport.h"
+#include "support/WaitFor.h"
 
 extern char** environ;
 
@@ -245,11 +247,21 @@ TEST_F(DcsSession, LinkDestroyedDuringASessionStopsItsWorker) {
     StartHost();
     Link().StartHostLink();
     ASSERT_EQ(Link().RequestJob("123", 0, false), 1);
-    // The worker now waits up to 12 s for the reply.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto start = std::chrono::steady_clock::now();
-    mLink.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Once the host has the request, which it never answers, the worker waits up to 12 s for
+    // the reply.
+    ASSERT_TRUE(testsupport::WaitForReal([&] { return !HostReceived().empty(); }));
+    // On a clock a hundred times slower that wait lasts 20 minutes and one poll step of it 0.2 s:
+    // the link goes within the generous bound only when its end stops the worker's wait.
+    NUtils::NClock::SetSpeed(0.01);
+    std::atomic<bool> gone{false};
+    std::thread destroyer([&] {
+        mLink.reset();
+        gone = true;
+    });
+    const bool stopped = testsupport::WaitForReal([&] { return gone.load(); });
+    NUtils::NClock::SetSpeed(1);
+    destroyer.join();
+    EXPECT_TRUE(stopped) << "the end of the link stops its worker's wait";
 }
 
 TEST_F(DcsSession, HostRefusalShowsItsTextAndReportsTheJob) {
@@ -310,7 +322,9 @@ TEST_F(DcsSession, ConnectionFromAnAddressOtherThanTheHostsIsRefused) {
     Host(labhost::Mode::TcpConnect, static_cast<int>(mSettings.HostDevicePort));
     StartHost();
     Link().StartHostLink();
-    EXPECT_TRUE(Contains(LogText(), "Refused host connection from 127.0.0.1"));
+    EXPECT_TRUE(testsupport::WaitForReal([&] {
+        return Contains(LogText(), "Refused host connection from 127.0.0.1");
+    })) << LogText();
     EXPECT_TRUE(HostReceived().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/Python.h"
@@ -127,6 +128,126 @@ TEST(Workbook, BadFilesAndNamesAreRefusedWithAReason) {
     }
     EXPECT_THROW(book.Save(dir / "no/such/folder/book.xlsx"), TWorkbookError);
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
+// Saved and loaded again: what the second load reads.
+TWorkbook Reloaded(const TWorkbook& book, const std::string& path) {
+    book.Save(path);
+    return TWorkbook::Load(path);
+}
+
+TEST(Workbook, ColumnWidthsStayAsTheyWereThroughLoadsAndSaves) {
+    testsupport::TempDir dir;
+    TWorkbook book;
+    TWorksheet& sheet = book.AddSheet("Widths");
+    const double widths[] = {0.0, 0.5, 1.0, 20.0, 8.43, 17.3, 100.0, 255.0};
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        sheet.SetColumnWidth(static_cast<int>(i) + 1, widths[i]);
+    }
+    sheet.SetText(1, 12, std::string(240, 'x'));
+    sheet.AutoFitColumn(12);
+    TWorkbook first = Reloaded(book, dir / "w.xlsx");
+    const TWorkbook second = Reloaded(first, dir / "w.xlsx");
+    const TWorkbook third = Reloaded(second, dir / "w.xlsx");
+    EXPECT_EQ(first.GetSheet(0).GetColumnWidths(), third.GetSheet(0).GetColumnWidths())
+        << "no creep from one load and save to the next";
+    const auto& read = first.GetSheet(0).GetColumnWidths();
+    // Widths of whole pixels come back as set; others to the nearest pixel (1/7 character).
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        EXPECT_NEAR(read.at(static_cast<int>(i) + 1), widths[i], 1.0 / 14) << widths[i];
+    }
+    EXPECT_EQ(read.at(4), 20.0);
+    EXPECT_EQ(read.at(8), 255.0);
+    EXPECT_EQ(read.at(12), TWorksheet::kMaxColumnWidth) << "a long text fits to the widest";
+    sheet.SetColumnWidth(2, 256.0);
+    try {
+        book.Save(dir / "wide.xlsx");
+        FAIL() << "a width of 256 is saved";
+    } catch (const TWorkbookError& e) {
+        EXPECT_NE(std::string(e.what()).find("column 2 of \"Widths\" is 256 characters wide"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "wide.xlsx"));
+}
+
+TEST(Workbook, ANameOfASheetWithAnApostropheIsKept) {
+    testsupport::TempDir dir;
+    TWorkbook book;
+    book.AddSheet("O'Brien").SetText(1, 1, "x");
+    book.NameCell("O'Brien", 1, 1, "FIRST");
+    const TWorkbook again = Reloaded(book, dir / "n.xlsx");
+    ASSERT_EQ(again.GetNames().size(), 1u);
+    EXPECT_EQ(again.GetNames()[0].name, "FIRST");
+    EXPECT_EQ(again.GetNames()[0].sheet, 0);
+    EXPECT_EQ(again.GetNames()[0].reference, "'O''Brien'!$A$1");
+}
+
+TEST(Workbook, TextsWithEscapesNulAndFormattedEmptyCellsReadBackAsWritten) {
+    testsupport::TempDir dir;
+    TWorkbook book;
+    TWorksheet& sheet = book.AddSheet("Texts");
+    const std::string texts[] = {
+        "_x0041_",  "a_x005F_b", std::string("a\0b", 3), "_x00e9_ _xZZ_", "tab\tline\ncontrol\x01",
+        "__x0041__"};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        sheet.SetText(static_cast<int>(i) + 1, 1, texts[i]);
+    }
+    sheet.SetBold(1, 3, true);  // formatted, and empty
+    sheet.SetNumberFormat(2, 3, "0.00");
+    const TWorkbook again = Reloaded(book, dir / "t.xlsx");
+    const TWorksheet& read = again.GetSheet(0);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(read.GetText(static_cast<int>(i) + 1, 1), texts[i]);
+    }
+    ASSERT_NE(read.Find(1, 3), nullptr) << "a formatted empty cell stays";
+    EXPECT_TRUE(read.Find(1, 3)->bold);
+    ASSERT_NE(read.Find(2, 3), nullptr);
+    EXPECT_EQ(read.Find(2, 3)->numberFormat, "0.00");
+    EXPECT_EQ(read.GetText(1, 3), "");
+}
+
+TEST(Workbook, WhatTheFileCannotHoldIsRefusedWithAReason) {
+    testsupport::TempDir dir;
+    // 126 letters and a two-byte character: 128 bytes, cut at 127 in the middle of it.
+    const std::string longName = std::string(126, 'N') + "\xc3\xa9";
+    struct Case {
+        const char* what;
+        std::function<void(TWorkbook&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no sheet", [](TWorkbook& b) { (void)b; }, "at least one sheet"},
+        {"a long name",
+         [&](TWorkbook& b) {
+             b.AddSheet("S");
+             b.NameCell("S", 1, 1, longName);
+         },
+         "longer than 127 bytes"},
+        {"a long number format",
+         [](TWorkbook& b) {
+             b.AddSheet("S").SetNumber(1, 1, 1.0);
+             b.GetSheet(0).SetNumberFormat(1, 1, std::string(126, '0') + "\xc3\xa9");
+         },
+         "the number format of cell A1 of \"S\" is longer than 127 bytes"},
+        {"a name the writer refuses",
+         [](TWorkbook& b) {
+             b.AddSheet("S");
+             b.AddName({"x!y", -1, "'S'!$A$1"});
+         },
+         "the name \"x!y\""},
+    };
+    for (const Case& c : cases) {
+        TWorkbook book;
+        c.make(book);
+        try {
+            book.Save(dir / "refused.xlsx");
+            ADD_FAILURE() << c.what << " is saved";
+        } catch (const TWorkbookError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "refused.xlsx")) << c.what;
+    }
 }
 
 TEST(Workbook, CellReferencesReadAndWrite) {

@@ -8,11 +8,13 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,28 @@
 #include "support/ThrownNumber.h"
 
 namespace testsupport {
+
+// Remembers what a part told its observers.
+class HintLog : public NObserver {
+public:
+    void Update(NObservable*, NHint hint) override {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mHints.push_back(hint);
+    }
+    std::vector<NHint> Hints() {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mHints;
+    }
+    void Clear() {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mHints.clear();
+    }
+
+private:
+    // guards mHints
+    std::mutex mLock;
+    std::vector<NHint> mHints;
+};
 
 class MachineRig : public testing::Test {
 protected:
@@ -90,7 +114,7 @@ protected:
         mPlc = std::make_unique<PlcSimProcess>(options);
         ASSERT_TRUE(mPlc->IsRunning()) << mPlc->Failure();
         ASSERT_TRUE(mPlc->WaitUntilRunning());
-        WriteServerSettingsFor(*mPlc, folder, nc, kScale, 5, true);
+        WriteServerSettingsFor(*mPlc, folder, nc, kScale, 60, true);
         for (const std::string& request : mBeforeBuild) {
             ASSERT_EQ(Control(request).find("Error"), std::string::npos) << request;
         }
@@ -103,6 +127,13 @@ protected:
         static void* const kept = ::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_NODELETE);
         ASSERT_NE(kept, nullptr) << ::dlerror();
         mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH, TARVO_LIBRAC_PATH);
+        // The server gives the PLC link a fixed time to come up (10 s of its clock), which a fast
+        // clock on a loaded machine can make too short while the link's objects are made: a
+        // machine built again connects anew, as a restarted program would.
+        for (int i = 0; i < 4 && !mMachine->GetLink()->IsConnected(); ++i) {
+            mMachine.reset();
+            mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH, TARVO_LIBRAC_PATH);
+        }
         ASSERT_TRUE(mMachine->GetLink()->IsConnected());
     }
 
@@ -122,14 +153,25 @@ protected:
         return EventuallyWithin(done, programMs, 20);
     }
 
-    // Requests a start and waits until the machine is ready or in error.
+    // Requests a start and waits until it has run: the machine told its observers of STARTING
+    // and then of READY or ERROR, however quickly it went through them and however late the
+    // start began (a second start begins in READY).
     bool StartAndWait() {
+        mStates.Clear();
+        mMachine->Attach(&mStates);
         mMachine->RequestStart();
-        Eventually([this] { return mMachine->GetState() == NPart::PART_STARTING; }, 3000);
-        return Eventually([this] {
+        const bool ran = Eventually([this] {
+            const std::vector<NHint> seen = mStates.Hints();
+            const auto starting = std::find(seen.begin(), seen.end(), NPart::PART_STARTING);
+            const auto ended = std::find_if(starting, seen.end(), [](NHint hint) {
+                return hint == NPart::PART_READY || hint == NPart::PART_ERROR;
+            });
             const int32_t state = mMachine->GetState();
-            return state == NPart::PART_READY || state == NPart::PART_ERROR;
+            return ended != seen.end() &&
+                   (state == NPart::PART_READY || state == NPart::PART_ERROR);
         });
+        mMachine->Detach(&mStates);
+        return ran;
     }
 
     std::string Control(const std::string& request) { return mPlc->Control(request); }
@@ -159,6 +201,8 @@ protected:
     }
 
     LogFolder mLog;
+    // What the machine told of its states during a start; outlives the machine.
+    HintLog mStates;
     // Requests to plcsim's control port sent before the machine is built.
     std::vector<std::string> mBeforeBuild;
     // Further arguments of plcsim, e.g. {"--config", path}.

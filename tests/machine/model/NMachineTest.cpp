@@ -123,7 +123,7 @@ TEST_F(MachineOffline, ALockedMachineRefusesToStartAndToRunACycle) {
     EXPECT_TRUE(mMachine->IsLocked());
     // The machine thread takes the request.
     mMachine->RequestStart();
-    ASSERT_TRUE(Eventually([this] { return mMachine->GetState() == NPart::PART_ERROR; }, 5000));
+    ASSERT_TRUE(Eventually([this] { return mMachine->GetState() == NPart::PART_ERROR; }));
     EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kLocked);
     EXPECT_TRUE(Logged("Can't reset the machine: machine locked"));
     EXPECT_TRUE(Logged("Machine locked"));
@@ -215,10 +215,9 @@ TEST_F(MachineAtPlc, ReadinessTestNamesTheFirstCheckThatFails) {
     for (const auto& c : cases) {
         c.spoil();
         // The polled states reach the parts within a few polls.
-        EXPECT_TRUE(Eventually([&] { return reason() == c.number; }, 3000))
-            << c.name << ": " << reason();
+        EXPECT_TRUE(Eventually([&] { return reason() == c.number; })) << c.name << ": " << reason();
         c.mend();
-        EXPECT_TRUE(Eventually([&] { return reason() == 0; }, 3000)) << c.name << ": " << reason();
+        EXPECT_TRUE(Eventually([&] { return reason() == 0; })) << c.name << ": " << reason();
     }
     // A feed rate of 10 passes its check.
     EXPECT_GE(mMachine->GetHandController()->GetFeedRate(), 10);
@@ -229,7 +228,7 @@ TEST_F(MachineAtPlc, EmergencyStopPowersThePartsOffAndItsReleasePowersThemOn) {
     BuildAtPlc();
     ASSERT_TRUE(mMachine->IsPowered());
     Control("<Set var=\"BRInfo\" index=\"53\" value=\"1\"/>");
-    ASSERT_TRUE(Eventually([this] { return !mMachine->IsPowered(); }, 5000));
+    ASSERT_TRUE(Eventually([this] { return !mMachine->IsPowered(); }));
     EXPECT_TRUE(Logged("EStop has been pressed: Machine UNPOWERED"));
     for (NPart* part :
          {static_cast<NPart*>(mMachine->GetFrontDoor()),
@@ -238,16 +237,16 @@ TEST_F(MachineAtPlc, EmergencyStopPowersThePartsOffAndItsReleasePowersThemOn) {
         EXPECT_FALSE(part->IsPowered());
     }
     Control("<Set var=\"BRInfo\" index=\"53\" value=\"0\"/>");
-    ASSERT_TRUE(Eventually([this] { return mMachine->IsPowered(); }, 5000));
+    ASSERT_TRUE(Eventually([this] { return mMachine->IsPowered(); }));
     EXPECT_TRUE(Logged("Machine POWERED"));
     EXPECT_TRUE(mMachine->GetFrontDoor()->IsPowered());
     EXPECT_TRUE(mMachine->GetSpindle()->IsPowered());
     // Low air pressure likewise.
     Control("<Fault kind=\"air-low\"/>");
-    ASSERT_TRUE(Eventually([this] { return !mMachine->IsPowered(); }, 5000));
+    ASSERT_TRUE(Eventually([this] { return !mMachine->IsPowered(); }));
     EXPECT_TRUE(Logged("Air pressure is low: Machine UNPOWERED"));
     Control("<Clear/>");
-    ASSERT_TRUE(Eventually([this] { return mMachine->IsPowered(); }, 5000));
+    ASSERT_TRUE(Eventually([this] { return mMachine->IsPowered(); }));
     EXPECT_EQ(CountLogged("Machine POWERED"), 2u);
 
     mMachine->Disable();
@@ -264,13 +263,13 @@ TEST_F(MachineAtPlc, ARunningSpindleLocksTheFrontDoorAndStopEndsStopped) {
     NFrontDoor* door = mMachine->GetFrontDoor();
     NSpindle* spindle = mMachine->GetSpindle();
     door->Close(true, false);
-    ASSERT_TRUE(Eventually([&] { return spindle->IsDoorClosed(); }, 3000));
+    ASSERT_TRUE(Eventually([&] { return spindle->IsDoorClosed(); }));
     spindle->TurnOn(10, true);
-    ASSERT_TRUE(Eventually([&] { return !door->IsEnabled(); }, 5000));
+    ASSERT_TRUE(Eventually([&] { return !door->IsEnabled(); }));
     spindle->TurnOff();
-    ASSERT_TRUE(Eventually([&] { return door->IsEnabled(); }, 15000));
+    ASSERT_TRUE(Eventually([&] { return door->IsEnabled(); }));
     door->Open(true, false);
-    EXPECT_TRUE(Eventually([&] { return !spindle->IsDoorClosed(); }, 3000));
+    EXPECT_TRUE(Eventually([&] { return !spindle->IsDoorClosed(); }));
 
     mMachine->Stop();
     EXPECT_EQ(mMachine->GetState(), NPart::PART_STOPPED);
@@ -297,7 +296,9 @@ struct StartFailure {
 void Nothing(NMachine&) {}
 void LowerProbe(NMachine& machine) {
     machine.GetLink()->CallAction(BnrAction::LowerProbe);
-    NUtils::NClock::Sleep(2000);
+    EXPECT_TRUE(testsupport::EventuallyWithin(
+        [&] { return machine.GetLink()->ReadState(BnrState::IsProbeLowered); }, 120000))
+        << "the probe is down before the start";
 }
 void LowerProbeWithXHomed(NMachine& machine) {
     LowerProbe(machine);
@@ -320,7 +321,7 @@ TEST_P(MachineStartFails, EndsInErrorWithTheNumberOfTheFailingStep) {
     EXPECT_TRUE(Logged(GetParam().logged)) << GetParam().logged;
     EXPECT_FALSE(Logged("Machine READY to operate"));
     if (GetParam().doorOpened) {
-        EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }, 5000));
+        EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }));
     } else {
         EXPECT_TRUE(mMachine->GetFrontDoor()->IsClosed());
     }
@@ -419,6 +420,8 @@ TEST_F(MachineAtPlc, AMachineBuiltAfterTheFirstWasDestroyedConnectsToTheCurrentP
     mPlc.reset();
     ASSERT_NO_FATAL_FAILURE(BuildAtPlc());
     EXPECT_NE(mPlc->PviPort(), firstPort);
+    // plcsim logs the connection's request 122 once its task has taken it.
+    EXPECT_TRUE(Eventually([this] { return Requests(122) >= 1u; }));
     EXPECT_EQ(Requests(122), 1u);
     EXPECT_FALSE(Logged("Unable to connect with PLC")) << SysLog();
 }
@@ -437,9 +440,9 @@ protected:
             mMachine->GetAxis(letter)->Home();
         }
         link->AbsoluteMove(0, 200.0, 100.0, 2.0);
-        ASSERT_TRUE(Eventually([link] { return link->GetAxisPosition(0) > 199.0; }, 10000));
+        ASSERT_TRUE(Eventually([link] { return link->GetAxisPosition(0) > 199.0; }));
         link->CallAction(BnrAction::OpenToolStore);
-        ASSERT_TRUE(Eventually([this] { return mMachine->GetToolStore()->IsOpen(); }, 5000));
+        ASSERT_TRUE(Eventually([this] { return mMachine->GetToolStore()->IsOpen(); }));
     }
     NScriptedMessageService mMessages;
 };
@@ -461,7 +464,7 @@ TEST_F(MachineToolStoreLoopTest, AsksTheOperatorBetweenTriesAndGoesOnOnceTheSpin
     // The operator pulls the spindle out and answers OK.
     BnrInterface* link = mMachine->GetLink();
     link->AbsoluteMove(0, 50.0, 100.0, 2.0);
-    ASSERT_TRUE(Eventually([link] { return link->GetAxisPosition(0) < 51.0; }, 10000));
+    ASSERT_TRUE(Eventually([link] { return link->GetAxisPosition(0) < 51.0; }));
     mMessages.QueueAnswer(NMessageBox::kAnswerOk);
     mMessages.ReleaseOne();
     ASSERT_TRUE(Eventually([this] { return mMachine->GetState() == NPart::PART_READY; }))
@@ -478,7 +481,7 @@ TEST_F(MachineToolStoreLoopTest, CancelEndsTheStartWithTheDoorOpen) {
     EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kSpindleInToolStore);
     EXPECT_EQ(mMessages.GetShown().size(), 2u);
     EXPECT_EQ(CountLogged("In Toolstore while trying to reset"), 2u);
-    EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }, 3000));
+    EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }));
 }
 
 TEST_F(MachineToolStoreLoopTest, GivesUpAfterItsTriesAndWithoutAnOperator) {

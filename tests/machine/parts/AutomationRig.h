@@ -36,8 +36,20 @@ protected:
     static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 100000) {
         return PartsRig::Eventually(done, programMs);
     }
-    // Waits until the polling thread's next passes have run (program time).
+    // Lets program time pass, for a test that shows something does not happen.
     static void Settle(uint32_t programMs = 300) { NUtils::NClock::Sleep(programMs); }
+    // Waits until the polling thread has run whole passes that began after the call, so that
+    // every state the parts watch has been read and told since. A new observer of a slot no
+    // part watches hears once from the next pass; three in a row leave one whole pass between.
+    void WaitForPolls() {
+        for (int i = 0; i < 3; ++i) {
+            Recorder witness;
+            mLink.SetStateObserver(BnrState::IsSpindleOn, &witness);
+            const bool heard = Eventually([&] { return witness.Count() > 0; });
+            mLink.ClearStateObserver(BnrState::IsSpindleOn);
+            ASSERT_TRUE(heard) << "the polling thread runs";
+        }
+    }
 };
 
 }  // namespace testsupport

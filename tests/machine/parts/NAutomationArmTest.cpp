@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AutomationRig.h"
 #include "src/machine/parts/NAutomationArm.h"
 #include "src/machine/parts/NAutomationDoor.h"
 #include "src/machine/parts/NAutomationException.h"
+#include "support/WaitFor.h"
 
 using testsupport::ThrownNumber;
 
@@ -265,9 +268,25 @@ TEST_F(AutomationArmTest, ForcedPivotGoesPastTheClosedDoor) {
 }
 
 TEST_F(AutomationArmTest, ArmUpWhenUpOnlyWarns) {
-    const uint32_t start = GetMilliseconds();
-    mArm->MoveAutomationArmUp(false);
-    EXPECT_LT(GetElapsedMilliseconds(start), 400U) << "no settling pause when nothing moved";
+    // With the program clock all but stopped a settling pause would last for days: the call
+    // comes back within the generous bound only when it pauses for nothing.
+    NUtils::NClock::SetSpeed(1e-6);
+    std::atomic<bool> returned{false};
+    std::thread call([&] {
+        try {
+            mArm->MoveAutomationArmUp(false);
+        } catch (...) {
+        }
+        returned = true;
+    });
+    const bool back = testsupport::WaitForReal([&] { return returned.load(); });
+    NUtils::NClock::SetSpeed(kLoaderSpeed);
+    if (back) {
+        call.join();
+    } else {
+        call.detach();  // asleep for days; the test fails here
+    }
+    EXPECT_TRUE(back) << "no settling pause when nothing moved";
     EXPECT_FALSE(mMachine.Called("MoveArmUp"));
     EXPECT_TRUE(Logged("Can't move arm up: ALREADY UP"));
 }

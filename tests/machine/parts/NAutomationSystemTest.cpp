@@ -16,7 +16,7 @@ protected:
     std::unique_ptr<NAutomationSystem> Build(int32_t loaderType) {
         auto system =
             std::make_unique<NAutomationSystem>(&mLink, loaderType, mDir.Path() + "/no-scanner");
-        Settle();
+        WaitForPolls();
         return system;
     }
     std::vector<std::string> LoaderCalls() {
@@ -97,7 +97,7 @@ TEST_F(AutomationSystemTest, InterlocksFollowArmAndDoor) {
 TEST_F(AutomationSystemTest, CellLoaderDoorLeavesTheArmInterlockAlone) {
     auto system = Build(NAutomationSystem::kCellLoader);
     system->GetDoor().Open(false);
-    Settle();
+    WaitForPolls();
     EXPECT_FALSE(system->GetArm().GetDoorOpenInterlock());
 }
 

@@ -4,20 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "AutomationRig.h"
+#include "platform/simtime/SimTime.h"
 #include "src/machine/parts/NBarCodeReader.h"
 #include "support/PtyPair.h"
 
 class BarCodeReaderTest : public testsupport::AutomationRig {
 protected:
-    // Triggers a reading and answers its notification (0 when none came in time).
+    // Triggers a reading and answers its notification (0 when none came in time). The scanned
+    // line travels through socat in real time: while it does, the rig's time may pass at most
+    // a third of the reading's time-out, however slowly socat runs.
     NHint Read(NBarCodeReader& reader, const std::string& scanned) {
         const size_t before = mReadings.Count();
         reader.Trigger();
+        std::optional<simtime::Pacer> inFlight;
         if (!scanned.empty()) {
             NUtils::NClock::Sleep(100);
+            inFlight.emplace("scanned line", 0, int64_t{NBarCodeReader::kReadTimeOutMs} * 1000 / 3);
             EXPECT_TRUE(mPair->Write(scanned));
         }
         if (!Eventually([&] { return mReadings.Count() > before; })) {

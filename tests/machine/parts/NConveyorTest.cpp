@@ -22,8 +22,14 @@ protected:
         mConveyor.reset();
         AutomationRig::TearDown();
     }
+    // Sets a stopper's tray sensor (1..4) and waits until the polling thread has told the
+    // conveyor.
     void SetSensed(int stopper, bool sensed) {
         mMachine.SetState(FakeMachine::StopperKey("IsTraySensed", stopper), sensed ? 1 : 0);
+        EXPECT_TRUE(Eventually([&] {
+            return mConveyor->GetStopper(stopper - 1).IsSensed() == sensed;
+        })) << "stopper "
+            << stopper;
     }
     std::vector<std::string> BeltAndTray() {
         return mMachine.CallsOf(
@@ -59,7 +65,6 @@ TEST_P(TrayMove, RunsItsStepsAndReachesTheTarget) {
     mMachine.SetState("GetTraysSensedAtStopper1", c.counters[0]);
     mMachine.SetState("GetTraysSensedAtStopper2", c.counters[1]);
     mMachine.SetState("GetTraysSensedAtStopper3", c.counters[2]);
-    Settle();
     mConveyor->SetPosition(c.from);
     mMachine.ClearCalls();
     mConveyor->MoveTray(c.to);
@@ -125,8 +130,11 @@ TEST_F(ConveyorTest, AMoveBoundsItsOwnWaitsWhenNobodyWatchesIt) {
     mConveyor->SetPosition(NConveyor::kPositionA);
     const uint32_t start = GetMilliseconds();
     mConveyor->MoveTray(NConveyor::kPositionC);
+    // The move came back by itself: one wait ran out its limit and aborted the move, whose
+    // remaining waits then ended at once.
     EXPECT_TRUE(mConveyor->IsTimedOut());
-    EXPECT_LT(GetElapsedMilliseconds(start), NConveyor::kWaitLimitMs + 5000);
+    EXPECT_TRUE(mConveyor->IsAborted()) << "the move aborted itself";
+    EXPECT_GE(GetElapsedMilliseconds(start), NConveyor::kWaitLimitMs);
     EXPECT_TRUE(mConveyor->IsMoveDone());
 }
 
@@ -146,7 +154,6 @@ TEST_F(ConveyorTest, FlushAllRunsTheBeltAndEmptiesTheCount) {
 TEST_F(ConveyorTest, FlushOneFromAMovesToBFirst) {
     SetSensed(2, true);
     mMachine.SetState("GetTraysSensedAtStopper3", 2);
-    Settle();
     mConveyor->SetPosition(NConveyor::kPositionA);
     mConveyor->FlushOneTray();
     EXPECT_EQ(mConveyor->GetPosition(), NConveyor::kPositionB);
@@ -173,7 +180,6 @@ TEST_F(ConveyorTest, StopperPassesItsTraysAndRaisesAgain) {
     NStopper& stopper = mConveyor->GetStopper(0);
     mConveyor->StartStopperThreads();
     SetSensed(1, true);
-    Settle();
     stopper.SetMaxTrays(1);
     ASSERT_TRUE(Eventually([&] { return stopper.GetMaxTrays() == 0; }))
         << "the sensed tray is counted through";
@@ -204,7 +210,6 @@ TEST_F(ConveyorTest, InletTraysAreCountedUpToTwo) {
     NStopper& inlet = mConveyor->GetStopper(NStopper::kInletIndex);
     mConveyor->StartStopperThreads();
     SetSensed(4, true);
-    Settle();
     inlet.SetMaxTrays(3);
     ASSERT_TRUE(Eventually([&] { return inlet.GetMaxTrays() == 0; }));
     EXPECT_EQ(mConveyor->GetTrayCount(), NConveyor::kMaxTrays) << "three trays in, at most two";

@@ -195,7 +195,7 @@ TEST_F(ProbingSystemTest, TheMeasuredCloseRestoresTheProbeTimer) {
 TEST_F(ProbingSystemTest, StopRaisesALoweredUnitAndTheEventThreadReportsTipMoves) {
     mProbing->Attach(&mRecorder);
     mMachine.SetState("RawLowerProbeValue", 19000);
-    EXPECT_TRUE(Eventually([&] { return mRecorder.Count() > 0; }, 2000));
+    EXPECT_TRUE(Eventually([&] { return mRecorder.Count() > 0; }));
     mMachine.SetState("RawLowerProbeValue", 20000);
 
     mProbing->LowerProbe(true, false);

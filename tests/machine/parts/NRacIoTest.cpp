@@ -179,9 +179,10 @@ TEST_F(RacIoTest, ACellThatNeverResetsEndsTheWaitInTime) {
     ASSERT_EQ(mCell.Control("<Fault kind=\"stuck-reset\"/>"), "<Ok/>");
     auto rac = Connect(&mLink, nullptr, Settings());
     ASSERT_TRUE(Eventually([&] { return rac->GetMainCycleState() == "WAIT_FOR_RESET"; }));
+    // The wait ends with its time-out's answer and log line once its 5 s have passed.
     const uint32_t start = GetMilliseconds();
     EXPECT_FALSE(rac->ResetAutomationCell(5000));
-    EXPECT_LT(GetElapsedMilliseconds(start), 10000U);
+    EXPECT_GE(GetElapsedMilliseconds(start), 5000U);
     EXPECT_TRUE(Logged("The automation cell did not finish its reset within 5000 ms"));
 }
 
@@ -211,7 +212,7 @@ TEST_F(RacIoTest, RefusesALibraryPathThatIsNotAbsolute) {
     NRacIoSettings settings = Settings();
     settings.libraryPath = "librac.so";
     NRacIo rac(&mLink, nullptr, settings);
-    Settle(2000);
+    EXPECT_TRUE(Eventually(
+        [&] { return Logged("Refused a library path that is not absolute: librac.so"); }));
     EXPECT_FALSE(rac.IsConnected());
-    EXPECT_TRUE(Logged("Refused a library path that is not absolute: librac.so"));
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
 
 #include "machine/parts/PartsRig.h"
 #include "src/machine/parts/NIonizer.h"
@@ -125,18 +125,26 @@ TEST_F(MachineHealthTest, StartRefusesTheAlarmsInTheirOrder) {
 }
 
 TEST_F(MachineHealthTest, ASignalChangeNotifiesWithItsIndex) {
+    // What the health said when it told its observer about the water level: the polling thread's
+    // first pass for a new observer tells it too, with the value it already had. Made before the
+    // health, so that it outlives a notification in flight.
+    struct WaterWatcher : NObserver {
+        void Update(NObservable*, NHint hint) override {
+            if (hint == BnrState::IsWaterLevelOK && !health->IsWaterLevelOK()) {
+                toldLow.store(true);
+            }
+        }
+        NMachineHealth* health = nullptr;
+        std::atomic<bool> toldLow{false};
+    } watcher;
     NMachineHealth health(&mLink);
+    watcher.health = &health;
     EXPECT_TRUE(health.IsWaterLevelOK());
-    health.Attach(&mRecorder);
+    health.Attach(&watcher);
     mMachine.SetState("IsWaterLevelOK", 0);
-    const auto told = [&] {
-        const auto hints = mRecorder.Hints();
-        return std::find(hints.begin(), hints.end(), BnrState::IsWaterLevelOK) != hints.end();
-    };
-    ASSERT_TRUE(Eventually(told));
-    EXPECT_FALSE(health.IsWaterLevelOK());
+    ASSERT_TRUE(Eventually([&] { return watcher.toldLow.load(); }));
     EXPECT_TRUE(Logged("Event: water level OK = 0"));
-    health.Detach(&mRecorder);
+    health.Detach(&watcher);
 }
 
 TEST_F(MachineHealthTest, CollectsTheServersRunTimeErrors) {
@@ -197,14 +205,16 @@ TEST_F(StartButtonTest, PressAndReleaseEachNotifyOnce) {
     NStartButton button(&mLink);
     button.Start();
     button.Attach(&mRecorder);
+    // The polling thread's first pass for the new button may tell it once more, unchanged.
     mMachine.SetState("IsStartPressed", 1);
-    ASSERT_TRUE(Eventually([&] { return mRecorder.Count() == 1; }));
-    EXPECT_TRUE(button.IsPressed());
+    ASSERT_TRUE(Eventually([&] { return button.IsPressed() && mRecorder.Count() >= 1; }));
+    const size_t pressed = mRecorder.Count();
+    EXPECT_LE(pressed, 2u);
     mMachine.SetState("IsStartPressed", 0);
-    ASSERT_TRUE(Eventually([&] { return mRecorder.Count() == 2; }));
-    EXPECT_FALSE(button.IsPressed());
+    ASSERT_TRUE(Eventually([&] { return !button.IsPressed() && mRecorder.Count() > pressed; }));
+    EXPECT_EQ(mRecorder.Count(), pressed + 1);
     button.PowerOn();
-    EXPECT_EQ(mRecorder.Count(), 3u) << "the button's flags notify even unchanged";
+    EXPECT_EQ(mRecorder.Count(), pressed + 2) << "the button's flags notify even unchanged";
     button.Detach(&mRecorder);
 }
 

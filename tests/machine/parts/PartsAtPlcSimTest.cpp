@@ -193,7 +193,7 @@ TEST_F(WatchingPartsAtPlcSim, TheStartButtonTellsEachPressAndTheTowerLightsReach
     lights.Start();
     const size_t before = RequestCount(NTowerLights::kLightsRequest);
     lights.LightOn(NTowerLights::GREEN, true);
-    EXPECT_GT(RequestCount(NTowerLights::kLightsRequest), before)
+    EXPECT_TRUE(Eventually([&] { return RequestCount(NTowerLights::kLightsRequest) > before; }))
         << "the light code went to the PLC as its request";
 }
 

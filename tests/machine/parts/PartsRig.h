@@ -56,8 +56,8 @@ protected:
     }
     void TearDown() override { mLink.Close(); }
 
-    // Waits (program time) until the condition holds.
-    static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 5000) {
+    // Waits (program time) until the condition holds; by default for up to 10 s real.
+    static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 50000) {
         return EventuallyWithin(done, programMs);
     }
 

@@ -127,9 +127,8 @@ TEST_F(PlcSimAxesFast, CMovesTheSignedDifferenceWithinOneTurn) {
 TEST_F(PlcSimAxesFast, JoggingRunsUntilStoppedAndShowsItsDirection) {
     ASSERT_EQ(Request(42, 2, 20.0, "", 2), 0) << "Z negative at 20 mm/s";
     EXPECT_EQ(Status(42), 1);
-    SleepPlc(500);
-    EXPECT_EQ(I32At(AxisRecord(2), AxisOffsets::kVelocityMode), 2);
-    EXPECT_LT(IstPos(2), -5.0);
+    EXPECT_TRUE(WaitPlc([&] { return IstPos(2) < -5.0; }, 500)) << IstPos(2);
+    EXPECT_EQ(I32At(AxisRecord(2), AxisOffsets::kVelocityMode), 2) << "still jogging negative";
     ASSERT_EQ(Request(42), 0) << "all zero stops";
     ASSERT_TRUE(WaitPlc([&] { return Status(42) == 0; }, 500));
     const double stopped = IstPos(2);

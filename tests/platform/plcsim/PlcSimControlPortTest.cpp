@@ -11,6 +11,7 @@
 #include "PlcSimFixture.h"
 #include "platform/pvi/wire/PviProtocol.h"
 #include "platform/pvi/wire/WireSocket.h"
+#include "support/WaitFor.h"
 
 extern char** environ;
 
@@ -45,8 +46,80 @@ std::pair<std::string, bool> Exchange(uint16_t port, const std::string& bytes, i
     return {reply, closed};
 }
 
+// Sends one control element on a fresh connection and answers the reply element, waited for
+// generously; empty when none came.
+std::string Ask(uint16_t port, const std::string& request) {
+    std::string error;
+    const int fd = wire::ConnectTcp("127.0.0.1", port, 5000, error);
+    if (fd < 0)
+        return "";
+    wire::SendAll(fd, request.data(), request.size());
+    std::string reply;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGenerousRealMs);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "/>") != 0)) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 20) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    wire::CloseFd(fd);
+    return reply;
+}
+
 std::string Frame(const std::vector<uint8_t>& frame) {
     return std::string(frame.begin(), frame.end());
+}
+
+// A fresh PVI connection that sends HELLO: the kind of the first frame plcsim answers (HELLO_ACK
+// or, refused, BYE; 0 when none came within 5 s). The connection stays open in *kept, when
+// given, and is closed otherwise.
+uint8_t FirstAnswerToHello(uint16_t port, int* kept = nullptr) {
+    std::string error;
+    const int fd = wire::ConnectTcp("127.0.0.1", port, 2000, error);
+    if (fd < 0)
+        return 0;
+    const auto hello = p::FrameOf(p::kHello, 1, p::Hello{1, "test"});
+    wire::SendAll(fd, hello.data(), hello.size());
+    std::string reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reply.size() < 9 && std::chrono::steady_clock::now() < deadline) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 20) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    if (kept != nullptr)
+        *kept = fd;
+    else
+        wire::CloseFd(fd);
+    return reply.size() >= 9 ? static_cast<uint8_t>(reply[4]) : 0;
+}
+
+// What arrives until the peer closes the connection (waiting at most 10 s); false when it
+// stays open.
+bool ReadUntilClosed(int fd, std::string& received) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 20) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return true;
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    return false;
 }
 
 int RunProgramFile(std::vector<std::string> args) {
@@ -94,9 +167,10 @@ TEST_F(PlcSimControlPort, ARequestStatusEntryIsSetFieldByField) {
 
 TEST_F(PlcSimControlPort, AnOverlongRequestClosesOnlyItsConnection) {
     const auto [reply, closed] =
-        Exchange(plc->ControlPort(), "<Set var=\"BRInfo\" " + std::string(5000, 'x'), 2000);
+        Exchange(plc->ControlPort(), "<Set var=\"BRInfo\" " + std::string(5000, 'x'),
+                 testsupport::kGenerousRealMs);
     EXPECT_TRUE(closed);
-    EXPECT_EQ(Exchange(plc->ControlPort(), "<Command=\"10\"/>", 300).first, "<Command=\"99\"/>");
+    EXPECT_EQ(Ask(plc->ControlPort(), "<Command=\"10\"/>"), "<Command=\"99\"/>");
 }
 
 TEST_F(PlcSimControlPort, AnElementCanWaitForALaterProgram) {
@@ -120,28 +194,74 @@ TEST_F(PlcSimControlPort, MalformedFramesCloseTheirPviConnectionAndPlcsimGoesOn)
             Frame(wire::EncodeFrame(0x55, 2, {})),  // unknown kind
     };
     for (const std::string& bytes : bad) {
-        const auto [reply, closed] = Exchange(plc->PviPort(), bytes, 2000);
+        const auto [reply, closed] = Exchange(plc->PviPort(), bytes, testsupport::kGenerousRealMs);
         EXPECT_TRUE(closed) << "closed after " << bytes.size() << " bytes";
     }
     EXPECT_EQ(client.ReadI32("BRInfo", 3), 100) << "the server's link goes on";
 }
 
 TEST_F(PlcSimControlPort, AFifthPviConnectionIsRefusedWithBye) {
+    // With the test's client, four, each greeted: the fifth is counted after them.
     std::vector<int> open;
     for (int i = 0; i < 3; ++i) {
-        std::string error;
-        open.push_back(wire::ConnectTcp("127.0.0.1", plc->PviPort(), 2000, error));
+        int fd = -1;
+        EXPECT_EQ(FirstAnswerToHello(plc->PviPort(), &fd), p::kHelloAck);
+        open.push_back(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto [reply, closed] = Exchange(plc->PviPort(), "", 2000);
+    const auto [reply, closed] = Exchange(plc->PviPort(), "", testsupport::kGenerousRealMs);
     EXPECT_TRUE(closed);
     ASSERT_GE(reply.size(), 9u);
     EXPECT_EQ(static_cast<uint8_t>(reply[4]), p::kBye);
+    // A closed connection frees its slot at once.
+    wire::CloseFd(open.back());
+    open.pop_back();
+    EXPECT_EQ(FirstAnswerToHello(plc->PviPort()), p::kHelloAck);
     for (int fd : open)
         wire::CloseFd(fd);
 }
 
+TEST_F(PlcSimControlPort, ABurstOfShortConnectionsIsNeverRefused) {
+    // Each connection is closed (for sending) at once, before the next one: what plcsim
+    // answered, a BYE when it refused it, is read afterwards.
+    std::vector<int> burst;
+    for (int i = 0; i < 300; ++i) {
+        std::string error;
+        // Generous: a burst fills the listener's queue, and a connection may wait its turn.
+        const int fd = wire::ConnectTcp("127.0.0.1", plc->PviPort(), 10000, error);
+        ASSERT_GE(fd, 0) << error;
+        ::shutdown(fd, SHUT_WR);
+        burst.push_back(fd);
+    }
+    int refused = 0;
+    for (int fd : burst) {
+        std::string reply;
+        EXPECT_TRUE(ReadUntilClosed(fd, reply));
+        refused += reply.size() >= 9 && static_cast<uint8_t>(reply[4]) == p::kBye ? 1 : 0;
+        wire::CloseFd(fd);
+    }
+    EXPECT_EQ(refused, 0) << "of 300, with the server's link open";
+    EXPECT_EQ(client.ReadI32("BRInfo", 3), 100) << "the server's link goes on";
+}
+
 class PlcSimRoles : public testing::Test {};
+
+TEST_F(PlcSimRoles, SilentPviConnectionsAreClosedAndKeepNoClientOut) {
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(50));
+    ASSERT_TRUE(plc.IsRunning()) << plc.Failure();
+    std::vector<int> silent;
+    for (int i = 0; i < 4; ++i) {
+        std::string error;
+        silent.push_back(wire::ConnectTcp("127.0.0.1", plc.PviPort(), 2000, error));
+        ASSERT_GE(silent.back(), 0) << error;
+    }
+    // No HELLO within 5000 ms of PLC time (100 ms at 50 times, at least 500 ms real).
+    for (int fd : silent) {
+        std::string received;
+        EXPECT_TRUE(ReadUntilClosed(fd, received)) << "a silent connection stays open";
+        wire::CloseFd(fd);
+    }
+    EXPECT_EQ(FirstAnswerToHello(plc.PviPort()), p::kHelloAck);
+}
 
 TEST_F(PlcSimRoles, WithoutTestControlOnlyTheMonitorsRequestsAnswer) {
     testsupport::PlcSimOptions options = testsupport::PlcSimAt(50);
@@ -153,27 +273,46 @@ TEST_F(PlcSimRoles, WithoutTestControlOnlyTheMonitorsRequestsAnswer) {
 }
 
 TEST_F(PlcSimRoles, StartUpReportsItsStatesAndStopAtHoldsOne) {
-    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(1));
+    // At a quarter of real time the three start states last 1.2 s each: the first poll comes
+    // well inside them.
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(0.25));
     ASSERT_TRUE(plc.IsRunning()) << plc.Failure();
-    const std::string first = plc.Control("<Command=\"10\"/>");
-    EXPECT_NE(first, "<Command=\"99\"/>") << "booting, loading, starting first";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_EQ(plc.Control("<Command=\"10\"/>"), "<Command=\"99\"/>");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(testsupport::WaitForReal([&] {
+        const std::string state = plc.Control("<Command=\"10\"/>");
+        if (seen.empty() || seen.back() != state)
+            seen.push_back(state);
+        return state == "<Command=\"99\"/>";
+    }));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen.front(), "<Command=\"99\"/>") << "booting, loading, starting first";
+    const std::vector<std::string> order = {"<Command=\"20\"/>", "<Command=\"30\"/>",
+                                            "<Command=\"40\"/>", "<Command=\"99\"/>"};
+    size_t at = 0;
+    for (const std::string& state : seen) {
+        while (at < order.size() && order[at] != state)
+            ++at;
+        EXPECT_LT(at, order.size()) << state << " out of the order 20, 30, 40, 99";
+    }
 
     testsupport::PlcSimOptions options = testsupport::PlcSimAt(50);
     options.extraArgs = {"--stop-at", "40"};
     testsupport::PlcSimProcess emulated(options);
     ASSERT_TRUE(emulated.IsRunning());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(testsupport::WaitForReal(
+        [&] { return emulated.Control("<Command=\"10\"/>") == "<Command=\"40\"/>"; }));
+    // Held: far longer than the 900 PLC ms that would take it on to 99.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(emulated.Control("<Command=\"10\"/>"), "<Command=\"40\"/>");
 }
 
 TEST_F(PlcSimRoles, ShutdownReportsNinetySixThenEnds) {
-    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(1));
+    // At a quarter of real time the 1000 PLC ms of 96 last 4 s: the next poll comes well inside.
+    testsupport::PlcSimProcess plc(testsupport::PlcSimAt(0.25));
     ASSERT_TRUE(plc.IsRunning());
     EXPECT_EQ(plc.Control("<Shutdown/>"), "<Command=\"96\"/>");
     EXPECT_EQ(plc.Control("<Command=\"10\"/>"), "<Command=\"96\"/>");
-    EXPECT_TRUE(plc.WaitForExit(3000));
+    EXPECT_TRUE(plc.WaitForExit(testsupport::kGenerousRealMs));
     EXPECT_EQ(plc.ExitStatus(), 0);
 }
 
@@ -186,16 +325,21 @@ TEST_F(PlcSimRoles, TheLoaderDetachesAndTheEndProgramShutsItDown) {
                               std::to_string(pvi), "--nc-dir", "loader-mnt", "--time-scale", "50"}),
               0)
         << "the loader ends once its child listens";
-    EXPECT_EQ(Exchange(control, "<Command=\"10\"/>", 500).first, "<Command=\"99\"/>");
+    // The child listens from its start; it reaches 99 once its start states have passed.
+    std::string state;
+    EXPECT_TRUE(testsupport::WaitForReal([&] {
+        state = Ask(control, "<Command=\"10\"/>");
+        return state == "<Command=\"99\"/>";
+    })) << state;
     EXPECT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "--end", port}), 0);
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::string error;
-        const int fd = wire::ConnectTcp("127.0.0.1", control, 200, error);
-        gone = fd < 0;
-        wire::CloseFd(fd);
-    }
+    const bool gone = testsupport::WaitForReal(
+        [&] {
+            std::string error;
+            const int fd = wire::ConnectTcp("127.0.0.1", control, 1000, error);
+            wire::CloseFd(fd);
+            return fd < 0;
+        },
+        testsupport::kGenerousRealMs, 50);
     EXPECT_TRUE(gone) << "the runtime ended";
     EXPECT_EQ(RunProgramFile({TARVO_PLCSIM_PATH, "--end", port}), 1) << "nothing answered";
 }

@@ -151,44 +151,36 @@ TEST_F(PlcSimFaults, WatchdogStuckKeepsTheWatchdogSet) {
 }
 
 TEST_F(PlcSimFaults, AStuckToolSensorReadsPressedUntilCleared) {
-    SleepPlc(50);
-    EXPECT_EQ(Info(67), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Info(67) == 0; }, 50)) << Info(67);
     Fault("kind=\"stuck\" part=\"tool-sensor\"");
-    SleepPlc(50);
-    EXPECT_EQ(Info(67), 1);
+    EXPECT_TRUE(WaitPlc([&] { return Info(67) == 1; }, 50)) << "pressed";
     ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
-    SleepPlc(50);
-    EXPECT_EQ(Info(67), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Info(67) == 0; }, 50)) << "released once cleared";
 }
 
 TEST_F(PlcSimFaults, SupplyFaultsSetTheirInputsUntilCleared) {
-    SleepPlc(50);
     auto input = [&](int index) { return client.ReadVariable("BRInput")[index]; };
-    EXPECT_EQ(input(1), 1);
-    EXPECT_EQ(input(4), 0);
+    EXPECT_TRUE(WaitPlc([&] { return input(1) == 1 && input(4) == 0; }, 50))
+        << "air good, water good: " << int{input(1)} << " " << int{input(4)};
     Fault("kind=\"water-low\"");
     Fault("kind=\"air-low\"");
-    SleepPlc(50);
-    EXPECT_EQ(input(1), 0);
-    EXPECT_EQ(input(4), 1);
+    EXPECT_TRUE(WaitPlc([&] { return input(1) == 0 && input(4) == 1; }, 50))
+        << "air low, water low: " << int{input(1)} << " " << int{input(4)};
     ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
-    SleepPlc(50);
-    EXPECT_EQ(input(1), 1);
-    EXPECT_EQ(input(4), 0);
+    EXPECT_TRUE(WaitPlc([&] { return input(1) == 1 && input(4) == 0; }, 50))
+        << "good again once cleared: " << int{input(1)} << " " << int{input(4)};
 }
 
 TEST_F(PlcSimFaults, VersionAndMissingAxesChangeWhatTheServerReads) {
     Fault("kind=\"version\" value=\"0.27.44.31\"");
-    SleepPlc(50);
-    EXPECT_EQ(Info(0), (27 << 16) | (44 << 8) | 31);
+    EXPECT_TRUE(WaitPlc([&] { return Info(0) == ((27 << 16) | (44 << 8) | 31); }, 50)) << Info(0);
     Fault("kind=\"axes-missing\"");
     const auto x = AxisRecord(0);
     EXPECT_EQ(x[AxisOffsets::kPresent], 0);
     EXPECT_EQ(x[AxisOffsets::kName], 0);
     ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
-    SleepPlc(50);
-    EXPECT_EQ(Info(0), (27 << 16) | (44 << 8) | 32);
-    EXPECT_EQ(AxisRecord(0)[AxisOffsets::kPresent], 1);
+    EXPECT_TRUE(WaitPlc([&] { return Info(0) == ((27 << 16) | (44 << 8) | 32); }, 50)) << Info(0);
+    EXPECT_TRUE(WaitPlc([&] { return AxisRecord(0)[AxisOffsets::kPresent] == 1; }, 50));
 }
 
 TEST_F(PlcSimFaults, UnknownFaultsAndBadAttributesAreRefused) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -62,7 +63,7 @@ protected:
         ASSERT_TRUE(plc->IsRunning()) << plc->Failure();
         ASSERT_TRUE(client.Loaded());
         ASSERT_EQ(client.Initialize(plc->InitText()), 0);
-        ASSERT_TRUE(client.WaitForEvent(242, 10000));
+        ASSERT_TRUE(client.WaitForEvent(242, 30000));
         ASSERT_TRUE(client.ConnectTree());
         ASSERT_TRUE(client.CreateAllVariables());
         // Running once the CPU answers its status.
@@ -71,11 +72,13 @@ protected:
 
     double Scale() const { return plc->TimeScale(); }
 
-    // Polls until the predicate holds; the limit is in PLC ms (real time = limit / scale).
+    // Polls until the predicate holds. The limit is what the state needs in PLC ms; the wait
+    // allows ten times that in real time at the scale, and 10 s more, so that a loaded machine
+    // only makes it longer: a wait decides whether a state comes, never how fast.
     bool WaitPlc(const std::function<bool()>& predicate, double plcMs) {
         const auto deadline =
             std::chrono::steady_clock::now() +
-            std::chrono::microseconds(static_cast<long>(plcMs * 1000 / Scale()) + 200000);
+            std::chrono::microseconds(static_cast<long>(plcMs * 10000 / Scale()) + 10000000);
         while (std::chrono::steady_clock::now() < deadline) {
             if (predicate())
                 return true;
@@ -158,6 +161,22 @@ protected:
             return "no error record";
         return std::to_string(I32At(error, 0)) + ": " +
                std::string(reinterpret_cast<const char*>(error.data() + 9));
+    }
+    // The PLC time (ms, plcsim's own clock) at which the last logged request of this code was
+    // taken; -1 when none is logged.
+    double LoggedAt(int code) {
+        const std::string log = plc->Control("<Log since=\"0\"/>");
+        const std::string needle = " code=\"" + std::to_string(code) + "\"";
+        double at = -1.0;
+        for (size_t entry = log.find("<Req "); entry != std::string::npos;
+             entry = log.find("<Req ", entry + 1)) {
+            const size_t end = log.find("/>", entry);
+            const std::string text = log.substr(entry, end - entry);
+            const size_t t = text.find(" t=\"");
+            if (text.find(needle) != std::string::npos && t != std::string::npos)
+                at = std::strtod(text.c_str() + t + 4, nullptr);
+        }
+        return at;
     }
     std::string ReadNcFile(const std::string& name) {
         std::ifstream in(plc->NcDir() + "/" + name, std::ios::binary);

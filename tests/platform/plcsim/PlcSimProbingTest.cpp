@@ -145,15 +145,20 @@ TEST_F(PlcSimProbing, WithTheColumnFlagTheSecondColumnIsY) {
 }
 
 TEST_F(PlcSimProbing, ProbingFinishedComesWithACompleteFileBeforeTheEnd) {
-    WriteProgram("G000103", TurnProgram(20.0, 12, true, kZ0 + 2.0));
+    // After the probing the program goes on until it is stopped, so that the flag is seen
+    // while it runs however late the test looks.
+    std::string program = TurnProgram(20.0, 12, true, kZ0 + 2.0);
+    program = program.substr(0, program.find("M207\n")) + "M207\nR1=1\n$WHILE R1\nG01 X" +
+              Fixed(kX0 + 50.0) + " F600\nG01 X" + Fixed(kX0 + 60.0) + " F600\n$ENDWHILE\nM30\n";
+    WriteProgram("G000103", program);
     ASSERT_TRUE(StartProgram("G000103"));
-    int state = -1;
     ASSERT_TRUE(WaitPlc([&] { return Info(68) == 1; }, 60000));
-    state = Info(11);
+    EXPECT_EQ(Info(11), 2) << "the flag comes while the program still runs";
     const auto rows = Rows(ReadNcFile("probe_data.txt"));
     EXPECT_EQ(rows.size(), 13u) << "the file is whole when the flag is up";
-    EXPECT_NE(state, 3) << "the end comes later";
-    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 3; }, 5000));
+    ASSERT_EQ(Request(5, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 5; }, 5000));
+    EXPECT_EQ(Rows(ReadNcFile("probe_data.txt")).size(), 13u) << "a later stop keeps the file";
 }
 
 TEST_F(PlcSimProbing, TipsClosedOnNothingMeetAndTheirDifferenceIsMeasured) {
@@ -166,10 +171,14 @@ TEST_F(PlcSimProbing, TipsClosedOnNothingMeetAndTheirDifferenceIsMeasured) {
     EXPECT_NEAR(F64At(analog, 0) - F64At(analog, 8), 0.05 * kFactor, 2.5);
     // The raw values can be fixed from the control port, and released again.
     ASSERT_EQ(plc->Control("<Probe upper=\"21000\" lower=\"19000\"/>"), "<Ok/>");
-    SleepPlc(50);
-    const auto fixed = client.ReadVariable("BRAnalogIn");
-    EXPECT_EQ(F64At(fixed, 0), 21000.0);
-    EXPECT_EQ(F64At(fixed, 8), 19000.0);
+    std::vector<uint8_t> fixed;
+    EXPECT_TRUE(WaitPlc(
+        [&] {
+            fixed = client.ReadVariable("BRAnalogIn");
+            return F64At(fixed, 0) == 21000.0 && F64At(fixed, 8) == 19000.0;
+        },
+        50))
+        << F64At(fixed, 0) << " " << F64At(fixed, 8);
     ASSERT_EQ(plc->Control("<Probe clear=\"1\"/>"), "<Ok/>");
 }
 

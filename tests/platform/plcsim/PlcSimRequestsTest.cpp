@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <utility>
@@ -69,10 +70,15 @@ TEST_F(PlcSimHandshake, TheStartEffectIsVisibleWhenTheRequestIsTaken) {
     EXPECT_EQ(Status(52), 1);
 }
 
-// At a time scale of 5, so the hold of 6000 PLC ms outlasts the server's wait on a loaded machine.
+// At a time scale of 5, with the PLC holding a timed-out request for 20 s (4 s real), so that the
+// hold outlasts the server's wait of 5 s (1 s real) by far on a loaded machine too.
 class PlcSimHandshakeSlow : public plcsimtest::PlcSimTest {
 protected:
-    void SetUp() override { Start(5); }
+    void SetUp() override {
+        const std::string config = std::filesystem::current_path().string() + "/hold.conf";
+        std::ofstream(config) << "duration.handshake-hold = 20000\n";
+        Start(5, 1.0, {"--config", config});
+    }
 };
 
 TEST_F(PlcSimHandshakeSlow, ATimedOutRequestHoldsTheSyncThenThePlcIsIdleAgain) {
@@ -81,7 +87,7 @@ TEST_F(PlcSimHandshakeSlow, ATimedOutRequestHoldsTheSyncThenThePlcIsIdleAgain) {
     EXPECT_EQ(client.SendRequest(52, 1, 0.0, "", 0, 0.0, 5000 / 5), -1);
     EXPECT_EQ(client.ReadI32("BRRequestSync", 0), 2) << "held past the server's 5 s";
     EXPECT_EQ(Status(52), 0) << "not taken";
-    ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRRequestSync", 0) == 0; }, 4000));
+    ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRRequestSync", 0) == 0; }, 20000));
     EXPECT_EQ(Request(52, 1), 0) << "the fault was for one request";
     const std::string log = plc->Control("<Log since=\"0\"/>");
     EXPECT_NE(
@@ -130,7 +136,16 @@ TEST_P(PlcSimSwitches, StatusAtOnceResultWhenThePartArrives) {
     ASSERT_EQ(Request(c.code, c.value), 0);
     EXPECT_EQ(Status(c.code), c.value) << "Status := Param1 at once";
     if (c.duration >= 300) {
-        EXPECT_EQ(Result(c.code), c.sensesEnds ? -1 : before) << "still on its way";
+        const int early = Result(c.code);
+        // A refused request sent after that read dates it on the PLC's own clock: when less
+        // than the part's time had passed since the request, the part was still on its way.
+        ASSERT_EQ(Request(200), 1);
+        const double since = LoggedAt(200) - LoggedAt(c.code);
+        ASSERT_GE(since, 0.0);
+        if (since + 1.0 < c.duration) {
+            EXPECT_EQ(early, c.sensesEnds ? -1 : before)
+                << "still on its way " << since << " PLC ms after the request";
+        }
     }
     EXPECT_TRUE(WaitPlc([&] { return Result(c.code) == c.value; }, c.duration + 200));
 }
@@ -185,7 +200,13 @@ TEST_F(PlcSimRequests, ValueAndProgressRequestsEndWithTheirResult) {
     ASSERT_EQ(Request(124, 2), 0);
     EXPECT_TRUE(WaitPlc([&] { return Status(124) == 0 && Result(124) == 1; }, 1300));
     ASSERT_EQ(Request(119, 3, 4.0), 0);
-    EXPECT_EQ(client.RequestStatus(119), std::make_pair(1, 0));
+    const auto early = client.RequestStatus(119);
+    // Dated on the PLC's clock by a refused request sent after the read: while the 5 s of an
+    // unload and load have not passed, the request shows active without a result.
+    ASSERT_EQ(Request(200), 1);
+    if (LoggedAt(200) - LoggedAt(119) + 1.0 < 5000.0) {
+        EXPECT_EQ(early, std::make_pair(1, 0)) << "active";
+    }
     EXPECT_TRUE(WaitPlc(
         [&] { return client.RequestStatus(119) == std::make_pair(1, 0) ? false : true; }, 6000));
     EXPECT_EQ(client.RequestStatus(119), std::make_pair(0, 1));
@@ -316,26 +337,21 @@ TEST_F(PlcSimTools, TheSpindlesToolFollowsTheViceAtAHolder) {
 }
 
 TEST_F(PlcSimTools, TheOperatorPutsToolsIntoTheOpenViceAndHoldsTheToolSensorDown) {
-    SleepPlc(50);
     EXPECT_NE(plc->Control("<Vice tool=\"2\"/>").find("closed"), std::string::npos);
     ASSERT_EQ(Request(57, 1), 0);
     ASSERT_TRUE(WaitPlc([&] { return Result(57) == 1; }, 2000));
     ASSERT_EQ(plc->Control("<Vice tool=\"0\"/>"), "<Ok/>");
-    SleepPlc(50);
-    EXPECT_EQ(Info(51), 0) << "the tool was taken out";
+    EXPECT_TRUE(WaitPlc([&] { return Info(51) == 0; }, 50)) << "the tool was taken out";
     ASSERT_EQ(plc->Control("<Vice tool=\"2\"/>"), "<Ok/>");
-    SleepPlc(50);
-    EXPECT_EQ(Info(51), 2);
+    EXPECT_TRUE(WaitPlc([&] { return Info(51) == 2; }, 50)) << "tool 2 put in: " << Info(51);
     EXPECT_NE(plc->Control("<Vice tool=\"3\"/>").find("holds"), std::string::npos);
     EXPECT_NE(plc->Control("<Vice tool=\"8\"/>").find("Error"), std::string::npos);
 
     EXPECT_EQ(Info(67), 0);
     ASSERT_EQ(plc->Control("<ToolSensor pressed=\"1\"/>"), "<Ok/>");
-    SleepPlc(50);
-    EXPECT_EQ(Info(67), 1);
+    EXPECT_TRUE(WaitPlc([&] { return Info(67) == 1; }, 50)) << "held down";
     ASSERT_EQ(plc->Control("<ToolSensor pressed=\"0\"/>"), "<Ok/>");
-    SleepPlc(50);
-    EXPECT_EQ(Info(67), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Info(67) == 0; }, 50)) << "let go";
 }
 
 TEST_F(PlcSimRequests, ErrorsQueueUntilTheServerTakesThemAndAcknowledgeEndsTheErrorState) {

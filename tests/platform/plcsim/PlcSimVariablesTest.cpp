@@ -136,8 +136,7 @@ TEST_F(PlcSimVariables, ServerVariablesKeepWhatIsWrittenAndPlcVariablesTheirOwnV
     EXPECT_EQ(client.ReadVariable("BRProbeConfig"), probe);
     // A write to BRInfo is taken, and the PLC's values stand.
     ASSERT_EQ(client.WriteVariable("BRInfo", std::vector<uint8_t>(1024, 0)), 0);
-    SleepPlc(50);
-    EXPECT_EQ(Info(3), 100);
+    EXPECT_TRUE(WaitPlc([&] { return Info(3) == 100; }, 50)) << "the feed override stands";
     // The wrong length is refused, and changes nothing.
     EXPECT_EQ(client.WriteVariable("BRTimer", std::vector<uint8_t>(1020, 0)), 19006);
     EXPECT_EQ(client.ReadVariable("BRTimer"), timer);

@@ -2,13 +2,20 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "platform/pvi/wire/PviProtocol.h"
 #include "platform/pvi/wire/WireSocket.h"
 #include "support/PlcSimProcess.h"
 #include "support/PviTestClient.h"
@@ -152,6 +159,141 @@ TEST_F(PviComOnPlc, RefusesUnknownHandlesAndAccessTypesAtOnce) {
     EXPECT_EQ(client.Variable("BRNoSuchThing", 1, "VT=i32"), 0u);
 }
 
+// A PVI server of the test's own on loopback: it greets one client, answers its LINK and CREATE
+// requests with fresh handles, and right after the create of a variable sends it the events
+// given.
+class FakePviServer {
+public:
+    explicit FakePviServer(std::vector<wire::pvi::Event> events) : mEvents(std::move(events)) {
+        std::string error;
+        mListenFd = wire::ListenTcp("127.0.0.1", 0, mPort, error);
+        mThread = std::thread([this] { Run(); });
+    }
+    ~FakePviServer() {
+        mStop = true;
+        mThread.join();
+        wire::CloseFd(mListenFd);
+    }
+    bool Listening() const { return mListenFd >= 0; }
+    std::string InitText() const { return "LM=200 PT=0 IP=127.0.0.1 PN=" + std::to_string(mPort); }
+
+private:
+    void Run() {
+        namespace p = wire::pvi;
+        int fd = -1;
+        while (!mStop && fd < 0) {
+            pollfd wait{mListenFd, POLLIN, 0};
+            if (::poll(&wait, 1, 20) > 0)
+                fd = ::accept(mListenFd, nullptr, nullptr);
+        }
+        wire::FrameAssembler assembler;
+        uint32_t nextHandle = 1;
+        while (!mStop && fd >= 0) {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 20) <= 0)
+                continue;
+            uint8_t buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            assembler.Feed(buffer, static_cast<size_t>(n));
+            wire::Frame frame;
+            while (assembler.Next(frame) == wire::FrameAssembler::Result::kFrame) {
+                std::vector<uint8_t> out;
+                if (frame.kind == p::kHello) {
+                    out = p::FrameOf(p::kHelloAck, frame.seq, p::HelloAck{1, "fake", 1.0});
+                } else if (frame.kind == p::kPing) {
+                    out = wire::EncodeFrame(p::kPong, frame.seq, {});
+                } else {
+                    const uint32_t handle = nextHandle++;
+                    out = p::FrameOf(p::kAnswer, frame.seq, p::Answer{0, handle, {}});
+                    if (frame.kind == p::kCreate && !frame.payload.empty() &&
+                        frame.payload[0] == p::kObjectVariable) {
+                        for (p::Event event : mEvents) {
+                            event.handle = handle;
+                            const auto bytes = p::FrameOf(p::kEvent, 0, event);
+                            out.insert(out.end(), bytes.begin(), bytes.end());
+                        }
+                    }
+                }
+                wire::SendAll(fd, out.data(), out.size());
+            }
+        }
+        if (fd >= 0)
+            wire::CloseFd(fd);
+    }
+
+    std::vector<wire::pvi::Event> mEvents;
+    int mListenFd = -1;
+    uint16_t mPort = 0;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+// What a caller that reads every event into a buffer of its own got.
+struct EventRead {
+    int32_t error = 0;
+    int32_t length = 0;
+    int32_t result = 0;
+    std::array<uint8_t, 16> buffer{};
+};
+struct EventReader {
+    PviTestClient* client = nullptr;
+    std::mutex lock;  // guards reads
+    std::condition_variable signal;
+    std::vector<EventRead> reads;
+};
+
+void ReadEventIntoBuffer(uintptr_t answer, uintptr_t user) {
+    auto* reader = reinterpret_cast<EventReader*>(user);
+    EventRead read;
+    int32_t info[5] = {};
+    reader->client->PviGetResponseInfo(answer, nullptr, nullptr, info, 20);
+    read.error = info[3];
+    read.length = info[4];
+    read.buffer.fill(0xAB);
+    read.result = reader->client->PviReadResponse(answer, read.buffer.data(), 16);
+    std::lock_guard<std::mutex> guard(reader->lock);
+    reader->reads.push_back(read);
+    reader->signal.notify_all();
+}
+
+void Ignore(uintptr_t, uintptr_t) {}
+
+TEST(PviCom, EventsWithoutDataReadIntoABufferCopyNothing) {
+    namespace p = wire::pvi;
+    // A change event with an empty blob, and an error event whose data the library drops.
+    FakePviServer server({p::Event{0, p::kEventDataChanged, 0, {}},
+                          p::Event{0, p::kEventError, p::kErrCpuOffline, {1, 2, 3}}});
+    ASSERT_TRUE(server.Listening());
+    PviTestClient client;
+    ASSERT_TRUE(client.Loaded());
+    ASSERT_EQ(client.Initialize(server.InitText()), 0);
+    ASSERT_TRUE(client.WaitForEvent(240, 10000));
+    EventReader reader;
+    reader.client = &client;
+    ASSERT_EQ(client.PviCreateRequest("@/Pvi/V", 7, "CD=\"V\"", &ReadEventIntoBuffer,
+                                      PVI_MODE_CALLBACK, reinterpret_cast<uintptr_t>(&reader),
+                                      "EV=ed", &Ignore, PVI_MODE_CALLBACK, 0),
+              0);
+    std::unique_lock<std::mutex> lock(reader.lock);
+    ASSERT_TRUE(reader.signal.wait_for(lock, std::chrono::seconds(10),
+                                       [&] { return reader.reads.size() >= 2; }));
+    const EventRead empty = reader.reads[0];
+    EXPECT_EQ(empty.error, 0);
+    EXPECT_EQ(empty.length, 0);
+    EXPECT_EQ(empty.result, 0);
+    EXPECT_EQ(std::count(empty.buffer.begin(), empty.buffer.end(), 0xAB), 16) << "nothing copied";
+    const EventRead failed = reader.reads[1];
+    EXPECT_EQ(failed.error, p::kErrCpuOffline);
+    EXPECT_EQ(failed.result, p::kErrCpuOffline);
+    ASSERT_EQ(failed.length, 4) << "the error travels as its data";
+    int32_t carried = 0;
+    std::memcpy(&carried, failed.buffer.data(), 4);
+    EXPECT_EQ(carried, p::kErrCpuOffline);
+    EXPECT_EQ(std::count(failed.buffer.begin() + 4, failed.buffer.end(), 0xAB), 12);
+}
+
 namespace kept {
 std::mutex lock;  // guards answers
 std::vector<uintptr_t> answers;
@@ -255,16 +397,18 @@ TEST_F(PviComOnPlc, APlcThatStopsAnsweringTimesOutReadsAndDropsTheLink) {
     // ping answered up to 2 s ago would let it end the read before the read's own time-out.
     char text[15] = {};
     ASSERT_EQ(client.PviRead(client.Cpu(), 2, nullptr, 0, text, 15), 0);
-    ASSERT_EQ(plc.Control("<Fault kind=\"link-freeze\" ms=\"7000\"/>"), "<Ok/>");
+    // Silent for far longer than the 6 s that make a lost link, so that a late check still
+    // finds the silence.
+    ASSERT_EQ(plc.Control("<Fault kind=\"link-freeze\" ms=\"30000\"/>"), "<Ok/>");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client.PviRead(client.Cpu(), 2, nullptr, 0, text, 15), 19009);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
-    EXPECT_TRUE(client.WaitForEvent(241, 5000)) << "6 s without a frame is a lost link";
+    EXPECT_TRUE(client.WaitForEvent(241, 20000)) << "6 s without a frame is a lost link";
 }
 
 TEST_F(PviComOnPlc, AnEndedPlcIsALostLink) {
     ASSERT_EQ(plc.Control("<Fault kind=\"exit\"/>"), "<Ok/>");
-    EXPECT_TRUE(client.WaitForEvent(241, 5000));
+    EXPECT_TRUE(client.WaitForEvent(241, 20000));
     // Requests are accepted and answered with the link error while it is down. (Asked at once:
     // the port is free now, and a plcsim of another test may take it before the next retry.)
     const auto answer = client.Read(client.Cpu(), 12);
@@ -275,7 +419,7 @@ TEST_F(PviComOnPlc, AnEndedPlcIsALostLink) {
     int32_t carried = 0;
     std::memcpy(&carried, answer.data.data(), 4);
     EXPECT_EQ(carried, 19001);
-    EXPECT_TRUE(plc.WaitForExit(5000));
+    EXPECT_TRUE(plc.WaitForExit(30000));
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST(RacSimProgram, RefusesToListenOnAnAddressOtherThanLoopback) {
     options.extraArgs = {"--address", "0.0.0.0"};
     testsupport::RacSimProcess cell(options);
     EXPECT_FALSE(cell.IsRunning());
-    EXPECT_TRUE(cell.WaitForExit(3000));
+    EXPECT_TRUE(cell.WaitForExit(30000));
     EXPECT_EQ(cell.ExitStatus(), 1);
 }
 

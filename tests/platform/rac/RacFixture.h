@@ -78,7 +78,8 @@ protected:
         ASSERT_TRUE(
             RacTestClient::WaitFor([&] { return Get("/sync") == std::to_string(mark); }, 5000));
     }
-    // Waits for a condition with a limit in the cell's milliseconds.
+    // Waits for a condition that needs the given cell milliseconds (RacTestClient::WaitFor allows
+    // ten times that in real time, and at least 10 s).
     bool WaitCell(const std::function<bool()>& predicate, double cellMs) {
         return RacTestClient::WaitFor(predicate,
                                       static_cast<int>(cellMs / cell->TimeScale()) + 1000);

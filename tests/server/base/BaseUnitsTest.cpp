@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "server/base/ServerClock.h"
 #include "server/base/ServerServices.h"
 #include "server/base/Timer.h"
 #include "server/base/VdlFormat.h"
@@ -17,9 +18,18 @@ using namespace Corvan;
 
 TEST(TStopUhr, TimeOutAndRemainingTimeFollowTheClock) {
     testsupport::ServerClockSpeed fast(1000.0);
+    // What the stopwatch answers is set against the clock's own reading around it, so that a
+    // test thread that is held up between the calls sees the same rule.
+    const int64_t before = TServerClock::GetMicroseconds();
     TStopUhr s = TStopUhr::CreateTO(5000);
-    EXPECT_FALSE(s.IsTimeOut());
-    EXPECT_GT(s.RestzeitMS(), 4000);
+    const bool timedOut = s.IsTimeOut();
+    const int64_t rest = s.RestzeitMS();
+    const int64_t passedMs = (TServerClock::GetMicroseconds() - before) / 1000;
+    EXPECT_LE(rest, 5000);
+    EXPECT_GE(rest, 5000 - passedMs - 1) << "the remaining time is the time-out less what passed";
+    if (passedMs < 5000) {
+        EXPECT_FALSE(timedOut) << "not before its 5 s";
+    }
     while (!s.IsTimeOut())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_LE(s.RestzeitMS(), 0);
@@ -33,10 +43,19 @@ TEST(TStopUhr, StoppedTimeDoesNotCount) {
     TStopUhr s = TStopUhr::CreateTO(0);
     s.SetStop(true);
     const int64_t frozen = s.GetDelayTimeMS();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // 5 s on this clock
+    // 5 s on this clock.
+    const int64_t stoppedAt = TServerClock::GetMicroseconds();
+    while (TServerClock::GetMicroseconds() - stoppedAt < 5000000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(s.GetDelayTimeMS(), frozen);
+    // After the resume the stopwatch counts on from where it stood: no more than the clock
+    // shows since the resume, whatever that is, and not the 5 s it stood still.
+    const int64_t resumedAt = TServerClock::GetMicroseconds();
     s.SetStop(false);
-    EXPECT_LT(s.GetDelayTimeMS(), frozen + 2000) << "the stopped span is not counted";
+    const int64_t after = s.GetDelayTimeMS();
+    const int64_t sinceResumeMs = (TServerClock::GetMicroseconds() - resumedAt) / 1000;
+    EXPECT_LE(after, frozen + sinceResumeMs + 1) << "the stopped span is not counted";
+    EXPECT_GE(after, frozen);
 }
 
 TEST(VdlSyncObjects, SemaphoreEnterAnswersAcquiredOrTimeOut) {

@@ -50,6 +50,20 @@ TEST(VdlMemIniFile, ASaveIsAtomicAndAFailedSaveKeepsTheOldFile) {
     }
 }
 
+TEST(VdlMemIniFile, ASaveKeepsTheUtf8SignaturesTheFileBeganWith) {
+    const std::string sig = "\xEF\xBB\xBF";
+    for (const std::string& text : {sig + "[S]\r\nk=1\r\n\r\n", sig + sig + "[S]\r\nk=1\r\n\r\n",
+                                    sig + sig + "note\r\n\r\n[S]\r\nk=1\r\n\r\n"}) {
+        WriteFile("signed.ini", text);
+        TVdlMemIniFile ini("signed.ini");
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFile("signed.ini"), text) << "the first save";
+        TVdlMemIniFile again("signed.ini");
+        again.UpdateFile();
+        EXPECT_EQ(ReadFile("signed.ini"), text) << "a save after a reload";
+    }
+}
+
 TEST(VdlMemIniFile, ParsesAsTheFileFormSays) {
     TVdlMemIniFile ini("");
     ini.SetStrings({"lost=1", "[One]", "Speed =1", "a=1", " [NoHeader]", "[one]", "b=2"});

@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "FakeRuntime.h"
 #include "FormsTestSupport.h"
@@ -46,6 +48,42 @@ TEST(GuiThreadJobs, AWorkerRunsJobsOnTheGuiThreadInOrderAndGetsItsExceptionBack)
     EXPECT_EQ(order.back(), 100) << "a blocking job runs after the jobs posted before it";
     EXPECT_TRUE(allOnGui.load());
     EXPECT_TRUE(threw.load()) << "the caller gets the job's exception";
+}
+
+// The library's end from a worker: what ran ran in order, the rest is dropped and destroyed
+// without running, and nothing of the old queue runs afterwards; jobs posted later run again.
+TEST(GuiThreadJobs, ReleasedFromAWorkerTheQueuedJobsRunNoMoreAndLaterJobsRunAgain) {
+    constexpr int kJobs = 300;
+    std::vector<int> ran;  // touched on the GUI thread only, read after the worker's end
+    std::atomic<int> alive{0};
+    std::atomic<int> ranAtRelease{-1};
+    std::atomic<bool> released{false};
+    struct TCounted {
+        std::atomic<int>* alive;
+        explicit TCounted(std::atomic<int>* a) : alive(a) { ++*alive; }
+        ~TCounted() { --*alive; }
+    };
+    std::thread worker([&] {
+        for (int i = 0; i < kJobs; ++i) {
+            auto counted = std::make_shared<TCounted>(&alive);
+            PostToGuiThread([&ran, counted, i] { ran.push_back(i); });
+        }
+        ReleaseGuiJobs();
+        ranAtRelease = static_cast<int>(ran.size());  // the GUI thread has handed back
+        released = true;
+    });
+    ASSERT_TRUE(formstest::SpinUntil([&] { return released.load(); }, 60000));
+    worker.join();
+    formstest::Spin(50);
+    ASSERT_EQ(static_cast<int>(ran.size()), ranAtRelease.load()) << "no job runs after the release";
+    for (size_t i = 0; i < ran.size(); ++i)
+        EXPECT_EQ(ran[i], static_cast<int>(i)) << "jobs run in the order they were posted";
+    EXPECT_EQ(alive.load(), 0) << "the dropped jobs are destroyed";
+
+    std::atomic<bool> later{false};
+    std::thread poster([&] { EXPECT_TRUE(RunOnGuiThread([&] { later = true; })); });
+    EXPECT_TRUE(formstest::SpinUntil([&] { return later.load(); }));
+    poster.join();
 }
 
 TEST(ServerWindowsLifetime, TheMonitorIsMadeOnceOnTheGuiThreadHiddenAndGoesWithTheWindows) {
@@ -118,5 +156,5 @@ TEST(ControlMonitorWindow, TheShutdownWaitShowsTheWindowAndEndsWhenTheRuntimeHas
     shutdown.join();
     EXPECT_EQ(result, TControlMonitorResult::Reached);
     EXPECT_TRUE(windowSeen.load()) << "the wait is shown in the control monitor window";
-    EXPECT_TRUE(plc.WaitForExit(10000));
+    EXPECT_TRUE(plc.WaitForExit(30000));
 }

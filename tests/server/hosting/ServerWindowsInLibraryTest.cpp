@@ -69,7 +69,9 @@ Function Bind(void* library, const char* name) {
     return reinterpret_cast<Function>(::dlsym(library, name));
 }
 
-// Runs a call on a worker thread while the GUI thread keeps its event loop going.
+// Runs a call on a worker thread while the GUI thread keeps its event loop going until the call
+// is done: an unload on the worker waits for the GUI thread, so the loop must not stop first
+// (however slow the machine; the test's own time limit ends a call that never returns).
 template <typename Call>
 void OnWorker(Call call) {
     std::atomic<bool> done{false};
@@ -77,7 +79,8 @@ void OnWorker(Call call) {
         call();
         done = true;
     });
-    formstest::SpinUntil([&] { return done.load(); }, 60000);
+    while (!done.load())
+        formstest::Spin(5);
     worker.join();
 }
 

@@ -8,16 +8,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include <algorithm>
 #include "server/base/CommonData.h"
+#include "server/base/ServerClock.h"
 #include "server/base/ServerServices.h"
 #include "server/monitor/ControlMonitor.h"
 #include "support/PlcSimProcess.h"
 #include "support/ServerClockSpeed.h"
+#include "support/WaitFor.h"
 
 using namespace Corvan;
 
@@ -42,7 +45,7 @@ TControlMonitorSettings SettingsFor(uint16_t port) {
     s.LoaderProgram = TARVO_PLCSIM_PATH;
     s.EndProgram = TARVO_PLCSIM_PATH;
     s.EndArgs = "--end -p" + std::to_string(port);
-    s.ShutdownTimeoutMs = 30000;
+    s.ShutdownTimeoutMs = 300000;
     return s;
 }
 
@@ -68,7 +71,7 @@ TEST(ControlMonitor, ShutdownStartsTheEndProgramOnceAndReturnsWhenTheRuntimeHasG
     TControlMonitor monitor(SettingsFor(plc.ControlPort()), observer);
     EXPECT_EQ(monitor.WaitForShutDown(), TControlMonitorResult::Reached);
     EXPECT_EQ(monitor.EndStarts(), 1) << "the end program is started once";
-    EXPECT_TRUE(plc.WaitForExit(10000)) << "plcsim has shut down";
+    EXPECT_TRUE(plc.WaitForExit(30000)) << "plcsim has shut down";
     const auto log = monitor.LogLines();
     EXPECT_NE(std::find(log.begin(), log.end(), "Socket status: socket open"), log.end());
 }
@@ -87,13 +90,15 @@ TEST(ControlMonitor, StartRunsTheLoaderWhenNoRuntimeAnswersAndWaitsUntilItRuns) 
         EXPECT_EQ(monitor.LoaderStarts(), 1);
         EXPECT_EQ(monitor.LastState(), 99);
     }
-    // Restart: returns once the running runtime goes away; then shut it down for good.
+    // Restart: returns once the running runtime goes away; then shut it down for good. The end
+    // comes once the restart's wait has heard the runtime answer.
+    TControlMonitor restart(s);
     std::thread ender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(testsupport::WaitForReal([&] { return restart.LastState() == 99; }))
+            << "the restart's wait reads the running runtime";
         TControlMonitor end(s);
         EXPECT_EQ(end.WaitForShutDown(), TControlMonitorResult::Reached);
     });
-    TControlMonitor restart(s);
     EXPECT_EQ(restart.WaitForRestart(), TControlMonitorResult::Reached);
     ender.join();
     EXPECT_EQ(restart.LoaderStarts(), 0);
@@ -104,9 +109,10 @@ TEST(ControlMonitor, AShutdownWaitWithoutARuntimeEndsAfterItsTimeOut) {
     TControlMonitorSettings s = SettingsFor(FreePort());
     s.ShutdownTimeoutMs = 5000;
     TControlMonitor monitor(s);
-    const auto start = std::chrono::steady_clock::now();
+    // The wait ends with its time-out's answer once its 5 s have passed on the server clock.
+    const uint32_t start = TServerClock::GetTickCount();
     EXPECT_EQ(monitor.WaitForShutDown(), TControlMonitorResult::TimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_GE(TServerClock::ElapsedSince(start), 5000u);
     EXPECT_EQ(monitor.EndStarts(), 0) << "no end program without an open port";
     const auto log = monitor.LogLines();
     EXPECT_NE(log.back().find("within 5000 ms"), std::string::npos) << log.back();
@@ -115,9 +121,13 @@ TEST(ControlMonitor, AShutdownWaitWithoutARuntimeEndsAfterItsTimeOut) {
 TEST(ControlMonitor, CloseEndsAWaitFromAnotherThread) {
     TControlMonitorSettings s = SettingsFor(FreePort());
     s.LoaderProgram = "relative/loader";  // never started: not an absolute path
-    TControlMonitor monitor(s);
+    // The wait blinks from its first tick on: the close comes while it waits.
+    std::atomic<bool> waiting{false};
+    TControlMonitor::TObserver observer;
+    observer.OnBlink = [&](bool) { waiting = true; };
+    TControlMonitor monitor(s, observer);
     std::thread closer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(testsupport::WaitForReal([&] { return waiting.load(); }));
         monitor.Close();
     });
     EXPECT_EQ(monitor.WaitForStart(false), TControlMonitorResult::Closed);

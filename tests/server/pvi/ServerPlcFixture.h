@@ -75,7 +75,7 @@ protected:
         std::filesystem::create_directories(dir);
         std::ofstream(dir + "/Host.ini")
             << "[BR]\nConnectType=2\nRemoteIP=127.0.0.1\nRemotePort=" << pviPort
-            << "\nConnectTimeOut=5\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH << "\n";
+            << "\nConnectTimeOut=60\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH << "\n";
         return dir;
     }
 

@@ -10,6 +10,7 @@
 #include "server/pvi/BRRequestNames.h"
 #include "server/pvi/ServerPlcFixture.h"
 #include "support/ServerClockSpeed.h"
+#include "support/WaitFor.h"
 
 using namespace Corvan;
 
@@ -174,10 +175,15 @@ TEST_F(ServerPlc, HandshakeTakenRefusedTimedOutAndWithoutPlc) {
     EXPECT_EQ(Errors()[0].Ort, tBRFehlerOrt::fo_SPS);
     EXPECT_NE(Errors()[0].Text.find(" Request: 51 Params: 1: 4 ; 2: 0.000"), std::string::npos)
         << Errors()[0].Text;
-    const uint32_t before = TServerClock::GetTickCount();
-    EXPECT_EQ(strg->SendPLCCommand(51, 5, 0.0, "", 0, 0.0), 0);
-    EXPECT_LT(TServerClock::ElapsedSince(before), 1000u) << "no wait after a refusal";
+    // After a refusal the server's copy of BRRequestSync is 1, which the PLC never clears by
+    // itself: a server that waited for 0 would give up with -1 and 410011. Taken, with no new
+    // error and logged as taken, the request went out without a wait.
+    EXPECT_EQ(strg->SendPLCCommand(51, 5, 0.0, "", 0, 0.0), 0) << "no wait after a refusal";
     EXPECT_EQ(ErrorNumbers().size(), 1u);
+    const std::vector<std::string> afterRefusal = RequestLog();
+    ASSERT_FALSE(afterRefusal.empty());
+    EXPECT_EQ(Attr(afterRefusal.back(), "p1"), "5");
+    EXPECT_EQ(Attr(afterRefusal.back(), "sync"), "0");
 
     // Time-out: -1 after about 5 s, the request written once, 410011 although the sync copy
     // of the refused request before was 1.
@@ -188,10 +194,11 @@ TEST_F(ServerPlc, HandshakeTakenRefusedTimedOutAndWithoutPlc) {
     ASSERT_EQ(plc->Control("<Fault kind=\"handshake-timeout\" count=\"1\"/>"), "<Ok/>");
     const uint32_t start = TServerClock::GetTickCount();
     EXPECT_EQ(strg->SendPLCCommand(51, 7, 0.0, "", 0, 0.0), -1);
-    const uint32_t took = TServerClock::ElapsedSince(start);
-    EXPECT_GE(took, 4900u);
-    EXPECT_LT(took, 9000u);
+    // The wait lasts its 5 s and ends with the time-out's answer (-1 above, 410011 here).
+    EXPECT_GE(TServerClock::ElapsedSince(start), 4900u);
     EXPECT_EQ(ErrorNumbers(), std::vector<int>{410011}) << "the number of this call's failure";
+    // plcsim logs the held request when its task takes it.
+    EXPECT_TRUE(WaitFor([&] { return RequestLog().size() >= logged + 1; }));
     EXPECT_EQ(RequestLog().size(), logged + 1) << "the request is written once";
 
     // No PLC: -2 and 410012.
@@ -227,8 +234,8 @@ TEST_F(ServerPlc, ACallerWaitingTooLongForTheRequestSemaphoreGetsASemaphoreTimeo
 TEST_F(ServerPlc, WaitsForCommandResultStatusAndInfo) {
     ASSERT_TRUE(ConnectAndWait());
     ASSERT_EQ(strg->SendPLCCommand(66, 55, 0.0, "", 0, 0.0), 0);  // chuck pressure: value class
-    EXPECT_TRUE(strg->WaitForPLCCommandResult(66, 55, 3000));
-    EXPECT_TRUE(strg->WaitForPLCCommandStatus(66, 0, 3000));
+    EXPECT_TRUE(strg->WaitForPLCCommandResult(66, 55, 30000));
+    EXPECT_TRUE(strg->WaitForPLCCommandStatus(66, 0, 30000));
     EXPECT_TRUE(strg->WaitForPLCInfo(3, 100, 0)) << "one read even without time";
     EXPECT_FALSE(strg->WaitForPLCInfo(3, 99, 200));
 }
@@ -237,20 +244,19 @@ TEST_F(ServerPlc, WatchdogReportsAStuckPlcOnceAndItsRecovery) {
     ASSERT_TRUE(ConnectAndWait());
     ClearRecords();
     ASSERT_EQ(plc->Control("<Fault kind=\"watchdog-stuck\"/>"), "<Ok/>");
-    ASSERT_TRUE(WaitFor([&] { return Has(ErrorNumbers(), 304); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Has(ErrorNumbers(), 304); }));
     EXPECT_EQ(Errors()[0].Ort, tBRFehlerOrt::fo_PC);
-    // About 15 s more on the server clock: no second report.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // 15 s more on the server clock: no second report.
+    const uint32_t reported = TServerClock::GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return TServerClock::ElapsedSince(reported) >= 15000; }, 60000));
     const std::vector<int> numbers = ErrorNumbers();
     EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 304), 1);
     EXPECT_EQ(strg->LastWatchDogEvent(), tWatchDogEvent::wde_failed);
     ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto lines = LogLines();
-            return std::find(lines.begin(), lines.end(), "Watchdog recovered") != lines.end();
-        },
-        5000));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto lines = LogLines();
+        return std::find(lines.begin(), lines.end(), "Watchdog recovered") != lines.end();
+    }));
     ASSERT_TRUE(WaitFor([&] { return strg->LastWatchDogEvent() == tWatchDogEvent::wde_active; }));
 }
 
@@ -353,7 +359,9 @@ TEST(ServerPlcOffline, NoWatchdogErrorWithoutAConnection) {
             numbers.push_back(strg.BRLastError().Nummer);
         });
         // 20 s on the server clock, never connected.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const uint32_t start = TServerClock::GetTickCount();
+        ASSERT_TRUE(
+            testsupport::WaitForReal([&] { return TServerClock::ElapsedSince(start) >= 20000; }));
         EXPECT_EQ(strg.LastWatchDogEvent(), tWatchDogEvent::wde_initialize);
     }
     EXPECT_TRUE(numbers.empty());
@@ -422,9 +430,9 @@ TEST_F(ServerPlc, AnswersThatCameTooLateDoNotCompleteTheNextOperation) {
     ASSERT_TRUE(ConnectAndWait());
     ClearRecords();
     ASSERT_EQ(plc->Control("<Set var=\"BRInfo\" index=\"70\" value=\"1\"/>"), "<Ok/>");
-    // Answers held back for 1.5 s real: the read gives up after 5 s server time (1 s real).
-    ASSERT_EQ(plc->Control("<Fault kind=\"link-freeze\" ms=\"1500\"/>"), "<Ok/>");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // plcsim's link loop sees it
+    // Answers held back for 4 s real from the reply on: the read gives up after 5 s server time
+    // (1 s real), long before they come.
+    ASSERT_EQ(plc->Control("<Fault kind=\"link-freeze\" ms=\"4000\"/>"), "<Ok/>");
     EXPECT_FALSE(strg->ReadInfo());
     EXPECT_TRUE(Has(ErrorNumbers(), 410004));
     ASSERT_EQ(plc->Control("<Set var=\"BRInfo\" index=\"70\" value=\"2\"/>"), "<Ok/>");

@@ -95,7 +95,7 @@ protected:
     void WriteSettings(uint16_t pviPort) {
         std::ofstream(folder + "/Host.ini")
             << "[BR]\nConnectType=2\nRemoteIP=127.0.0.1\nRemotePort=" << pviPort
-            << "\nConnectTimeOut=5\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH
+            << "\nConnectTimeOut=60\n[Runtime]\nPviLibrary=" << TARVO_PVICOM_PATH
             << "\nNCFolder=" << ncFolder << "\nClockSpeed=" << kScale << "\n";
     }
 

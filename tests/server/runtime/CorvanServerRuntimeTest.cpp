@@ -24,15 +24,18 @@ TEST_F(CorvanServerRuntime, ConnectsOnceReadsThePlcVersionAndClosesWithOneConnec
     int32_t a = -1, b = -1, c = -1, d = -1;
     GetPlcVersion(&a, &b, &c, &d);
     EXPECT_EQ(std::vector<int32_t>({a, b, c, d}), std::vector<int32_t>({0, 27, 44, 32}));
-    // Mode 2 sends the A-axis limits -130/40 and no spindle type.
-    const auto limits = Requests(122);
-    ASSERT_EQ(limits.size(), 1u);
-    EXPECT_NE(limits[0].find("p2=\"-130.000\""), std::string::npos) << limits[0];
-    EXPECT_TRUE(Requests(121).empty());
+    // Mode 2 sends the A-axis limits -130/40 and no spindle type; plcsim logs a request when its
+    // task has taken it.
+    ASSERT_TRUE(WaitFor([&] { return !Requests(122).empty(); })) << "request 122 logged";
     // The command thread and the status listener run.
     const uint32_t passes = GetCommandThreadCount();
     EXPECT_TRUE(WaitFor([&] { return GetCommandThreadCount() > passes + 2; }));
     EXPECT_TRUE(WaitFor([] { return GetStatusListenerThreadCount() > 0; }));
+    // Once, even after several passes of the threads.
+    const auto limits = Requests(122);
+    ASSERT_EQ(limits.size(), 1u);
+    EXPECT_NE(limits[0].find("p2=\"-130.000\""), std::string::npos) << limits[0];
+    EXPECT_TRUE(Requests(121).empty());
 
     EXPECT_EQ(CloseConnection(), 0);
     EXPECT_EQ(GetCommandThreadCount(), 0u);
@@ -312,7 +315,9 @@ TEST_F(CorvanServerRuntime, PlcEventsReachTheHostThroughTheStatusListenerAndTheE
     for (int press = 0; press < 2; ++press) {
         plc->Control("<Button name=\"start\" pressed=\"1\"/>");
         ASSERT_TRUE(WaitFor([&] { return CountReports(6) == press + 1; })) << ReportsText();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Held down while the listener makes passes: a held button is one press.
+        const uint32_t held = GetStatusListenerThreadCount();
+        ASSERT_TRUE(WaitFor([&] { return GetStatusListenerThreadCount() >= held + 2; }));
         plc->Control("<Button name=\"start\" pressed=\"0\"/>");
         // The listener has seen the release once a whole pass began after the server saw it.
         ASSERT_TRUE(WaitFor([] { return IsStartPressed() == 0; }));
@@ -335,7 +340,9 @@ TEST_F(CorvanServerRuntime, PlcEventsReachTheHostThroughTheStatusListenerAndTheE
     HostReports::Instance().Clear();
     plc->Control("<Error number=\"7100\" source=\"101\" text=\"Lubrication due\"/>");
     EXPECT_TRUE(WaitForReport(-1, 7100)) << ReportsText();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The listener has made whole passes since the message box: still no RUNTIME ERROR.
+    const uint32_t passes = GetStatusListenerThreadCount();
+    ASSERT_TRUE(WaitFor([&] { return GetStatusListenerThreadCount() >= passes + 2; }));
     EXPECT_EQ(CountReports(7), 0) << ReportsText();
 }
 

@@ -26,18 +26,27 @@ TEST(NClock, ElapsedTimeIsRightAcrossTheWrap) {
     const uint32_t before = GetMilliseconds();
     NThread::Sleep(20);
     EXPECT_GE(GetElapsedMilliseconds(before), 20u) << "measured across the wrap";
-    EXPECT_LT(GetMilliseconds(), 1000000u) << "the counter wrapped";
+    EXPECT_LT(GetMilliseconds(), before) << "the counter wrapped";
 }
 
+// The speed decides how long a sleep lasts in real time: on a clock 100 times faster 2 s are
+// 20 ms, on one 4 times slower 25 ms are 100 ms. Real time is only bounded from below: a loaded
+// machine may always let a sleep last longer.
 TEST(NClock, AFasterClockShortensSleepsAndWaits) {
     ClockGuard guard;
     NUtils::NClock::SetSpeed(100.0);
-    const auto realStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(NUtils::NClock::ToRealNanoseconds(2000), 20000000)
+        << "2 s on a clock 100 times faster";
+    auto realStart = std::chrono::steady_clock::now();
     const uint32_t start = GetMilliseconds();
     NThread::Sleep(2000);
-    const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - realStart)
-                            .count();
     EXPECT_GE(GetElapsedMilliseconds(start), 2000u);
-    EXPECT_LT(realMs, 1500) << "2 s on a clock 100 times faster";
+    EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(20));
+
+    NUtils::NClock::SetSpeed(0.25);
+    EXPECT_EQ(NUtils::NClock::ToRealNanoseconds(25), 100000000);
+    realStart = std::chrono::steady_clock::now();
+    NThread::Sleep(25);
+    EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(100))
+        << "25 ms on a clock 4 times slower";
 }

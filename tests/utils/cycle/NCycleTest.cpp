@@ -439,7 +439,8 @@ TEST_F(NCycleConcurrency, SendingToAnEndedCycleDoesNotWaitForAnAcknowledgement) 
         cycle.SendCommand(6);
         sent.store(true);
     });
-    for (int i = 0; i < 200 && !sent.load(); ++i)
+    // Bounded generously: the send returns at once, the bound only ends a test that would hang.
+    for (int i = 0; i < 3000 && !sent.load(); ++i)
         NClock::Sleep(10);
     EXPECT_TRUE(sent.load());
     if (!sent.load())

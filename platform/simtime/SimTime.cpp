@@ -1,0 +1,364 @@
+#include "platform/simtime/SimTime.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+namespace simtime {
+namespace {
+
+constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
+constexpr uint32_t kVersion = 2;
+constexpr int kSlots = 128;
+constexpr int kNameBytes = 32;
+constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+// How often a late pacer's process is looked for (a system call) while it holds the time.
+constexpr int64_t kProcessCheckNs = 20000000;
+
+struct Slot {
+    int32_t pid;              // 0: free
+    int32_t passedOver;       // late beyond the hold limit: not waited for until its next beat
+    int64_t deadline;         // simulated µs the time may not pass before the next beat
+    int64_t lateSinceRealNs;  // when it first held the time back since its last beat; 0: never
+    int64_t checkedRealNs;    // when its process was last looked for while it held the time
+    char name[kNameBytes];
+};
+
+// The page as every process maps it. Everything after `lock` is guarded by it.
+struct Page {
+    uint32_t magic;
+    uint32_t version;
+    pthread_mutex_t lock;  // process-shared and robust: a process killed while holding it
+                           // hands it on
+    double scale;
+    int64_t holdLimitRealNs;
+    int64_t baseSimUs;   // the simulated time at baseRealNs
+    int64_t baseRealNs;  // a CLOCK_MONOTONIC reading, the same in every process
+    int64_t lastSimUs;   // the latest time answered: never goes back
+    int64_t heldSinceRealNs;
+    int64_t freeUntilSimUs;  // no pacer holds the time before this
+    uint64_t holds;
+    int64_t heldRealNs;
+    uint64_t passedOver;
+    char lastPassedOver[kNameBytes];
+    Slot slots[kSlots];
+};
+
+int64_t RealNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// This process's mapping; set once (by CreatePage or the first look at the environment) and
+// never unmapped, so readers need no lock for the pointer itself.
+std::atomic<Page*> gPage{nullptr};
+std::once_flag gAttach;
+
+Page* Map(int fd) {
+    void* address = ::mmap(nullptr, sizeof(Page), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return address == MAP_FAILED ? nullptr : static_cast<Page*>(address);
+}
+
+void AttachFromEnvironment() {
+    const char* path = std::getenv(kEnvironmentVariable);
+    if (path == nullptr || *path == '\0')
+        return;
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    Page* page = nullptr;
+    if (::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) >= sizeof(Page))
+        page = Map(fd);
+    ::close(fd);
+    if (page == nullptr)
+        return;
+    if (std::atomic_ref<uint32_t>(page->magic).load(std::memory_order_acquire) != kMagic ||
+        page->version != kVersion) {
+        ::munmap(page, sizeof(Page));
+        return;
+    }
+    gPage.store(page);
+}
+
+Page* CurrentPage() {
+    std::call_once(gAttach, AttachFromEnvironment);
+    return gPage.load(std::memory_order_acquire);
+}
+
+class PageLock {
+public:
+    explicit PageLock(Page& page) : mPage(page) {
+        if (::pthread_mutex_lock(&mPage.lock) == EOWNERDEAD)
+            ::pthread_mutex_consistent(&mPage.lock);
+    }
+    ~PageLock() { ::pthread_mutex_unlock(&mPage.lock); }
+    PageLock(const PageLock&) = delete;
+    PageLock& operator=(const PageLock&) = delete;
+
+private:
+    Page& mPage;
+};
+
+bool ProcessGone(int32_t pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+void CopyName(char (&to)[kNameBytes], const char* from) {
+    std::strncpy(to, from != nullptr ? from : "", kNameBytes - 1);
+    to[kNameBytes - 1] = '\0';
+}
+
+// The time now, with the page locked: the free-running time, held at the earliest deadline of a
+// late pacer.
+int64_t NowLocked(Page& p) {
+    const int64_t real = RealNs();
+    const auto candidate =
+        static_cast<int64_t>(static_cast<double>(p.baseSimUs) +
+                             static_cast<double>(real - p.baseRealNs) / 1000.0 * p.scale);
+    for (;;) {
+        int limiter = -1;
+        int64_t limit = kNoDeadline;
+        for (int i = 0; i < kSlots; ++i) {
+            const Slot& s = p.slots[i];
+            if (s.pid != 0 && !s.passedOver && s.deadline < limit) {
+                limit = s.deadline;
+                limiter = i;
+            }
+        }
+        const int64_t holdAt = std::max(limit, p.freeUntilSimUs);
+        if (limiter < 0 || candidate <= holdAt) {
+            if (p.heldSinceRealNs != 0) {
+                p.heldRealNs += real - p.heldSinceRealNs;
+                p.heldSinceRealNs = 0;
+            }
+            p.lastSimUs = std::max(p.lastSimUs, candidate);
+            return p.lastSimUs;
+        }
+        Slot& late = p.slots[limiter];
+        if (late.lateSinceRealNs == 0) {
+            late.lateSinceRealNs = real;
+            late.checkedRealNs = real;
+            ++p.holds;
+        } else {
+            if (real - late.checkedRealNs > kProcessCheckNs) {
+                late.checkedRealNs = real;
+                if (ProcessGone(late.pid)) {
+                    late.pid = 0;
+                    continue;
+                }
+            }
+            if (real - late.lateSinceRealNs > p.holdLimitRealNs) {
+                late.passedOver = 1;
+                ++p.passedOver;
+                CopyName(p.lastPassedOver, late.name);
+                continue;
+            }
+        }
+        if (p.heldSinceRealNs == 0)
+            p.heldSinceRealNs = real;
+        // Held: the time goes on from here once the pacer has run.
+        p.lastSimUs = std::max(p.lastSimUs, holdAt);
+        p.baseSimUs = p.lastSimUs;
+        p.baseRealNs = real;
+        return p.lastSimUs;
+    }
+}
+
+}  // namespace
+
+bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot create the time page " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    Page* page = nullptr;
+    if (::ftruncate(fd, sizeof(Page)) == 0)
+        page = Map(fd);
+    const int mapError = errno;
+    ::close(fd);
+    if (page == nullptr) {
+        error = "cannot map the time page " + path + ": " + std::strerror(mapError);
+        return false;
+    }
+    std::memset(static_cast<void*>(page), 0, sizeof(Page));
+    pthread_mutexattr_t attributes;
+    ::pthread_mutexattr_init(&attributes);
+    ::pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    ::pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    ::pthread_mutex_init(&page->lock, &attributes);
+    ::pthread_mutexattr_destroy(&attributes);
+    page->scale = scale > 0 ? scale : 1.0;
+    page->holdLimitRealNs = static_cast<int64_t>(holdLimitRealMs * 1e6);
+    page->baseRealNs = RealNs();
+    page->version = kVersion;
+    // The magic last: a process that maps the page early finds it whole or not at all.
+    std::atomic_ref<uint32_t>(page->magic).store(kMagic, std::memory_order_release);
+    ::setenv(kEnvironmentVariable, path.c_str(), 1);
+    std::call_once(gAttach, [] {});
+    gPage.store(page, std::memory_order_release);
+    return true;
+}
+
+bool Active() {
+    return CurrentPage() != nullptr;
+}
+
+int64_t NowMicros() {
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return RealNs() / 1000;
+    PageLock lock(*page);
+    return NowLocked(*page);
+}
+
+double Scale() {
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return 1.0;
+    PageLock lock(*page);
+    return page->scale;
+}
+
+void SetScale(double scale) {
+    Page* page = CurrentPage();
+    if (page == nullptr || !(scale > 0.0))
+        return;
+    PageLock lock(*page);
+    page->baseSimUs = NowLocked(*page);
+    page->baseRealNs = RealNs();
+    page->scale = scale;
+}
+
+int64_t RealSliceNanoseconds(int64_t simMicros) {
+    Page* page = CurrentPage();
+    double scale = 1.0;
+    int64_t now = 0;
+    if (page == nullptr) {
+        now = RealNs() / 1000;
+    } else {
+        PageLock lock(*page);
+        now = NowLocked(*page);
+        scale = page->scale;
+    }
+    if (simMicros <= now)
+        return 0;
+    const double ns = static_cast<double>(simMicros - now) * 1000.0 / scale;
+    return static_cast<int64_t>(std::clamp(ns, 50e3, 20e6));
+}
+
+void SleepUntil(int64_t simMicros) {
+    int64_t lastNow = -1;
+    int64_t backoff = 0;
+    for (;;) {
+        const int64_t now = NowMicros();
+        if (now >= simMicros)
+            return;
+        int64_t ns = RealSliceNanoseconds(simMicros);
+        // The time stands still (held for a late pacer): look again less and less often.
+        if (now == lastNow) {
+            backoff = std::clamp<int64_t>(backoff * 2, 1000000, 20000000);
+            ns = std::max(ns, backoff);
+        } else {
+            backoff = 0;
+        }
+        lastNow = now;
+        timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        ::nanosleep(&t, nullptr);
+    }
+}
+
+void RunFreeUntil(int64_t simMicros) {
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return;
+    PageLock lock(*page);
+    page->freeUntilSimUs = std::max(page->freeUntilSimUs, simMicros);
+}
+
+Statistics ReadStatistics() {
+    Statistics result;
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return result;
+    PageLock lock(*page);
+    result.holds = page->holds;
+    result.heldRealMs = static_cast<double>(page->heldRealNs) / 1e6;
+    result.passedOver = page->passedOver;
+    result.lastPassedOver = page->lastPassedOver;
+    return result;
+}
+
+Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
+    : mPeriod(periodMicros), mAllowance(allowanceMicros) {
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return;
+    PageLock lock(*page);
+    const int64_t now = NowLocked(*page);
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& s = page->slots[i];
+        if (s.pid != 0 && ProcessGone(s.pid))
+            s.pid = 0;
+        if (s.pid == 0) {
+            s.pid = static_cast<int32_t>(::getpid());
+            s.passedOver = 0;
+            s.lateSinceRealNs = 0;
+            s.deadline = now + mPeriod + mAllowance;
+            CopyName(s.name, name);
+            mSlot = i;
+            return;
+        }
+    }
+}
+
+Pacer::~Pacer() {
+    Page* page = CurrentPage();
+    if (page == nullptr || mSlot < 0)
+        return;
+    PageLock lock(*page);
+    page->slots[mSlot].pid = 0;
+}
+
+void Pacer::Beat() {
+    Page* page = CurrentPage();
+    if (page == nullptr || mSlot < 0)
+        return;
+    PageLock lock(*page);
+    Slot& s = page->slots[mSlot];
+    s.deadline = NowLocked(*page) + mPeriod + mAllowance;
+    s.passedOver = 0;
+    s.lateSinceRealNs = 0;
+}
+
+void Pacer::Idle() {
+    Page* page = CurrentPage();
+    if (page == nullptr || mSlot < 0)
+        return;
+    PageLock lock(*page);
+    Slot& s = page->slots[mSlot];
+    s.deadline = kNoDeadline;
+    s.passedOver = 0;
+    s.lateSinceRealNs = 0;
+}
+
+void Pacer::SetPeriod(int64_t periodMicros, int64_t allowanceMicros) {
+    mPeriod = periodMicros;
+    mAllowance = allowanceMicros;
+}
+
+}  // namespace simtime

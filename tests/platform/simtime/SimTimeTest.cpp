@@ -1,0 +1,146 @@
+// The rig's one simulated time: its scale, its holds for late periodic threads, one time for
+// every process, and the limits that keep a rig going when a thread or process is gone.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/simtime/SimTime.h"
+
+namespace {
+
+void RealSleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Runs body in a child process and answers its exit status (0: the body's checks held).
+template <class Body>
+int InChild(Body body) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+class SharedTime : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(simtime::Active()) << "the test main makes the page"; }
+    void TearDown() override { simtime::SetScale(1.0); }
+};
+
+TEST_F(SharedTime, RunsAtTheRigsScaleAndNeverGoesBack) {
+    simtime::SetScale(20.0);
+    const int64_t start = simtime::NowMicros();
+    int64_t last = start;
+    for (int i = 0; i < 20; ++i) {
+        RealSleepMs(1);
+        const int64_t now = simtime::NowMicros();
+        ASSERT_GE(now, last) << "the time went back";
+        last = now;
+    }
+    EXPECT_GE(last - start, 20 * 20 * 1000) << "20 real ms at scale 20 are at least 400 ms";
+    simtime::SleepUntil(last + 100000);
+    EXPECT_GE(simtime::NowMicros(), last + 100000);
+}
+
+TEST_F(SharedTime, HoldsForALatePacerAndGoesOnFromWhereItHeld) {
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    simtime::Pacer pacer("late thread", 10000, 10000);
+    const int64_t beat = simtime::NowMicros();
+    pacer.Beat();
+    // 100 real ms are a simulated second at this scale; the pacer allows 20 ms.
+    RealSleepMs(100);
+    const int64_t held = simtime::NowMicros();
+    EXPECT_LE(held, beat + 20000 + 1000) << "the time ran past a late pacer's allowance";
+    EXPECT_GE(held, beat + 20000 - 1000) << "the time held before the allowance was used";
+    RealSleepMs(20);
+    EXPECT_EQ(simtime::NowMicros(), held) << "the time moved while the pacer stayed late";
+    EXPECT_GT(simtime::ReadStatistics().holds, before.holds);
+
+    pacer.Beat();
+    const int64_t resumed = simtime::NowMicros();
+    EXPECT_LT(resumed - held, 5000) << "the time jumped over the hold instead of going on";
+    RealSleepMs(5);
+    EXPECT_GT(simtime::NowMicros(), resumed) << "the time did not go on after the beat";
+}
+
+TEST_F(SharedTime, AnIdlePacerHoldsNothing) {
+    simtime::SetScale(10.0);
+    simtime::Pacer pacer("waiting thread", 10000, 10000);
+    pacer.Idle();
+    const int64_t start = simtime::NowMicros();
+    RealSleepMs(50);
+    EXPECT_GE(simtime::NowMicros() - start, 400000) << "an idle pacer held the time";
+}
+
+TEST_F(SharedTime, IsOneTimeForEveryProcessAndAGoneProcessHoldsNothing) {
+    simtime::SetScale(10.0);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const int64_t before = simtime::NowMicros();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A pacer that never beats, in a process that then ends without a word.
+        simtime::Pacer pacer("child", 10000, 10000);
+        const int64_t seen = simtime::NowMicros();
+        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &seen, sizeof seen);
+        RealSleepMs(100);
+        ::_exit(0);
+    }
+    int64_t childTime = 0;
+    ASSERT_EQ(::read(pipeFds[0], &childTime, sizeof childTime),
+              static_cast<ssize_t>(sizeof childTime));
+    const int64_t after = simtime::NowMicros();
+    EXPECT_LE(before, childTime);
+    EXPECT_LE(childTime, after);
+    RealSleepMs(60);
+    EXPECT_LE(simtime::NowMicros(), childTime + 20000 + 1000)
+        << "the other process's late pacer did not hold this process's time";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const int64_t gone = simtime::NowMicros();
+    RealSleepMs(20);
+    EXPECT_GE(simtime::NowMicros() - gone, 100000) << "a gone process's pacer still holds";
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+}
+
+TEST_F(SharedTime, PassesOverAPacerLateBeyondTheHoldLimit) {
+    // A page of its own in a child process, with a short hold limit.
+    const std::string path = std::string(::getenv(simtime::kEnvironmentVariable)) + ".limit";
+    EXPECT_EQ(InChild([&] {
+                  std::string error;
+                  if (!simtime::CreatePage(path, 10.0, 100.0, error))
+                      return 1;
+                  simtime::Pacer pacer("blocked thread", 10000, 10000);
+                  const int64_t start = simtime::NowMicros();
+                  RealSleepMs(50);
+                  if (simtime::NowMicros() > start + 21000)
+                      return 2;  // not held at first
+                  RealSleepMs(200);
+                  simtime::NowMicros();  // the look that passes it over
+                  RealSleepMs(20);
+                  if (simtime::NowMicros() < start + 100000)
+                      return 3;  // still held after the limit
+                  const simtime::Statistics s = simtime::ReadStatistics();
+                  if (s.passedOver != 1 || s.lastPassedOver != "blocked thread")
+                      return 4;
+                  pacer.Beat();  // it runs again: it holds again when late
+                  const int64_t beat = simtime::NowMicros();
+                  RealSleepMs(50);
+                  return simtime::NowMicros() <= beat + 21000 ? 0 : 5;
+              }),
+              0)
+        << "1: no page, 2: no hold, 3: held beyond the limit, 4: not counted, 5: no hold after "
+           "the next beat";
+}
+
+}  // namespace
