@@ -178,6 +178,14 @@ bool PlcConfig::Apply(const std::string& key, const std::string& value, std::str
         error = "unknown axis: " + key;
         return false;
     }
+    if (key == "industrial-clamp") {
+        if (value != "0" && value != "1") {
+            error = key + ": 0 or 1";
+            return false;
+        }
+        industrialClamp = value == "1";
+        return true;
+    }
     if (key == "version") {
         int parts[4] = {0, 0, 0, 0};
         std::stringstream in(value);

@@ -43,6 +43,9 @@ struct PlcConfig {
     double padZ0 = 2.68;
 
     double toolSensorZ = 103.0;
+    // A machine with a B axis holds the lens with the industrial clamp, which has no pivot: its
+    // PLC reports the open clamp on the pivot's over-chuck sensor (request 61's Result).
+    bool industrialClamp = false;
     // The tool store's holders (machine axes): holder n lies at X = holderX + (n - 1) *
     // holderDistance, Y = holderY, Z = holderZ. The spindle's vice, opened or closed there,
     // leaves its tool in the holder or takes the holder's tool.

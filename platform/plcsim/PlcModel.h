@@ -168,6 +168,7 @@ private:
     void StartSwitchLocked(int code, int value, double nowMs);
     // Results 63 and 65 from where the tips and the unit are.
     void PublishProbeEndsLocked();
+    void PublishIndustrialClampLocked();
     void SwitchArrivedLocked(int code);
     // The spindle's tool follows the vice at a holder: opened there, the tool stays in the
     // holder; closed there on an empty spindle, the spindle takes the holder's tool.

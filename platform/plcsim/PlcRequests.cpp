@@ -209,6 +209,15 @@ void PlcModel::PublishProbeEndsLocked() {
     SetStatus(65, std::nullopt, mProbe.Unit().Moving() ? kOnItsWay : mProbe.Unit().State());
 }
 
+void PlcModel::PublishIndustrialClampLocked() {
+    // The industrial clamp's open end sensor is the pivot's over-chuck sensor: open at rest reads
+    // over the chuck, closed at rest not, and on its way neither.
+    if (!mConfig.industrialClamp)
+        return;
+    const SwitchPart& clamp = mSwitches[56];
+    SetStatus(61, std::nullopt, clamp.Moving() ? kOnItsWay : clamp.State());
+}
+
 void PlcModel::SwitchArrivedLocked(int code) {
     SwitchPart& part = mSwitches[code];
     int result = part.State();
@@ -475,6 +484,7 @@ void PlcModel::StepPartsLocked(double nowMs) {
         if (part.Step(nowMs))
             SwitchArrivedLocked(code);
     }
+    PublishIndustrialClampLocked();
     mProbe.Step(nowMs);
     PublishProbeEndsLocked();
 

@@ -95,6 +95,16 @@ protected:
             << kept << "</root>\n";
     }
 
+    // "setup/machine.xml" names a B-axis type other than 0.
+    static bool IsIndustrial() {
+        std::ifstream in("setup/machine.xml");
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        const size_t at = text.find("<bAxisType");
+        const size_t value = at == std::string::npos ? at : text.find('>', at);
+        return value != std::string::npos && value + 1 < text.size() && text[value + 1] != '0';
+    }
+
     // A machine whose server library is missing: built, offline, inert.
     void BuildOffline() {
         mMachine = std::make_unique<NMachine>(
@@ -111,6 +121,12 @@ protected:
         PlcSimOptions options = PlcSimAt(kScale);
         options.ncDir = nc;
         options.extraArgs = mPlcArgs;
+        // A machine with a B axis holds the lens with the industrial clamp, whose PLC reports
+        // the open clamp on the pivot's over-chuck sensor.
+        if (mPlcArgs.empty() && IsIndustrial()) {
+            std::ofstream("plcsim-industrial.conf") << "industrial-clamp = 1\n";
+            options.extraArgs = {"--config", folder + "/plcsim-industrial.conf"};
+        }
         mPlc = std::make_unique<PlcSimProcess>(options);
         ASSERT_TRUE(mPlc->IsRunning()) << mPlc->Failure();
         ASSERT_TRUE(mPlc->WaitUntilRunning());

@@ -289,6 +289,44 @@ TEST_F(PlcSimToolLengths, AHoldersLengthComesFromTheConfiguration) {
     }
 }
 
+// The industrial clamp has no pivot: its open end sensor is the pivot's over-chuck sensor, which
+// follows the clamp and, on its way, shows neither end. The plain clamp's pivot keeps its own.
+class PlcSimIndustrialClamp : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override {
+        {
+            std::ofstream out(kConfig);
+            out << "industrial-clamp = 1\n";
+        }
+        Start(10, 1.0, {"--config", kConfig});
+    }
+    static constexpr const char* kConfig = "plcsim-industrial.conf";
+};
+
+TEST_F(PlcSimIndustrialClamp, TheOpenClampReadsOverTheChuck) {
+    ASSERT_TRUE(WaitPlc([&] { return Result(61) == 0; }, 500)) << "closed after a cold start";
+    for (const int value : {1, 0, 1}) {
+        ASSERT_EQ(Request(56, value), 0);
+        ASSERT_TRUE(WaitPlc([&] { return Result(61) == value; }, 2000)) << "clamp " << value;
+        EXPECT_EQ(Result(56), value);
+    }
+    // Configured as neither 0 nor 1, the key is refused.
+    {
+        std::ofstream out(std::string("bad-") + kConfig);
+        out << "industrial-clamp = yes\n";
+    }
+    testsupport::PlcSimOptions options = testsupport::PlcSimAt(10);
+    options.extraArgs = {"--config", std::string("bad-") + kConfig};
+    testsupport::PlcSimProcess refused(options);
+    EXPECT_FALSE(refused.IsRunning());
+}
+
+TEST_F(PlcSimRequests, ThePlainClampLeavesThePivotAlone) {
+    ASSERT_EQ(Request(56, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(56) == 1; }, 2000));
+    EXPECT_EQ(Result(61), 0);
+}
+
 // The lens at the chuck is sensed through the chuck's vacuum, and goes with it.
 TEST_F(PlcSimRequests, TheLensAtTheChuckGoesWithTheVacuum) {
     ASSERT_EQ(plc->Control("<Workpiece kind=\"lens\"/>"), "<Ok/>");

@@ -49,10 +49,10 @@ struct Holder {
 };
 constexpr Holder kHolders[] = {{14, 1, 60.0}, {8, 2, 60.0}, {4, 4, 65.0}};
 
-// The axes' rapid rates of the reference machine, units per second. The programs drive X, Y and
-// Z at up to 500 mm/s: a cutting program's first move covers its 10 mm approach in 0.02 s, the
-// probing moves run at 250 mm/s.
-constexpr double kRapidLinear = 500.0;
+// The axes' rapid rates of the reference machine, units per second: no axis is driven faster
+// than its rapid rate by a feed the programs name. The fastest is the cutting programs' opening
+// feed of 36000 mm/min (600 mm/s); the probing moves run at 250 mm/s.
+constexpr double kRapidLinear = 600.0;
 constexpr double kRapidB = 90.0;
 constexpr double kRapidC = 360.0;
 
