@@ -21,6 +21,18 @@ constexpr int32_t kSourceNc = 50;
 constexpr int32_t kSourcePlc = 100;
 constexpr uintmax_t kMaxProgramBytes = 300u * 1024u * 1024u;
 const char* const kAxisLetters[kNcAxes] = {"X", "Y", "Z", "A", "C"};
+constexpr int kAxisC = 4;
+
+// C is a modulo axis in a program: the signed turn from where it stands to an angle, the
+// shortest way (-180, 180]; half a turn goes forward.
+double ShortestTurn(double from, double to) {
+    double turn = std::fmod(to - from, 360.0);
+    if (turn > 180.0)
+        turn -= 360.0;
+    else if (turn <= -180.0)
+        turn += 360.0;
+    return turn;
+}
 
 // A program name as the server sends it: letters, digits, '_' and '-', no folder, no dot.
 bool IsPlainName(const std::string& name) {
@@ -479,6 +491,8 @@ bool CncModel::BeginBlock(double nowMs) {
             if ((block.axisMask & (1u << i)) == 0)
                 continue;
             mTo[i] = block.axes[i] + mOffsets[i];
+            if (i == kAxisC)
+                mTo[i] = mFrom[i] + ShortestTurn(mFrom[i], mTo[i]);
             if (!mMachine.WithinLimits(i, mTo[i])) {
                 Fail(kErrSoftLimit,
                      "soft limit of " + std::string(kAxisLetters[i]) + " (" + Fixed3(mTo[i]) +

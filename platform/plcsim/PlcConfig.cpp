@@ -104,6 +104,11 @@ double PlcConfig::Duration(const std::string& name) const {
     return found == durations.end() ? 0.0 : found->second;
 }
 
+double PlcConfig::ToolLength(int holder) const {
+    const auto found = holderToolLengths.find(holder);
+    return found == holderToolLengths.end() ? defaultToolLength : found->second;
+}
+
 bool PlcConfig::Apply(const std::string& key, const std::string& value, std::string& error) {
     double number = 0.0;
     auto number_ok = [&] {
@@ -136,6 +141,21 @@ bool PlcConfig::Apply(const std::string& key, const std::string& value, std::str
         counts[key.substr(6)] = count;
         return true;
     }
+    if (key.rfind("tool-length.", 0) == 0) {
+        int holder = 0;
+        if (!ParseInt(key.substr(12), holder) || holder < 1 || holder > 7) {
+            error = key + ": a holder is 1..7";
+            return false;
+        }
+        if (!number_ok())
+            return false;
+        if (number <= 0) {
+            error = key + ": a tool length is positive";
+            return false;
+        }
+        holderToolLengths[holder] = number;
+        return true;
+    }
     if (key.rfind("limit.", 0) == 0) {
         for (int axis = 0; axis < 5; ++axis) {
             if (key.substr(6) != kAxisNames[axis])
@@ -157,6 +177,14 @@ bool PlcConfig::Apply(const std::string& key, const std::string& value, std::str
         }
         error = "unknown axis: " + key;
         return false;
+    }
+    if (key == "industrial-clamp") {
+        if (value != "0" && value != "1") {
+            error = key + ": 0 or 1";
+            return false;
+        }
+        industrialClamp = value == "1";
+        return true;
     }
     if (key == "version") {
         int parts[4] = {0, 0, 0, 0};

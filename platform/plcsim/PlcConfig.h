@@ -43,11 +43,18 @@ struct PlcConfig {
     double padZ0 = 2.68;
 
     double toolSensorZ = 103.0;
+    // A machine with a B axis holds the lens with the industrial clamp, which has no pivot: its
+    // PLC reports the open clamp on the pivot's over-chuck sensor (request 61's Result).
+    bool industrialClamp = false;
     // The tool store's holders (machine axes): holder n lies at X = holderX + (n - 1) *
     // holderDistance, Y = holderY, Z = holderZ. The spindle's vice, opened or closed there,
     // leaves its tool in the holder or takes the holder's tool.
     double holderX = 151.88, holderY = 0.4, holderZ = 104.12, holderDistance = 30.0;
     double defaultToolLength = 60.0;
+    // Holders whose tool has a length of its own ("tool-length.N", holder N 1..7).
+    std::map<int, double> holderToolLengths;
+    // The true length of the tool of a holder.
+    double ToolLength(int holder) const;
 
     PlcConfig();
 

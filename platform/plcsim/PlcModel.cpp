@@ -70,7 +70,7 @@ PlcModel::PlcModel(PlcOptions options, const PlcClock& clock)
     mToolSensorZ = mConfig.toolSensorZ;
     for (int holder = 1; holder <= 7; ++holder) {
         mToolPresent[holder] = true;
-        mToolLength[holder] = mConfig.defaultToolLength;
+        mToolLength[holder] = mConfig.ToolLength(holder);
     }
     auto sized = [this](Var id) { return static_cast<size_t>(Count(id)); };
     mConfigData.assign(sized(Var::kConfig), 0);
@@ -555,8 +555,8 @@ void PlcModel::PublishLocked(double nowMs) {
     SetInput(2, std::lround(mSpindleRpm) == 0);
     SetInput(4, mWaterLow);
     SetInput(7, mSwitches[64].State() == 1);
-    SetInput(20, mProbe.UpperTip().State() == 1);
-    SetInput(21, mProbe.LowerTip().State() == 1);
+    SetInput(20, mProbe.UpperTip().State() == 1 && !mProbe.UpperTip().Moving());
+    SetInput(21, mProbe.LowerTip().State() == 1 && !mProbe.LowerTip().Moving());
     // Tool vice sensors, by spindle type.
     const bool viceOpen = mSwitches[57].State() == 1;
     const bool tool = mToolOnSpindle > 0;
@@ -620,7 +620,7 @@ bool PlcModel::WithinLimits(int axis, double value) const {
 }
 
 bool PlcModel::SpindleSpeed(double rpm, double rampFactor) {
-    const bool doorOpen = ResultOf(52) == 0;
+    const bool doorOpen = ResultOf(52) != 1;  // open or on its way
     if (rpm > 0 && (doorOpen || mEStop))
         return false;
     mSpindleTarget = rpm;

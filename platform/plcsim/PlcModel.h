@@ -55,6 +55,8 @@ enum RuntimeState {
 class PlcModel : public CncMachine {
 public:
     static constexpr double kTaskMs = 10.0;
+    // The Result of a part whose end sensors see it at neither end.
+    static constexpr int32_t kOnItsWay = -1;
 
     PlcModel(PlcOptions options, const PlcClock& clock);
     ~PlcModel() override;
@@ -164,6 +166,9 @@ private:
     void StepStuckLocked(double nowMs);
     void PublishLocked(double nowMs);
     void StartSwitchLocked(int code, int value, double nowMs);
+    // Results 63 and 65 from where the tips and the unit are.
+    void PublishProbeEndsLocked();
+    void PublishIndustrialClampLocked();
     void SwitchArrivedLocked(int code);
     // The spindle's tool follows the vice at a holder: opened there, the tool stays in the
     // holder; closed there on an empty spindle, the spindle takes the holder's tool.

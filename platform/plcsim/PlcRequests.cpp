@@ -39,6 +39,22 @@ int PartnerOf(int code) {
     }
 }
 
+// Parts whose Result is an end-position sensor: on their way they show neither end state.
+bool SensesEnds(int code) {
+    switch (code) {
+        case 52:
+        case 54:
+        case 56:
+        case 57:
+        case 61:
+        case 62:
+        case 98:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool IsKnownCode(int code) {
     static const int kCodes[] = {0,   1,   2,   3,   4,   5,   6,   7,   15,  20,  21,  22,  23, 30,
                                  40,  41,  42,  43,  45,  46,  50,  51,  52,  54,  55,  56,  57, 58,
@@ -179,8 +195,27 @@ void PlcModel::StartSwitchLocked(int code, int value, double nowMs) {
     if (const int partner = PartnerOf(code); partner != 0 && value == 1)
         mSwitches[partner].SetState(0);
     SwitchPart& part = mSwitches[code];
-    SetStatus(code, value, std::nullopt);
+    const bool leaves = part.Moving() || part.State() != value;
+    SetStatus(code, value,
+              SensesEnds(code) && leaves ? std::optional<int32_t>(kOnItsWay) : std::nullopt);
     part.Command(value, nowMs);
+}
+
+void PlcModel::PublishProbeEndsLocked() {
+    // The tips and the unit, moved by a request or by a program, show an end state only at rest.
+    const SwitchPart& upper = mProbe.UpperTip();
+    const SwitchPart& lower = mProbe.LowerTip();
+    SetStatus(63, std::nullopt, upper.Moving() || lower.Moving() ? kOnItsWay : upper.State());
+    SetStatus(65, std::nullopt, mProbe.Unit().Moving() ? kOnItsWay : mProbe.Unit().State());
+}
+
+void PlcModel::PublishIndustrialClampLocked() {
+    // The industrial clamp's open end sensor is the pivot's over-chuck sensor: open at rest reads
+    // over the chuck, closed at rest not, and on its way neither.
+    if (!mConfig.industrialClamp)
+        return;
+    const SwitchPart& clamp = mSwitches[56];
+    SetStatus(61, std::nullopt, clamp.Moving() ? kOnItsWay : clamp.State());
 }
 
 void PlcModel::SwitchArrivedLocked(int code) {
@@ -200,8 +235,9 @@ void PlcModel::SwitchArrivedLocked(int code) {
         if (const int partner = PartnerOf(code))
             SetStatus(partner, std::nullopt, 0);
     }
-    if (code == 129 && result == 1 && mWorkpiece.GetKind() != Workpiece::Kind::kNone)
-        SetInfo(86, 1);
+    // The lens at the chuck is sensed through the chuck's vacuum: gone with the vacuum.
+    if (code == 129)
+        SetInfo(86, result == 1 && mWorkpiece.GetKind() != Workpiece::Kind::kNone ? 1 : 0);
     if ((code == 91 || code == 96) && result == 1)
         mLoaderTestNext = mTaskTime + mConfig.Duration("loader-test");
     if (code == 57)
@@ -373,12 +409,14 @@ void PlcModel::StartRequestLocked(const RequestRecord& r, double nowMs) {
             mProbe.UpperTip().Command(value, nowMs);
             if (!(value == 0 && r.param2 == 1.0))
                 mProbe.LowerTip().Command(value, nowMs);
+            PublishProbeEndsLocked();
             break;
         }
         case 65: {
             const int value = r.param1 != 0 ? 1 : 0;
             SetStatus(code, value, std::nullopt);
             mProbe.Unit().Command(value, nowMs);
+            PublishProbeEndsLocked();
             break;
         }
         case 66:
@@ -446,11 +484,9 @@ void PlcModel::StepPartsLocked(double nowMs) {
         if (part.Step(nowMs))
             SwitchArrivedLocked(code);
     }
+    PublishIndustrialClampLocked();
     mProbe.Step(nowMs);
-    if (!mProbe.UpperTip().Moving() && !mProbe.LowerTip().Moving() && StatusOf(63) >= 0)
-        SetStatus(63, std::nullopt, mProbe.UpperTip().State());
-    if (!mProbe.Unit().Moving())
-        SetStatus(65, std::nullopt, mProbe.Unit().State());
+    PublishProbeEndsLocked();
 
     // The spindle ramps to its speed; the door opened under it stops it with error 101.
     if (mSpindleRpm > 0 && ResultOf(52) == 0 && mSwitches[52].Target() == 0 && mSpindleTarget > 0) {

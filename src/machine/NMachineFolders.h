@@ -6,6 +6,7 @@
 // Read and set from any thread.
 
 #include <string>
+#include <vector>
 
 namespace NMachineFolders {
 
@@ -14,5 +15,15 @@ std::string GetNcFolder();
 void SetNcFolder(const std::string& folder);
 std::string GetTempFolder();
 void SetTempFolder(const std::string& folder);
+
+// Copies each file of the shipped setup folder ("data/setup" of the installation: the reference
+// machine's "machine.xml" and "tools.xml", "MaterialDefaults.xml") into the data folder's setup
+// folder where no file of that name is there yet; a file already there is never touched, so a
+// machine's own calibration stays. Creates the setup folder when needed. Answers the names
+// copied; a file that could not be copied is reported in "problems" (its name and the reason)
+// and the others are still copied. The start-up calls it before anything reads the setup.
+std::vector<std::string> CopyMissingSetupFiles(const std::string& shippedFolder,
+                                               const std::string& setupFolder,
+                                               std::vector<std::string>* problems = nullptr);
 
 }  // namespace NMachineFolders

@@ -153,6 +153,9 @@ class StartedCalibrationRig : public CalibrationRig {
 protected:
     void SetUp() override {
         CalibrationRig::SetUp();
+        if (Shipped()) {
+            UseShippedMachine();
+        }
         if (OnPad()) {
             WriteHardware({{"useProbePadCalibration", "1"}});
         }
@@ -160,6 +163,8 @@ protected:
     }
     // The machine calibrates its probe on the probe pad.
     virtual bool OnPad() const { return false; }
+    // The machine is the shipped reference machine (UseShippedMachine).
+    virtual bool Shipped() const { return false; }
 
     NCoordinateSystem* Coordinates() const { return mMachine->GetCoordinateSystem(); }
     NListOfTools* Tools() const { return mMachine->GetToolStore()->GetTools(); }

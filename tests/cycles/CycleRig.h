@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "machine/model/MachineRig.h"
 #include "src/cycles/NCycle.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/utils/core/NObserver.h"
 
 namespace testsupport {
@@ -41,6 +44,20 @@ protected:
         ASSERT_NE(mMachine, nullptr);
         ASSERT_TRUE(StartAndWait());
         ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    }
+
+    // The reference machine of the shipped data folder: its files copied into the data folder
+    // as the start-up does, and plcsim started with its configuration. As on every machine of
+    // the rig, the spindle is known to hold the tool of holder 1 (plcsim's spindle holds a
+    // tool; a machine that holds one it does not know refuses to start): the rig's hardware
+    // values join the shipped coordinate system. Before StartMachine; answers the names copied.
+    std::vector<std::string> UseShippedMachine() {
+        const std::vector<std::string> copied =
+            NMachineFolders::CopyMissingSetupFiles(TARVO_SHIPPED_SETUP_DIR, "setup");
+        WriteHardware({});
+        mPlcArgs = {"--config",
+                    (std::filesystem::current_path() / "setup" / "plcsim.conf").string()};
+        return copied;
     }
 
     // Waits for the cycle's frame to be over (its thread ended): state 6, or an error state left

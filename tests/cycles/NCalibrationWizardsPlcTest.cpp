@@ -52,32 +52,6 @@ protected:
         return {cycle.GetCycleErrorCode(), cycle.GetMachineErrorCode()};
     }
 
-    // The range calibrations hold the probe 10 and 20 mm either side of the disk's face (or the
-    // pad's); with the default "probeZoffset" of 2.68 the Z axis would have to go below its
-    // travel, and the raised probes would stand 33.85 mm lower than the collision model's
-    // geometry has them (onto the clamp). The probe is set where that geometry has it,
-    // "chuckZoffset" - 69.47.
-    void PutProbeUnderChuck() {
-        const double probeZ = Offset("chuckZoffset") - 69.47;
-        Coordinates()->GetOffset("probeZoffset")->SetValue(probeZ);
-        // The default pad offsets are the probe's own: the pad's zero at the chuck's centre,
-        // where the lowered probes meet the clamp column. The pad is set beside the chuck
-        // instead: X 235..260, so that the tips close off it 50 mm beyond its zero, Y 40..60, its
-        // face at the height of the probe's zero ("probeZoffset" is the pad's own offset on a
-        // machine that calibrates on the pad).
-        const double padZ = probeZ;
-        Coordinates()->GetOffset("probePadXoffset")->SetValue(240.0);
-        Coordinates()->GetOffset("probePadYoffset")->SetValue(50.0);
-        Coordinates()->GetOffset("probePadZoffset")->SetValue(padZ);
-        // plcsim's true heights of the probe's zero and of the pad, and the pad's place, follow,
-        // so that the true geometry still equals the settings.
-        ASSERT_EQ(Control("<Geometry z0=\"" + std::to_string(probeZ) + "\" pad-z0=\"" +
-                          std::to_string(padZ) +
-                          "\" pad-x-min=\"235\" pad-x-max=\"260\" pad-y-min=\"40\" "
-                          "pad-y-max=\"60\"/>"),
-                  "<Ok/>");
-    }
-
     std::vector<WizardStep> mSteps;
     std::thread mStopper;
 };
@@ -212,8 +186,17 @@ TEST_F(CalibrationOnPlc, TheWizardAfterTheToolSensorStartsWithCollisionDetection
 // The tips closed in the air stand apart by plcsim's tip gap; the range calibration takes that
 // as the closed difference. Up to 0.8 mm it is a calibration; above it the tips are worn
 // (10510), and the new calibration stays.
-TEST_F(CalibrationOnPlc, ProbeRangeTellsWornTipsAbove08AndKeepsTheirCalibration) {
-    PutProbeUnderChuck();
+// The range calibrations hold the probe 10 and 20 mm either side of the disk's face (or the
+// pad's): on the built-in "probeZoffset" of 2.68 the Z axis would have to go below its travel,
+// and the raised probes would stand 33.85 mm lower than the collision model's geometry has them
+// (onto the clamp). They run on the shipped reference machine, whose probe stands where that
+// geometry has it and whose pad lies beside the chuck.
+class CalibrationOnShippedMachine : public CalibrationOnPlc {
+protected:
+    bool Shipped() const override { return true; }
+};
+
+TEST_F(CalibrationOnShippedMachine, ProbeRangeTellsWornTipsAbove08AndKeepsTheirCalibration) {
     NProbingSystem* probing = mMachine->GetProbingSystem();
     const struct {
         const char* gap;
@@ -241,8 +224,9 @@ struct TrueOffsetCase {
     bool pad = false;
     // A control request sent before each run (a workpiece that comes later in the run).
     const char* later = nullptr;
-    // The probe raised 69.47 mm under the chuck, where the collision model's geometry has it.
-    bool probeUnderChuck = false;
+    // On the shipped reference machine (the probe raised 69.47 mm under the chuck, where the
+    // collision model's geometry has it).
+    bool shipped = false;
 };
 
 void PrintTo(const TrueOffsetCase& c, std::ostream* out) {
@@ -253,6 +237,7 @@ class CalibrationFollowsTrueOffset : public CalibrationOnPlc,
                                      public testing::WithParamInterface<TrueOffsetCase> {
 protected:
     bool OnPad() const override { return GetParam().pad; }
+    bool Shipped() const override { return GetParam().shipped; }
 
     // Plays the operator: the flat disk's insertion needs nothing but OK.
     void RunAndExpect(const TrueOffsetCase& c, double expected) {
@@ -267,9 +252,6 @@ protected:
 
 TEST_P(CalibrationFollowsTrueOffset, NothingMovesAtTheTrueGeometryAndTheSettingFollowsAChange) {
     const TrueOffsetCase& c = GetParam();
-    if (c.probeUnderChuck) {
-        PutProbeUnderChuck();
-    }
     const double before = Offset(c.setting);
     RunAndExpect(c, before);
     ASSERT_EQ(Control(std::string("<Geometry ") + c.geometryKey + "=\"" +

@@ -1,24 +1,33 @@
-// A two-eye job edged on plcsim through the real planning: per eye initial probing, contour
-// probing, roughing, finishing, a front safety bevel and a drilled hole, with the tool changes
-// between them; plcsim holds a lens of its own for each eye. The curves and thickness the probing
-// measured match plcsim's lens, and every probed point lies on its faces. The programs plcsim ran
-// are kept as test output, one folder per eye. And a lens that falls off in the contour probing:
-// nothing is cut after it.
+// A two-eye job edged on plcsim through the real planning, on the shipped data folder (the
+// reference machine's settings and tools, plcsim started with its configuration beside them):
+// per eye initial probing, contour probing, roughing, finishing, polishing as the shipped
+// material asks, a front safety bevel and a drilled hole, with the tool changes between them;
+// plcsim holds a lens of its own for each eye. The curves and thickness the probing measured
+// match plcsim's lens, and every probed point lies on its faces. The programs plcsim ran are kept
+// as test output, one folder per eye, and checked as a machine would run them. And a lens that
+// falls off in the contour probing: nothing is cut after it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cycles/EdgingRig.h"
 #include "phases/PhaseKindJobs.h"
 #include "phases/PlanFixture.h"
+#include "platform/plcsim/NcProgram.h"
+#include "platform/plcsim/PlcConfig.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NLens.h"
@@ -26,7 +35,10 @@
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
 #include "src/materials/NTool.h"
 #include "src/phases/NToolPathThread.h"
 #include "src/utils/core/NUnset.h"
@@ -37,17 +49,10 @@ using testsupport::EdgingObserver;
 using testsupport::Sag;
 using testsupport::SaveProgramsRun;
 
-// The collision model's geometry is drawn for raised probes 69.47 mm over the chuck reference
-// ("chuckZoffset" 106 less "probeZoffset"). The default probe offset (2.68) puts the raised
-// probes 33.85 mm lower than that, onto the closed clamp's pad and column, and the model then
-// refuses the tool changer's approach, the tilted finishing entry and high holder positions. The
-// job runs with the probe offset the geometry expects (106 - 36.53), plcsim's true probe height
-// set to match (so the probing still measures true heights), and the first holder's Z at 60
-// ("firstToolZposition"), where the closed clamp tilted for a later tool change stays clear of
-// the probes.
-constexpr double kProbeZOffset = 36.53;
-constexpr double kFirstToolZ = 60.0;
-constexpr double kDrillLength = 65.0;
+// The material of the job.
+constexpr const char* kMaterial = "CR-39";
+// The holder of the polish wheel in the reference machine's tool store.
+constexpr int32_t kPolishHolder = 2;
 constexpr const char* kCuts = "M209";
 constexpr const char* kProbes = "M210";
 
@@ -99,6 +104,116 @@ private:
     int mHandOvers = 0;
 };
 
+// What a machine finds running a program: a block outside the axes' travel (the B axis limited
+// as the connection sets it), a block turning C by more than half a turn (C is a modulo axis
+// that turns the shortest way to each angle), a feed beyond the rate of the axes it drives. A
+// rapid (G00) runs each axis at its rapid rate; a feed per minute (G94) is the speed of the
+// linear axes' path, or of the rotary axes' travel in a block that moves no linear axis, and
+// must not exceed the rapid rate of any axis it drives. An inverse-time block (G93) names its
+// duration, not a feed: the machine stretches it to its axes' rates, so it is not a fault; the
+// highest rate such a block asks of each axis is reported.
+struct ProgramCheck {
+    std::vector<std::string> faults;
+    double widestTurn = 0.0;
+    std::array<double, plcsim::kNcAxes> inverseTimeRates{};
+};
+
+void CheckProgram(const std::filesystem::path& file, const plcsim::PlcConfig& machine,
+                  ProgramCheck& check) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    plcsim::NcProgram program;
+    plcsim::NcParseError error;
+    const std::string name = file.filename().string();
+    if (!plcsim::ParseNcProgram(text.str(), program, error)) {
+        check.faults.push_back(name + " line " + std::to_string(error.line) + ": " + error.text);
+        return;
+    }
+    std::array<plcsim::AxisLimits, plcsim::kNcAxes> travel = machine.limits;
+    travel[3].enabled = true;
+    const char* const letters[] = {"X", "Y", "Z", "B", "C"};
+    std::array<std::optional<double>, plcsim::kNcAxes> at{};
+    std::array<double, plcsim::kNcAxes> offsets{};
+    int motion = -1;
+    int feedMode = 94;
+    double feed = 0.0;
+    for (const plcsim::NcBlock& block : program.blocks) {
+        if (block.kind != plcsim::NcBlock::Kind::kWords) {
+            continue;
+        }
+        const std::string where = name + " line " + std::to_string(block.line) + ": ";
+        if (block.feedMode > 0) {
+            feedMode = block.feedMode;
+        }
+        if (block.feed) {
+            feed = *block.feed;
+        }
+        if (block.motion >= 0) {
+            motion = block.motion;
+        }
+        if (block.setOffsets) {
+            for (int i = 0; i < plcsim::kNcAxes; ++i) {
+                if ((block.axisMask & (1U << i)) != 0) {
+                    offsets[static_cast<size_t>(i)] = block.axes[static_cast<size_t>(i)];
+                }
+            }
+            continue;
+        }
+        if (block.axisMask == 0) {
+            continue;
+        }
+        std::array<double, plcsim::kNcAxes> step{};
+        for (size_t i = 0; i < plcsim::kNcAxes; ++i) {
+            if ((block.axisMask & (1U << i)) == 0) {
+                continue;
+            }
+            double target = block.axes[i] + offsets[i];
+            if (i == 4 && at[i]) {
+                double turn = std::remainder(target - *at[i], 360.0);
+                turn = turn <= -180.0 ? turn + 360.0 : turn;
+                target = *at[i] + turn;
+                check.widestTurn = std::max(check.widestTurn, std::fabs(turn));
+                if (std::fabs(turn) > 180.0) {
+                    check.faults.push_back(where + "C turns " + std::to_string(turn));
+                }
+            }
+            const plcsim::AxisLimits& limits = travel[i];
+            if (limits.enabled && (target < limits.min - 1e-9 || target > limits.max + 1e-9)) {
+                check.faults.push_back(where + letters[i] + " " + std::to_string(target) +
+                                       " outside its travel");
+            }
+            step[i] = at[i] ? target - *at[i] : 0.0;
+            at[i] = target;
+        }
+        if (motion != 1) {
+            continue;
+        }
+        if (feedMode == 93) {
+            const double seconds = feed > 0 ? 60.0 / feed : 0.0;
+            for (size_t i = 0; i < plcsim::kNcAxes && seconds > 0; ++i) {
+                check.inverseTimeRates[i] =
+                    std::max(check.inverseTimeRates[i], std::fabs(step[i]) / seconds);
+            }
+            continue;
+        }
+        // The feed drives the linear axes, or the rotary ones in a block that moves none of them.
+        const bool linear = (block.axisMask & 7U) != 0;
+        for (size_t i = linear ? 0 : 3; i < (linear ? 3U : plcsim::kNcAxes); ++i) {
+            if ((block.axisMask & (1U << i)) == 0 || std::fabs(step[i]) < 1e-9) {
+                continue;
+            }
+            // The written feed carries three decimals.
+            const double rate = machine.rapidRates[i];
+            if (feed / 60.0 > rate * 1.001 + 1e-6) {
+                check.faults.push_back(where + letters[i] + " driven at " +
+                                       std::to_string(feed / 60.0) + "/s, faster than " +
+                                       std::to_string(rate) + "/s");
+            }
+        }
+    }
+}
+
 // One eye: its code and plcsim's lens for it.
 struct Eye {
     char code;
@@ -111,40 +226,59 @@ class EdgingCycleAcceptance : public testsupport::CycleRig {
 protected:
     void SetUp() override {
         CycleRig::SetUp();
-        mBeforeBuild.push_back("<Geometry z0=\"" + std::to_string(kProbeZOffset) + "\"/>");
+        // The shipped files, copied into the data folder as the start-up does; plcsim is the
+        // reference machine's. Nothing else is set: only the lens changes.
+        ASSERT_EQ(UseShippedMachine().size(), 4U) << "machine, tools, materials, plcsim";
         StartMachine();
         if (HasFatalFailure()) {
             return;
         }
-        NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
-        coordinates->GetOffset("probeZoffset")->SetValue(kProbeZOffset);
-        coordinates->GetOffset("firstToolZposition")->SetValue(kFirstToolZ);
-        // The job's holders: cutter 1, polish wheel with its safety bevel 2, drill-mill 4.
-        NListOfTools* tools = mMachine->GetToolStore()->GetTools();
-        tools->GetTool(14)->mPosition.SetValue(1);
-        tools->GetTool(8)->mPosition.SetValue(2);
-        tools->GetTool(4)->mPosition.SetValue(4);
-        // A drill of the catalogue's 60 mm brings the spindle nose onto the clamp column while it
-        // drills near the edge; the job's drill-mill is a longer one, in plcsim's holder as well.
-        tools->GetTool(4)->mLength.SetValue(kDrillLength);
-        ASSERT_EQ(Control("<Tool holder=\"4\" length=\"" + std::to_string(kDrillLength) + "\"/>"),
-                  "<Ok/>");
+        // Polishing as the shipped material asks.
+        const NListOfMaterials* materials = mMachine->GetToolStore()->GetTools()->GetMaterials();
+        ASSERT_NE(materials, nullptr);
+        for (uint32_t i = 0; i < materials->GetMaterialCount(); ++i) {
+            const NMaterial* material = materials->GetMaterialAt(i);
+            if (material->mName.GetValue() == kMaterial) {
+                mPolish = material->mPolish.GetValue();
+                mPolishMethod = material->mPolishMethod.GetValue();
+            }
+        }
+        ASSERT_EQ(mPolish, 1) << kMaterial << " polishes";
+        ASSERT_GE(mPolishMethod, 0);
+        ASSERT_LE(mPolishMethod, 2);
     }
 
     // The job of one eye: front curve and thickness unknown (measured by the initial probing),
-    // no polishing, a front safety bevel and a hole.
-    static void PrepareJob(phasetest::PlanJob& job, char eye) {
+    // polishing by the material's method with the wheel of the reference machine, a front safety
+    // bevel and a hole.
+    void PrepareJob(phasetest::PlanJob& job, char eye) const {
         job.cycle.mActiveEyeCode = eye;
         job.cycle.SetProbeFirst(0);
         job.cycle.SetPatternMaterial(false);
         NLens& lens = *job.eye->GetFinishedLens();
         lens.GetFrontCurve()->SetBaseCurve(NUtils::kUnsetReal);
         lens.SetCenterThicknessOr(NUtils::kUnsetReal, NUtils::kUnsetReal);
-        job.eye->SetPolishingTool(0);
+        job.eye->SetPolishingTool(mPolish == 1 ? kPolishHolder : 0);
+        job.eye->SetPolishingMethod(mPolishMethod);
         phasetest::FrontSafetyBevel(job);
         job.eye->SetDrillingTool(4);
         phasetest::AddFeature(lens, NDrillFeature::kHole, 18.0, 5.0, 18.0, 5.0, 1.0);
     }
+
+    // The polishing phases the material's method gives.
+    std::vector<std::string> PolishingPhases() const {
+        std::vector<std::string> phases;
+        if (mPolishMethod == 0 || mPolishMethod == 2) {
+            phases.emplace_back("Dry polishing");
+        }
+        if (mPolishMethod == 1 || mPolishMethod == 2) {
+            phases.emplace_back("Wet polishing");
+        }
+        return phases;
+    }
+
+    int32_t mPolish = 0;
+    int32_t mPolishMethod = -1;
 
     // plcsim's lens for the eye.
     void PutLens(const Eye& eye) {
@@ -198,9 +332,12 @@ TEST_F(EdgingCycleAcceptance, EdgesBothEyesAndMeasuresEachLens) {
         {'R', 132.5, 176.67, 4.0},  // 4 D front, 3 D back
         {'L', 88.33, 132.5, 5.0},   // 6 D front, 4 D back
     };
-    const char* const executed[] = {
+    std::vector<std::string> executed = {
         "Initial probing",      "Probing", "Roughing", "Finishing", "Drilling", "Tool change",
         "Front safety beveling"};
+    for (const std::string& polishing : PolishingPhases()) {
+        executed.push_back(polishing);
+    }
     size_t selections = 0;
     for (const Eye& eye : eyes) {
         SCOPED_TRACE(std::string("eye ") + eye.code);
@@ -209,8 +346,29 @@ TEST_F(EdgingCycleAcceptance, EdgesBothEyesAndMeasuresEachLens) {
         EyeRun run;
         Run(run, eye.code);
         ASSERT_FALSE(HasFatalFailure());
-        selections =
-            SaveProgramsRun(*mPlc, std::string("EdgingCycleAcceptance/") + eye.code, selections);
+        const std::string kept = std::string("EdgingCycleAcceptance/") + eye.code;
+        selections = SaveProgramsRun(*mPlc, kept, selections);
+
+        // The programs plcsim ran, checked as a machine would run them: the reference machine.
+        plcsim::PlcConfig machine;
+        std::string unreadable;
+        ASSERT_TRUE(machine.Load("setup/plcsim.conf", unreadable)) << unreadable;
+        size_t programs = 0;
+        ProgramCheck check;
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 std::filesystem::path(TARVO_TEST_OUTPUT_DIR) / kept)) {
+            ++programs;
+            CheckProgram(entry.path(), machine, check);
+        }
+        for (const std::string& fault : check.faults) {
+            ADD_FAILURE() << fault;
+        }
+        EXPECT_GT(programs, 8U) << "probing, cutting, polishing, beveling, drilling programs";
+        const std::array<double, plcsim::kNcAxes>& asked = check.inverseTimeRates;
+        std::printf(
+            "eye %c: %zu programs checked, widest C turn of a block %.3f degrees; inverse-time "
+            "blocks ask up to X %.1f, Y %.1f, Z %.1f mm/s, B %.1f, C %.1f degrees/s\n",
+            eye.code, programs, check.widestTurn, asked[0], asked[1], asked[2], asked[3], asked[4]);
 
         // The run: no error, every kind of phase executed.
         const NEdgingCycle& cycle = *run.cycle;
@@ -219,9 +377,8 @@ TEST_F(EdgingCycleAcceptance, EdgesBothEyesAndMeasuresEachLens) {
         EXPECT_EQ(cycle.GetCycleErrorCode(), 0);
         EXPECT_EQ(cycle.GetToolPathErrorCode(), 0);
         const std::string log = CycleLog().substr(from);
-        for (const char* phase : executed) {
-            EXPECT_NE(log.find(std::string("Executing ") + phase + "\n"), std::string::npos)
-                << phase;
+        for (const std::string& phase : executed) {
+            EXPECT_NE(log.find("Executing " + phase + "\n"), std::string::npos) << phase;
         }
 
         // The measured lens.

@@ -52,24 +52,12 @@ protected:
 
 class SpindleReferenceOnPlc : public SpindleCalibrationsOnPlc {
 protected:
-    // The drill is the spindle's tool already (holder 1), so no tool change comes first. With the
-    // catalogue's 60 mm drill the figure's cutting depth (8 mm below the chuck reference) brings
-    // the spindle nose onto the clamp column at the figure's inner corner (31, -22), and the
-    // collision model rightly refuses the cut; a drill of 65 mm keeps the nose 5 mm higher, clear
-    // of the column, as a longer drill on the real machine would.
-    void SetUp() override {
-        SpindleCalibrationsOnPlc::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        NTool* drill = Tools()->GetTool(NSpindleRefToChuckCalibration::kDrillToolId);
-        ASSERT_NE(drill, nullptr);
-        Tools()->GetToolAtPosition(1)->mPosition.SetValue(0);
-        drill->mPosition.SetValue(1);
-        drill->mLength.SetValue(kDrillLength);
-        ASSERT_EQ(Control("<Tool holder=\"1\" length=\"65\"/>"), "<Ok/>");
-        mMachine->GetSpindle()->SetInstalledTool(drill, true);
-    }
+    // The shipped reference machine: its drill-mill (65 mm, holder 4) is the calibration's
+    // drill, which the wizard picks first. With the catalogue's 60 mm drill the figure's cutting
+    // depth (8 mm below the chuck reference) would bring the spindle nose onto the clamp column
+    // at the figure's inner corner (31, -22), and the collision model would rightly refuse the
+    // cut; the reference machine's longer drill keeps the nose 5 mm higher.
+    bool Shipped() const override { return true; }
 
     // The operator's measurements of the cut pattern, as the screen enters them.
     static Action Measure(const char* x, const char* y) {
@@ -83,8 +71,6 @@ protected:
             wizard->mYMeasurement.SetFromText(y);
         };
     }
-
-    static constexpr double kDrillLength = 65.0;
 };
 
 // The operator measures three times: an entry out of range is asked for again without a new cut;

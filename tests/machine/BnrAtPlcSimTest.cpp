@@ -442,9 +442,13 @@ TEST_F(BnrRawProbeDataAtPlcSim, ReadsTheRowsThePlcRecordedAndArchivesTheFile) {
     at.mC = 0.0;
     program.WriteM206();
     program.WriteM204();
+    // C is a modulo axis in a program: a whole turn is written in quarter turns, each the
+    // shortest way to its angle.
     NCS_AxisPosition turned = at;
-    turned.mC = 360.0;
-    program.WriteAxisMove(90.0, turned, false);
+    for (const double c : {90.0, 180.0, 270.0, 360.0}) {
+        turned.mC = c;
+        program.WriteAxisMove(90.0, turned, false);
+    }
     program.WriteM205();
     program.Close();
     ASSERT_EQ(mBoard->ExecuteGCodeFile(program), NMotionResult::kReached);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,11 +59,24 @@ protected:
 
     // Writes "setup/machine.xml" with these hardware values (name, text) before the machine
     // reads it; the spindle holds the tool of place 1 (plcsim's spindle holds a tool).
-    // The automation values go to the group "automation".
+    // The automation values go to the group "automation". The coordinate system of a file
+    // already there (a shipped machine's) is kept.
     static void WriteHardware(
         const std::vector<std::pair<std::string, std::string>>& values,
         const std::vector<std::pair<std::string, std::string>>& automation = {}) {
         std::filesystem::create_directories("setup");
+        std::string kept;
+        {
+            std::ifstream in("setup/machine.xml");
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            const std::string end = "</coordinateSystem>";
+            const size_t open = text.find("<coordinateSystem>");
+            const size_t close = text.find(end);
+            if (open != std::string::npos && close != std::string::npos && close > open) {
+                kept = "\t" + text.substr(open, close + end.size() - open) + "\n";
+            }
+        }
         std::ofstream out("setup/machine.xml");
         const auto group = [&out](const char* name,
                                   const std::vector<std::pair<std::string, std::string>>& items) {
@@ -77,7 +91,18 @@ protected:
         group("hardware", values);
         group("automation", automation);
         out << "\t<parts>\n\t\t<spindle>\n\t\t\t<installedToolIndex valid=\"yes\" "
-               "empty=\"no\">1</installedToolIndex>\n\t\t</spindle>\n\t</parts>\n</root>\n";
+               "empty=\"no\">1</installedToolIndex>\n\t\t</spindle>\n\t</parts>\n"
+            << kept << "</root>\n";
+    }
+
+    // "setup/machine.xml" names a B-axis type other than 0.
+    static bool IsIndustrial() {
+        std::ifstream in("setup/machine.xml");
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        const size_t at = text.find("<bAxisType");
+        const size_t value = at == std::string::npos ? at : text.find('>', at);
+        return value != std::string::npos && value + 1 < text.size() && text[value + 1] != '0';
     }
 
     // A machine whose server library is missing: built, offline, inert.
@@ -95,6 +120,13 @@ protected:
         const std::string nc = folder + "/mnt";
         PlcSimOptions options = PlcSimAt(kScale);
         options.ncDir = nc;
+        options.extraArgs = mPlcArgs;
+        // A machine with a B axis holds the lens with the industrial clamp, whose PLC reports
+        // the open clamp on the pivot's over-chuck sensor.
+        if (mPlcArgs.empty() && IsIndustrial()) {
+            std::ofstream("plcsim-industrial.conf") << "industrial-clamp = 1\n";
+            options.extraArgs = {"--config", folder + "/plcsim-industrial.conf"};
+        }
         mPlc = std::make_unique<PlcSimProcess>(options);
         ASSERT_TRUE(mPlc->IsRunning()) << mPlc->Failure();
         ASSERT_TRUE(mPlc->WaitUntilRunning());
@@ -189,6 +221,8 @@ protected:
     HintLog mStates;
     // Requests to plcsim's control port sent before the machine is built.
     std::vector<std::string> mBeforeBuild;
+    // Further arguments of plcsim, e.g. {"--config", path}.
+    std::vector<std::string> mPlcArgs;
     std::unique_ptr<PlcSimProcess> mPlc;
     std::unique_ptr<NMachine> mMachine;
 };

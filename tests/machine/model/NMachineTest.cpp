@@ -170,6 +170,11 @@ TEST_F(MachineAtPlc, StartResetsHomesAndLeavesTheMachineReadyForACycle) {
     EXPECT_TRUE(mMachine->GetTowerLights()->IsOn(1));
     EXPECT_FALSE(mMachine->GetTowerLights()->IsOn(0));
     EXPECT_FALSE(mMachine->GetFrontDoor()->IsClosed());
+    // The industrial clamp opened by the start reads open through the PLC's over-chuck sensor:
+    // the machine is ready for a cycle.
+    ASSERT_TRUE(
+        testsupport::EventuallyWithin([&] { return mMachine->GetLensClamp()->IsOpen(); }, 5000));
+    EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
 
     // A second start finds every axis homed, homes nothing and still runs the homing program.
     const size_t homings = Requests(40);

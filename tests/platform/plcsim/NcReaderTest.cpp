@@ -170,8 +170,12 @@ TEST_P(NcReaderCrossCheck, ReachesTheSameEndPositionAsRs274) {
     ASSERT_TRUE(Rs274EndPosition(program, expected, why)) << why;
     WriteProgram("XCHECK", program);
     ASSERT_EQ(RunProgram("XCHECK", 60000), 3) << LastError();
-    for (int axis = 0; axis < 5; ++axis)
+    for (int axis = 0; axis < 4; ++axis)
         EXPECT_NEAR(IstPos(axis), expected[static_cast<size_t>(axis)], 1e-6) << "axis " << axis;
+    // C is a modulo axis in a program (each C word turns the shortest way), where the reference
+    // interpreter runs it as a linear axis: the two meet modulo a turn.
+    const double turns = (IstPos(4) - expected[4]) / 360.0;
+    EXPECT_NEAR(turns, std::round(turns), 1e-8) << "axis C at " << IstPos(4);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,10 @@
 // The CNC: programs of the G-code subset selected, started, run to completion, halted,
 // stopped and aborted; select errors naming file and line.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "PlcSimFixture.h"
 
@@ -199,6 +201,69 @@ TEST_F(PlcSimCnc, RequestsOutsideTheirStatesAreRefused) {
     EXPECT_EQ(Request(45, 0, 10.0, "", 2, 50.0), 1) << "no single move under the CNC";
     ASSERT_EQ(Request(1, 1), 0) << "reset NC ends it";
     EXPECT_TRUE(WaitPlc([&] { return Info(11) == 0; }, 200));
+}
+
+// C is a modulo axis in a program: each C word moves the shortest way to its angle, so a path
+// written modulo 360 crosses 0 by its small step, a sweep past 360 turns on forward, and half a
+// turn goes forward. The axis record shows the angle along the path turned; a select brings it
+// back into one turn without motion.
+TEST_F(PlcSimCnc, CWordsMoveTheShortestWayAndASelectReducesTheTurn) {
+    struct Case {
+        const char* program;
+        double end;  // unwrapped, from the start angle reduced at the select
+        const char* what;
+    };
+    const Case cases[] = {
+        {"G01 C0 F36000\nC90\nC180\nC270\nC360\nC450\nM30\n", 450.0,
+         "from 0 one and a quarter turns forward"},
+        {"G01 C120 F36000\nC240\nC0\nC90\nM30\n", 450.0,
+         "selected at 90, then across 0 forward by 120, not back by 240"},
+        {"G01 C270 F36000\nC90\nC80\nC350\nM30\n", 350.0,
+         "half a turn forward twice (90, 270, 450), back by 10, then back by 90"},
+        {"G92 C100\nG01 C-10 F36000\nM30\n", 450.0,
+         "the work offset counts: 90 lies 100 forward of 350"},
+        {"M30\n", 90.0, "the select brought 450 into one turn"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string name = "G0000" + std::to_string(30 + n++);
+        WriteProgram(name, c.program);
+        ASSERT_EQ(RunProgram(name, 5000), 3) << LastError();
+        EXPECT_NEAR(IstPos(4), c.end, 1e-9) << c.what;
+    }
+}
+
+// A unit a program lowers shows neither end state on its way: not raised from the moment it
+// starts, lowered only once it has arrived.
+// At a time scale of 4 and real part times, so that the unit is seen on its way.
+class PlcSimCncSlow : public PlcSimCnc {
+protected:
+    void SetUp() override { Start(4); }
+};
+
+TEST_F(PlcSimCncSlow, TheProbeUnitOnItsWayShowsNeitherEnd) {
+    WriteProgram("G000035", "M206\nM207\nM30\n");
+    ASSERT_EQ(Result(65), 0) << "raised at rest";
+    ASSERT_TRUE(StartProgram("G000035"));
+    std::vector<int> seen;
+    WaitPlc(
+        [&] {
+            const int result = Result(65);
+            if (seen.empty() || seen.back() != result) {
+                seen.push_back(result);
+            }
+            return Info(11) == 3;
+        },
+        10000);
+    ASSERT_EQ(Info(11), 3);
+    // -1 on its way; whether the short rest at 1 is caught depends on the polling.
+    EXPECT_NE(std::find(seen.begin(), seen.end(), -1), seen.end()) << "seen on its way";
+    EXPECT_EQ(seen.back(), 0) << "raised again at rest";
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_FALSE(seen[i - 1] == 0 && seen[i] == 1) << "never from raised straight to lowered";
+        EXPECT_FALSE(seen[i - 1] == 1 && seen[i] == 0) << "never from lowered straight to raised";
+    }
 }
 
 }  // namespace

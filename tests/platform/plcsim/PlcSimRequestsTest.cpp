@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <utility>
 
 #include "PlcSimFixture.h"
 
@@ -118,6 +119,8 @@ struct SwitchCase {
     int code;
     int value;
     double duration;  // PLC ms
+    // Its Result is an end-position sensor: on its way it shows neither end (-1).
+    bool sensesEnds;
 };
 
 // At a time scale of 4, so that "still on its way" is seen on a loaded machine too.
@@ -140,20 +143,22 @@ TEST_P(PlcSimSwitches, StatusAtOnceResultWhenThePartArrives) {
         const double since = LoggedAt(200) - LoggedAt(c.code);
         ASSERT_GE(since, 0.0);
         if (since + 1.0 < c.duration) {
-            EXPECT_EQ(early, before) << "still on its way " << since << " PLC ms after the request";
+            EXPECT_EQ(early, c.sensesEnds ? -1 : before)
+                << "still on its way " << since << " PLC ms after the request";
         }
     }
     EXPECT_TRUE(WaitPlc([&] { return Result(c.code) == c.value; }, c.duration + 200));
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, PlcSimSwitches,
-                         testing::Values(SwitchCase{52, 1, 1200}, SwitchCase{56, 1, 400},
-                                         SwitchCase{61, 1, 350}, SwitchCase{54, 1, 900},
-                                         SwitchCase{62, 1, 550}, SwitchCase{57, 1, 800},
-                                         SwitchCase{64, 1, 200}, SwitchCase{63, 0, 650},
-                                         SwitchCase{65, 1, 800}, SwitchCase{98, 1, 950},
-                                         SwitchCase{79, 1, 1150}, SwitchCase{46, 1, 200},
-                                         SwitchCase{58, 1, 100}, SwitchCase{128, 1, 100}));
+INSTANTIATE_TEST_SUITE_P(
+    Parts, PlcSimSwitches,
+    testing::Values(SwitchCase{52, 1, 1200, true}, SwitchCase{56, 1, 400, true},
+                    SwitchCase{61, 1, 350, true}, SwitchCase{54, 1, 900, true},
+                    SwitchCase{62, 1, 550, true}, SwitchCase{57, 1, 800, true},
+                    SwitchCase{64, 1, 200, false}, SwitchCase{63, 0, 650, true},
+                    SwitchCase{65, 1, 800, true}, SwitchCase{98, 0, 1700, true},
+                    SwitchCase{80, 1, 750, false}, SwitchCase{46, 1, 200, false},
+                    SwitchCase{58, 1, 100, false}, SwitchCase{128, 1, 100, false}));
 
 TEST_F(PlcSimRequests, PairedSwitchesDropTheirPartner) {
     ASSERT_EQ(Request(79, 1), 0);
@@ -248,6 +253,92 @@ TEST_F(PlcSimTools, ToolChangeAndToolLength) {
     EXPECT_EQ(Info(67), 0);
     EXPECT_EQ(Info(51), 3);
     EXPECT_DOUBLE_EQ(F64At(AxisRecord(2), AxisOffsets::kTriggerPos), 103.0 - 62.5);
+}
+
+// A holder's own tool length from the configuration; the others keep the configured default.
+class PlcSimToolLengths : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override {
+        {
+            std::ofstream out(kConfig);
+            out << "tool-length = 61.0\ntool-length.4 = 65.0\n";
+        }
+        Start(10, 1.0, {"--config", kConfig});
+    }
+    static constexpr const char* kConfig = "plcsim-tools.conf";
+};
+
+TEST_F(PlcSimToolLengths, AHoldersLengthComesFromTheConfiguration) {
+    for (const auto& [holder, length] : {std::pair{4, 65.0}, std::pair{2, 61.0}}) {
+        ASSERT_EQ(Request(50, holder, 1.0), 0);
+        ASSERT_TRUE(WaitPlc([&] { return Status(50) == 0 && Info(51) == holder; }, 20000));
+        EXPECT_DOUBLE_EQ(F64At(AxisRecord(2), AxisOffsets::kTriggerPos), 103.0 - length)
+            << "holder " << holder;
+    }
+    // A holder outside the store, or a length that is none, is refused.
+    for (const char* bad : {"tool-length.8 = 60\n", "tool-length.3 = 0\n"}) {
+        const std::string file = std::string("bad-") + kConfig;
+        {
+            std::ofstream out(file);
+            out << bad;
+        }
+        testsupport::PlcSimOptions options = testsupport::PlcSimAt(10);
+        options.extraArgs = {"--config", file};
+        testsupport::PlcSimProcess refused(options);
+        EXPECT_FALSE(refused.IsRunning()) << bad;
+    }
+}
+
+// The industrial clamp has no pivot: its open end sensor is the pivot's over-chuck sensor, which
+// follows the clamp and, on its way, shows neither end. The plain clamp's pivot keeps its own.
+class PlcSimIndustrialClamp : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override {
+        {
+            std::ofstream out(kConfig);
+            out << "industrial-clamp = 1\n";
+        }
+        Start(10, 1.0, {"--config", kConfig});
+    }
+    static constexpr const char* kConfig = "plcsim-industrial.conf";
+};
+
+TEST_F(PlcSimIndustrialClamp, TheOpenClampReadsOverTheChuck) {
+    ASSERT_TRUE(WaitPlc([&] { return Result(61) == 0; }, 500)) << "closed after a cold start";
+    for (const int value : {1, 0, 1}) {
+        ASSERT_EQ(Request(56, value), 0);
+        ASSERT_TRUE(WaitPlc([&] { return Result(61) == value; }, 2000)) << "clamp " << value;
+        EXPECT_EQ(Result(56), value);
+    }
+    // Configured as neither 0 nor 1, the key is refused.
+    {
+        std::ofstream out(std::string("bad-") + kConfig);
+        out << "industrial-clamp = yes\n";
+    }
+    testsupport::PlcSimOptions options = testsupport::PlcSimAt(10);
+    options.extraArgs = {"--config", std::string("bad-") + kConfig};
+    testsupport::PlcSimProcess refused(options);
+    EXPECT_FALSE(refused.IsRunning());
+}
+
+TEST_F(PlcSimRequests, ThePlainClampLeavesThePivotAlone) {
+    ASSERT_EQ(Request(56, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(56) == 1; }, 2000));
+    EXPECT_EQ(Result(61), 0);
+}
+
+// The lens at the chuck is sensed through the chuck's vacuum, and goes with it.
+TEST_F(PlcSimRequests, TheLensAtTheChuckGoesWithTheVacuum) {
+    ASSERT_EQ(plc->Control("<Workpiece kind=\"lens\"/>"), "<Ok/>");
+    EXPECT_EQ(Info(86), 0);
+    ASSERT_EQ(Request(129, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Info(86) == 1; }, 500));
+    ASSERT_EQ(Request(129, 0), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Info(86) == 0; }, 500)) << "vacuum off: no lens sensed";
+    ASSERT_EQ(plc->Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+    ASSERT_EQ(Request(129, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(129) == 1; }, 500));
+    EXPECT_EQ(Info(86), 0) << "vacuum on an empty chuck";
 }
 
 // At a holder of the tool store the spindle's tool follows the vice: opened there it stays in
