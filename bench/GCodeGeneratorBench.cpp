@@ -73,7 +73,7 @@ const std::vector<std::unique_ptr<NPhaseToolPath>>& PlannedPhases() {
         std::vector<std::unique_ptr<NPhaseToolPath>> out;
         phasetest::PlanJob job;
         job.cycle.SetLensSimulation(true);
-        job.cycle.SetFullRimFrame(true);
+        job.SetFullRimFrame(true);
         NEdge& edge = *job.eye->GetFinishedLens()->GetEdge();
         edge.SetBackSafetyBevelOn(true);
         edge.SetFrontSafetyBevelOn(true);

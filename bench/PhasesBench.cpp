@@ -86,7 +86,7 @@ void BM_TwoEyeJobPlan(benchmark::State& state) {
             state.PauseTiming();
             phasetest::PlanJob job;
             job.cycle.SetLensSimulation(true);
-            job.cycle.SetFullRimFrame(true);
+            job.SetFullRimFrame(true);
             job.cycle.mActiveEyeCode = eye == 0 ? 'R' : 'L';
             if (extended) {
                 NEdge& edge = *job.eye->GetFinishedLens()->GetEdge();

@@ -50,11 +50,8 @@ NCS_AxisPosition WithZ(NCS_AxisPosition position, double z) {
 
 }  // namespace
 
-void NToolPathGCodeGenerator::WriteCuttingProgram() {
-    const NPhaseToolPath* phase = mCurrentPhase.get();
-    if (phase == nullptr) {
-        return;
-    }
+void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
+    const NPhaseToolPath* phase = &cut;
     const uint32_t count = phase->GetPointCount();
     if (count == 0) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "Phase %d has no points",
@@ -63,7 +60,7 @@ void NToolPathGCodeGenerator::WriteCuttingProgram() {
     }
     const double speed = std::trunc(phase->GetRate()) * 1000.0;
     const int32_t mode = phase->GetMode();
-    const double length = GetPhaseToolLength();
+    const double length = GetPhaseToolLength(phase);
     const NCoordinateSystem& cs = *mMachine->GetCoordinateSystem();
     const auto ax = [&cs, length](const NCS_SpindlePosition& tip) {
         return cs.SpindleToAxisPosition(tip, length, 0.0, 0.0);
@@ -99,7 +96,7 @@ void NToolPathGCodeGenerator::WriteCuttingProgram() {
         return;
     }
 
-    std::unique_ptr<BnrGCodeGenerator> program = CreateProgram();
+    std::unique_ptr<BnrGCodeGenerator> program = CreateProgram(phase);
     try {
         program->WriteSpeed(speed);
         if (speed > kSpindleOnSpeed) {
@@ -107,14 +104,14 @@ void NToolPathGCodeGenerator::WriteCuttingProgram() {
         }
         // A polishing wheel starts where the previous program (the one that cut the edge)
         // left it.
-        if (phase->GetPhaseType() != kWetPolishing) {
+        if (phase->GetPhaseType() != NPhaseType::kWetPolishing) {
             program->WriteMove(moves.entry, true, kMaskAll);
             if (moves.hasSecondEntry) {
                 program->WriteMove(moves.secondEntry, true, kMaskAll);
             }
         }
         program->InverseTimeOn();
-        const bool drilling = phase->GetPhaseType() == kDrilling;
+        const bool drilling = phase->GetPhaseType() == NPhaseType::kDrilling;
         // Starts in rpm while the points carry thousands, so a drilling phase's first point
         // writes its speed unless it happens to equal the phase's.
         double previousSpeed = speed;
@@ -143,10 +140,7 @@ void NToolPathGCodeGenerator::WriteCuttingProgram() {
     HandOverProgram(std::move(program), moves.retract, mode);
 }
 
-void NToolPathGCodeGenerator::WriteToolChangeProgram() {
-    if (mCurrentPhase == nullptr) {
-        return;
-    }
+void NToolPathGCodeGenerator::WriteToolChangeProgram(const NPhaseToolPath& phase) {
     const NCoordinateSystem& cs = *mMachine->GetCoordinateSystem();
     // The program runs right after the tool changer put the new tool into the spindle: the
     // first of a job may start from the home position, later ones start at the tool store.
@@ -158,8 +152,8 @@ void NToolPathGCodeGenerator::WriteToolChangeProgram() {
                                  cs.GetFirstToolYPosition() + kToolStoreApproachY,
                                  cs.GetFirstToolZPosition(), mLastPosition.mB, mLastPosition.mC);
     }
-    const double length = GetPhaseToolLength();
-    std::unique_ptr<BnrGCodeGenerator> program = CreateProgram();
+    const double length = GetPhaseToolLength(&phase);
+    std::unique_ptr<BnrGCodeGenerator> program = CreateProgram(&phase);
     NCS_AxisPosition preEdging;
     try {
         program->WriteSpeed(kToolChangeSpeed);

@@ -28,6 +28,7 @@
 
 #include "src/cycles/NCycle.h"
 #include "src/cycles/NProbeStatistics.h"
+#include "src/toolpath/NPhaseType.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NSemaphore.h"
 
@@ -67,15 +68,15 @@ public:
     // An automation door open before a cut ("Automation door is already open.").
     static constexpr int32_t kAutomationDoorOpen = 20000;
 
-    // Phase types the cycle tells apart.
-    static constexpr int32_t kInitialProbingPhase = 2;
-    static constexpr int32_t kRoughingPhase = 3;
-    static constexpr int32_t kVerifySafetyBevelPhase = 6;
-    static constexpr int32_t kVerifyDrillingPhase = 7;
-    static constexpr int32_t kProbingPhase = 8;
-    static constexpr int32_t kPausingPhase = 11;
-    static constexpr int32_t kDrillingPhase = 27;
-    static constexpr int32_t kToolChangePhase = 29;
+    // Phase types the cycle tells apart (names of the one list, NPhaseType).
+    static constexpr int32_t kInitialProbingPhase = NPhaseType::kInitialProbing;
+    static constexpr int32_t kRoughingPhase = NPhaseType::kRoughing;
+    static constexpr int32_t kVerifySafetyBevelPhase = NPhaseType::kVerifySafetyBevel;
+    static constexpr int32_t kVerifyDrillingPhase = NPhaseType::kVerifyDrilling;
+    static constexpr int32_t kProbingPhase = NPhaseType::kProbing;
+    static constexpr int32_t kPausingPhase = NPhaseType::kPausing;
+    static constexpr int32_t kDrillingPhase = NPhaseType::kDrilling;
+    static constexpr int32_t kToolChangePhase = NPhaseType::kToolChange;
     // GetCurrentPhaseKind without a current phase.
     static constexpr int32_t kNoPhaseKind = 31;
 

@@ -7,16 +7,13 @@
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/NMachineProbeData.h"
 #include "src/toolpath/NPhaseToolPath.h"
+#include "src/toolpath/NPhaseType.h"
 #include "src/toolpath/NToolPath.h"
 #include "src/utils/core/NLog.h"
 
 namespace NProbeDataCheck {
 
-namespace {
-
-constexpr int kInitialProbingPhase = 2;
-
-}  // namespace
+namespace {}  // namespace
 
 NFindings Check(const NMachineProbeData& front, const NMachineProbeData& back,
                 const NPhaseToolPath& phase, double closedDifference) {
@@ -30,7 +27,7 @@ NFindings Check(const NMachineProbeData& front, const NMachineProbeData& back,
     if (phase.IsInitialProbeFlag()) {
         findings.noLens = false;
         findings.probeFellOff = false;
-    } else if (phase.GetPhaseType() == kInitialProbingPhase) {
+    } else if (phase.GetPhaseType() == NPhaseType::kInitialProbing) {
         findings.probeFellOff = front.InitialProbeFellOff(findings.threshold, back);
     } else {
         findings.probeFellOff = front.ProbeFellOff(findings.threshold, back);

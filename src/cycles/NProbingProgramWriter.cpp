@@ -159,16 +159,16 @@ std::unique_ptr<BnrGCodeGenerator> Write(const NPhaseToolPath& phase,
     return writer;
 }
 
-void WriteForGenerator(NToolPathGCodeGenerator& generator) {
-    const NPhaseToolPath* phase = generator.GetCurrentPhase();
-    if (phase == nullptr || generator.IsStopRequested()) {
+void WriteForGenerator(NToolPathGCodeGenerator& generator, const NPhaseToolPath& probing) {
+    const NPhaseToolPath* phase = &probing;
+    if (generator.IsStopRequested()) {
         return;
     }
     if (phase->GetPointCount() == 0) {
         throw NException(kNoPoints, std::string());
     }
     const double offset = generator.GetProbeHeightOffset();
-    std::unique_ptr<BnrGCodeGenerator> program = generator.CreateProgram();
+    std::unique_ptr<BnrGCodeGenerator> program = generator.CreateProgram(phase);
     bool done = false;
     try {
         done = WriteBody(*program, *phase, offset,

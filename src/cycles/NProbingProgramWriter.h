@@ -60,8 +60,8 @@ std::unique_ptr<BnrGCodeGenerator> Write(const NPhaseToolPath& phase,
                                          double probeHeightOffset, NCS_AxisPosition& endPosition);
 
 // The probing writer of the G-code generator (installed with SetProbingProgramWriter): the
-// program of the generator's current phase, handed over to it, or nothing when there is no
-// phase or a stop is requested. Throws as WriteBody; a half-written program is removed.
-void WriteForGenerator(NToolPathGCodeGenerator& generator);
+// program of the phase, handed over to the generator, or nothing when a stop is requested.
+// Throws as WriteBody; a half-written program is removed.
+void WriteForGenerator(NToolPathGCodeGenerator& generator, const NPhaseToolPath& phase);
 
 }  // namespace NProbingProgram

@@ -111,12 +111,12 @@ std::shared_ptr<const NPhaseToolPath> NToolPathGCodeGenerator::WaitForPhase() {
 void NToolPathGCodeGenerator::WritePhase(const NPhaseToolPath& phase) {
     const int32_t type = phase.GetPhaseType();
     try {
-        if (type == kInitialProbing || type == kProbing) {
-            WriteProbingProgram();
-        } else if (type == kRoughing || (type >= kFirstCutting && type <= kLastCutting)) {
-            WriteCuttingProgram();
-        } else if (type == kToolChange) {
-            WriteToolChangeProgram();
+        if (type == NPhaseType::kInitialProbing || type == NPhaseType::kProbing) {
+            WriteProbingProgram(phase);
+        } else if (type == NPhaseType::kRoughing || NPhaseType::IsCutting(type)) {
+            WriteCuttingProgram(phase);
+        } else if (type == NPhaseType::kToolChange) {
+            WriteToolChangeProgram(phase);
         }
     } catch (const NException& e) {
         NLog::Write(mLog, NLogCategory::Sys, 7, "Error Detected: %d %s",
@@ -139,9 +139,9 @@ void NToolPathGCodeGenerator::RecordError(int32_t number) {
 
 // ---------------------------------------------------------------------------- writer frame
 
-const NTool* NToolPathGCodeGenerator::CollisionTool() const {
+const NTool* NToolPathGCodeGenerator::CollisionTool(const NPhaseToolPath* phase) const {
     const NListOfTools* tools = mMachine->GetToolStore()->GetTools();
-    const int32_t holder = mCurrentPhase != nullptr ? mCurrentPhase->GetTool() : 1;
+    const int32_t holder = phase != nullptr ? phase->GetTool() : 1;
     if (holder >= 1) {
         return tools->GetToolAtPosition(holder);
     }
@@ -149,8 +149,9 @@ const NTool* NToolPathGCodeGenerator::CollisionTool() const {
     return cutter != nullptr ? cutter : tools->GetInstalledCorvanTool();
 }
 
-CDS::NCollisionConfig NToolPathGCodeGenerator::BuildCollisionConfig() const {
-    const NTool* tool = CollisionTool();
+CDS::NCollisionConfig NToolPathGCodeGenerator::BuildCollisionConfig(
+    const NPhaseToolPath* phase) const {
+    const NTool* tool = CollisionTool(phase);
     if (tool == nullptr) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "No tool for phase %d",
                     static_cast<int>(mPhaseIndex.load()));
@@ -165,8 +166,8 @@ CDS::NCollisionConfig NToolPathGCodeGenerator::BuildCollisionConfig() const {
     return config;
 }
 
-double NToolPathGCodeGenerator::GetPhaseToolLength() const {
-    const int32_t holder = mCurrentPhase != nullptr ? std::max(mCurrentPhase->GetTool(), 1) : 1;
+double NToolPathGCodeGenerator::GetPhaseToolLength(const NPhaseToolPath* phase) const {
+    const int32_t holder = phase != nullptr ? std::max(phase->GetTool(), 1) : 1;
     const NTool* tool = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(holder);
     if (tool == nullptr) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "No tool at holder %d for phase %d",
@@ -176,9 +177,10 @@ double NToolPathGCodeGenerator::GetPhaseToolLength() const {
     return tool->GetLength();
 }
 
-std::unique_ptr<BnrGCodeGenerator> NToolPathGCodeGenerator::CreateProgram() const {
+std::unique_ptr<BnrGCodeGenerator> NToolPathGCodeGenerator::CreateProgram(
+    const NPhaseToolPath* phase) const {
     auto program = std::make_unique<BnrGCodeGenerator>(mMachine->GetCoordinateSystem(),
-                                                       BuildCollisionConfig());
+                                                       BuildCollisionConfig(phase));
     program->SetCurrentPosition(mLastPosition);
     return program;
 }
@@ -206,13 +208,28 @@ void NToolPathGCodeGenerator::AbandonProgram(std::unique_ptr<BnrGCodeGenerator> 
 }
 
 void NToolPathGCodeGenerator::WriteProbingProgram() {
-    if (mCurrentPhase == nullptr) {
-        return;
+    if (mCurrentPhase != nullptr) {
+        WriteProbingProgram(*mCurrentPhase);
     }
+}
+
+void NToolPathGCodeGenerator::WriteCuttingProgram() {
+    if (mCurrentPhase != nullptr) {
+        WriteCuttingProgram(*mCurrentPhase);
+    }
+}
+
+void NToolPathGCodeGenerator::WriteToolChangeProgram() {
+    if (mCurrentPhase != nullptr) {
+        WriteToolChangeProgram(*mCurrentPhase);
+    }
+}
+
+void NToolPathGCodeGenerator::WriteProbingProgram(const NPhaseToolPath& phase) {
     if (!mProbingWriter) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "No probing-program writer for phase %d",
                     static_cast<int>(mPhaseIndex.load()));
         throw NException(kNoProbingWriter, std::string());
     }
-    mProbingWriter(*this);
+    mProbingWriter(*this, phase);
 }

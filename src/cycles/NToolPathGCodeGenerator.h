@@ -26,6 +26,7 @@
 #include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystemPosition.h"
 #include "src/toolpath/NPhaseToolPath.h"
+#include "src/toolpath/NPhaseType.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NThread.h"
 
@@ -34,9 +35,10 @@ class NTool;
 class NToolPath;
 class NToolPathGCodeGenerator;
 
-// Writes the probing program of the generator's current phase (phase types 2 and 8) through the
-// generator's writer operations; installed by the owner before Start.
-using NProbingProgramWriter = std::function<void(NToolPathGCodeGenerator& generator)>;
+// Writes the probing program of the phase (phase types 2 and 8) through the generator's writer
+// operations; installed by the owner before Start.
+using NProbingProgramWriter =
+    std::function<void(NToolPathGCodeGenerator& generator, const NPhaseToolPath& phase)>;
 
 class NToolPathGCodeGenerator : public NThread {
 public:
@@ -54,16 +56,6 @@ public:
     static constexpr uint32_t kPhasePollMs = 50;
     // How long Stop waits between log lines while the thread ends.
     static constexpr uint32_t kStopWaitMs = 5000;
-
-    // Phase types with a program.
-    static constexpr int32_t kInitialProbing = 2;
-    static constexpr int32_t kRoughing = 3;
-    static constexpr int32_t kProbing = 8;
-    static constexpr int32_t kFirstCutting = 13;
-    static constexpr int32_t kWetPolishing = 21;
-    static constexpr int32_t kDrilling = 27;
-    static constexpr int32_t kLastCutting = 28;
-    static constexpr int32_t kToolChange = 29;
 
     // The thread is created suspended; the machine and the tool path are not owned and outlive
     // the generator.
@@ -104,16 +96,23 @@ public:
     NCS_AxisPosition GetLastPosition() const { return mLastPosition; }
     void SetLastPosition(const NCS_AxisPosition& position) { mLastPosition = position; }
     int32_t GetLastMode() const { return mLastMode; }
-    // The collision description of the current phase's program: the machine's offsets and clamp
-    // height, every state flag off, and the shape of the phase's tool. Throws NException kNoTool
-    // when the phase's tool is missing.
-    CDS::NCollisionConfig BuildCollisionConfig() const;
-    // The length of the phase's tool (holder position at least 1). Throws NException kNoTool when
-    // the holder is empty.
-    double GetPhaseToolLength() const;
-    // A new numbered program for the machine's coordinate system and the current phase's
-    // collision description, starting its checks at the last position.
-    std::unique_ptr<BnrGCodeGenerator> CreateProgram() const;
+    // The collision description of the phase's program: the machine's offsets and clamp height,
+    // every state flag off, and the shape of the phase's tool. Throws NException kNoTool when the
+    // phase's tool is missing. Without a phase argument: of the current phase.
+    CDS::NCollisionConfig BuildCollisionConfig(const NPhaseToolPath* phase) const;
+    CDS::NCollisionConfig BuildCollisionConfig() const {
+        return BuildCollisionConfig(GetCurrentPhase());
+    }
+    // The length of the phase's tool (holder position at least 1; 1 without a phase). Throws
+    // NException kNoTool when the holder is empty.
+    double GetPhaseToolLength(const NPhaseToolPath* phase) const;
+    double GetPhaseToolLength() const { return GetPhaseToolLength(GetCurrentPhase()); }
+    // A new numbered program for the machine's coordinate system and the phase's collision
+    // description, starting its checks at the last position.
+    std::unique_ptr<BnrGCodeGenerator> CreateProgram(const NPhaseToolPath* phase) const;
+    std::unique_ptr<BnrGCodeGenerator> CreateProgram() const {
+        return CreateProgram(GetCurrentPhase());
+    }
     // Closes the program, records where it leaves the machine and the mode it leaves, and keeps
     // it under the current phase index. A program whose file could not be written is kept too,
     // and is the generator's failure on that phase.
@@ -122,9 +121,12 @@ public:
     // Drops a half-written program: nothing is handed over and its file is removed.
     static void AbandonProgram(std::unique_ptr<BnrGCodeGenerator> program);
 
-    // ---- the writers of the current phase; each returns without a program when there is no
-    // current phase. Throw NException (31002 axis limit, 32000 collision, or one of the phase
-    // errors above) to the thread.
+    // ---- the writers of a phase, which they are handed. Throw NException (31002 axis limit,
+    // 32000 collision, or one of the phase errors above) to the thread. The forms without a phase
+    // write the current phase's program, and return without one when there is no current phase.
+    void WriteProbingProgram(const NPhaseToolPath& phase);
+    void WriteCuttingProgram(const NPhaseToolPath& phase);
+    void WriteToolChangeProgram(const NPhaseToolPath& phase);
     void WriteProbingProgram();
     void WriteCuttingProgram();
     void WriteToolChangeProgram();
@@ -140,9 +142,10 @@ private:
     std::shared_ptr<const NPhaseToolPath> WaitForPhase();
     void WritePhase(const NPhaseToolPath& phase);
     void RecordError(int32_t number);
-    // The tool of the current phase for the collision shape: the holder's tool, or for probing
-    // phases (holder below 1) the installed cutter or Corvan tool; null when missing.
-    const NTool* CollisionTool() const;
+    // The tool of the phase for the collision shape: the holder's tool (holder 1 without a
+    // phase), or for probing phases (holder below 1) the installed cutter or Corvan tool; null
+    // when missing.
+    const NTool* CollisionTool(const NPhaseToolPath* phase) const;
 
     std::atomic<bool> mStopRequested{false};
     NLogSource mLog{"ToolPathGCodeGenerator"};

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "src/job/NEdge.h"
+#include "src/job/NJob.h"
 #include "src/job/NJobXmlFields.h"
 #include "src/job/NLens.h"
 #include "src/utils/core/NFormat.h"
@@ -52,6 +53,10 @@ NEye::NEye(std::unique_ptr<NLens> blank, std::unique_ptr<NLens> finished)
 }
 
 NEye::~NEye() = default;
+
+bool NEye::IsFullRimFrame() const {
+    return mJob != nullptr && mJob->IsFullRimFrame();
+}
 
 void NEye::DefineParameters() {
     mBlank->Reset();

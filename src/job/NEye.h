@@ -26,6 +26,7 @@ namespace NUtils {
 class NXmlElement;
 }
 
+class NJob;
 class NLens;
 
 class NEye {
@@ -51,6 +52,12 @@ public:
     // Clears what one run of the machine leaves behind: recut, the tilt warning, the thin-edge
     // answers and the finished lens's probe results.
     void ResetRunState();
+
+    // The job the eye belongs to (set by the job for its two eyes); null for an eye on its own.
+    void SetJob(const NJob* job) { mJob = job; }
+    const NJob* GetJob() const { return mJob; }
+    // The job's frame is full-rim (plastic or metal); an eye without a job cuts as rimless.
+    bool IsFullRimFrame() const;
 
     NLens* GetBlankLens() { return mBlank.get(); }
     const NLens* GetBlankLens() const { return mBlank.get(); }
@@ -168,4 +175,5 @@ private:
     int32_t mThinSafetyBevelEdgeChoice = NUtils::kUnsetInt;
     int32_t mSafetyBevelThinEdgesChoice = NUtils::kUnsetInt;
     NBoolParam mProbe2mmIn{false};
+    const NJob* mJob = nullptr;
 };

@@ -53,6 +53,8 @@ bool IsDamaged(NXmlStatus status) {
 }  // namespace
 
 NJob::NJob() : mRightEye(MakeEye()), mLeftEye(MakeEye()) {
+    mRightEye->SetJob(this);
+    mLeftEye->SetJob(this);
     DefineParameters();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Writes one NC program file (G-code text) for the PLC's CNC, line by line, into the NC folder
-// as "<name>.cnc"; the motion system then has the server run it by its name. Besides writing, the
-// writer keeps the position the program has reached, refuses moves outside the axes' limits
-// (NException 31002), checks each move against the collision model before writing it
-// (NException 32000), and adds up an estimate of the program's duration in seconds.
+// as "<name>.cnc"; the motion system then has the server run it by its name. The program's motion
+// takes one route (NMotionRoute) with its pieces as stages, in this order: the limit and
+// collision check (refuses moves outside the axes' limits, NException 31002, and moves into the
+// collision model, NException 32000, before they are written), the file, the estimate of the
+// program's duration in seconds, and any stage a caller adds (a trace in tests).
 //
 // The format is fixed character for character: no block numbers, no comments, no header; the
 // first line is the feed line "F36000.000", the last "M30"; numbers with the stated decimals and
@@ -15,19 +16,20 @@
 
 #include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystemPosition.h"
-#include "src/utils/core/NFile.h"
-#include "src/utils/core/NLog.h"
+#include "src/machine/NMotionCheck.h"
+#include "src/machine/NMotionRoute.h"
+#include "src/machine/NNcFileWriter.h"
 
 class NCoordinateSystem;
 
 class BnrGCodeGenerator {
 public:
-    static constexpr int32_t kOutOfLimits = 31002;
+    static constexpr int32_t kOutOfLimits = NMotionCheck::kOutOfLimits;
     // The estimate every program starts with, seconds.
-    static constexpr double kStartSeconds = 15.0;
+    static constexpr double kStartSeconds = NMotionTimeEstimate::kStartSeconds;
     // Moves shorter than this (X, Y, Z together, and each of B and C) are written unchecked
     // unless the caller asks for the check.
-    static constexpr double kUncheckedMove = 1.0;
+    static constexpr double kUncheckedMove = NMotionCheck::kUncheckedMove;
 
     // A numbered program "G%06lu" of the process-wide counter (0 to 999999, then 0 again).
     BnrGCodeGenerator(NCoordinateSystem* coordinateSystem, CDS::NCollisionConfig config);
@@ -39,7 +41,10 @@ public:
     BnrGCodeGenerator& operator=(const BnrGCodeGenerator&) = delete;
 
     const std::string& GetProgramName() const { return mName; }
-    const std::string& GetFilePath() const { return mPath; }
+    const std::string& GetFilePath() const { return mFile.GetPath(); }
+    // The route the program's motion takes; a stage added here sees every later step after the
+    // estimate (a trace in tests).
+    void AddStage(NMotionStage* stage) { mRoute.AddStage(stage); }
 
     void WriteSpeed(double value);
     // In inverse-time mode the value is the next segment's time in seconds (F = 60 / value, at
@@ -75,32 +80,22 @@ public:
 
     // The estimate truncated to whole seconds.
     uint32_t GetEstimatedSeconds() const;
-    double GetEstimate() const { return mEstimate; }
-    bool HasError() const { return mError; }
-    const NCS_AxisPosition& GetLastPosition() const { return mLastPosition; }
-    const CDS::NCollisionConfig& GetCollisionConfig() const { return mConfig; }
-    double GetFeedValue() const { return mFeed; }
+    double GetEstimate() const { return mEstimate.GetSeconds(); }
+    bool HasError() const { return mFile.HasError(); }
+    const NCS_AxisPosition& GetLastPosition() const { return mRoute.GetLastPosition(); }
+    const CDS::NCollisionConfig& GetCollisionConfig() const { return mCheck.GetConfig(); }
+    double GetFeedValue() const { return mRoute.GetFeedValue(); }
 
     // The next number of the process-wide counter (tests set it).
     static void SetProgramCounter(uint32_t next);
 
 private:
-    void Open();
-    void WriteLine(const std::string& text, double seconds);
-    void CheckAxisLimits(const NCS_AxisPosition& position);
-    void CheckMoveCollision(const NCS_AxisPosition& target, int32_t axisMask);
-    void WriteMCode(int code, double seconds);
+    void Start();
 
-    NLogSource mLog{"GCode generator"};
-    bool mOpen = false;
-    std::unique_ptr<NFileWriter> mWriter;
     NCoordinateSystem* mCoordinateSystem;
     std::string mName;
-    std::string mPath;
-    bool mError = false;
-    double mEstimate = kStartSeconds;
-    double mFeed = 0.0;
-    bool mInverseTime = false;
-    NCS_AxisPosition mLastPosition;
-    CDS::NCollisionConfig mConfig;
+    NMotionCheck mCheck;
+    NNcFileWriter mFile;
+    NMotionTimeEstimate mEstimate;
+    NMotionRoute mRoute;
 };

@@ -42,8 +42,6 @@ public:
 
     void SetRoughDifferential(float value) { mRoughDifferential = value; }
     float GetRoughDifferential() const { return mRoughDifferential; }
-    void SetFullRimFrame(bool value) { mFullRimFrame = value; }
-    bool IsFullRimFrame() const { return mFullRimFrame; }
     void SetVelScan(float value) { mVelScan = value; }
     float GetVelScan() const { return mVelScan; }
     void SetChucks(float rough, float finish) {
@@ -111,7 +109,6 @@ private:
     NMaterial* mMaterial = nullptr;
     std::vector<std::unique_ptr<NMaterialParams>> mMaterialParams;
     float mRoughDifferential = 0.0F;
-    bool mFullRimFrame = false;
     float mVelScan = 0.0F;
     float mRoughChuck = 0.0F;
     float mFinishChuck = 0.0F;

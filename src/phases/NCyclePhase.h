@@ -1,10 +1,11 @@
 #pragma once
 // The base of every phase of an edging plan (probing, roughing, finishing, polishing, safety
-// beveling, grooving, shelving, drilling, verification, pausing, tool change). It holds what the
-// phases share: the phase type and its names, the eye, tool and cycle parameters, the shapes a
-// cutting phase works with (current, start path, target, cut, final path, working shape), the
-// tool-path points, the link to the previous phase of the plan and the values handed along it,
-// and the phase's part of the data document in the job file.
+// beveling, grooving, shelving, drilling, verification, pausing, tool change). The planning
+// thread sees a phase only through its small interface (NPhase); the plan and the phase kinds
+// see the rest. It holds what the phases share: the phase type and its names, the eye, tool and
+// cycle parameters, the shapes a cutting phase works with (current, start path, target, cut, final
+// path, working shape), the tool-path points, the link to the previous phase of the plan and the
+// values handed along it, and the phase's part of the data document in the job file.
 //
 // The geometry shared by the cutting phases is split over several files:
 //   NCyclePhase.cpp          names, plan values, linked values, published path, chain lookups
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "src/phases/NMachineWait.h"
+#include "src/phases/NPhase.h"
 #include "src/phases/NPhaseTypes.h"
 #include "src/phases/NShapeGeometry.h"
 #include "src/toolpath/NPhaseCalculationSystem.h"
@@ -41,7 +43,7 @@ class NCycleParams;
 class NToolPathCollisionChecker;
 class NProbeDataSource;
 
-class NCyclePhase : public NToolPathPhase {
+class NCyclePhase : public NToolPathPhase, public NPhase {
 public:
     NCyclePhase();
     ~NCyclePhase() override;
@@ -51,7 +53,7 @@ public:
     // ---- Operations a phase kind may override ----
     // The holder position of the phase's tool, 0 without a tool; fixed numbers for the phases
     // without a cutting tool.
-    virtual int32_t GetToolNumber() const;
+    int32_t GetToolNumber() const override;
     // Takes the running cut offset of the plan's backward pass and answers the one for the
     // phase before (see NCyclePhase.cpp).
     virtual double SetCutOffset(double running);
@@ -65,14 +67,14 @@ public:
     virtual int32_t CheckCollisions() { return 0; }
     // 0, or the question about a tilt reduction.
     virtual int32_t CheckTilt() { return 0; }
-    virtual void CalculateToolPath() = 0;
+    void CalculateToolPath() override = 0;
     // Blocks the planning thread until the machine (or the operator) is done with the phase;
     // returns at once for phases that need nothing.
-    virtual void WaitForMachine() {}
+    void WaitForMachine() override {}
     // The machine cycle's answer (from its thread); the source gives the probe data.
-    virtual void OnMachineDone(const NProbeDataSource* source) { (void)source; }
+    void OnMachineDone(const NProbeDataSource* source) override { (void)source; }
     // The owner's stop: a phase waiting in WaitForMachine returns, and none waits afterwards.
-    void CancelMachineWait() { mMachineWait.Cancel(); }
+    void CancelMachineWait() override { mMachineWait.Cancel(); }
     virtual double GetSmallestRadius(double& angle);
     virtual void CalculateZPositions(double heightOffset);
     virtual void RotateShape(NShape& shape);
@@ -88,42 +90,42 @@ public:
     void SetChuckPressure(double pressure);
     void SetThinGrooveEdge(double value) { mThinGrooveEdge = value; }
     void SetSafetyBevelEdgeWarning(bool warning) { mSafetyBevelEdgeWarning = warning; }
-    void SetMinSafetyBevelEdge(double value) { mMinSafetyBevelEdge = value; }
+    void SetMinSafetyBevelEdge(double value) override { mMinSafetyBevelEdge = value; }
     void SetCycleParams(NCycleParams* params) { mCycleParams = params; }
     void SetCollisionChecker(NToolPathCollisionChecker* checker) { mCollisionChecker = checker; }
     void SetProgressCallback(NProgressCallback callback) { mProgressCallback = callback; }
     void SetDebugDump(const NDebugDump& dump) { mDebugDump = dump; }
     void SetHasWork(bool hasWork) { mHasWork = hasWork; }
-    void SetLensData(double frontCurve, double thickness);
+    void SetLensData(double frontCurve, double thickness) override;
     void SetSequenceIndex(int32_t index) { mSequenceIndex = index; }
     void SetInitialProbeFlag(bool flag) { mInitialProbeFlag = flag; }
 
     // ---- The planning thread's calculation steps ----
     // Logs the lens data and takes the tilt reduction of the phase before.
-    void PrepareCalculation();
+    void PrepareCalculation() override;
     // A new published path of the phase's points and values.
-    std::unique_ptr<NPhaseToolPath> CreatePhaseToolPath();
+    std::unique_ptr<NPhaseToolPath> CreatePhaseToolPath() override;
     // The error that stopped the last calculation (0 none): a failed processor chain.
-    int32_t GetCalculationError() const { return mCalculationError; }
+    int32_t GetCalculationError() const override { return mCalculationError; }
     // Writes the final tool path into the data document (the plan's last finishing-kind phase).
     void WriteFinalToolPath();
 
     // ---- Names and values ----
-    int32_t GetType() const { return mType; }
+    int32_t GetType() const override { return mType; }
     int32_t GetBaseType() const { return NPhaseType::BaseType(mType); }
-    const char* GetDisplayName() const { return NPhaseType::DisplayName(mType); }
+    const char* GetDisplayName() const override { return NPhaseType::DisplayName(mType); }
     const char* GetKeyName() const { return NPhaseType::KeyName(mType); }
-    double GetFrontCurve() const { return mFrontCurve; }
-    double GetThickness() const { return mThickness; }
+    double GetFrontCurve() const override { return mFrontCurve; }
+    double GetThickness() const override { return mThickness; }
     double GetEndAngle() const { return mEndAngle; }
     double GetCutOffset() const { return mCutOffset; }
     double GetOwnCutOffset() const { return mOwnCutOffset; }
     double GetChuckPressure() const { return mChuckPressure; }
     double GetMinSafetyBevelEdge() const { return mMinSafetyBevelEdge; }
-    double GetMaxEdgeThinning() const { return mMaxEdgeThinning; }
+    double GetMaxEdgeThinning() const override { return mMaxEdgeThinning; }
     double GetTiltReduction() const { return mTiltReduction; }
-    double GetTiltReductionDegrees() const;
-    double GetLimitTiltReductionDegrees() const;
+    double GetTiltReductionDegrees() const override;
+    double GetLimitTiltReductionDegrees() const override;
     int32_t GetLinkedValue() const { return mLinkedValue; }
     int32_t GetSequenceIndex() const { return mSequenceIndex; }
     double GetBladeRadius() const { return mBladeRadius; }

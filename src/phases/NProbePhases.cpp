@@ -62,7 +62,7 @@ NProbingPhaseBase::NProbingPhaseBase(int32_t type, NEye* eye, NTool* tool,
     mTool = tool;
     if (cycleParams != nullptr) {
         mFeedRate = cycleParams->GetVelScan();
-        mBevelFlag = cycleParams->IsFullRimFrame();
+        mBevelFlag = eye != nullptr && eye->IsFullRimFrame();
     }
 }
 

@@ -217,7 +217,7 @@ std::unique_ptr<NSpiralParameters> CreateSpiralParameters(int32_t type, NEye* ey
     v.roughDifferential = m.GetFinishRoughDifferential();
     v.edgeTypeFlag = type == NPhaseType::kRoughing || type == NPhaseType::kGrooving
                          ? false
-                         : cycleParams->IsFullRimFrame();
+                         : eye != nullptr && eye->IsFullRimFrame();
     v.toolRadius = ToolRadius(v);
     v.toolOffset = ToolOffset(v);
     const bool mill = !tool->IsDefined();

@@ -408,15 +408,22 @@ void NSpiralPhase::GenerateSpiral() {
         RotateShape(w);
         ApplyFinishingTilt(w);
         AdjustWrap(w);
-        if (mCycleParams != nullptr && mCycleParams->IsFullRimFrame() && mTool != nullptr) {
-            const double lift = mTool->GetRadius() - mTool->GetBevelRadius();
-            for (NPoint& p : w) {
-                p.SetZ(p.GetZ() + std::sin(p.GetTilt()) * lift);
-            }
-        }
+        ApplyFullRimLift(w);
     }
     ApplySectorLifts();
     mEndAngle = f[cursor].GetAngle();
+}
+
+// On a full-rim frame the tilted tool's bevel sits higher by the tilt's share of the difference
+// between the tool's radius and its bevel radius.
+void NSpiralPhase::ApplyFullRimLift(NShape& path) const {
+    if (mCycleParams == nullptr || mEye == nullptr || !mEye->IsFullRimFrame() || mTool == nullptr) {
+        return;
+    }
+    const double lift = mTool->GetRadius() - mTool->GetBevelRadius();
+    for (NPoint& p : path) {
+        p.SetZ(p.GetZ() + std::sin(p.GetTilt()) * lift);
+    }
 }
 
 void NSpiralPhase::ApplySectorLifts() {

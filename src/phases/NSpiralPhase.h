@@ -29,6 +29,7 @@ private:
     void ComputeRevolutions();
     void GenerateSpiral();
     void ApplySectorLifts();
+    void ApplyFullRimLift(NShape& path) const;
 
     double mRevolutions = 0.0;
     double mGrooveWidth = 0.0;

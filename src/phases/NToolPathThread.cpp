@@ -25,9 +25,9 @@ NToolPathThread::~NToolPathThread() {
 }
 
 void NToolPathThread::SetJob(NEye* eye, NListOfTools* tools, NCycleParams* cycleParams) {
-    mEye = eye;
-    mTools = tools;
-    mCycleParams = cycleParams;
+    mInput.eye = eye;
+    mInput.tools = tools;
+    mInput.cycleParams = cycleParams;
     if (cycleParams == nullptr) {
         SetErrorCode(kNoCycleParams);
         NLog::Write(mLog, NLogCategory::Tpl, 4,
@@ -36,8 +36,8 @@ void NToolPathThread::SetJob(NEye* eye, NListOfTools* tools, NCycleParams* cycle
 }
 
 void NToolPathThread::SetDataFile(const std::string& fileName, int32_t side) {
-    mDataFileName = fileName;
-    mDataFileSide = side;
+    mInput.dataFileName = fileName;
+    mInput.dataFileSide = side;
 }
 
 void NToolPathThread::SetErrorCode(int32_t code) {
@@ -176,7 +176,7 @@ void NToolPathThread::RequestEnd() {
     Abort();
 }
 
-void NToolPathThread::SetCurrentPhase(NCyclePhase* phase) {
+void NToolPathThread::SetCurrentPhase(NPhase* phase) {
     std::lock_guard<std::mutex> hold(mCurrentLock);
     mCurrentPhase = phase;
     if (phase != nullptr) {
@@ -189,7 +189,7 @@ void NToolPathThread::SetCurrentPhase(NCyclePhase* phase) {
     }
 }
 
-void NToolPathThread::Publish(NCyclePhase& phase) {
+void NToolPathThread::Publish(NPhase& phase) {
     std::unique_ptr<NPhaseToolPath> path = phase.CreatePhaseToolPath();
     auto shared = std::make_shared<const NPhaseToolPath>(*path);
     {
@@ -199,6 +199,31 @@ void NToolPathThread::Publish(NCyclePhase& phase) {
         mFinishedPaths.push_back(std::move(shared));
     }
     ReleaseCalcComplete();
+}
+
+namespace {
+
+const NPhasePlan& EmptyPlan() {
+    static const NPhasePlan empty;
+    return empty;
+}
+
+}  // namespace
+
+const std::vector<std::unique_ptr<NCyclePhase>>& NToolPathThread::GetPhases() const {
+    return (mPlan != nullptr ? *mPlan : EmptyPlan()).phases;
+}
+
+const NShape& NToolPathThread::GetFinalShape() const {
+    return (mPlan != nullptr ? *mPlan : EmptyPlan()).finalShape;
+}
+
+bool NToolPathThread::IsShelfOpen() const {
+    return mPlan != nullptr && mPlan->shelfOpen;
+}
+
+const std::vector<NShape>& NToolPathThread::GetShelfSegments() const {
+    return (mPlan != nullptr ? *mPlan : EmptyPlan()).shelfSegments;
 }
 
 void NToolPathThread::Run() {
@@ -216,8 +241,13 @@ void NToolPathThread::Run() {
         return;
     }
     NLog::Write(mLog, NLogCategory::Tpl, 4, "Start tool path thread.");
-    PlanPhases();
-    mPhaseCount.store(static_cast<uint32_t>(mPhases.size()));
+    mInput.firstToolKnown = [this](int32_t position) { mFirstTool.store(position); };
+    mPlan = MakePhasePlan(mInput);
+    if (mPlan->errorCode != 0) {
+        SetErrorCode(mPlan->errorCode);
+    }
+    std::vector<std::unique_ptr<NCyclePhase>>& phases = mPlan->phases;
+    mPhaseCount.store(static_cast<uint32_t>(phases.size()));
     releasePhaseCount();
     if (HasError() || mAbort.load()) {
         ReleaseCalcComplete();
@@ -228,13 +258,13 @@ void NToolPathThread::Run() {
     std::filesystem::remove(std::string(NFolders::kTemp) + "/Tarvo Tool Path.dat", ec);
 
     bool lastFinishingPending = true;
-    for (size_t i = 0; i < mPhases.size() && !mAbort.load(); ++i) {
-        NCyclePhase& phase = *mPhases[i];
+    for (size_t i = 0; i < phases.size() && !mAbort.load(); ++i) {
+        NPhase& phase = *phases[i];
         const int32_t type = phase.GetType();
         if (lastFinishingPending &&
             (type == NPhaseType::kShelving || type == NPhaseType::kSegmentedShelving ||
              type == NPhaseType::kDrilling)) {
-            FlagLastFinishingPhase();
+            FlagLastFinishingPhase(*mPlan);
             lastFinishingPending = false;
         }
         NLog::Write(mLog, NLogCategory::Tpl, 4, "Start calculations for phase:  %s",
@@ -253,18 +283,18 @@ void NToolPathThread::Run() {
         Publish(phase);
         phase.WaitForMachine();
         if (type == NPhaseType::kInitialProbing) {
-            for (size_t k = i + 1; k < mPhases.size(); ++k) {
-                mPhases[k]->SetLensData(phase.GetFrontCurve(), phase.GetThickness());
+            for (size_t k = i + 1; k < phases.size(); ++k) {
+                phases[k]->SetLensData(phase.GetFrontCurve(), phase.GetThickness());
             }
         }
         if (mResetFollowing.exchange(false)) {
-            for (size_t k = i + 1; k < mPhases.size(); ++k) {
-                mPhases[k]->SetMinSafetyBevelEdge(0.0);
+            for (size_t k = i + 1; k < phases.size(); ++k) {
+                phases[k]->SetMinSafetyBevelEdge(0.0);
             }
         }
     }
     if (lastFinishingPending && !HasError()) {
-        FlagLastFinishingPhase();
+        FlagLastFinishingPhase(*mPlan);
     }
     {
         std::lock_guard<std::mutex> hold(mCurrentLock);

@@ -1,6 +1,6 @@
 #pragma once
-// The planning thread of one eye of a job: it builds the ordered phases of the cycle (the plan),
-// then calculates them one after another ahead of the machine and publishes each finished phase
+// The planning thread of one eye of a job: it makes the plan of the eye (MakePhasePlan), then
+// calculates its phases one after another ahead of the machine and publishes each finished phase
 // as an NPhaseToolPath. The machine side reaches it only through the tool-path queue
 // (NToolPath), in one of two styles: by index (FindPhaseToolPath, polled) or by queue
 // (WaitForExecutablePhase, PopPhaseTool, PopPhaseToolPath). Probing, pausing and the verify
@@ -24,22 +24,18 @@
 #include <vector>
 
 #include "src/phases/NCyclePhase.h"
+#include "src/phases/NPhasePlan.h"
 #include "src/phases/NProbeDataSource.h"
 #include "src/toolpath/NToolPathPlanner.h"
 #include "src/utils/core/NSemaphore.h"
 #include "src/utils/core/NThread.h"
 
-class NBlankPhase;
-class NTool;
-class NMaterialParams;
-class NSpiralParameters;
-
 class NToolPathThread : public NThread, public NToolPathPlanner, public NProbeDataSource {
 public:
     // Error codes of the planning itself.
-    static constexpr int32_t kNoPlan = 29;
+    static constexpr int32_t kNoPlan = NPhasePlan::kNoPlan;
     static constexpr int32_t kNoCycleParams = 7000;
-    static constexpr int32_t kShelfTooNarrow = 7002;
+    static constexpr int32_t kShelfTooNarrow = NPhasePlan::kShelfTooNarrow;
 
     NToolPathThread();
     // Ends the thread (it must be able to end: the owner's stop is Abort) before the phases go.
@@ -49,11 +45,13 @@ public:
     void SetJob(NEye* eye, NListOfTools* tools, NCycleParams* cycleParams) override;
     void SetPhaseCountSemaphore(NSemaphore* semaphore) override { mNbrPhasesSemaphore = semaphore; }
     void SetCollisionChecker(NToolPathCollisionChecker* checker) override {
-        mCollisionChecker = checker;
+        mInput.collisionChecker = checker;
     }
     void SetDataFile(const std::string& fileName, int32_t side) override;
-    void SetProgressCallback(NProgressCallback callback) override { mProgressCallback = callback; }
-    void SetDebugDump(const NDebugDump& dump) override { mDebugDump = dump; }
+    void SetProgressCallback(NProgressCallback callback) override {
+        mInput.progressCallback = callback;
+    }
+    void SetDebugDump(const NDebugDump& dump) override { mInput.debugDump = dump; }
     void RestrictToProcessors(uint64_t mask) override { mProcessorMask = mask; }
     void StartThread() override { Resume(); }
 
@@ -85,85 +83,31 @@ public:
     // A code of 31 or more is kept for good; lower codes may be replaced.
     void SetErrorCode(int32_t code);
 
-    // The plan, for inspection once the phase count is known (and the final shape).
-    const std::vector<std::unique_ptr<NCyclePhase>>& GetPhases() const { return mPhases; }
-    const NShape& GetFinalShape() const { return mFinalShape; }
-    bool IsShelfOpen() const { return mShelfOpen; }
-    const std::vector<NShape>& GetShelfSegments() const { return mShelfSegments; }
+    // The plan, for inspection once the phase count is known (and the final shape); empty
+    // before.
+    const std::vector<std::unique_ptr<NCyclePhase>>& GetPhases() const;
+    const NShape& GetFinalShape() const;
+    bool IsShelfOpen() const;
+    const std::vector<NShape>& GetShelfSegments() const;
 
 protected:
     void Run() override;
     void Wake() override { Abort(); }
 
 private:
-    // ---- The plan (NPhasePlanner.cpp) ----
-    void PlanPhases();
-    void BuildPhaseList(NCyclePhase*& holder, bool slippageTest);
-    void AddInitialProbingPhase(NCyclePhase*& holder);
-    void AddRoughingPhase(NCyclePhase*& holder);
-    void AddProbingPhase(NCyclePhase*& holder);
-    void AddVerifyBevelPhase(NCyclePhase*& holder);
-    void AddVerifyGroovePhase(NCyclePhase*& holder);
-    void AddVerifySafetyBevelPhase(NCyclePhase*& holder);
-    void AddPausingPhase(NCyclePhase*& holder);
-    void AddFinishingDataPhase(NCyclePhase*& holder);
-    void AddFinishingPhase(NCyclePhase*& holder);
-    void AddPolishingPhases(NCyclePhase*& holder);
-    void AddSafetyBevelingPhases(NCyclePhase*& holder);
-    void AddGroovingPhase(NCyclePhase*& holder);
-    void AddShelvingPhases(NCyclePhase*& holder);
-    void AddDrillingPhases(NCyclePhase*& holder);
-    void AddSlippageTestDrillingPhase(NCyclePhase*& holder, double x, double y);
-    void AddToolChangePhase(NCyclePhase*& holder, int32_t position, double chuckPressure);
-    void AppendInitialProbePhase(NCyclePhase*& holder, int32_t type, NTool* tool, int32_t pass);
-    void AppendProbePhase(NCyclePhase*& holder, int32_t type, NTool* tool, int32_t pass);
-    void AppendSpiralPhase(NCyclePhase*& holder, int32_t type, int32_t flag, NTool* tool,
-                           NMaterialParams* materialParams, double ownCutOffset);
-    // Appends the phase to the plan, linked after the holder's phase.
-    NCyclePhase* Append(NCyclePhase*& holder, std::unique_ptr<NCyclePhase> phase,
-                        double ownCutOffset, const double* chuckPressure);
-    std::unique_ptr<NSpiralParameters> CreateSpiralParameters(int32_t phaseType, int32_t position);
-    void SplitShelf(double minimumWidth);
-    bool NeedsFinishing() const;
-    bool NeedsBackSafetyBevel() const;
-    void FlagLastFinishingPhase();
-    void DumpPhaseTable();
-    bool IsInstalled(int32_t position) const;
-    NTool* ToolAt(int32_t position) const;
-    bool SplitForm() const;
-    bool ProbingAllowed() const;
-    double MinSafetyBevelEdge() const;
-
-    void Publish(NCyclePhase& phase);
-    void SetCurrentPhase(NCyclePhase* phase);
+    void Publish(NPhase& phase);
+    void SetCurrentPhase(NPhase* phase);
     void ReleaseCalcComplete() { mCalcCompleteSemaphore.Release(); }
 
     NLogSource mLog{"ToolPathThread"};
     // Set before the start, read by the planning thread only.
-    NEye* mEye = nullptr;
-    NListOfTools* mTools = nullptr;
-    NCycleParams* mCycleParams = nullptr;
-    std::string mDataFileName;
-    int32_t mDataFileSide = 0;
-    NToolPathCollisionChecker* mCollisionChecker = nullptr;
-    NProgressCallback mProgressCallback = nullptr;
-    NDebugDump mDebugDump;
+    NPlanInput mInput;
     uint64_t mProcessorMask = 0;
     NSemaphore* mNbrPhasesSemaphore = nullptr;
     NSemaphore mCalcCompleteSemaphore{"mCalcCompleteSemaphore", 0, 0x7fff};
 
-    // The planning thread's own state.
-    std::vector<std::unique_ptr<NCyclePhase>> mPhases;
-    std::unique_ptr<NBlankPhase> mBlankPhase;
-    NCyclePhase* mFinishingDataPhase = nullptr;
-    NShape mProbeShape;
-    NShape mShelfProbeShape;
-    NShape mFinalShape;
-    NShape mShelfShape;
-    std::vector<NShape> mShelfSegments;
-    bool mShelfOpen = false;
-    bool mRoughingNeeded = false;
-    int32_t mLastToolPosition = 0;
+    // The planning thread's own state: the plan, made at the thread's start.
+    std::unique_ptr<NPhasePlan> mPlan;
 
     // Published to the consumers.
     std::atomic<uint32_t> mPhaseCount{0};
@@ -182,7 +126,7 @@ private:
     // CancelMachineWait of the current phase run while it is held, so the phase cannot change
     // or end meanwhile
     mutable std::mutex mCurrentLock;
-    NCyclePhase* mCurrentPhase = nullptr;
+    NPhase* mCurrentPhase = nullptr;
     double mCollisionTiltReduction = 0.0;
     double mLimitTiltReduction = 0.0;
     double mMaxEdgeThinning = 0.0;

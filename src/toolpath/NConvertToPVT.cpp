@@ -22,8 +22,7 @@ constexpr double kDrillFeedToMetres = 0.06;
 constexpr double kGrooveReference = 0.5;
 
 bool IsShelving(int32_t phaseType) {
-    return phaseType == NSpiralParameters::kShelving ||
-           phaseType == NSpiralParameters::kSegmentedShelving;
+    return phaseType == NPhaseType::kShelving || phaseType == NPhaseType::kSegmentedShelving;
 }
 
 double FeedOf(const NPoint5D& point, double speed) {
@@ -35,7 +34,7 @@ double FeedOf(const NPoint5D& point, double speed) {
 
 NToolPathPoint MachinePoint(const NPoint5D& point, double toolOffset, int32_t phaseType) {
     const double groove =
-        phaseType == NSpiralParameters::kGrooving ? NPointFields::GetGrooveZOffset(point) : 0.0;
+        phaseType == NPhaseType::kGrooving ? NPointFields::GetGrooveZOffset(point) : 0.0;
     // C points the lens's own direction at the tool: the angle turned by half a turn, brought
     // once towards the range.
     double c = point.GetAngle().GetRadians() + kPi;
@@ -56,7 +55,7 @@ double ComputeXRotation(const NPoint5D& point, int32_t phaseType) {
         return NPointFields::GetXRotation(point);
     }
     const double angle = point.GetAngle().GetRadians();
-    if (phaseType == NSpiralParameters::kGrooving) {
+    if (phaseType == NPhaseType::kGrooving) {
         const double fx = point.GetFinalX();
         const double fy = point.GetFinalY();
         const double dx = point.GetX() - fx;

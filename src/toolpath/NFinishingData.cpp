@@ -42,7 +42,7 @@ void NCreateFinishingData::Begin() {
 void NCreateFinishingData::ProcessItem(uint32_t) {
     const NSpiralParameters* params = GetSpiralParameters();
     std::unique_ptr<NToolPathPhase> phase =
-        mFactory && params != nullptr ? mFactory(NSpiralParameters::kFinishingData) : nullptr;
+        mFactory && params != nullptr ? mFactory(NPhaseType::kFinishingData) : nullptr;
     if (phase == nullptr) {
         throw NToolPathException(NToolPathError::kCalculationFailed,
                                  "CreateFinishingData has no finishing-data phase to write with");

@@ -207,9 +207,9 @@ NResults LimitTilt(std::vector<NPoint5D>& points, const NPathLookup& shape, cons
         }
     }
     if (results.collisionReduction > 0.0) {
-        if (phaseType == NSpiralParameters::kShelving) {
+        if (phaseType == NPhaseType::kShelving) {
             results.status = 19;
-        } else if (phaseType == NSpiralParameters::kSegmentedShelving) {
+        } else if (phaseType == NPhaseType::kSegmentedShelving) {
             results.status = 20;
         }
     }

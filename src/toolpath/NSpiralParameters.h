@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "src/toolpath/NPhaseType.h"
+
 class NEye;
 class NTool;
 class NMaterialParams;
@@ -24,19 +26,6 @@ class NCycleParams;
 
 class NSpiralParameters {
 public:
-    // Phase types the processors tell apart.
-    static constexpr int32_t kRoughing = 3;
-    static constexpr int32_t kFinishingData = 12;
-    static constexpr int32_t kFinishing = 13;
-    static constexpr int32_t kGrooving = 15;
-    static constexpr int32_t kShelving = 17;
-    static constexpr int32_t kSegmentedShelving = 18;
-    static constexpr int32_t kDryPolishing = 19;
-    static constexpr int32_t kWetPolishing = 21;
-    static constexpr int32_t kBackSafetyBevel = 23;
-    static constexpr int32_t kFrontSafetyBevel = 25;
-    static constexpr int32_t kDrilling = 27;
-
     // Spiral types.
     static constexpr int32_t kPlainSpiral = 0;
     static constexpr int32_t kZSpiral = 1;

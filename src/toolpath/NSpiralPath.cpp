@@ -17,9 +17,8 @@ NAngle Radians(double angle) {
 }
 
 bool MakesCutOutline(int32_t phaseType) {
-    return phaseType == NSpiralParameters::kFinishing ||
-           phaseType == NSpiralParameters::kDryPolishing ||
-           phaseType == NSpiralParameters::kWetPolishing;
+    return phaseType == NPhaseType::kFinishing || phaseType == NPhaseType::kDryPolishing ||
+           phaseType == NPhaseType::kWetPolishing;
 }
 
 }  // namespace
@@ -32,7 +31,7 @@ void NSpiralPath::Reset() {
     mPassCount = mParams.GetPassCount();
     const int32_t type = mParams.GetPhaseType();
     mFinalShapeFactor =
-        type == NSpiralParameters::kFrontSafetyBevel || type == NSpiralParameters::kBackSafetyBevel
+        type == NPhaseType::kFrontSafetyBevel || type == NPhaseType::kBackSafetyBevel
             ? kSafetyBevelFinalShapeFactor
             : 1.0;
     mEntryFixed = false;
@@ -321,7 +320,7 @@ void NSpiralPath::MakeSpiralPoint(int32_t i, std::vector<NPoint5D>& out) {
         return;
     }
     const double t = 1.0 - static_cast<double>(i - mRunOnCount) / mSpiralCount;
-    if (mParams.GetPhaseType() == NSpiralParameters::kFinishing) {
+    if (mParams.GetPhaseType() == NPhaseType::kFinishing) {
         const auto n = static_cast<int32_t>(mFinal.GetCount());
         mRevolution.push_back(NPathOffset::OffsetPointOutward(
             mFinal.GetPoints(), static_cast<size_t>(mCursor), mParams.GetRoughDifferential() * t));

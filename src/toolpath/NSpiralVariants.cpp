@@ -11,11 +11,11 @@
 namespace {
 
 bool IsFinishing(const NSpiralParameters& params) {
-    return params.GetPhaseType() == NSpiralParameters::kFinishing;
+    return params.GetPhaseType() == NPhaseType::kFinishing;
 }
 
 bool IsShelving(const NSpiralParameters& params) {
-    return params.GetPhaseType() == NSpiralParameters::kShelving;
+    return params.GetPhaseType() == NPhaseType::kShelving;
 }
 
 // The largest radial distance from a path out to another path, over the points of the first;

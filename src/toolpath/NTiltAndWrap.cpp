@@ -174,13 +174,13 @@ double FindTiltReduction(const std::vector<NToolPathPoint>& points, double reduc
 
 int32_t TiltStatusOf(int32_t phaseType) {
     switch (phaseType) {
-        case NSpiralParameters::kFinishing:
+        case NPhaseType::kFinishing:
             return 17;
-        case NSpiralParameters::kGrooving:
+        case NPhaseType::kGrooving:
             return 18;
-        case NSpiralParameters::kDryPolishing:
+        case NPhaseType::kDryPolishing:
             return 21;
-        case NSpiralParameters::kWetPolishing:
+        case NPhaseType::kWetPolishing:
             return 22;
         default:
             return 0;
@@ -236,7 +236,7 @@ void NFindTiltAndWrap::Begin() {
     }
     const NEdge& edge = *mLens->GetEdge();
     const bool fullRim = params->GetEdgeTypeFlag();
-    if (params->GetPhaseType() == NSpiralParameters::kGrooving) {
+    if (params->GetPhaseType() == NPhaseType::kGrooving) {
         mMode = edge.GetGrooveAngle();
         mFixedAngle = edge.GetGrooveAngleModifier();
     } else if (fullRim) {
@@ -289,14 +289,14 @@ void NFindTiltAndWrap::ProcessItem(uint32_t item) {
     const double angle = point.GetAngle().GetRadians();
     const double baseAngle = point.GetBaseAngle().GetRadians();
     double tilt = 0.0;
-    if (params.GetPhaseType() == NSpiralParameters::kDrilling) {
+    if (params.GetPhaseType() == NPhaseType::kDrilling) {
         tilt = NTiltGeometry::PointNormalTilt(bevel, point.GetRadius(), angle, mTiltReduction,
                                               params.GetCycleParams()->GetMaxTiltRimless());
     } else if (mMode != 'D') {
         tilt = NTiltGeometry::ApplyLocalBevels(
             mLens->GetLocalBevels(), angle,
             NTiltGeometry::FixedTilt(mFixedAngle, mTiltReduction, mLimit), mLimit);
-    } else if (params.GetPhaseType() == NSpiralParameters::kGrooving) {
+    } else if (params.GetPhaseType() == NPhaseType::kGrooving) {
         tilt = GrooveTiltAt(point);
     } else if (mLinkedPhase != nullptr) {
         tilt = mLinkedPhase->GetPhaseTiltAt(angle);
@@ -314,7 +314,7 @@ void NFindTiltAndWrap::Finish() {
     const NSpiralParameters& params = *GetSpiralParameters();
     std::vector<NPoint5D>& points = GetOutput().GetWorkingPoints();
     const int32_t type = params.GetPhaseType();
-    if (type != NSpiralParameters::kDrilling) {
+    if (type != NPhaseType::kDrilling) {
         const NBevel& bevel = *mLens->GetBevel();
         if (params.GetEdgeTypeFlag()) {
             for (NPoint5D& p : points) {
@@ -323,7 +323,7 @@ void NFindTiltAndWrap::Finish() {
                                             p.GetTilt().GetRadians()));
             }
         }
-        if (type == NSpiralParameters::kGrooving) {
+        if (type == NPhaseType::kGrooving) {
             const NTool& tool = *params.GetTool();
             const NTiltGeometry::NGrooveClearance clearance{tool.GetToolDiameter(),
                                                             tool.GetSmallShaftDiameter(),
@@ -338,7 +338,7 @@ void NFindTiltAndWrap::Finish() {
                     NAngle::kRadians));
             }
         }
-        if (type == NSpiralParameters::kDryPolishing || type == NSpiralParameters::kWetPolishing) {
+        if (type == NPhaseType::kDryPolishing || type == NPhaseType::kWetPolishing) {
             const double offset = params.GetCycleParams()->GetPolishingTiltOffset() * kPi / 180.0;
             for (NPoint5D& p : points) {
                 p.SetTilt(NAngle(p.GetTilt().GetRadians() + offset, NAngle::kRadians));
@@ -380,7 +380,7 @@ void NCheckTiltStatus::ProcessItem(uint32_t) {
         mChecker->CheckPoint(position, &copy, out);
         return out > 0.0;
     };
-    if (params->GetPhaseType() == NSpiralParameters::kDrilling) {
+    if (params->GetPhaseType() == NPhaseType::kDrilling) {
         // A drill's own reduction, added to the one it came with; no extra degree, no question.
         const double local = NTiltGeometry::FindTiltReduction(*mPoints, 0.0, collides);
         if (local > 0.0) {

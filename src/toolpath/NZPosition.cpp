@@ -15,7 +15,7 @@
 namespace NZPositionGeometry {
 
 bool UsesApexMode(int32_t phaseType, bool fullRim) {
-    return fullRim || phaseType == NSpiralParameters::kGrooving;
+    return fullRim || phaseType == NPhaseType::kGrooving;
 }
 
 double SurfaceZ(const NLens& lens, const NPoint5D& point, double cuttingRadius) {
@@ -142,7 +142,7 @@ void NFindZPosition::Finish() {
     for (size_t i = 0; i < output.size() && i < mWorking.size(); ++i) {
         output[i].SetZ(mWorking[i].GetZ());
     }
-    if (params.GetPhaseType() == NSpiralParameters::kFinishing && params.GetEdgeTypeFlag()) {
+    if (params.GetPhaseType() == NPhaseType::kFinishing && params.GetEdgeTypeFlag()) {
         NZPositionGeometry::ApplyBevelClearance(
             output, *mLens->GetBevel(), params.GetTool()->GetRadius(), params.GetToolRadius());
     }

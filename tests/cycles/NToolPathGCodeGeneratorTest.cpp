@@ -27,12 +27,12 @@ void CompareGolden(const std::string& name, const std::string& actual) {
     EXPECT_EQ(actual, testsupport::ReadFile(path)) << "the programs differ from " << path;
 }
 
-constexpr int32_t kRoughing = Generator::kRoughing;
-constexpr int32_t kFinishing = Generator::kFirstCutting;
-constexpr int32_t kDrilling = Generator::kDrilling;
-constexpr int32_t kToolChange = Generator::kToolChange;
-constexpr int32_t kPausing = 11;
-constexpr int32_t kFinishingData = 12;
+constexpr int32_t kRoughing = NPhaseType::kRoughing;
+constexpr int32_t kFinishing = NPhaseType::kFinishing;
+constexpr int32_t kDrilling = NPhaseType::kDrilling;
+constexpr int32_t kToolChange = NPhaseType::kToolChange;
+constexpr int32_t kPausing = NPhaseType::kPausing;
+constexpr int32_t kFinishingData = NPhaseType::kFinishingData;
 
 PhaseSpec Cut(int32_t type, double rate = 20.7) {
     return {type, 1, 1, rate, Ring(6, 34.0, 1.0)};
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenPlan{"cutting_2_to_2", {Drill({8.0, 8.0}), Drill({9.0, 9.0})}},
         // Polishing starts where the finishing left the wheel: no entry moves.
         GoldenPlan{"wet_polishing",
-                   {Cut(kFinishing), {Generator::kWetPolishing, 1, 3, 0.6, Ring(5, 34.0, 1.0)}}},
+                   {Cut(kFinishing), {NPhaseType::kWetPolishing, 1, 3, 0.6, Ring(5, 34.0, 1.0)}}},
         // A speed line and M209 wherever the drill's speed changes.
         GoldenPlan{"drill_speeds", {Drill({12000.0 / 1000.0, 15.0, 15.0, 10.0, 10.0}, 12.0)}},
         // The first tool change starts at the home position, a later one at the tool store.
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"AProbingPhaseWithoutAWriter",
                 1,
                 Generator::kNoProbingWriter,
-                {Generator::kProbing, 1, 0, 0.0, Ring(6, 30.0, 1.0)}}),
+                {NPhaseType::kProbing, 1, 0, 0.0, Ring(6, 30.0, 1.0)}}),
     [](const testing::TestParamInfo<Failure>& failure) { return std::string(failure.param.what); });
 
 TEST_F(GeneratorThread, AFileThatCannotBeWrittenIsAnErrorOfItsPhase) {

@@ -182,6 +182,9 @@ TEST(NJob, FrameCodeMappingTable) {
         EXPECT_EQ(job.GetHostFrameTypeCode(), b.frameCode);
         EXPECT_EQ(job.GetHostEdgeTypeCode(), b.edgeCode);
         EXPECT_EQ(job.IsFullRimFrame(), b.fullRim);
+        EXPECT_EQ(job.GetRightEye()->IsFullRimFrame(), b.fullRim)
+            << "an eye answers its job's rule";
+        EXPECT_EQ(job.GetLeftEye()->IsFullRimFrame(), b.fullRim) << "an eye answers its job's rule";
         EXPECT_EQ(job.HasFrameType(), b.type != u);
         if (b.frameCode != u) {
             // A type's own codes bring it back.

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "machine/MachineGeometry.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/NMachineFolders.h"
+#include "src/machine/NMotionCheck.h"
+#include "src/machine/NMotionRoute.h"
 #include "src/utils/core/NException.h"
 #include "support/TempDir.h"
 
@@ -85,4 +88,67 @@ TEST_F(GCodeWriter, RefusesMovesOutsideTheLimitsAndIntoCollisions) {
     writer.Close();
     const std::string text = testsupport::ReadFile(mDir.Path() + "/mnt/Refusals.cnc");
     EXPECT_EQ(text.find("G01"), std::string::npos) << "no refused move is written";
+}
+
+// Every step the writers emit takes the one route: a stage added to a program sees the steps the
+// file holds, as the file holds them, with the feed and mode they ran at.
+TEST_F(GCodeWriter, AnAddedTraceSeesWhatTheFileHolds) {
+    const NCS_AxisPosition start = g.AxisAtCollision(0, 0, 150, 0, 0);
+    const NCS_AxisPosition end = g.AxisAtCollision(20, 0, 150, 0, 0);
+    g.SetAxes(start);
+    BnrGCodeGenerator writer(g.cs.get(), CDS::NCollisionConfig(), "Traced");
+    NMotionTrace trace;
+    writer.AddStage(&trace);
+    writer.WriteSpeed(8000.0);
+    writer.WriteM209();
+    writer.InverseTimeOn();
+    writer.WriteAxisMove(0.5, end, false);
+    writer.InverseTimeOff();
+    writer.WriteM207();
+    writer.Close();
+    ASSERT_FALSE(writer.HasError());
+    EXPECT_EQ("F36000.000\n" + trace.GetText(),
+              testsupport::ReadFile(mDir.Path() + "/mnt/Traced.cnc"));
+    using Kind = NMotionStep::Kind;
+    const std::vector<Kind> kinds = {Kind::kSpindle, Kind::kMCode,          Kind::kInverseTimeOn,
+                                     Kind::kMove,    Kind::kInverseTimeOff, Kind::kMCode,
+                                     Kind::kEnd};
+    ASSERT_EQ(trace.GetSteps().size(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        EXPECT_EQ(trace.GetSteps()[i].kind, kinds[i]) << "step " << i;
+    }
+    const NMotionStep& move = trace.GetSteps()[3];
+    EXPECT_TRUE(move.inverseTime);
+    EXPECT_DOUBLE_EQ(move.feed, 120.0) << "a half-second segment is written as F = 60 / 0.5";
+    // 15 s to start, 2 s for M209, the half-second segment, 5 s for M207.
+    EXPECT_NEAR(writer.GetEstimate(), 15.0 + 2.0 + 0.5 + 5.0, 1e-9);
+}
+
+// The check, the estimate and a trace run on a route without a file: a refused move reaches
+// neither the estimate nor the trace, and the probe M-codes set the collision description.
+TEST_F(GCodeWriter, ARouteWithoutAFileChecksEstimatesAndTraces) {
+    const NCS_AxisPosition start = g.AxisAtCollision(0, 0, 150, 0, 0);
+    const NCS_AxisPosition end = g.AxisAtCollision(55, 0, 150, 0, 0);
+    NMotionRoute route;
+    NMotionCheck check(g.cs.get(), CDS::NCollisionConfig());
+    NMotionTimeEstimate estimate;
+    NMotionTrace trace;
+    route.AddStage(&check);
+    route.AddStage(&estimate);
+    route.AddStage(&trace);
+    route.SetCurrentPosition(start);
+    route.Feed(10.0);
+    route.Move(end, false, NCoordinateSystem::kMaskAll);
+    NCS_AxisPosition far = end;
+    far.mX = 400.0;
+    EXPECT_EQ(ThrownNumber([&] { route.Move(far, false, NCoordinateSystem::kMaskAll); }),
+              NMotionCheck::kOutOfLimits);
+    route.MCode(204);
+    EXPECT_TRUE(check.GetConfig().mProbeLowered);
+    route.MCode(207);
+    EXPECT_FALSE(check.GetConfig().mProbeLowered);
+    EXPECT_EQ(trace.GetText(), "F600.000\n" + Full(end, "600.000") + "M204\nM207\n");
+    EXPECT_NEAR(estimate.GetSeconds(), 15.0 + 5.5 + 0.0 + 5.0, 1e-9);
+    EXPECT_EQ(route.GetLastPosition().mX, end.mX)
+        << "a refused move leaves the axes where they were";
 }

@@ -167,7 +167,6 @@ TEST(NCycleParams, FreshRecordAndTilts) {
     EXPECT_EQ(params.GetMaterialParams(0), nullptr);
     EXPECT_EQ(params.GetMaterialParams(1), nullptr);
     EXPECT_DOUBLE_EQ(params.GetMaxTiltBevel(), 0.0);
-    EXPECT_FALSE(params.IsFullRimFrame());
     params.SetMaxTilts(55, 40, 30);
     EXPECT_DOUBLE_EQ(params.GetMaxTiltBevel(), 0.9599310885968813);
     EXPECT_DOUBLE_EQ(params.GetMaxTiltRimless(), 0.6981317007977318);

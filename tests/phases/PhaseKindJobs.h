@@ -79,20 +79,20 @@ inline void Carving(PlanJob& job) {
     job.eye->SetRoughingTool(5);
 }
 inline void FullRim(PlanJob& job) {
-    job.cycle.SetFullRimFrame(true);
+    job.SetFullRimFrame(true);
 }
 // The tool holder reaches the lens beyond 10 degrees of tilt, and the edge asks for a fixed 25
 // degrees (above the machine's 20): the finishing tilt is reduced from the machine's limit.
 inline constexpr double kHolderTiltLimit = 10.0 * kPi / 180.0;
 inline void FullRimTightHolder(PlanJob& job) {
-    job.cycle.SetFullRimFrame(true);
+    job.SetFullRimFrame(true);
     job.eye->GetFinishedLens()->GetEdge()->SetEdgeAngle('F', 25.0);
     job.checker.collides = [](int32_t, const NToolPathPoint& p) {
         return std::fabs(p.GetB()) > kHolderTiltLimit;
     };
 }
 inline void SafetyBevels(PlanJob& job) {
-    job.cycle.SetFullRimFrame(true);
+    job.SetFullRimFrame(true);
     NEdge& edge = *job.eye->GetFinishedLens()->GetEdge();
     edge.SetBackSafetyBevelOn(true);
     edge.SetFrontSafetyBevelOn(true);

@@ -13,6 +13,7 @@
 
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
+#include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NListOfTools.h"
@@ -108,6 +109,14 @@ struct PlanJob {
     std::unique_ptr<NEye> eye;
     NCycleParams cycle;
     FakeChecker checker;
+    // The job whose frame type the eye answers once SetFullRimFrame has joined them; until then
+    // the eye stands alone and cuts as rimless.
+    NJob frameJob;
+
+    void SetFullRimFrame(bool fullRim) {
+        frameJob.SetFrameType(fullRim ? NJob::kMetal : NJob::kRimless);
+        eye->SetJob(&frameJob);
+    }
 
     PlanJob() {
         setup.SetBaseFolder(dir.Path() + "/");

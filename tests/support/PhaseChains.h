@@ -199,16 +199,14 @@ void EdgePhase(PhaseChain& c, int n, double stock, bool finishingData) {
     auto* present = OutlineChain(s, p, Present(n, stock), true);
     auto* target = OutlineChain(s, p, Target(n), true);
     auto* z = s.AddProcessor(std::make_unique<NFindZPosition>(target, target, &p));
-    const NToolPathPhase* linked =
-        p.GetPhaseType() == NSpiralParameters::kFinishing ? nullptr : &c.linked;
+    const NToolPathPhase* linked = p.GetPhaseType() == NPhaseType::kFinishing ? nullptr : &c.linked;
     auto* firstTilt = s.AddProcessor(
         std::make_unique<NFindTiltAndWrap>(z, target, &p, linked, 0.0, 0.0, nullptr));
     s.AddProcessor(std::make_unique<NConvertToPVT>(firstTilt, &c.points, &p, false));
     c.check = s.AddProcessor(std::make_unique<NCheckTiltStatus>(&c.points, &p, &c.checker, 0.0));
     auto* spiral = s.AddProcessor(std::make_unique<Spiral>(present, z, &p));
-    NPoint5DTaskProcessor* reference = p.GetPhaseType() == NSpiralParameters::kGrooving
-                                           ? static_cast<NPoint5DTaskProcessor*>(z)
-                                           : target;
+    NPoint5DTaskProcessor* reference =
+        p.GetPhaseType() == NPhaseType::kGrooving ? static_cast<NPoint5DTaskProcessor*>(z) : target;
     auto* tilt = s.AddProcessor(
         std::make_unique<NFindTiltAndWrap>(spiral, reference, &p, linked, 0.0, 0.0, c.check));
     if (finishingData) {
@@ -221,7 +219,7 @@ void EdgePhase(PhaseChain& c, int n, double stock, bool finishingData) {
 inline void Finishing(PhaseChain& c, int n) {
     c.eye->GetFinishedLens()->GetEdge()->SetEdgeAngle('D', 0.0);
     c.tool.mToolDiameter.SetValue(20.0);
-    NSpiralParameters::NValues v = Common(c, NSpiralParameters::kFinishing);
+    NSpiralParameters::NValues v = Common(c, NPhaseType::kFinishing);
     v.edgeTypeFlag = true;
     v.toolRadius = 10.0;
     v.feed = 0.2;
@@ -251,7 +249,7 @@ inline void WideGroove(PhaseChain& c, int n) {
     NEdgingValues grooving;
     grooving.wideningFeed = 0.4;
     c.material = std::make_unique<NGrooveMaterialParams>(grooving);
-    NSpiralParameters::NValues v = Common(c, NSpiralParameters::kGrooving);
+    NSpiralParameters::NValues v = Common(c, NPhaseType::kGrooving);
     v.materialParams = c.material.get();
     v.toolRadius = 9.4;
     v.feed = 0.3;
@@ -292,8 +290,8 @@ inline void SafetyBevels(PhaseChain& c, int n) {
     c.tool.mBevelZPosition.SetValue(4.0);
     c.tool.mFrontBevelWidth.SetValue(1.0);
     c.tool.mSafetyBevelZPosition.SetValue(1.0);
-    NSpiralParameters::NValues v = Common(
-        c, back ? NSpiralParameters::kBackSafetyBevel : NSpiralParameters::kFrontSafetyBevel);
+    NSpiralParameters::NValues v =
+        Common(c, back ? NPhaseType::kBackSafetyBevel : NPhaseType::kFrontSafetyBevel);
     v.toolRadius = 12.0;
     v.feed = 0.2;
     c.params = std::make_unique<NSpiralParameters>(v);
@@ -335,7 +333,7 @@ inline NSpiralParameters::NValues ShelfValues(PhaseChain& c, int32_t type) {
 }
 
 inline void Shelving(PhaseChain& c, int n) {
-    c.params = std::make_unique<NSpiralParameters>(ShelfValues(c, NSpiralParameters::kShelving));
+    c.params = std::make_unique<NSpiralParameters>(ShelfValues(c, NPhaseType::kShelving));
     NPhaseCalculationSystem& s = *c.system;
     const NSpiralParameters& p = *c.params;
     NPoint5DTaskProcessor* shape = nullptr;
@@ -349,8 +347,7 @@ inline void Shelving(PhaseChain& c, int n) {
 }
 
 inline void SegmentedShelving(PhaseChain& c, int n) {
-    c.params =
-        std::make_unique<NSpiralParameters>(ShelfValues(c, NSpiralParameters::kSegmentedShelving));
+    c.params = std::make_unique<NSpiralParameters>(ShelfValues(c, NPhaseType::kSegmentedShelving));
     NPhaseCalculationSystem& s = *c.system;
     const NSpiralParameters& p = *c.params;
     NPoint5DTaskProcessor* shape = nullptr;
@@ -382,7 +379,7 @@ inline void Carving(PhaseChain& c, int n) {
     rough.startDistance = 3.0;
     rough.carvingFragments = 4;
     c.material = std::make_unique<NMillMaterialParams>(rough, NEdgingValues(), NShelfValues());
-    NSpiralParameters::NValues v = Common(c, NSpiralParameters::kRoughing);
+    NSpiralParameters::NValues v = Common(c, NPhaseType::kRoughing);
     v.materialParams = c.material.get();
     v.toolRadius = 4.0;
     v.toolOffset = 1.0;
@@ -434,7 +431,7 @@ inline void Drilling(PhaseChain& c) {
     c.cycle.SetMaxTilts(55.0, 30.0, 25.0);
     const NDrillValues d = DrillSettings();
     c.material = std::make_unique<NDrillMaterialParams>(d);
-    NSpiralParameters::NValues v = Common(c, NSpiralParameters::kDrilling);
+    NSpiralParameters::NValues v = Common(c, NPhaseType::kDrilling);
     v.materialParams = c.material.get();
     v.speed = 0.5;
     v.thirdRate = 5000.0;

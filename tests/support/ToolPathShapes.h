@@ -138,8 +138,8 @@ inline std::unique_ptr<NEye> MakeThickEye(double baseCurve, double centerThickne
 }
 
 // Spiral settings without run-on and lift-off, walking the path in its own direction.
-inline NSpiralParameters::NValues PlainSpiralValues(
-    int32_t passCount, int32_t phaseType = NSpiralParameters::kRoughing) {
+inline NSpiralParameters::NValues PlainSpiralValues(int32_t passCount,
+                                                    int32_t phaseType = NPhaseType::kRoughing) {
     NSpiralParameters::NValues v;
     v.phaseType = phaseType;
     v.toolRadius = 10.0;
@@ -153,7 +153,7 @@ inline NSpiralParameters::NValues PlainSpiralValues(
 // The roughing parameters of a 20 mm cutter with a run-on and a lift-off of 90 degrees.
 inline NSpiralParameters::NValues RoughingValues(NEye* eye) {
     NSpiralParameters::NValues v;
-    v.phaseType = NSpiralParameters::kRoughing;
+    v.phaseType = NPhaseType::kRoughing;
     v.eye = eye;
     v.toolRadius = 10.0;
     v.toolOffset = 1.5;

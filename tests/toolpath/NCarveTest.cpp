@@ -147,7 +147,7 @@ private:
 TEST(NCreateFinishingData, WritesTheTiltedPointsThroughADataPhase) {
     NTool tool;
     NSpiralParameters::NValues v;
-    v.phaseType = NSpiralParameters::kFinishing;
+    v.phaseType = NPhaseType::kFinishing;
     v.tool = &tool;
     v.edgeTypeFlag = true;
     const NSpiralParameters params(v);
@@ -159,7 +159,7 @@ TEST(NCreateFinishingData, WritesTheTiltedPointsThroughADataPhase) {
     }
     Written written;
     NDataPhaseFactory factory = [&written](int32_t type) -> std::unique_ptr<NToolPathPhase> {
-        EXPECT_EQ(type, NSpiralParameters::kFinishingData);
+        EXPECT_EQ(type, NPhaseType::kFinishingData);
         return std::make_unique<RecordingPhase>(written);
     };
     NPhaseCalculationSystem system("Finishing", nullptr, nullptr);

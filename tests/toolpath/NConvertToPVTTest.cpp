@@ -28,7 +28,7 @@ NPoint5D Polar(double radius, double angle, double baseRadius, double z = 0.0) {
 
 NSettings Roughing() {
     NSettings s;
-    s.phaseType = NSpiralParameters::kRoughing;
+    s.phaseType = NPhaseType::kRoughing;
     s.toolOffset = 1.5;
     s.speed = 6.0;
     return s;
@@ -44,25 +44,25 @@ TEST(NConvertToPVT, MachinePointHoldsDistanceHeightTiltAndDirection) {
         NPoint5D p = Polar(40.0, c.angle, 30.0, 2.0);
         p.SetTilt(NAngle(-0.1, NAngle::kRadians));
         NPointFields::SetGrooveZOffset(p, 0.25);
-        const NToolPathPoint m = MachinePoint(p, 1.5, NSpiralParameters::kRoughing);
+        const NToolPathPoint m = MachinePoint(p, 1.5, NPhaseType::kRoughing);
         EXPECT_NEAR(m.GetX(), 40.0, 1e-12);
         EXPECT_EQ(m.GetY(), 0.0);
         EXPECT_DOUBLE_EQ(m.GetZ(), 0.5) << "Z less the tool offset; the groove offset only grooves";
         EXPECT_EQ(m.GetB(), -0.1);
         EXPECT_NEAR(m.GetC(), c.c, 1e-12) << c.angle;
         EXPECT_NEAR(m.GetBaseX(), 30.0, 1e-12);
-        EXPECT_DOUBLE_EQ(MachinePoint(p, 1.5, NSpiralParameters::kGrooving).GetZ(), 0.75);
+        EXPECT_DOUBLE_EQ(MachinePoint(p, 1.5, NPhaseType::kGrooving).GetZ(), 0.75);
     }
 }
 
 TEST(NConvertToPVT, XRotationIsTheRadialDepthDownToTheFinalOutline) {
     NPoint5D p = Polar(30.3, 0.2, 30.0);
-    EXPECT_NEAR(ComputeXRotation(p, NSpiralParameters::kRoughing), 0.3, 1e-12);
-    EXPECT_NEAR(ComputeXRotation(p, NSpiralParameters::kGrooving), 0.3 - 0.5, 1e-5)
+    EXPECT_NEAR(ComputeXRotation(p, NPhaseType::kRoughing), 0.3, 1e-12);
+    EXPECT_NEAR(ComputeXRotation(p, NPhaseType::kGrooving), 0.3 - 0.5, 1e-5)
         << "grooving measures from 0.5 mm outside the final point";
     NPointFields::SetXRotation(p, 0.7);
-    EXPECT_EQ(ComputeXRotation(p, NSpiralParameters::kShelving), 0.7);
-    EXPECT_EQ(ComputeXRotation(p, NSpiralParameters::kSegmentedShelving), 0.7);
+    EXPECT_EQ(ComputeXRotation(p, NPhaseType::kShelving), 0.7);
+    EXPECT_EQ(ComputeXRotation(p, NPhaseType::kSegmentedShelving), 0.7);
 }
 
 TEST(NConvertToPVT, DropsPointsWhoseSegmentIsTooShort) {
@@ -77,12 +77,12 @@ TEST(NConvertToPVT, DropsPointsWhoseSegmentIsTooShort) {
     // Shelving, shape timing: the same X/Y and another Z.
     {
         NSettings s = Roughing();
-        s.phaseType = NSpiralParameters::kShelving;
+        s.phaseType = NPhaseType::kShelving;
         s.shapeTiming = true;
         std::vector<NPoint5D> input = {Polar(40.0, 0.5, 30.0, 0.0), Polar(40.0, 0.5, 30.0, 1.0),
                                        Polar(40.0, 0.6, 30.0, 1.0)};
         EXPECT_EQ(Convert(input, s).size(), 2u) << "the planar length ignores Z";
-        s.phaseType = NSpiralParameters::kFinishing;
+        s.phaseType = NPhaseType::kFinishing;
         EXPECT_EQ(Convert(input, s).size(), 3u) << "other phases count Z";
     }
 }
@@ -125,7 +125,7 @@ TEST(NConvertToPVTDrilling, TurnsTheHoleOntoTheXAxis) {
     NCycleParams cycle;
     cycle.mActiveEyeCode = 'R';
     NSpiralParameters::NValues v;
-    v.phaseType = NSpiralParameters::kDrilling;
+    v.phaseType = NPhaseType::kDrilling;
     v.eye = eye.get();
     v.cycleParams = &cycle;
     v.speed = 0.6;

@@ -140,7 +140,7 @@ struct FrontBench {
         tool.mFrontBevelWidth.SetValue(1.0);
         tool.mSafetyBevelZPosition.SetValue(1.0);
         finishing.outline = testsupport::Circle(30.0, 200);
-        values.phaseType = NSpiralParameters::kFrontSafetyBevel;
+        values.phaseType = NPhaseType::kFrontSafetyBevel;
         values.eye = eye.get();
         values.tool = &tool;
     }
@@ -190,7 +190,7 @@ TEST(NFindBSBZPosition, AddsTheSpiralsOwnZ) {
     tool.mFrontRadius.SetValue(12.0);
     tool.mSafetyBevelAngle.SetValue(45.0);
     NSpiralParameters::NValues v;
-    v.phaseType = NSpiralParameters::kBackSafetyBevel;
+    v.phaseType = NPhaseType::kBackSafetyBevel;
     v.eye = eye.get();
     v.tool = &tool;
     const NSpiralParameters params(v);

@@ -104,7 +104,7 @@ LimitRun RunLimit(std::vector<double> tilts, double maxTilt,
 TEST(NShelfZGeometry, HoldsTiltsAtTheLimitAndTakesTheCollisionReductionsOff) {
     const std::vector<double> tilts(36, 30.0 * kDeg);
     const LimitRun free = RunLimit(
-        tilts, 20.0 * kDeg, [](const NPoint5D&) { return 0.0; }, NSpiralParameters::kShelving);
+        tilts, 20.0 * kDeg, [](const NPoint5D&) { return 0.0; }, NPhaseType::kShelving);
     EXPECT_NEAR(free.results.limitReduction, 10.0 * kDeg, 1e-9);
     EXPECT_EQ(free.results.collisionReduction, 0.0);
     EXPECT_EQ(free.results.status, 0) << "the limit alone asks nothing";
@@ -119,7 +119,7 @@ TEST(NShelfZGeometry, HoldsTiltsAtTheLimitAndTakesTheCollisionReductionsOff) {
             return std::fabs(p.GetAngle().GetRadians() - 10.0 * 10.0 * kDeg) < 1e-6 ? 50.0 * kDeg
                                                                                     : 0.0;
         },
-        NSpiralParameters::kSegmentedShelving);
+        NPhaseType::kSegmentedShelving);
     EXPECT_NEAR(reduced.results.collisionReduction, 50.0 * kDeg, 1e-9);
     EXPECT_EQ(reduced.results.status, 20);
     for (const NPoint5D& p : reduced.points) {
@@ -143,7 +143,7 @@ TEST(NShelfZGeometry, AsksTheCollisionModelForTheInnermostPointOfEachFinalPoint)
     std::vector<double> asked;
     const NLogSource log("Test");
     const NShelfZGeometry::NResults results = NShelfZGeometry::LimitTilt(
-        points, NPathLookup(CirclePath(30.0, 400)), shelf, 5.0, 1.0, NSpiralParameters::kShelving,
+        points, NPathLookup(CirclePath(30.0, 400)), shelf, 5.0, 1.0, NPhaseType::kShelving,
         [&](const NPoint5D& p) {
             asked.push_back(p.GetRadius());
             return p.GetRadius() == 38.0 ? 0.2 : 0.1;

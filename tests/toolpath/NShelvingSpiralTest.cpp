@@ -22,7 +22,7 @@ constexpr double kDeg = kPi / 180.0;
 
 NSpiralParameters::NValues Shelving() {
     NSpiralParameters::NValues v;
-    v.phaseType = NSpiralParameters::kShelving;
+    v.phaseType = NPhaseType::kShelving;
     v.toolRadius = 5.0;
     v.feed = 1.0;
     v.passCount = -1;
@@ -139,7 +139,7 @@ std::vector<NPoint5D> Arc(double from, double to, double radius = 30.0) {
 
 NSpiralParameters::NValues Segmented(double forward, double backward, double zFeed) {
     NSpiralParameters::NValues v;
-    v.phaseType = NSpiralParameters::kSegmentedShelving;
+    v.phaseType = NPhaseType::kSegmentedShelving;
     v.feed = 0.4;
     v.forwardFeed = forward;
     v.backwardFeed = backward;

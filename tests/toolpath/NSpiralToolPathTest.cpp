@@ -189,7 +189,7 @@ TEST(NSpiralPath, LiftOffLeavesByTheEndDistance) {
 
 TEST(NSpiralZPath, SpiralsInZOverTheFinalPath) {
     NSpiralParameters::NValues v = Plain(7);  // ignored: the depth decides
-    v.phaseType = NSpiralParameters::kBackSafetyBevel;
+    v.phaseType = NPhaseType::kBackSafetyBevel;
     v.feed = 0.5;
     v.endAngle = 3.5;
     v.endDistance = 2.0;
@@ -210,7 +210,7 @@ TEST(NSpiralZPath, SpiralsInZOverTheFinalPath) {
 
 TEST(NSpiralPath, FinishingSpiralOffsetsRevolutionsAndCutsAnOutline) {
     NSpiralParameters::NValues v = Plain(2);
-    v.phaseType = NSpiralParameters::kFinishing;
+    v.phaseType = NPhaseType::kFinishing;
     v.roughDifferential = 1.0;
     const NSpiralParameters params(v);
     NSpiralPath spiral(params);

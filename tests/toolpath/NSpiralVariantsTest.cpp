@@ -16,7 +16,7 @@ namespace {
 using testsupport::CirclePath;
 
 TEST(NStepSpiralPath, KeepsOneFractionOfTheWayPerRing) {
-    const NSpiralParameters params(testsupport::PlainSpiralValues(3, NSpiralParameters::kRoughing));
+    const NSpiralParameters params(testsupport::PlainSpiralValues(3, NPhaseType::kRoughing));
     NStepSpiralPath spiral(params);
     const std::vector<NPoint5D> out = spiral.Build(CirclePath(40.0, 100), CirclePath(30.0, 100));
     ASSERT_EQ(spiral.GetSpiralCount(), 303) << "three rings of n + 1 points";
@@ -27,7 +27,7 @@ TEST(NStepSpiralPath, KeepsOneFractionOfTheWayPerRing) {
     }
     EXPECT_NEAR(out[303].GetRadius(), 30.0, 1e-9) << "the final shape follows on the final path";
 
-    const NSpiralParameters none(testsupport::PlainSpiralValues(0, NSpiralParameters::kRoughing));
+    const NSpiralParameters none(testsupport::PlainSpiralValues(0, NPhaseType::kRoughing));
     NStepSpiralPath flat(none);
     flat.Build(CirclePath(40.0, 100), CirclePath(30.0, 100));
     EXPECT_EQ(flat.GetSpiralCount(), 0) << "no passes, no rings";
@@ -66,7 +66,7 @@ TEST(NTwoPhaseSpiralPath, SplitsTheRevolutionsBetweenItsPhases) {
 }
 
 TEST(NTwoPhaseSpiralPath, PhaseOneEndsOnTheIntermediatePathAtItsOwnSpeed) {
-    NSpiralParameters::NValues v = testsupport::PlainSpiralValues(-1, NSpiralParameters::kRoughing);
+    NSpiralParameters::NValues v = testsupport::PlainSpiralValues(-1, NPhaseType::kRoughing);
     v.finalShapeBuffer = 2.0;
     v.phaseOneFeed = 2.0;
     v.phaseTwoFeed = 1.0;
@@ -89,7 +89,7 @@ TEST(NTwoPhaseSpiralPath, PhaseOneEndsOnTheIntermediatePathAtItsOwnSpeed) {
         ASSERT_EQ(NPointFields::GetFlag(out[i]), 0) << i << ": only shelving flags its points";
     }
 
-    v.phaseType = NSpiralParameters::kShelving;
+    v.phaseType = NPhaseType::kShelving;
     const NSpiralParameters shelving(v);
     NTwoPhaseSpiralPath shelf(shelving);
     const std::vector<NPoint5D> shelfOut =
@@ -103,8 +103,7 @@ TEST(NTwoPhaseSpiralPath, PhaseOneEndsOnTheIntermediatePathAtItsOwnSpeed) {
 }
 
 TEST(NTwoPhaseSpiralPath, FinishingOffsetsBothPhasesOutwardAndEndsOnTheFinalPath) {
-    NSpiralParameters::NValues v =
-        testsupport::PlainSpiralValues(-1, NSpiralParameters::kFinishing);
+    NSpiralParameters::NValues v = testsupport::PlainSpiralValues(-1, NPhaseType::kFinishing);
     v.feed = 0.1;
     v.roughDifferential = 1.0;
     v.finalShapeBuffer = 0.2;
@@ -143,8 +142,7 @@ TEST(NWideGrooveSpiralPath, CountsItsStepsFromTheWidths) {
         {1.5, 1.0, 2, 0.25, -0.25},  // ceil(1.6)
     };
     for (const auto& c : cases) {
-        const NSpiralParameters params(
-            testsupport::PlainSpiralValues(0, NSpiralParameters::kGrooving));
+        const NSpiralParameters params(testsupport::PlainSpiralValues(0, NPhaseType::kGrooving));
         NWideGrooveSpiralPath spiral(params, Groove(c.width, c.groover, 0.5));
         spiral.Begin(CirclePath(31.0, 100), CirclePath(30.0, 100));
         EXPECT_EQ(spiral.GetStepCount(), c.steps) << c.width << " / " << c.groover;
@@ -155,7 +153,7 @@ TEST(NWideGrooveSpiralPath, CountsItsStepsFromTheWidths) {
 }
 
 TEST(NWideGrooveSpiralPath, WidensTheLastStepAcrossTheGroove) {
-    NSpiralParameters::NValues v = testsupport::PlainSpiralValues(1, NSpiralParameters::kGrooving);
+    NSpiralParameters::NValues v = testsupport::PlainSpiralValues(1, NPhaseType::kGrooving);
     v.endAngle = 36.0;
     v.endDistance = 2.0;
     const NSpiralParameters params(v);
@@ -198,7 +196,7 @@ TEST(NWideGrooveSpiralPath, WidensTheLastStepAcrossTheGroove) {
 }
 
 TEST(NWideGrooveSpiralPath, RefusesSettingsWithoutAStep) {
-    const NSpiralParameters params(testsupport::PlainSpiralValues(1, NSpiralParameters::kGrooving));
+    const NSpiralParameters params(testsupport::PlainSpiralValues(1, NPhaseType::kGrooving));
     const struct {
         const char* name;
         NWideGroove groove;
@@ -217,7 +215,7 @@ TEST(NWideGrooveSpiralPath, RefusesSettingsWithoutAStep) {
 }
 
 TEST(NTwoPhaseWideGrooveSpiralPath, TakesTheGrooveDepthForItsPhases) {
-    NSpiralParameters::NValues v = testsupport::PlainSpiralValues(-1, NSpiralParameters::kGrooving);
+    NSpiralParameters::NValues v = testsupport::PlainSpiralValues(-1, NPhaseType::kGrooving);
     v.finalShapeBuffer = 0.2;
     v.phaseOneFeed = 0.4;
     v.phaseTwoFeed = 0.1;

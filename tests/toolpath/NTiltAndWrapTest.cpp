@@ -164,7 +164,7 @@ TEST(NCheckTiltStatus, RaisesTheReductionUntilEveryPointIsReachable) {
 TEST(NCheckTiltStatus, RefusesAPathWhosePointCollidesWithoutTilt) {
     NTool tool;
     NSpiralParameters::NValues v;
-    v.phaseType = NSpiralParameters::kFinishing;
+    v.phaseType = NPhaseType::kFinishing;
     v.tool = &tool;
     const NSpiralParameters params(v);
     testsupport::CountingCollisionChecker checker;
@@ -200,7 +200,7 @@ struct TiltBench {
         tool.mToolDiameter.SetValue(20.0);
         cycle.SetMaxTilts(30.0, 25.0, 20.0);
         cycle.SetPolishingTiltOffset(2.0);
-        values.phaseType = NSpiralParameters::kFinishing;
+        values.phaseType = NPhaseType::kFinishing;
         values.eye = eye.get();
         values.tool = &tool;
         values.cycleParams = &cycle;
@@ -272,7 +272,7 @@ TEST(NFindTiltAndWrap, TiltsByTheEdgeAngleAndKeepsTheWrap) {
 
 TEST(NFindTiltDrilling, TakesTheLateralAngleOrTheNormal) {
     TiltBench bench;
-    bench.values.phaseType = NSpiralParameters::kDrilling;
+    bench.values.phaseType = NPhaseType::kDrilling;
     const NSpiralParameters params(bench.values);
     NDrillFeature feature;
     feature.SetLateralAngle(4.0);

@@ -45,10 +45,10 @@ TEST(NFindZPosition, SurfaceModeAddsTheFrontSurfaceInThePointsOwnMeridian) {
 }
 
 TEST(NFindZPosition, ApexModeFollowsTheBevelAtTheFinishedEdge) {
-    EXPECT_TRUE(UsesApexMode(NSpiralParameters::kGrooving, false)) << "grooving always";
-    EXPECT_TRUE(UsesApexMode(NSpiralParameters::kFinishing, true));
-    EXPECT_FALSE(UsesApexMode(NSpiralParameters::kFinishing, false));
-    EXPECT_FALSE(UsesApexMode(NSpiralParameters::kRoughing, false));
+    EXPECT_TRUE(UsesApexMode(NPhaseType::kGrooving, false)) << "grooving always";
+    EXPECT_TRUE(UsesApexMode(NPhaseType::kFinishing, true));
+    EXPECT_FALSE(UsesApexMode(NPhaseType::kFinishing, false));
+    EXPECT_FALSE(UsesApexMode(NPhaseType::kRoughing, false));
 
     const auto eye = testsupport::MakeEye(6.0);
     const NBevel& bevel = *eye->GetFinishedLens()->GetBevel();

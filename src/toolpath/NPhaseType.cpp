@@ -1,4 +1,4 @@
-#include "src/phases/NPhaseTypes.h"
+#include "src/toolpath/NPhaseType.h"
 
 namespace NPhaseType {
 
