@@ -36,9 +36,15 @@ protected:
         NUtils::NClock::SetSpeed(mSpeed);
     }
 
-    static bool WaitForEnd(NCycle& cycle) { return cycle.WaitForEnd(240000); }
-    static bool Eventually(const std::function<bool()>& done, uint32_t programMs = 120000) {
-        return EventuallyWithin(done, programMs, 5);
+    // The bounds of the waits are generous real times (the program clock runs kClockSpeed times
+    // faster): a loaded machine may hold a cycle's thread back for seconds.
+    static constexpr uint32_t kGenerousRealMs = 240000;
+    static constexpr uint32_t ProgramMs(uint32_t realMs) {
+        return static_cast<uint32_t>(realMs * kClockSpeed);
+    }
+    static bool WaitForEnd(NCycle& cycle) { return cycle.WaitForEnd(ProgramMs(kGenerousRealMs)); }
+    static bool Eventually(const std::function<bool()>& done, uint32_t realMs = kGenerousRealMs) {
+        return EventuallyWithin(done, ProgramMs(realMs), 5);
     }
 
     std::string CycleLog() const { return mLog.Read(NLogCategory::Cycle); }

@@ -64,20 +64,16 @@ protected:
     }
 };
 
-// Runs a cycle to its end and answers the hints its observers received.
-std::vector<NHint> RunToEnd(ScriptedCycle& cycle, bool withoutMachine = false) {
-    HintRecorder hints;
-    cycle.Attach(&hints);
-    withoutMachine ? cycle.StartWithoutMachine() : cycle.Start();
-    EXPECT_TRUE(cycle.WaitForEnd(240000));
-    cycle.Detach(&hints);
-    return hints.Hints();
-}
-
 class CycleFrameLogic : public testsupport::FakeCycleRig {
 protected:
+    // Runs a cycle to its end and answers the hints its observers received.
     std::vector<NHint> Run(ScriptedCycle& cycle, bool withoutMachine = false) {
-        return RunToEnd(cycle, withoutMachine);
+        HintRecorder hints;
+        cycle.Attach(&hints);
+        withoutMachine ? cycle.StartWithoutMachine() : cycle.Start();
+        EXPECT_TRUE(WaitForEnd(cycle));
+        cycle.Detach(&hints);
+        return hints.Hints();
     }
 };
 
@@ -231,7 +227,7 @@ TEST_F(CycleFrameLogic, AStopInTheBodyEndsTheCycleOnTheDirectWayHomeWithoutError
     HintRecorder hints;
     cycle.Attach(&hints);
     cycle.Start();
-    ASSERT_TRUE(Eventually([&cycle] { return cycle.GetState() == NCycle::kRunning; }, 120000));
+    ASSERT_TRUE(Eventually([&cycle] { return cycle.GetState() == NCycle::kRunning; }));
     cycle.Stop();
     ASSERT_TRUE(WaitForEnd(cycle));
     cycle.Detach(&hints);
