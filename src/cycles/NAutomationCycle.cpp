@@ -93,7 +93,7 @@ int32_t NAutomationCycle::LoaderType() const {
     return GetMachine()->GetAutomationSystem()->GetLoaderType();
 }
 
-void NAutomationCycle::SetAutomationState(int32_t state) {
+void NAutomationCycle::SetAutomationState(AutomationState state) {
     NLog::Write(mAutomationLog, NLogCategory::Automation, 7, "SetState: %s", StateName(state));
     mAutomationState.store(state);
 }

@@ -24,6 +24,7 @@
 #include <mutex>
 
 #include "src/cycles/NCycle.h"
+#include "src/cycles/NTrayTransfers.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 #include "src/utils/core/NSemaphore.h"
@@ -50,13 +51,15 @@ public:
     static constexpr NHint kHostRetryHint = 3009;
 
     // Automation states.
-    static constexpr int32_t kInitialized = 1;
-    static constexpr int32_t kReadyState = 2;
-    static constexpr int32_t kWaitingForTray = 3;
-    static constexpr int32_t kProcessFirstLens = 4;
-    static constexpr int32_t kProcessOneTray = 5;
-    static constexpr int32_t kProcessMultTray = 6;
-    static constexpr int32_t kFlushTray = 7;
+    enum AutomationState : int32_t {
+        kInitialized = 1,
+        kReadyState = 2,
+        kWaitingForTray = 3,
+        kProcessFirstLens = 4,
+        kProcessOneTray = 5,
+        kProcessMultTray = 6,
+        kFlushTray = 7,
+    };
 
     // Error numbers of the loader cycles.
     static constexpr int32_t kNoLensInTray = 20021;
@@ -106,7 +109,7 @@ public:
     int32_t GetNumOfEyes() const { return mNumOfEyes.load(); }
     bool IsLensInPosA() const { return mLensInPosA.load(); }
     bool IsLensInPosB() const { return mLensInPosB.load(); }
-    int32_t GetAutomationState() const { return mAutomationState.load(); }
+    AutomationState GetAutomationState() const { return mAutomationState.load(); }
     bool IsPaused() const;
     int32_t GetRawLensPosition() const { return mRawLensPosition.load(); }
     int32_t GetMachineLensPosition() const { return mMachineLensPosition.load(); }
@@ -148,7 +151,7 @@ protected:
     void ProcessJobDataError();
     void ReleaseAndFlushTray();
 
-    void SetAutomationState(int32_t state);
+    void SetAutomationState(AutomationState state);
     // Posts a notification to the observers.
     void Post(NHint hint);
     bool Stopped() const { return IsStopping(); }
@@ -156,9 +159,8 @@ protected:
     NLogSource mAutomationLog{"AutomationCycle"};
 
 private:
-    // A step of a sequence: its name logged (level 6), then the step.
-    template <typename F>
-    void Step(const char* name, F step);
+    // Runs the transfer's steps in order for the tray place (1 A, 2 B, 3 C; 0 none).
+    void RunTransfer(NTrayTransfers::Transfer transfer, int32_t position);
     // Throws 20030 when the cup holds no lens.
     void CheckCup(int cup) const;
     // Throws 20035 when the clamp stands over the chuck or the spindle turns.
@@ -166,9 +168,6 @@ private:
     void DoorOpen();
     void DoorClose();
     void MoveTray(int32_t position);
-    // Brings the tray place under the arm and takes its raw lens on cup 1 (not yet raised);
-    // false once stopped.
-    bool PickRawLens(int32_t position);
     // Sets the pause flag; the wait follows with WaitPause.
     void ArmPause();
     void WaitPause();
@@ -213,7 +212,7 @@ private:
     std::atomic<bool> mFlushTwoTrays{false};
     std::atomic<bool> mRetryJobData{false};
     std::atomic<bool> mNoJobData{false};
-    std::atomic<int32_t> mAutomationState{kInitialized};
+    std::atomic<AutomationState> mAutomationState{kInitialized};
     std::atomic<int32_t> mRawLensPosition{0};
     std::atomic<int32_t> mMachineLensPosition{0};
     std::atomic<bool> mLensInMachine{false};

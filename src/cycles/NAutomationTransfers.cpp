@@ -1,10 +1,12 @@
-// The tray automation cycle's transfer sequences: the loader arm's fixed step sequences that move
-// lenses between the tray under the arm and the chuck, and the two recoveries that bring the arm
-// home and give held lenses back to the tray. A stop check returns at once and leaves the arm
-// where it is; the cycle's ending parks the arm and returns held lenses.
+// The tray automation cycle's transfer sequences: the runner of the loader kinds' transfer tables
+// (NTrayTransfers.h) that move lenses between the tray under the arm and the chuck, and the two
+// recoveries that bring the arm home and give held lenses back to the tray. A stop point returns
+// at once and leaves the arm where it is; the cycle's ending parks the arm and returns held
+// lenses.
 
 #include "src/cycles/NAutomationCycle.h"
 #include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/NTrayTransfers.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NAutomationException.h"
 #include "src/utils/core/NClock.h"
@@ -12,15 +14,8 @@
 namespace {
 // Loader kinds: 0 with a slide into the machine, 1 turning cup 1 face up and down.
 constexpr int32_t kSlideLoader = 0;
-constexpr int32_t kTurningLoader = 1;
 constexpr uint32_t kSlideSettleMs = 1000;
 }  // namespace
-
-template <typename F>
-void NAutomationCycle::Step(const char* name, F step) {
-    NLog::Write(mAutomationLog, NLogCategory::Automation, 6, "%s", name);
-    step();
-}
 
 void NAutomationCycle::CheckCup(int cup) const {
     const bool held = cup == 1 ? Arm().IsVacuum1Sensed() : Arm().IsVacuum2Sensed();
@@ -50,289 +45,85 @@ void NAutomationCycle::MoveTray(int32_t position) {
     Conveyor().MoveTray(position);
 }
 
-bool NAutomationCycle::PickRawLens(int32_t position) {
-    NAutomationArm& arm = Arm();
-    MoveTray(position);
-    if (Stopped()) {
-        return false;
+void NAutomationCycle::RunTransfer(NTrayTransfers::Transfer transfer, int32_t position) {
+    using NTrayTransfers::Op;
+    for (const NTrayTransfers::Step& step : transfer) {
+        switch (step.op) {
+            case Op::kArm:
+                NLog::Write(mAutomationLog, NLogCategory::Automation, 6, "%s",
+                            NTrayTransfers::NameOf(step.arm));
+                NTrayTransfers::Move(Arm(), step.arm);
+                break;
+            case Op::kLog:
+                NLog::Write(mAutomationLog, NLogCategory::Automation, 6, "%s", step.text);
+                break;
+            case Op::kStopPoint:
+                if (Stopped()) {
+                    return;
+                }
+                break;
+            case Op::kAbortPoint:
+                if (Conveyor().IsAborted()) {
+                    return;
+                }
+                break;
+            case Op::kCheckCup1:
+            case Op::kCheckCup2:
+                CheckCup(step.op == Op::kCheckCup1 ? 1 : 2);
+                break;
+            case Op::kMachineCheck:
+                MachineCheck();
+                break;
+            case Op::kDoorOpen:
+                DoorOpen();
+                break;
+            case Op::kDoorClose:
+                DoorClose();
+                break;
+            case Op::kMoveTray:
+                MoveTray(position);
+                break;
+            case Op::kSettle:
+                NUtils::NClock::Sleep(kSlideSettleMs);
+                break;
+            case Op::kResumeEdging:
+                ResumeEdgingCycle();
+                break;
+            case Op::kRawLensHere:
+                mRawLensPosition.store(position);
+                break;
+            case Op::kLensInMachine:
+            case Op::kLensOutOfMachine:
+                mLensInMachine.store(step.op == Op::kLensInMachine);
+                break;
+            case Op::kMachineLensHere:
+                mMachineLensPosition.store(position);
+                break;
+            case Op::kMachineLensFromRaw:
+                mMachineLensPosition.store(mRawLensPosition.load());
+                break;
+        }
     }
-    Step("TurnOnAir1", [&] { arm.Air1(true); });
-    Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-    Step("TurnOffAir1", [&] { arm.Air1(false); });
-    if (Stopped()) {
-        return false;
-    }
-    Step("TapLens", [&] { arm.Tap(); });
-    Step("HoldRawLens", [&] { arm.HoldRawLens(); });
-    mRawLensPosition.store(position);
-    return !Stopped();
 }
 
 void NAutomationCycle::PutLensInMachine(int32_t position) {
-    NAutomationArm& arm = Arm();
-    const int32_t kind = LoaderType();
-    MachineCheck();
-    if (Stopped()) {
-        return;
-    }
-    NLog::Write(mAutomationLog, NLogCategory::Automation, 6, "PutLensInMachine");
-    DoorOpen();
-    if (Stopped()) {
-        return;
-    }
-    if (!PickRawLens(position)) {
-        return;
-    }
-    Step("MoveArmUp", [&] { arm.MoveAutomationArmUp(false); });
-    CheckCup(1);
-    if (Stopped()) {
-        return;
-    }
-    if (kind == kTurningLoader) {
-        Step("RotateCup1FaceUp", [&] { arm.Cup1FaceUp(false); });
-        if (Stopped()) {
-            return;
-        }
-    }
-    Step("RotateArmInsideMachine", [&] { arm.RotateArmInsideMachine(false); });
-    if (Stopped()) {
-        return;
-    }
-    CheckCup(1);
-    if (kind == kSlideLoader) {
-        Step("MoveSlideOut", [&] { arm.MoveSlideOut(false); });
-        if (Stopped()) {
-            return;
-        }
-    }
-    CheckCup(1);
-    Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-    if (Stopped()) {
-        return;
-    }
-    Step("ReleaseRawLens", [&] { arm.ReleaseRawLens(); });
-    mLensInMachine.store(true);
-    mMachineLensPosition.store(position);
-    if (Stopped()) {
-        return;
-    }
-    if (kind == kSlideLoader) {
-        Step("MoveSlideIn", [&] { arm.MoveSlideIn(false); });
-        if (Stopped()) {
-            return;
-        }
-        NUtils::NClock::Sleep(kSlideSettleMs);
-    }
-    Step("RotateArmOutsideMachine", [&] { arm.RotateArmOutsideMachine(false); });
-    ResumeEdgingCycle();
-    if (Stopped()) {
-        return;
-    }
-    if (kind == kTurningLoader) {
-        Step("RotateCup1FaceDown", [&] { arm.Cup1FaceDown(false); });
-    }
-    if (!Stopped()) {
-        DoorClose();
-    }
+    RunTransfer(NTrayTransfers::Of(LoaderType()).putLensInMachine, position);
 }
 
 void NAutomationCycle::GetLensFromMachine(int32_t position) {
-    NAutomationArm& arm = Arm();
-    const int32_t kind = LoaderType();
-    MachineCheck();
-    NLog::Write(mAutomationLog, NLogCategory::Automation, 6, "GetLensFromMachine");
-    DoorOpen();
-    MoveTray(position);
-    if (Conveyor().IsAborted()) {
-        return;
-    }
-    Step("RotateArmInsideMachine", [&] { arm.RotateArmInsideMachine(false); });
-    if (kind == kSlideLoader) {
-        Step("RotateCup1FaceUp", [&] { arm.Cup1FaceUp(false); });
-        Step("MoveSlideOut", [&] { arm.MoveSlideOut(false); });
-    }
-    Step("TurnOnAir2", [&] { arm.Air2(true); });
-    Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-    Step("TurnOffAir2", [&] { arm.Air2(false); });
-    Step("HoldFinishedLens", [&] { arm.HoldFinishLens(); });
-    mLensInMachine.store(false);
-    Step("MoveArmUp", [&] { arm.MoveAutomationArmUp(false); });
-    CheckCup(2);
-    if (kind == kSlideLoader) {
-        Step("MoveSlideIn", [&] { arm.MoveSlideIn(false); });
-        NUtils::NClock::Sleep(kSlideSettleMs);
-    }
-    Step("RotateArmOutsideMachine", [&] { arm.RotateArmOutsideMachine(false); });
-    CheckCup(2);
-    if (kind == kTurningLoader) {
-        Step("RotateCup1FaceUp", [&] { arm.Cup1FaceUp(false); });
-    }
-    CheckCup(2);
-    Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-    Step("ReleaseFinishLens", [&] { arm.ReleaseFinishLens(); });
-    Step("RotateCup1FaceDown", [&] { arm.Cup1FaceDown(false); });
+    RunTransfer(NTrayTransfers::Of(LoaderType()).getLensFromMachine, position);
 }
 
 void NAutomationCycle::GetAndHoldLens(int32_t position) {
-    NAutomationArm& arm = Arm();
-    NLog::Write(mAutomationLog, NLogCategory::Automation, 6, "GetAndHoldLens");
-    if (Stopped()) {
-        return;
-    }
-    if (!PickRawLens(position)) {
-        return;
-    }
-    Step("MoveArmUp", [&] { arm.MoveAutomationArmUp(false); });
-    if (Stopped()) {
-        return;
-    }
-    CheckCup(1);
-    if (LoaderType() == kSlideLoader) {
-        Step("RotateCup1FaceUp", [&] { arm.Cup1FaceUp(false); });
-    }
+    RunTransfer(NTrayTransfers::Of(LoaderType()).getAndHoldLens, position);
 }
 
 void NAutomationCycle::PutFinishedLens(int32_t position) {
-    NAutomationArm& arm = Arm();
-    NLog::Write(mAutomationLog, NLogCategory::Automation, 6, "PutFinishedLens");
-    MoveTray(position);
-    if (Conveyor().IsAborted()) {
-        return;
-    }
-    CheckCup(2);
-    Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-    Step("ReleaseFinishLens", [&] { arm.ReleaseFinishLens(); });
-    // The lens now in the machine came from where the raw lens was taken.
-    mMachineLensPosition.store(mRawLensPosition.load());
-    Step("RotateCup1FaceDown", [&] { arm.Cup1FaceDown(false); });
+    RunTransfer(NTrayTransfers::Of(LoaderType()).putFinishedLens, position);
 }
 
 void NAutomationCycle::PutAndGetLensFromMachine() {
-    if (Stopped()) {
-        return;
-    }
-    NAutomationArm& arm = Arm();
-    MachineCheck();
-    DoorOpen();
-    if (Stopped()) {
-        return;
-    }
-    NLog::Write(mAutomationLog, NLogCategory::Automation, 6, "PutAndGetLensFromMachine");
-    if (LoaderType() == kTurningLoader) {
-        Step("RotateArmInsideMachine", [&] { arm.RotateArmInsideMachine(false); });
-        if (Stopped()) {
-            return;
-        }
-        Step("TurnOnAir2", [&] { arm.Air2(true); });
-        Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-        Step("TurnOffAir2", [&] { arm.Air2(false); });
-        if (Stopped()) {
-            return;
-        }
-        Step("HoldFinishedLens", [&] { arm.HoldFinishLens(); });
-        mLensInMachine.store(false);
-        if (Stopped()) {
-            return;
-        }
-        Step("MoveArmUp", [&] { arm.MoveAutomationArmUp(false); });
-        CheckCup(2);
-        if (Stopped()) {
-            return;
-        }
-        Step("RotateArmOutsideMachine", [&] { arm.RotateArmOutsideMachine(false); });
-        CheckCup(2);
-        if (Stopped()) {
-            return;
-        }
-        Step("RotateCup1FaceUp", [&] { arm.Cup1FaceUp(false); });
-        if (Stopped()) {
-            return;
-        }
-        Step("RotateArmInsideMachine", [&] { arm.RotateArmInsideMachine(false); });
-        if (Stopped()) {
-            return;
-        }
-        CheckCup(1);
-        Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-        if (Stopped()) {
-            return;
-        }
-        Step("ReleaseRawLens", [&] { arm.ReleaseRawLens(); });
-        mLensInMachine.store(true);
-        if (Stopped()) {
-            return;
-        }
-        Step("RotateArmOutsideMachine", [&] { arm.RotateArmOutsideMachine(false); });
-        CheckCup(2);
-        ResumeEdgingCycle();
-        if (!Stopped()) {
-            DoorClose();
-        }
-        return;
-    }
-    Step("RotateArmInsideMachine", [&] { arm.RotateArmInsideMachine(false); });
-    if (Stopped()) {
-        return;
-    }
-    Step("MoveSlideOut", [&] { arm.MoveSlideOut(false); });
-    if (Stopped()) {
-        return;
-    }
-    Step("TurnOnAir2", [&] { arm.Air2(true); });
-    Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-    Step("TurnOffAir2", [&] { arm.Air2(false); });
-    if (Stopped()) {
-        return;
-    }
-    Step("HoldFinishedLens", [&] { arm.HoldFinishLens(); });
-    mLensInMachine.store(false);
-    if (Stopped()) {
-        return;
-    }
-    Step("MoveArmUp", [&] { arm.MoveAutomationArmUp(false); });
-    CheckCup(2);
-    if (Stopped()) {
-        return;
-    }
-    Step("MoveSlideIn", [&] { arm.MoveSlideIn(false); });
-    CheckCup(2);
-    if (Stopped()) {
-        return;
-    }
-    NUtils::NClock::Sleep(kSlideSettleMs);
-    Step("RotateCup1FaceDown", [&] { arm.Cup1FaceDown(false); });
-    if (Stopped()) {
-        return;
-    }
-    Step("MoveSlideOut", [&] { arm.MoveSlideOut(false); });
-    if (Stopped()) {
-        return;
-    }
-    CheckCup(1);
-    Step("MoveArmDown", [&] { arm.MoveAutomationArmDown(false); });
-    if (Stopped()) {
-        return;
-    }
-    Step("ReleaseRawLens", [&] { arm.ReleaseRawLens(); });
-    mLensInMachine.store(true);
-    if (Stopped()) {
-        return;
-    }
-    Step("MoveSlideIn", [&] { arm.MoveSlideIn(false); });
-    if (Stopped()) {
-        return;
-    }
-    NUtils::NClock::Sleep(kSlideSettleMs);
-    Step("RotateArmOutsideMachine", [&] { arm.RotateArmOutsideMachine(false); });
-    CheckCup(2);
-    ResumeEdgingCycle();
-    if (Stopped()) {
-        return;
-    }
-    Step("RotateCup1FaceUp", [&] { arm.Cup1FaceUp(false); });
-    if (!Stopped()) {
-        DoorClose();
-    }
+    RunTransfer(NTrayTransfers::Of(LoaderType()).putAndGetLensFromMachine, 0);
 }
 
 void NAutomationCycle::ParkArm() {

@@ -2,12 +2,20 @@
 
 #include "src/cycles/NCycleException.h"
 #include "src/machine/BnrGCodeGenerator.h"
+#include "src/machine/NAxis.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
 
 NCycle::NCycle(NMachine* machine, NCycle* cycle)
-    : NThread(2, "Cycle"), mCycle(cycle), mMachine(machine) {
+    : NCycle(static_cast<NCycleMachine*>(machine), cycle) {
+    mMachine = machine;
+}
+
+NCycle::NCycle(NCycleMachine* parts, NCycle* cycle)
+    : NThread(2, "Cycle"), mCycle(cycle), mParts(parts), mMachine(nullptr) {
     NLog::Write(mLog, NLogCategory::Sys, 6, "NCycle()");
     mState.store(0);
     mState.store(kReady);
@@ -17,6 +25,7 @@ NCycle::~NCycle() {
     // Never leave the frame running over a destroyed object.
     WaitForEnd();
     mCycle = nullptr;
+    mParts = nullptr;
     mMachine = nullptr;
 }
 
@@ -55,8 +64,8 @@ void NCycle::AbruptStop() {
 }
 
 void NCycle::StopMotion() {
-    if (!mKeepMotionOnStop.load() && mMachine != nullptr) {
-        mMachine->GetMotionBoard()->Stop();
+    if (!mKeepMotionOnStop.load() && mParts != nullptr) {
+        mParts->GetMotionBoard()->Stop();
     }
 }
 
@@ -88,24 +97,24 @@ void NCycle::WaitUntilFinished(int32_t seconds) const {
 }
 
 void NCycle::Lights(int32_t light, bool blinking) {
-    NTowerLights* lights = mMachine->GetTowerLights();
+    NLightsPart* lights = mParts->GetTowerLights();
     lights->SetAll(false, false);
     lights->SetLight(light, true, blinking);
 }
 
 void NCycle::ErrorLights() {
-    Lights(NTowerLights::RED, true);
+    Lights(NLightsPart::RED, true);
 }
 
 void NCycle::SpindleOff() {
-    NSpindle* spindle = mMachine->GetSpindle();
+    NSpindlePart* spindle = mParts->GetSpindle();
     if (!spindle->IsOff()) {
         spindle->TurnOff();
     }
 }
 
 void NCycle::EnableCollisionDetection() {
-    mMachine->GetCollisionDetection()->SetEnabled(true);
+    mParts->GetCollisionDetection()->SetEnabled(true);
 }
 
 template <typename F>
@@ -139,7 +148,7 @@ void NCycle::Guarded(F step, bool spindleOffOnError) {
 }
 
 void NCycle::Execute() {
-    BnrMotionSystem* motion = mMachine->GetMotionBoard();
+    NCycleMotion* motion = mParts->GetMotionBoard();
     if (mStop.load()) {
         NLog::Write(mLog, NLogCategory::Cycle, 1, "Execute() can't start because mStop==true");
     } else {
@@ -154,8 +163,8 @@ void NCycle::Execute() {
                 try {
                     NLog::Write(mLog, NLogCategory::Cycle, 4,
                                 "Checking machine is ready for cycle");
-                    mMachine->IsReadyToStartACycle(true, true);
-                    mMachine->Lock();
+                    mParts->IsReadyToStartACycle(true, true);
+                    mParts->Lock();
                 } catch (...) {
                     refused = true;
                     throw;
@@ -171,7 +180,7 @@ void NCycle::Execute() {
 
     if (!mStop.load() && !IsInError()) {
         SetState(kPreparing);
-        Lights(NTowerLights::GREEN, false);
+        Lights(NLightsPart::GREEN, false);
         EnableCollisionDetection();
         Guarded([this] { mCycle->GetCycleReadyToStart(); }, false);
     }
@@ -186,15 +195,15 @@ void NCycle::Execute() {
         Guarded([this] { mCycle->EndCycle(); }, false);
     }
     if (!mWithoutMachine.load()) {
-        mMachine->Unlock();
+        mParts->Unlock();
         OpenFrontDoorAtEnd();
     }
-    Lights(NTowerLights::YELLOW, false);
+    Lights(NLightsPart::YELLOW, false);
     SetState(kFinished);
 }
 
 void NCycle::OpenFrontDoorAtEnd() {
-    NFrontDoor* door = mMachine->GetFrontDoor();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
     if (!door->IsClosed()) {
         return;
     }
@@ -213,14 +222,14 @@ void NCycle::OpenFrontDoorAtEnd() {
 void NCycle::GetCycleReadyToStart() {
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Getting cycle ready to start");
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Turning on vacuum");
-    mMachine->GetVacuum()->TurnOn(false, false);
-    mMachine->GetSpindle()->CheckToolKnown();
-    NLensClamp* clamp = mMachine->GetLensClamp();
+    mParts->GetVacuum()->TurnOn(false, false);
+    mParts->GetSpindle()->CheckToolKnown();
+    NLensClampPart* clamp = mParts->GetLensClamp();
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Turning clamp over chuck");
     clamp->TurnOverChuck(false, false);
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Closing front door");
-    mMachine->GetFrontDoor()->Close(true, false);
-    NAxis* c = mMachine->GetAxis('C');
+    mParts->GetFrontDoor()->Close(true, false);
+    NAxis* c = mParts->GetAxis('C');
     if (c->IsHomingOlderThan(kCHomingAgeMinutes)) {
         NLog::Write(mLog, NLogCategory::Cycle, 4, "Homing C Axis");
         c->Home();
@@ -228,35 +237,35 @@ void NCycle::GetCycleReadyToStart() {
     }
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Raising lens");
     clamp->RaiseLens(clamp->GetInitialPressure(), false, false);
-    mMachine->GetVacuum()->TurnOn(true, false);
+    mParts->GetVacuum()->TurnOn(true, false);
 }
 
 void NCycle::EndCycle() {
-    BnrMotionSystem* motion = mMachine->GetMotionBoard();
+    NCycleMotion* motion = mParts->GetMotionBoard();
     if (motion->IsStopping()) {
         NUtils::NClock::Sleep(100);
     }
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Ending cycle");
-    NFrontDoor* door = mMachine->GetFrontDoor();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
     if (!door->IsClosed()) {
         NLog::Write(mLog, NLogCategory::Cycle, 4, "Closing front door");
         door->Close(true, false);
     }
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Make sure probe is raised");
-    mMachine->GetProbingSystem()->RaiseProbe(true, false);
+    mParts->GetProbingSystem()->RaiseProbe(true, false);
 
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     const NCS_AxisPosition home = coordinates->GetPresetAxisPosition(0);
     if (mStop.load()) {
         NLog::Write(mLog, NLogCategory::Cycle, 4, "Moving back home");
-        coordinates->MoveTo(home, kHomeSpeed, mMachine->GetCollisionConfig(), 31);
-        if (mMachine->GetSpindle()->IsOn()) {
+        coordinates->MoveTo(home, kHomeSpeed, mParts->GetCollisionConfig(), 31);
+        if (mParts->GetSpindle()->IsOn()) {
             NLog::Write(mLog, NLogCategory::Cycle, 4, "Turning spindle off");
             SpindleOff();
         }
     } else {
         NLog::Write(mLog, NLogCategory::Cycle, 4, "Moving back home");
-        BnrGCodeGenerator program(coordinates, mMachine->GetCollisionConfig());
+        BnrGCodeGenerator program(coordinates, mParts->GetCollisionConfig());
         program.WriteSpeed(0.0);
         program.SetFeedRate(kHomeSpeed);
         program.WriteMove(home, false, 4);
@@ -271,14 +280,14 @@ void NCycle::EndCycle() {
         }
     }
 
-    NLensClamp* clamp = mMachine->GetLensClamp();
+    NLensClampPart* clamp = mParts->GetLensClamp();
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Lowering chuck");
     clamp->LowerLens(clamp->GetInitialPressure(), false, false);
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Opening lens clamp");
     clamp->TurnOutsideChuck(true, false);
-    mMachine->GetSpindle()->WaitForOff();
+    mParts->GetSpindle()->WaitForOff();
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Turning off vacuum");
-    mMachine->GetVacuum()->TurnOff(true, false);
+    mParts->GetVacuum()->TurnOff(true, false);
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Opening front door");
     door->Open(true, false);
     motion->SetAbortRequest(false);

@@ -20,17 +20,21 @@
 #include "src/utils/core/NObserver.h"
 #include "src/utils/core/NThread.h"
 
+class NCycleMachine;
 class NMachine;
 
 class NCycle : public NObservable, public NThread {
 public:
-    static constexpr int32_t kReady = 1;
-    static constexpr int32_t kPreparing = 2;
-    static constexpr int32_t kRunning = 3;
-    static constexpr int32_t kEnding = 5;
-    static constexpr int32_t kFinished = 6;
-    static constexpr int32_t kUnrecoverableError = 1000;
-    static constexpr int32_t kRecoverableError = 1001;
+    // The frame's states in their order; a kind may add states of its own between them.
+    enum State : int32_t {
+        kReady = 1,
+        kPreparing = 2,
+        kRunning = 3,
+        kEnding = 5,
+        kFinished = 6,
+        kUnrecoverableError = 1000,
+        kRecoverableError = 1001,
+    };
     // The hint observers receive for either error state.
     static constexpr NHint kErrorHint = 1000;
     // The error number of a failure that is not an NException.
@@ -41,6 +45,9 @@ public:
 
     // The cycle object whose steps the thread runs is the kind itself (pass `this`).
     NCycle(NMachine* machine, NCycle* cycle);
+    // A cycle that needs of the machine only what NCycleMachine offers (the frame's own steps
+    // do); GetMachine() answers null for it unless the parts are a machine's.
+    NCycle(NCycleMachine* parts, NCycle* cycle);
     // Waits for the thread to end first: a started cycle is destroyed only after its frame.
     ~NCycle() override;
 
@@ -62,7 +69,9 @@ public:
     int32_t GetCycleErrorCode() const { return mCycleErrorCode.load(); }
     bool IsWithoutMachine() const { return mWithoutMachine.load(); }
     bool IsStopping() const { return mStop.load(); }
+    // The machine, or null for a cycle built on parts alone.
     NMachine* GetMachine() const { return mMachine; }
+    NCycleMachine* GetParts() const { return mParts; }
 
     // Polls once a second (program time), at most `seconds` times, until the state is 6.
     void WaitUntilFinished(int32_t seconds) const;
@@ -101,6 +110,7 @@ private:
     std::atomic<int32_t> mMachineErrorCode{0};
     std::atomic<int32_t> mCycleErrorCode{0};
     std::atomic<bool> mWithoutMachine{false};
+    NCycleMachine* mParts;
     NMachine* mMachine;
     std::atomic<bool> mStop{true};
     std::atomic<bool> mKeepMotionOnStop{false};

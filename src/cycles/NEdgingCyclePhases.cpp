@@ -41,7 +41,7 @@ constexpr int32_t kProgramMissing = NToolPathGCodeGenerator::kProgramNotWritten;
 std::unique_ptr<NCycle> NEdgingCycle::MakeToolChanger() {
     // No new tool: the changer only puts the spindle's tool away, checking that it left the
     // clamp; its errors reach this cycle.
-    return std::make_unique<NToolChanger>(GetMachine(), nullptr, true, this);
+    return std::make_unique<NToolChanger>(GetParts(), nullptr, true, this);
 }
 
 // ---------------------------------------------------------------------------- the loop

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "src/machine/model/NMachine.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
@@ -21,7 +22,7 @@ NCS_AxisPosition Shifted(NCS_AxisPosition position, double dy, double dz) {
 }
 }  // namespace
 
-NToolChanger::NToolChanger(NMachine* machine, const NTool* newTool, bool checkToolReleased,
+NToolChanger::NToolChanger(NCycleMachine* machine, const NTool* newTool, bool checkToolReleased,
                            NCycle* parent)
     : NCycle(machine, this),
       mParentCycle(parent),
@@ -45,7 +46,7 @@ NToolChanger::NToolChanger(NMachine* machine, const NTool* newTool, bool checkTo
     mCurrentBelow = Shifted(mCurrentHolder, 0.0, -kBelowDistance);
     mNewBelow = Shifted(mNewHolder, 0.0, -kBelowDistance);
 
-    machine->GetLink()->SetToolChangeCheckViceEmpty(checkToolReleased);
+    machine->SetToolChangeCheckViceEmpty(checkToolReleased);
 }
 
 NToolChanger::~NToolChanger() {
@@ -69,18 +70,18 @@ void NToolChanger::Fail(int32_t level, const char* text, int32_t number) {
 }
 
 bool NToolChanger::MoveTo(const NCS_AxisPosition& position) {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     const bool arrived = machine->GetCoordinateSystem()->MoveTo(
         position, mSpeed, machine->GetCollisionConfig(), NCoordinateSystem::kMaskAll);
     return arrived && !IsStopping();
 }
 
 void NToolChanger::SetCollisionDetection(bool on) {
-    GetMachine()->GetCollisionDetection()->SetEnabled(on);
+    GetParts()->GetCollisionDetection()->SetEnabled(on);
 }
 
 bool NToolChanger::OpenSpindleClamp() {
-    NSpindle* spindle = GetMachine()->GetSpindle();
+    NSpindlePart* spindle = GetParts()->GetSpindle();
     try {
         spindle->OpenClamp(true, false);
     } catch (const NException&) {
@@ -90,7 +91,7 @@ bool NToolChanger::OpenSpindleClamp() {
 }
 
 bool NToolChanger::CloseSpindleClamp() {
-    NSpindle* spindle = GetMachine()->GetSpindle();
+    NSpindlePart* spindle = GetParts()->GetSpindle();
     try {
         spindle->CloseClamp(true, false);
     } catch (const NException&) {
@@ -103,7 +104,7 @@ void NToolChanger::GetCycleReadyToStart() {
     if (mCurrentPosition == mNewPosition) {
         return;
     }
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     machine->GetFrontDoor()->Close(true, false);
     if (mSwapByMachine) {
         return;
@@ -111,7 +112,7 @@ void NToolChanger::GetCycleReadyToStart() {
     if (!MoveTo(mApproach)) {
         return;
     }
-    NToolStore* store = machine->GetToolStore();
+    NToolStorePart* store = machine->GetToolStore();
     try {
         store->OpenAndExtend();
     } catch (const NException&) {
@@ -130,7 +131,7 @@ void NToolChanger::RunCycle() {
 
 void NToolChanger::Exchange() {
     if (mSwapByMachine) {
-        GetMachine()->DeclareTool(mNewTool);
+        GetParts()->DeclareTool(mNewTool);
         return;
     }
     if (mCurrentPosition >= 0) {
@@ -163,7 +164,7 @@ void NToolChanger::PutTool() {
     if (!MoveTo(mCurrentBelow)) {
         return;
     }
-    NSpindle* spindle = GetMachine()->GetSpindle();
+    NSpindlePart* spindle = GetParts()->GetSpindle();
     if (mCheckToolReleased) {
         if (!CloseSpindleClamp()) {
             Fail(1, "Unable to close the spindle clamp", kClampNotClosed);
@@ -184,7 +185,7 @@ void NToolChanger::GetTool() {
         Fail(2, "GetTool() not executed because cycle not ready", kNotReady);
         return;
     }
-    NSpindle* spindle = GetMachine()->GetSpindle();
+    NSpindlePart* spindle = GetParts()->GetSpindle();
     if (spindle->IsClampClosed()) {
         spindle->OpenClamp(true, false);
     }
@@ -205,12 +206,12 @@ void NToolChanger::EndCycle() {
     if (mCurrentPosition == mNewPosition) {
         return;
     }
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     if (!CloseSpindleClamp()) {
         Fail(1, "Unable to close the spindle clamp", kClampNotClosed);
         return;
     }
-    BnrMotionSystem* motion = machine->GetMotionBoard();
+    NCycleMotion* motion = machine->GetMotionBoard();
     if (!mSwapByMachine) {
         // A stop that came in mid-move is still being carried out by the server: its end would
         // cut this last move short.

@@ -19,7 +19,7 @@
 #include "src/machine/NCoordinateSystemPosition.h"
 #include "src/utils/core/NLog.h"
 
-class NMachine;
+class NCycleMachine;
 class NTool;
 
 class NToolChanger : public NCycle {
@@ -41,7 +41,7 @@ public:
     // checkToolReleased: after putting a tool down, close the empty clamp and check that no
     // tool is left in it; the flag is also sent to the PLC for its own exchanges.
     // parent: the cycle that started this one nested, or null.
-    NToolChanger(NMachine* machine, const NTool* newTool, bool checkToolReleased,
+    NToolChanger(NCycleMachine* machine, const NTool* newTool, bool checkToolReleased,
                  NCycle* parent = nullptr);
     ~NToolChanger() override;
 

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "src/cycles/NCycleException.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
@@ -25,7 +26,7 @@ bool IsMillingTool(const NTool* tool) {
 }
 }  // namespace
 
-NWarmUpCycle::NWarmUpCycle(NMachine* machine, int32_t kind) : NCycle(machine, this) {
+NWarmUpCycle::NWarmUpCycle(NCycleMachine* machine, int32_t kind) : NCycle(machine, this) {
     const int32_t first = static_cast<int32_t>(kTopSpeed * 0.5);
     const int32_t second = static_cast<int32_t>(kTopSpeed * 0.8);
     const int32_t speeds[3] = {first, second, kTopSpeed};
@@ -92,7 +93,7 @@ void NWarmUpCycle::NoteTime() {
 void NWarmUpCycle::TurnSpindleOff() {
     // The server answers the command before the spindle has run down, and the front door stays
     // locked while it turns.
-    NSpindle* spindle = GetMachine()->GetSpindle();
+    NSpindlePart* spindle = GetParts()->GetSpindle();
     // A spindle started a moment ago may not yet read as turning (the link polls its state):
     // turning it off then would do nothing and leave it running.
     for (uint32_t waited = 0; mSpindleCommanded && spindle->IsOff() && waited < kSpindleSeenMs;
@@ -104,7 +105,7 @@ void NWarmUpCycle::TurnSpindleOff() {
     spindle->WaitForOff();
     // The machine unlocks the door when the link's next poll shows the spindle stopped; that poll
     // may come later than the door's own short wait for its release.
-    NFrontDoor* door = GetMachine()->GetFrontDoor();
+    NFrontDoorPart* door = GetParts()->GetFrontDoor();
     for (uint32_t waited = 0; !door->IsEnabled() && waited < kDoorReleaseMs; waited += 10) {
         NUtils::NClock::Sleep(10);
     }
@@ -136,9 +137,9 @@ void NWarmUpCycle::RunCycle() {
 }
 
 bool NWarmUpCycle::Prepare() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     mStep.store(1);
-    NFrontDoor* door = machine->GetFrontDoor();
+    NFrontDoorPart* door = machine->GetFrontDoor();
     door->Close(true, false);
     if (!door->IsClosed()) {
         Refuse();
@@ -160,8 +161,8 @@ bool NWarmUpCycle::Prepare() {
 }
 
 bool NWarmUpCycle::LoadMill() {
-    NMachine* machine = GetMachine();
-    NSpindle* spindle = machine->GetSpindle();
+    NCycleMachine* machine = GetParts();
+    NSpindlePart* spindle = machine->GetSpindle();
     // A stop while the machine exchanges tools must not cut the exchange short.
     SetKeepMotionOnStop(true);
     try {
@@ -194,7 +195,7 @@ bool NWarmUpCycle::LoadMill() {
 }
 
 bool NWarmUpCycle::ExerciseLensClamp() {
-    NLensClamp* clamp = GetMachine()->GetLensClamp();
+    NLensClampPart* clamp = GetParts()->GetLensClamp();
     for (int32_t step = 2; step <= 5; ++step) {
         mStep.store(step);
         if (step % 2 == 0) {
@@ -211,7 +212,7 @@ bool NWarmUpCycle::ExerciseLensClamp() {
 }
 
 bool NWarmUpCycle::MoveToWarmUpPosition() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     NCoordinateSystem* coordinates = machine->GetCoordinateSystem();
     const NCS_SpindlePosition place(kWarmUpX, 0.0, 0.0, 0.0, 0.0);
     const auto move = [&](int32_t mask) {
@@ -229,7 +230,7 @@ bool NWarmUpCycle::MoveToWarmUpPosition() {
 }
 
 void NWarmUpCycle::Spin() {
-    NSpindle* spindle = GetMachine()->GetSpindle();
+    NSpindlePart* spindle = GetParts()->GetSpindle();
     // Nothing moves while the spindle spins, and the server's stop would wait for a spindle
     // that only the ending turns off: a stop here only ends the body.
     struct KeepMotion {
@@ -262,8 +263,8 @@ void NWarmUpCycle::Spin() {
 }
 
 void NWarmUpCycle::EndCycle() {
-    NMachine* machine = GetMachine();
-    BnrMotionSystem* motion = machine->GetMotionBoard();
+    NCycleMachine* machine = GetParts();
+    NCycleMotion* motion = machine->GetMotionBoard();
     if (motion->IsStopping()) {
         NUtils::NClock::Sleep(100);
     }
@@ -276,7 +277,7 @@ void NWarmUpCycle::EndCycle() {
     }
     mCurrentSpeed.store(0);
     TurnSpindleOff();
-    NFrontDoor* door = machine->GetFrontDoor();
+    NFrontDoorPart* door = machine->GetFrontDoor();
     if (!door->IsClosed()) {
         mStep.store(1);
         door->Close(true, false);

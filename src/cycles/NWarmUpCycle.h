@@ -18,7 +18,7 @@
 #include "src/cycles/NCycle.h"
 #include "src/utils/core/NLog.h"
 
-class NMachine;
+class NCycleMachine;
 
 class NWarmUpCycle : public NCycle {
 public:
@@ -36,7 +36,7 @@ public:
     static constexpr uint32_t kSpindleSeenMs = 2000;
 
     // kind: 0 none, 2 ten minutes, 3 fifteen, 4 ninety, 1 and every other value five minutes.
-    NWarmUpCycle(NMachine* machine, int32_t kind);
+    NWarmUpCycle(NCycleMachine* machine, int32_t kind);
     ~NWarmUpCycle() override;
 
     int32_t GetTotalSeconds() const;

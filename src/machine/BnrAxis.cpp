@@ -63,10 +63,10 @@ BnrAxis::BnrAxis(int32_t index, BnrInterface* link)
 }
 
 int32_t BnrAxis::Initialize() {
-    SetState(1);
+    SetState(kInitialising);
     SendBacklashCompensation();
     UpdatePid(0);
-    SetState(2);
+    SetState(kInitialised);
     return NMotionResult::kDone;
 }
 

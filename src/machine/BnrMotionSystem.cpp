@@ -9,23 +9,23 @@
 BnrMotionSystem::BnrMotionSystem(BnrInterface* link) : mLink(link) {}
 
 bool BnrMotionSystem::Initialize() {
-    SetState(1);
+    SetState(kInitialising);
     mAbortRequest.store(false);
     if (!mLink->ReadState(BnrState::IsDrivesOn)) {
         mLink->CallAction(BnrAction::TurnOnDrives);
     }
     NUtils::NClock::Sleep(500);
     if (!mLink->ReadState(BnrState::IsDrivesOn)) {
-        SetState(3);
+        SetState(kFailed);
         return false;
     }
     ForEachAxis([](NAxis& axis) { axis.Initialize(); });
-    SetState(2);
+    SetState(kReady);
     return true;
 }
 
 int32_t BnrMotionSystem::Reset() {
-    if (GetState() != 2) {
+    if (GetState() != kReady) {
         return NMotionResult::kBusy;
     }
     // Listening before the command goes out: a quick confirmation is not lost.

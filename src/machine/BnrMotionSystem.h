@@ -11,12 +11,13 @@
 #include <cstdint>
 
 #include "src/machine/NAxis.h"
+#include "src/machine/NCycleMotion.h"
 #include "src/utils/core/NLog.h"
 
 class BnrInterface;
 class BnrGCodeGenerator;
 
-class BnrMotionSystem : public NMotionBoard {
+class BnrMotionSystem : public NMotionBoard, public NCycleMotion {
 public:
     // How long a reset and a stop wait for the PLC's confirmation, seconds.
     static constexpr uint32_t kResetWaitSeconds = 60;
@@ -34,15 +35,15 @@ public:
     // Runs the closed program of the generator: 1 executed, 2 not ended within its bound (the CNC
     // is stopped), 4 failed without a usable error number, 5 another program runs, 8 aborted, or
     // the listener's error number when it is 100 or more. The flag changes nothing.
-    int32_t ExecuteGCodeFile(const BnrGCodeGenerator& generator, bool flag = false);
+    int32_t ExecuteGCodeFile(const BnrGCodeGenerator& generator, bool flag = false) override;
     // The bound of a program's wait for its estimated duration, seconds.
     static uint32_t ProgramTimeoutSeconds(uint32_t estimatedSeconds);
-    void SetAbortRequest(bool abort) { mAbortRequest.store(abort); }
-    bool IsAbortRequested() const { return mAbortRequest.load(); }
-    bool IsStopping() const { return mStopping.load(); }
+    void SetAbortRequest(bool abort) override { mAbortRequest.store(abort); }
+    bool IsAbortRequested() const override { return mAbortRequest.load(); }
+    bool IsStopping() const override { return mStopping.load(); }
     bool IsBusy() const { return mBusy.load(); }
-    void UseEdgingOrProbingPid();
-    void UseStandardPid();
+    void UseEdgingOrProbingPid() override;
+    void UseStandardPid() override;
 
 private:
     void UpdatePid(int32_t set);

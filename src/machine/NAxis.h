@@ -92,7 +92,7 @@ public:
     NAxisLimit& GetAccelerationLimits() { return mAccelerationLimits; }
     NAxisLimit& GetDecelerationLimits() { return mDecelerationLimits; }
     const NAxisLimit& GetPositionLimits() const { return mPositionLimits; }
-    // 0 created, 1 initialising, 2 initialised.
+    enum AxisState : int32_t { kCreated = 0, kInitialising = 1, kInitialised = 2 };
     int32_t GetState() const { return mState.load(); }
 
 protected:
@@ -129,7 +129,7 @@ public:
     void AddAxis(std::unique_ptr<NAxis> axis, char letter);
     NAxis* GetAxis(char letter) const;
     bool AreAllAxesHomed() const;
-    // 0 created, 1 initialising, 2 ready, 3 failed.
+    enum BoardState : int32_t { kCreated = 0, kInitialising = 1, kReady = 2, kFailed = 3 };
     int32_t GetState() const { return mState.load(); }
 
 protected:

@@ -1,5 +1,7 @@
-// The cycle frame on a started machine at plcsim: states and hints, lights, the lock, the front
-// door, the three kinds of failure in each step, stops, and cycles run inside another.
+// The cycle frame: a clean run end to end on a started machine at plcsim (states and hints,
+// lights, the lock, the front door); its logic on the fake machine's parts: the order of its
+// steps, the three kinds of failure in each step, a refused start, stops, and cycles run inside
+// another.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "cycles/CycleRig.h"
+#include "cycles/FakeCycleRig.h"
 #include "src/cycles/NCycle.h"
 #include "src/cycles/NCycleException.h"
 #include "src/machine/model/NMachine.h"
@@ -22,7 +25,7 @@ using testsupport::HintRecorder;
 // own preparation.
 class ScriptedCycle : public NCycle {
 public:
-    explicit ScriptedCycle(NMachine* machine) : NCycle(machine, this) {}
+    explicit ScriptedCycle(NCycleMachine* machine) : NCycle(machine, this) {}
     ~ScriptedCycle() override { WaitForEnd(); }
 
     std::function<void()> prepare;
@@ -50,6 +53,19 @@ protected:
         StartMachine();
     }
 
+    // Runs a cycle to its end and answers the hints its observers received.
+    std::vector<NHint> Run(ScriptedCycle& cycle, bool withoutMachine = false) {
+        HintRecorder hints;
+        cycle.Attach(&hints);
+        withoutMachine ? cycle.StartWithoutMachine() : cycle.Start();
+        EXPECT_TRUE(WaitForEnd(cycle));
+        cycle.Detach(&hints);
+        return hints.Hints();
+    }
+};
+
+class CycleFrameLogic : public testsupport::FakeCycleRig {
+protected:
     // Runs a cycle to its end and answers the hints its observers received.
     std::vector<NHint> Run(ScriptedCycle& cycle, bool withoutMachine = false) {
         HintRecorder hints;
@@ -95,7 +111,7 @@ TEST_F(CycleFrame, ACleanRunPassesEveryStateAndLeavesTheMachineUnlockedWithTheDo
     EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
 }
 
-TEST_F(CycleFrame, FailuresInEachStepEndInTheirErrorStateAndKeepTheirNumbers) {
+TEST_F(CycleFrameLogic, FailuresInEachStepEndInTheirErrorStateAndKeepTheirNumbers) {
     const struct {
         const char* name;
         std::function<void()> prepare;
@@ -166,7 +182,7 @@ TEST_F(CycleFrame, FailuresInEachStepEndInTheirErrorStateAndKeepTheirNumbers) {
         EXPECT_TRUE(cycle.IsStopping());
         // A failure that skipped the ending leaves the clamp over the chuck: the operator's
         // reset brings it back before the next cycle.
-        NLensClamp* clamp = mMachine->GetLensClamp();
+        NLensClampPart* clamp = mMachine->GetLensClamp();
         if (!clamp->IsOutsideChuck()) {
             clamp->LowerLens(clamp->GetInitialPressure(), true, false);
             clamp->TurnOutsideChuck(true, false);
@@ -175,7 +191,7 @@ TEST_F(CycleFrame, FailuresInEachStepEndInTheirErrorStateAndKeepTheirNumbers) {
     }
 }
 
-TEST_F(CycleFrame, ARefusedStartLeavesAnotherCyclesLockAndSkipsTheWholeFrame) {
+TEST_F(CycleFrameLogic, ARefusedStartLeavesAnotherCyclesLockAndSkipsTheWholeFrame) {
     mMachine->Lock();
     ScriptedCycle cycle(mMachine.get());
     bool ran = false;
@@ -191,7 +207,7 @@ TEST_F(CycleFrame, ARefusedStartLeavesAnotherCyclesLockAndSkipsTheWholeFrame) {
     mMachine->Unlock();
 }
 
-TEST_F(CycleFrame, ACycleRunInsideAnotherNeitherChecksNorLocksNorOpensTheDoor) {
+TEST_F(CycleFrameLogic, ACycleRunInsideAnotherNeitherChecksNorLocksNorOpensTheDoor) {
     ScriptedCycle cycle(mMachine.get());
     bool lockedInBody = true;
     cycle.body = [&](ScriptedCycle&) { lockedInBody = mMachine->IsLocked(); };
@@ -201,7 +217,7 @@ TEST_F(CycleFrame, ACycleRunInsideAnotherNeitherChecksNorLocksNorOpensTheDoor) {
     EXPECT_FALSE(CycleLogged("Checking machine is ready for cycle"));
 }
 
-TEST_F(CycleFrame, AStopInTheBodyEndsTheCycleOnTheDirectWayHomeWithoutError) {
+TEST_F(CycleFrameLogic, AStopInTheBodyEndsTheCycleOnTheDirectWayHomeWithoutError) {
     ScriptedCycle cycle(mMachine.get());
     cycle.body = [](ScriptedCycle& self) {
         while (!self.IsStopping()) {
@@ -211,7 +227,7 @@ TEST_F(CycleFrame, AStopInTheBodyEndsTheCycleOnTheDirectWayHomeWithoutError) {
     HintRecorder hints;
     cycle.Attach(&hints);
     cycle.Start();
-    ASSERT_TRUE(Eventually([&cycle] { return cycle.GetState() == NCycle::kRunning; }, 120000));
+    ASSERT_TRUE(Eventually([&cycle] { return cycle.GetState() == NCycle::kRunning; }));
     cycle.Stop();
     ASSERT_TRUE(WaitForEnd(cycle));
     cycle.Detach(&hints);
@@ -224,5 +240,64 @@ TEST_F(CycleFrame, AStopInTheBodyEndsTheCycleOnTheDirectWayHomeWithoutError) {
         mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0), 0.05, 0.05, false));
     EXPECT_FALSE(mMachine->IsLocked());
 }
+
+TEST_F(CycleFrameLogic, PreparesAndEndsThePartsInTheirOrderAroundTheBody) {
+    ScriptedCycle cycle(mMachine.get());
+    cycle.body = [this](ScriptedCycle&) { mMachine->calls.Act("body"); };
+    EXPECT_EQ(Run(cycle), (std::vector<NHint>{2, 3, 5, 6}));
+    const std::vector<std::string> expected = {"machine.IsReadyToStartACycle",
+                                               "machine.Lock",
+                                               "vacuum.TurnOn",
+                                               "spindle.CheckToolKnown",
+                                               "clamp.TurnOverChuck",
+                                               "door.Close",
+                                               "clamp.RaiseLens",
+                                               "vacuum.TurnOn",
+                                               "body",
+                                               "probe.Raise",
+                                               "motion.ExecuteGCodeFile",
+                                               "clamp.LowerLens",
+                                               "clamp.TurnOutsideChuck",
+                                               "vacuum.TurnOff",
+                                               "door.Open",
+                                               "machine.Unlock"};
+    EXPECT_EQ(mMachine->calls.Calls(), expected) << "the frame's steps in their order";
+    // The way home is one NC program.
+    ASSERT_EQ(mMachine->motion.Programs().size(), 1u);
+    EXPECT_TRUE(mMachine->lights.IsOn(NLightsPart::YELLOW));
+    EXPECT_FALSE(mMachine->lights.IsOn(NLightsPart::GREEN));
+}
+
+TEST_F(CycleFrameLogic, RefusalsOfTheReadinessTestEndTheFrameBeforeItsFirstStep) {
+    for (const int32_t refusal :
+         {NMachine::kFrontDoorClosed, NMachine::kNotHomed, NMachine::kProbeNotRaised}) {
+        SCOPED_TRACE(refusal);
+        mMachine->calls.Clear();
+        mMachine->refusal = refusal;
+        ScriptedCycle cycle(mMachine.get());
+        EXPECT_EQ(Run(cycle), (std::vector<NHint>{1000}));
+        EXPECT_EQ(cycle.GetMachineErrorCode(), refusal);
+        EXPECT_EQ(cycle.GetState(), NCycle::kUnrecoverableError);
+        EXPECT_EQ(mMachine->calls.Calls(),
+                  (std::vector<std::string>{"machine.IsReadyToStartACycle"}))
+            << "a refused cycle neither locks the machine nor moves a part";
+        EXPECT_TRUE(mMachine->lights.IsBlinking(NLightsPart::RED));
+    }
+}
+
+TEST_F(CycleFrameLogic, AWayHomeThatFailsEndsUnrecoverablyWithItsResultAndStillOpensTheDoor) {
+    mMachine->motion.programResult = NMotionResult::kTimeout;
+    ScriptedCycle cycle(mMachine.get());
+    EXPECT_EQ(Run(cycle), (std::vector<NHint>{2, 3, 5, 1000, 6}));
+    EXPECT_EQ(cycle.GetMachineErrorCode(), NMotionResult::kTimeout);
+    EXPECT_EQ(cycle.GetCycleErrorCode(), 0);
+    EXPECT_FALSE(mMachine->IsLocked());
+    EXPECT_FALSE(mMachine->door.IsClosed());
+    EXPECT_EQ(mMachine->calls.Count("clamp.LowerLens"), 0u) << "the ending stops at the failure";
+    EXPECT_TRUE(Logged("GCode execution didn't succeed. Error = 2"));
+}
+
+static_assert(testsupport::FakeCycleMachine::kLocked == NMachine::kLocked,
+              "the fake refuses a locked machine as the machine does");
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The tool changer on a started machine at plcsim: the PLC's own exchange, putting a tool away,
-// taking one into an empty spindle, no change at all; a nested changer stopped by its parent,
-// and a nested changer's error reaching its parent.
+// taking one into an empty spindle, no change at all; a nested changer stopped by its parent.
+// Its logic on the fake machine's parts: the positions it works out, its failures and their
+// numbers, and a nested changer's error reaching its parent.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "cycles/CycleRig.h"
+#include "cycles/FakeCycleRig.h"
 #include "cycles/StockedToolStore.h"
 #include "src/cycles/NToolChanger.h"
 #include "src/machine/model/NMachine.h"
@@ -19,7 +21,7 @@ namespace {
 // A cycle that only stands for the parent of a nested changer.
 class ParentCycle : public NCycle {
 public:
-    explicit ParentCycle(NMachine* machine) : NCycle(machine, this) {}
+    explicit ParentCycle(NCycleMachine* machine) : NCycle(machine, this) {}
 
 protected:
     void RunCycle() override {}
@@ -111,6 +113,46 @@ TEST_F(ToolChanger, ExchangesPutsAwayTakesAndLeavesAnUnchangedToolAlone) {
     }
 }
 
+TEST_F(ToolChanger, ANestedChangerStoppedByItsParentEndsAndIsJoined) {
+    NSpindle* spindle = mMachine->GetSpindle();
+    auto changer = std::make_unique<NToolChanger>(mMachine.get(), nullptr, true);
+    changer->StartWithoutMachine();
+    // The parent gives up waiting while the changer is still moving.
+    ASSERT_TRUE(Eventually([&] { return changer->GetState() == NCycle::kRunning; }));
+    changer->WaitUntilFinished(1);
+    ASSERT_NE(changer->GetState(), NCycle::kFinished) << "the change was expected to take longer";
+    changer->Stop();
+    changer.reset();
+    EXPECT_TRUE(CycleLogged("Cycle Stopping"));
+    // Whatever the stop interrupted, the store and the clamp are closed again and Tarvo's idea
+    // of the spindle's tool is plcsim's.
+    EXPECT_TRUE(mMachine->GetToolStore()->IsRetractedAndClosed());
+    EXPECT_TRUE(spindle->IsClampClosed());
+    const int plc = PlcTool();
+    EXPECT_EQ(spindle->GetInstalledToolIndex(), plc > 0 ? plc : -1);
+}
+
+// The tool changer on the fake machine, its tool store stocked as on plcsim.
+class ToolChangerLogic : public testsupport::FakeCycleRig {
+protected:
+    void SetUp() override {
+        FakeCycleRig::SetUp();
+        testsupport::StockToolStore(*mMachine);
+    }
+
+    NTool* ToolAt(int32_t position) const { return mMachine->ToolAt(position); }
+
+    size_t CountFrom(const std::string& text, size_t from) const {
+        const std::string log = CycleLog();
+        size_t n = 0;
+        for (size_t at = log.find(text, from); at != std::string::npos;
+             at = log.find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+};
+
 enum class Fault { kStoreStuck, kHolderEmpty };
 
 struct FailureCase {
@@ -121,19 +163,21 @@ struct FailureCase {
     const char* logged;
 };
 
-class ToolChangerFailure : public ToolChanger, public testing::WithParamInterface<FailureCase> {
+class ToolChangerFailure : public ToolChangerLogic,
+                           public testing::WithParamInterface<FailureCase> {
 protected:
     void Provoke(Fault fault) {
         if (fault == Fault::kStoreStuck) {
-            ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"store-door\"/>"), "<Ok/>");
+            mMachine->store.arrives = false;
             return;
         }
-        // The spindle's tool goes away first; then holder 2 is found empty.
+        // The spindle's tool goes away first (its clamp closes on nothing); then holder 2 is
+        // found empty.
+        mMachine->spindle.toolUnderClamp = false;
         NToolChanger putAway(mMachine.get(), nullptr, true);
         putAway.Start();
         ASSERT_TRUE(WaitForEnd(putAway));
         ASSERT_FALSE(putAway.IsInError());
-        ASSERT_EQ(Control("<Tool holder=\"2\" present=\"0\"/>"), "<Ok/>");
     }
 };
 
@@ -160,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 NToolChanger::kNoToolDetected, "No tool detected"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
-TEST_F(ToolChanger, WorksOutItsPositionsFromTheHolders) {
+TEST_F(ToolChangerLogic, WorksOutItsPositionsFromTheHolders) {
     NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
     const NCS_AxisPosition home = coordinates->GetPresetAxisPosition(0);
     {
@@ -183,27 +227,9 @@ TEST_F(ToolChanger, WorksOutItsPositionsFromTheHolders) {
     EXPECT_NEAR(take.GetNewFrontPosition().mZ, holder.mZ, 1e-9);
 }
 
-TEST_F(ToolChanger, ANestedChangerStoppedByItsParentEndsAndIsJoined) {
-    NSpindle* spindle = mMachine->GetSpindle();
-    auto changer = std::make_unique<NToolChanger>(mMachine.get(), nullptr, true);
-    changer->StartWithoutMachine();
-    // The parent gives up waiting while the changer is still moving.
-    ASSERT_TRUE(Eventually([&] { return changer->GetState() == NCycle::kRunning; }));
-    changer->WaitUntilFinished(1);
-    ASSERT_NE(changer->GetState(), NCycle::kFinished) << "the change was expected to take longer";
-    changer->Stop();
-    changer.reset();
-    EXPECT_TRUE(CycleLogged("Cycle Stopping"));
-    // Whatever the stop interrupted, the store and the clamp are closed again and Tarvo's idea
-    // of the spindle's tool is plcsim's.
-    EXPECT_TRUE(mMachine->GetToolStore()->IsRetractedAndClosed());
-    EXPECT_TRUE(spindle->IsClampClosed());
-    const int plc = PlcTool();
-    EXPECT_EQ(spindle->GetInstalledToolIndex(), plc > 0 ? plc : -1);
-}
-
-TEST_F(ToolChanger, ANestedChangersErrorReachesItsParent) {
-    ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"vice\"/>").find("Error"), std::string::npos);
+TEST_F(ToolChangerLogic, ANestedChangersErrorReachesItsParent) {
+    // The vice does not let the spindle's clamp open.
+    mMachine->calls.FailOn("spindle.OpenClamp", NSpindle::kClampOpenTimedOut);
     ParentCycle parent(mMachine.get());
     NToolChanger changer(mMachine.get(), nullptr, true, &parent);
     changer.StartWithoutMachine();

@@ -1,6 +1,6 @@
-// The warm-up on a started machine at plcsim: no warm-up at all, the ten-minute warm-up from the
-// cutter in the spindle to the mill spinning at three speeds, a stop while spinning, and no mill
-// to take.
+// The warm-up on a started machine at plcsim: the ten-minute warm-up from the cutter in the
+// spindle to the mill spinning at three speeds, and a stop while spinning. Its logic on the fake
+// machine's parts: no warm-up at all, no mill to take, a lowered probe.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cycles/CycleRig.h"
+#include "cycles/FakeCycleRig.h"
 #include "cycles/StockedToolStore.h"
 #include "src/cycles/NWarmUpCycle.h"
 #include "src/machine/model/NMachine.h"
@@ -62,7 +63,15 @@ protected:
     }
 };
 
-TEST_F(WarmUp, KindNoneOnlyStartsAndIsCompletedWithoutTurningTheSpindle) {
+class WarmUpLogic : public testsupport::FakeCycleRig {
+protected:
+    void SetUp() override {
+        FakeCycleRig::SetUp();
+        testsupport::StockToolStore(*mMachine);
+    }
+};
+
+TEST_F(WarmUpLogic, KindNoneOnlyStartsAndIsCompletedWithoutTurningTheSpindle) {
     NWarmUpCycle warmUp(mMachine.get(), 0);
     EXPECT_EQ(warmUp.GetTotalSeconds(), 0);
     warmUp.Start();
@@ -143,7 +152,7 @@ TEST_F(WarmUp, AStopWhileSpinningEndsTheWarmUpCompletedWithTheSpindleOff) {
     EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
 }
 
-TEST_F(WarmUp, WithoutAnInstalledMillTheWarmUpFailsUnrecoverably) {
+TEST_F(WarmUpLogic, WithoutAnInstalledMillTheWarmUpFailsUnrecoverably) {
     NListOfTools* tools = mMachine->GetToolStore()->GetTools();
     tools->GetToolAtPosition(2)->mPosition.SetValue(0);
     ASSERT_THROW(tools->GetInstalledMill(), NException);
@@ -155,6 +164,21 @@ TEST_F(WarmUp, WithoutAnInstalledMillTheWarmUpFailsUnrecoverably) {
     EXPECT_FALSE(warmUp.IsCompleted());
     EXPECT_EQ(warmUp.GetStep(), 6);
     EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1);
+}
+
+TEST_F(WarmUpLogic, ALoweredProbeRefusesTheWarmUpBeforeTheSpindleTurns) {
+    mMachine->probes.raised = false;
+    NWarmUpCycle warmUp(mMachine.get(), 1);
+    warmUp.Start();
+    ASSERT_TRUE(WaitForEnd(warmUp));
+    EXPECT_EQ(warmUp.GetState(), NCycle::kFinished);
+    EXPECT_EQ(warmUp.GetMachineErrorCode(), NWarmUpCycle::kProbeLowered);
+    EXPECT_FALSE(warmUp.IsCompleted());
+    EXPECT_EQ(warmUp.GetStep(), NWarmUpCycle::kStepRefused);
+    for (const std::string& call : mMachine->calls.Calls()) {
+        EXPECT_EQ(call.rfind("spindle.TurnOn", 0), std::string::npos) << call;
+        EXPECT_EQ(call.rfind("machine.DeclareTool", 0), std::string::npos) << call;
+    }
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 // polish wheel at 6 and a groover at 7.
 
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 
 namespace testsupport {
 
-inline void StockToolStore(NMachine& machine) {
+inline void StockToolStore(NCycleMachine& machine) {
     NListOfTools* tools = machine.GetToolStore()->GetTools();
     const struct {
         int32_t toolId;

@@ -829,3 +829,7 @@ void NMachine::ResetAutomationCell() {
 bool NMachine::IsAutomationArmIn() const {
     return mAutomation && mAutomation->GetArm().IsArmIn();
 }
+
+void NMachine::SetToolChangeCheckViceEmpty(bool check) {
+    mLink->SetToolChangeCheckViceEmpty(check);
+}

@@ -30,6 +30,7 @@
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NSetupRegistrations.h"
 #include "src/machine/parts/NAutomationSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NHandController.h"
 #include "src/machine/parts/NIonizer.h"
@@ -51,7 +52,7 @@
 class NMessageService;
 class NTool;
 
-class NMachine : public NPart, public NThread, public NObserver {
+class NMachine : public NPart, public NThread, public NObserver, public NCycleMachine {
 public:
     // Start's refusals and failures.
     static constexpr int32_t kLocked = 6012;
@@ -125,22 +126,22 @@ public:
 
     // ---- the machine's members (owned; built in the constructor)
     BnrInterface* GetLink() const { return mLink.get(); }
-    BnrMotionSystem* GetMotionBoard() const { return mMotionBoard.get(); }
-    NAxis* GetAxis(char letter) const { return mMotionBoard->GetAxis(letter); }
-    NCoordinateSystem* GetCoordinateSystem() const { return mCoordinateSystem.get(); }
-    CDS::NCollisionDetection* GetCollisionDetection() const { return mCollision.get(); }
-    NFrontDoor* GetFrontDoor() const { return mFrontDoor.get(); }
-    NHandController* GetHandController() const { return mHandController.get(); }
+    BnrMotionSystem* GetMotionBoard() const override { return mMotionBoard.get(); }
+    NAxis* GetAxis(char letter) const override { return mMotionBoard->GetAxis(letter); }
+    NCoordinateSystem* GetCoordinateSystem() const override { return mCoordinateSystem.get(); }
+    CDS::NCollisionDetection* GetCollisionDetection() const override { return mCollision.get(); }
+    NFrontDoor* GetFrontDoor() const override { return mFrontDoor.get(); }
+    NHandController* GetHandController() const override { return mHandController.get(); }
     NIonizer* GetIonizer() const { return mIonizer.get(); }
-    NLensClamp* GetLensClamp() const { return mLensClamp.get(); }
+    NLensClamp* GetLensClamp() const override { return mLensClamp.get(); }
     NMachineHealth* GetMachineHealth() const { return mMachineHealth.get(); }
-    NMister* GetMister() const { return mMister.get(); }
-    NProbingSystem* GetProbingSystem() const { return mProbingSystem.get(); }
-    NSpindle* GetSpindle() const { return mSpindle.get(); }
-    NToolStore* GetToolStore() const { return mToolStore.get(); }
-    NVacuum* GetVacuum() const { return mVacuum.get(); }
+    NMister* GetMister() const override { return mMister.get(); }
+    NProbingSystem* GetProbingSystem() const override { return mProbingSystem.get(); }
+    NSpindle* GetSpindle() const override { return mSpindle.get(); }
+    NToolStore* GetToolStore() const override { return mToolStore.get(); }
+    NVacuum* GetVacuum() const override { return mVacuum.get(); }
     NStartButton* GetStartButton() const { return mStartButton.get(); }
-    NTowerLights* GetTowerLights() const { return mTowerLights.get(); }
+    NTowerLights* GetTowerLights() const override { return mTowerLights.get(); }
 
     // ---- operation
     void PowerOn() override;
@@ -155,20 +156,21 @@ public:
 
     // Asks the thread "Machine" to run Start.
     void RequestStart();
-    void Lock();
-    void Unlock();
+    void Lock() override;
+    void Unlock() override;
     // Has the PLC exchange the spindle's tool for this one (its holder position) and records it
     // as the spindle's tool; nothing when the spindle's recorded tool is already at that
     // position. Throws NException 6302 when the PLC does not complete the change in 25 s.
-    void DeclareTool(const NTool* tool);
-    bool IsLocked() const { return mLocked.load(); }
+    void DeclareTool(const NTool* tool) override;
+    bool IsLocked() const override { return mLocked.load(); }
     // The checks a cycle needs before it starts; the first that fails decides (its reason logged
     // when asked, an NException with its number and text thrown when asked, else false).
-    bool IsReadyToStartACycle(bool throwOnFailure, bool logReason);
+    bool IsReadyToStartACycle(bool throwOnFailure, bool logReason) override;
     void AcknowledgeErrors();
     // Brings the automation cell back to its start state (nothing without the cell).
     void ResetAutomationCell();
-    CDS::NCollisionConfig GetCollisionConfig() const;
+    CDS::NCollisionConfig GetCollisionConfig() const override;
+    void SetToolChangeCheckViceEmpty(bool check) override;
     // The part of the snapshot that comes from the settings (offsets, clamp height, machine
     // types); every state flag false and no tool.
     CDS::NCollisionConfig GetSettingsCollisionConfig() const;

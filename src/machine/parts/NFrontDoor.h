@@ -6,9 +6,10 @@
 #include <atomic>
 
 #include "src/machine/NTimeOutData.h"
+#include "src/machine/parts/NCycleParts.h"
 #include "src/machine/parts/NLinkedPart.h"
 
-class NFrontDoor : public NLinkedPart {
+class NFrontDoor : public NLinkedPart, public NFrontDoorPart {
 public:
     static constexpr int32_t kOpenTimedOut = 10101;
     static constexpr int32_t kCloseTimedOut = 10103;
@@ -16,9 +17,10 @@ public:
     explicit NFrontDoor(BnrInterface* link);
     ~NFrontDoor() override { Unwatch(); }
 
-    void Open(bool wait, bool force);
-    void Close(bool wait, bool force);
-    bool IsClosed() const { return mClosed.load(); }
+    void Open(bool wait, bool force) override;
+    void Close(bool wait, bool force) override;
+    bool IsClosed() const override { return mClosed.load(); }
+    bool IsEnabled() const override { return NPart::IsEnabled(); }
     bool CanOpen() const { return CanOperate(false) && IsClosed(); }
     bool CanClose() const { return CanOperate(false) && !IsClosed(); }
     NTimeOutData MeasureOpen();

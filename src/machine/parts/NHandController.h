@@ -7,9 +7,10 @@
 
 #include <atomic>
 
+#include "src/machine/parts/NCycleParts.h"
 #include "src/machine/parts/NLinkedPart.h"
 
-class NHandController : public NLinkedPart {
+class NHandController : public NLinkedPart, public NRemotePart {
 public:
     static constexpr int32_t kRemoteTimedOut = 10902;
     static constexpr int32_t kDoorClosed = 10903;
@@ -18,9 +19,9 @@ public:
     explicit NHandController(BnrInterface* link);
     ~NHandController() override;
 
-    void EnableRemote(bool wait);
-    void DisableRemote(bool wait);
-    bool IsRemoteEnabled() const { return mRemoteEnabled.load(); }
+    void EnableRemote(bool wait) override;
+    void DisableRemote(bool wait) override;
+    bool IsRemoteEnabled() const override { return mRemoteEnabled.load(); }
     bool IsRemoteOff() const { return !IsRemoteEnabled(); }
     bool CanEnableRemote() const { return CanOperate(false) && IsRemoteOff(); }
     bool CanDisableRemote() const;

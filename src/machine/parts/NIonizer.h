@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "src/machine/parts/NCycleParts.h"
 #include "src/machine/parts/NLinkedPart.h"
 
 class NIonizer : public NLinkedPart {
@@ -29,7 +30,7 @@ private:
     void SwitchFlag(bool power, bool value);
 };
 
-class NMister : public NLinkedPart {
+class NMister : public NLinkedPart, public NMisterPart {
 public:
     static constexpr int32_t kMisterTimeMs = 500;
     // "The mister is already turned on.": the refusal of a mister whose water already runs.
@@ -41,15 +42,15 @@ public:
     ~NMister() override { Unwatch(); }
 
     void Command(int32_t code);
-    bool TurnOnMister(bool force);
-    bool TurnOffMister(bool force);
+    bool TurnOnMister(bool force) override;
+    bool TurnOffMister(bool force) override;
     bool TurnOnAir(bool force);
     bool TurnOffAir(bool force);
     bool CanTurnOnMister() const { return CanOperate(false) && !IsWaterOn(); }
     bool CanTurnOffMister() const { return CanOperate(false) && IsWaterOn(); }
     bool CanTurnOnAir() const { return CanOperate(false) && !IsAirOn(); }
     bool CanTurnOffAir() const { return CanOperate(false) && IsAirOn(); }
-    bool IsMisterOn() const { return IsWaterOn() && IsAirOn(); }
+    bool IsMisterOn() const override { return IsWaterOn() && IsAirOn(); }
     bool IsWaterOn() const { return mWaterOn.load(); }
     bool IsAirOn() const { return mAirOn.load(); }
 

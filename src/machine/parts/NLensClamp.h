@@ -15,10 +15,11 @@
 
 #include "src/machine/NSetupRegistrations.h"
 #include "src/machine/NTimeOutData.h"
+#include "src/machine/parts/NCycleParts.h"
 #include "src/machine/parts/NLinkedPart.h"
 #include "src/utils/setup/NParam.h"
 
-class NLensClamp : public NLinkedPart {
+class NLensClamp : public NLinkedPart, public NLensClampPart {
 public:
     static constexpr int32_t kOverChuckTimedOut = 10704;
     static constexpr int32_t kOutsideChuckTimedOut = 10706;
@@ -31,19 +32,19 @@ public:
         : NLensClamp(link, valveType, settleMs, true) {}
     ~NLensClamp() override { Unwatch(); }
 
-    virtual bool IsOpen() const;
+    bool IsOpen() const override;
     bool CanOpen() const { return CanOperate(false) && !IsOpen(); }
-    virtual bool Open(bool force);
-    virtual bool IsClosed() const { return IsLensRaised() && IsOverChuck(); }
+    bool Open(bool force) override;
+    bool IsClosed() const override { return IsLensRaised() && IsOverChuck(); }
     bool CanClose() const { return CanOperate(false) && !IsClosed(); }
-    virtual bool Close(int32_t pounds, bool force);
+    bool Close(int32_t pounds, bool force) override;
     bool CanTurnOverChuck() const { return CanOperate(false) && !IsOverChuck() && IsLensLowered(); }
-    virtual void TurnOverChuck(bool wait, bool force);
-    virtual bool IsOutsideChuck() const { return Read(BnrState::IsPivotLensClampOpen); }
+    void TurnOverChuck(bool wait, bool force) override;
+    bool IsOutsideChuck() const override { return Read(BnrState::IsPivotLensClampOpen); }
     bool CanTurnOutsideChuck() const {
         return CanOperate(false) && IsLensLowered() && !IsOutsideChuck() && !KeepClampOverChuck();
     }
-    virtual void TurnOutsideChuck(bool wait, bool force);
+    void TurnOutsideChuck(bool wait, bool force) override;
     virtual bool TurnChuckVacuumOn() { return false; }
     virtual bool TurnChuckVacuumOff() { return false; }
     virtual bool TurnChuckAirOn() { return false; }
@@ -51,14 +52,14 @@ public:
     virtual bool GetLensAtChuck() { return false; }
 
     // Lowering always sets the chuck pressure first, also when the lowering is refused.
-    void LowerLens(int32_t pounds, bool wait, bool force);
+    void LowerLens(int32_t pounds, bool wait, bool force) override;
     // Clamps in two stages: gently at the initial pressure, then at the requested one.
-    void RaiseLens(int32_t pounds, bool wait, bool force);
+    void RaiseLens(int32_t pounds, bool wait, bool force) override;
     bool CanLowerLens() const { return CanOperate(false) && IsLensRaised(); }
     bool CanRaiseLens() const {
         return CanOperate(false) && IsLensLowered() && Read(BnrState::IsFrontDoorClosed);
     }
-    bool IsLensLowered() const { return mLensLowered.load(); }
+    bool IsLensLowered() const override { return mLensLowered.load(); }
     bool IsLensRaised() const { return !IsLensLowered(); }
     bool IsOverChuck() const { return Read(BnrState::IsPivotLensClampOverChuck); }
 
@@ -68,7 +69,9 @@ public:
     double GetChuckForceNewtons() const;
     // The pressure in bar that a force gets from the force table.
     double PressureForForce(double pounds) const;
-    int32_t GetInitialPressure() const { return static_cast<int32_t>(mInitialPressure.GetValue()); }
+    int32_t GetInitialPressure() const override {
+        return static_cast<int32_t>(mInitialPressure.GetValue());
+    }
     bool KeepClampOverChuck() const { return mKeepOverChuck.GetValue(); }
     void SetKeepClampOverChuck(bool keep);
 

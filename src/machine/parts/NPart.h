@@ -67,12 +67,15 @@ public:
 
 class NPart : public NObservable {
 public:
-    static constexpr int32_t PART_CREATED = 0;
-    static constexpr int32_t PART_STARTING = 1;
-    static constexpr int32_t PART_READY = 2;
-    static constexpr int32_t PART_STOPPING = 3;
-    static constexpr int32_t PART_STOPPED = 4;
-    static constexpr int32_t PART_ERROR = 5;
+    // A part's (and the machine's) states; observers receive them as hints.
+    enum PartState : int32_t {
+        PART_CREATED = 0,
+        PART_STARTING = 1,
+        PART_READY = 2,
+        PART_STOPPING = 3,
+        PART_STOPPED = 4,
+        PART_ERROR = 5,
+    };
 
     static constexpr int32_t kNoServerLink = 1012;
     static constexpr int32_t kNotPowered = 11000;

@@ -17,12 +17,13 @@
 #include "src/machine/NProbe.h"
 #include "src/machine/NSetupRegistrations.h"
 #include "src/machine/NTimeOutData.h"
+#include "src/machine/parts/NCycleParts.h"
 #include "src/machine/parts/NLinkedPart.h"
 #include "src/utils/core/NSemaphore.h"
 #include "src/utils/core/NThread.h"
 #include "src/utils/setup/NParam.h"
 
-class NProbingSystem final : public NLinkedPart, private NThread {
+class NProbingSystem final : public NLinkedPart, public NProbesPart, private NThread {
 public:
     static constexpr int32_t kOpenTimedOut = 10501;
     static constexpr int32_t kCloseTimedOut = 10503;
@@ -38,16 +39,16 @@ public:
     explicit NProbingSystem(BnrInterface* link);
     ~NProbingSystem() override;
 
-    void OpenProbe(bool wait, bool force);
-    void CloseProbe(bool wait, bool force);
+    void OpenProbe(bool wait, bool force) override;
+    void CloseProbe(bool wait, bool force) override;
     // Closes the tips first (unless forced) so that they cannot catch on the lens.
-    void RaiseProbe(bool wait, bool force);
-    void LowerProbe(bool wait, bool force);
+    void RaiseProbe(bool wait, bool force) override;
+    void LowerProbe(bool wait, bool force) override;
     bool IsProbeOpen() const;
     // Both tips report closed and they have had the close time to settle since the command.
     bool IsProbeClosed() const;
-    bool IsProbeRaised() const { return Read(BnrState::IsProbeRaised); }
-    bool IsProbeLowered() const { return Read(BnrState::IsProbeLowered); }
+    bool IsProbeRaised() const override { return Read(BnrState::IsProbeRaised); }
+    bool IsProbeLowered() const override { return Read(BnrState::IsProbeLowered); }
     bool CanOpenProbe() const { return CanOperate(false) && !IsProbeOpen(); }
     bool CanCloseProbe() const { return CanOperate(false) && !IsProbeClosed(); }
     bool CanRaiseProbe() const { return CanOperate(false) && !IsProbeRaised(); }

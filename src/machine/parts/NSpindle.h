@@ -12,12 +12,13 @@
 #include "src/machine/NCdsSpindle.h"
 #include "src/machine/NSetupRegistrations.h"
 #include "src/machine/NTimeOutData.h"
+#include "src/machine/parts/NCycleParts.h"
 #include "src/machine/parts/NLinkedPart.h"
 #include "src/utils/setup/NParam.h"
 
 class NTool;
 
-class NSpindle : public NLinkedPart {
+class NSpindle : public NLinkedPart, public NSpindlePart {
 public:
     static constexpr int32_t kNotOnInTime = 10402;
     static constexpr int32_t kClampNotClosedForOn = 10401;
@@ -37,19 +38,19 @@ public:
     ~NSpindle() override { Unwatch(); }
 
     // The speed is in thousands of RPM, held within 1 to 30.
-    void TurnOn(int32_t speed, bool wait);
-    void TurnOff();
-    void OpenClamp(bool wait, bool force);
-    void CloseClamp(bool wait, bool force);
-    bool IsOn() const { return Read(BnrState::IsSpindleOn); }
-    bool IsOff() const { return Read(BnrState::IsSpindleOff); }
+    void TurnOn(int32_t speed, bool wait) override;
+    void TurnOff() override;
+    void OpenClamp(bool wait, bool force) override;
+    void CloseClamp(bool wait, bool force) override;
+    bool IsOn() const override { return Read(BnrState::IsSpindleOn); }
+    bool IsOff() const override { return Read(BnrState::IsSpindleOff); }
     bool WaitForOn() const;
-    bool WaitForOff() const;
+    bool WaitForOff() const override;
     bool WaitForClampOpen() const;
     bool WaitForClampClosed() const;
-    bool IsClampOpen() const { return Read(BnrState::IsSpindleClampOpen); }
-    bool IsClampClosed() const { return Read(BnrState::IsSpindleClampClosed); }
-    bool IsToolInstalled() const;
+    bool IsClampOpen() const override { return Read(BnrState::IsSpindleClampOpen); }
+    bool IsClampClosed() const override { return Read(BnrState::IsSpindleClampClosed); }
+    bool IsToolInstalled() const override;
     bool CanTurnOn() const { return CanOperate(false) && IsClampClosed() && IsDoorClosed(); }
     // A running spindle may always be stopped, whatever the door flag says.
     bool CanTurnOff() const { return CanOperate(false) && !IsOff(); }
@@ -57,12 +58,12 @@ public:
     bool CanCloseClamp() const { return CanOperate(false) && !IsClampClosed() && IsOff(); }
 
     // Declares the tool in the clamp (null: none known). The tool is not owned.
-    void SetInstalledTool(const NTool* tool, bool save);
-    const NTool* GetInstalledTool() const;
-    int32_t GetInstalledToolIndex() const { return mInstalledToolIndex.GetValue(); }
+    void SetInstalledTool(const NTool* tool, bool save) override;
+    const NTool* GetInstalledTool() const override;
+    int32_t GetInstalledToolIndex() const override { return mInstalledToolIndex.GetValue(); }
     std::shared_ptr<ozcollide::NCdsTool> GetCollisionTool() const;
     // Throws 10411 when a tool is in the clamp but none is known.
-    void CheckToolKnown() const;
+    void CheckToolKnown() const override;
 
     bool IsDoorClosed() const { return mDoorClosed.load(); }
     void SetDoorClosed();

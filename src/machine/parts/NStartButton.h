@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "src/machine/parts/NCycleParts.h"
 #include "src/machine/parts/NLinkedPart.h"
 
 class NStartButton : public NLinkedPart {
@@ -32,24 +33,22 @@ private:
     std::atomic<bool> mPressed{false};
 };
 
-class NTowerLights : public NPart {
+class NTowerLights : public NPart, public NLightsPart {
 public:
-    static constexpr int32_t RED = 0;
-    static constexpr int32_t YELLOW = 1;
-    static constexpr int32_t GREEN = 2;
+    // RED, YELLOW and GREEN come from NLightsPart.
     // The PLC request that takes the light code.
     static constexpr int32_t kLightsRequest = 126;
 
     explicit NTowerLights(BnrInterface* link);
 
-    void SetLight(int32_t index, bool on, bool blinking);
+    void SetLight(int32_t index, bool on, bool blinking) override;
     // Acts only while the part is operable and the index names a light.
     void LightOn(int32_t index, bool blinking);
     void LightOff(int32_t index);
     // All three lights get both values; acts in any state.
-    void SetAll(bool on, bool blinking);
-    bool IsBlinking(int32_t index) const;
-    bool IsOn(int32_t index) const;
+    void SetAll(bool on, bool blinking) override;
+    bool IsBlinking(int32_t index) const override;
+    bool IsOn(int32_t index) const override;
     // The code of the lights as the PLC takes it: per light 1, 4, 16 on, 2, 8, 32 blinking.
     int32_t GetLightCode() const;
 

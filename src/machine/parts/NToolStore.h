@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "src/machine/NTimeOutData.h"
+#include "src/machine/parts/NCycleParts.h"
 #include "src/machine/parts/NLinkedPart.h"
 
 class NListOfTools;
 class NSetupSystem;
 
-class NToolStore : public NLinkedPart {
+class NToolStore : public NLinkedPart, public NToolStorePart {
 public:
     static constexpr int32_t kAlreadyExtended = 10300;
     static constexpr int32_t kDoorClosedForExtend = 10301;
@@ -32,16 +33,16 @@ public:
     void Extend(bool wait, bool force);
     void Retract(bool wait, bool force);
     // Open, then extend; on failure the store is brought back and false answered.
-    bool OpenAndExtend();
+    bool OpenAndExtend() override;
     // Retract, then close; on failure the store is brought back and false answered.
-    bool RetractAndClose();
+    bool RetractAndClose() override;
 
     bool IsOpen() const { return Read(BnrState::IsToolStoreOpen); }
     bool IsClosed() const { return Read(BnrState::IsToolStoreClosed); }
     bool IsExtended() const { return Read(BnrState::IsToolStoreExtended); }
     bool IsRetracted() const { return Read(BnrState::IsToolStoreRetracted); }
-    bool IsExtendedAndOpen() const { return IsExtended() && IsOpen(); }
-    bool IsRetractedAndClosed() const { return IsRetracted() && IsClosed(); }
+    bool IsExtendedAndOpen() const override { return IsExtended() && IsOpen(); }
+    bool IsRetractedAndClosed() const override { return IsRetracted() && IsClosed(); }
     bool CanOpen() const { return CanOperate(false) && !IsOpen(); }
     bool CanClose() const { return CanOperate(false) && !IsClosed() && !IsExtended(); }
     bool CanExtend() const { return CanOperate(false) && !IsExtended() && !IsClosed(); }
@@ -50,8 +51,8 @@ public:
     bool WaitForClosed() const;
     bool WaitForExtended() const;
     bool WaitForRetracted() const;
-    bool IsToolLengthSensorPressed() const { return mSensorPressed.load(); }
-    NListOfTools* GetTools() const { return mTools.get(); }
+    bool IsToolLengthSensorPressed() const override { return mSensorPressed.load(); }
+    NListOfTools* GetTools() const override { return mTools.get(); }
 
     NTimeOutData MeasureOpen();
     NTimeOutData MeasureClose();

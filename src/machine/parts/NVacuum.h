@@ -6,9 +6,10 @@
 #include <atomic>
 
 #include "src/machine/NTimeOutData.h"
+#include "src/machine/parts/NCycleParts.h"
 #include "src/machine/parts/NLinkedPart.h"
 
-class NVacuum : public NLinkedPart {
+class NVacuum : public NLinkedPart, public NVacuumPart {
 public:
     static constexpr int32_t kOnTimedOut = 10201;
     static constexpr int32_t kOffTimedOut = 10203;
@@ -17,10 +18,10 @@ public:
     explicit NVacuum(BnrInterface* link);
     ~NVacuum() override { Unwatch(); }
 
-    void TurnOn(bool wait, bool force);
-    void TurnOff(bool wait, bool force);
+    void TurnOn(bool wait, bool force) override;
+    void TurnOff(bool wait, bool force) override;
     // IsVacuumOK read now; false without a link.
-    bool IsOn() const { return Read(BnrState::IsVacuumOK); }
+    bool IsOn() const override { return Read(BnrState::IsVacuumOK); }
     bool IsOff() const { return mLink != nullptr && !Read(BnrState::IsVacuumOK); }
     bool CanTurnOn() const { return !IsCentralVacuum() && CanOperate(false) && !IsOn(); }
     bool CanTurnOff() const { return CanOperate(false) && !IsOff(); }

@@ -1,0 +1,52 @@
+#pragma once
+// What a cycle needs of the machine, handed to it in one piece: the parts it drives (through
+// their narrow interfaces), the motion board, the axes, the coordinate system with its moves,
+// the collision model and the machine's snapshot for it, the readiness test and the lock, and
+// the tool the PLC is told about. The machine implements it over the server link; tests run a
+// cycle's logic on an in-process fake of it (the coordinate system and the collision model are
+// plain objects there, their moves going to a fake motion board).
+//
+// Called on the cycle's thread; the lock and the readiness test also from the screens.
+
+#include <cstdint>
+
+#include "src/machine/NCollisionDetection.h"
+#include "src/machine/NCycleMotion.h"
+#include "src/machine/parts/NCycleParts.h"
+
+class NAxis;
+class NCoordinateSystem;
+class NTool;
+
+class NCycleMachine {
+public:
+    virtual ~NCycleMachine() = default;
+
+    virtual NFrontDoorPart* GetFrontDoor() const = 0;
+    virtual NLensClampPart* GetLensClamp() const = 0;
+    virtual NSpindlePart* GetSpindle() const = 0;
+    virtual NToolStorePart* GetToolStore() const = 0;
+    virtual NProbesPart* GetProbingSystem() const = 0;
+    virtual NVacuumPart* GetVacuum() const = 0;
+    virtual NRemotePart* GetHandController() const = 0;
+    virtual NMisterPart* GetMister() const = 0;
+    virtual NLightsPart* GetTowerLights() const = 0;
+    virtual NCycleMotion* GetMotionBoard() const = 0;
+    // The axis of the letter X, Y, Z, B or C.
+    virtual NAxis* GetAxis(char letter) const = 0;
+    virtual NCoordinateSystem* GetCoordinateSystem() const = 0;
+    virtual CDS::NCollisionDetection* GetCollisionDetection() const = 0;
+    // The machine's state as the collision model sees it (tool, clamp, probe, store, offsets).
+    virtual CDS::NCollisionConfig GetCollisionConfig() const = 0;
+
+    // The checks before a cycle starts; the first that fails decides (its reason logged when
+    // asked, an NException with its number thrown when asked, else false).
+    virtual bool IsReadyToStartACycle(bool throwOnFailure, bool logReason) = 0;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual bool IsLocked() const = 0;
+    // Has the PLC exchange the spindle's tool for this one and records it as the spindle's tool.
+    virtual void DeclareTool(const NTool* tool) = 0;
+    // Whether the PLC's tool change checks that the vice let the old tool go.
+    virtual void SetToolChangeCheckViceEmpty(bool check) = 0;
+};

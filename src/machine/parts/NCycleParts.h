@@ -1,0 +1,126 @@
+#pragma once
+// The machine's parts as a cycle drives them: one small interface per part kind with the moves,
+// waits and questions the cycles use. The parts over the server link implement them (each part
+// keeps its own class and the rest of its operations for the screens and the machine's start);
+// tests put an in-process fake in their place. A move's `wait` waits for the part to report the
+// new state (bounded), `force` acts even on a part that is not ready; a part that cannot move or
+// does not arrive throws its part exception.
+//
+// Called on the cycle's thread.
+
+#include <cstdint>
+
+class NListOfTools;
+class NTool;
+
+class NFrontDoorPart {
+public:
+    virtual ~NFrontDoorPart() = default;
+    virtual void Open(bool wait, bool force) = 0;
+    virtual void Close(bool wait, bool force) = 0;
+    virtual bool IsClosed() const = 0;
+    // False while a turning spindle keeps the door locked.
+    virtual bool IsEnabled() const = 0;
+};
+
+class NLensClampPart {
+public:
+    virtual ~NLensClampPart() = default;
+    virtual bool IsOpen() const = 0;
+    virtual bool Open(bool force) = 0;
+    virtual bool IsClosed() const = 0;
+    virtual bool Close(int32_t pounds, bool force) = 0;
+    virtual void TurnOverChuck(bool wait, bool force) = 0;
+    virtual bool IsOutsideChuck() const = 0;
+    virtual void TurnOutsideChuck(bool wait, bool force) = 0;
+    // Pressures in pounds.
+    virtual void LowerLens(int32_t pounds, bool wait, bool force) = 0;
+    virtual void RaiseLens(int32_t pounds, bool wait, bool force) = 0;
+    virtual bool IsLensLowered() const = 0;
+    virtual int32_t GetInitialPressure() const = 0;
+};
+
+class NSpindlePart {
+public:
+    virtual ~NSpindlePart() = default;
+    // The speed is in thousands of RPM.
+    virtual void TurnOn(int32_t speed, bool wait) = 0;
+    virtual void TurnOff() = 0;
+    virtual bool IsOn() const = 0;
+    virtual bool IsOff() const = 0;
+    virtual bool WaitForOff() const = 0;
+    virtual void OpenClamp(bool wait, bool force) = 0;
+    virtual void CloseClamp(bool wait, bool force) = 0;
+    virtual bool IsClampOpen() const = 0;
+    virtual bool IsClampClosed() const = 0;
+    // The clamp holds a tool (the PLC's sensor).
+    virtual bool IsToolInstalled() const = 0;
+    // The tool the clamp is known to hold (null: none known); the tool is not owned.
+    virtual void SetInstalledTool(const NTool* tool, bool save) = 0;
+    virtual const NTool* GetInstalledTool() const = 0;
+    // The holder position of the known tool, -1 none.
+    virtual int32_t GetInstalledToolIndex() const = 0;
+    // Throws when the clamp holds a tool the catalogue does not know.
+    virtual void CheckToolKnown() const = 0;
+};
+
+class NToolStorePart {
+public:
+    virtual ~NToolStorePart() = default;
+    // Both motions waited for; false when the store did not get there.
+    virtual bool OpenAndExtend() = 0;
+    virtual bool RetractAndClose() = 0;
+    virtual bool IsExtendedAndOpen() const = 0;
+    virtual bool IsRetractedAndClosed() const = 0;
+    virtual bool IsToolLengthSensorPressed() const = 0;
+    virtual NListOfTools* GetTools() const = 0;
+};
+
+class NProbesPart {
+public:
+    virtual ~NProbesPart() = default;
+    virtual void OpenProbe(bool wait, bool force) = 0;
+    virtual void CloseProbe(bool wait, bool force) = 0;
+    virtual void RaiseProbe(bool wait, bool force) = 0;
+    virtual void LowerProbe(bool wait, bool force) = 0;
+    virtual bool IsProbeRaised() const = 0;
+    virtual bool IsProbeLowered() const = 0;
+};
+
+class NVacuumPart {
+public:
+    virtual ~NVacuumPart() = default;
+    virtual void TurnOn(bool wait, bool force) = 0;
+    virtual void TurnOff(bool wait, bool force) = 0;
+    virtual bool IsOn() const = 0;
+};
+
+// The hand controller: the machine moves under the program's control only while remote is on.
+class NRemotePart {
+public:
+    virtual ~NRemotePart() = default;
+    virtual void EnableRemote(bool wait) = 0;
+    virtual void DisableRemote(bool wait) = 0;
+    virtual bool IsRemoteEnabled() const = 0;
+};
+
+class NMisterPart {
+public:
+    virtual ~NMisterPart() = default;
+    virtual bool TurnOnMister(bool force) = 0;
+    virtual bool TurnOffMister(bool force) = 0;
+    virtual bool IsMisterOn() const = 0;
+};
+
+class NLightsPart {
+public:
+    static constexpr int32_t RED = 0;
+    static constexpr int32_t YELLOW = 1;
+    static constexpr int32_t GREEN = 2;
+
+    virtual ~NLightsPart() = default;
+    virtual void SetLight(int32_t index, bool on, bool blinking) = 0;
+    virtual void SetAll(bool on, bool blinking) = 0;
+    virtual bool IsOn(int32_t index) const = 0;
+    virtual bool IsBlinking(int32_t index) const = 0;
+};

@@ -1,0 +1,545 @@
+#pragma once
+// An in-process machine for a cycle's logic: every part interface a cycle drives, answered at
+// once from a few flags, with a log of the calls that act ("door.Close", "spindle.OpenClamp",
+// "motion.ExecuteGCodeFile G000012", ...) and failures a test arms per call. The coordinate
+// system and the collision model are the real ones over axes that arrive at once and a server
+// link that is never loaded; an NC program is written as on the machine and its outcome is the
+// fake's answer. A cycle runs on it in milliseconds; what needs the machine (its programs, its
+// probing, its timing) stays on plcsim.
+//
+//   testsupport::FakeCycleMachine machine;
+//   machine.FailOn("store.OpenAndExtend", 10306);
+//   NToolChanger changer(&machine, nullptr, true);
+//
+// The cycle runs on its own thread: the flags are atomics, the log and the armed failures have
+// one lock. The defaults are a machine ready for a cycle: door open, clamp outside the chuck with
+// the lens lowered, spindle off with its clamp closed and a tool in it, store retracted and
+// closed, probe raised, axes at 0 and homed.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "src/machine/BnrGCodeGenerator.h"
+#include "src/machine/BnrInterface.h"
+#include "src/machine/NAxis.h"
+#include "src/machine/NCollisionDetection.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NException.h"
+
+namespace testsupport {
+
+// The calls that acted, in order, and the failures armed for them.
+class FakeCalls {
+public:
+    // Logs the call, then throws NException with the armed number, if any (once per arming).
+    void Act(const std::string& call) {
+        int32_t number = 0;
+        {
+            const std::lock_guard<std::mutex> lock(mLock);
+            mCalls.push_back(call);
+            const auto armed = mFailures.find(call);
+            if (armed != mFailures.end()) {
+                number = armed->second;
+                if (--mFailureCounts[call] <= 0) {
+                    mFailures.erase(armed);
+                }
+            }
+        }
+        if (number != 0) {
+            throw NException(number, "fake failure of " + call);
+        }
+    }
+    // The next `times` calls of this name throw NException(number).
+    void FailOn(const std::string& call, int32_t number, int times = 1) {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mFailures[call] = number;
+        mFailureCounts[call] = times;
+    }
+    std::vector<std::string> Calls() const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mCalls;
+    }
+    size_t Count(const std::string& call) const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return static_cast<size_t>(std::count(mCalls.begin(), mCalls.end(), call));
+    }
+    // The position of the first call of this name at or after `from`, or npos.
+    size_t Find(const std::string& call, size_t from = 0) const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        for (size_t i = from; i < mCalls.size(); ++i) {
+            if (mCalls[i] == call) {
+                return i;
+            }
+        }
+        return std::string::npos;
+    }
+    void Clear() {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mCalls.clear();
+    }
+
+private:
+    // guards mCalls, mFailures and mFailureCounts
+    mutable std::mutex mLock;
+    std::vector<std::string> mCalls;
+    std::map<std::string, int32_t> mFailures;
+    std::map<std::string, int> mFailureCounts;
+};
+
+class FakeFrontDoor : public NFrontDoorPart {
+public:
+    explicit FakeFrontDoor(FakeCalls& calls) : mCalls(calls) {}
+    void Open(bool, bool) override {
+        mCalls.Act("door.Open");
+        closed = false;
+    }
+    void Close(bool, bool) override {
+        mCalls.Act("door.Close");
+        closed = true;
+    }
+    bool IsClosed() const override { return closed; }
+    bool IsEnabled() const override { return enabled; }
+
+    std::atomic<bool> closed{false};
+    std::atomic<bool> enabled{true};
+
+private:
+    FakeCalls& mCalls;
+};
+
+class FakeLensClamp : public NLensClampPart {
+public:
+    explicit FakeLensClamp(FakeCalls& calls) : mCalls(calls) {}
+    bool IsOpen() const override { return !IsClosed(); }
+    bool Open(bool) override {
+        mCalls.Act("clamp.Open");
+        lowered = true;
+        overChuck = false;
+        return true;
+    }
+    bool IsClosed() const override { return !lowered && overChuck; }
+    bool Close(int32_t, bool) override {
+        mCalls.Act("clamp.Close");
+        overChuck = true;
+        lowered = false;
+        return true;
+    }
+    void TurnOverChuck(bool, bool) override {
+        mCalls.Act("clamp.TurnOverChuck");
+        overChuck = true;
+    }
+    bool IsOutsideChuck() const override { return !overChuck; }
+    void TurnOutsideChuck(bool, bool) override {
+        mCalls.Act("clamp.TurnOutsideChuck");
+        overChuck = false;
+    }
+    void LowerLens(int32_t, bool, bool) override {
+        mCalls.Act("clamp.LowerLens");
+        lowered = true;
+    }
+    void RaiseLens(int32_t, bool, bool) override {
+        mCalls.Act("clamp.RaiseLens");
+        lowered = false;
+    }
+    bool IsLensLowered() const override { return lowered; }
+    int32_t GetInitialPressure() const override { return 20; }
+
+    std::atomic<bool> overChuck{false};
+    std::atomic<bool> lowered{true};
+
+private:
+    FakeCalls& mCalls;
+};
+
+class FakeSpindle : public NSpindlePart {
+public:
+    explicit FakeSpindle(FakeCalls& calls) : mCalls(calls) {}
+    void TurnOn(int32_t speed, bool) override {
+        mCalls.Act("spindle.TurnOn " + std::to_string(speed));
+        on = true;
+    }
+    void TurnOff() override {
+        mCalls.Act("spindle.TurnOff");
+        on = false;
+    }
+    bool IsOn() const override { return on; }
+    bool IsOff() const override { return !on; }
+    bool WaitForOff() const override { return !on; }
+    void OpenClamp(bool, bool) override {
+        mCalls.Act("spindle.OpenClamp");
+        clampClosed = false;
+        // An open clamp lets its tool go, and the spindle forgets it.
+        toolInClamp = false;
+        SetInstalledTool(nullptr, false);
+    }
+    void CloseClamp(bool, bool) override {
+        mCalls.Act("spindle.CloseClamp");
+        clampClosed = true;
+        toolInClamp = toolUnderClamp.load();
+    }
+    bool IsClampOpen() const override { return !clampClosed; }
+    bool IsClampClosed() const override { return clampClosed; }
+    bool IsToolInstalled() const override { return toolInClamp; }
+    void SetInstalledTool(const NTool* tool, bool) override {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mTool = tool;
+        mIndex = tool != nullptr ? tool->GetPosition() : -1;
+    }
+    const NTool* GetInstalledTool() const override {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mTool;
+    }
+    int32_t GetInstalledToolIndex() const override {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mIndex;
+    }
+    void CheckToolKnown() const override { mCalls.Act("spindle.CheckToolKnown"); }
+
+    std::atomic<bool> on{false};
+    std::atomic<bool> clampClosed{true};
+    // The clamp's sensor, and what it will sense when the clamp closes next.
+    std::atomic<bool> toolInClamp{true};
+    std::atomic<bool> toolUnderClamp{true};
+
+private:
+    FakeCalls& mCalls;
+    // guards mTool and mIndex
+    mutable std::mutex mLock;
+    const NTool* mTool = nullptr;
+    int32_t mIndex = -1;
+};
+
+class FakeToolStore : public NToolStorePart {
+public:
+    explicit FakeToolStore(FakeCalls& calls) : mCalls(calls), mTools(7) {}
+    bool OpenAndExtend() override {
+        mCalls.Act("store.OpenAndExtend");
+        out = arrives.load();
+        return out;
+    }
+    bool RetractAndClose() override {
+        mCalls.Act("store.RetractAndClose");
+        out = !arrives.load();
+        return !out;
+    }
+    bool IsExtendedAndOpen() const override { return out; }
+    bool IsRetractedAndClosed() const override { return !out; }
+    bool IsToolLengthSensorPressed() const override { return false; }
+    NListOfTools* GetTools() const override { return &mTools; }
+
+    std::atomic<bool> out{false};
+    // False: the store's motions do not arrive (stuck).
+    std::atomic<bool> arrives{true};
+
+private:
+    FakeCalls& mCalls;
+    mutable NListOfTools mTools;
+};
+
+class FakeProbes : public NProbesPart {
+public:
+    explicit FakeProbes(FakeCalls& calls) : mCalls(calls) {}
+    void OpenProbe(bool, bool) override { mCalls.Act("probe.Open"); }
+    void CloseProbe(bool, bool) override { mCalls.Act("probe.Close"); }
+    void RaiseProbe(bool, bool) override {
+        mCalls.Act("probe.Raise");
+        raised = true;
+    }
+    void LowerProbe(bool, bool) override {
+        mCalls.Act("probe.Lower");
+        raised = false;
+    }
+    bool IsProbeRaised() const override { return raised; }
+    bool IsProbeLowered() const override { return !raised; }
+
+    std::atomic<bool> raised{true};
+
+private:
+    FakeCalls& mCalls;
+};
+
+class FakeVacuum : public NVacuumPart {
+public:
+    explicit FakeVacuum(FakeCalls& calls) : mCalls(calls) {}
+    void TurnOn(bool, bool) override {
+        mCalls.Act("vacuum.TurnOn");
+        on = true;
+    }
+    void TurnOff(bool, bool) override {
+        mCalls.Act("vacuum.TurnOff");
+        on = false;
+    }
+    bool IsOn() const override { return on; }
+
+    std::atomic<bool> on{false};
+
+private:
+    FakeCalls& mCalls;
+};
+
+class FakeRemote : public NRemotePart {
+public:
+    explicit FakeRemote(FakeCalls& calls) : mCalls(calls) {}
+    void EnableRemote(bool) override {
+        mCalls.Act("remote.Enable");
+        enabled = true;
+    }
+    void DisableRemote(bool) override {
+        mCalls.Act("remote.Disable");
+        enabled = false;
+    }
+    bool IsRemoteEnabled() const override { return enabled; }
+
+    std::atomic<bool> enabled{false};
+
+private:
+    FakeCalls& mCalls;
+};
+
+class FakeMister : public NMisterPart {
+public:
+    explicit FakeMister(FakeCalls& calls) : mCalls(calls) {}
+    bool TurnOnMister(bool) override {
+        mCalls.Act("mister.TurnOn");
+        on = true;
+        return true;
+    }
+    bool TurnOffMister(bool) override {
+        mCalls.Act("mister.TurnOff");
+        on = false;
+        return true;
+    }
+    bool IsMisterOn() const override { return on; }
+
+    std::atomic<bool> on{false};
+
+private:
+    FakeCalls& mCalls;
+};
+
+class FakeLights : public NLightsPart {
+public:
+    void SetLight(int32_t index, bool on, bool blinking) override {
+        if (index >= RED && index <= GREEN) {
+            mOn[index] = on;
+            mBlinking[index] = on && blinking;
+        }
+    }
+    void SetAll(bool on, bool blinking) override {
+        for (int32_t i = RED; i <= GREEN; ++i) {
+            SetLight(i, on, blinking);
+        }
+    }
+    bool IsOn(int32_t index) const override { return mOn.at(index); }
+    bool IsBlinking(int32_t index) const override { return mBlinking.at(index); }
+
+private:
+    std::array<std::atomic<bool>, 3> mOn{};
+    std::array<std::atomic<bool>, 3> mBlinking{};
+};
+
+// An axis that arrives at once; a test may make its waits answer otherwise (8 stopped).
+class FakeAxis : public NAxis {
+public:
+    explicit FakeAxis(int32_t index) : NAxis(index) {}
+    int32_t Initialize() override { return 0; }
+    int32_t MoveAbsolute(double position, double speed, double acceleration,
+                         double deceleration) override {
+        CheckMove(position, speed, acceleration, deceleration);
+        mPosition = position;
+        return 0;
+    }
+    int32_t MoveRelative(double distance, double speed, double acceleration,
+                         double deceleration) override {
+        return MoveAbsolute(mPosition.load() + distance, speed, acceleration, deceleration);
+    }
+    int32_t Stop() override { return 0; }
+    int32_t WaitForMoveDone(uint32_t) override { return waitAnswer; }
+    double GetPosition() override { return mPosition; }
+    bool IsMoveDone() override { return true; }
+    bool IsAtPosition(double value) override { return value == mPosition; }
+    bool IsAtLimit() override { return false; }
+    bool IsAtHomeSwitch() override { return false; }
+    bool IsHomed() override { return true; }
+    int32_t Home() override {
+        ++homings;
+        mPosition = 0.0;
+        return 0;
+    }
+    bool IsHomingOlderThan(uint32_t) override { return homingOld; }
+    void SetPosition(double position) { mPosition = position; }
+
+    std::atomic<int32_t> waitAnswer{NMotionResult::kReached};
+    std::atomic<bool> homingOld{false};
+    std::atomic<int> homings{0};
+
+private:
+    std::atomic<double> mPosition{0.0};
+};
+
+// The motion board: axes that arrive at once and NC programs that are only recorded.
+class FakeMotion : public NMotionBoard, public NCycleMotion {
+public:
+    explicit FakeMotion(FakeCalls& calls) : mCalls(calls) {}
+    bool Initialize() override { return true; }
+    int32_t Reset() override { return 0; }
+    void Stop() override {
+        mCalls.Act("motion.Stop");
+        stops++;
+    }
+    int32_t ExecuteGCodeFile(const BnrGCodeGenerator& generator, bool = false) override {
+        mCalls.Act("motion.ExecuteGCodeFile");
+        {
+            const std::lock_guard<std::mutex> lock(mLock);
+            mPrograms.push_back(generator.GetFilePath());
+        }
+        return programResult;
+    }
+    void SetAbortRequest(bool abort) override { mAbort = abort; }
+    bool IsAbortRequested() const override { return mAbort; }
+    bool IsStopping() const override { return false; }
+    void UseEdgingOrProbingPid() override { mCalls.Act("motion.UseEdgingOrProbingPid"); }
+    void UseStandardPid() override { mCalls.Act("motion.UseStandardPid"); }
+
+    // The paths of the program files run, in order.
+    std::vector<std::string> Programs() const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mPrograms;
+    }
+
+    // What ExecuteGCodeFile answers (NMotionResult).
+    std::atomic<int32_t> programResult{NMotionResult::kReached};
+    std::atomic<int> stops{0};
+
+private:
+    FakeCalls& mCalls;
+    std::atomic<bool> mAbort{false};
+    // guards mPrograms
+    mutable std::mutex mLock;
+    std::vector<std::string> mPrograms;
+};
+
+class FakeCycleMachine : public NCycleMachine {
+public:
+    // The machine's refusals the fake knows.
+    static constexpr int32_t kLocked = 6012;
+    static constexpr int32_t kToolNotTaken = 6302;
+
+    FakeCycleMachine()
+        : door(calls),
+          clamp(calls),
+          spindle(calls),
+          store(calls),
+          probes(calls),
+          vacuum(calls),
+          remote(calls),
+          mister(calls),
+          motion(calls),
+          mLink(std::string()) {
+        const char letters[] = {'X', 'Y', 'Z', 'B', 'C'};
+        for (int32_t i = 0; i < 5; ++i) {
+            auto axis = std::make_unique<FakeAxis>(i);
+            axes[letters[i]] = axis.get();
+            motion.AddAxis(std::move(axis), letters[i]);
+        }
+        mCollision = std::make_unique<CDS::NCollisionDetection>();
+        mCoordinates =
+            std::make_unique<NCoordinateSystem>(&motion, &mLink, mCollision.get(), false);
+        spindle.SetInstalledTool(store.GetTools()->GetToolAtPosition(1), false);
+        // A started machine waits at its home position.
+        PlaceAxes(mCoordinates->GetPresetAxisPosition(0));
+    }
+
+    void PlaceAxes(const NCS_AxisPosition& position) {
+        axes['X']->SetPosition(position.mX);
+        axes['Y']->SetPosition(position.mY);
+        axes['Z']->SetPosition(position.mZ);
+        axes['B']->SetPosition(position.mB);
+        axes['C']->SetPosition(position.mC);
+    }
+
+    NFrontDoorPart* GetFrontDoor() const override { return &door; }
+    NLensClampPart* GetLensClamp() const override { return &clamp; }
+    NSpindlePart* GetSpindle() const override { return &spindle; }
+    NToolStorePart* GetToolStore() const override { return &store; }
+    NProbesPart* GetProbingSystem() const override { return &probes; }
+    NVacuumPart* GetVacuum() const override { return &vacuum; }
+    NRemotePart* GetHandController() const override { return &remote; }
+    NMisterPart* GetMister() const override { return &mister; }
+    NLightsPart* GetTowerLights() const override { return &lights; }
+    NCycleMotion* GetMotionBoard() const override { return &motion; }
+    NAxis* GetAxis(char letter) const override { return motion.GetAxis(letter); }
+    NCoordinateSystem* GetCoordinateSystem() const override { return mCoordinates.get(); }
+    CDS::NCollisionDetection* GetCollisionDetection() const override { return mCollision.get(); }
+    CDS::NCollisionConfig GetCollisionConfig() const override { return collisionConfig; }
+
+    // Refuses with `refusal` when one is set, with 6012 while locked.
+    bool IsReadyToStartACycle(bool throwOnFailure, bool) override {
+        calls.Act("machine.IsReadyToStartACycle");
+        const int32_t number = refusal != 0 ? refusal.load() : (mLocked ? kLocked : 0);
+        if (number != 0 && throwOnFailure) {
+            throw NException(number, "the fake machine refuses");
+        }
+        return number == 0;
+    }
+    void Lock() override {
+        calls.Act("machine.Lock");
+        mLocked = true;
+    }
+    void Unlock() override {
+        calls.Act("machine.Unlock");
+        mLocked = false;
+    }
+    bool IsLocked() const override { return mLocked; }
+    // As the machine: no tool is 6302; the spindle's own tool is no change.
+    void DeclareTool(const NTool* tool) override {
+        calls.Act("machine.DeclareTool " +
+                  std::to_string(tool != nullptr ? tool->GetPosition() : -1));
+        if (tool == nullptr) {
+            throw NException(kToolNotTaken, std::string());
+        }
+        if (spindle.GetInstalledToolIndex() != tool->GetPosition()) {
+            spindle.SetInstalledTool(tool, true);
+        }
+    }
+    void SetToolChangeCheckViceEmpty(bool check) override {
+        calls.Act(std::string("machine.SetToolChangeCheckViceEmpty ") + (check ? "1" : "0"));
+    }
+
+    NTool* ToolAt(int32_t position) const { return store.GetTools()->GetToolAtPosition(position); }
+
+    // Declared first: the parts log into it.
+    mutable FakeCalls calls;
+    mutable FakeFrontDoor door;
+    mutable FakeLensClamp clamp;
+    mutable FakeSpindle spindle;
+    mutable FakeToolStore store;
+    mutable FakeProbes probes;
+    mutable FakeVacuum vacuum;
+    mutable FakeRemote remote;
+    mutable FakeMister mister;
+    mutable FakeLights lights;
+    mutable FakeMotion motion;
+    std::map<char, FakeAxis*> axes;
+    CDS::NCollisionConfig collisionConfig;
+    // The readiness test's refusal (0 none).
+    std::atomic<int32_t> refusal{0};
+
+private:
+    std::atomic<bool> mLocked{false};
+    BnrInterface mLink;
+    std::unique_ptr<CDS::NCollisionDetection> mCollision;
+    std::unique_ptr<NCoordinateSystem> mCoordinates;
+};
+
+}  // namespace testsupport
