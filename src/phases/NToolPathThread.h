@@ -48,6 +48,7 @@ public:
     // ---- NToolPathPlanner ----
     void SetJob(NEye* eye, NListOfTools* tools, NCycleParams* cycleParams) override;
     void SetPhaseCountSemaphore(NSemaphore* semaphore) override { mNbrPhasesSemaphore = semaphore; }
+    void SetPublishSemaphore(NSemaphore* semaphore) override { mPublishSemaphore = semaphore; }
     void SetCollisionChecker(NToolPathCollisionChecker* checker) override {
         mCollisionChecker = checker;
     }
@@ -136,7 +137,12 @@ private:
 
     void Publish(NCyclePhase& phase);
     void SetCurrentPhase(NCyclePhase* phase);
-    void ReleaseCalcComplete() { mCalcCompleteSemaphore.Release(); }
+    void ReleaseCalcComplete() {
+        mCalcCompleteSemaphore.Release();
+        if (mPublishSemaphore != nullptr) {
+            mPublishSemaphore->Release();
+        }
+    }
 
     NLogSource mLog{"ToolPathThread"};
     // Set before the start, read by the planning thread only.
@@ -150,6 +156,7 @@ private:
     NDebugDump mDebugDump;
     uint64_t mProcessorMask = 0;
     NSemaphore* mNbrPhasesSemaphore = nullptr;
+    NSemaphore* mPublishSemaphore = nullptr;
     NSemaphore mCalcCompleteSemaphore{"mCalcCompleteSemaphore", 0, 0x7fff};
 
     // The planning thread's own state.
