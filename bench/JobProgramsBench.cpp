@@ -20,6 +20,10 @@
 //   job_*            both eyes, one after the other;
 //   phase<i>_*       the share of the plan's phase i: from the hand-over of the phase before it
 //                    (or the start) to its own (its planning, its writing, and any wait between);
+//   phase<i>_plan_*  of that, the phase's calculation (from the planning's log; phase 0's
+//                    includes the preparation of the plan);
+//   phase<i>_write_* and the writing of its program (from the generator's log; the close's fixed
+//                    wait included);
 // each as cold (the first plan of the process) and p50 and p99 over every eye planned.
 
 #include <benchmark/benchmark.h>
@@ -28,9 +32,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,10 +55,14 @@
 #include "src/toolpath/NToolPath.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFormat.h"
+#include "src/utils/core/NLog.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The pause's phase type.
+constexpr int32_t kPausing = 11;
 
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -113,12 +125,39 @@ NMachine& Machine() {
     return *machine;
 }
 
+// The part of a log file written since `from` bytes.
+std::string LogSince(int category, size_t from) {
+    std::ifstream in(NLog::GetCategoryPath(category));
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    return from < all.size() ? all.substr(from) : std::string();
+}
+
+size_t LogSize(int category) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(NLog::GetCategoryPath(category), ec);
+    return ec ? 0 : static_cast<size_t>(size);
+}
+
+// Milliseconds of the day of a log line's time stamp ("MM/DD/YYYY HH:MM:SS.mmm").
+double StampMs(const std::string& line) {
+    int h = 0, m = 0, s = 0, ms = 0;
+    if (std::sscanf(line.c_str(), "%*d/%*d/%*d %d:%d:%d.%d", &h, &m, &s, &ms) != 4) {
+        return 0.0;
+    }
+    return ((h * 60.0 + m) * 60.0 + s) * 1000.0 + ms;
+}
+
 // One eye's plan and programs.
 struct EyeRun {
     double firstProgramMs = -1.0;
     double totalMs = 0.0;
     // Per plan phase index: the time from the start to the phase's hand-over.
     std::vector<double> handedOverMs;
+    // Per plan phase index: its calculation and its program's writing.
+    std::map<size_t, double> planMs;
+    std::map<size_t, double> writeMs;
     int32_t planError = 0;
     int32_t writeError = 0;
     int32_t writeErrorPhase = -1;
@@ -129,6 +168,9 @@ struct EyeRun {
 // stands in for the cycle, polling every millisecond, and answers the pause at once.
 EyeRun PlanAndWriteEye(phasetest::PlanJob& job, NMachine& machine, uint64_t core) {
     EyeRun run;
+    NLog::Instance().FlushAll();
+    const size_t tplFrom = LogSize(NLogCategory::Tpl);
+    const size_t sysFrom = LogSize(NLogCategory::Sys);
     NToolPathCollisionCheckerConnector checker(&machine);
     auto planner = std::make_unique<NToolPathThread>();
     planner->RestrictToProcessors(core);
@@ -158,7 +200,7 @@ EyeRun PlanAndWriteEye(phasetest::PlanJob& job, NMachine& machine, uint64_t core
         if (run.firstProgramMs < 0.0 && generator.HasProgram(i)) {
             run.firstProgramMs = run.handedOverMs.back();
         }
-        if (phase->GetPhaseType() == NPhaseType::kPausing) {
+        if (phase->GetPhaseType() == kPausing) {
             toolPath.ContinuePhase();
         }
     }
@@ -169,6 +211,32 @@ EyeRun PlanAndWriteEye(phasetest::PlanJob& job, NMachine& machine, uint64_t core
         run.writeErrorPhase = generator.GetErrorPhase();
     }
     generator.Stop();
+    NLog::Instance().FlushAll();
+    std::smatch m;
+    std::istringstream tpl(LogSince(NLogCategory::Tpl, tplFrom));
+    const std::regex calc("Completed phase calculations \\(([0-9.]+)s\\)");
+    size_t calculated = 0;
+    double threadStart = -1.0;
+    double prepare = 0.0;
+    for (std::string line; std::getline(tpl, line);) {
+        if (line.find("Start tool path thread.") != std::string::npos) {
+            threadStart = StampMs(line);
+        } else if (threadStart >= 0.0 &&
+                   line.find("Start calculations for phase") != std::string::npos) {
+            prepare = StampMs(line) - threadStart;
+            threadStart = -1.0;
+        } else if (std::regex_search(line, m, calc)) {
+            run.planMs[calculated] = std::stod(m[1]) * 1000.0 + (calculated == 0 ? prepare : 0.0);
+            ++calculated;
+        }
+    }
+    std::istringstream sys(LogSince(NLogCategory::Sys, sysFrom));
+    const std::regex written("Program G[0-9]+ of phase ([0-9]+) written in ([0-9]+) ms");
+    for (std::string line; std::getline(sys, line);) {
+        if (std::regex_search(line, m, written)) {
+            run.writeMs[std::stoul(m[1])] = std::stod(m[2]);
+        }
+    }
     return run;
 }
 
@@ -195,6 +263,8 @@ void BM_TwoEyeJobPrograms(benchmark::State& state) {
     const uint64_t core = FirstAllowedCore();
     std::vector<double> first, total, job;
     std::map<size_t, std::vector<double>> phases;
+    std::map<size_t, std::vector<double>> plans;
+    std::map<size_t, std::vector<double>> writes;
     std::string failure;
     for (auto _ : state) {
         PinnedThread pinned(core);
@@ -223,6 +293,8 @@ void BM_TwoEyeJobPrograms(benchmark::State& state) {
             for (size_t i = 0; i < run.handedOverMs.size(); ++i) {
                 phases[i].push_back(run.handedOverMs[i] - before);
                 before = run.handedOverMs[i];
+                plans[i].push_back(run.planMs.count(i) != 0 ? run.planMs.at(i) : 0.0);
+                writes[i].push_back(run.writeMs.count(i) != 0 ? run.writeMs.at(i) : 0.0);
             }
         }
         if (!failure.empty()) {
@@ -250,14 +322,17 @@ void BM_TwoEyeJobPrograms(benchmark::State& state) {
     counters("job", job);
     for (const auto& [index, times] : phases) {
         counters("phase" + std::to_string(index), times);
+        counters("phase" + std::to_string(index) + "_plan", plans[index]);
+        counters("phase" + std::to_string(index) + "_write", writes[index]);
     }
 }
 
 }  // namespace
 
+// The drawn geometry first, so that its cold figure is the process's first plan.
 BENCHMARK(BM_TwoEyeJobPrograms)
-    ->Arg(0)
     ->Arg(1)
+    ->Arg(0)
     ->ArgName("drawn")
     ->Iterations(5)
     ->UseRealTime()
