@@ -1,13 +1,20 @@
-// Host link and frame library: the first lookup after the library opens and lookups and frame
-// trees in the steady state, over libraries of 1,000, 10,000 and 20,000 frame files; and parsing
-// a record with a 400-point binary trace.
+// Host link and frame library: the first lookup after the library opens, with the frame files
+// dropped from the page cache and with them cached, and lookups and frame trees in the steady
+// state, over libraries of 1,000, 10,000 and 20,000 frame files; and parsing a record with a
+// 400-point binary trace. Times are wall-clock.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Comm/DCSParse/DcsContext.h"
 #include "Comm/DCSParse/DcsLine.h"
@@ -54,26 +61,76 @@ std::string LookupRecord() {
            DcsBytes::RS + DcsBytes::GS;
 }
 
-// The first lookup after start: the library opened on its folder, then one stored frame merged.
+// Drops every file of the folder tree from the page cache (written back first), so that the next
+// read comes from the disk. Directory entries and inodes stay cached: only root could drop those,
+// for the whole machine. Answers the number of files dropped.
+int DropFromPageCache(const std::string& folder) {
+    int dropped = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::fsync(fd);
+        if (::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0)
+            ++dropped;
+        ::close(fd);
+    }
+    return dropped;
+}
+
+double Percentile(std::vector<double> v, size_t percent) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * percent / 100)];
+}
+
+// The first lookup after start: the library opened on its folder (its scan and tidying), then one
+// stored frame merged. Cold (second argument 0): before each lookup the frame files are dropped
+// from the page cache, as after a restart of the machine; warm (1): the files are still cached
+// from the lookup before. Counters: the first lookup of the run, and p50 and p99 over all.
 void BM_FrameLibraryFirstLookup(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
-    const auto context = ContextFor(LibraryFolder(frames));
+    const bool cold = state.range(1) == 0;
+    const std::string folder = LibraryFolder(frames);
+    const auto context = ContextFor(folder);
+    if (!cold) {
+        // Warm the cache once, outside the measurement.
+        CDatabase warmUp(*context);
+        std::string record = LookupRecord();
+        warmUp.MergeStoredFrame(record);
+    }
+    std::vector<double> times;
+    int dropped = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        if (cold)
+            dropped = DropFromPageCache(folder + "/Frames");
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         auto db = std::make_unique<CDatabase>(*context);
         std::string record = LookupRecord();
         db->MergeStoredFrame(record);
         benchmark::DoNotOptimize(record);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         state.PauseTiming();
         db.reset();
         state.ResumeTiming();
     }
+    state.SetLabel(cold ? "page cache dropped" : "page cache warm");
     state.counters["frames"] = frames;
+    state.counters["dropped_files"] = dropped;
+    state.counters["first_ms"] = times.empty() ? 0.0 : times.front();
+    state.counters["p50_ms"] = Percentile(times, 50);
+    state.counters["p99_ms"] = Percentile(times, 99);
 }
 BENCHMARK(BM_FrameLibraryFirstLookup)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(20000)
+    ->ArgsProduct({{1000, 10000, 20000}, {0, 1}})
+    ->ArgNames({"frames", "warm"})
     ->Iterations(5)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // Steady state: the library open, lookup after lookup.

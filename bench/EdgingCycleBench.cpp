@@ -1,20 +1,40 @@
 // The edging cycle on plcsim through CorvanServer with the real planning: a job on plcsim's lens
 // (a pattern material, so no probing: tool change, roughing, pause, finishing), at time scale 1
-// (the real machine's pace) and 10 (as the tests run it). Counters, in real milliseconds:
-//   start_to_first_select_ms  Start to the first select of one of the cycle's programs in
-//                             plcsim's request log;
-//   planning_ms               the planning's phase calculations, summed;
-//   machine_ms                the programs' runs on plcsim, summed (start to end);
-//   program_wait_ms           what the machine waited for a program after the preparation
-//                             (the goal is none), and program_waits, how often;
-// and the same per phase of the plan as phase<i>_machine_ms.
+// (the real machine's pace) and 10 (as the tests run it). The pause is answered as soon as the
+// cycle asks. Each run (each repetition) has its own plcsim, machine, folder and logs, so its
+// counters are its own. The planning thread runs on one core of the runner's, not on the
+// processor the tool-path queue would give it.
+//
+// Counters, in real milliseconds (program times of the logs divided by the time scale), read from
+// the logs of the run:
+//   preparation_ms       Start to the phase loop ("Executing Phases"): the cycle's preparation
+//                        (doors, clamp, spindle, first tool), which the planning overlaps;
+//   first_program_ms     Start to the hand-over of the first program of the plan;
+//   first_select_ms      Start to plcsim's first select of one of the cycle's programs;
+//   plan_prepare_ms      the planning's preparation of the plan (the shapes and the phase list,
+//                        before the first phase calculation);
+//   planning_ms          plan_prepare_ms and every phase calculation;
+//   writing_ms           the G-code generator's writing of every program (its file's close
+//                        with its fixed wait included);
+//   machine_ms           the programs' runs on plcsim (start to end);
+//   program_wait_ms      what the machine stood idle for a phase or its program after the
+//                        preparation, measured where the cycle waits (the goal is none), with
+//                        program_waits how often and max_wait_ms the longest;
+//   after_pause_wait_ms  the longest of those waits after a pause was answered;
+// and per phase i of the plan: phase<i>_plan_ms, phase<i>_write_ms, phase<i>_wait_ms and
+// phase<i>_machine_ms.
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -30,6 +50,7 @@
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
+#include "src/phases/NToolPathThread.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NLog.h"
 #include "support/PlcSimProcess.h"
@@ -49,39 +70,170 @@ std::string ReadLog(int category) {
 double StampMs(const std::string& line) {
     int h = 0, m = 0, s = 0, ms = 0;
     if (std::sscanf(line.c_str(), "%*d/%*d/%*d %d:%d:%d.%d", &h, &m, &s, &ms) != 4) {
-        return 0.0;
+        return -1.0;
     }
     return ((h * 60.0 + m) * 60.0 + s) * 1000.0 + ms;
 }
 
-// Sums the spans between each line matching `from` and the next matching `to`.
-double SumSpans(const std::string& log, const std::regex& from, const std::regex& to,
-                benchmark::State* state, const char* perLine) {
-    std::istringstream lines(log);
+// Milliseconds of the day now, as the log stamps them.
+double NowMs() {
+    return StampMs(NSystemTime::Current().Format());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
     std::string line;
-    double begun = -1.0;
-    double total = 0.0;
-    int n = 0;
-    while (std::getline(lines, line)) {
-        if (begun < 0.0 && std::regex_search(line, from)) {
-            begun = StampMs(line);
-        } else if (begun >= 0.0 && std::regex_search(line, to)) {
-            const double span = StampMs(line) - begun;
-            total += span;
-            if (state != nullptr && perLine != nullptr) {
-                state->counters[std::string(perLine) + std::to_string(n) + "_machine_ms"] = span;
+    while (std::getline(in, line)) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The planning thread of the cycle, kept to one core of the runner's: the tool-path queue gives
+// it a fixed processor, which may lie outside the cores the runner was given.
+class OneCorePlanner : public NToolPathThread {
+public:
+    explicit OneCorePlanner(uint64_t core) : mCore(core) {}
+    void RestrictToProcessors(uint64_t) override { NToolPathThread::RestrictToProcessors(mCore); }
+
+private:
+    const uint64_t mCore;
+};
+
+// The last core this thread may run on, as an affinity mask.
+uint64_t LastAllowedCore() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    uint64_t mask = 0;
+    if (::pthread_getaffinity_np(::pthread_self(), sizeof(set), &set) == 0) {
+        for (int cpu = 0; cpu < 64; ++cpu) {
+            if (CPU_ISSET(cpu, &set)) {
+                mask = uint64_t{1} << cpu;
             }
-            ++n;
-            begun = -1.0;
         }
     }
-    return total;
+    return mask;
+}
+
+struct PhaseFigures {
+    double plan = 0.0;
+    double write = 0.0;
+    double wait = 0.0;
+    double machine = 0.0;
+};
+
+// Reads the run's logs into the counters. `startMs` is the cycle's Start on the log's clock.
+void CountFromLogs(benchmark::State& state, double scale, double startMs) {
+    NLog::Instance().FlushAll();
+    const std::vector<std::string> tpl = Lines(ReadLog(NLogCategory::Tpl));
+    const std::vector<std::string> sys = Lines(ReadLog(NLogCategory::Sys));
+    const std::vector<std::string> cycle = Lines(ReadLog(NLogCategory::Cycle));
+    std::map<int, PhaseFigures> phases;
+    std::smatch m;
+
+    // The planning: its preparation, then one calculation per phase in plan order.
+    double threadStart = -1.0;
+    double prepare = 0.0;
+    int calculated = 0;
+    const std::regex calc("Completed phase calculations \\(([0-9.]+)s\\)");
+    for (const std::string& line : tpl) {
+        if (line.find("Start tool path thread.") != std::string::npos) {
+            threadStart = StampMs(line);
+        } else if (threadStart >= 0.0 &&
+                   line.find("Start calculations for phase") != std::string::npos) {
+            prepare = StampMs(line) - threadStart;
+            threadStart = -1.0;
+        } else if (std::regex_search(line, m, calc)) {
+            phases[calculated++].plan = std::stod(m[1]) * 1000.0 / scale;
+        }
+    }
+
+    // The generator's programs, and the programs' runs by name.
+    std::map<std::string, int> phaseOfProgram;
+    double firstProgram = -1.0;
+    double writing = 0.0;
+    const std::regex written("Program (G[0-9]+) of phase ([0-9]+) written in ([0-9]+) ms");
+    const std::regex runStart("Start executing GCode file: (G[0-9]+)");
+    const std::regex runEnd("GCode file (G[0-9]+) (successfully executed|execution|did not end)");
+    std::map<std::string, double> runBegun;
+    double machine = 0.0;
+    for (const std::string& line : sys) {
+        if (std::regex_search(line, m, written)) {
+            const int phase = std::stoi(m[2]);
+            phaseOfProgram[m[1]] = phase;
+            const double ms = std::stod(m[3]) / scale;
+            phases[phase].write = ms;
+            writing += ms;
+            if (firstProgram < 0.0) {
+                firstProgram = StampMs(line) - startMs;
+            }
+        } else if (std::regex_search(line, m, runStart)) {
+            runBegun[m[1]] = StampMs(line);
+        } else if (std::regex_search(line, m, runEnd) && runBegun.count(m[1]) != 0) {
+            const double span = StampMs(line) - runBegun[m[1]];
+            machine += span;
+            const auto found = phaseOfProgram.find(m[1]);
+            if (found != phaseOfProgram.end()) {
+                phases[found->second].machine += span;
+            }
+            runBegun.erase(m[1]);
+        }
+    }
+
+    // Where the cycle waited for a phase or a program, and for how long.
+    double preparation = 0.0;
+    double waited = 0.0;
+    double longest = 0.0;
+    double afterPause = 0.0;
+    int waits = 0;
+    bool pauseAnswered = false;
+    const std::regex wait("Waited ([0-9]+) ms for (the program of )?phase ([0-9]+)");
+    for (const std::string& line : cycle) {
+        if (line.find("Executing Phases") != std::string::npos) {
+            preparation = StampMs(line) - startMs;
+        } else if (line.find("OK - Pause complete") != std::string::npos) {
+            pauseAnswered = true;
+        } else if (line.find("Executing ") != std::string::npos) {
+            pauseAnswered = false;
+        } else if (std::regex_search(line, m, wait)) {
+            const double ms = std::stod(m[1]) / scale;
+            phases[std::stoi(m[3])].wait += ms;
+            waited += ms;
+            longest = std::max(longest, ms);
+            ++waits;
+            if (pauseAnswered) {
+                afterPause = std::max(afterPause, ms);
+            }
+        }
+    }
+
+    double planning = prepare;
+    for (const auto& [index, figures] : phases) {
+        planning += figures.plan;
+        const std::string name = "phase" + std::to_string(index);
+        state.counters[name + "_plan_ms"] = figures.plan;
+        state.counters[name + "_write_ms"] = figures.write;
+        state.counters[name + "_wait_ms"] = figures.wait;
+        state.counters[name + "_machine_ms"] = figures.machine;
+    }
+    state.counters["preparation_ms"] = preparation;
+    state.counters["first_program_ms"] = firstProgram;
+    state.counters["plan_prepare_ms"] = prepare;
+    state.counters["planning_ms"] = planning;
+    state.counters["writing_ms"] = writing;
+    state.counters["machine_ms"] = machine;
+    state.counters["program_wait_ms"] = waited;
+    state.counters["program_waits"] = waits;
+    state.counters["max_wait_ms"] = longest;
+    state.counters["after_pause_wait_ms"] = afterPause;
 }
 
 void BM_EdgingCycle(benchmark::State& state) {
+    static std::atomic<int> runs{0};
     const double scale = static_cast<double>(state.range(0));
-    const std::string folder =
-        benchsupport::SubFolder("edging-cycle-" + std::to_string(state.range(0)));
+    const std::string folder = benchsupport::SubFolder(
+        "edging-cycle-" + std::to_string(state.range(0)) + "-" + std::to_string(runs.fetch_add(1)));
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     NLog::SetFolder(folder + "/logs");
@@ -108,17 +260,20 @@ void BM_EdgingCycle(benchmark::State& state) {
             NCoordinateSystem* coordinates = machine.GetCoordinateSystem();
             coordinates->GetOffset("probeZoffset")->SetValue(36.53);
             coordinates->GetOffset("firstToolZposition")->SetValue(60.0);
+            double startMs = 0.0;
             for (auto _ : state) {
                 phasetest::PlanJob job;
                 job.cycle.SetPatternMaterial(true);
                 job.eye->SetPolishingTool(0);
                 const size_t logFrom = plc->Control("<Log since=\"0\"/>").size();
+                NEdgingCycle cycle(&machine, job.eye.get(), &job.cycle, 0,
+                                   std::make_unique<OneCorePlanner>(LastAllowedCore()));
                 const auto start = Clock::now();
-                NEdgingCycle cycle(&machine, job.eye.get(), &job.cycle, 0);
-                // Answers the pause at once.
+                startMs = NowMs();
                 cycle.Start();
                 double firstSelect = 0.0;
                 while (cycle.GetState() != NCycle::kFinished) {
+                    // Answers the pause at once.
                     if (cycle.IsWaiting()) {
                         cycle.Resume();
                     }
@@ -135,33 +290,10 @@ void BM_EdgingCycle(benchmark::State& state) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
                 cycle.WaitForEnd();
-                state.counters["start_to_first_select_ms"] = firstSelect;
+                state.counters["first_select_ms"] = firstSelect;
                 state.counters["error"] = cycle.GetMachineErrorCode() + cycle.GetCycleErrorCode();
             }
-            const std::string tpl = ReadLog(NLogCategory::Tpl);
-            const std::string sys = ReadLog(NLogCategory::Sys);
-            const std::string cycleLog = ReadLog(NLogCategory::Cycle);
-            double planning = 0.0;
-            const std::regex calc("Completed phase calculations \\(([0-9.]+)s\\)");
-            for (std::sregex_iterator it(tpl.begin(), tpl.end(), calc), end; it != end; ++it) {
-                // Logged in program seconds.
-                planning += std::stod((*it)[1]) * 1000.0 / scale;
-            }
-            state.counters["planning_ms"] = planning;
-            state.counters["machine_ms"] =
-                SumSpans(sys, std::regex("MotionSystem: Start executing GCode file: G"),
-                         std::regex("GCode file G[0-9]+ (successfully executed|execution)"), &state,
-                         "phase");
-            double waited = 0.0;
-            int waits = 0;
-            const std::regex wait("Waited ([0-9]+) ms for the program");
-            for (std::sregex_iterator it(cycleLog.begin(), cycleLog.end(), wait), end; it != end;
-                 ++it) {
-                waited += std::stod((*it)[1]) / scale;
-                ++waits;
-            }
-            state.counters["program_wait_ms"] = waited;
-            state.counters["program_waits"] = waits;
+            CountFromLogs(state, scale, startMs);
         }
     }
     NUtils::NClock::SetSpeed(1.0);
@@ -169,7 +301,7 @@ void BM_EdgingCycle(benchmark::State& state) {
     std::filesystem::current_path(before);
 }
 
-BENCHMARK(BM_EdgingCycle)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EdgingCycle)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgingCycle)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgingCycle)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

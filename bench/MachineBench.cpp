@@ -3,7 +3,8 @@
 // points; each iteration checks the whole path, the counters give the checks per second, the
 // first (cold) check and the p50 and p99 of single checks over all runs. NC program writer: a
 // program of 1000 to 16000 moves written to disk, with the collision check of every move and
-// without (moves under 1 mm are written unchecked); the counters give lines per second.
+// without (moves under 1 mm are written unchecked); the counters give wall-clock lines per second
+// with and without the program's close.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench/BenchFolder.h"
@@ -81,14 +83,18 @@ BENCHMARK(BM_CollisionChecksOnAnEdgingPath)
     ->ArgName("points")
     ->Unit(benchmark::kMillisecond);
 
+// One program per iteration, timed on the wall clock: the moves written to the file (the disk
+// included), then the close, which writes "M30", closes the file, waits a fixed 50 ms so that the
+// file is complete before the machine reads it, and copies it to "last.cnc". Counters:
+// lines_per_s, the whole program's lines over its wall-clock time; write_lines_per_s, the same
+// without the close; close_ms, the close's own time (p50 and p99), of which 50 ms are the wait;
+// and the first (cold) program and the p99 over every program, in milliseconds.
 void BM_NcProgramWriter(benchmark::State& state) {
-    benchsupport::SetUpLogFolder();
     const int moves = static_cast<int>(state.range(0));
     const bool checked = state.range(1) != 0;
-    const auto folder = std::filesystem::temp_directory_path() / "tarvo-bench-nc";
-    std::filesystem::create_directories(folder);
-    NMachineFolders::SetNcFolder(folder.string() + "/");
-    NMachineFolders::SetTempFolder(folder.string() + "/");
+    const std::string folder = benchsupport::SubFolder("nc-program-writer");
+    NMachineFolders::SetNcFolder(folder + "/");
+    NMachineFolders::SetTempFolder(folder + "/");
     testsupport::MachineGeometry g;
     // Small steps around a circle of 30 mm well above the chuck.
     std::vector<NCS_AxisPosition> targets;
@@ -97,6 +103,9 @@ void BM_NcProgramWriter(benchmark::State& state) {
         targets.push_back(g.AxisAtCollision(30.0 * std::cos(a), 30.0 * std::sin(a), 150.0, 0, 0));
     }
     std::vector<double> programs;
+    std::vector<double> closes;
+    double writing = 0.0;
+    double whole = 0.0;
     for (auto _ : state) {
         g.SetAxes(targets.front());
         const Clock::time_point start = Clock::now();
@@ -104,23 +113,36 @@ void BM_NcProgramWriter(benchmark::State& state) {
         for (const NCS_AxisPosition& t : targets) {
             writer.WriteAxisMove(20.0, t, checked);
         }
+        const Clock::time_point written = Clock::now();
         writer.Close();
-        programs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const Clock::time_point closed = Clock::now();
+        const double writeMs = std::chrono::duration<double, std::milli>(written - start).count();
+        const double closeMs = std::chrono::duration<double, std::milli>(closed - written).count();
+        writing += writeMs;
+        whole += writeMs + closeMs;
+        programs.push_back(writeMs + closeMs);
+        closes.push_back(closeMs);
         if (writer.HasError()) {
             state.SkipWithError("the program could not be written");
             return;
         }
     }
-    state.counters["lines_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * moves), benchmark::Counter::kIsRate);
+    const double lines = static_cast<double>(state.iterations()) * moves;
+    state.counters["lines_per_s"] = whole > 0.0 ? lines * 1000.0 / whole : 0.0;
+    state.counters["write_lines_per_s"] = writing > 0.0 ? lines * 1000.0 / writing : 0.0;
     state.counters["cold_ms"] = programs.front();
-    std::sort(programs.begin(), programs.end());
-    state.counters["p99_ms"] =
-        programs[std::min(programs.size() - 1, (programs.size() * 99) / 100)];
+    std::vector<double> sorted = programs;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, (sorted.size() * 99) / 100)];
+    std::sort(closes.begin(), closes.end());
+    state.counters["close_p50_ms"] = closes[closes.size() / 2];
+    state.counters["close_p99_ms"] =
+        closes[std::min(closes.size() - 1, (closes.size() * 99) / 100)];
 }
 BENCHMARK(BM_NcProgramWriter)
     ->ArgsProduct({{1000, 4000, 16000}, {0, 1}})
     ->ArgNames({"moves", "checked"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,13 +50,22 @@ void NEdgingCycle::RunCycle() {
     NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Executing Phases");
     const int32_t count = mToolPath->WaitForPhaseCount(true);
     for (int32_t i = 0; i < count && !IsStopping() && GetState() == kRunning; ++i) {
+        const uint32_t waitStart = GetMilliseconds();
+        bool waited = false;
         while (!IsStopping() && !mToolPath->HasError() && !mGCodeGenerator->IsPhasePassed(i)) {
             // A generator that failed or finished before this phase will not pass it; the
             // phase's run then finds no program and reports it.
             if (mGCodeGenerator->HasError() || mGCodeGenerator->IsFinished()) {
                 break;
             }
-            NUtils::NClock::Sleep(kPhasePollMs);
+            mGCodeGenerator->WaitForProgress(kPhasePollMs);
+            waited = true;
+        }
+        if (waited) {
+            // The machine stood idle until the phase was planned and its program written.
+            NLog::Write(mEdgingLog, NLogCategory::Cycle, 6, "Waited %u ms for phase %d",
+                        static_cast<unsigned>(GetElapsedMilliseconds(waitStart)),
+                        static_cast<int>(i));
         }
         if (mToolPath->HasError()) {
             SetStopFlag(true);
@@ -166,18 +175,20 @@ bool NEdgingCycle::MayExecutePhase() const {
 BnrGCodeGenerator* NEdgingCycle::WaitForProgram(int32_t phaseIndex) {
     NToolPathGCodeGenerator* generator = mGCodeGenerator.get();
     const uint32_t waitStart = GetMilliseconds();
+    bool waited = false;
     while (!IsStopping() && !generator->HasProgram(phaseIndex)) {
         // A generator that failed or ended writes nothing more: waiting on would never end.
         if (generator->HasError() || generator->IsFinished()) {
             break;
         }
-        NUtils::NClock::Sleep(kPhasePollMs);
+        generator->WaitForProgress(kPhasePollMs);
+        waited = true;
     }
-    const uint32_t waited = GetElapsedMilliseconds(waitStart);
-    if (waited >= kPhasePollMs) {
+    if (waited) {
         // The machine stood idle for want of a program.
         NLog::Write(mEdgingLog, NLogCategory::Cycle, 6, "Waited %u ms for the program of phase %d",
-                    static_cast<unsigned>(waited), static_cast<int>(phaseIndex));
+                    static_cast<unsigned>(GetElapsedMilliseconds(waitStart)),
+                    static_cast<int>(phaseIndex));
     }
     if (IsStopping()) {
         return nullptr;

@@ -44,6 +44,10 @@ bool NToolPathGCodeGenerator::HasProgram(int32_t phaseIndex) const {
     return mPrograms.count(phaseIndex) != 0;
 }
 
+void NToolPathGCodeGenerator::WaitForProgress(uint32_t milliseconds) {
+    mProgress.WaitFor(milliseconds);
+}
+
 BnrGCodeGenerator* NToolPathGCodeGenerator::GetProgram(int32_t phaseIndex) const {
     const std::lock_guard<std::mutex> lock(mProgramsLock);
     const auto found = mPrograms.find(phaseIndex);
@@ -63,15 +67,23 @@ void NToolPathGCodeGenerator::Run() {
             break;
         }
         if (!mStopRequested.load() && mCurrentPhase->NeedsExecution()) {
+            const uint32_t start = GetMilliseconds();
             WritePhase(*mCurrentPhase);
+            if (const BnrGCodeGenerator* program = GetProgram(mPhaseIndex.load())) {
+                NLog::Write(mLog, NLogCategory::Sys, 6, "Program %s of phase %d written in %u ms",
+                            program->GetProgramName().c_str(), static_cast<int>(mPhaseIndex.load()),
+                            static_cast<unsigned>(GetElapsedMilliseconds(start)));
+            }
         }
         mCurrentPhase.reset();
         mPhaseIndex.fetch_add(1);
+        mProgress.Release();
         if (mHasError.load()) {
             break;
         }
     }
     mFinished.store(true);
+    mProgress.Release();
 }
 
 int32_t NToolPathGCodeGenerator::WaitForPhaseCount() {
@@ -81,7 +93,8 @@ int32_t NToolPathGCodeGenerator::WaitForPhaseCount() {
         if (count >= 0) {
             return count;
         }
-        NUtils::NClock::Sleep(kPhasePollMs);
+        // The first publication follows the count, and a failed planning releases it too.
+        mToolPath->WaitForPublication(kPhasePollMs);
     }
     return -1;
 }
@@ -103,7 +116,7 @@ std::shared_ptr<const NPhaseToolPath> NToolPathGCodeGenerator::WaitForPhase() {
             }
             return phase;
         }
-        NUtils::NClock::Sleep(kPhasePollMs);
+        mToolPath->WaitForPublication(kPhasePollMs);
     }
     return nullptr;
 }
@@ -135,6 +148,7 @@ void NToolPathGCodeGenerator::RecordError(int32_t number) {
     mErrorCode.store(number);
     mErrorPhase.store(mPhaseIndex.load());
     mHasError.store(true);
+    mProgress.Release();
 }
 
 // ---------------------------------------------------------------------------- writer frame
@@ -196,8 +210,11 @@ void NToolPathGCodeGenerator::HandOverProgram(std::unique_ptr<BnrGCodeGenerator>
                     program->GetProgramName().c_str(), static_cast<int>(mPhaseIndex.load()));
         RecordError(kProgramNotWritten);
     }
-    const std::lock_guard<std::mutex> lock(mProgramsLock);
-    mPrograms.emplace(mPhaseIndex.load(), std::move(program));
+    {
+        const std::lock_guard<std::mutex> lock(mProgramsLock);
+        mPrograms.emplace(mPhaseIndex.load(), std::move(program));
+    }
+    mProgress.Release();
 }
 
 void NToolPathGCodeGenerator::AbandonProgram(std::unique_ptr<BnrGCodeGenerator> program) {

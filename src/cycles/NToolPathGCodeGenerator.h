@@ -28,6 +28,7 @@
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NPhaseType.h"
 #include "src/utils/core/NLog.h"
+#include "src/utils/core/NSemaphore.h"
 #include "src/utils/core/NThread.h"
 
 class NMachine;
@@ -52,7 +53,8 @@ public:
     // A probing phase but no probing writer installed.
     static constexpr int32_t kNoProbingWriter = 6305;
 
-    // Polling period while waiting for the plan and for a phase, program milliseconds.
+    // Polling period while waiting for the plan and for a phase, program milliseconds; a
+    // publication of the planning ends a wait early.
     static constexpr uint32_t kPhasePollMs = 50;
     // How long Stop waits between log lines while the thread ends.
     static constexpr uint32_t kStopWaitMs = 5000;
@@ -84,6 +86,10 @@ public:
     bool IsPhasePassed(int32_t phaseIndex) const { return phaseIndex < mPhaseIndex.load(); }
     bool HasError() const { return mHasError.load(); }
     int32_t GetErrorCode() const { return mErrorCode.load(); }
+    // Waits at most the given time (program milliseconds) for the generator to move on: a
+    // program handed over, a phase passed, a failure or the end. The cycle polls with it, so
+    // that it sees a new program at once rather than at its next poll; one waiter only.
+    void WaitForProgress(uint32_t milliseconds);
     int32_t GetErrorPhase() const { return mErrorPhase.load(); }
     double GetProbeHeightOffset() const { return mProbeHeightOffset; }
 
@@ -164,6 +170,8 @@ private:
     std::atomic<int32_t> mErrorPhase{-1};
     std::atomic<bool> mHasError{false};
     std::atomic<bool> mFinished{false};
+    // released whenever the status or the programs change; counts 0 and 1
+    NSemaphore mProgress{"ToolPathGCodeGeneratorProgress", 0, 1};
     // guards mPrograms; a program is inserted only after its file is closed
     mutable std::mutex mProgramsLock;
     std::map<int32_t, std::unique_ptr<BnrGCodeGenerator>> mPrograms;

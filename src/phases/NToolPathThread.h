@@ -44,6 +44,7 @@ public:
     // ---- NToolPathPlanner ----
     void SetJob(NEye* eye, NListOfTools* tools, NCycleParams* cycleParams) override;
     void SetPhaseCountSemaphore(NSemaphore* semaphore) override { mNbrPhasesSemaphore = semaphore; }
+    void SetPublishSemaphore(NSemaphore* semaphore) override { mPublishSemaphore = semaphore; }
     void SetCollisionChecker(NToolPathCollisionChecker* checker) override {
         mInput.collisionChecker = checker;
     }
@@ -97,13 +98,19 @@ protected:
 private:
     void Publish(NPhase& phase);
     void SetCurrentPhase(NPhase* phase);
-    void ReleaseCalcComplete() { mCalcCompleteSemaphore.Release(); }
+    void ReleaseCalcComplete() {
+        mCalcCompleteSemaphore.Release();
+        if (mPublishSemaphore != nullptr) {
+            mPublishSemaphore->Release();
+        }
+    }
 
     NLogSource mLog{"ToolPathThread"};
     // Set before the start, read by the planning thread only.
     NPlanInput mInput;
     uint64_t mProcessorMask = 0;
     NSemaphore* mNbrPhasesSemaphore = nullptr;
+    NSemaphore* mPublishSemaphore = nullptr;
     NSemaphore mCalcCompleteSemaphore{"mCalcCompleteSemaphore", 0, 0x7fff};
 
     // The planning thread's own state: the plan, made at the thread's start.

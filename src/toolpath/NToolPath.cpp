@@ -13,6 +13,7 @@ NToolPath::NToolPath(std::unique_ptr<NToolPathPlanner> planner, NEye* eye, NList
     NLog::Write(mLog, NLogCategory::Tpl, 4, "Start new tool path.");
     mPlanner->SetJob(eye, tools, cycleParams);
     mPlanner->SetPhaseCountSemaphore(&mNbrPhasesSemaphore);
+    mPlanner->SetPublishSemaphore(&mPublishedSemaphore);
     mPlanner->SetProgressCallback(nullptr);
     if (logicalProcessors > 1) {
         // Processor 0 stays free for the screens and the machine threads.
@@ -65,6 +66,10 @@ int32_t NToolPath::WaitForPhaseCount(bool wait) {
 
 std::shared_ptr<const NPhaseToolPath> NToolPath::FindPhaseToolPath(int32_t index) {
     return mPlanner->FindPhaseToolPath(index);
+}
+
+void NToolPath::WaitForPublication(uint32_t milliseconds) {
+    mPublishedSemaphore.WaitFor(milliseconds);
 }
 
 void NToolPath::SendProbeData(const std::vector<NProbePathPoint>* front,

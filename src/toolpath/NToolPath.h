@@ -48,6 +48,9 @@ public:
     // Afterwards every call answers the number of planned phases at once.
     int32_t WaitForPhaseCount(bool wait);
     std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index);
+    // Waits at most the given time (program milliseconds) for the planning to publish a phase,
+    // end or fail, for a consumer that looks phases up by index; one waiter only.
+    void WaitForPublication(uint32_t milliseconds);
     void SendProbeData(const std::vector<NProbePathPoint>* front,
                        const std::vector<NProbePathPoint>* back, bool noLens, bool lensTooThin,
                        bool probeFellOff, double probeOffset);
@@ -69,5 +72,7 @@ private:
     NLogSource mLog{"ToolPath"};
     // released once by the planner when the plan is made (and by Abort); counts 0 and 1
     NSemaphore mNbrPhasesSemaphore{"mNbrPhasesSemaphore", 0, 1};
+    // released by the planner at every publication, at its end and on a failure; counts 0 and 1
+    NSemaphore mPublishedSemaphore{"mPublishedSemaphore", 0, 1};
     std::unique_ptr<NToolPathPlanner> mPlanner;
 };

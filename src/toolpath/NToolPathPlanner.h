@@ -35,6 +35,10 @@ public:
     virtual void SetJob(NEye* eye, NListOfTools* tools, NCycleParams* cycleParams) = 0;
     // The semaphore released once when the list of phases is made (and by Abort).
     virtual void SetPhaseCountSemaphore(NSemaphore* semaphore) = 0;
+    // The semaphore released whenever a phase is published, and when the planning ends or fails,
+    // so that a consumer that looks phases up by index can wait for the next one instead of
+    // sleeping; a planning that never releases it leaves that consumer to its polling period.
+    virtual void SetPublishSemaphore(NSemaphore* /*semaphore*/) {}
     virtual void SetCollisionChecker(NToolPathCollisionChecker* checker) = 0;
     // The file of the per-phase data document and the eye side handed with it.
     virtual void SetDataFile(const std::string& fileName, int32_t mode) = 0;

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <thread>
 
 #include "cycles/GeneratorRig.h"
+#include "src/cycles/NEdgingCycle.h"
+#include "src/utils/core/NClock.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -121,6 +126,38 @@ TEST_F(GeneratorThread, PassesPhasesWithoutMotionAndWritesNoProgramForThem) {
     }
     EXPECT_EQ(mGenerator->GetProgram(3)->GetProgramName(), "G000000");
     EXPECT_FALSE(mGenerator->IsPhasePassed(5));
+}
+
+// The order that keeps the machine from waiting: the generator takes a phase when the planning
+// publishes it, not at its next look at the plan, and the cycle's wait for the generator ends
+// when the generator has moved on, not at the cycle's next poll. With the program clock all but
+// stopped, no look and no poll comes round again during the test; only the hand-overs move it.
+TEST_F(GeneratorThread, TakesAPhaseWhenItIsPublishedAndWakesTheCycleAtOnce) {
+    mPlanner->PublishCount(1);
+    mGenerator->Start();
+    ASSERT_TRUE(testsupport::WaitForReal([this] { return mPlanner->GetFinds() > 0; }))
+        << "the generator looks for the first phase";
+    // 50 program milliseconds now last about 14 hours.
+    NUtils::NClock::SetSpeed(1e-6);
+    std::atomic<bool> woken{false};
+    std::thread cycle([this, &woken] {
+        while (!mGenerator->IsPhasePassed(0)) {
+            mGenerator->WaitForProgress(NEdgingCycle::kPhasePollMs);
+        }
+        woken.store(true);
+    });
+    PhaseSpec idle = Cut(kFinishing);
+    idle.hasWork = false;
+    mPlanner->Publish(std::make_shared<NPhaseToolPath>(idle.points, idle.tool, idle.rate, false,
+                                                       false, false, false, "Phase 0", idle.type,
+                                                       0.0, idle.mode, 0));
+    const bool passed = testsupport::WaitForReal([this] { return mGenerator->IsPhasePassed(0); });
+    const bool told = testsupport::WaitForReal([&woken] { return woken.load(); });
+    NUtils::NClock::SetSpeed(1.0);
+    cycle.join();
+    EXPECT_TRUE(passed) << "a published phase is taken at once";
+    EXPECT_TRUE(told) << "the cycle hears of the generator's progress at once";
+    EXPECT_TRUE(testsupport::WaitForReal([this] { return mGenerator->IsFinished(); }));
 }
 
 TEST_F(GeneratorThread, AnEmptyPlanEndsAtOnce) {

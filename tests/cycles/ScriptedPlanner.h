@@ -30,12 +30,26 @@ public:
         mCountSemaphore->Release();
     }
     void Publish(std::shared_ptr<const NPhaseToolPath> phase) {
-        const std::lock_guard<std::mutex> hold(mLock);
-        mPhases[phase->GetIndex()] = std::move(phase);
+        NSemaphore* published = nullptr;
+        {
+            const std::lock_guard<std::mutex> hold(mLock);
+            mPhases[phase->GetIndex()] = std::move(phase);
+            published = mPublished;
+        }
+        if (published != nullptr) {
+            published->Release();
+        }
     }
     void Fail(int32_t code) {
-        const std::lock_guard<std::mutex> hold(mLock);
-        mError = code;
+        NSemaphore* published = nullptr;
+        {
+            const std::lock_guard<std::mutex> hold(mLock);
+            mError = code;
+            published = mPublished;
+        }
+        if (published != nullptr) {
+            published->Release();
+        }
     }
 
     // How often a phase was asked for.
@@ -43,6 +57,10 @@ public:
 
     void SetJob(NEye*, NListOfTools*, NCycleParams*) override {}
     void SetPhaseCountSemaphore(NSemaphore* semaphore) override { mCountSemaphore = semaphore; }
+    void SetPublishSemaphore(NSemaphore* semaphore) override {
+        const std::lock_guard<std::mutex> hold(mLock);
+        mPublished = semaphore;
+    }
     void SetCollisionChecker(NToolPathCollisionChecker*) override {}
     void SetDataFile(const std::string&, int32_t) override {}
     void SetProgressCallback(NProgressCallback) override {}
@@ -81,9 +99,10 @@ public:
     bool WaitForThreadEnd(uint32_t) override { return true; }
 
 private:
-    // guards mCount, mPhases, mError
+    // guards mCount, mPhases, mError, mPublished
     mutable std::mutex mLock;
     NSemaphore* mCountSemaphore = nullptr;
+    NSemaphore* mPublished = nullptr;
     uint32_t mCount = 0;
     std::map<int32_t, std::shared_ptr<const NPhaseToolPath>> mPhases;
     int32_t mError = 0;
