@@ -122,14 +122,11 @@ extern "C" {
 // ---------------------------------------------------------------- stored only
 
 void SetZ0(double value) {
-    GuardedVoid("SetZ0", [&] {
-        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FZ0, value);
-    });
+    GuardedVoid("SetZ0",
+                [&] { StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FZ0, value); });
 }
 double GetZ0(void) {
-    return Guarded<double>("GetZ0", double{}, [&]() -> double {
-        return Probe().FZ0;
-    });
+    return Guarded<double>("GetZ0", double{}, [&]() -> double { return Probe().FZ0; });
 }
 void SetFactorZAnalogLower(double value) {
     GuardedVoid("SetFactorZAnalogLower", [&] {
@@ -137,9 +134,8 @@ void SetFactorZAnalogLower(double value) {
     });
 }
 double GetFactorZAnalogLower(void) {
-    return Guarded<double>("GetFactorZAnalogLower", double{}, [&]() -> double {
-        return Probe().FFactorZAnalogLower;
-    });
+    return Guarded<double>("GetFactorZAnalogLower", double{},
+                           [&]() -> double { return Probe().FFactorZAnalogLower; });
 }
 void SetFactorZAnalogUpper(double value) {
     GuardedVoid("SetFactorZAnalogUpper", [&] {
@@ -147,9 +143,8 @@ void SetFactorZAnalogUpper(double value) {
     });
 }
 double GetFactorZAnalogUpper(void) {
-    return Guarded<double>("GetFactorZAnalogUpper", double{}, [&]() -> double {
-        return Probe().FFactorZAnalogUpper;
-    });
+    return Guarded<double>("GetFactorZAnalogUpper", double{},
+                           [&]() -> double { return Probe().FFactorZAnalogUpper; });
 }
 void SetProbesClosedDifference(int32_t value) {
     GuardedVoid("SetProbesClosedDifference", [&] {
@@ -161,14 +156,12 @@ int32_t GetProbesClosedDifference(void) {
                             [] { return ProbeConfiguration().GetProbesClosedDifference(); });
 }
 void SetProbeType(int32_t value) {
-    GuardedVoid("SetProbeType", [&] {
-        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbeType, value);
-    });
+    GuardedVoid("SetProbeType",
+                [&] { StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbeType, value); });
 }
 int32_t GetProbeType(void) {
-    return Guarded<int32_t>("GetProbeType", int32_t{}, [&]() -> int32_t {
-        return Probe().FProbeType;
-    });
+    return Guarded<int32_t>("GetProbeType", int32_t{},
+                            [&]() -> int32_t { return Probe().FProbeType; });
 }
 void SetCalibrationSpeed(double value) {
     GuardedVoid("SetCalibrationSpeed", [&] {
@@ -176,9 +169,8 @@ void SetCalibrationSpeed(double value) {
     });
 }
 double GetCalibrationSpeed(void) {
-    return Guarded<double>("GetCalibrationSpeed", double{}, [&]() -> double {
-        return Probe().FCalibrationSpeed;
-    });
+    return Guarded<double>("GetCalibrationSpeed", double{},
+                           [&]() -> double { return Probe().FCalibrationSpeed; });
 }
 void SetProbeCutOffFrequency(int32_t value) {
     GuardedVoid("SetProbeCutOffFrequency", [&] {
@@ -186,9 +178,8 @@ void SetProbeCutOffFrequency(int32_t value) {
     });
 }
 int32_t GetProbeCutOffFrequency(void) {
-    return Guarded<int32_t>("GetProbeCutOffFrequency", int32_t{}, [&]() -> int32_t {
-        return Probe().FProbeCutOffFrequency;
-    });
+    return Guarded<int32_t>("GetProbeCutOffFrequency", int32_t{},
+                            [&]() -> int32_t { return Probe().FProbeCutOffFrequency; });
 }
 
 void SetBacklashCompensation(uint8_t axis, int32_t lowerLimit, int32_t distance, int32_t speed,
@@ -242,9 +233,8 @@ void SetDefaultTool(int32_t value) {
     });
 }
 int32_t GetDefaultTool(void) {
-    return Guarded<int32_t>("GetDefaultTool", int32_t{}, [&]() -> int32_t {
-        return ToolConfiguration().Get().FDefaultTool;
-    });
+    return Guarded<int32_t>("GetDefaultTool", int32_t{},
+                            [&]() -> int32_t { return ToolConfiguration().Get().FDefaultTool; });
 }
 
 void SetSensorZPosition(double value) {
@@ -254,9 +244,8 @@ void SetSensorZPosition(double value) {
     });
 }
 double GetSensorZPosition(void) {
-    return Guarded<double>("GetSensorZPosition", double{}, [&]() -> double {
-        return ToolConfiguration().Get().FSensorZPosition;
-    });
+    return Guarded<double>("GetSensorZPosition", double{},
+                           [&]() -> double { return ToolConfiguration().Get().FSensorZPosition; });
 }
 
 void SetXBias(double value) {
@@ -304,17 +293,15 @@ void SetCNCHomeABias(double value) {
     SetReferencePoint("SetCNCHomeABias(%.2f)", laA, value);
 }
 double GetCNCHomeABias(void) {
-    return Guarded<double>("GetCNCHomeABias", double{}, [&]() -> double {
-        return Server().FAxesReferencePoints[laA];
-    });
+    return Guarded<double>("GetCNCHomeABias", double{},
+                           [&]() -> double { return Server().FAxesReferencePoints[laA]; });
 }
 void SetCNCHomeCBias(double value) {
     SetReferencePoint("SetCNCHomeCBias(%.2f)", laC, value);
 }
 double GetCNCHomeCBias(void) {
-    return Guarded<double>("GetCNCHomeCBias", double{}, [&]() -> double {
-        return Server().FAxesReferencePoints[laC];
-    });
+    return Guarded<double>("GetCNCHomeCBias", double{},
+                           [&]() -> double { return Server().FAxesReferencePoints[laC]; });
 }
 
 void SetCAxisLoadPos(double value) {
@@ -325,9 +312,8 @@ void SetCAxisLoadPos(double value) {
     });
 }
 double GetCAxisLoadPos(void) {
-    return Guarded<double>("GetCAxisLoadPos", double{}, [&]() -> double {
-        return Server().FAutomationResetPositions[laC];
-    });
+    return Guarded<double>("GetCAxisLoadPos", double{},
+                           [&]() -> double { return Server().FAutomationResetPositions[laC]; });
 }
 
 void SetResetPos(int32_t axis, double position) {
@@ -353,9 +339,8 @@ void SetValveType(int32_t value) {
     });
 }
 int32_t GetValveType(void) {
-    return Guarded<int32_t>("GetValveType", int32_t{}, [&]() -> int32_t {
-        return Server().FValveType;
-    });
+    return Guarded<int32_t>("GetValveType", int32_t{},
+                            [&]() -> int32_t { return Server().FValveType; });
 }
 void SetLoaderType(int32_t value) {
     GuardedVoid("SetLoaderType", [&] {
@@ -364,9 +349,8 @@ void SetLoaderType(int32_t value) {
     });
 }
 int32_t GetLoaderType(void) {
-    return Guarded<int32_t>("GetLoaderType", int32_t{}, [&]() -> int32_t {
-        return Server().FLoaderType;
-    });
+    return Guarded<int32_t>("GetLoaderType", int32_t{},
+                            [&]() -> int32_t { return Server().FLoaderType; });
 }
 
 void SetToolChangeCheckViceEmpty(CorvanBool value) {
@@ -389,9 +373,8 @@ void SetAnalog0Lower(int32_t value) {
     });
 }
 int32_t GetAnalog0Lower(void) {
-    return Guarded<int32_t>("GetAnalog0Lower", int32_t{}, [&]() -> int32_t {
-        return Probe().FAnalog0Lower;
-    });
+    return Guarded<int32_t>("GetAnalog0Lower", int32_t{},
+                            [&]() -> int32_t { return Probe().FAnalog0Lower; });
 }
 void SetAnalog0Upper(int32_t value) {
     GuardedVoid("SetAnalog0Upper", [&] {
@@ -400,34 +383,30 @@ void SetAnalog0Upper(int32_t value) {
     });
 }
 int32_t GetAnalog0Upper(void) {
-    return Guarded<int32_t>("GetAnalog0Upper", int32_t{}, [&]() -> int32_t {
-        return Probe().FAnalog0Upper;
-    });
+    return Guarded<int32_t>("GetAnalog0Upper", int32_t{},
+                            [&]() -> int32_t { return Probe().FAnalog0Upper; });
 }
 
 void SetProbeCalibPosX(double value) {
     SetProbeReal("SetProbeCalibPosX(%.3f)", &TCorvanProbeValues::FCalibPosX, value);
 }
 double GetProbeCalibPosX(void) {
-    return Guarded<double>("GetProbeCalibPosX", double{}, [&]() -> double {
-        return Probe().FCalibPosX;
-    });
+    return Guarded<double>("GetProbeCalibPosX", double{},
+                           [&]() -> double { return Probe().FCalibPosX; });
 }
 void SetProbeCalibPosY(double value) {
     SetProbeReal("SetProbeCalibPosY(%.3f)", &TCorvanProbeValues::FCalibPosY, value);
 }
 double GetProbeCalibPosY(void) {
-    return Guarded<double>("GetProbeCalibPosY", double{}, [&]() -> double {
-        return Probe().FCalibPosY;
-    });
+    return Guarded<double>("GetProbeCalibPosY", double{},
+                           [&]() -> double { return Probe().FCalibPosY; });
 }
 void SetProbeCalibPosZ(double value) {
     SetProbeReal("SetProbeCalibPosZ(%.3f)", &TCorvanProbeValues::FCalibPosZ, value);
 }
 double GetProbeCalibPosZ(void) {
-    return Guarded<double>("GetProbeCalibPosZ", double{}, [&]() -> double {
-        return Probe().FCalibPosZ;
-    });
+    return Guarded<double>("GetProbeCalibPosZ", double{},
+                           [&]() -> double { return Probe().FCalibPosZ; });
 }
 
 void SetProbeXBias(double value) {
@@ -438,9 +417,8 @@ void SetProbeXBias(double value) {
     });
 }
 double GetProbeXBias(void) {
-    return Guarded<double>("GetProbeXBias", double{}, [&]() -> double {
-        return Shared().fProbeSpindleOffset.x;
-    });
+    return Guarded<double>("GetProbeXBias", double{},
+                           [&]() -> double { return Shared().fProbeSpindleOffset.x; });
 }
 void SetProbeYBias(double value) {
     GuardedVoid("SetProbeYBias", [&] {
@@ -450,78 +428,69 @@ void SetProbeYBias(double value) {
     });
 }
 double GetProbeYBias(void) {
-    return Guarded<double>("GetProbeYBias", double{}, [&]() -> double {
-        return Shared().fProbeSpindleOffset.y;
-    });
+    return Guarded<double>("GetProbeYBias", double{},
+                           [&]() -> double { return Shared().fProbeSpindleOffset.y; });
 }
 
 void SetThinLensThreshold(double value) {
     SetShared("SetThinLensThreshold(%.2f)", &TCorvanSharedProbeValues::fThinLensThreshold, value);
 }
 double GetThinLensThreshold(void) {
-    return Guarded<double>("GetThinLensThreshold", double{}, [&]() -> double {
-        return Shared().fThinLensThreshold;
-    });
+    return Guarded<double>("GetThinLensThreshold", double{},
+                           [&]() -> double { return Shared().fThinLensThreshold; });
 }
 void SetTipGradientThreshold(double value) {
     SetShared("SetTipGradientThreshold(%.2f)", &TCorvanSharedProbeValues::fTipGradientThreshold,
               value);
 }
 double GetTipGradientThreshold(void) {
-    return Guarded<double>("GetTipGradientThreshold", double{}, [&]() -> double {
-        return Shared().fTipGradientThreshold;
-    });
+    return Guarded<double>("GetTipGradientThreshold", double{},
+                           [&]() -> double { return Shared().fTipGradientThreshold; });
 }
 void SetInitialProbingPosition(double value) {
     SetShared("SetInitialProbingPosition(%.2f)", &TCorvanSharedProbeValues::fZInitialPosition,
               value);
 }
 double GetInitialProbingPosition(void) {
-    return Guarded<double>("GetInitialProbingPosition", double{}, [&]() -> double {
-        return Shared().fZInitialPosition;
-    });
+    return Guarded<double>("GetInitialProbingPosition", double{},
+                           [&]() -> double { return Shared().fZInitialPosition; });
 }
 void SetMinProbingPosition(double value) {
     SetShared("SetMinProbingPosition(%.2f)", &TCorvanSharedProbeValues::fZMinimumPosition, value);
 }
 double GetMinProbingPosition(void) {
-    return Guarded<double>("GetMinProbingPosition", double{}, [&]() -> double {
-        return Shared().fZMinimumPosition;
-    });
+    return Guarded<double>("GetMinProbingPosition", double{},
+                           [&]() -> double { return Shared().fZMinimumPosition; });
 }
 void SetMaxProbingPosition(double value) {
     SetShared("SetMaxProbingPosition(%.2f)", &TCorvanSharedProbeValues::fZMaximumPosition, value);
 }
 double GetMaxProbingPosition(void) {
-    return Guarded<double>("GetMaxProbingPosition", double{}, [&]() -> double {
-        return Shared().fZMaximumPosition;
-    });
+    return Guarded<double>("GetMaxProbingPosition", double{},
+                           [&]() -> double { return Shared().fZMaximumPosition; });
 }
 void SetUpperTipStartLevel(double value) {
     SetShared("SetUpperTipStartLevel(%.2f)", &TCorvanSharedProbeValues::fUpperTipStartLevel, value);
 }
 double GetUpperTipStartLevel(void) {
-    return Guarded<double>("GetUpperTipStartLevel", double{}, [&]() -> double {
-        return Shared().fUpperTipStartLevel;
-    });
+    return Guarded<double>("GetUpperTipStartLevel", double{},
+                           [&]() -> double { return Shared().fUpperTipStartLevel; });
 }
 void SetMinDistProbeTipsCAxis(double value) {
     SetShared("SetMinDistProbeTipsCAxis(%.2f)",
               &TCorvanSharedProbeValues::fMinimumDistProbeTipCAxis, value);
 }
 double GetMinDistProbeTipsCAxis(void) {
-    return Guarded<double>("GetMinDistProbeTipsCAxis", double{}, [&]() -> double {
-        return Shared().fMinimumDistProbeTipCAxis;
-    });
+    return Guarded<double>("GetMinDistProbeTipsCAxis", double{},
+                           [&]() -> double { return Shared().fMinimumDistProbeTipCAxis; });
 }
 void SetCalibrationPlateThickness(double value) {
     SetShared("SetCalibrationPlateThickness(%.2f)",
               &TCorvanSharedProbeValues::fCalibrationPlateThickness, value);
 }
 double GetCalibrationPlateThickness(void) {
-    return Guarded<double>("GetCalibrationPlateThickness", double{}, [&]() -> double {
-        return Shared().fCalibrationPlateThickness;
-    });
+    return Guarded<double>("GetCalibrationPlateThickness", double{},
+                           [&]() -> double { return Shared().fCalibrationPlateThickness; });
 }
 
 // ---------------------------------------------------------------- timers
@@ -678,14 +647,14 @@ int32_t ResetTraysSensedCounters(void) {
 
 double UpperProbeValue(void) {
     return Guarded<double>("UpperProbeValue", double{}, [&]() -> double {
-        return ProbeConfiguration().AnalogToMMUpper(static_cast<int32_t>(std::floor(FreshAnalogIn(0))),
-                                                    AxisInfo(laZ).IstPos);
+        return ProbeConfiguration().AnalogToMMUpper(
+            static_cast<int32_t>(std::floor(FreshAnalogIn(0))), AxisInfo(laZ).IstPos);
     });
 }
 double LowerProbeValue(void) {
     return Guarded<double>("LowerProbeValue", double{}, [&]() -> double {
-        return ProbeConfiguration().AnalogToMMLower(static_cast<int32_t>(std::floor(FreshAnalogIn(1))),
-                                                    AxisInfo(laZ).IstPos);
+        return ProbeConfiguration().AnalogToMMLower(
+            static_cast<int32_t>(std::floor(FreshAnalogIn(1))), AxisInfo(laZ).IstPos);
     });
 }
 int32_t RawUpperProbeValue(void) {

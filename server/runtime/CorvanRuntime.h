@@ -69,7 +69,7 @@ public:
 
     // The objects of an open connection; each stays alive while a caller holds it.
     struct TConnection {
-        std::mutex lock;  // guards the five members below
+        std::mutex lock;               // guards the five members below
         std::unique_ptr<TBRStrg> plc;  // from the start to Finish
         std::shared_ptr<TCorvanCommandList> commandList;
         std::shared_ptr<TCorvanCommandThread> commandThread;

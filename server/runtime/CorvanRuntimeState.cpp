@@ -14,11 +14,13 @@ TCorvanRuntimeFlags& RuntimeFlags() {
 }
 
 int ConnectionMode() {
-    return TBRStrg::ConnectionMode();
+    TBRStrg* plc = Plc();
+    return plc != nullptr ? plc->ConnectionMode() : 0;
 }
 
 void SetConnectionMode(int mode) {
-    TBRStrg::SetConnectionMode(mode);
+    if (TBRStrg* plc = Plc())
+        plc->SetConnectionMode(mode);
 }
 
 TBRStrg* Plc() {

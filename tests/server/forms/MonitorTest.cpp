@@ -420,9 +420,7 @@ TEST_F(ServerMonitor, ChangeEntriesSetTheirFields) {
 
 class ServerMonitorOffline : public testing::Test {
 protected:
-    void SetUp() override {
-        monitor = std::make_unique<TFrm_CorvanServerMonitor>(runtime);
-    }
+    void SetUp() override { monitor = std::make_unique<TFrm_CorvanServerMonitor>(runtime); }
     FakeRuntime runtime;
     std::unique_ptr<TFrm_CorvanServerMonitor> monitor;
 };

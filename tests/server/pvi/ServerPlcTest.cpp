@@ -244,9 +244,10 @@ TEST_F(ServerPlc, WaitingRequestsReachThePlcInTheOrderTheyCame) {
     for (size_t i = 0; i < tools.size(); ++i) {
         callers.emplace_back(
             [&, i] { results[i] = strg->SendPLCCommand(51, tools[i], 0.0, "", 0, 0.0); });
-        EXPECT_TRUE(testsupport::WaitForReal(
-            [&] { return other.Waiting() == static_cast<int>(i) + 1; }))
-            << "caller " << i << " waits for the semaphore";
+        EXPECT_TRUE(testsupport::WaitForReal([&] {
+            return other.Waiting() == static_cast<int>(i) + 1;
+        })) << "caller "
+            << i << " waits for the semaphore";
     }
     other.Leave();
     for (std::thread& t : callers)
