@@ -1,11 +1,14 @@
 // The PLC request handshake of CorvanServer against plcsim at real time (its task runs every
-// 10 ms): handshakes per second and the latency of each call (p50, p99 over all calls) with one
-// and with four calling threads, which the request semaphore serialises.
+// 10 ms): handshakes per second and the latency of each call (p50, p99, p99.9 and the slowest, over
+// all calls of a run) with one and with four calling threads, which the request semaphore hands
+// over in arrival order. With four callers that never pause the PLC takes one request a task, so
+// each call waits for the other three: about four tasks at every percentile.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,9 +27,20 @@ ServerAtPlcSim& Server() {
     return server;
 }
 
-// guards gLatencies
-std::mutex gLatencyLock;
-std::vector<double> gLatencies;
+// Every call's latency of one run (one repetition), gathered from its threads.
+struct TGathered {
+    std::mutex lock;  // guards latencies and threadsDone
+    std::condition_variable added;
+    std::vector<double> latencies;
+    int threadsDone = 0;
+};
+TGathered gGathered;
+
+double Percentile(const std::vector<double>& sorted, double fraction) {
+    if (sorted.empty())
+        return 0.0;
+    return sorted[std::min(sorted.size() - 1, static_cast<size_t>(fraction * sorted.size()))];
+}
 
 void BM_ServerHandshake(benchmark::State& state) {
     ServerAtPlcSim& server = Server();
@@ -35,8 +49,10 @@ void BM_ServerHandshake(benchmark::State& state) {
         return;
     }
     if (state.thread_index() == 0) {
-        std::lock_guard<std::mutex> guard(gLatencyLock);
-        gLatencies.clear();
+        // Before the run's threads meet at its first iteration: nothing of this run is added yet.
+        std::lock_guard<std::mutex> guard(gGathered.lock);
+        gGathered.latencies.clear();
+        gGathered.threadsDone = 0;
     }
     std::vector<double> mine;
     int tool = 1;
@@ -50,25 +66,25 @@ void BM_ServerHandshake(benchmark::State& state) {
             state.SkipWithError("a handshake failed");
         tool = tool % 7 + 1;
     }
-    {
-        std::lock_guard<std::mutex> guard(gLatencyLock);
-        gLatencies.insert(gLatencies.end(), mine.begin(), mine.end());
-    }
     state.SetItemsProcessed(state.iterations());
-    if (state.thread_index() == 0) {
-        // Thread 0 reports once every thread has added its calls (the run ends together).
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::lock_guard<std::mutex> guard(gLatencyLock);
-        std::vector<double> all = gLatencies;
-        std::sort(all.begin(), all.end());
-        if (!all.empty()) {
-            state.counters["p50_ms"] = all[all.size() / 2];
-            state.counters["p99_ms"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-            state.counters["calls"] = static_cast<double>(all.size());
-        }
-    }
+    std::unique_lock<std::mutex> guard(gGathered.lock);
+    gGathered.latencies.insert(gGathered.latencies.end(), mine.begin(), mine.end());
+    ++gGathered.threadsDone;
+    gGathered.added.notify_all();
+    if (state.thread_index() != 0)
+        return;
+    // Thread 0 reports, over every call of this run, once every thread has added its calls.
+    gGathered.added.wait(guard, [&] { return gGathered.threadsDone == state.threads(); });
+    std::vector<double> all = gGathered.latencies;
+    std::sort(all.begin(), all.end());
+    state.counters["calls"] = static_cast<double>(all.size());
+    state.counters["p50_ms"] = Percentile(all, 0.50);
+    state.counters["p99_ms"] = Percentile(all, 0.99);
+    state.counters["p999_ms"] = Percentile(all, 0.999);
+    state.counters["max_ms"] = all.empty() ? 0.0 : all.back();
 }
 
 }  // namespace
 
-BENCHMARK(BM_ServerHandshake)->Threads(1)->Threads(4)->UseRealTime()->MinTime(2.0);
+// At least 1,000 calls a run (one every plcsim task), so that p99.9 is not just the slowest call.
+BENCHMARK(BM_ServerHandshake)->Threads(1)->Threads(4)->UseRealTime()->MinTime(12.0);

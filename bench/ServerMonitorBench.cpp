@@ -86,8 +86,8 @@ void BM_ServerMonitorUpdateDisplay(benchmark::State& state) {
     p.runtime.commands.clear();
     for (int i = 0; i < state.range(0); ++i)
         p.runtime.commands.push_back({3, i, "job " + std::to_string(i), i == 0, "Start", "eye"});
-    auto monitor =
-        std::make_unique<Corvan::TFrm_CorvanServerMonitor>(p.runtime, p.server.strg.get());
+    p.runtime.exchange = p.server.strg.get();
+    auto monitor = std::make_unique<Corvan::TFrm_CorvanServerMonitor>(p.runtime);
     monitor->show();
     for (Corvan::TCategoryPanel* panel : monitor->Panels)
         panel->SetCollapsed(false);

@@ -1,7 +1,9 @@
 #include "server/base/Vdl_SyncObjects.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -16,11 +18,21 @@ struct TVdlEventState {
     bool autoReset = false;
 };
 
+// One caller of Enter waiting for a count; lives on that caller's stack while it is queued.
+struct TVdlSemaphoreWaiter {
+    std::condition_variable granted;
+    bool hasCount = false;  // set by Leave when it hands its count to this waiter
+};
+
+// A count is handed over in arrival order: Leave gives its count to the longest-waiting caller
+// rather than putting it back for whoever comes next, so a thread that leaves and enters again
+// at once queues behind the callers already waiting instead of taking the count back.
 struct TVdlSemaphoreState {
-    std::mutex lock;  // guards count
-    std::condition_variable changed;
+    std::mutex lock;  // guards count, waiters and the waiters' hasCount
     int count = 0;
     int maxCount = 1;
+    // The callers waiting for a count, the first arrival first. Empty while count > 0.
+    std::deque<TVdlSemaphoreWaiter*> waiters;
 };
 
 namespace {
@@ -157,25 +169,41 @@ int tVdlSemaphore::Enter(int waitTimeMs) {
     const bool unlimited = waitTimeMs < 0;
     const int wait = unlimited ? kInfiniteEnterLimitMs : waitTimeMs;
     std::unique_lock<std::mutex> guard(s.lock);
-    if (!TServerClock::WaitFor(s.changed, guard, wait, [&] { return s.count > 0; })) {
-        if (unlimited) {
-            throw EVdlEventObject(SyncObjectFailure("Enter", false, fName));
-        }
-        return kWaitTimeout;
+    if (s.waiters.empty() && s.count > 0) {
+        --s.count;
+        return kWaitObject0;
     }
-    --s.count;
-    return kWaitObject0;
+    TVdlSemaphoreWaiter me;
+    s.waiters.push_back(&me);
+    if (TServerClock::WaitFor(me.granted, guard, wait, [&] { return me.hasCount; }))
+        return kWaitObject0;  // Leave took this caller out of the queue with its count
+    // Timed out while still queued (a count handed over would have ended the wait above).
+    s.waiters.erase(std::find(s.waiters.begin(), s.waiters.end(), &me));
+    if (unlimited)
+        throw EVdlEventObject(SyncObjectFailure("Enter", false, fName));
+    return kWaitTimeout;
 }
 
 void tVdlSemaphore::Leave() {
-    {
-        std::lock_guard<std::mutex> guard(fHandle->lock);
-        if (fHandle->count >= fHandle->maxCount) {
-            throw EVdlEventObject(SyncObjectFailure("Leave Semaphore", false, fName));
-        }
-        ++fHandle->count;
+    TVdlSemaphoreState& s = *fHandle;
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.count >= s.maxCount)
+        throw EVdlEventObject(SyncObjectFailure("Leave Semaphore", false, fName));
+    if (s.waiters.empty()) {
+        ++s.count;
+        return;
     }
-    fHandle->changed.notify_one();
+    TVdlSemaphoreWaiter* first = s.waiters.front();
+    s.waiters.pop_front();
+    first->hasCount = true;
+    // Told under the lock: the waiter's condition variable lives on its stack and is gone once it
+    // has seen hasCount and returned.
+    first->granted.notify_one();
+}
+
+int tVdlSemaphore::Waiting() const {
+    std::lock_guard<std::mutex> guard(fHandle->lock);
+    return static_cast<int>(fHandle->waiters.size());
 }
 
 }  // namespace Corvan

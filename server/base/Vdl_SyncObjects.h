@@ -58,9 +58,14 @@ public:
 
     // 0 acquired, 258 time-out. -1 waits at most 6000 ms and then raises EVdlEventObject
     // ("Enter"): a caller that asked for no limit must handle that on its own thread.
+    // Callers that have to wait are served in the order they came; a caller whose wait ends
+    // leaves the queue without a count.
     int Enter(int waitTimeMs);
-    // Releases one count; raises ("Leave Semaphore") when that would exceed the maximum.
+    // Releases one count, handed to the first waiting caller when there is one; raises ("Leave
+    // Semaphore") when that would exceed the maximum.
     void Leave();
+    // The callers waiting in Enter on this semaphore (through any object of its name).
+    int Waiting() const;
 
     const std::string& Name() const { return fName; }
 

@@ -26,7 +26,6 @@
 #include "server/forms/VdlEdit.h"
 #include "server/forms/VdlLabel.h"
 #include "server/pvi/BRRequestNames.h"
-#include "server/pvi/BRStrg.h"
 
 namespace Corvan {
 
@@ -105,9 +104,8 @@ void TPanelBar::SetText(int panel, const QString& text) {
 
 // ---------------------------------------------------------------- the window
 
-TFrm_CorvanServerMonitor::TFrm_CorvanServerMonitor(TMonitorRuntime& runtime, TBRStrg* plc,
-                                                   QWidget* parent)
-    : QWidget(parent, Qt::Window), fRuntime(runtime), fPlc(plc) {
+TFrm_CorvanServerMonitor::TFrm_CorvanServerMonitor(TMonitorRuntime& runtime, QWidget* parent)
+    : QWidget(parent, Qt::Window), fRuntime(runtime), fPlc(runtime.Plc()) {
     setObjectName("Frm_CorvanServerMonitor");
     setWindowTitle("Tarvo - B&R interface");
     QPalette white = palette();
@@ -576,7 +574,7 @@ int TFrm_CorvanServerMonitor::ShowBox(int code, const std::string& text, int fla
 }
 
 bool TFrm_CorvanServerMonitor::PlcConnected() const {
-    return fPlc != nullptr && fPlc->IsConnectionCompleted();
+    return fPlc.Connected();
 }
 
 void TFrm_CorvanServerMonitor::LogOptionClicked(int item) {
@@ -590,17 +588,7 @@ void TFrm_CorvanServerMonitor::LogOptionClicked(int item) {
 
 void TFrm_CorvanServerMonitor::CounterResetClicked() {
     fRuntime.ResetThreadCounters();
-    if (fPlc == nullptr)
-        return;
-    for (TPviDataItem* item : std::initializer_list<TPviDataItem*>{
-             fPlc->BRErrorItem(), fPlc->BRErrorSyncItem(), fPlc->BRInfoItem(), fPlc->BRInputItem(),
-             fPlc->BROutputItem(), fPlc->BRAnalogInItem(), fPlc->BRAnalogOutItem(),
-             fPlc->BRWatchDogTimerItem(), fPlc->BRRequestItem(), fPlc->BRRequestSyncItem(),
-             fPlc->BRRequestStatusItem(), fPlc->BRAchsenInfoItem(), fPlc->BRConfigDataItem(),
-             fPlc->BRTimerDataItem()}) {
-        if (item != nullptr)
-            item->ResetCounter();
-    }
+    fPlc.ResetPviCounters();
 }
 
 }  // namespace Corvan

@@ -33,7 +33,6 @@ class QPushButton;
 
 namespace Corvan {
 
-class TBRStrg;
 class TCategoryPanel;
 class TColorStringGrid;
 class TVdlButton;
@@ -60,8 +59,9 @@ public:
     static constexpr int kDisplayIntervalMs = 500;
     static constexpr int kMaxLogLines = 200;
 
-    // `plc` may be null (no PLC object): the window then shows nothing of the PLC.
-    TFrm_CorvanServerMonitor(TMonitorRuntime& runtime, TBRStrg* plc, QWidget* parent = nullptr);
+    // The PLC is the runtime's (TMonitorRuntime::Plc); without a connected one the window shows
+    // nothing of it.
+    explicit TFrm_CorvanServerMonitor(TMonitorRuntime& runtime, QWidget* parent = nullptr);
     ~TFrm_CorvanServerMonitor() override;
 
     // Refreshes everything shown (only while the PLC connection is complete).
@@ -172,7 +172,7 @@ private:
     bool PlcConnected() const;
 
     TMonitorRuntime& fRuntime;
-    TBRStrg* fPlc;
+    TMonitorPlc& fPlc;
     QTimer* fDisplayTimer;
     bool fShown = false;
     double FTime = 0.0;

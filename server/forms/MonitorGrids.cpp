@@ -15,7 +15,6 @@
 #include "server/forms/VdlButton.h"
 #include "server/forms/VdlCommon.h"
 #include "server/pvi/BRRequestNames.h"
-#include "server/pvi/BRStrg.h"
 
 namespace Corvan {
 
@@ -93,12 +92,12 @@ void TFrm_CorvanServerMonitor::UpdateDisplay() {
     fConnected = PlcConnected();
     if (!fConnected)
         return;
-    fInfo = fPlc->BRInfo();
-    fStatus = fPlc->BRRequestStatus();
-    fAxes = fPlc->BRAchsenInfo();
-    fInputs = fPlc->BRInput();
-    fOutputs = fPlc->BROutput();
-    fPlcTool = fPlc->BRToolConfig();
+    fInfo = fPlc.Info();
+    fStatus = fPlc.RequestStatus();
+    fAxes = fPlc.Axes();
+    fInputs = fPlc.Inputs();
+    fOutputs = fPlc.Outputs();
+    fPlcTool = fPlc.ToolConfiguration();
     fCommands = fRuntime.Commands();
     fTool = fRuntime.ToolConfiguration();
     FillActiveCommands();
@@ -288,21 +287,14 @@ void TFrm_CorvanServerMonitor::FillThreads() {
     };
     lbl_StatusListenerThread->setText(thread(fRuntime.StatusListenerThread()));
     lbl_CommandThread->setText(thread(fRuntime.CommandThread()));
-    TPvi& pvi = fPlc->Pvi();
+    const TMonitorPviFigures pvi = fPlc.PviFigures();
     lbl_PviAnswerThread->setText(
-        QString("%1  id %2").arg(pvi.AnswerThreadCounter()).arg(pvi.AnswerThreadId()));
+        QString("%1  id %2").arg(pvi.AnswerThreadCounter).arg(pvi.AnswerThreadId));
     lbl_PviConnectionThread->setText(
-        QString("%1  id %2").arg(pvi.StatusThreadCounter()).arg(pvi.StatusThreadId()));
+        QString("%1  id %2").arg(pvi.StatusThreadCounter).arg(pvi.StatusThreadId));
     lbl_PviAnswerItems->setText(
-        QString("%1/%2").arg(pvi.AnswerItemsCreated()).arg(pvi.AnswerItemsDestroyed()));
+        QString("%1/%2").arg(pvi.AnswerItemsCreated).arg(pvi.AnswerItemsDestroyed));
 
-    const std::vector<TPviDataItem*> items = {
-        fPlc->BRErrorItem(),       fPlc->BRErrorSyncItem(),     fPlc->BRInfoItem(),
-        fPlc->BRInputItem(),       fPlc->BROutputItem(),        fPlc->BRAnalogInItem(),
-        fPlc->BRAnalogOutItem(),   fPlc->BRWatchDogTimerItem(), fPlc->BRRequestItem(),
-        fPlc->BRRequestSyncItem(), fPlc->BRRequestStatusItem(), fPlc->BRAchsenInfoItem(),
-        fPlc->BRConfigDataItem(),  fPlc->BRProbeConfigItem(),   fPlc->BRAxesConfigItem(),
-        fPlc->BRToolConfigItem(),  fPlc->BRTimerDataItem()};
     const std::vector<const char*>& captions = PviItemCaptions();
     TColorStringGrid* g = sgr_PviItems;
     g->BeginUpdate();
@@ -310,15 +302,15 @@ void TFrm_CorvanServerMonitor::FillThreads() {
     for (const char* caption : captions)
         columns.emplace_back(caption, 30);
     SetupGrid(g, columns, 5, 1, 0, 18);
-    for (size_t c = 0; c < items.size(); ++c) {
-        TPviDataItem* item = items[c];
+    for (size_t c = 0; c < pvi.Items.size(); ++c) {
+        const TMonitorItemFigures& item = pvi.Items[c];
         const int column = static_cast<int>(c);
-        if (item == nullptr)
+        if (!item.Exists)
             continue;
-        g->SetCell(column, 1, QString::number(item->ReadCount()));
-        g->SetCell(column, 2, QString::number(std::llround(item->ReadTime())));
-        g->SetCell(column, 3, QString::number(item->WriteCount()));
-        g->SetCell(column, 4, QString::number(std::llround(item->WriteTime())));
+        g->SetCell(column, 1, QString::number(item.ReadCount));
+        g->SetCell(column, 2, QString::number(std::llround(item.ReadTime)));
+        g->SetCell(column, 3, QString::number(item.WriteCount));
+        g->SetCell(column, 4, QString::number(std::llround(item.WriteTime)));
     }
     g->EndUpdate();
 }
@@ -336,7 +328,7 @@ void TFrm_CorvanServerMonitor::FillStatusBars() {
         stbr_Status->SetText(
             5, Q("Cmd: " + fCommands.front().Description + " " + fCommands.front().AdditionalInfo));
     }
-    const std::vector<double> analog = fPlc->BRAnalogIn();
+    const std::vector<double> analog = fPlc.AnalogIn();
     const double upperRaw = ValueAt(analog, 0);
     const double lowerRaw = ValueAt(analog, 1);
     const auto whole = [](double v) {

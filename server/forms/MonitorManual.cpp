@@ -12,7 +12,6 @@
 #include "server/forms/VdlEdit.h"
 #include "server/forms/VdlLabel.h"
 #include "server/pvi/BRRequestNames.h"
-#include "server/pvi/BRStrg.h"
 
 namespace Corvan {
 
@@ -47,11 +46,11 @@ int TFrm_CorvanServerMonitor::SendLogged(const std::string& action, int32_t requ
                      FormatText("Monitor: %s: request %d (%s) P1=%d P2=%.3f P3=%s P4=%d P5=%.3f",
                                 {action, int64_t{request}, RequestName(request), int64_t{p1}, p2,
                                  shownP3, int64_t{p4}, p5}));
-    if (fPlc == nullptr) {
+    if (!fPlc.Exists()) {
         LogServerMessage(0, 0, "Monitor: no PLC object; the request is not sent");
         return -2;
     }
-    const int result = fPlc->SendPLCCommand(request, p1, p2, p3, p4, p5);
+    const int result = fPlc.SendRequest(request, p1, p2, p3, p4, p5);
     LogServerMessage(
         0, 0, FormatText("Monitor: request %d answered %d", {int64_t{request}, int64_t{result}}));
     return result;
@@ -74,8 +73,8 @@ void TFrm_CorvanServerMonitor::ManualFunctionClicked(int index) {
         return;
     const TManualFunction& f = ManualFunctions()[static_cast<size_t>(index)];
     tBRRequestStatus entry;
-    if (fPlc != nullptr) {
-        const std::vector<tBRRequestStatus> status = fPlc->BRRequestStatus();
+    {
+        const std::vector<tBRRequestStatus> status = fPlc.RequestStatus();
         if (static_cast<size_t>(f.request) < status.size())
             entry = status[static_cast<size_t>(f.request)];
     }
@@ -156,7 +155,7 @@ void TFrm_CorvanServerMonitor::ToggleOutputClicked() {
         return;
     const int output = row * 20 + column;
     if (output >= 0 && output < kOutputCount) {
-        const std::vector<bool> outputs = fPlc->BROutput();
+        const std::vector<bool> outputs = fPlc.Outputs();
         const bool on = static_cast<size_t>(output) < outputs.size() && outputs[output];
         const int result = SendLogged("toggle output", 15, on ? 0 : 1, output, "", 0, 0.0);
         if (result != 0) {
@@ -191,14 +190,13 @@ void TFrm_CorvanServerMonitor::ToolConfigurationChangeValueClicked() {
 
 void TFrm_CorvanServerMonitor::ToolConfigurationDownloadClicked() {
     LogServerMessage(0, 0, "Monitor: download of the PLC configuration");
-    if (fPlc != nullptr)
-        fPlc->DownloadBRConfig();
+    fPlc.DownloadConfiguration();
     UpdateDisplay();
 }
 
 void TFrm_CorvanServerMonitor::ToolConfigurationTakeTool1PositionClicked() {
-    if (fPlc != nullptr) {
-        const std::vector<tBRAchsInfo> axes = fPlc->BRAchsenInfo();
+    {
+        const std::vector<tBRAchsInfo> axes = fPlc.Axes();
         if (axes.size() >= 3) {
             TMonitorToolConfiguration tool = fRuntime.ToolConfiguration();
             tool.Tool1AbsolutePosition = {axes[0].IstPos, axes[1].IstPos, axes[2].IstPos};
@@ -209,14 +207,14 @@ void TFrm_CorvanServerMonitor::ToolConfigurationTakeTool1PositionClicked() {
 }
 
 void TFrm_CorvanServerMonitor::ToolConfigurationTakeZOffsetClicked() {
-    const std::vector<int32_t> info = fPlc != nullptr ? fPlc->BRInfo() : std::vector<int32_t>();
+    const std::vector<int32_t> info = fPlc.Info();
     const int32_t tool = info.size() > 51 ? info[51] : 0;
     if (tool < 1 || tool > 7) {
         ShowBox(kTextNoToolInSpindle, GetErrorText(kTextNoToolInSpindle), kErrorFlags);
         UpdateDisplay();
         return;
     }
-    const std::vector<tBRAchsInfo> axes = fPlc->BRAchsenInfo();
+    const std::vector<tBRAchsInfo> axes = fPlc.Axes();
     TMonitorToolConfiguration config = fRuntime.ToolConfiguration();
     const double z = axes.size() > 2 ? axes[2].IstPos : 0.0;
     config.SensorZPosition =

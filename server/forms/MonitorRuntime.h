@@ -1,6 +1,6 @@
 #pragma once
-// What the server's windows need of the server runtime: its message and command queues, its
-// threads' figures, its configuration objects, the host's message-box callback and the NC
+// What the server's windows need of the server runtime: its PLC, its message and command queues,
+// its threads' figures, its configuration objects, the host's message-box callback and the NC
 // program of the axis warm-up. The runtime implements this seam; the tests use a fake.
 //
 // Every member is called on the GUI thread. The runtime guards its own structures (its queues
@@ -15,6 +15,7 @@
 
 #include "server/base/ServerLiveSettings.h"
 #include "server/base/procs.h"
+#include "server/pvi/BRTypes.h"
 
 namespace Corvan {
 
@@ -84,9 +85,62 @@ struct TMonitorSharedProbeConfiguration {
     double TipGradientThreshold = 0.0;
 };
 
+// The read and write figures of one PVI item of the PLC exchange.
+struct TMonitorItemFigures {
+    bool Exists = false;
+    uint32_t ReadCount = 0;
+    double ReadTime = 0.0;  // milliseconds
+    uint32_t WriteCount = 0;
+    double WriteTime = 0.0;
+};
+
+// The PLC exchange's threads and items as the window's figures show them.
+struct TMonitorPviFigures {
+    uint32_t AnswerThreadCounter = 0;
+    uint64_t AnswerThreadId = 0;
+    uint32_t StatusThreadCounter = 0;
+    uint64_t StatusThreadId = 0;
+    uint32_t AnswerItemsCreated = 0;
+    uint32_t AnswerItemsDestroyed = 0;
+    // One per caption of PviItemCaptions, in that order.
+    std::vector<TMonitorItemFigures> Items;
+};
+
+// The PLC as the windows reach it: copies of the exchange's records as last read, its requests
+// and its configuration download. Without a PLC exchange object every record is empty, nothing
+// is sent and Connected is false.
+class TMonitorPlc {
+public:
+    virtual ~TMonitorPlc() = default;
+
+    // A PLC exchange object exists.
+    virtual bool Exists() = 0;
+    // The exchange exists and its connection is complete.
+    virtual bool Connected() = 0;
+    virtual std::vector<int32_t> Info() = 0;
+    virtual std::vector<tBRRequestStatus> RequestStatus() = 0;
+    virtual std::vector<tBRAchsInfo> Axes() = 0;
+    virtual std::vector<bool> Inputs() = 0;
+    virtual std::vector<bool> Outputs() = 0;
+    virtual std::vector<double> AnalogIn() = 0;
+    // The tool configuration as the PLC holds it.
+    virtual std::vector<double> ToolConfiguration() = 0;
+    // One request through the exchange's handshake: its result, -2 without an exchange.
+    virtual int32_t SendRequest(int32_t request, int32_t p1, double p2, const std::string& p3,
+                                int32_t p4, double p5) = 0;
+    // Sends the machine configuration to the PLC.
+    virtual void DownloadConfiguration() = 0;
+    virtual TMonitorPviFigures PviFigures() = 0;
+    // Clears the read and write figures of the items.
+    virtual void ResetPviCounters() = 0;
+};
+
 class TMonitorRuntime {
 public:
     virtual ~TMonitorRuntime() = default;
+
+    // The PLC of the runtime; lives as long as this object.
+    virtual TMonitorPlc& Plc() = 0;
 
     // The oldest message, removed from the queue; none when the queue is empty or gone.
     virtual std::optional<TMonitorMessage> TakeFirstMessage() = 0;

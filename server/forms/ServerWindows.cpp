@@ -40,11 +40,11 @@ TServerWindows::~TServerWindows() {
     });
 }
 
-void TServerWindows::OpenMonitor(TBRStrg* plc) {
-    PostToGuiThread([this, plc] {
+void TServerWindows::OpenMonitor() {
+    PostToGuiThread([this] {
         if (fMonitor != nullptr)
             return;
-        fMonitor = new TFrm_CorvanServerMonitor(fRuntime, plc);
+        fMonitor = new TFrm_CorvanServerMonitor(fRuntime);
         fMonitor->show();
         if (!fRuntime.LiveSettings().AlwaysShowMonitor()) {
             fMonitor->showMinimized();

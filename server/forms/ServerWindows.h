@@ -15,7 +15,6 @@
 
 namespace Corvan {
 
-class TBRStrg;
 class TFrm_CorvanServerMonitor;
 
 class TServerWindows {
@@ -29,7 +28,7 @@ public:
     // After a successful connection: makes the monitor window once, shows it, minimises and
     // hides it again unless the configuration asks to always show it, and refreshes it once.
     // Returns at once; the GUI thread does the work.
-    void OpenMonitor(TBRStrg* plc);
+    void OpenMonitor();
     // Destroys the monitor window (on the GUI thread; waits for it), e.g. before its PLC object
     // goes. The next OpenMonitor makes a new one.
     void DestroyMonitor();

@@ -9,6 +9,7 @@
 #include "server/runtime/CorvanMessages.h"
 #include "server/runtime/CorvanNCFiles.h"
 #include "server/runtime/CorvanNCProgram.h"
+#include "server/runtime/CorvanRuntimeState.h"
 #include "server/runtime/CorvanStatusListener.h"
 
 namespace Corvan {
@@ -38,7 +39,7 @@ TMonitorThreadInfo InfoOf(const std::shared_ptr<Thread>& thread) {
 
 }  // namespace
 
-TCorvanMonitorRuntime::TCorvanMonitorRuntime() {
+TCorvanMonitorRuntime::TCorvanMonitorRuntime() : fPlc([] { return Corvan::Plc(); }) {
     fLive.SetOnChange([this] {
         if (!fRefreshing.load())
             TakeOverLiveSettings();
@@ -46,6 +47,10 @@ TCorvanMonitorRuntime::TCorvanMonitorRuntime() {
 }
 
 TCorvanMonitorRuntime::~TCorvanMonitorRuntime() = default;
+
+TMonitorPlc& TCorvanMonitorRuntime::Plc() {
+    return fPlc;
+}
 
 std::optional<TMonitorMessage> TCorvanMonitorRuntime::TakeFirstMessage() {
     const std::shared_ptr<TCorvanMessageList> list = MessageList();

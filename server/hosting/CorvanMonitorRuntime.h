@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "server/forms/MonitorPlc.h"
 #include "server/forms/MonitorRuntime.h"
 
 namespace Corvan {
@@ -21,6 +22,8 @@ public:
     TCorvanMonitorRuntime();
     ~TCorvanMonitorRuntime() override;
 
+    // The PLC exchange object of the current runtime, asked for at every call.
+    TMonitorPlc& Plc() override;
     std::optional<TMonitorMessage> TakeFirstMessage() override;
     THostMessageBox HostMessageBox() override;
     std::vector<TMonitorCommand> Commands() override;
@@ -53,6 +56,7 @@ private:
     // Set while RefreshLiveSettings writes fLive, whose change handler then tells nobody.
     std::atomic<bool> fRefreshing{false};
     TServerLiveSettings fLive;
+    TMonitorPlcOfExchange fPlc;
     std::mutex fWarmupLock;  // guards fWarmup
     std::unique_ptr<TCorvanNCProgram> fWarmup;
 };

@@ -10,7 +10,6 @@
 #include "server/forms/VdlCommon.h"
 #include "server/hosting/CorvanMonitorRuntime.h"
 #include "server/runtime/CorvanMonitor.h"
-#include "server/runtime/CorvanRuntimeState.h"
 
 namespace Corvan {
 
@@ -47,7 +46,7 @@ public:
 
     void Open(bool alwaysShow) override {
         fShowing = alwaysShow;
-        fWindows.OpenMonitor(Plc());
+        fWindows.OpenMonitor();
     }
     void ShowWindow() override {
         fShowing = true;

@@ -14,8 +14,6 @@ namespace Corvan {
 
 namespace {
 
-std::atomic<int> gConnectionMode{0};
-
 int32_t RoundHalfEven(double value) {
     return static_cast<int32_t>(std::nearbyint(value));
 }
@@ -27,11 +25,11 @@ int32_t MMToAnalogUpper(double mm, double z, double z0, double factorUpper, int3
 }
 
 void TBRStrg::SetConnectionMode(int mode) {
-    gConnectionMode.store(mode);
+    fConnectionMode.store(mode);
 }
 
-int TBRStrg::ConnectionMode() {
-    return gConnectionMode.load();
+int TBRStrg::ConnectionMode() const {
+    return fConnectionMode.load();
 }
 
 TBRStrg::TBRStrg() : TBRStrg(ReadRuntimeSettings()) {}

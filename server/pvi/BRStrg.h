@@ -65,8 +65,8 @@ public:
     // Where DownloadBRConfig takes its values; installed by the server runtime.
     void SetConfigSource(TBRConfigSource source);
     // The connection mode of OpenConnection: 0 PLC, 1 simulation, 2 the host's variant.
-    static void SetConnectionMode(int mode);
-    static int ConnectionMode();
+    void SetConnectionMode(int mode);
+    int ConnectionMode() const;
 
     void OnDownload(TPviItem& sender);
     bool ReadInfo() { return fBRInfoItem->ReadSync(); }
@@ -106,6 +106,7 @@ private:
     TDoubleDynArrayItem* fBRProbeConfigItem = nullptr;
     TIntegerDynArrayItem* fBRAxesConfigItem = nullptr;
 
+    std::atomic<int> fConnectionMode{0};
     std::mutex fSourceLock;  // guards fConfigSource
     TBRConfigSource fConfigSource;
     std::string fHostRoot;

@@ -9,6 +9,7 @@
 #include "server/base/ServerClock.h"
 #include "server/base/vdl_IniFiles.h"
 #include "server/runtime/CorvanMessages.h"
+#include "server/runtime/CorvanRuntime.h"
 #include "server/runtime/CorvanRuntimeState.h"
 
 namespace Corvan {
@@ -95,8 +96,7 @@ std::string Virel2ZekPath() {
 }
 
 std::recursive_mutex& SettingsFileLock() {
-    static std::recursive_mutex lock;
-    return lock;
+    return Runtime().SettingsFilesLock;
 }
 
 // ---------------------------------------------------------------- server
@@ -620,40 +620,22 @@ bool TCorvanTimer::SetTimer(int index, int32_t ms) {
 // ---------------------------------------------------------------- instances
 
 TCorvanServerConfiguration& ServerConfiguration() {
-    static TCorvanServerConfiguration instance;
-    return instance;
+    return Runtime().Server;
 }
 TCorvanToolConfiguration& ToolConfiguration() {
-    static TCorvanToolConfiguration instance;
-    return instance;
+    return Runtime().Tool;
 }
 TCorvanCoordinateSystemConfiguration& CoordinateSystemConfiguration() {
-    static TCorvanCoordinateSystemConfiguration instance;
-    return instance;
+    return Runtime().CoordinateSystem;
 }
 TCorvanProbeConfiguration& ProbeConfiguration() {
-    static TCorvanProbeConfiguration instance;
-    return instance;
+    return Runtime().Probe;
 }
 TCorvanSharedProbeConfiguration& SharedProbeConfiguration() {
-    static TCorvanSharedProbeConfiguration instance;
-    return instance;
+    return Runtime().SharedProbe;
 }
 TCorvanTimer& CorvanTimer() {
-    static TCorvanTimer instance;
-    return instance;
-}
-
-void ResetConfiguration() {
-    ServerConfiguration().Reset();
-    ToolConfiguration().Reset();
-    CoordinateSystemConfiguration().Reset();
-    ProbeConfiguration().Reset();
-    SharedProbeConfiguration().Reset();
-    CorvanTimer().Reset();
-    SetLogOptionSet(uint64_t{1} << 1);
-    // The timers are read once at load, as in connection mode 0.
-    CorvanTimer().ReadIniFor(0);
+    return Runtime().Timer;
 }
 
 void WriteConfiguration() {

@@ -209,15 +209,14 @@ public:
     bool SetTimer(int index, int32_t ms);
 };
 
+// The configuration objects of the current runtime (CorvanRuntime.h); each raises
+// std::logic_error when the library is not started.
 TCorvanServerConfiguration& ServerConfiguration();
 TCorvanToolConfiguration& ToolConfiguration();
 TCorvanCoordinateSystemConfiguration& CoordinateSystemConfiguration();
 TCorvanProbeConfiguration& ProbeConfiguration();
 TCorvanSharedProbeConfiguration& SharedProbeConfiguration();
 TCorvanTimer& CorvanTimer();
-
-// Library start: every object back to its defaults, the timers read once (mode 0).
-void ResetConfiguration();
 // Unload: the server, tool and probe settings written back to "CorvanServer.ini".
 void WriteConfiguration();
 // What the PLC exchange sends as the machine configuration.

@@ -122,55 +122,74 @@ extern "C" {
 // ---------------------------------------------------------------- stored only
 
 void SetZ0(double value) {
-    StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FZ0, value);
+    GuardedVoid("SetZ0",
+                [&] { StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FZ0, value); });
 }
 double GetZ0(void) {
-    return Probe().FZ0;
+    return Guarded<double>("GetZ0", double{}, [&]() -> double { return Probe().FZ0; });
 }
 void SetFactorZAnalogLower(double value) {
-    StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FFactorZAnalogLower, value);
+    GuardedVoid("SetFactorZAnalogLower", [&] {
+        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FFactorZAnalogLower, value);
+    });
 }
 double GetFactorZAnalogLower(void) {
-    return Probe().FFactorZAnalogLower;
+    return Guarded<double>("GetFactorZAnalogLower", double{},
+                           [&]() -> double { return Probe().FFactorZAnalogLower; });
 }
 void SetFactorZAnalogUpper(double value) {
-    StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FFactorZAnalogUpper, value);
+    GuardedVoid("SetFactorZAnalogUpper", [&] {
+        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FFactorZAnalogUpper, value);
+    });
 }
 double GetFactorZAnalogUpper(void) {
-    return Probe().FFactorZAnalogUpper;
+    return Guarded<double>("GetFactorZAnalogUpper", double{},
+                           [&]() -> double { return Probe().FFactorZAnalogUpper; });
 }
 void SetProbesClosedDifference(int32_t value) {
-    StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbesClosedDifference, value);
+    GuardedVoid("SetProbesClosedDifference", [&] {
+        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbesClosedDifference, value);
+    });
 }
 int32_t GetProbesClosedDifference(void) {
     return Guarded<int32_t>("GetProbesClosedDifference", 0,
                             [] { return ProbeConfiguration().GetProbesClosedDifference(); });
 }
 void SetProbeType(int32_t value) {
-    StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbeType, value);
+    GuardedVoid("SetProbeType",
+                [&] { StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbeType, value); });
 }
 int32_t GetProbeType(void) {
-    return Probe().FProbeType;
+    return Guarded<int32_t>("GetProbeType", int32_t{},
+                            [&]() -> int32_t { return Probe().FProbeType; });
 }
 void SetCalibrationSpeed(double value) {
-    StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FCalibrationSpeed, value);
+    GuardedVoid("SetCalibrationSpeed", [&] {
+        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FCalibrationSpeed, value);
+    });
 }
 double GetCalibrationSpeed(void) {
-    return Probe().FCalibrationSpeed;
+    return Guarded<double>("GetCalibrationSpeed", double{},
+                           [&]() -> double { return Probe().FCalibrationSpeed; });
 }
 void SetProbeCutOffFrequency(int32_t value) {
-    StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbeCutOffFrequency, value);
+    GuardedVoid("SetProbeCutOffFrequency", [&] {
+        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbeCutOffFrequency, value);
+    });
 }
 int32_t GetProbeCutOffFrequency(void) {
-    return Probe().FProbeCutOffFrequency;
+    return Guarded<int32_t>("GetProbeCutOffFrequency", int32_t{},
+                            [&]() -> int32_t { return Probe().FProbeCutOffFrequency; });
 }
 
 void SetBacklashCompensation(uint8_t axis, int32_t lowerLimit, int32_t distance, int32_t speed,
                              int32_t acceleration) {
     if (axis >= kAxisCount)
         return;
-    ServerConfiguration().Change([&](TCorvanServerValues& v) {
-        v.FAxesBacklashParameters[axis] = {lowerLimit, distance, speed, acceleration};
+    GuardedVoid("SetBacklashCompensation", [&] {
+        ServerConfiguration().Change([&](TCorvanServerValues& v) {
+            v.FAxesBacklashParameters[axis] = {lowerLimit, distance, speed, acceleration};
+        });
     });
 }
 
@@ -180,19 +199,25 @@ void SetTool1PositionX(double value) {
     SetTool1Position("SetTool1PositionX(%.2f)", &TVec3Kar::x, value);
 }
 double GetTool1PositionX(void) {
-    return ToolConfiguration().Get().FTool1AbsolutePosition.x;
+    return Guarded<double>("GetTool1PositionX", double{}, [&]() -> double {
+        return ToolConfiguration().Get().FTool1AbsolutePosition.x;
+    });
 }
 void SetTool1PositionY(double value) {
     SetTool1Position("SetTool1PositionY(%.2f)", &TVec3Kar::y, value);
 }
 double GetTool1PositionY(void) {
-    return ToolConfiguration().Get().FTool1AbsolutePosition.y;
+    return Guarded<double>("GetTool1PositionY", double{}, [&]() -> double {
+        return ToolConfiguration().Get().FTool1AbsolutePosition.y;
+    });
 }
 void SetTool1PositionZ(double value) {
     SetTool1Position("SetTool1PositionZ(%.2f)", &TVec3Kar::z, value);
 }
 double GetTool1PositionZ(void) {
-    return ToolConfiguration().Get().FTool1AbsolutePosition.z;
+    return Guarded<double>("GetTool1PositionZ", double{}, [&]() -> double {
+        return ToolConfiguration().Get().FTool1AbsolutePosition.z;
+    });
 }
 
 void SetDefaultTool(int32_t value) {
@@ -208,7 +233,8 @@ void SetDefaultTool(int32_t value) {
     });
 }
 int32_t GetDefaultTool(void) {
-    return ToolConfiguration().Get().FDefaultTool;
+    return Guarded<int32_t>("GetDefaultTool", int32_t{},
+                            [&]() -> int32_t { return ToolConfiguration().Get().FDefaultTool; });
 }
 
 void SetSensorZPosition(double value) {
@@ -218,51 +244,64 @@ void SetSensorZPosition(double value) {
     });
 }
 double GetSensorZPosition(void) {
-    return ToolConfiguration().Get().FSensorZPosition;
+    return Guarded<double>("GetSensorZPosition", double{},
+                           [&]() -> double { return ToolConfiguration().Get().FSensorZPosition; });
 }
 
 void SetXBias(double value) {
     SetOffset("SetXBias(%.2f)", laX, value);
 }
 double GetXBias(void) {
-    return CoordinateSystemConfiguration().GetOffset(laX);
+    return Guarded<double>("GetXBias", double{}, [&]() -> double {
+        return CoordinateSystemConfiguration().GetOffset(laX);
+    });
 }
 void SetYBias(double value) {
     SetOffset("SetYBias(%.2f)", laY, value);
 }
 double GetYBias(void) {
-    return CoordinateSystemConfiguration().GetOffset(laY);
+    return Guarded<double>("GetYBias", double{}, [&]() -> double {
+        return CoordinateSystemConfiguration().GetOffset(laY);
+    });
 }
 void SetZBias(double value) {
     SetOffset("SetZBias(%.2f)", laZ, value);
 }
 double GetZBias(void) {
-    return CoordinateSystemConfiguration().GetOffset(laZ);
+    return Guarded<double>("GetZBias", double{}, [&]() -> double {
+        return CoordinateSystemConfiguration().GetOffset(laZ);
+    });
 }
 void SetABiasVirel(double value) {
     SetOffset("SetABiasVirel(%.2f)", laA, value);
 }
 double GetABiasVirel(void) {
-    return CoordinateSystemConfiguration().GetOffset(laA);
+    return Guarded<double>("GetABiasVirel", double{}, [&]() -> double {
+        return CoordinateSystemConfiguration().GetOffset(laA);
+    });
 }
 void SetAxisBias(double value) {
     SetOffset("SetAxisBias(%.2f)", laC, value);
 }
 double GetAxisBias(void) {
-    return CoordinateSystemConfiguration().GetOffset(laC);
+    return Guarded<double>("GetAxisBias", double{}, [&]() -> double {
+        return CoordinateSystemConfiguration().GetOffset(laC);
+    });
 }
 
 void SetCNCHomeABias(double value) {
     SetReferencePoint("SetCNCHomeABias(%.2f)", laA, value);
 }
 double GetCNCHomeABias(void) {
-    return Server().FAxesReferencePoints[laA];
+    return Guarded<double>("GetCNCHomeABias", double{},
+                           [&]() -> double { return Server().FAxesReferencePoints[laA]; });
 }
 void SetCNCHomeCBias(double value) {
     SetReferencePoint("SetCNCHomeCBias(%.2f)", laC, value);
 }
 double GetCNCHomeCBias(void) {
-    return Server().FAxesReferencePoints[laC];
+    return Guarded<double>("GetCNCHomeCBias", double{},
+                           [&]() -> double { return Server().FAxesReferencePoints[laC]; });
 }
 
 void SetCAxisLoadPos(double value) {
@@ -273,7 +312,8 @@ void SetCAxisLoadPos(double value) {
     });
 }
 double GetCAxisLoadPos(void) {
-    return Server().FAutomationResetPositions[laC];
+    return Guarded<double>("GetCAxisLoadPos", double{},
+                           [&]() -> double { return Server().FAutomationResetPositions[laC]; });
 }
 
 void SetResetPos(int32_t axis, double position) {
@@ -286,8 +326,10 @@ void SetResetPos(int32_t axis, double position) {
     });
 }
 double GetResetPos(int32_t axis) {
-    const int a = axis & 0xFF;
-    return a < kAxisCount ? Server().FResetPositions[a] : 0.0;
+    return Guarded<double>("GetResetPos", double{}, [&]() -> double {
+        const int a = axis & 0xFF;
+        return a < kAxisCount ? Server().FResetPositions[a] : 0.0;
+    });
 }
 
 void SetValveType(int32_t value) {
@@ -297,7 +339,8 @@ void SetValveType(int32_t value) {
     });
 }
 int32_t GetValveType(void) {
-    return Server().FValveType;
+    return Guarded<int32_t>("GetValveType", int32_t{},
+                            [&]() -> int32_t { return Server().FValveType; });
 }
 void SetLoaderType(int32_t value) {
     GuardedVoid("SetLoaderType", [&] {
@@ -306,7 +349,8 @@ void SetLoaderType(int32_t value) {
     });
 }
 int32_t GetLoaderType(void) {
-    return Server().FLoaderType;
+    return Guarded<int32_t>("GetLoaderType", int32_t{},
+                            [&]() -> int32_t { return Server().FLoaderType; });
 }
 
 void SetToolChangeCheckViceEmpty(CorvanBool value) {
@@ -317,7 +361,9 @@ void SetToolChangeCheckViceEmpty(CorvanBool value) {
     });
 }
 CorvanBool GetToolChangeCheckViceEmpty(void) {
-    return Server().FToolChangeCheckViceEmpty ? 1 : 0;
+    return Guarded<CorvanBool>("GetToolChangeCheckViceEmpty", CorvanBool{}, [&]() -> CorvanBool {
+        return Server().FToolChangeCheckViceEmpty ? 1 : 0;
+    });
 }
 
 void SetAnalog0Lower(int32_t value) {
@@ -327,7 +373,8 @@ void SetAnalog0Lower(int32_t value) {
     });
 }
 int32_t GetAnalog0Lower(void) {
-    return Probe().FAnalog0Lower;
+    return Guarded<int32_t>("GetAnalog0Lower", int32_t{},
+                            [&]() -> int32_t { return Probe().FAnalog0Lower; });
 }
 void SetAnalog0Upper(int32_t value) {
     GuardedVoid("SetAnalog0Upper", [&] {
@@ -336,26 +383,30 @@ void SetAnalog0Upper(int32_t value) {
     });
 }
 int32_t GetAnalog0Upper(void) {
-    return Probe().FAnalog0Upper;
+    return Guarded<int32_t>("GetAnalog0Upper", int32_t{},
+                            [&]() -> int32_t { return Probe().FAnalog0Upper; });
 }
 
 void SetProbeCalibPosX(double value) {
     SetProbeReal("SetProbeCalibPosX(%.3f)", &TCorvanProbeValues::FCalibPosX, value);
 }
 double GetProbeCalibPosX(void) {
-    return Probe().FCalibPosX;
+    return Guarded<double>("GetProbeCalibPosX", double{},
+                           [&]() -> double { return Probe().FCalibPosX; });
 }
 void SetProbeCalibPosY(double value) {
     SetProbeReal("SetProbeCalibPosY(%.3f)", &TCorvanProbeValues::FCalibPosY, value);
 }
 double GetProbeCalibPosY(void) {
-    return Probe().FCalibPosY;
+    return Guarded<double>("GetProbeCalibPosY", double{},
+                           [&]() -> double { return Probe().FCalibPosY; });
 }
 void SetProbeCalibPosZ(double value) {
     SetProbeReal("SetProbeCalibPosZ(%.3f)", &TCorvanProbeValues::FCalibPosZ, value);
 }
 double GetProbeCalibPosZ(void) {
-    return Probe().FCalibPosZ;
+    return Guarded<double>("GetProbeCalibPosZ", double{},
+                           [&]() -> double { return Probe().FCalibPosZ; });
 }
 
 void SetProbeXBias(double value) {
@@ -366,7 +417,8 @@ void SetProbeXBias(double value) {
     });
 }
 double GetProbeXBias(void) {
-    return Shared().fProbeSpindleOffset.x;
+    return Guarded<double>("GetProbeXBias", double{},
+                           [&]() -> double { return Shared().fProbeSpindleOffset.x; });
 }
 void SetProbeYBias(double value) {
     GuardedVoid("SetProbeYBias", [&] {
@@ -376,60 +428,69 @@ void SetProbeYBias(double value) {
     });
 }
 double GetProbeYBias(void) {
-    return Shared().fProbeSpindleOffset.y;
+    return Guarded<double>("GetProbeYBias", double{},
+                           [&]() -> double { return Shared().fProbeSpindleOffset.y; });
 }
 
 void SetThinLensThreshold(double value) {
     SetShared("SetThinLensThreshold(%.2f)", &TCorvanSharedProbeValues::fThinLensThreshold, value);
 }
 double GetThinLensThreshold(void) {
-    return Shared().fThinLensThreshold;
+    return Guarded<double>("GetThinLensThreshold", double{},
+                           [&]() -> double { return Shared().fThinLensThreshold; });
 }
 void SetTipGradientThreshold(double value) {
     SetShared("SetTipGradientThreshold(%.2f)", &TCorvanSharedProbeValues::fTipGradientThreshold,
               value);
 }
 double GetTipGradientThreshold(void) {
-    return Shared().fTipGradientThreshold;
+    return Guarded<double>("GetTipGradientThreshold", double{},
+                           [&]() -> double { return Shared().fTipGradientThreshold; });
 }
 void SetInitialProbingPosition(double value) {
     SetShared("SetInitialProbingPosition(%.2f)", &TCorvanSharedProbeValues::fZInitialPosition,
               value);
 }
 double GetInitialProbingPosition(void) {
-    return Shared().fZInitialPosition;
+    return Guarded<double>("GetInitialProbingPosition", double{},
+                           [&]() -> double { return Shared().fZInitialPosition; });
 }
 void SetMinProbingPosition(double value) {
     SetShared("SetMinProbingPosition(%.2f)", &TCorvanSharedProbeValues::fZMinimumPosition, value);
 }
 double GetMinProbingPosition(void) {
-    return Shared().fZMinimumPosition;
+    return Guarded<double>("GetMinProbingPosition", double{},
+                           [&]() -> double { return Shared().fZMinimumPosition; });
 }
 void SetMaxProbingPosition(double value) {
     SetShared("SetMaxProbingPosition(%.2f)", &TCorvanSharedProbeValues::fZMaximumPosition, value);
 }
 double GetMaxProbingPosition(void) {
-    return Shared().fZMaximumPosition;
+    return Guarded<double>("GetMaxProbingPosition", double{},
+                           [&]() -> double { return Shared().fZMaximumPosition; });
 }
 void SetUpperTipStartLevel(double value) {
     SetShared("SetUpperTipStartLevel(%.2f)", &TCorvanSharedProbeValues::fUpperTipStartLevel, value);
 }
 double GetUpperTipStartLevel(void) {
-    return Shared().fUpperTipStartLevel;
+    return Guarded<double>("GetUpperTipStartLevel", double{},
+                           [&]() -> double { return Shared().fUpperTipStartLevel; });
 }
 void SetMinDistProbeTipsCAxis(double value) {
     SetShared("SetMinDistProbeTipsCAxis(%.2f)",
               &TCorvanSharedProbeValues::fMinimumDistProbeTipCAxis, value);
 }
 double GetMinDistProbeTipsCAxis(void) {
-    return Shared().fMinimumDistProbeTipCAxis;
+    return Guarded<double>("GetMinDistProbeTipsCAxis", double{},
+                           [&]() -> double { return Shared().fMinimumDistProbeTipCAxis; });
 }
 void SetCalibrationPlateThickness(double value) {
     SetShared("SetCalibrationPlateThickness(%.2f)",
               &TCorvanSharedProbeValues::fCalibrationPlateThickness, value);
 }
 double GetCalibrationPlateThickness(void) {
-    return Shared().fCalibrationPlateThickness;
+    return Guarded<double>("GetCalibrationPlateThickness", double{},
+                           [&]() -> double { return Shared().fCalibrationPlateThickness; });
 }
 
 // ---------------------------------------------------------------- timers
@@ -585,12 +646,16 @@ int32_t ResetTraysSensedCounters(void) {
 // ---------------------------------------------------------------- probe readings
 
 double UpperProbeValue(void) {
-    return ProbeConfiguration().AnalogToMMUpper(static_cast<int32_t>(std::floor(FreshAnalogIn(0))),
-                                                AxisInfo(laZ).IstPos);
+    return Guarded<double>("UpperProbeValue", double{}, [&]() -> double {
+        return ProbeConfiguration().AnalogToMMUpper(
+            static_cast<int32_t>(std::floor(FreshAnalogIn(0))), AxisInfo(laZ).IstPos);
+    });
 }
 double LowerProbeValue(void) {
-    return ProbeConfiguration().AnalogToMMLower(static_cast<int32_t>(std::floor(FreshAnalogIn(1))),
-                                                AxisInfo(laZ).IstPos);
+    return Guarded<double>("LowerProbeValue", double{}, [&]() -> double {
+        return ProbeConfiguration().AnalogToMMLower(
+            static_cast<int32_t>(std::floor(FreshAnalogIn(1))), AxisInfo(laZ).IstPos);
+    });
 }
 int32_t RawUpperProbeValue(void) {
     return static_cast<int32_t>(std::lround(FreshAnalogIn(0)));

@@ -7,24 +7,18 @@
 #include "server/base/ServerClock.h"
 #include "server/base/VdlFormat.h"
 #include "server/base/vdl_LogFile.h"
+#include "server/runtime/CorvanRuntime.h"
 #include "server/runtime/CorvanRuntimeState.h"
 
 namespace Corvan {
 
 namespace {
 
-std::mutex gListLock;  // guards gMessageList (the pointer, not the list)
-std::shared_ptr<TCorvanMessageList> gMessageList;
-
-std::atomic<TCorvanMessageBoxCallBack> gBoxCallBack{nullptr};
-std::atomic<TCorvanExecFunctionCallBack> gExecCallBack{nullptr};
-
-// Option 1 is on until the configuration says otherwise (the default of its "Logging" key).
-std::atomic<uint64_t> gLogOptions{uint64_t{1} << 1};
-
-std::mutex gLogLock;  // guards gServerLog and gDebugLog (the pointers; the logs lock themselves)
-std::unique_ptr<tVdl_LogFile> gServerLog;
-std::unique_ptr<tVdl_LogFile> gDebugLog;
+// The message part of the current runtime; null before the library's start and after its end.
+TCorvanRuntime::TMessages* Part() {
+    TCorvanRuntime* runtime = CurrentRuntime();
+    return runtime != nullptr ? &runtime->Messages : nullptr;
+}
 
 std::string LogFolder() {
     const std::string share = ExeDrivePath("veliwin/cl_temp/");
@@ -63,16 +57,18 @@ std::string DateTimeText() {
 
 // The line of the log, or empty when the option keeps it out.
 bool BuildLine(int option, int32_t code, const std::string& text, std::string& line) {
-    if (!RuntimeFlags().ServerActive.load())
+    TCorvanRuntime* runtime = CurrentRuntime();
+    if (runtime == nullptr || !runtime->Flags.ServerActive.load())
         return false;
     if (option != 0 && !LogOptionEnabled(option))
         return false;
     line = "(" + DateTimeText() + "[" + std::to_string(TServerClock::GetTickCount()) + "]) " +
            std::to_string(code) + " " + text + ";";
-    std::lock_guard<std::mutex> guard(gLogLock);
-    if (gServerLog && gServerLog->LogFileIsOpen()) {
+    TCorvanRuntime::TMessages& m = runtime->Messages;
+    std::lock_guard<std::mutex> guard(m.logLock);
+    if (m.serverLog && m.serverLog->LogFileIsOpen()) {
         try {
-            gServerLog->Add(line);
+            m.serverLog->Add(line);
         } catch (const std::exception&) {
             // A full disk loses the line in the file, not the report.
         }
@@ -130,43 +126,57 @@ std::unique_ptr<TCorvanMessage> TCorvanMessageList::GetFirstMessage() {
 }
 
 std::shared_ptr<TCorvanMessageList> MessageList() {
-    std::lock_guard<std::mutex> guard(gListLock);
-    return gMessageList;
+    TCorvanRuntime::TMessages* m = Part();
+    if (m == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(m->listLock);
+    return m->list;
 }
 
 std::shared_ptr<TCorvanMessageList> EnsureMessageList() {
-    std::lock_guard<std::mutex> guard(gListLock);
-    if (!gMessageList)
-        gMessageList = std::make_shared<TCorvanMessageList>();
-    return gMessageList;
+    TCorvanRuntime::TMessages& m = Runtime().Messages;
+    std::lock_guard<std::mutex> guard(m.listLock);
+    if (!m.list)
+        m.list = std::make_shared<TCorvanMessageList>();
+    return m.list;
 }
 
 void ReleaseMessageList() {
-    std::lock_guard<std::mutex> guard(gListLock);
-    gMessageList.reset();
+    TCorvanRuntime::TMessages* m = Part();
+    if (m == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(m->listLock);
+    m->list.reset();
 }
 
 // ---------------------------------------------------------------- callbacks and options
 
 void SetHostCallBacks(TCorvanMessageBoxCallBack box, TCorvanExecFunctionCallBack exec) {
-    gBoxCallBack.store(box);
-    gExecCallBack.store(exec);
+    TCorvanRuntime::TMessages* m = Part();
+    if (m == nullptr)
+        return;
+    m->boxCallBack.store(box);
+    m->execCallBack.store(exec);
 }
 
 TCorvanMessageBoxCallBack HostMessageBoxCallBack() {
-    return gBoxCallBack.load();
+    TCorvanRuntime::TMessages* m = Part();
+    return m != nullptr ? m->boxCallBack.load() : nullptr;
 }
 
 TCorvanExecFunctionCallBack HostExecFunctionCallBack() {
-    return gExecCallBack.load();
+    TCorvanRuntime::TMessages* m = Part();
+    return m != nullptr ? m->execCallBack.load() : nullptr;
 }
 
 void SetLogOptionSet(uint64_t options) {
-    gLogOptions.store(options);
+    if (TCorvanRuntime::TMessages* m = Part())
+        m->logOptions.store(options);
 }
 
 uint64_t LogOptionSet() {
-    return gLogOptions.load();
+    TCorvanRuntime::TMessages* m = Part();
+    return m != nullptr ? m->logOptions.load() : 0;
 }
 
 bool LogOptionEnabled(int option) {
@@ -174,7 +184,7 @@ bool LogOptionEnabled(int option) {
         return true;
     if (option < 0 || option >= 40)
         return false;
-    return (gLogOptions.load() >> option) & 1u;
+    return (LogOptionSet() >> option) & 1u;
 }
 
 // ---------------------------------------------------------------- server logs
@@ -182,24 +192,31 @@ bool LogOptionEnabled(int option) {
 void OpenServerLogs() {
     auto main = MakeLog("CorvanLog.txt");
     auto debug = MakeLog("CorvanServerDLog.txt");
-    std::lock_guard<std::mutex> guard(gLogLock);
-    gServerLog = std::move(main);
-    gDebugLog = std::move(debug);
+    TCorvanRuntime::TMessages& m = Runtime().Messages;
+    std::lock_guard<std::mutex> guard(m.logLock);
+    m.serverLog = std::move(main);
+    m.debugLog = std::move(debug);
 }
 
 void CloseServerLogs() {
+    TCorvanRuntime::TMessages* m = Part();
+    if (m == nullptr)
+        return;
     std::unique_ptr<tVdl_LogFile> main;
     std::unique_ptr<tVdl_LogFile> debug;
     {
-        std::lock_guard<std::mutex> guard(gLogLock);
-        main = std::move(gServerLog);
-        debug = std::move(gDebugLog);
+        std::lock_guard<std::mutex> guard(m->logLock);
+        main = std::move(m->serverLog);
+        debug = std::move(m->debugLog);
     }
 }
 
 tVdl_LogFile* ServerDebugLog() {
-    std::lock_guard<std::mutex> guard(gLogLock);
-    return gDebugLog.get();
+    TCorvanRuntime::TMessages* m = Part();
+    if (m == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(m->logLock);
+    return m->debugLog.get();
 }
 
 void WriteServerLogMessage(int option, int32_t code, const std::string& text) {
@@ -232,7 +249,8 @@ void LogServerExecMessage(int option, int32_t code, const std::string& text, int
 
 int32_t ViewUserMessageBox(int32_t code, const std::string& text, int32_t flags,
                            TOnMessageBox callBack) {
-    if (code < 0 || !RuntimeFlags().ServerActive.load())
+    TCorvanRuntime* runtime = CurrentRuntime();
+    if (code < 0 || runtime == nullptr || !runtime->Flags.ServerActive.load())
         return 0;
     const std::string shown = text.empty() ? "<NULL>" : "<" + text + ">";
     if (HostMessageBoxCallBack() != nullptr) {

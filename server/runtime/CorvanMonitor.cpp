@@ -4,42 +4,63 @@
 
 #include "server/base/ServerClock.h"
 #include "server/runtime/CorvanMessages.h"
+#include "server/runtime/CorvanRuntime.h"
 
 namespace Corvan {
 
 namespace {
 
-std::mutex gHookLock;  // guards gFactory, gPoster, gShutDownWaiter
-TMonitorWindowFactory gFactory;
-TWindowMessagePoster gPoster;
-TShutDownWaiter gShutDownWaiter;
-
-std::mutex gMonitorLock;  // guards gMonitor
-std::unique_ptr<TCorvanMonitorWindow> gMonitor;
+// The monitor part of the current runtime; null before the library's start and after its end.
+TCorvanRuntime::TMonitorPart* Part() {
+    TCorvanRuntime* runtime = CurrentRuntime();
+    return runtime != nullptr ? &runtime->Monitor : nullptr;
+}
 
 }  // namespace
 
+TMonitorHooks MonitorHooks() {
+    TMonitorHooks hooks;
+    if (TCorvanRuntime::TMonitorPart* m = Part()) {
+        std::lock_guard<std::mutex> guard(m->hookLock);
+        hooks.factory = m->factory;
+        hooks.poster = m->poster;
+        hooks.shutDownWaiter = m->shutDownWaiter;
+    }
+    return hooks;
+}
+
+void SetMonitorHooks(const TMonitorHooks& hooks) {
+    if (TCorvanRuntime::TMonitorPart* m = Part()) {
+        std::lock_guard<std::mutex> guard(m->hookLock);
+        m->factory = hooks.factory;
+        m->poster = hooks.poster;
+        m->shutDownWaiter = hooks.shutDownWaiter;
+    }
+}
+
 void SetMonitorWindowFactory(TMonitorWindowFactory factory) {
-    std::lock_guard<std::mutex> guard(gHookLock);
-    gFactory = std::move(factory);
+    if (TCorvanRuntime::TMonitorPart* m = Part()) {
+        std::lock_guard<std::mutex> guard(m->hookLock);
+        m->factory = std::move(factory);
+    }
 }
 
 void SetMonitorMessagePoster(TWindowMessagePoster poster) {
-    std::lock_guard<std::mutex> guard(gHookLock);
-    gPoster = std::move(poster);
+    if (TCorvanRuntime::TMonitorPart* m = Part()) {
+        std::lock_guard<std::mutex> guard(m->hookLock);
+        m->poster = std::move(poster);
+    }
 }
 
 void SetShutDownWaiter(TShutDownWaiter waiter) {
-    std::lock_guard<std::mutex> guard(gHookLock);
-    gShutDownWaiter = std::move(waiter);
+    if (TCorvanRuntime::TMonitorPart* m = Part()) {
+        std::lock_guard<std::mutex> guard(m->hookLock);
+        m->shutDownWaiter = std::move(waiter);
+    }
 }
 
 TControlMonitorResult WaitForControlShutDown(const TControlMonitorSettings& settings) {
-    TShutDownWaiter waiter;
-    {
-        std::lock_guard<std::mutex> guard(gHookLock);
-        waiter = gShutDownWaiter;
-    }
+    const TShutDownWaiter waiter = MonitorHooks().shutDownWaiter;
     if (waiter)
         return waiter(settings);
     TControlMonitor monitor(settings);
@@ -47,11 +68,7 @@ TControlMonitorResult WaitForControlShutDown(const TControlMonitorSettings& sett
 }
 
 void PostMonitorMessage(uintptr_t window, uint32_t message, uintptr_t w, intptr_t l) {
-    TWindowMessagePoster poster;
-    {
-        std::lock_guard<std::mutex> guard(gHookLock);
-        poster = gPoster;
-    }
+    const TWindowMessagePoster poster = MonitorHooks().poster;
     if (poster)
         poster(window, message, w, l);
 }
@@ -119,31 +136,34 @@ void TCorvanHeadlessMonitor::Run() {
 }
 
 TCorvanMonitorWindow* Monitor() {
-    std::lock_guard<std::mutex> guard(gMonitorLock);
-    return gMonitor.get();
+    TCorvanRuntime::TMonitorPart* m = Part();
+    if (m == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(m->windowLock);
+    return m->window.get();
 }
 
 TCorvanMonitorWindow& EnsureMonitor(const std::string& caption) {
-    TMonitorWindowFactory factory;
-    {
-        std::lock_guard<std::mutex> guard(gHookLock);
-        factory = gFactory;
-    }
-    std::lock_guard<std::mutex> guard(gMonitorLock);
-    if (!gMonitor) {
+    const TMonitorWindowFactory factory = MonitorHooks().factory;
+    TCorvanRuntime::TMonitorPart& m = Runtime().Monitor;
+    std::lock_guard<std::mutex> guard(m.windowLock);
+    if (!m.window) {
         if (factory)
-            gMonitor = factory(caption);
-        if (!gMonitor)
-            gMonitor = std::make_unique<TCorvanHeadlessMonitor>();
+            m.window = factory(caption);
+        if (!m.window)
+            m.window = std::make_unique<TCorvanHeadlessMonitor>();
     }
-    return *gMonitor;
+    return *m.window;
 }
 
 void ReleaseMonitor() {
+    TCorvanRuntime::TMonitorPart* m = Part();
+    if (m == nullptr)
+        return;
     std::unique_ptr<TCorvanMonitorWindow> monitor;
     {
-        std::lock_guard<std::mutex> guard(gMonitorLock);
-        monitor = std::move(gMonitor);
+        std::lock_guard<std::mutex> guard(m->windowLock);
+        monitor = std::move(m->window);
     }
 }
 

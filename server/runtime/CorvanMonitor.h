@@ -63,6 +63,16 @@ using TShutDownWaiter = std::function<TControlMonitorResult(const TControlMonito
 void SetShutDownWaiter(TShutDownWaiter waiter);
 TControlMonitorResult WaitForControlShutDown(const TControlMonitorSettings& settings);
 
+// The three hooks together, as a runtime that starts again takes them over from the one before.
+// Set without a started runtime they are dropped.
+struct TMonitorHooks {
+    TMonitorWindowFactory factory;
+    TWindowMessagePoster poster;
+    TShutDownWaiter shutDownWaiter;
+};
+TMonitorHooks MonitorHooks();
+void SetMonitorHooks(const TMonitorHooks& hooks);
+
 // The monitor's log list: at most this many lines, the newest first.
 constexpr size_t kMonitorLogLines = 200;
 

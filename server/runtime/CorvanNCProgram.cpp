@@ -21,6 +21,7 @@
 #include "server/runtime/CorvanMachineState.h"
 #include "server/runtime/CorvanMessages.h"
 #include "server/runtime/CorvanNCFiles.h"
+#include "server/runtime/CorvanRuntime.h"
 #include "server/runtime/CorvanRuntimeState.h"
 
 namespace Corvan {
@@ -86,26 +87,32 @@ TContactPoint ToolContactPoint(const TLogAxisValues& p, double radius) {
 // ---------------------------------------------------------------- status listener
 
 namespace {
-// The running status threads (a plain registry: the library stays free of thread-local data).
-std::mutex gStatusThreadsLock;  // guards gStatusThreads
-std::vector<std::thread::id> gStatusThreads;
-
+// Registers the calling thread as a running status thread of the current runtime, or takes it
+// out again (a plain registry: the library stays free of thread-local data).
 void RegisterStatusThread(bool running) {
-    const std::lock_guard<std::mutex> guard(gStatusThreadsLock);
+    TCorvanRuntime* runtime = CurrentRuntime();
+    if (runtime == nullptr)
+        return;
+    TCorvanRuntime::TStatusThreads& threads = runtime->StatusThreads;
+    const std::lock_guard<std::mutex> guard(threads.lock);
     const std::thread::id self = std::this_thread::get_id();
     if (running) {
-        gStatusThreads.push_back(self);
+        threads.ids.push_back(self);
     } else {
-        gStatusThreads.erase(std::remove(gStatusThreads.begin(), gStatusThreads.end(), self),
-                             gStatusThreads.end());
+        threads.ids.erase(std::remove(threads.ids.begin(), threads.ids.end(), self),
+                          threads.ids.end());
     }
 }
 }  // namespace
 
 bool TCorvanNCProgStatusListenerThread::OnStatusThread() {
-    const std::lock_guard<std::mutex> guard(gStatusThreadsLock);
-    return std::find(gStatusThreads.begin(), gStatusThreads.end(), std::this_thread::get_id()) !=
-           gStatusThreads.end();
+    TCorvanRuntime* runtime = CurrentRuntime();
+    if (runtime == nullptr)
+        return false;
+    TCorvanRuntime::TStatusThreads& threads = runtime->StatusThreads;
+    const std::lock_guard<std::mutex> guard(threads.lock);
+    return std::find(threads.ids.begin(), threads.ids.end(), std::this_thread::get_id()) !=
+           threads.ids.end();
 }
 
 TCorvanNCProgStatusListenerThread::TCorvanNCProgStatusListenerThread(TOnNCProgStatusChange onChange)

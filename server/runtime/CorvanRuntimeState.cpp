@@ -1,52 +1,31 @@
 #include "server/runtime/CorvanRuntimeState.h"
 
 #include <mutex>
+#include <stdexcept>
 
 #include "server/base/CommonData.h"
 #include "server/pvi/BRStrg.h"
+#include "server/runtime/CorvanRuntime.h"
 
 namespace Corvan {
 
-namespace {
-
-std::atomic<TBRStrg*> gPlc{nullptr};
-
-std::mutex gFolderLock;  // guards gNCFolder
-std::string gNCFolder;
-
-}  // namespace
-
-void TCorvanRuntimeFlags::Reset() {
-    ConfigurationDownloaded = false;
-    AutomationOn = false;
-    AutomationStarted = false;
-    LastRuntimeError = 0;
-    LastItemType = 0;
-    RememberedChuckPressure = 0;
-    RememberedProbeAlarms = 0;
-    RememberedProbeResolution = 0.2;
-    RememberedTool = 0;
-}
-
 TCorvanRuntimeFlags& RuntimeFlags() {
-    static TCorvanRuntimeFlags flags;
-    return flags;
+    return Runtime().Flags;
 }
 
 int ConnectionMode() {
-    return TBRStrg::ConnectionMode();
+    TBRStrg* plc = Plc();
+    return plc != nullptr ? plc->ConnectionMode() : 0;
 }
 
 void SetConnectionMode(int mode) {
-    TBRStrg::SetConnectionMode(mode);
+    if (TBRStrg* plc = Plc())
+        plc->SetConnectionMode(mode);
 }
 
 TBRStrg* Plc() {
-    return gPlc.load();
-}
-
-void SetPlc(TBRStrg* plc) {
-    gPlc.store(plc);
+    TCorvanRuntime* runtime = CurrentRuntime();
+    return runtime != nullptr ? runtime->PlcView.load() : nullptr;
 }
 
 std::string DataFolder() {
@@ -67,19 +46,21 @@ void LoadRuntimeFolders() {
         folder = DataFolder() + folder;
     if (folder.back() != '/')
         folder += '/';
-    std::lock_guard<std::mutex> guard(gFolderLock);
-    gNCFolder = folder;
+    TCorvanRuntime::TFolders& folders = Runtime().Folders;
+    std::lock_guard<std::mutex> guard(folders.lock);
+    folders.ncFolder = folder;
 }
 
 std::string NCFolder() {
+    TCorvanRuntime::TFolders& folders = Runtime().Folders;
     {
-        std::lock_guard<std::mutex> guard(gFolderLock);
-        if (!gNCFolder.empty())
-            return gNCFolder;
+        std::lock_guard<std::mutex> guard(folders.lock);
+        if (!folders.ncFolder.empty())
+            return folders.ncFolder;
     }
     LoadRuntimeFolders();
-    std::lock_guard<std::mutex> guard(gFolderLock);
-    return gNCFolder;
+    std::lock_guard<std::mutex> guard(folders.lock);
+    return folders.ncFolder;
 }
 
 }  // namespace Corvan

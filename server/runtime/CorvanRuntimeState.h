@@ -1,8 +1,9 @@
 #pragma once
-// The process-wide state of the server runtime that is not an object of its own: the switches
-// set when the library starts, the loader flags the actions keep, the last runtime error, the
-// values the job lists remember from one item and list to the next, the PLC exchange object,
-// and the folders the runtime works in.
+// The state of the server runtime that is not an object of its own: the switches set when the
+// library starts, the loader flags the actions keep, the last runtime error, the values the job
+// lists remember from one item and list to the next, the PLC exchange object, and the folders
+// the runtime works in. All of it belongs to the runtime of the current start (CorvanRuntime.h)
+// and begins at the defaults below with every start.
 //
 // Every flag and value here is an atomic: the exports run on the host's threads, the actions on
 // the command thread, the reports on the listeners and the PLC-access threads.
@@ -36,10 +37,8 @@ struct TCorvanRuntimeFlags {
     std::atomic<double> RememberedProbeResolution{0.2};
     // The tool on the spindle as last known to the job lists (set after every completed reset).
     std::atomic<int32_t> RememberedTool{0};
-
-    // Back to the values at library start (all but the two switches).
-    void Reset();
 };
+// The flags of the current runtime (raises std::logic_error when the library is not started).
 TCorvanRuntimeFlags& RuntimeFlags();
 
 // The connection mode of the last OpenConnection that got past its first test: 0 PLC,
@@ -49,7 +48,6 @@ void SetConnectionMode(int mode);
 
 // The PLC exchange object: exists from library start to unload, null outside.
 TBRStrg* Plc();
-void SetPlc(TBRStrg* plc);
 
 // The data folder (the current folder when the library started), with a trailing "/".
 std::string DataFolder();

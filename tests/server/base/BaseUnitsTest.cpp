@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "server/base/ServerClock.h"
 #include "server/base/ServerServices.h"
@@ -13,6 +15,7 @@
 #include "server/base/Vdl_SyncObjects.h"
 #include "server/base/procs.h"
 #include "support/ServerClockSpeed.h"
+#include "support/WaitFor.h"
 
 using namespace Corvan;
 
@@ -81,6 +84,75 @@ TEST(VdlSyncObjects, AnUnlimitedEnterOnAHeldSemaphoreRaisesAfterSixSeconds) {
     });
     worker.join();
     EXPECT_EQ(message, "Function: \"Enter\" of Semaphore object \"BRRequest\" fails");
+    holder.Leave();
+}
+
+// Callers waiting for a held semaphore get it in the order they came; a caller that leaves and
+// enters again at once queues behind those already waiting instead of taking its count back.
+TEST(VdlSyncObjects, AHeldSemaphoreIsHandedOverInArrivalOrder) {
+    constexpr int kLongWaitMs = 600000;  // ends no wait of this test
+    tVdlSemaphore holder("TestSemaphoreFifo", 1, 1);
+    ASSERT_EQ(holder.Enter(0), kWaitObject0);
+    std::mutex lock;  // guards order
+    std::vector<int> order;
+    auto record = [&](int caller) {
+        std::lock_guard<std::mutex> guard(lock);
+        order.push_back(caller);
+    };
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < 4; ++caller) {
+        callers.emplace_back([&, caller] {
+            tVdlSemaphore same("TestSemaphoreFifo", 1, 1);
+            ASSERT_EQ(same.Enter(kLongWaitMs), kWaitObject0);
+            record(caller);
+            same.Leave();
+            if (caller == 0) {
+                // Back at once, while callers 1 to 3 still wait: last in the queue.
+                ASSERT_EQ(same.Enter(kLongWaitMs), kWaitObject0);
+                record(caller);
+                same.Leave();
+            }
+        });
+        EXPECT_TRUE(testsupport::WaitForReal([&] { return holder.Waiting() == caller + 1; }))
+            << "caller " << caller << " queues";
+    }
+    holder.Leave();
+    for (std::thread& t : callers)
+        t.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 0})) << "served in arrival order";
+    EXPECT_EQ(holder.Waiting(), 0);
+    EXPECT_EQ(holder.Enter(0), kWaitObject0) << "the count is back after the last leave";
+    holder.Leave();
+}
+
+// A queued caller whose wait ends leaves the queue with a time-out, without the count; the count
+// goes to the caller still waiting and comes back when that one leaves.
+TEST(VdlSyncObjects, AQueuedCallerStillTimesOutWithoutTakingTheCount) {
+    testsupport::ServerClockSpeed fast(100.0);
+    tVdlSemaphore holder("TestSemaphoreQueueTimeOut", 1, 1);
+    ASSERT_EQ(holder.Enter(0), kWaitObject0);
+    std::atomic<int> longWait{-1};
+    std::thread first([&] {
+        tVdlSemaphore same("TestSemaphoreQueueTimeOut", 1, 1);
+        longWait = same.Enter(60000000);  // ends no wait of this test
+        if (longWait == kWaitObject0)
+            same.Leave();
+    });
+    EXPECT_TRUE(testsupport::WaitForReal([&] { return holder.Waiting() == 1; }));
+    int shortWait = -1;
+    std::thread second([&] {
+        tVdlSemaphore same("TestSemaphoreQueueTimeOut", 1, 1);
+        shortWait = same.Enter(2000);  // queued behind the first, until its 2 s end
+    });
+    second.join();
+    EXPECT_EQ(shortWait, kWaitTimeout) << "a time-out holds while queued";
+    EXPECT_EQ(holder.Waiting(), 1) << "the caller that gave up left the queue";
+    EXPECT_EQ(longWait.load(), -1) << "nothing was handed over yet";
+    holder.Leave();
+    first.join();
+    EXPECT_EQ(longWait.load(), kWaitObject0) << "the count went to the caller still waiting";
+    EXPECT_EQ(holder.Waiting(), 0);
+    EXPECT_EQ(holder.Enter(0), kWaitObject0) << "and came back when it left";
     holder.Leave();
 }
 

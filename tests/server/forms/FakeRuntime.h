@@ -1,19 +1,25 @@
 #pragma once
-// A stand-in for the server runtime under the monitor window: a message queue that any thread
-// may fill, a command list, configuration objects in memory, and a record of what the window
-// asked of it.
+// A stand-in for the server runtime under the monitor window: a PLC exchange object a test may
+// hand it, a message queue that any thread may fill, a command list, configuration objects in
+// memory, and a record of what the window asked of it.
 
 #include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "server/forms/MonitorPlc.h"
 #include "server/forms/MonitorRuntime.h"
 
 namespace formstest {
 
 class FakeRuntime : public Corvan::TMonitorRuntime {
 public:
+    // The PLC the window reaches through Plc(); none unless a test sets one.
+    Corvan::TBRStrg* exchange = nullptr;
+    Corvan::TMonitorPlcOfExchange plc{[this] { return exchange; }};
+    Corvan::TMonitorPlc& Plc() override { return plc; }
+
     // Queued messages (any thread).
     void Queue(Corvan::TMonitorMessage message) {
         std::lock_guard<std::mutex> guard(lock);

@@ -55,7 +55,8 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(ConnectAndWait());
-        monitor = std::make_unique<TFrm_CorvanServerMonitor>(runtime, strg.get());
+        runtime.exchange = strg.get();
+        monitor = std::make_unique<TFrm_CorvanServerMonitor>(runtime);
         monitor->show();
         normal = monitor->CellBrush(monitor->sgr_Infos, 1, 2);
     }
@@ -419,9 +420,7 @@ TEST_F(ServerMonitor, ChangeEntriesSetTheirFields) {
 
 class ServerMonitorOffline : public testing::Test {
 protected:
-    void SetUp() override {
-        monitor = std::make_unique<TFrm_CorvanServerMonitor>(runtime, nullptr);
-    }
+    void SetUp() override { monitor = std::make_unique<TFrm_CorvanServerMonitor>(runtime); }
     FakeRuntime runtime;
     std::unique_ptr<TFrm_CorvanServerMonitor> monitor;
 };
@@ -552,7 +551,7 @@ TEST_F(ServerMonitorOffline, TheWarmUpAsksFirstAndReportsAFailure) {
 
 TEST(MonitorMessagesThreaded, MessagesQueuedByWorkerThreadsArriveInOrderOnTheGuiThread) {
     FakeRuntime runtime;
-    TFrm_CorvanServerMonitor monitor(runtime, nullptr);
+    TFrm_CorvanServerMonitor monitor(runtime);
     std::vector<int> seen;
     runtime.host = [&](int32_t code, const char*, int32_t) {
         seen.push_back(code);

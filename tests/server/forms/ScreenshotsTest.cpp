@@ -54,7 +54,8 @@ TEST_F(ServerMonitorScreenshot, TheMonitorWithEveryPanelOpen) {
     runtime.tool.ToolLengths = {101.5, 98.25, 100.0, 0, 0, 0, 0};
     for (int i = 0; i < 12; ++i)
         runtime.QueueLine("log line " + std::to_string(i));
-    TFrm_CorvanServerMonitor monitor(runtime, strg.get());
+    runtime.exchange = strg.get();
+    TFrm_CorvanServerMonitor monitor(runtime);
     monitor.show();
     for (TCategoryPanel* panel : monitor.Panels)
         panel->SetCollapsed(false);

@@ -92,8 +92,8 @@ TEST(ServerWindowsLifetime, TheMonitorIsMadeOnceOnTheGuiThreadHiddenAndGoesWithT
     {
         TServerWindows windows(runtime);
         std::thread connector([&] {
-            windows.OpenMonitor(nullptr);
-            windows.OpenMonitor(nullptr);  // a second connection keeps the window
+            windows.OpenMonitor();
+            windows.OpenMonitor();  // a second connection keeps the window
         });
         connector.join();
         ASSERT_TRUE(formstest::SpinUntil([&] { return windows.Monitor() != nullptr; }));
@@ -119,7 +119,7 @@ TEST(ServerWindowsLifetime, AnAlwaysShownMonitorStaysVisible) {
     formstest::FakeRuntime runtime;
     runtime.live.SetAlwaysShowMonitor(true);
     TServerWindows windows(runtime);
-    windows.OpenMonitor(nullptr);
+    windows.OpenMonitor();
     ASSERT_TRUE(formstest::SpinUntil([&] { return windows.Monitor() != nullptr; }));
     EXPECT_TRUE(windows.Monitor()->isVisible());
     EXPECT_EQ(windows.Monitor()->windowTitle(), "Tarvo - B&R interface");

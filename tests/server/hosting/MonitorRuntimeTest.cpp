@@ -5,12 +5,23 @@
 
 #include "server/hosting/CorvanMonitorRuntime.h"
 #include "server/runtime/CorvanConfiguration.h"
+#include "server/runtime/CorvanLibrary.h"
 #include "server/runtime/CorvanMessages.h"
 
 using namespace Corvan;
 
-TEST(MonitorRuntimeOfTheServer, LogOptionsAndPausesSetByTheWindowReachTheRuntimeAtOnce) {
-    ResetConfiguration();
+namespace {
+
+// A started runtime (in the test's data folder), ended again after the test.
+class MonitorRuntimeOfTheServer : public testing::Test {
+protected:
+    void SetUp() override { CorvanLibraryStart(); }
+    void TearDown() override { CorvanLibraryFinish(); }
+};
+
+}  // namespace
+
+TEST_F(MonitorRuntimeOfTheServer, LogOptionsAndPausesSetByTheWindowReachTheRuntimeAtOnce) {
     SetLogOptionSet((uint64_t{1} << 2) | (uint64_t{1} << 3));  // "PLC requests" and option 3
     TCorvanMonitorRuntime runtime;
     EXPECT_EQ(runtime.LiveSettings().LogOptions(), 2u) << "option 3 is none of the window's";
@@ -34,11 +45,9 @@ TEST(MonitorRuntimeOfTheServer, LogOptionsAndPausesSetByTheWindowReachTheRuntime
     EXPECT_TRUE(runtime.LiveSettings().AlwaysShowMonitor());
     EXPECT_EQ(ServerConfiguration().Get().FStatusListenerThreadSleep, 25)
         << "reading the settings writes nothing back";
-    SetLogOptionSet(uint64_t{1} << 1);
-    ResetConfiguration();
 }
 
-TEST(MonitorRuntimeOfTheServer, QueuedMessagesComeOutInOrderWithTheBoxAndItsContinuation) {
+TEST_F(MonitorRuntimeOfTheServer, QueuedMessagesComeOutInOrderWithTheBoxAndItsContinuation) {
     TCorvanMonitorRuntime runtime;
     EXPECT_FALSE(runtime.TakeFirstMessage().has_value()) << "no list before a connection";
     std::shared_ptr<TCorvanMessageList> list = EnsureMessageList();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include <cstring>
 #include "server/pvi/BRRequestNames.h"
@@ -229,6 +230,36 @@ TEST_F(ServerPlc, ACallerWaitingTooLongForTheRequestSemaphoreGetsASemaphoreTimeo
     ASSERT_GE(errors[0].Text.size(), 18u);
     EXPECT_EQ(errors[0].Text.substr(errors[0].Text.size() - 18), " Semaphore timeout");
     EXPECT_EQ(strg->SendPLCCommand(51, 2, 0.0, "", 0, 0.0), 0) << "free again";
+}
+
+// Requests that meet a held request semaphore reach the PLC in the order their callers came.
+TEST_F(ServerPlc, WaitingRequestsReachThePlcInTheOrderTheyCame) {
+    ASSERT_TRUE(ConnectAndWait());
+    tVdlSemaphore other("BRRequest", 1, 1);
+    ASSERT_EQ(other.Enter(5000), kWaitObject0);
+    const size_t logged = RequestLog().size();
+    const std::vector<int> tools = {3, 6, 2, 5};
+    std::vector<int> results(tools.size(), 99);
+    std::vector<std::thread> callers;
+    for (size_t i = 0; i < tools.size(); ++i) {
+        callers.emplace_back(
+            [&, i] { results[i] = strg->SendPLCCommand(51, tools[i], 0.0, "", 0, 0.0); });
+        EXPECT_TRUE(testsupport::WaitForReal([&] {
+            return other.Waiting() == static_cast<int>(i) + 1;
+        })) << "caller "
+            << i << " waits for the semaphore";
+    }
+    other.Leave();
+    for (std::thread& t : callers)
+        t.join();
+    EXPECT_EQ(results, std::vector<int>(tools.size(), 0));
+    std::vector<int> reached;
+    const std::vector<std::string> log = RequestLog();
+    for (size_t i = logged; i < log.size(); ++i) {
+        if (Attr(log[i], "code") == "51")
+            reached.push_back(std::stoi(Attr(log[i], "p1")));
+    }
+    EXPECT_EQ(reached, tools) << "the PLC took the requests in their callers' order";
 }
 
 TEST_F(ServerPlc, WaitsForCommandResultStatusAndInfo) {

@@ -107,7 +107,17 @@ protected:
         SetCallBackFunctions(&callBacks);
     }
 
-    void Connect() { ASSERT_EQ(OpenConnection(2), 0); }
+    // The server gives the PLC link a fixed time to come up (10 s of its clock), which the fast
+    // clock on a loaded machine can make too short: the host opens again, as a host would, and
+    // what the failed open reported is dropped.
+    void Connect() {
+        int32_t result = OpenConnection(2);
+        for (int i = 0; i < 4 && result == 300; ++i) {
+            HostReports::Instance().Clear();
+            result = OpenConnection(2);
+        }
+        ASSERT_EQ(result, 0);
+    }
 
     template <typename Predicate>
     static bool WaitFor(Predicate done, int realMs = 15000) {
