@@ -4,6 +4,7 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/stitch_borders.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
@@ -45,6 +46,9 @@ struct OriginVisitor : public PMP::Corefinement::Default_visitor<Mesh> {
     }
 };
 
+// The longest border (in edges) taken for a gap of the stitching and filled.
+constexpr size_t kLargestGap = 12;
+
 bool Coincide(const NGPoint3D& a, const NGPoint3D& b) {
     return a.IsNear(b, 0.0001);
 }
@@ -64,6 +68,10 @@ NGBoolean3D::NGBoolean3D() : mImpl(std::make_unique<Impl>()) {}
 NGBoolean3D::~NGBoolean3D() = default;
 
 bool NGBoolean3D::SetOperand(const NGMesh& mesh, int index) {
+    return BuildOperand(mesh, index, true);
+}
+
+bool NGBoolean3D::BuildOperand(const NGMesh& mesh, int index, bool fillGaps) {
     if (index < 0 || index > 1) {
         mError = "no such operand";
         return false;
@@ -157,9 +165,10 @@ bool NGBoolean3D::SetOperand(const NGMesh& mesh, int index) {
             src[f] = polygonSource[i];
         }
     }
-    // Holes left by stitching (a border where two parts of the operand met) are filled.
+    // Small holes left where two parts of the operand were stitched together are filled; a
+    // larger opening leaves the operand open, and refused.
     PMP::stitch_borders(target);
-    if (!CGAL::is_closed(target)) {
+    if (fillGaps && !CGAL::is_closed(target)) {
         std::vector<Mesh::Halfedge_index> borders;
         for (Mesh::Halfedge_index h : target.halfedges()) {
             if (target.is_border(h)) {
@@ -171,8 +180,13 @@ bool NGBoolean3D::SetOperand(const NGMesh& mesh, int index) {
             if (filled.count(h) != 0 || !target.is_border(h)) {
                 continue;
             }
+            size_t length = 0;
             for (Mesh::Halfedge_index c : CGAL::halfedges_around_face(h, target)) {
                 filled.insert(c);
+                ++length;
+            }
+            if (length > kLargestGap) {
+                continue;
             }
             const int neighbour = src[target.face(target.opposite(h))];
             std::vector<Face> added;
@@ -239,8 +253,8 @@ bool NGBoolean3D::KeepResultAsOperandA() {
     if (!d.hasResult) {
         return false;
     }
-    d.operand[0] = std::move(d.result);
-    d.result.clear();
+    d.operand[0] = d.result;
+    d.result = Mesh();
     d.set[0] = true;
     d.operand[1].clear();
     d.set[1] = false;
@@ -322,6 +336,23 @@ bool NGBoolean3D::Convert(void* solid, NGMesh& target, bool finishing) {
     if (finishing) {
         target.ComputeNormals(true, 30.0);
         target.FitSlot(0, false, 0.0);
+    }
+    return true;
+}
+
+bool NGBoolean3D::IsSolid(const NGMesh& mesh, std::string* why) {
+    NGBoolean3D check;
+    if (!check.BuildOperand(mesh, 0, false)) {
+        if (why != nullptr) {
+            *why = check.GetError();
+        }
+        return false;
+    }
+    if (PMP::does_self_intersect(check.mImpl->operand[0])) {
+        if (why != nullptr) {
+            *why = "self-intersecting";
+        }
+        return false;
     }
     return true;
 }

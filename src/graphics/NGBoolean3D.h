@@ -38,10 +38,13 @@ public:
     // Replaces the target by operand A as it stands (after the results kept so far).
     bool TakeOperandA(NGMesh& target, bool finishing);
     const std::string& GetError() const { return mError; }
+    // Whether the mesh bounds a volume: closed, and free of self-intersections.
+    static bool IsSolid(const NGMesh& mesh, std::string* why);
 
 private:
     struct Impl;
     bool Convert(void* solid, NGMesh& target, bool finishing);
+    bool BuildOperand(const NGMesh& mesh, int index, bool fillGaps);
     std::unique_ptr<Impl> mImpl;
     std::string mError;
 };
