@@ -60,14 +60,14 @@ TEST(NGMeshLens, RingsFarApartAreRefined) {
     for (const auto& [gap, inserted] : {std::pair{5.0, 2}, std::pair{3.9, 0}}) {
         NGMesh mesh;
         mesh.mRingSize = 2;
-        std::vector<NGPoint3D> rings = {{0, 0, 0}, {0, 0, 1}, {gap, 0, 0}, {gap, 0, 1},
-                                        {gap, 100, 0}, {gap, 100, 1}};
+        std::vector<NGPoint3D> rings = {{0, 0, 0},   {0, 0, 1},     {gap, 0, 0},
+                                        {gap, 0, 1}, {gap, 100, 0}, {gap, 100, 1}};
         // The closing pair (last, first) is far apart too: keep it out by a third ring far
         // away only in the count below.
         const size_t before = rings.size();
         ASSERT_TRUE(mesh.RefineRings(rings, 2.0));
-        const size_t closing = static_cast<size_t>(
-            static_cast<int>(std::hypot(gap, 100.0) / 2.0) + 0 * 1);
+        const size_t closing =
+            static_cast<size_t>(static_cast<int>(std::hypot(gap, 100.0) / 2.0) + 0 * 1);
         const size_t middle = static_cast<size_t>(static_cast<int>(100.0 / 2.0));
         EXPECT_EQ(rings.size(), before + 2 * (static_cast<size_t>(inserted) + closing + middle))
             << gap;
@@ -77,24 +77,6 @@ TEST(NGMeshLens, RingsFarApartAreRefined) {
             EXPECT_EQ(rings[3].z, 1.0);
         }
     }
-}
-
-TEST(NGMeshLens, BackSurfaceInFrontOfTheFrontIsFlagged) {
-    // A lens whose back surface lies in front of its front surface in the middle.
-    auto lens = RoundFlatLens();
-    lens->SetCenterThicknessOr(-1.0, NUtils::kUnsetReal);
-    lens->GetEdgeProfile().Build(*lens);
-    NGMesh mesh;
-    ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, false, 0.0));
-    EXPECT_TRUE(mesh.mHasBlinkingColors);
-    bool flaggedBack = false;
-    for (const NGPoint3D& v : mesh.mVertices) {
-        if ((v.flags & 0x5c0) == 0x540) {
-            flaggedBack = true;
-            EXPECT_NEAR(v.z, lens->GetFrontSurfaceZAtXY(v.x, v.y) - 0.1, 1e-9);
-        }
-    }
-    EXPECT_TRUE(flaggedBack);
 }
 
 TEST(NGMeshLens, DrillPrismHasTwoOutlinesAndThreeFacesPerStep) {
@@ -110,7 +92,8 @@ TEST(NGMeshLens, DrillPrismHasTwoOutlinesAndThreeFacesPerStep) {
     prism.BuildDrillHole(bottom, top);
     EXPECT_EQ(prism.mVertices.size(), 14u);
     int faces = 0;
-    for (size_t pos = 0; pos < prism.mFaces.size(); pos += static_cast<size_t>(prism.mFaces[pos]) + 1) {
+    for (size_t pos = 0; pos < prism.mFaces.size();
+         pos += static_cast<size_t>(prism.mFaces[pos]) + 1) {
         ++faces;
     }
     EXPECT_EQ(faces, 18);

@@ -52,14 +52,12 @@ struct KindCase {
 
 TEST(NGMesh, FaceKindsAndMaterials) {
     const KindCase cases[] = {
-        {0x180, 0x180, 0x380, 0x080},
-        {0x300, 0x202, 0x202, 0x002},
-        {0x300, 0x202, 0x582, 0x402},
-        {0x140, 0x140, 0x140, 0x040},
-        {0x208, 0x208, 0x210, 0x008},
+        {0x180, 0x180, 0x380, 0x080}, {0x300, 0x202, 0x202, 0x002}, {0x300, 0x202, 0x582, 0x402},
+        {0x140, 0x140, 0x140, 0x040}, {0x208, 0x208, 0x210, 0x008},
     };
     for (const KindCase& k : cases) {
-        const std::vector<NGPoint3D> v = {{0, 0, 0, k.a, -1}, {1, 0, 0, k.b, -1}, {0, 1, 0, k.c, -1}};
+        const std::vector<NGPoint3D> v = {
+            {0, 0, 0, k.a, -1}, {1, 0, 0, k.b, -1}, {0, 1, 0, k.c, -1}};
         EXPECT_EQ(NGMesh::FaceKind(3, 1, false, {3, 0, 1, 2}, v), k.kind) << std::hex << k.a;
     }
     EXPECT_EQ(NGMesh::KindToMaterial(0x090), 4);
@@ -152,9 +150,9 @@ TEST(NGMesh, WeldMapsEveryCopyToTheLowestIndex) {
 }
 
 TEST(NGMesh, FeatureEdges) {
-    NGMesh m = MakeMesh({{0, 0, 0, 0x208, 0}, {1, 0, 0, 0x208, 9}, {0, 1, 0, 0x208, 3},
-                         {1, 1, 0, 0x208, 5}},
-                        {{0, 1, 2}, {2, 1, 3}});
+    NGMesh m = MakeMesh(
+        {{0, 0, 0, 0x208, 0}, {1, 0, 0, 0x208, 9}, {0, 1, 0, 0x208, 3}, {1, 1, 0, 0x208, 5}},
+        {{0, 1, 2}, {2, 1, 3}});
     m.mContours.push_back(std::vector<NGPoint3D>(10));
     m.ComputeNormals(true, 30.0);
     m.BuildEdgeIndex();

@@ -124,12 +124,12 @@ struct CrossCase {
 
 TEST(NGGeometry, SegmentCrossings) {
     const CrossCase cases[] = {
-        {{0, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 0}, true},     // an X
-        {{0, 0, 0}, {2, 0, 0}, {1, -1, 0}, {1, 1, 0}, true},    // a plus
-        {{0, 0, 0}, {2, 0, 0}, {3, -1, 0}, {3, 1, 0}, false},   // beyond the first
-        {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}, false},    // parallel
-        {{1, 0, 0}, {1, 2, 0}, {0, 0, 0}, {2, 0, 0}, false},    // at an end of the first
-        {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {1, 2, 0}, true},     // at an end of the second
+        {{0, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 0}, true},    // an X
+        {{0, 0, 0}, {2, 0, 0}, {1, -1, 0}, {1, 1, 0}, true},   // a plus
+        {{0, 0, 0}, {2, 0, 0}, {3, -1, 0}, {3, 1, 0}, false},  // beyond the first
+        {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}, false},   // parallel
+        {{1, 0, 0}, {1, 2, 0}, {0, 0, 0}, {2, 0, 0}, false},   // at an end of the first
+        {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {1, 2, 0}, true},    // at an end of the second
     };
     for (const CrossCase& c : cases) {
         EXPECT_EQ(SegmentsCross(c.a1, c.a2, c.b1, c.b2), c.cross)
