@@ -113,10 +113,12 @@ bool NGMesh::TriangulateLoops(const std::vector<std::vector<int>>& loops, bool w
         }
         if (refine) {
             Mesher mesher(cdt, Criteria(0.125, 0.0));
+            // Seeds are always given: the mesher leaves its seed mark unset otherwise.
+            std::list<K::Point_2> seeds;
             if (withHole) {
-                std::list<K::Point_2> seeds{K::Point_2(0.0, 0.0)};
-                mesher.set_seeds(seeds.begin(), seeds.end(), false);
+                seeds.emplace_back(0.0, 0.0);
             }
+            mesher.set_seeds(seeds.begin(), seeds.end(), false);
             mesher.refine_mesh();
         }
         // Vertices the triangulation made itself (the mesher's points, crossings of loops).
