@@ -1,0 +1,358 @@
+#include "src/graphics/NGBoolean3D.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Polygon_mesh_processing/stitch_borders.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/helpers.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace {
+
+namespace PMP = CGAL::Polygon_mesh_processing;
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Mesh = CGAL::Surface_mesh<K::Point_3>;
+using Face = Mesh::Face_index;
+using SourceMap = Mesh::Property_map<Face, int>;
+
+// A triangle an operand was given: the kind bits of its face and its corners (with references).
+struct SourceTriangle {
+    uint32_t kind;
+    std::array<NGPoint3D, 3> corners;
+};
+
+SourceMap SourcesOf(Mesh& m) {
+    return m.add_property_map<Face, int>("f:source", -1).first;
+}
+
+// Carries every face's source triangle through the splits and copies of the corefinement.
+struct OriginVisitor : public PMP::Corefinement::Default_visitor<Mesh> {
+    std::map<const Mesh*, SourceMap>* maps = nullptr;
+    int split = -1;
+    void before_subface_creations(Face f, Mesh& tm) { split = (*maps)[&tm][f]; }
+    void after_subface_created(Face f, Mesh& tm) { (*maps)[&tm][f] = split; }
+    void after_face_copy(Face from, const Mesh& src, Face to, Mesh& tgt) {
+        (*maps)[&tgt][to] = (*maps)[&src][from];
+    }
+};
+
+// The longest border (in edges) taken for a gap of the stitching and filled.
+constexpr size_t kLargestGap = 12;
+
+bool Coincide(const NGPoint3D& a, const NGPoint3D& b) {
+    return a.IsNear(b, 0.0001);
+}
+
+}  // namespace
+
+struct NGBoolean3D::Impl {
+    std::vector<SourceTriangle> sources;
+    Mesh operand[2];
+    bool set[2] = {false, false};
+    Mesh result;
+    bool hasResult = false;
+};
+
+NGBoolean3D::NGBoolean3D() : mImpl(std::make_unique<Impl>()) {}
+
+NGBoolean3D::~NGBoolean3D() = default;
+
+bool NGBoolean3D::SetOperand(const NGMesh& mesh, int index) {
+    return BuildOperand(mesh, index, true);
+}
+
+bool NGBoolean3D::BuildOperand(const NGMesh& mesh, int index, bool fillGaps) {
+    if (index < 0 || index > 1) {
+        mError = "no such operand";
+        return false;
+    }
+    Impl& d = *mImpl;
+    d.set[index] = false;
+    d.hasResult = false;
+    Mesh& target = d.operand[index];
+    target.clear();
+
+    // The operand in the frame of its model matrix: the store the references come from, and a
+    // welded copy to build the solid of.
+    NGMesh copy(mesh);
+    for (NGPoint3D& p : copy.mVertices) {
+        p.Transform(mesh.mMatrix);
+    }
+    copy.mMatrix = NGMatrix::Identity();
+    const std::vector<NGPoint3D> store = copy.mVertices;
+    copy.WeldVertices();
+
+    std::vector<K::Point_3> points;
+    std::vector<int> pointOf(copy.mVertices.size(), -1);
+    std::vector<std::vector<size_t>> polygons;
+    std::vector<int> polygonSource;
+    const auto pointIndex = [&](int v) {
+        int& p = pointOf[static_cast<size_t>(v)];
+        if (p < 0) {
+            const NGPoint3D& q = copy.mVertices[static_cast<size_t>(v)];
+            p = static_cast<int>(points.size());
+            points.emplace_back(q.x, q.y, q.z);
+        }
+        return static_cast<size_t>(p);
+    };
+    const int nv = static_cast<int>(copy.mVertices.size());
+    const int original = static_cast<int>(mesh.mVertices.size());
+    size_t pos = 0;
+    while (pos < copy.mFaces.size()) {
+        const int n = copy.mFaces[pos];
+        if (n < 0) {
+            break;
+        }
+        const size_t first = pos + 1;
+        // Corners before the weld (for references) and after it (for the solid).
+        std::vector<int> before(
+            mesh.mFaces.begin() + static_cast<long>(first),
+            mesh.mFaces.begin() + static_cast<long>(first + static_cast<size_t>(n)));
+        const uint32_t kind = static_cast<uint32_t>(NGMesh::MaterialToKind(
+            NGMesh::FaceMaterial(n, static_cast<int>(first), false, mesh.mFaces, mesh.mVertices)));
+        for (int l = 2; l < n; ++l) {
+            const int c[3] = {copy.mFaces[first], copy.mFaces[first + static_cast<size_t>(l - 1)],
+                              copy.mFaces[first + static_cast<size_t>(l)]};
+            const int o[3] = {before[0], before[static_cast<size_t>(l - 1)],
+                              before[static_cast<size_t>(l)]};
+            bool usable = true;
+            for (int k = 0; k < 3; ++k) {
+                usable = usable && c[k] >= 0 && c[k] < nv && o[k] >= 0 && o[k] < original;
+            }
+            if (!usable || c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) {
+                continue;
+            }
+            const NGPoint3D& p0 = copy.mVertices[static_cast<size_t>(c[0])];
+            NGPoint3D e1 = NGPoint3D::CoordinatesOf(copy.mVertices[static_cast<size_t>(c[1])] - p0);
+            const NGPoint3D e2 =
+                NGPoint3D::CoordinatesOf(copy.mVertices[static_cast<size_t>(c[2])] - p0);
+            if (e1.Cross(e2).Length() < 1e-12) {
+                continue;  // degenerate: no area
+            }
+            SourceTriangle s{kind,
+                             {store[static_cast<size_t>(o[0])], store[static_cast<size_t>(o[1])],
+                              store[static_cast<size_t>(o[2])]}};
+            polygonSource.push_back(static_cast<int>(d.sources.size()));
+            d.sources.push_back(s);
+            polygons.push_back({pointIndex(c[0]), pointIndex(c[1]), pointIndex(c[2])});
+        }
+        pos = first + static_cast<size_t>(n);
+    }
+    if (polygons.empty()) {
+        mError = "operand without faces";
+        return false;
+    }
+    PMP::orient_polygon_soup(points, polygons);
+    std::vector<Mesh::Vertex_index> vertexOf(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        vertexOf[i] = target.add_vertex(points[i]);
+    }
+    SourceMap src = SourcesOf(target);
+    for (size_t i = 0; i < polygons.size(); ++i) {
+        const auto& p = polygons[i];
+        const Face f = target.add_face(vertexOf[p[0]], vertexOf[p[1]], vertexOf[p[2]]);
+        if (f != Mesh::null_face()) {
+            src[f] = polygonSource[i];
+        }
+    }
+    // Small holes left where two parts of the operand were stitched together are filled; a
+    // larger opening leaves the operand open, and refused.
+    PMP::stitch_borders(target);
+    if (fillGaps && !CGAL::is_closed(target)) {
+        std::vector<Mesh::Halfedge_index> borders;
+        for (Mesh::Halfedge_index h : target.halfedges()) {
+            if (target.is_border(h)) {
+                borders.push_back(h);
+            }
+        }
+        std::set<Mesh::Halfedge_index> filled;
+        for (Mesh::Halfedge_index h : borders) {
+            if (filled.count(h) != 0 || !target.is_border(h)) {
+                continue;
+            }
+            size_t length = 0;
+            for (Mesh::Halfedge_index c : CGAL::halfedges_around_face(h, target)) {
+                filled.insert(c);
+                ++length;
+            }
+            if (length > kLargestGap) {
+                continue;
+            }
+            const int neighbour = src[target.face(target.opposite(h))];
+            std::vector<Face> added;
+            PMP::triangulate_hole(target, h, std::back_inserter(added));
+            for (Face f : added) {
+                src[f] = neighbour;
+            }
+        }
+    }
+    if (!CGAL::is_closed(target) || target.number_of_faces() == 0) {
+        mError = index == 0 ? "first operand is not closed" : "second operand is not closed";
+        target.clear();
+        return false;
+    }
+    try {
+        if (!PMP::is_outward_oriented(target)) {
+            PMP::reverse_face_orientations(target);
+        }
+    } catch (const std::exception& e) {
+        mError = std::string("operand orientation: ") + e.what();
+        return false;
+    }
+    d.set[index] = true;
+    return true;
+}
+
+bool NGBoolean3D::Compute(int operation, bool) {
+    Impl& d = *mImpl;
+    d.hasResult = false;
+    if (!d.set[0] || !d.set[1]) {
+        mError = "operands not set";
+        return false;
+    }
+    if (operation != kDifference) {
+        mError = "unknown operation";
+        return false;
+    }
+    d.result.clear();
+    std::map<const Mesh*, SourceMap> maps;
+    maps[&d.operand[0]] = SourcesOf(d.operand[0]);
+    maps[&d.operand[1]] = SourcesOf(d.operand[1]);
+    maps[&d.result] = SourcesOf(d.result);
+    OriginVisitor visitor;
+    visitor.maps = &maps;
+    try {
+        const bool ok = PMP::corefine_and_compute_difference(
+            d.operand[0], d.operand[1], d.result,
+            CGAL::parameters::visitor(visitor).throw_on_self_intersection(true),
+            CGAL::parameters::throw_on_self_intersection(true));
+        if (!ok) {
+            mError = "the difference is not a solid";
+            return false;
+        }
+    } catch (const std::exception& e) {
+        mError = std::string("the difference failed: ") + e.what();
+        return false;
+    }
+    d.hasResult = true;
+    return true;
+}
+
+bool NGBoolean3D::KeepResultAsOperandA() {
+    Impl& d = *mImpl;
+    if (!d.hasResult) {
+        return false;
+    }
+    d.operand[0] = d.result;
+    d.result = Mesh();
+    d.set[0] = true;
+    d.operand[1].clear();
+    d.set[1] = false;
+    d.hasResult = false;
+    return true;
+}
+
+bool NGBoolean3D::TakeResult(NGMesh& target, bool finishing) {
+    if (!mImpl->hasResult) {
+        return false;
+    }
+    return Convert(&mImpl->result, target, finishing);
+}
+
+bool NGBoolean3D::TakeOperandA(NGMesh& target, bool finishing) {
+    if (!mImpl->set[0]) {
+        return false;
+    }
+    return Convert(&mImpl->operand[0], target, finishing);
+}
+
+bool NGBoolean3D::Convert(void* solid, NGMesh& target, bool finishing) {
+    Impl& d = *mImpl;
+    Mesh& r = *static_cast<Mesh*>(solid);
+    SourceMap src = SourcesOf(r);
+    std::vector<NGPoint3D> points;
+    std::map<Mesh::Vertex_index, int> indexOf;
+    for (Mesh::Vertex_index v : r.vertices()) {
+        const K::Point_3& p = r.point(v);
+        indexOf[v] = static_cast<int>(points.size());
+        points.emplace_back(p.x(), p.y(), p.z());
+    }
+    std::vector<int> faces;
+    std::set<std::tuple<int, int, int>> seen;
+    for (Face f : r.faces()) {
+        std::vector<int> t;
+        for (Mesh::Vertex_index v : CGAL::vertices_around_face(r.halfedge(f), r)) {
+            t.push_back(indexOf[v]);
+        }
+        if (t.size() != 3) {
+            continue;
+        }
+        // The view's meshes wind their faces against their outward normals.
+        std::swap(t[1], t[2]);
+        if (!seen.emplace(t[0], t[1], t[2]).second) {
+            continue;
+        }
+        NGPoint3D* c[3] = {&points[static_cast<size_t>(t[0])], &points[static_cast<size_t>(t[1])],
+                           &points[static_cast<size_t>(t[2])]};
+        if (Coincide(*c[0], *c[1]) || Coincide(*c[1], *c[2]) || Coincide(*c[2], *c[0])) {
+            continue;
+        }
+        faces.insert(faces.end(), {3, t[0], t[1], t[2]});
+        const int s = src[f];
+        if (s < 0 || static_cast<size_t>(s) >= d.sources.size()) {
+            continue;
+        }
+        const SourceTriangle& source = d.sources[static_cast<size_t>(s)];
+        for (NGPoint3D* p : c) {
+            p->flags = (p->flags & ~NGPoint3D::kKindMask) |
+                       ((p->flags | source.kind) & NGPoint3D::kKindMask);
+            p->index = -1;
+            for (const NGPoint3D& corner : source.corners) {
+                if (Coincide(*p, corner)) {
+                    p->index = corner.index;
+                    break;
+                }
+            }
+        }
+    }
+    target.Clear();
+    target.mVertices = std::move(points);
+    target.mFaces = std::move(faces);
+    target.mBlockStart = static_cast<int>(target.mVertices.size());
+    target.mFrontFaceLength = static_cast<int>(target.mFaces.size());
+    target.WeldVertices();
+    std::string dump = NGDebugPath("AnimationOBJ/BooleanResult.obj");
+    target.WriteObj(dump, false, true);
+    if (finishing) {
+        target.ComputeNormals(true, 30.0);
+        target.FitSlot(0, false, 0.0);
+    }
+    return true;
+}
+
+bool NGBoolean3D::IsSolid(const NGMesh& mesh, std::string* why) {
+    NGBoolean3D check;
+    if (!check.BuildOperand(mesh, 0, false)) {
+        if (why != nullptr) {
+            *why = check.GetError();
+        }
+        return false;
+    }
+    if (PMP::does_self_intersect(check.mImpl->operand[0])) {
+        if (why != nullptr) {
+            *why = "self-intersecting";
+        }
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Solid subtraction of one mesh from another (the shelf volume and the drill prisms from the
+// lens). Each result triangle keeps the kind bits of the face it was cut from and each result
+// point the reference of the source corner it coincides with. The result can stand in as the
+// first operand of the next subtraction, so a lens stays one solid across its cuts.
+//
+// Operands are welded, cleared of degenerate faces, triangulated, their border holes filled, and
+// must then be closed; a refused operand or a failed computation answers false with a reason
+// (GetError). CGAL stays inside the unit.
+
+#include <memory>
+#include <string>
+
+#include "src/graphics/NGMesh.h"
+
+class NGBoolean3D {
+public:
+    // The one operation code of the program: the first operand minus the second.
+    static constexpr int kDifference = 3;
+
+    NGBoolean3D();
+    ~NGBoolean3D();
+    NGBoolean3D(const NGBoolean3D&) = delete;
+    NGBoolean3D& operator=(const NGBoolean3D&) = delete;
+
+    bool SetOperandA(const NGMesh& mesh) { return SetOperand(mesh, 0); }
+    bool SetOperandB(const NGMesh& mesh) { return SetOperand(mesh, 1); }
+    // True when the mesh was taken (index 0 or 1).
+    bool SetOperand(const NGMesh& mesh, int index);
+    // True when the result is ready; only kDifference is known. The option flag is accepted
+    // for the callers' sake and changes nothing.
+    bool Compute(int operation, bool option);
+    // Replaces the target by the result (welded; with finishing, creased normals and slot 0
+    // fitted); false, target untouched, without a result.
+    bool TakeResult(NGMesh& target, bool finishing);
+    // The result becomes operand A, operand B is dropped.
+    bool KeepResultAsOperandA();
+    // Replaces the target by operand A as it stands (after the results kept so far).
+    bool TakeOperandA(NGMesh& target, bool finishing);
+    const std::string& GetError() const { return mError; }
+    // Whether the mesh bounds a volume: closed, and free of self-intersections.
+    static bool IsSolid(const NGMesh& mesh, std::string* why);
+
+private:
+    struct Impl;
+    bool Convert(void* solid, NGMesh& target, bool finishing);
+    bool BuildOperand(const NGMesh& mesh, int index, bool fillGaps);
+    std::unique_ptr<Impl> mImpl;
+    std::string mError;
+};

@@ -1,0 +1,240 @@
+#pragma once
+// The polygon mesh of the 3-D lens view and its builders: the lens body of rings and surface
+// grids, the shelf volume and the drill prisms that are cut from it, welding, normals, feature
+// edges, the skeleton, sections and the debug exports.
+//
+// Face list: for each face its corner count n, then n vertex indices, face after face; a
+// negative count ends the usable list. Vertices carry kind bits in their flag word (NGTypes.h).
+// Builders start from an empty mesh and report failure only by their bool result and an empty
+// mesh; they throw nothing and show nothing. User-interface thread only: the tessellation hooks
+// and the debug switches are process-wide and unlocked.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "src/graphics/NGBone.h"
+#include "src/graphics/NGTypes.h"
+
+class NLens;
+class NLensEdgeProfile;
+
+// One crossing of a section meridian with a feature edge.
+struct SectionCrossing {
+    double mRatio = 0.0;
+    int32_t mRefA = -1;
+    int32_t mRefB = -1;
+    NGPoint3D mPoint;
+};
+
+// A keyframe of the tool simulation; its first three doubles are the tool position.
+struct NGToolKeyframe {
+    double mPosition[3] = {0.0, 0.0, 0.0};
+};
+
+class NGMesh {
+public:
+    using VertexFlag = uint32_t;
+    using Grid = std::vector<std::vector<std::vector<int32_t>>>;
+    struct Cell {
+        int32_t x;
+        int32_t y;
+    };
+    static constexpr int32_t kOutside = 2147483647;
+    static constexpr int kMaterialCount = 17;
+    static constexpr int kNoMaterial = 17;
+    static const char* const kMaterialNames[kMaterialCount];
+
+    // Process-wide palettes, filled by the first reset that finds them empty.
+    static std::vector<NGColor> OpaqueColors;
+    static std::vector<NGColor> TranslucentColors;
+    // Debug switches: the OBJ/MTL dumps and the BMP pictures are written only while on. Both
+    // start off, since no view window exists to decide them from its debug indicator file.
+    static bool sDebugMeshDump;
+    static bool sDebugImages;
+
+    // Tessellation hooks (the GLU tessellator, installed at start; a null hook makes the
+    // builders that need it fail). Each answers a result mesh that stays valid until the next
+    // call of the same hook.
+    using TessContourFn = NGMesh* (*)(std::vector<NGPoint3D>& contour);
+    using TessIndexedFn = NGMesh* (*)(const std::vector<int>& indices, const NGMesh* source);
+    using TessRingFn = NGMesh* (*)(const std::vector<int>& outer, const std::vector<int>& inner,
+                                   const NGMesh* source);
+    using TessHolesFn = NGMesh* (*)(const std::vector<int>& outer,
+                                    const std::vector<std::vector<int>>& holes,
+                                    const NGMesh* source);
+    static TessContourFn sTessellateContour;
+    static TessIndexedFn sTessellateIndexed;
+    static TessRingFn sTessellateRing;
+    static TessHolesFn sTessellateWithHoles;
+
+    NGMesh();
+    NGMesh(const NGMesh& other);
+    NGMesh& operator=(const NGMesh& other);
+    ~NGMesh();
+
+    void Reset();
+    void Clear();
+
+    // ---- View slots ----
+    void FitSlot(int slot, bool allVertices, double margin, const NLens* lens = nullptr);
+    const NGPoint3D& GetSlotSize(int slot) const { return mSlotSize[static_cast<size_t>(slot)]; }
+    const NGPoint3D& GetSlotMin(int slot) const { return mSlotMin[static_cast<size_t>(slot)]; }
+    const NGPoint3D& GetSlotMax(int slot) const { return mSlotMax[static_cast<size_t>(slot)]; }
+    double GetSlotScale(int slot, double a, double b) const;
+
+    // ---- Materials and kinds ----
+    static int KindToMaterial(int kind);
+    static int KindToMaterialFrontFirst(int kind);
+    static int DominantKind(int kind);
+    static int EdgeMaterial(int kindA, int kindB);
+    static int VertexMaterial(const std::vector<NGPoint3D>& vertices, int index);
+    static int FaceKind(int count, int position, bool variant, const std::vector<int>& faces,
+                        const std::vector<NGPoint3D>& vertices);
+    static int FaceMaterial(int count, int position, bool variant, const std::vector<int>& faces,
+                            const std::vector<NGPoint3D>& vertices);
+    static int MaterialToKind(int material);
+    static std::string DescribeKind(int kind, bool visibleEdge, bool secondFlag);
+    static bool IsWithin(double tolerance, double value);
+    static bool AllWithin(double tolerance, double a, double b, double c);
+    static void SetBit(int index, std::vector<uint8_t>& bytes, bool value);
+    static bool TestBit(int index, const std::vector<uint8_t>& bytes);
+
+    // ---- Normals, orientation, welding, feature edges ----
+    void OrientFaces(int start, int end, double side);
+    void FindCoincidentVertices(int resolution, int first, int& count, std::vector<int>& map,
+                                int end);
+    void WeldVertices();
+    bool ComputeFaceNormals();
+    bool ComputeNormals(bool force, double creaseDegrees);
+    int BuildEdgeIndex();
+    bool IsFeatureEdge(int a, int b) const;
+    bool IsFeatureEdgeCandidate(int a, int b, const std::vector<int>& faces) const;
+    bool FacesDiffer(const std::vector<int>& faces) const;
+    static uint64_t EdgeKey(int a, int b);
+
+    // ---- Cell grid ----
+    Cell GetSlotCell(int slot, const NGPoint3D& p, int n) const;
+    static Cell GetBoxCell(const NGBoundingBox& box, const NGPoint3D& p, int n);
+    bool BuildSlotGrid(int slot, int n, Grid& grid, int end, int first, int step) const;
+    static bool BuildPointGrid(int n, NGBoundingBox& box, Grid& grid,
+                               const std::vector<NGPoint3D>& points);
+    static void ClearGrid(int n, Grid& grid);
+    int FindNearestVertex(int index, int slot, const Grid& grid, int n) const;
+    static bool SegmentCrossesPoints(const NGBoundingBox& box, const NGPoint3D& p,
+                                     const NGPoint3D& q, const Grid& grid,
+                                     const std::vector<NGPoint3D>& points, int n);
+
+    // ---- Skeleton ----
+    // The lens is the one the view shows; without it the bones keep their zero rotation.
+    bool BuildSkeleton(const NLens* lens);
+
+    // ---- Exports ----
+    // Writes the mesh as OBJ with its MTL beside it, only while sDebugMeshDump is on. Blanks of
+    // the file name become underscores.
+    void WriteObj(std::string& path, bool reverseWinding, bool mirrorX) const;
+    // The same, without the switch: for the debug dumps' callers and the tests.
+    bool WriteObjFile(std::string& path, bool reverseWinding, bool mirrorX) const;
+
+    // ---- Picking and sections ----
+    bool IsInsideWithMargin(const NGPoint3D& p, double margin) const;
+    bool FindSectionCrossings(std::vector<SectionCrossing>& first,
+                              std::vector<SectionCrossing>& second, double angle) const;
+    // The section with the plane y = 0 of the frame the matrix turns the mesh into; box gets
+    // the extent of the section on the positive-x side (min, max, unused).
+    void SectionByPlane(const NGMatrix& matrix, std::array<NGPoint3D, 3>& box,
+                        std::vector<std::vector<NGPoint3D>>& segments) const;
+    static int EdgeClass(uint32_t flagsA, uint32_t flagsB);
+
+    // ---- Lens builders ----
+    // The finished lens: body, shelf cut when asked, drill holes, weld, edges, skeleton. True
+    // when the body was built; a failed cut is logged and named in failedCuts (the lens keeps
+    // its shape without that feature).
+    bool BuildLens(const NLens* lens, int resolution, bool withShelf, double cylinderRadius,
+                   std::vector<std::string>* failedCuts = nullptr);
+    bool BuildEdgeRing(const NLens& lens, int ringIndex,
+                       const std::vector<NUtils::NPoint3D>& profile,
+                       std::vector<NGPoint3D>& ring) const;
+    static void MakeRingFlags(const std::vector<NUtils::NPoint3D>& profile,
+                              std::vector<uint32_t>& flags);
+    bool RefineRings(std::vector<NGPoint3D>& rings, double maxGap) const;
+    bool BuildSurfaceGrid(bool front, int resolution, std::vector<NGPoint3D> contour);
+    bool BuildLensBody(int resolution, const std::vector<NGPoint3D>& rings);
+    bool BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGPoint3D& max);
+    bool BuildShelfStrips(const NLens& lens);
+    bool RefineShelfStrip(bool closed, std::vector<NGPoint3D>& strip, double step) const;
+    // Moves the outer point of a ray from the lens centre to where the ray crosses the strip
+    // (starting at vertex first, closed or open), radius beyond it; true when it crosses.
+    bool ClipRayToShelf(NGPoint3D& outer, const std::vector<int>& loop, int first, bool closed,
+                        double radius) const;
+    static void ExtendEndPoint(const NGPoint3D& neighbour, NGPoint3D& end, double distance);
+    void BuildDrillHole(const std::vector<NUtils::NPoint3D>& first,
+                        const std::vector<NUtils::NPoint3D>& second);
+
+    // ---- Triangulation of planar loops (x and y of the vertices) ----
+    // Input points keep their indices; a point the quality refinement adds is appended as a
+    // vertex. refine asks for the quality mesher (no points on the boundary).
+    bool TriangulateOutline(bool refine);
+    bool TriangulateLoop(const NGMesh& source, const std::vector<int>& loop, bool refine);
+    bool TriangulateAnnulus(const NGMesh& source, const std::vector<int>& outer,
+                            const std::vector<int>& inner, bool refine);
+
+    // ---- Ranges ----
+    int FrontVertexBegin() const { return 0; }
+    int BackVertexBegin() const { return mFrontVertexCount; }
+    int BandVertexBegin() const { return mFrontVertexCount + mBackVertexCount; }
+
+    // ---- Data (reset values in Reset) ----
+    bool mWithShelf = false;
+    bool mUsesErrorMaterials = false;
+    int mTag = -1;
+    NGSkeleton mSkeleton;
+    int mParamCount = 8;
+    double mPointSize = 4.0;
+    double mPointSizeExponent = 0.75;
+    NGMatrix mMatrix;
+    int mBlockStart = 0;
+    int mBlockLength = 0;
+    int mGridColumns = 0;
+    int mGridColumnLength = 0;
+    int mFrontFaceLength = 0;
+    int mBackFaceLength = 0;
+    int mEdgeFaceLength = 0;
+    int mProfileLength = 0;
+    std::vector<int> mFaces;
+    std::vector<NGPoint3D> mVertices;
+    std::vector<std::vector<NGPoint3D>> mContours;
+    std::vector<uint8_t> mBytes;
+    std::vector<NGPoint3D> mRestVertices;
+    std::vector<VertexFlag> mFaceKinds;
+    std::map<uint64_t, std::vector<int>> mEdges;
+    std::vector<NGPoint3D> mFaceNormals;
+    std::vector<NGPoint3D> mNormals;
+    std::vector<NGToolKeyframe> mToolKeyframes;
+    std::array<NGPoint3D, 5> mSlotSize;
+    std::array<NGPoint3D, 5> mSlotMin;
+    std::array<NGPoint3D, 5> mSlotMax;
+
+    // The lens body's layout: front grid, back grid, then the band of rings.
+    int mFrontVertexCount = 0;
+    int mBackVertexCount = 0;
+    int mRingCount = 0;
+    int mRingSize = 0;
+    bool mHasShelfCut = false;
+    bool mHasBlinkingColors = false;
+    // Shelf strips: flat lists of cross-sections of mPolylineRingSize points.
+    std::vector<std::vector<NGPoint3D>> mPolylines;
+    int mPolylineRingSize = 0;
+
+private:
+    void CopyFrom(const NGMesh& other);
+    // The loops as constraints, the inner points as free vertices; faces are appended.
+    bool TriangulateLoops(const std::vector<std::vector<int>>& loops, bool withHole, bool refine,
+                          const std::vector<int>* inner);
+    bool StitchFace(bool front, int gridBegin, int gridCount, std::vector<int>& faces);
+};
+
+// Where the debug files go ("temp/" of the data folder), created when missing.
+std::string NGDebugPath(const std::string& name);

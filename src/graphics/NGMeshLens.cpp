@@ -1,0 +1,507 @@
+// The finished lens as a closed body: one ring per meridian of the lens's edge profile, clipped
+// to the lens surfaces (the band), a grid of points inside the front and the back rim raised to
+// the surface heights, each face triangulated with its rim as constraint so that it shares the
+// rim vertices with the band; then the shelf and drill holes are cut from it.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "src/graphics/NGBoolean3D.h"
+#include "src/graphics/NGImage.h"
+#include "src/graphics/NGMesh.h"
+#include "src/job/NBevel.h"
+#include "src/job/NDrillFeature.h"
+#include "src/job/NLens.h"
+#include "src/utils/core/NLog.h"
+
+namespace {
+
+constexpr double kPiL = std::numbers::pi;
+// The grid bitmap is bounded whatever the resolution or the rim asks for.
+constexpr double kMaxGridCells = 2000.0;
+
+std::vector<NUtils::NPoint3D> CylinderProfile(const NLens& lens, int ringIndex, int meridians,
+                                              double radius) {
+    const double a = ringIndex * 2.0 * kPiL / meridians;
+    const double z0 = lens.GetBevelApexZ(radius, a);
+    NUtils::NPoint3D p(radius * std::cos(a), radius * std::sin(a), z0 - 51.0);
+    p.SetTag(0x40);
+    NUtils::NPoint3D q(radius * std::cos(a), radius * std::sin(a), z0 + 51.0);
+    q.SetTag(0x40);
+    return {p, q};
+}
+
+void Log(const char* text, const std::string& detail) {
+    NLog::Write("NGMesh", NLogCategory::Ui, 3, "%s: %s", text, detail.c_str());
+}
+
+}  // namespace
+
+void NGMesh::MakeRingFlags(const std::vector<NUtils::NPoint3D>& profile,
+                           std::vector<uint32_t>& flags) {
+    flags.assign(profile.size(), 0);
+    for (size_t i = 0; i < profile.size(); ++i) {
+        const uint32_t tag = profile[i].GetTag();
+        uint32_t f = 0;
+        if (tag & 0x040)
+            f |= 0x001;
+        if (tag & 0x001)
+            f |= 0x002;
+        if (tag & 0x002)
+            f |= 0x004;
+        if (tag & 0x004)
+            f |= 0x008;
+        if (i == 0) {
+            f |= 0x180;
+        } else if (i + 1 == profile.size()) {
+            f |= 0x140;
+        }
+        flags[i] = f | 0x200;
+    }
+}
+
+bool NGMesh::BuildEdgeRing(const NLens& lens, int ringIndex,
+                           const std::vector<NUtils::NPoint3D>& profile,
+                           std::vector<NGPoint3D>& ring) const {
+    ring.clear();
+    if (profile.empty()) {
+        return false;
+    }
+    std::vector<uint32_t> flags;
+    MakeRingFlags(profile, flags);
+    const int size = static_cast<int>(profile.size());
+    for (int i = 0; i < size; ++i) {
+        ring.emplace_back(profile[static_cast<size_t>(i)].GetX(),
+                          profile[static_cast<size_t>(i)].GetY(),
+                          profile[static_cast<size_t>(i)].GetZ(), flags[static_cast<size_t>(i)],
+                          size * ringIndex + i);
+    }
+    const NBevel* bevel = lens.GetBevel();
+    if (bevel == nullptr || size < 2) {
+        return true;
+    }
+    int g = -1;
+    int f = -1;
+    NUtils::NPoint3D front;
+    NUtils::NPoint3D back;
+    for (int i = 1; i < size && (g < 0 || f < 0); ++i) {
+        const NUtils::NPoint3D& a = profile[static_cast<size_t>(i - 1)];
+        const NUtils::NPoint3D& b = profile[static_cast<size_t>(i)];
+        NUtils::NPoint3D x;
+        if (g < 0 && bevel->IntersectFront(a, b, x, true)) {
+            g = i - 1;
+            front = x;
+        }
+        if (f < 0 && bevel->IntersectBack(a, b, x, true)) {
+            f = i;
+            back = x;
+        }
+    }
+    const auto place = [&ring](int i, const NUtils::NPoint3D& p, double dz) {
+        ring[static_cast<size_t>(i)].Set(p.GetX(), p.GetY(), p.GetZ() + dz);
+    };
+    if (g >= 0 && f >= 0 && back.GetZ() < front.GetZ()) {
+        place(0, front, 0.0);
+        ring[0].flags |= 0x400;
+        for (int i = 1; i < size; ++i) {
+            place(i, front, -0.1);
+            ring[static_cast<size_t>(i)].flags |= 0x400;
+        }
+    } else if (g < 0 && f < 0) {
+        bevel->IntersectFront(profile[0], profile[1], front, false);
+        bevel->IntersectBack(profile[0], profile[1], back, false);
+        const NGPoint3D p1 = NGPoint3D::FromPoint(profile[1]);
+        const bool useFront =
+            p1.Distance(NGPoint3D::FromPoint(back)) > p1.Distance(NGPoint3D::FromPoint(front));
+        for (int i = 0; i < size; ++i) {
+            place(i, useFront ? front : back, 0.0);
+        }
+    } else {
+        if (g >= 0) {
+            for (int i = 0; i <= g; ++i) {
+                place(i, front, 0.0);
+            }
+        }
+        if (f >= 0) {
+            if (g == f) {
+                ++f;
+            }
+            for (int i = f; i < size; ++i) {
+                place(i, back, 0.0);
+            }
+        }
+    }
+    return true;
+}
+
+bool NGMesh::RefineRings(std::vector<NGPoint3D>& rings, double maxGap) const {
+    if (mRingSize <= 0) {
+        return false;
+    }
+    const size_t s = static_cast<size_t>(mRingSize);
+    const size_t n = rings.size() / s;
+    if (n < 2) {
+        return false;
+    }
+    for (size_t step = 0; step < n; ++step) {
+        const size_t k = n - 1 - step;
+        const size_t next = (k + 1) % n;
+        const std::vector<NGPoint3D> a(rings.begin() + static_cast<long>(k * s),
+                                       rings.begin() + static_cast<long>((k + 1) * s));
+        const std::vector<NGPoint3D> b(rings.begin() + static_cast<long>(next * s),
+                                       rings.begin() + static_cast<long>((next + 1) * s));
+        const double d = a[0].Distance(b[0]);
+        const int h = static_cast<int>(d / maxGap);
+        if (h <= 1) {
+            continue;
+        }
+        std::vector<NGPoint3D> inserted;
+        for (int j = 1; j <= h; ++j) {
+            const double t = static_cast<double>(j) / (h + 1);
+            for (size_t i = 0; i < s; ++i) {
+                NGPoint3D p = a[i];
+                p.Set(a[i].x + t * (b[i].x - a[i].x), a[i].y + t * (b[i].y - a[i].y),
+                      a[i].z + t * (b[i].z - a[i].z));
+                inserted.push_back(p);
+            }
+        }
+        const auto at = next == 0 ? rings.end() : rings.begin() + static_cast<long>((k + 1) * s);
+        rings.insert(at, inserted.begin(), inserted.end());
+    }
+    return true;
+}
+
+bool NGMesh::BuildSurfaceGrid(bool front, int resolution, std::vector<NGPoint3D> contour) {
+    if (sTessellateContour == nullptr || contour.size() < 3 || resolution <= 0) {
+        return false;
+    }
+    const NGMesh fill(*sTessellateContour(contour));
+    std::string dump = NGDebugPath(front ? "ContourFront.obj" : "ContourBack.obj");
+    fill.WriteObj(dump, false, true);
+    NGPoint3D lower(3.4e38);
+    NGPoint3D upper(-3.4e38);
+    for (const NGPoint3D& p : fill.mVertices) {
+        lower.MinWith(p);
+        upper.MaxWith(p);
+    }
+    const double width = upper.x - lower.x;
+    const double height = upper.y - lower.y;
+    if (!(width > 1e-6) || !(height > 1e-6)) {
+        return false;  // a degenerate rim
+    }
+    lower.x -= width / resolution;
+    upper.x += width / resolution;
+    lower.y -= height / resolution;
+    upper.y += height / resolution;
+    const double sx = upper.x - lower.x;
+    const double sy = upper.y - lower.y;
+    const double shortSide = std::min(sx, sy);
+    const double cellsX = std::min(resolution * sx / shortSide, kMaxGridCells);
+    const double cellsY = std::min(resolution * sy / shortSide, kMaxGridCells);
+    const double scaleX = cellsX / sx;
+    const double scaleY = cellsY / sy;
+    const int w = (static_cast<int>(cellsX) / 8) * 8 + 16;
+    const int h = static_cast<int>(cellsY) + 1;
+    const int rowBytes = (w + 7) / 8;
+    std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * static_cast<size_t>(h), 0);
+    std::vector<uint8_t> mask(static_cast<size_t>((w * h + 7) / 8), 0);
+    const auto centre = [&](int col, int row) {
+        return NGPoint3D(lower.x + (col + 0.5) / scaleX, lower.y + (row + 0.5) / scaleY, 0.0);
+    };
+    for (int row = 0; row < h; ++row) {
+        std::vector<uint8_t> rowBits(static_cast<size_t>(rowBytes), 0);
+        for (int col = 0; col < w; ++col) {
+            if (fill.IsInsideWithMargin(centre(col, row), 0.1)) {
+                SetBit(col, rowBits, true);
+                SetBit(row * w + col, mask, true);
+            }
+        }
+        std::copy(rowBits.begin(), rowBits.end(), bits.begin() + static_cast<long>(row) * rowBytes);
+    }
+    NGImage(w, h, mask).WriteBmp(NGDebugPath(front ? "ContourFront.bmp" : "ContourBack.bmp"));
+    const int first = static_cast<int>(mVertices.size());
+    for (int row = 0; row < h; ++row) {
+        const std::vector<uint8_t> rowBits(bits.begin() + static_cast<long>(row) * rowBytes,
+                                           bits.begin() + static_cast<long>(row + 1) * rowBytes);
+        for (int col = 0; col < w; ++col) {
+            if (!TestBit(col, rowBits)) {
+                continue;
+            }
+            NGPoint3D p = centre(col, row);
+            if (p.IsNear(NGPoint3D(0.0), 0.00001)) {
+                p.x += 0.001;
+                p.y += 0.001;
+            }
+            p.flags = front ? 0x180 : 0x140;
+            p.index = -1;
+            mVertices.push_back(p);
+        }
+    }
+    const int count = static_cast<int>(mVertices.size()) - first;
+    (front ? mFrontVertexCount : mBackVertexCount) = count;
+    return true;
+}
+
+bool NGMesh::StitchFace(bool front, int gridBegin, int gridCount, std::vector<int>& faces) {
+    const int band = BandVertexBegin();
+    std::vector<int> rim;
+    for (int r = 0; r < mRingCount; ++r) {
+        rim.push_back(band + r * mRingSize + (front ? 0 : mRingSize - 1));
+    }
+    std::vector<int> inner(static_cast<size_t>(gridCount));
+    for (int i = 0; i < gridCount; ++i) {
+        inner[static_cast<size_t>(i)] = gridBegin + i;
+    }
+    std::vector<int> kept;
+    std::swap(kept, mFaces);
+    const size_t before = mVertices.size();
+    const bool ok = TriangulateLoops({rim}, false, false, &inner);
+    std::swap(kept, mFaces);
+    faces = std::move(kept);
+    // A point the triangulation had to add (crossing rim segments) would leave a seam.
+    return ok && mVertices.size() == before;
+}
+
+bool NGMesh::BuildLensBody(int, const std::vector<NGPoint3D>& rings) {
+    const int band = static_cast<int>(mVertices.size());
+    mVertices.insert(mVertices.end(), rings.begin(), rings.end());
+    // Coincident rim points (collapsed rings) are spread towards the next distinct rim point
+    // over at most a quarter of the way, once along each rim.
+    for (const int offset : {0, mRingSize - 1}) {
+        const auto rimPoint = [&](int r) -> NGPoint3D& {
+            return mVertices[static_cast<size_t>(band + (r % mRingCount) * mRingSize + offset)];
+        };
+        for (int r = 1; r < mRingCount;) {
+            if (!(rimPoint(r) == rimPoint(r - 1))) {
+                ++r;
+                continue;
+            }
+            int j = 0;
+            while (j < mRingCount && rimPoint(r + j) == rimPoint(r - 1)) {
+                ++j;
+            }
+            if (j >= mRingCount - 1) {
+                return false;  // the whole rim is one point
+            }
+            const NGPoint3D a = rimPoint(r - 1);
+            const NGPoint3D b = rimPoint(r + j);
+            for (int l = 1; l <= j; ++l) {
+                const double t = static_cast<double>(l) / (4.0 * j);
+                rimPoint(r + l - 1).Set(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y),
+                                        a.z + t * (b.z - a.z));
+            }
+            r += j;
+        }
+    }
+    std::vector<int> frontFaces;
+    std::vector<int> backFaces;
+    if (!StitchFace(true, 0, mFrontVertexCount, frontFaces) ||
+        !StitchFace(false, mFrontVertexCount, mBackVertexCount, backFaces)) {
+        return false;
+    }
+    mFaces.clear();
+    mFaces.insert(mFaces.end(), frontFaces.begin(), frontFaces.end());
+    mFaces.insert(mFaces.end(), backFaces.begin(), backFaces.end());
+    mFrontFaceLength = static_cast<int>(frontFaces.size());
+    mBackFaceLength = static_cast<int>(backFaces.size());
+    return true;
+}
+
+void NGMesh::BuildDrillHole(const std::vector<NUtils::NPoint3D>& first,
+                            const std::vector<NUtils::NPoint3D>& second) {
+    Clear();
+    const int n = static_cast<int>(std::min(first.size(), second.size()));
+    if (n < 3) {
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        mVertices.push_back(
+            NGPoint3D(NGPoint3D::FromPoint(first[static_cast<size_t>(i)]), 0x210, i));
+    }
+    for (int i = 0; i < n; ++i) {
+        mVertices.push_back(
+            NGPoint3D(NGPoint3D::FromPoint(second[static_cast<size_t>(i)]), 0x210, n + i));
+    }
+    const int m = n - 1;
+    int top = 1;
+    int bottom = n + 1;
+    for (int k = 0; k < m; ++k) {
+        const int topNext = (top % m) + 1;
+        const int bottomNext = ((bottom - n) % m) + n + 1;
+        mFaces.insert(mFaces.end(), {3, 0, top, topNext});
+        mFaces.insert(mFaces.end(), {4, bottom, bottomNext, topNext, top});
+        mFaces.insert(mFaces.end(), {3, n, bottomNext, bottom});
+        top = topNext;
+        bottom = bottomNext;
+    }
+}
+
+bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double cylinderRadius,
+                       std::vector<std::string>* failedCuts) {
+    Clear();
+    if (lens == nullptr || sTessellateContour == nullptr) {
+        return false;
+    }
+    const NLensEdgeProfile& profiles = lens->GetEdgeProfile();
+    const int meridians = static_cast<int>(profiles.GetEdgeSectionCount());
+    if (meridians == 0) {
+        return false;
+    }
+    const int drillCount = cylinderRadius != 0.0 ? 0 : lens->GetDrillFeatureCount();
+    const auto profileOf = [&](int i) {
+        return cylinderRadius != 0.0
+                   ? CylinderProfile(*lens, i, meridians, cylinderRadius)
+                   : profiles.GetEdgeSection(static_cast<uint32_t>(i)).GetPoints();
+    };
+    std::vector<NGPoint3D> ring;
+    if (!BuildEdgeRing(*lens, 0, profileOf(0), ring)) {
+        return false;
+    }
+    mRingSize = static_cast<int>(ring.size());
+    mRingCount = meridians;
+    std::vector<NGPoint3D> rings;
+    rings.reserve(static_cast<size_t>(mRingSize) * static_cast<size_t>(mRingCount));
+    for (int i = 0; i < meridians; ++i) {
+        // Every ring must have the first ring's point count, or the band would index past it.
+        if (!BuildEdgeRing(*lens, i, profileOf(i), ring) ||
+            static_cast<int>(ring.size()) != mRingSize) {
+            Clear();
+            return false;
+        }
+        rings.insert(rings.end(), ring.begin(), ring.end());
+    }
+    RefineRings(rings, 2.0);
+    mRingCount = static_cast<int>(rings.size()) / mRingSize;
+    if (rings.empty() || mRingCount < 3) {
+        Clear();
+        return false;
+    }
+    std::vector<NGPoint3D> frontRim;
+    std::vector<NGPoint3D> backRim;
+    for (int r = 0; r < mRingCount; ++r) {
+        frontRim.push_back(rings[static_cast<size_t>(r * mRingSize)]);
+        backRim.push_back(rings[static_cast<size_t>(r * mRingSize + mRingSize - 1)]);
+    }
+    if (!BuildSurfaceGrid(true, resolution, frontRim) ||
+        !BuildSurfaceGrid(false, resolution, backRim) || !BuildLensBody(resolution, rings)) {
+        Clear();
+        return false;
+    }
+    for (int v = 0; v < mFrontVertexCount + mBackVertexCount; ++v) {
+        NGPoint3D& p = mVertices[static_cast<size_t>(v)];
+        const double hf = lens->GetFrontSurfaceZAtXY(p.x, p.y);
+        const double hb = lens->GetBackSurfaceZAtXY(p.x, p.y);
+        if (v < mFrontVertexCount) {
+            p.z = hf;
+            p.flags = 0x180;
+            if (p.z > hb) {
+                p.flags |= 0x400;
+                mHasBlinkingColors = true;
+            }
+        } else {
+            p.z = hb;
+            p.flags = 0x140;
+            if (hf > p.z) {
+                p.flags |= 0x400;
+                p.z = hf - 0.1;
+                mHasBlinkingColors = true;
+            }
+        }
+    }
+    OrientFaces(0, mFrontFaceLength, 1.0);
+    OrientFaces(mFrontFaceLength, mFrontFaceLength + mBackFaceLength, -1.0);
+    const int b = BandVertexBegin();
+    for (int m = 0; m <= mRingSize - 2; ++m) {
+        for (int n = 1; n <= mRingCount; ++n) {
+            const int a0 = b + m + (n - 1) * mRingSize;
+            const int b0 = b + m + (n % mRingCount) * mRingSize;
+            mFaces.insert(mFaces.end(), {3, b0, a0, a0 + 1});
+            mFaces.insert(mFaces.end(), {3, b0 + 1, b0, a0 + 1});
+        }
+    }
+    mEdgeFaceLength = static_cast<int>(mFaces.size()) - (mFrontFaceLength + mBackFaceLength);
+    // The band is the vertex grid of the skeleton: one column per ring.
+    mBlockStart = 0;
+    mBlockLength = b;
+    mGridColumns = mRingCount;
+    mGridColumnLength = mRingSize;
+    FitSlot(0, false, 0.0);
+    ComputeNormals(true, 30.0);
+    std::string dump = NGDebugPath("Lens.obj");
+    WriteObj(dump, false, true);
+
+    const auto failed = [failedCuts](const std::string& what, const std::string& why) {
+        Log(what.c_str(), why);
+        if (failedCuts != nullptr) {
+            failedCuts->push_back(what + ": " + why);
+        }
+    };
+    bool cut = false;
+    const bool hasBlinking = mHasBlinkingColors;
+    std::vector<std::vector<NGPoint3D>> strips;
+    int stripRingSize = 0;
+    NGBoolean3D boolean;
+    bool haveSolid = false;
+    if (withShelf || drillCount > 0) {
+        haveSolid = boolean.SetOperandA(*this);
+        if (!haveSolid) {
+            failed("lens body", boolean.GetError());
+        }
+    }
+    if (withShelf && haveSolid) {
+        NGMesh volume;
+        if (!volume.BuildShelfVolume(*lens, mSlotMin[0], mSlotMax[0])) {
+            failed("shelf", "no shelf volume");
+        } else {
+            std::string shelfDump = NGDebugPath("Shelf.obj");
+            volume.WriteObj(shelfDump, false, true);
+            if (boolean.SetOperandB(volume) && boolean.Compute(NGBoolean3D::kDifference, true) &&
+                boolean.KeepResultAsOperandA()) {
+                cut = true;
+                mHasShelfCut = true;
+                strips = volume.mPolylines;
+                stripRingSize = volume.mPolylineRingSize;
+            } else {
+                failed("shelf", boolean.GetError());
+            }
+        }
+    }
+    for (int i = 0; i < drillCount && haveSolid; ++i) {
+        const NDrillFeature* feature = lens->GetDrillFeature(i);
+        if (feature == nullptr) {
+            continue;
+        }
+        std::vector<NUtils::NPoint3D> first;
+        std::vector<NUtils::NPoint3D> second;
+        feature->ComputeHoleGeometry(*lens, first, second);
+        NGMesh prism;
+        prism.BuildDrillHole(first, second);
+        std::string holeDump = NGDebugPath("DrillHole_" + std::to_string(i) + ".obj");
+        prism.WriteObj(holeDump, false, true);
+        if (prism.mFaces.empty()) {
+            failed("drill hole " + std::to_string(i), "no hole outline");
+            continue;
+        }
+        if (boolean.SetOperandB(prism) && boolean.Compute(NGBoolean3D::kDifference, true) &&
+            boolean.KeepResultAsOperandA()) {
+            cut = true;
+        } else {
+            failed("drill hole " + std::to_string(i), boolean.GetError());
+        }
+    }
+    if (cut) {
+        // The solid after all cuts, back in the mesh (its layout becomes one block).
+        const bool hasShelfCut = mHasShelfCut;
+        boolean.TakeOperandA(*this, true);
+        mHasShelfCut = hasShelfCut;
+        mHasBlinkingColors = hasBlinking;
+        mPolylines = strips;
+        mPolylineRingSize = stripRingSize;
+        mWithShelf = hasShelfCut;
+    }
+    WeldVertices();
+    BuildEdgeIndex();
+    BuildSkeleton(lens);
+    return !mVertices.empty() && !mFaces.empty();
+}

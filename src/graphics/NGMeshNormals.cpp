@@ -1,0 +1,368 @@
+// Orientation, welding, normals and the feature-edge index of a mesh.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "src/graphics/NGMesh.h"
+
+namespace {
+
+// The direction of a face from its corners; corners outside the vertex list are left out.
+NGPoint3D WindingNormal(const std::vector<NGPoint3D>& v, const std::vector<int>& faces, size_t pos,
+                        int n, bool skipEqual, bool* valid) {
+    std::vector<const NGPoint3D*> c;
+    c.reserve(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const int idx = faces[pos + 1 + static_cast<size_t>(k)];
+        if (idx >= 0 && static_cast<size_t>(idx) < v.size()) {
+            c.push_back(&v[static_cast<size_t>(idx)]);
+        } else if (k < 2) {
+            *valid = false;
+            return NGPoint3D();
+        }
+    }
+    *valid = true;
+    if (c.size() < 3) {
+        return NGPoint3D();
+    }
+    NGPoint3D e = NGPoint3D::CoordinatesOf(*c[1] - *c[0]);
+    e.Normalize();
+    NGPoint3D s;
+    for (size_t k = 2; k < c.size(); ++k) {
+        NGPoint3D f = NGPoint3D::CoordinatesOf(*c[k] - *c[0]);
+        f.Normalize();
+        if (!(skipEqual && e.IsNear(f, 0.0001))) {
+            NGPoint3D x = e;
+            x.Cross(f).Normalize();
+            s += x;
+        }
+        e = f;
+    }
+    return s.Normalize();
+}
+
+}  // namespace
+
+uint64_t NGMesh::EdgeKey(int a, int b) {
+    const uint64_t lo = static_cast<uint32_t>(std::min(a, b));
+    const uint64_t hi = static_cast<uint32_t>(std::max(a, b));
+    return (lo << 32) | hi;
+}
+
+void NGMesh::OrientFaces(int start, int end, double side) {
+    if (mVertices.empty()) {
+        return;
+    }
+    size_t pos = static_cast<size_t>(std::max(start, 0));
+    while (pos < static_cast<size_t>(end) && pos < mFaces.size()) {
+        const int n = mFaces[pos];
+        if (n < 0) {
+            return;
+        }
+        if (n > 2) {
+            bool valid = false;
+            const NGPoint3D w = WindingNormal(mVertices, mFaces, pos, n, false, &valid);
+            if (valid && w.Dot(NGPoint3D(0.0, 0.0, side)) < 0.0) {
+                std::reverse(mFaces.begin() + static_cast<long>(pos) + 1,
+                             mFaces.begin() + static_cast<long>(pos) + 1 + n);
+            }
+        }
+        pos += static_cast<size_t>(n) + 1;
+    }
+}
+
+void NGMesh::FindCoincidentVertices(int resolution, int first, int& count, std::vector<int>& map,
+                                    int end) {
+    Grid grid;
+    BuildSlotGrid(0, resolution, grid, end, first, 1);
+    for (int r = first; r < end; ++r) {
+        const Cell cell = GetSlotCell(0, mVertices[static_cast<size_t>(r)], resolution);
+        if (cell.x == kOutside) {
+            continue;
+        }
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int cx = cell.x + dx;
+                const int cy = cell.y + dy;
+                if (cx < 0 || cy < 0 || cx >= resolution || cy >= resolution) {
+                    continue;
+                }
+                for (const int q : grid[static_cast<size_t>(cx)][static_cast<size_t>(cy)]) {
+                    if (q == r || map[static_cast<size_t>(q)] == r) {
+                        continue;
+                    }
+                    if (mVertices[static_cast<size_t>(r)].IsNear(mVertices[static_cast<size_t>(q)],
+                                                                 0.0001)) {
+                        ++count;
+                        // A vertex keeps the lowest index that matched it, so a cluster of
+                        // copies never points at a copy that is itself welded away.
+                        int& m = map[static_cast<size_t>(q)];
+                        m = std::min({m, r, q});
+                    }
+                }
+            }
+        }
+    }
+    // Every vertex points straight at the lowest member of its cluster.
+    for (int v = first; v < end; ++v) {
+        int& m = map[static_cast<size_t>(v)];
+        while (map[static_cast<size_t>(m)] != m) {
+            m = map[static_cast<size_t>(m)];
+        }
+    }
+    ClearGrid(resolution, grid);
+}
+
+void NGMesh::WeldVertices() {
+    if (mVertices.size() < 3) {
+        return;
+    }
+    const int n = static_cast<int>(mVertices.size());
+    std::vector<int> map(mVertices.size());
+    for (int i = 0; i < n; ++i) {
+        map[static_cast<size_t>(i)] = i;
+    }
+    // The grid needs the slot box of the vertices as they are.
+    const NGPoint3D size = mSlotSize[0];
+    const NGPoint3D lower = mSlotMin[0];
+    const NGPoint3D upper = mSlotMax[0];
+    FitSlot(0, true, 0.0);
+    int count = 0;
+    FindCoincidentVertices(20, 0, count, map, n);
+    mSlotSize[0] = size;
+    mSlotMin[0] = lower;
+    mSlotMax[0] = upper;
+    size_t pos = 0;
+    while (pos < mFaces.size()) {
+        const int c = mFaces[pos];
+        if (c < 0) {
+            break;
+        }
+        for (int k = 1; k <= c && pos + static_cast<size_t>(k) < mFaces.size(); ++k) {
+            int& p = mFaces[pos + static_cast<size_t>(k)];
+            if (p < 0 || p >= n) {
+                continue;
+            }
+            const int m = map[static_cast<size_t>(p)];
+            if (m == p || m < 0 || m >= n) {
+                continue;
+            }
+            NGPoint3D& keep = mVertices[static_cast<size_t>(m)];
+            keep.SetKind(keep.GetKind() | mVertices[static_cast<size_t>(p)].GetKind());
+            mVertices[static_cast<size_t>(p)] = keep;
+            p = m;
+        }
+        pos += static_cast<size_t>(c) + 1;
+    }
+    for (int v = 0; v < n; ++v) {
+        if (map[static_cast<size_t>(v)] != v) {
+            mVertices[static_cast<size_t>(v)] = NGPoint3D();
+        }
+    }
+}
+
+bool NGMesh::ComputeFaceNormals() {
+    if (!mFaceNormals.empty()) {
+        return true;
+    }
+    std::vector<NGPoint3D> moved(mVertices.size());
+    for (size_t i = 0; i < mVertices.size(); ++i) {
+        moved[i] = mVertices[i].Transformed(mMatrix);
+    }
+    size_t pos = 0;
+    while (pos < mFaces.size()) {
+        const int n = mFaces[pos];
+        if (n < 0) {
+            return true;
+        }
+        if (n <= 2) {
+            mFaceNormals.emplace_back(0.0, 1.0, 0.0);
+        } else {
+            bool valid = false;
+            NGPoint3D w = WindingNormal(moved, mFaces, pos, n, true, &valid);
+            mFaceNormals.push_back(valid ? -w : NGPoint3D());
+        }
+        pos += static_cast<size_t>(n) + 1;
+    }
+    return true;
+}
+
+bool NGMesh::ComputeNormals(bool force, double creaseDegrees) {
+    if (force) {
+        mNormals.clear();
+        mFaceNormals.clear();
+    }
+    if (!mNormals.empty() || mVertices.empty()) {
+        return true;
+    }
+    ComputeFaceNormals();
+    if (creaseDegrees == 180.0) {
+        mNormals.assign(mVertices.size(), NGPoint3D());
+        for (NGPoint3D& p : mNormals) {
+            p.index = 0;
+        }
+        size_t pos = 0;
+        for (size_t f = 0; f < mFaceNormals.size() && pos < mFaces.size(); ++f) {
+            const int n = mFaces[pos];
+            for (int k = 1; k <= n; ++k) {
+                const int idx = mFaces[pos + static_cast<size_t>(k)];
+                if (idx >= 0 && static_cast<size_t>(idx) < mNormals.size()) {
+                    mNormals[static_cast<size_t>(idx)] += mFaceNormals[f];
+                }
+            }
+            pos += static_cast<size_t>(n) + 1;
+        }
+        for (NGPoint3D& p : mNormals) {
+            p.Normalize();
+        }
+        return true;
+    }
+    const double t = std::sin((90.0 - creaseDegrees) * std::numbers::pi / 180.0);
+    // Faces and the positions of their first corners.
+    std::vector<size_t> starts;
+    size_t corners = 0;
+    for (size_t pos = 0; pos < mFaces.size() && starts.size() < mFaceNormals.size();) {
+        const int n = mFaces[pos];
+        if (n < 0) {
+            break;
+        }
+        starts.push_back(pos);
+        corners += static_cast<size_t>(n);
+        pos += static_cast<size_t>(n) + 1;
+    }
+    mNormals.assign(corners, NGPoint3D());
+    std::vector<std::vector<int>> adjacent(mVertices.size());
+    for (size_t f = 0; f < starts.size(); ++f) {
+        const int n = mFaces[starts[f]];
+        bool listed = true;
+        for (int k = 1; k <= n; ++k) {
+            const int idx = mFaces[starts[f] + static_cast<size_t>(k)];
+            if (idx < 0 || static_cast<size_t>(idx) >= mVertices.size() ||
+                mVertices[static_cast<size_t>(idx)] == NGPoint3D(0.0)) {
+                listed = false;
+            }
+        }
+        if (!listed) {
+            continue;
+        }
+        for (int k = 1; k <= n; ++k) {
+            auto& list = adjacent[static_cast<size_t>(mFaces[starts[f] + static_cast<size_t>(k)])];
+            if (list.size() < 50) {
+                list.push_back(static_cast<int>(f));
+            }
+        }
+    }
+    size_t j = 0;
+    for (size_t f = 0; f < starts.size(); ++f) {
+        const int n = mFaces[starts[f]];
+        for (int k = 1; k <= n; ++k, ++j) {
+            NGPoint3D sum = mFaceNormals[f];
+            const int idx = mFaces[starts[f] + static_cast<size_t>(k)];
+            if (idx >= 0 && static_cast<size_t>(idx) < mVertices.size()) {
+                for (const int g : adjacent[static_cast<size_t>(idx)]) {
+                    if (static_cast<size_t>(g) != f &&
+                        mFaceNormals[static_cast<size_t>(g)].Dot(mFaceNormals[f]) >= t) {
+                        sum += mFaceNormals[static_cast<size_t>(g)];
+                    }
+                }
+            }
+            mNormals[j] = NGPoint3D::CoordinatesOf(sum).Normalize();
+        }
+    }
+    return true;
+}
+
+bool NGMesh::FacesDiffer(const std::vector<int>& faces) const {
+    if (faces.empty()) {
+        return false;
+    }
+    if (faces.size() == 1) {
+        return true;
+    }
+    const auto kindOf = [this](int f) {
+        return static_cast<size_t>(f) < mFaceKinds.size()
+                   ? mFaceKinds[static_cast<size_t>(f)] & 0xff
+                   : 0u;
+    };
+    const uint32_t first = kindOf(faces[0]);
+    for (size_t k = 1; k < faces.size(); ++k) {
+        if (kindOf(faces[k]) != first) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NGMesh::IsFeatureEdgeCandidate(int a, int b, const std::vector<int>& faces) const {
+    const NGPoint3D& va = mVertices[static_cast<size_t>(a)];
+    const NGPoint3D& vb = mVertices[static_cast<size_t>(b)];
+    const uint32_t ka = va.flags & 0x3ff;
+    const uint32_t kb = vb.flags & 0x3ff;
+    const int d = (va.index != -1 && vb.index != -1) ? std::abs(va.index - vb.index) : 0;
+    const int last = mContours.empty() ? -1 : static_cast<int>(mContours[0].size()) - 1;
+    if (ka == 0x202 && kb == 0x202 && d != 0)
+        return true;
+    if (ka == 0x208 && kb == 0x208 && (d == 1 || d == last))
+        return true;
+    if ((ka == 0x202 || ka == 0x20A) && kb == 0x202 && d != 0)
+        return true;
+    if (ka == 0x202 && (kb == 0x202 || kb == 0x20A) && d != 0)
+        return true;
+    return FacesDiffer(faces);
+}
+
+bool NGMesh::IsFeatureEdge(int a, int b) const {
+    const auto it = mEdges.find(EdgeKey(a, b));
+    return it != mEdges.end() && IsFeatureEdgeCandidate(a, b, it->second);
+}
+
+int NGMesh::BuildEdgeIndex() {
+    mFaceKinds.clear();
+    mEdges.clear();
+    std::map<uint64_t, std::vector<int>> all;
+    size_t pos = 0;
+    for (int k = 0; pos < mFaces.size(); ++k) {
+        const int n = mFaces[pos];
+        if (n < 0) {
+            break;
+        }
+        mFaceKinds.push_back(static_cast<VertexFlag>(
+            FaceKind(n, static_cast<int>(pos) + 1, false, mFaces, mVertices)));
+        for (int c = 0; c < n; ++c) {
+            const int a = mFaces[pos + 1 + static_cast<size_t>(c)];
+            const int b = mFaces[pos + 1 + static_cast<size_t>((c + 1) % n)];
+            all[EdgeKey(a, b)].push_back(k);
+        }
+        pos += static_cast<size_t>(n) + 1;
+    }
+    const int nv = static_cast<int>(mVertices.size());
+    for (auto& [key, faces] : all) {
+        const int a = static_cast<int>(key >> 32);
+        const int b = static_cast<int>(key & 0xffffffffu);
+        if (a == b || a < 0 || b < 0 || a >= nv || b >= nv) {
+            continue;
+        }
+        if (!IsFeatureEdgeCandidate(a, b, faces)) {
+            continue;
+        }
+        mVertices[static_cast<size_t>(a)].SetVis(true);
+        mVertices[static_cast<size_t>(b)].SetVis(true);
+        if (faces.size() > 1) {
+            size_t best = 0;
+            const auto absZ = [this](int f) {
+                return static_cast<size_t>(f) < mFaceNormals.size()
+                           ? std::fabs(mFaceNormals[static_cast<size_t>(f)].z)
+                           : 1e300;
+            };
+            for (size_t i = 1; i < faces.size(); ++i) {
+                if (absZ(faces[i]) < absZ(faces[best])) {
+                    best = i;
+                }
+            }
+            std::swap(faces[0], faces[best]);
+        }
+        mEdges[key] = faces;
+    }
+    return 0;
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "graphics/GraphicsFixtures.h"
+#include "src/graphics/NGBoolean3D.h"
+
+namespace {
+
+using graphicstest::AddFourHoles;
+using graphicstest::AddShelf;
+using graphicstest::EllipticBevelLens;
+using graphicstest::IsClosed;
+using graphicstest::kBack;
+using graphicstest::kFront;
+using graphicstest::PolygonArea;
+using graphicstest::RoundBevelLens;
+using graphicstest::RoundFlatLens;
+using graphicstest::Volume;
+
+TEST(NGMeshLens, BodyIsClosedForRoundAndEllipticLenses) {
+    for (auto* make : {&RoundBevelLens, &EllipticBevelLens, &RoundFlatLens}) {
+        const auto lens = make();
+        NGMesh mesh;
+        ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, false, 0.0));
+        int border = -1;
+        EXPECT_TRUE(IsClosed(mesh, &border)) << border << " edges not used twice";
+        EXPECT_FALSE(mesh.mHasShelfCut);
+        EXPECT_FALSE(mesh.mHasBlinkingColors);
+    }
+}
+
+TEST(NGMeshLens, FlatLensEnclosesItsPrism) {
+    const auto lens = RoundFlatLens();
+    NGMesh mesh;
+    ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, false, 0.0));
+    EXPECT_NEAR(Volume(mesh), PolygonArea(40, 25.0) * (kBack - kFront), 1e-6);
+    // Front vertices lie on the front surface, back ones on the back surface.
+    for (const NGPoint3D& v : mesh.mVertices) {
+        if ((v.flags & 0x1c0) == 0x180 && !(v.flags & 0x200)) {
+            EXPECT_DOUBLE_EQ(v.z, kFront);
+        }
+        if ((v.flags & 0x1c0) == 0x140 && !(v.flags & 0x200)) {
+            EXPECT_DOUBLE_EQ(v.z, kBack);
+        }
+    }
+}
+
+TEST(NGMeshLens, NoMeridiansOrNoLensGiveAnEmptyMeshAndFalse) {
+    NGMesh mesh;
+    EXPECT_FALSE(mesh.BuildLens(nullptr, 20, false, 0.0));
+    NLens bare;
+    EXPECT_FALSE(mesh.BuildLens(&bare, 20, false, 0.0));
+    EXPECT_TRUE(mesh.mVertices.empty());
+    EXPECT_TRUE(mesh.mFaces.empty());
+}
+
+TEST(NGMeshLens, RingsFarApartAreRefined) {
+    // Rings 5.0 apart at their first points get two between them, 3.9 apart none.
+    for (const auto& [gap, inserted] : {std::pair{5.0, 2}, std::pair{3.9, 0}}) {
+        NGMesh mesh;
+        mesh.mRingSize = 2;
+        std::vector<NGPoint3D> rings = {{0, 0, 0},   {0, 0, 1},     {gap, 0, 0},
+                                        {gap, 0, 1}, {gap, 100, 0}, {gap, 100, 1}};
+        // The closing pair (last, first) is far apart too: keep it out by a third ring far
+        // away only in the count below.
+        const size_t before = rings.size();
+        ASSERT_TRUE(mesh.RefineRings(rings, 2.0));
+        const size_t closing =
+            static_cast<size_t>(static_cast<int>(std::hypot(gap, 100.0) / 2.0) + 0 * 1);
+        const size_t middle = static_cast<size_t>(static_cast<int>(100.0 / 2.0));
+        EXPECT_EQ(rings.size(), before + 2 * (static_cast<size_t>(inserted) + closing + middle))
+            << gap;
+        if (inserted == 2) {
+            EXPECT_NEAR(rings[2].x, 5.0 / 3.0, 1e-12);
+            EXPECT_NEAR(rings[4].x, 10.0 / 3.0, 1e-12);
+            EXPECT_EQ(rings[3].z, 1.0);
+        }
+    }
+}
+
+TEST(NGMeshLens, DrillPrismHasTwoOutlinesAndThreeFacesPerStep) {
+    std::vector<NUtils::NPoint3D> bottom;
+    std::vector<NUtils::NPoint3D> top;
+    for (int i = 0; i <= 6; ++i) {
+        const double a = i == 0 ? 0.0 : (i - 1) * graphicstest::kPi / 3.0;
+        const double r = i == 0 ? 0.0 : 1.0;
+        bottom.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+        top.emplace_back(r * std::cos(a), r * std::sin(a), 10.0);
+    }
+    NGMesh prism;
+    prism.BuildDrillHole(bottom, top);
+    EXPECT_EQ(prism.mVertices.size(), 14u);
+    int faces = 0;
+    for (size_t pos = 0; pos < prism.mFaces.size();
+         pos += static_cast<size_t>(prism.mFaces[pos]) + 1) {
+        ++faces;
+    }
+    EXPECT_EQ(faces, 18);
+    EXPECT_EQ(prism.mVertices[9].flags, 0x210u);
+    EXPECT_EQ(prism.mVertices[9].index, 9);
+    EXPECT_TRUE(IsClosed(prism));
+    EXPECT_NEAR(Volume(prism), PolygonArea(6, 1.0) * 10.0, 1e-9);
+}
+
+TEST(NGMeshLens, ShelfVolumeIsClosed) {
+    for (const bool segment : {false, true}) {
+        auto lens = RoundFlatLens();
+        AddShelf(*lens, segment);
+        NGMesh body;
+        ASSERT_TRUE(body.BuildLens(lens.get(), 20, false, 0.0));
+        NGMesh volume;
+        ASSERT_TRUE(volume.BuildShelfVolume(*lens, body.GetSlotMin(0), body.GetSlotMax(0)))
+            << segment;
+        int border = -1;
+        EXPECT_TRUE(IsClosed(volume, &border)) << segment << ": " << border;
+        EXPECT_EQ(volume.mPolylines.size(), segment ? 2u : 1u);
+        EXPECT_EQ(volume.mPolylineRingSize, 2);
+    }
+}
+
+TEST(NGMeshLens, FullShelfRemovesTheStepOutsideItsContour) {
+    auto lens = RoundFlatLens();
+    AddShelf(*lens, false);
+    NGMesh mesh;
+    std::vector<std::string> failed;
+    ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, true, 0.0, &failed));
+    EXPECT_TRUE(failed.empty()) << failed.front();
+    EXPECT_TRUE(mesh.mHasShelfCut);
+    EXPECT_FALSE(mesh.mPolylines.empty());
+    EXPECT_TRUE(IsClosed(mesh));
+    const double floor = kFront + 2.0;
+    const double expected = PolygonArea(40, 25.0) * (kBack - kFront) -
+                            (PolygonArea(40, 25.0) - PolygonArea(40, 23.0)) * (kBack - floor);
+    EXPECT_NEAR(Volume(mesh), expected, 1e-3);
+}
+
+TEST(NGMeshLens, LensWithShelfAndFourHolesIsOneClosedSolid) {
+    auto lens = RoundBevelLens();
+    AddShelf(*lens, false);
+    AddFourHoles(*lens);
+    NGMesh mesh;
+    std::vector<std::string> failed;
+    ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, true, 0.0, &failed));
+    EXPECT_TRUE(failed.empty()) << failed.front();
+    int border = -1;
+    EXPECT_TRUE(IsClosed(mesh, &border)) << border;
+    std::string why;
+    EXPECT_TRUE(NGBoolean3D::IsSolid(mesh, &why)) << why;
+    // The walls of the shelf and of the holes keep their kinds.
+    bool shelfWall = false;
+    bool drillWall = false;
+    for (const uint32_t kind : mesh.mFaceKinds) {
+        shelfWall = shelfWall || (kind & 0x3ff) == 0x008;
+        drillWall = drillWall || (kind & 0x3ff) == 0x010;
+    }
+    EXPECT_TRUE(shelfWall);
+    EXPECT_TRUE(drillWall);
+    int shelfPoints = 0;
+    int drillPoints = 0;
+    for (const NGPoint3D& v : mesh.mVertices) {
+        shelfPoints += (v.flags & 0x208) == 0x208;
+        drillPoints += (v.flags & 0x210) == 0x210;
+    }
+    EXPECT_GT(shelfPoints, 0);
+    EXPECT_GT(drillPoints, 4 * 20 - 1);
+    EXPECT_FALSE(mesh.mSkeleton.IsEmpty());
+}
+
+TEST(NGMeshLens, HolesWithoutShelfAreCutAndLeaveNoStrips) {
+    auto lens = RoundFlatLens();
+    AddFourHoles(*lens);
+    NGMesh mesh;
+    ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, false, 0.0));
+    EXPECT_TRUE(mesh.mPolylines.empty());
+    EXPECT_FALSE(mesh.mHasShelfCut);
+    const double hole = PolygonArea(20, 0.75) * (kBack - kFront);
+    EXPECT_NEAR(Volume(mesh), PolygonArea(40, 25.0) * (kBack - kFront) - 4.0 * hole, 1e-3);
+}
+
+}  // namespace
