@@ -28,17 +28,25 @@ NThread::~NThread() {
 }
 
 int NThread::Resume() {
-    std::lock_guard<std::mutex> guard(mStateLock);
+    std::unique_lock<std::mutex> guard(mStateLock);
     if (mStarted) {
         return 0;
     }
     mStarted = true;
     mThread = std::thread([this] { Body(); });
+    // A thread not yet scheduled when its owner stops it would otherwise outlive a bounded
+    // Terminate and begin on a destroyed object.
+    mEndedSignal.wait(guard, [this] { return mEntered; });
     return 1;
 }
 
 void NThread::Body() {
-    mThreadId.store(static_cast<int32_t>(::syscall(SYS_gettid)));
+    {
+        std::lock_guard<std::mutex> guard(mStateLock);
+        mThreadId.store(static_cast<int32_t>(::syscall(SYS_gettid)));
+        mEntered = true;
+        mEndedSignal.notify_all();
+    }
     // Linux keeps 15 characters of a thread's name.
     const std::string shortName = mName.substr(0, 15);
     ::pthread_setname_np(::pthread_self(), shortName.c_str());

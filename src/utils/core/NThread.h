@@ -24,7 +24,8 @@ public:
     NThread(const NThread&) = delete;
     NThread& operator=(const NThread&) = delete;
 
-    // Starts the thread on the first call. Answers the previous suspend count: 1 when this call
+    // Starts the thread on the first call and returns once its body has begun, so that a stop
+    // request from then on is seen by Run. Answers the previous suspend count: 1 when this call
     // started the thread, 0 otherwise.
     int Resume();
 
@@ -72,10 +73,11 @@ private:
     std::atomic<int32_t> mThreadId{0};
     std::atomic<bool> mStopRequested{false};
 
-    // guards mStarted, mEnded
+    // guards mStarted, mEntered, mEnded
     mutable std::mutex mStateLock;
-    std::condition_variable mEndedSignal;
+    std::condition_variable mEndedSignal;  // also tells Resume that the body has begun
     bool mStarted = false;
+    bool mEntered = false;
     bool mEnded = false;
 };
 

@@ -73,6 +73,15 @@ TEST(NThread, DoesNotRunBeforeResume) {
     EXPECT_TRUE(worker.WaitForEnd(0)) << "a thread never started has nothing to wait for";
 }
 
+TEST(NThread, ResumeReturnsOnceTheBodyHasBegunSoAnOwnerStoppingAtOnceIsSeen) {
+    for (int i = 0; i < 20; ++i) {
+        BlockingWorker worker("quick");
+        worker.Resume();
+        EXPECT_NE(worker.GetThreadId(), 0);
+        EXPECT_NE(worker.Terminate(), 0);
+    }
+}
+
 TEST(NThread, TerminateStopsABlockedBodyCooperatively) {
     BlockingWorker worker("blocked");
     worker.Resume();
