@@ -1,16 +1,24 @@
 #!/usr/bin/env python3
-"""Checks that every target includes only headers of the folders it depends on.
+"""Checks the dependencies between the project's targets against README.md.
 
 Each folder of the project is one CMake target. While configuring, CMake writes
 <build>/tarvo_layers.txt: one line per target, "target|folder|dependency,dependency,...".
-A target may include the headers of its own folder and of the folders of every target it
-depends on, directly or through them. Any other include of a project folder is a layer
-violation: usually an include that points upward, which is a design error, not a shortcut.
-The level written beside a folder's add_subdirectory ("# level N") must lie above the level
-of every folder it depends on.
+README.md holds the "may use" table: one row per library target, "| `target` | `folder/` |
+`used`, `used` |", naming the targets it may use; it may use what those may use in turn. The
+check answers a violation for
+
+- a library target without a row, a row of a target the build does not have, a row whose folder
+  is not the target's, or a "may use" entry that names no target of the build;
+- a dependency (target_link_libraries) of a library target on another target of the project
+  that its row does not allow, and an include of the headers of another target's folder that
+  its row does not allow: a new dependency needs a change of the table first;
+- an include of a project folder that the target (a test program too) does not depend on,
+  directly or through its dependencies;
+- a level written beside a folder's add_subdirectory ("# level N") that does not lie above the
+  level of every folder it depends on.
 
     check_layers.py <build folder>     check the tree; exit 1 on a violation
-    check_layers.py --self-test        show that a planted upward include is caught
+    check_layers.py --self-test        show that planted violations are caught
 """
 
 import os
@@ -18,9 +26,14 @@ import re
 import sys
 import tempfile
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.MULTILINE)
 LEVEL = re.compile(r'^\s*add_subdirectory\(\s*([^\s)]+)\s*\)\s*#\s*level\s+(\d+)', re.MULTILINE)
+NAME = re.compile(r"`([^`]+)`")
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")
+# Folders whose targets are test, fuzz and benchmark programs: they may use what they test and
+# have no row in the table.
+PROGRAM_FOLDERS = ("tests", "fuzz", "bench")
+TABLE_HEADER = ["target", "folder", "may use"]
 
 
 def read_layers(path):
@@ -36,17 +49,54 @@ def read_layers(path):
     return layers
 
 
-def allowed_folders(target, layers):
-    """The folders whose headers the target may include: its own and its dependencies'."""
+def read_table(path):
+    """target -> (folder, [targets it may use]) from the "may use" table of the README."""
+    table = {}
+    in_table = False
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line.startswith("|"):
+                if in_table:
+                    break
+                continue
+            cells = [c.strip() for c in line.strip("|").split("|")]
+            if cells == TABLE_HEADER:
+                in_table = True
+                continue
+            if not in_table or set(line) <= set("|-: "):
+                continue
+            targets = NAME.findall(cells[0])
+            folders = NAME.findall(cells[1]) if len(cells) > 1 else []
+            uses = NAME.findall(cells[2]) if len(cells) > 2 else []
+            if len(targets) != 1:
+                continue
+            folder = folders[0].rstrip("/") if folders else ""
+            table[targets[0]] = (folder, uses)
+    return table
+
+
+def is_library(folder):
+    return folder.split("/")[0] not in PROGRAM_FOLDERS
+
+
+def closure(start, edges):
+    """Every name reachable from start through edges (name -> [names]), start included."""
     seen = set()
-    stack = [target]
+    stack = [start]
     while stack:
         t = stack.pop()
-        if t in seen or t not in layers:
+        if t in seen:
             continue
         seen.add(t)
-        stack.extend(layers[t][1])
-    return {layers[t][0] for t in seen}
+        stack.extend(edges.get(t, []))
+    return seen
+
+
+def allowed_folders(target, layers):
+    """The folders whose headers the target may include: its own and its dependencies'."""
+    reached = closure(target, {t: deps for t, (_, deps) in layers.items()})
+    return {layers[t][0] for t in reached if t in layers}
 
 
 def read_levels(root):
@@ -64,12 +114,23 @@ def read_levels(root):
     return levels
 
 
-def check(root, layers, levels=None):
-    """Answers the list of violations as text lines."""
-    folder_of_target = {t: folder for t, (folder, _) in layers.items()}
-    owned = set(folder_of_target.values())
+def includes(root, folder):
+    """(file name, line, included path) of every quoted include of the folder's own files."""
+    directory = os.path.join(root, folder)
+    if not os.path.isdir(directory):
+        return
+    for name in sorted(os.listdir(directory)):
+        path = os.path.join(directory, name)
+        if not name.endswith(SOURCE_ENDINGS) or not os.path.isfile(path):
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for match in INCLUDE.finditer(text):
+            yield name, text.count("\n", 0, match.start()) + 1, match.group(1)
+
+
+def check_levels(layers, levels):
     problems = []
-    levels = levels or {}
     for target, (folder, deps) in sorted(layers.items()):
         for dep in deps:
             if dep not in layers or folder not in levels:
@@ -79,38 +140,84 @@ def check(root, layers, levels=None):
                 problems.append(
                     f"{folder}: level {levels[folder]} depends on {dep_folder} at level "
                     f"{levels[dep_folder]}; a folder's level must lie above its dependencies'")
-    for target, folder in sorted(folder_of_target.items()):
-        allowed = allowed_folders(target, layers)
-        directory = os.path.join(root, folder)
-        if not os.path.isdir(directory):
-            continue
-        for name in sorted(os.listdir(directory)):
-            path = os.path.join(directory, name)
-            if not name.endswith(SOURCE_ENDINGS) or not os.path.isfile(path):
-                continue
-            with open(path, encoding="utf-8", errors="replace") as f:
-                text = f.read()
-            for match in INCLUDE.finditer(text):
-                included = os.path.dirname(match.group(1))
-                if included in owned and included not in allowed:
-                    line = text.count("\n", 0, match.start()) + 1
-                    problems.append(
-                        f"{folder}/{name}:{line}: {target} includes \"{match.group(1)}\", "
-                        f"but does not depend on the target of {included}/")
     return problems
 
 
+def check_table(root, layers, table):
+    """The rows of the table against the build, and every dependency against the rows."""
+    problems = []
+    libraries = {t for t, (folder, _) in layers.items() if is_library(folder)}
+    target_of_folder = {folder: t for t, (folder, _) in layers.items()}
+    for target in sorted(set(table) - set(layers)):
+        problems.append(f"README.md: the \"may use\" table has a row for {target}, which the "
+                        f"build does not have")
+    for target, (folder, uses) in sorted(table.items()):
+        if target in layers and folder != layers[target][0]:
+            problems.append(f"README.md: the row of {target} names the folder {folder}/, but the "
+                            f"target is built from {layers[target][0]}/")
+        for used in uses:
+            if used not in layers:
+                problems.append(f"README.md: the row of {target} names {used}, which the build "
+                                f"does not have")
+    may_use = {t: uses for t, (_, uses) in table.items()}
+    for target in sorted(libraries):
+        folder, deps = layers[target]
+        if target not in table:
+            problems.append(f"{folder}/: {target} has no row in README.md's \"may use\" table; "
+                            f"add one naming the targets it may use")
+            continue
+        allowed = closure(target, may_use)
+        listed = ", ".join(table[target][1]) or "nothing"
+        advice = (f"{target} may use {listed} (and what those may use); a new dependency needs "
+                  f"a change of README.md's \"may use\" table")
+        for dep in deps:
+            if dep in layers and dep not in allowed:
+                problems.append(f"{folder}/CMakeLists.txt: {target} links {dep}, which the table "
+                                f"does not allow: {advice}")
+        for name, line, included in includes(root, folder):
+            owner = target_of_folder.get(os.path.dirname(included))
+            if owner is not None and owner not in allowed:
+                problems.append(f"{folder}/{name}:{line}: {target} includes \"{included}\" of "
+                                f"{owner}, which the table does not allow: {advice}")
+    return problems
+
+
+def check_includes(root, layers):
+    """Every include of a project folder lies in a folder the target depends on."""
+    owned = {folder for folder, _ in layers.values()}
+    problems = []
+    for target, (folder, _) in sorted(layers.items()):
+        allowed = allowed_folders(target, layers)
+        for name, line, included in includes(root, folder):
+            directory = os.path.dirname(included)
+            if directory in owned and directory not in allowed:
+                problems.append(
+                    f"{folder}/{name}:{line}: {target} includes \"{included}\", "
+                    f"but does not depend on the target of {directory}/")
+    return problems
+
+
+def check(root, layers, levels=None, table=None):
+    """Answers the list of violations as text lines."""
+    problems = check_levels(layers, levels or {})
+    if table is not None:
+        problems += check_table(root, layers, table)
+    return problems + check_includes(root, layers)
+
+
 def self_test():
-    """Plants an upward include in a small tree and expects it to be reported."""
+    """Plants violations in a small tree and expects each to be reported."""
     with tempfile.TemporaryDirectory() as root:
         for folder, text in [("low", '#include "low/A.h"\n'),
-                             ("high", '#include "low/A.h"\n#include "high/B.h"\n')]:
+                             ("mid", '#include "low/A.h"\n'),
+                             ("high", '#include "mid/M.h"\n#include "high/B.h"\n')]:
             os.makedirs(os.path.join(root, folder))
             with open(os.path.join(root, folder, "X.cpp"), "w", encoding="utf-8") as f:
                 f.write(text)
-        layers = {"low": ("low", []), "high": ("high", ["low"])}
-        if check(root, layers):
-            print("self-test: a clean tree was reported")
+        layers = {"low": ("low", []), "mid": ("mid", ["low"]), "high": ("high", ["mid"])}
+        table = {"low": ("low", []), "mid": ("mid", ["low"]), "high": ("high", ["mid"])}
+        if check(root, layers, table=table):
+            print("self-test: a clean tree was reported:", check(root, layers, table=table))
             return 1
         with open(os.path.join(root, "low", "Y.cpp"), "w", encoding="utf-8") as f:
             f.write('#include "high/B.h"\n')
@@ -118,11 +225,29 @@ def self_test():
         if len(problems) != 1 or "low/Y.cpp:1" not in problems[0]:
             print("self-test: the planted upward include was not reported:", problems)
             return 1
-        levels = {"low": 2, "high": 1}
-        if not any("level 1 depends on low" in p for p in check(root, layers, levels)):
+        os.remove(os.path.join(root, "low", "Y.cpp"))
+        levels = {"low": 2, "mid": 3, "high": 1}
+        if not any("level 1 depends on mid" in p for p in check(root, layers, levels)):
             print("self-test: a dependency on a higher level was not reported")
             return 1
-    print("self-test: a planted upward include and a dishonest level are reported")
+        # The table lets high use mid only; mid's own dependency on low makes low reachable.
+        with open(os.path.join(root, "high", "Z.cpp"), "w", encoding="utf-8") as f:
+            f.write('#include "low/A.h"\n')
+        if check(root, layers, table=table):
+            print("self-test: an include allowed through the table was reported")
+            return 1
+        narrow = dict(table, mid=("mid", []))
+        problems = check(root, layers, table=narrow)
+        if not any("mid/CMakeLists.txt: mid links low" in p for p in problems) or not any(
+                "mid/X.cpp:1: mid includes \"low/A.h\" of low" in p for p in problems):
+            print("self-test: a dependency the table does not allow was not reported:", problems)
+            return 1
+        missing = {t: row for t, row in table.items() if t != "high"}
+        if not any("high has no row" in p for p in check(root, layers, table=missing)):
+            print("self-test: a target without a row was not reported")
+            return 1
+    print("self-test: a planted upward include, a dishonest level, a dependency the table does "
+          "not allow and a target without a row are reported")
     return 0
 
 
@@ -137,13 +262,19 @@ def main(argv):
         print(f"{layers_file} is missing: configure the build first")
         return 2
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    problems = check(root, read_layers(layers_file), read_levels(root))
+    table = read_table(os.path.join(root, "README.md"))
+    if not table:
+        print("README.md has no \"may use\" table (| target | folder | may use |)")
+        return 1
+    layers = read_layers(layers_file)
+    problems = check(root, layers, read_levels(root), table)
     for p in problems:
         print(p)
     if problems:
-        print(f"{len(problems)} include(s) cross the layers")
+        print(f"{len(problems)} violation(s) of the layers")
         return 1
-    print(f"layers: {len(read_layers(layers_file))} targets, no include crosses the layers")
+    print(f"layers: {len(layers)} targets, {len(table)} rows of the \"may use\" table, every "
+          f"dependency allowed")
     return 0
 
 

@@ -23,7 +23,7 @@
 #include <initializer_list>
 
 #include "src/machine/NCoordinateSystemPosition.h"
-#include "src/toolpath/NToolPathPoint.h"
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/utils/core/NLog.h"
 
 class NMachine;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/cycles/NDiskCalibration.h"
-#include "src/toolpath/NToolPathPoint.h"
+#include "src/pathpoints/NToolPathPoint.h"
 
 class NInsertCalibrationDisk : public NDiskCalibration {
 public:

@@ -5,8 +5,8 @@
 #include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/toolpath/NPhaseToolPath.h"
-#include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NLog.h"
 

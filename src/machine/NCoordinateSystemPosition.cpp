@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "src/toolpath/NToolPathPoint.h"
+#include "src/pathpoints/NToolPathPoint.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "src/machine/NCoordinateSystemPosition.h"
-#include "src/toolpath/NToolPathPoint.h"
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/utils/core/NLog.h"
 
 class NMachineProbeData {

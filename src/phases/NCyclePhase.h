@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/phases/NMachineWait.h"
 #include "src/phases/NPhase.h"
 #include "src/phases/NPhaseTypes.h"
@@ -32,7 +33,6 @@
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NToolPathPhase.h"
 #include "src/toolpath/NToolPathPlanner.h"
-#include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/core/NLog.h"
 
 class NEye;

@@ -10,8 +10,8 @@
 #include "src/job/NLens.h"
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NTool.h"
+#include "src/pathpoints/NToolPathCollisionChecker.h"
 #include "src/phases/NCyclePhase.h"
-#include "src/toolpath/NToolPathCollisionChecker.h"
 #include "src/utils/geometry/NAngle.h"
 
 using namespace NShapeGeometry;

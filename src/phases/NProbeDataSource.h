@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "src/toolpath/NToolPathPoint.h"
+#include "src/pathpoints/NToolPathPoint.h"
 
 struct NProbeResult {
     std::vector<NProbePathPoint> front;

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/toolpath/NPoint5DTaskProcessor.h"
-#include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/geometry/NPoint5D.h"
 
 class NDrillFeature;

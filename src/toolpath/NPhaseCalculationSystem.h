@@ -15,7 +15,7 @@
 #include "src/toolpath/NDebugDump.h"
 #include "src/toolpath/NPoint5DTaskProcessor.h"
 #include "src/toolpath/NToolPathPlanner.h"
-#include "src/utils/cycle/NTaskProcessor.h"
+#include "src/utils/tasks/NTaskProcessor.h"
 
 class NPhaseCalculationSystem : public NMultiThreadSystem {
 public:

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+void NToolPathPoint::CopyFromPath(const NPhaseToolPath& path, uint32_t index) {
+    *this = path.GetPoint(index);
+}
+
 NPhaseToolPath::NPhaseToolPath(std::vector<NToolPathPoint> points, int32_t tool, double rate,
                                bool mister, bool air, bool hasWork, bool initialProbe,
                                std::string name, int32_t phaseType, double speedSetting,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/toolpath/NToolPathPoint.h"
+#include "src/pathpoints/NToolPathPoint.h"
 
 class NPhaseToolPath {
 public:

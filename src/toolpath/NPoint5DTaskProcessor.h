@@ -22,8 +22,8 @@
 #include <string>
 
 #include "src/toolpath/NDebugDump.h"
-#include "src/utils/cycle/NTaskProcessor.h"
 #include "src/utils/geometry/NListOfPoint.h"
+#include "src/utils/tasks/NTaskProcessor.h"
 
 class NSpiralParameters;
 

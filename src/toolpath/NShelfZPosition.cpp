@@ -10,13 +10,13 @@
 #include "src/job/NLens.h"
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NTool.h"
+#include "src/pathpoints/NToolPathCollisionChecker.h"
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/toolpath/NBoxGrid.h"
 #include "src/toolpath/NPoint5DFields.h"
 #include "src/toolpath/NSmoothing.h"
 #include "src/toolpath/NSpiralParameters.h"
-#include "src/toolpath/NToolPathCollisionChecker.h"
 #include "src/toolpath/NToolPathErrors.h"
-#include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace NShelfZGeometry {

@@ -20,9 +20,9 @@
 #include <functional>
 #include <vector>
 
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/toolpath/NPathLookup.h"
 #include "src/toolpath/NPoint5DTaskProcessor.h"
-#include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/geometry/NPoint5D.h"
 
 class NBevel;

@@ -5,7 +5,7 @@
 #include "machine/MachineGeometry.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NCoordinateSystemPosition.h"
-#include "src/toolpath/NToolPathPoint.h"
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/utils/core/NException.h"
 #include "support/LogFolder.h"
 #include "support/TempDir.h"

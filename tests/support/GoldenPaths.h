@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/toolpath/NPhaseToolPath.h"
-#include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/core/NFormat.h"
 
 namespace testsupport {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "src/materials/NTool.h"
+#include "src/pathpoints/NToolPathCollisionChecker.h"
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/toolpath/NPoint5DTaskProcessor.h"
 #include "src/toolpath/NSurfaceHeights.h"
-#include "src/toolpath/NToolPathCollisionChecker.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/toolpath/NToolPathPhase.h"
-#include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace testsupport {

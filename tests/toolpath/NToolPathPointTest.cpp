@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "src/pathpoints/NToolPathPoint.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NPoint.h"
-#include "src/toolpath/NToolPathPoint.h"
 #include "src/utils/geometry/NAngle.h"
 #include "src/utils/geometry/NPoint5D.h"
 

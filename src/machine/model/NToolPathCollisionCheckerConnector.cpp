@@ -5,7 +5,7 @@
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
-#include "src/toolpath/NToolPathPoint.h"
+#include "src/pathpoints/NToolPathPoint.h"
 
 NToolPathCollisionCheckerConnector::NToolPathCollisionCheckerConnector(NMachine* machine)
     : mCoordinateSystem(machine->GetCoordinateSystem()),

@@ -18,7 +18,7 @@
 
 #include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystemPosition.h"
-#include "src/toolpath/NToolPathCollisionChecker.h"
+#include "src/pathpoints/NToolPathCollisionChecker.h"
 #include "src/utils/core/NLog.h"
 
 class NCoordinateSystem;

@@ -10,7 +10,7 @@
 #include "machine/model/MachineRig.h"
 #include "src/machine/model/NToolPathCollisionCheckerConnector.h"
 #include "src/materials/NListOfTools.h"
-#include "src/toolpath/NToolPathPoint.h"
+#include "src/pathpoints/NToolPathPoint.h"
 
 namespace {
 

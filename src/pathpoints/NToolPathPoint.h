@@ -70,7 +70,8 @@ public:
         mBaseY = baseY;
     }
 
-    // Copies every field of point index of the path (the index lies below its count).
+    // Copies every field of point index of the path (the index lies below its count). Defined
+    // with the path (src/toolpath/NPhaseToolPath.cpp): only a user of paths calls it.
     void CopyFromPath(const NPhaseToolPath& path, uint32_t index);
 
     // The segment from the previous point (none for the first point of a path) at the feed in

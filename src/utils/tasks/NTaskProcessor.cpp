@@ -1,4 +1,4 @@
-#include "src/utils/cycle/NTaskProcessor.h"
+#include "src/utils/tasks/NTaskProcessor.h"
 
 #include "src/utils/core/NLog.h"
 

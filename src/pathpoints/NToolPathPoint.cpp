@@ -1,8 +1,7 @@
-#include "src/toolpath/NToolPathPoint.h"
+#include "src/pathpoints/NToolPathPoint.h"
 
 #include <cmath>
 
-#include "src/toolpath/NPhaseToolPath.h"
 #include "src/utils/geometry/NAngle.h"
 #include "src/utils/geometry/NPoint5D.h"
 
@@ -34,10 +33,6 @@ void NToolPathPoint::SetAll(double x, double y, double z, double a, double b, do
     mC = c;
     mBaseX = baseX;
     mBaseY = baseY;
-}
-
-void NToolPathPoint::CopyFromPath(const NPhaseToolPath& path, uint32_t index) {
-    *this = path.GetPoint(index);
 }
 
 void NToolPathPoint::SetSegmentVelocities(double dx, double dy, double dz, double dc) {
