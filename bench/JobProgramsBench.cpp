@@ -273,7 +273,7 @@ void BM_TwoEyeJobPrograms(benchmark::State& state) {
             state.PauseTiming();
             phasetest::PlanJob plan;
             plan.cycle.SetLensSimulation(true);
-            plan.cycle.SetFullRimFrame(true);
+            plan.SetFullRimFrame(true);
             plan.cycle.mActiveEyeCode = eye == 0 ? 'R' : 'L';
             state.ResumeTiming();
             const EyeRun run = PlanAndWriteEye(plan, machine, core);
