@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/BenchFolder.h"
+#include "bench/BenchMachine.h"
 #include "cycles/ScriptedPlanner.h"
 #include "phases/PlanFixture.h"
 #include "src/cycles/NToolPathGCodeGenerator.h"
@@ -46,23 +47,9 @@ int32_t& PlanError() {
     return code;
 }
 
-// The offline machine, made once in the benchmark's folder (its settings are read from there).
+// The offline machine, made once in the benchmark's own folder.
 NMachine& Machine() {
-    static NMachine* const machine = [] {
-        const std::string folder = benchsupport::SubFolder("gcode-generator");
-        const std::filesystem::path before = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        auto* made = new NMachine((std::filesystem::path(folder) / "missing" / "lib.so").string());
-        std::filesystem::current_path(before);
-        // The tools of the planned job, in the places the plan gives them.
-        NListOfTools* tools = made->GetToolStore()->GetTools();
-        tools->GetTool(14)->mPosition.SetValue(1);
-        tools->GetTool(8)->mPosition.SetValue(2);
-        tools->GetTool(30)->mPosition.SetValue(3);
-        tools->GetTool(4)->mPosition.SetValue(4);
-        tools->GetTool(9)->mPosition.SetValue(5);
-        return made;
-    }();
+    static NMachine* const machine = benchsupport::MakeOfflineMachine("gcode-generator");
     return *machine;
 }
 

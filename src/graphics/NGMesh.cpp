@@ -240,46 +240,41 @@ double NGMesh::GetSlotScale(int slot, double a, double b) const {
 
 // ---- Materials and kinds ----
 
-int NGMesh::KindToMaterial(int k) {
+namespace {
+
+// A kind bit and the materials of its faces, plain and flagged in error (0x400).
+struct KindMaterial {
+    int bit;
+    int plain;
+    int error;
+};
+// The bits in the order in which they decide a face's material: sides first, or front first.
+constexpr KindMaterial kSidesFirst[] = {{0x020, 5, 5},  {0x010, 4, 13}, {0x040, 7, 14},
+                                        {0x080, 8, 15}, {0x008, 3, 12}, {0x001, 0, 9},
+                                        {0x002, 1, 10}, {0x004, 2, 11}};
+constexpr KindMaterial kFrontFirst[] = {{0x020, 5, 5},  {0x040, 7, 14}, {0x080, 8, 15},
+                                        {0x010, 4, 13}, {0x008, 3, 12}, {0x001, 0, 9},
+                                        {0x002, 1, 10}, {0x004, 2, 11}};
+
+template <size_t N>
+int MaterialOf(int k, const KindMaterial (&order)[N]) {
     const bool e = (k & 0x400) != 0;
-    if (k & 0x020)
-        return 5;
-    if (k & 0x010)
-        return e ? 13 : 4;
-    if (k & 0x040)
-        return e ? 14 : 7;
-    if (k & 0x080)
-        return e ? 15 : 8;
-    if (k & 0x008)
-        return e ? 12 : 3;
-    if (k & 0x001)
-        return e ? 9 : 0;
-    if (k & 0x002)
-        return e ? 10 : 1;
-    if (k & 0x004)
-        return e ? 11 : 2;
+    for (const KindMaterial& m : order) {
+        if ((k & m.bit) != 0) {
+            return e ? m.error : m.plain;
+        }
+    }
     return e ? 15 : 8;
 }
 
+}  // namespace
+
+int NGMesh::KindToMaterial(int k) {
+    return MaterialOf(k, kSidesFirst);
+}
+
 int NGMesh::KindToMaterialFrontFirst(int k) {
-    const bool e = (k & 0x400) != 0;
-    if (k & 0x020)
-        return 5;
-    if (k & 0x040)
-        return e ? 14 : 7;
-    if (k & 0x080)
-        return e ? 15 : 8;
-    if (k & 0x010)
-        return e ? 13 : 4;
-    if (k & 0x008)
-        return e ? 12 : 3;
-    if (k & 0x001)
-        return e ? 9 : 0;
-    if (k & 0x002)
-        return e ? 10 : 1;
-    if (k & 0x004)
-        return e ? 11 : 2;
-    return e ? 15 : 8;
+    return MaterialOf(k, kFrontFirst);
 }
 
 int NGMesh::DominantKind(int k) {
