@@ -39,10 +39,10 @@ int PartnerOf(int code) {
     }
 }
 
-// Parts whose Result is an end-position sensor: on their way they show neither end state. The
-// front door (52) keeps its commanded state on its way: the machine reads "open" as "not closed".
+// Parts whose Result is an end-position sensor: on their way they show neither end state.
 bool SensesEnds(int code) {
     switch (code) {
+        case 52:
         case 54:
         case 56:
         case 57:

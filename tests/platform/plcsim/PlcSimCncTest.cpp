@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "PlcSimFixture.h"
-#include "platform/simtime/SimTime.h"
 
 namespace {
 
@@ -248,12 +247,8 @@ TEST_F(PlcSimCncSlow, TheProbeUnitOnItsWayShowsNeitherEnd) {
     ASSERT_EQ(Result(65), 0) << "raised at rest";
     ASSERT_TRUE(StartProgram("G000035"));
     std::vector<int> seen;
-    // The reader is a periodic thread of the rig: the PLC's time waits for each of its reads, so
-    // the unit cannot arrive unseen on a loaded machine.
-    simtime::Pacer reader("probe-reader", 10000, 10000);
     WaitPlc(
         [&] {
-            reader.Beat();
             const int result = Result(65);
             if (seen.empty() || seen.back() != result) {
                 seen.push_back(result);
