@@ -123,13 +123,11 @@ void tVdlEventObject::ResetEvent() {
 }
 
 int tVdlEventObject::WaitForEvent(int waitTimeMs) {
+    if (waitTimeMs >= 0)
+        return WaitForEventUntil(TServerClock::GetMicroseconds() + int64_t{waitTimeMs} * 1000);
     TVdlEventState& s = *fHandle;
     std::unique_lock<std::mutex> guard(s.lock);
-    if (waitTimeMs < 0) {
-        s.changed.wait(guard, [&] { return s.signalled; });
-    } else if (!TServerClock::WaitFor(s.changed, guard, waitTimeMs, [&] { return s.signalled; })) {
-        return kWaitTimeout;
-    }
+    s.changed.wait(guard, [&] { return s.signalled; });
     if (s.autoReset) {
         s.signalled = false;
     }

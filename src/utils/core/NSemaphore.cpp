@@ -21,12 +21,7 @@ int NSemaphore::Wait() {
 }
 
 int NSemaphore::WaitFor(uint32_t milliseconds) {
-    std::unique_lock<std::mutex> guard(mLock);
-    if (!NUtils::NClock::WaitFor(mAvailable, guard, milliseconds, [this] { return mCount > 0; })) {
-        return kTimeout;
-    }
-    --mCount;
-    return kTaken;
+    return WaitUntil(NUtils::NClock::GetMicroseconds() + int64_t{milliseconds} * 1000);
 }
 
 int NSemaphore::WaitUntil(int64_t endMicroseconds) {

@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -109,14 +111,31 @@ std::string ToRs274(const std::string& program) {
 
 // The machine position after the last motion of rs274's canonical output: the position in
 // program coordinates plus the work offset in force.
+// Its files go to a folder of this run's own: the programs run as parallel tests from one
+// working folder.
 bool Rs274EndPosition(const std::string& program, std::array<double, 5>& end, std::string& why) {
-    const std::string input = "crosscheck.ngc";
-    const std::string output = "crosscheck.out";
+    std::string folder = (std::filesystem::temp_directory_path() / "crosscheck-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        why = "no folder for rs274's files";
+        return false;
+    }
+    struct RemoveAfter {
+        std::string folder;
+        ~RemoveAfter() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removeAfter{folder};
+    const std::string input = folder + "/crosscheck.ngc";
+    const std::string output = folder + "/crosscheck.out";
+    const std::string logFile = folder + "/crosscheck.log";
     std::ofstream(input) << ToRs274(program);
-    const std::string command =
-        std::string(kRs274) + " -g " + input + " " + output + " > crosscheck.log 2>&1 < /dev/null";
+    // rs274 keeps its tool table mapped in $HOME/.tool.mmap and truncates it on start: a shared
+    // home makes one run's map vanish under another (a bus error). Each run gets its own.
+    const std::string command = "HOME=" + folder + " " + kRs274 + " -g " + input + " " + output +
+                                " > " + logFile + " 2>&1 < /dev/null";
     if (std::system(command.c_str()) != 0) {
-        std::ifstream log("crosscheck.log");
+        std::ifstream log(logFile);
         why = std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
         return false;
     }
