@@ -39,10 +39,13 @@ int PartnerOf(int code) {
     }
 }
 
-// Parts whose Result is an end-position sensor: on their way they show neither end state.
+// Parts whose Result is an end-position sensor: on their way they show neither end state. The
+// front door (52) is not one of them: its Result is the PLC's own door state, which changes when
+// the door has arrived. The machine reads the door open as "not closed", so a door that showed
+// neither end on its way would count as open the moment it started, and neither its timing (1000
+// to 1400 ms) nor a stuck door's open time-out could be seen.
 bool SensesEnds(int code) {
     switch (code) {
-        case 52:
         case 54:
         case 56:
         case 57:

@@ -247,13 +247,15 @@ TEST_F(PlcSimCncSlow, TheProbeUnitOnItsWayShowsNeitherEnd) {
     ASSERT_EQ(Result(65), 0) << "raised at rest";
     ASSERT_TRUE(StartProgram("G000035"));
     std::vector<int> seen;
+    // The state is read before the unit, so the last reading is taken after the program's end.
     WaitPlc(
         [&] {
+            const bool ended = Info(11) == 3;
             const int result = Result(65);
             if (seen.empty() || seen.back() != result) {
                 seen.push_back(result);
             }
-            return Info(11) == 3;
+            return ended && result != -1;
         },
         10000);
     ASSERT_EQ(Info(11), 3);

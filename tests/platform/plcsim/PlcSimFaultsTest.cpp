@@ -117,7 +117,7 @@ TEST_F(PlcSimFaults, AStuckPartNeverArrivesAndRaisesItsTimeOut) {
     Fault("kind=\"stuck\" part=\"door\"");
     ASSERT_EQ(Request(52, 1), 0);
     SleepPlc(1500);
-    EXPECT_EQ(Result(52), -1) << "on its way for good: neither open nor closed";
+    EXPECT_EQ(Result(52), 0) << "never arrives: the door still reads open";
     ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRErrorSync", 0) == 1; }, 1500));
     EXPECT_EQ(I32At(client.ReadVariable("BRError"), 0), 9010);
     EXPECT_EQ(I32At(client.ReadVariable("BRError"), 4), 100);

@@ -152,7 +152,7 @@ TEST_P(PlcSimSwitches, StatusAtOnceResultWhenThePartArrives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, PlcSimSwitches,
-    testing::Values(SwitchCase{52, 1, 1200, true}, SwitchCase{56, 1, 400, true},
+    testing::Values(SwitchCase{52, 1, 1200, false}, SwitchCase{56, 1, 400, true},
                     SwitchCase{61, 1, 350, true}, SwitchCase{54, 1, 900, true},
                     SwitchCase{62, 1, 550, true}, SwitchCase{57, 1, 800, true},
                     SwitchCase{64, 1, 200, false}, SwitchCase{63, 0, 650, true},
