@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 #include "src/graphics/NGEdgeVertex.h"
@@ -108,6 +109,10 @@ struct EnclosingCase {
     double before;
     double after;
 };
+
+void PrintTo(const EnclosingCase& c, std::ostream* os) {
+    *os << "direction_" << c.direction;
+}
 
 class NGEdgeVertexEnclosing : public ::testing::TestWithParam<EnclosingCase> {};
 
