@@ -1,0 +1,168 @@
+#include "UI/Shell/Blankscreen.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QScreen>
+#include <mutex>
+
+#include "UI/KeyCodes.h"
+#include "UI/KeyEvents.h"
+#include "UI/KeypadUnit.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/FormTimer.h"
+#include "UI/Shell/MachineLinkView.h"
+#include "UI/StatusBar.h"
+
+namespace {
+
+constexpr int kBasePanels = 5;
+constexpr int kToolScreenOffset = 5;
+constexpr int kStatusBarHeight = 22;
+constexpr uint32_t kRefreshMs = 1000;
+
+std::mutex gSeamsMutex;
+TBlankForm::TCloseQuestion gCloseQuestion;
+TBlankForm::TTerminate gTerminate;
+
+TShutdownAnswer AskClose(QWidget* form) {
+    TBlankForm::TCloseQuestion question;
+    {
+        std::lock_guard<std::mutex> lock(gSeamsMutex);
+        question = gCloseQuestion;
+    }
+    return question ? question(form) : TShutdownAnswer::Exit;
+}
+
+void Terminate() {
+    TBlankForm::TTerminate terminate;
+    {
+        std::lock_guard<std::mutex> lock(gSeamsMutex);
+        terminate = gTerminate;
+    }
+    if (terminate) {
+        terminate();
+    } else {
+        QCoreApplication::quit();
+    }
+}
+
+}  // namespace
+
+void TBlankForm::SetCloseQuestion(TCloseQuestion question) {
+    std::lock_guard<std::mutex> lock(gSeamsMutex);
+    gCloseQuestion = std::move(question);
+}
+
+void TBlankForm::SetTerminate(TTerminate terminate) {
+    std::lock_guard<std::mutex> lock(gSeamsMutex);
+    gTerminate = std::move(terminate);
+}
+
+TBlankForm::TBlankForm(QWidget* owner) : TBlankForm(owner, kBasePanels) {}
+
+TBlankForm::TBlankForm(QWidget* owner, int panels) : QWidget(owner, Qt::Window) {
+    setWindowTitle(kCaption);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    QFont font("Tahoma");
+    font.setPixelSize(16);
+    setFont(font);
+
+    mStatusBar = new TStatusBar(panels, this);
+    mStatusBar->setSizeGripEnabled(false);
+    mStatusBar->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
+
+    mKeypad = new TKeypadFrame(this);
+    mKeypad->setGeometry(692, 545, TKeypadFrame::kWidth, TKeypadFrame::kHeight);
+
+    mStatusTimer = new NShell::TFormTimer(this, kRefreshMs);
+    connect(mStatusTimer, &QTimer::timeout, this, [this] { StatusTimerTimer(false); });
+
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+TBlankForm::~TBlankForm() {
+    if (mFilterInstalled) {
+        qApp->removeEventFilter(this);
+    }
+}
+
+void TBlankForm::HandleKey(uint16_t) {}
+
+void TBlankForm::StatusTimerTimer(bool toolScreen) {
+    const int offset = toolScreen ? kToolScreenOffset : 0;
+    const NShell::TMachineLinkView* machine = NShell::TMachineLinkView::Program();
+    const bool link = machine != nullptr && machine->HasLink();
+    mFeedRate = link ? machine->GetFeedRate() : 100;
+    mStatusBar->SetPanelText(offset + 2, QString("%1%").arg(mFeedRate));
+    mStatusBar->SetPanelText(offset + 3, QString());
+    mStatusBar->SetPanelText(offset + 4, link ? QString("CAM") : QString());
+    mStatusTimer->SetClockInterval(kRefreshMs);
+}
+
+void TBlankForm::ShowVersion() {
+    mStatusBar->SetPanelText(0, QString::fromStdString(NSetup::Program().MachineSoftwareVersion));
+}
+
+bool TBlankForm::event(QEvent* event) {
+    if (event->type() == TKeyCodeEvent::EventType()) {
+        HandleKey(static_cast<TKeyCodeEvent*>(event)->GetCode());
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate) {
+        ShowVersion();
+    }
+    return QWidget::event(event);
+}
+
+// Key preview: while this form is the active window, every key press meant for it or one of
+// its controls goes to the keypad's key handling instead.
+bool TBlankForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !isActiveWindow()) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int code = KeyCodeOfQtKey(key->key(), (key->modifiers() & Qt::KeypadModifier) != 0);
+    if (code >= 0) {
+        mKeypad->HandleKey(code);
+    }
+    return true;
+}
+
+void TBlankForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!mFilterInstalled) {
+        qApp->installEventFilter(this);
+        mFilterInstalled = true;
+    }
+    // The first refresh follows at once; the refresh sets the second's interval.
+    mStatusTimer->start(1);
+}
+
+void TBlankForm::hideEvent(QHideEvent* event) {
+    mStatusTimer->stop();
+    if (mFilterInstalled) {
+        qApp->removeEventFilter(this);
+        mFilterInstalled = false;
+    }
+    QWidget::hideEvent(event);
+}
+
+void TBlankForm::closeEvent(QCloseEvent* event) {
+    if (AskClose(this) == TShutdownAnswer::Cancel) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Terminate();
+}

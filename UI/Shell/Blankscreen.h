@@ -1,0 +1,70 @@
+#pragma once
+// The form the main screens derive from: one fixed 1014 x 742 window, a status bar refreshed
+// once a second (version, feed-rate percentage, machine link), an on-screen keypad that also
+// takes the physical keyboard, and a close that asks the operator through the shutdown dialog.
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+class QCloseEvent;
+class TKeypadFrame;
+class TStatusBar;
+
+namespace NShell {
+class TFormTimer;
+}
+
+// The shutdown dialog's answers.
+enum class TShutdownAnswer { Cancel, Exit, ShutDown };
+
+class TBlankForm : public QWidget {
+public:
+    static constexpr int kClientWidth = 1014;
+    static constexpr int kClientHeight = 742;
+    static constexpr const char* kCaption = "Blank Form";
+
+    explicit TBlankForm(QWidget* owner = nullptr);
+    ~TBlankForm() override;
+
+    // A keypad key reached the screen; the plain base form does nothing with it.
+    virtual void HandleKey(uint16_t code);
+
+    // Refreshes the status panels; a derived screen's own timer calls it, the tool screen
+    // with `toolScreen` so its three values land in panels 7, 8 and 9.
+    void StatusTimerTimer(bool toolScreen = false);
+
+    // The feed-rate percentage last shown.
+    int32_t GetFeedRatePercent() const { return mFeedRate; }
+
+    TStatusBar* GetStatusBar() const { return mStatusBar; }
+    TKeypadFrame* GetKeypad() const { return mKeypad; }
+    NShell::TFormTimer* GetStatusTimer() const { return mStatusTimer; }
+
+    // The question a close asks (the shutdown dialog, shown modally) and what ends the program
+    // after an answer other than Cancel. Program-wide; the defaults answer Exit and quit the
+    // application's event loop.
+    using TCloseQuestion = std::function<TShutdownAnswer(QWidget* form)>;
+    using TTerminate = std::function<void()>;
+    static void SetCloseQuestion(TCloseQuestion question);
+    static void SetTerminate(TTerminate terminate);
+
+protected:
+    // For screens with more panels than the base form's five.
+    TBlankForm(QWidget* owner, int panels);
+
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ShowVersion();
+
+    TStatusBar* mStatusBar = nullptr;
+    TKeypadFrame* mKeypad = nullptr;
+    NShell::TFormTimer* mStatusTimer = nullptr;
+    int32_t mFeedRate = 100;
+    bool mFilterInstalled = false;
+};

@@ -1,0 +1,162 @@
+#include "UI/Shell/Shutdownunit.h"
+
+#include <QPushButton>
+#include <filesystem>
+#include <system_error>
+
+#include "UI/CaptionItems.h"
+#include "UI/Languageunit.h"
+#include "UI/Shell/Blankscreen.h"
+#include "UI/Shell/Busyboxform.h"
+#include "src/machine/model/NMachine.h"
+#include "src/utils/setup/NSetupSystem.h"
+
+TMachineShutdownActions::TMachineShutdownActions(NMachine* machine, std::string dataFolder,
+                                                 bool allowPowerOff, TPowerOff powerOff)
+    : mMachine(machine),
+      mDataFolder(std::move(dataFolder)),
+      mAllowPowerOff(allowPowerOff),
+      mPowerOff(std::move(powerOff)) {}
+
+bool TMachineShutdownActions::HasMachineLink() const {
+    return mMachine != nullptr && !mMachine->IsOffline();
+}
+
+void TMachineShutdownActions::SendCellShutdown() {
+    if (mMachine == nullptr) {
+        return;
+    }
+    NRacIo* rac = mMachine->GetRacIo();
+    if (rac != nullptr && rac->IsConnected()) {
+        rac->SendBool("/io/Shutdown", true);
+    }
+}
+
+void TMachineShutdownActions::ResetTechnicianType() {
+    if (mMachine != nullptr) {
+        mMachine->SetTechnicianType(0);
+    }
+}
+
+void TMachineShutdownActions::SaveSettings() {
+    NSetupSystem::Instance().StartAutoSave(0);
+    NSetupSystem::Instance().SaveFiles(true);
+}
+
+void TMachineShutdownActions::StopMachine() {
+    if (mMachine != nullptr) {
+        mMachine->Stop();
+    }
+}
+
+void TMachineShutdownActions::ShutDownControl() {
+    if (mMachine != nullptr && mMachine->GetLink() != nullptr) {
+        mMachine->GetLink()->ShutDownControl();
+    }
+}
+
+void TMachineShutdownActions::PowerOff() {
+    if (mAllowPowerOff && mPowerOff) {
+        mPowerOff();
+    }
+}
+
+TShutdownForm::TShutdownForm(TShutdownActions& actions, TBusyBoxScreen* busyBox, QWidget* owner)
+    : QDialog(owner), mActions(actions), mBusyBox(busyBox) {
+    setWindowTitle("Shutdown");
+    setFixedSize(418, 84);
+    QFont font("Tahoma");
+    font.setPixelSize(16);
+    setFont(font);
+    mShutDown = new QPushButton("Shut Down", this);
+    mShutDown->setGeometry(16, 22, 120, 40);
+    mExit = new QPushButton("Exit", this);
+    mExit->setGeometry(149, 22, 120, 40);
+    mCancel = new QPushButton("Cancel", this);
+    mCancel->setGeometry(282, 22, 120, 40);
+    connect(mShutDown, &QPushButton::clicked, this, [this] {
+        ShutDownClick();
+        done(kShutDown);
+    });
+    connect(mExit, &QPushButton::clicked, this, [this] {
+        ExitClick();
+        done(kExit);
+    });
+    connect(mCancel, &QPushButton::clicked, this, [this] { done(kCancel); });
+
+    mItems.push_back(new CFormItem("FRM_SHUTDOWN", this));
+    mItems.push_back(new CButtonItem("BTN_SHUTDOWN", mShutDown));
+    mItems.push_back(new CButtonItem("BTN_EXIT", mExit));
+    mItems.push_back(new CButtonItem("BTN_CANCEL", mCancel));
+}
+
+TShutdownForm::~TShutdownForm() {
+    if (mInstalled) {
+        TBlankForm::SetCloseQuestion(nullptr);
+    }
+    CLanguage::DeleteItems(mItems);
+}
+
+void TShutdownForm::ExportTexts() {
+    if (CLanguage* language = CLanguage::Current()) {
+        language->ExportForm(kSection, mItems);
+    }
+}
+
+void TShutdownForm::InstallAsCloseQuestion() {
+    mInstalled = true;
+    TBlankForm::SetCloseQuestion([this](QWidget*) {
+        switch (exec()) {
+            case kShutDown:
+                return TShutdownAnswer::ShutDown;
+            case kExit:
+                return TShutdownAnswer::Exit;
+            default:
+                return TShutdownAnswer::Cancel;
+        }
+    });
+}
+
+void TShutdownForm::showEvent(QShowEvent* event) {
+    if (CLanguage* language = CLanguage::Current()) {
+        language->TranslateItems(kSection, mItems);
+    }
+    mShutDown->setEnabled(mActions.HasMachineLink());
+    QDialog::showEvent(event);
+}
+
+void TShutdownForm::LeaveTheProgram() {
+    mActions.ResetTechnicianType();
+    mActions.SaveSettings();
+    EmptyTempFolder(mActions.GetDataFolder());
+}
+
+// Every step runs whatever the one before did; the power-off is asked for in any case.
+void TShutdownForm::ShutDownClick() {
+    mActions.SendCellShutdown();
+    if (mBusyBox != nullptr) {
+        mBusyBox->ShowWithoutLoop();
+    }
+    LeaveTheProgram();
+    if (mActions.HasMachineLink()) {
+        mActions.StopMachine();
+    }
+    mActions.ShutDownControl();
+    mActions.PowerOff();
+}
+
+void TShutdownForm::ExitClick() {
+    LeaveTheProgram();
+}
+
+void TShutdownForm::EmptyTempFolder(const std::string& dataFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path temp = fs::path(dataFolder) / "temp";
+    for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fileError;
+        if (it->is_regular_file(fileError) || it->is_symlink(fileError)) {
+            fs::remove(it->path(), fileError);
+        }
+    }
+}

@@ -1,0 +1,232 @@
+// The main screens' base form (status panels, key preview, close question) and the busy box
+// (Abort, its return after a hidden showing, the blinking), on the offscreen platform with the
+// program clock sped up.
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "Qt/QtTestMain.h"
+#include "UI/KeypadUnit.h"
+#include "UI/Shell/Blankscreen.h"
+#include "UI/Shell/Busyboxform.h"
+#include "UI/Shell/FormTimer.h"
+#include "UI/Shell/MachineLinkView.h"
+#include "UI/StatusBar.h"
+#include "src/utils/core/NClock.h"
+
+namespace {
+
+class FakeLink : public NShell::TMachineLinkView {
+public:
+    bool HasLink() const override { return link; }
+    int32_t GetFeedRate() const override { return feed; }
+    bool link = false;
+    int32_t feed = 100;
+};
+
+class RecordingForm : public TBlankForm {
+public:
+    void HandleKey(uint16_t code) override { keys.push_back(code); }
+    std::vector<int> keys;
+};
+
+// A screen with the tool screen's ten panels.
+class TenPanelForm : public TBlankForm {
+public:
+    TenPanelForm() : TBlankForm(nullptr, 10) {}
+};
+
+}  // namespace
+
+class BlankFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+    void cleanup() {
+        NShell::TMachineLinkView::SetProgram(nullptr);
+        TBlankForm::SetCloseQuestion(nullptr);
+        TBlankForm::SetTerminate(nullptr);
+    }
+
+    void StatusPanelsFollowTheLink_data() {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("toolScreen");
+        QTest::addColumn<QStringList>("panels");
+        QTest::newRow("offline") << false << false << QStringList{"100%", "", ""};
+        QTest::newRow("linked") << true << false << QStringList{"37%", "", "CAM"};
+        QTest::newRow("tool screen linked") << true << true << QStringList{"37%", "", "CAM"};
+        QTest::newRow("tool screen offline") << false << true << QStringList{"100%", "", ""};
+    }
+    void StatusPanelsFollowTheLink() {
+        QFETCH(bool, link);
+        QFETCH(bool, toolScreen);
+        QFETCH(QStringList, panels);
+        FakeLink machine;
+        machine.link = link;
+        machine.feed = 37;
+        NShell::TMachineLinkView::SetProgram(&machine);
+        std::unique_ptr<TBlankForm> form;
+        if (toolScreen) {
+            form = std::make_unique<TenPanelForm>();
+        } else {
+            form = std::make_unique<TBlankForm>();
+        }
+        form->StatusTimerTimer(toolScreen);
+        const int offset = toolScreen ? 5 : 0;
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(form->GetStatusBar()->GetPanelText(offset + 2 + i), panels[i]);
+            if (toolScreen) {
+                QCOMPARE(form->GetStatusBar()->GetPanelText(2 + i), QString());
+            }
+        }
+        QCOMPARE(form->GetFeedRatePercent(), link ? 37 : 100);
+        QCOMPARE(form->GetStatusTimer()->GetClockInterval(), 1000u);
+    }
+
+    void RefreshesAtOnceWhenShownThenEverySecondAndNotWhenHidden() {
+        FakeLink machine;
+        machine.link = true;
+        machine.feed = 55;
+        NShell::TMachineLinkView::SetProgram(&machine);
+        NUtils::NClock::SetSpeed(20.0);
+        TBlankForm form;
+        QCOMPARE(form.GetStatusBar()->GetPanelText(2), QString());
+        form.show();
+        QTRY_COMPARE(form.GetStatusBar()->GetPanelText(2), QString("55%"));
+        machine.feed = 60;
+        QTRY_COMPARE(form.GetStatusBar()->GetPanelText(2), QString("60%"));
+        QTRY_COMPARE(form.GetStatusTimer()->interval(), NShell::RealIntervalMs(1000));
+        form.hide();
+        QVERIFY(!form.GetStatusTimer()->isActive());
+    }
+
+    void FixedSizeAndLayout() {
+        TBlankForm form;
+        QCOMPARE(form.size(), QSize(1014, 742));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.windowTitle(), QString("Blank Form"));
+        QCOMPARE(form.GetStatusBar()->GetPanelCount(), 5);
+        QCOMPARE(form.GetKeypad()->geometry(), QRect(692, 545, 324, 172));
+    }
+
+    // A digit typed on the keyboard acts as the keypad's key and never reaches the control.
+    void PhysicalKeysGoThroughTheKeypad() {
+        RecordingForm form;
+        auto* edit = new QLineEdit(&form);
+        edit->setGeometry(10, 10, 200, 30);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_7);
+        QTRY_COMPARE(form.keys, std::vector<int>{55});
+        QCOMPARE(edit->text(), QString());
+        form.keys.clear();
+        form.GetKeypad()->Press(13);
+        QTRY_COMPARE(form.keys, std::vector<int>{13});
+    }
+
+    void CloseAsksAndCancelKeepsTheScreen_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("cancel") << int(TShutdownAnswer::Cancel) << false;
+        QTest::newRow("exit") << int(TShutdownAnswer::Exit) << true;
+        QTest::newRow("shut down") << int(TShutdownAnswer::ShutDown) << true;
+    }
+    void CloseAsksAndCancelKeepsTheScreen() {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        int asked = 0;
+        int terminated = 0;
+        TBlankForm::SetCloseQuestion([&](QWidget*) {
+            ++asked;
+            return static_cast<TShutdownAnswer>(answer);
+        });
+        TBlankForm::SetTerminate([&] { ++terminated; });
+        TBlankForm form;
+        form.show();
+        QCOMPARE(form.close(), closed);
+        QCOMPARE(asked, 1);
+        QCOMPARE(terminated, closed ? 1 : 0);
+        QCOMPARE(form.isVisible(), !closed);
+    }
+};
+
+class BusyBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    void AbortEndsTheModalShowingWithThree() {
+        TBusyBoxScreen box;
+        QTimer::singleShot(0, &box, [&box] {
+            QVERIFY(box.GetAbortButton()->isVisible());
+            QVERIFY(!box.GetAbortButtonTimer()->isActive());
+            box.GetAbortButton()->click();
+        });
+        QCOMPARE(box.exec(), TBusyBoxScreen::kAbort);
+        QVERIFY(!box.isVisible());
+    }
+
+    void HiddenAbortReturnsAfterAMinuteOnTheClock() {
+        NUtils::NClock::SetSpeed(600.0);  // the minute in 100 ms
+        TBusyBoxScreen box;
+        box.HideAbort();
+        box.show();
+        QVERIFY(box.GetAbortButtonTimer()->isActive());
+        QVERIFY(!box.GetAbortButton()->isVisible());
+        QTRY_VERIFY(box.GetAbortButton()->isVisible());
+        QVERIFY(!box.GetAbortButtonTimer()->isActive());
+    }
+
+    void CloseBringsAbortBackForTheNextShowing() {
+        TBusyBoxScreen box;
+        box.HideAbort();
+        box.show();
+        QVERIFY(box.GetAbortButtonTimer()->isActive());
+        box.done(QDialog::Accepted);
+        QVERIFY(!box.GetAbortButtonTimer()->isActive());
+        box.show();
+        QVERIFY(box.GetAbortButton()->isVisible());
+        QVERIFY(!box.GetAbortButtonTimer()->isActive());
+        box.done(QDialog::Accepted);
+    }
+
+    // Opaque for its first four ticks after activation, translucent from the fifth; the text
+    // toggles each tick; deactivation stops the blinking where it is.
+    void BlinksAndTurnsTranslucent() {
+        NUtils::NClock::SetSpeed(10.0);
+        TBusyBoxScreen box;
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QTRY_VERIFY(box.GetBlinkTimer()->isActive());
+        QCOMPARE(box.GetAlpha(), 255);
+        QVERIFY(box.GetPleaseWaitLabel()->isVisible());
+        QTRY_VERIFY(!box.GetPleaseWaitLabel()->isVisible());
+        QTRY_COMPARE(box.GetAlpha(), TBusyBoxScreen::kTranslucentAlpha);
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(&box, &deactivate);
+        QVERIFY(!box.GetBlinkTimer()->isActive());
+        box.done(QDialog::Accepted);
+    }
+
+    void ShownWithoutLoopIsTranslucentWithAbortHidden() {
+        TBusyBoxScreen box;
+        box.ShowWithoutLoop();
+        QVERIFY(box.isVisible());
+        QVERIFY(!box.GetAbortButton()->isVisible());
+        QCOMPARE(box.GetAlpha(), TBusyBoxScreen::kTranslucentAlpha);
+        box.done(QDialog::Accepted);
+    }
+};
+
+TARVO_QT_TEST(BlankFormTest)
+TARVO_QT_TEST(BusyBoxTest)
+#include "ShellFormsTest.moc"
