@@ -250,6 +250,10 @@ public:
     std::string mRefusal;
 
     int ParseLabel();
+    void ReadDrill();
+    void ReadEdgeAngle();
+    void ReadLocalBevel();
+    void ReadCustomBevel();
     void DecodeBinary(std::string_view text, size_t dataStart, size_t dataEnd);
     bool AngleLineSkipped() const { return mKind == 'E'; }
     bool HasTextRadii() const { return mFormat == 1 || mFormat == 5; }
@@ -435,6 +439,104 @@ void Parser::DecodeBinary(std::string_view text, size_t dataStart, size_t dataEn
                     mRadii->size(), count);
 }
 
+void Parser::ReadDrill() {
+    DCSInStruct& r = *mRecord;
+    const std::string& f1 = mTokens.Field(1);
+    const std::string& f2 = mTokens.Field(2);
+    DrillEStruct d;
+    d.Eye = f1.empty() ? kDcsUnsetChar : f1[0];
+    d.Reference = Bounded(f2, DrillEStruct::kMaxReference);
+    d.StartX = FloatOr(mTokens.Field(3), kDcsUnsetFloat);
+    d.StartY = FloatOr(mTokens.Field(4), kDcsUnsetFloat);
+    d.Diameter = FloatOr(mTokens.Field(5), 1.0F);
+    d.EndX = FloatOr(mTokens.Field(6), d.StartX);
+    d.EndY = FloatOr(mTokens.Field(7), d.StartY);
+    d.DepthValue = FloatOr(mTokens.Field(8), kDcsUnsetFloat);
+    double type = 0;
+    if (DcsFieldUsable(mTokens.Field(9)) && DcsReadFloat(mTokens.Field(9), type) && type > -2e9 &&
+        type < 2e9)
+        d.FeatureType = static_cast<int32_t>(type);
+    d.AngleMode = DcsFieldUsable(mTokens.Field(10))
+                      ? Bounded(mTokens.Field(10), DrillEStruct::kMaxAngleMode)
+                      : std::string("F");
+    d.LateralAngle = FloatOr(mTokens.Field(11), kDcsUnsetFloat);
+    d.VerticalAngle = FloatOr(mTokens.Field(12), kDcsUnsetFloat);
+    d.Extra1 = FloatOr(mTokens.Field(13), kDcsUnsetFloat);
+    d.Extra2 = FloatOr(mTokens.Field(14), kDcsUnsetFloat);
+    // A host record cannot grow without bound: one line per drill.
+    if (r.Drills.size() < 1000)
+        r.Drills.push_back(d);
+}
+
+void Parser::ReadEdgeAngle() {
+    DCSInStruct& r = *mRecord;
+    const std::string& f1 = mTokens.Field(1);
+    const std::string& f2 = mTokens.Field(2);
+    for (DCSInEyeStruct* eye : {&r.Right, &r.Left}) {
+        eye->EdgeAnglePresent = false;
+        eye->EdgeAngleValuePresent = false;
+    }
+    if (!f1.empty() && (f1[0] == 'D' || f1[0] == 'F')) {
+        double v = 0;
+        const bool haveValue = !f2.empty() && f2[0] >= '0' && f2[0] <= '9' && DcsReadFloat(f2, v);
+        for (DCSInEyeStruct* eye : {&r.Right, &r.Left}) {
+            eye->EdgeAnglePresent = true;
+            eye->EdgeAngle = f1[0];
+            if (haveValue) {
+                eye->EdgeAngleValuePresent = true;
+                eye->EdgeAngleValue = static_cast<float>(v);
+            }
+        }
+    }
+}
+
+void Parser::ReadLocalBevel() {
+    DCSInStruct& r = *mRecord;
+    LocalBevelStruct right;
+    for (int i = 0; i < 4; ++i)
+        right.Angle[i] = FloatOr(mTokens.Field(static_cast<size_t>(i + 1)), kDcsUnsetFloat);
+    right.Kind = mTokens.Field(5).empty() ? kDcsUnsetChar : mTokens.Field(5)[0];
+    right.Value = FloatOr(mTokens.Field(6), kDcsUnsetFloat);
+    LocalBevelStruct left = right;
+    for (int i = 0; i < 4; ++i) {
+        const float a = right.Angle[3 - i];
+        left.Angle[i] = a == kDcsUnsetFloat ? kDcsUnsetFloat : 180.0F - a;
+    }
+    if (r.Right.LocalBevels.size() < 1000) {
+        r.Right.LocalBevels.push_back(right);
+        r.Left.LocalBevels.push_back(left);
+    }
+}
+
+void Parser::ReadCustomBevel() {
+    DCSInStruct& r = *mRecord;
+    const std::string& f1 = mTokens.Field(1);
+    const std::string& f2 = mTokens.Field(2);
+    DCSInCustomBevelStruct b;
+    b.Eye = f1.empty() ? kDcsUnsetChar : f1[0];
+    b.Type = IntOr(f2, kDcsUnsetInt);
+    b.StartAngle = IntOr(mTokens.Field(3), kDcsUnsetInt);
+    b.EndAngle = IntOr(mTokens.Field(4), kDcsUnsetInt);
+    if (r.Right.CustomBevels.size() + r.Left.CustomBevels.size() >= 2000)
+        return;
+    if (b.Eye == 'R' || b.Eye == 'B')
+        r.Right.CustomBevels.push_back(b);
+    if (b.Eye == 'L')
+        r.Left.CustomBevels.push_back(b);
+    if (b.Eye == 'B') {
+        DCSInCustomBevelStruct m = b;
+        const bool inRange = b.StartAngle > -1000000 && b.StartAngle < 1000000 &&
+                             b.EndAngle > -1000000 && b.EndAngle < 1000000;
+        if (inRange) {
+            m.StartAngle = Wrap36000(18000 - b.EndAngle);
+            m.EndAngle = Wrap36000(18000 - b.StartAngle);
+        } else {
+            m.StartAngle = m.EndAngle = kDcsUnsetInt;
+        }
+        r.Left.CustomBevels.push_back(m);
+    }
+}
+
 int Parser::ParseLabel() {
     const Table& table = LabelTable();
     auto found = table.find(mTokens.Label);
@@ -532,94 +634,18 @@ int Parser::ParseLabel() {
             }
             break;
         }
-        case Kind::Drill: {
-            DrillEStruct d;
-            d.Eye = f1.empty() ? kDcsUnsetChar : f1[0];
-            d.Reference = Bounded(f2, DrillEStruct::kMaxReference);
-            d.StartX = FloatOr(mTokens.Field(3), kDcsUnsetFloat);
-            d.StartY = FloatOr(mTokens.Field(4), kDcsUnsetFloat);
-            d.Diameter = FloatOr(mTokens.Field(5), 1.0F);
-            d.EndX = FloatOr(mTokens.Field(6), d.StartX);
-            d.EndY = FloatOr(mTokens.Field(7), d.StartY);
-            d.DepthValue = FloatOr(mTokens.Field(8), kDcsUnsetFloat);
-            double type = 0;
-            if (DcsFieldUsable(mTokens.Field(9)) && DcsReadFloat(mTokens.Field(9), type) &&
-                type > -2e9 && type < 2e9)
-                d.FeatureType = static_cast<int32_t>(type);
-            d.AngleMode = DcsFieldUsable(mTokens.Field(10))
-                              ? Bounded(mTokens.Field(10), DrillEStruct::kMaxAngleMode)
-                              : std::string("F");
-            d.LateralAngle = FloatOr(mTokens.Field(11), kDcsUnsetFloat);
-            d.VerticalAngle = FloatOr(mTokens.Field(12), kDcsUnsetFloat);
-            d.Extra1 = FloatOr(mTokens.Field(13), kDcsUnsetFloat);
-            d.Extra2 = FloatOr(mTokens.Field(14), kDcsUnsetFloat);
-            // A host record cannot grow without bound: one line per drill.
-            if (r.Drills.size() < 1000)
-                r.Drills.push_back(d);
+        case Kind::Drill:
+            ReadDrill();
             break;
-        }
         case Kind::EdgeAngle:
-            for (DCSInEyeStruct* eye : {&r.Right, &r.Left}) {
-                eye->EdgeAnglePresent = false;
-                eye->EdgeAngleValuePresent = false;
-            }
-            if (!f1.empty() && (f1[0] == 'D' || f1[0] == 'F')) {
-                double v = 0;
-                const bool haveValue =
-                    !f2.empty() && f2[0] >= '0' && f2[0] <= '9' && DcsReadFloat(f2, v);
-                for (DCSInEyeStruct* eye : {&r.Right, &r.Left}) {
-                    eye->EdgeAnglePresent = true;
-                    eye->EdgeAngle = f1[0];
-                    if (haveValue) {
-                        eye->EdgeAngleValuePresent = true;
-                        eye->EdgeAngleValue = static_cast<float>(v);
-                    }
-                }
-            }
+            ReadEdgeAngle();
             break;
-        case Kind::LocalBevel: {
-            LocalBevelStruct right;
-            for (int i = 0; i < 4; ++i)
-                right.Angle[i] = FloatOr(mTokens.Field(static_cast<size_t>(i + 1)), kDcsUnsetFloat);
-            right.Kind = mTokens.Field(5).empty() ? kDcsUnsetChar : mTokens.Field(5)[0];
-            right.Value = FloatOr(mTokens.Field(6), kDcsUnsetFloat);
-            LocalBevelStruct left = right;
-            for (int i = 0; i < 4; ++i) {
-                const float a = right.Angle[3 - i];
-                left.Angle[i] = a == kDcsUnsetFloat ? kDcsUnsetFloat : 180.0F - a;
-            }
-            if (r.Right.LocalBevels.size() < 1000) {
-                r.Right.LocalBevels.push_back(right);
-                r.Left.LocalBevels.push_back(left);
-            }
+        case Kind::LocalBevel:
+            ReadLocalBevel();
             break;
-        }
-        case Kind::CustomBevel: {
-            DCSInCustomBevelStruct b;
-            b.Eye = f1.empty() ? kDcsUnsetChar : f1[0];
-            b.Type = IntOr(f2, kDcsUnsetInt);
-            b.StartAngle = IntOr(mTokens.Field(3), kDcsUnsetInt);
-            b.EndAngle = IntOr(mTokens.Field(4), kDcsUnsetInt);
-            if (r.Right.CustomBevels.size() + r.Left.CustomBevels.size() >= 2000)
-                break;
-            if (b.Eye == 'R' || b.Eye == 'B')
-                r.Right.CustomBevels.push_back(b);
-            if (b.Eye == 'L')
-                r.Left.CustomBevels.push_back(b);
-            if (b.Eye == 'B') {
-                DCSInCustomBevelStruct m = b;
-                const bool inRange = b.StartAngle > -1000000 && b.StartAngle < 1000000 &&
-                                     b.EndAngle > -1000000 && b.EndAngle < 1000000;
-                if (inRange) {
-                    m.StartAngle = Wrap36000(18000 - b.EndAngle);
-                    m.EndAngle = Wrap36000(18000 - b.StartAngle);
-                } else {
-                    m.StartAngle = m.EndAngle = kDcsUnsetInt;
-                }
-                r.Left.CustomBevels.push_back(m);
-            }
+        case Kind::CustomBevel:
+            ReadCustomBevel();
             break;
-        }
         case Kind::TraceHeader:
             return TraceHeader(false);
         case Kind::ShelfHeader:

@@ -137,83 +137,11 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
              mProbe.SetOverride(upper, lower);
              return Ok();
          }},
-        {"Tool",
-         [this](const wire::ControlElement& e) {
-             int holder = 0;
-             if (!ToInt(e.Get("holder"), holder) || holder < 1 || holder > 7)
-                 return Err("holder is 1..7");
-             int present = 1;
-             if (e.Has("present") &&
-                 (!ToInt(e.Get("present"), present) || present < 0 || present > 1))
-                 return Err("present is 0 or 1");
-             double length = mToolLength[static_cast<size_t>(holder)];
-             if (e.Has("length") && (!ToDouble(e.Get("length"), length) || length <= 0))
-                 return Err("length is a positive number");
-             mToolPresent[static_cast<size_t>(holder)] = present != 0;
-             mToolLength[static_cast<size_t>(holder)] = length;
-             return Ok();
-         }},
-        {"ToolSensor",
-         [this](const wire::ControlElement& e) {
-             // z: the sensor's true height; pressed: the operator holds it down (1) or lets go.
-             if (!e.Has("z") && !e.Has("pressed"))
-                 return Err("z or pressed");
-             double z = mToolSensorZ;
-             if (e.Has("z") && !ToDouble(e.Get("z"), z))
-                 return Err("z is a number");
-             int pressed = mToolSensorHeld ? 1 : 0;
-             if (e.Has("pressed") &&
-                 (!ToInt(e.Get("pressed"), pressed) || pressed < 0 || pressed > 1))
-                 return Err("pressed is 0 or 1");
-             mToolSensorZ = z;
-             mToolSensorHeld = pressed != 0;
-             return Ok();
-         }},
-        {"Vice",
-         [this](const wire::ControlElement& e) {
-             // The operator puts a holder's tool into the open spindle vice, or (0) takes the
-             // spindle's tool out of it.
-             int tool = 0;
-             if (!ToInt(e.Get("tool"), tool) || tool < 0 || tool > 7)
-                 return Err("tool is 0 (take out) or 1..7");
-             if (mSwitches[57].State() != 1)
-                 return Err("the spindle vice is closed");
-             if (tool > 0 && mToolOnSpindle > 0)
-                 return Err("the spindle holds a tool");
-             mToolOnSpindle = tool;
-             return Ok();
-         }},
-        {"Tray",
-         [this](const wire::ControlElement& e) {
-             int at = 0;
-             int present = 0;
-             if (!ToInt(e.Get("at"), at) || at < 0 || at > 3)
-                 return Err("at is 0 (inlet) .. 3");
-             if (!ToInt(e.Get("present"), present) || present < 0 || present > 1)
-                 return Err("present is 0 or 1");
-             // The lenses in the tray's two places (numbers of the test's own; 0: none).
-             LoaderModel::Places lenses;
-             if ((e.Has("a") && !ToInt(e.Get("a"), lenses.a)) ||
-                 (e.Has("b") && !ToInt(e.Get("b"), lenses.b)))
-                 return Err("a and b are lens numbers");
-             mLoader.PlaceTray(at, present != 0, lenses);
-             return Ok();
-         }},
-        {"Jog",
-         [this](const wire::ControlElement& e) {
-             if (StatusOf(46) != 1)
-                 return Err("the remote panel is off");
-             const int axis = AxisIndex(e.Get("axis").value_or(""));
-             double to = 0.0;
-             double speed = 0.0;
-             if (axis < 0 || !ToDouble(e.Get("to"), to) || !ToDouble(e.Get("speed"), speed) ||
-                 speed <= 0)
-                 return Err("axis X Y Z A or C, to and a positive speed");
-             std::string why;
-             if (!mAxes[static_cast<size_t>(axis)].StartMove(to, speed, why))
-                 return Err(why);
-             return Ok();
-         }},
+        {"Tool", [this](const wire::ControlElement& e) { return ToolLocked(e); }},
+        {"ToolSensor", [this](const wire::ControlElement& e) { return ToolSensorLocked(e); }},
+        {"Vice", [this](const wire::ControlElement& e) { return ViceLocked(e); }},
+        {"Tray", [this](const wire::ControlElement& e) { return TrayLocked(e); }},
+        {"Jog", [this](const wire::ControlElement& e) { return JogLocked(e); }},
         {"Error",
          [this](const wire::ControlElement& e) {
              int number = 0;
@@ -248,37 +176,112 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
              }
              return Ok();
          }},
-        {"Log",
-         [this](const wire::ControlElement& e) {
-             int since = 0;
-             if (e.Has("since") && !ToInt(e.Get("since"), since))
-                 return Err("since is a sequence number");
-             std::string out;
-             for (const Request& r : mRequestLog) {
-                 if (r.seq <= since)
-                     continue;
-                 char p2[32];
-                 char p5[32];
-                 std::snprintf(p2, sizeof p2, "%.3f", r.record.param2);
-                 std::snprintf(p5, sizeof p5, "%.3f", r.record.param5);
-                 out += wire::FormatControlElement("Req", std::nullopt,
-                                                   {{"seq", std::to_string(r.seq)},
-                                                    {"code", std::to_string(r.record.request)},
-                                                    {"p1", std::to_string(r.record.param1)},
-                                                    {"p2", p2},
-                                                    {"p3", r.record.param3},
-                                                    {"p4", std::to_string(r.record.param4)},
-                                                    {"p5", p5},
-                                                    {"sync", std::to_string(r.sync)},
-                                                    {"t", Number(std::round(r.plcMs))}});
-             }
-             return out + Ok();
-         }},
+        {"Log", [this](const wire::ControlElement& e) { return LogLocked(e); }},
     };
     const auto handler = handlers.find(name);
     if (handler == handlers.end())
         return Err("unknown request " + name);
     return handler->second(request);
+}
+
+std::string PlcModel::ToolLocked(const wire::ControlElement& e) {
+    int holder = 0;
+    if (!ToInt(e.Get("holder"), holder) || holder < 1 || holder > 7)
+        return Err("holder is 1..7");
+    int present = 1;
+    if (e.Has("present") && (!ToInt(e.Get("present"), present) || present < 0 || present > 1))
+        return Err("present is 0 or 1");
+    double length = mToolLength[static_cast<size_t>(holder)];
+    if (e.Has("length") && (!ToDouble(e.Get("length"), length) || length <= 0))
+        return Err("length is a positive number");
+    mToolPresent[static_cast<size_t>(holder)] = present != 0;
+    mToolLength[static_cast<size_t>(holder)] = length;
+    return Ok();
+}
+
+std::string PlcModel::ToolSensorLocked(const wire::ControlElement& e) {
+    // z: the sensor's true height; pressed: the operator holds it down (1) or lets go.
+    if (!e.Has("z") && !e.Has("pressed"))
+        return Err("z or pressed");
+    double z = mToolSensorZ;
+    if (e.Has("z") && !ToDouble(e.Get("z"), z))
+        return Err("z is a number");
+    int pressed = mToolSensorHeld ? 1 : 0;
+    if (e.Has("pressed") && (!ToInt(e.Get("pressed"), pressed) || pressed < 0 || pressed > 1))
+        return Err("pressed is 0 or 1");
+    mToolSensorZ = z;
+    mToolSensorHeld = pressed != 0;
+    return Ok();
+}
+
+std::string PlcModel::ViceLocked(const wire::ControlElement& e) {
+    // The operator puts a holder's tool into the open spindle vice, or (0) takes the
+    // spindle's tool out of it.
+    int tool = 0;
+    if (!ToInt(e.Get("tool"), tool) || tool < 0 || tool > 7)
+        return Err("tool is 0 (take out) or 1..7");
+    if (mSwitches[57].State() != 1)
+        return Err("the spindle vice is closed");
+    if (tool > 0 && mToolOnSpindle > 0)
+        return Err("the spindle holds a tool");
+    mToolOnSpindle = tool;
+    return Ok();
+}
+
+std::string PlcModel::TrayLocked(const wire::ControlElement& e) {
+    int at = 0;
+    int present = 0;
+    if (!ToInt(e.Get("at"), at) || at < 0 || at > 3)
+        return Err("at is 0 (inlet) .. 3");
+    if (!ToInt(e.Get("present"), present) || present < 0 || present > 1)
+        return Err("present is 0 or 1");
+    // The lenses in the tray's two places (numbers of the test's own; 0: none).
+    LoaderModel::Places lenses;
+    if ((e.Has("a") && !ToInt(e.Get("a"), lenses.a)) ||
+        (e.Has("b") && !ToInt(e.Get("b"), lenses.b)))
+        return Err("a and b are lens numbers");
+    mLoader.PlaceTray(at, present != 0, lenses);
+    return Ok();
+}
+
+std::string PlcModel::JogLocked(const wire::ControlElement& e) {
+    if (StatusOf(46) != 1)
+        return Err("the remote panel is off");
+    const int axis = AxisIndex(e.Get("axis").value_or(""));
+    double to = 0.0;
+    double speed = 0.0;
+    if (axis < 0 || !ToDouble(e.Get("to"), to) || !ToDouble(e.Get("speed"), speed) || speed <= 0)
+        return Err("axis X Y Z A or C, to and a positive speed");
+    std::string why;
+    if (!mAxes[static_cast<size_t>(axis)].StartMove(to, speed, why))
+        return Err(why);
+    return Ok();
+}
+
+std::string PlcModel::LogLocked(const wire::ControlElement& e) {
+    int since = 0;
+    if (e.Has("since") && !ToInt(e.Get("since"), since))
+        return Err("since is a sequence number");
+    std::string out;
+    for (const Request& r : mRequestLog) {
+        if (r.seq <= since)
+            continue;
+        char p2[32];
+        char p5[32];
+        std::snprintf(p2, sizeof p2, "%.3f", r.record.param2);
+        std::snprintf(p5, sizeof p5, "%.3f", r.record.param5);
+        out += wire::FormatControlElement("Req", std::nullopt,
+                                          {{"seq", std::to_string(r.seq)},
+                                           {"code", std::to_string(r.record.request)},
+                                           {"p1", std::to_string(r.record.param1)},
+                                           {"p2", p2},
+                                           {"p3", r.record.param3},
+                                           {"p4", std::to_string(r.record.param4)},
+                                           {"p5", p5},
+                                           {"sync", std::to_string(r.sync)},
+                                           {"t", Number(std::round(r.plcMs))}});
+    }
+    return out + Ok();
 }
 
 std::string PlcModel::GetLocked(const wire::ControlElement& e) const {
@@ -412,6 +415,97 @@ std::string PlcModel::SetLocked(const wire::ControlElement& e) {
     return Err("only BRInfo, BRInput and BRRequestStatus elements are set here");
 }
 
+std::string PlcModel::DropAnswerFaultLocked(const wire::ControlElement& e) {
+    DropFault fault;
+    fault.var = e.Get("var").value_or("");
+    fault.op = e.Get("op").value_or("");
+    Var unused;
+    if (!fault.var.empty() && !FindVariable(fault.var, unused))
+        return Err("unknown variable " + fault.var);
+    if (!fault.op.empty() && fault.op != "read" && fault.op != "write")
+        return Err("op is read or write");
+    if (e.Has("count") && !ToInt(e.Get("count"), fault.count))
+        return Err("count is an integer");
+    mDropAnswer = fault;
+    return Ok();
+}
+
+std::string PlcModel::CncAbortFaultLocked(const wire::ControlElement& e) {
+    std::optional<int> atLine;
+    std::optional<double> afterMs;
+    std::optional<int32_t> error;
+    int number = 0;
+    double ms = 0.0;
+    if (e.Has("at-block")) {
+        if (!ToInt(e.Get("at-block"), number))
+            return Err("at-block is a line number");
+        atLine = number;
+    }
+    if (e.Has("after-ms")) {
+        if (!ToDouble(e.Get("after-ms"), ms))
+            return Err("after-ms is a number");
+        afterMs = ms;
+    }
+    if (!atLine && !afterMs)
+        afterMs = 0.0;
+    if (e.Has("error")) {
+        if (!ToInt(e.Get("error"), number))
+            return Err("error is an error number");
+        error = number;
+    }
+    mCnc->ArmAbort(atLine, afterMs, error);
+    return Ok();
+}
+
+std::string PlcModel::StuckFaultLocked(const wire::ControlElement& e) {
+    const std::string part = e.Get("part").value_or("");
+    if (const int axis = AxisIndex(part); axis >= 0) {
+        mAxes[static_cast<size_t>(axis)].SetStuck(true);
+        return Ok();
+    }
+    if (part == "spindle") {
+        mSpindleStuck = true;
+        return Ok();
+    }
+    if (part == "tips") {
+        mProbe.UpperTip().SetStuck(true);
+        mProbe.LowerTip().SetStuck(true);
+        return Ok();
+    }
+    if (part == "unit") {
+        mProbe.Unit().SetStuck(true);
+        return Ok();
+    }
+    if (part == "tool-sensor") {
+        // A broken tool-length sensor that reads pressed with no tool on it.
+        mToolSensorStuck = true;
+        return Ok();
+    }
+    for (auto& [code, switchPart] : mSwitches) {
+        if (switchPart.Name() == part) {
+            switchPart.SetStuck(true);
+            return Ok();
+        }
+    }
+    return Err("unknown part " + part);
+}
+
+std::string PlcModel::LinkFreezeFaultLocked(const wire::ControlElement& e) {
+    double ms = 0.0;
+    if (!ToDouble(e.Get("ms"), ms) || ms < 0 || ms > 600000)
+        return Err("ms is 0..600000");
+    // Real milliseconds, as a test states them; in a rig with one simulated time the same
+    // span of PLC time at the scale, during which the rig's time runs free (the threads
+    // waiting for the frozen link would otherwise hold it).
+    if (mClock.InRig()) {
+        mLinkFrozenUntil = mClock.NowMs() + ms * mClock.Scale();
+        mClock.RunFreeFor(ms * mClock.Scale());
+    } else {
+        mLinkFrozenUntil = mClock.RealMs() + ms;
+    }
+    return Ok();
+}
+
 std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
     const std::string kind = e.Get("kind").value_or("");
     auto counted = [&](CountedFault& fault) -> std::string {
@@ -433,20 +527,8 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         (kind == "refuse" ? mRefuse : mHandshakeTimeout) = fault;
         return Ok();
     }
-    if (kind == "drop-answer") {
-        DropFault fault;
-        fault.var = e.Get("var").value_or("");
-        fault.op = e.Get("op").value_or("");
-        Var unused;
-        if (!fault.var.empty() && !FindVariable(fault.var, unused))
-            return Err("unknown variable " + fault.var);
-        if (!fault.op.empty() && fault.op != "read" && fault.op != "write")
-            return Err("op is read or write");
-        if (e.Has("count") && !ToInt(e.Get("count"), fault.count))
-            return Err("count is an integer");
-        mDropAnswer = fault;
-        return Ok();
-    }
+    if (kind == "drop-answer")
+        return DropAnswerFaultLocked(e);
     if (kind == "plc-error") {
         int number = 0;
         int source = 100;
@@ -455,32 +537,8 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         RaiseError(number, source, e.Get("text").value_or(""));
         return Ok();
     }
-    if (kind == "cnc-abort") {
-        std::optional<int> atLine;
-        std::optional<double> afterMs;
-        std::optional<int32_t> error;
-        int number = 0;
-        double ms = 0.0;
-        if (e.Has("at-block")) {
-            if (!ToInt(e.Get("at-block"), number))
-                return Err("at-block is a line number");
-            atLine = number;
-        }
-        if (e.Has("after-ms")) {
-            if (!ToDouble(e.Get("after-ms"), ms))
-                return Err("after-ms is a number");
-            afterMs = ms;
-        }
-        if (!atLine && !afterMs)
-            afterMs = 0.0;
-        if (e.Has("error")) {
-            if (!ToInt(e.Get("error"), number))
-                return Err("error is an error number");
-            error = number;
-        }
-        mCnc->ArmAbort(atLine, afterMs, error);
-        return Ok();
-    }
+    if (kind == "cnc-abort")
+        return CncAbortFaultLocked(e);
     if (kind == "select-fails") {
         mSelectFails = true;
         return Ok();
@@ -504,38 +562,8 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         mProbe.SetNoise(counts);
         return Ok();
     }
-    if (kind == "stuck") {
-        const std::string part = e.Get("part").value_or("");
-        if (const int axis = AxisIndex(part); axis >= 0) {
-            mAxes[static_cast<size_t>(axis)].SetStuck(true);
-            return Ok();
-        }
-        if (part == "spindle") {
-            mSpindleStuck = true;
-            return Ok();
-        }
-        if (part == "tips") {
-            mProbe.UpperTip().SetStuck(true);
-            mProbe.LowerTip().SetStuck(true);
-            return Ok();
-        }
-        if (part == "unit") {
-            mProbe.Unit().SetStuck(true);
-            return Ok();
-        }
-        if (part == "tool-sensor") {
-            // A broken tool-length sensor that reads pressed with no tool on it.
-            mToolSensorStuck = true;
-            return Ok();
-        }
-        for (auto& [code, switchPart] : mSwitches) {
-            if (switchPart.Name() == part) {
-                switchPart.SetStuck(true);
-                return Ok();
-            }
-        }
-        return Err("unknown part " + part);
-    }
+    if (kind == "stuck")
+        return StuckFaultLocked(e);
     if (kind == "water-low" || kind == "air-low") {
         // The machine's supplies: a low water level or a low air pressure until cleared.
         (kind == "water-low" ? mWaterLow : mAirLow) = true;
@@ -552,21 +580,8 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         ++mLinkDrops;
         return Ok();
     }
-    if (kind == "link-freeze") {
-        double ms = 0.0;
-        if (!ToDouble(e.Get("ms"), ms) || ms < 0 || ms > 600000)
-            return Err("ms is 0..600000");
-        // Real milliseconds, as a test states them; in a rig with one simulated time the same
-        // span of PLC time at the scale, during which the rig's time runs free (the threads
-        // waiting for the frozen link would otherwise hold it).
-        if (mClock.InRig()) {
-            mLinkFrozenUntil = mClock.NowMs() + ms * mClock.Scale();
-            mClock.RunFreeFor(ms * mClock.Scale());
-        } else {
-            mLinkFrozenUntil = mClock.RealMs() + ms;
-        }
-        return Ok();
-    }
+    if (kind == "link-freeze")
+        return LinkFreezeFaultLocked(e);
     if (kind == "exit") {
         mExitAtRealMs = mClock.RealMs();
         return Ok();

@@ -161,6 +161,9 @@ private:
     void TakeRequestLocked(double nowMs);
     bool RefusesLocked(const RequestRecord& r, std::string& why) const;
     void StartRequestLocked(const RequestRecord& r, double nowMs);
+    // Parts of StartRequestLocked: true when the request was theirs.
+    bool StartNcRequestLocked(const RequestRecord& r, double nowMs);
+    bool StartAxisRequestLocked(const RequestRecord& r, double nowMs);
     void StepPartsLocked(double nowMs);
     void StepSequencesLocked(double nowMs);
     void StepStuckLocked(double nowMs);
@@ -178,8 +181,20 @@ private:
     void LogRequestLocked(const Request& request);
     std::string ControlLocked(const wire::ControlElement& request, bool deferred);
     std::string GetLocked(const wire::ControlElement& request) const;
+    // The test-control requests with more than a line or two of checks.
+    std::string ToolLocked(const wire::ControlElement& request);
+    std::string ToolSensorLocked(const wire::ControlElement& request);
+    std::string ViceLocked(const wire::ControlElement& request);
+    std::string TrayLocked(const wire::ControlElement& request);
+    std::string JogLocked(const wire::ControlElement& request);
+    std::string LogLocked(const wire::ControlElement& request);
     std::string SetLocked(const wire::ControlElement& request);
     std::string FaultLocked(const wire::ControlElement& request);
+    // The faults with more than a line or two of checks.
+    std::string DropAnswerFaultLocked(const wire::ControlElement& request);
+    std::string CncAbortFaultLocked(const wire::ControlElement& request);
+    std::string StuckFaultLocked(const wire::ControlElement& request);
+    std::string LinkFreezeFaultLocked(const wire::ControlElement& request);
     void ClearFaultsLocked();
     void ProgramSelectedLocked();
     void EStopLocked(bool on, double nowMs);

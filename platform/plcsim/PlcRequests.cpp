@@ -275,32 +275,26 @@ void PlcModel::ViceArrivedLocked(bool open) {
     }
 }
 
-void PlcModel::StartRequestLocked(const RequestRecord& r, double nowMs) {
+// The NC program requests (acknowledge, reset, select, deselect, start, stop, halt).
+bool PlcModel::StartNcRequestLocked(const RequestRecord& r, double nowMs) {
     const int code = r.request;
-    if (mSwitchSetups.count(code) != 0) {
-        StartSwitchLocked(code, r.param1 != 0 ? 1 : 0, nowMs);
-        return;
-    }
-    auto timed = [&](const std::string& key, std::optional<int32_t> result) {
-        mTimedRequests[code] = {nowMs + mConfig.Duration(key), result};
-    };
     switch (code) {
         case 0:
             mErrors.Acknowledge();
-            break;
+            return true;
         case 1:
             SetStatus(code, 1, std::nullopt);
             mCnc->ResetNc();
-            break;
+            return true;
         case 2:
             SetStatus(code, 1, std::nullopt);
             ProgramSelectedLocked();
             mCnc->Select(r.param3, nowMs, mSelectFails);
-            break;
+            return true;
         case 3:
             SetStatus(code, 1, std::nullopt);
             mCnc->Deselect(nowMs);
-            break;
+            return true;
         case 4:
             SetStatus(code, 1, std::nullopt);
             if (r.param2 == 1.0 && !r.param3.empty() && mCnc->GetState() != CncModel::kSuspended) {
@@ -308,15 +302,89 @@ void PlcModel::StartRequestLocked(const RequestRecord& r, double nowMs) {
                 mCnc->Select(r.param3, nowMs, mSelectFails, true);
             }
             mCnc->Start(nowMs);
-            break;
+            return true;
         case 5:
             SetStatus(code, 1, std::nullopt);
             mCnc->Stop(nowMs);
-            break;
+            return true;
         case 6:
             SetStatus(code, 1, std::nullopt);
             mCnc->Halt();
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The axis requests (homing, reference point, jog, move).
+bool PlcModel::StartAxisRequestLocked(const RequestRecord& r, double nowMs) {
+    const int code = r.request;
+    switch (code) {
+        case 40: {
+            SetStatus(code, 1, std::nullopt);
+            mHomingQueue.clear();
+            if (r.param2 == 20.0)
+                mHomingQueue = {2, 1, 0, 3, 4};  // Z, Y, X, A, C
+            else
+                mHomingQueue = {static_cast<int>(r.param2)};
+            AxisModel& first = mAxes[static_cast<size_t>(mHomingQueue.front())];
+            first.StartHoming(mConfig.Duration("homing"), mConfig.Duration("home-switch"));
+            first.SetBusySince(nowMs);
+            first.mTimeoutReported = false;
+            return true;
+        }
+        case 41:
+            mAxes[static_cast<size_t>(r.param1)].SetReferencePoint(r.param2);
+            SetStatus(code, 0, std::nullopt);
+            return true;
+        case 42: {
+            AxisModel& axis = mAxes[static_cast<size_t>(r.param1)];
+            if (r.param1 == 0 && r.param2 == 0.0 && r.param4 == 0) {
+                for (AxisModel& each : mAxes)
+                    each.StopJog();
+                SetStatus(code, 0, std::nullopt);
+            } else {
+                axis.StartJog(r.param2, r.param4);
+                SetStatus(code, 1, std::nullopt);
+            }
+            return true;
+        }
+        case 45: {
+            AxisModel& axis = mAxes[static_cast<size_t>(r.param1)];
+            double target = r.param2;
+            if (r.param1 == 4) {
+                // C takes the signed difference after bringing both into one turn.
+                axis.ReduceTurn();
+                target = std::fmod(target, 360.0);
+                if (target < 0)
+                    target += 360.0;
+            }
+            std::string why;
+            if (axis.StartMove(target, r.param5 > 0 ? r.param5 : mConfig.rapidRates[r.param1],
+                               why)) {
+                SetStatus(code, 1, std::nullopt);
+                axis.SetBusySince(nowMs);
+                axis.mTimeoutReported = false;
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void PlcModel::StartRequestLocked(const RequestRecord& r, double nowMs) {
+    const int code = r.request;
+    if (mSwitchSetups.count(code) != 0) {
+        StartSwitchLocked(code, r.param1 != 0 ? 1 : 0, nowMs);
+        return;
+    }
+    if (StartNcRequestLocked(r, nowMs) || StartAxisRequestLocked(r, nowMs))
+        return;
+    auto timed = [&](const std::string& key, std::optional<int32_t> result) {
+        mTimedRequests[code] = {nowMs + mConfig.Duration(key), result};
+    };
+    switch (code) {
         case 7:
         case 20:
         case 21:
@@ -348,54 +416,6 @@ void PlcModel::StartRequestLocked(const RequestRecord& r, double nowMs) {
                 RaiseError(101, 100, "Spindle with the door open");
             }
             break;
-        case 40: {
-            SetStatus(code, 1, std::nullopt);
-            mHomingQueue.clear();
-            if (r.param2 == 20.0)
-                mHomingQueue = {2, 1, 0, 3, 4};  // Z, Y, X, A, C
-            else
-                mHomingQueue = {static_cast<int>(r.param2)};
-            AxisModel& first = mAxes[static_cast<size_t>(mHomingQueue.front())];
-            first.StartHoming(mConfig.Duration("homing"), mConfig.Duration("home-switch"));
-            first.SetBusySince(nowMs);
-            first.mTimeoutReported = false;
-            break;
-        }
-        case 41:
-            mAxes[static_cast<size_t>(r.param1)].SetReferencePoint(r.param2);
-            SetStatus(code, 0, std::nullopt);
-            break;
-        case 42: {
-            AxisModel& axis = mAxes[static_cast<size_t>(r.param1)];
-            if (r.param1 == 0 && r.param2 == 0.0 && r.param4 == 0) {
-                for (AxisModel& each : mAxes)
-                    each.StopJog();
-                SetStatus(code, 0, std::nullopt);
-            } else {
-                axis.StartJog(r.param2, r.param4);
-                SetStatus(code, 1, std::nullopt);
-            }
-            break;
-        }
-        case 45: {
-            AxisModel& axis = mAxes[static_cast<size_t>(r.param1)];
-            double target = r.param2;
-            if (r.param1 == 4) {
-                // C takes the signed difference after bringing both into one turn.
-                axis.ReduceTurn();
-                target = std::fmod(target, 360.0);
-                if (target < 0)
-                    target += 360.0;
-            }
-            std::string why;
-            if (axis.StartMove(target, r.param5 > 0 ? r.param5 : mConfig.rapidRates[r.param1],
-                               why)) {
-                SetStatus(code, 1, std::nullopt);
-                axis.SetBusySince(nowMs);
-                axis.mTimeoutReported = false;
-            }
-            break;
-        }
         case 50:
         case 55:
         case 68:
