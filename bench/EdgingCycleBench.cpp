@@ -1,9 +1,12 @@
 // The edging cycle on plcsim through CorvanServer with the real planning: a job on plcsim's lens
 // (a pattern material, so no probing: tool change, roughing, pause, finishing), at time scale 1
-// (the real machine's pace) and 10 (as the tests run it). The pause is answered as soon as the
-// cycle asks. Each run (each repetition) has its own plcsim, machine, folder and logs, so its
-// counters are its own. The planning thread runs on one core of the runner's, not on the
-// processor the tool-path queue would give it.
+// (the real machine's pace) and 10 (as the tests run it). The second argument is the operator's
+// time to answer the pause, in real milliseconds from the cycle's asking: 0 answers at once,
+// 2000 is a person who looks at the roughed lens and presses on; the planning calculates the
+// phase after the pause, and its program is written, while the operator is awaited. Each run (each
+// repetition) has its own plcsim, machine, folder and logs, so its counters are its own. The
+// planning thread runs on one core of the runner's, not on the processor the tool-path queue would
+// give it.
 //
 // Counters, in real milliseconds (program times of the logs divided by the time scale), read from
 // the logs of the run:
@@ -20,7 +23,7 @@
 //   program_wait_ms      what the machine stood idle for a phase or its program after the
 //                        preparation, measured where the cycle waits (the goal is none), with
 //                        program_waits how often and max_wait_ms the longest;
-//   after_pause_wait_ms  the longest of those waits after a pause was answered;
+//   after_pause_wait_ms  the longest of those waits after a pause was answered (0: none);
 // and per phase i of the plan: phase<i>_plan_ms, phase<i>_write_ms, phase<i>_wait_ms and
 // phase<i>_machine_ms.
 
@@ -36,6 +39,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -232,6 +236,7 @@ void CountFromLogs(benchmark::State& state, double scale, double startMs) {
 void BM_EdgingCycle(benchmark::State& state) {
     static std::atomic<int> runs{0};
     const double scale = static_cast<double>(state.range(0));
+    const auto answerAfter = std::chrono::milliseconds(state.range(1));
     const std::string folder = benchsupport::SubFolder(
         "edging-cycle-" + std::to_string(state.range(0)) + "-" + std::to_string(runs.fetch_add(1)));
     const std::filesystem::path before = std::filesystem::current_path();
@@ -272,10 +277,16 @@ void BM_EdgingCycle(benchmark::State& state) {
                 startMs = NowMs();
                 cycle.Start();
                 double firstSelect = 0.0;
+                std::optional<Clock::time_point> asked;
                 while (cycle.GetState() != NCycle::kFinished) {
-                    // Answers the pause at once.
-                    if (cycle.IsWaiting()) {
+                    // Answers the pause the operator's time after the cycle asked.
+                    if (!cycle.IsWaiting()) {
+                        asked.reset();
+                    } else if (!asked.has_value()) {
+                        asked = Clock::now();
+                    } else if (Clock::now() - *asked >= answerAfter) {
                         cycle.Resume();
+                        asked.reset();
                     }
                     if (firstSelect == 0.0) {
                         const std::string log = plc->Control("<Log since=\"0\"/>");
@@ -301,7 +312,14 @@ void BM_EdgingCycle(benchmark::State& state) {
     std::filesystem::current_path(before);
 }
 
-BENCHMARK(BM_EdgingCycle)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EdgingCycle)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgingCycle)
+    ->Args({1, 0})
+    ->Args({1, 2000})
+    ->Args({10, 0})
+    ->Args({10, 2000})
+    ->ArgNames({"scale", "answer_ms"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

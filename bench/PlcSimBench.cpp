@@ -1,5 +1,6 @@
 // The simulated machine: PVI round trips through libpvicom to plcsim (reads, and whole request
-// handshakes) with 1 and 4 calling threads at time scale 1, with p50 and p99 over every call;
+// handshakes) with 1 and 4 calling threads at time scale 1, with p50, p99 and p99.9 over every
+// call;
 // the CNC's interpretation rate at time scale 1000; the NC reader over growing programs.
 
 #include <benchmark/benchmark.h>
@@ -65,6 +66,7 @@ void ReportLatencies(benchmark::State& state, std::vector<double>& micros, doubl
     state.counters["per_s"] = static_cast<double>(micros.size()) / seconds;
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
+    state.counters["p999_us"] = at(0.999);
     state.counters["max_us"] = micros.empty() ? 0.0 : micros.back();
 }
 

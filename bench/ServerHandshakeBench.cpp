@@ -3,6 +3,9 @@
 // all calls of a run) with one and with four calling threads, which the request semaphore hands
 // over in arrival order. With four callers that never pause the PLC takes one request a task, so
 // each call waits for the other three: about four tasks at every percentile.
+//
+// cold_ms is the process's first call, made on the freshly connected server before any run; the
+// percentiles of each run are over its own calls, on a warm server.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +30,17 @@ ServerAtPlcSim& Server() {
     return server;
 }
 
+// The latency of the first call of the process, on the server as it came up.
+double ColdCallMs(ServerAtPlcSim& server) {
+    static const double cold = [&server] {
+        const auto start = std::chrono::steady_clock::now();
+        server.strg->SendPLCCommand(51, 1, 0.0, "", 0, 0.0);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    }();
+    return cold;
+}
+
 // Every call's latency of one run (one repetition), gathered from its threads.
 struct TGathered {
     std::mutex lock;  // guards latencies and threadsDone
@@ -49,6 +63,7 @@ void BM_ServerHandshake(benchmark::State& state) {
         return;
     }
     if (state.thread_index() == 0) {
+        ColdCallMs(server);
         // Before the run's threads meet at its first iteration: nothing of this run is added yet.
         std::lock_guard<std::mutex> guard(gGathered.lock);
         gGathered.latencies.clear();
@@ -78,6 +93,7 @@ void BM_ServerHandshake(benchmark::State& state) {
     std::vector<double> all = gGathered.latencies;
     std::sort(all.begin(), all.end());
     state.counters["calls"] = static_cast<double>(all.size());
+    state.counters["cold_ms"] = ColdCallMs(server);
     state.counters["p50_ms"] = Percentile(all, 0.50);
     state.counters["p99_ms"] = Percentile(all, 0.99);
     state.counters["p999_ms"] = Percentile(all, 0.999);

@@ -32,6 +32,7 @@ packages=(
   libgl-dev
   libglu1-mesa-dev
   libcgal-dev
+  libassimp-dev
   libgl1-mesa-dri
   xvfb
   xauth

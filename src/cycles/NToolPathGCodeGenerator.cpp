@@ -66,14 +66,13 @@ void NToolPathGCodeGenerator::Run() {
         if (mCurrentPhase == nullptr) {
             break;
         }
-        if (!mStopRequested.load() && mCurrentPhase->NeedsExecution()) {
-            const uint32_t start = GetMilliseconds();
-            WritePhase(*mCurrentPhase);
-            if (const BnrGCodeGenerator* program = GetProgram(mPhaseIndex.load())) {
-                NLog::Write(mLog, NLogCategory::Sys, 6, "Program %s of phase %d written in %u ms",
-                            program->GetProgramName().c_str(), static_cast<int>(mPhaseIndex.load()),
-                            static_cast<unsigned>(GetElapsedMilliseconds(start)));
+        if (mHeldWritten == mPhaseIndex.load()) {
+            // Written while the phase was held: only its failure is left to report.
+            if (mHeldError != 0) {
+                RecordError(mHeldError);
             }
+        } else if (!mStopRequested.load() && mCurrentPhase->NeedsExecution()) {
+            WritePhaseAndLog(*mCurrentPhase);
         }
         mCurrentPhase.reset();
         mPhaseIndex.fetch_add(1);
@@ -116,9 +115,33 @@ std::shared_ptr<const NPhaseToolPath> NToolPathGCodeGenerator::WaitForPhase() {
             }
             return phase;
         }
+        if (mHeldWritten != index) {
+            if (std::shared_ptr<const NPhaseToolPath> held =
+                    mToolPath->FindHeldPhaseToolPath(index)) {
+                mHeldWritten = index;
+                if (held->NeedsExecution()) {
+                    mCurrentPhase = held;
+                    mWritingHeld = true;
+                    WritePhaseAndLog(*held);
+                    mWritingHeld = false;
+                    mCurrentPhase.reset();
+                }
+                continue;
+            }
+        }
         mToolPath->WaitForPublication(kPhasePollMs);
     }
     return nullptr;
+}
+
+void NToolPathGCodeGenerator::WritePhaseAndLog(const NPhaseToolPath& phase) {
+    const uint32_t start = GetMilliseconds();
+    WritePhase(phase);
+    if (const BnrGCodeGenerator* program = GetProgram(mPhaseIndex.load())) {
+        NLog::Write(mLog, NLogCategory::Sys, 6, "Program %s of phase %d written in %u ms",
+                    program->GetProgramName().c_str(), static_cast<int>(mPhaseIndex.load()),
+                    static_cast<unsigned>(GetElapsedMilliseconds(start)));
+    }
 }
 
 void NToolPathGCodeGenerator::WritePhase(const NPhaseToolPath& phase) {
@@ -144,6 +167,10 @@ void NToolPathGCodeGenerator::WritePhase(const NPhaseToolPath& phase) {
 }
 
 void NToolPathGCodeGenerator::RecordError(int32_t number) {
+    if (mWritingHeld) {
+        mHeldError = number;
+        return;
+    }
     // The number and phase are set before the flag, so a reader that sees the flag sees both.
     mErrorCode.store(number);
     mErrorPhase.store(mPhaseIndex.load());

@@ -14,6 +14,10 @@
 // (or a screen) asks for programs and status and stops it. Stopping is cooperative: the thread
 // polls its stop flag while it waits for a phase and at every point it writes, and Stop joins it.
 // A program abandoned by a stop is never handed over.
+//
+// A phase that the planning holds back at a pause awaiting the operator gets its program while
+// it is held; the generator passes the phase only once it is published, and a failure of that
+// program counts from then on, as if it had been written then.
 
 #include <atomic>
 #include <cstdint>
@@ -146,7 +150,10 @@ private:
     // Polls for the phase of mPhaseIndex; null on a stop, or when the planning has failed and
     // will publish no more phases.
     std::shared_ptr<const NPhaseToolPath> WaitForPhase();
+    // Writes the phase's program (when it has one) and logs how long that took.
+    void WritePhaseAndLog(const NPhaseToolPath& phase);
     void WritePhase(const NPhaseToolPath& phase);
+    // While a held phase is written its failure is kept back (mHeldError) until it is published.
     void RecordError(int32_t number);
     // The tool of the phase for the collision shape: the holder's tool (holder 1 without a
     // phase), or for probing phases (holder below 1) the installed cutter or Corvan tool; null
@@ -163,6 +170,11 @@ private:
     NCS_AxisPosition mLastPosition;
     double mProbeHeightOffset;
     int32_t mLastMode = 1;
+    // The index of the held phase whose program was written, -1 none; its failure, 0 none; and
+    // whether it is being written.
+    int32_t mHeldWritten = -1;
+    int32_t mHeldError = 0;
+    bool mWritingHeld = false;
     // Status, written by the generator's thread, read by the cycle's.
     std::atomic<int32_t> mPhaseIndex{0};
     std::atomic<int32_t> mPhaseCount{0};

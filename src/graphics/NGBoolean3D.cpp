@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -253,7 +254,8 @@ bool NGBoolean3D::KeepResultAsOperandA() {
     if (!d.hasResult) {
         return false;
     }
-    d.operand[0] = d.result;
+    // The result moves over the first operand (with its source map); no copy of the solid.
+    std::swap(d.operand[0], d.result);
     d.result = Mesh();
     d.set[0] = true;
     d.operand[1].clear();
@@ -281,10 +283,12 @@ bool NGBoolean3D::Convert(void* solid, NGMesh& target, bool finishing) {
     Mesh& r = *static_cast<Mesh*>(solid);
     SourceMap src = SourcesOf(r);
     std::vector<NGPoint3D> points;
-    std::map<Mesh::Vertex_index, int> indexOf;
+    // By vertex index, removed vertices included.
+    std::vector<int> indexOf(r.num_vertices(), -1);
+    points.reserve(r.number_of_vertices());
     for (Mesh::Vertex_index v : r.vertices()) {
         const K::Point_3& p = r.point(v);
-        indexOf[v] = static_cast<int>(points.size());
+        indexOf[static_cast<size_t>(v.idx())] = static_cast<int>(points.size());
         points.emplace_back(p.x(), p.y(), p.z());
     }
     std::vector<int> faces;
@@ -292,7 +296,7 @@ bool NGBoolean3D::Convert(void* solid, NGMesh& target, bool finishing) {
     for (Face f : r.faces()) {
         std::vector<int> t;
         for (Mesh::Vertex_index v : CGAL::vertices_around_face(r.halfedge(f), r)) {
-            t.push_back(indexOf[v]);
+            t.push_back(indexOf[static_cast<size_t>(v.idx())]);
         }
         if (t.size() != 3) {
             continue;

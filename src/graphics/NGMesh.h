@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "src/graphics/NGBone.h"
+#include "src/graphics/NGEdgeVertex.h"
 #include "src/graphics/NGTypes.h"
 
 class NLens;
@@ -27,6 +28,22 @@ struct SectionCrossing {
     int32_t mRefA = -1;
     int32_t mRefB = -1;
     NGPoint3D mPoint;
+};
+
+// What one lens build spent and did, for the benchmarks and the tests: the time of each stage in
+// milliseconds (cuts in the order made: the shelf, then each batch or single hole) and the number
+// of solid differences computed.
+struct NGBuildStages {
+    double mRings = 0.0;
+    double mGrids = 0.0;
+    double mStitching = 0.0;
+    double mBand = 0.0;
+    double mSolid = 0.0;  // the lens made a solid for the cuts, and the result taken back
+    std::vector<double> mCuts;
+    double mWeld = 0.0;
+    double mEdges = 0.0;
+    double mSkeleton = 0.0;
+    int mDifferences = 0;
 };
 
 // A keyframe of the tool simulation; its first three doubles are the tool position.
@@ -126,6 +143,26 @@ public:
     static bool SegmentCrossesPoints(const NGBoundingBox& box, const NGPoint3D& p,
                                      const NGPoint3D& q, const Grid& grid,
                                      const std::vector<NGPoint3D>& points, int n);
+    // Only the open vertices of the graph (with neighbours, not closed); vertices outside the
+    // slot box are passed over.
+    bool BuildOpenVertexGrid(int slot, int n, Grid& grid, const NGEdgeVertexGraph& graph, int end,
+                             int first, int step) const;
+    // The segment between vertices a and b against the first or the last row of the vertex grid
+    // (mBlockStart + mBlockLength on, mGridColumns columns of mGridColumnLength) near them.
+    bool SegmentCrossesGridRow(bool firstRow, int slot, const Grid& grid, int a, int b,
+                               int n) const;
+    // The segment a-b against the graph's edges up to four edges from a (from b when a is a band
+    // vertex).
+    bool SegmentCrossesGraph(int a, int b, const NGEdgeVertexGraph& graph) const;
+    // The candidate triangle (a, b, c) exists already or one of its edges crosses the grid row
+    // or the graph.
+    bool TriangleRejected(bool firstRow, int slot, const Grid& grid, const NGEdgeVertexGraph& graph,
+                          const std::vector<int>& faces, int c, int b, int a, int n) const;
+
+    // ---- Edge-vertex graph ----
+    // One record per vertex, built on the flat assembly: surface vertices pushed to z = -100
+    // (front) or +100, normals over all faces, every face's corners joined and its fan covered.
+    void BuildVertexAdjacency(NGEdgeVertexGraph& graph);
 
     // ---- Skeleton ----
     // The lens is the one the view shows; without it the bones keep their zero rotation.
@@ -151,9 +188,10 @@ public:
     // ---- Lens builders ----
     // The finished lens: body, shelf cut when asked, drill holes, weld, edges, skeleton. True
     // when the body was built; a failed cut is logged and named in failedCuts (the lens keeps
-    // its shape without that feature).
+    // its shape without that feature). Holes whose boxes are apart are cut together in one
+    // difference; a batch that fails is cut again hole by hole.
     bool BuildLens(const NLens* lens, int resolution, bool withShelf, double cylinderRadius,
-                   std::vector<std::string>* failedCuts = nullptr);
+                   std::vector<std::string>* failedCuts = nullptr, NGBuildStages* stages = nullptr);
     bool BuildEdgeRing(const NLens& lens, int ringIndex,
                        const std::vector<NUtils::NPoint3D>& profile,
                        std::vector<NGPoint3D>& ring) const;

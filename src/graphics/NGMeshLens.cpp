@@ -4,6 +4,7 @@
 // rim vertices with the band; then the shelf and drill holes are cut from it.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -30,6 +31,74 @@ std::vector<NUtils::NPoint3D> CylinderProfile(const NLens& lens, int ringIndex, 
     NUtils::NPoint3D q(radius * std::cos(a), radius * std::sin(a), z0 + 51.0);
     q.SetTag(0x40);
     return {p, q};
+}
+
+// The milliseconds since the previous lap.
+class StageClock {
+public:
+    double Lap() {
+        const auto now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - mLast).count();
+        mLast = now;
+        return ms;
+    }
+
+private:
+    std::chrono::steady_clock::time_point mLast = std::chrono::steady_clock::now();
+};
+
+// The prism of one drill feature and its box.
+struct DrillPrism {
+    int mFeature = -1;
+    NGMesh mPrism;
+};
+
+bool BoxesApart(const NGMesh& a, const NGMesh& b) {
+    // A gap wider than the corefinement's snapping keeps two cutters from meeting.
+    constexpr double kGap = 0.01;
+    const NGPoint3D& lowerA = a.GetSlotMin(0);
+    const NGPoint3D& upperA = a.GetSlotMax(0);
+    const NGPoint3D& lowerB = b.GetSlotMin(0);
+    const NGPoint3D& upperB = b.GetSlotMax(0);
+    return upperA.x + kGap < lowerB.x || upperB.x + kGap < lowerA.x || upperA.y + kGap < lowerB.y ||
+           upperB.y + kGap < lowerA.y || upperA.z + kGap < lowerB.z || upperB.z + kGap < lowerA.z;
+}
+
+// Holes in the order of their features, each in the first batch whose holes all lie apart
+// from it: the prisms of a batch never touch, so one difference cuts them all.
+std::vector<std::vector<const DrillPrism*>> BatchDrillPrisms(std::vector<DrillPrism>& holes) {
+    for (DrillPrism& hole : holes) {
+        hole.mPrism.FitSlot(0, true, 0.0);
+    }
+    std::vector<std::vector<const DrillPrism*>> batches;
+    for (const DrillPrism& hole : holes) {
+        auto batch = std::find_if(batches.begin(), batches.end(), [&](const auto& members) {
+            return std::all_of(members.begin(), members.end(), [&](const DrillPrism* other) {
+                return BoxesApart(hole.mPrism, other->mPrism);
+            });
+        });
+        if (batch == batches.end()) {
+            batches.emplace_back();
+            batch = batches.end() - 1;
+        }
+        batch->push_back(&hole);
+    }
+    return batches;
+}
+
+// Appends the faces and vertices of part to whole; vertices keep their flags and references.
+void AppendMesh(NGMesh& whole, const NGMesh& part) {
+    const int base = static_cast<int>(whole.mVertices.size());
+    whole.mVertices.insert(whole.mVertices.end(), part.mVertices.begin(), part.mVertices.end());
+    size_t pos = 0;
+    while (pos < part.mFaces.size() && part.mFaces[pos] >= 0) {
+        const int n = part.mFaces[pos];
+        whole.mFaces.push_back(n);
+        for (int k = 1; k <= n; ++k) {
+            whole.mFaces.push_back(part.mFaces[pos + static_cast<size_t>(k)] + base);
+        }
+        pos += static_cast<size_t>(n) + 1;
+    }
 }
 
 void Log(const char* text, const std::string& detail) {
@@ -338,7 +407,11 @@ void NGMesh::BuildDrillHole(const std::vector<NUtils::NPoint3D>& first,
 }
 
 bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double cylinderRadius,
-                       std::vector<std::string>* failedCuts) {
+                       std::vector<std::string>* failedCuts, NGBuildStages* stages) {
+    NGBuildStages unused;
+    NGBuildStages& times = stages != nullptr ? *stages : unused;
+    times = NGBuildStages();
+    StageClock clock;
     Clear();
     if (lens == nullptr || sTessellateContour == nullptr) {
         return false;
@@ -383,11 +456,18 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
         frontRim.push_back(rings[static_cast<size_t>(r * mRingSize)]);
         backRim.push_back(rings[static_cast<size_t>(r * mRingSize + mRingSize - 1)]);
     }
+    times.mRings = clock.Lap();
     if (!BuildSurfaceGrid(true, resolution, frontRim) ||
-        !BuildSurfaceGrid(false, resolution, backRim) || !BuildLensBody(resolution, rings)) {
+        !BuildSurfaceGrid(false, resolution, backRim)) {
         Clear();
         return false;
     }
+    times.mGrids = clock.Lap();
+    if (!BuildLensBody(resolution, rings)) {
+        Clear();
+        return false;
+    }
+    times.mStitching = clock.Lap();
     for (int v = 0; v < mFrontVertexCount + mBackVertexCount; ++v) {
         NGPoint3D& p = mVertices[static_cast<size_t>(v)];
         const double hf = lens->GetFrontSurfaceZAtXY(p.x, p.y);
@@ -430,6 +510,7 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     ComputeNormals(true, 30.0);
     std::string dump = NGDebugPath("Lens.obj");
     WriteObj(dump, false, true);
+    times.mBand = clock.Lap();
 
     const auto failed = [failedCuts](const std::string& what, const std::string& why) {
         Log(what.c_str(), why);
@@ -448,7 +529,17 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
         if (!haveSolid) {
             failed("lens body", boolean.GetError());
         }
+        times.mSolid += clock.Lap();
     }
+    // One difference of the solid so far with a cutter; true when the solid took the result.
+    const auto subtract = [&](const NGMesh& cutter) {
+        const bool ok = boolean.SetOperandB(cutter) &&
+                        boolean.Compute(NGBoolean3D::kDifference, true) &&
+                        boolean.KeepResultAsOperandA();
+        ++times.mDifferences;
+        times.mCuts.push_back(clock.Lap());
+        return ok;
+    };
     if (withShelf && haveSolid) {
         NGMesh volume;
         if (!volume.BuildShelfVolume(*lens, mSlotMin[0], mSlotMax[0])) {
@@ -456,8 +547,7 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
         } else {
             std::string shelfDump = NGDebugPath("Shelf.obj");
             volume.WriteObj(shelfDump, false, true);
-            if (boolean.SetOperandB(volume) && boolean.Compute(NGBoolean3D::kDifference, true) &&
-                boolean.KeepResultAsOperandA()) {
+            if (subtract(volume)) {
                 cut = true;
                 mHasShelfCut = true;
                 strips = volume.mPolylines;
@@ -467,6 +557,7 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
             }
         }
     }
+    std::vector<DrillPrism> holes;
     for (int i = 0; i < drillCount && haveSolid; ++i) {
         const NDrillFeature* feature = lens->GetDrillFeature(i);
         if (feature == nullptr) {
@@ -475,21 +566,38 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
         std::vector<NUtils::NPoint3D> first;
         std::vector<NUtils::NPoint3D> second;
         feature->ComputeHoleGeometry(*lens, first, second);
-        NGMesh prism;
-        prism.BuildDrillHole(first, second);
+        DrillPrism hole;
+        hole.mFeature = i;
+        hole.mPrism.BuildDrillHole(first, second);
         std::string holeDump = NGDebugPath("DrillHole_" + std::to_string(i) + ".obj");
-        prism.WriteObj(holeDump, false, true);
-        if (prism.mFaces.empty()) {
+        hole.mPrism.WriteObj(holeDump, false, true);
+        if (hole.mPrism.mFaces.empty()) {
             failed("drill hole " + std::to_string(i), "no hole outline");
             continue;
         }
-        if (boolean.SetOperandB(prism) && boolean.Compute(NGBoolean3D::kDifference, true) &&
-            boolean.KeepResultAsOperandA()) {
-            cut = true;
-        } else {
-            failed("drill hole " + std::to_string(i), boolean.GetError());
+        holes.push_back(std::move(hole));
+    }
+    for (const std::vector<const DrillPrism*>& batch : BatchDrillPrisms(holes)) {
+        if (batch.size() > 1) {
+            NGMesh together;
+            for (const DrillPrism* hole : batch) {
+                AppendMesh(together, hole->mPrism);
+            }
+            if (subtract(together)) {
+                cut = true;
+                continue;
+            }
+            Log("drill holes together", boolean.GetError() + "; cut one by one");
+        }
+        for (const DrillPrism* hole : batch) {
+            if (subtract(hole->mPrism)) {
+                cut = true;
+            } else {
+                failed("drill hole " + std::to_string(hole->mFeature), boolean.GetError());
+            }
         }
     }
+    clock.Lap();
     if (cut) {
         // The solid after all cuts, back in the mesh (its layout becomes one block).
         const bool hasShelfCut = mHasShelfCut;
@@ -499,9 +607,13 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
         mPolylines = strips;
         mPolylineRingSize = stripRingSize;
         mWithShelf = hasShelfCut;
+        times.mSolid += clock.Lap();
     }
     WeldVertices();
+    times.mWeld = clock.Lap();
     BuildEdgeIndex();
+    times.mEdges = clock.Lap();
     BuildSkeleton(lens);
+    times.mSkeleton = clock.Lap();
     return !mVertices.empty() && !mFaces.empty();
 }

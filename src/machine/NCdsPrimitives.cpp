@@ -126,12 +126,14 @@ bool Box::IntersectsTriangle(const Box& box, const Vec3f& t0, const Vec3f& t1, c
 void NPolygon::AddVertex(const Vec3f& v) {
     mLocal.push_back(v);
     mWorld.push_back(v);
+    mBoundsKnown = false;
 }
 
 void NPolygon::SetVertex(size_t i, const Vec3f& v) {
     if (i < mLocal.size() && i < mWorld.size()) {
         mLocal[i] = v;
         mWorld[i] = v;
+        mBoundsKnown = false;
     }
 }
 
@@ -139,6 +141,7 @@ void NPolygon::Clear() {
     mLocal.clear();
     mWorld.clear();
     mTriangles.clear();
+    mBoundsKnown = false;
 }
 
 void NPolygon::Triangulate() {
@@ -187,8 +190,10 @@ Vec3f NPolygon::GetTriangleNormal(size_t t) const {
 
 Vec3f NPolygon::RotatePoint(const Vec3f& point, int axis, double angle, const Vec3f& pivot) {
     const double radians = angle * (1.0 / 180.0) * kPi;
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
+    return RotatePoint(point, axis, std::cos(radians), std::sin(radians), pivot);
+}
+
+Vec3f NPolygon::RotatePoint(const Vec3f& point, int axis, double c, double s, const Vec3f& pivot) {
     const double x = static_cast<double>(point.x) - pivot.x;
     const double y = static_cast<double>(point.y) - pivot.y;
     const double z = static_cast<double>(point.z) - pivot.z;
@@ -216,21 +221,28 @@ Vec3f NPolygon::RotatePoint(const Vec3f& point, int axis, double angle, const Ve
 }
 
 void NPolygon::Rotate(double angle, const Vec3f& pivot, int axis, bool fromLocal) {
+    const double radians = angle * (1.0 / 180.0) * kPi;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
     for (size_t i = 0; i < mWorld.size() && i < mLocal.size(); ++i) {
-        mWorld[i] = RotatePoint(fromLocal ? mLocal[i] : mWorld[i], axis, angle, pivot);
+        mWorld[i] = RotatePoint(fromLocal ? mLocal[i] : mWorld[i], axis, c, s, pivot);
     }
+    mBoundsKnown = false;
 }
 
 Box NPolygon::GetBoundingBox() const {
+    if (mBoundsKnown) {
+        return mBounds;
+    }
     Vec3f lo(999.0f, 999.0f, 999.0f);
     Vec3f hi(-999.0f, -999.0f, -999.0f);
     for (const Vec3f& v : mWorld) {
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
-    Box box;
-    box.SetFromMinMax(lo, hi);
-    return box;
+    mBounds.SetFromMinMax(lo, hi);
+    mBoundsKnown = true;
+    return mBounds;
 }
 
 bool NPolygon::IntersectsBox(const Box& box) const {

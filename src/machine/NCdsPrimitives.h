@@ -115,9 +115,16 @@ public:
     bool IntersectsBox(const Box& box) const;
 
 private:
+    // RotatePoint with the angle's cosine and sine given.
+    static Vec3f RotatePoint(const Vec3f& point, int axis, double c, double s, const Vec3f& pivot);
+
     std::vector<Vec3f> mLocal;
     std::vector<Vec3f> mWorld;
     std::vector<NTriangle> mTriangles;
+    // The box around the world vertices, made at the first query after they changed: a
+    // collision test asks for it once for every box of the other side.
+    mutable Box mBounds;
+    mutable bool mBoundsKnown = false;
 };
 
 class NBox : public NPolygon {

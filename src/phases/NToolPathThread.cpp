@@ -189,16 +189,39 @@ void NToolPathThread::SetCurrentPhase(NPhase* phase) {
     }
 }
 
-void NToolPathThread::Publish(NPhase& phase) {
-    std::unique_ptr<NPhaseToolPath> path = phase.CreatePhaseToolPath();
-    auto shared = std::make_shared<const NPhaseToolPath>(*path);
+NToolPathThread::NMadePath NToolPathThread::MakePath(NPhase& phase) {
+    NMadePath made;
+    made.tool = phase.GetToolNumber();
+    made.path = phase.CreatePhaseToolPath();
+    made.shared = std::make_shared<const NPhaseToolPath>(*made.path);
+    return made;
+}
+
+void NToolPathThread::Hold(NMadePath& made) {
     {
         std::lock_guard<std::mutex> hold(mQueueLock);
-        mToolQueue.push_back(phase.GetToolNumber());
-        mPathQueue.push_back(std::move(path));
-        mFinishedPaths.push_back(std::move(shared));
+        mHeldPath = made.shared;
+    }
+    // A consumer that waits for a publication looks for the held path too.
+    if (mPublishSemaphore != nullptr) {
+        mPublishSemaphore->Release();
+    }
+}
+
+void NToolPathThread::Publish(NMadePath made) {
+    {
+        std::lock_guard<std::mutex> hold(mQueueLock);
+        mHeldPath.reset();
+        mToolQueue.push_back(made.tool);
+        mPathQueue.push_back(std::move(made.path));
+        mFinishedPaths.push_back(std::move(made.shared));
     }
     ReleaseCalcComplete();
+}
+
+std::shared_ptr<const NPhaseToolPath> NToolPathThread::FindHeldPhaseToolPath(int32_t index) {
+    std::lock_guard<std::mutex> hold(mQueueLock);
+    return mHeldPath != nullptr && mHeldPath->GetIndex() == index ? mHeldPath : nullptr;
 }
 
 namespace {
@@ -224,6 +247,34 @@ bool NToolPathThread::IsShelfOpen() const {
 
 const std::vector<NShape>& NToolPathThread::GetShelfSegments() const {
     return (mPlan != nullptr ? *mPlan : EmptyPlan()).shelfSegments;
+}
+
+void NToolPathThread::CalculatePhase(size_t index, bool& lastFinishingPending) {
+    NPhase& phase = *mPlan->phases[index];
+    const int32_t type = phase.GetType();
+    if (lastFinishingPending &&
+        (type == NPhaseType::kShelving || type == NPhaseType::kSegmentedShelving ||
+         type == NPhaseType::kDrilling)) {
+        FlagLastFinishingPhase(*mPlan);
+        lastFinishingPending = false;
+    }
+    NLog::Write(mLog, NLogCategory::Tpl, 4, "Start calculations for phase:  %s",
+                phase.GetDisplayName());
+    const uint32_t start = GetMilliseconds();
+    phase.PrepareCalculation();
+    phase.CalculateToolPath();
+    NLog::Write(mLog, NLogCategory::Tpl, 6, "Completed phase calculations (%0.3fs).",
+                GetElapsedMilliseconds(start) * 0.001);
+    mCalculatedCount.fetch_add(1);
+}
+
+// Cutting and tool-change phases take nothing from the machine or the operator: what they
+// calculate is known once the phases before them are. A verification may be changed by the
+// operator's answer to another (the following phases' reset), and a probing phase waits for
+// the machine itself.
+bool NToolPathThread::MayCalculateAhead(int32_t type) {
+    return type == NPhaseType::kRoughing || NPhaseType::IsCutting(type) ||
+           type == NPhaseType::kToolChange;
 }
 
 void NToolPathThread::Run() {
@@ -258,29 +309,36 @@ void NToolPathThread::Run() {
     std::filesystem::remove(std::string(NFolders::kTemp) + "/Tarvo Tool Path.dat", ec);
 
     bool lastFinishingPending = true;
+    // The index of a phase calculated while the pause before it awaited the operator; it is
+    // published once the pause is answered.
+    size_t calculatedAhead = phases.size();
+    NMadePath ahead;
     for (size_t i = 0; i < phases.size() && !mAbort.load(); ++i) {
         NPhase& phase = *phases[i];
         const int32_t type = phase.GetType();
-        if (lastFinishingPending &&
-            (type == NPhaseType::kShelving || type == NPhaseType::kSegmentedShelving ||
-             type == NPhaseType::kDrilling)) {
-            FlagLastFinishingPhase(*mPlan);
-            lastFinishingPending = false;
+        if (i != calculatedAhead) {
+            SetCurrentPhase(&phase);
+            CalculatePhase(i, lastFinishingPending);
         }
-        NLog::Write(mLog, NLogCategory::Tpl, 4, "Start calculations for phase:  %s",
-                    phase.GetDisplayName());
-        SetCurrentPhase(&phase);
-        const uint32_t start = GetMilliseconds();
-        phase.PrepareCalculation();
-        phase.CalculateToolPath();
-        NLog::Write(mLog, NLogCategory::Tpl, 6, "Completed phase calculations (%0.3fs).",
-                    GetElapsedMilliseconds(start) * 0.001);
         SetCurrentPhase(&phase);
         if (phase.GetCalculationError() != 0) {
             SetErrorCode(phase.GetCalculationError());
             break;
         }
-        Publish(phase);
+        Publish(i == calculatedAhead ? std::move(ahead) : MakePath(phase));
+        if (type == NPhaseType::kPausing && i + 1 < phases.size() &&
+            MayCalculateAhead(phases[i + 1]->GetType())) {
+            // The operator's answer takes as long as it takes; the next phase is calculated
+            // meanwhile and held, so that the machine does not stand idle for its calculation
+            // and its program once the pause is answered. The pause stays the current phase:
+            // the answer is its.
+            CalculatePhase(i + 1, lastFinishingPending);
+            calculatedAhead = i + 1;
+            if (phases[i + 1]->GetCalculationError() == 0) {
+                ahead = MakePath(*phases[i + 1]);
+                Hold(ahead);
+            }
+        }
         phase.WaitForMachine();
         if (type == NPhaseType::kInitialProbing) {
             for (size_t k = i + 1; k < phases.size(); ++k) {
@@ -299,6 +357,11 @@ void NToolPathThread::Run() {
     {
         std::lock_guard<std::mutex> hold(mCurrentLock);
         mCurrentPhase = nullptr;
+    }
+    {
+        // A phase held at a pause that was never answered is not published.
+        std::lock_guard<std::mutex> hold(mQueueLock);
+        mHeldPath.reset();
     }
     ReleaseCalcComplete();
     NLog::Write(mLog, NLogCategory::Tpl, 4, "Toolpath Complete");

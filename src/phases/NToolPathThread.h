@@ -5,7 +5,10 @@
 // (NToolPath), in one of two styles: by index (FindPhaseToolPath, polled) or by queue
 // (WaitForExecutablePhase, PopPhaseTool, PopPhaseToolPath). Probing, pausing and the verify
 // phases that ask the operator hold the thread until the machine side calls SetProbeData or
-// ContinuePhase.
+// ContinuePhase. Nothing after a pause is published before the pause is answered, but the phase
+// right after it is calculated while the operator is awaited, when it needs nothing from the
+// machine or the operator (a cutting or tool-change phase), and held (FindHeldPhaseToolPath) so
+// that its program can be written meanwhile.
 //
 // Ownership of the published paths: the queue holds each path until a consumer pops it (the
 // consumer owns it from then on); the index list shares each path with the consumers that found
@@ -59,6 +62,7 @@ public:
     uint32_t GetPhaseCount() const override { return mPhaseCount.load(); }
     int32_t GetFirstTool() const override { return mFirstTool.load(); }
     std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index) override;
+    std::shared_ptr<const NPhaseToolPath> FindHeldPhaseToolPath(int32_t index) override;
     int32_t PopPhaseTool() override;
     std::unique_ptr<NPhaseToolPath> PopPhaseToolPath() override;
     bool IsCalculating() override;
@@ -84,6 +88,10 @@ public:
     // A code of 31 or more is kept for good; lower codes may be replaced.
     void SetErrorCode(int32_t code);
 
+    // How many phases have been calculated so far; one may be calculated ahead of its
+    // publication (the phase after a pause, while the operator is awaited).
+    uint32_t GetCalculatedCount() const { return mCalculatedCount.load(); }
+
     // The plan, for inspection once the phase count is known (and the final shape); empty
     // before.
     const std::vector<std::unique_ptr<NCyclePhase>>& GetPhases() const;
@@ -96,7 +104,19 @@ protected:
     void Wake() override { Abort(); }
 
 private:
-    void Publish(NPhase& phase);
+    // Calculates the plan's phase of that index, flagging the last finishing phase first when
+    // this phase is the first after the finishing ones.
+    void CalculatePhase(size_t index, bool& lastFinishingPending);
+    static bool MayCalculateAhead(int32_t type);
+    // The phase's path, to publish; a phase calculated ahead is held until then.
+    struct NMadePath {
+        int32_t tool = 0;
+        std::unique_ptr<NPhaseToolPath> path;
+        std::shared_ptr<const NPhaseToolPath> shared;
+    };
+    static NMadePath MakePath(NPhase& phase);
+    void Hold(NMadePath& made);
+    void Publish(NMadePath made);
     void SetCurrentPhase(NPhase* phase);
     void ReleaseCalcComplete() {
         mCalcCompleteSemaphore.Release();
@@ -118,16 +138,18 @@ private:
 
     // Published to the consumers.
     std::atomic<uint32_t> mPhaseCount{0};
+    std::atomic<uint32_t> mCalculatedCount{0};
     std::atomic<int32_t> mFirstTool{-1};
     std::atomic<int32_t> mErrorCode{0};
     std::atomic<bool> mAbort{false};
     std::atomic<bool> mResetFollowing{false};
 
-    // guards mToolQueue, mPathQueue and mFinishedPaths
+    // guards mToolQueue, mPathQueue, mFinishedPaths and mHeldPath
     mutable std::mutex mQueueLock;
     std::deque<int32_t> mToolQueue;
     std::deque<std::unique_ptr<NPhaseToolPath>> mPathQueue;
     std::vector<std::shared_ptr<const NPhaseToolPath>> mFinishedPaths;
+    std::shared_ptr<const NPhaseToolPath> mHeldPath;
 
     // guards mCurrentPhase and the tilt figures copied from it; OnMachineDone and
     // CancelMachineWait of the current phase run while it is held, so the phase cannot change

@@ -68,6 +68,10 @@ std::shared_ptr<const NPhaseToolPath> NToolPath::FindPhaseToolPath(int32_t index
     return mPlanner->FindPhaseToolPath(index);
 }
 
+std::shared_ptr<const NPhaseToolPath> NToolPath::FindHeldPhaseToolPath(int32_t index) {
+    return mPlanner->FindHeldPhaseToolPath(index);
+}
+
 void NToolPath::WaitForPublication(uint32_t milliseconds) {
     mPublishedSemaphore.WaitFor(milliseconds);
 }

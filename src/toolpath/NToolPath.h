@@ -48,6 +48,9 @@ public:
     // Afterwards every call answers the number of planned phases at once.
     int32_t WaitForPhaseCount(bool wait);
     std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index);
+    // The phase of that index calculated while a pause before it awaits the operator; null when
+    // there is none or it is published.
+    std::shared_ptr<const NPhaseToolPath> FindHeldPhaseToolPath(int32_t index);
     // Waits at most the given time (program milliseconds) for the planning to publish a phase,
     // end or fail, for a consumer that looks phases up by index; one waiter only.
     void WaitForPublication(uint32_t milliseconds);

@@ -59,6 +59,10 @@ public:
     // left the queue through PopPhaseToolPath or WaitForExecutablePhase). The caller shares the
     // path with the planner, so it stays valid for as long as the caller holds it.
     virtual std::shared_ptr<const NPhaseToolPath> FindPhaseToolPath(int32_t index) = 0;
+    // The path of the phase of that index when it is calculated but held back by a pause before
+    // it that awaits the operator; null otherwise (also once it is published). Its program may be
+    // written meanwhile; the phase runs only once FindPhaseToolPath gives it.
+    virtual std::shared_ptr<const NPhaseToolPath> FindHeldPhaseToolPath(int32_t) { return nullptr; }
     // The queue of calculated phases' tools, -1 when empty.
     virtual int32_t PopPhaseTool() = 0;
     // The queue of finished paths, null when empty; the caller takes the path over.

@@ -15,6 +15,7 @@
 #include "cycles/GeneratorRig.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/utils/core/NClock.h"
+#include "support/LogFolder.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -127,6 +128,76 @@ TEST_F(GeneratorThread, PassesPhasesWithoutMotionAndWritesNoProgramForThem) {
     EXPECT_EQ(mGenerator->GetProgram(3)->GetProgramName(), "G000000");
     EXPECT_FALSE(mGenerator->IsPhasePassed(5));
 }
+
+// A phase held back at a pause gets its program while it is held, the program it would have got
+// once published; the generator passes it only once it is published, so the cycle never runs
+// it early. A failure of that program is an error of the phase from its publication on.
+struct HeldCase {
+    const char* what;
+    PhaseSpec held;
+    int32_t error;
+};
+
+void PrintTo(const HeldCase& held, std::ostream* out) {
+    *out << held.what;
+}
+
+class GeneratorHeldPhase : public cyclestest::GeneratorRig,
+                           public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(GeneratorHeldPhase, IsWrittenWhileHeldAndPassedOncePublished) {
+    const HeldCase& c = GetParam();
+    testsupport::LogFolder logs;
+    const auto path = [](const PhaseSpec& s, int32_t i) {
+        return std::make_shared<NPhaseToolPath>(s.points, s.tool, s.rate, false, false, s.hasWork,
+                                                false, "Phase " + std::to_string(i), s.type, 0.0,
+                                                s.mode, i);
+    };
+    mPlanner->PublishCount(3);
+    mPlanner->Publish(path(Cut(kRoughing), 0));
+    mPlanner->Publish(path({kPausing, 1, 1, 0.0, {}, false}, 1));
+    const auto held = path(c.held, 2);
+    mPlanner->Hold(held);
+    mGenerator->Start();
+    ASSERT_TRUE(Eventually(
+        [&] {
+            return mGenerator->HasProgram(2) ||
+                   logs.Read(NLogCategory::Sys).find("Error Detected") != std::string::npos;
+        },
+        60000))
+        << "the held phase's program is written while the pause awaits its answer";
+    EXPECT_TRUE(mGenerator->IsPhasePassed(1));
+    EXPECT_FALSE(mGenerator->IsPhasePassed(2)) << "a held phase is passed only once published";
+    EXPECT_FALSE(mGenerator->HasError()) << "a held phase's failure waits for its publication";
+    EXPECT_FALSE(mGenerator->IsFinished());
+
+    mPlanner->Publish(held);
+    ASSERT_TRUE(Eventually([this] { return mGenerator->IsFinished(); }, 60000));
+    EXPECT_TRUE(mGenerator->IsPhasePassed(2));
+    if (c.error != 0) {
+        ASSERT_TRUE(mGenerator->HasError());
+        EXPECT_EQ(mGenerator->GetErrorCode(), c.error);
+        EXPECT_EQ(mGenerator->GetErrorPhase(), 2);
+        EXPECT_FALSE(mGenerator->HasProgram(2));
+        return;
+    }
+    ASSERT_FALSE(mGenerator->HasError());
+    // The programs of the plan without the pause, in the same order and with the same names.
+    std::string text;
+    for (const auto& [phase, shown] : {std::pair{0, 0}, std::pair{2, 1}}) {
+        ASSERT_TRUE(mGenerator->HasProgram(phase));
+        text += "; phase " + std::to_string(shown) + " " +
+                mGenerator->GetProgram(phase)->GetProgramName() + "\n" + ProgramText(phase);
+    }
+    CompareGolden("cutting_1_to_1", text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, GeneratorHeldPhase,
+    testing::Values(HeldCase{"AFinishing", Cut(kFinishing), 0},
+                    HeldCase{
+                        "ACutIntoTheChuck", {kFinishing, 1, 1, 20.0, Ring(6, 0.0, -5.0)}, 32000}),
+    [](const testing::TestParamInfo<HeldCase>& held) { return std::string(held.param.what); });
 
 // The order that keeps the machine from waiting: the generator takes a phase when the planning
 // publishes it, not at its next look at the plan, and the cycle's wait for the generator ends

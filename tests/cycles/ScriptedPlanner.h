@@ -33,7 +33,23 @@ public:
         NSemaphore* published = nullptr;
         {
             const std::lock_guard<std::mutex> hold(mLock);
+            if (mHeld != nullptr && mHeld->GetIndex() == phase->GetIndex()) {
+                mHeld.reset();
+            }
             mPhases[phase->GetIndex()] = std::move(phase);
+            published = mPublished;
+        }
+        if (published != nullptr) {
+            published->Release();
+        }
+    }
+    // Holds the phase back as at a pause awaiting the operator: FindHeldPhaseToolPath gives it
+    // until it is published.
+    void Hold(std::shared_ptr<const NPhaseToolPath> phase) {
+        NSemaphore* published = nullptr;
+        {
+            const std::lock_guard<std::mutex> hold(mLock);
+            mHeld = std::move(phase);
             published = mPublished;
         }
         if (published != nullptr) {
@@ -78,6 +94,10 @@ public:
         const auto found = mPhases.find(index);
         return found != mPhases.end() ? found->second : nullptr;
     }
+    std::shared_ptr<const NPhaseToolPath> FindHeldPhaseToolPath(int32_t index) override {
+        const std::lock_guard<std::mutex> hold(mLock);
+        return mHeld != nullptr && mHeld->GetIndex() == index ? mHeld : nullptr;
+    }
     int32_t PopPhaseTool() override { return -1; }
     std::unique_ptr<NPhaseToolPath> PopPhaseToolPath() override { return nullptr; }
     bool IsCalculating() override { return false; }
@@ -99,12 +119,13 @@ public:
     bool WaitForThreadEnd(uint32_t) override { return true; }
 
 private:
-    // guards mCount, mPhases, mError, mPublished
+    // guards mCount, mPhases, mHeld, mError, mPublished
     mutable std::mutex mLock;
     NSemaphore* mCountSemaphore = nullptr;
     NSemaphore* mPublished = nullptr;
     uint32_t mCount = 0;
     std::map<int32_t, std::shared_ptr<const NPhaseToolPath>> mPhases;
+    std::shared_ptr<const NPhaseToolPath> mHeld;
     int32_t mError = 0;
     std::atomic<int64_t> mFinds{0};
 };

@@ -1,4 +1,8 @@
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
+#include <assimp/Importer.hpp>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <fstream>
@@ -62,6 +66,27 @@ TEST(NGMeshObj, ShelfAndHolesLensReadsBackWithItsCounts) {
     }
     EXPECT_EQ(vertices, mesh.mVertices.size());
     EXPECT_EQ(faces, mesh.mFaces.size() / 4);
+
+    // A general reader takes the file and its materials: every triangle, each under a material
+    // of the view's table.
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    size_t read = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh* part = scene->mMeshes[m];
+        read += part->mNumFaces;
+        for (unsigned f = 0; f < part->mNumFaces; ++f) {
+            EXPECT_EQ(part->mFaces[f].mNumIndices, 3u);
+        }
+        const std::string material = scene->mMaterials[part->mMaterialIndex]->GetName().C_Str();
+        EXPECT_NE(std::find(std::begin(NGMesh::kMaterialNames), std::end(NGMesh::kMaterialNames),
+                            material),
+                  std::end(NGMesh::kMaterialNames))
+            << material;
+    }
+    EXPECT_EQ(read, faces);
+    EXPECT_GT(scene->mNumMeshes, 2u) << "front, back, edge, shelf and drill materials";
 }
 
 TEST(NGImage, MaskPictureAndPaddedBitmap) {

@@ -99,6 +99,25 @@ TEST(NCdsPrimitives, TrianglePointsAreCheckedAndRotationTurnsAboutThePivot) {
     ExpectVec(p.GetWorldVertex(0), 0, 1, 0, 1e-5f, "from the local shape again");
 }
 
+// A polygon's bounding box follows its world vertices through every change, also when it was
+// asked for before the change.
+TEST(NCdsPrimitives, TheBoundingBoxFollowsEveryChangeOfTheVertices) {
+    NBox box;
+    box.SetFromCorner(0, 0, 0, 2, 2, 2, 0);
+    ExpectVec(box.GetBoundingBox().center, 1, 1, 1, 1e-6f, "as built");
+    box.Rotate(90.0, {0, 0, 0}, 2, true);
+    ExpectVec(box.GetBoundingBox().center, -1, 1, 1, 1e-5f, "turned a quarter about Z");
+    box.Rotate(90.0, {0, 0, 0}, 2, false);
+    ExpectVec(box.GetBoundingBox().center, -1, -1, 1, 1e-5f, "turned on from the world shape");
+    box.SetVertex(6, {10, 10, 10});
+    ExpectVec(box.GetBoundingBox().High(), 10, 10, 10, 1e-6f, "a vertex set anew");
+    box.AddVertex({-20, 0, 0});
+    EXPECT_NEAR(box.GetBoundingBox().Low().x, -20.0f, 1e-6f) << "a vertex added";
+    box.Clear();
+    ExpectVec(box.GetBoundingBox().center, 0, 0, 0, 1e-6f, "no vertices: the start values");
+    ExpectVec(box.GetBoundingBox().extent, 999, 999, 999, 1e-3f, "no vertices: the start values");
+}
+
 TEST(NCdsPrimitives, AGroupWithoutMembersAddsNothingToItsParentsBox) {
     NGroupOfPolygon parent;
     NGroupOfPolygon empty;

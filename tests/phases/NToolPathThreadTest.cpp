@@ -6,6 +6,7 @@
 
 #include "phases/PlanRunner.h"
 #include "src/utils/core/NThread.h"
+#include "support/ProgramWait.h"
 
 using phasetest::PlanJob;
 using phasetest::PlanRun;
@@ -175,6 +176,43 @@ TEST(NToolPathThreadConsumers, IndexStyleFindsEveryPhaseAndKeepsWhatItFound) {
     ASSERT_EQ(found.size(), 6u);
     EXPECT_EQ(found[1]->GetName(), "Roughing");
     EXPECT_GT(found[1]->GetPointCount(), 100u);
+}
+
+// The phase after a pause is calculated while the pause awaits the operator, held back from the
+// consumers until the pause is answered, and then published as it was held.
+TEST(NToolPathThreadConsumers, ThePhaseAfterAPauseIsHeldUntilThePauseIsAnswered) {
+    PlanJob job;
+    job.cycle.SetLensSimulation(true);
+    PlanRun run(job);
+    NToolPath& toolPath = *run.toolPath;
+    ASSERT_EQ(toolPath.WaitForPhaseCount(true), 6);
+    constexpr int32_t kPause = 2;
+    std::shared_ptr<const NPhaseToolPath> pause;
+    ASSERT_TRUE(testsupport::EventuallyWithin(
+        [&] { return (pause = toolPath.FindPhaseToolPath(kPause)) != nullptr; }, 60000));
+    ASSERT_EQ(pause->GetPhaseType(), NPhaseType::kPausing);
+
+    std::shared_ptr<const NPhaseToolPath> held;
+    ASSERT_TRUE(testsupport::EventuallyWithin(
+        [&] { return (held = toolPath.FindHeldPhaseToolPath(kPause + 1)) != nullptr; }, 60000))
+        << "the phase after the pause is calculated while the operator is awaited";
+    EXPECT_EQ(held->GetPhaseType(), NPhaseType::kFinishing);
+    EXPECT_GT(held->GetPointCount(), 100u);
+    EXPECT_EQ(toolPath.FindPhaseToolPath(kPause + 1), nullptr)
+        << "nothing after a pause is published before the pause is answered";
+    EXPECT_EQ(run.thread->GetCalculatedCount(), static_cast<uint32_t>(kPause + 2))
+        << "only the one phase after the pause is calculated ahead";
+
+    toolPath.ContinuePhase();
+    std::shared_ptr<const NPhaseToolPath> published;
+    ASSERT_TRUE(testsupport::EventuallyWithin(
+        [&] { return (published = toolPath.FindPhaseToolPath(kPause + 1)) != nullptr; }, 60000));
+    EXPECT_EQ(published, held) << "the held path is the one published";
+    EXPECT_EQ(toolPath.FindHeldPhaseToolPath(kPause + 1), nullptr);
+    ASSERT_TRUE(testsupport::EventuallyWithin(
+        [&] { return toolPath.FindPhaseToolPath(5) != nullptr || toolPath.HasError(); }, 60000));
+    EXPECT_EQ(toolPath.GetErrorCode(), 0);
+    EXPECT_EQ(run.thread->GetCalculatedCount(), 6u);
 }
 
 // The owner's stop while a probing phase waits for the machine ends the thread.

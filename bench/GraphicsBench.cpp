@@ -1,0 +1,200 @@
+// The 3-D lens view's mesh rebuild: an elliptic bevelled lens plain, with a full shelf, and with
+// the shelf and four drill holes, at 200, 400 and 800 meridians. Each call is one
+// NGMesh::BuildLens as the view makes it (resolution 20). Counters: "cold_ms", the first build
+// of that lens in the process; "p50_ms" and "p99_ms" over every build of the benchmark; the mean
+// time of each stage ("rings_ms", "grids_ms", "stitch_ms", "band_ms", "solid_ms" (the lens made
+// a solid for the cuts and taken back), "shelf_ms", "holes_ms", "weld_ms", "edges_ms",
+// "skeleton_ms") and "differences", the solid differences per build (the four holes lie apart
+// and are cut in one). Growth over the sizes is the fitted complexity of each family.
+// BM_LensBooleanSuccess builds 120 generated lenses with shelves and holes and counts the builds
+// whose every cut succeeded ("success_pct") and the cuts that failed ("failed_cuts").
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/BenchFolder.h"
+#include "graphics/GraphicsFixtures.h"
+#include "src/graphics/NGMesh.h"
+
+namespace {
+
+using benchsupport::SetUpLogFolder;
+
+enum class LensKind { Plain, Shelf, ShelfAndHoles };
+
+double Ellipse(double a) {
+    return graphicstest::Ellipse(a);
+}
+
+std::unique_ptr<NLens> MakeBenchLens(LensKind kind, int meridians) {
+    auto lens = graphicstest::MakeLens(meridians, Ellipse, 1.0);
+    if (kind != LensKind::Plain) {
+        graphicstest::AddShelf(*lens, false);
+    }
+    if (kind == LensKind::ShelfAndHoles) {
+        graphicstest::AddFourHoles(*lens);
+    }
+    return lens;
+}
+
+double Percentile(std::vector<double> v, size_t percent) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, (v.size() * percent) / 100)];
+}
+
+void BuildLensBench(benchmark::State& state, LensKind kind) {
+    SetUpLogFolder();
+    const int meridians = static_cast<int>(state.range(0));
+    const auto lens = MakeBenchLens(kind, meridians);
+    const bool withShelf = kind != LensKind::Plain;
+    // The first build of each lens in the process, before any of its memory is warm.
+    static std::map<std::pair<int, int>, double> cold;
+    const auto key = std::make_pair(static_cast<int>(kind), meridians);
+    std::vector<double> calls;
+    NGBuildStages sum;
+    double shelf = 0.0;
+    double holes = 0.0;
+    NGMesh mesh;
+    for (auto _ : state) {
+        NGBuildStages stages;
+        std::vector<std::string> failed;
+        const auto start = std::chrono::steady_clock::now();
+        const bool built = mesh.BuildLens(lens.get(), 20, withShelf, 0.0, &failed, &stages);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (!built || !failed.empty()) {
+            state.SkipWithError(failed.empty() ? "no lens mesh" : failed.front().c_str());
+            break;
+        }
+        calls.push_back(ms);
+        cold.emplace(key, ms);
+        sum.mRings += stages.mRings;
+        sum.mGrids += stages.mGrids;
+        sum.mStitching += stages.mStitching;
+        sum.mBand += stages.mBand;
+        sum.mSolid += stages.mSolid;
+        sum.mWeld += stages.mWeld;
+        sum.mEdges += stages.mEdges;
+        sum.mSkeleton += stages.mSkeleton;
+        sum.mDifferences += stages.mDifferences;
+        for (size_t i = 0; i < stages.mCuts.size(); ++i) {
+            (i == 0 && withShelf ? shelf : holes) += stages.mCuts[i];
+        }
+    }
+    if (calls.empty()) {
+        return;
+    }
+    const double n = static_cast<double>(calls.size());
+    state.SetComplexityN(meridians);
+    state.counters["cold_ms"] = cold[key];
+    state.counters["p50_ms"] = Percentile(calls, 50);
+    state.counters["p99_ms"] = Percentile(calls, 99);
+    state.counters["rings_ms"] = sum.mRings / n;
+    state.counters["grids_ms"] = sum.mGrids / n;
+    state.counters["stitch_ms"] = sum.mStitching / n;
+    state.counters["band_ms"] = sum.mBand / n;
+    state.counters["solid_ms"] = sum.mSolid / n;
+    state.counters["shelf_ms"] = shelf / n;
+    state.counters["holes_ms"] = holes / n;
+    state.counters["weld_ms"] = sum.mWeld / n;
+    state.counters["edges_ms"] = sum.mEdges / n;
+    state.counters["skeleton_ms"] = sum.mSkeleton / n;
+    state.counters["differences"] = sum.mDifferences / n;
+    state.counters["vertices"] = static_cast<double>(mesh.mVertices.size());
+}
+
+void BM_LensMeshPlain(benchmark::State& state) {
+    BuildLensBench(state, LensKind::Plain);
+}
+void BM_LensMeshShelf(benchmark::State& state) {
+    BuildLensBench(state, LensKind::Shelf);
+}
+void BM_LensMeshShelfAndHoles(benchmark::State& state) {
+    BuildLensBench(state, LensKind::ShelfAndHoles);
+}
+BENCHMARK(BM_LensMeshPlain)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_LensMeshShelf)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_LensMeshShelfAndHoles)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// A generated lens: an ellipse of random half axes and meridian count, a full shelf, a shelf
+// segment or none, and up to four holes of random size inside the shelf contour, some
+// overlapping.
+struct GeneratedLens {
+    double rx;
+    double ry;
+};
+
+thread_local GeneratedLens gShape{26.0, 19.0};
+
+double GeneratedRadius(double a) {
+    return gShape.rx * gShape.ry / std::hypot(gShape.ry * std::cos(a), gShape.rx * std::sin(a));
+}
+
+void BM_LensBooleanSuccess(benchmark::State& state) {
+    SetUpLogFolder();
+    constexpr int kLenses = 120;
+    int succeeded = 0;
+    int failedCuts = 0;
+    int differences = 0;
+    for (auto _ : state) {
+        std::mt19937 random(42);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        succeeded = 0;
+        failedCuts = 0;
+        differences = 0;
+        for (int i = 0; i < kLenses; ++i) {
+            gShape = {20.0 + 10.0 * unit(random), 15.0 + 8.0 * unit(random)};
+            const int meridians = 100 + static_cast<int>(300.0 * unit(random));
+            auto lens = graphicstest::MakeLens(meridians, GeneratedRadius, i % 3 == 0 ? 0.0 : 1.0);
+            const int shelf = i % 3;  // none, full, segment
+            if (shelf != 0) {
+                graphicstest::AddShelf(*lens, shelf == 2, 1.5 + 2.0 * unit(random));
+            }
+            const int holes = static_cast<int>(5.0 * unit(random));
+            for (int h = 0; h < holes; ++h) {
+                const double a = 2.0 * graphicstest::kPi * unit(random);
+                const double r = (0.3 + 0.35 * unit(random)) * std::min(gShape.rx, gShape.ry);
+                graphicstest::AddHole(*lens, r * std::cos(a), r * std::sin(a),
+                                      1.0 + 2.0 * unit(random));
+            }
+            NGMesh mesh;
+            NGBuildStages stages;
+            std::vector<std::string> failed;
+            const bool built = mesh.BuildLens(lens.get(), 20, shelf != 0, 0.0, &failed, &stages);
+            succeeded += built && failed.empty() ? 1 : 0;
+            failedCuts += static_cast<int>(failed.size());
+            differences += stages.mDifferences;
+        }
+    }
+    state.counters["lenses"] = kLenses;
+    state.counters["success_pct"] = 100.0 * succeeded / kLenses;
+    state.counters["failed_cuts"] = failedCuts;
+    state.counters["differences"] = differences;
+}
+BENCHMARK(BM_LensBooleanSuccess)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
