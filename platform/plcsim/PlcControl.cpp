@@ -562,6 +562,17 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         mProbe.SetNoise(counts);
         return Ok();
     }
+    if (kind == "tip-drift") {
+        // A tip whose reading wanders from now on, so that two readings at one place differ.
+        const std::string tip = e.Get("tip").value_or("upper");
+        double rate = 0.0;
+        if (tip != "upper" && tip != "lower")
+            return Err("tip is upper or lower");
+        if (!ToDouble(e.Get("counts-per-s"), rate) || std::fabs(rate) > 10000)
+            return Err("counts-per-s is -10000..10000");
+        mProbe.SetDrift(mTaskTime, tip == "upper" ? rate : 0.0, tip == "lower" ? rate : 0.0);
+        return Ok();
+    }
     if (kind == "stuck")
         return StuckFaultLocked(e);
     if (kind == "water-low" || kind == "air-low") {
@@ -638,6 +649,7 @@ void PlcModel::ClearFaultsLocked() {
     mAirLow = false;
     mConfig.version = mOptions.config.version;
     mProbe.SetNoise(mOptions.config.noiseCounts);
+    mProbe.SetDrift(0.0, 0.0, 0.0);
     mProbe.UpperTip().SetStuck(false);
     mProbe.LowerTip().SetStuck(false);
     mProbe.Unit().SetStuck(false);

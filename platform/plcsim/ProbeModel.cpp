@@ -34,9 +34,17 @@ void ProbeModel::ColdStart() {
 }
 
 void ProbeModel::Step(double nowMs) {
+    mNowMs = nowMs;
     mUpper.Step(nowMs);
     mLower.Step(nowMs);
     mUnit.Step(nowMs);
+}
+
+void ProbeModel::SetDrift(double startMs, double upperCountsPerSecond,
+                          double lowerCountsPerSecond) {
+    mDriftStartMs = startMs;
+    mUpperDriftPerMs = upperCountsPerSecond / 1000.0;
+    mLowerDriftPerMs = lowerCountsPerSecond / 1000.0;
 }
 
 void ProbeModel::SetOverride(std::optional<int32_t> upper, std::optional<int32_t> lower) {
@@ -105,14 +113,15 @@ ProbeReading ProbeModel::Read(const MachinePosition& position, const Workpiece& 
     };
     reading.upperDeflection = pU;
     reading.lowerDeflection = pL;
-    reading.upper =
-        mOverrideUpper
-            ? *mOverrideUpper
-            : static_cast<int32_t>(std::lround(c.upperZero + c.upperFactor * pU + noise()));
-    reading.lower =
-        mOverrideLower
-            ? *mOverrideLower
-            : static_cast<int32_t>(std::lround(c.lowerZero + c.lowerFactor * pL + noise()));
+    const double drifted = std::max(mNowMs - mDriftStartMs, 0.0);
+    const double upperDrift = mUpperDriftPerMs * drifted;
+    const double lowerDrift = mLowerDriftPerMs * drifted;
+    reading.upper = mOverrideUpper ? *mOverrideUpper
+                                   : static_cast<int32_t>(std::lround(
+                                         c.upperZero + c.upperFactor * pU + upperDrift + noise()));
+    reading.lower = mOverrideLower ? *mOverrideLower
+                                   : static_cast<int32_t>(std::lround(
+                                         c.lowerZero + c.lowerFactor * pL + lowerDrift + noise()));
     return reading;
 }
 

@@ -51,6 +51,10 @@ public:
     // Raw values fixed by the control port until cleared.
     void SetOverride(std::optional<int32_t> upper, std::optional<int32_t> lower);
     void SetNoise(double counts) { mNoise = counts; }
+    // A tip whose reading wanders: from the task at `startMs` on, its raw counts move by
+    // `countsPerSecond` for every second of PLC time (the fault "tip-drift"). Both rates 0 end
+    // it.
+    void SetDrift(double startMs, double upperCountsPerSecond, double lowerCountsPerSecond);
     double Noise() const { return mNoise; }
     const PlcConfig& Config() const { return mConfig; }
     PlcConfig& MutableConfig() { return mConfig; }
@@ -82,6 +86,11 @@ private:
     std::optional<int32_t> mOverrideLower;
     double mNoise = 1.0;
     std::mt19937 mRandom{20240601};
+    // The drift of each tip's counts per PLC ms, and the time of the last task.
+    double mDriftStartMs = 0.0;
+    double mUpperDriftPerMs = 0.0;
+    double mLowerDriftPerMs = 0.0;
+    double mNowMs = 0.0;
 
     bool mContinuous = false;
     bool mPaused = false;

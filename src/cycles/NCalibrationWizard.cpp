@@ -95,7 +95,7 @@ bool NCalibrationWizard::MoveThroughServicePositions(std::initializer_list<NServ
         if (IsStopped()) {
             return false;
         }
-        MoveAxesUnchecked(move.to, move.mask);
+        MoveAxes(move.to, move.mask);
     }
     return !IsStopped();
 }
@@ -136,10 +136,8 @@ int32_t NCalibrationWizard::ChangeToolNested(const NTool* target) {
         if (changer.GetState() != NCycle::kFinished) {
             changer.Stop();
         }
-        // The changer leaves the spindle before the holder, which the collision model places
-        // inside the closed store; home from there the way the changer came, checks off.
-        MoveAxesUnchecked(mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0),
-                          NCoordinateSystem::kMaskAll);
+        MoveAxes(mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0),
+                 NCoordinateSystem::kMaskAll);
     } catch (...) {
         SetBusy(false);
         throw;

@@ -127,9 +127,8 @@ protected:
     // the checks are off for this move only.
     bool MoveAxesUnchecked(const NCS_AxisPosition& target, int32_t axisMask,
                            double speed = kMoveSpeed);
-    // Fixed service positions (cleaning, tip change) that the collision model does not know; they
-    // are clear by design, so each is a move with the checks off. Stops between moves; answers
-    // false when the wizard was stopped.
+    // Fixed service positions (cleaning, tip change), one checked move each. Stops between moves;
+    // answers false when the wizard was stopped.
     struct NServiceMove {
         NCS_AxisPosition to;
         int32_t mask;
@@ -146,9 +145,9 @@ protected:
     // answer is false.
     bool LeaveRemote(int32_t retryStep);
     // A tool change nested in the calibration cycle (which holds the machine): the spindle's tool
-    // back to its holder, then the target tool taken (none: the spindle stays empty). The wizard
-    // is busy meanwhile, so a stop leaves the motion under the changer running. Answers the
-    // spindle's recorded tool index afterwards (-1 for none).
+    // back to its holder, then the target tool taken (none: the spindle stays empty), then a
+    // checked move home. The wizard is busy meanwhile, so a stop leaves the motion under the
+    // changer running. Answers the spindle's recorded tool index afterwards (-1 for none).
     int32_t ChangeToolNested(const NTool* target);
     // Sets the coordinate system's offset of that setup name, with notification.
     void SetOffset(const char* name, double value);

@@ -241,10 +241,8 @@ void NToolChanger::EndCycle() {
         if (!mSwapByMachine) {
             NCS_AxisPosition away = mNewFront;
             away.mZ = machine->GetCoordinateSystem()->GetPresetAxisPosition(0).mZ;
-            SetCollisionDetection(false);
             machine->GetCoordinateSystem()->MoveTo(away, mSpeed, machine->GetCollisionConfig(),
                                                    NCoordinateSystem::kMaskAll);
-            SetCollisionDetection(true);
         }
         NCycle::EndCycle();
         if (HasMachineError()) {

@@ -312,12 +312,12 @@ void NToolStoreXYZCalibration::ParkAfterStop() {
         if (out.mY < kToolStoreStart.mY) {
             // The operator has jogged the spindle towards the holder: back out along Y first.
             out.mY = kToolStoreStart.mY;
-            MoveAxesUnchecked(out, NCoordinateSystem::kMaskY);
+            MoveAxes(out, NCoordinateSystem::kMaskY);
         }
         store->RetractAndClose();
-        // Home as the wizard itself leaves: its start position lies where the checks were off.
-        MoveAxesUnchecked(mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0),
-                          NCoordinateSystem::kMaskAll);
+        // Home as the wizard itself leaves, the checks on.
+        MoveAxes(mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0),
+                 NCoordinateSystem::kMaskAll);
     }
     NCalibrationWizard::ParkAfterStop();
 }
@@ -403,8 +403,8 @@ void NToolStoreXYZAltCalibration::ParkAfterStop() {
     if (GetStep() < 3) {
         NLog::Write(mLog, NLogCategory::Cycle, 4, "Closing toolstore...");
         mMachine->GetToolStore()->RetractAndClose();
-        MoveAxesUnchecked(mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0),
-                          NCoordinateSystem::kMaskAll);
+        MoveAxes(mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0),
+                 NCoordinateSystem::kMaskAll);
     }
     NCalibrationWizard::ParkAfterStop();
 }

@@ -61,6 +61,12 @@ uint32_t BnrMotionSystem::ProgramTimeoutSeconds(uint32_t estimatedSeconds) {
 
 int32_t BnrMotionSystem::ExecuteGCodeFile(const BnrGCodeGenerator& generator, bool /*flag*/) {
     const std::string name = generator.GetProgramName();
+    if (generator.HasError()) {
+        // The CNC would select whatever an older file of that name holds, or nothing at all.
+        NLog::Write(mLog, NLogCategory::Sys, 1, "GCode file %s was not written: not run",
+                    name.c_str());
+        return NMotionResult::kFailed;
+    }
     bool idle = false;
     if (!mBusy.compare_exchange_strong(idle, true)) {
         NLog::Write(mLog, NLogCategory::Sys, 2,

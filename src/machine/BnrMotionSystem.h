@@ -33,8 +33,9 @@ public:
     void Stop() override;
 
     // Runs the closed program of the generator: 1 executed, 2 not ended within its bound (the CNC
-    // is stopped), 4 failed without a usable error number, 5 another program runs, 8 aborted, or
-    // the listener's error number when it is 100 or more. The flag changes nothing.
+    // is stopped), 4 failed without a usable error number (also a program whose file was not
+    // written, which is never sent), 5 another program runs, 8 aborted, or the listener's error
+    // number when it is 100 or more. The flag changes nothing.
     int32_t ExecuteGCodeFile(const BnrGCodeGenerator& generator, bool flag = false) override;
     // The bound of a program's wait for its estimated duration, seconds.
     static uint32_t ProgramTimeoutSeconds(uint32_t estimatedSeconds);

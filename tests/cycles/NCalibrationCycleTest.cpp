@@ -76,7 +76,19 @@ TEST_F(CalibrationCycle, AStopReleasesTheOperatorWaitAndTheParkRunsAfterTheStep)
     EXPECT_TRUE(mMachine->GetCollisionDetection()->IsEnabled());
 }
 
-TEST_F(CalibrationCycle, AStoppedToolStoreWizardClosesTheStoreAgain) {
+// The tool-store wizards leave the spindle at the store, and the park after the stop moves from
+// there with the collision checks on: on the reference machine, whose store lies where the
+// collision model has it.
+class CalibrationCycleOnShippedMachine : public testsupport::CalibrationRig {
+protected:
+    void SetUp() override {
+        CalibrationRig::SetUp();
+        UseShippedMachine();
+        StartMachine();
+    }
+};
+
+TEST_F(CalibrationCycleOnShippedMachine, AStoppedToolStoreWizardClosesTheStoreAgain) {
     for (const int32_t id : {6, 7}) {
         SCOPED_TRACE(id);
         NCalibrationCycle cycle(mMachine.get(), id);

@@ -211,6 +211,41 @@ TEST_F(CalibrationOnShippedMachine, ProbeRangeTellsWornTipsAbove08AndKeepsTheirC
     }
 }
 
+// The range calibration ends with reading checks: after its last correction the upper tip must
+// read 0 mm at the face (and -10 mm 10 mm above it). A tip whose reading wanders between the
+// correction and the check fails them (6406), and the probe's values stay as they were before
+// the wizard. On the disk and on the pad.
+class RangeReadingCheck : public CalibrationOnPlc, public testing::WithParamInterface<bool> {
+protected:
+    bool OnPad() const override { return GetParam(); }
+    bool Shipped() const override { return true; }
+};
+
+TEST_P(RangeReadingCheck, ADriftingTipFailsTheReadingCheckAndLeavesTheProbeAsItWas) {
+    const char* const kept[] = {"upper:AnalogZero", "upper:MmToAnalog", "lower:AnalogZero",
+                                "lower:MmToAnalog", "probeZoffset",     "probePadZoffset"};
+    std::vector<double> before;
+    for (const char* name : kept) {
+        before.push_back(Offset(name));
+    }
+    ASSERT_EQ(Control("<Workpiece preset=\"caldisk\"/>"), "<Ok/>");
+    // 40 counts a second: the 5 s the wizard lets the tip settle before a check move it about
+    // 0.3 mm, beyond the zero check's 0.2 mm; the factors found over 20 mm stay within range.
+    ASSERT_EQ(Control("<Fault kind=\"tip-drift\" tip=\"upper\" counts-per-s=\"40\"/>"), "<Ok/>");
+    // The failed step leaves the tips closed on the face they were checked on; the cycle's
+    // ending will not raise the probe through it (10508), so the operator frees it.
+    EXPECT_EQ(RunId(8), std::make_pair(6406, NProbingSystem::kSomethingBetweenTips));
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_DOUBLE_EQ(Offset(kept[i]), before[i]) << kept[i];
+    }
+    EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeLowered());
+}
+
+INSTANTIATE_TEST_SUITE_P(CalibrationOnPlc, RangeReadingCheck, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& row) {
+                             return row.param ? "OnThePad" : "OnTheDisk";
+                         });
+
 // One calibration id on plcsim: the workpiece, the true value changed in plcsim (a <Geometry>
 // attribute), the setting that must follow it and how closely.
 struct TrueOffsetCase {

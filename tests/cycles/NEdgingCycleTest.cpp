@@ -5,13 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cycles/EdgingRig.h"
+#include "cycles/GeneratorRig.h"
+#include "cycles/LoaderRig.h"
 #include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NAutomationDoor.h"
+#include "src/machine/parts/NAutomationSystem.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NMessageService.h"
 
@@ -86,6 +93,19 @@ TEST_F(EdgingCycleFrame, EachKindOfRunPassesItsStatesAndEvents) {
          0,
          0,
          {"Executing phase 0", "Recoverable error num: 6304", "Ending cycle"}},
+        // A phase with machine work that the generator writes no program for: the generator
+        // finishes without it, and the phase's run ends on the missing program instead of
+        // waiting for it.
+        {"the generator finished without the phase's program",
+         {ScriptedPhase(0, NPhaseType::kFinishingData, true)},
+         0,
+         false,
+         {2, 3, 1000, 5, 6},
+         NToolPathGCodeGenerator::kProgramNotWritten,
+         0,
+         0,
+         {"Executing phase 0", "No program for phase 0", "Recoverable error num: 40124",
+          "Ending cycle"}},
         {"refused under another cycle's lock",
          {ScriptedPhase(0, 4, false)},
          0,
@@ -232,6 +252,103 @@ TEST_F(EdgingCycleFrame, UnattendedPreparationRefusesALowWaterLevel) {
     EXPECT_EQ(cycle->GetMachineErrorCode(), NEdgingCycle::kWaterLevelLow);
     EXPECT_FALSE(CycleLogged("Done waiting for 1st Tool"));
     Control("<Clear/>");
+}
+
+// Puts the NC folder back at the cycle's error, before its ending writes its home program.
+class NcFolderAtError : public NObserver {
+public:
+    explicit NcFolderAtError(std::string folder) : mFolder(std::move(folder)) {}
+    void Update(NObservable*, NHint hint) override {
+        if (hint == NCycle::kErrorHint) {
+            NMachineFolders::SetNcFolder(mFolder);
+        }
+    }
+
+private:
+    const std::string mFolder;
+};
+
+// A cut whose NC file cannot be written (the NC folder is a plain file): the cycle meets the
+// unwritten program, ends with its recoverable error and cuts nothing. When the ending's home
+// program cannot be written either, it is not run: an unrecoverable error, and nothing at all
+// is selected.
+TEST_F(EdgingCycleFrame, AnUnwrittenProgramIsNeverRunAndItsCutIsARecoverableError) {
+    const std::string ncFolder = NMachineFolders::GetNcFolder();
+    const std::string blocked = (std::filesystem::current_path() / "blocked").string();
+    std::ofstream(blocked) << "x";
+    const struct {
+        const char* name;
+        bool blockedThroughTheEnding;
+        std::vector<NHint> hints;
+        int32_t machineError;
+        size_t selected;
+    } cases[] = {
+        {"the cut", false, {2, 3, 1000, 5, 6}, 0, 1},
+        {"the cut and the ending's home",
+         true,
+         {2, 3, 1000, 5, 1000, 6},
+         NMotionResult::kFailed,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t selected = testsupport::SelectedPrograms(*mPlc).size();
+        NMachineFolders::SetNcFolder(blocked + "/");
+        std::unique_ptr<NEdgingCycle> cycle = MakeCycle({ScriptedPhase(
+            0, NEdgingCycle::kRoughingPhase, true, false, 1, cyclestest::Ring(6, 34.0, 1.0))});
+        NcFolderAtError restore(ncFolder);
+        if (!c.blockedThroughTheEnding) {
+            cycle->Attach(&restore);
+        }
+        const std::vector<NHint> hints = Run(*cycle);
+        cycle->Detach(&restore);
+        NMachineFolders::SetNcFolder(ncFolder);
+        EXPECT_EQ(hints, c.hints) << CycleLog();
+        EXPECT_EQ(cycle->GetCycleErrorCode(), NToolPathGCodeGenerator::kProgramNotWritten);
+        EXPECT_EQ(cycle->GetMachineErrorCode(), c.machineError);
+        EXPECT_EQ(testsupport::SelectedPrograms(*mPlc).size(), selected + c.selected)
+            << "no cut selected";
+        EXPECT_FALSE(mMachine->IsLocked());
+        cycle.reset();
+        RestoreMachine();
+        ASSERT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
+    }
+}
+
+// An unattended cycle that finds the automation door open before a cut: a recoverable error
+// ("Automation door is already open."), and the cut is not run, so that an uncut lens does not go
+// back to the tray as if it were done.
+class UnattendedEdging : public testsupport::LoaderRig {};
+
+TEST_F(UnattendedEdging, AnOpenAutomationDoorBeforeACutIsARecoverableErrorAndNothingIsCut) {
+    StartLoader(0);
+    NAutomationDoor& door = mMachine->GetAutomationSystem()->GetDoor();
+    door.Open(false);
+    ASSERT_TRUE(Eventually([&door] { return door.IsOpen(); }));
+    const size_t selected = testsupport::SelectedPrograms(*mPlc).size();
+    std::unique_ptr<NEye> eye = testsupport::MakeEye(4.0);
+    NCycleParams params;
+    auto planner = std::make_unique<testsupport::ScriptedPlanner>(
+        std::vector<std::shared_ptr<NPhaseToolPath>>{ScriptedPhase(
+            0, NEdgingCycle::kRoughingPhase, true, false, 1, cyclestest::Ring(6, 34.0, 1.0))},
+        0, 1);
+    NEdgingCycle cycle(mMachine.get(), eye.get(), &params, NEdgingCycle::kByAutomation,
+                       std::move(planner));
+    EdgingObserver observer(cycle, true);
+    cycle.Attach(&observer);
+    mMachine->GetFrontDoor()->Close(true, false);
+    cycle.StartWithoutMachine();
+    // The test is the loader: the lens is loaded.
+    ASSERT_TRUE(Eventually([&cycle] { return cycle.IsWaiting(); }));
+    cycle.Resume();
+    ASSERT_TRUE(WaitForEnd(cycle));
+    cycle.Detach(&observer);
+    EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 3, 1000, 5, 6}));
+    EXPECT_EQ(cycle.GetCycleErrorCode(), NEdgingCycle::kAutomationDoorOpen);
+    EXPECT_EQ(cycle.GetMachineErrorCode(), 0) << "recoverable";
+    EXPECT_TRUE(CycleLogged("Can't cut: automation door is open"));
+    EXPECT_TRUE(CycleLogged("Moving to automation home"));
+    EXPECT_EQ(testsupport::SelectedPrograms(*mPlc).size(), selected) << "no program selected";
 }
 
 // A tool changer that never ends by itself.

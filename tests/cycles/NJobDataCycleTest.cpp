@@ -144,7 +144,8 @@ protected:
 // controller must receive. Unset powers are left unset in the job.
 struct Pass {
     const char* barcode;
-    enum Answer { kFetched, kNotFetched, kNotAsked } answer;
+    // kFetchedWithoutJob: the screen says it fetched the job but hands over none.
+    enum Answer { kFetched, kFetchedWithoutJob, kNotFetched, kNotAsked } answer;
     int32_t eyes;
     const char* rightType;
     const char* leftType;
@@ -195,6 +196,15 @@ TEST_F(JobDataCycle, ReportsEachTraysJobToTheControllerAndAFailureAsDo78Alone) {
          {1.0, 1.0, 1.0, 1.0},
          78,
          {0.0, 30.0, -0.75, 0.0}},
+        // "Fetched", but no job stored: Do 78 alone, as for a failed fetch.
+        {"J-78",
+         Pass::kFetchedWithoutJob,
+         'B',
+         "SV",
+         "SV",
+         {2.0, 2.0, 2.0, 2.0},
+         78,
+         {0.0, 30.0, -0.75, 0.0}},
         // A barcode naming a path never reaches the job screen.
         {"../x", Pass::kNotAsked, 'B', "", "", {}, 78, {0.0, 30.0, -0.75, 0.0}},
         {"654321",
@@ -220,9 +230,9 @@ TEST_F(JobDataCycle, ReportsEachTraysJobToTheControllerAndAFailureAsDo78Alone) {
             EXPECT_EQ(mScreen->Requests().back(), pass.barcode);
             EXPECT_EQ(mStatus->mBarcodeJobNumber.GetValue(), pass.barcode);
             jobs.push_back(MakeJob(pass));
-            mStatus->SetJob(jobs.back().get());
-            mCycle->SendCommand(pass.answer == Pass::kFetched ? NJobDataCycle::kJobFetched
-                                                              : NJobDataCycle::kJobNotFetched);
+            mStatus->SetJob(pass.answer == Pass::kFetchedWithoutJob ? nullptr : jobs.back().get());
+            mCycle->SendCommand(pass.answer == Pass::kNotFetched ? NJobDataCycle::kJobNotFetched
+                                                                 : NJobDataCycle::kJobFetched);
         }
         ASSERT_TRUE(ScenarioDone()) << mCell.Get("scenario=\"job\"");
         EXPECT_EQ(mScreen->Requests().size(), asked + (pass.answer == Pass::kNotAsked ? 0 : 1));

@@ -36,6 +36,9 @@ class Maintenance : public testsupport::CalibrationRig {
 protected:
     void SetUp() override {
         CalibrationRig::SetUp();
+        // The service positions and the way home after a nested tool change are checked: on the
+        // reference machine, whose store and probe lie where the collision model has them.
+        UseShippedMachine();
         StartMachine();
         testsupport::StockToolStore(*mMachine);
     }

@@ -31,6 +31,9 @@ class ToolChanger : public testsupport::CycleRig {
 protected:
     void SetUp() override {
         CycleRig::SetUp();
+        // The way home from a put-away tool is checked: on the reference machine, whose store
+        // lies where the collision model has it.
+        UseShippedMachine();
         StartMachine();
         testsupport::StockToolStore(*mMachine);
     }

@@ -109,6 +109,24 @@ TEST_F(PlcSimFaults, ProbeNoiseWidensTheSpreadOfTheRawValues) {
     EXPECT_GE(spread(), 7.0);
 }
 
+// The drift moves one tip's counts with the PLC time from the moment it is set; the other tip
+// and a cleared fault read as before.
+TEST_F(PlcSimFaults, TipDriftMovesOneTipsCountsWithThePlcTimeUntilCleared) {
+    const auto read = [&](int tip) { return F64At(client.ReadVariable("BRAnalogIn"), tip * 8); };
+    const double upper = read(0);
+    const double lower = read(1);
+    Fault("kind=\"tip-drift\" tip=\"upper\" counts-per-s=\"-1000\"");
+    SleepPlc(1000);
+    EXPECT_LE(read(0), upper - 900.0) << "at least a second of drift";
+    EXPECT_NEAR(read(1), lower, 3.0);
+    ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
+    EXPECT_TRUE(WaitPlc([&] { return std::fabs(read(0) - upper) <= 3.0; }, 1000));
+    EXPECT_EQ(plc->Control("<Fault kind=\"tip-drift\" tip=\"middle\" counts-per-s=\"1\"/>"),
+              "<Error=\"tip is upper or lower\"/>");
+    EXPECT_EQ(plc->Control("<Fault kind=\"tip-drift\" tip=\"lower\"/>"),
+              "<Error=\"counts-per-s is -10000..10000\"/>");
+}
+
 TEST_F(PlcSimFaults, AStuckPartNeverArrivesAndRaisesItsTimeOut) {
     std::vector<uint8_t> timers(1024, 0);
     const int32_t doorLimit = 2000;

@@ -57,6 +57,50 @@ TEST_F(CorvanServerRuntime, ExecuteAnswersWithoutAConnectionAndRefusesUnknownTyp
     EXPECT_EQ(GetCommandQueueCount(), 0);
 }
 
+// A known command whose parameter names no action could never end: it is refused when it is
+// prepared (a box and CMD_ERROR with 115), and the queue takes the next command.
+TEST_F(CorvanServerRuntime, ACommandWithoutAnActionForItsParameterIsRefusedAndTheQueueGoesOn) {
+    Connect();
+    const struct {
+        uint8_t type;
+        int32_t parameter;
+    } cases[] = {{13, 4}, {19, 7}};  // vacuum 0..3, automation commands 0..6, 50, 51
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.type});
+        HostReports::Instance().Clear();
+        ASSERT_EQ(Execute(c.type, c.parameter, nullptr), 0);
+        EXPECT_TRUE(WaitForReport(4, c.type)) << ReportsText();
+        EXPECT_TRUE(WaitForReport(-1, 115)) << ReportsText();
+        EXPECT_EQ(CountReports(3), 0) << ReportsText();
+        EXPECT_TRUE(WaitFor([] { return GetCommandQueueCount() == 0; }));
+    }
+    HostReports::Instance().Clear();
+    ASSERT_EQ(Execute(13, 1, nullptr), 0);
+    EXPECT_TRUE(WaitForReport(3, 13)) << ReportsText();
+}
+
+// Negative pauses of the server's threads in its configuration file are taken as none: the
+// threads keep running and commands are carried out.
+TEST_F(CorvanServerRuntime, NegativeThreadPausesInTheConfigurationAreTakenAsNone) {
+    Corvan::CorvanLibraryFinish();
+    std::ofstream(folder + "/CorvanServer.ini")
+        << "[Options]\nStatusListenerThreadSleep=-5\nCommandThreadSleep=-5\n"
+           "NCStatusListenerThreadSleep=-5\n";
+    StartLibrary();
+    Connect();
+    const uint32_t passes = GetCommandThreadCount();
+    EXPECT_TRUE(WaitFor([&] { return GetCommandThreadCount() > passes + 2; }));
+    const uint32_t listened = GetStatusListenerThreadCount();
+    EXPECT_TRUE(WaitFor([&] { return GetStatusListenerThreadCount() > listened + 2; }));
+    ASSERT_EQ(Execute(13, 1, nullptr), 0);
+    EXPECT_TRUE(WaitForReport(3, 13)) << ReportsText();
+    TurnOnDrives();
+    ASSERT_TRUE(WaitFor([] { return IsDrivesOn() != 0; }));
+    WriteProgram("Short", "G01 X2 F6000\nM30\n");
+    ASSERT_EQ(Execute(27, 0, "Short"), 0);
+    EXPECT_TRUE(WaitForReport(3, 27)) << ReportsText();
+}
+
 TEST_F(CorvanServerRuntime, OpenConnectionWithoutThePlcAnswersRefusedAndQueuesNothing) {
     plc.reset();
     const int32_t result = OpenConnection(2);
