@@ -28,7 +28,9 @@ namespace {
 
 namespace p = wire::pvi;
 
-constexpr int kWaitMs = 5000;
+// How long the fake server waits for the library. Generous: on a loaded machine one input can
+// take seconds, and a true hang is still caught by the fuzzer's own time-out (30 s in fuzz.sh).
+constexpr int kWaitMs = 20000;
 
 struct Deliveries {
     pvicom::PviClient* client = nullptr;
