@@ -2,9 +2,11 @@
 #   tarvo_configure_target(<target>)
 set(TARVO_SANITIZE "" CACHE STRING "Sanitizers to build with: '', 'address;undefined' or 'thread'")
 option(TARVO_WERROR "Treat warnings as errors" OFF)
-# Unity builds of the test programs: a program's sources are compiled in batches, one translation
-# unit a batch, so the headers they share are read and their templates compiled once a batch.
-option(TARVO_UNITY "Compile the test programs' sources in batches (unity build)" ON)
+# Unity builds: a target's sources are compiled in batches, one translation unit a batch, so the
+# headers they share are read and their templates compiled once a batch. A source that defines a
+# file-local name another source of its target defines is compiled on its own
+# (SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt).
+option(TARVO_UNITY "Compile the libraries' and test programs' sources in batches (unity build)" ON)
 
 # Compiles through ccache when it is installed. Paths below the source folder are hashed relative
 # to it and the build folder is left out of the hash, so a clone in another folder (or another
@@ -34,6 +36,14 @@ macro(tarvo_use_lld)
   endif()
 endmacro()
 
+# Compiles a target's sources in batches of eight.
+function(tarvo_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # In a batch every source is an included file, so a type in an anonymous namespace would be
+  # reported as if a header used it.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 function(tarvo_configure_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE
@@ -43,6 +53,10 @@ function(tarvo_configure_target target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
+  get_target_property(type ${target} TYPE)
+  if(TARVO_UNITY AND type STREQUAL "STATIC_LIBRARY")
+    tarvo_unity_build(${target})
+  endif()
   if(TARVO_SANITIZE)
     list(JOIN TARVO_SANITIZE "," san)
     target_compile_options(${target} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer
@@ -109,10 +123,7 @@ function(tarvo_folder_tests name)
   endif()
   add_executable(${name} ${sources})
   if(TARVO_UNITY)
-    # In a batch every source is an included file, so a fixture in an anonymous namespace would
-    # be reported as if a header used it.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    tarvo_unity_build(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tarvo_test_main)
   tarvo_record_layer(${name} "${ARG_DEPENDS};tarvo_test_main")
