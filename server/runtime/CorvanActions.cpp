@@ -326,6 +326,10 @@ TCorvanActionPresetTool::TCorvanActionPresetTool(int32_t tool, bool closeToolSto
 void TCorvanActionPresetTool::OnCompleted() {
     if (Info(51) != FTool)
         return;
+    // The trigger position comes in its own variable, which may reach us after the request's
+    // end: read it now, so the length is never taken from the previous measurement.
+    if (TBRStrg* plc = Plc())
+        plc->ReadAxesInfo();
     const double length = AxisInfo(laZ).TriggerPos + ToolConfiguration().Get().FSensorZPosition;
     ToolConfiguration().SetToolLength(FTool, length);
     ToolConfiguration().WriteToolLengthToOptoParams(FTool);

@@ -50,8 +50,8 @@ private slots:
         QTest::addColumn<bool>("tempEmptied");
         QTest::newRow("exit") << true << "Exit" << TShutdownForm::kExit
                               << QStringList{"technician", "save"} << true;
-        QTest::newRow("exit offline") << false << "Exit" << TShutdownForm::kExit
-                                      << QStringList{"technician", "save"} << true;
+        QTest::newRow("exit offline")
+            << false << "Exit" << TShutdownForm::kExit << QStringList{"technician", "save"} << true;
         QTest::newRow("cancel") << true << "Cancel" << TShutdownForm::kCancel << QStringList{}
                                 << false;
         QTest::newRow("shut down")
@@ -76,9 +76,9 @@ private slots:
         TShutdownForm form(actions, &busy);
         QTimer::singleShot(0, &form, [&] {
             QCOMPARE(form.GetShutDownButton()->isEnabled(), link);
-            QPushButton* pressed = button == "Exit"        ? form.GetExitButton()
-                                   : button == "Cancel"    ? form.GetCancelButton()
-                                                           : form.GetShutDownButton();
+            QPushButton* pressed = button == "Exit"     ? form.GetExitButton()
+                                   : button == "Cancel" ? form.GetCancelButton()
+                                                        : form.GetShutDownButton();
             pressed->click();
         });
         QCOMPARE(form.exec(), answer);
