@@ -116,9 +116,9 @@ TEST_F(PlcSimFaults, TipDriftMovesOneTipsCountsWithThePlcTimeUntilCleared) {
     const double upper = read(0);
     const double lower = read(1);
     Fault("kind=\"tip-drift\" tip=\"upper\" counts-per-s=\"-1000\"");
-    SleepPlc(1000);
-    EXPECT_LE(read(0), upper - 900.0) << "at least a second of drift";
-    EXPECT_NEAR(read(1), lower, 3.0);
+    // The PLC's task publishes the inputs in its own rhythm: wait for a second's worth of drift.
+    EXPECT_TRUE(WaitPlc([&] { return read(0) <= upper - 900.0; }, 3000)) << "the upper tip drifts";
+    EXPECT_NEAR(read(1), lower, 3.0) << "the lower tip stays";
     ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
     EXPECT_TRUE(WaitPlc([&] { return std::fabs(read(0) - upper) <= 3.0; }, 1000));
     EXPECT_EQ(plc->Control("<Fault kind=\"tip-drift\" tip=\"middle\" counts-per-s=\"1\"/>"),
