@@ -172,7 +172,9 @@ TEST_F(WatchingPartsAtPlcSim, MachineHealthRefusesToStartOnAnEStopAndHearsItsRel
     const size_t before = mRecorder.Count();
     Control("<Fault kind=\"estop\" on=\"0\"/>");
     EXPECT_TRUE(Eventually([&] { return !health.IsHandEStopPressed(); }));
-    EXPECT_GT(mRecorder.Count(), before) << "the release is told to the observers";
+    // The state is stored before the observers are told.
+    EXPECT_TRUE(Eventually([&] { return mRecorder.Count() > before; }))
+        << "the release is told to the observers";
     health.Reset();
     EXPECT_TRUE(health.IsReady());
     health.Detach(&mRecorder);
