@@ -200,10 +200,19 @@ TEST_F(ConveyorTest, LoweredStopperWithNothingToPassIsRaisedUnlessKeptLowered) {
     ASSERT_TRUE(Eventually([&] { return kept.IsLowered() && raised.IsLowered(); }));
     mConveyor->StartStopperThreads();
     ASSERT_TRUE(Eventually([&] { return mMachine.Called("ConveyorLock 3"); }));
+    // The bound follows the program time that really passed: a stalled test thread on a loaded
+    // machine lets more of it go by than the settle asks for. Asked every 200 ms at most; a spin
+    // would ask every pass (10 ms).
+    const int before = mMachine.Count("ConveyorLock 3");
+    const int64_t start = NUtils::NClock::GetMicroseconds();
     Settle(1000);
+    const int repeats = mMachine.Count("ConveyorLock 3") - before;
+    const int64_t elapsedMs = (NUtils::NClock::GetMicroseconds() - start) / 1000;
     EXPECT_FALSE(mMachine.Called("ConveyorLock 2")) << "kept lowered";
-    const int repeats = mMachine.Count("ConveyorLock 3");
-    EXPECT_LE(repeats, 10) << "a stuck stopper is asked again at a bounded rate, not in a spin";
+    EXPECT_GE(repeats, 1) << "a stuck stopper is asked again";
+    EXPECT_LE(repeats, elapsedMs / 200 + 2)
+        << "a stuck stopper is asked again at a bounded rate, not in a spin (" << elapsedMs
+        << " ms)";
 }
 
 TEST_F(ConveyorTest, InletTraysAreCountedUpToTwo) {
