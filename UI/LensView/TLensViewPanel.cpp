@@ -33,13 +33,13 @@ TLensViewPanel::TLensViewPanel(QWidget* owner, int viewKind, unsigned options, d
     format.setRedBufferSize(8);
     format.setGreenBufferSize(8);
     format.setBlueBufferSize(8);
-    format.setAlphaBufferSize(8);
     setFormat(format);
     resize(width, height);
     const double ratio = devicePixelRatioF();
-    mView = std::make_unique<NGWindowGL>(static_cast<NGViewSurface*>(this), viewKind, options, zoom, backColor, 0, 0,
-                                         static_cast<int>(std::lround(width * ratio)),
-                                         static_cast<int>(std::lround(height * ratio)));
+    mView =
+        std::make_unique<NGWindowGL>(static_cast<NGViewSurface*>(this), viewKind, options, zoom,
+                                     backColor, 0, 0, static_cast<int>(std::lround(width * ratio)),
+                                     static_cast<int>(std::lround(height * ratio)));
 }
 
 TLensViewPanel::~TLensViewPanel() {

@@ -96,7 +96,7 @@ void NGLensBatch::BuildBody(const NGMesh& mesh, int viewKind, bool opaque) {
     // vertices shows its own.
     const std::vector<NGPoint3D>& verts =
         viewKind == 1 && mesh.mRestVertices.size() == mesh.mVertices.size() ? mesh.mRestVertices
-                                                                           : mesh.mVertices;
+                                                                            : mesh.mVertices;
     const NGMatrix& m = mesh.mMatrix;
     const bool lit = viewKind != 1 && !mesh.mNormals.empty();
 
@@ -141,8 +141,8 @@ void NGLensBatch::BuildBody(const NGMesh& mesh, int viewKind, bool opaque) {
                 if (index <= 8) {
                     SetColor(v, index, true, opaque, &slot);
                 } else {
-                    const int own = NGLensColors::VertexIndex(
-                        verts[static_cast<size_t>(idx)].GetKind());
+                    const int own =
+                        NGLensColors::VertexIndex(verts[static_cast<size_t>(idx)].GetKind());
                     SetColor(v, own, true, opaque, &slot);
                 }
                 corners.push_back(v);

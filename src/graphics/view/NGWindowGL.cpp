@@ -298,12 +298,15 @@ void NGWindowGL::DrawBatch(int viewKind, bool depthTest) {
     const GLsizei stride = sizeof(NGBatchVertex);
     glVertexPointer(3, GL_FLOAT, stride,
                     reinterpret_cast<const void*>(offsetof(NGBatchVertex, mPosition)));
-    glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(NGBatchVertex, mNormal)));
-    glColorPointer(4, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(NGBatchVertex, mColor)));
+    glNormalPointer(GL_FLOAT, stride,
+                    reinterpret_cast<const void*>(offsetof(NGBatchVertex, mNormal)));
+    glColorPointer(4, GL_FLOAT, stride,
+                   reinterpret_cast<const void*>(offsetof(NGBatchVertex, mColor)));
     for (const NGBatchDraw& d : batch.mDraws) {
         glShadeModel(d.mSmooth ? GL_SMOOTH : GL_FLAT);
-        const bool depth = d.mDepthTest == NGBatchDraw::kDepthAsIs ? depthTest
-                                                                    : d.mDepthTest == NGBatchDraw::kDepthOn;
+        const bool depth = d.mDepthTest == NGBatchDraw::kDepthAsIs
+                               ? depthTest
+                               : d.mDepthTest == NGBatchDraw::kDepthOn;
         depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
         glDepthMask(d.mDepthWrite ? GL_TRUE : GL_FALSE);
         if (d.mLit) {
@@ -339,8 +342,8 @@ void NGWindowGL::DrawLens() {
     if (!sLensMesh || mViewKind < 0 || mViewKind > 4) {
         return;
     }
-    const NGColor& base = NGMesh::TranslucentColors.size() > 8 ? NGMesh::TranslucentColors[8]
-                                                               : NGColor();
+    const NGColor& base =
+        NGMesh::TranslucentColors.size() > 8 ? NGMesh::TranslucentColors[8] : NGColor();
     glColor4d(base.mRed, base.mGreen, base.mBlue,
               (mOptions & kOptionOpaque) != 0 ? 1.0 : base.mAlpha);
     if (sLensLists[static_cast<size_t>(mViewKind)] == 0) {
@@ -375,7 +378,8 @@ void NGWindowGL::RefreshBlinkColors() {
     if (!NGMesh::OpaqueColors.empty()) {
         sBlinkColors[0] = NGLensColors::BlinkColor(NGMesh::OpaqueColors, sFrameCounter, opaque);
         sBlinkColors[1] = NGLensColors::BlinkColor(NGMesh::TranslucentColors, sFrameCounter, false);
-        sBlinkColors[2] = NGLensColors::BlinkColor(NGMesh::TranslucentColors, sFrameCounter, opaque);
+        sBlinkColors[2] =
+            NGLensColors::BlinkColor(NGMesh::TranslucentColors, sFrameCounter, opaque);
         for (size_t k = 0; k < sLensBatches.size(); ++k) {
             NGLensBatch& batch = sLensBatches[k];
             if (!batch.UpdateBlink(sFrameCounter, opaque) || sLensLists[k] == 0) {
@@ -384,7 +388,8 @@ void NGWindowGL::RefreshBlinkColors() {
             glBindBuffer(GL_ARRAY_BUFFER, sLensLists[k]);
             glBufferSubData(
                 GL_ARRAY_BUFFER,
-                static_cast<GLintptr>(static_cast<size_t>(batch.mBlinkFirst) * sizeof(NGBatchVertex)),
+                static_cast<GLintptr>(static_cast<size_t>(batch.mBlinkFirst) *
+                                      sizeof(NGBatchVertex)),
                 static_cast<GLsizeiptr>(batch.mBlinkSlots.size() * sizeof(NGBatchVertex)),
                 batch.mVertices.data() + batch.mBlinkFirst);
             glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -9,18 +9,27 @@
 
 namespace {
 
-
 struct ModeName {
     const char* name;
     int mode;
 };
 
 constexpr ModeName kModeNames[] = {
-    {"Select", 0},           {"Rotate", 1},           {"Zoom", 2},
-    {"Move", 3},             {"MoveLens", 4},         {"RotateLens", 5},
-    {"ResizeLens", 6},       {"SelectPoint", 7},      {"SelectByAngle", 8},
-    {"SelectRectangle", 9},  {"SelectFreeForm", 10},  {"InsertPoint", 11},
-    {"ModifyEdge", 12},      {"SmoothSelection", 13}, {"CreateShelf", 14},
+    {"Select", 0},
+    {"Rotate", 1},
+    {"Zoom", 2},
+    {"Move", 3},
+    {"MoveLens", 4},
+    {"RotateLens", 5},
+    {"ResizeLens", 6},
+    {"SelectPoint", 7},
+    {"SelectByAngle", 8},
+    {"SelectRectangle", 9},
+    {"SelectFreeForm", 10},
+    {"InsertPoint", 11},
+    {"ModifyEdge", 12},
+    {"SmoothSelection", 13},
+    {"CreateShelf", 14},
     {"ToolSimulation", 15},
 };
 

@@ -94,7 +94,8 @@ bool NGWindowGL::RebuildLensMesh(NJob* job, bool applyCutterDefaults, bool rebui
             }
         }
     } catch (const std::exception& e) {
-        NLog::Write("LensView", NLogCategory::Ui, 3, "The lens mesh could not be built: %s", e.what());
+        NLog::Write("LensView", NLogCategory::Ui, 3, "The lens mesh could not be built: %s",
+                    e.what());
         built = false;
     } catch (...) {
         built = false;

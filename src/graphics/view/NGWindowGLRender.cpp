@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // An orthographic pixel projection over the viewport, y downwards, and nothing of the lens's
 // lighting or depth.
 void BeginPixelOverlay(int left, int top, int width, int height) {

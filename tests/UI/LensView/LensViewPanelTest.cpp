@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QPainter>
 #include <QtTest>
 #include <cmath>
 #include <numbers>
@@ -70,6 +71,10 @@ void ResetViewState() {
     NGWindowGL::sFrameCounter = 0;
 }
 
+QImage Opaque(const QImage& image) {
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 QString OutputFolder() {
     const QString folder = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
     QDir().mkpath(folder);
@@ -98,7 +103,8 @@ private slots:
             const QString renderer =
                 QString::fromLatin1(reinterpret_cast<const char*>(f->glGetString(GL_RENDERER)));
             qInfo("renderer: %s", qPrintable(renderer));
-            for (const NGShaderProgram* p : {&NGWindowGL::sShaderSimple, &NGWindowGL::sShaderSimple2}) {
+            for (const NGShaderProgram* p :
+                 {&NGWindowGL::sShaderSimple, &NGWindowGL::sShaderSimple2}) {
                 QVERIFY2(p->mProgram > 0, "the GLSL form is made (no assembly files)");
                 QCOMPARE(p->mCurrentPair, 0);
                 GLint linked = 0;
@@ -118,7 +124,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         const QImage image = panel.grabFramebuffer();
         QCOMPARE(image.size(), QSize(100, 50));
-        QVERIFY2(Near(image.pixelColor(50, 49), 160, 160, 160, 2), qPrintable(Describe(image.pixelColor(50, 49))));
+        QVERIFY2(Near(image.pixelColor(50, 49), 160, 160, 160, 2),
+                 qPrintable(Describe(image.pixelColor(50, 49))));
         QVERIFY(Near(image.pixelColor(99, 25), 160, 160, 160, 2));
         QVERIFY(Near(image.pixelColor(50, 0), 255, 255, 255, 2));
         QVERIFY(Near(image.pixelColor(0, 25), 255, 255, 255, 2));
@@ -164,8 +171,10 @@ private slots:
         const double r = t.LengthXY();
         const QPoint tip = ImagePoint(view, -t.x, t.y, 0.0);
         const QPoint middle = ImagePoint(view, -t.x / 2.0, t.y / 2.0, 0.0);
-        const QPoint left = ImagePoint(view, -std::cos(-0.1) * r * 0.9, std::sin(-0.1) * r * 0.9, 0.0);
-        const QPoint right = ImagePoint(view, -std::cos(0.1) * r * 0.9, std::sin(0.1) * r * 0.9, 0.0);
+        const QPoint left =
+            ImagePoint(view, -std::cos(-0.1) * r * 0.9, std::sin(-0.1) * r * 0.9, 0.0);
+        const QPoint right =
+            ImagePoint(view, -std::cos(0.1) * r * 0.9, std::sin(0.1) * r * 0.9, 0.0);
         const QPoint centre = ImagePoint(view, 0.0, 0.0, 0.0);
         QVERIFY2(tip.x() > centre.x() + 100, "angle 0 points to the window's right");
         for (const QPoint& p : {tip, middle, left, right}) {
@@ -219,7 +228,6 @@ private slots:
     void PreviewOfTheTwoLenses() {
         QWidget owner;
         owner.resize(1280, 800);
-        owner.setStyleSheet("background: #d4d0c8");
         auto* front = new TLensViewPanel(&owner, 1, 0x8007, 0.9, kGreyPanel, 760, 760);
         front->move(20, 20);
         auto* slice = new TLensViewPanel(&owner, 2, 0x8003, 0.85, kGreyPanel, 460, 460);
@@ -234,18 +242,18 @@ private slots:
         auto bevel = lensviewtest::MakeJob(false);
         QVERIFY(NGWindowGL::RebuildLensMesh(bevel.get(), false, false));
         NGWindowGL::RedrawAll(true, true);
-        QVERIFY(front->grabFramebuffer().save(folder + "/bevel_front.png"));
+        QVERIFY(Opaque(front->grabFramebuffer()).save(folder + "/bevel_front.png"));
         view.SetViewKind(0, false);
         view.SetModeByName("Rotate", true);
         view.mRotation = NGPoint3D(0.55, std::numbers::pi + 0.45, 0.0);
-        QVERIFY(front->grabFramebuffer().save(folder + "/bevel_3d.png"));
+        QVERIFY(Opaque(front->grabFramebuffer()).save(folder + "/bevel_3d.png"));
 
         // The shelf and four holes in 3-D: face on, each hole shows the background through.
         auto holes = lensviewtest::MakeJob(true);
         QVERIFY(NGWindowGL::RebuildLensMesh(holes.get(), false, false));
         view.ResetView(false, false);
         const QImage faceOn = front->grabFramebuffer();
-        QVERIFY(faceOn.save(folder + "/holes_3d_face_on.png"));
+        QVERIFY(Opaque(faceOn).save(folder + "/holes_3d_face_on.png"));
         for (const auto& [x, y] : {std::pair{18.0, 5.0}, std::pair{-18.0, -5.0}}) {
             const QPoint hole = ImagePoint(view, -x, y, 2.0);
             const QPoint body = ImagePoint(view, -x * 0.6, y, 2.0);
@@ -259,7 +267,7 @@ private slots:
                      qPrintable("lens " + Describe(b) + " background " + Describe(o)));
         }
         view.mRotation = NGPoint3D(0.55, std::numbers::pi + 0.45, 0.0);
-        QVERIFY(front->grabFramebuffer().save(folder + "/holes_3d.png"));
+        QVERIFY(Opaque(front->grabFramebuffer()).save(folder + "/holes_3d.png"));
 
         // The slice through the hole at (18, 5), with the front view's arrow.
         view.SetViewKind(1, false);
@@ -267,8 +275,21 @@ private slots:
         view.ResetView(false, false);
         NGWindowGL::sSliceAngle = std::atan2(5.0, 18.0);
         NGWindowGL::UpdateSlice();
+        // The slice view zoomed out about its top right corner, so the hole is in it too.
+        for (int notch = 0; notch < 12; ++notch) {
+            slice->View().MouseWheel(440, 20, -120);
+        }
         NGWindowGL::RedrawAll(true, false);
-        QVERIFY(owner.grab().save(folder + "/slice_through_hole.png"));
+        // The window as the operator sees it: each panel's frame at its place.
+        QImage window(owner.size(), QImage::Format_RGB32);
+        window.fill(owner.palette().color(QPalette::Window));
+        {
+            QPainter painter(&window);
+            for (TLensViewPanel* panel : {front, slice}) {
+                painter.drawImage(panel->pos(), panel->grabFramebuffer());
+            }
+        }
+        QVERIFY(window.save(folder + "/slice_through_hole.png"));
         QVERIFY2(NGWindowGL::sEdgeIntersections.size() >= 2,
                  "the plane crosses the hole as well as the rim");
     }

@@ -172,7 +172,8 @@ TEST(NGLensBatch, ASinglePolylineIsClosedOverItsCrossSections) {
 
 TEST(NGLensBatch, SliceSegmentsAreDrawnUnmirroredAsDepthOverPosition) {
     const std::vector<std::vector<NGPoint3D>> segments = {
-        {NGPoint3D(20.0, 0.0, 0.5, 0x080 | 0x100, -1), NGPoint3D(25.0, 0.0, 0.5, 0x080 | 0x200, -1)},
+        {NGPoint3D(20.0, 0.0, 0.5, 0x080 | 0x100, -1),
+         NGPoint3D(25.0, 0.0, 0.5, 0x080 | 0x200, -1)},
         {NGPoint3D(25.0, 0.0, 0.5, 0x001 | kFault, -1), NGPoint3D(25.0, 0.0, 4.0, 0x001, -1)},
     };
     NGLensBatch batch;
@@ -181,7 +182,8 @@ TEST(NGLensBatch, SliceSegmentsAreDrawnUnmirroredAsDepthOverPosition) {
     EXPECT_FLOAT_EQ(batch.mVertices[0].mPosition[0], 20.0f);
     EXPECT_FLOAT_EQ(batch.mVertices[0].mPosition[1], 0.5f);
     EXPECT_EQ(batch.mBlinkFirst, 2);
-    EXPECT_EQ(batch.mBlinkSlots, (std::vector<uint8_t>{NGLensBatch::kBlinkLine, NGLensBatch::kBlinkLine}));
+    EXPECT_EQ(batch.mBlinkSlots,
+              (std::vector<uint8_t>{NGLensBatch::kBlinkLine, NGLensBatch::kBlinkLine}));
     EXPECT_FLOAT_EQ(batch.mDraws[0].mLineWidth, 2.0f);
 }
 

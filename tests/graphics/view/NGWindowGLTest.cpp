@@ -15,7 +15,6 @@ using lensviewtest::FakeSurface;
 
 namespace {
 
-
 // A mesh with nothing but its view boxes: size (60, 60, 60) in every slot, so a view 600 pixels
 // high at zoom 1 shows 10 pixels per mm.
 std::unique_ptr<NGMesh> BoxMesh(double lowerZ = -30.0, double upperZ = 30.0) {
@@ -51,8 +50,8 @@ protected:
     // A window on a host that gets a context only after the construction.
     std::unique_ptr<NGWindowGL> MakeWindow(FakeSurface& surface, int kind, int width, int height,
                                            double zoom = 1.0, unsigned options = 0) {
-        auto w = std::make_unique<NGWindowGL>(&surface, kind, options, zoom, 0, 0, 0, width,
-                                              height);
+        auto w =
+            std::make_unique<NGWindowGL>(&surface, kind, options, zoom, 0, 0, 0, width, height);
         surface.mCanMakeCurrent = true;
         return w;
     }
@@ -179,8 +178,11 @@ TEST_F(LensViewTest, SliceDragSetsTheAngleOfTheCursorDirection) {
         int x, y;
         double angle;
     };
-    const Case cases[] = {{300, 150, 0.0}, {200, 50, std::numbers::pi / 2.0}, {200, 250, -std::numbers::pi / 2.0},
-                          {100, 150, -std::numbers::pi}, {200, 150, 0.0}};
+    const Case cases[] = {{300, 150, 0.0},
+                          {200, 50, std::numbers::pi / 2.0},
+                          {200, 250, -std::numbers::pi / 2.0},
+                          {100, 150, -std::numbers::pi},
+                          {200, 150, 0.0}};
     for (const Case& c : cases) {
         NGWindowGL::sSliceAngle = 123.0;
         w->MouseDown(0, 200, 150);
@@ -441,7 +443,8 @@ TEST(NGArbProgram, AnErrorOnTheThirdLineIsReportedAsLineTwo) {
     const std::string text = "!!ARBvp1.0\nMOV result.position, vertex.position;\nBAD x;\nEND\n";
     const int position = static_cast<int>(text.find("BAD")) + 2;
     EXPECT_EQ(NGArbProgram::DescribeError(text, position), "Error at line 2:\n\"BAD x;\"\n");
-    EXPECT_EQ(NGArbProgram::DescribeError("!!ARBfp1.0 X", 5), "Error at line 0:\n\"!!ARBfp1.0 X\"\n");
+    EXPECT_EQ(NGArbProgram::DescribeError("!!ARBfp1.0 X", 5),
+              "Error at line 0:\n\"!!ARBfp1.0 X\"\n");
 }
 
 }  // namespace
