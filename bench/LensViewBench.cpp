@@ -1,13 +1,18 @@
 // The lens view with the shelf-and-holes lens: the mesh rebuild with the batches of the three
-// preview kinds and a slice-drag step (both on the CPU, one thread), and a frame of each view
-// kind on its panel with Mesa's software renderer, which needs an X display (run the runner
-// under xvfb-run with QT_QPA_PLATFORM=xcb). The frame benchmark reports p50 and p99 over its
-// frames and the number of threads of the process after drawing (llvmpipe's among them).
+// preview kinds, the batches alone and a slice-drag step (all on the CPU, one thread), and a
+// frame of each view kind (paintGL into the panel's framebuffer until the renderer is done) on
+// its panel with Mesa's software renderer, which needs an X display: run the runner under
+// xvfb-run with QT_QPA_PLATFORM=xcb. The frame benchmark reports p50 and p99 over its frames and
+// the number of threads of the process after drawing (llvmpipe's among them).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -49,6 +54,29 @@ void BM_LensViewRebuildWithBatches(benchmark::State& state) {
     NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
 }
 BENCHMARK(BM_LensViewRebuildWithBatches)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The batches of the three preview kinds alone, from an installed mesh.
+void BM_LensViewBatches(benchmark::State& state) {
+    InstallTessellation();
+    lensviewtest::FakeSurface s0, s1, s2;
+    NGWindowGL threeD(&s0, 0, 0x8007, 0.9, 0, 0, 0, 760, 760);
+    NGWindowGL front(&s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760);
+    NGWindowGL slice(&s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460);
+    auto job = lensviewtest::MakeJob(true);
+    NGWindowGL::sSliceAngle = 0.27;
+    if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+        state.SkipWithError("the lens mesh was not built");
+        return;
+    }
+    for (auto _ : state) {
+        threeD.BuildLensList(0);
+        front.BuildLensList(1);
+        slice.BuildLensList(2);
+        benchmark::DoNotOptimize(NGWindowGL::sLensBatches[0].mVertices.data());
+    }
+    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+}
+BENCHMARK(BM_LensViewBatches)->Unit(benchmark::kMillisecond);
 
 // A step of a slice drag in the front view: the new angle, the section, the slice batch; the
 // views' redraws go to hosts without GL.
@@ -113,7 +141,12 @@ void BM_LensViewPaint(benchmark::State& state) {
     auto* panel = new TLensViewPanel(&owner, kind, kind == 2 ? 0x8003 : 0x8007, 0.9, 0x00808080,
                                      width, height);
     owner.show();
-    QApplication::processEvents();
+    // Bounded wait for the window to be shown on the display.
+    for (int i = 0;
+         i < 500 && (owner.windowHandle() == nullptr || !owner.windowHandle()->isExposed()); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
     auto job = lensviewtest::MakeJob(true);
     NGWindowGL::sSliceAngle = 0.27;
     if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
@@ -124,9 +157,14 @@ void BM_LensViewPaint(benchmark::State& state) {
     panel->View().mRotation = NGPoint3D(0.55, 3.6, 0.0);
     panel->repaint();  // the batches are built and uploaded in the first frame
     std::vector<double> frames;
+    NGWindowGL& view = panel->View();
     for (auto _ : state) {
+        // The frame as paintGL draws it into the panel's framebuffer, until the renderer is done.
+        view.MakeCurrent();
         const auto t0 = std::chrono::steady_clock::now();
-        panel->View().Render();
+        view.Paint();
+        QOpenGLContext::currentContext()->functions()->glFinish();
+        view.ReleaseCurrent();
         frames.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());
