@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "CorvanServerFixture.h"
+#include "server/runtime/CorvanActions.h"
+#include "server/runtime/CorvanCommands.h"
 
 using testsupport::CorvanServerFixture;
 using testsupport::HostReport;
@@ -77,6 +79,27 @@ TEST_F(CorvanServerRuntime, ACommandWithoutAnActionForItsParameterIsRefusedAndTh
     HostReports::Instance().Clear();
     ASSERT_EQ(Execute(13, 1, nullptr), 0);
     EXPECT_TRUE(WaitForReport(3, 13)) << ReportsText();
+}
+
+// A command whose action is held at its start (as closing the tool store is during a tool
+// change) and never starts still ends: its next pass reports CMD_ERROR with 104 to the host and
+// ends the command as failed, so the queue never waits on it for good.
+TEST_F(CorvanServerRuntime, ACommandWhoseActionNeverStartedEndsWithCmdError104) {
+    Connect();
+    using Corvan::TCorvanRequestAction;
+    TCorvanRequestAction::TDef held;
+    held.hold = [] { return true; };
+    Corvan::TCorvanCommand command(Corvan::hcToolStorage, 0, "");
+    command.FAction = std::make_unique<TCorvanRequestAction>("Held", 0, held);
+    command.FPrepared = true;
+    std::string error;
+    ASSERT_EQ(command.Start(error), 0) << error;
+    EXPECT_EQ(command.FAction->Status(), Corvan::hasUnknown);
+    EXPECT_EQ(command.Update(), Corvan::hcsError);
+    HostReport failed;
+    ASSERT_TRUE(WaitForReport(4, Corvan::hcToolStorage, &failed)) << ReportsText();
+    EXPECT_EQ(failed.text, command.Description() + " ended in an unknown state.");
+    EXPECT_EQ(CountReports(3), 0) << ReportsText();
 }
 
 // Negative pauses of the server's threads in its configuration file are taken as none: the
