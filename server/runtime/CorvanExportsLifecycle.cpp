@@ -26,9 +26,9 @@ using namespace Corvan;
 
 namespace Corvan {
 
-int32_t SendRequest(int32_t request, int32_t param1, double param2, const std::string& param3,
-                    int32_t param4, double param5) {
-    TBRStrg* plc = Plc();
+int32_t SendRequest(TCorvanRuntime& runtime, int32_t request, int32_t param1, double param2,
+                    const std::string& param3, int32_t param4, double param5) {
+    TBRStrg* plc = runtime.PlcView.load();
     if (plc == nullptr)
         return -2;
     return plc->SendPLCCommand(request, param1, param2, param3, param4, param5);

@@ -11,6 +11,7 @@
 #include "CorvanServerFixture.h"
 #include "server/runtime/CorvanActions.h"
 #include "server/runtime/CorvanCommands.h"
+#include "server/runtime/CorvanRuntime.h"
 
 using testsupport::CorvanServerFixture;
 using testsupport::HostReport;
@@ -100,6 +101,28 @@ TEST_F(CorvanServerRuntime, ACommandWhoseActionNeverStartedEndsWithCmdError104) 
     ASSERT_TRUE(WaitForReport(4, Corvan::hcToolStorage, &failed)) << ReportsText();
     EXPECT_EQ(failed.text, command.Description() + " ended in an unknown state.");
     EXPECT_EQ(CountReports(3), 0) << ReportsText();
+}
+
+// An export call holds the runtime it reached for its whole length: the library's end (or a
+// restart) on another thread finishes it and takes it away, but the call still reads the object
+// it holds, and the object goes only with the last holder.
+TEST_F(CorvanServerRuntime, ARuntimeHeldByAnExportCallOutlivesTheLibrarysEnd) {
+    Connect();
+    std::shared_ptr<Corvan::TCorvanRuntime> held = Corvan::HoldRuntime();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held.get(), Corvan::CurrentRuntime());
+    held->Probe.Change([](Corvan::TCorvanProbeValues& v) { v.FZ0 = 4.25; });
+    EXPECT_EQ(GetZ0(), 4.25);
+    Corvan::CorvanLibraryFinish();
+    EXPECT_EQ(Corvan::CurrentRuntime(), nullptr);
+    EXPECT_EQ(Corvan::HoldRuntime(), nullptr);
+    EXPECT_EQ(GetZ0(), 0.0) << "an export without a runtime answers its default";
+    EXPECT_FALSE(held->Flags.ServerActive.load()) << "the runtime was finished";
+    EXPECT_EQ(held->Probe.Get().FZ0, 4.25) << "the held runtime is still there";
+    EXPECT_EQ(held->PlcView.load(), nullptr);
+    EXPECT_EQ(held.use_count(), 1) << "the last holder";
+    held.reset();
+    StartLibrary();
 }
 
 // Negative pauses of the server's threads in its configuration file are taken as none: the
