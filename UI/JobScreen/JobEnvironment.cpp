@@ -22,8 +22,7 @@ int32_t TProgramJobEnvironment::ToolType(int32_t position) const {
 }
 
 int32_t TProgramJobEnvironment::ToolProfile(int32_t position) const {
-    return position >= 1 && position <= NSetup::kPositions ? mSetup.ToolProfiles[position - 1]
-                                                           : 0;
+    return position >= 1 && position <= NSetup::kPositions ? mSetup.ToolProfiles[position - 1] : 0;
 }
 
 bool TProgramJobEnvironment::IsToolInstalledAt(int32_t position) const {

@@ -33,7 +33,9 @@ namespace {
 NLens* Finished(NJob* job, char eye) {
     return (eye == 'R' ? job->GetRightEye() : job->GetLeftEye())->GetFinishedLens();
 }
-NEdge* EdgeOf(NJob* job, char eye) { return Finished(job, eye)->GetEdge(); }
+NEdge* EdgeOf(NJob* job, char eye) {
+    return Finished(job, eye)->GetEdge();
+}
 
 // The mill profiles in the order the lists offer them.
 constexpr int32_t kMillProfiles[4] = {8, 11, 2, 10};
@@ -104,11 +106,11 @@ void TJobForm::CreateMessageItems() {
         msg->SetTexts(QString::fromUtf8(title), QString::fromUtf8(text));
         return msg;
     };
-    mMsgEffectiveDiameterLimit = box(
-        "MSG_EFFECTIVE_DIAMETER_LIMIT", "Effective Diameter Limit",
-        "The proposed size change will cause the effective\ndiameter of the lens to exceed the "
-        "90mm limit.\n\nPress OK to automatically adjust the size down\nto this maximum "
-        "effective diameter limit.\n");
+    mMsgEffectiveDiameterLimit =
+        box("MSG_EFFECTIVE_DIAMETER_LIMIT", "Effective Diameter Limit",
+            "The proposed size change will cause the effective\ndiameter of the lens to exceed the "
+            "90mm limit.\n\nPress OK to automatically adjust the size down\nto this maximum "
+            "effective diameter limit.\n");
     mMsgHomeCarriages =
         box("MSG_HOME_CARRIAGES", "Home Carriages",
             "Before homing the carriages,\nplease verify that the B axis is in a vertical "
@@ -122,7 +124,8 @@ void TJobForm::CreateMessageItems() {
     mMsgMissingJobData = box("MSG_MISSING_JOB_DATA", "Job Error",
                              "Incomplete job data.\nPlease Fill in missing value.");
     // The limits check's refusal of a number outside its editor's limits.
-    mStrRangeTitle = Add<CStringItem>("STR_VALUE_RANGE_TITLE", QStringLiteral("Value Out of Range"));
+    mStrRangeTitle =
+        Add<CStringItem>("STR_VALUE_RANGE_TITLE", QStringLiteral("Value Out of Range"));
     mStrRangeMessage = Add<CStringItem>(
         "STR_VALUE_RANGE_MESSAGE",
         QStringLiteral("The value %%0.%df is outside the legal range.\nThe valid range is "
@@ -140,7 +143,8 @@ void TJobForm::CreateJobNumberItems() {
     auto* help = AddHelp("HLP_JOB_NUMBER", "Job Number",
                          "Job number may be entered with\nthe keypad or with a barcode wand.");
     mJobNumberItem = Add<CJobNumber>("EDT_JOB_NUMBER", mJobNumberEdit, gJob->GetNumberBuffer(),
-                                     static_cast<int32_t>(NJob::GetNumberLength()), hint, help);
+                                     static_cast<int32_t>(NJob::GetNumberLength()), hint, help,
+                                     Handler(&TJobForm::OnJobNumberEntered));
 }
 
 void TJobForm::CreateTrayCountItems() {
@@ -174,20 +178,18 @@ void TJobForm::CreateSizeItems() {
         "entry will be treated as an offset.  If the value is greater than 65, the entry will "
         "be treated as the desired C-size.  An offset will be applied to the Box Size or Circ. "
         "Size depending on the Size Dimension field on the Setup Preference screen.");
-    mSizeItem = Add<CDoubleEditItem>(
-        "EDT_SIZE", static_cast<QLineEdit*>(FindControl("SizeEdit")),
-        &EdgeOf(gJob, 'R')->GetSizeParam(), &EdgeOf(gJob, 'L')->GetSizeParam(), -40.0, 260.0, 2,
-        hint, help, Handler(&TJobForm::OnSizeChanged));
+    mSizeItem =
+        Add<CDoubleEditItem>("EDT_SIZE", static_cast<QLineEdit*>(FindControl("SizeEdit")),
+                             &EdgeOf(gJob, 'R')->GetSizeParam(), &EdgeOf(gJob, 'L')->GetSizeParam(),
+                             -40.0, 260.0, 2, hint, help, Handler(&TJobForm::OnSizeChanged));
     mSizeItem->SetDisplayFlags(true, false);
 }
 
 void TJobForm::CreateFrameTypeEntries() {
-    static const TEntry entries[6] = {{"LST_FRAME_PLASTIC", "Plastic", 0},
-                                      {"LST_FRAME_METAL", "Metal", 1},
-                                      {"LST_FRAME_RIMLESS", "Rimless", 2},
-                                      {"LST_FRAME_GROOVE", "Groove", 3},
-                                      {"LST_FRAME_CUSTOM", "Custom", 4},
-                                      {"LST_FRAME_NONE", "None", -1}};
+    static const TEntry entries[6] = {
+        {"LST_FRAME_PLASTIC", "Plastic", 0}, {"LST_FRAME_METAL", "Metal", 1},
+        {"LST_FRAME_RIMLESS", "Rimless", 2}, {"LST_FRAME_GROOVE", "Groove", 3},
+        {"LST_FRAME_CUSTOM", "Custom", 4},   {"LST_FRAME_NONE", "None", -1}};
     QWidget* edit = FindControl("FrameEdit");
     for (int i = 0; i < 6; ++i) {
         mFrameEntries[i] = Add<CListEntry>(entries[i].key, QString::fromUtf8(entries[i].text),
@@ -200,9 +202,9 @@ void TJobForm::CreateFrameTypeItems() {
     auto* hint = AddHint("HNT_FRAME", "Select the type of frame for these lenses.");
     auto* help = AddHelp("HLP_FRAME", "Frame", "Select the type of frame for these lenses.");
     mFrameGroup = NewGroup();
-    mFrameItem = Add<CListEditItem>("EDT_FRAME", FindControl("FrameEdit"),
-                                    gJob->GetFrameTypeRef(), mFrameGroup, hint, help,
-                                    Handler(&TJobForm::OnFrameTypeChanged));
+    mFrameItem =
+        Add<CListEditItem>("EDT_FRAME", FindControl("FrameEdit"), gJob->GetFrameTypeRef(),
+                           mFrameGroup, hint, help, Handler(&TJobForm::OnFrameTypeChanged));
 }
 
 void TJobForm::CreateMaterialItems() {
@@ -210,10 +212,10 @@ void TJobForm::CreateMaterialItems() {
     auto* hint = AddHint("HNT_MATERIAL", "Select the type of material being edged.");
     auto* help = AddHelp("HLP_MATERIAL", "Material", "Select the material to edge.");
     mMaterialGroup = NewGroup();
-    mMaterialItem = Add<CComboBoxItem>(
-        "CBX_MATERIAL", mMaterialComboBox, gJob->GetRightEye()->GetMaterialRef(),
-        gJob->GetLeftEye()->GetMaterialRef(), mMaterialGroup, hint, help,
-        Handler(&TJobForm::OnMaterialChanged));
+    mMaterialItem =
+        Add<CComboBoxItem>("CBX_MATERIAL", mMaterialComboBox, gJob->GetRightEye()->GetMaterialRef(),
+                           gJob->GetLeftEye()->GetMaterialRef(), mMaterialGroup, hint, help,
+                           Handler(&TJobForm::OnMaterialChanged));
     FillMaterialList();
 }
 
@@ -231,23 +233,35 @@ void TJobForm::CreateCheckItems() {
         NBoolParam& (NEdge::*param)();
         void (TJobForm::*handler)(QWidget*, uint16_t);
     };
-    const Check ar = {"LBL_AR", "ARLabel", "HNT_AR",
+    const Check ar = {"LBL_AR",
+                      "ARLabel",
+                      "HNT_AR",
                       "If checked, the lens will be processed with AR coated settings.",
-                      "HLP_EYE_AR", "AR", "Select this option for AR lens process settings.",
-                      "CHK_AR", "ARCheckBox", &NEdge::GetARParam, &TJobForm::OnThickOrARChanged};
-    const Check thick = {"LBL_THICK", "ThickLabel", "HNT_THICK",
+                      "HLP_EYE_AR",
+                      "AR",
+                      "Select this option for AR lens process settings.",
+                      "CHK_AR",
+                      "ARCheckBox",
+                      &NEdge::GetARParam,
+                      &TJobForm::OnThickOrARChanged};
+    const Check thick = {"LBL_THICK",
+                         "ThickLabel",
+                         "HNT_THICK",
                          "If checked, the lens will be processed with Thick lens settings.",
-                         "HLP_EYE_THICK", "Thick",
-                         "Select this option for thick lens process settings.", "CHK_THICK",
-                         "ThickCheckBox", &NEdge::GetThickParam, &TJobForm::OnThickOrARChanged};
+                         "HLP_EYE_THICK",
+                         "Thick",
+                         "Select this option for thick lens process settings.",
+                         "CHK_THICK",
+                         "ThickCheckBox",
+                         &NEdge::GetThickParam,
+                         &TJobForm::OnThickOrARChanged};
     auto make = [this](const Check& c) {
         Add<CLabelItem>(c.label, static_cast<QLabel*>(FindControl(c.labelControl)));
         auto* hint = AddHint(c.hintKey, c.hint);
         auto* help = AddHelp(c.helpKey, c.helpTitle, c.helpText);
-        auto* item = Add<CCheckEditItem>(c.key, static_cast<QCheckBox*>(FindControl(c.box)),
-                                         &(EdgeOf(gJob, 'R')->*c.param)(),
-                                         &(EdgeOf(gJob, 'L')->*c.param)(), hint, help,
-                                         Handler(c.handler));
+        auto* item = Add<CCheckEditItem>(
+            c.key, static_cast<QCheckBox*>(FindControl(c.box)), &(EdgeOf(gJob, 'R')->*c.param)(),
+            &(EdgeOf(gJob, 'L')->*c.param)(), hint, help, Handler(c.handler));
         item->SetCopyToOtherEye(true);
         return item;
     };
@@ -270,10 +284,17 @@ void TJobForm::CreateCheckItems() {
         &EdgeOf(gJob, 'R')->GetBackSBParam(), &EdgeOf(gJob, 'L')->GetBackSBParam(), hint, help,
         Handler(&TJobForm::OnValueChanged));
     mSafetyBevelBackItem->SetCopyToOtherEye(true);
-    const Check polish = {"LBL_POLISH", "PolishLabel", "HNT_POLISH",
-                          "If checked, the lens will be polished.", "HLP_EYE_POLISH", "Polish",
-                          "Select this option to polish the edge of the lens.", "CHK_POLISH",
-                          "PolishCheckBox", &NEdge::GetPolishParam, &TJobForm::OnValueChanged};
+    const Check polish = {"LBL_POLISH",
+                          "PolishLabel",
+                          "HNT_POLISH",
+                          "If checked, the lens will be polished.",
+                          "HLP_EYE_POLISH",
+                          "Polish",
+                          "Select this option to polish the edge of the lens.",
+                          "CHK_POLISH",
+                          "PolishCheckBox",
+                          &NEdge::GetPolishParam,
+                          &TJobForm::OnValueChanged};
     mPolishItem = make(polish);
 }
 
@@ -310,13 +331,11 @@ void TJobForm::CreateBevelItems() {
         TEntry entry;
         int width;
     };
-    const Bevel bevels[] = {{{"LST_BEVEL_AUTOMATIC", "Automatic", 0}, 127},
-                            {{"LST_BEVEL_BACK", "Back", 2}, 88},
-                            {{"LST_BEVEL_CENTER", "Center", 3}, 127},
-                            {{"LST_BEVEL_BASE", "Base", 4}, 88},
-                            {{"LST_BEVEL_BASE_PCT", "Base%", 8}, 88},
-                            {{"LST_BEVEL_FIXED", "Fixed", 6}, 88},
-                            {{"LST_BEVEL_PERCENT", "Percent", 7}, 88}};
+    const Bevel bevels[] = {
+        {{"LST_BEVEL_AUTOMATIC", "Automatic", 0}, 127}, {{"LST_BEVEL_BACK", "Back", 2}, 88},
+        {{"LST_BEVEL_CENTER", "Center", 3}, 127},       {{"LST_BEVEL_BASE", "Base", 4}, 88},
+        {{"LST_BEVEL_BASE_PCT", "Base%", 8}, 88},       {{"LST_BEVEL_FIXED", "Fixed", 6}, 88},
+        {{"LST_BEVEL_PERCENT", "Percent", 7}, 88}};
     for (const Bevel& b : bevels) {
         mBevelEdit->resize(b.width, mBevelEdit->height());
         Add<CListEntry>(b.entry.key, QString::fromUtf8(b.entry.text), b.entry.value, group,
@@ -325,10 +344,10 @@ void TJobForm::CreateBevelItems() {
     CListGroup* rimless = NewGroup();
     Add<CListEntry>("LST_BEVEL_STANDARD", QStringLiteral("Standard"), 99, rimless, mBevelEdit);
     mBevelEdit->resize(127, mBevelEdit->height());
-    mBevelItem = Add<CListEditItem>("EDT_BEVEL", mBevelEdit,
-                                    &Finished(gJob, 'R')->BevelPositionRef(),
-                                    &Finished(gJob, 'L')->BevelPositionRef(), group, hint, help,
-                                    Handler(&TJobForm::OnBevelTypeChanged));
+    mBevelItem =
+        Add<CListEditItem>("EDT_BEVEL", mBevelEdit, &Finished(gJob, 'R')->BevelPositionRef(),
+                           &Finished(gJob, 'L')->BevelPositionRef(), group, hint, help,
+                           Handler(&TJobForm::OnBevelTypeChanged));
     mRimlessBevelItem = Add<CListEditItem>("EDT_RIMLESS_BEVEL", mBevelEdit,
                                            &Finished(gJob, 'R')->RimlessPositionRef(),
                                            &Finished(gJob, 'L')->RimlessPositionRef(), rimless,
@@ -338,8 +357,8 @@ void TJobForm::CreateBevelItems() {
 
 void TJobForm::CreateBevelModifierItems() {
     auto* baseHint = AddHint("HNT_BEVEL_BASE_CURVE", "Enter the desired base curve bevel to edge.");
-    auto* baseHelp = AddHelp("HLP_BEVEL_BASE_CURVE", "Base Curve",
-                             "Specifies the curve to follow in diopters");
+    auto* baseHelp =
+        AddHelp("HLP_BEVEL_BASE_CURVE", "Base Curve", "Specifies the curve to follow in diopters");
     mBevelBaseCurveItem = Add<CDoubleEditItem>(
         "EDT_BEVEL_BASE_CURVE", mBevelBaseCurveEdit, &Finished(gJob, 'R')->BevelCurveParam(),
         &Finished(gJob, 'L')->BevelCurveParam(), 0.0, 12.0, 1, baseHint, baseHelp,
@@ -383,17 +402,17 @@ void TJobForm::CreateEdgeAngleItems() {
     Add<CListEntry>("LST_EDGE_ANGLE_FIXED", QStringLiteral("Fixed"), 'F', group, edit);
     Add<CListEntry>("LST_EDGE_ANGLE_DYNAMIC", QStringLiteral("Dynamic"), 'D', group, edit);
     PointEdgeAngles(false);
-    mEdgeAngleItem = Add<CListEditItem>("EDT_EDGE_ANGLE", edit, &mRightEdgeAngleValue,
-                                        &mLeftEdgeAngleValue, group, hint, help,
-                                        Handler(&TJobForm::OnValueChanged));
+    mEdgeAngleItem =
+        Add<CListEditItem>("EDT_EDGE_ANGLE", edit, &mRightEdgeAngleValue, &mLeftEdgeAngleValue,
+                           group, hint, help, Handler(&TJobForm::OnValueChanged));
     mEdgeAngleItem->LoadValue();
     auto* modHint = AddHint("HNT_EDGE_ANGLE_MODIFIER", "Enter the desired edge angle, in degrees.");
     auto* modHelp =
         AddHelp("HLP_EDGE_ANGLE_MODIFIER", "Edge Angle", "Specifies the edge angle in degrees.");
     mEdgeAngleModifierItem = Add<CDoubleEditItem>(
         "EDT_EDGE_ANGLE_MODIFIER", static_cast<QLineEdit*>(FindControl("EdgeAngleModifierEdit")),
-        &mRightEdgeAngleModifierValue, &mLeftEdgeAngleModifierValue, 0.0, 55.0, 0, modHint,
-        modHelp, Handler(&TJobForm::OnValueChanged));
+        &mRightEdgeAngleModifierValue, &mLeftEdgeAngleModifierValue, 0.0, 55.0, 0, modHint, modHelp,
+        Handler(&TJobForm::OnValueChanged));
 }
 
 void TJobForm::PointEdgeAngles(bool rimlessLike) {
@@ -401,10 +420,10 @@ void TJobForm::PointEdgeAngles(bool rimlessLike) {
     NEdge* left = EdgeOf(gJob, 'L');
     mRightEdgeAngleValue = rimlessLike ? &right->GetRimlessAngleCode() : &right->GetEdgeAngleCode();
     mLeftEdgeAngleValue = rimlessLike ? &left->GetRimlessAngleCode() : &left->GetEdgeAngleCode();
-    mRightEdgeAngleModifierValue = rimlessLike ? &right->GetRimlessAngleModifierParam()
-                                               : &right->GetEdgeAngleModifierParam();
-    mLeftEdgeAngleModifierValue = rimlessLike ? &left->GetRimlessAngleModifierParam()
-                                              : &left->GetEdgeAngleModifierParam();
+    mRightEdgeAngleModifierValue =
+        rimlessLike ? &right->GetRimlessAngleModifierParam() : &right->GetEdgeAngleModifierParam();
+    mLeftEdgeAngleModifierValue =
+        rimlessLike ? &left->GetRimlessAngleModifierParam() : &left->GetEdgeAngleModifierParam();
 }
 
 void TJobForm::CreateGrooveAngleItems() {
@@ -418,26 +437,26 @@ void TJobForm::CreateGrooveAngleItems() {
         "angle from the lens front.  The adjacent modifier specifies the angle in degrees.");
     // The Fixed and Dynamic entries of the edge angle.
     CListGroup* group = mEdgeAngleGroup;
-    mGrooveAngleItem = Add<CListEditItem>(
-        "EDT_GROOVE_ANGLE", FindControl("GrooveAngleEdit"), &EdgeOf(gJob, 'R')->GetGrooveAngleCode(),
-        &EdgeOf(gJob, 'L')->GetGrooveAngleCode(), group, hint, help,
-        Handler(&TJobForm::OnValueChanged));
+    mGrooveAngleItem = Add<CListEditItem>("EDT_GROOVE_ANGLE", FindControl("GrooveAngleEdit"),
+                                          &EdgeOf(gJob, 'R')->GetGrooveAngleCode(),
+                                          &EdgeOf(gJob, 'L')->GetGrooveAngleCode(), group, hint,
+                                          help, Handler(&TJobForm::OnValueChanged));
     auto* modHint =
         AddHint("HNT_GROOVE_ANGLE_MODIFIER", "Enter the desired groove angle, in degrees.");
     auto* modHelp = AddHelp("HLP_GROOVE_ANGLE_MODIFIER", "Groove Angle",
                             "Specifies the groove angle in degrees.");
-    mGrooveAngleModifierItem = Add<CDoubleEditItem>(
-        "EDT_GROOVE_ANGLE_MODIFIER",
-        static_cast<QLineEdit*>(FindControl("GrooveAngleModifierEdit")),
-        &EdgeOf(gJob, 'R')->GetGrooveAngleModifierParam(),
-        &EdgeOf(gJob, 'L')->GetGrooveAngleModifierParam(), 0.0, 55.0, 0, modHint, modHelp,
-        Handler(&TJobForm::OnValueChanged));
+    mGrooveAngleModifierItem =
+        Add<CDoubleEditItem>("EDT_GROOVE_ANGLE_MODIFIER",
+                             static_cast<QLineEdit*>(FindControl("GrooveAngleModifierEdit")),
+                             &EdgeOf(gJob, 'R')->GetGrooveAngleModifierParam(),
+                             &EdgeOf(gJob, 'L')->GetGrooveAngleModifierParam(), 0.0, 55.0, 0,
+                             modHint, modHelp, Handler(&TJobForm::OnValueChanged));
 }
 
 void TJobForm::CreateLargeBlockItems() {
     Add<CLabelItem>("LBL_LARGE_BLOCK", static_cast<QLabel*>(FindControl("LargeBlockLabel")));
-    auto* hint = AddHint("HNT_LARGE_BLOCK",
-                         "Check this box to indicate that a large block is being used.");
+    auto* hint =
+        AddHint("HNT_LARGE_BLOCK", "Check this box to indicate that a large block is being used.");
     auto* help = AddHelp("HLP_LARGE_BLOCK", "Large Block",
                          "Select this option to use a large block.\nThis will cause the probing "
                          "cycle to adjust,\nto avoid interfering with the block.");
@@ -500,9 +519,9 @@ void TJobForm::CreateToolItems() {
                    "Select the tool to use for the finishing pass on the lens.");
     mFinishingToolGroup = NewGroup();
     auto finish = eyeRefs(&NEye::GetFinishingToolRef);
-    mFinishingToolItem = Add<CListEditItem>(
-        "EDT_FINISHING_TOOL", FindControl("FinishingToolEdit"), finish.first, finish.second,
-        mFinishingToolGroup, hint, help, Handler(&TJobForm::OnValueChanged));
+    mFinishingToolItem = Add<CListEditItem>("EDT_FINISHING_TOOL", FindControl("FinishingToolEdit"),
+                                            finish.first, finish.second, mFinishingToolGroup, hint,
+                                            help, Handler(&TJobForm::OnValueChanged));
     hint = AddHint("HNT_FINISHING_CUTTER", "Select the cutter to use for the finishing pass.");
     help = AddHelp("HLP_FINISHING_CUTTER", "Finishing Cutter",
                    "Select the cutter to use for the finishing pass on the lens.");
@@ -546,8 +565,8 @@ void TJobForm::CreateShelfItems() {
     CListGroup* bevelled = NewGroup();
     CListGroup* rimless = NewGroup();
     CListGroup* grooved = NewGroup();
-    auto* fixed =
-        Add<CListEntry>("LST_BEVEL_FIXED", QStringLiteral("Fixed"), 1, bevelled, mShelfPositionEdit);
+    auto* fixed = Add<CListEntry>("LST_BEVEL_FIXED", QStringLiteral("Fixed"), 1, bevelled,
+                                  mShelfPositionEdit);
     rimless->Add(fixed);
     grooved->Add(fixed);
     auto* base =
@@ -573,10 +592,10 @@ void TJobForm::CreateShelfItems() {
     hint = AddHint("HNT_SHELF_BASE_CURVE", "Enter the desired base curve for shelving.");
     help = AddHelp("HLP_SHELF_BASE_CURVE", "Shelf Base Curve",
                    "Specifies the curve to follow in diopters.");
-    mShelfBaseCurveItem = Add<CDoubleEditItem>(
-        "EDT_SHELF_BASE_CURVE", mShelfBaseCurveEdit, &Finished(gJob, 'R')->ShelfCurveParam(),
-        &Finished(gJob, 'L')->ShelfCurveParam(), 0.0, 12.0, 2, hint, help,
-        Handler(&TJobForm::OnValueChanged));
+    mShelfBaseCurveItem = Add<CDoubleEditItem>("EDT_SHELF_BASE_CURVE", mShelfBaseCurveEdit,
+                                               &Finished(gJob, 'R')->ShelfCurveParam(),
+                                               &Finished(gJob, 'L')->ShelfCurveParam(), 0.0, 12.0,
+                                               2, hint, help, Handler(&TJobForm::OnValueChanged));
     hint = AddHint("HNT_SHELF_MODIFIER", "Enter shelf percentage or distance modifier.");
     help = AddHelp(
         "HLP_SHELF_MODIFIER", "Shelf Modifier",
@@ -598,8 +617,8 @@ void TJobForm::CreateShelfItems() {
     NLens* l = Finished(gJob, 'L');
     auto height = [&](const char* key, const char* control, NDoubleParam& rightValue,
                       NDoubleParam& leftValue) {
-        return Add<CDoubleEditItem>(key, static_cast<QLineEdit*>(FindControl(control)),
-                                    &rightValue, &leftValue, 0.0, 5.0, 2, hint, help,
+        return Add<CDoubleEditItem>(key, static_cast<QLineEdit*>(FindControl(control)), &rightValue,
+                                    &leftValue, 0.0, 5.0, 2, hint, help,
                                     Handler(&TJobForm::OnShelfHeightChanged));
     };
     // The right and left edits show the nasal or temporal height as the eye has it.
@@ -620,15 +639,15 @@ void TJobForm::CreateGrooveWidthDepthItems() {
         AddHelp("HLP_GROOVE_WIDTH", "Groove Width", "Enter the desired width of the groove.");
     mGrooveWidthItem = Add<CDoubleEditItem>(
         "EDT_GROOVE_WIDTH", static_cast<QLineEdit*>(FindControl("GrooveWidthEdit")),
-        &EdgeOf(gJob, 'R')->GetGrooveWidthParam(), &EdgeOf(gJob, 'L')->GetGrooveWidthParam(),
-        0.0, 3.0, 2, hint, help, TChangeCallback{});
+        &EdgeOf(gJob, 'R')->GetGrooveWidthParam(), &EdgeOf(gJob, 'L')->GetGrooveWidthParam(), 0.0,
+        3.0, 2, hint, help, TChangeCallback{});
     Add<CLabelItem>("LBL_GROOVE_DEPTH", static_cast<QLabel*>(FindControl("GrooveDepthLabel")));
     hint = AddHint("HNT_GROOVE_DEPTH", "Enter the desired depth of the groove.");
     help = AddHelp("HLP_GROOVE_DEPTH", "Groove Depth", "Enter the desired depth of the groove.");
     mGrooveDepthItem = Add<CDoubleEditItem>(
         "EDT_GROOVE_DEPTH", static_cast<QLineEdit*>(FindControl("GrooveDepthEdit")),
-        &EdgeOf(gJob, 'R')->GetGrooveDepthParam(), &EdgeOf(gJob, 'L')->GetGrooveDepthParam(),
-        0.0, 1.0, 2, hint, help, TChangeCallback{});
+        &EdgeOf(gJob, 'R')->GetGrooveDepthParam(), &EdgeOf(gJob, 'L')->GetGrooveDepthParam(), 0.0,
+        1.0, 2, hint, help, TChangeCallback{});
     mGrooveDepthItem->AllowUnset();
     mGrooveDepthItem->AllowBlank();
 }
@@ -667,20 +686,19 @@ void TJobForm::CreateGeneratorItems() {
          false},
         {"DIAMETER", "DiameterLabel", "DiameterEdit", "Blank diameter in mm.", "Diameter",
          "Enter the diameter of the lens blank.", 40, 90, 0, false,
-         [](NLens&, NLens& b) -> NDoubleParam& { return b.DiameterParam(); }, &mDiameterItem,
-         true},
+         [](NLens&, NLens& b) -> NDoubleParam& { return b.DiameterParam(); }, &mDiameterItem, true},
         {"DX", "DxLabel", "DxEdit",
          "Block center to blank center decentration in X direction (in mm).", "Dx",
          "Enter the X distance from the\ncenter of the block to center of the blank.\n\nThe "
          "value should be positive if the block is towards the nasal.",
-         -30, 30, 2, false, [](NLens& f, NLens&) -> NDoubleParam& { return f.DxParam(); },
-         &mDxItem, true},
+         -30, 30, 2, false, [](NLens& f, NLens&) -> NDoubleParam& { return f.DxParam(); }, &mDxItem,
+         true},
         {"DY", "DyLabel", "DyEdit",
          "Block center to blank center decentration in Y direction (in mm).", "Dy",
          "Enter the Y distance from the\ncenter of the block to center of the blank.\n\nThe "
          "value should be positive if the block is above center.",
-         -30, 30, 2, false, [](NLens& f, NLens&) -> NDoubleParam& { return f.DyParam(); },
-         &mDyItem, true},
+         -30, 30, 2, false, [](NLens& f, NLens&) -> NDoubleParam& { return f.DyParam(); }, &mDyItem,
+         true},
         {"LAYOUT_AXIS", "LayoutAxisLabel", "LayoutAxisEdit",
          "Enter the layout axis of the lens to edge.", "Layout Axis",
          "Enter the layout axis of the lens to edge.", 0, 360, 0, false,
@@ -688,8 +706,8 @@ void TJobForm::CreateGeneratorItems() {
          nullptr, false},
         {"PRISM", "PrismLabel", "PrismEdit", "Enter the prism of the lens to edge.", "Prism",
          "Enter the prism of the lens to edge.", 0, 20, 3, false,
-         [](NLens& f, NLens&) -> NDoubleParam& { return f.GetBackCurve()->PrismParam(); },
-         nullptr, false},
+         [](NLens& f, NLens&) -> NDoubleParam& { return f.GetBackCurve()->PrismParam(); }, nullptr,
+         false},
         {"PRISM_AXIS", "PrismAxisLabel", "PrismAxisEdit",
          "Enter the prism axis of the lens to edge.", "Prism Axis",
          "Enter the prism axis of the lens to edge.", -360, 360, 0, false,
@@ -785,8 +803,8 @@ void TJobForm::FillFrameTypeList() {
     const int32_t lastType = active != nullptr ? active->GetLastFrameType() : NUtils::kUnsetInt;
     bool groover = false;
     for (int32_t position = 1; position <= 7; ++position) {
-        groover = groover || (mEnvironment.ToolType(position) == 5 &&
-                              mEnvironment.ToolProfile(position) != 0);
+        groover = groover ||
+                  (mEnvironment.ToolType(position) == 5 && mEnvironment.ToolProfile(position) != 0);
     }
     if (((groover || mGrooveJobLoaded) && !activeRecut) ||
         (activeRecut && lastType == NJob::kGroove)) {
@@ -903,6 +921,7 @@ void TJobForm::LoadAllItems() {
     mCallbacksActive = false;
     CLanguage::LoadItems(mItems);
     mCallbacksActive = true;
+    mOldFrameType = gJob->GetFrameType();
 }
 
 void TJobForm::LinkEqualEyeValues() {
@@ -921,10 +940,10 @@ void TJobForm::LinkEqualEyeValues() {
                        same(rf->BevelModifierParam(), lf->BevelModifierParam()) &&
                        same(rf->BevelPercentParam(), lf->BevelPercentParam()) &&
                        same(rf->BevelCurveParam(), lf->BevelCurveParam());
-    for (CTextItem* item : {static_cast<CTextItem*>(mBevelItem),
-                            static_cast<CTextItem*>(mBevelBaseCurveItem),
-                            static_cast<CTextItem*>(mBevelModifierItem),
-                            static_cast<CTextItem*>(mBevelPercentItem)}) {
+    for (CTextItem* item :
+         {static_cast<CTextItem*>(mBevelItem), static_cast<CTextItem*>(mBevelBaseCurveItem),
+          static_cast<CTextItem*>(mBevelModifierItem),
+          static_cast<CTextItem*>(mBevelPercentItem)}) {
         item->SetCopyToOtherEye(bevel);
     }
     mEdgeAngleItem->SetCopyToOtherEye(*mRightEdgeAngleValue == *mLeftEdgeAngleValue);
@@ -945,8 +964,7 @@ void TJobForm::LinkEqualEyeValues() {
         same(r->GetBlankLens()->DiameterParam(), l->GetBlankLens()->DiameterParam()));
     mShelfPositionItem->SetCopyToOtherEye(rf->ShelfPositionRef() == lf->ShelfPositionRef());
     mShelfBaseCurveItem->SetCopyToOtherEye(same(rf->ShelfCurveParam(), lf->ShelfCurveParam()));
-    mShelfModifierItem->SetCopyToOtherEye(
-        same(rf->ShelfModifierParam(), lf->ShelfModifierParam()));
+    mShelfModifierItem->SetCopyToOtherEye(same(rf->ShelfModifierParam(), lf->ShelfModifierParam()));
 }
 
 void TJobForm::RegisterTexts() {
@@ -978,6 +996,12 @@ bool TJobForm::IsGrooved() const {
     return false;
 }
 
+void TJobForm::OnJobNumberEntered(QWidget*, uint16_t key) {
+    if (key == NKeyCode::Enter && mSlots.enterJobNumber) {
+        mSlots.enterJobNumber(mJobNumberEdit->text().toStdString());
+    }
+}
+
 void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
     if (key != 0) {
         const char32_t eye = static_cast<char32_t>(gJob->GetActiveEyeCode());
@@ -1002,7 +1026,7 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
     FillFrameTypeList();
 }
 
-void TJobForm::OnFrameTypeChanged(QWidget*, uint16_t) {
+void TJobForm::OnFrameTypeChanged(QWidget*, uint16_t key) {
     const int32_t type = mFrameItem->GetValue();
     mGrooveSelected = type == NJob::kGroove;
     const bool rimless = type == NJob::kRimless;
@@ -1031,14 +1055,18 @@ void TJobForm::OnFrameTypeChanged(QWidget*, uint16_t) {
             }
         }
     }
-    mEdgeAngleItem->StoreValue();
-    mEdgeAngleModifierItem->StoreValue();
+    // While the items reload from the job the editors still show the last job's values: only
+    // an operator's change has values to keep.
+    if (key != 0 && mCallbacksActive) {
+        mEdgeAngleItem->StoreValue();
+        mEdgeAngleModifierItem->StoreValue();
+    }
     PointEdgeAngles(rimlessLike);
     mEdgeAngleItem->LoadValue();
     mEdgeAngleModifierItem->LoadValue();
-    for (const char* name : {"GrooveAngleLabel", "GrooveAngleEdit", "GrooveAngleModifierEdit",
-                             "GrooveWidthLabel", "GrooveWidthEdit", "GrooveDepthLabel",
-                             "GrooveDepthEdit"}) {
+    for (const char* name :
+         {"GrooveAngleLabel", "GrooveAngleEdit", "GrooveAngleModifierEdit", "GrooveWidthLabel",
+          "GrooveWidthEdit", "GrooveDepthLabel", "GrooveDepthEdit"}) {
         FindControl(name)->setVisible(grooved);
     }
     static_cast<CLabelItem*>(FindItem("LBL_BEVEL"))->SetAlternate(!grooved);
@@ -1053,7 +1081,8 @@ void TJobForm::OnFrameTypeChanged(QWidget*, uint16_t) {
     auto offset = [&setup](int32_t frame) {
         return frame >= 0 && frame < 4 ? static_cast<double>(setup.Frame[frame].SizeOffset) : 0.0;
     };
-    if (mOldFrameType != type && mCallbacksActive) {
+    // Only the operator's change moves the size; a loaded job brings its own.
+    if (key != 0 && mOldFrameType != type && mCallbacksActive) {
         const double change = offset(type) - offset(mOldFrameType);
         if (change != 0.0) {
             for (char eye : {'R', 'L'}) {
@@ -1107,9 +1136,13 @@ void TJobForm::OnBevelTypeChanged(QWidget*, uint16_t) {
     RequestRedraw();
 }
 
-void TJobForm::OnSizeChanged(QWidget*, uint16_t) { RequestRedraw(); }
+void TJobForm::OnSizeChanged(QWidget*, uint16_t) {
+    RequestRedraw();
+}
 
-void TJobForm::OnMaterialChanged(QWidget*, uint16_t) { RequestRedraw(); }
+void TJobForm::OnMaterialChanged(QWidget*, uint16_t) {
+    RequestRedraw();
+}
 
 void TJobForm::OnThickOrARChanged(QWidget*, uint16_t) {
     const bool thick = mThickCheckBox->isChecked();
@@ -1123,10 +1156,9 @@ void TJobForm::OnThickOrARChanged(QWidget*, uint16_t) {
 
 void TJobForm::OnShelfPositionChanged(QWidget*, uint16_t) {
     if (mShelfPositionEdit->isVisible()) {
-        CListEditItem* active = mGrooveShelfPositionItem->GetActive() ? mGrooveShelfPositionItem
-                                : mRimlessShelfPositionItem->GetActive()
-                                    ? mRimlessShelfPositionItem
-                                    : mShelfPositionItem;
+        CListEditItem* active = mGrooveShelfPositionItem->GetActive()    ? mGrooveShelfPositionItem
+                                : mRimlessShelfPositionItem->GetActive() ? mRimlessShelfPositionItem
+                                                                         : mShelfPositionItem;
         const int32_t value = active->GetValue();
         const bool modifier = value == 1 || value == 6 || value == 3;
         const bool base = value == 3;
@@ -1175,6 +1207,10 @@ void TJobForm::OnShelfHeightChanged(QWidget* control, uint16_t key) {
     RequestRedraw();
 }
 
-void TJobForm::OnShelvingToolChanged(QWidget*, uint16_t) { RequestRedraw(); }
+void TJobForm::OnShelvingToolChanged(QWidget*, uint16_t) {
+    RequestRedraw();
+}
 
-void TJobForm::OnValueChanged(QWidget*, uint16_t) { RequestRedraw(); }
+void TJobForm::OnValueChanged(QWidget*, uint16_t) {
+    RequestRedraw();
+}

@@ -29,10 +29,19 @@ constexpr int32_t kGrooverType = 5;
 constexpr int32_t kMillType = 8;
 constexpr double kDefaultCarvingDiameter = 90.0;
 
-bool IsSet(double value) { return !NUtils::IsUnset(value); }
+bool IsSet(double value) {
+    return !NUtils::IsUnset(value);
+}
+// A value of the job: a parameter holding a value outside its own limits (the unset value
+// among them) has none.
+bool HasValue(const NDoubleParam& param) {
+    return param.IsValid() && IsSet(param.GetValue());
+}
 
 // A tool position the operator can choose (None, 0, and the unset value are not).
-bool IsHolderPosition(int32_t position) { return position >= 1 && position <= 7; }
+bool IsHolderPosition(int32_t position) {
+    return position >= 1 && position <= 7;
+}
 
 }  // namespace
 
@@ -78,7 +87,8 @@ bool TJobForm::FindMissingJobField(TSideFrame& frame, CTextItem*& item) {
     NEye* eye = gJob->GetActiveEye();
     bool grooverInstalled = false;
     for (int32_t position = 1; position <= 7; ++position) {
-        if (mEnvironment.ToolType(position) == kGrooverType && mEnvironment.ToolProfile(position) != 0) {
+        if (mEnvironment.ToolType(position) == kGrooverType &&
+            mEnvironment.ToolProfile(position) != 0) {
             grooverInstalled = true;
         }
     }
@@ -89,7 +99,8 @@ bool TJobForm::FindMissingJobField(TSideFrame& frame, CTextItem*& item) {
     }
     // The material list is keyed by the job's material id plus one; a material the catalogue
     // does not have is as missing as none at all.
-    if (eye == nullptr || !eye->HasMaterial() || !mEnvironment.HasMaterial(eye->GetMaterial() + 1)) {
+    if (eye == nullptr || !eye->HasMaterial() ||
+        !mEnvironment.HasMaterial(eye->GetMaterial() + 1)) {
         item = mMaterialItem;
         return false;
     }
@@ -121,7 +132,7 @@ bool TJobForm::FindMissingJobField(TSideFrame& frame, CTextItem*& item) {
             frame = TSideFrame::Preview;
             return false;
         }
-        if (!IsSet(finished->ShelfModifierParam().GetValue())) {
+        if (!HasValue(finished->ShelfModifierParam())) {
             item = mShelfModifierItem;
             frame = TSideFrame::Preview;
             return false;
@@ -146,20 +157,20 @@ bool TJobForm::CheckLimitations() {
     // 1. Lens simulation data.
     if (mEnvironment.OperationMode() == kLensSimulationMode) {
         NLensCurve* back = finished->GetBackCurve();
-        const std::pair<double, const char*> values[] = {
-            {back->BaseCurveParam().GetValue(), "Base Curve Range Error"},
-            {back->CrossCurveParam().GetValue(), "Cross Curve Range Error"},
-            {finished->CenterThicknessParam().GetValue(), "Center Thickness Range Error"},
-            {blank->DiameterParam().GetValue(), "Diameter Range Error"},
-            {finished->DxParam().GetValue(), "Dx Range Error"},
-            {finished->DyParam().GetValue(), "Dy Range Error"},
-            {back->LayoutAxisParam().GetValue(), "Layout Axis Range Error"},
-            {back->PrismParam().GetValue(), "Prism Range Error"},
-            {back->PrismAxisParam().GetValue(), "Prism Axis Range Error"},
-            {finished->GetFrontCurve()->BaseCurveParam().GetValue(), "Front Curve Range Error"},
+        const std::pair<const NDoubleParam*, const char*> values[] = {
+            {&back->BaseCurveParam(), "Base Curve Range Error"},
+            {&back->CrossCurveParam(), "Cross Curve Range Error"},
+            {&finished->CenterThicknessParam(), "Center Thickness Range Error"},
+            {&blank->DiameterParam(), "Diameter Range Error"},
+            {&finished->DxParam(), "Dx Range Error"},
+            {&finished->DyParam(), "Dy Range Error"},
+            {&back->LayoutAxisParam(), "Layout Axis Range Error"},
+            {&back->PrismParam(), "Prism Range Error"},
+            {&back->PrismAxisParam(), "Prism Axis Range Error"},
+            {&finished->GetFrontCurve()->BaseCurveParam(), "Front Curve Range Error"},
         };
-        for (const auto& [value, text] : values) {
-            if (!IsSet(value)) {
+        for (const auto& [param, text] : values) {
+            if (!HasValue(*param)) {
                 mMsgMissingJobData->Show(NMessageBox::kOk);
                 return FailLimits(text);
             }
@@ -170,8 +181,8 @@ bool TJobForm::CheckLimitations() {
     SelectDrillingTool();
     const bool hasDrillFeatures = finished->GetDrillFeatureCount() > 0;
     const int32_t drillPosition = eye->GetDrillingTool();
-    if (hasDrillFeatures && !(IsHolderPosition(drillPosition) &&
-                              mEnvironment.IsToolInstalledAt(drillPosition))) {
+    if (hasDrillFeatures &&
+        !(IsHolderPosition(drillPosition) && mEnvironment.IsToolInstalledAt(drillPosition))) {
         ReportError(6310);
         return FailLimits("Drill Missing");
     }
@@ -210,9 +221,9 @@ bool TJobForm::CheckLimitations() {
     }
 
     // 6. Groove depth.
-    const double grooveDepth = finished->GetEdge()->GetGrooveDepthParam().GetValue();
+    const NDoubleParam& grooveDepth = finished->GetEdge()->GetGrooveDepthParam();
     if (gJob->GetFrameType() == NJob::kGroove &&
-        (!IsSet(grooveDepth) || grooveDepth < 0.01 - 1e-9)) {
+        (!HasValue(grooveDepth) || grooveDepth.GetValue() < 0.01 - 1e-9)) {
         ShowSideFrame(TSideFrame::Preview);
         FocusItem(mGrooveDepthItem);
         ReportError(6417);
@@ -220,15 +231,16 @@ bool TJobForm::CheckLimitations() {
     }
 
     // 7. Lens height over the clamp.
-    if (IsSet(blank->DiameterParam().GetValue())) {
+    if (HasValue(blank->DiameterParam())) {
         double lowest = 0.0;
         const NEdge* blankEdge = blank->GetEdge();
         for (uint32_t i = 0; i < blankEdge->GetPointCount(); ++i) {
             lowest = std::min(lowest, blankEdge->GetScaledPoint(i).GetY());
         }
-        const double thickness = finished->CenterThicknessParam().GetValue();
-        const double margin =
-            IsSet(thickness) ? thickness - finished->GetBackSurfaceZ(-lowest, 90.0) : 0.0;
+        const NDoubleParam& thickness = finished->CenterThicknessParam();
+        const double margin = HasValue(thickness)
+                                  ? thickness.GetValue() - finished->GetBackSurfaceZ(-lowest, 90.0)
+                                  : 0.0;
         if (margin > 20.0 && !mEnvironment.KeepClampOverChuck()) {
             const int answer = ReportErrorAnswer(6306, NMessageBox::kOkCancel, {});
             RequestRedraw();
@@ -246,7 +258,7 @@ bool TJobForm::CheckLimitations() {
         const NDoubleParam* bound = gJob->GetActiveEyeCode() == 'L' ? mLeftEdgeAngleModifierValue
                                                                     : mRightEdgeAngleModifierValue;
         const double modifier = bound->GetValue();
-        if (IsSet(modifier)) {
+        if (HasValue(*bound)) {
             if (rimless && modifier > setup.MaxTiltRimless) {
                 ReportError(6412, 0, {setup.MaxTiltRimless});
                 return FailLimits("Tilt Limit Error");
@@ -286,9 +298,8 @@ bool TJobForm::CheckLimitations() {
     }
 
     // 10. Carving depth.
-    const double diameter = IsSet(blank->DiameterParam().GetValue())
-                                ? blank->DiameterParam().GetValue()
-                                : kDefaultCarvingDiameter;
+    const double diameter = HasValue(blank->DiameterParam()) ? blank->DiameterParam().GetValue()
+                                                             : kDefaultCarvingDiameter;
     const int32_t roughing = eye->GetRoughingTool();
     if (IsHolderPosition(roughing) && mEnvironment.ToolType(roughing) == kMillType &&
         (mEnvironment.ToolProfile(roughing) == 8 || mEnvironment.ToolProfile(roughing) == 11)) {
@@ -308,7 +319,9 @@ bool TJobForm::CheckLimitations() {
         }
         auto* number = static_cast<CDoubleEditItem*>(item);
         auto* control = static_cast<QLineEdit*>(number->GetControl());
-        if (!number->GetActive() || !control->isEnabled() || number->IsInRange()) {
+        // Editors the frame type has hidden are not in use.
+        if (!number->GetActive() || !control->isEnabled() || control->isHidden() ||
+            number->IsInRange()) {
             continue;
         }
         if (mPreviewFrame->isAncestorOf(control)) {
@@ -317,10 +330,6 @@ bool TJobForm::CheckLimitations() {
             ShowSideFrame(TSideFrame::Generator);
         } else if (mDrillFrame->isAncestorOf(control)) {
             ShowSideFrame(TSideFrame::Drill);
-        }
-        if (!control->isVisible() && !mPreviewFrame->isAncestorOf(control) &&
-            !mGeneratorFrame->isAncestorOf(control) && !mDrillFrame->isAncestorOf(control)) {
-            continue;
         }
         FocusItem(number);
         number->SetRangeTexts(mStrRangeTitle, mStrRangeMessage);

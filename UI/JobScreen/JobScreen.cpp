@@ -70,9 +70,7 @@ void ApplyJobDefaults(NJob& job, const NSetup& setup) {
 
 TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstance)
     : TBlankForm(owner), mEnvironment(environment), mFullInstance(fullInstance) {
-    mTicks = [] {
-        return static_cast<uint32_t>(NUtils::NClock::GetMicroseconds() / 1000);
-    };
+    mTicks = [] { return static_cast<uint32_t>(NUtils::NClock::GetMicroseconds() / 1000); };
     mJob = std::make_unique<NJob>();
     gJob = mJob.get();
     ApplyJobDefaults(*mJob, NSetup::Program());
@@ -115,7 +113,9 @@ void TJobForm::SetMessageHandler(uint32_t number, TMessageHandler handler) {
     }
 }
 
-uint32_t TJobForm::Now() const { return mTicks(); }
+uint32_t TJobForm::Now() const {
+    return mTicks();
+}
 
 // ---- Controls ------------------------------------------------------------------------------
 
@@ -154,10 +154,10 @@ void TJobForm::CreateControls() {
     mMaterialComboBox->setMaxVisibleItems(25);
     mBevelEdit = static_cast<QLineEdit*>(c["BevelEdit"]);
     mBevelLabel = static_cast<QLabel*>(c["BevelLabel"]);
-    mBevelModifierEdit = Place<QLineEdit>(mEdgingBox, c, "BevelModifierEdit", 212, 20 + 4 * 34,
-                                          40, 28);
-    mBevelBaseCurveEdit = Place<QLineEdit>(mEdgingBox, c, "BevelBaseCurveEdit", 256,
-                                           20 + 4 * 34, 40, 28);
+    mBevelModifierEdit =
+        Place<QLineEdit>(mEdgingBox, c, "BevelModifierEdit", 212, 20 + 4 * 34, 40, 28);
+    mBevelBaseCurveEdit =
+        Place<QLineEdit>(mEdgingBox, c, "BevelBaseCurveEdit", 256, 20 + 4 * 34, 40, 28);
     Place<QLineEdit>(mEdgingBox, c, "EdgeAngleModifierEdit", 252, 20 + 5 * 34, 40, 28);
     Place<QLineEdit>(mEdgingBox, c, "GrooveAngleModifierEdit", 252, 20 + 6 * 34, 40, 28);
     Place<QLineEdit>(this, c, "FrameCurve", 310, 4, 60, 28);
@@ -215,14 +215,13 @@ void TJobForm::CreateControls() {
     for (int i = 0; i < 3; ++i) {
         // A quarter taller each, and moved down by i quarters of the former height.
         const int height = 60;
-        auto* button = Place<QPushButton>(this, c, sideButtons[i][0], 900,
-                                          414 + i * height + i * (height / 4), 100,
-                                          height + height / 4);
+        auto* button =
+            Place<QPushButton>(this, c, sideButtons[i][0], 900, 414 + i * height + i * (height / 4),
+                               100, height + height / 4);
         button->setText(sideButtons[i][1]);
         button->setFocusPolicy(Qt::NoFocus);
-        QObject::connect(button, &QPushButton::clicked, this, [this, i] {
-            ShowSideFrame(static_cast<TSideFrame>(i + 1));
-        });
+        QObject::connect(button, &QPushButton::clicked, this,
+                         [this, i] { ShowSideFrame(static_cast<TSideFrame>(i + 1)); });
     }
 
     // The preview frame's shelf and groove fields.
@@ -230,8 +229,7 @@ void TJobForm::CreateControls() {
     Place<QLabel>(mPreviewFrame, p, "ShelfPositionLabel", 8, 8, 100, 26)->setText("Position");
     mShelfPositionEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfPositionEdit", 110, 8, 103, 26);
     mShelfModifierEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfModifierEdit", 218, 8, 50, 26);
-    mShelfBaseCurveEdit =
-        Place<QLineEdit>(mPreviewFrame, p, "ShelfBaseCurveEdit", 272, 8, 50, 26);
+    mShelfBaseCurveEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfBaseCurveEdit", 272, 8, 50, 26);
     Place<QLabel>(mPreviewFrame, p, "ShelfHeightLabel", 8, 40, 100, 26)->setText("Height");
     Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightRightEdit", 8, 120, 60, 26);
     Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightTopEdit", 110, 70, 60, 26);
@@ -416,7 +414,9 @@ void TJobForm::RedrawRequest() {
     }
 }
 
-void TJobForm::RedrawEyes() { ++mRedrawCount; }
+void TJobForm::RedrawEyes() {
+    ++mRedrawCount;
+}
 
 void TJobForm::Update(NObservable*, NHint) {}
 
@@ -424,7 +424,18 @@ void TJobForm::FocusItem(CTextItem* item) {
     if (item == nullptr || item == mCurrentItem) {
         return;
     }
-    CLanguage::FocusItemOfControl(item, mItems, mCurrentItemIndex, mCurrentItem);
+    if (mCurrentItem != nullptr) {
+        CLanguage::FocusItemOfControl(item, mItems, mCurrentItemIndex, mCurrentItem);
+        return;
+    }
+    for (size_t i = 0; i < mItems.size(); ++i) {
+        if (mItems[i] == item && item->IsFocused()) {
+            mCurrentItem = item;
+            mCurrentItemIndex = static_cast<int>(i);
+            item->BeginEdit();
+            return;
+        }
+    }
 }
 
 void TJobForm::ControlTouched(QWidget* control) {
@@ -432,7 +443,14 @@ void TJobForm::ControlTouched(QWidget* control) {
         return;
     }
     CTextItem* before = mCurrentItem;
-    CLanguage::SelectItemOfControl(control, mItems, mCurrentItemIndex, mCurrentItem);
+    if (mCurrentItem == nullptr) {
+        CLanguage::SelectItemOfControl(control, mItems, mCurrentItemIndex, mCurrentItem);
+        if (mCurrentItem != nullptr) {
+            mCurrentItem->BeginEdit();
+        }
+    } else {
+        CLanguage::FindItemOfControl(control, mItems, mCurrentItemIndex, mCurrentItem);
+    }
     if (mCurrentItem == mEyeItem && before != mEyeItem) {
         PostJobMessage(this, NJobMessage::ToggleEye);
     }

@@ -68,6 +68,8 @@ struct TJobScreenSlots {
     std::function<void(int32_t kind)> showWarmup;
     // Asks the machine for a start (reset and homing).
     std::function<void()> requestMachineStart;
+    // The job number the operator or a barcode entered (Enter on the job-number field).
+    std::function<void(const std::string& number)> enterJobNumber;
 };
 
 class TJobForm : public TBlankForm, public NObserver {
@@ -134,6 +136,7 @@ public:
     TSideFrame GetShownSideFrame() const { return mShownSideFrame; }
 
     // ---- Change handlers ----------------------------------------------------------------
+    void OnJobNumberEntered(QWidget* control, uint16_t key);
     void OnEyeChanged(QWidget* control, uint16_t key);
     void OnFrameTypeChanged(QWidget* control, uint16_t key);
     void OnBevelTypeChanged(QWidget* control, uint16_t key);
@@ -153,6 +156,8 @@ public:
     TJobEnvironment& GetEnvironment() const { return mEnvironment; }
     bool IsFullInstance() const { return mFullInstance; }
     bool IsGrooveSelected() const { return mGrooveSelected; }
+    // Job loading notes that the job loaded last came with the frame type Groove.
+    void SetGrooveJobLoaded(bool groove) { mGrooveJobLoaded = groove; }
     bool GetLargeBlock() const { return mLargeBlock != 0; }
     bool& StopRequested() { return mStopRequested; }
     NShell::TFormTimer* GetKeypressTimer() const { return mKeypressTimer; }

@@ -1,0 +1,651 @@
+// The job screen on the offscreen platform: the key and barcode path and the message map, the
+// field items bound to both eyes with their list fillers and change handlers, and the limits
+// check with its reports and focus.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTextEdit>
+#include <QtTest>
+#include <functional>
+
+#include "JobScreenFixture.h"
+#include "Qt/QtTestMain.h"
+#include "UI/JobScreen/JobMessages.h"
+#include "UI/KeyCodes.h"
+#include "UI/ListEntries.h"
+#include "UI/ListItems.h"
+#include "UI/NumberItems.h"
+#include "src/job/NDrillFeature.h"
+#include "src/utils/core/NClock.h"
+
+using jobtest::ScreenFixture;
+
+namespace {
+
+QString TextOf(TJobForm& form, const char* control) {
+    QWidget* widget = form.FindControl(control);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        return edit->text();
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+        return rich->toPlainText();
+    }
+    return {};
+}
+
+QStringList TextsOf(const CListGroup* group) {
+    QStringList texts;
+    for (int i = 0; i < group->GetCount(); ++i) {
+        texts << group->GetEntry(i)->GetText();
+    }
+    return texts;
+}
+
+void Touch(QWidget* control) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(control, &press);
+}
+
+}  // namespace
+
+// ---- Keys, barcodes, redraws and the message map -------------------------------------------
+
+class JobKeysTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        NSetup::Program().BarcodeTimeout = 30;
+    }
+
+    // Keys typed faster than "BarcodeTimeout" land in the job number, followed by one Enter;
+    // a single key is held until the key timer fires and then reaches the focused item; an
+    // arrow goes at once and drops a held key.
+    void BarcodeBurst_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<int>>("gaps");
+        QTest::addColumn<QString>("jobNumber");
+        QTest::addColumn<QStringList>("entered");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("two keys within the timeout")
+            << "12" << QList<int>{0, 10} << "12" << QStringList{"12"} << "+0.00";
+        QTest::newRow("a scanned number")
+            << "9876" << QList<int>{0, 5, 5, 5} << "9876" << QStringList{"9876"} << "+0.00";
+        QTest::newRow("one key, then silence")
+            << "5" << QList<int>{0} << "4711" << QStringList{} << "+0.05";
+        QTest::newRow("slow keys reach the focused item one by one")
+            << "12" << QList<int>{0, 100} << "4711" << QStringList{} << "+0.12";
+        QTest::newRow("an arrow drops the held key")
+            << QString("5") + QChar(39) << QList<int>{0, 5} << "4711" << QStringList{} << "+0.01";
+    }
+    void BarcodeBurst() {
+        QFETCH(QString, keys);
+        QFETCH(QList<int>, gaps);
+        QFETCH(QString, jobNumber);
+        QFETCH(QStringList, entered);
+        QFETCH(QString, size);
+        ScreenFixture f;
+        QStringList got;
+        TJobScreenSlots screens;
+        screens.enterJobNumber = [&got](const std::string& number) {
+            got << QString::fromStdString(number);
+        };
+        f.form->SetSlots(screens);
+        f.form->FocusItem(f.form->mSizeItem);
+        for (int i = 0; i < keys.size(); ++i) {
+            f.tick += static_cast<uint32_t>(gaps[i]);
+            // Before the first key the last key lies long ago.
+            if (i == 0) {
+                f.tick += 1000;
+            }
+            const uint16_t code = keys[i].unicode();
+            f.form->KeypadKey(code);
+            if (keys.size() == 1) {
+                // Held, not yet delivered.
+                QCOMPARE(TextOf(*f.form, "SizeEdit"), QString("+0.00"));
+            }
+            if (i + 1 < keys.size() && gaps[i + 1] >= 30) {
+                f.form->KeypressTimerTimer();
+            }
+        }
+        f.form->KeypressTimerTimer();
+        QCOMPARE(TextOf(*f.form, "JobNumberEdit"), jobNumber);
+        QCOMPARE(got, entered);
+        QCOMPARE(TextOf(*f.form, "SizeEdit"), size);
+    }
+
+    // Several redraw requests while the flag is set cost one redraw; a request without the flag
+    // redraws nothing.
+    void RedrawGate() {
+        ScreenFixture f;
+        f.Pump();
+        const int before = f.form->GetRedrawCount();
+        f.form->RequestRedraw();
+        for (int i = 0; i < 9; ++i) {
+            PostJobMessage(f.form.get(), NJobMessage::RedrawJob);
+        }
+        f.Pump();
+        QCOMPARE(f.form->GetRedrawCount(), before + 1);
+        QVERIFY(!f.form->IsRedrawPending());
+        PostJobMessage(f.form.get(), NJobMessage::RedrawJob);
+        f.Pump();
+        QCOMPARE(f.form->GetRedrawCount(), before + 1);
+        // A key that changes a value redraws once.
+        f.form->FocusItem(f.form->mSizeItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        f.Pump();
+        QCOMPARE(f.form->GetRedrawCount(), before + 2);
+    }
+
+    // Numbers the screen does not handle reach the base, unless a handler was plugged in.
+    void UnlistedNumbersReachTheBase() {
+        ScreenFixture f;
+        QVERIFY(!f.form->Dispatch(0x8003, 0, 0));
+        QVERIFY(!f.form->Dispatch(NJobMessage::StartCycle, 0, 0));
+        std::vector<std::pair<uintptr_t, intptr_t>> seen;
+        f.form->SetMessageHandler(NJobMessage::StartCycle,
+                                  [&seen](uintptr_t w, intptr_t l) { seen.emplace_back(w, l); });
+        PostJobMessage(f.form.get(), NJobMessage::StartCycle, 7, -3);
+        f.Pump();
+        QCOMPARE(seen.size(), size_t{1});
+        QCOMPARE(seen[0].first, uintptr_t{7});
+        QCOMPARE(seen[0].second, intptr_t{-3});
+        QVERIFY(f.form->Dispatch(NJobMessage::KeypadKey, NKeyCode::FieldDown, 0));
+    }
+
+    // The eye: a message naming the other eye switches it, the same eye changes nothing; a
+    // touch on the eye field toggles it; the per-eye fields follow.
+    void EyeSelectionAndTouch() {
+        ScreenFixture f;
+        gJob->GetLeftEye()->GetBlankLens()->DiameterParam().SetValue(65.0);
+        PostJobMessage(f.form.get(), NJobMessage::SelectEye, 'L');
+        f.Pump();
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        QCOMPARE(TextOf(*f.form, "DiameterEdit"), QString("65"));
+        PostJobMessage(f.form.get(), NJobMessage::SelectEye, 'L');
+        f.Pump();
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        Touch(f.form->FindControl("EyeEdit"));
+        f.Pump();
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mEyeItem));
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'R'});
+        QCOMPARE(TextOf(*f.form, "DiameterEdit"), QString("70"));
+        // A touch on another field moves the focus there and changes nothing.
+        Touch(f.form->FindControl("SizeEdit"));
+        f.Pump();
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mSizeItem));
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'R'});
+    }
+};
+
+// ---- Field items, fillers and handlers -----------------------------------------------------
+
+class JobFieldsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    // Each per-eye field shows the active eye's value and follows the eye.
+    void BindingsPerEye_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("size") << "SizeEdit" << 0 << "+1.50"
+                              << "-2.25";
+        QTest::newRow("blank diameter") << "DiameterEdit" << 1 << "70"
+                                        << "65";
+        QTest::newRow("groove depth") << "GrooveDepthEdit" << 2 << "0.50"
+                                      << "0.30";
+        QTest::newRow("shelf modifier") << "ShelfModifierEdit" << 3 << "+0.50"
+                                        << "+1.25";
+        QTest::newRow("front curve") << "FrontCurveEdit" << 4 << "+6.00"
+                                     << "+4.50";
+        QTest::newRow("prism (three decimals)") << "PrismEdit" << 5 << "1.250"
+                                                << "0.500";
+        QTest::newRow("shelf height right edit (nasal R, temporal L)")
+            << "ShelfHeightRightEdit" << 6 << "1.00"
+            << "2.00";
+    }
+    void BindingsPerEye() {
+        QFETCH(QString, control);
+        QFETCH(int, field);
+        QFETCH(QString, right);
+        QFETCH(QString, left);
+        ScreenFixture f;
+        const std::function<NDoubleParam&(NEye&)> fields[] = {
+            [](NEye& e) -> NDoubleParam& { return e.GetFinishedLens()->GetEdge()->GetSizeParam(); },
+            [](NEye& e) -> NDoubleParam& { return e.GetBlankLens()->DiameterParam(); },
+            [](NEye& e) -> NDoubleParam& {
+                return e.GetFinishedLens()->GetEdge()->GetGrooveDepthParam();
+            },
+            [](NEye& e) -> NDoubleParam& { return e.GetFinishedLens()->ShelfModifierParam(); },
+            [](NEye& e) -> NDoubleParam& {
+                return e.GetFinishedLens()->GetFrontCurve()->BaseCurveParam();
+            },
+            [](NEye& e) -> NDoubleParam& {
+                return e.GetFinishedLens()->GetBackCurve()->PrismParam();
+            },
+            [](NEye& e) -> NDoubleParam& {
+                return &e == gJob->GetRightEye() ? e.GetFinishedLens()->ShelfHeightNasalParam()
+                                                 : e.GetFinishedLens()->ShelfHeightTemporalParam();
+            },
+        };
+        fields[field](*gJob->GetRightEye()).SetValue(right.toDouble());
+        fields[field](*gJob->GetLeftEye()).SetValue(left.toDouble());
+        f.form->LoadAllItems();
+        QCOMPARE(TextOf(*f.form, control.toLatin1().constData()), right);
+        f.form->FocusItem(f.form->mEyeItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        QCOMPARE(TextOf(*f.form, control.toLatin1().constData()), left);
+        // Values stay separate per eye.
+        QCOMPARE(fields[field](*gJob->GetRightEye()).GetValue(), right.toDouble());
+    }
+
+    // Check boxes that copy to the other eye follow the operator; the large block is one flag.
+    void ThickCopiesToTheOtherEyeAndExcludesAR() {
+        ScreenFixture f;
+        auto* thick = static_cast<QCheckBox*>(f.form->FindControl("ThickCheckBox"));
+        auto* ar = static_cast<QCheckBox*>(f.form->FindControl("ARCheckBox"));
+        f.form->FocusItem(f.form->FindItem("CHK_THICK"));
+        f.form->HandleKey(NKeyCode::Increment);
+        QVERIFY(thick->isChecked());
+        QVERIFY(!ar->isEnabled());
+        f.form->FocusItem(f.form->mEyeItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        QVERIFY(gJob->GetLeftEye()->GetFinishedLens()->GetEdge()->IsThick());
+        QVERIFY(thick->isChecked());
+    }
+
+    // The shelf height edited on one eye reaches the same side of the other eye.
+    void ShelfHeightsPerEye() {
+        ScreenFixture f;
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        f.form->FocusItem(f.form->mEyeItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        f.form->FocusItem(f.form->mShelfHeightRightItem);
+        uitest::Press(*f.form->mShelfHeightRightItem, "125E");
+        NLens* left = gJob->GetLeftEye()->GetFinishedLens();
+        NLens* right = gJob->GetRightEye()->GetFinishedLens();
+        QCOMPARE(left->ShelfHeightTemporalParam().GetValue(), 1.25);
+        QCOMPARE(right->ShelfHeightTemporalParam().GetValue(), 1.25);
+        QVERIFY(right->ShelfHeightNasalParam().GetValue() != 1.25);
+    }
+
+    // The tool lists offer what the set-up has installed.
+    void ToolLists_data() {
+        QTest::addColumn<QList<QList<int>>>("tools");  // position, type, profile
+        QTest::addColumn<int>("carving");
+        QTest::addColumn<bool>("recut");
+        QTest::addColumn<QStringList>("roughing");
+        QTest::addColumn<QStringList>("finishing");
+        QTest::addColumn<QStringList>("cutters");
+        QTest::addColumn<QStringList>("shelving");
+        QTest::newRow("nothing installed") << QList<QList<int>>{} << 0 << false << QStringList{}
+                                           << QStringList{} << QStringList{} << QStringList{"None"};
+        QTest::newRow("nothing installed, recut")
+            << QList<QList<int>>{} << 0 << true << QStringList{} << QStringList{"None"}
+            << QStringList{"None"} << QStringList{"None"};
+        QTest::newRow("cutter and a mill that is not the carving tool")
+            << QList<QList<int>>{{1, 9, 1}, {2, 8, 8}} << 0 << false << QStringList{"Cutter"}
+            << QStringList{"Cutter", "1/8\" (2 Flute)"} << QStringList{"Bevel"}
+            << QStringList{"None", "Cutter", "1/8\" (2 Flute)"};
+        QTest::newRow("the carving mill, two cutters, the combined tool")
+            << QList<QList<int>>{{1, 9, 4}, {2, 8, 11}, {3, 9, 13}, {4, 12, 0}} << 2 << false
+            << QStringList{"Cutter", "1/8\" Stratum 2-Flute Mill", "Bevel & SB Combined Tool"}
+            << QStringList{"Cutter", "1/8\" Stratum 2-Flute Mill", "Bevel & SB Combined Tool"}
+            << QStringList{"Shallow", "T-Bevel", "Bevel & SB Combined Tool"}
+            << QStringList{"None", "Cutter", "1/8\" Stratum 2-Flute Mill"};
+    }
+    void ToolLists() {
+        QFETCH(QList<QList<int>>, tools);
+        QFETCH(int, carving);
+        QFETCH(bool, recut);
+        QFETCH(QStringList, roughing);
+        QFETCH(QStringList, finishing);
+        QFETCH(QStringList, cutters);
+        QFETCH(QStringList, shelving);
+        ScreenFixture f;
+        f.environment = jobtest::FakeEnvironment();
+        for (const auto& t : tools) {
+            f.environment.Install(t[0], t[1], t[2]);
+        }
+        NSetup::Program().CarvingTool = carving;
+        gJob->GetRightEye()->SetRecut(recut);
+        f.form->FillRoughingToolList();
+        f.form->FillFinishingToolList();
+        f.form->FillFinishingCutterList();
+        f.form->FillShelvingToolList();
+        NSetup::Program().CarvingTool = 0;
+        QCOMPARE(TextsOf(f.form->mRoughingToolGroup), roughing);
+        QCOMPARE(TextsOf(f.form->mFinishingToolGroup), finishing);
+        QCOMPARE(TextsOf(f.form->mFinishingCutterGroup), cutters);
+        QCOMPARE(TextsOf(f.form->mShelvingToolGroup), shelving);
+        // The entries carry the holder positions.
+        for (int i = 0; i < f.form->mFinishingCutterGroup->GetCount(); ++i) {
+            QVERIFY(f.form->mFinishingCutterGroup->GetEntry(i)->GetValue() >= 0);
+        }
+    }
+
+    // The frame-type list: a job without frame type becomes Groove; recut eyes narrow it.
+    void FrameTypeList_data() {
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<bool>("recut");
+        QTest::addColumn<bool>("groover");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QStringList>("offered");
+        // Groove is not offered without a groover: the frame field shows "?" and the job has
+        // no frame type until the operator chooses one.
+        QTest::newRow("none, not a recut, no groover")
+            << -1 << false << false << 0x5A5A5A5A << QStringList{"Plastic", "Metal", "Rimless"};
+        QTest::newRow("none, not a recut, groover")
+            << -1 << false << true << 3 << QStringList{"Plastic", "Metal", "Rimless", "Groove"};
+        QTest::newRow("metal recut")
+            << 1 << true << true << 1 << QStringList{"Plastic", "Metal", "Rimless"};
+        QTest::newRow("groove recut, last cut as groove")
+            << 3 << true << true << 3 << QStringList{"Groove", "None"};
+    }
+    void FrameTypeList() {
+        QFETCH(int, frame);
+        QFETCH(bool, recut);
+        QFETCH(bool, groover);
+        QFETCH(int, after);
+        QFETCH(QStringList, offered);
+        ScreenFixture f;
+        if (groover) {
+            f.environment.Install(5, 5, 1);
+        }
+        gJob->SetFrameType(frame);
+        gJob->GetRightEye()->SetRecut(recut);
+        gJob->GetRightEye()->SetLastFrameType(frame);
+        f.form->FillFrameTypeList();
+        QCOMPARE(gJob->GetFrameType(), after);
+        QCOMPARE(TextsOf(f.form->mFrameGroup), offered);
+    }
+
+    // Materials: an empty name gets no entry, the ids after it keep their values.
+    void MaterialList() {
+        ScreenFixture f;
+        f.environment.materials = {{1, "CR39"}, {2, ""}, {3, "Poly"}};
+        f.form->FillMaterialList();
+        QCOMPARE(TextsOf(f.form->mMaterialGroup), (QStringList{"CR39", "Poly"}));
+        QCOMPARE(f.form->mMaterialGroup->GetEntry(1)->GetValue(), 2);
+    }
+
+    // The frame type switches the bevel, finishing and shelf-position editors and the edge
+    // angle's binding.
+    void FrameTypeSwitchesEditors_data() {
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<bool>("bevelShown");
+        QTest::addColumn<bool>("cutterActive");
+        QTest::addColumn<bool>("grooveShown");
+        QTest::addColumn<int>("shelfPosition");
+        QTest::newRow("metal") << 1 << true << true << false << 6;
+        QTest::newRow("rimless") << 2 << false << false << false << 1;
+        QTest::newRow("groove") << 3 << true << false << true << 1;
+    }
+    void FrameTypeSwitchesEditors() {
+        QFETCH(int, frame);
+        QFETCH(bool, bevelShown);
+        QFETCH(bool, cutterActive);
+        QFETCH(bool, grooveShown);
+        QFETCH(int, shelfPosition);
+        ScreenFixture f;
+        f.environment.Install(5, 5, 1);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->ShelfPositionRef() = NUtils::kUnsetInt;
+            eye->GetFinishedLens()->GetEdge()->GetRimlessAngleModifierParam().SetValue(12.0);
+            eye->GetFinishedLens()->GetEdge()->GetEdgeAngleModifierParam().SetValue(3.0);
+        }
+        gJob->SetFrameType(frame);
+        f.Reload();
+        QCOMPARE(!f.form->FindControl("BevelEdit")->isHidden(), bevelShown);
+        QCOMPARE(f.form->mFinishingCutterItem->GetActive(), cutterActive);
+        QCOMPARE(f.form->mFinishingToolItem->GetActive(), !cutterActive);
+        QCOMPARE(!f.form->FindControl("GrooveDepthEdit")->isHidden(), grooveShown);
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->ShelfPositionRef(), shelfPosition);
+        QCOMPARE(TextOf(*f.form, "EdgeAngleModifierEdit"), QString(frame == 1 ? "3" : "12"));
+    }
+
+    // The bevel type shows the modifier it needs, never both.
+    void BevelTypeModifiers_data() {
+        QTest::addColumn<int>("bevel");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("modifier");
+        QTest::addColumn<bool>("percent");
+        QTest::addColumn<bool>("baseCurve");
+        QTest::newRow("Automatic") << 0 << 127 << false << false << false;
+        QTest::newRow("Back") << 2 << 88 << true << false << false;
+        QTest::newRow("Base") << 4 << 88 << true << false << true;
+        QTest::newRow("Base%") << 8 << 88 << false << true << true;
+        QTest::newRow("Percent") << 7 << 88 << false << true << false;
+    }
+    void BevelTypeModifiers() {
+        QFETCH(int, bevel);
+        QFETCH(int, width);
+        QFETCH(bool, modifier);
+        QFETCH(bool, percent);
+        QFETCH(bool, baseCurve);
+        ScreenFixture f;
+        gJob->GetRightEye()->GetFinishedLens()->BevelPositionRef() = bevel;
+        f.Reload();
+        QCOMPARE(f.form->FindControl("BevelEdit")->width(), width);
+        QCOMPARE(f.form->mBevelModifierItem->GetActive(), modifier);
+        QCOMPARE(f.form->mBevelPercentItem->GetActive(), percent);
+        QCOMPARE(f.form->mBevelBaseCurveItem->GetActive(), baseCurve);
+    }
+};
+
+// ---- Limits check --------------------------------------------------------------------------
+
+class JobLimitsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        NSetup::Program().MaxTiltBevel = 55.0f;
+        NSetup::Program().MaxTiltRimless = 45.0f;
+        NSetup::Program().MaxTiltShelf = 40.0f;
+    }
+
+    void EachStepReportsAndFocuses_data() {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<bool>("passes");
+        QTest::addColumn<int>("code");       // a numbered report, or 0
+        QTest::addColumn<QString>("box");    // the caption of a box, or empty
+        QTest::addColumn<QString>("focus");  // the key of the focused item, or empty
+        QTest::newRow("the demo job passes") << 0 << true << 0 << ""
+                                             << "";
+        QTest::newRow("no frame type") << 1 << false << 0 << "Job Error"
+                                       << "EDT_FRAME";
+        QTest::newRow("a material the catalogue lacks") << 2 << false << 0 << "Job Error"
+                                                        << "CBX_MATERIAL";
+        QTest::newRow("no roughing tool") << 3 << false << 0 << "Job Error"
+                                          << "EDT_ROUGHING_TOOL";
+        QTest::newRow("front curve left empty") << 4 << true << 0 << ""
+                                                << "";
+        QTest::newRow("blank diameter out of range") << 5 << false << 6307 << ""
+                                                     << "EDT_DIAMETER";
+        QTest::newRow("a recut skips the blank diameter") << 6 << true << 0 << ""
+                                                          << "";
+        QTest::newRow("groove depth 0.009") << 7 << false << 6417 << ""
+                                            << "EDT_GROOVE_DEPTH";
+        QTest::newRow("groove depth 0.01") << 8 << true << 0 << ""
+                                           << "";
+        QTest::newRow("drill features without a drill") << 9 << false << 6310 << ""
+                                                        << "";
+        QTest::newRow("rimless tilt over its limit") << 10 << false << 6412 << ""
+                                                     << "";
+        QTest::newRow("bevel tilt over its limit") << 11 << false << 6413 << ""
+                                                   << "";
+        QTest::newRow("shelf tilt with shelving tool None") << 12 << true << 0 << ""
+                                                            << "";
+        QTest::newRow("shelf tilt with a shelving tool") << 13 << false << 6414 << ""
+                                                         << "";
+        QTest::newRow("a host value outside its field's limits")
+            << 14 << false << 0 << "Value Out of Range"
+            << "EDT_GROOVE_DEPTH";
+        QTest::newRow("groove frame without a groover") << 15 << false << 6311 << ""
+                                                        << "EDT_FRAME";
+        QTest::newRow("shelving tool chosen, shelf position missing")
+            << 16 << false << 0 << "Job Error"
+            << "EDT_SHELF_POSITION";
+    }
+    void EachStepReportsAndFocuses() {
+        QFETCH(int, setup);
+        QFETCH(bool, passes);
+        QFETCH(int, code);
+        QFETCH(QString, box);
+        QFETCH(QString, focus);
+        ScreenFixture f;
+        NEye* right = gJob->GetRightEye();
+        NLens* finished = right->GetFinishedLens();
+        NEdge* edge = finished->GetEdge();
+        auto fixedAngle = [&](int32_t frame, double angle) {
+            gJob->SetFrameType(frame);
+            edge->SetEdgeAngle(NEdge::kFixed, angle);
+            edge->SetRimlessAngle(NEdge::kFixed, angle);
+        };
+        switch (setup) {
+            case 1:
+                gJob->SetFrameType(NUtils::kUnsetInt);
+                break;
+            case 2:
+                right->SetMaterial(7);
+                break;
+            case 3:
+                right->SetRoughingTool(NUtils::kUnsetInt);
+                break;
+            case 4:
+                finished->GetFrontCurve()->BaseCurveParam().SetValue(NUtils::kUnsetReal);
+                break;
+            case 5:
+            case 6:
+                right->GetBlankLens()->DiameterParam().SetValue(95.0);
+                right->SetRecut(setup == 6);
+                break;
+            case 7:
+            case 8:
+                f.environment.Install(5, 5, 1);
+                gJob->SetFrameType(NJob::kGroove);
+                edge->GetGrooveDepthParam().SetValue(setup == 7 ? 0.009 : 0.01);
+                break;
+            case 9: {
+                auto feature = std::make_unique<NDrillFeature>();
+                feature->SetFeatureType(NDrillFeature::kHole);
+                feature->SetDiameter(2.0);
+                finished->AppendDrillFeature(std::move(feature));
+                break;
+            }
+            case 10:
+                fixedAngle(NJob::kRimless, 50.0);
+                break;
+            case 11:
+                NSetup::Program().MaxTiltBevel = 30.0f;
+                fixedAngle(NJob::kMetal, 50.0);
+                break;
+            case 12:
+                fixedAngle(NJob::kMetal, 50.0);
+                right->SetShelvingTool(0);
+                break;
+            case 13:
+                fixedAngle(NJob::kMetal, 50.0);
+                right->SetShelvingTool(1);
+                break;
+            case 14:
+                // Within the job's own limits, outside the field's.
+                f.environment.Install(5, 5, 1);
+                gJob->SetFrameType(NJob::kGroove);
+                edge->GetGrooveDepthParam().SetValue(2.0);
+                break;
+            case 15:
+                gJob->SetFrameType(NJob::kGroove);
+                f.form->SetGrooveJobLoaded(true);
+                break;
+            case 16:
+                right->SetShelvingTool(1);
+                finished->ShelfPositionRef() = NUtils::kUnsetInt;
+                break;
+            default:
+                break;
+        }
+        f.Reload();
+        if (setup == 16) {
+            // The frame-type handler gives an unset shelf position its default; a host job
+            // that arrives afterwards can still lack it.
+            finished->ShelfPositionRef() = NUtils::kUnsetInt;
+        }
+        QCOMPARE(f.form->CheckLimitations(), passes);
+        QCOMPARE(f.errors.codes.empty() ? 0 : f.errors.codes.front(), code);
+        const auto shown = f.boxes.Shown();
+        QCOMPARE(shown.empty() ? QString() : QString::fromStdString(shown.front().caption), box);
+        if (!focus.isEmpty()) {
+            QVERIFY(f.form->GetCurrentItem() != nullptr);
+            QCOMPARE(QString::fromStdString(f.form->GetCurrentItem()->GetKey()), focus);
+        }
+    }
+
+    // With two undersized drill features only the first is reported; Cancel stops the check.
+    void FirstUndersizedDrillFeature() {
+        ScreenFixture f;
+        f.environment.Install(3, 7, 1, 1.0);  // a 2 mm drill
+        NLens* finished = gJob->GetRightEye()->GetFinishedLens();
+        for (double diameter : {2.5, 1.9, 1.5}) {
+            auto feature = std::make_unique<NDrillFeature>();
+            feature->SetFeatureType(NDrillFeature::kHole);
+            feature->SetDiameter(diameter);
+            finished->AppendDrillFeature(std::move(feature));
+        }
+        f.Reload();
+        QVERIFY(f.form->CheckLimitations());
+        QCOMPARE(f.errors.codes, (std::vector<int32_t>{6309}));
+        QCOMPARE(std::get<double>(f.errors.arguments[0][1]), 1.9);
+        QCOMPARE(gJob->GetRightEye()->GetDrillingTool(), 3);
+        f.errors.codes.clear();
+        f.errors.answers = {2};
+        QVERIFY(!f.form->CheckLimitations());
+        // 1.97 is within 0.03 of the drill: not undersized.
+        finished->GetDrillFeatureAt(1)->SetDiameter(1.97);
+        finished->GetDrillFeatureAt(2)->SetDiameter(1.97);
+        f.errors.codes.clear();
+        QVERIFY(f.form->CheckLimitations());
+        QVERIFY(f.errors.codes.empty());
+    }
+
+    // The missing-field order opens the frame that holds the field.
+    void MissingShelfFieldOpensThePreview() {
+        ScreenFixture f;
+        gJob->GetRightEye()->SetShelvingTool(1);
+        gJob->GetRightEye()->GetFinishedLens()->ShelfModifierParam().SetValue(NUtils::kUnsetReal);
+        f.Reload();
+        TJobForm::TSideFrame frame = TJobForm::TSideFrame::None;
+        CTextItem* item = nullptr;
+        QVERIFY(!f.form->FindMissingJobField(frame, item));
+        QCOMPARE(item, static_cast<CTextItem*>(f.form->mShelfModifierItem));
+        QVERIFY(frame == TJobForm::TSideFrame::Preview);
+        QVERIFY(!f.form->CheckLimitations());
+        QVERIFY(f.form->GetShownSideFrame() == TJobForm::TSideFrame::Preview);
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mShelfModifierItem));
+    }
+
+    // A hidden screen answers at once.
+    void HiddenScreenPasses() {
+        ScreenFixture f(false);
+        gJob->SetFrameType(NUtils::kUnsetInt);
+        QVERIFY(f.form->CheckLimitations());
+    }
+};
+
+TARVO_QT_TEST(JobKeysTest)
+TARVO_QT_TEST(JobFieldsTest)
+TARVO_QT_TEST(JobLimitsTest)
+
+#include "JobScreenTest.moc"
