@@ -92,6 +92,7 @@ void TJobForm::CreateItems() {
     CreateLargeBlockItems();
     CreateToolEntries();
     CreateToolItems();
+    CreateDrillItems();
     CreateShelfItems();
     CreateGrooveWidthDepthItems();
     CreateGeneratorItems();
@@ -1009,10 +1010,15 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
             item->SetEye(eye);
         }
     }
+    ClearFeatureSelection();
+    ResetDrillEntry();
     RequestRedraw();
     NEye* active = gJob->GetActiveEye();
     const bool recut = active != nullptr && active->IsRecut();
     mSizeItem->SetDisplayFlags(true, recut);
+    const bool redrill = recut && active->GetFinishedLens()->GetDrillFeatureCount() > 0;
+    FindControl("ReDrillEdit")->setVisible(redrill);
+    FindControl("ReDrillLabel")->setVisible(redrill);
     FillFinishingToolList();
     FillFinishingCutterList();
     const bool eitherRecut = gJob->GetRightEye()->IsRecut() || gJob->GetLeftEye()->IsRecut();

@@ -85,6 +85,7 @@ TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstan
     for (CTextItem* item : mItems) {
         item->SetSection(kSection);
     }
+    ResetDrillEntry();
     if (mFullInstance) {
         gJobForm = this;
     }
@@ -261,6 +262,8 @@ void TJobForm::CreateControls() {
     }
     Place<QLabel>(mGeneratorFrame, c, "Probe2mmInLabel", 240, 4, 120, 24)->setText("Probe 2mm In");
     Place<QCheckBox>(mGeneratorFrame, c, "Probe2mmInCheckBox", 370, 4, 26, 24);
+
+    CreateDrillControls();
 
     // Touches reach the screen, never the control (the controls take no focus).
     for (auto& [name, widget] : mControls) {

@@ -38,6 +38,7 @@ class CListGroup;
 class CMsgBox;
 class CStringItem;
 class NDoubleParam;
+class NDrillFeature;
 class NJob;
 class NOpenGLPanel;
 class QCheckBox;
@@ -135,6 +136,20 @@ public:
     void ShowSideFrame(TSideFrame frame);
     TSideFrame GetShownSideFrame() const { return mShownSideFrame; }
 
+    // ---- Drill features -----------------------------------------------------------------
+    void AddFeatureButtonClick();
+    void RemoveFeatureButtonClick();
+    void NextFeatureButtonClick();
+    void PrevFeatureButtonClick();
+    // Points the drill editors at feature i of the active eye's finished lens.
+    void SelectFeature(int32_t index);
+    void ResetDrillEntry();
+    void BlankDrillEntry(bool blank);
+    void ClearFeatureSelection();
+    void UpdateFeatureButtons();
+    // The feature the drill editors edit: the entry feature or a feature of the job.
+    NDrillFeature* GetEditedFeature() const { return mEditedFeature; }
+
     // ---- Change handlers ----------------------------------------------------------------
     void OnJobNumberEntered(QWidget* control, uint16_t key);
     void OnEyeChanged(QWidget* control, uint16_t key);
@@ -147,6 +162,12 @@ public:
     void OnShelfHeightChanged(QWidget* control, uint16_t key);
     void OnShelvingToolChanged(QWidget* control, uint16_t key);
     void OnValueChanged(QWidget* control, uint16_t key);
+    void OnDrillTypeChanged(QWidget* control, uint16_t key);
+    void OnDrillReferenceChanged(QWidget* control, uint16_t key);
+    void OnDrillDepthChanged(QWidget* control, uint16_t key);
+    void OnDrillAngleModeChanged(QWidget* control, uint16_t key);
+    void OnDrillValueChanged(QWidget* control, uint16_t key);
+    void OnDrillBothEyesChanged(QWidget* control, uint16_t key);
 
     // ---- Read access for the other half of the screen and for tests ---------------------
     TItemList& GetItems() { return mItems; }
@@ -202,6 +223,22 @@ public:
     CDoubleEditItem* mDxItem = nullptr;
     CDoubleEditItem* mDyItem = nullptr;
     CDoubleEditItem* mFrontCurveItem = nullptr;
+    CListEditItem* mDrillTypeItem = nullptr;
+    CListEditItem* mDrillCoordinateSystemItem = nullptr;
+    CListEditItem* mDrillCoordinateSideItem = nullptr;
+    CDoubleEditItem* mDrillStartXItem = nullptr;
+    CDoubleEditItem* mDrillStartYItem = nullptr;
+    CDoubleEditItem* mDrillDiameterItem = nullptr;
+    CDoubleEditItem* mDrillEndXItem = nullptr;
+    CDoubleEditItem* mDrillEndXStartItem = nullptr;
+    CDoubleEditItem* mDrillEndYItem = nullptr;
+    CDoubleEditItem* mDrillEndYStartItem = nullptr;
+    CListEditItem* mDrillDepthItem = nullptr;
+    CDoubleEditItem* mDrillDepthValueItem = nullptr;
+    CListEditItem* mDrillAngleModeItem = nullptr;
+    CDoubleEditItem* mDrillLateralAngleItem = nullptr;
+    CDoubleEditItem* mDrillVerticalAngleItem = nullptr;
+    CCheckEditItem* mDrillBothEyesItem = nullptr;
 
     CListGroup* mFrameGroup = nullptr;
     CListGroup* mMaterialGroup = nullptr;
@@ -260,6 +297,11 @@ private:
     void CreateShelfItems();
     void CreateGrooveWidthDepthItems();
     void CreateGeneratorItems();
+    void CreateDrillControls();
+    void CreateDrillItems();
+    void PointDrillValues(NDrillFeature* feature);
+    std::vector<CTextItem*> DrillEntryItems() const;
+    NDrillFeature* TwinOf(const NDrillFeature& feature) const;
     void PointEdgeAngles(bool rimlessLike);
 
     bool IsGrooved() const;
@@ -304,6 +346,26 @@ private:
     int32_t* mLeftEdgeAngleValue = nullptr;
     NDoubleParam* mRightEdgeAngleModifierValue = nullptr;
     NDoubleParam* mLeftEdgeAngleModifierValue = nullptr;
+
+    // The drill editors read and write through these members, pointed into the feature edited.
+    std::unique_ptr<NDrillFeature> mEntryFeature;
+    NDrillFeature* mEditedFeature = nullptr;
+    int32_t* mDrillTypeValue = nullptr;
+    int32_t* mDrillCoordinateSystemValue = nullptr;
+    int32_t* mDrillCoordinateSideValue = nullptr;
+    double* mDrillStartXValue = nullptr;
+    double* mDrillStartYValue = nullptr;
+    double* mDrillDiameterValue = nullptr;
+    double* mDrillEndXValue = nullptr;
+    double* mDrillEndYValue = nullptr;
+    int32_t* mDrillDepthValue = nullptr;
+    double* mDrillDepthValueValue = nullptr;
+    int32_t* mDrillAngleModeValue = nullptr;
+    double* mDrillLateralAngleValue = nullptr;
+    double* mDrillVerticalAngleValue = nullptr;
+    int32_t mDrillBothEyes = 1;
+    int32_t mRedrill = 0;
+    int mDrillCoordinateSystemWidth = 0;
 
     // Tool entries (their values are holder positions, written by the refreshes).
     CListEntry* mNoneEntry = nullptr;

@@ -11,6 +11,7 @@
 
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
+#include "UI/CheckItems.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
 #include "UI/ListEntries.h"
@@ -644,8 +645,127 @@ private slots:
     }
 };
 
+// ---- Drill features ------------------------------------------------------------------------
+
+class JobDrillTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Enters a feature through the drill editors, as the operator would.
+    static void EnterHole(ScreenFixture& f, const std::string& startX, bool bothEyes) {
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
+        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->HandleKey(NKeyCode::Increment);  // Hole
+        f.form->FocusItem(f.form->mDrillStartXItem);
+        uitest::Press(*f.form->mDrillStartXItem, "C" + startX + "E");
+        f.form->FocusItem(f.form->mDrillDiameterItem);
+        uitest::Press(*f.form->mDrillDiameterItem, "C250E");
+        if (!bothEyes) {
+            f.form->FocusItem(f.form->mDrillBothEyesItem);
+            f.form->HandleKey(NKeyCode::Increment);
+        }
+    }
+    static NLens* Right() { return gJob->GetRightEye()->GetFinishedLens(); }
+    static NLens* Left() { return gJob->GetLeftEye()->GetFinishedLens(); }
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    // A hole added with Both Eyes: one feature on each eye with the same UUID, its end point its
+    // start point; without Both Eyes only on the active eye. Add leaves the entry reset.
+    void AddHole() {
+        ScreenFixture f;
+        EnterHole(f, "1250", true);
+        QCOMPARE(TextOf(*f.form, "DrillEndXEdit"), QString("+12.50"));
+        QVERIFY(!f.form->FindControl("DrillEndXEdit")->isEnabled());
+        f.form->AddFeatureButtonClick();
+        QCOMPARE(Right()->GetDrillFeatureCount(), 1);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 1);
+        const NDrillFeature* right = Right()->GetDrillFeatureAt(0);
+        QVERIFY(right->GetUuid() == Left()->GetDrillFeatureAt(0)->GetUuid());
+        QCOMPARE(right->GetFeatureType(), 1);
+        QCOMPARE(right->GetStartX(), 12.5);
+        QCOMPARE(right->GetEndX(), 12.5);
+        QCOMPARE(right->GetDiameter(), 2.5);
+        QCOMPARE(f.form->mDrillTypeItem->GetValue(), 0);
+        QVERIFY(!f.form->FindControl("RemoveFeatureButton")->isEnabled());
+        EnterHole(f, "500", false);
+        f.form->AddFeatureButtonClick();
+        QCOMPARE(Right()->GetDrillFeatureCount(), 2);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 1);
+    }
+
+    // Next and Prev wrap; Remove takes the selected feature off both eyes; with nothing
+    // selected the three buttons are disabled and do nothing.
+    void SelectNextPreviousRemove() {
+        ScreenFixture f;
+        for (const char* x : {"100", "200", "300"}) {
+            EnterHole(f, x, true);
+            f.form->AddFeatureButtonClick();
+        }
+        f.form->RemoveFeatureButtonClick();
+        QCOMPARE(Right()->GetDrillFeatureCount(), 3);
+        f.form->SelectFeature(2);
+        QVERIFY(f.form->FindControl("NextFeatureButton")->isEnabled());
+        QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+3.00"));
+        f.form->NextFeatureButtonClick();
+        QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+1.00"));
+        f.form->PrevFeatureButtonClick();
+        QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+3.00"));
+        f.form->PrevFeatureButtonClick();
+        QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+2.00"));
+        // An edit of the selected feature reaches its twin.
+        f.form->FocusItem(f.form->mDrillDiameterItem);
+        uitest::Press(*f.form->mDrillDiameterItem, "C300E");
+        QCOMPARE(Left()->GetDrillFeatureAt(1)->GetDiameter(), 3.0);
+        f.form->RemoveFeatureButtonClick();
+        QCOMPARE(Right()->GetDrillFeatureCount(), 2);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 2);
+        QCOMPARE(Right()->GetDrillFeatureAt(1)->GetStartX(), 3.0);
+        QCOMPARE(Left()->GetDrillFeatureAt(1)->GetStartX(), 3.0);
+    }
+
+    // Both Eyes switched on for a feature that has its twin already keeps the one twin; off
+    // removes it; on again adds one.
+    void BothEyesKeepsAnExistingTwin() {
+        ScreenFixture f;
+        EnterHole(f, "400", true);
+        f.form->AddFeatureButtonClick();
+        f.form->SelectFeature(0);
+        QVERIFY(static_cast<QCheckBox*>(f.form->FindControl("DrillBothEyesCheckBox"))->isChecked());
+        f.form->OnDrillBothEyesChanged(nullptr, NKeyCode::Increment);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 1);
+        f.form->FocusItem(f.form->mDrillBothEyesItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 0);
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 1);
+        QVERIFY(Left()->GetDrillFeatureAt(0)->GetUuid() ==
+                Right()->GetDrillFeatureAt(0)->GetUuid());
+    }
+
+    // The reference Center hides the side editor and narrows the reference edit; Edge shows it
+    // and gives the edit back its width.
+    void ReferenceShowsTheSide() {
+        ScreenFixture f;
+        EnterHole(f, "100", true);
+        QWidget* reference = f.form->FindControl("DrillCoordinateSystemEdit");
+        const int designed = reference->width();
+        f.form->FocusItem(f.form->mDrillCoordinateSystemItem);
+        while (f.form->mDrillCoordinateSystemItem->GetValue() != 'C') {
+            f.form->HandleKey(NKeyCode::Increment);
+        }
+        QVERIFY(f.form->FindControl("DrillCoordinateSideEdit")->isHidden());
+        QCOMPARE(reference->width(), f.form->FindControl("DrillStartXEdit")->width());
+        f.form->HandleKey(NKeyCode::Increment);  // Edge
+        QVERIFY(!f.form->FindControl("DrillCoordinateSideEdit")->isHidden());
+        QCOMPARE(reference->width(), designed);
+    }
+};
+
 TARVO_QT_TEST(JobKeysTest)
 TARVO_QT_TEST(JobFieldsTest)
 TARVO_QT_TEST(JobLimitsTest)
+TARVO_QT_TEST(JobDrillTest)
 
 #include "JobScreenTest.moc"
