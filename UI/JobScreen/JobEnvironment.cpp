@@ -15,6 +15,15 @@ int32_t TJobEnvironment::FindPosition(int32_t type, int32_t profile) const {
     return 0;
 }
 
+std::string TJobEnvironment::MaterialName(int32_t id) const {
+    for (const auto& [number, name] : Materials()) {
+        if (number == id) {
+            return name;
+        }
+    }
+    return std::string();
+}
+
 TProgramJobEnvironment::TProgramJobEnvironment(NSetup& setup) : mSetup(setup) {}
 
 int32_t TProgramJobEnvironment::ToolType(int32_t position) const {
@@ -69,4 +78,11 @@ bool TProgramJobEnvironment::HasMaterial(int32_t id) const {
     NListOfTools* tools = mSetup.GetToolCatalogue();
     NListOfMaterials* materials = tools != nullptr ? tools->GetMaterials() : nullptr;
     return materials != nullptr && materials->FindMaterial(id) != nullptr;
+}
+
+bool TProgramJobEnvironment::HasSettingsForTool(int32_t position, int32_t materialId,
+                                                bool fullRim) const {
+    NListOfTools* tools = mSetup.GetToolCatalogue();
+    const NTool* tool = tools != nullptr ? tools->GetToolAtPosition(position) : nullptr;
+    return tool != nullptr && tools->HasSettingsForTool(fullRim, tool, materialId);
 }

@@ -37,6 +37,20 @@ public:
     virtual bool IsMachineOnline() const = 0;
     // The program runs in its text-export mode.
     virtual bool IsTranslationMode() const { return false; }
+    // The catalogue holds material settings for the tool at the position and the material (id
+    // counted from 1), for a full-rim frame or not.
+    virtual bool HasSettingsForTool(int32_t position, int32_t materialId, bool fullRim) const {
+        (void)position, (void)materialId, (void)fullRim;
+        return false;
+    }
+    // The material's name; empty for a material the catalogue lacks.
+    virtual std::string MaterialName(int32_t id) const;
+
+    // The machine as the Start panel sees it (no machine: all false, loader type 0).
+    virtual bool HasMachine() const { return false; }
+    virtual bool IsMachineLocked() const { return false; }
+    virtual bool IsReadyToStartACycle() const { return false; }
+    virtual int32_t LoaderType() const { return 0; }
 
     // Where set-up tool positions hold a tool of that kind (and profile, unless negative).
     int32_t FindPosition(int32_t type, int32_t profile = -1) const;
@@ -58,6 +72,7 @@ public:
     bool CatalogueHasToolAt(int32_t type, int32_t profile, int32_t position) const override;
     std::vector<std::pair<int32_t, std::string>> Materials() const override;
     bool HasMaterial(int32_t id) const override;
+    bool HasSettingsForTool(int32_t position, int32_t materialId, bool fullRim) const override;
     int32_t OperationMode() const override { return 0; }
     bool KeepClampOverChuck() const override { return false; }
     bool IsMachineOnline() const override { return false; }

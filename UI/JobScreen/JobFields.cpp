@@ -124,6 +124,39 @@ void TJobForm::CreateMessageItems() {
         "feature will be increased to match the drill bit size.\nContinue with job?");
     mMsgMissingJobData = box("MSG_MISSING_JOB_DATA", "Job Error",
                              "Incomplete job data.\nPlease Fill in missing value.");
+    const int buttonWidth = FindControl("PauseButton")->width();
+    const int panelWidth = FindControl("StartStopPanel")->width();
+    Add<CStringItem>("STR_PROBE_TEST_INFO", QStringLiteral("Analysis begins at loop 6."));
+    Add<CStringItem>("STR_RECUT", QStringLiteral("** Recut **"));
+    Add<CStringItem>("STR_FRAME_SIZE", QStringLiteral("%d Eye"));
+    Add<CStringItem>("STR_PAUSE", QStringLiteral("Pause"), buttonWidth);
+    Add<CStringItem>("STR_PAUSING", QStringLiteral("Pausing"), buttonWidth);
+    Add<CStringItem>("STR_RESUME", QStringLiteral("Resume"), buttonWidth);
+    mStrStop = Add<CStringItem>("STR_STOP", QStringLiteral("Stop"), panelWidth);
+    mStrStart = Add<CStringItem>("STR_START", QStringLiteral("Start"), panelWidth);
+    mStrResetStart = Add<CStringItem>("STR_RESET_START", QStringLiteral("Reset"), panelWidth);
+    const std::pair<const char*, const char*> modes[] = {
+        {"STR_LOOP_MODE_ACTIVE", "Cycle Loop Mode Enabled"},
+        {"STR_LOOP_MODE_RUNNING", "Cycle Loop Mode Running .. Door Will Close Automatically"},
+        {"STR_PROBE_LOOP_MODE_ACTIVE", "Probe Loop Mode Enabled"},
+        {"STR_PROBE_LOOP_MODE_RUNNING", "Probe Loop Mode Running .. Door Will Close Automatically"},
+        {"STR_PROBE_REPEATABILITY_MODE_ACTIVE", "Probe Repeatability Test Mode Enabled"},
+        {"STR_PROBE_REPEATABILITY_MODE_RUNNING",
+         "Probe Repeatability Test Mode Running .. Door Will Close Automatically"},
+        {"STR_LENS_SIMULATION_MODE_ACTIVE", "Lens Simulation Mode Enabled"},
+        {"STR_LENS_SIMULATION_MODE_RUNNING",
+         "Lens Simulation Mode Running .. Door Will Close Automatically"},
+        {"STR_LENS_SIMULATION_MODE_TECH_MSG",
+         "Standard test probes a 48 mm square on an 8 base lens."},
+        {"STR_TOOL_PICKUP_REPEATABILITY_MODE_ACTIVE",
+         "Tool Pickup Repeatability Test Mode Enabled"},
+        {"STR_TOOL_PICKUP_REPEATABILITY_MODE_RUNNING",
+         "Tool Pickup Repeatability Test Mode Running .. Door Will Close Automatically"},
+        {"STR_SLIPPAGE_TEST_MODE_ACTIVE", "Slippage Test Mode Enabled"},
+    };
+    for (const auto& [key, text] : modes) {
+        Add<CStringItem>(key, QString::fromUtf8(text));
+    }
     // The limits check's refusal of a number outside its editor's limits.
     mStrRangeTitle =
         Add<CStringItem>("STR_VALUE_RANGE_TITLE", QStringLiteral("Value Out of Range"));
@@ -1019,6 +1052,8 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
     const bool redrill = recut && active->GetFinishedLens()->GetDrillFeatureCount() > 0;
     FindControl("ReDrillEdit")->setVisible(redrill);
     FindControl("ReDrillLabel")->setVisible(redrill);
+    UpdatePolishOption();
+    UpdateSafetyBevelOptions();
     FillFinishingToolList();
     FillFinishingCutterList();
     const bool eitherRecut = gJob->GetRightEye()->IsRecut() || gJob->GetLeftEye()->IsRecut();

@@ -88,6 +88,7 @@ TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstan
     ResetDrillEntry();
     if (mFullInstance) {
         gJobForm = this;
+        mStartStopButtonTimer->Start();
     }
 }
 
@@ -264,6 +265,7 @@ void TJobForm::CreateControls() {
     Place<QCheckBox>(mGeneratorFrame, c, "Probe2mmInCheckBox", 370, 4, 26, 24);
 
     CreateDrillControls();
+    CreatePanelControls();
 
     // Touches reach the screen, never the control (the controls take no focus).
     for (auto& [name, widget] : mControls) {

@@ -69,6 +69,9 @@ struct TJobScreenSlots {
     std::function<void(int32_t kind)> showWarmup;
     // Asks the machine for a start (reset and homing).
     std::function<void()> requestMachineStart;
+    // Whether the cycle the screen started still runs (its thread has not ended); a cycle
+    // unlocks the machine before its end. Empty: none runs.
+    std::function<bool()> cycleStillRuns;
     // The job number the operator or a barcode entered (Enter on the job-number field).
     std::function<void(const std::string& number)> enterJobNumber;
 };
@@ -135,6 +138,22 @@ public:
     void RegisterTexts();
     void ShowSideFrame(TSideFrame frame);
     TSideFrame GetShownSideFrame() const { return mShownSideFrame; }
+
+    // ---- Start panel, editing lock, options ---------------------------------------------
+    enum class TPanelState { Grey, Red, Green, Yellow };
+    void StartStopButtonTimerTimer();
+    TPanelState GetPanelState() const { return mPanelState; }
+    void EnableEditing();
+    void EnablePauseEditing();
+    void DisableEditing();
+    void ShowOperationMode(int32_t& mode);
+    bool CanPolish();
+    void UpdatePolishOption();
+    bool CanSafetyBevel();
+    void UpdateSafetyBevelOptions();
+    void SetCycleRunning(bool running) { mCycleRunning = running; }
+    void SetAutomationRunning(bool running) { mAutomationRunning = running; }
+    void SetSimulatorVisible(bool visible) { mSimulatorVisible = visible; }
 
     // ---- Drill features -----------------------------------------------------------------
     void AddFeatureButtonClick();
@@ -253,6 +272,9 @@ public:
     CMsgBox* mMsgVerifyToolConfig = nullptr;
     CMsgBox* mMsgMissingJobData = nullptr;
     CStringItem* mStrJobNumber = nullptr;
+    CStringItem* mStrStop = nullptr;
+    CStringItem* mStrStart = nullptr;
+    CStringItem* mStrResetStart = nullptr;
     CStringItem* mStrRangeTitle = nullptr;
     CStringItem* mStrRangeMessage = nullptr;
     CLabelItem* mBoxSizeLabel = nullptr;
@@ -298,6 +320,8 @@ private:
     void CreateGrooveWidthDepthItems();
     void CreateGeneratorItems();
     void CreateDrillControls();
+    void CreatePanelControls();
+    void SetEditing(const std::vector<const char*>& controls, bool enabled);
     void CreateDrillItems();
     void PointDrillValues(NDrillFeature* feature);
     std::vector<CTextItem*> DrillEntryItems() const;
@@ -327,6 +351,11 @@ private:
     bool mCallbacksActive = true;
     bool mStopRequested = false;
     bool mCycleRunning = false;
+    bool mAutomationRunning = false;
+    bool mSimulatorVisible = false;
+    TPanelState mPanelState = TPanelState::Grey;
+    bool mPanelStateShown = false;
+    NShell::TFormTimer* mStartStopButtonTimer = nullptr;
     bool mGrooveSelected = false;
     bool mGrooveJobLoaded = false;
     int32_t mLargeBlock = 0;

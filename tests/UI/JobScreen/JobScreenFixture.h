@@ -38,6 +38,12 @@ public:
     std::vector<std::pair<int32_t, std::string>> materials{{1, "CR39"}, {2, "Poly"}};
     int32_t mode = 0;
     bool keepClamp = false;
+    bool machine = false;
+    bool locked = false;
+    bool ready = false;
+    int32_t loaderType = 0;
+    // (position, material id, full rim) with settings.
+    std::vector<std::tuple<int32_t, int32_t, bool>> settings;
 
     void Install(int32_t position, int32_t type, int32_t profile, double radius = 0.0) {
         types[position] = type;
@@ -67,6 +73,18 @@ public:
     }
     int32_t OperationMode() const override { return mode; }
     bool KeepClampOverChuck() const override { return keepClamp; }
+    bool HasMachine() const override { return machine; }
+    bool IsMachineLocked() const override { return locked; }
+    bool IsReadyToStartACycle() const override { return ready; }
+    int32_t LoaderType() const override { return loaderType; }
+    bool HasSettingsForTool(int32_t position, int32_t materialId, bool fullRim) const override {
+        for (const auto& entry : settings) {
+            if (entry == std::make_tuple(position, materialId, fullRim)) {
+                return true;
+            }
+        }
+        return false;
+    }
     bool IsMachineOnline() const override { return false; }
 
 private:

@@ -3,8 +3,10 @@
 // check with its reports and focus.
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "UI/CheckItems.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
+#include "UI/KeypadUnit.h"
 #include "UI/ListEntries.h"
 #include "UI/ListItems.h"
 #include "UI/NumberItems.h"
@@ -763,9 +766,203 @@ private slots:
     }
 };
 
+// ---- Start panel, editing lock, operation mode, options ------------------------------------
+
+class JobPanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        NSetup::Program().Automation = 0;
+    }
+
+    // The panel's state from the job, the machine and the running cycles.
+    void StartPanelStates_data() {
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("machine");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<bool>("automation");
+        QTest::addColumn<int>("loader");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("caption");
+        using S = TJobForm::TPanelState;
+        QTest::newRow("ready") << true << true << false << true << false << 0 << int(S::Green)
+                               << "Start";
+        QTest::newRow("not homed")
+            << true << true << false << false << false << 0 << int(S::Yellow) << "Reset";
+        QTest::newRow("no job") << false << true << false << true << false << 0 << int(S::Grey)
+                                << "Start";
+        QTest::newRow("cycle running")
+            << true << true << true << false << false << 0 << int(S::Red) << "Stop";
+        QTest::newRow("no machine")
+            << true << false << false << false << false << 0 << int(S::Grey) << "Start";
+        QTest::newRow("blockless loader running, unlocked")
+            << false << true << false << true << true << 2 << int(S::Red) << "Stop";
+    }
+    void StartPanelStates() {
+        QFETCH(bool, valid);
+        QFETCH(bool, machine);
+        QFETCH(bool, locked);
+        QFETCH(bool, ready);
+        QFETCH(bool, automation);
+        QFETCH(int, loader);
+        QFETCH(int, state);
+        QFETCH(QString, caption);
+        ScreenFixture f;
+        gJob->SetValid(valid);
+        f.environment.machine = machine;
+        f.environment.locked = locked;
+        f.environment.ready = ready;
+        f.environment.loaderType = loader;
+        f.form->SetAutomationRunning(automation);
+        f.form->StartStopButtonTimerTimer();
+        QCOMPARE(int(f.form->GetPanelState()), state);
+        auto* panel = static_cast<QPushButton*>(f.form->FindControl("StartStopPanel"));
+        QCOMPARE(panel->text(), caption);
+        QCOMPARE(panel->isEnabled(), state != int(TJobForm::TPanelState::Grey));
+        QCOMPARE(f.form->FindControl("EyeEdit")->isEnabled(),
+                 state != int(TJobForm::TPanelState::Red));
+    }
+
+    // Entering green posts one redraw; the following ticks post none.
+    void GreenRedrawsOnce() {
+        ScreenFixture f;
+        f.environment.machine = true;
+        f.environment.ready = true;
+        f.Pump();
+        const int before = f.form->GetRedrawCount();
+        f.form->StartStopButtonTimerTimer();
+        f.Pump();
+        QCOMPARE(f.form->GetRedrawCount(), before + 1);
+        f.form->StartStopButtonTimerTimer();
+        f.form->StartStopButtonTimerTimer();
+        f.Pump();
+        QCOMPARE(f.form->GetRedrawCount(), before + 1);
+    }
+
+    // A stop request outlasts the unlock of the machine while the cycle still runs, and ends
+    // once it has ended; meanwhile the panel is not red.
+    void StopRequestLastsUntilTheCycleEnds() {
+        ScreenFixture f;
+        bool cycleRuns = true;
+        TJobScreenSlots screens;
+        screens.cycleStillRuns = [&cycleRuns] { return cycleRuns; };
+        f.form->SetSlots(screens);
+        f.environment.machine = true;
+        f.environment.locked = true;
+        f.form->StopRequested() = true;
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(f.form->StopRequested());
+        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Grey);
+        f.environment.locked = false;
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(f.form->StopRequested());
+        cycleRuns = false;
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(!f.form->StopRequested());
+    }
+
+    // Pause editing keeps the edge fields and locks the eye, size, roughing and generator.
+    void EditingLock() {
+        ScreenFixture f;
+        f.form->EnablePauseEditing();
+        QVERIFY(f.form->FindControl("EdgeAngleEdit")->isEnabled());
+        QVERIFY(f.form->FindControl("FinishingToolGroupBox")->isEnabled());
+        QVERIFY(!f.form->FindControl("EyeEdit")->isEnabled());
+        QVERIFY(!f.form->FindControl("RoughingToolGroupBox")->isEnabled());
+        QVERIFY(!f.form->FindControl("DiameterEdit")->isEnabled());
+        QVERIFY(f.form->FindControl("SetupButton")->isEnabled());
+        f.form->DisableEditing();
+        QVERIFY(!f.form->FindControl("SetupButton")->isEnabled());
+        QVERIFY(!f.form->FindControl("EdgeAngleEdit")->isEnabled());
+        QVERIFY(!f.form->GetKeypad()->isEnabled());
+        f.form->EnableEditing();
+        QVERIFY(f.form->FindControl("DiameterEdit")->isEnabled());
+        QVERIFY(f.form->GetKeypad()->isEnabled());
+    }
+
+    void OperationModeLabels_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("probeBox");
+        QTest::newRow("normal") << 0 << 0 << "" << false;
+        QTest::newRow("cycle loop") << 1 << 1 << "Cycle Loop Mode Enabled" << false;
+        QTest::newRow("probe repeatability")
+            << 3 << 3 << "Probe Repeatability Test Mode Enabled" << true;
+        QTest::newRow("slippage") << 100 << 100 << "Slippage Test Mode Enabled" << false;
+        QTest::newRow("chuck loop goes back to normal") << 6 << 0 << "" << false;
+    }
+    void OperationModeLabels() {
+        QFETCH(int, mode);
+        QFETCH(int, after);
+        QFETCH(QString, label);
+        QFETCH(bool, probeBox);
+        ScreenFixture f;
+        int32_t shown = mode;
+        f.form->ShowOperationMode(shown);
+        QCOMPARE(shown, after);
+        auto* warning = static_cast<QLabel*>(f.form->FindControl("LoopModeWarningLabel"));
+        QCOMPARE(warning->text(), label);
+        QCOMPARE(!warning->isHidden(), !label.isEmpty());
+        QCOMPARE(!f.form->FindControl("ProbeTestGroupBox")->isHidden(), probeBox);
+    }
+
+    // Polishing and safety bevels only where they can be done; "Pattern" allows neither.
+    void PolishAndSafetyBevelAvailability_data() {
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<bool>("sbTool");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("polish");
+        QTest::addColumn<bool>("safetyBevel");
+        QTest::newRow("settings and a safety-bevel tool")
+            << "CR39" << true << true << true << true << true;
+        QTest::newRow("no settings for the tool")
+            << "CR39" << false << true << true << false << true;
+        QTest::newRow("Pattern") << "Pattern" << true << true << true << false << false;
+        QTest::newRow("pattern is another name")
+            << "pattern" << true << true << true << true << true;
+        QTest::newRow("no safety-bevel tool") << "CR39" << true << false << true << true << false;
+        QTest::newRow("no valid job") << "Pattern" << false << false << false << true << true;
+    }
+    void PolishAndSafetyBevelAvailability() {
+        QFETCH(QString, material);
+        QFETCH(bool, settings);
+        QFETCH(bool, sbTool);
+        QFETCH(bool, valid);
+        QFETCH(bool, polish);
+        QFETCH(bool, safetyBevel);
+        ScreenFixture f;
+        f.environment.materials = {{1, material.toStdString()}};
+        if (settings) {
+            f.environment.settings.emplace_back(1, 1, true);
+        }
+        if (sbTool) {
+            f.environment.Install(6, 3, 1);
+        }
+        gJob->SetValid(valid);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->GetEdge()->GetPolishParam().SetValue(true);
+            eye->GetFinishedLens()->GetEdge()->GetFrontSBParam().SetValue(true);
+        }
+        f.form->LoadAllItems();
+        f.form->UpdatePolishOption();
+        f.form->UpdateSafetyBevelOptions();
+        QCOMPARE(f.form->FindControl("PolishCheckBox")->isEnabled(), polish);
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->IsPolish(), polish);
+        QCOMPARE(f.form->FindControl("FrontSBCheckBox")->isEnabled(), safetyBevel);
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->HasFrontSafetyBevel(),
+                 safetyBevel);
+    }
+};
+
 TARVO_QT_TEST(JobKeysTest)
 TARVO_QT_TEST(JobFieldsTest)
 TARVO_QT_TEST(JobLimitsTest)
 TARVO_QT_TEST(JobDrillTest)
+TARVO_QT_TEST(JobPanelTest)
 
 #include "JobScreenTest.moc"
