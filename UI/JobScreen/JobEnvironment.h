@@ -35,6 +35,8 @@ public:
     virtual bool KeepClampOverChuck() const = 0;
     // The machine object exists with its server link.
     virtual bool IsMachineOnline() const = 0;
+    // The lens panels draw with OpenGL (a test without a display answers false).
+    virtual bool UsesOpenGL() const { return true; }
     // The program runs in its text-export mode.
     virtual bool IsTranslationMode() const { return false; }
     // The catalogue holds material settings for the tool at the position and the material (id

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QThread>
 
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
@@ -21,6 +22,7 @@
 #include "UI/ListEntries.h"
 #include "UI/ListItems.h"
 #include "UI/MessageItems.h"
+#include "UI/NOpenGLPanel.h"
 #include "UI/NumberItems.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
@@ -205,6 +207,13 @@ void TJobForm::CreateControls() {
     Place<QLabel>(mRightLensBox, c, "RightRecutLabel", 140, 340, 120, 24);
     Place<QLabel>(mLeftLensBox, c, "LeftSize", 8, 340, 120, 24);
     Place<QLabel>(mLeftLensBox, c, "LeftRecutLabel", 140, 340, 120, 24);
+
+    if (mEnvironment.UsesOpenGL()) {
+        mRightLensPanel = new NOpenGLPanel(mRightLensBox);
+        mRightLensPanel->SetViewBounds(2, 34, 282, 325);
+        mLeftLensPanel = new NOpenGLPanel(mLeftLensBox);
+        mLeftLensPanel->SetViewBounds(2, 34, 282, 325);
+    }
 
     mDrillGeneratorPanel = Place<QWidget>(this, c, "DrillGeneratorPanel", 310, 414, 584, 280);
     mDrillFrame = Place<QWidget>(mDrillGeneratorPanel, c, "DrillFrame", 0, 0, 584, 280);
@@ -423,7 +432,33 @@ void TJobForm::RedrawEyes() {
     ++mRedrawCount;
 }
 
-void TJobForm::Update(NObservable*, NHint) {}
+void TJobForm::Update(NObservable* source, NHint hint) {
+    if (source != nullptr && source == mMachineSubject) {
+        if (hint == 2 && mShown.load() && !(mSlots.warmupVisible && mSlots.warmupVisible()) &&
+            mSlots.closeBusyBox) {
+            if (QThread::currentThread() == thread()) {
+                mSlots.closeBusyBox();
+            } else {
+                QMetaObject::invokeMethod(
+                    this, [this] { mSlots.closeBusyBox(); }, Qt::BlockingQueuedConnection);
+            }
+        }
+        return;
+    }
+    if (mCycleObserver) {
+        mCycleObserver(source, hint);
+    }
+}
+
+void TJobForm::showEvent(QShowEvent* event) {
+    TBlankForm::showEvent(event);
+    mShown.store(true);
+}
+
+void TJobForm::hideEvent(QHideEvent* event) {
+    mShown.store(false);
+    TBlankForm::hideEvent(event);
+}
 
 void TJobForm::FocusItem(CTextItem* item) {
     if (item == nullptr || item == mCurrentItem) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "UI/JobScreen/JobLensPanel.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Textitemunit.h"
 #include "src/utils/core/NLog.h"
@@ -72,6 +73,9 @@ struct TJobScreenSlots {
     // Whether the cycle the screen started still runs (its thread has not ended); a cycle
     // unlocks the machine before its end. Empty: none runs.
     std::function<bool()> cycleStillRuns;
+    // The warm-up dialog shows; the busy box shown while the machine starts is closed.
+    std::function<bool()> warmupVisible;
+    std::function<void()> closeBusyBox;
     // The job number the operator or a barcode entered (Enter on the job-number field).
     std::function<void(const std::string& number)> enterJobNumber;
 };
@@ -106,11 +110,22 @@ public:
     // UM_REDRAW_JOB: redraws when the flag is set, then clears it.
     void RedrawRequest();
     void RedrawEyes();
+    // Draws one eye's lens panel and its two labels.
+    void RedrawLensPanel(char eye);
+    const TLensPanelView& GetLensView(char eye) const {
+        return eye == 'L' ? mLeftView : mRightView;
+    }
     int32_t GetRedrawCount() const { return mRedrawCount; }
     bool IsRedrawPending() const { return mRedrawEvent.load(); }
 
-    // NObserver: nothing of the controls is touched here; the cycle side adds its handling.
+    // NObserver, on the notifying thread: the machine's new part state (hint 2) closes the
+    // busy box through a synchronized call on the GUI thread; everything else goes to the
+    // observer the cycle side sets.
     void Update(NObservable* source, NHint hint) override;
+    void SetMachineSubject(NObservable* machine) { mMachineSubject = machine; }
+    void SetCycleObserver(std::function<void(NObservable*, NHint)> observer) {
+        mCycleObserver = std::move(observer);
+    }
 
     // ---- Limits -------------------------------------------------------------------------
     bool CheckLimitations();
@@ -282,6 +297,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -346,6 +363,10 @@ private:
 
     // Set means the lens views are stale; any thread may set it.
     std::atomic<bool> mRedrawEvent{true};
+    // Whether the screen shows, for observers on other threads.
+    std::atomic<bool> mShown{false};
+    NObservable* mMachineSubject = nullptr;
+    std::function<void(NObservable*, NHint)> mCycleObserver;
     int32_t mRedrawCount = 0;
 
     bool mCallbacksActive = true;
@@ -428,6 +449,8 @@ private:
     QGroupBox* mLeftLensBox = nullptr;
     NOpenGLPanel* mRightLensPanel = nullptr;
     NOpenGLPanel* mLeftLensPanel = nullptr;
+    TLensPanelView mRightView;
+    TLensPanelView mLeftView;
     std::map<QString, QWidget*> mControls;
 
     std::unique_ptr<NJob> mJob;

@@ -86,6 +86,7 @@ public:
         return false;
     }
     bool IsMachineOnline() const override { return false; }
+    bool UsesOpenGL() const override { return false; }
 
 private:
     static bool Valid(int32_t p) { return p >= 1 && p <= 7; }

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
+#include <cmath>
 #include <functional>
+#include <thread>
 
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
@@ -826,6 +828,38 @@ private slots:
                  state != int(TJobForm::TPanelState::Red));
     }
 
+    // The machine's new part state closes the busy box on the GUI thread, unless the warm-up
+    // dialog shows; other hints and other sources do not.
+    void MachineStateClosesTheBusyBox() {
+        ScreenFixture f;
+        NObservable machine;
+        NObservable other;
+        int closed = 0;
+        bool warmup = false;
+        bool onGuiThread = false;
+        TJobScreenSlots screens;
+        screens.closeBusyBox = [&] {
+            ++closed;
+            onGuiThread = QThread::currentThread() == f.form->thread();
+        };
+        screens.warmupVisible = [&warmup] { return warmup; };
+        f.form->SetSlots(screens);
+        f.form->SetMachineSubject(&machine);
+        std::vector<NHint> forwarded;
+        f.form->SetCycleObserver(
+            [&forwarded](NObservable*, NHint hint) { forwarded.push_back(hint); });
+        std::thread notifier([&] { f.form->Update(&machine, 2); });
+        QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 30000);
+        notifier.join();
+        QVERIFY(onGuiThread);
+        f.form->Update(&machine, 1);
+        warmup = true;
+        f.form->Update(&machine, 2);
+        QCOMPARE(closed, 1);
+        f.form->Update(&other, 6);
+        QCOMPARE(forwarded, (std::vector<NHint>{6}));
+    }
+
     // Entering green posts one redraw; the following ticks post none.
     void GreenRedrawsOnce() {
         ScreenFixture f;
@@ -959,10 +993,126 @@ private slots:
     }
 };
 
+// ---- Lens panels ---------------------------------------------------------------------------
+
+class JobLensPanelTest : public QObject {
+    Q_OBJECT
+
+private:
+    static NDrillFeature* AddFeature(NLens* lens, int32_t type, double diameter, double sx,
+                                     double sy, double ex, double ey) {
+        auto feature = std::make_unique<NDrillFeature>();
+        feature->SetFeatureType(type);
+        feature->SetCoordinateSystem('C', true);
+        feature->SetDiameter(diameter);
+        feature->SetStartX(sx);
+        feature->SetStartY(sy);
+        feature->SetEndX(ex);
+        feature->SetEndY(ey);
+        return lens->AppendDrillFeature(std::move(feature));
+    }
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    // A hole's circle steps by max(1 degree, one pixel): 3.36 degrees for 10 mm, 1 for 30 mm.
+    void HoleSteps_data() {
+        QTest::addColumn<double>("diameter");
+        QTest::addColumn<int>("points");
+        QTest::newRow("10 mm") << 10.0 << 108;
+        QTest::newRow("30 mm: 321 pixels around, 1.12 degrees") << 30.0 << 322;
+        QTest::newRow("40 mm") << 40.0 << 360;
+    }
+    void HoleSteps() {
+        QFETCH(double, diameter);
+        QFETCH(int, points);
+        ScreenFixture f;
+        QVERIFY(std::abs(NLensPanel::CircleStep(5.0) - 360.0 / (2 * M_PI * 5 * 3.41)) < 1e-12);
+        NLens* lens = gJob->GetRightEye()->GetFinishedLens();
+        lens->GetEdge()->MakeCircle(50.0, 50.0, 0.0, 0.0);
+        AddFeature(lens, 1, diameter, 0.0, 0.0, 0.0, 0.0);
+        const TLensPanelView view = NLensPanel::Build(*gJob, 'R', "** Recut **");
+        // Edge, hole, cross (two strips), 18 dashes.
+        QCOMPARE(view.arrays.size(), size_t{1 + 1 + 2 + 18});
+        QCOMPARE(int(view.arrays[1].points.size()), points);
+        QCOMPARE(view.arrays[1].colour, NLensPanel::kActive);
+        const double r = std::hypot(view.arrays[1].points[0].x, view.arrays[1].points[0].y);
+        QVERIFY(std::abs(r - diameter / 2) < 0.5);
+        QCOMPARE(view.arrays[2].colour, NLensPanel::kMarks);
+        QCOMPARE(view.arrays[4].points.size(), size_t{10});
+    }
+
+    // A vertical slot (same X at both ends) draws its two half circles around its two ends.
+    void VerticalSlot() {
+        ScreenFixture f;
+        NLens* lens = gJob->GetRightEye()->GetFinishedLens();
+        lens->GetEdge()->MakeCircle(50.0, 50.0, 0.0, 0.0);
+        AddFeature(lens, 2, 2.0, 0.0, 10.0, 0.0, 4.0);
+        const TLensPanelView view = NLensPanel::Build(*gJob, 'R', "");
+        const auto& slot = view.arrays[1].points;
+        QVERIFY(!slot.empty());
+        double minY = 1e9, maxY = -1e9, maxAbsX = 0;
+        for (const auto& p : slot) {
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+            maxAbsX = std::max(maxAbsX, std::abs(p.x - slot[0].x * 0));
+        }
+        QVERIFY(std::abs(minY - 3.0) < 0.01);
+        QVERIFY(std::abs(maxY - 11.0) < 0.01);
+    }
+
+    // Shelf strips break at points on the centre; a shelving tool of 0 or an empty shelf
+    // draws no shelf; the other eye is gray and its shelf purple.
+    void ShelfAndColours() {
+        ScreenFixture f;
+        NEye* left = gJob->GetLeftEye();
+        NLens* lens = left->GetFinishedLens();
+        lens->GetEdge()->MakeCircle(50.0, 50.0, 0.0, 0.0);
+        for (int i = 0; i < 40; ++i) {
+            lens->GetShelf()->AddPoint(i >= 10 && i < 15 ? 0.0 : 20.0, i * 10.0);
+        }
+        left->SetShelvingTool(1);
+        TLensPanelView view = NLensPanel::Build(*gJob, 'L', "");
+        QVERIFY(!view.active);
+        QCOMPARE(view.arrays[0].colour, NLensPanel::kShelfOther);
+        QCOMPARE(view.arrays[1].colour, NLensPanel::kShelfOther);
+        QCOMPARE(view.arrays[0].points.size(), size_t{10});
+        QCOMPARE(view.arrays[1].points.size(), size_t{26});  // 15..39 and the closing point 0
+        QCOMPARE(view.arrays[2].colour, NLensPanel::kOther);
+        left->SetShelvingTool(0);
+        view = NLensPanel::Build(*gJob, 'L', "");
+        QCOMPARE(view.arrays[0].kind, NLensPanel::kLineLoop);
+        // An empty shelf with a shelving tool: nothing of it is drawn.
+        left->SetShelvingTool(1);
+        lens->GetShelf()->GetShape()->Clear();
+        view = NLensPanel::Build(*gJob, 'L', "");
+        QCOMPARE(view.arrays[0].kind, NLensPanel::kLineLoop);
+    }
+
+    // Labels: hidden without a valid job; the recut text for a recut eye.
+    void Labels() {
+        ScreenFixture f;
+        gJob->GetRightEye()->GetFinishedLens()->GetEdge()->MakeCircle(50.0, 50.0, 0.0, 0.0);
+        gJob->GetRightEye()->SetRecut(true);
+        f.form->RedrawEyes();
+        QVERIFY(!f.form->FindControl("RightSize")->isHidden());
+        const QString size = static_cast<QLabel*>(f.form->FindControl("RightSize"))->text();
+        QCOMPARE(size, QString("A=50.0 B=50.0 C=157.1 ED=50.0"));
+        QCOMPARE(static_cast<QLabel*>(f.form->FindControl("RightRecutLabel"))->text(),
+                 QString("** Recut **"));
+        gJob->SetValid(false);
+        f.form->RedrawEyes();
+        QVERIFY(f.form->FindControl("RightSize")->isHidden());
+        QVERIFY(f.form->GetLensView('R').arrays.empty());
+        QVERIFY(f.form->GetLensView('R').recutText.isEmpty());
+    }
+};
+
 TARVO_QT_TEST(JobKeysTest)
 TARVO_QT_TEST(JobFieldsTest)
 TARVO_QT_TEST(JobLimitsTest)
 TARVO_QT_TEST(JobDrillTest)
 TARVO_QT_TEST(JobPanelTest)
+TARVO_QT_TEST(JobLensPanelTest)
 
 #include "JobScreenTest.moc"
