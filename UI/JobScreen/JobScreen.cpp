@@ -429,7 +429,30 @@ void TJobForm::RedrawRequest() {
 }
 
 void TJobForm::RedrawEyes() {
+    // The active eye's panel is drawn last.
+    const char active = gJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
+    RedrawLensPanel(active == 'R' ? 'L' : 'R');
+    RedrawLensPanel(active);
     ++mRedrawCount;
+}
+
+void TJobForm::RedrawLensPanel(char eye) {
+    auto* recut = static_cast<CStringItem*>(FindItem("STR_RECUT"));
+    TLensPanelView view =
+        NLensPanel::Build(*gJob, eye, recut != nullptr ? recut->GetText() : QString());
+    auto* size = static_cast<QLabel*>(FindControl(eye == 'L' ? "LeftSize" : "RightSize"));
+    auto* recutLabel =
+        static_cast<QLabel*>(FindControl(eye == 'L' ? "LeftRecutLabel" : "RightRecutLabel"));
+    size->setVisible(view.sizeShown);
+    size->setText(view.sizeText);
+    size->setStyleSheet(view.active ? "" : "color: gray;");
+    recutLabel->setText(view.recutText);
+    recutLabel->setStyleSheet(view.active ? "color: rgb(255,0,0);" : "color: rgb(219,112,147);");
+    if (NOpenGLPanel* panel = eye == 'L' ? mLeftLensPanel : mRightLensPanel) {
+        panel->SetPointArrays(view.arrays);
+        panel->update();
+    }
+    (eye == 'L' ? mLeftView : mRightView) = std::move(view);
 }
 
 void TJobForm::Update(NObservable* source, NHint hint) {

@@ -1096,8 +1096,9 @@ private slots:
         gJob->GetRightEye()->SetRecut(true);
         f.form->RedrawEyes();
         QVERIFY(!f.form->FindControl("RightSize")->isHidden());
-        const QString size = static_cast<QLabel*>(f.form->FindControl("RightSize"))->text();
-        QCOMPARE(size, QString("A=50.0 B=50.0 C=157.1 ED=50.0"));
+        QCOMPARE(f.form->GetLensView('R').sizeText, QString("A=50.0 B=50.0 C=157.1 ED=50.0"));
+        QCOMPARE(static_cast<QLabel*>(f.form->FindControl("RightSize"))->text(),
+                 f.form->GetLensView('R').sizeText);
         QCOMPARE(static_cast<QLabel*>(f.form->FindControl("RightRecutLabel"))->text(),
                  QString("** Recut **"));
         gJob->SetValid(false);
