@@ -148,7 +148,9 @@ const std::vector<std::string> kFlushed = {"STATE_INITIALIZED",      "STATE_READ
 const std::vector<std::string> kTwoTrays = {"STATE_INITIALIZED",       "STATE_READY",
                                             "STATE_WAITING_FOR_TRAY",  "PROCESS_FIRST_LENS",
                                             "STATE_PROCESS_MULT_TRAY", "STATE_WAITING_FOR_TRAY"};
-std::vector<TrayCase> Cases() {
+// The trays that run through: one or two eyes, one or two trays, a tray flushed or asked for
+// again.
+std::vector<TrayCase> RunThroughCases() {
     using A = Answer;
     return {
         {"OneEyeAtA",
@@ -296,6 +298,13 @@ std::vector<TrayCase> Cases() {
          "off=11/0 ",
          "No Eye Data",
          "Starting 1st EdgingCycle"},
+    };
+}
+
+// The runs that end in the cycle's error or in a stop.
+std::vector<TrayCase> ErrorAndStopCases() {
+    using A = Answer;
+    return {
         {"LensDroppedOnTheWayIn20030",
          0,
          {{0, 11, 0, "J1", 'R', 'R', A::kData}},
@@ -353,6 +362,14 @@ std::vector<TrayCase> Cases() {
          "",
          ""},
     };
+}
+
+std::vector<TrayCase> Cases() {
+    std::vector<TrayCase> cases = RunThroughCases();
+    for (TrayCase& c : ErrorAndStopCases()) {
+        cases.push_back(std::move(c));
+    }
+    return cases;
 }
 
 void PrintTo(const TrayCase& c, std::ostream* os) {
