@@ -148,8 +148,7 @@ const std::vector<std::string> kFlushed = {"STATE_INITIALIZED",      "STATE_READ
 const std::vector<std::string> kTwoTrays = {"STATE_INITIALIZED",       "STATE_READY",
                                             "STATE_WAITING_FOR_TRAY",  "PROCESS_FIRST_LENS",
                                             "STATE_PROCESS_MULT_TRAY", "STATE_WAITING_FOR_TRAY"};
-// The trays that run through: one or two eyes, one or two trays, a tray flushed or asked for
-// again.
+// The trays that run through: one or two eyes, one or two trays.
 std::vector<TrayCase> RunThroughCases() {
     using A = Answer;
     return {
@@ -228,6 +227,14 @@ std::vector<TrayCase> RunThroughCases() {
          "off=11/0,0/22 ",
          "Entering NO lens at C Position case",
          ""},
+    };
+}
+
+// The trays flushed without an edging (no barcode, no lens, unusable or no eye data) and a host
+// that asks again.
+std::vector<TrayCase> FlushAndRetryCases() {
+    using A = Answer;
+    return {
         {"NoBarcodeFlushesTheTray",
          1,
          {{0, 11, 0, "", 'R', 'R', A::kData}},
@@ -366,8 +373,10 @@ std::vector<TrayCase> ErrorAndStopCases() {
 
 std::vector<TrayCase> Cases() {
     std::vector<TrayCase> cases = RunThroughCases();
-    for (TrayCase& c : ErrorAndStopCases()) {
-        cases.push_back(std::move(c));
+    for (std::vector<TrayCase> more : {FlushAndRetryCases(), ErrorAndStopCases()}) {
+        for (TrayCase& c : more) {
+            cases.push_back(std::move(c));
+        }
     }
     return cases;
 }
