@@ -1,7 +1,9 @@
 #pragma once
 // The view's picture: an RGB pixel buffer (rows bottom first, pixels blue, green, red, no padding
 // between rows), made from a bit mask and written as a 24-bit Windows bitmap for the debug
-// pictures of the contour masks.
+// pictures of the contour masks, or read from a Windows bitmap for the view's background
+// picture. The background picture's path is a setting, so a file read here is outside input:
+// its header is checked before anything is allocated.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +17,18 @@ public:
     NGImage(const NGImage&) = delete;
     NGImage& operator=(const NGImage&) = delete;
 
+    // Largest width or height, and largest pixel count, a read accepts.
+    static constexpr int kMaxSide = 16384;
+    static constexpr int64_t kMaxPixels = int64_t{32} << 20;
+
     void Clear();
+    // Reads a bottom-up bitmap of 1, 4 or 8 bits with a palette (8 bits also run-length coded,
+    // 4 bits also in its 4-bit coding) or of 24 bits. True when read, and also for a file that
+    // does not begin with "BM" (no pixels then, size unchanged). False, without pixels or size,
+    // for a file that cannot be read or whose header is not one of those (data offset below 54
+    // or past the file's end, a size not positive or beyond the bounds, another bit count or
+    // coding), or whose pixels run short or name a colour outside the palette.
+    bool ReadBmp(const std::string& path);
     // Only while NGMesh::sDebugImages is on; false without a path, without three components or
     // when the file cannot be written.
     bool WriteBmp(const std::string& path) const;
