@@ -22,6 +22,7 @@
 
 class NLens;
 class NLensEdgeProfile;
+class NGClipboardPoint;
 
 // One crossing of a section meridian with a feature edge.
 struct SectionCrossing {
@@ -176,8 +177,21 @@ public:
     // The same, without the switch: for the debug dumps' callers and the tests.
     bool WriteObjFile(std::string& path, bool reverseWinding, bool mirrorX) const;
 
-    // ---- Picking and sections ----
+    // ---- Picking, sections and free placement (all in x-y, the mesh taken at z = 0) ----
+    // p lies in a fan triangle and at least margin from that triangle's outline edges (edges
+    // between vertices whose indices differ by one); the first triangle holding p decides.
     bool IsInsideWithMargin(const NGPoint3D& p, double margin) const;
+    // The same for an edited point of the view: a drill hole is tested with the bottom outline
+    // of the lens's feature at its id (no test points without that feature), any other point
+    // with its position. The first test point found in a triangle decides.
+    bool IsPointOnMesh(const NGClipboardPoint& point, double margin, const NLens* lens) const;
+    // The circle touches a fan triangle whose three corners are front-surface vertices.
+    bool CircleTouchesFront(const NGPoint3D& centre, double radius) const;
+    // Searches around position for the free place (a circle of the radius touching no front
+    // triangle) nearest to target: first moving position by steps from 5 mm down to 0.0005 mm,
+    // then once more around the place found. True, with position and target both set to it,
+    // when one was found; false with both unchanged.
+    bool FindFreePosition(NGPoint3D& position, NGPoint3D& target, double radius) const;
     bool FindSectionCrossings(std::vector<SectionCrossing>& first,
                               std::vector<SectionCrossing>& second, double angle) const;
     // The section with the plane y = 0 of the frame the matrix turns the mesh into; box gets
@@ -286,10 +300,17 @@ public:
 
 private:
     void CopyFrom(const NGMesh& other);
+    bool AnyInsideWithMargin(const NGPoint3D* points, size_t count, double margin) const;
     // The loops as constraints, the inner points as free vertices; faces are appended.
     bool TriangulateLoops(const std::vector<std::vector<int>>& loops, bool withHole, bool refine,
                           const std::vector<int>* inner);
 };
+
+// The circle (centre, radius) touches or overlaps the triangle a, b, c, all taken in x-y: a
+// corner inside or on the circle, the centre inside the triangle (weights at least -0.00001 of a
+// triangle whose twice area is at least 0.00001), or an edge passing within the radius.
+bool CircleTouchesTriangleXY(const NGPoint3D& centre, const NGPoint3D& a, const NGPoint3D& b,
+                             const NGPoint3D& c, double radius);
 
 // Where the debug files go ("temp/" of the data folder), created when missing.
 std::string NGDebugPath(const std::string& name);

@@ -8,6 +8,10 @@
 #include "src/graphics/NGMesh.h"
 
 bool NGMesh::IsInsideWithMargin(const NGPoint3D& p, double margin) const {
+    return AnyInsideWithMargin(&p, 1, margin);
+}
+
+bool NGMesh::AnyInsideWithMargin(const NGPoint3D* points, size_t count, double margin) const {
     size_t pos = 0;
     const auto flat = [this](int idx) {
         NGPoint3D q = mVertices[static_cast<size_t>(idx)];
@@ -35,8 +39,12 @@ bool NGMesh::IsInsideWithMargin(const NGPoint3D& p, double margin) const {
             const NGPoint3D f = flat(c0);
             const NGPoint3D pv = flat(prev);
             const NGPoint3D cv = flat(cur);
-            double wc = 0.0, wp = 0.0, wf = 0.0;
-            if (Barycentric(p, cv, pv, f, wc, wp, wf)) {
+            for (size_t t = 0; t < count; ++t) {
+                const NGPoint3D& p = points[t];
+                double wc = 0.0, wp = 0.0, wf = 0.0;
+                if (!Barycentric(p, cv, pv, f, wc, wp, wf)) {
+                    continue;
+                }
                 const auto tooClose = [&](const NGPoint3D& a, double wa, const NGPoint3D& b,
                                           double wb) {
                     if (wa + wb == 0.0) {
