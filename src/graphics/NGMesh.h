@@ -238,6 +238,21 @@ public:
     void BuildDrillHole(const std::vector<NUtils::NPoint3D>& first,
                         const std::vector<NUtils::NPoint3D>& second);
 
+    // ---- Tool-simulation meshes (flat, z = 0, every vertex a front vertex, faces up) ----
+    // Kind 0: the lens outline filled; false without lens, hooks or edge.
+    bool BuildToolSimulationOutline(const NLens* lens);
+    // The runs of valid shelf points as strips in mPolylines (ring size 1); a last strip of
+    // fewer than 4 points is dropped, and a single strip after a gap gets an empty strip behind
+    // it (the path is open). True when a strip exists.
+    bool BuildToolSimulationStrips(const NLens& lens);
+    // Kind 1: the shelf path filled; a closed path directly, an open one joined to one outline
+    // by arcs at radius 60 between its strips. False when nothing was built.
+    bool BuildToolSimulationShelf(const NLens* lens);
+    // Kind 2: the 200 x 200 square around the lens with every drill hole's outline cut out.
+    // False without lens or hooks.
+    bool BuildToolSimulationDrillHoles(const NLens* lens);
+    static constexpr double kToolSimulationArcRadius = 60.0;
+
     // ---- Triangulation of planar loops (x and y of the vertices) ----
     // Input points keep their indices; a point the quality refinement adds is appended as a
     // vertex. refine asks for the quality mesher (no points on the boundary).
