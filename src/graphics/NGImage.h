@@ -35,6 +35,14 @@ public:
     // The same without the switch.
     bool WriteBmpFile(const std::string& path) const;
 
+    // The picture as a 2-D texture of the current GL context (0 when none could be made); no
+    // texture parameters are set. BindTexture binds and enables a texture with repeat wrapping
+    // and linear filters; false, with the GL state untouched, for name 0. Both are GL code and
+    // are defined with the view's windows (src/graphics/view): a program that calls them links
+    // tarvo_graphics_view.
+    uint32_t CreateTexture() const;
+    static bool BindTexture(uint32_t name);
+
     int mComponents = 0;
     int mWidth = 0;
     int mHeight = 0;

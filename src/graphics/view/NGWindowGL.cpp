@@ -30,6 +30,8 @@ double NGWindowGL::sLineWidth = 3.0;
 int NGWindowGL::sFrameCounter = 0;
 bool NGWindowGL::sDebugMode = false;
 NGViewEditHooks* NGWindowGL::sEditHooks = nullptr;
+NGClipboard NGWindowGL::sHistory(100);
+NGMachines NGWindowGL::sMachines;
 std::array<NGLensBatch, 5> NGWindowGL::sLensBatches;
 std::array<uint32_t, 5> NGWindowGL::sLensLists = {0, 0, 0, 0, 0};
 std::array<bool, 5> NGWindowGL::sLensListDirty = {true, true, true, true, true};
@@ -96,10 +98,22 @@ void NGWindowGL::InitContext() {
     sShaderSimple2.Link(0);
     std::error_code ec;
     sDebugMode = !folder.empty() && std::filesystem::exists(folder + "ActivateDebugMode.txt", ec);
+    NGClipboard::sDebugMode = sDebugMode;
     if (!sDebugMode) {
         NGMesh::sDebugImages = false;
         NGMesh::sDebugMeshDump = false;
     }
+}
+
+NGViewCamera NGWindowGL::GetCamera() const {
+    NGViewCamera camera;
+    camera.mZoom = mZoom;
+    camera.mZoomMin = mMinZoom;
+    camera.mZoomReset = mDefaultZoom;
+    camera.mRotation = mRotation;
+    camera.mPan = mPan;
+    camera.mCenter = mPivot;
+    return camera;
 }
 
 NGWindowGL::~NGWindowGL() {

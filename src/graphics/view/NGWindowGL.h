@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "src/graphics/NGClipboard.h"
+#include "src/graphics/NGMachines.h"
 #include "src/graphics/NGMesh.h"
 #include "src/graphics/view/NGLensBatch.h"
 #include "src/graphics/view/NGShaderProgram.h"
@@ -171,6 +173,8 @@ public:
 
     // The model-view matrix the frame uses (also for picks).
     NGMatrix BuildModelView() const;
+    // The camera as the edit history records it.
+    NGViewCamera GetCamera() const;
 
     // ---- Members ----
     NGPoint3D mGrabPoint;
@@ -230,6 +234,10 @@ public:
     static int sFrameCounter;
     static bool sDebugMode;
     static NGViewEditHooks* sEditHooks;
+    // The edit history all windows record into (capacity 100), and the edger models whose
+    // toolboxes the tool simulation uses.
+    static NGClipboard sHistory;
+    static NGMachines sMachines;
     // Per view kind: the batch on the CPU, its buffer (0 = not uploaded) and its dirty flag.
     static std::array<NGLensBatch, 5> sLensBatches;
     static std::array<uint32_t, 5> sLensLists;

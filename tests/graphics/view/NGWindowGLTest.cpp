@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "graphics/view/LensViewJobs.h"
+#include "src/graphics/NGImage.h"
 #include "src/graphics/NGTessellation.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/io/NXml.h"
@@ -73,6 +74,36 @@ TEST_F(LensViewTest, ConstructionTakesZoomOptionsAndModeFromTheArguments) {
     EXPECT_EQ(c.mMode, NGWindowGL::kRotate) << "a kind outside 0-4 keeps mode Rotate";
     ASSERT_EQ(NGWindowGL::sWindows.size(), 3u);
     EXPECT_EQ(NGWindowGL::sWindows[0], &a);
+}
+
+TEST_F(LensViewTest, HistoryRecordsTheWindowsCamera) {
+    FakeSurface surface;
+    auto w = MakeWindow(surface, 1, 300, 200, 1.5);
+    w->mZoom = 2.0;
+    w->mRotation = NGPoint3D(0.1, 0.2, 0.3);
+    w->mPan = NGPoint3D(4, 5, 0);
+    w->mPivot = NGPoint3D(1, 2, 3);
+    NGClipboard& history = NGWindowGL::sHistory;
+    history.Clear();
+    EXPECT_EQ(history.GetCapacity(), 100);
+    history.AddBeforeView(w->GetCamera(), 0);
+    w->mPan.x = 0.0;
+    history.AddAfterView(w->GetCamera(), 0);
+    ASSERT_EQ(history.AfterCount(), 1);
+    const NGViewCamera& before = history.Before(0)->AsView()->mCamera;
+    EXPECT_EQ(before.mZoom, 2.0);
+    EXPECT_EQ(before.mZoomMin, w->mMinZoom);
+    EXPECT_EQ(before.mZoomReset, 1.5);
+    EXPECT_EQ(before.mRotation, NGPoint3D(0.1, 0.2, 0.3));
+    EXPECT_EQ(before.mPan, NGPoint3D(4, 5, 0));
+    EXPECT_EQ(before.mCenter, NGPoint3D(1, 2, 3));
+    history.Clear();
+    EXPECT_EQ(NGWindowGL::sMachines.GetCurrent()->mName, "Tarvo");
+}
+
+TEST(NGImageTexture, NameZeroBindsNothing) {
+    // No GL call is made for name 0: this runs without a context.
+    EXPECT_FALSE(NGImage::BindTexture(0));
 }
 
 TEST_F(LensViewTest, MakeCurrentNests) {
