@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFunctions_2_1>
+#include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
 #include <QtTest>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "Qt/QtTestMain.h"
 #include "UI/LensView/TLensViewPanel.h"
 #include "graphics/view/LensViewJobs.h"
+#include "src/graphics/NGImage.h"
 #include "src/utils/core/NClock.h"
 
 namespace {
@@ -114,6 +117,42 @@ private slots:
             panel.doneCurrent();
         }
         QCOMPARE(NGWindowGL::sShaderSimple.mProgram, 0);
+    }
+
+    void PictureTextureHoldsThePixels() {
+        QWidget owner;
+        owner.resize(100, 100);
+        TLensViewPanel panel(&owner, 1, 0x8003, 0.9, kGreyPanel, 100, 100);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        panel.makeCurrent();
+        auto* gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(
+            QOpenGLContext::currentContext());
+        QVERIFY(gl != nullptr);
+        // Five pixels a row: the rows are not a multiple of four bytes long.
+        NGImage picture(5, 2, {0x25, 0x01});
+        picture.mPixels[0] = 10;  // blue of pixel 0
+        const uint32_t name = picture.CreateTexture();
+        QVERIFY(name != 0);
+        QVERIFY(gl->glIsTexture(name));
+        QVERIFY(NGImage::BindTexture(name));
+        QVERIFY(gl->glIsEnabled(GL_TEXTURE_2D));
+        GLint width = 0, wrap = 0, filter = 0;
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        gl->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+        gl->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        QCOMPARE(width, 5);
+        QCOMPARE(wrap, GL_REPEAT);
+        QCOMPARE(filter, GL_LINEAR);
+        std::vector<uint8_t> back(picture.mPixels.size());
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl->glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, back.data());
+        QVERIFY(back == picture.mPixels);
+        gl->glDisable(GL_TEXTURE_2D);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+        GLuint doomed = name;
+        gl->glDeleteTextures(1, &doomed);
+        panel.doneCurrent();
     }
 
     void BorderIsLightAtTopAndLeftAndGreyAtBottomAndRight() {
