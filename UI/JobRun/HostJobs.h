@@ -78,6 +78,8 @@ public:
     virtual bool IsAutomationRunning() const = 0;
     virtual bool HasAutomationCycle() const = 0;
     virtual bool AutomationHoldsCurrentJob() const = 0;
+    virtual bool AutomationHoldsNextJob() const = 0;
+    // A null job clears the loader's next job.
     virtual void SetAutomationNextJob(std::shared_ptr<NJob> job) = 0;
     virtual void ResumeAutomation() = 0;
     // The automation's reactions to a failed download.
@@ -85,6 +87,7 @@ public:
     virtual void SetAutomationNoJobData() = 0;
     virtual void ClearAutomationJobDataExpected() = 0;
     virtual bool HasBlocklessCycle() const = 0;
+    virtual bool BlocklessHoldsNextJob() const = 0;
     virtual void SetBlocklessNextJob(std::shared_ptr<NJob> job) = 0;
     virtual void SetJobDataJob(std::shared_ptr<NJob> job) = 0;
     virtual void SendJobDataCommand(int32_t command) = 0;

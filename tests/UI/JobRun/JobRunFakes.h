@@ -145,6 +145,8 @@ public:
     bool IsAutomationRunning() const override { return automationRunning; }
     bool HasAutomationCycle() const override { return automationCycle; }
     bool AutomationHoldsCurrentJob() const override { return automationHoldsJob; }
+    bool AutomationHoldsNextJob() const override { return automationNext != nullptr; }
+    bool BlocklessHoldsNextJob() const override { return blocklessNext != nullptr; }
     void SetAutomationNextJob(std::shared_ptr<NJob> job) override {
         automationNext = std::move(job);
         calls.push_back("SetAutomationNextJob");
