@@ -12,6 +12,7 @@
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
 #include "src/utils/core/NLog.h"
+#include "src/utils/core/NSafeFormat.h"
 
 using NUtils::IsUnset;
 using NUtils::kUnsetInt;
@@ -406,7 +407,7 @@ TConversionOutcome ConvertHostRecord(const DCSInStruct& record, NJob& job, bool 
         job.GetRightEye()->GetFinishedLens()->ClearDrillFeatures();
     }
     NLog::Write(kConversionLog, NLogCategory::Ui, 4, "Converting and queueing downloaded job %s.",
-                record.Job.value.c_str());
+                NUtils::EscapeControlCharacters(record.Job.value).c_str());
 
     job.SetValid(true);
     for (int side = 0; side < 2; ++side) {
