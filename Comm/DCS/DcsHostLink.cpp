@@ -101,6 +101,12 @@ DcsHostLink::DcsHostLink(DcsContext& context) : mContext(context) {}
 
 DcsHostLink::~DcsHostLink() {
     mStopping = true;
+    // The worker reads the link until it ends, so the link outlives it. Every wait of a session
+    // ends early once mStopping is set; a worker that a loaded machine keeps from running within
+    // the time-out is waited for, never left running on a freed link.
+    if (mWorker && mWorker->Terminate() == 0) {
+        mWorker->WaitForEnd();
+    }
     mWorker.reset();
     std::lock_guard<std::recursive_mutex> guard(mTransportLock);
     if (mTransport)

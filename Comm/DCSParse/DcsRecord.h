@@ -162,6 +162,12 @@ public:
         std::lock_guard<std::mutex> guard(mLock);
         function(mRecords.empty() ? nullptr : mRecords.back().get());
     }
+    // Calls the function with the oldest record under the queue's lock (null when empty).
+    template <typename F>
+    void WithFront(F&& function) const {
+        std::lock_guard<std::mutex> guard(mLock);
+        function(mRecords.empty() ? nullptr : mRecords.front().get());
+    }
 
 private:
     // guards mRecords

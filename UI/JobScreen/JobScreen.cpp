@@ -36,7 +36,7 @@
 #include "src/utils/core/NMessageService.h"
 
 NJob* gJob = nullptr;
-std::deque<NJob*> gJobQueue;
+std::deque<std::shared_ptr<NJob>> gJobQueue;
 TJobForm* gJobForm = nullptr;
 
 using jobcontrols::Place;
@@ -90,9 +90,6 @@ TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstan
 TJobForm::~TJobForm() {
     if (gJobForm == this) {
         gJobForm = nullptr;
-    }
-    for (NJob* queued : gJobQueue) {
-        delete queued;
     }
     gJobQueue.clear();
     CLanguage::DeleteItems(mItems);

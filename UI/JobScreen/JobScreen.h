@@ -56,9 +56,10 @@ namespace NShell {
 class TFormTimer;
 }
 
-// The current job (created and deleted by the job screen) and the jobs waiting to become it.
+// The current job (created and deleted by the job screen) and the jobs waiting to become it; a
+// waiting job is shared with the loader it may be handed to.
 extern NJob* gJob;
-extern std::deque<NJob*> gJobQueue;
+extern std::deque<std::shared_ptr<NJob>> gJobQueue;
 class TJobForm;
 extern TJobForm* gJobForm;
 
