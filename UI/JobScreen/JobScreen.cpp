@@ -10,10 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QThread>
 
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
+#include "UI/HandBack.h"
 #include "UI/JobScreen/JobControls.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
@@ -452,12 +452,7 @@ void TJobForm::Update(NObservable* source, NHint hint) {
     if (source != nullptr && source == mMachineSubject) {
         if (hint == 2 && mShown.load() && !(mSlots.warmupVisible && mSlots.warmupVisible()) &&
             mSlots.closeBusyBox) {
-            if (QThread::currentThread() == thread()) {
-                mSlots.closeBusyBox();
-            } else {
-                QMetaObject::invokeMethod(
-                    this, [this] { mSlots.closeBusyBox(); }, Qt::BlockingQueuedConnection);
-            }
+            NHandBack::RunOnObjectThread(this, [this] { mSlots.closeBusyBox(); });
         }
         return;
     }
