@@ -76,6 +76,7 @@ TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstan
     QObject::connect(mKeypressTimer, &QTimer::timeout, this, [this] { KeypressTimerTimer(); });
 
     CreateControls();
+    CreateActivationControls();
     CreateItems();
     for (CTextItem* item : mItems) {
         item->SetSection(kSection);
@@ -319,8 +320,10 @@ bool TJobForm::event(QEvent* event) {
         }
         return TBlankForm::event(event);
     }
-    if (event->type() == QEvent::MouseButtonPress) {
-        return TBlankForm::event(event);
+    if (event->type() == QEvent::WindowActivate) {
+        const bool handled = TBlankForm::event(event);
+        FormActivate();
+        return handled;
     }
     return TBlankForm::event(event);
 }
@@ -346,12 +349,16 @@ bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
             }
             return true;
         case NJobMessage::ShowToolScreen:
-            if (mSlots.showToolScreen) {
-                if (mMsgVerifyToolConfig != nullptr) {
-                    mMsgVerifyToolConfig->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
-                }
-                mSlots.showToolScreen();
+            ShowToolScreen();
+            return true;
+        case NJobMessage::CheckWarmup:
+            OfferWarmup();
+            return true;
+        case NJobMessage::ShutdownSystem:
+            if (!mShutdownHooked) {
+                return false;
             }
+            ShutdownMessageHook();
             return true;
         default:
             break;
@@ -464,6 +471,7 @@ void TJobForm::Update(NObservable* source, NHint hint) {
 void TJobForm::showEvent(QShowEvent* event) {
     TBlankForm::showEvent(event);
     mShown.store(true);
+    FormShow();
 }
 
 void TJobForm::hideEvent(QHideEvent* event) {
