@@ -1054,6 +1054,9 @@ bool TJobForm::IsGrooved() const {
 }
 
 void TJobForm::OnJobNumberEntered(QWidget*, uint16_t key) {
+    if (key == NKeyCode::Enter) {
+        mFinalToolPathStale = true;
+    }
     if (key == NKeyCode::Enter && mSlots.enterJobNumber) {
         mSlots.enterJobNumber(mJobNumberEdit->text().toStdString());
     }
@@ -1066,6 +1069,7 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
             item->SetEye(eye);
         }
     }
+    mFinalToolPathStale = true;
     ClearFeatureSelection();
     ResetDrillEntry();
     RequestRedraw();

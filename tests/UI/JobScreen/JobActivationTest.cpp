@@ -13,6 +13,7 @@
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
 #include "UI/JobScreen/JobMessages.h"
+#include "UI/KeypadUnit.h"
 #include "UI/Shell/FormTimer.h"
 #include "src/job/NLensCurve.h"
 #include "src/utils/core/NClock.h"
@@ -29,6 +30,8 @@ public:
     bool redBlinking = false;
     bool translation = false;
     bool automationInstalled = false;
+    int block180Offsets = 0;
+    int centralVacuums = 0;
     // (light, blinking) in the order they were switched.
     std::vector<std::pair<int32_t, bool>> lights;
 
@@ -42,6 +45,8 @@ public:
     }
     bool IsTranslationMode() const override { return translation; }
     bool HasAutomationInstalled() const override { return automationInstalled; }
+    void UseBlock180Offset() override { ++block180Offsets; }
+    void UseCentralVacuum() override { ++centralVacuums; }
 };
 
 // Records the screen's own messages posted to it and keeps them from running.
@@ -230,6 +235,47 @@ private slots:
         const Numbers again = messages.Take();
         QVERIFY2(std::count(again.begin(), again.end(), NJobMessage::CheckWarmup) == 0,
                  "the warm-up is offered once");
+    }
+
+    // Shown: the automation keeps its tray count and takes the digit keys (only with a loader
+    // installed, else the setting goes off); the machine's block offset and central vacuum
+    // are passed on.
+    void ShowSetsUpAutomationAndMachine_data() {
+        QTest::addColumn<int>("automation");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("trayShown");
+        QTest::addColumn<int>("automationAfter");
+        QTest::addColumn<int>("vacuums");
+        QTest::newRow("automation with a loader") << 1 << true << true << true << 1 << 1;
+        QTest::newRow("automation without a loader") << 1 << false << true << false << 0 << 1;
+        QTest::newRow("no automation, offline") << 0 << true << false << false << 0 << 0;
+    }
+    void ShowSetsUpAutomationAndMachine() {
+        QFETCH(int, automation);
+        QFETCH(bool, installed);
+        QFETCH(bool, online);
+        QFETCH(bool, trayShown);
+        QFETCH(int, automationAfter);
+        QFETCH(int, vacuums);
+        NSetup& setup = NSetup::Program();
+        setup.Block180Offset = 1;
+        setup.CentralVacuum = 1;
+        ActivationFixture f;
+        setup.Automation = automation;
+        f.environment.automationInstalled = installed;
+        f.environment.online = online;
+        f.form->show();
+        setup.Block180Offset = 0;
+        setup.CentralVacuum = 0;
+        QCOMPARE(f.form->FindControl("TrayCountEdit")->isVisible(), trayShown);
+        QCOMPARE(setup.Automation, automationAfter);
+        QWidget* keypad = static_cast<QWidget*>(f.form->GetKeypad());
+        const auto keys = keypad->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(!keys.isEmpty());
+        QCOMPARE(keys.front()->isEnabled(), !trayShown);
+        QCOMPARE(f.environment.block180Offsets, 1);
+        QCOMPARE(f.environment.centralVacuums, vacuums);
     }
 
     // The weekly backup runs at the first activation when seven days have passed.
@@ -512,6 +558,10 @@ private slots:
         const int loads = f.finalPathLoads;
         f.form->UpdateFinalToolPath(!red);
         QCOMPARE(f.finalPathLoads, loads);
+        QCOMPARE(button->isEnabled(), enabled);
+        // Another eye makes the path stale again.
+        f.form->OnEyeChanged(nullptr, 0);
+        f.form->UpdateFinalToolPath(red);
         QCOMPARE(button->isEnabled(), enabled);
         // A cycle starts (red) and the path is looked at again: it goes.
         f.form->SetFinalToolPathStale();
