@@ -53,6 +53,21 @@ public:
     virtual bool IsMachineLocked() const { return false; }
     virtual bool IsReadyToStartACycle() const { return false; }
     virtual int32_t LoaderType() const { return 0; }
+    // The machine's spindle type (0 or 1; others need no warm-up), whether it is in error, and
+    // its health's air pressure.
+    virtual int32_t SpindleType() const { return -1; }
+    virtual bool IsMachineInError() const { return false; }
+    virtual bool IsAirPressureLow() const { return false; }
+    // The tower: whether the red light blinks; all lights off and one on (0 red, 1 yellow,
+    // 2 green), blinking or steady.
+    virtual bool IsRedLightBlinking() const { return false; }
+    virtual void ShowTowerLight(int32_t light, bool blinking) { (void)light, (void)blinking; }
+    // Start-up's machine settings the screen passes on when shown: the coordinate system's
+    // 180-degree block offset, a central vacuum.
+    virtual void UseBlock180Offset() {}
+    virtual void UseCentralVacuum() {}
+    // The machine has the loader automation installed.
+    virtual bool HasAutomationInstalled() const { return false; }
 
     // Where set-up tool positions hold a tool of that kind (and profile, unless negative).
     int32_t FindPosition(int32_t type, int32_t profile = -1) const;

@@ -124,6 +124,29 @@ void TJobForm::CreateMessageItems() {
         "feature will be increased to match the drill bit size.\nContinue with job?");
     mMsgMissingJobData = box("MSG_MISSING_JOB_DATA", "Job Error",
                              "Incomplete job data.\nPlease Fill in missing value.");
+    box("MSG_BEVEL_READ_ERROR", "Bevel Read Error",
+        "Unable to read bevel data.\nBevel adjustments will be ignored.");
+    box("MSG_LOAD_FRAME_DISABLED", "Load Frame",
+        "The Load Frame function is disabled in automation mode.\nPlease disable automation on "
+        "the Setup Screen\nto view the internal frame database.");
+    box("MSG_JOB_NUMBER_WARNING", "Job Number Mismatch",
+        "The job number currently displayed does not match the downloaded data.\nYou may have "
+        "pressed START without downloading new data.\n\nPress OK to to continue as is (not "
+        "recommended).\nPress CANCEL to go back and edit the job data.\n");
+    box("MSG_CANNOT_SAVE_FRAME", "Cannot Save Frame",
+        "The current frame cannot be saved after editing.\nImportant frame information was not "
+        "downloaded from host.\n\nPress OK to to continue.\nPress CANCEL to skip editing.\n");
+    box("MSG_MISSING_TRACE_DATA", "No trace data available",
+        "No trace data was downloaded with the job.\nPlease verify job number.\n\nPress OK to "
+        "continue.");
+    box("MSG_START_WARMUP", "Spindle Warmup", "Press OK to start the spindle warmup procedure.");
+    box("MSG_START_WARMUP_ON_ERROR", "Spindle Warmup",
+        "A machine error has been detected, and will need\nto be reset before starting the "
+        "spindle warmup.\n\nPress OK to reset & start the spindle warmup procedure.\nPress "
+        "CANCEL to skip warmup.\nSkipping warming is not recommended.");
+    box("MSG_START_CYCLE_ON_ERROR", "Start Cycle",
+        "A machine error has been detected, and will need\nto be reset before starting the "
+        "cycle.\n\nPress OK to reset & start the cycle.");
     const int buttonWidth = FindControl("PauseButton")->width();
     const int panelWidth = FindControl("StartStopPanel")->width();
     Add<CStringItem>("STR_PROBE_TEST_INFO", QStringLiteral("Analysis begins at loop 6."));
@@ -1031,6 +1054,9 @@ bool TJobForm::IsGrooved() const {
 }
 
 void TJobForm::OnJobNumberEntered(QWidget*, uint16_t key) {
+    if (key == NKeyCode::Enter) {
+        mFinalToolPathStale = true;
+    }
     if (key == NKeyCode::Enter && mSlots.enterJobNumber) {
         mSlots.enterJobNumber(mJobNumberEdit->text().toStdString());
     }
@@ -1043,6 +1069,7 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
             item->SetEye(eye);
         }
     }
+    mFinalToolPathStale = true;
     ClearFeatureSelection();
     ResetDrillEntry();
     RequestRedraw();

@@ -1,9 +1,10 @@
 #include "UI/JobScreen/JobMessages.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
 #include <QThread>
+
+#include "UI/HandBack.h"
 
 QEvent::Type TJobMessageEvent::EventType() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -26,11 +27,8 @@ void SendJobMessage(QObject* receiver, uint32_t number, uintptr_t wParam, intptr
         QCoreApplication::sendEvent(receiver, &event);
         return;
     }
-    QMetaObject::invokeMethod(
-        receiver,
-        [receiver, number, wParam, lParam] {
-            TJobMessageEvent event(number, wParam, lParam);
-            QCoreApplication::sendEvent(receiver, &event);
-        },
-        Qt::BlockingQueuedConnection);
+    NHandBack::RunOnObjectThread(receiver, [receiver, number, wParam, lParam] {
+        TJobMessageEvent event(number, wParam, lParam);
+        QCoreApplication::sendEvent(receiver, &event);
+    });
 }

@@ -32,6 +32,8 @@ inline constexpr uint32_t BuildPreviewJob = 0x803C;
 // The range of the map; a number in it that has no handler goes to the base form.
 inline constexpr uint32_t First = 0x8000;
 inline constexpr uint32_t Last = 0x803C;
+// Outside the map: another program asks for the edger to be shut down (once).
+inline constexpr uint32_t ShutdownSystem = 0xC000;
 }  // namespace NJobMessage
 
 class TJobMessageEvent : public QEvent {

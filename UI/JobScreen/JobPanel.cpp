@@ -87,6 +87,7 @@ void TJobForm::StartStopButtonTimerTimer() {
                               : green  ? TPanelState::Green
                               : yellow ? TPanelState::Yellow
                                        : TPanelState::Grey;
+    UpdateFinalToolPath(red);
     if (mPanelStateShown && state == mPanelState) {
         return;
     }

@@ -10,10 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QThread>
 
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
+#include "UI/HandBack.h"
 #include "UI/JobScreen/JobControls.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
@@ -76,6 +76,7 @@ TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstan
     QObject::connect(mKeypressTimer, &QTimer::timeout, this, [this] { KeypressTimerTimer(); });
 
     CreateControls();
+    CreateActivationControls();
     CreateItems();
     for (CTextItem* item : mItems) {
         item->SetSection(kSection);
@@ -316,8 +317,10 @@ bool TJobForm::event(QEvent* event) {
         }
         return TBlankForm::event(event);
     }
-    if (event->type() == QEvent::MouseButtonPress) {
-        return TBlankForm::event(event);
+    if (event->type() == QEvent::WindowActivate) {
+        const bool handled = TBlankForm::event(event);
+        FormActivate();
+        return handled;
     }
     return TBlankForm::event(event);
 }
@@ -343,12 +346,16 @@ bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
             }
             return true;
         case NJobMessage::ShowToolScreen:
-            if (mSlots.showToolScreen) {
-                if (mMsgVerifyToolConfig != nullptr) {
-                    mMsgVerifyToolConfig->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
-                }
-                mSlots.showToolScreen();
+            ShowToolScreen();
+            return true;
+        case NJobMessage::CheckWarmup:
+            OfferWarmup();
+            return true;
+        case NJobMessage::ShutdownSystem:
+            if (!mShutdownHooked) {
+                return false;
             }
+            ShutdownMessageHook();
             return true;
         default:
             break;
@@ -449,12 +456,7 @@ void TJobForm::Update(NObservable* source, NHint hint) {
     if (source != nullptr && source == mMachineSubject) {
         if (hint == 2 && mShown.load() && !(mSlots.warmupVisible && mSlots.warmupVisible()) &&
             mSlots.closeBusyBox) {
-            if (QThread::currentThread() == thread()) {
-                mSlots.closeBusyBox();
-            } else {
-                QMetaObject::invokeMethod(
-                    this, [this] { mSlots.closeBusyBox(); }, Qt::BlockingQueuedConnection);
-            }
+            NHandBack::RunOnObjectThread(this, [this] { mSlots.closeBusyBox(); });
         }
         return;
     }
@@ -466,6 +468,7 @@ void TJobForm::Update(NObservable* source, NHint hint) {
 void TJobForm::showEvent(QShowEvent* event) {
     TBlankForm::showEvent(event);
     mShown.store(true);
+    FormShow();
 }
 
 void TJobForm::hideEvent(QHideEvent* event) {

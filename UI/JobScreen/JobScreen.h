@@ -79,6 +79,31 @@ struct TJobScreenSlots {
     std::function<void()> closeBusyBox;
     // The job number the operator or a barcode entered (Enter on the job-number field).
     std::function<void(const std::string& number)> enterJobNumber;
+
+    // Start-up and activation (JobActivation.cpp).
+    // The busy box, shown modally without its Abort button until the machine has started.
+    std::function<void()> showBusyBox;
+    // The splash screen still shows (the first activation at start-up); closing it.
+    std::function<bool()> splashVisible;
+    std::function<void()> closeSplash;
+    // The setup screen's system backup.
+    std::function<void()> backupSystem;
+    // The shutdown dialog's "Shut Down"; ending the program when the machine is offline.
+    std::function<void()> shutDown;
+    std::function<void()> terminate;
+    // The cycle side's steps the loop timers run: the next job of the cycle loop, a press on
+    // Start.
+    std::function<void()> nextLoopJob;
+    std::function<void()> pressStart;
+    // The 3-D preview: whether its views hold a lens mesh; redrawing them.
+    std::function<bool()> previewHoldsMesh;
+    std::function<void()> redrawPreviews;
+    // The active eye's final tool path, kept by the cycle side: reading it from the job's
+    // document (answers its number of points) and emptying it; the probe display over it and
+    // the active finished lens, shown modally at the job screen's place.
+    std::function<size_t()> loadFinalToolPath;
+    std::function<void()> clearFinalToolPath;
+    std::function<void(QWidget* owner)> showProbeData;
 };
 
 class TJobForm : public TBlankForm, public NObserver {
@@ -154,6 +179,37 @@ public:
     void RegisterTexts();
     void ShowSideFrame(TSideFrame frame);
     TSideFrame GetShownSideFrame() const { return mShownSideFrame; }
+
+    // ---- Show, activation, navigation, timers (JobActivation.cpp) ------------------------
+    // Everything the screen does when it is shown and when it becomes the active window.
+    void FormShow();
+    void FormActivate();
+    // 0x8002: the tool configuration lacks a cutter; the operator goes to the tool screen.
+    void ShowToolScreen();
+    // 0x8018: offers the spindle warm-up due by the spindle type and the last warm-up.
+    void OfferWarmup();
+    // The warm-up kind (1-4) due today; 0 for none.
+    static int32_t WarmupKind(int32_t spindleType, int32_t lastWarmup, int32_t today);
+    // A shutdown asked for by another program (NJobMessage::ShutdownSystem): acted on once.
+    void ShutdownMessageHook();
+    bool IsShutdownHooked() const { return mShutdownHooked; }
+    void SetupButtonClick();
+    void ProbeDataButtonClick();
+    void CycleLoopTimerTimer();
+    void AutoStartTimerTimer();
+    void LowAirTimerTimer();
+    void LensPreviewTimerTimer();
+    // Looks again at the final tool path when it is stale: the Probe Data button follows it.
+    void UpdateFinalToolPath(bool red);
+    void SetFinalToolPathStale() { mFinalToolPathStale = true; }
+    void SetToolConfigError(bool error) { mToolConfigError = error; }
+    bool GetOfferWarmup() const { return mOfferWarmup; }
+    NShell::TFormTimer* GetCycleLoopTimer() const { return mCycleLoopTimer; }
+    NShell::TFormTimer* GetAutoStartTimer() const { return mAutoStartTimer; }
+    NShell::TFormTimer* GetLowAirTimer() const { return mLowAirTimer; }
+    NShell::TFormTimer* GetLensPreviewTimer() const { return mLensPreviewTimer; }
+    // Today as whole days (the settings' dates); the calendar by default.
+    void SetTodaySource(std::function<int32_t()> today) { mToday = std::move(today); }
 
     // ---- Start panel, editing lock, options ---------------------------------------------
     enum class TPanelState { Grey, Red, Green, Yellow };
@@ -339,6 +395,7 @@ private:
     void CreateGeneratorItems();
     void CreateDrillControls();
     void CreatePanelControls();
+    void CreateActivationControls();
     void SetEditing(const std::vector<const char*>& controls, bool enabled);
     void CreateDrillItems();
     void PointDrillValues(NDrillFeature* feature);
@@ -388,6 +445,18 @@ private:
     bool mBarcodeBurst = false;
     std::function<uint32_t()> mTicks;
     NShell::TFormTimer* mKeypressTimer = nullptr;
+
+    // Show, activation and the timers of JobActivation.cpp.
+    bool mOfferWarmup = true;
+    bool mToolConfigError = false;
+    bool mShutdownHooked = true;
+    bool mFinalToolPathStale = true;
+    bool mFinalToolPathHeld = false;
+    std::function<int32_t()> mToday;
+    NShell::TFormTimer* mCycleLoopTimer = nullptr;
+    NShell::TFormTimer* mAutoStartTimer = nullptr;
+    NShell::TFormTimer* mLowAirTimer = nullptr;
+    NShell::TFormTimer* mLensPreviewTimer = nullptr;
 
     TSideFrame mShownSideFrame = TSideFrame::Drill;
     NLogSource mLog{"JobScreen"};

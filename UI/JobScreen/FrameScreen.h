@@ -1,0 +1,76 @@
+#pragma once
+// The frame screen: one of the main screens of the navigation column. It edits the defaults the
+// job screen gives each frame type (Plastic, Metal, Rimless, Groove): a size adjustment added
+// to a job's size when its frame type changes, and whether polishing and the front and back
+// safety bevels are on by default. Its items are bound to the settings' frame groups; the
+// values reach the settings file when the operator leaves through a navigation button.
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+#include "UI/Shell/Blankscreen.h"
+#include "UI/Textitemunit.h"
+
+class CCheckEditItem;
+class CFloatEditItem;
+class CStringItem;
+class QLabel;
+class QPushButton;
+
+class TFrameForm : public TBlankForm {
+public:
+    static constexpr const char* kSection = "Frame Screen";
+
+    // The screens the navigation buttons lead to.
+    enum class TTarget { Job, Setup, Tool, Material, Calibration, Maintenance, Diagnostics };
+
+    explicit TFrameForm(QWidget* owner = nullptr);
+    ~TFrameForm() override;
+
+    // The screen a navigation button shows (none: the button only saves).
+    void SetScreen(TTarget target, QWidget* screen) { mScreens[target] = screen; }
+
+    // Saves the items' values to the settings file and shows the target screen in this form's
+    // place; ignored while the form is being shown.
+    void Navigate(TTarget target);
+    void RegisterTexts();
+    // The keypad key to the current item; the focus goes back to the status bar.
+    void HandleKey(uint16_t code) override;
+    // A touch on an edit or check box: its item becomes the current one.
+    void ControlTouched(QWidget* control);
+    // Shows the feed-rate override below 100 percent (after the base's status refresh).
+    void ShowFeedRate();
+
+    TItemList& GetItems() { return mItems; }
+    CTextItem* GetCurrentItem() const { return mCurrentItem; }
+    CTextItem* FindItem(const std::string& key) const;
+    QPushButton* GetButton(TTarget target) const;
+    QLabel* GetFeedRateLabel() const { return mFeedRateLabel; }
+    CFloatEditItem* GetSizeItem(int row) const { return mSizeItems[row]; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    template <typename T, typename... Args>
+    T* Add(Args&&... args);
+    void CreateItems();
+    void Activate();
+    void AfterPaint();
+
+    TItemList mItems;
+    CTextItem* mCurrentItem = nullptr;
+    int mCurrentItemIndex = -1;
+    std::map<TTarget, QWidget*> mScreens;
+    std::map<TTarget, QPushButton*> mButtons;
+    std::array<CFloatEditItem*, 4> mSizeItems{};
+    CStringItem* mStrFeedRate = nullptr;
+    QLabel* mFeedRateLabel = nullptr;
+    // Set while the show handling runs: navigation waits for it.
+    bool mShowing = false;
+    bool mPaintPosted = false;
+};
