@@ -1181,10 +1181,6 @@ void TJobForm::OnSizeChanged(QWidget*, uint16_t) {
     RequestRedraw();
 }
 
-void TJobForm::OnMaterialChanged(QWidget*, uint16_t) {
-    RequestRedraw();
-}
-
 void TJobForm::OnThickOrARChanged(QWidget*, uint16_t) {
     const bool thick = mThickCheckBox->isChecked();
     const bool ar = mARCheckBox->isChecked();
