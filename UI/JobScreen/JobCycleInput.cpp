@@ -10,6 +10,7 @@
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Languageunit.h"
+#include "UI/NumberItems.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NCustomFrame.h"
 #include "src/job/NEdge.h"
@@ -172,4 +173,25 @@ void TJobForm::RefreshFromPreviewFrame() {
     PrepareJobForMachine();
     PostJobMessage(this, NJobMessage::RefreshViews);
     PostJobMessage(this, NJobMessage::BuildPreviewJob);
+}
+
+void TJobForm::BlankValueChanged(CDoubleEditItem* item) {
+    // A reload of every item sets the values from the job; only an edit goes back into it.
+    if (item != nullptr && mCallbacksActive) {
+        item->StoreValue();
+        item->CopyToOtherEye();
+    }
+    PositionBlankEdges();
+}
+
+void TJobForm::OnBlankDiameterChanged(QWidget*, uint16_t) {
+    BlankValueChanged(mDiameterItem);
+}
+
+void TJobForm::OnDxChanged(QWidget*, uint16_t) {
+    BlankValueChanged(mDxItem);
+}
+
+void TJobForm::OnDyChanged(QWidget*, uint16_t) {
+    BlankValueChanged(mDyItem);
 }

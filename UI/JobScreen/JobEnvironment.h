@@ -54,6 +54,8 @@ public:
     virtual NListOfTools* ToolCatalogue() const { return nullptr; }
     // The probing system's points per turn ("ProbePoints"); 0 without a machine.
     virtual int32_t ProbePoints() const { return 0; }
+    // The holder position of the tool in the spindle; 0 without one or without a machine link.
+    virtual int32_t SpindleToolPosition() const { return 0; }
 
     // The machine as the Start panel sees it (no machine: all false, loader type 0).
     virtual bool HasMachine() const { return false; }

@@ -196,6 +196,11 @@ public:
     int32_t ToolPositionBySizeAndBevel(int32_t size, bool fullRim) const;
     int32_t CutterOrMillPositionBySize(int32_t size) const;
     int32_t PositionOrDefaultCutter(int32_t position) const;
+    // Defaults for a record that names no tool (unset when it names one).
+    int32_t DefaultRoughingTool(const TToolRequest& request) const;
+    int32_t DefaultFinishingTool(const TToolRequest& request) const;
+    int32_t DefaultFinishingCutter(const TToolRequest& request) const;
+    int32_t DefaultShelvingTool(const TToolRequest& request) const;
     // Fixes the active eye's polishing, safety-bevel, drilling and grooving tools and its cutter
     // bevel data, and makes a fresh, empty cycle input.
     void PrepareJobForMachine();
@@ -235,6 +240,10 @@ public:
     void OnShelfHeightChanged(QWidget* control, uint16_t key);
     void OnShelvingToolChanged(QWidget* control, uint16_t key);
     void OnValueChanged(QWidget* control, uint16_t key);
+    // The blank's diameter and decentration: stored, copied and the blank outlines placed.
+    void OnBlankDiameterChanged(QWidget* control, uint16_t key);
+    void OnDxChanged(QWidget* control, uint16_t key);
+    void OnDyChanged(QWidget* control, uint16_t key);
     void OnDrillTypeChanged(QWidget* control, uint16_t key);
     void OnDrillReferenceChanged(QWidget* control, uint16_t key);
     void OnDrillDepthChanged(QWidget* control, uint16_t key);
@@ -385,6 +394,7 @@ private:
     void PointEdgeAngles(bool rimlessLike);
 
     bool IsGrooved() const;
+    void BlankValueChanged(CDoubleEditItem* item);
     bool FailLimits(const char* text);
     void ReportError(int32_t code, uint32_t buttons = 0, std::vector<double> args = {});
     int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);

@@ -11,6 +11,7 @@
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Languageunit.h"
+#include "UI/ListEntries.h"
 #include "UI/ListItems.h"
 #include "UI/Settings/Setup.h"
 #include "UI/StatusBar.h"
@@ -127,6 +128,53 @@ int32_t TJobForm::PositionOrDefaultCutter(int32_t position) const {
         }
     }
     return 0;
+}
+
+namespace {
+
+int32_t FirstEntryValue(const CListGroup* group) {
+    return group != nullptr && group->GetCount() > 0 ? group->GetEntry(0)->GetValue()
+                                                     : NUtils::kUnsetInt;
+}
+
+}  // namespace
+
+int32_t TJobForm::DefaultRoughingTool(const TToolRequest& request) const {
+    if (request.namesRoughingTool) {
+        return NUtils::kUnsetInt;
+    }
+    // The combined tool roughs a lens whose safety bevel it cuts anyway (polishing needs the
+    // cutter); otherwise a tool already in the spindle saves a change.
+    const int32_t corvan = mEnvironment.FindPosition(kCorvanType);
+    if (corvan > 0 && !request.polished && request.safetyBevel) {
+        return corvan;
+    }
+    const int32_t spindle = mEnvironment.SpindleToolPosition();
+    if (spindle > 0) {
+        const int32_t type = mEnvironment.ToolType(spindle);
+        if (type == kCorvanType || (type == kCutterType && !request.safetyBevel)) {
+            return spindle;
+        }
+    }
+    return FirstEntryValue(mRoughingToolGroup);
+}
+
+int32_t TJobForm::DefaultFinishingTool(const TToolRequest& request) const {
+    return request.namesFinishingTool ? NUtils::kUnsetInt : FirstEntryValue(mFinishingToolGroup);
+}
+
+int32_t TJobForm::DefaultFinishingCutter(const TToolRequest& request) const {
+    return request.namesFinishingTool ? NUtils::kUnsetInt : FirstEntryValue(mFinishingCutterGroup);
+}
+
+int32_t TJobForm::DefaultShelvingTool(const TToolRequest& request) const {
+    if (request.noShelvingTool) {
+        return 0;
+    }
+    if (request.namesShelvingTool) {
+        return NUtils::kUnsetInt;
+    }
+    return request.traced ? PositionOrDefaultCutter(NUtils::kUnsetInt) : 0;
 }
 
 // ---- Preparing the job for the machine ---------------------------------------------------

@@ -23,6 +23,21 @@ struct TMaterialLookups {
     NEye::TypeMap byTypeAndCpid;
 };
 
+// What a host record says of one eye's tools and lens, as the default tool candidates read it.
+struct TToolRequest {
+    // The record names the tool by holder position or by tool id.
+    bool namesRoughingTool = false;
+    bool namesFinishingTool = false;
+    bool namesShelvingTool = false;
+    // The record's shelving tool id is 0: no shelf wanted.
+    bool noShelvingTool = false;
+    // Either eye of the record carries trace points.
+    bool traced = false;
+    // The lens is polished; it has a front or a back safety bevel.
+    bool polished = false;
+    bool safetyBevel = false;
+};
+
 // The lookups of a material catalogue (empty without one).
 TMaterialLookups BuildMaterialLookups(const NListOfMaterials* materials);
 

@@ -48,6 +48,7 @@ public:
     // one; its materials should then match the table above).
     NListOfTools* tools = nullptr;
     int32_t probePoints = 0;
+    int32_t spindle = 0;
 
     void Install(int32_t position, int32_t type, int32_t profile, double radius = 0.0) {
         types[position] = type;
@@ -92,6 +93,7 @@ public:
     bool IsMachineOnline() const override { return false; }
     NListOfTools* ToolCatalogue() const override { return tools; }
     int32_t ProbePoints() const override { return probePoints; }
+    int32_t SpindleToolPosition() const override { return spindle; }
     bool UsesOpenGL() const override { return false; }
 
 private:

@@ -16,7 +16,9 @@
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
 #include "UI/CheckItems.h"
+#include "UI/ListEntries.h"
 #include "UI/ListItems.h"
+#include "UI/NumberItems.h"
 #include "src/job/NCustomFrame.h"
 #include "src/job/NDrillFeature.h"
 #include "src/materials/NCycleParams.h"
@@ -29,6 +31,7 @@
 #include "src/utils/setup/NSetupSystem.h"
 #include "support/TempDir.h"
 
+using jobtest::FakeEnvironment;
 using jobtest::ScreenFixture;
 
 namespace {
@@ -155,12 +158,15 @@ class JobToolChoiceTest : public QObject {
 private slots:
     void materialLookups_data();
     void materialLookups();
+    void candidates_data();
+    void candidates();
     void cutterBevelData_data();
     void cutterBevelData();
     void safetyBevelTool_data();
     void safetyBevelTool();
     void drillingTool_data();
     void drillingTool();
+    void positionOrDefaultCutter();
     void preparingRemembersFinishingToolsAndAutoBevel();
     void preparingWhileACycleRunsKeepsItsInput();
     void materialBoxTakesThePickAndItsDefaults();
@@ -219,6 +225,85 @@ void JobToolChoiceTest::materialLookups() {
         found = it != codeMap.end() ? it->second : -1;
     }
     QCOMPARE(found, expected);
+}
+
+void JobToolChoiceTest::candidates_data() {
+    // Holders: the bevel cutter at 1, a steep-bend cutter at 3, and the combined tool at 4 when
+    // asked. "list" stands for the first entry of the tool's list on the screen.
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("safetyBevel");
+    QTest::addColumn<bool>("polished");
+    QTest::addColumn<bool>("corvan");
+    QTest::addColumn<int>("spindle");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("roughing named") << "rough" << true << true << false << true << 0 << "unset";
+    QTest::newRow("roughing: combined tool for a safety bevel")
+        << "rough" << false << true << false << true << 0 << "4";
+    QTest::newRow("roughing: polished lens, the list")
+        << "rough" << false << true << true << true << 0 << "list";
+    QTest::newRow("roughing: the cutter in the spindle")
+        << "rough" << false << false << false << false << 3 << "3";
+    QTest::newRow("roughing: spindle cutter, safety bevel, the list")
+        << "rough" << false << true << false << false << 3 << "list";
+    QTest::newRow("roughing: the combined tool in the spindle")
+        << "rough" << false << true << true << true << 4 << "4";
+    QTest::newRow("finishing named") << "finish" << true << false << false << false << 0 << "unset";
+    QTest::newRow("finishing: the list")
+        << "finish" << false << false << false << false << 0 << "list";
+    QTest::newRow("cutter: the list")
+        << "cutter" << false << false << false << false << 0 << "list";
+    QTest::newRow("shelving id 0") << "shelf0" << false << false << false << false << 0 << "0";
+    QTest::newRow("shelving named") << "shelf" << true << false << false << false << 0 << "unset";
+    QTest::newRow("shelving, traced: the default cutter")
+        << "shelf" << false << false << false << false << 0 << "1";
+    QTest::newRow("shelving, no trace")
+        << "shelfUntraced" << false << false << false << false << 0 << "0";
+}
+
+void JobToolChoiceTest::candidates() {
+    QFETCH(QString, candidate);
+    QFETCH(bool, named);
+    QFETCH(bool, safetyBevel);
+    QFETCH(bool, polished);
+    QFETCH(bool, corvan);
+    QFETCH(int, spindle);
+    QFETCH(QString, expected);
+    CatalogueScreen s;
+    s.screen.environment.Install(3, 9, 2);
+    if (corvan) {
+        s.Place(kCorvan, 4);
+    }
+    s.screen.environment.spindle = spindle;
+    s.Form().FillRoughingToolList();
+    s.Form().FillFinishingToolList();
+    s.Form().FillFinishingCutterList();
+    TToolRequest request;
+    request.safetyBevel = safetyBevel;
+    request.polished = polished;
+    request.traced = candidate != "shelfUntraced";
+    request.noShelvingTool = candidate == "shelf0";
+    int32_t got = 0;
+    const CListGroup* list = nullptr;
+    if (candidate == "rough") {
+        request.namesRoughingTool = named;
+        got = s.Form().DefaultRoughingTool(request);
+        list = s.Form().mRoughingToolGroup;
+    } else if (candidate == "finish") {
+        request.namesFinishingTool = named;
+        got = s.Form().DefaultFinishingTool(request);
+        list = s.Form().mFinishingToolGroup;
+    } else if (candidate == "cutter") {
+        got = s.Form().DefaultFinishingCutter(request);
+        list = s.Form().mFinishingCutterGroup;
+    } else {
+        request.namesShelvingTool = named;
+        got = s.Form().DefaultShelvingTool(request);
+    }
+    const int32_t want = expected == "unset"  ? kUnset
+                         : expected == "list" ? list->GetEntry(0)->GetValue()
+                                              : expected.toInt();
+    QCOMPARE(got, want);
 }
 
 void JobToolChoiceTest::cutterBevelData_data() {
@@ -378,6 +463,18 @@ void JobToolChoiceTest::drillingTool() {
     QCOMPARE(s.Eye()->GetDrillingTool(), expected);
 }
 
+void JobToolChoiceTest::positionOrDefaultCutter() {
+    CatalogueScreen s;
+    FakeEnvironment& env = s.screen.environment;
+    QCOMPARE(s.Form().PositionOrDefaultCutter(5), 5);
+    env.Install(2, 9, 2);
+    QCOMPARE(s.Form().PositionOrDefaultCutter(kUnset), 1);  // the bevel cutter first
+    env.types[1] = 0;
+    QCOMPARE(s.Form().PositionOrDefaultCutter(kUnset), 2);  // else any profiled cutter
+    env.profiles[2] = 0;
+    QCOMPARE(s.Form().PositionOrDefaultCutter(kUnset), 0);
+}
+
 void JobToolChoiceTest::preparingRemembersFinishingToolsAndAutoBevel() {
     CatalogueScreen s;
     NSetup::Program().AutoBevelMethod = 3;
@@ -491,6 +588,7 @@ private slots:
     void jobFile();
     void blankCircles_data();
     void blankCircles();
+    void editingDxPlacesTheBlanks();
 };
 
 void JobCycleInputTest::inputFields() {
@@ -840,6 +938,29 @@ void JobCycleInputTest::blankCircles() {
              qPrintable(QStringLiteral("left centre (%1, %2)").arg(l.x).arg(l.y)));
     QVERIFY(std::abs(l.radius - radius) < 1e-9);
     QVERIFY(std::abs(r.radius - (rightRecut ? 35.0 : radius)) < 1e-9);
+}
+
+void JobCycleInputTest::editingDxPlacesTheBlanks() {
+    CatalogueScreen s;
+    for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+        eye->GetFinishedLens()->DxParam().SetValue(0.0);
+        eye->GetFinishedLens()->DyParam().SetValue(0.0);
+    }
+    s.Form().LoadAllItems();
+    s.Form().LinkEqualEyeValues();
+    s.Form().ShowSideFrame(TJobForm::TSideFrame::Generator);
+    s.Form().FocusItem(s.Form().mDxItem);
+    QCOMPARE(s.Form().GetCurrentItem(), static_cast<CTextItem*>(s.Form().mDxItem));
+    for (char key : {'3', '0', '0', '\r'}) {  // two decimals: 3.00, then Enter
+        s.screen.Key(static_cast<uint16_t>(key));
+    }
+    QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDx(), 3.0);
+    QCOMPARE(gJob->GetLeftEye()->GetFinishedLens()->GetDx(), 0.0);  // Dx is per eye
+    const Circle r = CircleOf(*gJob->GetRightEye()->GetBlankLens()->GetEdge());
+    const Circle l = CircleOf(*gJob->GetLeftEye()->GetBlankLens()->GetEdge());
+    QVERIFY2(std::abs(r.x + 3.0) < 1e-9 && std::abs(l.x) < 1e-9,
+             "the right blank moves against its decentration");
+    QVERIFY(std::abs(r.radius - 35.0) < 1e-9);
 }
 
 TARVO_QT_TEST(JobToolChoiceTest)
