@@ -162,6 +162,8 @@ private slots:
     void candidates();
     void cutterBevelData_data();
     void cutterBevelData();
+    void polishingTool_data();
+    void polishingTool();
     void safetyBevelTool_data();
     void safetyBevelTool();
     void drillingTool_data();
@@ -392,6 +394,58 @@ void JobToolChoiceTest::cutterBevelData() {
     QCOMPARE(got.polish, want.polish);
     if (expected == "cutter" || expected == "groover") {
         QVERIFY2(got.total > 0.0, "the tool's widths reach the data");
+    }
+}
+
+void JobToolChoiceTest::polishingTool_data() {
+    // The polishing wheel in holder 2 is paired with the bevel cutter in holder 1; "set" is the
+    // wheel's holder (2) with the material's method (2), "kept" the eye's earlier choice (5, 1).
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<int>("cutter");
+    QTest::addColumn<bool>("polished");
+    QTest::addColumn<bool>("polishUse");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cutter, polished, the wheel polishes") << 1 << 1 << true << true << "set";
+    QTest::newRow("cutter, polished, the wheel does not polish")
+        << 1 << 1 << true << false << "cleared";
+    QTest::newRow("cutter, not polished") << 1 << 1 << false << true << "cleared";
+    QTest::newRow("no cutter, not polished") << 1 << 0 << false << true << "cleared";
+    QTest::newRow("no cutter, polished") << 1 << 0 << true << true << "kept";
+    QTest::newRow("rimless: any wheel for the finishing tool") << 2 << 1 << true << true << "set";
+    QTest::newRow("cutter holder empty: the finishing tool's wheel")
+        << 1 << 3 << true << true << "set";
+}
+
+void JobToolChoiceTest::polishingTool() {
+    QFETCH(int, frame);
+    QFETCH(int, cutter);
+    QFETCH(bool, polished);
+    QFETCH(bool, polishUse);
+    QFETCH(QString, expected);
+    CatalogueScreen s;
+    s.Place(kPolishWheel, 2);
+    if (polishUse) {
+        s.PolishWith(kPolishWheel, 1);
+    }
+    s.tools->GetMaterials()->FindMaterial(1)->mPolishMethod.SetValue(2);
+    gJob->SetFrameType(frame);
+    s.Eye()->SetFinishingCutter(cutter);
+    s.Eye()->SetFinishingTool(1);
+    s.Edge()->SetPolish(polished ? 1 : 0);
+    s.Eye()->SetPolishingTool(5);
+    s.Eye()->SetPolishing2Tool(5);
+    s.Eye()->SetPolishingMethod(1);
+    s.Form().PrepareJobForMachine();
+    if (expected == "set") {
+        QCOMPARE(s.Eye()->GetPolishingTool(), 2);
+        QCOMPARE(s.Eye()->GetPolishingMethod(), 2);
+        QCOMPARE(s.Eye()->GetPolishing2Tool(), kUnset);
+    } else if (expected == "cleared") {
+        QCOMPARE(s.Eye()->GetPolishingTool(), kUnset);
+        QCOMPARE(s.Eye()->GetPolishing2Tool(), kUnset);
+    } else {
+        QCOMPARE(s.Eye()->GetPolishingTool(), 5);
+        QCOMPARE(s.Eye()->GetPolishing2Tool(), 5);
     }
 }
 
