@@ -86,3 +86,7 @@ bool TProgramJobEnvironment::HasSettingsForTool(int32_t position, int32_t materi
     const NTool* tool = tools != nullptr ? tools->GetToolAtPosition(position) : nullptr;
     return tool != nullptr && tools->HasSettingsForTool(fullRim, tool, materialId);
 }
+
+NListOfTools* TProgramJobEnvironment::ToolCatalogue() const {
+    return mSetup.GetToolCatalogue();
+}

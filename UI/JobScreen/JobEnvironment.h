@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class NListOfTools;
 class NSetup;
 
 class TJobEnvironment {
@@ -47,6 +48,14 @@ public:
     }
     // The material's name; empty for a material the catalogue lacks.
     virtual std::string MaterialName(int32_t id) const;
+
+    // The tool store's catalogue with the material catalogue inside; null without one. The tool
+    // choice and the cycle input read tools and materials here.
+    virtual NListOfTools* ToolCatalogue() const { return nullptr; }
+    // The probing system's points per turn ("ProbePoints"); 0 without a machine.
+    virtual int32_t ProbePoints() const { return 0; }
+    // The holder position of the tool in the spindle; 0 without one or without a machine link.
+    virtual int32_t SpindleToolPosition() const { return 0; }
 
     // The machine as the Start panel sees it (no machine: all false, loader type 0).
     virtual bool HasMachine() const { return false; }
@@ -90,6 +99,7 @@ public:
     std::vector<std::pair<int32_t, std::string>> Materials() const override;
     bool HasMaterial(int32_t id) const override;
     bool HasSettingsForTool(int32_t position, int32_t materialId, bool fullRim) const override;
+    NListOfTools* ToolCatalogue() const override;
     int32_t OperationMode() const override { return 0; }
     bool KeepClampOverChuck() const override { return false; }
     bool IsMachineOnline() const override { return false; }

@@ -723,58 +723,59 @@ void TJobForm::CreateGeneratorItems() {
         bool signedNegative;
         NDoubleParam& (*value)(NLens& finished, NLens& blank);
         CDoubleEditItem** member;
-        bool handler;
+        void (TJobForm::*handler)(QWidget*, uint16_t);
     };
     const Field fields[] = {
         {"BASE_CURVE", "BaseCurveLabel", "BaseCurveEdit",
          "Enter the base curve of the lens to edge.", "Base Curve",
          "Enter the base curve of the lens to edge.", -30, 30, 2, true,
          [](NLens& f, NLens&) -> NDoubleParam& { return f.GetBackCurve()->BaseCurveParam(); },
-         nullptr, false},
+         nullptr, nullptr},
         {"CROSS_CURVE", "CrossCurveLabel", "CrossCurveEdit",
          "Enter the cross curve of the lens to edge.", "Cross Curve",
          "Enter the cross curve of the lens to edge.", -30, 30, 2, true,
          [](NLens& f, NLens&) -> NDoubleParam& { return f.GetBackCurve()->CrossCurveParam(); },
-         nullptr, false},
+         nullptr, nullptr},
         {"CENTER_THICKNESS", "CenterThicknessLabel", "CenterThicknessEdit",
          "Enter the center thickness of the lens to edge.", "Center Thickness",
          "Enter the center thickness of the lens to edge.", 0, 30, 1, false,
          [](NLens& f, NLens&) -> NDoubleParam& { return f.CenterThicknessParam(); }, nullptr,
-         false},
+         nullptr},
         {"DIAMETER", "DiameterLabel", "DiameterEdit", "Blank diameter in mm.", "Diameter",
          "Enter the diameter of the lens blank.", 40, 90, 0, false,
-         [](NLens&, NLens& b) -> NDoubleParam& { return b.DiameterParam(); }, &mDiameterItem, true},
+         [](NLens&, NLens& b) -> NDoubleParam& { return b.DiameterParam(); }, &mDiameterItem,
+         &TJobForm::OnBlankDiameterChanged},
         {"DX", "DxLabel", "DxEdit",
          "Block center to blank center decentration in X direction (in mm).", "Dx",
          "Enter the X distance from the\ncenter of the block to center of the blank.\n\nThe "
          "value should be positive if the block is towards the nasal.",
          -30, 30, 2, false, [](NLens& f, NLens&) -> NDoubleParam& { return f.DxParam(); }, &mDxItem,
-         true},
+         &TJobForm::OnDxChanged},
         {"DY", "DyLabel", "DyEdit",
          "Block center to blank center decentration in Y direction (in mm).", "Dy",
          "Enter the Y distance from the\ncenter of the block to center of the blank.\n\nThe "
          "value should be positive if the block is above center.",
          -30, 30, 2, false, [](NLens& f, NLens&) -> NDoubleParam& { return f.DyParam(); }, &mDyItem,
-         true},
+         &TJobForm::OnDyChanged},
         {"LAYOUT_AXIS", "LayoutAxisLabel", "LayoutAxisEdit",
          "Enter the layout axis of the lens to edge.", "Layout Axis",
          "Enter the layout axis of the lens to edge.", 0, 360, 0, false,
          [](NLens& f, NLens&) -> NDoubleParam& { return f.GetBackCurve()->LayoutAxisParam(); },
-         nullptr, false},
+         nullptr, nullptr},
         {"PRISM", "PrismLabel", "PrismEdit", "Enter the prism of the lens to edge.", "Prism",
          "Enter the prism of the lens to edge.", 0, 20, 3, false,
          [](NLens& f, NLens&) -> NDoubleParam& { return f.GetBackCurve()->PrismParam(); }, nullptr,
-         false},
+         nullptr},
         {"PRISM_AXIS", "PrismAxisLabel", "PrismAxisEdit",
          "Enter the prism axis of the lens to edge.", "Prism Axis",
          "Enter the prism axis of the lens to edge.", -360, 360, 0, false,
          [](NLens& f, NLens&) -> NDoubleParam& { return f.GetBackCurve()->PrismAxisParam(); },
-         nullptr, false},
+         nullptr, nullptr},
         {"FRONT_CURVE", "FrontCurveLabel", "FrontCurveEdit",
          "Enter the front curve of the lens to edge.", "Front Curve",
          "Enter the front curve of the lens to edge.", -30, 30, 2, false,
          [](NLens& f, NLens&) -> NDoubleParam& { return f.GetFrontCurve()->BaseCurveParam(); },
-         &mFrontCurveItem, false},
+         &mFrontCurveItem, nullptr},
     };
     NEye* right = gJob->GetRightEye();
     NEye* left = gJob->GetLeftEye();
@@ -787,8 +788,7 @@ void TJobForm::CreateGeneratorItems() {
             "EDT_" + stem, static_cast<QLineEdit*>(FindControl(f.edit)),
             &f.value(*right->GetFinishedLens(), *right->GetBlankLens()),
             &f.value(*left->GetFinishedLens(), *left->GetBlankLens()), f.minimum, f.maximum,
-            f.decimals, hint, help,
-            f.handler ? Handler(&TJobForm::OnValueChanged) : TChangeCallback{});
+            f.decimals, hint, help, f.handler != nullptr ? Handler(f.handler) : TChangeCallback{});
         item->AllowUnset();
         if (f.signedNegative) {
             item->SetDisplayFlags(true, true);
@@ -1205,10 +1205,6 @@ void TJobForm::OnBevelTypeChanged(QWidget*, uint16_t) {
 }
 
 void TJobForm::OnSizeChanged(QWidget*, uint16_t) {
-    RequestRedraw();
-}
-
-void TJobForm::OnMaterialChanged(QWidget*, uint16_t) {
     RequestRedraw();
 }
 

@@ -145,8 +145,9 @@ void TJobForm::CreateControls() {
         top += 34;
     }
     mMaterialComboBox =
-        Place<QComboBox>(mEdgingBox, c, "MaterialComboBox", 120, 20 + 3 * 34, 170, 28);
+        Place<TMaterialComboBox>(mEdgingBox, c, "MaterialComboBox", 120, 20 + 3 * 34, 170, 28);
     mMaterialComboBox->setMaxVisibleItems(25);
+    ConnectMaterialBox();
     mBevelEdit = static_cast<QLineEdit*>(c["BevelEdit"]);
     mBevelLabel = static_cast<QLabel*>(c["BevelLabel"]);
     mBevelModifierEdit =

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "UI/JobScreen/JobLensPanel.h"
+#include "UI/JobScreen/JobToolChoice.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Textitemunit.h"
+#include "src/materials/NCycleParams.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 
@@ -40,6 +42,7 @@ class CMsgBox;
 class CStringItem;
 class NDoubleParam;
 class NDrillFeature;
+class NEye;
 class NJob;
 class NOpenGLPanel;
 class QCheckBox;
@@ -241,6 +244,47 @@ public:
     // The feature the drill editors edit: the entry feature or a feature of the job.
     NDrillFeature* GetEditedFeature() const { return mEditedFeature; }
 
+    // ---- Tool choice and cycle input (JobToolChoice.cpp, JobCycleInput.cpp) --------------
+    // The host-record lookups of the catalogue's materials.
+    TMaterialLookups BuildMaterialLookups() const;
+    // Tool candidates: a holder position, or the unset value when none fits.
+    int32_t ToolPositionById(int32_t toolId) const;
+    int32_t ToolPositionBySize(int32_t size) const;
+    int32_t ToolPositionBySizeAndBevel(int32_t size, bool fullRim) const;
+    int32_t CutterOrMillPositionBySize(int32_t size) const;
+    int32_t PositionOrDefaultCutter(int32_t position) const;
+    // Defaults for a record that names no tool (unset when it names one).
+    int32_t DefaultRoughingTool(const TToolRequest& request) const;
+    int32_t DefaultFinishingTool(const TToolRequest& request) const;
+    int32_t DefaultFinishingCutter(const TToolRequest& request) const;
+    int32_t DefaultShelvingTool(const TToolRequest& request) const;
+    // Fixes the active eye's polishing, safety-bevel, drilling and grooving tools and its cutter
+    // bevel data, and makes a fresh, empty cycle input.
+    void PrepareJobForMachine();
+    void ChoosePolishAndSafetyBevelTools();
+    void ChooseGroovingTool();
+    void ApplyToolGeometryToEdge(NEye* eye);
+    // Fills the cycle input from the job, the settings and the catalogues, and writes the
+    // settings' bevel limits and adjustments into the job's lenses.
+    void FillCycleInput(NCycleParams& params);
+    // Puts each non-recut eye's blank outline, a circle, under the shape by the decentration.
+    void PositionBlankEdges();
+    bool MayRebuildLensRules() const;
+    void RefreshFromPreviewFrame();
+    // The cycle input of the next start or preview (null before the first preparation).
+    NCycleParams* GetCycleParams() const { return mCycleParams.get(); }
+    // Job loading notes that the job came from its previous-job file.
+    void SetPreviousJobLoaded(bool loaded) { mPreviousJobLoaded = loaded; }
+    bool IsPreviousJobLoaded() const { return mPreviousJobLoaded; }
+    void SetUseDefaultMaterial(bool use) { mUseDefaultMaterial = use; }
+    void ApplyEdgeDefaults();
+    // The material box's own events: a pick, the list opening and the list closing.
+    void ComboBoxChange();
+    void ComboBoxDropDown();
+    void ComboBoxCloseUp();
+    // Hooks the three above to the material box.
+    void ConnectMaterialBox();
+
     // ---- Change handlers ----------------------------------------------------------------
     void OnJobNumberEntered(QWidget* control, uint16_t key);
     void OnEyeChanged(QWidget* control, uint16_t key);
@@ -253,6 +297,10 @@ public:
     void OnShelfHeightChanged(QWidget* control, uint16_t key);
     void OnShelvingToolChanged(QWidget* control, uint16_t key);
     void OnValueChanged(QWidget* control, uint16_t key);
+    // The blank's diameter and decentration: stored, copied and the blank outlines placed.
+    void OnBlankDiameterChanged(QWidget* control, uint16_t key);
+    void OnDxChanged(QWidget* control, uint16_t key);
+    void OnDyChanged(QWidget* control, uint16_t key);
     void OnDrillTypeChanged(QWidget* control, uint16_t key);
     void OnDrillReferenceChanged(QWidget* control, uint16_t key);
     void OnDrillDepthChanged(QWidget* control, uint16_t key);
@@ -404,6 +452,7 @@ private:
     void PointEdgeAngles(bool rimlessLike);
 
     bool IsGrooved() const;
+    void BlankValueChanged(CDoubleEditItem* item);
     bool FailLimits(const char* text);
     void ReportError(int32_t code, uint32_t buttons = 0, std::vector<double> args = {});
     int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);
@@ -524,4 +573,11 @@ private:
     std::map<QString, QWidget*> mControls;
 
     std::unique_ptr<NJob> mJob;
+
+    // The cycle input; a cycle that may still read an earlier one keeps it among the retired
+    // ones until no cycle runs.
+    std::unique_ptr<NCycleParams> mCycleParams;
+    std::vector<std::unique_ptr<NCycleParams>> mRetiredCycleParams;
+    bool mPreviousJobLoaded = false;
+    bool mUseDefaultMaterial = false;
 };

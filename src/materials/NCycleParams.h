@@ -6,6 +6,7 @@
 // needs no lock.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "src/materials/NMaterialParams.h"
@@ -91,9 +92,19 @@ public:
     bool IsLensSimulation() const { return mLensSimulation; }
     void SetDontSafetyBevelSmallB(bool value) { mDontSafetyBevelSmallB = value; }
     bool GetDontSafetyBevelSmallB() const { return mDontSafetyBevelSmallB; }
+    // The job's frame is full-rim (plastic or metal).
+    void SetFullRimFrame(bool value) { mFullRimFrame = value; }
+    bool IsFullRimFrame() const { return mFullRimFrame; }
+    // False when the one who filled the record lacked something a cycle cannot do without (the
+    // job's material, a usable job file name); such a record must not start a cycle.
+    void SetComplete(bool value) { mComplete = value; }
+    bool IsComplete() const { return mComplete; }
 
     // The character code of the eye being cut, 'R' (82) or 'L' (76).
     int32_t mActiveEyeCode = 0;
+    // The job's document in the previous-jobs folder: the phases write their tool-path data
+    // into it and the job screen reads the final tool path back. Empty: none.
+    std::string mJobFile;
     // Setup values the planning reads: the largest difference between the first and the closing
     // probe point before a probing counts as invalid (mm), the probe points per turn, and the
     // smallest edge left beside the safety bevels (mm) for full-rim, grooved and rimless frames,
@@ -131,5 +142,7 @@ private:
     double mAxisAdj = 0.0;
     bool mLensSimulation = false;
     bool mDontSafetyBevelSmallB = false;
+    bool mFullRimFrame = false;
+    bool mComplete = true;
     double mMaxFeedRate = kDefaultMaxFeedRate;
 };

@@ -44,6 +44,11 @@ public:
     int32_t loaderType = 0;
     // (position, material id, full rim) with settings.
     std::vector<std::tuple<int32_t, int32_t, bool>> settings;
+    // A real tool catalogue for the tool choice and the cycle input (none unless a test sets
+    // one; its materials should then match the table above).
+    NListOfTools* tools = nullptr;
+    int32_t probePoints = 0;
+    int32_t spindle = 0;
 
     void Install(int32_t position, int32_t type, int32_t profile, double radius = 0.0) {
         types[position] = type;
@@ -86,6 +91,9 @@ public:
         return false;
     }
     bool IsMachineOnline() const override { return false; }
+    NListOfTools* ToolCatalogue() const override { return tools; }
+    int32_t ProbePoints() const override { return probePoints; }
+    int32_t SpindleToolPosition() const override { return spindle; }
     bool UsesOpenGL() const override { return false; }
 
 private:

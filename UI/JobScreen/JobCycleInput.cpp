@@ -1,0 +1,197 @@
+// The cycle input: the one record every cycle start, the tool-size calibration and the preview
+// begin from, filled from the current job, the settings and the catalogues. Filling it also
+// writes the settings' bevel limits and adjustments into the job's lenses, so that whatever
+// runs next sees one consistent job. Beside it, the blank outlines put under the shape.
+
+#include <numbers>
+#include <string>
+
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobMessages.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/Languageunit.h"
+#include "UI/NumberItems.h"
+#include "UI/Settings/Setup.h"
+#include "src/job/NCustomFrame.h"
+#include "src/job/NEdge.h"
+#include "src/job/NEye.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/materials/NCycleParams.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
+#include "src/utils/core/NUnset.h"
+#include "src/utils/io/NPathSanitizer.h"
+
+namespace {
+
+// A blank without a diameter is taken as this large (mm).
+constexpr double kFallbackBlankDiameter = 90.0;
+
+double Radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
+
+}  // namespace
+
+bool TJobForm::MayRebuildLensRules() const {
+    if (mPreviousJobLoaded) {
+        return true;
+    }
+    // The items are loaded unless a reload of all of them is under way (it quiets the
+    // handlers).
+    const NEye* eye = gJob->GetActiveEye();
+    return eye != nullptr && !eye->IsRecut() && mCallbacksActive;
+}
+
+void TJobForm::FillCycleInput(NCycleParams& params) {
+    const NSetup& setup = NSetup::Program();
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    NListOfMaterials* materials = tools != nullptr ? tools->GetMaterials() : nullptr;
+    const bool right = gJob->GetActiveEyeCode() == 'R';
+    NEye* eye = right ? gJob->GetRightEye() : gJob->GetLeftEye();
+    NLens* finished = eye->GetFinishedLens();
+    NLens* finishedLenses[] = {gJob->GetRightEye()->GetFinishedLens(),
+                               gJob->GetLeftEye()->GetFinishedLens()};
+    const int32_t frame = gJob->GetFrameType();
+
+    for (NLens* lens : finishedLenses) {
+        lens->SetFrontBevelLimit(setup.BevelFrontMinDist);
+        lens->SetBackBevelLimit(setup.BevelBackMinDist);
+    }
+    finished->SetBevelOffset(-static_cast<double>(setup.BevelAdj));
+    finished->SetShelfOffset(setup.ShelfAdj);
+    params.SetAxisAdj(-Radians(setup.AxisAdj));
+    if (MayRebuildLensRules()) {
+        for (NLens* lens : finishedLenses) {
+            lens->RebuildBevelRule(frame == NJob::kRimless);
+        }
+        for (NLens* lens : finishedLenses) {
+            lens->RebuildShelfRule();
+        }
+    }
+    const bool rimlessLike = frame == NJob::kRimless || frame == NJob::kGroove;
+    params.SetRoughDifferential(rimlessLike ? setup.RoughDifferentialRimless
+                                            : setup.RoughDifferential);
+    params.SetFullRimFrame(gJob->IsFullRimFrame());
+    finished->GetCustomFrame()->SetEnabled(frame == NJob::kCustom ||
+                                           eye->GetLastFrameType() == NJob::kCustom);
+    params.SetVelScan(setup.VelScan);
+    params.SetThinGrooveEdge(setup.ThinGrooveEdge);
+    params.mMinSafetyBevelEdgeWarning = setup.MinSafetyBevelEdgeWarning != 0;
+    params.mMinSafetyBevelEdgeBevel = setup.MinSafetyBevelEdgeBevel;
+    params.mMinSafetyBevelEdgeRimless = setup.MinSafetyBevelEdgeRimless;
+    params.mMinSafetyBevelEdgeGroove = setup.MinSafetyBevelEdgeGroove;
+
+    const bool blankDiameterMissing = NUtils::IsUnset(eye->GetBlankLens()->GetDiameter());
+    const bool boxValueMissing =
+        NUtils::IsUnset(finished->GetFbocin()) || NUtils::IsUnset(finished->GetFbocup()) ||
+        NUtils::IsUnset(finished->GetBcocin()) || NUtils::IsUnset(finished->GetBcocup());
+    const bool decentrationValueMissing =
+        NUtils::IsUnset(finished->GetDx()) || NUtils::IsUnset(finished->GetDy());
+    const bool decentrationMissing = boxValueMissing && decentrationValueMissing;
+    params.SetProbeFirst(setup.ProbeFirst);
+    params.SetUseProbeBlankOffset(setup.ProbeBlankOffset != 0 &&
+                                  (blankDiameterMissing || decentrationMissing));
+    params.SetMaxTilts(setup.MaxTiltBevel, setup.MaxTiltRimless, setup.MaxTiltShelf);
+    params.SetTraceSizeAdj(eye->GetUseTraceSizeAdjustment() ? setup.TraceSizeAdj : 0.0, 0);
+    params.SetPolishingTiltOffset(rimlessLike ? setup.PolishingTiltOffset : 0.0);
+    params.SetFinishSmoothing(1);
+    params.SetOperationMode(mEnvironment.OperationMode());
+    if (mLargeBlock != 0) {
+        params.SetProbeRectangle(57.0, 32.0);
+    } else {
+        params.SetProbeRectangle(34.0, 30.0);
+    }
+
+    // The job number comes from outside (an operator, a barcode, the host): it names the file
+    // only through the sanitizer, and a number that names no file leaves the input incomplete.
+    bool complete = true;
+    params.mJobFile.clear();
+    if (auto name = NUtils::TrySanitizeFileName(gJob->GetNumber())) {
+        params.mJobFile = std::string(setup.PreviousJobsFolder) + "/" + *name + ".xml";
+    } else {
+        complete = false;
+        NLog::Write(mLog, NLogCategory::Ui, 4, "No job file for job number \"%s\".",
+                    gJob->GetNumber());
+    }
+    params.mActiveEyeCode = right ? 'R' : 'L';
+    params.mProbeDeltaWarning = setup.ProbeDeltaWarning;
+    params.mProbePointCount = mEnvironment.ProbePoints();
+    params.SetShapeRotation(0.0F);
+
+    // A material the catalogue lacks leaves the material, its chuck values and the per-tool
+    // parameters empty: the input is incomplete and a start refuses it.
+    NMaterial* material = materials != nullptr && eye->HasMaterial()
+                              ? materials->FindMaterial(eye->GetMaterial() + 1)
+                              : nullptr;
+    if (material == nullptr) {
+        complete = false;
+        params.SetPatternMaterial(false);
+    } else {
+        params.SetPatternMaterial(material->mName.GetValue() == "Pattern");
+        const NEdge* edge = finished->GetEdge();
+        if (edge->IsThick()) {
+            params.SetChucks(static_cast<float>(material->mThickRoughChuck.GetValue()),
+                             static_cast<float>(material->mThickFinishChuck.GetValue()));
+        } else if (edge->IsAntiReflective()) {
+            params.SetChucks(static_cast<float>(material->mARRoughChuck.GetValue()),
+                             static_cast<float>(material->mARFinishChuck.GetValue()));
+        } else {
+            params.SetChucks(static_cast<float>(material->mRoughChuck.GetValue()),
+                             static_cast<float>(material->mFinishChuck.GetValue()));
+        }
+    }
+    params.SetDontSafetyBevelSmallB(setup.DontSafetyBevelSmallB != 0);
+    if (material != nullptr) {
+        params.BuildMaterialParams(material, tools, setup.MaxFeedRate);
+    }
+    params.SetComplete(complete);
+}
+
+void TJobForm::PositionBlankEdges() {
+    for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+        if (eye->IsRecut()) {
+            continue;
+        }
+        NLens* blank = eye->GetBlankLens();
+        const NLens* finished = eye->GetFinishedLens();
+        const double horizontal = finished->GetDecentrationX();
+        const double vertical = finished->GetDecentrationY();
+        const double x = eye == gJob->GetRightEye() ? -horizontal : horizontal;
+        blank->GetEdge()->MakeCircle(blank->GetDiameter(), kFallbackBlankDiameter, x, -vertical);
+    }
+}
+
+void TJobForm::RefreshFromPreviewFrame() {
+    CLanguage::StoreItems(mItems);
+    // Only what filling writes into the job counts here, as the preparation replaces the
+    // record at once; a scratch record spares the one a paused cycle may still read.
+    NCycleParams scratch;
+    FillCycleInput(scratch);
+    PrepareJobForMachine();
+    PostJobMessage(this, NJobMessage::RefreshViews);
+    PostJobMessage(this, NJobMessage::BuildPreviewJob);
+}
+
+void TJobForm::BlankValueChanged(CDoubleEditItem* item) {
+    // A reload of every item sets the values from the job; only an edit goes back into it.
+    if (item != nullptr && mCallbacksActive) {
+        item->StoreValue();
+        item->CopyToOtherEye();
+    }
+    PositionBlankEdges();
+}
+
+void TJobForm::OnBlankDiameterChanged(QWidget*, uint16_t) {
+    BlankValueChanged(mDiameterItem);
+}
+
+void TJobForm::OnDxChanged(QWidget*, uint16_t) {
+    BlankValueChanged(mDxItem);
+}
+
+void TJobForm::OnDyChanged(QWidget*, uint16_t) {
+    BlankValueChanged(mDyItem);
+}

@@ -1,0 +1,487 @@
+// The job screen's tool choice: which holder position each operation of the active eye uses,
+// the cutter bevel data that follow from the chosen tools, and the material lookups and tool
+// candidates the host-record conversion asks for. Tools are named by their holder position
+// (1-7); the unset value stands for no choice.
+
+#include <QLineEdit>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/Languageunit.h"
+#include "UI/ListEntries.h"
+#include "UI/ListItems.h"
+#include "UI/Settings/Setup.h"
+#include "UI/StatusBar.h"
+#include "src/job/NCustomFrame.h"
+#include "src/job/NEdge.h"
+#include "src/job/NEye.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NUnset.h"
+
+namespace {
+
+constexpr int32_t kPolishType = 3;
+constexpr int32_t kGrooverType = 5;
+constexpr int32_t kCutterType = 9;
+constexpr int32_t kCorvanType = 12;
+constexpr int32_t kSafetyBevelType = 13;
+
+bool IsSet(int32_t value) {
+    return !NUtils::IsUnset(value);
+}
+
+// A real code of the catalogue as a map key: truncated towards zero, like the host's whole
+// numbers; a value no int holds gives no key.
+bool CodeKey(double value, int32_t& key) {
+    if (!std::isfinite(value) || value >= 2147483648.0 || value <= -2147483649.0) {
+        return false;
+    }
+    key = static_cast<int32_t>(value);
+    return true;
+}
+
+int32_t PositionOf(const NTool* tool) {
+    return tool != nullptr && tool->GetPosition() > 0 ? tool->GetPosition() : NUtils::kUnsetInt;
+}
+
+}  // namespace
+
+TMaterialLookups BuildMaterialLookups(const NListOfMaterials* materials) {
+    TMaterialLookups lookups;
+    if (materials == nullptr) {
+        return lookups;
+    }
+    const auto count = static_cast<int32_t>(materials->GetMaterialCount());
+    for (int32_t number = 1; number <= count; ++number) {
+        const NMaterial* material = materials->FindMaterial(number);
+        if (material == nullptr) {
+            continue;
+        }
+        const int32_t value = number - 1;
+        int32_t key = 0;
+        // emplace keeps an entry made before: the first material with a code wins.
+        if (CodeKey(material->mLmatid.GetValue(), key)) {
+            lookups.byLmatid.emplace(key, value);
+        }
+        if (CodeKey(material->mARLmatid.GetValue(), key)) {
+            lookups.byARLmatid.emplace(key, value);
+        }
+        if (CodeKey(material->mThickLmatid.GetValue(), key)) {
+            lookups.byThickLmatid.emplace(key, value);
+        }
+        const int32_t type = material->mLmattype.GetValue();
+        if (type != 0) {
+            lookups.byTypeAndCpid[{type, material->mCpid.GetValue()}] = value;
+        }
+    }
+    return lookups;
+}
+
+TMaterialLookups TJobForm::BuildMaterialLookups() const {
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    return ::BuildMaterialLookups(tools != nullptr ? tools->GetMaterials() : nullptr);
+}
+
+// ---- Candidates --------------------------------------------------------------------------
+
+int32_t TJobForm::ToolPositionById(int32_t toolId) const {
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    return tools != nullptr ? PositionOf(tools->GetTool(toolId)) : NUtils::kUnsetInt;
+}
+
+int32_t TJobForm::ToolPositionBySize(int32_t size) const {
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    return tools != nullptr ? PositionOf(tools->FindToolForSize(size)) : NUtils::kUnsetInt;
+}
+
+int32_t TJobForm::ToolPositionBySizeAndBevel(int32_t size, bool fullRim) const {
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    return tools != nullptr ? PositionOf(tools->FindToolForSizeByBevel(size, fullRim))
+                            : NUtils::kUnsetInt;
+}
+
+int32_t TJobForm::CutterOrMillPositionBySize(int32_t size) const {
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    return tools != nullptr ? PositionOf(tools->FindCutterOrMillForSize(size)) : NUtils::kUnsetInt;
+}
+
+int32_t TJobForm::PositionOrDefaultCutter(int32_t position) const {
+    if (IsSet(position)) {
+        return position;
+    }
+    // The default cutter: the bevel cutter's position, else any profiled cutter's, else none.
+    const int32_t bevelCutter = mEnvironment.FindPosition(kCutterType, 1);
+    if (bevelCutter > 0) {
+        return bevelCutter;
+    }
+    for (int32_t p = 1; p <= 7; ++p) {
+        if (mEnvironment.ToolType(p) == kCutterType && mEnvironment.ToolProfile(p) > 0) {
+            return p;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+int32_t FirstEntryValue(const CListGroup* group) {
+    return group != nullptr && group->GetCount() > 0 ? group->GetEntry(0)->GetValue()
+                                                     : NUtils::kUnsetInt;
+}
+
+}  // namespace
+
+int32_t TJobForm::DefaultRoughingTool(const TToolRequest& request) const {
+    if (request.namesRoughingTool) {
+        return NUtils::kUnsetInt;
+    }
+    // The combined tool roughs a lens whose safety bevel it cuts anyway (polishing needs the
+    // cutter); otherwise a tool already in the spindle saves a change.
+    const int32_t corvan = mEnvironment.FindPosition(kCorvanType);
+    if (corvan > 0 && !request.polished && request.safetyBevel) {
+        return corvan;
+    }
+    const int32_t spindle = mEnvironment.SpindleToolPosition();
+    if (spindle > 0) {
+        const int32_t type = mEnvironment.ToolType(spindle);
+        if (type == kCorvanType || (type == kCutterType && !request.safetyBevel)) {
+            return spindle;
+        }
+    }
+    return FirstEntryValue(mRoughingToolGroup);
+}
+
+int32_t TJobForm::DefaultFinishingTool(const TToolRequest& request) const {
+    return request.namesFinishingTool ? NUtils::kUnsetInt : FirstEntryValue(mFinishingToolGroup);
+}
+
+int32_t TJobForm::DefaultFinishingCutter(const TToolRequest& request) const {
+    return request.namesFinishingTool ? NUtils::kUnsetInt : FirstEntryValue(mFinishingCutterGroup);
+}
+
+int32_t TJobForm::DefaultShelvingTool(const TToolRequest& request) const {
+    if (request.noShelvingTool) {
+        return 0;
+    }
+    if (request.namesShelvingTool) {
+        return NUtils::kUnsetInt;
+    }
+    return request.traced ? PositionOrDefaultCutter(NUtils::kUnsetInt) : 0;
+}
+
+// ---- Preparing the job for the machine ---------------------------------------------------
+
+void TJobForm::PrepareJobForMachine() {
+    // A cycle started on the record before may still read it; it is let go only once no cycle
+    // runs any more.
+    const bool cycleRuns =
+        mCycleRunning || mAutomationRunning || (mSlots.cycleStillRuns && mSlots.cycleStillRuns());
+    if (!cycleRuns) {
+        mRetiredCycleParams.clear();
+    }
+    if (mCycleParams != nullptr && cycleRuns) {
+        mRetiredCycleParams.push_back(std::move(mCycleParams));
+    }
+    mCycleParams = std::make_unique<NCycleParams>();
+
+    NEye* eye = gJob->GetActiveEye();
+    if (eye == nullptr) {
+        return;
+    }
+    ChoosePolishAndSafetyBevelTools();
+    SelectDrillingTool();
+    ChooseGroovingTool();
+    ApplyToolGeometryToEdge(eye);
+    if (eye->HasFinishingTool()) {
+        eye->SetLastFinishingTool(eye->GetFinishingTool());
+    }
+    if (eye->HasFinishingCutter()) {
+        eye->SetLastFinishingCutter(eye->GetFinishingCutter());
+    }
+    const NSetup& setup = NSetup::Program();
+    eye->GetFinishedLens()->SetAutoBevelSettings(setup.AutoBevelMethod, setup.BevelPercent,
+                                                 setup.CenterAutoBevel);
+}
+
+void TJobForm::ChoosePolishAndSafetyBevelTools() {
+    NEye* eye = gJob->GetActiveEye();
+    if (eye == nullptr) {
+        return;
+    }
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    const NEdge* edge = eye->GetFinishedLens()->GetEdge();
+    const bool fullRim = gJob->IsFullRimFrame();
+    const int32_t materialNumber = eye->GetMaterial() + 1;
+    const NMaterial* material = tools != nullptr && eye->HasMaterial()
+                                    ? tools->GetMaterials()->FindMaterial(materialNumber)
+                                    : nullptr;
+    auto toolAt = [tools](int32_t position) -> NTool* {
+        return tools != nullptr && IsSet(position) && position > 0
+                   ? tools->GetToolAtPosition(position)
+                   : nullptr;
+    };
+
+    if (eye->GetFinishingCutter() != 0) {
+        eye->SetPolishingTool(NUtils::kUnsetInt);
+        eye->SetPolishing2Tool(NUtils::kUnsetInt);
+        if (edge->IsPolish()) {
+            NTool* tool = toolAt(eye->GetFinishingCutter());
+            if (tool == nullptr || !fullRim) {
+                tool = toolAt(eye->GetFinishingTool());
+            }
+            NTool* wheel = nullptr;
+            if (tools != nullptr) {
+                tools->FindSettingsForTool(fullRim, tool, materialNumber, wheel);
+            }
+            if (wheel != nullptr && material != nullptr) {
+                eye->SetPolishingTool(wheel->GetPosition());
+                eye->SetPolishingMethod(material->mPolishMethod.GetValue());
+            }
+        }
+    } else if (!edge->IsPolish()) {
+        eye->SetPolishingTool(NUtils::kUnsetInt);
+        eye->SetPolishing2Tool(NUtils::kUnsetInt);
+    }
+
+    if (!edge->HasFrontSafetyBevel() && !edge->HasBackSafetyBevel()) {
+        return;
+    }
+    eye->SetSafetyBevelingTool(NUtils::kUnsetInt);
+    const int32_t preset = NSetup::Program().DefaultSBTool;
+    const NTool* presetTool = toolAt(preset);
+    if (presetTool != nullptr &&
+        (presetTool->GetType() == kCorvanType || presetTool->GetType() == kSafetyBevelType)) {
+        eye->SetSafetyBevelingTool(preset);
+    } else {
+        NTool* tool = nullptr;
+        for (int32_t position : {eye->GetFinishingCutter(), eye->GetFinishingTool(),
+                                 eye->GetLastFinishingCutter(), eye->GetLastFinishingTool()}) {
+            if ((tool = toolAt(position)) != nullptr) {
+                break;
+            }
+        }
+        NTool* found = nullptr;
+        if (tools != nullptr) {
+            tools->FindSettingsForToolWithFallback(fullRim, tool, materialNumber, found);
+        }
+        if (found != nullptr && material != nullptr) {
+            eye->SetSafetyBevelingTool(found->GetPosition());
+        }
+    }
+    if (mRoughingToolItem != nullptr) {
+        mRoughingToolItem->LoadValue();
+        mFinishingToolItem->LoadValue();
+    }
+}
+
+void TJobForm::ChooseGroovingTool() {
+    NEye* eye = gJob->GetActiveEye();
+    if (eye == nullptr) {
+        return;
+    }
+    eye->SetGroovingTool(NUtils::kUnsetInt);
+    const int32_t frame = gJob->GetFrameType();
+    const bool grooved =
+        frame == NJob::kGroove ||
+        (frame == NJob::kCustom && eye->GetFinishedLens()->GetCustomFrame()->HasGrooveElement());
+    if (!grooved) {
+        return;
+    }
+    const int32_t position = mEnvironment.FindPosition(kGrooverType);
+    if (position > 0) {
+        eye->SetGroovingTool(position);
+    }
+}
+
+void TJobForm::ApplyToolGeometryToEdge(NEye* eye) {
+    if (eye == nullptr || (eye->IsRecut() && !mPreviousJobLoaded)) {
+        return;
+    }
+    NLens* finished = eye->GetFinishedLens();
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    auto toolAt = [tools](int32_t position) -> const NTool* {
+        return tools != nullptr && IsSet(position) && position > 0
+                   ? tools->GetToolAtPosition(position)
+                   : nullptr;
+    };
+    auto noBevel = [finished] { finished->SetCutterBevelData(0.0, 0.0, 0.0, FLT_MAX); };
+
+    const int32_t frame = gJob->GetFrameType();
+    if ((frame == NJob::kGroove || frame == NJob::kCustom) && IsSet(eye->GetGroovingTool())) {
+        const NTool* groover = toolAt(eye->GetGroovingTool());
+        if (groover == nullptr) {
+            noBevel();
+            return;
+        }
+        finished->SetCutterBevelData(-finished->GetEdge()->GetGrooveDepth(),
+                                     groover->GetTotalWidth(), groover->GetFrontWidth(), FLT_MAX);
+        return;
+    }
+    if (frame == NJob::kRimless) {
+        noBevel();
+        return;
+    }
+    const int32_t cutterPosition = eye->GetFinishingCutter();
+    if (cutterPosition == 0 || !IsSet(cutterPosition)) {
+        return;
+    }
+    const NTool* cutter = toolAt(cutterPosition);
+    if (cutter == nullptr) {
+        noBevel();
+        return;
+    }
+    const NTool* polisher = toolAt(eye->GetPolishing2Tool());
+    if (polisher == nullptr) {
+        polisher = toolAt(eye->GetPolishingTool());
+    }
+    const double polishOffset =
+        polisher != nullptr ? polisher->GetBevelZPosition() - polisher->GetSafetyBevelZPosition()
+                            : cutter->GetBevelZPosition();
+    finished->SetCutterBevelData(cutter->GetRadius() - cutter->GetBevelRadius(),
+                                 cutter->GetTotalWidth(), cutter->GetFrontWidth(), polishOffset);
+}
+
+// ---- The material box --------------------------------------------------------------------
+
+void TJobForm::ConnectMaterialBox() {
+    auto* box = dynamic_cast<TMaterialComboBox*>(mMaterialComboBox);
+    if (box == nullptr) {
+        return;
+    }
+    box->SetPopupHooks([this] { ComboBoxDropDown(); }, [this] { ComboBoxCloseUp(); });
+    QObject::connect(box, &QComboBox::activated, this, [this](int) { ComboBoxChange(); });
+}
+
+void TJobForm::ComboBoxChange() {
+    if (gJob->IsValid()) {
+        FocusItem(mMaterialItem);
+    }
+}
+
+void TJobForm::ComboBoxDropDown() {
+    // A material the list lacks shows as a trailing "?" that is no entry of the list.
+    const int last = mMaterialComboBox->count() - 1;
+    if (last >= 0 && last >= mMaterialGroup->GetCount() &&
+        mMaterialComboBox->itemText(last) == QStringLiteral("?")) {
+        mMaterialComboBox->removeItem(last);
+    }
+    if (gJob->IsValid()) {
+        FocusItem(mMaterialItem);
+    }
+}
+
+void TJobForm::ComboBoxCloseUp() {
+    CLanguage::DispatchKey(0, mItems, mCurrentItemIndex, mCurrentItem);
+    if (GetStatusBar() != nullptr) {
+        GetStatusBar()->setFocus();
+    }
+}
+
+// ---- Material and edge defaults ----------------------------------------------------------
+
+void TJobForm::ApplyEdgeDefaults() {
+    NSetup& setup = NSetup::Program();
+    if (mUseDefaultMaterial) {
+        mUseDefaultMaterial = false;
+        gJob->GetRightEye()->SetMaterial(setup.DefaultMaterial);
+        gJob->GetLeftEye()->SetMaterial(setup.DefaultMaterial);
+    }
+    NEye* eye = gJob->GetActiveEye();
+    if (eye == nullptr) {
+        return;
+    }
+    NEdge* edge = eye->GetFinishedLens()->GetEdge();
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    const NMaterial* material = tools != nullptr && eye->HasMaterial()
+                                    ? tools->GetMaterials()->FindMaterial(eye->GetMaterial() + 1)
+                                    : nullptr;
+    bool polish = false;
+    bool front = false;
+    bool back = false;
+    if (material != nullptr) {
+        if (edge->IsAntiReflective()) {
+            polish = material->mARPolish.GetValue() != 0;
+            front = material->mARFrontSB.GetValue() != 0;
+            back = material->mARBackSB.GetValue() != 0;
+        } else if (edge->IsThick()) {
+            polish = material->mThickPolish.GetValue() != 0;
+            front = material->mThickFrontSB.GetValue() != 0;
+            back = material->mThickBackSB.GetValue() != 0;
+        } else {
+            polish = material->mPolish.GetValue() != 0;
+            front = material->mFrontSB.GetValue() != 0;
+            back = material->mBackSB.GetValue() != 0;
+        }
+    }
+    const int32_t frame = gJob->GetFrameType();
+    if (frame >= 0 && frame <= 3) {
+        const NSetupFrameGroup& group = setup.Frame[frame];
+        polish = polish || group.Polish != 0;
+        front = front || group.FrontSafetyBevel != 0;
+        back = back || group.BackSafetyBevel != 0;
+    }
+    NEdge* edges[] = {gJob->GetRightEye()->GetFinishedLens()->GetEdge(),
+                      gJob->GetLeftEye()->GetFinishedLens()->GetEdge()};
+    if (edge->IsUseDefaultPolish()) {
+        for (NEdge* e : edges) {
+            e->SetPolish(polish ? 1 : 0);
+        }
+        mPolishItem->LoadValue();
+    }
+    if (edge->IsUseDefaultFrontSB()) {
+        for (NEdge* e : edges) {
+            e->SetFrontSafetyBevelOn(front);
+        }
+        mSafetyBevelFrontItem->LoadValue();
+    }
+    if (edge->IsUseDefaultBackSB()) {
+        for (NEdge* e : edges) {
+            e->SetBackSafetyBevelOn(back);
+        }
+        mSafetyBevelBackItem->LoadValue();
+    }
+}
+
+void TJobForm::OnMaterialChanged(QWidget*, uint16_t key) {
+    const bool edited = key != 0 || (mCurrentItem != nullptr && mCurrentItem == mMaterialItem);
+    if (edited) {
+        ApplyEdgeDefaults();
+    }
+    NEye* eye = gJob->GetActiveEye();
+    if (eye != nullptr && !gJob->GetRightEye()->IsRecut() && !gJob->GetLeftEye()->IsRecut()) {
+        const bool pattern = eye->HasMaterial() &&
+                             mEnvironment.HasMaterial(eye->GetMaterial() + 1) &&
+                             mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
+        mFrameItem->SetEnabled(!pattern);
+        if (pattern) {
+            mFrameItem->SetValue(NJob::kRimless);
+            // A pattern is cut from a flat disc: the generator frame shows its values.
+            const std::pair<const char*, const char*> values[] = {{"BaseCurveEdit", "0.0"},
+                                                                  {"CrossCurveEdit", "0.0"},
+                                                                  {"CenterThicknessEdit", "3.0"},
+                                                                  {"FrontCurveEdit", "0.0"},
+                                                                  {"LayoutAxisEdit", "0.0"},
+                                                                  {"PrismAxisEdit", "0.0"},
+                                                                  {"PrismEdit", "0.0"},
+                                                                  {"DxEdit", "0.0"},
+                                                                  {"DyEdit", "0.0"}};
+            for (const auto& [name, text] : values) {
+                if (auto* edit = qobject_cast<QLineEdit*>(FindControl(name))) {
+                    edit->setText(QString::fromLatin1(text));
+                }
+            }
+        }
+    }
+    if (edited) {
+        UpdatePolishOption();
+        UpdateSafetyBevelOptions();
+    }
+}
