@@ -17,12 +17,14 @@ TInitThread::~TInitThread() {
 }
 
 bool TInitThread::RunStep(int number, const std::function<bool()>& work) {
-    const int64_t start = NUtils::NClock::GetMicroseconds();
+    // The minimum counts from the stage's text on screen (painted), so it stays that long.
+    int64_t start = 0;
     bool ok = false;
     QMetaObject::invokeMethod(
         &mSplash,
         [&] {
             mSplash.ShowStage(number);
+            start = NUtils::NClock::GetMicroseconds();
             try {
                 ok = work();
             } catch (const NException& e) {
