@@ -7,7 +7,12 @@
 #include "UI/Startup/Splashscreen.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
+#include "src/utils/core/NLog.h"
 #include "src/utils/setup/NSetupSystem.h"
+
+namespace {
+const NLogSource kInitThreadLog("InitThreadUnit");
+}
 
 TInitThread::TInitThread(TSplashForm& splash, TProgramObjects& program)
     : NThread(0, "Init Thread"), mSplash(splash), mProgram(program) {}
@@ -39,11 +44,15 @@ bool TInitThread::RunStep(int number, const std::function<bool()>& work) {
     if (!ok) {
         return false;
     }
+    const int64_t workUs = NUtils::NClock::GetMicroseconds() - start;
     const int64_t minimum = int64_t{number == 0 ? kFirstStepMs : kStepMs} * 1000;
     for (int64_t passed = NUtils::NClock::GetMicroseconds() - start; passed < minimum;
          passed = NUtils::NClock::GetMicroseconds() - start) {
         NThread::Sleep(static_cast<uint32_t>((minimum - passed + 999) / 1000));
     }
+    NLog::Write(kInitThreadLog, NLogCategory::Init, 5, "Step %d: work %lld us, waited %lld us",
+                number, static_cast<long long>(workUs),
+                static_cast<long long>(NUtils::NClock::GetMicroseconds() - start - workUs));
     return true;
 }
 

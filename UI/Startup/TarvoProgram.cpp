@@ -120,6 +120,7 @@ int TarvoMain(int argc, char** argv) {
                 // shutdown question a second time.
                 TBlankForm::SetTerminate([] { QCoreApplication::exit(0); });
                 main->show();
+                main->activateWindow();
                 splash.hide();
                 NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
                 status = QApplication::exec();
