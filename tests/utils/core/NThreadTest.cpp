@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 
@@ -103,12 +104,23 @@ TEST(NThread, BoundedWaitAnswersFalseWhileTheBodyRuns) {
 }
 
 TEST(NThread, SetAffinityAnswersThePreviousMask) {
+    // One processor this process may run on: the test may itself be pinned (taskset).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    int first = 0;
+    while (first < 64 && !CPU_ISSET(first, &allowed)) {
+        ++first;
+    }
+    ASSERT_LT(first, 64) << "no allowed processor among the first 64";
+    const uint64_t one = uint64_t{1} << first;
+
     BlockingWorker worker("affinity");
-    EXPECT_EQ(worker.SetAffinity(1), 0u) << "no thread yet";
+    EXPECT_EQ(worker.SetAffinity(one), 0u) << "no thread yet";
     worker.Resume();
-    const uint64_t previous = worker.SetAffinity(1);
-    EXPECT_NE(previous & 1u, 0u);
-    EXPECT_EQ(worker.SetAffinity(previous), 1u);
+    const uint64_t previous = worker.SetAffinity(one);
+    EXPECT_NE(previous & one, 0u);
+    EXPECT_EQ(worker.SetAffinity(previous), one);
 }
 
 TEST(NCpu, CountsEveryLogicalProcessorOfEachCore) {
