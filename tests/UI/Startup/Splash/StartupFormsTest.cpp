@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "Qt/QtTestMain.h"
+#include "UI/Startup/HardwareMonitorUnit.h"
+#include "UI/Startup/MonitorNotify.h"
 #include "UI/Startup/ProgramObjects.h"
 #include "UI/Startup/Splashscreen.h"
+#include "errors/NErrorHandler.h"
+#include "src/cycles/NCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NMessageService.h"
@@ -151,7 +155,66 @@ private slots:
     }
 };
 
+// A cycle that only stands in a state the test gives it.
+class StandingCycle : public NCycle {
+public:
+    explicit StandingCycle(NMachine* machine) : NCycle(machine, this) {}
+
+protected:
+    void RunCycle() override {}
+};
+
+// Counts the monitor's messages it receives.
+class MessageCounter : public QWidget {
+public:
+    int count = 0;
+    int32_t cycleError = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == TMonitorEvent::EventType()) {
+            ++count;
+            cycleError = static_cast<TMonitorEvent*>(event)->GetCycleError();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
+
+class MonitorNotifyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    void TheFormOnDisplayIsToldAndADestroyedFormNoLonger() {
+        NMachine machine((std::filesystem::current_path() / "missing" / "lib.so").string());
+        NScriptedMessageService boxes;
+        NErrorHandler errors("logs/error.log", boxes);
+        NHardwareMonitor monitor(machine, errors);
+        monitor.Resume();
+        TMonitorRelay relay(monitor);
+        auto form = std::make_unique<MessageCounter>();
+        relay.SetNotifyForm(form.get());
+        StandingCycle cycle(&machine);
+        monitor.AttachCycle(&cycle);
+        cycle.RecoverableError(98765);
+        QTRY_COMPARE_WITH_TIMEOUT(form->count, 1, 60000);
+        QCOMPARE(form->cycleError, NHardwareMonitor::kUnknownCycleError);
+        form.reset();
+        QVERIFY(relay.GetNotifyForm() == nullptr);
+        StandingCycle second(&machine);
+        monitor.AttachCycle(&second);
+        second.RecoverableError(98766);
+        QVERIFY(boxes.WaitForShown(2, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.IsIdle(), 60000);
+        QCoreApplication::processEvents();
+        monitor.DetachCycle();
+    }
+};
+
 TARVO_QT_TEST(StartupTest)
+TARVO_QT_TEST(MonitorNotifyTest)
 TARVO_QT_TEST(TranslationWalkTest)
 
 #include "StartupFormsTest.moc"
