@@ -19,6 +19,8 @@ public:
                int32_t width, int32_t height);
 
     int32_t GetValue() const { return mValue; }
+    // The screens that offer installed tools write the tool's holder position here.
+    void SetValue(int32_t value) { mValue = value; }
     const QString& GetText() const { return mShownText; }
 
     // An entry without English text writes no row.

@@ -62,6 +62,7 @@ public:
     void AllowUnset() { mAllowUnset = true; }
     void AllowBlank() { mAllowBlank = true; }
     void SetActive(bool active);
+    bool GetActive() const { return mActive; }
     void SetBlank(bool blank);
     void SetEnabled(bool enabled);
     bool IsEmpty() const;

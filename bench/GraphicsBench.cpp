@@ -1,7 +1,9 @@
 // The 3-D lens view's mesh rebuild: an elliptic bevelled lens plain, with a full shelf, and with
 // the shelf and four drill holes, at 200, 400 and 800 meridians. Each call is one
 // NGMesh::BuildLens as the view makes it (resolution 20). Counters: "cold_ms", the first build
-// of that lens in the process; "p50_ms" and "p99_ms" over every build of the benchmark; the mean
+// of that lens in the process; "p50_ms" and "p99_ms" over every build of the benchmark (wall
+// time); "cpu_cold_ms", "cpu_p50_ms" and "cpu_p99_ms" the same in the thread's processor time,
+// which a loaded machine does not stretch; the mean
 // time of each stage ("rings_ms", "grids_ms", "stitch_ms", "band_ms", "solid_ms" (the lens made
 // a solid for the cuts and taken back), "shelf_ms", "holes_ms", "weld_ms", "edges_ms",
 // "skeleton_ms") and "differences", the solid differences per build (the four holes lie apart
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -45,6 +48,13 @@ std::unique_ptr<NLens> MakeBenchLens(LensKind kind, int meridians) {
     return lens;
 }
 
+// The calling thread's processor time in milliseconds.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
 double Percentile(std::vector<double> v, size_t percent) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, (v.size() * percent) / 100)];
@@ -56,9 +66,10 @@ void BuildLensBench(benchmark::State& state, LensKind kind) {
     const auto lens = MakeBenchLens(kind, meridians);
     const bool withShelf = kind != LensKind::Plain;
     // The first build of each lens in the process, before any of its memory is warm.
-    static std::map<std::pair<int, int>, double> cold;
+    static std::map<std::pair<int, int>, std::pair<double, double>> cold;
     const auto key = std::make_pair(static_cast<int>(kind), meridians);
     std::vector<double> calls;
+    std::vector<double> cpuCalls;
     NGBuildStages sum;
     double shelf = 0.0;
     double holes = 0.0;
@@ -67,7 +78,9 @@ void BuildLensBench(benchmark::State& state, LensKind kind) {
         NGBuildStages stages;
         std::vector<std::string> failed;
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMs();
         const bool built = mesh.BuildLens(lens.get(), 20, withShelf, 0.0, &failed, &stages);
+        const double cpuMs = ThreadCpuMs() - cpuStart;
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
@@ -76,7 +89,8 @@ void BuildLensBench(benchmark::State& state, LensKind kind) {
             break;
         }
         calls.push_back(ms);
-        cold.emplace(key, ms);
+        cpuCalls.push_back(cpuMs);
+        cold.emplace(key, std::make_pair(ms, cpuMs));
         sum.mRings += stages.mRings;
         sum.mGrids += stages.mGrids;
         sum.mStitching += stages.mStitching;
@@ -95,9 +109,12 @@ void BuildLensBench(benchmark::State& state, LensKind kind) {
     }
     const double n = static_cast<double>(calls.size());
     state.SetComplexityN(meridians);
-    state.counters["cold_ms"] = cold[key];
+    state.counters["cold_ms"] = cold[key].first;
     state.counters["p50_ms"] = Percentile(calls, 50);
     state.counters["p99_ms"] = Percentile(calls, 99);
+    state.counters["cpu_cold_ms"] = cold[key].second;
+    state.counters["cpu_p50_ms"] = Percentile(cpuCalls, 50);
+    state.counters["cpu_p99_ms"] = Percentile(cpuCalls, 99);
     state.counters["rings_ms"] = sum.mRings / n;
     state.counters["grids_ms"] = sum.mGrids / n;
     state.counters["stitch_ms"] = sum.mStitching / n;

@@ -35,6 +35,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "tarvo_bench";
     static char* argv[] = {name, nullptr};
+    // Another benchmark of the runner may have made the application object first.
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Never destroyed: Qt's input devices cannot outlive the application object at exit.

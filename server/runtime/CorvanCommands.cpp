@@ -268,6 +268,79 @@ TCorvanJobListTaskType TCorvanCommand::ListTaskType() const {
     return static_cast<TCorvanActionExecuteList&>(*FAction).List().TaskType();
 }
 
+// The action of a loader command (the parameter's low byte); none for an unknown code.
+std::unique_ptr<TCorvanAction> TCorvanCommand::AutomationAction() const {
+    switch (FParameter & 0xFF) {
+        case 0:
+            return ResetSequence(true, true);
+        case 1:
+            return Make<TCorvanActionSequenceAutomationCommandStart>();
+        case 2:
+            return Make<TCorvanActionAutomationCommandStop>();
+        case 3:
+            return Make<TCorvanActionAutomationCommandAbort>();
+        case 4:
+            return Make<TCorvanActionAutomationCommandFlush>();
+        case 5:
+            return Make<TCorvanActionAutomationCommandRetrigger>();
+        case 6:
+            return Make<TCorvanActionAutomationCommandFlushAll>();
+        case 50:
+            return Make<TCorvanActionAutomationCommandReadNext>();
+        case 51:
+            return Make<TCorvanActionAutomationCommandInvalidTray>();
+        default:
+            return nullptr;
+    }
+}
+
+// The action of a command that works one part of the machine; none for other types.
+std::unique_ptr<TCorvanAction> TCorvanCommand::PartAction() const {
+    const bool on = FParameter != 0;
+    switch (FType) {
+        case hcToolStorage:
+            if (on)
+                return Make<TCorvanActionOpenToolStorageSequence>();
+            return Make<TCorvanActionCloseToolStorageSequence>();
+        case hcToolSet:
+            return Make<TCorvanActionSetCurrentTool>(FParameter);
+        case hcToolChange:
+            return Make<TCorvanActionSequenceChangeTool>(FParameter);
+        case hcToolClamp:
+            if (on)
+                return Make<TCorvanActionOpenToolClamp>();
+            return Make<TCorvanActionCloseToolClamp>();
+        case hcToolPreset:
+            return Make<TCorvanActionSequencePresetSingleTool>(FParameter);
+        case hcToolPresetAll:
+            return Make<TCorvanActionSequencePresetAllTools>(FParameter);
+        case hcSpindle:
+            if (on)
+                return Make<TCorvanActionTurnOnToolSpindle>(1000);
+            return Make<TCorvanActionTurnOffToolSpindle>();
+        case hcMist:
+            if (on)
+                return Make<TCorvanActionTurnOnMister>();
+            return Make<TCorvanActionTurnOffMister>();
+        case hcVacuum:
+            if (FParameter == 0)
+                return Make<TCorvanActionTurnOffVacuum>();
+            if (FParameter == 1)
+                return Make<TCorvanActionTurnOnVacuum>();
+            if (FParameter == 2)
+                return Make<TCorvanActionSequenceMoveToCleanPosition>();
+            if (FParameter == 3)
+                return ResetSequence(true, true);
+            return nullptr;
+        case hcLensClamp:
+            if (on)
+                return Make<TCorvanActionOpenLensClamp>();
+            return Make<TCorvanActionCloseLensClamp>();
+        default:
+            return nullptr;
+    }
+}
+
 int32_t TCorvanCommand::Prepare(std::string& errorString) {
     errorString.clear();
     if (FPrepared)
@@ -294,58 +367,6 @@ int32_t TCorvanCommand::Prepare(std::string& errorString) {
         case hcStop:
             FAction = Make<TCorvanActionSequenceStop>();
             break;
-        case hcToolStorage:
-            if (on)
-                FAction = Make<TCorvanActionOpenToolStorageSequence>();
-            else
-                FAction = Make<TCorvanActionCloseToolStorageSequence>();
-            break;
-        case hcToolSet:
-            FAction = Make<TCorvanActionSetCurrentTool>(FParameter);
-            break;
-        case hcToolChange:
-            FAction = Make<TCorvanActionSequenceChangeTool>(FParameter);
-            break;
-        case hcToolClamp:
-            if (on)
-                FAction = Make<TCorvanActionOpenToolClamp>();
-            else
-                FAction = Make<TCorvanActionCloseToolClamp>();
-            break;
-        case hcToolPreset:
-            FAction = Make<TCorvanActionSequencePresetSingleTool>(FParameter);
-            break;
-        case hcToolPresetAll:
-            FAction = Make<TCorvanActionSequencePresetAllTools>(FParameter);
-            break;
-        case hcSpindle:
-            if (on)
-                FAction = Make<TCorvanActionTurnOnToolSpindle>(1000);
-            else
-                FAction = Make<TCorvanActionTurnOffToolSpindle>();
-            break;
-        case hcMist:
-            if (on)
-                FAction = Make<TCorvanActionTurnOnMister>();
-            else
-                FAction = Make<TCorvanActionTurnOffMister>();
-            break;
-        case hcVacuum:
-            if (FParameter == 0)
-                FAction = Make<TCorvanActionTurnOffVacuum>();
-            else if (FParameter == 1)
-                FAction = Make<TCorvanActionTurnOnVacuum>();
-            else if (FParameter == 2)
-                FAction = Make<TCorvanActionSequenceMoveToCleanPosition>();
-            else if (FParameter == 3)
-                FAction = ResetSequence(true, true);
-            break;
-        case hcLensClamp:
-            if (on)
-                FAction = Make<TCorvanActionOpenLensClamp>();
-            else
-                FAction = Make<TCorvanActionCloseLensClamp>();
-            break;
         case hcLensCycle:
             if (on) {
                 FAction = Make<TCorvanActionSequenceStartLensProcess>(true, FMsg);
@@ -366,37 +387,7 @@ int32_t TCorvanCommand::Prepare(std::string& errorString) {
             break;
         case hcAutomCommand:
         case hcAutomCommandFast:
-            switch (FParameter & 0xFF) {
-                case 0:
-                    FAction = ResetSequence(true, true);
-                    break;
-                case 1:
-                    FAction = Make<TCorvanActionSequenceAutomationCommandStart>();
-                    break;
-                case 2:
-                    FAction = Make<TCorvanActionAutomationCommandStop>();
-                    break;
-                case 3:
-                    FAction = Make<TCorvanActionAutomationCommandAbort>();
-                    break;
-                case 4:
-                    FAction = Make<TCorvanActionAutomationCommandFlush>();
-                    break;
-                case 5:
-                    FAction = Make<TCorvanActionAutomationCommandRetrigger>();
-                    break;
-                case 6:
-                    FAction = Make<TCorvanActionAutomationCommandFlushAll>();
-                    break;
-                case 50:
-                    FAction = Make<TCorvanActionAutomationCommandReadNext>();
-                    break;
-                case 51:
-                    FAction = Make<TCorvanActionAutomationCommandInvalidTray>();
-                    break;
-                default:
-                    break;
-            }
+            FAction = AutomationAction();
             break;
         case hcAutomLoadPos:
             FAction = Make<TCorvanActionSequenceAutomationLoadPosition>();
@@ -425,6 +416,7 @@ int32_t TCorvanCommand::Prepare(std::string& errorString) {
             FAction = Make<TCorvanActionSequenceTestHomeSwitch>(FParameter & 0xFF);
             break;
         default:
+            FAction = PartAction();
             break;
     }
     // A command that has no action for its parameter could never end: it is refused.

@@ -109,6 +109,8 @@ public:
 
 private:
     TCorvanCommandStatus Finish(bool ok);
+    std::unique_ptr<TCorvanAction> PartAction() const;
+    std::unique_ptr<TCorvanAction> AutomationAction() const;
 
     std::unique_ptr<TCorvanAction> FRetiredAction;
 };

@@ -1,13 +1,16 @@
 #pragma once
 // Helpers shared by the units that define the exported functions: every export keeps exceptions
-// inside (a failure is logged and the export answers its default), and the single requests go
-// through the PLC exchange when there is one.
+// inside (a failure is logged and the export answers its default), reaches the runtime once and
+// holds it for the whole call, and the single requests go through the PLC exchange when there is
+// one.
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "server/runtime/CorvanMessages.h"
+#include "server/runtime/CorvanRuntime.h"
 
 namespace Corvan {
 
@@ -32,8 +35,29 @@ void GuardedVoid(const char* exportName, Body&& body) noexcept {
     });
 }
 
-// One request through the PLC exchange: its handshake result, -2 without a PLC exchange.
-int32_t SendRequest(int32_t request, int32_t param1, double param2 = 0.0,
+// Runs `body` with the current runtime, reached once and held until the call ends; without a
+// runtime (before the library's start, after its end) `fallback` is answered. An exception is
+// logged as by Guarded.
+template <typename R, typename Body>
+R Exported(const char* exportName, R fallback, Body&& body) noexcept {
+    return Guarded<R>(exportName, fallback, [&]() -> R {
+        const std::shared_ptr<TCorvanRuntime> runtime = HoldRuntime();
+        if (!runtime)
+            return fallback;
+        return body(*runtime);
+    });
+}
+
+template <typename Body>
+void ExportedVoid(const char* exportName, Body&& body) noexcept {
+    Exported<int>(exportName, 0, [&](TCorvanRuntime& runtime) {
+        body(runtime);
+        return 0;
+    });
+}
+
+// One request through the held runtime's PLC exchange: its handshake result, -2 without one.
+int32_t SendRequest(TCorvanRuntime& runtime, int32_t request, int32_t param1, double param2 = 0.0,
                     const std::string& param3 = std::string(), int32_t param4 = 0,
                     double param5 = 0.0);
 

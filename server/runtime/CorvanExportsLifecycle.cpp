@@ -26,9 +26,9 @@ using namespace Corvan;
 
 namespace Corvan {
 
-int32_t SendRequest(int32_t request, int32_t param1, double param2, const std::string& param3,
-                    int32_t param4, double param5) {
-    TBRStrg* plc = Plc();
+int32_t SendRequest(TCorvanRuntime& runtime, int32_t request, int32_t param1, double param2,
+                    const std::string& param3, int32_t param4, double param5) {
+    TBRStrg* plc = runtime.PlcView.load();
     if (plc == nullptr)
         return -2;
     return plc->SendPLCCommand(request, param1, param2, param3, param4, param5);
@@ -109,9 +109,21 @@ void WriteParts(const int32_t (&parts)[4], int32_t* a, int32_t* b, int32_t* c, i
         *d = parts[3];
 }
 
-bool ConnectionComplete() {
-    TBRStrg* plc = Plc();
+bool ConnectionComplete(TCorvanRuntime& rt) {
+    TBRStrg* plc = rt.PlcView.load();
     return plc != nullptr && plc->IsConnectionCompleted();
+}
+
+std::shared_ptr<TCorvanCommandList> QueueOf(TCorvanRuntime& rt) {
+    std::lock_guard<std::mutex> guard(rt.Connection.lock);
+    return rt.Connection.commandList;
+}
+
+// The monitor window of the held runtime (shown and hidden outside the window's lock, as the
+// monitor's own functions do).
+TCorvanMonitorWindow* MonitorOf(TCorvanRuntime& rt) {
+    std::lock_guard<std::mutex> guard(rt.Monitor.windowLock);
+    return rt.Monitor.window.get();
 }
 
 }  // namespace
@@ -204,7 +216,7 @@ void SetLogOptions(CorvanBool f1, CorvanBool f2, CorvanBool f3, CorvanBool f4, C
 }
 
 int32_t Execute(uint8_t type, int32_t parameter, const char* text) {
-    return Guarded<int32_t>("Execute", 101, [&]() -> int32_t {
+    return Exported<int32_t>("Execute", 101, [&](TCorvanRuntime& rt) -> int32_t {
         const std::string msg = text != nullptr ? text : "";
         const std::string shown = text != nullptr ? "<" + msg + ">" : "<NULL>";
         LogServerMessage(
@@ -212,12 +224,12 @@ int32_t Execute(uint8_t type, int32_t parameter, const char* text) {
             FormatText("CNC Execute (%d %s, %d) %s : Start",
                        {int64_t{type}, CommandTypeLogName(type), int64_t{parameter}, shown}));
         int32_t result = 0;
-        std::shared_ptr<TCorvanCommandList> list = CommandList();
+        std::shared_ptr<TCorvanCommandList> list = QueueOf(rt);
         switch (type) {
             case hcResetHome:
             case hcStop:
                 // Without a queue there is nothing to do it with: the host learns so.
-                if (!list || !ConnectionComplete()) {
+                if (!list || !ConnectionComplete(rt)) {
                     result = CORVAN_NOT_CONNECTED;
                 } else {
                     list->AbortAll(111, GetErrorText(111), true);
@@ -226,8 +238,8 @@ int32_t Execute(uint8_t type, int32_t parameter, const char* text) {
                 break;
             case hcShow:
             case hcHide:
-                if (!ServerConfiguration().Get().FAllwaysShowCorvanServer) {
-                    if (TCorvanMonitorWindow* monitor = Monitor()) {
+                if (!rt.Server.Get().FAllwaysShowCorvanServer) {
+                    if (TCorvanMonitorWindow* monitor = MonitorOf(rt)) {
                         if (type == hcShow)
                             monitor->ShowWindow();
                         else
@@ -242,7 +254,7 @@ int32_t Execute(uint8_t type, int32_t parameter, const char* text) {
             default:
                 if (type > hcTestHomeSwitch) {
                     result = CORVAN_TYPE_NOT_SUPPORTED;
-                } else if (!list || !ConnectionComplete()) {
+                } else if (!list || !ConnectionComplete(rt)) {
                     result = CORVAN_NOT_CONNECTED;
                 } else if (type == hcAutomCommandFast || type == hcAutomLoadUnloadFast) {
                     list->InsertCommand(type, parameter, msg);
@@ -260,20 +272,21 @@ int32_t Execute(uint8_t type, int32_t parameter, const char* text) {
 }
 
 int32_t GetCommandQueueCount(void) {
-    return Guarded<int32_t>("GetCommandQueueCount", 0, [] {
-        std::shared_ptr<TCorvanCommandList> list = CommandList();
+    return Exported<int32_t>("GetCommandQueueCount", 0, [](TCorvanRuntime& rt) {
+        std::shared_ptr<TCorvanCommandList> list = QueueOf(rt);
         return list ? list->Count() : 0;
     });
 }
 
 void GetCommandQueue(const char** text) {
     thread_local std::string queue;
-    GuardedVoid("GetCommandQueue", [&] {
-        std::shared_ptr<TCorvanCommandList> list = CommandList();
+    queue.clear();
+    ExportedVoid("GetCommandQueue", [&](TCorvanRuntime& rt) {
+        std::shared_ptr<TCorvanCommandList> list = QueueOf(rt);
         queue = list ? list->ListAsString() : std::string();
-        if (text)
-            *text = queue.c_str();
     });
+    if (text)
+        *text = queue.c_str();
 }
 
 uint32_t GetCommandThreadCount(void) {

@@ -18,7 +18,8 @@ namespace {
 
 int32_t Request(const char* name, int32_t request, int32_t p1, double p2 = 0.0, int32_t p4 = 0,
                 double p5 = 0.0) {
-    return Guarded<int32_t>(name, -2, [&] { return SendRequest(request, p1, p2, "", p4, p5); });
+    return Exported<int32_t>(
+        name, -2, [&](TCorvanRuntime& rt) { return SendRequest(rt, request, p1, p2, "", p4, p5); });
 }
 
 // The request code of conveyor stopper 1 to 4; -1 for any other stopper.
@@ -486,12 +487,12 @@ int32_t GetLensProbeReading(void) {
 // ---------------------------------------------------------------- motion
 
 void VelocityMove(int32_t axis, double speed, double) {
-    GuardedVoid("VelocityMove", [&] {
+    ExportedVoid("VelocityMove", [&](TCorvanRuntime& rt) {
         const int direction = std::fabs(speed) <= 1e-16 ? 0 : (speed > 0 ? 1 : 2);
-        if (direction == 0 || RequestStatus(42).Status == 1)
-            SendRequest(42, 0);
+        if (direction == 0 || RequestStatus(rt.PlcView.load(), 42).Status == 1)
+            SendRequest(rt, 42, 0);
         if (direction != 0 && axis >= 0 && axis < kAxisCount)
-            SendRequest(42, axis, std::fabs(speed), "", direction);
+            SendRequest(rt, 42, axis, std::fabs(speed), "", direction);
     });
 }
 
@@ -512,10 +513,10 @@ void GetVelocityMoveStatus(int32_t* axis, int32_t* mode) {
 }
 
 void AbsoluteMove(int32_t axis, double position, double feed, double) {
-    GuardedVoid("AbsoluteMove", [&] {
-        if (RequestStatus(42).Status == 1)
-            SendRequest(42, 0);
-        SendRequest(45, axis, position, "", 2, feed);
+    ExportedVoid("AbsoluteMove", [&](TCorvanRuntime& rt) {
+        if (RequestStatus(rt.PlcView.load(), 42).Status == 1)
+            SendRequest(rt, 42, 0);
+        SendRequest(rt, 45, axis, position, "", 2, feed);
     });
 }
 
@@ -525,20 +526,21 @@ double GetAxisPosition(int32_t axis) {
 }
 
 CorvanBool HomeAxis(int32_t axis) {
-    return Guarded<CorvanBool>("HomeAxis", 0, [&]() -> CorvanBool {
-        const TCorvanServerValues server = ServerConfiguration().Get();
+    return Exported<CorvanBool>("HomeAxis", 0, [&](TCorvanRuntime& rt) -> CorvanBool {
+        const TCorvanServerValues server = rt.Server.Get();
+        TBRStrg* plc = rt.PlcView.load();
         if (axis >= 0 && axis <= laA && !server.FSimulateMotors[axis]) {
             const double reference = server.FAxesReferencePoints[axis];
-            if (std::fabs(AxisInfo(axis).RefPkt - reference) > 0.001) {
-                SendRequest(41, axis, reference);
+            if (std::fabs(AxisInfo(plc, axis).RefPkt - reference) > 0.001) {
+                SendRequest(rt, 41, axis, reference);
                 const uint32_t start = TServerClock::GetTickCount();
                 for (;;) {
-                    if (TBRStrg* plc = Plc()) {
+                    if (plc != nullptr) {
                         plc->ReadRequestStatus();
                         plc->ReadAxesInfo();
                     }
-                    const tBRAchsInfo info = AxisInfo(axis);
-                    if (RequestStatus(41).Status == 0 && !info.Referenziert &&
+                    const tBRAchsInfo info = AxisInfo(plc, axis);
+                    if (RequestStatus(plc, 41).Status == 0 && !info.Referenziert &&
                         std::fabs(info.RefPkt - reference) <= 0.001)
                         break;
                     if (TServerClock::ElapsedSince(start) > 2000)
@@ -547,7 +549,7 @@ CorvanBool HomeAxis(int32_t axis) {
                 }
             }
         }
-        SendRequest(40, 1, static_cast<double>(axis));
+        SendRequest(rt, 40, 1, static_cast<double>(axis));
         return 1;
     });
 }

@@ -20,8 +20,8 @@ void LogSetter(const char* format, const std::vector<TFormatArg>& args) {
     LogServerMessage(2, 0, FormatText(format, args));
 }
 
-void DownloadConfig() {
-    if (TBRStrg* plc = Plc())
+void DownloadConfig(TCorvanRuntime& rt) {
+    if (TBRStrg* plc = rt.PlcView.load())
         plc->DownloadBRConfig();
 }
 
@@ -42,70 +42,58 @@ void StoreValue(Record& record, T Values::*field, T value) {
 }
 
 void SetTimerExport(int index, const char* name, int32_t ms) {
-    GuardedVoid(name, [&] {
-        if (CorvanTimer().SetTimer(index, ms))
-            CorvanTimer().DownloadTimer();
+    ExportedVoid(name, [&](TCorvanRuntime& rt) {
+        if (rt.Timer.SetTimer(index, ms))
+            rt.Timer.DownloadTimer();
         LogServerMessage(2, 0, FormatText("%s(%d)", {std::string(name), int64_t{ms}}));
     });
 }
 
-TCorvanProbeValues Probe() {
-    return ProbeConfiguration().Get();
-}
-
-TCorvanSharedProbeValues Shared() {
-    return SharedProbeConfiguration().Get();
-}
-
-TCorvanServerValues Server() {
-    return ServerConfiguration().Get();
-}
-
 // A shared-probe real setter with its log line.
 void SetShared(const char* format, double TCorvanSharedProbeValues::*field, double value) {
-    GuardedVoid(format, [&] {
-        StoreValue(SharedProbeConfiguration(), field, value);
+    ExportedVoid(format, [&](TCorvanRuntime& rt) {
+        StoreValue(rt.SharedProbe, field, value);
         LogSetter(format, {value});
     });
 }
 
 void SetProbeReal(const char* format, double TCorvanProbeValues::*field, double value) {
-    GuardedVoid(format, [&] {
-        StoreValue(ProbeConfiguration(), field, value);
+    ExportedVoid(format, [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Probe, field, value);
         LogSetter(format, {value});
     });
 }
 
 void SetOffset(const char* format, int axis, double value) {
-    GuardedVoid(format, [&] {
-        CoordinateSystemConfiguration().SetOffset(axis, value);
+    ExportedVoid(format, [&](TCorvanRuntime& rt) {
+        rt.CoordinateSystem.SetOffset(axis, value);
         LogSetter(format, {value});
     });
 }
 
 void SetReferencePoint(const char* format, int axis, double value) {
-    GuardedVoid(format, [&] {
+    ExportedVoid(format, [&](TCorvanRuntime& rt) {
         bool changed = false;
-        ServerConfiguration().Change([&](TCorvanServerValues& v) {
+        rt.Server.Change([&](TCorvanServerValues& v) {
             changed = !SameValue(v.FAxesReferencePoints[axis], value);
             v.FAxesReferencePoints[axis] = value;
         });
         LogSetter(format, {value});
         if (changed)
-            ServerConfiguration().CheckReferencePoints(false);
+            rt.Server.CheckReferencePoints(false);
     });
 }
 
 void SetTool1Position(const char* format, double TVec3Kar::*coordinate, double value) {
-    GuardedVoid(format, [&] {
+    ExportedVoid(format, [&](TCorvanRuntime& rt) {
         bool changed = false;
-        ToolConfiguration().Change([&](TCorvanToolValues& v) {
+        rt.Tool.Change([&](TCorvanToolValues& v) {
             changed = !SameValue(v.FTool1AbsolutePosition.*coordinate, value);
             v.FTool1AbsolutePosition.*coordinate = value;
         });
         LogSetter(format, {value});
         if (changed)
-            DownloadConfig();
+            DownloadConfig(rt);
     });
 }
 
@@ -122,72 +110,81 @@ extern "C" {
 // ---------------------------------------------------------------- stored only
 
 void SetZ0(double value) {
-    GuardedVoid("SetZ0",
-                [&] { StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FZ0, value); });
+    ExportedVoid("SetZ0", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Probe, &TCorvanProbeValues::FZ0, value);
+    });
 }
 double GetZ0(void) {
-    return Guarded<double>("GetZ0", double{}, [&]() -> double { return Probe().FZ0; });
+    return Exported<double>("GetZ0", double{},
+                            [&](TCorvanRuntime& rt) -> double { return rt.Probe.Get().FZ0; });
 }
 void SetFactorZAnalogLower(double value) {
-    GuardedVoid("SetFactorZAnalogLower", [&] {
-        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FFactorZAnalogLower, value);
+    ExportedVoid("SetFactorZAnalogLower", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Probe, &TCorvanProbeValues::FFactorZAnalogLower, value);
     });
 }
 double GetFactorZAnalogLower(void) {
-    return Guarded<double>("GetFactorZAnalogLower", double{},
-                           [&]() -> double { return Probe().FFactorZAnalogLower; });
+    return Exported<double>("GetFactorZAnalogLower", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Probe.Get().FFactorZAnalogLower;
+    });
 }
 void SetFactorZAnalogUpper(double value) {
-    GuardedVoid("SetFactorZAnalogUpper", [&] {
-        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FFactorZAnalogUpper, value);
+    ExportedVoid("SetFactorZAnalogUpper", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Probe, &TCorvanProbeValues::FFactorZAnalogUpper, value);
     });
 }
 double GetFactorZAnalogUpper(void) {
-    return Guarded<double>("GetFactorZAnalogUpper", double{},
-                           [&]() -> double { return Probe().FFactorZAnalogUpper; });
+    return Exported<double>("GetFactorZAnalogUpper", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Probe.Get().FFactorZAnalogUpper;
+    });
 }
 void SetProbesClosedDifference(int32_t value) {
-    GuardedVoid("SetProbesClosedDifference", [&] {
-        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbesClosedDifference, value);
+    ExportedVoid("SetProbesClosedDifference", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Probe, &TCorvanProbeValues::FProbesClosedDifference, value);
     });
 }
 int32_t GetProbesClosedDifference(void) {
-    return Guarded<int32_t>("GetProbesClosedDifference", 0,
-                            [] { return ProbeConfiguration().GetProbesClosedDifference(); });
+    return Exported<int32_t>("GetProbesClosedDifference", 0, [](TCorvanRuntime& rt) {
+        return rt.Probe.GetProbesClosedDifference();
+    });
 }
 void SetProbeType(int32_t value) {
-    GuardedVoid("SetProbeType",
-                [&] { StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbeType, value); });
+    ExportedVoid("SetProbeType", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Probe, &TCorvanProbeValues::FProbeType, value);
+    });
 }
 int32_t GetProbeType(void) {
-    return Guarded<int32_t>("GetProbeType", int32_t{},
-                            [&]() -> int32_t { return Probe().FProbeType; });
+    return Exported<int32_t>("GetProbeType", int32_t{}, [&](TCorvanRuntime& rt) -> int32_t {
+        return rt.Probe.Get().FProbeType;
+    });
 }
 void SetCalibrationSpeed(double value) {
-    GuardedVoid("SetCalibrationSpeed", [&] {
-        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FCalibrationSpeed, value);
+    ExportedVoid("SetCalibrationSpeed", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Probe, &TCorvanProbeValues::FCalibrationSpeed, value);
     });
 }
 double GetCalibrationSpeed(void) {
-    return Guarded<double>("GetCalibrationSpeed", double{},
-                           [&]() -> double { return Probe().FCalibrationSpeed; });
+    return Exported<double>("GetCalibrationSpeed", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Probe.Get().FCalibrationSpeed;
+    });
 }
 void SetProbeCutOffFrequency(int32_t value) {
-    GuardedVoid("SetProbeCutOffFrequency", [&] {
-        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FProbeCutOffFrequency, value);
+    ExportedVoid("SetProbeCutOffFrequency", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Probe, &TCorvanProbeValues::FProbeCutOffFrequency, value);
     });
 }
 int32_t GetProbeCutOffFrequency(void) {
-    return Guarded<int32_t>("GetProbeCutOffFrequency", int32_t{},
-                            [&]() -> int32_t { return Probe().FProbeCutOffFrequency; });
+    return Exported<int32_t>(
+        "GetProbeCutOffFrequency", int32_t{},
+        [&](TCorvanRuntime& rt) -> int32_t { return rt.Probe.Get().FProbeCutOffFrequency; });
 }
 
 void SetBacklashCompensation(uint8_t axis, int32_t lowerLimit, int32_t distance, int32_t speed,
                              int32_t acceleration) {
     if (axis >= kAxisCount)
         return;
-    GuardedVoid("SetBacklashCompensation", [&] {
-        ServerConfiguration().Change([&](TCorvanServerValues& v) {
+    ExportedVoid("SetBacklashCompensation", [&](TCorvanRuntime& rt) {
+        rt.Server.Change([&](TCorvanServerValues& v) {
             v.FAxesBacklashParameters[axis] = {lowerLimit, distance, speed, acceleration};
         });
     });
@@ -199,93 +196,95 @@ void SetTool1PositionX(double value) {
     SetTool1Position("SetTool1PositionX(%.2f)", &TVec3Kar::x, value);
 }
 double GetTool1PositionX(void) {
-    return Guarded<double>("GetTool1PositionX", double{}, [&]() -> double {
-        return ToolConfiguration().Get().FTool1AbsolutePosition.x;
+    return Exported<double>("GetTool1PositionX", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Tool.Get().FTool1AbsolutePosition.x;
     });
 }
 void SetTool1PositionY(double value) {
     SetTool1Position("SetTool1PositionY(%.2f)", &TVec3Kar::y, value);
 }
 double GetTool1PositionY(void) {
-    return Guarded<double>("GetTool1PositionY", double{}, [&]() -> double {
-        return ToolConfiguration().Get().FTool1AbsolutePosition.y;
+    return Exported<double>("GetTool1PositionY", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Tool.Get().FTool1AbsolutePosition.y;
     });
 }
 void SetTool1PositionZ(double value) {
     SetTool1Position("SetTool1PositionZ(%.2f)", &TVec3Kar::z, value);
 }
 double GetTool1PositionZ(void) {
-    return Guarded<double>("GetTool1PositionZ", double{}, [&]() -> double {
-        return ToolConfiguration().Get().FTool1AbsolutePosition.z;
+    return Exported<double>("GetTool1PositionZ", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Tool.Get().FTool1AbsolutePosition.z;
     });
 }
 
 void SetDefaultTool(int32_t value) {
-    GuardedVoid("SetDefaultTool", [&] {
+    ExportedVoid("SetDefaultTool", [&](TCorvanRuntime& rt) {
         bool changed = false;
-        ToolConfiguration().Change([&](TCorvanToolValues& v) {
+        rt.Tool.Change([&](TCorvanToolValues& v) {
             changed = v.FDefaultTool != value;
             v.FDefaultTool = value;
         });
         LogSetter("SetDefaultTool(%d)", {int64_t{value}});
         if (changed)
-            DownloadConfig();
+            DownloadConfig(rt);
     });
 }
 int32_t GetDefaultTool(void) {
-    return Guarded<int32_t>("GetDefaultTool", int32_t{},
-                            [&]() -> int32_t { return ToolConfiguration().Get().FDefaultTool; });
+    return Exported<int32_t>("GetDefaultTool", int32_t{}, [&](TCorvanRuntime& rt) -> int32_t {
+        return rt.Tool.Get().FDefaultTool;
+    });
 }
 
 void SetSensorZPosition(double value) {
-    GuardedVoid("SetSensorZPosition", [&] {
-        StoreValue(ToolConfiguration(), &TCorvanToolValues::FSensorZPosition, value);
+    ExportedVoid("SetSensorZPosition", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Tool, &TCorvanToolValues::FSensorZPosition, value);
         LogSetter("SetSensorZPosition(%.3f)", {value});
     });
 }
 double GetSensorZPosition(void) {
-    return Guarded<double>("GetSensorZPosition", double{},
-                           [&]() -> double { return ToolConfiguration().Get().FSensorZPosition; });
+    return Exported<double>("GetSensorZPosition", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Tool.Get().FSensorZPosition;
+    });
 }
 
 void SetXBias(double value) {
     SetOffset("SetXBias(%.2f)", laX, value);
 }
 double GetXBias(void) {
-    return Guarded<double>("GetXBias", double{}, [&]() -> double {
-        return CoordinateSystemConfiguration().GetOffset(laX);
+    return Exported<double>("GetXBias", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.CoordinateSystem.GetOffset(laX);
     });
 }
 void SetYBias(double value) {
     SetOffset("SetYBias(%.2f)", laY, value);
 }
 double GetYBias(void) {
-    return Guarded<double>("GetYBias", double{}, [&]() -> double {
-        return CoordinateSystemConfiguration().GetOffset(laY);
+    return Exported<double>("GetYBias", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.CoordinateSystem.GetOffset(laY);
     });
 }
 void SetZBias(double value) {
     SetOffset("SetZBias(%.2f)", laZ, value);
 }
 double GetZBias(void) {
-    return Guarded<double>("GetZBias", double{}, [&]() -> double {
-        return CoordinateSystemConfiguration().GetOffset(laZ);
+    return Exported<double>("GetZBias", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.CoordinateSystem.GetOffset(laZ);
     });
 }
 void SetABiasVirel(double value) {
     SetOffset("SetABiasVirel(%.2f)", laA, value);
 }
 double GetABiasVirel(void) {
-    return Guarded<double>("GetABiasVirel", double{}, [&]() -> double {
-        return CoordinateSystemConfiguration().GetOffset(laA);
+    return Exported<double>("GetABiasVirel", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.CoordinateSystem.GetOffset(laA);
     });
 }
 void SetAxisBias(double value) {
     SetOffset("SetAxisBias(%.2f)", laC, value);
 }
 double GetAxisBias(void) {
-    return Guarded<double>("GetAxisBias", double{}, [&]() -> double {
-        return CoordinateSystemConfiguration().GetOffset(laC);
+    return Exported<double>("GetAxisBias", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.CoordinateSystem.GetOffset(laC);
     });
 }
 
@@ -293,204 +292,224 @@ void SetCNCHomeABias(double value) {
     SetReferencePoint("SetCNCHomeABias(%.2f)", laA, value);
 }
 double GetCNCHomeABias(void) {
-    return Guarded<double>("GetCNCHomeABias", double{},
-                           [&]() -> double { return Server().FAxesReferencePoints[laA]; });
+    return Exported<double>("GetCNCHomeABias", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Server.Get().FAxesReferencePoints[laA];
+    });
 }
 void SetCNCHomeCBias(double value) {
     SetReferencePoint("SetCNCHomeCBias(%.2f)", laC, value);
 }
 double GetCNCHomeCBias(void) {
-    return Guarded<double>("GetCNCHomeCBias", double{},
-                           [&]() -> double { return Server().FAxesReferencePoints[laC]; });
+    return Exported<double>("GetCNCHomeCBias", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Server.Get().FAxesReferencePoints[laC];
+    });
 }
 
 void SetCAxisLoadPos(double value) {
-    GuardedVoid("SetCAxisLoadPos", [&] {
-        ServerConfiguration().Change(
-            [&](TCorvanServerValues& v) { v.FAutomationResetPositions[laC] = value; });
+    ExportedVoid("SetCAxisLoadPos", [&](TCorvanRuntime& rt) {
+        rt.Server.Change([&](TCorvanServerValues& v) { v.FAutomationResetPositions[laC] = value; });
         LogSetter("SetCAxisLoadPos(%.2f)", {value});
     });
 }
 double GetCAxisLoadPos(void) {
-    return Guarded<double>("GetCAxisLoadPos", double{},
-                           [&]() -> double { return Server().FAutomationResetPositions[laC]; });
+    return Exported<double>("GetCAxisLoadPos", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Server.Get().FAutomationResetPositions[laC];
+    });
 }
 
 void SetResetPos(int32_t axis, double position) {
-    GuardedVoid("SetResetPos", [&] {
+    ExportedVoid("SetResetPos", [&](TCorvanRuntime& rt) {
         const int a = axis & 0xFF;
         if (a < kAxisCount)
-            ServerConfiguration().Change(
-                [&](TCorvanServerValues& v) { v.FResetPositions[a] = position; });
+            rt.Server.Change([&](TCorvanServerValues& v) { v.FResetPositions[a] = position; });
         LogSetter("SetResetPos(%d, %.2f)", {int64_t{a}, position});
     });
 }
 double GetResetPos(int32_t axis) {
-    return Guarded<double>("GetResetPos", double{}, [&]() -> double {
+    return Exported<double>("GetResetPos", double{}, [&](TCorvanRuntime& rt) -> double {
         const int a = axis & 0xFF;
-        return a < kAxisCount ? Server().FResetPositions[a] : 0.0;
+        return a < kAxisCount ? rt.Server.Get().FResetPositions[a] : 0.0;
     });
 }
 
 void SetValveType(int32_t value) {
-    GuardedVoid("SetValveType", [&] {
-        StoreValue(ServerConfiguration(), &TCorvanServerValues::FValveType, value);
+    ExportedVoid("SetValveType", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Server, &TCorvanServerValues::FValveType, value);
         LogSetter("SetValveType(%d)", {int64_t{value}});
     });
 }
 int32_t GetValveType(void) {
-    return Guarded<int32_t>("GetValveType", int32_t{},
-                            [&]() -> int32_t { return Server().FValveType; });
+    return Exported<int32_t>("GetValveType", int32_t{}, [&](TCorvanRuntime& rt) -> int32_t {
+        return rt.Server.Get().FValveType;
+    });
 }
 void SetLoaderType(int32_t value) {
-    GuardedVoid("SetLoaderType", [&] {
-        StoreValue(ServerConfiguration(), &TCorvanServerValues::FLoaderType, value);
+    ExportedVoid("SetLoaderType", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Server, &TCorvanServerValues::FLoaderType, value);
         LogSetter("SetLoaderType(%d)", {int64_t{value}});
     });
 }
 int32_t GetLoaderType(void) {
-    return Guarded<int32_t>("GetLoaderType", int32_t{},
-                            [&]() -> int32_t { return Server().FLoaderType; });
+    return Exported<int32_t>("GetLoaderType", int32_t{}, [&](TCorvanRuntime& rt) -> int32_t {
+        return rt.Server.Get().FLoaderType;
+    });
 }
 
 void SetToolChangeCheckViceEmpty(CorvanBool value) {
-    GuardedVoid("SetToolChangeCheckViceEmpty", [&] {
-        StoreValue(ServerConfiguration(), &TCorvanServerValues::FToolChangeCheckViceEmpty,
-                   value != 0);
+    ExportedVoid("SetToolChangeCheckViceEmpty", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Server, &TCorvanServerValues::FToolChangeCheckViceEmpty, value != 0);
         LogSetter("SetToolChangeCheckViceEmpty(%d)", {int64_t{value != 0}});
     });
 }
 CorvanBool GetToolChangeCheckViceEmpty(void) {
-    return Guarded<CorvanBool>("GetToolChangeCheckViceEmpty", CorvanBool{}, [&]() -> CorvanBool {
-        return Server().FToolChangeCheckViceEmpty ? 1 : 0;
-    });
+    return Exported<CorvanBool>("GetToolChangeCheckViceEmpty", CorvanBool{},
+                                [&](TCorvanRuntime& rt) -> CorvanBool {
+                                    return rt.Server.Get().FToolChangeCheckViceEmpty ? 1 : 0;
+                                });
 }
 
 void SetAnalog0Lower(int32_t value) {
-    GuardedVoid("SetAnalog0Lower", [&] {
-        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FAnalog0Lower, value);
+    ExportedVoid("SetAnalog0Lower", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Probe, &TCorvanProbeValues::FAnalog0Lower, value);
         LogSetter("SetAnalog0Lower(%d)", {int64_t{value}});
     });
 }
 int32_t GetAnalog0Lower(void) {
-    return Guarded<int32_t>("GetAnalog0Lower", int32_t{},
-                            [&]() -> int32_t { return Probe().FAnalog0Lower; });
+    return Exported<int32_t>("GetAnalog0Lower", int32_t{}, [&](TCorvanRuntime& rt) -> int32_t {
+        return rt.Probe.Get().FAnalog0Lower;
+    });
 }
 void SetAnalog0Upper(int32_t value) {
-    GuardedVoid("SetAnalog0Upper", [&] {
-        StoreValue(ProbeConfiguration(), &TCorvanProbeValues::FAnalog0Upper, value);
+    ExportedVoid("SetAnalog0Upper", [&](TCorvanRuntime& rt) {
+        StoreValue(rt.Probe, &TCorvanProbeValues::FAnalog0Upper, value);
         LogSetter("SetAnalog0Upper(%d)", {int64_t{value}});
     });
 }
 int32_t GetAnalog0Upper(void) {
-    return Guarded<int32_t>("GetAnalog0Upper", int32_t{},
-                            [&]() -> int32_t { return Probe().FAnalog0Upper; });
+    return Exported<int32_t>("GetAnalog0Upper", int32_t{}, [&](TCorvanRuntime& rt) -> int32_t {
+        return rt.Probe.Get().FAnalog0Upper;
+    });
 }
 
 void SetProbeCalibPosX(double value) {
     SetProbeReal("SetProbeCalibPosX(%.3f)", &TCorvanProbeValues::FCalibPosX, value);
 }
 double GetProbeCalibPosX(void) {
-    return Guarded<double>("GetProbeCalibPosX", double{},
-                           [&]() -> double { return Probe().FCalibPosX; });
+    return Exported<double>("GetProbeCalibPosX", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Probe.Get().FCalibPosX;
+    });
 }
 void SetProbeCalibPosY(double value) {
     SetProbeReal("SetProbeCalibPosY(%.3f)", &TCorvanProbeValues::FCalibPosY, value);
 }
 double GetProbeCalibPosY(void) {
-    return Guarded<double>("GetProbeCalibPosY", double{},
-                           [&]() -> double { return Probe().FCalibPosY; });
+    return Exported<double>("GetProbeCalibPosY", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Probe.Get().FCalibPosY;
+    });
 }
 void SetProbeCalibPosZ(double value) {
     SetProbeReal("SetProbeCalibPosZ(%.3f)", &TCorvanProbeValues::FCalibPosZ, value);
 }
 double GetProbeCalibPosZ(void) {
-    return Guarded<double>("GetProbeCalibPosZ", double{},
-                           [&]() -> double { return Probe().FCalibPosZ; });
+    return Exported<double>("GetProbeCalibPosZ", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Probe.Get().FCalibPosZ;
+    });
 }
 
 void SetProbeXBias(double value) {
-    GuardedVoid("SetProbeXBias", [&] {
-        SharedProbeConfiguration().Change(
+    ExportedVoid("SetProbeXBias", [&](TCorvanRuntime& rt) {
+        rt.SharedProbe.Change(
             [&](TCorvanSharedProbeValues& v) { v.fProbeSpindleOffset.x = value; });
         LogSetter("SetProbeXBias(%.2f)", {value});
     });
 }
 double GetProbeXBias(void) {
-    return Guarded<double>("GetProbeXBias", double{},
-                           [&]() -> double { return Shared().fProbeSpindleOffset.x; });
+    return Exported<double>("GetProbeXBias", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.SharedProbe.Get().fProbeSpindleOffset.x;
+    });
 }
 void SetProbeYBias(double value) {
-    GuardedVoid("SetProbeYBias", [&] {
-        SharedProbeConfiguration().Change(
+    ExportedVoid("SetProbeYBias", [&](TCorvanRuntime& rt) {
+        rt.SharedProbe.Change(
             [&](TCorvanSharedProbeValues& v) { v.fProbeSpindleOffset.y = value; });
         LogSetter("SetProbeYBias(%.2f)", {value});
     });
 }
 double GetProbeYBias(void) {
-    return Guarded<double>("GetProbeYBias", double{},
-                           [&]() -> double { return Shared().fProbeSpindleOffset.y; });
+    return Exported<double>("GetProbeYBias", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.SharedProbe.Get().fProbeSpindleOffset.y;
+    });
 }
 
 void SetThinLensThreshold(double value) {
     SetShared("SetThinLensThreshold(%.2f)", &TCorvanSharedProbeValues::fThinLensThreshold, value);
 }
 double GetThinLensThreshold(void) {
-    return Guarded<double>("GetThinLensThreshold", double{},
-                           [&]() -> double { return Shared().fThinLensThreshold; });
+    return Exported<double>("GetThinLensThreshold", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.SharedProbe.Get().fThinLensThreshold;
+    });
 }
 void SetTipGradientThreshold(double value) {
     SetShared("SetTipGradientThreshold(%.2f)", &TCorvanSharedProbeValues::fTipGradientThreshold,
               value);
 }
 double GetTipGradientThreshold(void) {
-    return Guarded<double>("GetTipGradientThreshold", double{},
-                           [&]() -> double { return Shared().fTipGradientThreshold; });
+    return Exported<double>("GetTipGradientThreshold", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.SharedProbe.Get().fTipGradientThreshold;
+    });
 }
 void SetInitialProbingPosition(double value) {
     SetShared("SetInitialProbingPosition(%.2f)", &TCorvanSharedProbeValues::fZInitialPosition,
               value);
 }
 double GetInitialProbingPosition(void) {
-    return Guarded<double>("GetInitialProbingPosition", double{},
-                           [&]() -> double { return Shared().fZInitialPosition; });
+    return Exported<double>(
+        "GetInitialProbingPosition", double{},
+        [&](TCorvanRuntime& rt) -> double { return rt.SharedProbe.Get().fZInitialPosition; });
 }
 void SetMinProbingPosition(double value) {
     SetShared("SetMinProbingPosition(%.2f)", &TCorvanSharedProbeValues::fZMinimumPosition, value);
 }
 double GetMinProbingPosition(void) {
-    return Guarded<double>("GetMinProbingPosition", double{},
-                           [&]() -> double { return Shared().fZMinimumPosition; });
+    return Exported<double>("GetMinProbingPosition", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.SharedProbe.Get().fZMinimumPosition;
+    });
 }
 void SetMaxProbingPosition(double value) {
     SetShared("SetMaxProbingPosition(%.2f)", &TCorvanSharedProbeValues::fZMaximumPosition, value);
 }
 double GetMaxProbingPosition(void) {
-    return Guarded<double>("GetMaxProbingPosition", double{},
-                           [&]() -> double { return Shared().fZMaximumPosition; });
+    return Exported<double>("GetMaxProbingPosition", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.SharedProbe.Get().fZMaximumPosition;
+    });
 }
 void SetUpperTipStartLevel(double value) {
     SetShared("SetUpperTipStartLevel(%.2f)", &TCorvanSharedProbeValues::fUpperTipStartLevel, value);
 }
 double GetUpperTipStartLevel(void) {
-    return Guarded<double>("GetUpperTipStartLevel", double{},
-                           [&]() -> double { return Shared().fUpperTipStartLevel; });
+    return Exported<double>("GetUpperTipStartLevel", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.SharedProbe.Get().fUpperTipStartLevel;
+    });
 }
 void SetMinDistProbeTipsCAxis(double value) {
     SetShared("SetMinDistProbeTipsCAxis(%.2f)",
               &TCorvanSharedProbeValues::fMinimumDistProbeTipCAxis, value);
 }
 double GetMinDistProbeTipsCAxis(void) {
-    return Guarded<double>("GetMinDistProbeTipsCAxis", double{},
-                           [&]() -> double { return Shared().fMinimumDistProbeTipCAxis; });
+    return Exported<double>("GetMinDistProbeTipsCAxis", double{},
+                            [&](TCorvanRuntime& rt) -> double {
+                                return rt.SharedProbe.Get().fMinimumDistProbeTipCAxis;
+                            });
 }
 void SetCalibrationPlateThickness(double value) {
     SetShared("SetCalibrationPlateThickness(%.2f)",
               &TCorvanSharedProbeValues::fCalibrationPlateThickness, value);
 }
 double GetCalibrationPlateThickness(void) {
-    return Guarded<double>("GetCalibrationPlateThickness", double{},
-                           [&]() -> double { return Shared().fCalibrationPlateThickness; });
+    return Exported<double>("GetCalibrationPlateThickness", double{},
+                            [&](TCorvanRuntime& rt) -> double {
+                                return rt.SharedProbe.Get().fCalibrationPlateThickness;
+                            });
 }
 
 // ---------------------------------------------------------------- timers
@@ -577,23 +596,23 @@ void SetLoaderTapDelayTime(int32_t ms) {
 // ---------------------------------------------------------------- tools and PLC values
 
 double GetToolLength(int32_t tool) {
-    return Guarded<double>("GetToolLength", 0.0,
-                           [&] { return ToolConfiguration().GetToolLength(tool); });
+    return Exported<double>("GetToolLength", 0.0,
+                            [&](TCorvanRuntime& rt) { return rt.Tool.GetToolLength(tool); });
 }
 
 void SetToolLength(int32_t tool, double length) {
-    GuardedVoid("SetToolLength", [&] {
+    ExportedVoid("SetToolLength", [&](TCorvanRuntime& rt) {
         if (tool < 1 || tool > 7)
             return;
-        ToolConfiguration().SetToolLength(tool, length);
-        ToolConfiguration().WriteIni();
+        rt.Tool.SetToolLength(tool, length);
+        rt.Tool.WriteIni();
     });
 }
 
 void SetToolNumber(int32_t tool) {
-    GuardedVoid("SetToolNumber", [&] {
+    ExportedVoid("SetToolNumber", [&](TCorvanRuntime& rt) {
         LogSetter("SetToolNumber(%d)", {int64_t{tool}});
-        SendRequest(51, tool);
+        SendRequest(rt, 51, tool);
     });
 }
 int32_t GetToolNumber(void) {
@@ -601,13 +620,13 @@ int32_t GetToolNumber(void) {
 }
 
 void SetSpindleType(int32_t type, double deceleration) {
-    GuardedVoid("SetSpindleType", [&] {
-        ServerConfiguration().Change([&](TCorvanServerValues& v) {
+    ExportedVoid("SetSpindleType", [&](TCorvanRuntime& rt) {
+        rt.Server.Change([&](TCorvanServerValues& v) {
             v.FSpindleType = type;
             v.FSpindleDeceleration = deceleration;
         });
         LogSetter("SetSpindleType(%d, %.2f)", {int64_t{type}, deceleration});
-        SendRequest(121, type, deceleration);
+        SendRequest(rt, 121, type, deceleration);
     });
 }
 int32_t GetSpindleType(void) {
@@ -615,46 +634,48 @@ int32_t GetSpindleType(void) {
 }
 
 void SetProbeSettings(int32_t value, double real) {
-    GuardedVoid("SetProbeSettings", [&] {
+    ExportedVoid("SetProbeSettings", [&](TCorvanRuntime& rt) {
         LogSetter("SetProbeSettings(%d, %.2f)", {int64_t{value}, real});
-        SendRequest(67, value, real);
+        SendRequest(rt, 67, value, real);
     });
 }
 
 void SetProbeSettingsEx(int32_t value, double real, CorvanBool flag) {
-    GuardedVoid("SetProbeSettingsEx", [&] {
+    ExportedVoid("SetProbeSettingsEx", [&](TCorvanRuntime& rt) {
         LogSetter("SetProbeSettingsEx(%d, %.2f, %d)", {int64_t{value}, real, int64_t{flag}});
-        SendRequest(67, value, real, "", flag);
+        SendRequest(rt, 67, value, real, "", flag);
     });
 }
 
 void SetIonizersEnabled(int32_t enabled) {
-    GuardedVoid("SetIonizersEnabled", [&] {
+    ExportedVoid("SetIonizersEnabled", [&](TCorvanRuntime& rt) {
         LogSetter("IonizersEnabled %d", {int64_t{enabled & 0x7F}});
-        SendRequest(123, enabled & 0x7F);
+        SendRequest(rt, 123, enabled & 0x7F);
     });
 }
 
 int32_t SetChuckPressure(int32_t pressure) {
-    return Guarded<int32_t>("SetChuckPressure", -2, [&] { return SendRequest(66, pressure); });
+    return Exported<int32_t>("SetChuckPressure", -2,
+                             [&](TCorvanRuntime& rt) { return SendRequest(rt, 66, pressure); });
 }
 
 int32_t ResetTraysSensedCounters(void) {
-    return Guarded<int32_t>("ResetTraysSensedCounters", -2, [] { return SendRequest(125, 0); });
+    return Exported<int32_t>("ResetTraysSensedCounters", -2,
+                             [](TCorvanRuntime& rt) { return SendRequest(rt, 125, 0); });
 }
 
 // ---------------------------------------------------------------- probe readings
 
 double UpperProbeValue(void) {
-    return Guarded<double>("UpperProbeValue", double{}, [&]() -> double {
-        return ProbeConfiguration().AnalogToMMUpper(
-            static_cast<int32_t>(std::floor(FreshAnalogIn(0))), AxisInfo(laZ).IstPos);
+    return Exported<double>("UpperProbeValue", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Probe.AnalogToMMUpper(static_cast<int32_t>(std::floor(FreshAnalogIn(0))),
+                                        AxisInfo(laZ).IstPos);
     });
 }
 double LowerProbeValue(void) {
-    return Guarded<double>("LowerProbeValue", double{}, [&]() -> double {
-        return ProbeConfiguration().AnalogToMMLower(
-            static_cast<int32_t>(std::floor(FreshAnalogIn(1))), AxisInfo(laZ).IstPos);
+    return Exported<double>("LowerProbeValue", double{}, [&](TCorvanRuntime& rt) -> double {
+        return rt.Probe.AnalogToMMLower(static_cast<int32_t>(std::floor(FreshAnalogIn(1))),
+                                        AxisInfo(laZ).IstPos);
     });
 }
 int32_t RawUpperProbeValue(void) {
@@ -668,9 +689,9 @@ int32_t RawLowerProbeValue(void) {
 
 CorvanBool SendPLCRequest(int32_t request, int32_t param1, double param2, const char* param3,
                           int32_t param4, double param5) {
-    return Guarded<CorvanBool>("SendPLCRequest", 0, [&]() -> CorvanBool {
+    return Exported<CorvanBool>("SendPLCRequest", 0, [&](TCorvanRuntime& rt) -> CorvanBool {
         const std::string name = param3 != nullptr ? std::string(param3).substr(0, 13) : "";
-        const int32_t result = SendRequest(request, param1, param2, name, param4, param5);
+        const int32_t result = SendRequest(rt, request, param1, param2, name, param4, param5);
         LogRaw(FormatText("SendPLCRequest(%d, %d, %.3f, %s, %d, %.3f) = %d",
                           {int64_t{request}, int64_t{param1}, param2, name, int64_t{param4}, param5,
                            int64_t{result}}),
@@ -680,10 +701,10 @@ CorvanBool SendPLCRequest(int32_t request, int32_t param1, double param2, const 
 }
 
 int32_t GetPLCRequestStatus(int32_t code) {
-    return Guarded<int32_t>("GetPLCRequestStatus", 0, [&] {
+    return Exported<int32_t>("GetPLCRequestStatus", 0, [&](TCorvanRuntime& rt) {
         if (code < 0 || code > 255)
             return LogRaw(FormatText("GetPLCRequestStatus(%d) = 0", {int64_t{code}}), 0);
-        if (TBRStrg* plc = Plc())
+        if (TBRStrg* plc = rt.PlcView.load())
             plc->ReadRequestStatus();
         const int32_t status = RequestStatus(code).Status;
         return LogRaw(FormatText("GetPLCRequestStatus(%d) = %d", {int64_t{code}, int64_t{status}}),
@@ -692,10 +713,10 @@ int32_t GetPLCRequestStatus(int32_t code) {
 }
 
 int32_t GetPLCRequestResult(int32_t code) {
-    return Guarded<int32_t>("GetPLCRequestResult", 0, [&] {
+    return Exported<int32_t>("GetPLCRequestResult", 0, [&](TCorvanRuntime& rt) {
         if (code < 0 || code > 255)
             return LogRaw(FormatText("GetPLCRequestResult(%d) = 0", {int64_t{code}}), 0);
-        if (TBRStrg* plc = Plc())
+        if (TBRStrg* plc = rt.PlcView.load())
             plc->ReadRequestStatus();
         const int32_t result = RequestStatus(code).Result;
         return LogRaw(FormatText("GetPLCRequestResult(%d) = %d", {int64_t{code}, int64_t{result}}),
@@ -704,10 +725,10 @@ int32_t GetPLCRequestResult(int32_t code) {
 }
 
 int32_t GetPLCInfo(int32_t index) {
-    return Guarded<int32_t>("GetPLCInfo", 0, [&] {
+    return Exported<int32_t>("GetPLCInfo", 0, [&](TCorvanRuntime& rt) {
         if (index < 0 || index > 255)
             return LogRaw(FormatText("GetPLCInfo(%d) = 0", {int64_t{index}}), 0);
-        if (TBRStrg* plc = Plc())
+        if (TBRStrg* plc = rt.PlcView.load())
             plc->ReadInfo();
         const int32_t value = Info(index);
         return LogRaw(FormatText("GetPLCInfo(%d) = %d", {int64_t{index}, int64_t{value}}), value);

@@ -129,70 +129,95 @@ double TCorvanJobExecutionItem::ToolLength(int tool) const {
     return tool >= 1 && tool <= 7 ? ToolConfiguration().GetToolLength(tool) : 0.0;
 }
 
+// The keys of one item's block, read with the list file's name for the error texts.
+class TJobListItemBlock {
+public:
+    TJobListItemBlock(const std::vector<std::string>& block, const std::string& listFile,
+                      std::string& errorString)
+        : fBlock(block), fListFile(listFile), fErrorString(errorString) {}
+
+    // The line of `key` in the block; -1 when none.
+    int Line(const char* key) const { return FindKey(fBlock, key); }
+    std::string Value(int line) const { return ValueOf(fBlock[line]); }
+    const std::vector<std::string>& Lines() const { return fBlock; }
+    // The error text of the parse, for the calls that fill it themselves.
+    std::string& ErrorText() const { return fErrorString; }
+
+    int32_t Error(int32_t number, const std::vector<TFormatArg>& args) const {
+        fErrorString = FormatErrorText(number, args);
+        return number;
+    }
+    int32_t Missing(const char* key) const { return Error(402, {std::string(key), fListFile}); }
+    // Reads an integer key; `present` tells whether it was there.
+    int32_t Integer(const char* key, int32_t& value, bool& present) const {
+        const int at = Line(key);
+        present = at >= 0;
+        if (present && !ParseInteger(Value(at), value))
+            return Error(403, {fBlock[at], fListFile});
+        return 0;
+    }
+    int32_t Number(const char* key, double& value, bool& present) const {
+        const int at = Line(key);
+        present = at >= 0;
+        if (present && !ParseNumber(Value(at), value))
+            return Error(405, {fBlock[at], fListFile});
+        return 0;
+    }
+    int32_t CheckedPath(const std::string& path) const {
+        return InsideServerFolders(path) ? 0 : Error(409, {path});
+    }
+
+private:
+    const std::vector<std::string>& fBlock;
+    const std::string& fListFile;
+    std::string& fErrorString;
+};
+
 int32_t TCorvanJobExecutionItem::Parse(const std::vector<std::string>& block,
                                        std::string& errorString) {
     errorString.clear();
-    const std::string& listFile = FOwner->FFileName;
-    TCorvanRuntimeFlags& flags = RuntimeFlags();
-    const auto missing = [&](const char* key) {
-        errorString = FormatErrorText(402, {std::string(key), listFile});
-        return 402;
-    };
-    const auto line = [&](const char* key) -> int { return FindKey(block, key); };
-    // Reads an integer key; `present` tells whether it was there.
-    const auto integer = [&](const char* key, int32_t& value, bool& present) -> int32_t {
-        const int at = line(key);
-        present = at >= 0;
-        if (!present)
-            return 0;
-        if (!ParseInteger(ValueOf(block[at]), value)) {
-            errorString = FormatErrorText(403, {block[at], listFile});
-            return 403;
-        }
-        return 0;
-    };
-    const auto number = [&](const char* key, double& value, bool& present) -> int32_t {
-        const int at = line(key);
-        present = at >= 0;
-        if (!present)
-            return 0;
-        if (!ParseNumber(ValueOf(block[at]), value)) {
-            errorString = FormatErrorText(405, {block[at], listFile});
-            return 405;
-        }
-        return 0;
-    };
-    const auto checkedPath = [&](const std::string& path) -> int32_t {
-        if (InsideServerFolders(path))
-            return 0;
-        errorString = FormatErrorText(409, {path});
-        return 409;
-    };
-    bool present = false;
-    int32_t result = 0;
-
-    const int idLine = line("ITEM_ID");
-    if (idLine < 0)
-        return missing("ITEM_ID");
-    FID = JobListItemTypeOf(ValueOf(block[idLine]));
-
-    const int fileLine = line("ITEM_FILE");
-    if (fileLine < 0)
-        return missing("ITEM_FILE");
-    const std::string programFile = ValueOf(block[fileLine]);
-    if ((result = checkedPath(programFile)) != 0)
+    const TJobListItemBlock keys(block, FOwner->FFileName, errorString);
+    int32_t result = ParseFiles(keys);
+    if (result == 0)
+        result = ParseMotion(keys);
+    if (result == 0)
+        result = ParseProbing(keys);
+    if (result != 0)
         return result;
-    if ((result = FNCProgram->LoadFromFile(ResolvePath(programFile), errorString)) != 0)
+    if (Pending(itdProbeCreateNCProgramProbingPosition) && FChangeToolAfterwards) {
+        AddTodo(itdProbeCreateNCProgramNextStepStartPosition);
+        AddTodo(itdProbeStartNCProgramNextStepStartPosition);
+        AddTodo(itdProbeWaitForNCProgramNextStepStartPositionEnd);
+    }
+    if (Pending(itdProbeFindInitialUpperTipPosition) && FCloseUpperTipOnly)
+        RemoveTodo(itdProbeFindInitialUpperTipPosition);
+    return 0;
+}
+
+int32_t TCorvanJobExecutionItem::ParseFiles(const TJobListItemBlock& keys) {
+    int32_t result = 0;
+    const int idLine = keys.Line("ITEM_ID");
+    if (idLine < 0)
+        return keys.Missing("ITEM_ID");
+    FID = JobListItemTypeOf(keys.Value(idLine));
+
+    const int fileLine = keys.Line("ITEM_FILE");
+    if (fileLine < 0)
+        return keys.Missing("ITEM_FILE");
+    const std::string programFile = keys.Value(fileLine);
+    if ((result = keys.CheckedPath(programFile)) != 0)
+        return result;
+    if ((result = FNCProgram->LoadFromFile(ResolvePath(programFile), keys.ErrorText())) != 0)
         return result;
     AddTodo(itdStartNCProgram);
     AddTodo(itdWaitForNCProgramEnd);
     if (ConnectionMode() < 2)
         AddTodo(itdModifyNCProgram);
 
-    const int dataLine = line("ITEM_DATA");
+    const int dataLine = keys.Line("ITEM_DATA");
     if (dataLine >= 0) {
-        FDataFile = ValueOf(block[dataLine]);
-        if ((result = checkedPath(FDataFile)) != 0)
+        FDataFile = keys.Value(dataLine);
+        if ((result = keys.CheckedPath(FDataFile)) != 0)
             return result;
         FDataFile = ResolvePath(FDataFile);
         AddTodo(itdProbeCreateNCProgramProbingPosition);
@@ -201,12 +226,18 @@ int32_t TCorvanJobExecutionItem::Parse(const std::vector<std::string>& block,
         AddTodo(itdProbeFindInitialUpperTipPosition);
         ::unlink(ProbeDataFilePath().c_str());
         ::unlink(FDataFile.c_str());
-        if ((result = ProbeConfiguration().Validate(errorString)) != 0)
+        if ((result = ProbeConfiguration().Validate(keys.ErrorText())) != 0)
             return result;
     }
+    return 0;
+}
 
+int32_t TCorvanJobExecutionItem::ParseMotion(const TJobListItemBlock& keys) {
+    TCorvanRuntimeFlags& flags = RuntimeFlags();
+    bool present = false;
+    int32_t result = 0;
     int32_t tool = -1;
-    if ((result = integer("ITEM_TOOL", tool, present)) != 0)
+    if ((result = keys.Integer("ITEM_TOOL", tool, present)) != 0)
         return result;
     if (present) {
         FTool = tool;
@@ -215,12 +246,12 @@ int32_t TCorvanJobExecutionItem::Parse(const std::vector<std::string>& block,
             FChangeToolAfterwards = true;
         flags.RememberedTool = tool;
     }
-    if ((result = integer("ITEM_ROT", FRot, present)) != 0)
+    if ((result = keys.Integer("ITEM_ROT", FRot, present)) != 0)
         return result;
-    if ((result = number("ITEM_FEED", FFeed, present)) != 0)
+    if ((result = keys.Number("ITEM_FEED", FFeed, present)) != 0)
         return result;
     int32_t chuck = 0;
-    if ((result = integer("ITEM_CHUCK", chuck, present)) != 0)
+    if ((result = keys.Integer("ITEM_CHUCK", chuck, present)) != 0)
         return result;
     if (present) {
         FChuck = chuck;
@@ -235,10 +266,10 @@ int32_t TCorvanJobExecutionItem::Parse(const std::vector<std::string>& block,
                                                       {"ITEM_INIA", &FIniA},
                                                       {"ITEM_INIC", &FIniC}};
     for (const auto& [key, field] : starts) {
-        if ((result = number(key, *field, present)) != 0)
+        if ((result = keys.Number(key, *field, present)) != 0)
             return result;
         if (!present)
-            return missing(key);
+            return keys.Missing(key);
     }
     const std::pair<const char*, double*> offsets[] = {{"ITEM_OFFX", &FOffX},
                                                        {"ITEM_OFFY", &FOffY},
@@ -246,11 +277,11 @@ int32_t TCorvanJobExecutionItem::Parse(const std::vector<std::string>& block,
                                                        {"ITEM_OFFA", &FOffA},
                                                        {"ITEM_OFFC", &FOffC}};
     for (const auto& [key, field] : offsets) {
-        if ((result = number(key, *field, present)) != 0)
+        if ((result = keys.Number(key, *field, present)) != 0)
             return result;
     }
     // Every ITEM_CMD line is read; the first unknown one is the error.
-    for (const std::string& text : block) {
+    for (const std::string& text : keys.Lines()) {
         if (KeyOf(text) != "ITEM_CMD")
             continue;
         const std::string value = ValueOf(text);
@@ -261,14 +292,18 @@ int32_t TCorvanJobExecutionItem::Parse(const std::vector<std::string>& block,
         } else if (value == "M203") {
             FCleanDry = true;
         } else if (result == 0) {
-            result = 404;
-            errorString = FormatErrorText(404, {text});
+            result = keys.Error(404, {text});
         }
     }
-    if (result != 0)
-        return result;
+    return result;
+}
+
+int32_t TCorvanJobExecutionItem::ParseProbing(const TJobListItemBlock& keys) {
+    TCorvanRuntimeFlags& flags = RuntimeFlags();
+    bool present = false;
+    int32_t result = 0;
     int32_t alarms = 0;
-    if ((result = integer("ITEM_ALARM", alarms, present)) != 0)
+    if ((result = keys.Integer("ITEM_ALARM", alarms, present)) != 0)
         return result;
     if (present) {
         FProbeAlarms = alarms;
@@ -278,7 +313,7 @@ int32_t TCorvanJobExecutionItem::Parse(const std::vector<std::string>& block,
         FProbeAlarms = flags.RememberedProbeAlarms.load();
     }
     double resolution = 0.0;
-    if ((result = number("ITEM_RESOL", resolution, present)) != 0)
+    if ((result = keys.Number("ITEM_RESOL", resolution, present)) != 0)
         return result;
     if (present) {
         FProbeResolution = resolution;
@@ -287,17 +322,9 @@ int32_t TCorvanJobExecutionItem::Parse(const std::vector<std::string>& block,
         FProbeResolution = flags.RememberedProbeResolution.load();
     }
     int32_t upOnly = 0;
-    if ((result = integer("ITEM_UPONLY", upOnly, present)) != 0)
+    if ((result = keys.Integer("ITEM_UPONLY", upOnly, present)) != 0)
         return result;
     FCloseUpperTipOnly = present && upOnly == 1;
-
-    if (Pending(itdProbeCreateNCProgramProbingPosition) && FChangeToolAfterwards) {
-        AddTodo(itdProbeCreateNCProgramNextStepStartPosition);
-        AddTodo(itdProbeStartNCProgramNextStepStartPosition);
-        AddTodo(itdProbeWaitForNCProgramNextStepStartPositionEnd);
-    }
-    if (Pending(itdProbeFindInitialUpperTipPosition) && FCloseUpperTipOnly)
-        RemoveTodo(itdProbeFindInitialUpperTipPosition);
     return 0;
 }
 
@@ -503,201 +530,229 @@ void TCorvanJobExecutionItem::ReadProbeData(int32_t& result, std::string& errorS
     FProbeDataRead = true;
 }
 
+// One pass over the item's to-dos. The first error of the call is the one reported; later steps
+// do not replace it.
+struct TCorvanJobExecutionItem::TPass {
+    explicit TPass(std::string& error) : errorString(error) {}
+    void Fail(int32_t number, const std::string& message) {
+        if (number != 0 && result == 0) {
+            result = number;
+            errorString = message;
+        }
+    }
+    int32_t result = 0;
+    std::string& errorString;
+    std::string text;    // the error text of the step at hand
+    bool again = false;  // a step ended: the to-dos are looked at once more
+};
+
+namespace {
+
+bool FrontDoorClosed() {
+    return StatusIs(52, 1, 1);
+}
+
+}  // namespace
+
 int32_t TCorvanJobExecutionItem::Execute(std::string& errorString) {
     FExecuteCounter = FExecuteCounter >= 9999 ? 0 : FExecuteCounter + 1;
     errorString.clear();
     if (!Active())
         return 0;
-    int32_t result = 0;
-    // The first error of the call is the one reported; later steps do not replace it.
-    const auto fail = [&](int32_t number, const std::string& text) {
-        if (number != 0 && result == 0) {
-            result = number;
-            errorString = text;
-        }
-    };
+    TPass pass(errorString);
+    pass.again = true;
+    while (pass.again && pass.result == 0) {
+        pass.again = false;
+        if (!StartPendingTodos(pass))
+            continue;
+        StartPendingProgramTodos(pass);
+        if (pass.result != 0)
+            break;
+        FollowActiveTodos(pass);
+    }
+    return pass.result;
+}
+
+bool TCorvanJobExecutionItem::StartPendingTodos(TPass& pass) {
     const bool probing = IsProbingCycle();
     const TCorvanJobListTaskType task = FOwner->TaskType();
-    const auto doorClosed = [] { return StatusIs(52, 1, 1); };
-    std::string text;
-    bool again = true;
-    while (again && result == 0) {
-        again = false;
-        // ---- pending to-dos
-        if (Pending(itdChangeTool) && !(probing && !IsFinished(itdWaitForNCProgramEnd))) {
-            if (Info(51) == FTool) {
-                SkipTodo(itdChangeTool);
-                Log("TIME: no tool change necessary");
-                again = true;
-                continue;
-            }
-            StartTodo(itdChangeTool);
-            fail(SendItemRequest(55, FTool, 0.0, 0, 0.0, text), text);
+    if (Pending(itdChangeTool) && !(probing && !IsFinished(itdWaitForNCProgramEnd))) {
+        if (Info(51) == FTool) {
+            SkipTodo(itdChangeTool);
+            Log("TIME: no tool change necessary");
+            pass.again = true;
+            return false;
         }
-        if (Pending(itdSetChuckPressure) &&
-            (RequestStatus(61).Result == 1 || ServerConfiguration().Get().FEOB ||
-             task == httProbeTilt)) {
-            FStartTime = TServerClock::GetTickCount();
-            StartTodo(itdSetChuckPressure);
-            fail(SendItemRequest(66, FChuck, 0.0, 0, 0.0, text), text);
-        }
-        if (Pending(itdProbeSettings)) {
-            StartTodo(itdProbeSettings);
-            const int32_t sent =
-                SendItemRequest(67, FProbeAlarms, ProbeSamplesPerSecond(), 0, 0.0, text);
-            if (sent == 0) {
-                FinishTodo(itdProbeSettings);
-            } else {
-                LogServerMessage(32, 0, "Set probe settings failed");
-                fail(sent, text);
-            }
-        }
-        if (Pending(itdProbeCreateNCProgramProbingPosition)) {
-            StartTodo(itdProbeCreateNCProgramProbingPosition);
-            const int32_t created = FNCProgramProbePosition->CreateProbeStartPosition(
-                NCProgramFilePath("ProbePos"), {FIniX, FIniY, FIniZ, FIniA, FIniC},
-                task == httProbeCurvature, text, FCloseUpperTipOnly);
-            if (created == 0)
-                FinishTodo(itdProbeCreateNCProgramProbingPosition);
-            fail(created, text);
-        }
-        if (Pending(itdProbeStartNCProgramProbingPosition) &&
-            IsFinished(itdProbeCreateNCProgramProbingPosition) &&
-            (probing || !PendingOrActive(itdChangeTool)) && doorClosed()) {
-            StartTodo(itdProbeStartNCProgramProbingPosition);
-            if (result == 0) {
-                const int32_t started = FNCProgramProbePosition->Start(text, hcmNormal);
-                if (started == 0)
-                    FinishTodo(itdProbeStartNCProgramProbingPosition);
-                fail(started, text);
-            }
-        }
-        if (Pending(itdProbeWaitForNCProgramProbingPositionEnd) &&
-            IsFinished(itdProbeStartNCProgramProbingPosition))
-            StartTodo(itdProbeWaitForNCProgramProbingPositionEnd);
-        if (Pending(itdProbeFindInitialUpperTipPosition) &&
-            IsFinished(itdProbeWaitForNCProgramProbingPositionEnd)) {
-            StartTodo(itdProbeFindInitialUpperTipPosition);
-            double target = 0.0;
-            if (CheckProbeZPosition(target)) {
-                FinishTodo(itdProbeFindInitialUpperTipPosition);
-                Log("TIME: Position OK");
-            } else {
-                Log("TIME: Move Z to probe position");
-                fail(StartAxisMove(laZ, target, text), text);
-            }
-        }
-        if (Pending(itdModifyNCProgram))
-            fail(CreateNCPrograms(text), text);
-        if (Pending(itdStartNCProgram) && (probing || !PendingOrActive(itdChangeTool)) &&
-            (IsFinished(itdModifyNCProgram) || ConnectionMode() >= 2) &&
-            !PendingOrActive(itdProbeWaitForNCProgramProbingPositionEnd) &&
-            !PendingOrActive(itdProbeFindInitialUpperTipPosition) && doorClosed()) {
-            if (TBRStrg* plc = Plc())
-                plc->ReadRequestStatus();
-            if (probing || RequestStatus(65).Result == 0) {
-                StartTodo(itdStartNCProgram);
-                const int32_t tool = Info(51);
-                if (!probing && (tool < 1 || tool > 7)) {
-                    fail(600, GetErrorText(600));
-                } else if (!probing && tool != FTool) {
-                    fail(603, GetErrorText(603));
-                } else if (result == 0) {
-                    const int32_t started = FNCProgram->Start(text, hcmNormal);
-                    if (started == 0)
-                        FinishTodo(itdStartNCProgram);
-                    fail(started, text);
-                }
-            } else {
-                fail(108, GetErrorText(108));
-            }
-        }
-        if (Pending(itdWaitForNCProgramEnd) && IsFinished(itdStartNCProgram))
-            StartTodo(itdWaitForNCProgramEnd);
-        if (Pending(itdProbeCreateNCProgramNextStepStartPosition)) {
-            StartTodo(itdProbeCreateNCProgramNextStepStartPosition);
-            const int32_t created = FNCProgramStartPosition->CreateStartPositionProgram(
-                NCProgramFilePath("StartPos"), text);
-            if (created == 0)
-                FinishTodo(itdProbeCreateNCProgramNextStepStartPosition);
-            fail(created, text);
-        }
-        if (Pending(itdProbeStartNCProgramNextStepStartPosition) &&
-            IsFinished(itdProbeCreateNCProgramNextStepStartPosition) && IsFinished(itdChangeTool) &&
-            doorClosed()) {
-            StartTodo(itdProbeStartNCProgramNextStepStartPosition);
-            if (result == 0) {
-                const int32_t started = FNCProgramStartPosition->Start(text, hcmNormal);
-                if (started == 0)
-                    FinishTodo(itdProbeStartNCProgramNextStepStartPosition);
-                fail(started, text);
-            }
-        }
-        if (Pending(itdProbeWaitForNCProgramNextStepStartPositionEnd) &&
-            IsFinished(itdProbeStartNCProgramNextStepStartPosition))
-            StartTodo(itdProbeWaitForNCProgramNextStepStartPositionEnd);
-        if (result != 0)
-            break;
-
-        // ---- active to-dos
-        if (IsActive(itdChangeTool) && RequestStatus(55).Status == 0) {
-            FinishTodo(itdChangeTool);
-            Log("TIME: Tool change ended");
-            again = true;
-        }
-        if (IsActive(itdSetChuckPressure)) {
-            if (RequestStatus(66).Result == FChuck) {
-                FinishTodo(itdSetChuckPressure);
-                Log("TIME: SetChuckPressure ended");
-                again = true;
-            } else if (TServerClock::ElapsedSince(FTodoStartTimes[itdSetChuckPressure]) >
-                       kChuckPressureTimeOutMs) {
-                fail(501, FormatErrorText(501, {kChuckPressureTimeOutMs / 1000.0}));
-            }
-        }
-        if (IsActive(itdProbeWaitForNCProgramProbingPositionEnd) &&
-            FNCProgramProbePosition->Terminated()) {
-            Log("TIME: Probing position reached");
-            FinishTodo(itdProbeWaitForNCProgramProbingPositionEnd);
-            // A positioning program that did not complete leaves the probe elsewhere.
-            if (FNCProgramProbePosition->ExecutionResult() != hprCompleted)
-                fail(204, GetErrorText(204));
-            again = true;
-        }
-        if (IsActive(itdProbeFindInitialUpperTipPosition) && RequestStatus(45).Status == 0 &&
-            std::fabs(AxisInfo(FMovingAxis).IstPos - FTargetPosition) <= 0.01) {
-            FinishTodo(itdProbeFindInitialUpperTipPosition);
-            Log("TIME: Find initial probe position ended");
-            again = true;
-        }
-        if (IsActive(itdWaitForNCProgramEnd)) {
-            if (probing && !FProbeDataRead && Info(68) != 0)
-                ReadProbeData(result, errorString);
-            if (FNCProgram->Terminated()) {
-                Log("TIME: NC program ended");
-                FinishTodo(itdWaitForNCProgramEnd);
-                if (FNCProgram->ExecutionResult() != hprCompleted)
-                    fail(204, GetErrorText(204));
-                if (probing && !FProbeDataRead)
-                    ReadProbeData(result, errorString);
-                FEndTime = TServerClock::GetTickCount();
-                again = true;
-            }
-        }
-        if (IsActive(itdProbeWaitForNCProgramNextStepStartPositionEnd) &&
-            FNCProgramStartPosition->Terminated()) {
-            Log("TIME: Next step start position reached");
-            FinishTodo(itdProbeWaitForNCProgramNextStepStartPositionEnd);
-            again = true;
-        }
-        // The chuck pressure starts only while the clamp is over the lens; once the program has
-        // ended it can no longer start, and the item would never end.
-        if (result == 0 && IsFinished(itdWaitForNCProgramEnd) && Pending(itdSetChuckPressure) &&
-            FActiveTodos == 0) {
-            fail(504, FormatErrorText(504, {Name()}));
+        StartTodo(itdChangeTool);
+        pass.Fail(SendItemRequest(55, FTool, 0.0, 0, 0.0, pass.text), pass.text);
+    }
+    if (Pending(itdSetChuckPressure) &&
+        (RequestStatus(61).Result == 1 || ServerConfiguration().Get().FEOB ||
+         task == httProbeTilt)) {
+        FStartTime = TServerClock::GetTickCount();
+        StartTodo(itdSetChuckPressure);
+        pass.Fail(SendItemRequest(66, FChuck, 0.0, 0, 0.0, pass.text), pass.text);
+    }
+    if (Pending(itdProbeSettings)) {
+        StartTodo(itdProbeSettings);
+        const int32_t sent =
+            SendItemRequest(67, FProbeAlarms, ProbeSamplesPerSecond(), 0, 0.0, pass.text);
+        if (sent == 0) {
+            FinishTodo(itdProbeSettings);
+        } else {
+            LogServerMessage(32, 0, "Set probe settings failed");
+            pass.Fail(sent, pass.text);
         }
     }
-    return result;
+    if (Pending(itdProbeCreateNCProgramProbingPosition)) {
+        StartTodo(itdProbeCreateNCProgramProbingPosition);
+        const int32_t created = FNCProgramProbePosition->CreateProbeStartPosition(
+            NCProgramFilePath("ProbePos"), {FIniX, FIniY, FIniZ, FIniA, FIniC},
+            task == httProbeCurvature, pass.text, FCloseUpperTipOnly);
+        if (created == 0)
+            FinishTodo(itdProbeCreateNCProgramProbingPosition);
+        pass.Fail(created, pass.text);
+    }
+    if (Pending(itdProbeStartNCProgramProbingPosition) &&
+        IsFinished(itdProbeCreateNCProgramProbingPosition) &&
+        (probing || !PendingOrActive(itdChangeTool)) && FrontDoorClosed()) {
+        StartTodo(itdProbeStartNCProgramProbingPosition);
+        if (pass.result == 0) {
+            const int32_t started = FNCProgramProbePosition->Start(pass.text, hcmNormal);
+            if (started == 0)
+                FinishTodo(itdProbeStartNCProgramProbingPosition);
+            pass.Fail(started, pass.text);
+        }
+    }
+    if (Pending(itdProbeWaitForNCProgramProbingPositionEnd) &&
+        IsFinished(itdProbeStartNCProgramProbingPosition))
+        StartTodo(itdProbeWaitForNCProgramProbingPositionEnd);
+    if (Pending(itdProbeFindInitialUpperTipPosition) &&
+        IsFinished(itdProbeWaitForNCProgramProbingPositionEnd)) {
+        StartTodo(itdProbeFindInitialUpperTipPosition);
+        double target = 0.0;
+        if (CheckProbeZPosition(target)) {
+            FinishTodo(itdProbeFindInitialUpperTipPosition);
+            Log("TIME: Position OK");
+        } else {
+            Log("TIME: Move Z to probe position");
+            pass.Fail(StartAxisMove(laZ, target, pass.text), pass.text);
+        }
+    }
+    return true;
+}
+
+void TCorvanJobExecutionItem::StartPendingProgramTodos(TPass& pass) {
+    const bool probing = IsProbingCycle();
+    if (Pending(itdModifyNCProgram))
+        pass.Fail(CreateNCPrograms(pass.text), pass.text);
+    if (Pending(itdStartNCProgram) && (probing || !PendingOrActive(itdChangeTool)) &&
+        (IsFinished(itdModifyNCProgram) || ConnectionMode() >= 2) &&
+        !PendingOrActive(itdProbeWaitForNCProgramProbingPositionEnd) &&
+        !PendingOrActive(itdProbeFindInitialUpperTipPosition) && FrontDoorClosed()) {
+        if (TBRStrg* plc = Plc())
+            plc->ReadRequestStatus();
+        if (probing || RequestStatus(65).Result == 0) {
+            StartTodo(itdStartNCProgram);
+            const int32_t tool = Info(51);
+            if (!probing && (tool < 1 || tool > 7)) {
+                pass.Fail(600, GetErrorText(600));
+            } else if (!probing && tool != FTool) {
+                pass.Fail(603, GetErrorText(603));
+            } else if (pass.result == 0) {
+                const int32_t started = FNCProgram->Start(pass.text, hcmNormal);
+                if (started == 0)
+                    FinishTodo(itdStartNCProgram);
+                pass.Fail(started, pass.text);
+            }
+        } else {
+            pass.Fail(108, GetErrorText(108));
+        }
+    }
+    if (Pending(itdWaitForNCProgramEnd) && IsFinished(itdStartNCProgram))
+        StartTodo(itdWaitForNCProgramEnd);
+    if (Pending(itdProbeCreateNCProgramNextStepStartPosition)) {
+        StartTodo(itdProbeCreateNCProgramNextStepStartPosition);
+        const int32_t created = FNCProgramStartPosition->CreateStartPositionProgram(
+            NCProgramFilePath("StartPos"), pass.text);
+        if (created == 0)
+            FinishTodo(itdProbeCreateNCProgramNextStepStartPosition);
+        pass.Fail(created, pass.text);
+    }
+    if (Pending(itdProbeStartNCProgramNextStepStartPosition) &&
+        IsFinished(itdProbeCreateNCProgramNextStepStartPosition) && IsFinished(itdChangeTool) &&
+        FrontDoorClosed()) {
+        StartTodo(itdProbeStartNCProgramNextStepStartPosition);
+        if (pass.result == 0) {
+            const int32_t started = FNCProgramStartPosition->Start(pass.text, hcmNormal);
+            if (started == 0)
+                FinishTodo(itdProbeStartNCProgramNextStepStartPosition);
+            pass.Fail(started, pass.text);
+        }
+    }
+    if (Pending(itdProbeWaitForNCProgramNextStepStartPositionEnd) &&
+        IsFinished(itdProbeStartNCProgramNextStepStartPosition))
+        StartTodo(itdProbeWaitForNCProgramNextStepStartPositionEnd);
+}
+
+void TCorvanJobExecutionItem::FollowActiveTodos(TPass& pass) {
+    const bool probing = IsProbingCycle();
+    if (IsActive(itdChangeTool) && RequestStatus(55).Status == 0) {
+        FinishTodo(itdChangeTool);
+        Log("TIME: Tool change ended");
+        pass.again = true;
+    }
+    if (IsActive(itdSetChuckPressure)) {
+        if (RequestStatus(66).Result == FChuck) {
+            FinishTodo(itdSetChuckPressure);
+            Log("TIME: SetChuckPressure ended");
+            pass.again = true;
+        } else if (TServerClock::ElapsedSince(FTodoStartTimes[itdSetChuckPressure]) >
+                   kChuckPressureTimeOutMs) {
+            pass.Fail(501, FormatErrorText(501, {kChuckPressureTimeOutMs / 1000.0}));
+        }
+    }
+    if (IsActive(itdProbeWaitForNCProgramProbingPositionEnd) &&
+        FNCProgramProbePosition->Terminated()) {
+        Log("TIME: Probing position reached");
+        FinishTodo(itdProbeWaitForNCProgramProbingPositionEnd);
+        // A positioning program that did not complete leaves the probe elsewhere.
+        if (FNCProgramProbePosition->ExecutionResult() != hprCompleted)
+            pass.Fail(204, GetErrorText(204));
+        pass.again = true;
+    }
+    if (IsActive(itdProbeFindInitialUpperTipPosition) && RequestStatus(45).Status == 0 &&
+        std::fabs(AxisInfo(FMovingAxis).IstPos - FTargetPosition) <= 0.01) {
+        FinishTodo(itdProbeFindInitialUpperTipPosition);
+        Log("TIME: Find initial probe position ended");
+        pass.again = true;
+    }
+    if (IsActive(itdWaitForNCProgramEnd)) {
+        if (probing && !FProbeDataRead && Info(68) != 0)
+            ReadProbeData(pass.result, pass.errorString);
+        if (FNCProgram->Terminated()) {
+            Log("TIME: NC program ended");
+            FinishTodo(itdWaitForNCProgramEnd);
+            if (FNCProgram->ExecutionResult() != hprCompleted)
+                pass.Fail(204, GetErrorText(204));
+            if (probing && !FProbeDataRead)
+                ReadProbeData(pass.result, pass.errorString);
+            FEndTime = TServerClock::GetTickCount();
+            pass.again = true;
+        }
+    }
+    if (IsActive(itdProbeWaitForNCProgramNextStepStartPositionEnd) &&
+        FNCProgramStartPosition->Terminated()) {
+        Log("TIME: Next step start position reached");
+        FinishTodo(itdProbeWaitForNCProgramNextStepStartPositionEnd);
+        pass.again = true;
+    }
+    // The chuck pressure starts only while the clamp is over the lens; once the program has
+    // ended it can no longer start, and the item would never end.
+    if (pass.result == 0 && IsFinished(itdWaitForNCProgramEnd) && Pending(itdSetChuckPressure) &&
+        FActiveTodos == 0) {
+        pass.Fail(504, FormatErrorText(504, {Name()}));
+    }
 }
 
 // ---------------------------------------------------------------- list

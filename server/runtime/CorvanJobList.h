@@ -49,6 +49,8 @@ enum TCorvanJobListExecutionResult : uint8_t { hlrUnknown = 0, hlrCompleted = 1,
 // NC folder once "..", "." and links are resolved.
 bool InsideServerFolders(const std::string& path);
 
+class TJobListItemBlock;
+
 class TCorvanJobExecutionItem {
 public:
     explicit TCorvanJobExecutionItem(TCorvanJobExecutionList* owner);
@@ -102,6 +104,17 @@ public:
     bool FCloseUpperTipOnly = false;
 
 private:
+    struct TPass;
+    // The keys of Parse: the program and probe-data files, the tool, feeds, start position,
+    // offsets and commands, and the probe's settings.
+    int32_t ParseFiles(const TJobListItemBlock& keys);
+    int32_t ParseMotion(const TJobListItemBlock& keys);
+    int32_t ParseProbing(const TJobListItemBlock& keys);
+    // The parts of one pass of Execute: the pending to-dos up to the probe's start position
+    // (false when the pass begins again), the pending program to-dos, and the active ones.
+    bool StartPendingTodos(TPass& pass);
+    void StartPendingProgramTodos(TPass& pass);
+    void FollowActiveTodos(TPass& pass);
     void AddTodo(int todo) { FTodos |= TTodoSet(1u << todo); }
     void RemoveTodo(int todo) { FTodos &= TTodoSet(~(1u << todo)); }
     void StartTodo(int todo);

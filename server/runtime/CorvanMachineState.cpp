@@ -28,7 +28,10 @@ bool AxesAt(const TLogAxisValues& positions) {
 }  // namespace
 
 tBRRequestStatus RequestStatus(int code) {
-    TBRStrg* plc = Plc();
+    return RequestStatus(Plc(), code);
+}
+
+tBRRequestStatus RequestStatus(TBRStrg* plc, int code) {
     if (plc == nullptr || code < 0 || code > 255)
         return {};
     return plc->BRRequestStatusItem()->GetRequestStatus(code);
@@ -73,7 +76,10 @@ double FreshAnalogIn(int index) {
 }
 
 tBRAchsInfo AxisInfo(int axis) {
-    TBRStrg* plc = Plc();
+    return AxisInfo(Plc(), axis);
+}
+
+tBRAchsInfo AxisInfo(TBRStrg* plc, int axis) {
     if (plc == nullptr || axis < 0 || axis >= static_cast<int>(kBRAchsenInfoCount) ||
         axis >= plc->BRAchsenInfoItem()->Length())
         return {};

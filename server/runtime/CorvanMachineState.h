@@ -11,8 +11,12 @@
 
 namespace Corvan {
 
-// BRRequestStatus[code]; zero outside 0..255.
+class TBRStrg;
+
+// BRRequestStatus[code]; zero outside 0..255. The forms with `plc` read that PLC exchange (an
+// export's held runtime's), the others the current runtime's.
 tBRRequestStatus RequestStatus(int code);
+tBRRequestStatus RequestStatus(TBRStrg* plc, int code);
 // BRInfo[index]; 0 outside the variable.
 int32_t Info(int index);
 // BRInfo[index] read from the PLC now rather than from the cache. The caches of the PLC's
@@ -28,6 +32,7 @@ double AnalogIn(int index);
 double FreshAnalogIn(int index);
 // BRAchsenInfo[axis]; an empty record outside 0..15.
 tBRAchsInfo AxisInfo(int axis);
+tBRAchsInfo AxisInfo(TBRStrg* plc, int axis);
 // Whether the PLC's axis-information item is connected and axes 0 to 4 all exist.
 bool AxesDataAvailable();
 

@@ -21,9 +21,14 @@ namespace Corvan {
 
 namespace {
 
-// The runtime of the current library start (owned; made and destroyed under the library's
-// lifecycle lock, read by every thread).
-std::atomic<TCorvanRuntime*> gRuntime{nullptr};
+// The runtime of the current library start: made and taken away under the library's lifecycle
+// lock, read by every thread. The owner is shared with the export calls that hold it, so the
+// object is destroyed when the last of them has ended.
+struct TCurrentRuntime {
+    std::atomic<TCorvanRuntime*> runtime{nullptr};
+    std::mutex ownerLock;  // guards owner
+    std::shared_ptr<TCorvanRuntime> owner;
+} gCurrent;
 
 void ApplyClockSpeedSetting() {
     TVdlMemIniFile& ini = CD().OpenIniFile();
@@ -131,22 +136,32 @@ void TCorvanRuntime::ReleaseConnectionObjects() {
 }
 
 TCorvanRuntime* CurrentRuntime() {
-    return gRuntime.load();
+    return gCurrent.runtime.load();
 }
 
 TCorvanRuntime& Runtime() {
-    TCorvanRuntime* runtime = gRuntime.load();
+    TCorvanRuntime* runtime = gCurrent.runtime.load();
     if (runtime == nullptr)
         throw std::logic_error("the server runtime is not started");
     return *runtime;
 }
 
+std::shared_ptr<TCorvanRuntime> HoldRuntime() {
+    std::lock_guard<std::mutex> guard(gCurrent.ownerLock);
+    return gCurrent.runtime.load() != nullptr ? gCurrent.owner : nullptr;
+}
+
 void MakeRuntime() {
-    if (gRuntime.load() != nullptr)
+    if (gCurrent.runtime.load() != nullptr)
         return;
     // Current before it starts: what the start calls answers from it.
-    auto* runtime = new TCorvanRuntime;
-    gRuntime = runtime;
+    auto owner = std::make_shared<TCorvanRuntime>();
+    TCorvanRuntime* runtime = owner.get();
+    {
+        std::lock_guard<std::mutex> guard(gCurrent.ownerLock);
+        gCurrent.owner = std::move(owner);
+    }
+    gCurrent.runtime = runtime;
     try {
         runtime->Start();
     } catch (...) {
@@ -156,13 +171,19 @@ void MakeRuntime() {
 }
 
 void DestroyRuntime(bool writeConfiguration) {
-    TCorvanRuntime* runtime = gRuntime.load();
+    TCorvanRuntime* runtime = gCurrent.runtime.load();
     if (runtime == nullptr)
         return;
     // Its threads end while it is still the current runtime; they read it to the last.
     runtime->Finish(writeConfiguration);
-    gRuntime = nullptr;
-    delete runtime;
+    gCurrent.runtime = nullptr;
+    std::shared_ptr<TCorvanRuntime> owner;
+    {
+        std::lock_guard<std::mutex> guard(gCurrent.ownerLock);
+        owner = std::move(gCurrent.owner);
+    }
+    // Destroyed here, or by the last export call that still holds it.
+    owner.reset();
 }
 
 }  // namespace Corvan

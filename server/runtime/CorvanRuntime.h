@@ -4,11 +4,13 @@
 // library is unloaded; an open after a close destroys it and builds a new one, so every start
 // begins from the defaults declared here, with nothing put back by hand.
 //
-// The exports reach the object once per call (CurrentRuntime); the runtime's units reach their
-// part of it through the functions of their own headers (Plc(), ServerConfiguration(),
+// An export reaches the object once per call (HoldRuntime, through the helpers of
+// CorvanExportSupport.h) and works on the parts of the object it holds; the runtime's units reach
+// their part of it through the functions of their own headers (Plc(), ServerConfiguration(),
 // MessageList(), Monitor() ...), which answer from the current object. Its threads (the command
 // thread, the status listeners, the PLC exchange's threads) are all ended by Finish, while the
-// object is still the current one; only then is it taken away and destroyed.
+// object is still the current one; only then is it taken away, and it is destroyed once no
+// export call holds it any more.
 
 #include <atomic>
 #include <cstdint>
@@ -118,6 +120,10 @@ public:
 TCorvanRuntime* CurrentRuntime();
 // The same for code that runs only while the runtime exists; raises std::logic_error outside.
 TCorvanRuntime& Runtime();
+// The current runtime held for one export call: it stays alive until the call lets go of it,
+// even when the library's end or a restart takes it away meanwhile (it is then finished, and
+// what the call changes in it is not stored). Null before the start and after the unload.
+std::shared_ptr<TCorvanRuntime> HoldRuntime();
 
 // The library's start and end of the runtime object; the library's lifecycle lock is held.
 void MakeRuntime();

@@ -25,6 +25,10 @@ NCalibrationCycle::NCalibrationCycle(NMachine* machine, int32_t id) : NCycle(mac
     }
 }
 
+NCalibrationCycle::NCalibrationCycle(NCycleMachine* parts) : NCycle(parts, this) {
+    mToolOneReady = parts->GetSpindle()->GetInstalledToolIndex() == 1;
+}
+
 NCalibrationCycle::~NCalibrationCycle() {
     // The frame may still use the wizards.
     WaitForEnd();
@@ -43,6 +47,10 @@ void NCalibrationCycle::AddCalibration(int32_t id) {
         }
         return;
     }
+    if (GetMachine() == nullptr) {
+        NLog::Write(mCalibrationLog, NLogCategory::Cycle, 1, "No machine for calibration %d", id);
+        return;
+    }
     AddWizard(NCalibrationWizardFactory::Build(GetMachine(), id));
 }
 
@@ -50,11 +58,11 @@ void NCalibrationCycle::AddWizard(std::unique_ptr<NCalibrationWizard> wizard) {
     if (wizard == nullptr) {
         return;
     }
-    if (wizard->NeedsTool() && !mToolOneReady) {
+    if (wizard->NeedsTool() && !mToolOneReady && GetMachine() != nullptr) {
         Append(NCalibrationWizardFactory::Build(GetMachine(), 1));
         mToolOneReady = true;
     }
-    if (wizard->NeedsDisk() && !mDiskQueued) {
+    if (wizard->NeedsDisk() && !mDiskQueued && GetMachine() != nullptr) {
         std::unique_ptr<NCalibrationWizard> insertion =
             NCalibrationWizardFactory::BuildDiskInsertion(GetMachine());
         if (insertion != nullptr) {
@@ -143,7 +151,7 @@ void NCalibrationCycle::ReleaseWait() {
 
 void NCalibrationCycle::GetCycleReadyToStart() {
     NLog::Write(mCalibrationLog, NLogCategory::Cycle, 4, "Getting cycle ready to start");
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     machine->SetIndustrialClampHeight(0.0);
     if (!machine->GetSpindle()->IsToolInstalled()) {
         NLog::Write(mCalibrationLog, NLogCategory::Cycle, 7, "No Tool In Spindle!");
@@ -152,8 +160,8 @@ void NCalibrationCycle::GetCycleReadyToStart() {
 }
 
 void NCalibrationCycle::EndCycle() {
-    NMachine* machine = GetMachine();
-    NHandController* hand = machine->GetHandController();
+    NCycleMachine* machine = GetParts();
+    NRemotePart* hand = machine->GetHandController();
     if (hand->IsRemoteEnabled()) {
         // Some wizards hand the axes to the operator's hand controller.
         hand->DisableRemote(true);

@@ -38,6 +38,9 @@ public:
 
     // id 0 queues nothing; any other id is added at once.
     NCalibrationCycle(NMachine* machine, int32_t id);
+    // A cycle on the parts alone runs the wizards its caller builds and adds (AddWizard); the
+    // wizards of the calibration ids need the machine, so AddCalibration queues none there.
+    explicit NCalibrationCycle(NCycleMachine* parts);
     ~NCalibrationCycle() override;
 
     // Queues the wizards of the id; before Start only.

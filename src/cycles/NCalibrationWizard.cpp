@@ -29,24 +29,27 @@ constexpr int32_t kToolPositions = 7;
 }  // namespace
 
 NCalibrationWizard::NCalibrationWizard(NMachine* machine, int32_t wizardId, int32_t lastStep)
-    : mMachine(machine), mWizardId(wizardId), mLastStep(lastStep) {}
+    : mParts(machine), mMachine(machine), mWizardId(wizardId), mLastStep(lastStep) {}
+
+NCalibrationWizard::NCalibrationWizard(NCycleMachine* parts, int32_t wizardId, int32_t lastStep)
+    : mParts(parts), mMachine(nullptr), mWizardId(wizardId), mLastStep(lastStep) {}
 
 void NCalibrationWizard::Stop() {
     mStopped.store(true);
 }
 
 void NCalibrationWizard::ParkAfterStop() {
-    if (HasFailed() || mMachine->GetProbingSystem()->IsProbeRaised()) {
+    if (HasFailed() || mParts->GetProbingSystem()->IsProbeRaised()) {
         return;
     }
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     NCS_AxisPosition park = coordinates->GetAxisPosition();
     park.mX = kParkX;
     // The lowered probe stands where the wizard put it with the checks off (at the chuck or the
     // pad, in contact by design), so the model would call the start itself a collision; the move
     // along X alone only draws the tips away.
     MoveAxesUnchecked(park, NCoordinateSystem::kMaskX, kParkSpeed);
-    mMachine->GetProbingSystem()->RaiseProbe(true, false);
+    mParts->GetProbingSystem()->RaiseProbe(true, false);
 }
 
 void NCalibrationWizard::RunNextStep() {
@@ -71,13 +74,13 @@ void NCalibrationWizard::Fail(int32_t errorCode) {
 }
 
 bool NCalibrationWizard::MoveAxes(const NCS_AxisPosition& target, int32_t axisMask, double speed) {
-    return mMachine->GetCoordinateSystem()->MoveTo(target, speed, mMachine->GetCollisionConfig(),
-                                                   axisMask);
+    return mParts->GetCoordinateSystem()->MoveTo(target, speed, mParts->GetCollisionConfig(),
+                                                 axisMask);
 }
 
 bool NCalibrationWizard::MoveAxesUnchecked(const NCS_AxisPosition& target, int32_t axisMask,
                                            double speed) {
-    CDS::NCollisionDetection* collision = mMachine->GetCollisionDetection();
+    CDS::NCollisionDetection* collision = mParts->GetCollisionDetection();
     const bool checking = collision->IsEnabled();
     collision->SetEnabled(false);
     try {
@@ -101,25 +104,25 @@ bool NCalibrationWizard::MoveThroughServicePositions(std::initializer_list<NServ
 }
 
 bool NCalibrationWizard::MoveHome(int32_t axisMask, double speed) {
-    return mMachine->GetCoordinateSystem()->MoveToPresetPosition(
-        0, speed, mMachine->GetCollisionConfig(), axisMask);
+    return mParts->GetCoordinateSystem()->MoveToPresetPosition(
+        0, speed, mParts->GetCollisionConfig(), axisMask);
 }
 
 void NCalibrationWizard::OpenChuckForOperator() {
-    NLensClamp* clamp = mMachine->GetLensClamp();
+    NLensClampPart* clamp = mParts->GetLensClamp();
     if (clamp->IsClosed()) {
         clamp->Open(false);
     }
-    mMachine->GetFrontDoor()->Open(true, false);
+    mParts->GetFrontDoor()->Open(true, false);
 }
 
 void NCalibrationWizard::SetCollisionDetection(bool enabled) {
-    mMachine->GetCollisionDetection()->SetEnabled(enabled);
+    mParts->GetCollisionDetection()->SetEnabled(enabled);
 }
 
 bool NCalibrationWizard::LeaveRemote(int32_t retryStep) {
     try {
-        mMachine->GetHandController()->DisableRemote(true);
+        mParts->GetHandController()->DisableRemote(true);
     } catch (const NHandControllerExeception&) {
         SetNextStep(retryStep);
         return false;
@@ -130,24 +133,24 @@ bool NCalibrationWizard::LeaveRemote(int32_t retryStep) {
 int32_t NCalibrationWizard::ChangeToolNested(const NTool* target) {
     SetBusy(true);
     try {
-        NToolChanger changer(mMachine, target, false);
+        NToolChanger changer(mParts, target, false);
         changer.StartWithoutMachine();
         changer.WaitUntilFinished(kNestedToolChangeSeconds);
         if (changer.GetState() != NCycle::kFinished) {
             changer.Stop();
         }
-        MoveAxes(mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0),
+        MoveAxes(mParts->GetCoordinateSystem()->GetPresetAxisPosition(0),
                  NCoordinateSystem::kMaskAll);
     } catch (...) {
         SetBusy(false);
         throw;
     }
     SetBusy(false);
-    return mMachine->GetSpindle()->GetInstalledToolIndex();
+    return mParts->GetSpindle()->GetInstalledToolIndex();
 }
 
 void NCalibrationWizard::SetOffset(const char* name, double value) {
-    NDoubleParam* offset = mMachine->GetCoordinateSystem()->GetOffset(name);
+    NDoubleParam* offset = mParts->GetCoordinateSystem()->GetOffset(name);
     if (offset == nullptr) {
         NLog::Write(mLog, NLogCategory::Cycle, 1, "No offset named %s", name);
         return;

@@ -26,6 +26,7 @@
 #include "src/pathpoints/NToolPathPoint.h"
 #include "src/utils/core/NLog.h"
 
+class NCycleMachine;
 class NMachine;
 class NTool;
 
@@ -57,6 +58,9 @@ public:
     };
 
     NCalibrationWizard(NMachine* machine, int32_t wizardId, int32_t lastStep);
+    // A wizard that needs of the machine only what NCycleMachine offers: the moves, the parts,
+    // the nested tool change. The tool-length measurement and the edge probing need the machine.
+    NCalibrationWizard(NCycleMachine* parts, int32_t wizardId, int32_t lastStep);
     virtual ~NCalibrationWizard() = default;
     NCalibrationWizard(const NCalibrationWizard&) = delete;
     NCalibrationWizard& operator=(const NCalibrationWizard&) = delete;
@@ -152,6 +156,8 @@ protected:
     // Sets the coordinate system's offset of that setup name, with notification.
     void SetOffset(const char* name, double value);
 
+    // The machine's parts, always; the machine itself, null for a wizard built on parts alone.
+    NCycleMachine* mParts;
     NMachine* mMachine;
     NLogSource mLog{"CalibrationWizard"};
 

@@ -60,7 +60,7 @@ struct NGBoolean3D::Impl {
     std::vector<SourceTriangle> sources;
     Mesh operand[2];
     bool set[2] = {false, false};
-    Mesh result;
+    // The last difference is ready in operand 0.
     bool hasResult = false;
 };
 
@@ -225,16 +225,17 @@ bool NGBoolean3D::Compute(int operation, bool) {
         mError = "unknown operation";
         return false;
     }
-    d.result.clear();
     std::map<const Mesh*, SourceMap> maps;
     maps[&d.operand[0]] = SourcesOf(d.operand[0]);
     maps[&d.operand[1]] = SourcesOf(d.operand[1]);
-    maps[&d.result] = SourcesOf(d.result);
     OriginVisitor visitor;
     visitor.maps = &maps;
     try {
+        // The difference is made in the first operand itself: its faces outside the second
+        // stay where they are instead of being copied into a new mesh. A difference that is no
+        // solid leaves the first operand corefined (the same surface, split along the cut).
         const bool ok = PMP::corefine_and_compute_difference(
-            d.operand[0], d.operand[1], d.result,
+            d.operand[0], d.operand[1], d.operand[0],
             CGAL::parameters::visitor(visitor).throw_on_self_intersection(true),
             CGAL::parameters::throw_on_self_intersection(true));
         if (!ok) {
@@ -254,9 +255,7 @@ bool NGBoolean3D::KeepResultAsOperandA() {
     if (!d.hasResult) {
         return false;
     }
-    // The result moves over the first operand (with its source map); no copy of the solid.
-    std::swap(d.operand[0], d.result);
-    d.result = Mesh();
+    // The result is the first operand already.
     d.set[0] = true;
     d.operand[1].clear();
     d.set[1] = false;
@@ -268,7 +267,7 @@ bool NGBoolean3D::TakeResult(NGMesh& target, bool finishing) {
     if (!mImpl->hasResult) {
         return false;
     }
-    return Convert(&mImpl->result, target, finishing);
+    return Convert(&mImpl->operand[0], target, finishing);
 }
 
 bool NGBoolean3D::TakeOperandA(NGMesh& target, bool finishing) {

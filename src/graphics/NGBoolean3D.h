@@ -28,12 +28,14 @@ public:
     // True when the mesh was taken (index 0 or 1).
     bool SetOperand(const NGMesh& mesh, int index);
     // True when the result is ready; only kDifference is known. The option flag is accepted
-    // for the callers' sake and changes nothing.
+    // for the callers' sake and changes nothing. The result takes the first operand's place
+    // (TakeResult and TakeOperandA then give the same); a failed difference leaves the first
+    // operand's surface as it was.
     bool Compute(int operation, bool option);
     // Replaces the target by the result (welded; with finishing, creased normals and slot 0
     // fitted); false, target untouched, without a result.
     bool TakeResult(NGMesh& target, bool finishing);
-    // The result becomes operand A, operand B is dropped.
+    // After a difference: the result stays operand A, operand B is dropped.
     bool KeepResultAsOperandA();
     // Replaces the target by operand A as it stands (after the results kept so far).
     bool TakeOperandA(NGMesh& target, bool finishing);

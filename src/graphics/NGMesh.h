@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/graphics/NGBone.h"
@@ -199,7 +200,19 @@ public:
                               std::vector<uint32_t>& flags);
     bool RefineRings(std::vector<NGPoint3D>& rings, double maxGap) const;
     bool BuildSurfaceGrid(bool front, int resolution, std::vector<NGPoint3D> contour);
+    // Appends the band after the grids and stitches each grid to its rim (front, then back);
+    // false when a face cannot be closed.
     bool BuildLensBody(int resolution, const std::vector<NGPoint3D>& rings);
+    // The grid of one face joined to its rim (ring point 0 for the front, the last ring point
+    // for the back) on the flat assembly: the grid's border edges, read from the graph, and the
+    // rim bound the gap, which is triangulated on their vertices alone (so are the grid's inner
+    // gaps). Each triangle goes through AddStitchTriangle into faces (the mesh's face list and
+    // what stitching appended so far); false when the gap cannot be filled without new points.
+    bool StitchSurfaceToEdge(bool front, NGEdgeVertexGraph& graph, std::vector<int>& faces) const;
+    // Appends the triangle (3, a, b, c) to faces and registers it in the graph; refused (false)
+    // with two equal corners, a corner that is no vertex, or when the triangle exists already.
+    bool AddStitchTriangle(NGEdgeVertexGraph& graph, std::vector<int>& faces, int a, int b,
+                           int c) const;
     bool BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGPoint3D& max);
     bool BuildShelfStrips(const NLens& lens);
     bool RefineShelfStrip(bool closed, std::vector<NGPoint3D>& strip, double step) const;
@@ -218,6 +231,11 @@ public:
     bool TriangulateLoop(const NGMesh& source, const std::vector<int>& loop, bool refine);
     bool TriangulateAnnulus(const NGMesh& source, const std::vector<int>& outer,
                             const std::vector<int>& inner, bool refine);
+    // The region inside the loop and outside the closed chains of edges, triangulated on those
+    // vertices alone (the regions the edges enclose in turn are filled, those they enclose in a
+    // filled region are not); false, no triangle, when constraints cross.
+    bool TriangulateGap(const std::vector<int>& loop, const std::vector<std::pair<int, int>>& edges,
+                        std::vector<std::array<int, 3>>& triangles) const;
 
     // ---- Ranges ----
     int FrontVertexBegin() const { return 0; }
@@ -271,7 +289,6 @@ private:
     // The loops as constraints, the inner points as free vertices; faces are appended.
     bool TriangulateLoops(const std::vector<std::vector<int>>& loops, bool withHole, bool refine,
                           const std::vector<int>* inner);
-    bool StitchFace(bool front, int gridBegin, int gridCount, std::vector<int>& faces);
 };
 
 // Where the debug files go ("temp/" of the data folder), created when missing.

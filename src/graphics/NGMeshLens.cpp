@@ -1,7 +1,7 @@
 // The finished lens as a closed body: one ring per meridian of the lens's edge profile, clipped
-// to the lens surfaces (the band), a grid of points inside the front and the back rim raised to
-// the surface heights, each face triangulated with its rim as constraint so that it shares the
-// rim vertices with the band; then the shelf and drill holes are cut from it.
+// to the lens surfaces (the band), a grid of points and its squares' triangles inside the front
+// and the back rim raised to the surface heights, each grid stitched to the rim it shares with
+// the band through the edge-vertex graph; then the shelf and drill holes are cut from it.
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +100,71 @@ void AppendMesh(NGMesh& whole, const NGMesh& part) {
         pos += static_cast<size_t>(n) + 1;
     }
 }
+
+// The segments of a closed contour filed by the square cells (x and y) their boxes cover, to
+// test a new edge against the segments near it only.
+class ContourCells {
+public:
+    ContourCells(const std::vector<NGPoint3D>& contour, int cells)
+        : mContour(contour), mCells(cells) {
+        mLower = NGPoint3D(3.4e38);
+        NGPoint3D upper(-3.4e38);
+        for (const NGPoint3D& p : contour) {
+            mLower.MinWith(p);
+            upper.MaxWith(p);
+        }
+        mSizeX = std::max(upper.x - mLower.x, 1e-9) / cells;
+        mSizeY = std::max(upper.y - mLower.y, 1e-9) / cells;
+        mIndex.assign(static_cast<size_t>(cells) * static_cast<size_t>(cells), {});
+        const size_t n = contour.size();
+        for (size_t i = 0; i < n; ++i) {
+            ForCells(contour[i], contour[(i + 1) % n],
+                     [&](size_t cell) { mIndex[cell].push_back(static_cast<int>(i)); });
+        }
+    }
+
+    // Whether the segment a-b crosses a contour segment (the x-y test of the view).
+    bool Crosses(const NGPoint3D& a, const NGPoint3D& b) const {
+        const size_t n = mContour.size();
+        bool found = false;
+        ForCells(a, b, [&](size_t cell) {
+            for (const int i : mIndex[cell]) {
+                const NGPoint3D& p = mContour[static_cast<size_t>(i)];
+                const NGPoint3D& q = mContour[(static_cast<size_t>(i) + 1) % n];
+                found = found || SegmentsCross(a, b, p, q);
+            }
+        });
+        return found;
+    }
+
+private:
+    template <typename Visit>
+    void ForCells(const NGPoint3D& a, const NGPoint3D& b, Visit visit) const {
+        const auto column = [&](double x) {
+            return std::clamp(static_cast<int>(std::floor((x - mLower.x) / mSizeX)), 0, mCells - 1);
+        };
+        const auto row = [&](double y) {
+            return std::clamp(static_cast<int>(std::floor((y - mLower.y) / mSizeY)), 0, mCells - 1);
+        };
+        const int x0 = column(std::min(a.x, b.x));
+        const int x1 = column(std::max(a.x, b.x));
+        const int y0 = row(std::min(a.y, b.y));
+        const int y1 = row(std::max(a.y, b.y));
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y) {
+                visit(static_cast<size_t>(x) * static_cast<size_t>(mCells) +
+                      static_cast<size_t>(y));
+            }
+        }
+    }
+
+    const std::vector<NGPoint3D>& mContour;
+    int mCells;
+    NGPoint3D mLower;
+    double mSizeX = 1.0;
+    double mSizeY = 1.0;
+    std::vector<std::vector<int>> mIndex;
+};
 
 void Log(const char* text, const std::string& detail) {
     NLog::Write("NGMesh", NLogCategory::Ui, 3, "%s: %s", text, detail.c_str());
@@ -290,6 +355,8 @@ bool NGMesh::BuildSurfaceGrid(bool front, int resolution, std::vector<NGPoint3D>
     }
     NGImage(w, h, mask).WriteBmp(NGDebugPath(front ? "ContourFront.bmp" : "ContourBack.bmp"));
     const int first = static_cast<int>(mVertices.size());
+    // The vertex of each set pixel, -1 elsewhere.
+    std::vector<int> vertexOf(static_cast<size_t>(w) * static_cast<size_t>(h), -1);
     for (int row = 0; row < h; ++row) {
         const std::vector<uint8_t> rowBits(bits.begin() + static_cast<long>(row) * rowBytes,
                                            bits.begin() + static_cast<long>(row + 1) * rowBytes);
@@ -304,32 +371,105 @@ bool NGMesh::BuildSurfaceGrid(bool front, int resolution, std::vector<NGPoint3D>
             }
             p.flags = front ? 0x180 : 0x140;
             p.index = -1;
+            vertexOf[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)] =
+                static_cast<int>(mVertices.size());
             mVertices.push_back(p);
         }
     }
     const int count = static_cast<int>(mVertices.size()) - first;
     (front ? mFrontVertexCount : mBackVertexCount) = count;
+
+    // Two triangles per square of four set pixels, unless an edge crosses the rim.
+    const ContourCells rim(contour, std::max(1, resolution / 2));
+    const size_t facesBefore = mFaces.size();
+    const auto at = [&](int col, int row) {
+        return vertexOf[static_cast<size_t>(row) * static_cast<size_t>(w) +
+                        static_cast<size_t>(col)];
+    };
+    const auto crosses = [&](int a, int b) {
+        return rim.Crosses(mVertices[static_cast<size_t>(a)], mVertices[static_cast<size_t>(b)]);
+    };
+    for (int row = 1; row < h; ++row) {
+        for (int col = 1; col < w; ++col) {
+            const int q0 = at(col - 1, row - 1);
+            const int q1 = at(col - 1, row);
+            const int q2 = at(col, row);
+            const int q3 = at(col, row - 1);
+            if (q0 < 0 || q1 < 0 || q2 < 0 || q3 < 0) {
+                continue;
+            }
+            const bool diagonal = crosses(q0, q2);
+            if (!diagonal && !crosses(q0, q1) && !crosses(q1, q2)) {
+                mFaces.insert(mFaces.end(), {3, q0, q1, q2});
+            }
+            if (!diagonal && !crosses(q2, q3) && !crosses(q3, q0)) {
+                mFaces.insert(mFaces.end(), {3, q0, q2, q3});
+            }
+        }
+    }
+    (front ? mFrontFaceLength : mBackFaceLength) = static_cast<int>(mFaces.size() - facesBefore);
     return true;
 }
 
-bool NGMesh::StitchFace(bool front, int gridBegin, int gridCount, std::vector<int>& faces) {
+bool NGMesh::AddStitchTriangle(NGEdgeVertexGraph& graph, std::vector<int>& faces, int a, int b,
+                               int c) const {
+    const int count = static_cast<int>(mVertices.size());
+    if (a == b || b == c || c == a || a < 0 || b < 0 || c < 0 || a >= count || b >= count ||
+        c >= count || HasTriangle(a, b, c, graph, faces)) {
+        return false;
+    }
+    const int key = static_cast<int>(faces.size());
+    faces.insert(faces.end(), {3, a, b, c});
+    AddTriangle(a, b, c, graph, mVertices, key);
+    return true;
+}
+
+bool NGMesh::StitchSurfaceToEdge(bool front, NGEdgeVertexGraph& graph,
+                                 std::vector<int>& faces) const {
     const int band = BandVertexBegin();
+    const int gridBegin = front ? 0 : mFrontVertexCount;
+    const int gridEnd = front ? mFrontVertexCount : band;
     std::vector<int> rim;
+    rim.reserve(static_cast<size_t>(mRingCount));
     for (int r = 0; r < mRingCount; ++r) {
         rim.push_back(band + r * mRingSize + (front ? 0 : mRingSize - 1));
     }
-    std::vector<int> inner(static_cast<size_t>(gridCount));
-    for (int i = 0; i < gridCount; ++i) {
-        inner[static_cast<size_t>(i)] = gridBegin + i;
+    // The grid's border: the edges between its vertices that only one face uses.
+    std::vector<std::pair<int, int>> border;
+    for (int v = gridBegin; v < gridEnd; ++v) {
+        const NGEdgeVertex& record = graph[static_cast<size_t>(v)];
+        if (record.IsClosed()) {
+            continue;
+        }
+        for (const NGEdgeVertexIndex& n : record.mNeighbours) {
+            const int u = n.mVertex;
+            if (u <= v || u < gridBegin || u >= gridEnd) {
+                continue;
+            }
+            int users = 0;
+            for (const int32_t key : record.mFaces) {
+                const size_t k = static_cast<size_t>(key);
+                const int corners = faces[k];
+                for (int j = 1; j <= corners; ++j) {
+                    if (faces[k + static_cast<size_t>(j)] == u) {
+                        ++users;
+                        break;
+                    }
+                }
+            }
+            if (users == 1) {
+                border.emplace_back(v, u);
+            }
+        }
     }
-    std::vector<int> kept;
-    std::swap(kept, mFaces);
-    const size_t before = mVertices.size();
-    const bool ok = TriangulateLoops({rim}, false, false, &inner);
-    std::swap(kept, mFaces);
-    faces = std::move(kept);
-    // A point the triangulation had to add (crossing rim segments) would leave a seam.
-    return ok && mVertices.size() == before;
+    std::vector<std::array<int, 3>> triangles;
+    if (!TriangulateGap(rim, border, triangles)) {
+        return false;
+    }
+    for (const auto& t : triangles) {
+        AddStitchTriangle(graph, faces, t[0], t[1], t[2]);
+    }
+    return true;
 }
 
 bool NGMesh::BuildLensBody(int, const std::vector<NGPoint3D>& rings) {
@@ -363,17 +503,36 @@ bool NGMesh::BuildLensBody(int, const std::vector<NGPoint3D>& rings) {
             r += j;
         }
     }
-    std::vector<int> frontFaces;
-    std::vector<int> backFaces;
-    if (!StitchFace(true, 0, mFrontVertexCount, frontFaces) ||
-        !StitchFace(false, mFrontVertexCount, mBackVertexCount, backFaces)) {
+    // The stitching works on the flat assembly; the band keeps its heights aside.
+    std::vector<double> heights(rings.size());
+    for (size_t i = 0; i < rings.size(); ++i) {
+        NGPoint3D& p = mVertices[static_cast<size_t>(band) + i];
+        heights[i] = p.z;
+        p.z = 0.0;
+    }
+    NGEdgeVertexGraph graph;
+    BuildVertexAdjacency(graph);
+    std::vector<int> faces = mFaces;
+    const size_t grids = faces.size();
+    const bool stitched = StitchSurfaceToEdge(true, graph, faces);
+    const size_t frontStitch = faces.size();
+    const bool closed = stitched && StitchSurfaceToEdge(false, graph, faces);
+    for (size_t i = 0; i < rings.size(); ++i) {
+        mVertices[static_cast<size_t>(band) + i].z = heights[i];
+    }
+    if (!closed) {
         return false;
     }
-    mFaces.clear();
-    mFaces.insert(mFaces.end(), frontFaces.begin(), frontFaces.end());
-    mFaces.insert(mFaces.end(), backFaces.begin(), backFaces.end());
-    mFrontFaceLength = static_cast<int>(frontFaces.size());
-    mBackFaceLength = static_cast<int>(backFaces.size());
+    // Front grid, front stitching, back grid, back stitching.
+    const auto front = static_cast<long>(mFrontFaceLength);
+    std::vector<int> ordered(faces.begin(), faces.begin() + front);
+    ordered.insert(ordered.end(), faces.begin() + static_cast<long>(grids),
+                   faces.begin() + static_cast<long>(frontStitch));
+    ordered.insert(ordered.end(), faces.begin() + front, faces.begin() + static_cast<long>(grids));
+    ordered.insert(ordered.end(), faces.begin() + static_cast<long>(frontStitch), faces.end());
+    mFrontFaceLength += static_cast<int>(frontStitch - grids);
+    mBackFaceLength += static_cast<int>(faces.size() - frontStitch);
+    mFaces = std::move(ordered);
     return true;
 }
 

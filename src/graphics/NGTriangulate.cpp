@@ -14,6 +14,7 @@
 
 #include <list>
 #include <map>
+#include <unordered_map>
 
 #include "src/graphics/NGMesh.h"
 #include "src/utils/core/NLog.h"
@@ -177,4 +178,72 @@ bool NGMesh::TriangulateAnnulus(const NGMesh& source, const std::vector<int>& ou
                                 const std::vector<int>& inner, bool refine) {
     mVertices = source.mVertices;
     return TriangulateLoops({outer, inner}, true, refine, nullptr);
+}
+
+bool NGMesh::TriangulateGap(const std::vector<int>& loop,
+                            const std::vector<std::pair<int, int>>& edges,
+                            std::vector<std::array<int, 3>>& triangles) const {
+    triangles.clear();
+    try {
+        CDT cdt;
+        std::unordered_map<int, CDT::Vertex_handle> handleOf;
+        std::map<CDT::Vertex_handle, int> inputIndex;
+        const auto handle = [&](int idx) {
+            const auto found = handleOf.find(idx);
+            if (found != handleOf.end()) {
+                return found->second;
+            }
+            const NGPoint3D& p = mVertices[static_cast<size_t>(idx)];
+            CDT::Vertex_handle vh = cdt.insert(K::Point_2(p.x, p.y));
+            inputIndex.emplace(vh, idx);  // a repeated point keeps its first index
+            handleOf.emplace(idx, vh);
+            return vh;
+        };
+        const int count = static_cast<int>(mVertices.size());
+        const auto valid = [count](int idx) { return idx >= 0 && idx < count; };
+        for (const int idx : loop) {
+            if (!valid(idx)) {
+                return false;
+            }
+            handle(idx);
+        }
+        for (const auto& [a, b] : edges) {
+            if (!valid(a) || !valid(b)) {
+                return false;
+            }
+        }
+        for (size_t k = 0; k < loop.size(); ++k) {
+            CDT::Vertex_handle a = handle(loop[k]);
+            CDT::Vertex_handle b = handle(loop[(k + 1) % loop.size()]);
+            if (a != b) {
+                cdt.insert_constraint(a, b);
+            }
+        }
+        for (const auto& [ia, ib] : edges) {
+            CDT::Vertex_handle a = handle(ia);
+            CDT::Vertex_handle b = handle(ib);
+            if (a != b) {
+                cdt.insert_constraint(a, b);
+            }
+        }
+        for (auto v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v) {
+            const auto it = inputIndex.find(v);
+            if (it == inputIndex.end()) {
+                return false;  // two constraints cross: the region is not a gap between them
+            }
+            v->info() = it->second;
+        }
+        MarkNesting(cdt);
+        for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+            if (f->info().nesting % 2 == 1) {
+                triangles.push_back(
+                    {f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()});
+            }
+        }
+    } catch (const std::exception& e) {
+        NLog::Write("NGMesh", NLogCategory::Ui, 3, "gap triangulation failed: %s", e.what());
+        triangles.clear();
+        return false;
+    }
+    return true;
 }

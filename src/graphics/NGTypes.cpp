@@ -404,38 +404,41 @@ bool Barycentric(const NGPoint3D& p, const NGPoint3D& t1, const NGPoint3D& t2, c
 
 namespace {
 
+// Worked in double: the section's meridians are 5000 mm long, where a float's step (about
+// 0.0005 mm) is larger than the 0.0001 mm by which a crossing must lie on both segments, so a
+// float sum missed true crossings at some angles (a meridian at 0 rad among them).
 bool CrossImpl(NGPoint3D* out, bool exact, const NGPoint3D& a1, const NGPoint3D& a2,
                const NGPoint3D& b1, const NGPoint3D& b2) {
-    const float ux = static_cast<float>(b1.x - b2.x);
-    const float uy = static_cast<float>(b1.y - b2.y);
-    const float uz = static_cast<float>(b1.z - b2.z);
-    const float vx = static_cast<float>(a1.x - a2.x);
-    const float vy = static_cast<float>(a1.y - a2.y);
-    const float wx = static_cast<float>(b2.x - a2.x);
-    const float wy = static_cast<float>(b2.y - a2.y);
-    const float lu = std::sqrt(ux * ux + uy * uy);
-    const float lv = std::sqrt(vx * vx + vy * vy);
-    if (lu == 0.0f || lv == 0.0f) {
+    const double ux = b1.x - b2.x;
+    const double uy = b1.y - b2.y;
+    const double uz = b1.z - b2.z;
+    const double vx = a1.x - a2.x;
+    const double vy = a1.y - a2.y;
+    const double wx = b2.x - a2.x;
+    const double wy = b2.y - a2.y;
+    const double lu = std::sqrt(ux * ux + uy * uy);
+    const double lv = std::sqrt(vx * vx + vy * vy);
+    if (lu == 0.0 || lv == 0.0) {
         return false;
     }
-    const float c = std::fabs((ux * vx + uy * vy) / (lu * lv));
-    if (exact ? c == 1.0f : c > 0.9998f) {
+    const double c = std::fabs((ux * vx + uy * vy) / (lu * lv));
+    if (exact ? c == 1.0 : c > 0.9998) {
         return false;
     }
-    const float det = vy * ux - vx * uy;
-    if (exact ? det == 0.0f : (det > -0.0001f && det < 0.0001f)) {
+    const double det = vy * ux - vx * uy;
+    if (exact ? det == 0.0 : (det > -0.0001 && det < 0.0001)) {
         return false;
     }
-    const float s = (vx * wy - vy * wx) / det;
+    const double s = (vx * wy - vy * wx) / det;
     const NGPoint3D X(b2.x + ux * s, b2.y + uy * s, b2.z + uz * s);
     if (out != nullptr) {
         out->Set(X.x, X.y, X.z);
     }
     const auto dxy = [](const NGPoint3D& p, const NGPoint3D& q) {
-        return static_cast<float>(std::hypot(p.x - q.x, p.y - q.y));
+        return std::hypot(p.x - q.x, p.y - q.y);
     };
-    if (std::fabs(lu - (dxy(X, b2) + dxy(X, b1))) > 0.0001f ||
-        std::fabs(lv - (dxy(X, a2) + dxy(X, a1))) > 0.0001f) {
+    if (std::fabs(lu - (dxy(X, b2) + dxy(X, b1))) > 0.0001 ||
+        std::fabs(lv - (dxy(X, a2) + dxy(X, a1))) > 0.0001) {
         return false;
     }
     return !(X.IsNear(a2, 0.0001) || X.IsNear(a1, 0.0001));

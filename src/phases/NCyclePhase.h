@@ -7,7 +7,9 @@
 // path, working shape), the tool-path points, the link to the previous phase of the plan and the
 // values handed along it, and the phase's part of the data document in the job file.
 //
-// The geometry shared by the cutting phases is split over several files:
+// The geometry shared by the cutting phases is split over several files; what is plain geometry
+// of its arguments lies in NPhaseGeometry (and NShapeGeometry below it), the phase only hands in
+// its tool, blade radius, corners and the tilt of its reference phase:
 //   NCyclePhase.cpp          names, plan values, linked values, published path, chain lookups
 //   NCyclePhaseShapes.cpp    current, target and safety-bevel shapes; tool-centre paths
 //   NCyclePhaseHeights.cpp   Z positions, base positions, finishing tilt
@@ -27,6 +29,7 @@
 #include "src/pathpoints/NToolPathPoint.h"
 #include "src/phases/NMachineWait.h"
 #include "src/phases/NPhase.h"
+#include "src/phases/NPhaseGeometry.h"
 #include "src/phases/NPhaseTypes.h"
 #include "src/phases/NShapeGeometry.h"
 #include "src/toolpath/NPhaseCalculationSystem.h"
@@ -175,13 +178,13 @@ public:
     void BuildFrontSafetyBevelShapes();
     void OffsetBackSafetyBevelShape(const NShape& shape, NShape& out);
     void OffsetFrontSafetyBevelShape(const NShape& shape, NShape& out);
-    struct NTriangle {
-        double p = 0.0, out = 0.0, q = 0.0, out2 = 0.0, r = 0.0, s = 0.0;
-    };
+    using NTriangle = NPhaseGeometry::NBevelTriangle;
     NTriangle SolveBackBevelTriangle(double tilt, double bevelAngle) const;
     NTriangle SolveFrontBevelTriangle(double angle, double tilt, double bevelAngle) const;
     void ProjectBackBevelEdge(NShape& shape, double offset);
     void ProjectFrontBevelEdge(NShape& shape, double offset);
+    // The tilt of the finishing reference phase at an angle; empty when there is none.
+    NPhaseGeometry::NTiltAt ReferenceTilt() const;
     void ApplyGrooveTiltToRadii();
     void ApplyFinishingTiltToRadii();
     void BuildToolCentrePath(NShape& out, const NShape& shape);
@@ -250,6 +253,8 @@ protected:
     static void StoreWorkingPoints(const NListOfPoint5D& list, NShape& shape);
     static void StorePoints(const std::vector<NPoint5D>& points, NShape& shape);
     void LogCreatedPath();
+    // Projects the edge onto the finished lens's probed back or front (ProjectBevelEdge).
+    void ProjectFinishedEdge(NShape& shape, double offset, bool back);
 
     int32_t mType = 0;
     NEye* mEye = nullptr;

@@ -13,6 +13,7 @@
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NTool.h"
 #include "src/phases/NCyclePhase.h"
+#include "src/phases/NPhaseGeometry.h"
 #include "src/utils/geometry/NAngle.h"
 #include "src/utils/geometry/NGeometry.h"
 
@@ -155,41 +156,11 @@ void NCyclePhase::CalculateZPositions(double heightOffset) {
 }
 
 void NCyclePhase::SetOffsetBasePoint(const NShape& shape, size_t source, NPoint& target) {
-    const size_t n = shape.size();
-    if (n < 2 || source >= n) {
-        target.SetBasePolar(target.GetRadius() - mBladeRadius, target.GetAngle());
-        return;
-    }
-    NShape three(3);
-    three[1] = shape[source];
-    auto mirror = [](const NPoint& at, const NPoint& other) {
-        NPoint m = at;
-        m.SetXY(2.0 * at.GetX() - other.GetX(), 2.0 * at.GetY() - other.GetY());
-        return m;
-    };
-    three[0] = source == 0 ? mirror(shape[0], shape[1]) : shape[source - 1];
-    three[2] = source == n - 1 ? mirror(shape[n - 1], shape[n - 2]) : shape[source + 1];
-    NShape offset;
-    OffsetShape(three, offset, -mBladeRadius, true, mCorners);
-    if (offset.empty()) {
-        target.SetBasePolar(target.GetRadius() - mBladeRadius, target.GetAngle());
-        return;
-    }
-    target.SetBasePolar(offset.front().GetRadius(), offset.front().GetAngle());
+    NPhaseGeometry::SetOffsetBasePoint(shape, source, mBladeRadius, mCorners, target);
 }
 
 void NCyclePhase::SetBasePositions(NShape& shape) {
-    if (shape.size() < 4) {
-        for (NPoint& p : shape) {
-            p.SetBasePolar(p.GetRadius() - mBladeRadius, p.GetAngle());
-            p.SetFinalPolar(p.GetRadius() - mBladeRadius, p.GetAngle());
-        }
-        return;
-    }
-    const NShape source = shape;
-    for (size_t i = 0; i < shape.size(); ++i) {
-        SetOffsetBasePoint(source, i, shape[i]);
-    }
+    NPhaseGeometry::SetBasePositions(shape, mBladeRadius, mCorners);
 }
 
 void NCyclePhase::CalculateFrontSafetyBevelZ(NShape& shape) {

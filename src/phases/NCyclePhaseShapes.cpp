@@ -11,6 +11,7 @@
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NTool.h"
 #include "src/phases/NCyclePhase.h"
+#include "src/phases/NPhaseGeometry.h"
 #include "src/utils/geometry/NAngle.h"
 
 using namespace NShapeGeometry;
@@ -18,13 +19,16 @@ using namespace NShapeGeometry;
 namespace {
 
 constexpr double kDegree = kPi / 180.0;
-// The resampling step of a tool-centre path: 0.9 degrees, 400 points a turn.
-constexpr double kResampleStep = kPi / 200.0;
-constexpr int kResampleCount = 400;
-constexpr double kFiveDegrees = 0.0872664625997164739;
 
 bool IsType(int32_t type, std::initializer_list<int32_t> types) {
     return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+constexpr auto kApexAboveFront = NPhaseGeometry::NBevelHeight::kApexAboveFront;
+constexpr auto kBackBelowFront = NPhaseGeometry::NBevelHeight::kBackBelowFront;
+
+NPhaseGeometry::NTiltAt TiltOf(const NCyclePhase& phase) {
+    return [&phase](double angle) { return phase.GetTiltAtAngle(angle); };
 }
 
 }  // namespace
@@ -131,148 +135,62 @@ void NCyclePhase::BuildFrontSafetyBevelShapes() {
 }
 
 NCyclePhase::NTriangle NCyclePhase::SolveBackBevelTriangle(double tilt, double bevelAngle) const {
-    NTriangle t;
-    t.s = mTool != nullptr ? mTool->GetSafetyBevelBackDepth() : 0.0;
-    t.r = 90.0 - bevelAngle + tilt;
-    t.q = (mTool != nullptr ? mTool->GetSafetyBevelAngle() : 0.0) - tilt;
-    t.p = 180.0 - t.q - t.r;
-    const double sinR = std::sin(t.r * kDegree);
-    if (sinR != 0.0) {
-        t.out2 = std::sin(t.q * kDegree) * t.s / sinR;
-        t.out = std::sin(t.p * kDegree) * t.s / sinR;
-    }
-    return t;
+    return NPhaseGeometry::SolveBackBevelTriangle(
+        mTool != nullptr ? mTool->GetSafetyBevelBackDepth() : 0.0,
+        mTool != nullptr ? mTool->GetSafetyBevelAngle() : 0.0, tilt, bevelAngle);
 }
 
 NCyclePhase::NTriangle NCyclePhase::SolveFrontBevelTriangle(double angle, double tilt,
                                                             double bevelAngle) const {
-    NTriangle t;
-    t.s = mTool != nullptr ? mTool->GetSafetyBevelFrontDepth() : 0.0;
-    t.p = 90.0 - angle - bevelAngle;
-    t.q = angle + tilt;
-    t.r = 180.0 - (t.p + t.q);
-    const double sinR = std::sin(t.r * kDegree);
-    if (sinR != 0.0) {
-        t.out2 = std::sin(t.q * kDegree) * t.s / sinR;
-        t.out = std::sin(t.p * kDegree) * t.s / sinR;
-    }
-    return t;
+    return NPhaseGeometry::SolveFrontBevelTriangle(
+        mTool != nullptr ? mTool->GetSafetyBevelFrontDepth() : 0.0, angle, tilt, bevelAngle);
 }
 
-namespace {
-
-// The safety-bevel offsets of the two sides differ only in their triangle.
-template <typename Triangle>
-void OffsetSafetyBevelShape(const NCyclePhase& phase, const NBevel* bevel, const NShape& shape,
-                            NShape& out, Triangle triangle) {
-    out.clear();
-    const NCyclePhase* reference = phase.FindFinishingReferencePhase();
-    const size_t n = shape.size();
-    for (size_t i = 0; i < n; ++i) {
-        const NPoint& p = shape[i];
-        const NTurn turn = TurnAt(shape, i);
-        const double b = bevel != nullptr
-                             ? bevel->GetBaseCurveAngle(p.GetRadius(), p.GetAngle() / kDegree)
-                             : 0.0;
-        const double t =
-            reference != nullptr ? reference->GetTiltAtAngle(p.GetAngle()) / kDegree : 0.0;
-        const double c = AngleBetween(turn.bisector, p.GetAngle());
-        const NCyclePhase::NTriangle tri = triangle(std::cos(c) * t, b);
-        const double h = std::cos(b * kDegree) * tri.out2;
-        double move = -h;
-        const double half = std::sin(turn.sweep / 2.0);
-        if (n > 1 && std::fabs(half) > 0.1) {
-            move /= half;
-        }
-        NPoint q;
-        q.SetXY(p.GetX() + move * std::cos(turn.bisector),
-                p.GetY() + move * std::sin(turn.bisector));
-        out.push_back(q);
+NPhaseGeometry::NTiltAt NCyclePhase::ReferenceTilt() const {
+    const NCyclePhase* reference = FindFinishingReferencePhase();
+    if (reference == nullptr) {
+        return nullptr;
     }
+    return [reference](double angle) { return reference->GetTiltAtAngle(angle); };
 }
-
-}  // namespace
 
 void NCyclePhase::OffsetBackSafetyBevelShape(const NShape& shape, NShape& out) {
-    OffsetSafetyBevelShape(*this, Bevel(), shape, out, [this](double tilt, double b) {
-        return SolveBackBevelTriangle(tilt, b);
-    });
+    NPhaseGeometry::OffsetSafetyBevelShape(
+        shape, Bevel(), ReferenceTilt(),
+        [this](double tilt, double b) { return SolveBackBevelTriangle(tilt, b); }, out);
 }
 
 void NCyclePhase::OffsetFrontSafetyBevelShape(const NShape& shape, NShape& out) {
     const double angle = mTool != nullptr ? mTool->GetFrontSafetyBevelAngle() : 0.0;
-    OffsetSafetyBevelShape(*this, Bevel(), shape, out, [this, angle](double tilt, double b) {
-        return SolveFrontBevelTriangle(angle, tilt, b);
-    });
+    NPhaseGeometry::OffsetSafetyBevelShape(
+        shape, Bevel(), ReferenceTilt(),
+        [this, angle](double tilt, double b) { return SolveFrontBevelTriangle(angle, tilt, b); },
+        out);
 }
-
-namespace {
-
-// Moves each point of the edge along the tilted tool axis onto the probed surface of one side.
-// A point whose line meets no probed surface keeps its place.
-void ProjectBevelEdge(const NCyclePhase& phase, const NLens* lens, const NBevel* bevel,
-                      NShape& shape, double offset, bool back) {
-    const NCyclePhase* reference = phase.FindFinishingReferencePhase();
-    if (reference == nullptr || lens == nullptr || bevel == nullptr) {
-        return;
-    }
-    constexpr double kLength = 50.0;
-    for (NPoint& p : shape) {
-        const double rho = p.GetRadius();
-        const double a = p.GetAngle();
-        const double t = reference->GetTiltAtAngle(a);
-        const double z = offset > 0.0 ? bevel->GetApexHeight(rho, a) : bevel->GetFrontZ(rho, a);
-        const double sign = back ? -1.0 : 1.0;
-        const NPoint3D from(p.GetX(), p.GetY(), z);
-        const NPoint3D to(p.GetX() + sign * std::cos(a) * std::sin(t) * kLength,
-                          p.GetY() + sign * std::sin(a) * std::sin(t) * kLength,
-                          z - sign * std::cos(t) * kLength);
-        NPoint3D hit;
-        const bool found = back ? lens->IntersectProbedBack(from, to, hit)
-                                : lens->IntersectProbedFront(from, to, hit);
-        if (found) {
-            p.SetXY(hit.GetX(), hit.GetY());
-        }
-    }
-}
-
-}  // namespace
 
 void NCyclePhase::ProjectBackBevelEdge(NShape& shape, double offset) {
     if (mType != NPhaseType::kBackSafetyBevel && mType != NPhaseType::kPartialBackSafetyBevel) {
         return;
     }
-    ProjectBevelEdge(*this, FinishedLens(), Bevel(), shape, offset, true);
+    ProjectFinishedEdge(shape, offset, true);
 }
 
 void NCyclePhase::ProjectFrontBevelEdge(NShape& shape, double offset) {
     if (mType != NPhaseType::kFrontSafetyBevel && mType != NPhaseType::kPartialFrontSafetyBevel) {
         return;
     }
-    ProjectBevelEdge(*this, FinishedLens(), Bevel(), shape, offset, false);
+    ProjectFinishedEdge(shape, offset, false);
 }
 
-namespace {
-
-// radius - sign x sin(tilt of the finishing phase) x (height difference) on every point.
-void ShiftRadiiByTilt(NShape& shape, const NCyclePhase& finishing, const NBevel& bevel,
-                      double (*height)(const NBevel&, double, double), double sign) {
-    for (NPoint& p : shape) {
-        const double h = height(bevel, p.GetRadius(), p.GetAngle());
-        const double t = finishing.GetTiltAtAngle(p.GetAngle());
-        p.SetPolar(p.GetRadius() - sign * std::sin(t) * h, p.GetAngle());
+void NCyclePhase::ProjectFinishedEdge(NShape& shape, double offset, bool back) {
+    const NLens* lens = FinishedLens();
+    const NBevel* bevel = Bevel();
+    const NPhaseGeometry::NTiltAt tiltAt = ReferenceTilt();
+    if (!tiltAt || lens == nullptr || bevel == nullptr) {
+        return;
     }
+    NPhaseGeometry::ProjectBevelEdge(*lens, *bevel, tiltAt, shape, offset, back);
 }
-
-double ApexAboveFront(const NBevel& b, double r, double a) {
-    return b.GetApexZ(r, a) - b.GetFrontZ(r, a);
-}
-
-double BackBelowFront(const NBevel& b, double r, double a) {
-    return b.GetBackZ(r, a) - b.GetFrontZ(r, a);
-}
-
-}  // namespace
 
 void NCyclePhase::ApplyGrooveTiltToRadii() {
     const NCyclePhase* finishing = FindLinkedPhase(NPhaseType::kFinishing);
@@ -280,8 +198,10 @@ void NCyclePhase::ApplyGrooveTiltToRadii() {
     if (finishing == nullptr || bevel == nullptr) {
         return;
     }
-    ShiftRadiiByTilt(mTargetShape, *finishing, *bevel, ApexAboveFront, 1.0);
-    ShiftRadiiByTilt(mCurrentShape, *finishing, *bevel, ApexAboveFront, 1.0);
+    NPhaseGeometry::ShiftRadiiByTilt(mTargetShape, TiltOf(*finishing), *bevel, kApexAboveFront,
+                                     1.0);
+    NPhaseGeometry::ShiftRadiiByTilt(mCurrentShape, TiltOf(*finishing), *bevel, kApexAboveFront,
+                                     1.0);
 }
 
 void NCyclePhase::ApplyFinishingTiltToRadii() {
@@ -293,11 +213,13 @@ void NCyclePhase::ApplyFinishingTiltToRadii() {
     if (IsType(mType, {NPhaseType::kGrooving, NPhaseType::kPartialGrooving})) {
         ApplyGrooveTiltToRadii();
     } else if (IsType(mType, {NPhaseType::kBackSafetyBevel, NPhaseType::kPartialBackSafetyBevel})) {
-        ShiftRadiiByTilt(mCurrentShape, *finishing, *bevel, BackBelowFront, 1.0);
+        NPhaseGeometry::ShiftRadiiByTilt(mCurrentShape, TiltOf(*finishing), *bevel, kBackBelowFront,
+                                         1.0);
     } else if (IsType(mType,
                       {NPhaseType::kFrontSafetyBevel, NPhaseType::kPartialFrontSafetyBevel}) &&
                mBevelFlag) {
-        ShiftRadiiByTilt(mTargetShape, *finishing, *bevel, ApexAboveFront, -1.0);
+        NPhaseGeometry::ShiftRadiiByTilt(mTargetShape, TiltOf(*finishing), *bevel, kApexAboveFront,
+                                         -1.0);
     }
 }
 
@@ -340,37 +262,8 @@ void NCyclePhase::BuildToolCentrePath(NShape& out, const NShape& shape) {
             3.5 * mBladeRadius) {
         resample = false;
     }
-    if (resample && !out.empty()) {
-        const NShape copy = out;
-        out.clear();
-        // An angle that no segment of the path spans has no tool-centre point: it is left out
-        // rather than put at the lens centre.
-        auto append = [&](double a) {
-            double baseRadius = 0.0, baseAngle = 0.0;
-            const double r = GetOuterRadiusAtAngle(copy, a, segmented, &baseRadius, &baseAngle);
-            if (r <= 0.0) {
-                return;
-            }
-            NPoint p;
-            p.SetPolar(r, a);
-            p.SetBasePolar(baseRadius, baseAngle);
-            out.push_back(p);
-        };
-        const bool closed = !segmented || AngleBetween(copy.front().GetAngle(),
-                                                       copy.back().GetAngle()) <= kFiveDegrees;
-        if (closed) {
-            for (int k = 0; k < kResampleCount; ++k) {
-                append(k * kResampleStep);
-            }
-        } else {
-            const double end = copy.back().GetAngle();
-            double a = copy.front().GetAngle();
-            for (int guard = 0; guard < 2 * kResampleCount && AngleBetween(end, a) >= kResampleStep;
-                 ++guard) {
-                append(a);
-                a += kResampleStep;
-            }
-        }
+    if (resample) {
+        NPhaseGeometry::ResamplePath(out, segmented);
     }
     for (NShape* path : {&out, &mAlternativeFinalPath}) {
         for (NPoint& p : *path) {
@@ -392,28 +285,12 @@ void NCyclePhase::BuildToolCentrePath(NShape& out, const NShape& shape) {
     if (segmented || mCutOffset != 0.0 || !isFinalPath) {
         return;
     }
-    double a = 0.0, b = 0.0, perimeter = 0.0, a2 = 0.0, b2 = 0.0, perimeter2 = 0.0;
-    ShapeExtents(shape, a, b, perimeter);
-    for (int iteration = 0; iteration < 11; ++iteration) {
-        NShape cut;
-        if (out.empty() || mBladeRadius == 0.0) {
-            cut = mTargetShape;
-        } else {
-            OffsetShape(out, cut, -mBladeRadius, false, mCorners);
-        }
-        ShapeExtents(cut, a2, b2, perimeter2);
-        if (std::fabs(perimeter - perimeter2) <= 0.0005 || a2 == 0.0) {
-            break;
-        }
-        const double scale = ((perimeter - perimeter2) / kTwoPi + a2) / a2;
-        for (NPoint& p : out) {
-            p.SetPolar(p.GetRadius() * scale, p.GetAngle());
-        }
-    }
-    NLog::Write(mLog, NLogCategory::Tpl, 4, "Original Shape:  A=%0.3f, B=%0.3f, C=%0.3f", a, b,
-                perimeter);
-    NLog::Write(mLog, NLogCategory::Tpl, 4, "Smoothed Shape:  A=%0.3f, B=%0.3f, C=%0.3f", a2, b2,
-                perimeter2);
+    const auto [wanted, got] =
+        NPhaseGeometry::FitPathToPerimeter(out, shape, mTargetShape, mBladeRadius, mCorners);
+    NLog::Write(mLog, NLogCategory::Tpl, 4, "Original Shape:  A=%0.3f, B=%0.3f, C=%0.3f",
+                wanted.width, wanted.height, wanted.perimeter);
+    NLog::Write(mLog, NLogCategory::Tpl, 4, "Smoothed Shape:  A=%0.3f, B=%0.3f, C=%0.3f", got.width,
+                got.height, got.perimeter);
 }
 
 void NCyclePhase::BuildFinalPath() {
@@ -436,52 +313,11 @@ void NCyclePhase::GetFinishedShape(NShape& out) {
 
 void NCyclePhase::BuildCutShapeFromPath(NShape& out, const NShape& path, size_t first,
                                         size_t last) {
-    out.clear();
-    last = std::min(last, path.size());
-    if (first >= last) {
-        return;
-    }
-    const NShape items(path.begin() + static_cast<long>(first),
-                       path.begin() + static_cast<long>(last));
-    OffsetShape(items, out, -mBladeRadius, mType == NPhaseType::kSegmentedShelving, mCorners);
-    if (out.empty()) {
-        return;
-    }
-    size_t moved = 0;
-    while (out.front().IsCorner() && moved < out.size()) {
-        std::rotate(out.rbegin(), out.rbegin() + 1, out.rend());
-        ++moved;
-    }
-    if (moved > 0) {
-        std::rotate(out.rbegin(), out.rbegin() + 1, out.rend());
-    }
-    RemoveShapeLoops(out);
-    size_t start = 0;
-    double smallest = kTwoPi;
-    for (size_t i = 0; i < out.size(); ++i) {
-        double a = out[i].GetAngle();
-        while (a < 0.0) {
-            a += kTwoPi;
-        }
-        while (a > kTwoPi) {
-            a -= kTwoPi;
-        }
-        if (a < smallest) {
-            smallest = a;
-            start = i;
-        }
-    }
-    std::rotate(out.begin(), out.begin() + static_cast<long>(start), out.end());
+    NPhaseGeometry::CutShapeFromPath(out, path, first, last, mBladeRadius,
+                                     mType == NPhaseType::kSegmentedShelving, mCorners);
 }
 
 void NCyclePhase::ExtractClosedLoop(NShape& out, const NShape& path) {
-    out.clear();
-    for (size_t i = 0; i < path.size(); ++i) {
-        for (size_t j = i + 1; j < path.size(); ++j) {
-            if (path[i].EqualsXY(path[j])) {
-                BuildCutShapeFromPath(out, path, i, j);
-                return;
-            }
-        }
-    }
+    NPhaseGeometry::CutShapeOfClosedLoop(out, path, mBladeRadius,
+                                         mType == NPhaseType::kSegmentedShelving, mCorners);
 }

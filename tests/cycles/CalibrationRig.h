@@ -1,8 +1,8 @@
 #pragma once
-// A calibration cycle on the started plcsim machine, with the calibration screen played by the
-// test: every hint-0 notification is recorded as (wizard id, step, waiting); when a step waits for
-// the operator, the script's action for (id, step) runs (jogging, a door, a stop) and the screen
-// continues the cycle.
+// A calibration cycle on the started plcsim machine (or on the fake machine's parts), with the
+// calibration screen played by the test: every hint-0 notification is recorded as (wizard id, step,
+// waiting); when a step waits for the operator, the script's action for (id, step) runs (jogging, a
+// door, a stop) and the screen continues the cycle.
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,10 @@ private:
     std::vector<NHint> mHints;
 };
 
-class CalibrationRig : public CycleRig {
+// The calibration screen played by the test, over a rig that gives WaitForEnd: plcsim's
+// (CycleRig) or the fake machine's (FakeCycleRig).
+template <typename Rig>
+class CalibrationScreen : public Rig {
 protected:
     using Action = std::function<void(NCalibrationCycle&)>;
     // Actions by (wizard id, step); an action runs once per visit of its step.
@@ -114,12 +117,17 @@ protected:
                 cycle.Continue();
             }
         }
-        EXPECT_TRUE(WaitForEnd(cycle));
+        EXPECT_TRUE(Rig::WaitForEnd(cycle));
         cycle.Detach(&steps);
         mHints = steps.Hints();
         return steps.All();
     }
 
+    std::vector<NHint> mHints;
+};
+
+class CalibrationRig : public CalibrationScreen<CycleRig> {
+protected:
     // The operator jogs an axis with the hand controller (waits until it has arrived).
     void Jog(char axis, double to) {
         const std::string request = std::string("<Jog axis=\"") + axis + "\" to=\"" +
@@ -143,8 +151,6 @@ protected:
         }
         return n;
     }
-
-    std::vector<NHint> mHints;
 };
 
 // The calibration rig with its machine started before each test: on the probe-pad kind of

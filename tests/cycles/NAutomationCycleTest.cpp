@@ -148,7 +148,8 @@ const std::vector<std::string> kFlushed = {"STATE_INITIALIZED",      "STATE_READ
 const std::vector<std::string> kTwoTrays = {"STATE_INITIALIZED",       "STATE_READY",
                                             "STATE_WAITING_FOR_TRAY",  "PROCESS_FIRST_LENS",
                                             "STATE_PROCESS_MULT_TRAY", "STATE_WAITING_FOR_TRAY"};
-std::vector<TrayCase> Cases() {
+// The trays that run through: one or two eyes, one or two trays.
+std::vector<TrayCase> RunThroughCases() {
     using A = Answer;
     return {
         {"OneEyeAtA",
@@ -226,6 +227,14 @@ std::vector<TrayCase> Cases() {
          "off=11/0,0/22 ",
          "Entering NO lens at C Position case",
          ""},
+    };
+}
+
+// The trays flushed without an edging (no barcode, no lens, unusable or no eye data) and a host
+// that asks again.
+std::vector<TrayCase> FlushAndRetryCases() {
+    using A = Answer;
+    return {
         {"NoBarcodeFlushesTheTray",
          1,
          {{0, 11, 0, "", 'R', 'R', A::kData}},
@@ -296,6 +305,13 @@ std::vector<TrayCase> Cases() {
          "off=11/0 ",
          "No Eye Data",
          "Starting 1st EdgingCycle"},
+    };
+}
+
+// The runs that end in the cycle's error or in a stop.
+std::vector<TrayCase> ErrorAndStopCases() {
+    using A = Answer;
+    return {
         {"LensDroppedOnTheWayIn20030",
          0,
          {{0, 11, 0, "J1", 'R', 'R', A::kData}},
@@ -353,6 +369,16 @@ std::vector<TrayCase> Cases() {
          "",
          ""},
     };
+}
+
+std::vector<TrayCase> Cases() {
+    std::vector<TrayCase> cases = RunThroughCases();
+    for (std::vector<TrayCase> more : {FlushAndRetryCases(), ErrorAndStopCases()}) {
+        for (TrayCase& c : more) {
+            cases.push_back(std::move(c));
+        }
+    }
+    return cases;
 }
 
 void PrintTo(const TrayCase& c, std::ostream* os) {

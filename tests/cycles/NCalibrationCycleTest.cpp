@@ -1,5 +1,7 @@
 // The calibration cycle on plcsim, the calibration screen played by the test: operator waits,
-// stops, failing steps, tool-length measurement, and one row per operator-taught calibration.
+// stops, tool-length measurement, and one row per operator-taught calibration. Its logic on the
+// fake machine's parts: the frame without wizards, failing steps, the collision checks at each
+// wizard's start.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "cycles/CalibrationRig.h"
+#include "cycles/FakeCycleRig.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NCalibrationWizard.h"
 #include "src/cycles/NCycleException.h"
@@ -27,7 +30,7 @@ using testsupport::WizardStep;
 // A wizard of two steps whose first step runs the given action; it counts its Cancel calls.
 class ScriptedWizard : public NCalibrationWizard {
 public:
-    ScriptedWizard(NMachine* machine, std::function<void(ScriptedWizard&)> step0)
+    ScriptedWizard(NCycleMachine* machine, std::function<void(ScriptedWizard&)> step0)
         : NCalibrationWizard(machine, 99, 1), mStep0(std::move(step0)) {}
     void RunStep(int32_t step) override {
         if (step == 0 && mStep0) {
@@ -50,16 +53,6 @@ protected:
         StartMachine();
     }
 };
-
-TEST_F(CalibrationCycle, WithoutWizardsItPreparesAndEndsAndWithClampHeightZero) {
-    mMachine->SetIndustrialClampHeight(4.0);
-    NCalibrationCycle cycle(mMachine.get(), 0);
-    EXPECT_TRUE(Play(cycle).empty());
-    EXPECT_EQ(mHints, (std::vector<NHint>{2, 3, 5, 6}));
-    EXPECT_FALSE(cycle.IsInError());
-    EXPECT_EQ(mMachine->GetIndustrialClampHeight(), 0.0);
-    EXPECT_EQ(cycle.GetCurrentWizardId(), 0);
-}
 
 TEST_F(CalibrationCycle, AStopReleasesTheOperatorWaitAndTheParkRunsAfterTheStep) {
     NCalibrationCycle cycle(mMachine.get(), 4);
@@ -104,7 +97,21 @@ TEST_F(CalibrationCycleOnShippedMachine, AStoppedToolStoreWizardClosesTheStoreAg
     }
 }
 
-TEST_F(CalibrationCycle, AStepThatThrowsCancelsItsWizardUnlessTheCloseDifferenceFailed) {
+// ---- the cycle's logic on the fake machine's parts
+
+class CalibrationCycleLogic : public testsupport::CalibrationScreen<testsupport::FakeCycleRig> {};
+
+TEST_F(CalibrationCycleLogic, WithoutWizardsItPreparesAndEndsAndWithClampHeightZero) {
+    mMachine->SetIndustrialClampHeight(4.0);
+    NCalibrationCycle cycle(mMachine.get());
+    EXPECT_TRUE(Play(cycle).empty());
+    EXPECT_EQ(mHints, (std::vector<NHint>{2, 3, 5, 6}));
+    EXPECT_FALSE(cycle.IsInError());
+    EXPECT_EQ(mMachine->GetIndustrialClampHeight(), 0.0);
+    EXPECT_EQ(cycle.GetCurrentWizardId(), 0);
+}
+
+TEST_F(CalibrationCycleLogic, AStepThatThrowsCancelsItsWizardUnlessTheCloseDifferenceFailed) {
     const struct {
         int32_t error;
         int cancels;
@@ -114,7 +121,7 @@ TEST_F(CalibrationCycle, AStepThatThrowsCancelsItsWizardUnlessTheCloseDifference
         auto owned = std::make_unique<ScriptedWizard>(
             mMachine.get(), [&c](ScriptedWizard&) { throw NCycleException(c.error); });
         ScriptedWizard* wizard = owned.get();
-        NCalibrationCycle cycle(mMachine.get(), 0);
+        NCalibrationCycle cycle(mMachine.get());
         cycle.AddWizard(std::move(owned));
         Play(cycle);
         EXPECT_EQ(cycle.GetCycleErrorCode(), c.error);
@@ -122,13 +129,13 @@ TEST_F(CalibrationCycle, AStepThatThrowsCancelsItsWizardUnlessTheCloseDifference
     }
 }
 
-TEST_F(CalibrationCycle, EachWizardStartsWithCollisionDetectionOnAndAFailureIsReported) {
+TEST_F(CalibrationCycleLogic, EachWizardStartsWithCollisionDetectionOnAndAFailureIsReported) {
     std::vector<bool> enabledAtStart;
     const auto record = [&](ScriptedWizard&) {
         enabledAtStart.push_back(mMachine->GetCollisionDetection()->IsEnabled());
         mMachine->GetCollisionDetection()->SetEnabled(false);
     };
-    NCalibrationCycle cycle(mMachine.get(), 0);
+    NCalibrationCycle cycle(mMachine.get());
     cycle.AddWizard(std::make_unique<ScriptedWizard>(mMachine.get(), record));
     cycle.AddWizard(std::make_unique<ScriptedWizard>(mMachine.get(), record));
     Play(cycle);

@@ -30,6 +30,63 @@ TEST(NGMeshLens, BodyIsClosedForRoundAndEllipticLenses) {
     }
 }
 
+// Each face is its grid's squares, two triangles each, and the stitching between the grid and the
+// rim: together they cover the rim polygon once, without gaps or overlaps, and every grid vertex
+// and every rim point (not welded away) is used.
+TEST(NGMeshLens, GridsAreStitchedToTheirRimsWithoutGapsOrOverlaps) {
+    for (auto* make : {&RoundFlatLens, &EllipticBevelLens}) {
+        const auto lens = make();
+        NGMesh mesh;
+        ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, false, 0.0));
+        const int band = mesh.BandVertexBegin();
+        for (const bool front : {true, false}) {
+            const int begin = front ? 0 : mesh.mFrontFaceLength;
+            const int end = begin + (front ? mesh.mFrontFaceLength : mesh.mBackFaceLength);
+            const int gridBegin = front ? 0 : mesh.mFrontVertexCount;
+            const int gridEnd = front ? mesh.mFrontVertexCount : band;
+            const int offset = front ? 0 : mesh.mRingSize - 1;
+            double rimArea = 0.0;
+            for (int r = 0; r < mesh.mRingCount; ++r) {
+                const NGPoint3D& a =
+                    mesh.mVertices[static_cast<size_t>(band + r * mesh.mRingSize + offset)];
+                const NGPoint3D& b = mesh.mVertices[static_cast<size_t>(
+                    band + ((r + 1) % mesh.mRingCount) * mesh.mRingSize + offset)];
+                rimArea += (a.x * b.y - b.x * a.y) / 2.0;
+            }
+            double area = 0.0;
+            int gridTriangles = 0;
+            int stitchTriangles = 0;
+            std::vector<int> used(mesh.mVertices.size(), 0);
+            for (int pos = begin; pos < end; pos += 4) {
+                ASSERT_EQ(mesh.mFaces[static_cast<size_t>(pos)], 3);
+                int inGrid = 0;
+                const NGPoint3D* c[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int v = mesh.mFaces[static_cast<size_t>(pos + 1 + k)];
+                    ++used[static_cast<size_t>(v)];
+                    inGrid += v >= gridBegin && v < gridEnd;
+                    c[k] = &mesh.mVertices[static_cast<size_t>(v)];
+                }
+                (inGrid == 3 ? gridTriangles : stitchTriangles) += 1;
+                area += std::fabs((c[1]->x - c[0]->x) * (c[2]->y - c[0]->y) -
+                                  (c[2]->x - c[0]->x) * (c[1]->y - c[0]->y)) /
+                        2.0;
+            }
+            EXPECT_NEAR(area, std::fabs(rimArea), 1e-6) << front;
+            EXPECT_GT(gridTriangles, 2 * 100) << front;
+            EXPECT_GE(stitchTriangles, mesh.mRingCount) << front;
+            for (int v = gridBegin; v < gridEnd; ++v) {
+                EXPECT_GT(used[static_cast<size_t>(v)], 0) << v;
+            }
+            // A rim point welded onto another ring point of its ring is zeroed.
+            for (int r = 0; r < mesh.mRingCount; ++r) {
+                const size_t v = static_cast<size_t>(band + r * mesh.mRingSize + offset);
+                EXPECT_TRUE(used[v] > 0 || mesh.mVertices[v].flags == 0) << r;
+            }
+        }
+    }
+}
+
 TEST(NGMeshLens, FlatLensEnclosesItsPrism) {
     const auto lens = RoundFlatLens();
     NGMesh mesh;

@@ -3,6 +3,7 @@
 #include <assimp/Importer.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <fstream>
@@ -156,6 +157,23 @@ TEST(NGTriangulation, LoopsAndAnnuliKeepTheirPointsFirst) {
     ASSERT_TRUE(refined.TriangulateLoop(source, {0, 1, 2, 3, 4, 5, 6, 7}, true));
     EXPECT_GE(refined.mVertices.size(), 16u) << "added points become vertices";
     EXPECT_NEAR(graphicstest::AreaXY(refined), graphicstest::PolygonArea(8, 10), 1e-9);
+}
+
+TEST(NGMeshSection, ALongMeridianCrossesAShortRimSegmentAtAnyAngle) {
+    // The section's meridians run 5000 mm from the centre; a rim segment of a fine ring is a
+    // fraction of a millimetre long. Its crossing must be found whatever the angle.
+    const NGPoint3D origin(0.0, 0.0, 0.0);
+    for (int step = 0; step < 64; ++step) {
+        const double angle = step * 0.1;
+        const NGPoint3D meridian(5000.0 * std::cos(angle), 5000.0 * std::sin(angle), 0.0);
+        const NGPoint3D a(25.0 * std::cos(angle - 0.002), 25.0 * std::sin(angle - 0.002), 0.0);
+        const NGPoint3D b(25.0 * std::cos(angle + 0.003), 25.0 * std::sin(angle + 0.003), 0.0);
+        NGPoint3D at;
+        ASSERT_TRUE(SegmentsCrossAt(at, a, b, origin, meridian)) << angle;
+        EXPECT_NEAR(std::hypot(at.x, at.y), 25.0, 1e-3) << angle;
+        EXPECT_NEAR((at.x * meridian.y - at.y * meridian.x) / 5000.0, 0.0, 1e-6)
+            << angle << ": on the meridian";
+    }
 }
 
 TEST(NGMeshSection, MeridiansCrossTheEdgeOfTheLens) {

@@ -516,6 +516,9 @@ public:
         calls.Act(std::string("machine.SetToolChangeCheckViceEmpty ") + (check ? "1" : "0"));
     }
 
+    double GetIndustrialClampHeight() const override { return mClampHeight; }
+    void SetIndustrialClampHeight(double height) override { mClampHeight = height; }
+
     NTool* ToolAt(int32_t position) const { return store.GetTools()->GetToolAtPosition(position); }
 
     // Declared first: the parts log into it.
@@ -537,6 +540,7 @@ public:
 
 private:
     std::atomic<bool> mLocked{false};
+    std::atomic<double> mClampHeight{0.0};
     BnrInterface mLink;
     std::unique_ptr<CDS::NCollisionDetection> mCollision;
     std::unique_ptr<NCoordinateSystem> mCoordinates;

@@ -120,8 +120,8 @@ public:
     bool UseProbePadCalibration() const { return mUseProbePadCalibration.GetValue(); }
     double GetProbeHeightOffset() const;
     double GetChuckRadius() const;
-    double GetIndustrialClampHeight() const { return mIndustrialClampHeight.load(); }
-    void SetIndustrialClampHeight(double height);
+    double GetIndustrialClampHeight() const override { return mIndustrialClampHeight.load(); }
+    void SetIndustrialClampHeight(double height) override;
     bool IsOffline() const { return !mLink->IsLoaded(); }
 
     // ---- the machine's members (owned; built in the constructor)

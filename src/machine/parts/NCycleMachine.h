@@ -49,4 +49,7 @@ public:
     virtual void DeclareTool(const NTool* tool) = 0;
     // Whether the PLC's tool change checks that the vice let the old tool go.
     virtual void SetToolChangeCheckViceEmpty(bool check) = 0;
+    // The height (mm) at which the industrial clamp holds the lens; the cycles set it.
+    virtual double GetIndustrialClampHeight() const = 0;
+    virtual void SetIndustrialClampHeight(double height) = 0;
 };

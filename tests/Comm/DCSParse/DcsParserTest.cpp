@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsParser.h"
@@ -57,11 +58,17 @@ std::string Escaped(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-TEST_F(DcsParser, ReadsValuesByTheirLabelKinds) {
-    struct Case {
-        const char* lines;
-        std::function<void(const DCSInStruct&)> check;
-    } cases[] = {
+namespace {
+
+// A record's lines and what its parse must hold.
+struct LabelCase {
+    const char* lines;
+    std::function<void(const DCSInStruct&)> check;
+};
+
+// Numbers, texts and the eyes' fields.
+std::vector<LabelCase> ValueCases() {
+    return {
         {"BSIZ=45.5\r\n",
          [](const DCSInStruct& r) {
              EXPECT_FLOAT_EQ(r.Right.BSIZ.value, 45.5F);
@@ -116,6 +123,12 @@ TEST_F(DcsParser, ReadsValuesByTheirLabelKinds) {
          }},
         {"GARBAGE LINE\r\nEYESIZ=52\r\n",
          [](const DCSInStruct& r) { EXPECT_EQ(r.EYESIZ.value, 52); }},
+    };
+}
+
+// Traces, shelves, bevels, drills and the record's status.
+std::vector<LabelCase> FeatureCases() {
+    return {
         {"TRCFMT=1;4;U;R;F\r\nR=2828;2828;2828;2828\r\nA=4500;13500;22500;31500\r\n",
          [](const DCSInStruct& r) {
              EXPECT_EQ(r.Right.Radii, std::vector<double>(4, 2828));
@@ -214,9 +227,16 @@ TEST_F(DcsParser, ReadsValuesByTheirLabelKinds) {
         {"STATUS=14\r\n", [](const DCSInStruct& r) { EXPECT_EQ(r.Status, 14); }},
         {"STATUS=10000\r\nJOB=5\r\n", [](const DCSInStruct& r) { EXPECT_EQ(r.Job.value, "5"); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.lines);
-        c.check(*ParseOk(c.lines));
+}
+
+}  // namespace
+
+TEST_F(DcsParser, ReadsValuesByTheirLabelKinds) {
+    for (const auto& cases : {ValueCases(), FeatureCases()}) {
+        for (const LabelCase& c : cases) {
+            SCOPED_TRACE(c.lines);
+            c.check(*ParseOk(c.lines));
+        }
     }
 }
 

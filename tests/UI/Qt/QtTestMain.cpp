@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
     NLog::SetFolder(folder.Path() + "/" + NFolders::kLogs);
 
     int appArgc = 1;
+    // The lens views' panels share their GL objects, as in the program: set before the
+    // application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(appArgc, argv);
     int failed = 0;
     bool ran = false;

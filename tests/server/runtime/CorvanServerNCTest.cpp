@@ -21,6 +21,8 @@ namespace {
 
 constexpr uint8_t kRunNCProgram = 27;
 constexpr uint8_t kExecList = 1;
+const std::string kStartPosition =
+    "ITEM_INIX=0\nITEM_INIY=0\nITEM_INIZ=0\nITEM_INIA=0\nITEM_INIC=0\n";
 
 class CorvanServerNC : public CorvanServerFixture {
 protected:
@@ -237,6 +239,72 @@ TEST_F(CorvanServerNC, BadJobListsEndWithExeErrorAndTouchNothingOutsideTheServer
     EXPECT_TRUE(std::filesystem::exists(outside));
     std::filesystem::remove(outside);
     EXPECT_TRUE(Requests(4).empty());
+}
+
+// The item program is written into the NC folder before the CNC selects it; where it cannot be
+// written the list fails with the write error, and nothing is selected or started: the CNC would
+// otherwise run whatever stands under that name.
+TEST_F(CorvanServerNC, AJobListWhoseProgramCannotBeWrittenFailsAndStartsNothing) {
+    ASSERT_EQ(Execute(6, 1, nullptr), 0);
+    ASSERT_TRUE(WaitForReport(3, 6)) << ReportsText();
+    WriteProgram("Item1", "G01 X7.5 F6000\nM30\n");
+    // A folder where the program's file goes: no file can be renamed over it, root or not.
+    std::filesystem::create_directory(ncFolder + "/Item1_Item1.cnc");
+    const std::string list = WriteJobList(
+        "Edging.txt", "ITEM_FILE=" + ncFolder + "/Item1.cnc\nITEM_TOOL=1\n" + kStartPosition);
+    ASSERT_EQ(Execute(kExecList, 43, list.c_str()), 0);
+    HostReport failed;
+    ASSERT_TRUE(WaitForReport(2, 43, &failed)) << ReportsText();
+    EXPECT_NE(failed.text.find("could not be written"), std::string::npos) << failed.text;
+    EXPECT_EQ(CountReports(1), 0) << ReportsText();
+    EXPECT_TRUE(WaitFor([] { return GetCommandQueueCount() == 0; }));
+    EXPECT_TRUE(Requests(2).empty()) << "a program that was not written was selected";
+    EXPECT_TRUE(Requests(4).empty()) << "a program that was not written was started";
+    std::filesystem::remove(ncFolder + "/Item1_Item1.cnc");
+}
+
+// An item asking for a chuck pressure sets it only while the clamp is over the lens. With the
+// clamp away its program runs, and once it has ended the pressure can no longer be set: the list
+// fails with 504 instead of waiting for good.
+TEST_F(CorvanServerNC, AChuckPressureThatCanNoLongerStartFailsTheListAfterItsProgram) {
+    ASSERT_EQ(PivotLensClampOpen(), 0);
+    ASSERT_TRUE(WaitFor([] { return IsPivotLensClampOpen() != 0; }));
+    ASSERT_EQ(Execute(6, 1, nullptr), 0);
+    ASSERT_TRUE(WaitForReport(3, 6)) << ReportsText();
+    WriteProgram("Item1", "G01 X7.5 F6000\nM30\n");
+    const std::string list =
+        WriteJobList("Edging.txt", "ITEM_FILE=" + ncFolder + "/Item1.cnc\nITEM_TOOL=1\n" +
+                                       "ITEM_CHUCK=40\n" + kStartPosition);
+    ASSERT_EQ(Execute(kExecList, 44, list.c_str()), 0);
+    HostReport failed;
+    ASSERT_TRUE(WaitForReport(2, 44, &failed, 30000)) << ReportsText();
+    EXPECT_NE(failed.text.find("the chuck pressure step never started"), std::string::npos)
+        << failed.text;
+    EXPECT_EQ(CountReports(1), 0) << ReportsText();
+    EXPECT_EQ(Requests(4).size(), 1u) << "the item's program runs before the list fails";
+    EXPECT_NEAR(MachineX(), 7.5, 1e-3);
+    EXPECT_TRUE(Requests(66).empty()) << "no chuck pressure is set with the clamp away";
+    EXPECT_TRUE(WaitFor([] { return GetCommandQueueCount() == 0; }));
+}
+
+// A program started on the CNC by someone else (here the host's raw requests) keeps it busy: a
+// queued program is refused with 201 and never selected, and the running one goes on.
+TEST_F(CorvanServerNC, AProgramStartWhileTheCncIsBusyIsRefusedAndLeavesTheRunningProgram) {
+    WriteProgram("Long", "G01 X100 F60\nM30\n");
+    ASSERT_TRUE(SendPLCRequest(2, 1, 0.0, "Long", 0, 0.0));
+    ASSERT_TRUE(WaitFor([] { return GetPLCInfo(11) == 1; })) << GetPLCInfo(11);
+    ASSERT_TRUE(SendPLCRequest(4, 1, 0.0, "", 0, 0.0));
+    ASSERT_TRUE(WaitFor([] { return GetPLCInfo(11) == 2; })) << GetPLCInfo(11);
+    WriteProgram("Other", "G01 X1 F6000\nM30\n");
+    ASSERT_EQ(Execute(kRunNCProgram, 0, "Other"), 0);
+    HostReport failed;
+    ASSERT_TRUE(WaitForReport(4, kRunNCProgram, &failed)) << ReportsText();
+    EXPECT_EQ(failed.text, "The CNC is busy with another program.");
+    EXPECT_EQ(CountReports(3), 0) << ReportsText();
+    EXPECT_TRUE(WaitFor([] { return GetCommandQueueCount() == 0; }));
+    EXPECT_EQ(Requests(2).size(), 1u) << "the server selected its program on a busy CNC";
+    EXPECT_EQ(Requests(3).size(), 0u) << "the server deselected the running program";
+    EXPECT_EQ(GetPLCInfo(11), 2) << "the running program was disturbed";
 }
 
 TEST_F(CorvanServerNC, AnInjectedCncAbortEndsTheProgramWithCmdError) {

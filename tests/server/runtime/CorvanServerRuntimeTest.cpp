@@ -9,6 +9,9 @@
 #include <functional>
 
 #include "CorvanServerFixture.h"
+#include "server/runtime/CorvanActions.h"
+#include "server/runtime/CorvanCommands.h"
+#include "server/runtime/CorvanRuntime.h"
 
 using testsupport::CorvanServerFixture;
 using testsupport::HostReport;
@@ -77,6 +80,49 @@ TEST_F(CorvanServerRuntime, ACommandWithoutAnActionForItsParameterIsRefusedAndTh
     HostReports::Instance().Clear();
     ASSERT_EQ(Execute(13, 1, nullptr), 0);
     EXPECT_TRUE(WaitForReport(3, 13)) << ReportsText();
+}
+
+// A command whose action is held at its start (as closing the tool store is during a tool
+// change) and never starts still ends: its next pass reports CMD_ERROR with 104 to the host and
+// ends the command as failed, so the queue never waits on it for good.
+TEST_F(CorvanServerRuntime, ACommandWhoseActionNeverStartedEndsWithCmdError104) {
+    Connect();
+    using Corvan::TCorvanRequestAction;
+    TCorvanRequestAction::TDef held;
+    held.hold = [] { return true; };
+    Corvan::TCorvanCommand command(Corvan::hcToolStorage, 0, "");
+    command.FAction = std::make_unique<TCorvanRequestAction>("Held", 0, held);
+    command.FPrepared = true;
+    std::string error;
+    ASSERT_EQ(command.Start(error), 0) << error;
+    EXPECT_EQ(command.FAction->Status(), Corvan::hasUnknown);
+    EXPECT_EQ(command.Update(), Corvan::hcsError);
+    HostReport failed;
+    ASSERT_TRUE(WaitForReport(4, Corvan::hcToolStorage, &failed)) << ReportsText();
+    EXPECT_EQ(failed.text, command.Description() + " ended in an unknown state.");
+    EXPECT_EQ(CountReports(3), 0) << ReportsText();
+}
+
+// An export call holds the runtime it reached for its whole length: the library's end (or a
+// restart) on another thread finishes it and takes it away, but the call still reads the object
+// it holds, and the object goes only with the last holder.
+TEST_F(CorvanServerRuntime, ARuntimeHeldByAnExportCallOutlivesTheLibrarysEnd) {
+    Connect();
+    std::shared_ptr<Corvan::TCorvanRuntime> held = Corvan::HoldRuntime();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held.get(), Corvan::CurrentRuntime());
+    held->Probe.Change([](Corvan::TCorvanProbeValues& v) { v.FZ0 = 4.25; });
+    EXPECT_EQ(GetZ0(), 4.25);
+    Corvan::CorvanLibraryFinish();
+    EXPECT_EQ(Corvan::CurrentRuntime(), nullptr);
+    EXPECT_EQ(Corvan::HoldRuntime(), nullptr);
+    EXPECT_EQ(GetZ0(), 0.0) << "an export without a runtime answers its default";
+    EXPECT_FALSE(held->Flags.ServerActive.load()) << "the runtime was finished";
+    EXPECT_EQ(held->Probe.Get().FZ0, 4.25) << "the held runtime is still there";
+    EXPECT_EQ(held->PlcView.load(), nullptr);
+    EXPECT_EQ(held.use_count(), 1) << "the last holder";
+    held.reset();
+    StartLibrary();
 }
 
 // Negative pauses of the server's threads in its configuration file are taken as none: the

@@ -211,7 +211,11 @@ int LabHost::ReadSome(char* buffer, int size, int waitMs) {
 bool LabHost::SendAll(const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = write(mFd, bytes.data() + sent, bytes.size() - sent);
+        // A socket whose peer has gone answers an error, not SIGPIPE, which would end the
+        // process the host runs in.
+        const ssize_t n = mOptions.HostMode == Mode::Serial
+                              ? write(mFd, bytes.data() + sent, bytes.size() - sent)
+                              : send(mFd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         sent += static_cast<size_t>(n);

@@ -1,0 +1,582 @@
+// The drill frame of the job screen: the drill-feature fields, the entry of a new feature, the
+// selection of a feature of the active eye and the adding and removing of features. A feature
+// that applies to both eyes has a twin with the same UUID in the other eye's finished lens;
+// every value edited is copied into the twin.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "UI/CaptionItems.h"
+#include "UI/CheckItems.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/KeyCodes.h"
+#include "UI/Languageunit.h"
+#include "UI/ListEntries.h"
+#include "UI/ListItems.h"
+#include "UI/MessageItems.h"
+#include "UI/NumberItems.h"
+#include "UI/Settings/Setup.h"
+#include "UI/StatusBar.h"
+#include "src/job/NDrillFeature.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/utils/core/NUnset.h"
+
+namespace {
+
+template <typename W>
+W* PlaceDrill(QWidget* parent, std::map<QString, QWidget*>& controls, const char* name, int left,
+              int top, int width, int height) {
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    controls[widget->objectName()] = widget;
+    return widget;
+}
+
+constexpr int32_t kHole = 1;
+constexpr int32_t kRectangle = 3;
+
+}  // namespace
+
+void TJobForm::CreateDrillControls() {
+    auto& c = mControls;
+    QWidget* f = mDrillFrame;
+    struct Row {
+        const char* label;
+        const char* caption;
+        const char* edit;
+        int left;
+        int top;
+    };
+    const Row rows[] = {
+        {"DrillTypeLabel", "Type", "DrillTypeEdit", 0, 4},
+        {"DrillReferenceLabel", "Reference", "DrillCoordinateSystemEdit", 0, 34},
+        {"DrillStartXLabel", "Start X", "DrillStartXEdit", 0, 64},
+        {"DrillStartYLabel", "Start Y", "DrillStartYEdit", 0, 94},
+        {"DrillDiameterLabel", "Diameter", "DrillDiameterEdit", 0, 124},
+        {"DrillEndXLabel", "End X", "DrillEndXEdit", 290, 64},
+        {"DrillEndYLabel", "End Y", "DrillEndYEdit", 290, 94},
+        {"DrillDepthLabel", "Depth", "DrillDepthEdit", 290, 4},
+        {"DrillAngleModeLabel", "Angle Mode", "DrillAngleModeEdit", 0, 154},
+        {"DrillLateralAngleLabel", "Angle", "DrillLateralAngleEdit", 290, 154},
+        {"DrillVerticalAngleLabel", "Vertical Angle", "DrillVerticalAngleEdit", 290, 184},
+        {"BothEyesLabel", "Both Eyes", nullptr, 0, 184},
+        {"ReDrillLabel", "Re-Drill", "ReDrillEdit", 0, 214},
+    };
+    for (const Row& row : rows) {
+        PlaceDrill<QLabel>(f, c, row.label, 8 + row.left, row.top, 100, 26)->setText(row.caption);
+        if (row.edit != nullptr) {
+            PlaceDrill<QLineEdit>(f, c, row.edit, 110 + row.left, row.top, 120, 26);
+        }
+    }
+    PlaceDrill<QLineEdit>(f, c, "DrillCoordinateSideEdit", 234, 34, 50, 26);
+    PlaceDrill<QLineEdit>(f, c, "DrillDepthValueEdit", 524, 4, 50, 26);
+    PlaceDrill<QCheckBox>(f, c, "DrillBothEyesCheckBox", 110, 184, 26, 26);
+    c["DrillVerticalAngleLabel"]->hide();
+    c["DrillVerticalAngleEdit"]->hide();
+    c["DrillVerticalAngleEdit"]->setEnabled(false);
+    c["ReDrillLabel"]->hide();
+    c["ReDrillEdit"]->hide();
+    const char* buttons[][2] = {{"AddFeatureButton", "Add"},
+                                {"RemoveFeatureButton", "Remove"},
+                                {"NextFeatureButton", "Next"},
+                                {"PrevFeatureButton", "Prev"}};
+    int left = 290;
+    for (const auto& pair : buttons) {
+        auto* button = PlaceDrill<QPushButton>(f, c, pair[0], left, 230, 70, 34);
+        button->setText(pair[1]);
+        button->setFocusPolicy(Qt::NoFocus);
+        left += 72;
+    }
+    QObject::connect(static_cast<QPushButton*>(c["AddFeatureButton"]), &QPushButton::clicked, this,
+                     [this] { AddFeatureButtonClick(); });
+    QObject::connect(static_cast<QPushButton*>(c["RemoveFeatureButton"]), &QPushButton::clicked,
+                     this, [this] { RemoveFeatureButtonClick(); });
+    QObject::connect(static_cast<QPushButton*>(c["NextFeatureButton"]), &QPushButton::clicked, this,
+                     [this] { NextFeatureButtonClick(); });
+    QObject::connect(static_cast<QPushButton*>(c["PrevFeatureButton"]), &QPushButton::clicked, this,
+                     [this] { PrevFeatureButtonClick(); });
+}
+
+void TJobForm::PointDrillValues(NDrillFeature* feature) {
+    mEditedFeature = feature;
+    mDrillTypeValue = feature->GetFeatureTypeRef();
+    mDrillCoordinateSystemValue = feature->GetCoordinateSystemRef();
+    mDrillCoordinateSideValue = feature->GetCoordinateSideRef();
+    mDrillStartXValue = feature->GetStartXRef();
+    mDrillStartYValue = feature->GetStartYRef();
+    mDrillDiameterValue = feature->GetDiameterRef();
+    mDrillEndXValue = feature->GetEndXRef();
+    mDrillEndYValue = feature->GetEndYRef();
+    mDrillDepthValue = feature->GetDepthRef();
+    mDrillDepthValueValue = feature->GetDepthValueRef();
+    mDrillAngleModeValue = feature->GetAngleModeRef();
+    mDrillLateralAngleValue = feature->GetLateralAngleRef();
+    mDrillVerticalAngleValue = feature->GetVerticalAngleRef();
+}
+
+void TJobForm::CreateDrillItems() {
+    mEntryFeature = std::make_unique<NDrillFeature>();
+    mEntryFeature->SetFeatureId(-1);
+    PointDrillValues(mEntryFeature.get());
+    auto listField = [this](const char* label, const char* labelControl, const char* hintKey,
+                            const char* hint, const char* helpKey, const char* title,
+                            const char* text, std::initializer_list<TEntry> entries,
+                            const char* key, const char* control, int32_t** value,
+                            void (TJobForm::*handler)(QWidget*, uint16_t)) {
+        if (label != nullptr) {
+            Add<CLabelItem>(label, static_cast<QLabel*>(FindControl(labelControl)));
+        }
+        auto* hintItem = AddHint(hintKey, hint);
+        auto* helpItem = AddHelp(helpKey, title, text);
+        CListGroup* group = NewGroup();
+        QWidget* edit = FindControl(control);
+        for (const TEntry& entry : entries) {
+            Add<CListEntry>(entry.key, QString::fromUtf8(entry.text), entry.value, group, edit);
+        }
+        return Add<CListEditItem>(key, edit, value, group, hintItem, helpItem,
+                                  handler != nullptr ? Handler(handler) : TChangeCallback{});
+    };
+    auto numberField = [this](const char* label, const char* labelControl, const char* hintKey,
+                              const char* hint, const char* helpKey, const char* title,
+                              const char* text, const char* key, const char* control,
+                              double** value, double minimum, double maximum, uint8_t decimals) {
+        Add<CLabelItem>(label, static_cast<QLabel*>(FindControl(labelControl)));
+        auto* hintItem = AddHint(hintKey, hint);
+        auto* helpItem = AddHelp(helpKey, title, text);
+        auto* item = Add<CDoubleEditItem>(key, static_cast<QLineEdit*>(FindControl(control)), value,
+                                          minimum, maximum, decimals, hintItem, helpItem,
+                                          Handler(&TJobForm::OnDrillValueChanged));
+        item->AllowUnset();
+        item->AllowBlank();
+        return item;
+    };
+    mDrillTypeItem = listField(
+        "LBL_DRILL_TYPE", "DrillTypeLabel", "HNT_DRILL_TYPE",
+        "Select the type of feature to drill into the lens.", "HLP_DRILL_TYPE", "Feature Type",
+        "Select the type of feature to drill into the lens.",
+        {{"LST_DRILL_TYPE_NONE", " ", 0},
+         {"LST_DRILL_TYPE_HOLE", "Hole", 1},
+         {"LST_DRILL_TYPE_SLOT", "Slot", 2},
+         {"LST_DRILL_TYPE_RECTANGLE", "Rectangle", 3}},
+        "EDT_DRILL_TYPE", "DrillTypeEdit", &mDrillTypeValue, &TJobForm::OnDrillTypeChanged);
+    mDrillCoordinateSystemItem = listField(
+        "LBL_DRILL_REFERENCE", "DrillReferenceLabel", "HNT_DRILL_COORDINATE_SYSTEM",
+        "Select the coordinate system for the drill feature.", "HLP_DRILL_COORDINATE_SYSTEM",
+        "Drill Coordinates",
+        "Select the coordinate system for the drill feature.\nThe options for the field are "
+        "Center, Edge, and Box.",
+        {{"LST_DRILL_COORD_NONE", " ", ' '},
+         {"LST_DRILL_COORD_CENTER", "Center", 'C'},
+         {"LST_DRILL_COORD_EDGE", "Edge", 'E'},
+         {"LST_DRILL_COORD_BOX", "Box", 'B'}},
+        "EDT_DRILL_COORDINATE_SYSTEM", "DrillCoordinateSystemEdit", &mDrillCoordinateSystemValue,
+        &TJobForm::OnDrillReferenceChanged);
+    mDrillCoordinateSystemWidth = FindControl("DrillCoordinateSystemEdit")->width();
+    mDrillCoordinateSideItem = listField(
+        nullptr, nullptr, "HNT_DRILL_COORDINATE_SIDE", "Select the side for the drill feature.",
+        "HLP_DRILL_COORDINATE_SIDE", "Drill Side", "Select the side for the drill feature.",
+        {{"LST_DRILL_COORD_NASAL", "Nasal", 'N'}, {"LST_DRILL_COORD_TEMPORAL", "Temporal", 'T'}},
+        "EDT_DRILL_COORDINATE_SIDE", "DrillCoordinateSideEdit", &mDrillCoordinateSideValue,
+        &TJobForm::OnDrillValueChanged);
+    mDrillStartXItem = numberField(
+        "LBL_DRILL_START_X", "DrillStartXLabel", "HNT_DRILL_START_X",
+        "Select the starting X location of the feature.", "HLP_DRILL_START_X", "Start X",
+        "Select the starting X location of the feature.\nFor holes, this value indicates the X "
+        "position of the center of the hole.",
+        "EDT_DRILL_START_X", "DrillStartXEdit", &mDrillStartXValue, -50, 50, 2);
+    mDrillStartYItem = numberField(
+        "LBL_DRILL_START_Y", "DrillStartYLabel", "HNT_DRILL_START_Y",
+        "Select the starting Y location of the feature.", "HLP_DRILL_START_Y", "Start Y",
+        "Select the starting Y location of the feature.\nFor holes, this value indicates the Y "
+        "position of the center of the hole.",
+        "EDT_DRILL_START_Y", "DrillStartYEdit", &mDrillStartYValue, -50, 50, 2);
+    mDrillDiameterItem =
+        numberField("LBL_DRILL_DIAMETER", "DrillDiameterLabel", "HNT_DRILL_DIAMETER",
+                    "Select the diameter for drilling the feature.", "HLP_DRILL_DIAMETER",
+                    "Diameter", "Enter the diameter for drilling the feature.",
+                    "EDT_DRILL_DIAMETER", "DrillDiameterEdit", &mDrillDiameterValue, 0, 10, 2);
+    mDrillEndXItem = numberField(
+        "LBL_DRILL_END_X", "DrillEndXLabel", "HNT_DRILL_END_X",
+        "Select the ending X location of the feature.", "HLP_DRILL_END_X", "End X",
+        "Enter the ending X location of the feature.\nFor holes, this value is not used.",
+        "EDT_DRILL_END_X", "DrillEndXEdit", &mDrillEndXValue, -50, 50, 2);
+    // The start-point mirror shares the end edit and the end field's hint and help.
+    auto mirror = [this](const char* control, double** value, const char* hintKey) {
+        auto* hint = static_cast<CHintLine*>(FindItem(hintKey));
+        auto* help =
+            static_cast<CHelpBox*>(FindItem(std::string("HLP_") + std::string(hintKey).substr(4)));
+        auto* item = Add<CDoubleEditItem>("EDT_DRILL_START_" + std::string(control).substr(8, 1),
+                                          static_cast<QLineEdit*>(FindControl(control)), value,
+                                          -50.0, 50.0, 2, hint, help);
+        item->AllowUnset();
+        item->AllowBlank();
+        item->SetActive(false);
+        return item;
+    };
+    mDrillEndXStartItem = mirror("DrillEndXEdit", &mDrillStartXValue, "HNT_DRILL_END_X");
+    mDrillEndYItem = numberField(
+        "LBL_DRILL_END_Y", "DrillEndYLabel", "HNT_DRILL_END_Y",
+        "Select the ending Y location of the feature.", "HLP_DRILL_END_Y", "End Y",
+        "Enter the ending Y location of the feature.\nFor holes, this value is not used.",
+        "EDT_DRILL_END_Y", "DrillEndYEdit", &mDrillEndYValue, -50, 50, 2);
+    mDrillEndYStartItem = mirror("DrillEndYEdit", &mDrillStartYValue, "HNT_DRILL_END_Y");
+    mDrillDepthItem = listField(
+        "LBL_DRILL_DEPTH", "DrillDepthLabel", "HNT_DRILL_DEPTH",
+        "Select the drill depth reference.", "HLP_DRILL_DEPTH", "Depth",
+        "Select the drill depth reference type.\nThru - Lens will be drilled through the lens "
+        "until reaching the Punch Thru Distance.\nRemove - Lens will be drilled into the amount "
+        "specified in MM.\nRemain - Lens will leave the amount specified in MM\n",
+        {{"LST_DRILL_THRU", "Thru", 0},
+         {"LST_DRILL_REMOVE", "Remove", 1},
+         {"LST_DRILL_REMAIN", "Remain", 2}},
+        "EDT_DRILL_DEPTH", "DrillDepthEdit", &mDrillDepthValue, &TJobForm::OnDrillDepthChanged);
+    {
+        auto* hint = AddHint("HNT_DRILL_DEPTH_VALUE", "Enter the amount in MM.");
+        auto* help = AddHelp("HLP_DRILL_DEPTH_VALUE", "Depth",
+                             "Enter the amount of material to remove or remain after drilling "
+                             "feature.\n");
+        mDrillDepthValueItem = Add<CDoubleEditItem>(
+            "EDT_DRILL_DEPTH_VALUE", static_cast<QLineEdit*>(FindControl("DrillDepthValueEdit")),
+            &mDrillDepthValueValue, 0.0, 20.0, 1, hint, help,
+            Handler(&TJobForm::OnDrillValueChanged));
+        mDrillDepthValueItem->AllowUnset();
+        mDrillDepthValueItem->AllowBlank();
+    }
+    mDrillAngleModeItem = listField(
+        "LBL_DRILL_ANGLE_MODE", "DrillAngleModeLabel", "HNT_DRILL_ANGLE_MODE",
+        "Select the drill angle mode for the drill feature.", "HLP_DRILL_ANGLE_MODE",
+        "Drill Angle Mode",
+        "Select the drill angle mode for the drill feature.\nThe options for the field are "
+        "Normal to Front, and Specify Angle.",
+        {{"LST_DRILL_ANGLE_MODE_FRONT", "Normal to Front", 'F'},
+         {"LST_DRILL_ANGLE_MODE_ANGLE", "Specify Angle", 'A'}},
+        "EDT_DRILL_ANGLE_MODE", "DrillAngleModeEdit", &mDrillAngleModeValue,
+        &TJobForm::OnDrillAngleModeChanged);
+    mDrillLateralAngleItem = numberField(
+        "LBL_DRILL_LATERAL_ANGLE", "DrillLateralAngleLabel", "HNT_DRILL_LATERAL_ANGLE",
+        "Enter the lateral angle of the feature to drill.", "HLP_DRILL_LATERAL_ANGLE",
+        "Lateral Angle", "Enter the lateral angle of the feature to drill.",
+        "EDT_DRILL_LATERAL_ANGLE", "DrillLateralAngleEdit", &mDrillLateralAngleValue, 0, 90, 1);
+    mDrillVerticalAngleItem = numberField(
+        "LBL_DRILL_VERTICAL_ANGLE", "DrillVerticalAngleLabel", "HNT_DRILL_VERTICAL_ANGLE",
+        "Enter the vertical angle of the feature to drill.", "HLP_DRILL_VERTICAL_ANGLE",
+        "Vertical Angle", "Enter the vertical angle of the feature to drill.",
+        "EDT_DRILL_VERTICAL_ANGLE", "DrillVerticalAngleEdit", &mDrillVerticalAngleValue, 0, 90, 1);
+    Add<CLabelItem>("LBL_DRILL_BOTH_EYES", static_cast<QLabel*>(FindControl("BothEyesLabel")));
+    auto* hint = AddHint("HNT_DRILL_BOTH_EYES", "Check to apply drill feature to both eyes.");
+    auto* help = AddHelp("HLP_DRILL_BOTH_EYES", "Both Eyes",
+                         "Checking this box will apply the drill feature to both eyes.\nIf the "
+                         "checkbox is clear,\nthen the feature will apply to only the active "
+                         "eye.");
+    mDrillBothEyesItem = Add<CCheckEditItem>(
+        "CHK_DRILL_BOTH_EYES", static_cast<QCheckBox*>(FindControl("DrillBothEyesCheckBox")),
+        &mDrillBothEyes, hint, help, Handler(&TJobForm::OnDrillBothEyesChanged));
+    {
+        Add<CLabelItem>("LBL_REDRILL", static_cast<QLabel*>(FindControl("ReDrillLabel")));
+        auto* redrillHint = AddHint("HNT_REDRILL", "Select which features are to be redrilled.");
+        auto* redrillHelp =
+            AddHelp("HLP_REDRILL", "Re-Drill", "Select the features that are to be redrilled.");
+        CListGroup* group = NewGroup();
+        QWidget* edit = FindControl("ReDrillEdit");
+        Add<CListEntry>("LST_REDRILL_NONE", QStringLiteral("None"), 0, group, edit);
+        Add<CListEntry>("LST_REDRILL_ALL", QStringLiteral("All"), 1, group, edit);
+        Add<CListEntry>("LST_REDRILL_CHANGED", QStringLiteral("Changed"), 2, group, edit);
+        Add<CListEditItem>("EDT_REDRILL", edit, &mRedrill, group, redrillHint, redrillHelp);
+    }
+    Add<CButtonItem>("BTN_ADD_FEATURE", static_cast<QPushButton*>(FindControl("AddFeatureButton")));
+    Add<CButtonItem>("BTN_REMOVE_FEATURE",
+                     static_cast<QPushButton*>(FindControl("RemoveFeatureButton")));
+    Add<CButtonItem>("BTN_NEXT_FEATURE",
+                     static_cast<QPushButton*>(FindControl("NextFeatureButton")));
+    Add<CButtonItem>("BTN_PREV_FEATURE",
+                     static_cast<QPushButton*>(FindControl("PrevFeatureButton")));
+}
+
+std::vector<CTextItem*> TJobForm::DrillEntryItems() const {
+    return {mDrillTypeItem,           mDrillCoordinateSystemItem,
+            mDrillCoordinateSideItem, mDrillStartXItem,
+            mDrillStartYItem,         mDrillDiameterItem,
+            mDrillEndXItem,           mDrillEndXStartItem,
+            mDrillEndYItem,           mDrillEndYStartItem,
+            mDrillDepthItem,          mDrillDepthValueItem,
+            mDrillAngleModeItem,      mDrillLateralAngleItem,
+            mDrillVerticalAngleItem,  mDrillBothEyesItem};
+}
+
+NDrillFeature* TJobForm::TwinOf(const NDrillFeature& feature) const {
+    NLens* other = gJob->GetOtherFinishedLens();
+    return other != nullptr ? other->FindDrillFeatureByUuid(feature.GetUuid()) : nullptr;
+}
+
+// ---- Entry and selection -------------------------------------------------------------------
+
+void TJobForm::ResetDrillEntry() {
+    mEntryFeature->Reset();
+    mEntryFeature->SetUuid(NDrillFeature::NewUuid());
+    mEntryFeature->SetFeatureId(-1);
+    PointDrillValues(mEntryFeature.get());
+    const bool callbacks = mCallbacksActive;
+    mCallbacksActive = false;
+    for (CTextItem* item : DrillEntryItems()) {
+        item->LoadValue();
+    }
+    mDrillTypeItem->SetValue(0);
+    mDrillCoordinateSystemItem->SetValue(' ');
+    mDrillCoordinateSystemItem->SetValue(NSetup::Program().DefaultDrillReference);
+    for (double* value : {mDrillStartXValue, mDrillStartYValue, mDrillDiameterValue,
+                          mDrillEndXValue, mDrillEndYValue, mDrillDepthValueValue,
+                          mDrillLateralAngleValue, mDrillVerticalAngleValue}) {
+        *value = NUtils::kUnsetReal;
+    }
+    mDrillBothEyes = 1;
+    mCallbacksActive = callbacks;
+    BlankDrillEntry(true);
+}
+
+void TJobForm::BlankDrillEntry(bool blank) {
+    bool focusBlanked = false;
+    for (CTextItem* item : DrillEntryItems()) {
+        if (item == mDrillTypeItem) {
+            continue;
+        }
+        focusBlanked = focusBlanked || item == mCurrentItem;
+        if (auto* list = dynamic_cast<CListEditItem*>(item)) {
+            list->SetBlank(blank);
+            if (!blank) {
+                list->LoadValue();
+            }
+        } else if (auto* number = dynamic_cast<CDoubleEditItem*>(item)) {
+            number->SetBlank(blank);
+            if (!blank) {
+                number->LoadValue();
+            }
+        }
+    }
+    mDrillBothEyesItem->LoadValue();
+    static_cast<QCheckBox*>(FindControl("DrillBothEyesCheckBox"))->setEnabled(!blank);
+    if (blank) {
+        mEntryFeature->SetFeatureId(-1);
+        if (focusBlanked) {
+            FocusItem(mDrillTypeItem);
+        }
+    }
+    UpdateFeatureButtons();
+}
+
+void TJobForm::UpdateFeatureButtons() {
+    NLens* lens = gJob->GetActiveFinishedLens();
+    const bool selected = lens != nullptr && lens->HasSelectedDrillFeature();
+    for (const char* name : {"RemoveFeatureButton", "NextFeatureButton", "PrevFeatureButton"}) {
+        FindControl(name)->setEnabled(selected);
+    }
+}
+
+void TJobForm::ClearFeatureSelection() {
+    gJob->GetRightEye()->GetFinishedLens()->ClearDrillFeatureSelection();
+    gJob->GetLeftEye()->GetFinishedLens()->ClearDrillFeatureSelection();
+    BlankDrillEntry(true);
+}
+
+void TJobForm::SelectFeature(int32_t index) {
+    NLens* lens = gJob->GetActiveFinishedLens();
+    NDrillFeature* feature = lens != nullptr ? lens->GetDrillFeatureAt(index) : nullptr;
+    if (feature == nullptr) {
+        return;
+    }
+    feature->SetSelected(true);
+    NDrillFeature* twin = TwinOf(*feature);
+    PointDrillValues(feature);
+    mDrillBothEyes = twin != nullptr ? 1 : 0;
+    if (twin != nullptr) {
+        twin->SetSelected(true);
+    }
+    const bool callbacks = mCallbacksActive;
+    mCallbacksActive = false;
+    BlankDrillEntry(false);
+    OnDrillTypeChanged(nullptr, 0);
+    mCallbacksActive = callbacks;
+    UpdateFeatureButtons();
+}
+
+void TJobForm::AddFeatureButtonClick() {
+    if (mCurrentItem != nullptr) {
+        mCurrentItem->StopEdit();
+    }
+    for (CTextItem* item : DrillEntryItems()) {
+        item->StoreValue();
+    }
+    NLens* lens = gJob->GetActiveFinishedLens();
+    if (lens == nullptr || mEditedFeature != mEntryFeature.get() ||
+        mEntryFeature->GetFeatureType() <= 0 || NUtils::IsUnset(mEntryFeature->GetFeatureType())) {
+        return;
+    }
+    auto feature = std::make_unique<NDrillFeature>(*mEntryFeature);
+    feature->SetUuid(NDrillFeature::NewUuid());
+    feature->SetSelected(false);
+    if (feature->GetFeatureType() == kHole) {
+        feature->SetEndX(feature->GetStartX());
+        feature->SetEndY(feature->GetStartY());
+    }
+    feature->SetHostFeatureType(feature->GetFeatureType() == kRectangle ? 2 : 1);
+    feature->SetFeatureId(lens->GetDrillFeatureCount());
+    NDrillFeature* added = lens->AppendDrillFeature(std::move(feature));
+    if (mDrillBothEyes != 0 && added != nullptr) {
+        auto twin = std::make_unique<NDrillFeature>(*added);
+        twin->SetFeatureId(gJob->GetOtherFinishedLens()->GetDrillFeatureCount());
+        gJob->GetOtherFinishedLens()->AppendDrillFeature(std::move(twin));
+    }
+    ClearFeatureSelection();
+    ResetDrillEntry();
+    RequestRedraw();
+}
+
+void TJobForm::RemoveFeatureButtonClick() {
+    NLens* lens = gJob->GetActiveFinishedLens();
+    if (lens == nullptr || !lens->HasSelectedDrillFeature()) {
+        return;
+    }
+    if (mCurrentItem != nullptr) {
+        mCurrentItem->StopEdit();
+    }
+    for (CTextItem* item : DrillEntryItems()) {
+        item->StoreValue();
+    }
+    // The editors must not keep addresses in a feature about to go.
+    PointDrillValues(mEntryFeature.get());
+    gJob->GetRightEye()->GetFinishedLens()->RemoveSelectedDrillFeature();
+    gJob->GetLeftEye()->GetFinishedLens()->RemoveSelectedDrillFeature();
+    ResetDrillEntry();
+    RequestRedraw();
+}
+
+void TJobForm::NextFeatureButtonClick() {
+    NLens* lens = gJob->GetActiveFinishedLens();
+    if (lens == nullptr || !lens->HasSelectedDrillFeature()) {
+        return;
+    }
+    const int32_t next = lens->GetNextDrillFeatureIndex();
+    ClearFeatureSelection();
+    SelectFeature(next);
+    RequestRedraw();
+}
+
+void TJobForm::PrevFeatureButtonClick() {
+    NLens* lens = gJob->GetActiveFinishedLens();
+    if (lens == nullptr || !lens->HasSelectedDrillFeature()) {
+        return;
+    }
+    const int32_t previous = lens->GetPreviousDrillFeatureIndex();
+    ClearFeatureSelection();
+    SelectFeature(previous);
+    RequestRedraw();
+}
+
+// ---- Handlers ------------------------------------------------------------------------------
+
+void TJobForm::OnDrillTypeChanged(QWidget*, uint16_t key) {
+    const int32_t type = mDrillTypeItem->GetValue();
+    if (type <= 0 || NUtils::IsUnset(type)) {
+        if (key != 0) {
+            BlankDrillEntry(true);
+        }
+        return;
+    }
+    if (key != 0) {
+        BlankDrillEntry(false);
+    }
+    const bool hole = type == kHole;
+    mDrillEndXItem->SetActive(!hole);
+    mDrillEndYItem->SetActive(!hole);
+    mDrillEndXStartItem->SetActive(hole);
+    mDrillEndYStartItem->SetActive(hole);
+    FindControl("DrillEndXEdit")->setEnabled(!hole);
+    FindControl("DrillEndYEdit")->setEnabled(!hole);
+    const bool diameter = type != kRectangle;
+    FindControl("DrillDiameterLabel")->setVisible(diameter);
+    FindControl("DrillDiameterEdit")->setVisible(diameter);
+    FindControl("DrillDepthValueEdit")->hide();
+    OnDrillReferenceChanged(nullptr, 0);
+    OnDrillDepthChanged(nullptr, 0);
+    OnDrillAngleModeChanged(nullptr, 0);
+    OnDrillValueChanged(nullptr, key);
+}
+
+void TJobForm::OnDrillReferenceChanged(QWidget*, uint16_t key) {
+    const int32_t reference = mDrillCoordinateSystemItem->GetValue();
+    const bool side = reference == 'E' || reference == 'B';
+    QWidget* edit = FindControl("DrillCoordinateSystemEdit");
+    FindControl("DrillCoordinateSideEdit")->setVisible(side);
+    edit->resize(side ? mDrillCoordinateSystemWidth : FindControl("DrillStartXEdit")->width(),
+                 edit->height());
+    OnDrillValueChanged(nullptr, key);
+}
+
+void TJobForm::OnDrillDepthChanged(QWidget*, uint16_t key) {
+    const int32_t depth = mDrillDepthItem->GetValue();
+    FindControl("DrillDepthValueEdit")->setVisible(depth == 1 || depth == 2);
+    OnDrillValueChanged(nullptr, key);
+}
+
+void TJobForm::OnDrillAngleModeChanged(QWidget*, uint16_t) {
+    const bool specify = mDrillAngleModeItem->GetValue() == 'A';
+    FindControl("DrillLateralAngleEdit")->setVisible(specify);
+    FindControl("DrillLateralAngleLabel")->setVisible(specify);
+    FindControl("DrillVerticalAngleEdit")->hide();
+    FindControl("DrillVerticalAngleLabel")->hide();
+}
+
+void TJobForm::OnDrillValueChanged(QWidget* control, uint16_t key) {
+    if (mEditedFeature == nullptr || key == 0 || !mCallbacksActive) {
+        return;
+    }
+    if (control != nullptr) {
+        for (CTextItem* item : DrillEntryItems()) {
+            if (item->GetControl() == control) {
+                item->StoreValue();
+            }
+        }
+    }
+    // A hole's end point is its start point.
+    if (mEditedFeature->GetFeatureType() == kHole) {
+        mEditedFeature->SetEndX(mEditedFeature->GetStartX());
+        mEditedFeature->SetEndY(mEditedFeature->GetStartY());
+        mDrillEndXStartItem->LoadValue();
+        mDrillEndYStartItem->LoadValue();
+    }
+    if (mEditedFeature != mEntryFeature.get()) {
+        if (NDrillFeature* twin = TwinOf(*mEditedFeature)) {
+            const bool selected = twin->IsSelected();
+            const int32_t id = twin->GetFeatureId();
+            *twin = *mEditedFeature;
+            twin->SetSelected(selected);
+            twin->SetFeatureId(id);
+        }
+    }
+    RequestRedraw();
+}
+
+void TJobForm::OnDrillBothEyesChanged(QWidget*, uint16_t key) {
+    mDrillBothEyesItem->StoreValue();
+    if (key == 0 || mEditedFeature == nullptr || mEditedFeature == mEntryFeature.get()) {
+        return;
+    }
+    NLens* other = gJob->GetOtherFinishedLens();
+    NDrillFeature* twin = TwinOf(*mEditedFeature);
+    if (mDrillBothEyes != 0) {
+        // A twin the other eye already holds is kept: a second one would be cut twice.
+        if (twin == nullptr) {
+            auto copy = std::make_unique<NDrillFeature>(*mEditedFeature);
+            copy->SetFeatureId(other->GetDrillFeatureCount());
+            other->AppendDrillFeature(std::move(copy));
+        }
+    } else if (twin != nullptr) {
+        other->ClearDrillFeatureSelection();
+        twin->SetSelected(true);
+        other->RemoveSelectedDrillFeature();
+    }
+    RequestRedraw();
+}

@@ -1,0 +1,341 @@
+// The job limits check: before a cycle starts (and when the automation loads its next job) the
+// current job must be complete and fit the machine and the installed tools. The check stops at
+// the first failure, tells the operator, puts the keypad focus on the field to fix and flags the
+// lens views for a redraw.
+
+#include <QLineEdit>
+#include <cmath>
+
+#include "Misc/ProgramErrors.h"
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/ListItems.h"
+#include "UI/MessageItems.h"
+#include "UI/NumberItems.h"
+#include "UI/Settings/Setup.h"
+#include "src/job/NDrillFeature.h"
+#include "src/job/NEdge.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/job/NLensCurve.h"
+#include "src/utils/core/NMessageService.h"
+#include "src/utils/core/NUnset.h"
+
+namespace {
+
+constexpr const char* kSource = "UI\\JobScreen";
+constexpr int32_t kLensSimulationMode = 4;
+constexpr int32_t kGrooverType = 5;
+constexpr int32_t kMillType = 8;
+constexpr double kDefaultCarvingDiameter = 90.0;
+
+bool IsSet(double value) {
+    return !NUtils::IsUnset(value);
+}
+// A value of the job: a parameter holding a value outside its own limits (the unset value
+// among them) has none.
+bool HasValue(const NDoubleParam& param) {
+    return param.IsValid() && IsSet(param.GetValue());
+}
+
+// A tool position the operator can choose (None, 0, and the unset value are not).
+bool IsHolderPosition(int32_t position) {
+    return position >= 1 && position <= 7;
+}
+
+}  // namespace
+
+void TJobForm::ReportError(int32_t code, uint32_t buttons, std::vector<double> args) {
+    ReportErrorAnswer(code, buttons, std::move(args));
+}
+
+int TJobForm::ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args) {
+    std::vector<NReportArg> values;
+    for (double value : args) {
+        values.emplace_back(value);
+    }
+    return NProgramErrors::Report(code, buttons, kSource, __LINE__, values);
+}
+
+bool TJobForm::FailLimits(const char* text) {
+    RequestRedraw();
+    NLog::Write(mLog, NLogCategory::Ui, 7, "%s", text);
+    return false;
+}
+
+void TJobForm::SelectDrillingTool() {
+    NEye* eye = gJob->GetActiveEye();
+    if (eye == nullptr) {
+        return;
+    }
+    int32_t chosen = NUtils::kUnsetInt;
+    if (eye->GetFinishedLens()->GetDrillFeatureCount() > 0) {
+        for (int32_t position = 1; position <= 7; ++position) {
+            const int32_t type = mEnvironment.ToolType(position);
+            if (type == 7 || type == 6) {
+                chosen = position;
+                break;
+            }
+        }
+    }
+    eye->SetDrillingTool(chosen);
+}
+
+bool TJobForm::FindMissingJobField(TSideFrame& frame, CTextItem*& item) {
+    frame = TSideFrame::None;
+    item = nullptr;
+    NEye* eye = gJob->GetActiveEye();
+    bool grooverInstalled = false;
+    for (int32_t position = 1; position <= 7; ++position) {
+        if (mEnvironment.ToolType(position) == kGrooverType &&
+            mEnvironment.ToolProfile(position) != 0) {
+            grooverInstalled = true;
+        }
+    }
+    if (!gJob->HasFrameType() ||
+        (gJob->GetFrameType() == NJob::kGroove && mGrooveSelected && !grooverInstalled)) {
+        item = mFrameItem;
+        return false;
+    }
+    // The material list is keyed by the job's material id plus one; a material the catalogue
+    // does not have is as missing as none at all.
+    if (eye == nullptr || !eye->HasMaterial() ||
+        !mEnvironment.HasMaterial(eye->GetMaterial() + 1)) {
+        item = mMaterialItem;
+        return false;
+    }
+    NLens* finished = eye->GetFinishedLens();
+    if (!finished->IsBevelPlacementComplete()) {
+        item = mBevelItem;
+        return false;
+    }
+    if (!eye->HasRoughingTool()) {
+        item = mRoughingToolItem;
+        return false;
+    }
+    const bool fullRim = gJob->IsFullRimFrame();
+    if (fullRim && !eye->HasFinishingCutter()) {
+        item = mFinishingCutterItem;
+        return false;
+    }
+    if (!fullRim && !eye->HasFinishingTool()) {
+        item = mFinishingToolItem;
+        return false;
+    }
+    if (!eye->HasShelvingTool()) {
+        item = mShelvingToolItem;
+        return false;
+    }
+    if (eye->GetShelvingTool() != 0) {
+        if (NUtils::IsUnset(finished->ShelfPositionRef())) {
+            item = mShelfPositionItem;
+            frame = TSideFrame::Preview;
+            return false;
+        }
+        if (!HasValue(finished->ShelfModifierParam())) {
+            item = mShelfModifierItem;
+            frame = TSideFrame::Preview;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TJobForm::CheckLimitations() {
+    NLog::Write(mLog, NLogCategory::Ui, 7, "CheckLimitations()");
+    if (!isVisible()) {
+        return true;
+    }
+    NEye* eye = gJob->GetActiveEye();
+    if (eye == nullptr) {
+        return FailLimits("Cycle Not Valid");
+    }
+    NLens* finished = eye->GetFinishedLens();
+    NLens* blank = eye->GetBlankLens();
+    const NSetup& setup = NSetup::Program();
+
+    // 1. Lens simulation data.
+    if (mEnvironment.OperationMode() == kLensSimulationMode) {
+        NLensCurve* back = finished->GetBackCurve();
+        const std::pair<const NDoubleParam*, const char*> values[] = {
+            {&back->BaseCurveParam(), "Base Curve Range Error"},
+            {&back->CrossCurveParam(), "Cross Curve Range Error"},
+            {&finished->CenterThicknessParam(), "Center Thickness Range Error"},
+            {&blank->DiameterParam(), "Diameter Range Error"},
+            {&finished->DxParam(), "Dx Range Error"},
+            {&finished->DyParam(), "Dy Range Error"},
+            {&back->LayoutAxisParam(), "Layout Axis Range Error"},
+            {&back->PrismParam(), "Prism Range Error"},
+            {&back->PrismAxisParam(), "Prism Axis Range Error"},
+            {&finished->GetFrontCurve()->BaseCurveParam(), "Front Curve Range Error"},
+        };
+        for (const auto& [param, text] : values) {
+            if (!HasValue(*param)) {
+                mMsgMissingJobData->Show(NMessageBox::kOk);
+                return FailLimits(text);
+            }
+        }
+    }
+
+    // 2. Drilling tool.
+    SelectDrillingTool();
+    const bool hasDrillFeatures = finished->GetDrillFeatureCount() > 0;
+    const int32_t drillPosition = eye->GetDrillingTool();
+    if (hasDrillFeatures &&
+        !(IsHolderPosition(drillPosition) && mEnvironment.IsToolInstalledAt(drillPosition))) {
+        ReportError(6310);
+        return FailLimits("Drill Missing");
+    }
+
+    // 3. Mandatory fields.
+    TSideFrame frame = TSideFrame::None;
+    CTextItem* missing = nullptr;
+    if (!FindMissingJobField(frame, missing)) {
+        if (frame != TSideFrame::None) {
+            ShowSideFrame(frame);
+        }
+        FocusItem(missing);
+        if (mCurrentItem == mFrameItem && gJob->GetFrameType() == NJob::kGroove &&
+            mGrooveSelected) {
+            ReportError(6311);
+        } else {
+            mMsgMissingJobData->Show(NMessageBox::kOk);
+        }
+        return FailLimits("Cycle Not Valid");
+    }
+
+    // 4. Front curve (an empty value counts as inside).
+    if (!mFrontCurveItem->IsInRange()) {
+        ShowSideFrame(TSideFrame::Generator);
+        FocusItem(mFrontCurveItem);
+        ReportError(6301, 0, {mFrontCurveItem->GetMinimum(), mFrontCurveItem->GetMaximum()});
+        return FailLimits("Front Curve Range Error");
+    }
+
+    // 5. Blank diameter, unless a recut.
+    if (!eye->IsRecut() && !mDiameterItem->IsInRange()) {
+        ShowSideFrame(TSideFrame::Generator);
+        FocusItem(mDiameterItem);
+        ReportError(6307, 0, {mDiameterItem->GetMinimum(), mDiameterItem->GetMaximum()});
+        return FailLimits("Blank Diameter Range Error");
+    }
+
+    // 6. Groove depth.
+    const NDoubleParam& grooveDepth = finished->GetEdge()->GetGrooveDepthParam();
+    if (gJob->GetFrameType() == NJob::kGroove &&
+        (!HasValue(grooveDepth) || grooveDepth.GetValue() < 0.01 - 1e-9)) {
+        ShowSideFrame(TSideFrame::Preview);
+        FocusItem(mGrooveDepthItem);
+        ReportError(6417);
+        return FailLimits("Groove Depth Error.");
+    }
+
+    // 7. Lens height over the clamp.
+    if (HasValue(blank->DiameterParam())) {
+        double lowest = 0.0;
+        const NEdge* blankEdge = blank->GetEdge();
+        for (uint32_t i = 0; i < blankEdge->GetPointCount(); ++i) {
+            lowest = std::min(lowest, blankEdge->GetScaledPoint(i).GetY());
+        }
+        const NDoubleParam& thickness = finished->CenterThicknessParam();
+        const double margin = HasValue(thickness)
+                                  ? thickness.GetValue() - finished->GetBackSurfaceZ(-lowest, 90.0)
+                                  : 0.0;
+        if (margin > 20.0 && !mEnvironment.KeepClampOverChuck()) {
+            const int answer = ReportErrorAnswer(6306, NMessageBox::kOkCancel, {});
+            RequestRedraw();
+            NLog::Write(mLog, NLogCategory::Ui, 7, "Lens Too Thick Error");
+            if (answer == NMessageBox::kAnswerCancel) {
+                return false;
+            }
+        }
+    }
+
+    // 8. Edge tilt of a fixed edge angle.
+    if (mEdgeAngleItem->GetValue() == NEdge::kFixed) {
+        const bool rimless = gJob->GetFrameType() == NJob::kRimless;
+        // The modifier the editor shows: the rimless angle's for rimless-like frames.
+        const NDoubleParam* bound = gJob->GetActiveEyeCode() == 'L' ? mLeftEdgeAngleModifierValue
+                                                                    : mRightEdgeAngleModifierValue;
+        const double modifier = bound->GetValue();
+        if (HasValue(*bound)) {
+            if (rimless && modifier > setup.MaxTiltRimless) {
+                ReportError(6412, 0, {setup.MaxTiltRimless});
+                return FailLimits("Tilt Limit Error");
+            }
+            if (!rimless && modifier > setup.MaxTiltBevel) {
+                ReportError(6413, 0, {setup.MaxTiltBevel});
+                return FailLimits("Tilt Limit Error");
+            }
+            // Only a shelving tool of the holder counts; None (0) is a choice, not a tool.
+            if (IsHolderPosition(eye->GetShelvingTool()) && modifier > setup.MaxTiltShelf) {
+                ReportError(6414, 0, {setup.MaxTiltShelf});
+                return FailLimits("Tilt Limit Error");
+            }
+        }
+    }
+
+    // 9. Drill size.
+    if (hasDrillFeatures && IsHolderPosition(drillPosition) &&
+        mEnvironment.IsToolInstalledAt(drillPosition)) {
+        const double drill = 2.0 * mEnvironment.ToolCutRadius(drillPosition);
+        for (int32_t i = 0; i < finished->GetDrillFeatureCount(); ++i) {
+            const NDrillFeature* feature = finished->GetDrillFeatureAt(i);
+            if (feature == nullptr || !IsSet(feature->GetDiameter())) {
+                continue;
+            }
+            if (feature->GetDiameter() < drill - 0.03) {
+                const int answer = ReportErrorAnswer(6309, NMessageBox::kOkCancel,
+                                                     {drill, feature->GetDiameter()});
+                RequestRedraw();
+                NLog::Write(mLog, NLogCategory::Ui, 7, "Drill Diameter Tool Larger Error");
+                if (answer == NMessageBox::kAnswerCancel) {
+                    return false;
+                }
+                break;
+            }
+        }
+    }
+
+    // 10. Carving depth.
+    const double diameter = HasValue(blank->DiameterParam()) ? blank->DiameterParam().GetValue()
+                                                             : kDefaultCarvingDiameter;
+    const int32_t roughing = eye->GetRoughingTool();
+    if (IsHolderPosition(roughing) && mEnvironment.ToolType(roughing) == kMillType &&
+        (mEnvironment.ToolProfile(roughing) == 8 || mEnvironment.ToolProfile(roughing) == 11)) {
+        const double margin = finished->FindMaxThicknessMargin(diameter);
+        if (IsSet(margin) && mEnvironment.ToolFluteLength(roughing) - 1.0 < margin) {
+            NLog::Write(mLog, NLogCategory::Ui, 7, "Lens too thick to carve!");
+            ReportError(6418);
+            return false;
+        }
+    }
+
+    // 11. Every number field within its limits: values that came from the host or a file never
+    // passed through the editors.
+    for (CTextItem* item : mItems) {
+        if (item == nullptr || item->ClassName() != "CDoubleEditItem") {
+            continue;
+        }
+        auto* number = static_cast<CDoubleEditItem*>(item);
+        auto* control = static_cast<QLineEdit*>(number->GetControl());
+        // Editors the frame type has hidden are not in use.
+        if (!number->GetActive() || !control->isEnabled() || control->isHidden() ||
+            number->IsInRange()) {
+            continue;
+        }
+        if (mPreviewFrame->isAncestorOf(control)) {
+            ShowSideFrame(TSideFrame::Preview);
+        } else if (mGeneratorFrame->isAncestorOf(control)) {
+            ShowSideFrame(TSideFrame::Generator);
+        } else if (mDrillFrame->isAncestorOf(control)) {
+            ShowSideFrame(TSideFrame::Drill);
+        }
+        FocusItem(number);
+        number->SetRangeTexts(mStrRangeTitle, mStrRangeMessage);
+        number->Validate();
+        number->SetRangeTexts(nullptr, nullptr);
+        return FailLimits("Value Range Error");
+    }
+    return true;
+}

@@ -1,0 +1,267 @@
+// The Start panel of the job screen (green Start, red Stop, yellow Reset, grey without a job),
+// the lock of the editing controls that goes with it, the operation-mode display, and the
+// guards that offer polishing and safety bevels only where they can be done.
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "UI/CheckItems.h"
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/KeypadUnit.h"
+#include "UI/MessageItems.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/FormTimer.h"
+#include "src/job/NEye.h"
+#include "src/job/NJob.h"
+
+namespace {
+
+constexpr const char* kPanelStyles[] = {"",                                 // grey: the button face
+                                        "background-color: rgb(255,0,0);",  // red
+                                        "background-color: rgb(0,255,0);",  // green
+                                        "background-color: rgb(255,255,0);"};
+
+}  // namespace
+
+void TJobForm::CreatePanelControls() {
+    auto place = [this](auto* widget, const char* name, int left, int top, int width, int height) {
+        widget->setObjectName(QString::fromLatin1(name));
+        widget->setGeometry(left, top, width, height);
+        mControls[widget->objectName()] = widget;
+        return widget;
+    };
+    auto* start = place(new QPushButton(this), "StartStopPanel", 900, 40, 110, 90);
+    start->setText("Start");
+    start->setFocusPolicy(Qt::NoFocus);
+    start->setEnabled(false);
+    auto* pause = place(new QPushButton(this), "PauseButton", 900, 134, 110, 40);
+    pause->setText("Pause");
+    pause->setEnabled(false);
+    place(new QPushButton(this), "ResetButton", 900, 178, 110, 40)->hide();
+    place(new QPushButton(this), "SetupButton", 900, 222, 110, 40)->setText("Setup");
+    place(new QPushButton(this), "LoadFrameButton", 310, 4, 90, 30)->setText("Load Frame");
+    place(new QPushButton(this), "EditFrameButton", 404, 4, 90, 30)->setText("Edit Frame");
+    place(new QPushButton(this), "SaveFrameButton", 498, 4, 90, 30)->setText("Save Frame");
+    place(new QLabel(this), "LoopModeWarningLabel", 604, 4, 290, 30)->hide();
+    auto* probe = place(new QGroupBox(this), "ProbeTestGroupBox", 604, 40, 290, 370);
+    probe->setTitle("Probe Test Results");
+    probe->hide();
+    for (const char* name : {"StartStopPanel", "PauseButton", "SetupButton", "LoadFrameButton",
+                             "EditFrameButton", "SaveFrameButton"}) {
+        mControls[name]->setFocusPolicy(Qt::NoFocus);
+    }
+    mStartStopButtonTimer = new NShell::TFormTimer(this, 100);
+    QObject::connect(mStartStopButtonTimer, &QTimer::timeout, this,
+                     [this] { StartStopButtonTimerTimer(); });
+}
+
+void TJobForm::StartStopButtonTimerTimer() {
+    const NSetup& setup = NSetup::Program();
+    const bool valid = gJob->IsValid();
+    const bool automation = setup.Automation != 0;
+    bool red = false;
+    bool green = false;
+    bool yellow = false;
+    if (mSimulatorVisible) {
+        red = mCycleRunning;
+        green = valid || automation;
+    } else {
+        const bool machine = mEnvironment.HasMachine();
+        const bool locked = machine && mEnvironment.IsMachineLocked();
+        red = (valid && locked && !mStopRequested) ||
+              (mAutomationRunning && (locked || mEnvironment.LoaderType() == 2));
+        const bool ready = machine && mEnvironment.IsReadyToStartACycle();
+        green = (valid || automation) && ready;
+        yellow = (valid || automation) && machine && !ready && !locked;
+        // A cycle unlocks the machine before its end, and its end still reads the stop: the
+        // request lasts until the cycle has ended as well.
+        const bool cycleRuns = mSlots.cycleStillRuns && mSlots.cycleStillRuns();
+        if (machine && !locked && !cycleRuns) {
+            mStopRequested = false;
+        }
+    }
+    const TPanelState state = red      ? TPanelState::Red
+                              : green  ? TPanelState::Green
+                              : yellow ? TPanelState::Yellow
+                                       : TPanelState::Grey;
+    if (mPanelStateShown && state == mPanelState) {
+        return;
+    }
+    mPanelState = state;
+    mPanelStateShown = true;
+    auto* panel = static_cast<QPushButton*>(FindControl("StartStopPanel"));
+    panel->setStyleSheet(kPanelStyles[static_cast<int>(state)]);
+    panel->setEnabled(state != TPanelState::Grey);
+    switch (state) {
+        case TPanelState::Red:
+            panel->setText(mStrStop != nullptr ? mStrStop->GetText() : "Stop");
+            DisableEditing();
+            break;
+        case TPanelState::Green:
+            panel->setText(mStrStart != nullptr ? mStrStart->GetText() : "Start");
+            EnableEditing();
+            RequestRedraw();
+            break;
+        case TPanelState::Yellow:
+            panel->setText(mStrResetStart != nullptr ? mStrResetStart->GetText() : "Reset");
+            EnableEditing();
+            break;
+        case TPanelState::Grey:
+            panel->setText(mStrStart != nullptr ? mStrStart->GetText() : "Start");
+            EnableEditing();
+            break;
+    }
+}
+
+void TJobForm::SetEditing(const std::vector<const char*>& controls, bool enabled) {
+    for (const char* name : controls) {
+        if (QWidget* control = FindControl(name)) {
+            control->setEnabled(enabled);
+        }
+    }
+}
+
+namespace {
+
+const std::vector<const char*> kOutsidePause = {"SetupButton", "LoadFrameButton", "EditFrameButton",
+                                                "SaveFrameButton", "LargeBlockCheckBox"};
+const std::vector<const char*> kRoughing = {"RoughingToolGroupBox"};
+const std::vector<const char*> kKeptInPause = {"FinishingToolGroupBox", "ShelvingToolGroupBox",
+                                               "DrillGeneratorPanel",   "DrillPanel",
+                                               "PreviewPanel",          "GeneratorPanel",
+                                               "EdgeAngleEdit",         "EdgeAngleModifierEdit",
+                                               "GrooveAngleEdit",       "GrooveAngleModifierEdit",
+                                               "PolishCheckBox",        "FrontSBCheckBox",
+                                               "BackSBCheckBox",        "BevelEdit",
+                                               "BevelBaseCurveEdit",    "BevelModifierEdit"};
+const std::vector<const char*> kJobIdentity = {"EyeEdit", "SizeEdit", "FrameEdit", "FrameCurve",
+                                               "MaterialComboBox"};
+const std::vector<const char*> kGenerator = {
+    "BaseCurveEdit", "CrossCurveEdit", "CenterThicknessEdit", "LayoutAxisEdit",
+    "PrismEdit",     "PrismAxisEdit",  "FrontCurveEdit",      "DiameterEdit",
+    "DxEdit",        "DyEdit",         "Probe2mmInCheckBox"};
+
+}  // namespace
+
+void TJobForm::EnableEditing() {
+    for (const auto* group :
+         {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity, &kGenerator}) {
+        SetEditing(*group, true);
+    }
+    if (GetKeypad() != nullptr) {
+        static_cast<QWidget*>(GetKeypad())->setEnabled(true);
+    }
+}
+
+void TJobForm::EnablePauseEditing() {
+    SetEditing(kRoughing, false);
+    SetEditing(kKeptInPause, true);
+    SetEditing(kJobIdentity, false);
+    SetEditing(kGenerator, false);
+    if (GetKeypad() != nullptr) {
+        static_cast<QWidget*>(GetKeypad())->setEnabled(true);
+    }
+}
+
+void TJobForm::DisableEditing() {
+    for (const auto* group : {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity}) {
+        SetEditing(*group, false);
+    }
+    if (GetKeypad() != nullptr) {
+        static_cast<QWidget*>(GetKeypad())->setEnabled(false);
+    }
+}
+
+void TJobForm::ShowOperationMode(int32_t& mode) {
+    const char* key = nullptr;
+    switch (mode) {
+        case 0:
+            break;
+        case 1:
+            key = "STR_LOOP_MODE_ACTIVE";
+            break;
+        case 2:
+            key = "STR_PROBE_LOOP_MODE_ACTIVE";
+            break;
+        case 3:
+            key = "STR_PROBE_REPEATABILITY_MODE_ACTIVE";
+            break;
+        case 4:
+            key = "STR_LENS_SIMULATION_MODE_ACTIVE";
+            break;
+        case 5:
+            key = "STR_TOOL_PICKUP_REPEATABILITY_MODE_ACTIVE";
+            break;
+        case 100:
+            key = "STR_SLIPPAGE_TEST_MODE_ACTIVE";
+            break;
+        default:
+            mode = 0;
+            break;
+    }
+    auto* label = static_cast<QLabel*>(FindControl("LoopModeWarningLabel"));
+    auto* text = key != nullptr ? static_cast<CStringItem*>(FindItem(key)) : nullptr;
+    label->setText(text != nullptr ? text->GetText() : QString());
+    label->setVisible(key != nullptr);
+    FindControl("ProbeTestGroupBox")->setVisible(mode == 3);
+    if (mode != 3) {
+        mLeftLensBox->update();
+    }
+}
+
+bool TJobForm::CanPolish() {
+    NEye* eye = gJob->GetActiveEye();
+    if (eye == nullptr) {
+        return false;
+    }
+    int32_t position = eye->GetFinishingCutter();
+    if (!mEnvironment.IsToolInstalledAt(position)) {
+        position = eye->GetFinishingTool();
+        if (!mEnvironment.IsToolInstalledAt(position)) {
+            return false;
+        }
+    }
+    const int32_t materialId = eye->GetMaterial() + 1;
+    bool can = eye->HasMaterial() &&
+               mEnvironment.HasSettingsForTool(position, materialId, gJob->IsFullRimFrame());
+    if (eye->HasMaterial() && mEnvironment.HasMaterial(materialId) &&
+        mEnvironment.MaterialName(materialId) == "Pattern") {
+        can = false;
+    }
+    return can;
+}
+
+void TJobForm::UpdatePolishOption() {
+    auto* box = static_cast<QCheckBox*>(FindControl("PolishCheckBox"));
+    if (!gJob->IsValid() || CanPolish()) {
+        box->setEnabled(true);
+        return;
+    }
+    mPolishItem->SetChecked(0);
+    box->setEnabled(false);
+}
+
+bool TJobForm::CanSafetyBevel() {
+    bool tool = false;
+    for (int32_t position = 1; position <= 7; ++position) {
+        const int32_t type = mEnvironment.ToolType(position);
+        tool = tool || type == 3 || type == 12 || type == 13;
+    }
+    NEye* eye = gJob->GetActiveEye();
+    const bool pattern = eye != nullptr && eye->HasMaterial() &&
+                         mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
+    return tool && !pattern;
+}
+
+void TJobForm::UpdateSafetyBevelOptions() {
+    const bool off = gJob->IsValid() && !CanSafetyBevel();
+    if (off) {
+        mSafetyBevelFrontItem->SetChecked(0);
+        mSafetyBevelBackItem->SetChecked(0);
+    }
+    FindControl("FrontSBCheckBox")->setEnabled(!off);
+    FindControl("BackSBCheckBox")->setEnabled(!off);
+}

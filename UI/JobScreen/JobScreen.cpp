@@ -1,0 +1,538 @@
+// The job screen's construction, controls, message map, key path and redraw gate.
+
+#include "UI/JobScreen/JobScreen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QThread>
+
+#include "UI/CaptionItems.h"
+#include "UI/CheckItems.h"
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobMessages.h"
+#include "UI/KeyCodes.h"
+#include "UI/KeyEvents.h"
+#include "UI/Languageunit.h"
+#include "UI/ListEntries.h"
+#include "UI/ListItems.h"
+#include "UI/MessageItems.h"
+#include "UI/NOpenGLPanel.h"
+#include "UI/NumberItems.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/FormTimer.h"
+#include "UI/StatusBar.h"
+#include "UI/TextItems.h"
+#include "src/job/NEdge.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NMessageService.h"
+
+NJob* gJob = nullptr;
+std::deque<NJob*> gJobQueue;
+TJobForm* gJobForm = nullptr;
+
+namespace {
+
+constexpr const char* kSection = "Job Screen";
+
+template <typename W>
+W* Place(QWidget* parent, std::map<QString, QWidget*>& controls, const char* name, int left,
+         int top, int width, int height) {
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    controls[widget->objectName()] = widget;
+    return widget;
+}
+
+// The defaults a new job takes from the settings.
+void ApplyJobDefaults(NJob& job, const NSetup& setup) {
+    for (NEye* eye : {job.GetRightEye(), job.GetLeftEye()}) {
+        NLens* finished = eye->GetFinishedLens();
+        finished->SetBevelModifier(setup.FixedBevelDist);
+        finished->SetBevelPercent(setup.BevelPercent);
+        for (NLens* lens : {eye->GetBlankLens(), finished}) {
+            NEdge* edge = lens->GetEdge();
+            edge->SetEdgeAngle(setup.DefaultEdgeAngle, setup.DefaultEdgeAngleModifier);
+            edge->SetGrooveAngle(setup.DefaultGrooveAngle, setup.DefaultGrooveAngleModifier);
+            edge->SetRimlessAngle(setup.DefaultRimlessAngle, setup.DefaultRimlessAngleModifier);
+        }
+        eye->SetMaterial(setup.DefaultMaterial);
+    }
+}
+
+}  // namespace
+
+TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstance)
+    : TBlankForm(owner), mEnvironment(environment), mFullInstance(fullInstance) {
+    mTicks = [] { return static_cast<uint32_t>(NUtils::NClock::GetMicroseconds() / 1000); };
+    mJob = std::make_unique<NJob>();
+    gJob = mJob.get();
+    ApplyJobDefaults(*mJob, NSetup::Program());
+    mLastKeyTick = Now();
+
+    mKeypressTimer = new NShell::TFormTimer(this, 30);
+    mKeypressTimer->setSingleShot(true);
+    QObject::connect(mKeypressTimer, &QTimer::timeout, this, [this] { KeypressTimerTimer(); });
+
+    CreateControls();
+    CreateItems();
+    for (CTextItem* item : mItems) {
+        item->SetSection(kSection);
+    }
+    ResetDrillEntry();
+    if (mFullInstance) {
+        gJobForm = this;
+        mStartStopButtonTimer->Start();
+    }
+}
+
+TJobForm::~TJobForm() {
+    if (gJobForm == this) {
+        gJobForm = nullptr;
+    }
+    for (NJob* queued : gJobQueue) {
+        delete queued;
+    }
+    gJobQueue.clear();
+    CLanguage::DeleteItems(mItems);
+    mGroups.clear();
+    if (gJob == mJob.get()) {
+        gJob = nullptr;
+    }
+}
+
+void TJobForm::SetMessageHandler(uint32_t number, TMessageHandler handler) {
+    if (handler) {
+        mHandlers[number] = std::move(handler);
+    } else {
+        mHandlers.erase(number);
+    }
+}
+
+uint32_t TJobForm::Now() const {
+    return mTicks();
+}
+
+// ---- Controls ------------------------------------------------------------------------------
+
+void TJobForm::CreateControls() {
+    auto& c = mControls;
+    mJobNumberBox = Place<QGroupBox>(this, c, "JobNumberBox", 4, 4, 300, 60);
+    mJobNumberEdit = Place<QLineEdit>(mJobNumberBox, c, "JobNumberEdit", 8, 24, 180, 28);
+    Place<QLabel>(mJobNumberBox, c, "TrayCountLabel", 196, 24, 50, 28)->setText("Tray Ct");
+    Place<QLineEdit>(mJobNumberBox, c, "TrayCountEdit", 248, 24, 44, 28)->hide();
+
+    mEdgingBox = Place<QGroupBox>(this, c, "EdgingBox", 4, 68, 300, 520);
+    struct Row {
+        const char* label;
+        const char* caption;
+        const char* edit;
+    };
+    const Row rows[] = {
+        {"EyeLabel", "Eye", "EyeEdit"},
+        {"SizeLabel", "Box Size", "SizeEdit"},
+        {"FrameLabel", "Frame", "FrameEdit"},
+        {"MaterialLabel", "Material", nullptr},
+        {"BevelLabel", "Bevel", "BevelEdit"},
+        {"EdgeAngleLabel", "Bevel Angle", "EdgeAngleEdit"},
+        {"GrooveAngleLabel", "Groove Angle", "GrooveAngleEdit"},
+    };
+    int top = 20;
+    for (const Row& row : rows) {
+        Place<QLabel>(mEdgingBox, c, row.label, 8, top, 110, 28)->setText(row.caption);
+        if (row.edit != nullptr) {
+            Place<QLineEdit>(mEdgingBox, c, row.edit, 120, top, 127, 28);
+        }
+        top += 34;
+    }
+    mMaterialComboBox =
+        Place<QComboBox>(mEdgingBox, c, "MaterialComboBox", 120, 20 + 3 * 34, 170, 28);
+    mMaterialComboBox->setMaxVisibleItems(25);
+    mBevelEdit = static_cast<QLineEdit*>(c["BevelEdit"]);
+    mBevelLabel = static_cast<QLabel*>(c["BevelLabel"]);
+    mBevelModifierEdit =
+        Place<QLineEdit>(mEdgingBox, c, "BevelModifierEdit", 212, 20 + 4 * 34, 40, 28);
+    mBevelBaseCurveEdit =
+        Place<QLineEdit>(mEdgingBox, c, "BevelBaseCurveEdit", 256, 20 + 4 * 34, 40, 28);
+    Place<QLineEdit>(mEdgingBox, c, "EdgeAngleModifierEdit", 252, 20 + 5 * 34, 40, 28);
+    Place<QLineEdit>(mEdgingBox, c, "GrooveAngleModifierEdit", 252, 20 + 6 * 34, 40, 28);
+    Place<QLineEdit>(this, c, "FrameCurve", 310, 4, 60, 28);
+    top = 20 + 7 * 34;
+    const Row checks[] = {
+        {"PolishLabel", "Polish", "PolishCheckBox"},
+        {"SafetyBevelLabel", "Safety Bevel", nullptr},
+        {"FrontSBLabel", "Front", "FrontSBCheckBox"},
+        {"BackSBLabel", "Back", "BackSBCheckBox"},
+        {"ThickLabel", "Thick", "ThickCheckBox"},
+        {"ARLabel", "AR", "ARCheckBox"},
+        {"LargeBlockLabel", "Large Block", "LargeBlockCheckBox"},
+    };
+    for (const Row& row : checks) {
+        Place<QLabel>(mEdgingBox, c, row.label, 8, top, 110, 26)->setText(row.caption);
+        if (row.edit != nullptr) {
+            Place<QCheckBox>(mEdgingBox, c, row.edit, 120, top, 26, 26);
+        }
+        top += 30;
+    }
+    Place<QCheckBox>(mEdgingBox, c, "BlocklessCheckBox", 150, top, 26, 26)->hide();
+    mThickCheckBox = static_cast<QCheckBox*>(c["ThickCheckBox"]);
+    mARCheckBox = static_cast<QCheckBox*>(c["ARCheckBox"]);
+    mThickLabel = static_cast<QLabel*>(c["ThickLabel"]);
+    mARLabel = static_cast<QLabel*>(c["ARLabel"]);
+
+    const char* toolBoxes[][2] = {{"RoughingToolGroupBox", "RoughingToolEdit"},
+                                  {"FinishingToolGroupBox", "FinishingToolEdit"},
+                                  {"ShelvingToolGroupBox", "ShelvingToolEdit"}};
+    top = 592;
+    for (const auto& pair : toolBoxes) {
+        auto* box = Place<QGroupBox>(this, c, pair[0], 4 + (top - 592) * 0, top, 300, 44);
+        auto* edit = Place<QTextEdit>(box, c, pair[1], 8, 16, 284, 24);
+        edit->setReadOnly(true);
+        top += 46;
+    }
+
+    mRightLensBox = Place<QGroupBox>(this, c, "RightLensBox", 310, 40, 290, 370);
+    mRightLensBox->setTitle("Lens Shape - Right");
+    mLeftLensBox = Place<QGroupBox>(this, c, "LeftLensBox", 604, 40, 290, 370);
+    mLeftLensBox->setTitle("Lens Shape - Left");
+    Place<QLabel>(mRightLensBox, c, "RightSize", 8, 340, 120, 24);
+    Place<QLabel>(mRightLensBox, c, "RightRecutLabel", 140, 340, 120, 24);
+    Place<QLabel>(mLeftLensBox, c, "LeftSize", 8, 340, 120, 24);
+    Place<QLabel>(mLeftLensBox, c, "LeftRecutLabel", 140, 340, 120, 24);
+
+    if (mEnvironment.UsesOpenGL()) {
+        mRightLensPanel = new NOpenGLPanel(mRightLensBox);
+        mRightLensPanel->SetViewBounds(2, 34, 282, 325);
+        mLeftLensPanel = new NOpenGLPanel(mLeftLensBox);
+        mLeftLensPanel->SetViewBounds(2, 34, 282, 325);
+    }
+
+    mDrillGeneratorPanel = Place<QWidget>(this, c, "DrillGeneratorPanel", 310, 414, 584, 280);
+    mDrillFrame = Place<QWidget>(mDrillGeneratorPanel, c, "DrillFrame", 0, 0, 584, 280);
+    mPreviewFrame = Place<QWidget>(mDrillGeneratorPanel, c, "PreviewFrame", 0, 0, 584, 280);
+    mGeneratorFrame = Place<QWidget>(mDrillGeneratorPanel, c, "GeneratorFrame", 0, 0, 584, 280);
+    mPreviewFrame->hide();
+    mGeneratorFrame->hide();
+    const char* sideButtons[][2] = {
+        {"DrillPanel", "Drill"}, {"PreviewPanel", "Preview"}, {"GeneratorPanel", "Gen."}};
+    for (int i = 0; i < 3; ++i) {
+        // A quarter taller each, and moved down by i quarters of the former height.
+        const int height = 60;
+        auto* button =
+            Place<QPushButton>(this, c, sideButtons[i][0], 900, 414 + i * height + i * (height / 4),
+                               100, height + height / 4);
+        button->setText(sideButtons[i][1]);
+        button->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(button, &QPushButton::clicked, this,
+                         [this, i] { ShowSideFrame(static_cast<TSideFrame>(i + 1)); });
+    }
+
+    // The preview frame's shelf and groove fields.
+    auto& p = c;
+    Place<QLabel>(mPreviewFrame, p, "ShelfPositionLabel", 8, 8, 100, 26)->setText("Position");
+    mShelfPositionEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfPositionEdit", 110, 8, 103, 26);
+    mShelfModifierEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfModifierEdit", 218, 8, 50, 26);
+    mShelfBaseCurveEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfBaseCurveEdit", 272, 8, 50, 26);
+    Place<QLabel>(mPreviewFrame, p, "ShelfHeightLabel", 8, 40, 100, 26)->setText("Height");
+    Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightRightEdit", 8, 120, 60, 26);
+    Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightTopEdit", 110, 70, 60, 26);
+    Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightLeftEdit", 212, 120, 60, 26);
+    Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightBottomEdit", 110, 170, 60, 26);
+    Place<QLabel>(mPreviewFrame, p, "GrooveWidthLabel", 330, 40, 100, 26)->setText("Width");
+    Place<QLineEdit>(mPreviewFrame, p, "GrooveWidthEdit", 430, 40, 60, 26);
+    Place<QLabel>(mPreviewFrame, p, "GrooveDepthLabel", 330, 70, 100, 26)->setText("Depth");
+    Place<QLineEdit>(mPreviewFrame, p, "GrooveDepthEdit", 430, 70, 60, 26);
+
+    // The generator frame's lens data.
+    const Row generator[] = {
+        {"BaseCurveLabel", "Base Curve", "BaseCurveEdit"},
+        {"CrossCurveLabel", "Cross Curve", "CrossCurveEdit"},
+        {"CenterThicknessLabel", "Center Thickness", "CenterThicknessEdit"},
+        {"DiameterLabel", "Diameter", "DiameterEdit"},
+        {"DxLabel", "Dx", "DxEdit"},
+        {"DyLabel", "Dy", "DyEdit"},
+        {"LayoutAxisLabel", "Layout Axis", "LayoutAxisEdit"},
+        {"PrismLabel", "Prism", "PrismEdit"},
+        {"PrismAxisLabel", "Prism Axis", "PrismAxisEdit"},
+        {"FrontCurveLabel", "Front Curve", "FrontCurveEdit"},
+    };
+    top = 4;
+    for (const Row& row : generator) {
+        Place<QLabel>(mGeneratorFrame, c, row.label, 8, top, 130, 24)->setText(row.caption);
+        Place<QLineEdit>(mGeneratorFrame, c, row.edit, 140, top, 80, 24);
+        top += 26;
+    }
+    Place<QLabel>(mGeneratorFrame, c, "Probe2mmInLabel", 240, 4, 120, 24)->setText("Probe 2mm In");
+    Place<QCheckBox>(mGeneratorFrame, c, "Probe2mmInCheckBox", 370, 4, 26, 24);
+
+    CreateDrillControls();
+    CreatePanelControls();
+
+    // Touches reach the screen, never the control (the controls take no focus).
+    for (auto& [name, widget] : mControls) {
+        if (qobject_cast<QLineEdit*>(widget) != nullptr ||
+            qobject_cast<QCheckBox*>(widget) != nullptr ||
+            qobject_cast<QTextEdit*>(widget) != nullptr ||
+            qobject_cast<QComboBox*>(widget) != nullptr) {
+            widget->setFocusPolicy(Qt::NoFocus);
+            widget->installEventFilter(this);
+            if (auto* text = qobject_cast<QTextEdit*>(widget)) {
+                text->viewport()->installEventFilter(this);
+            }
+        }
+    }
+}
+
+QWidget* TJobForm::FindControl(const QString& name) const {
+    auto found = mControls.find(name);
+    return found != mControls.end() ? found->second : nullptr;
+}
+
+CTextItem* TJobForm::FindItem(const std::string& key) const {
+    for (CTextItem* item : mItems) {
+        if (item != nullptr && item->GetKey() == key) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+void TJobForm::ShowSideFrame(TSideFrame frame) {
+    mShownSideFrame = frame;
+    mDrillFrame->setVisible(frame == TSideFrame::Drill);
+    mPreviewFrame->setVisible(frame == TSideFrame::Preview);
+    mGeneratorFrame->setVisible(frame == TSideFrame::Generator);
+}
+
+// ---- Message map ---------------------------------------------------------------------------
+
+bool TJobForm::event(QEvent* event) {
+    if (event->type() == TKeyCodeEvent::EventType()) {
+        Dispatch(NJobMessage::KeypadKey, static_cast<TKeyCodeEvent*>(event)->GetCode(), 0);
+        return true;
+    }
+    if (event->type() == TJobMessageEvent::EventType()) {
+        auto* message = static_cast<TJobMessageEvent*>(event);
+        if (Dispatch(message->GetNumber(), message->GetWParam(), message->GetLParam())) {
+            return true;
+        }
+        return TBlankForm::event(event);
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        return TBlankForm::event(event);
+    }
+    return TBlankForm::event(event);
+}
+
+bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
+    switch (number) {
+        case NJobMessage::KeypadKey:
+            KeypadKey(static_cast<uint16_t>(wParam));
+            return true;
+        case NJobMessage::RedrawJob:
+            RedrawRequest();
+            return true;
+        case NJobMessage::ToggleEye:
+            if (mEyeItem != nullptr) {
+                FocusItem(mEyeItem);
+                HandleKey(NKeyCode::Increment);
+            }
+            return true;
+        case NJobMessage::SelectEye:
+            if (static_cast<int32_t>(wParam) != gJob->GetActiveEyeCode() && mEyeItem != nullptr) {
+                mEyeItem->KeyPress(NKeyCode::Increment);
+                RequestRedraw();
+            }
+            return true;
+        case NJobMessage::ShowToolScreen:
+            if (mSlots.showToolScreen) {
+                if (mMsgVerifyToolConfig != nullptr) {
+                    mMsgVerifyToolConfig->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
+                }
+                mSlots.showToolScreen();
+            }
+            return true;
+        default:
+            break;
+    }
+    auto handler = mHandlers.find(number);
+    if (handler != mHandlers.end()) {
+        handler->second(wParam, lParam);
+        return true;
+    }
+    return false;
+}
+
+void TJobForm::KeypadKey(uint16_t code) {
+    const uint32_t now = Now();
+    if (code >= NKeyCode::Decrement && code <= NKeyCode::FieldDown) {
+        mPendingKey = 0;
+        HandleKey(code);
+    } else if (now - mLastKeyTick < static_cast<uint32_t>(NSetup::Program().BarcodeTimeout)) {
+        mBarcodeBurst = true;
+        if (mPendingKey != 0) {
+            if (mCurrentItem != mJobNumberItem) {
+                FocusItem(mJobNumberItem);
+            }
+            HandleKey(mPendingKey);
+            mPendingKey = 0;
+        }
+        HandleKey(code);
+    } else {
+        mPendingKey = code;
+    }
+    mKeypressTimer->SetClockInterval(static_cast<uint32_t>(NSetup::Program().BarcodeTimeout));
+    mKeypressTimer->Start();
+    mLastKeyTick = now;
+}
+
+void TJobForm::KeypressTimerTimer() {
+    mKeypressTimer->stop();
+    if (mBarcodeBurst) {
+        mBarcodeBurst = false;
+        HandleKey(NKeyCode::Enter);
+    } else if (mPendingKey != 0) {
+        const uint16_t key = mPendingKey;
+        mPendingKey = 0;
+        HandleKey(key);
+    }
+}
+
+void TJobForm::HandleKey(uint16_t code) {
+    const bool fieldKey = code == NKeyCode::FieldUp || code == NKeyCode::FieldDown;
+    if (!(fieldKey && !gJob->IsValid())) {
+        CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
+    }
+    PostJobMessage(this, NJobMessage::RedrawJob);
+    if (GetStatusBar() != nullptr) {
+        GetStatusBar()->setFocus();
+    }
+}
+
+void TJobForm::RequestRedraw() {
+    mRedrawEvent.store(true);
+    PostJobMessage(this, NJobMessage::RedrawJob);
+}
+
+void TJobForm::RedrawRequest() {
+    if (mRedrawEvent.exchange(false)) {
+        RedrawEyes();
+    }
+}
+
+void TJobForm::RedrawEyes() {
+    // The active eye's panel is drawn last.
+    const char active = gJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
+    RedrawLensPanel(active == 'R' ? 'L' : 'R');
+    RedrawLensPanel(active);
+    ++mRedrawCount;
+}
+
+void TJobForm::RedrawLensPanel(char eye) {
+    auto* recut = static_cast<CStringItem*>(FindItem("STR_RECUT"));
+    TLensPanelView view =
+        NLensPanel::Build(*gJob, eye, recut != nullptr ? recut->GetText() : QString());
+    auto* size = static_cast<QLabel*>(FindControl(eye == 'L' ? "LeftSize" : "RightSize"));
+    auto* recutLabel =
+        static_cast<QLabel*>(FindControl(eye == 'L' ? "LeftRecutLabel" : "RightRecutLabel"));
+    size->setVisible(view.sizeShown);
+    size->setText(view.sizeText);
+    size->setStyleSheet(view.active ? "" : "color: gray;");
+    recutLabel->setText(view.recutText);
+    recutLabel->setStyleSheet(view.active ? "color: rgb(255,0,0);" : "color: rgb(219,112,147);");
+    if (NOpenGLPanel* panel = eye == 'L' ? mLeftLensPanel : mRightLensPanel) {
+        panel->SetPointArrays(view.arrays);
+        panel->update();
+    }
+    (eye == 'L' ? mLeftView : mRightView) = std::move(view);
+}
+
+void TJobForm::Update(NObservable* source, NHint hint) {
+    if (source != nullptr && source == mMachineSubject) {
+        if (hint == 2 && mShown.load() && !(mSlots.warmupVisible && mSlots.warmupVisible()) &&
+            mSlots.closeBusyBox) {
+            if (QThread::currentThread() == thread()) {
+                mSlots.closeBusyBox();
+            } else {
+                QMetaObject::invokeMethod(
+                    this, [this] { mSlots.closeBusyBox(); }, Qt::BlockingQueuedConnection);
+            }
+        }
+        return;
+    }
+    if (mCycleObserver) {
+        mCycleObserver(source, hint);
+    }
+}
+
+void TJobForm::showEvent(QShowEvent* event) {
+    TBlankForm::showEvent(event);
+    mShown.store(true);
+}
+
+void TJobForm::hideEvent(QHideEvent* event) {
+    mShown.store(false);
+    TBlankForm::hideEvent(event);
+}
+
+void TJobForm::FocusItem(CTextItem* item) {
+    if (item == nullptr || item == mCurrentItem) {
+        return;
+    }
+    if (mCurrentItem != nullptr) {
+        CLanguage::FocusItemOfControl(item, mItems, mCurrentItemIndex, mCurrentItem);
+        return;
+    }
+    for (size_t i = 0; i < mItems.size(); ++i) {
+        if (mItems[i] == item && item->IsFocused()) {
+            mCurrentItem = item;
+            mCurrentItemIndex = static_cast<int>(i);
+            item->BeginEdit();
+            return;
+        }
+    }
+}
+
+void TJobForm::ControlTouched(QWidget* control) {
+    if (!gJob->IsValid()) {
+        return;
+    }
+    CTextItem* before = mCurrentItem;
+    if (mCurrentItem == nullptr) {
+        CLanguage::SelectItemOfControl(control, mItems, mCurrentItemIndex, mCurrentItem);
+        if (mCurrentItem != nullptr) {
+            mCurrentItem->BeginEdit();
+        }
+    } else {
+        CLanguage::FindItemOfControl(control, mItems, mCurrentItemIndex, mCurrentItem);
+    }
+    if (mCurrentItem == mEyeItem && before != mEyeItem) {
+        PostJobMessage(this, NJobMessage::ToggleEye);
+    }
+}
+
+bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // A rich edit's viewport stands for its edit.
+        if (widget != nullptr && qobject_cast<QTextEdit*>(widget->parentWidget()) != nullptr) {
+            widget = widget->parentWidget();
+        }
+        if (widget != nullptr && qobject_cast<QComboBox*>(widget) == nullptr) {
+            ControlTouched(widget);
+            return true;
+        }
+        if (widget != nullptr) {
+            ControlTouched(widget);
+        }
+    }
+    return TBlankForm::eventFilter(watched, event);
+}

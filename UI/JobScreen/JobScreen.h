@@ -1,0 +1,457 @@
+#pragma once
+// The job screen: the program's main form. It owns the current job, shows and edits every value
+// of both eyes through the screen's language-aware items, checks a job against the machine's
+// limits and the installed tools before a cycle may start, and handles the screen's own
+// messages (keys and barcodes, redraws, eye changes) on the GUI thread. Other threads reach it
+// only by posting or sending those messages (JobMessages.h) and through the redraw flag.
+//
+// What the cycles, the host jobs and the preview add to the screen plugs in through
+// SetMessageHandler; the other screens the job screen opens (tool, setup, warm-up, probe data)
+// are reached through TJobScreenSlots.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "UI/JobScreen/JobLensPanel.h"
+#include "UI/Shell/Blankscreen.h"
+#include "UI/Textitemunit.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NObserver.h"
+
+class CCheckEditItem;
+class CComboBoxItem;
+class CDoubleEditItem;
+class CGroupBoxItem;
+class CHelpBox;
+class CHintLine;
+class CJobNumber;
+class CLabelItem;
+class CListEditItem;
+class CListEntry;
+class CListGroup;
+class CMsgBox;
+class CStringItem;
+class NDoubleParam;
+class NDrillFeature;
+class NJob;
+class NOpenGLPanel;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class TJobEnvironment;
+class TJobMessageEvent;
+
+namespace NShell {
+class TFormTimer;
+}
+
+// The current job (created and deleted by the job screen) and the jobs waiting to become it.
+extern NJob* gJob;
+extern std::deque<NJob*> gJobQueue;
+class TJobForm;
+extern TJobForm* gJobForm;
+
+// The screens and dialogs the job screen opens but does not own. An empty slot does nothing.
+struct TJobScreenSlots {
+    std::function<void()> showToolScreen;
+    std::function<void()> showSetupScreen;
+    // The warm-up dialog of the given kind (1-4), shown modally.
+    std::function<void(int32_t kind)> showWarmup;
+    // Asks the machine for a start (reset and homing).
+    std::function<void()> requestMachineStart;
+    // Whether the cycle the screen started still runs (its thread has not ended); a cycle
+    // unlocks the machine before its end. Empty: none runs.
+    std::function<bool()> cycleStillRuns;
+    // The warm-up dialog shows; the busy box shown while the machine starts is closed.
+    std::function<bool()> warmupVisible;
+    std::function<void()> closeBusyBox;
+    // The job number the operator or a barcode entered (Enter on the job-number field).
+    std::function<void(const std::string& number)> enterJobNumber;
+};
+
+class TJobForm : public TBlankForm, public NObserver {
+public:
+    // What FindMissingJobField names as the frame that holds a field.
+    enum class TSideFrame { None, Drill, Preview, Generator };
+    using TMessageHandler = std::function<void(uintptr_t wParam, intptr_t lParam)>;
+
+    // `environment` answers tools, materials and machine questions (kept, not owned).
+    // `fullInstance` false makes the text-only instance of the text export.
+    TJobForm(TJobEnvironment& environment, QWidget* owner = nullptr, bool fullInstance = true);
+    ~TJobForm() override;
+
+    void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
+    // A handler for a message number the screen does not handle itself (the cycle controls, the
+    // host status, the preview). A number without a handler goes to the base form.
+    void SetMessageHandler(uint32_t number, TMessageHandler handler);
+
+    // ---- Message map --------------------------------------------------------------------
+    // Routes one message to its handler; false when no handler took it (the base's turn).
+    bool Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam);
+    // The key routine: the key to the items, a redraw request, the focus to the status bar.
+    void HandleKey(uint16_t code) override;
+    // The keypad and barcode path of one key (UM_KEYPAD_KEY).
+    void KeypadKey(uint16_t code);
+    // The key timer fired: the keys have stopped.
+    void KeypressTimerTimer();
+    // Sets the redraw flag and posts UM_REDRAW_JOB.
+    void RequestRedraw();
+    // UM_REDRAW_JOB: redraws when the flag is set, then clears it.
+    void RedrawRequest();
+    void RedrawEyes();
+    // Draws one eye's lens panel and its two labels.
+    void RedrawLensPanel(char eye);
+    const TLensPanelView& GetLensView(char eye) const {
+        return eye == 'L' ? mLeftView : mRightView;
+    }
+    int32_t GetRedrawCount() const { return mRedrawCount; }
+    bool IsRedrawPending() const { return mRedrawEvent.load(); }
+
+    // NObserver, on the notifying thread: the machine's new part state (hint 2) closes the
+    // busy box through a synchronized call on the GUI thread; everything else goes to the
+    // observer the cycle side sets.
+    void Update(NObservable* source, NHint hint) override;
+    void SetMachineSubject(NObservable* machine) { mMachineSubject = machine; }
+    void SetCycleObserver(std::function<void(NObservable*, NHint)> observer) {
+        mCycleObserver = std::move(observer);
+    }
+
+    // ---- Limits -------------------------------------------------------------------------
+    bool CheckLimitations();
+    bool FindMissingJobField(TSideFrame& frame, CTextItem*& item);
+    // Chooses the active eye's drilling tool: the first holder 1-7 with a tool of type 7 or 6
+    // when the finished lens has drill features, else unset.
+    void SelectDrillingTool();
+
+    // ---- Items and lists ----------------------------------------------------------------
+    void FillFrameTypeList();
+    void FillMaterialList();
+    void FillRoughingToolList();
+    void FillFinishingToolList();
+    void FillFinishingCutterList();
+    void FillShelvingToolList();
+    void RefreshToolEntryValues();
+    void RefreshCutterEntryValues();
+    // Reloads every item from the job with the change handlers quiet.
+    void LoadAllItems();
+    // Moves the keypad focus to an item.
+    void FocusItem(CTextItem* item);
+    // A touch on a control of the screen.
+    void ControlTouched(QWidget* control);
+    void LinkEqualEyeValues();
+    void RegisterTexts();
+    void ShowSideFrame(TSideFrame frame);
+    TSideFrame GetShownSideFrame() const { return mShownSideFrame; }
+
+    // ---- Start panel, editing lock, options ---------------------------------------------
+    enum class TPanelState { Grey, Red, Green, Yellow };
+    void StartStopButtonTimerTimer();
+    TPanelState GetPanelState() const { return mPanelState; }
+    void EnableEditing();
+    void EnablePauseEditing();
+    void DisableEditing();
+    void ShowOperationMode(int32_t& mode);
+    bool CanPolish();
+    void UpdatePolishOption();
+    bool CanSafetyBevel();
+    void UpdateSafetyBevelOptions();
+    void SetCycleRunning(bool running) { mCycleRunning = running; }
+    void SetAutomationRunning(bool running) { mAutomationRunning = running; }
+    void SetSimulatorVisible(bool visible) { mSimulatorVisible = visible; }
+
+    // ---- Drill features -----------------------------------------------------------------
+    void AddFeatureButtonClick();
+    void RemoveFeatureButtonClick();
+    void NextFeatureButtonClick();
+    void PrevFeatureButtonClick();
+    // Points the drill editors at feature i of the active eye's finished lens.
+    void SelectFeature(int32_t index);
+    void ResetDrillEntry();
+    void BlankDrillEntry(bool blank);
+    void ClearFeatureSelection();
+    void UpdateFeatureButtons();
+    // The feature the drill editors edit: the entry feature or a feature of the job.
+    NDrillFeature* GetEditedFeature() const { return mEditedFeature; }
+
+    // ---- Change handlers ----------------------------------------------------------------
+    void OnJobNumberEntered(QWidget* control, uint16_t key);
+    void OnEyeChanged(QWidget* control, uint16_t key);
+    void OnFrameTypeChanged(QWidget* control, uint16_t key);
+    void OnBevelTypeChanged(QWidget* control, uint16_t key);
+    void OnSizeChanged(QWidget* control, uint16_t key);
+    void OnMaterialChanged(QWidget* control, uint16_t key);
+    void OnThickOrARChanged(QWidget* control, uint16_t key);
+    void OnShelfPositionChanged(QWidget* control, uint16_t key);
+    void OnShelfHeightChanged(QWidget* control, uint16_t key);
+    void OnShelvingToolChanged(QWidget* control, uint16_t key);
+    void OnValueChanged(QWidget* control, uint16_t key);
+    void OnDrillTypeChanged(QWidget* control, uint16_t key);
+    void OnDrillReferenceChanged(QWidget* control, uint16_t key);
+    void OnDrillDepthChanged(QWidget* control, uint16_t key);
+    void OnDrillAngleModeChanged(QWidget* control, uint16_t key);
+    void OnDrillValueChanged(QWidget* control, uint16_t key);
+    void OnDrillBothEyesChanged(QWidget* control, uint16_t key);
+
+    // ---- Read access for the other half of the screen and for tests ---------------------
+    TItemList& GetItems() { return mItems; }
+    CTextItem* GetCurrentItem() const { return mCurrentItem; }
+    CTextItem* FindItem(const std::string& key) const;
+    QWidget* FindControl(const QString& name) const;
+    TJobEnvironment& GetEnvironment() const { return mEnvironment; }
+    bool IsFullInstance() const { return mFullInstance; }
+    bool IsGrooveSelected() const { return mGrooveSelected; }
+    // Job loading notes that the job loaded last came with the frame type Groove.
+    void SetGrooveJobLoaded(bool groove) { mGrooveJobLoaded = groove; }
+    bool GetLargeBlock() const { return mLargeBlock != 0; }
+    bool& StopRequested() { return mStopRequested; }
+    NShell::TFormTimer* GetKeypressTimer() const { return mKeypressTimer; }
+    // The tick source of the key path (program-clock milliseconds by default).
+    void SetTickSource(std::function<uint32_t()> ticks) { mTicks = std::move(ticks); }
+
+    CJobNumber* mJobNumberItem = nullptr;
+    CListEditItem* mEyeItem = nullptr;
+    CDoubleEditItem* mSizeItem = nullptr;
+    CListEditItem* mFrameItem = nullptr;
+    CComboBoxItem* mMaterialItem = nullptr;
+    CListEditItem* mBevelItem = nullptr;
+    CListEditItem* mRimlessBevelItem = nullptr;
+    CDoubleEditItem* mBevelBaseCurveItem = nullptr;
+    CDoubleEditItem* mBevelModifierItem = nullptr;
+    CDoubleEditItem* mBevelPercentItem = nullptr;
+    CListEditItem* mEdgeAngleItem = nullptr;
+    CDoubleEditItem* mEdgeAngleModifierItem = nullptr;
+    CListEditItem* mGrooveAngleItem = nullptr;
+    CDoubleEditItem* mGrooveAngleModifierItem = nullptr;
+    CCheckEditItem* mSafetyBevelFrontItem = nullptr;
+    CCheckEditItem* mSafetyBevelBackItem = nullptr;
+    CCheckEditItem* mPolishItem = nullptr;
+    CCheckEditItem* mThickItem = nullptr;
+    CCheckEditItem* mARItem = nullptr;
+    CListEditItem* mRoughingToolItem = nullptr;
+    CListEditItem* mFinishingToolItem = nullptr;
+    CListEditItem* mFinishingCutterItem = nullptr;
+    CListEditItem* mShelvingToolItem = nullptr;
+    CListEditItem* mShelfPositionItem = nullptr;
+    CListEditItem* mRimlessShelfPositionItem = nullptr;
+    CListEditItem* mGrooveShelfPositionItem = nullptr;
+    CDoubleEditItem* mShelfBaseCurveItem = nullptr;
+    CDoubleEditItem* mShelfModifierItem = nullptr;
+    CDoubleEditItem* mShelfHeightRightItem = nullptr;
+    CDoubleEditItem* mShelfHeightTopItem = nullptr;
+    CDoubleEditItem* mShelfHeightLeftItem = nullptr;
+    CDoubleEditItem* mShelfHeightBottomItem = nullptr;
+    CDoubleEditItem* mGrooveWidthItem = nullptr;
+    CDoubleEditItem* mGrooveDepthItem = nullptr;
+    CDoubleEditItem* mDiameterItem = nullptr;
+    CDoubleEditItem* mDxItem = nullptr;
+    CDoubleEditItem* mDyItem = nullptr;
+    CDoubleEditItem* mFrontCurveItem = nullptr;
+    CListEditItem* mDrillTypeItem = nullptr;
+    CListEditItem* mDrillCoordinateSystemItem = nullptr;
+    CListEditItem* mDrillCoordinateSideItem = nullptr;
+    CDoubleEditItem* mDrillStartXItem = nullptr;
+    CDoubleEditItem* mDrillStartYItem = nullptr;
+    CDoubleEditItem* mDrillDiameterItem = nullptr;
+    CDoubleEditItem* mDrillEndXItem = nullptr;
+    CDoubleEditItem* mDrillEndXStartItem = nullptr;
+    CDoubleEditItem* mDrillEndYItem = nullptr;
+    CDoubleEditItem* mDrillEndYStartItem = nullptr;
+    CListEditItem* mDrillDepthItem = nullptr;
+    CDoubleEditItem* mDrillDepthValueItem = nullptr;
+    CListEditItem* mDrillAngleModeItem = nullptr;
+    CDoubleEditItem* mDrillLateralAngleItem = nullptr;
+    CDoubleEditItem* mDrillVerticalAngleItem = nullptr;
+    CCheckEditItem* mDrillBothEyesItem = nullptr;
+
+    CListGroup* mFrameGroup = nullptr;
+    CListGroup* mMaterialGroup = nullptr;
+    CListGroup* mRoughingToolGroup = nullptr;
+    CListGroup* mFinishingToolGroup = nullptr;
+    CListGroup* mFinishingCutterGroup = nullptr;
+    CListGroup* mShelvingToolGroup = nullptr;
+    CListGroup* mEdgeAngleGroup = nullptr;
+
+    CMsgBox* mMsgEffectiveDiameterLimit = nullptr;
+    CMsgBox* mMsgHomeCarriages = nullptr;
+    CMsgBox* mMsgVerifyToolConfig = nullptr;
+    CMsgBox* mMsgMissingJobData = nullptr;
+    CStringItem* mStrJobNumber = nullptr;
+    CStringItem* mStrStop = nullptr;
+    CStringItem* mStrStart = nullptr;
+    CStringItem* mStrResetStart = nullptr;
+    CStringItem* mStrRangeTitle = nullptr;
+    CStringItem* mStrRangeMessage = nullptr;
+    CLabelItem* mBoxSizeLabel = nullptr;
+    CLabelItem* mCircSizeLabel = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TEntry {
+        const char* key;
+        const char* text;
+        int32_t value;
+    };
+
+    void CreateControls();
+    void CreateItems();
+    void CreateMessageItems();
+    template <typename T, typename... Args>
+    T* Add(Args&&... args);
+    CHintLine* AddHint(const std::string& key, const char* text);
+    CHelpBox* AddHelp(const std::string& key, const char* title, const char* text);
+    CListGroup* NewGroup();
+    TChangeCallback Handler(void (TJobForm::*handler)(QWidget*, uint16_t));
+
+    void CreateJobNumberItems();
+    void CreateTrayCountItems();
+    void CreateEyeItems();
+    void CreateSizeItems();
+    void CreateFrameTypeEntries();
+    void CreateFrameTypeItems();
+    void CreateMaterialItems();
+    void CreateCheckItems();
+    void CreateBevelItems();
+    void CreateBevelModifierItems();
+    void CreateEdgeAngleItems();
+    void CreateGrooveAngleItems();
+    void CreateLargeBlockItems();
+    void CreateToolEntries();
+    void CreateToolItems();
+    void CreateShelfItems();
+    void CreateGrooveWidthDepthItems();
+    void CreateGeneratorItems();
+    void CreateDrillControls();
+    void CreatePanelControls();
+    void SetEditing(const std::vector<const char*>& controls, bool enabled);
+    void CreateDrillItems();
+    void PointDrillValues(NDrillFeature* feature);
+    std::vector<CTextItem*> DrillEntryItems() const;
+    NDrillFeature* TwinOf(const NDrillFeature& feature) const;
+    void PointEdgeAngles(bool rimlessLike);
+
+    bool IsGrooved() const;
+    bool FailLimits(const char* text);
+    void ReportError(int32_t code, uint32_t buttons = 0, std::vector<double> args = {});
+    int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);
+    uint32_t Now() const;
+
+    TJobEnvironment& mEnvironment;
+    TJobScreenSlots mSlots;
+    std::map<uint32_t, TMessageHandler> mHandlers;
+    bool mFullInstance;
+
+    TItemList mItems;
+    std::vector<std::unique_ptr<CListGroup>> mGroups;
+    CTextItem* mCurrentItem = nullptr;
+    int mCurrentItemIndex = -1;
+
+    // Set means the lens views are stale; any thread may set it.
+    std::atomic<bool> mRedrawEvent{true};
+    // Whether the screen shows, for observers on other threads.
+    std::atomic<bool> mShown{false};
+    NObservable* mMachineSubject = nullptr;
+    std::function<void(NObservable*, NHint)> mCycleObserver;
+    int32_t mRedrawCount = 0;
+
+    bool mCallbacksActive = true;
+    bool mStopRequested = false;
+    bool mCycleRunning = false;
+    bool mAutomationRunning = false;
+    bool mSimulatorVisible = false;
+    TPanelState mPanelState = TPanelState::Grey;
+    bool mPanelStateShown = false;
+    NShell::TFormTimer* mStartStopButtonTimer = nullptr;
+    bool mGrooveSelected = false;
+    bool mGrooveJobLoaded = false;
+    int32_t mLargeBlock = 0;
+    int32_t mOldFrameType = -1;
+
+    uint32_t mLastKeyTick = 0;
+    uint16_t mPendingKey = 0;
+    bool mBarcodeBurst = false;
+    std::function<uint32_t()> mTicks;
+    NShell::TFormTimer* mKeypressTimer = nullptr;
+
+    TSideFrame mShownSideFrame = TSideFrame::Drill;
+    NLogSource mLog{"JobScreen"};
+
+    // The per-eye members the edge-angle editors read through.
+    int32_t* mRightEdgeAngleValue = nullptr;
+    int32_t* mLeftEdgeAngleValue = nullptr;
+    NDoubleParam* mRightEdgeAngleModifierValue = nullptr;
+    NDoubleParam* mLeftEdgeAngleModifierValue = nullptr;
+
+    // The drill editors read and write through these members, pointed into the feature edited.
+    std::unique_ptr<NDrillFeature> mEntryFeature;
+    NDrillFeature* mEditedFeature = nullptr;
+    int32_t* mDrillTypeValue = nullptr;
+    int32_t* mDrillCoordinateSystemValue = nullptr;
+    int32_t* mDrillCoordinateSideValue = nullptr;
+    double* mDrillStartXValue = nullptr;
+    double* mDrillStartYValue = nullptr;
+    double* mDrillDiameterValue = nullptr;
+    double* mDrillEndXValue = nullptr;
+    double* mDrillEndYValue = nullptr;
+    int32_t* mDrillDepthValue = nullptr;
+    double* mDrillDepthValueValue = nullptr;
+    int32_t* mDrillAngleModeValue = nullptr;
+    double* mDrillLateralAngleValue = nullptr;
+    double* mDrillVerticalAngleValue = nullptr;
+    int32_t mDrillBothEyes = 1;
+    int32_t mRedrill = 0;
+    int mDrillCoordinateSystemWidth = 0;
+
+    // Tool entries (their values are holder positions, written by the refreshes).
+    CListEntry* mNoneEntry = nullptr;
+    CListEntry* mCutterEntry = nullptr;
+    CListEntry* mMillEntries[4] = {};
+    CListEntry* mCorvanEntry = nullptr;
+    CListEntry* mCutterEntries[7] = {};
+    CListEntry* mFrameEntries[6] = {};
+
+    // Controls of the form.
+    QGroupBox* mJobNumberBox = nullptr;
+    QLineEdit* mJobNumberEdit = nullptr;
+    QGroupBox* mEdgingBox = nullptr;
+    QLineEdit* mBevelEdit = nullptr;
+    QLineEdit* mBevelModifierEdit = nullptr;
+    QLineEdit* mBevelBaseCurveEdit = nullptr;
+    QLabel* mBevelLabel = nullptr;
+    QCheckBox* mThickCheckBox = nullptr;
+    QCheckBox* mARCheckBox = nullptr;
+    QLabel* mThickLabel = nullptr;
+    QLabel* mARLabel = nullptr;
+    QComboBox* mMaterialComboBox = nullptr;
+    QLineEdit* mShelfPositionEdit = nullptr;
+    QLineEdit* mShelfModifierEdit = nullptr;
+    QLineEdit* mShelfBaseCurveEdit = nullptr;
+    QWidget* mDrillGeneratorPanel = nullptr;
+    QWidget* mDrillFrame = nullptr;
+    QWidget* mPreviewFrame = nullptr;
+    QWidget* mGeneratorFrame = nullptr;
+    QGroupBox* mRightLensBox = nullptr;
+    QGroupBox* mLeftLensBox = nullptr;
+    NOpenGLPanel* mRightLensPanel = nullptr;
+    NOpenGLPanel* mLeftLensPanel = nullptr;
+    TLensPanelView mRightView;
+    TLensPanelView mLeftView;
+    std::map<QString, QWidget*> mControls;
+
+    std::unique_ptr<NJob> mJob;
+};

@@ -1,0 +1,195 @@
+// The lens view with the shelf-and-holes lens: the mesh rebuild with the batches of the three
+// preview kinds, the batches alone and a slice-drag step (all on the CPU, one thread), and a
+// frame of each view kind (paintGL into the panel's framebuffer until the renderer is done) on
+// its panel with Mesa's software renderer, which needs an X display: run the runner under
+// xvfb-run with QT_QPA_PLATFORM=xcb. The frame benchmark reports p50 and p99 over its frames and
+// the number of threads of the process after drawing (llvmpipe's among them).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "UI/LensView/TLensViewPanel.h"
+#include "graphics/view/LensViewJobs.h"
+#include "src/graphics/NGTessellation.h"
+
+namespace {
+
+void InstallTessellation() {
+    NGMesh::sTessellateContour = &NGTessellation::TessellateContour;
+    NGMesh::sTessellateIndexed = &NGTessellation::TessellateIndexed;
+    NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
+    NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
+}
+
+void BM_LensViewRebuildWithBatches(benchmark::State& state) {
+    InstallTessellation();
+    lensviewtest::FakeSurface s0, s1, s2;
+    NGWindowGL threeD(&s0, 0, 0x8007, 0.9, 0, 0, 0, 760, 760);
+    NGWindowGL front(&s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760);
+    NGWindowGL slice(&s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460);
+    auto job = lensviewtest::MakeJob(true);
+    NGWindowGL::sSliceAngle = 0.27;
+    for (auto _ : state) {
+        if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+            state.SkipWithError("the lens mesh was not built");
+            break;
+        }
+        threeD.BuildLensList(0);
+        front.BuildLensList(1);
+        slice.BuildLensList(2);
+        benchmark::DoNotOptimize(NGWindowGL::sLensBatches[0].mVertices.data());
+    }
+    state.counters["vertices0"] = static_cast<double>(NGWindowGL::sLensBatches[0].mVertices.size());
+    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+}
+BENCHMARK(BM_LensViewRebuildWithBatches)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The batches of the three preview kinds alone, from an installed mesh.
+void BM_LensViewBatches(benchmark::State& state) {
+    InstallTessellation();
+    lensviewtest::FakeSurface s0, s1, s2;
+    NGWindowGL threeD(&s0, 0, 0x8007, 0.9, 0, 0, 0, 760, 760);
+    NGWindowGL front(&s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760);
+    NGWindowGL slice(&s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460);
+    auto job = lensviewtest::MakeJob(true);
+    NGWindowGL::sSliceAngle = 0.27;
+    if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+        state.SkipWithError("the lens mesh was not built");
+        return;
+    }
+    for (auto _ : state) {
+        threeD.BuildLensList(0);
+        front.BuildLensList(1);
+        slice.BuildLensList(2);
+        benchmark::DoNotOptimize(NGWindowGL::sLensBatches[0].mVertices.data());
+    }
+    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+}
+BENCHMARK(BM_LensViewBatches)->Unit(benchmark::kMillisecond);
+
+// A step of a slice drag in the front view: the new angle, the section, the slice batch; the
+// views' redraws go to hosts without GL.
+void BM_LensViewSliceDragStep(benchmark::State& state) {
+    InstallTessellation();
+    lensviewtest::FakeSurface s1, s2;
+    NGWindowGL front(&s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760);
+    NGWindowGL slice(&s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460);
+    s1.mCanMakeCurrent = true;
+    s2.mCanMakeCurrent = true;
+    auto job = lensviewtest::MakeJob(true);
+    if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+        state.SkipWithError("the lens mesh was not built");
+        return;
+    }
+    front.ResetView(false, false);
+    NGWindowGL::sSlowDrawing = false;
+    int step = 0;
+    front.MouseDown(0, 380, 380);
+    for (auto _ : state) {
+        const int x = 380 + 300 * ((step % 2) == 0 ? 1 : -1);
+        const int y = 380 - (step % 50) * 5;
+        front.MouseMove(x, y);
+        slice.BuildLensList(2);
+        ++step;
+    }
+    front.MouseUp(front.mMouseX, front.mMouseY);
+    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+}
+BENCHMARK(BM_LensViewSliceDragStep)->Unit(benchmark::kMillisecond);
+
+bool HaveDisplay() {
+    return std::getenv("DISPLAY") != nullptr;
+}
+
+QApplication* LensViewApp() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return app;
+    }
+    static int argc = 1;
+    static char name[] = "tarvo_bench";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Never destroyed: Qt's input devices cannot outlive the application object at exit.
+    return new QApplication(argc, argv);
+}
+
+// One frame of a view kind (0 3-D, 1 front, 2 slice) on a panel of the given size.
+void BM_LensViewPaint(benchmark::State& state) {
+    if (!HaveDisplay()) {
+        state.SkipWithError("needs an X display: run under xvfb-run with QT_QPA_PLATFORM=xcb");
+        return;
+    }
+    InstallTessellation();
+    LensViewApp();
+    const int kind = static_cast<int>(state.range(0));
+    const int width = static_cast<int>(state.range(1));
+    const int height = static_cast<int>(state.range(2));
+    QWidget owner;
+    owner.resize(width, height);
+    auto* panel = new TLensViewPanel(&owner, kind, kind == 2 ? 0x8003 : 0x8007, 0.9, 0x00808080,
+                                     width, height);
+    owner.show();
+    // Bounded wait for the window to be shown on the display.
+    for (int i = 0;
+         i < 500 && (owner.windowHandle() == nullptr || !owner.windowHandle()->isExposed()); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    auto job = lensviewtest::MakeJob(true);
+    NGWindowGL::sSliceAngle = 0.27;
+    if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+        state.SkipWithError("the lens mesh was not built");
+        return;
+    }
+    panel->View().ResetView(false, false);
+    panel->View().mRotation = NGPoint3D(0.55, 3.6, 0.0);
+    panel->repaint();  // the batches are built and uploaded in the first frame
+    std::vector<double> frames;
+    NGWindowGL& view = panel->View();
+    for (auto _ : state) {
+        // The frame as paintGL draws it into the panel's framebuffer, until the renderer is done.
+        view.MakeCurrent();
+        const auto t0 = std::chrono::steady_clock::now();
+        view.Paint();
+        QOpenGLContext::currentContext()->functions()->glFinish();
+        view.ReleaseCurrent();
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    std::sort(frames.begin(), frames.end());
+    if (!frames.empty()) {
+        state.counters["p50_ms"] = frames[frames.size() / 2];
+        state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+    }
+    std::error_code ec;
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task", ec);
+    state.counters["threads"] =
+        static_cast<double>(std::distance(tasks, std::filesystem::directory_iterator()));
+    delete panel;
+    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+}
+BENCHMARK(BM_LensViewPaint)
+    ->ArgNames({"kind", "width", "height"})
+    ->Args({0, 1280, 800})
+    ->Args({1, 1280, 800})
+    ->Args({2, 1280, 800})
+    ->Args({0, 760, 760})
+    ->Args({1, 760, 760})
+    ->Args({2, 460, 460})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,267 @@
+// The interaction of a lens view: modes chosen by name, the dispatch of press, move, release,
+// wheel and double click, and the navigation steps (rotate, pan, zoom, wheel zoom, slice angle).
+// The editing modes' handlers and the point pick belong to the editing views (NGViewEditHooks).
+
+#include <cmath>
+#include <numbers>
+
+#include "src/graphics/view/NGWindowGL.h"
+
+namespace {
+
+struct ModeName {
+    const char* name;
+    int mode;
+};
+
+constexpr ModeName kModeNames[] = {
+    {"Select", 0},
+    {"Rotate", 1},
+    {"Zoom", 2},
+    {"Move", 3},
+    {"MoveLens", 4},
+    {"RotateLens", 5},
+    {"ResizeLens", 6},
+    {"SelectPoint", 7},
+    {"SelectByAngle", 8},
+    {"SelectRectangle", 9},
+    {"SelectFreeForm", 10},
+    {"InsertPoint", 11},
+    {"ModifyEdge", 12},
+    {"SmoothSelection", 13},
+    {"CreateShelf", 14},
+    {"ToolSimulation", 15},
+};
+
+}  // namespace
+
+bool NGWindowGL::CanDraw() {
+    if (sRebuilding) {
+        return sSlowDrawing;
+    }
+    return !sLensMesh || !sLensMesh->mHasBlinkingColors || sSlowDrawing;
+}
+
+void NGWindowGL::SetModeByName(const std::string& name, bool redraw) {
+    for (const ModeName& m : kModeNames) {
+        if (name == m.name) {
+            SetMode(m.mode, redraw);
+            return;
+        }
+    }
+}
+
+void NGWindowGL::SetMode(int mode, bool redraw) {
+    if (mode == mMode) {
+        return;
+    }
+    mMode = mode;
+    if (mode != kToolSimulation) {
+        sToolMesh.reset();
+    }
+    if (sEditHooks != nullptr) {
+        sEditHooks->OnModeChanged(*this, mode);
+    }
+    ReleaseSharedLists();
+    if (redraw && CanDraw()) {
+        Render();
+    }
+}
+
+void NGWindowGL::CallModeHandler(int phase) {
+    if (mMode >= kMoveLens && mMode <= kToolSimulation && sEditHooks != nullptr) {
+        sEditHooks->OnModeHandler(*this, mMode, phase);
+    }
+}
+
+void NGWindowGL::MouseDown(int button, int x, int y) {
+    mMouseDown = true;
+    mMouseX = mPressX = x;
+    mMouseY = mPressY = y;
+    mMoved = 1;
+    mPressPoint = WindowToWorld(mViewKind, x, y);
+    mGrabPoint = WindowToScene(mViewKind, x, y);
+    mPressPan = mPan;
+    mPressButton = button;
+    if (button != 0 || (mViewKind != 3 && mViewKind != 4)) {
+        return;
+    }
+    if (mMode != kSelectByAngle && mMode != kSelectRectangle && mMode != kSelectFreeForm &&
+        mMode != kCreateShelf) {
+        mMouseDown = false;
+        if (sEditHooks != nullptr) {
+            sEditHooks->PickPoints(*this, x, y, 7, static_cast<int>(2 * sPointSize),
+                                   static_cast<int>(2 * sPointSize));
+        }
+        mMouseDown = true;
+    }
+    CallModeHandler(0);
+}
+
+void NGWindowGL::MouseMove(int x, int y) {
+    mGrabPoint = WindowToScene(mViewKind, x, y);
+    if (x != mMouseX || y != mMouseY) {
+        if (mMouseDown) {
+            if (mPressButton == 2) {
+                PanStep(x, y);
+            } else if (mPressButton == 1) {
+                ZoomStep(x, y);
+            } else if (mMode == kMove) {
+                PanStep(x, y);
+            } else if (mMode == kZoom) {
+                ZoomStep(x, y);
+            } else if (mViewKind == 0) {
+                if (mMode == kRotate) {
+                    RotateStep(x, y);
+                }
+            } else if (mMode == kSelect) {
+                SetSliceAngleAt(x, y);
+            } else if ((mViewKind == 3 || mViewKind == 4) && mMode >= kMoveLens) {
+                CallModeHandler(1);
+            }
+        } else if (mViewKind == 3 || mViewKind == 4) {
+            // Hover: the gesture modes follow the cursor, the others pick the point under it.
+            if (mMode == kSelectByAngle || mMode == kCreateShelf || mMode == kToolSimulation) {
+                CallModeHandler(1);
+            } else if (mMode == kSelectFreeForm) {
+                CallModeHandler(1);
+            } else if (sEditHooks != nullptr) {
+                sEditHooks->PickPoints(*this, x, y, 7, 14, 14);
+            }
+        }
+    }
+    mMouseX = x;
+    mMouseY = y;
+}
+
+void NGWindowGL::MouseUp(int x, int y) {
+    mGrabPoint = WindowToScene(mViewKind, x, y);
+    if (mMouseDown) {
+        const bool editView = mViewKind == 3 || mViewKind == 4;
+        if (x == mPressX && y == mPressY) {
+            if (mPressButton == 1 && mMode == kSelectFreeForm && sEditHooks != nullptr) {
+                sEditHooks->FinishFreeFormSelection(*this);
+            } else if (mPressButton == 0 && mMode >= kSelectPoint) {
+                CallModeHandler(2);
+            }
+        } else if (x != mMouseX || y != mMouseY) {
+            // The last step of a drag follows the button that was pressed: a right or middle
+            // drag ends as it went (zoom, pan), never with a slice or rotate step.
+            if (mPressButton == 2) {
+                PanStep(x, y);
+            } else if (mPressButton == 1) {
+                if (editView && mMode == kSelectFreeForm && sEditHooks != nullptr) {
+                    sEditHooks->FinishFreeFormSelection(*this);
+                } else {
+                    ZoomStep(x, y);
+                }
+            } else if (mMode == kMove) {
+                PanStep(x, y);
+            } else if (mMode == kZoom) {
+                ZoomStep(x, y);
+            } else if (mViewKind == 0) {
+                if (mMode == kRotate) {
+                    RotateStep(x, y);
+                }
+            } else if (mMode == kSelect) {
+                SetSliceAngleAt(x, y);
+            } else if (editView) {
+                CallModeHandler(2);
+            }
+        } else if (mPressButton == 0 && editView) {
+            CallModeHandler(2);
+        }
+    }
+    mMouseDown = false;
+    mMouseX = x;
+    mMouseY = y;
+}
+
+void NGWindowGL::DoubleClick() {
+    if (mViewKind >= 0 && mViewKind <= 2) {
+        ResetView(true, true);
+    } else if (mMode == kSelectFreeForm && sEditHooks != nullptr) {
+        sEditHooks->FinishFreeFormSelection(*this);
+    } else {
+        FitToSelection();
+    }
+}
+
+void NGWindowGL::RotateStep(int x, int y) {
+    const int dx = x - mMouseX;
+    const int dy = y - mMouseY;
+    mRotation.x -= dy * std::numbers::pi / 360.0;
+    mRotation.y += dx * std::numbers::pi / 360.0;
+    if (CanDraw()) {
+        Render();
+    }
+}
+
+void NGWindowGL::PanStep(int x, int y) {
+    const double s = GetViewScale(mViewKind);
+    mPan.x += (x - mMouseX) / s;
+    mPan.y -= (y - mMouseY) / s;
+    if (CanDraw()) {
+        Render();
+    }
+}
+
+namespace {
+
+double ClampZoom(double zoom, double minZoom, int height) {
+    if (zoom < minZoom) {
+        return minZoom;
+    }
+    if (zoom > height) {
+        return height;
+    }
+    return zoom;
+}
+
+}  // namespace
+
+void NGWindowGL::ZoomStep(int x, int y) {
+    (void)x;
+    const double s = GetViewScale(mViewKind);
+    mZoom = ClampZoom(mZoom + (y - mMouseY) * s / (5.0 * mHeight), mMinZoom, mHeight);
+    NGPoint3D w = WindowToWorld(mViewKind, mPressX, mPressY);
+    w.z = 0.0;
+    mPan.x += mPressPoint.x - w.x;
+    mPan.y += mPressPoint.y - w.y;
+    mPan.z += mPressPoint.z - w.z;
+    if (sLensMesh && mViewKind >= 0 && mViewKind <= 4) {
+        sLensMesh->FitSlot(mViewKind, false, 0.0, sLens);
+    }
+    if (CanDraw()) {
+        Render();
+    }
+}
+
+void NGWindowGL::MouseWheel(int x, int y, int delta) {
+    const double s = GetViewScale(mViewKind);
+    const double dz = delta * s / (20.0 * mHeight);
+    const NGPoint3D before = WindowToWorld(mViewKind, x, y);
+    mZoom = ClampZoom(mZoom + dz, mMinZoom, mHeight);
+    const NGPoint3D after = WindowToWorld(mViewKind, x, y);
+    mPan.x += before.x - after.x;
+    mPan.y += before.y - after.y;
+    if (sLensMesh && mViewKind >= 0 && mViewKind <= 4) {
+        sLensMesh->FitSlot(mViewKind, false, 0.0, sLens);
+    }
+    if (CanDraw()) {
+        Render();
+    }
+}
+
+void NGWindowGL::SetSliceAngleAt(int x, int y) {
+    if (!sLensMesh) {
+        return;
+    }
+    const double s = GetViewScale(mViewKind);
+    const double ox = mWidth / 2.0 + mPan.x * s;
+    const double oy = mHeight / 2.0 - mPan.y * s;
+    const double u = x - ox;
+    const double v = y - oy;
+    sSliceAngle = (u == 0.0 && v == 0.0) ? 0.0 : std::atan2(u, v) - std::numbers::pi / 2.0;
+    UpdateSlice();
+}

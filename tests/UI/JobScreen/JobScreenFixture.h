@@ -1,0 +1,178 @@
+#pragma once
+// The job screen's test fixture: tools, materials and machine answered from plain tables, the
+// error reports recorded, message boxes scripted, and a demo job that passes the limits check
+// (a metal frame, the first material, a cutter at holder 1 for roughing and finishing, no
+// shelving, a 70 mm blank) put into the current job.
+
+#include <QCoreApplication>
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "Misc/ProgramErrors.h"
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/Settings/Setup.h"
+#include "UiTestSupport.h"
+#include "src/job/NEdge.h"
+#include "src/job/NEye.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+
+namespace jobtest {
+
+class FakeEnvironment : public TJobEnvironment {
+public:
+    // Holder positions 1-7 (index 0 unused).
+    std::array<int32_t, 8> types{};
+    std::array<int32_t, 8> profiles{};
+    std::array<bool, 8> installed{};
+    std::array<double, 8> cutRadius{};
+    std::array<double, 8> flute{};
+    // (type, profile) -> position of the catalogue tool.
+    std::map<std::pair<int32_t, int32_t>, int32_t> catalogue;
+    std::vector<std::pair<int32_t, std::string>> materials{{1, "CR39"}, {2, "Poly"}};
+    int32_t mode = 0;
+    bool keepClamp = false;
+    bool machine = false;
+    bool locked = false;
+    bool ready = false;
+    int32_t loaderType = 0;
+    // (position, material id, full rim) with settings.
+    std::vector<std::tuple<int32_t, int32_t, bool>> settings;
+
+    void Install(int32_t position, int32_t type, int32_t profile, double radius = 0.0) {
+        types[position] = type;
+        profiles[position] = profile;
+        installed[position] = true;
+        cutRadius[position] = radius;
+        catalogue[{type, profile}] = position;
+    }
+
+    int32_t ToolType(int32_t p) const override { return Valid(p) ? types[p] : 0; }
+    int32_t ToolProfile(int32_t p) const override { return Valid(p) ? profiles[p] : 0; }
+    bool IsToolInstalledAt(int32_t p) const override { return Valid(p) && installed[p]; }
+    double ToolCutRadius(int32_t p) const override { return Valid(p) ? cutRadius[p] : 0.0; }
+    double ToolFluteLength(int32_t p) const override { return Valid(p) ? flute[p] : 0.0; }
+    bool CatalogueHasToolAt(int32_t type, int32_t profile, int32_t position) const override {
+        auto found = catalogue.find({type, profile});
+        return found != catalogue.end() && found->second == position;
+    }
+    std::vector<std::pair<int32_t, std::string>> Materials() const override { return materials; }
+    bool HasMaterial(int32_t id) const override {
+        for (const auto& m : materials) {
+            if (m.first == id) {
+                return true;
+            }
+        }
+        return false;
+    }
+    int32_t OperationMode() const override { return mode; }
+    bool KeepClampOverChuck() const override { return keepClamp; }
+    bool HasMachine() const override { return machine; }
+    bool IsMachineLocked() const override { return locked; }
+    bool IsReadyToStartACycle() const override { return ready; }
+    int32_t LoaderType() const override { return loaderType; }
+    bool HasSettingsForTool(int32_t position, int32_t materialId, bool fullRim) const override {
+        for (const auto& entry : settings) {
+            if (entry == std::make_tuple(position, materialId, fullRim)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool IsMachineOnline() const override { return false; }
+    bool UsesOpenGL() const override { return false; }
+
+private:
+    static bool Valid(int32_t p) { return p >= 1 && p <= 7; }
+};
+
+// Records every numbered report and answers from a script (OK when it is empty).
+class RecordingErrors : public NErrorHandlerBase {
+public:
+    RecordingErrors() : NErrorHandlerBase("logs/jobscreen-test-errors.log", "test") {
+        NProgramErrors::SetHandler(this);
+    }
+    ~RecordingErrors() override { NProgramErrors::SetHandler(nullptr); }
+    int Report(int32_t number, uint32_t, const char*, int32_t,
+               const std::vector<NReportArg>& args) override {
+        codes.push_back(number);
+        arguments.push_back(args);
+        if (answers.empty()) {
+            return 1;
+        }
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    std::vector<int32_t> codes;
+    std::vector<std::vector<NReportArg>> arguments;
+    std::vector<int> answers;
+};
+
+// A job screen over a fake environment, shown, with the demo job loaded into its fields.
+struct ScreenFixture {
+    FakeEnvironment environment;
+    RecordingErrors errors;
+    uitest::ScriptedBoxes boxes;
+    std::unique_ptr<TJobForm> form;
+    uint32_t tick = 1000;
+
+    explicit ScreenFixture(bool show = true) {
+        environment.Install(1, 9, 1);
+        form = std::make_unique<TJobForm>(environment);
+        form->SetTickSource([this] { return tick; });
+        MakeDemoJob(*gJob);
+        Reload();
+        if (show) {
+            form->show();
+        }
+    }
+
+    static void MakeDemoJob(NJob& job) {
+        job.SetValid(true);
+        job.SetNumber("4711");
+        job.SetFrameType(NJob::kMetal);
+        job.SetActiveEye('R');
+        for (NEye* eye : {job.GetRightEye(), job.GetLeftEye()}) {
+            eye->SetMaterial(0);
+            eye->SetRoughingTool(1);
+            eye->SetFinishingTool(1);
+            eye->SetFinishingCutter(1);
+            eye->SetShelvingTool(0);
+            NLens* finished = eye->GetFinishedLens();
+            finished->BevelPositionRef() = 0;
+            finished->ShelfPositionRef() = 6;
+            finished->ShelfModifierParam().SetValue(0.5);
+            eye->GetBlankLens()->DiameterParam().SetValue(70.0);
+            finished->GetEdge()->GetSizeParam().SetValue(0.0);
+            finished->GetEdge()->GetGrooveDepthParam().SetValue(0.5);
+        }
+    }
+
+    // The values the job now holds go to the fields (as a loaded job's do).
+    void Reload() {
+        form->FillFrameTypeList();
+        form->FillMaterialList();
+        form->FillRoughingToolList();
+        form->FillFinishingToolList();
+        form->FillFinishingCutterList();
+        form->FillShelvingToolList();
+        form->LoadAllItems();
+        form->OnFrameTypeChanged(nullptr, 0);
+    }
+
+    void Key(uint16_t code) {
+        form->KeypadKey(code);
+        tick += 500;
+        form->KeypressTimerTimer();
+    }
+    void Pump() { QCoreApplication::sendPostedEvents(); }
+};
+
+}  // namespace jobtest

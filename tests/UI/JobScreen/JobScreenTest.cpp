@@ -1,0 +1,1119 @@
+// The job screen on the offscreen platform: the key and barcode path and the message map, the
+// field items bound to both eyes with their list fillers and change handlers, and the limits
+// check with its reports and focus.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+#include "JobScreenFixture.h"
+#include "Qt/QtTestMain.h"
+#include "UI/CheckItems.h"
+#include "UI/JobScreen/JobMessages.h"
+#include "UI/KeyCodes.h"
+#include "UI/KeypadUnit.h"
+#include "UI/ListEntries.h"
+#include "UI/ListItems.h"
+#include "UI/NumberItems.h"
+#include "src/job/NDrillFeature.h"
+#include "src/utils/core/NClock.h"
+
+using jobtest::ScreenFixture;
+
+namespace {
+
+QString TextOf(TJobForm& form, const char* control) {
+    QWidget* widget = form.FindControl(control);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        return edit->text();
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+        return rich->toPlainText();
+    }
+    return {};
+}
+
+QStringList TextsOf(const CListGroup* group) {
+    QStringList texts;
+    for (int i = 0; i < group->GetCount(); ++i) {
+        texts << group->GetEntry(i)->GetText();
+    }
+    return texts;
+}
+
+void Touch(QWidget* control) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(control, &press);
+}
+
+}  // namespace
+
+// ---- Keys, barcodes, redraws and the message map -------------------------------------------
+
+class JobKeysTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        NSetup::Program().BarcodeTimeout = 30;
+    }
+
+    // Keys typed faster than "BarcodeTimeout" land in the job number, followed by one Enter;
+    // a single key is held until the key timer fires and then reaches the focused item; an
+    // arrow goes at once and drops a held key.
+    void BarcodeBurst_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<int>>("gaps");
+        QTest::addColumn<QString>("jobNumber");
+        QTest::addColumn<QStringList>("entered");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("two keys within the timeout")
+            << "12" << QList<int>{0, 10} << "12" << QStringList{"12"} << "+0.00";
+        QTest::newRow("a scanned number")
+            << "9876" << QList<int>{0, 5, 5, 5} << "9876" << QStringList{"9876"} << "+0.00";
+        QTest::newRow("one key, then silence")
+            << "5" << QList<int>{0} << "4711" << QStringList{} << "+0.05";
+        QTest::newRow("slow keys reach the focused item one by one")
+            << "12" << QList<int>{0, 100} << "4711" << QStringList{} << "+0.12";
+        QTest::newRow("an arrow drops the held key")
+            << QString("5") + QChar(39) << QList<int>{0, 5} << "4711" << QStringList{} << "+0.01";
+    }
+    void BarcodeBurst() {
+        QFETCH(QString, keys);
+        QFETCH(QList<int>, gaps);
+        QFETCH(QString, jobNumber);
+        QFETCH(QStringList, entered);
+        QFETCH(QString, size);
+        ScreenFixture f;
+        QStringList got;
+        TJobScreenSlots screens;
+        screens.enterJobNumber = [&got](const std::string& number) {
+            got << QString::fromStdString(number);
+        };
+        f.form->SetSlots(screens);
+        f.form->FocusItem(f.form->mSizeItem);
+        for (int i = 0; i < keys.size(); ++i) {
+            f.tick += static_cast<uint32_t>(gaps[i]);
+            // Before the first key the last key lies long ago.
+            if (i == 0) {
+                f.tick += 1000;
+            }
+            const uint16_t code = keys[i].unicode();
+            f.form->KeypadKey(code);
+            if (keys.size() == 1) {
+                // Held, not yet delivered.
+                QCOMPARE(TextOf(*f.form, "SizeEdit"), QString("+0.00"));
+            }
+            if (i + 1 < keys.size() && gaps[i + 1] >= 30) {
+                f.form->KeypressTimerTimer();
+            }
+        }
+        f.form->KeypressTimerTimer();
+        QCOMPARE(TextOf(*f.form, "JobNumberEdit"), jobNumber);
+        QCOMPARE(got, entered);
+        QCOMPARE(TextOf(*f.form, "SizeEdit"), size);
+    }
+
+    // Several redraw requests while the flag is set cost one redraw; a request without the flag
+    // redraws nothing.
+    void RedrawGate() {
+        ScreenFixture f;
+        f.Pump();
+        const int before = f.form->GetRedrawCount();
+        f.form->RequestRedraw();
+        for (int i = 0; i < 9; ++i) {
+            PostJobMessage(f.form.get(), NJobMessage::RedrawJob);
+        }
+        f.Pump();
+        QCOMPARE(f.form->GetRedrawCount(), before + 1);
+        QVERIFY(!f.form->IsRedrawPending());
+        PostJobMessage(f.form.get(), NJobMessage::RedrawJob);
+        f.Pump();
+        QCOMPARE(f.form->GetRedrawCount(), before + 1);
+        // A key that changes a value redraws once.
+        f.form->FocusItem(f.form->mSizeItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        f.Pump();
+        QCOMPARE(f.form->GetRedrawCount(), before + 2);
+    }
+
+    // Numbers the screen does not handle reach the base, unless a handler was plugged in.
+    void UnlistedNumbersReachTheBase() {
+        ScreenFixture f;
+        QVERIFY(!f.form->Dispatch(0x8003, 0, 0));
+        QVERIFY(!f.form->Dispatch(NJobMessage::StartCycle, 0, 0));
+        std::vector<std::pair<uintptr_t, intptr_t>> seen;
+        f.form->SetMessageHandler(NJobMessage::StartCycle,
+                                  [&seen](uintptr_t w, intptr_t l) { seen.emplace_back(w, l); });
+        PostJobMessage(f.form.get(), NJobMessage::StartCycle, 7, -3);
+        f.Pump();
+        QCOMPARE(seen.size(), size_t{1});
+        QCOMPARE(seen[0].first, uintptr_t{7});
+        QCOMPARE(seen[0].second, intptr_t{-3});
+        QVERIFY(f.form->Dispatch(NJobMessage::KeypadKey, NKeyCode::FieldDown, 0));
+    }
+
+    // The eye: a message naming the other eye switches it, the same eye changes nothing; a
+    // touch on the eye field toggles it; the per-eye fields follow.
+    void EyeSelectionAndTouch() {
+        ScreenFixture f;
+        gJob->GetLeftEye()->GetBlankLens()->DiameterParam().SetValue(65.0);
+        PostJobMessage(f.form.get(), NJobMessage::SelectEye, 'L');
+        f.Pump();
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        QCOMPARE(TextOf(*f.form, "DiameterEdit"), QString("65"));
+        PostJobMessage(f.form.get(), NJobMessage::SelectEye, 'L');
+        f.Pump();
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        Touch(f.form->FindControl("EyeEdit"));
+        f.Pump();
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mEyeItem));
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'R'});
+        QCOMPARE(TextOf(*f.form, "DiameterEdit"), QString("70"));
+        // A touch on another field moves the focus there and changes nothing.
+        Touch(f.form->FindControl("SizeEdit"));
+        f.Pump();
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mSizeItem));
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'R'});
+    }
+};
+
+// ---- Field items, fillers and handlers -----------------------------------------------------
+
+class JobFieldsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    // Each per-eye field shows the active eye's value and follows the eye.
+    void BindingsPerEye_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("size") << "SizeEdit" << 0 << "+1.50"
+                              << "-2.25";
+        QTest::newRow("blank diameter") << "DiameterEdit" << 1 << "70"
+                                        << "65";
+        QTest::newRow("groove depth") << "GrooveDepthEdit" << 2 << "0.50"
+                                      << "0.30";
+        QTest::newRow("shelf modifier") << "ShelfModifierEdit" << 3 << "+0.50"
+                                        << "+1.25";
+        QTest::newRow("front curve") << "FrontCurveEdit" << 4 << "+6.00"
+                                     << "+4.50";
+        QTest::newRow("prism (three decimals)") << "PrismEdit" << 5 << "1.250"
+                                                << "0.500";
+        QTest::newRow("shelf height right edit (nasal R, temporal L)")
+            << "ShelfHeightRightEdit" << 6 << "1.00"
+            << "2.00";
+    }
+    void BindingsPerEye() {
+        QFETCH(QString, control);
+        QFETCH(int, field);
+        QFETCH(QString, right);
+        QFETCH(QString, left);
+        ScreenFixture f;
+        const std::function<NDoubleParam&(NEye&)> fields[] = {
+            [](NEye& e) -> NDoubleParam& { return e.GetFinishedLens()->GetEdge()->GetSizeParam(); },
+            [](NEye& e) -> NDoubleParam& { return e.GetBlankLens()->DiameterParam(); },
+            [](NEye& e) -> NDoubleParam& {
+                return e.GetFinishedLens()->GetEdge()->GetGrooveDepthParam();
+            },
+            [](NEye& e) -> NDoubleParam& { return e.GetFinishedLens()->ShelfModifierParam(); },
+            [](NEye& e) -> NDoubleParam& {
+                return e.GetFinishedLens()->GetFrontCurve()->BaseCurveParam();
+            },
+            [](NEye& e) -> NDoubleParam& {
+                return e.GetFinishedLens()->GetBackCurve()->PrismParam();
+            },
+            [](NEye& e) -> NDoubleParam& {
+                return &e == gJob->GetRightEye() ? e.GetFinishedLens()->ShelfHeightNasalParam()
+                                                 : e.GetFinishedLens()->ShelfHeightTemporalParam();
+            },
+        };
+        fields[field](*gJob->GetRightEye()).SetValue(right.toDouble());
+        fields[field](*gJob->GetLeftEye()).SetValue(left.toDouble());
+        f.form->LoadAllItems();
+        QCOMPARE(TextOf(*f.form, control.toLatin1().constData()), right);
+        f.form->FocusItem(f.form->mEyeItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        QCOMPARE(TextOf(*f.form, control.toLatin1().constData()), left);
+        // Values stay separate per eye.
+        QCOMPARE(fields[field](*gJob->GetRightEye()).GetValue(), right.toDouble());
+    }
+
+    // Check boxes that copy to the other eye follow the operator; the large block is one flag.
+    void ThickCopiesToTheOtherEyeAndExcludesAR() {
+        ScreenFixture f;
+        auto* thick = static_cast<QCheckBox*>(f.form->FindControl("ThickCheckBox"));
+        auto* ar = static_cast<QCheckBox*>(f.form->FindControl("ARCheckBox"));
+        f.form->FocusItem(f.form->FindItem("CHK_THICK"));
+        f.form->HandleKey(NKeyCode::Increment);
+        QVERIFY(thick->isChecked());
+        QVERIFY(!ar->isEnabled());
+        f.form->FocusItem(f.form->mEyeItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        QVERIFY(gJob->GetLeftEye()->GetFinishedLens()->GetEdge()->IsThick());
+        QVERIFY(thick->isChecked());
+    }
+
+    // The shelf height edited on one eye reaches the same side of the other eye.
+    void ShelfHeightsPerEye() {
+        ScreenFixture f;
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        f.form->FocusItem(f.form->mEyeItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        f.form->FocusItem(f.form->mShelfHeightRightItem);
+        uitest::Press(*f.form->mShelfHeightRightItem, "125E");
+        NLens* left = gJob->GetLeftEye()->GetFinishedLens();
+        NLens* right = gJob->GetRightEye()->GetFinishedLens();
+        QCOMPARE(left->ShelfHeightTemporalParam().GetValue(), 1.25);
+        QCOMPARE(right->ShelfHeightTemporalParam().GetValue(), 1.25);
+        QVERIFY(right->ShelfHeightNasalParam().GetValue() != 1.25);
+    }
+
+    // The tool lists offer what the set-up has installed.
+    void ToolLists_data() {
+        QTest::addColumn<QList<QList<int>>>("tools");  // position, type, profile
+        QTest::addColumn<int>("carving");
+        QTest::addColumn<bool>("recut");
+        QTest::addColumn<QStringList>("roughing");
+        QTest::addColumn<QStringList>("finishing");
+        QTest::addColumn<QStringList>("cutters");
+        QTest::addColumn<QStringList>("shelving");
+        QTest::newRow("nothing installed") << QList<QList<int>>{} << 0 << false << QStringList{}
+                                           << QStringList{} << QStringList{} << QStringList{"None"};
+        QTest::newRow("nothing installed, recut")
+            << QList<QList<int>>{} << 0 << true << QStringList{} << QStringList{"None"}
+            << QStringList{"None"} << QStringList{"None"};
+        QTest::newRow("cutter and a mill that is not the carving tool")
+            << QList<QList<int>>{{1, 9, 1}, {2, 8, 8}} << 0 << false << QStringList{"Cutter"}
+            << QStringList{"Cutter", "1/8\" (2 Flute)"} << QStringList{"Bevel"}
+            << QStringList{"None", "Cutter", "1/8\" (2 Flute)"};
+        QTest::newRow("the carving mill, two cutters, the combined tool")
+            << QList<QList<int>>{{1, 9, 4}, {2, 8, 11}, {3, 9, 13}, {4, 12, 0}} << 2 << false
+            << QStringList{"Cutter", "1/8\" Stratum 2-Flute Mill", "Bevel & SB Combined Tool"}
+            << QStringList{"Cutter", "1/8\" Stratum 2-Flute Mill", "Bevel & SB Combined Tool"}
+            << QStringList{"Shallow", "T-Bevel", "Bevel & SB Combined Tool"}
+            << QStringList{"None", "Cutter", "1/8\" Stratum 2-Flute Mill"};
+    }
+    void ToolLists() {
+        QFETCH(QList<QList<int>>, tools);
+        QFETCH(int, carving);
+        QFETCH(bool, recut);
+        QFETCH(QStringList, roughing);
+        QFETCH(QStringList, finishing);
+        QFETCH(QStringList, cutters);
+        QFETCH(QStringList, shelving);
+        ScreenFixture f;
+        f.environment = jobtest::FakeEnvironment();
+        for (const auto& t : tools) {
+            f.environment.Install(t[0], t[1], t[2]);
+        }
+        NSetup::Program().CarvingTool = carving;
+        gJob->GetRightEye()->SetRecut(recut);
+        f.form->FillRoughingToolList();
+        f.form->FillFinishingToolList();
+        f.form->FillFinishingCutterList();
+        f.form->FillShelvingToolList();
+        NSetup::Program().CarvingTool = 0;
+        QCOMPARE(TextsOf(f.form->mRoughingToolGroup), roughing);
+        QCOMPARE(TextsOf(f.form->mFinishingToolGroup), finishing);
+        QCOMPARE(TextsOf(f.form->mFinishingCutterGroup), cutters);
+        QCOMPARE(TextsOf(f.form->mShelvingToolGroup), shelving);
+        // The entries carry the holder positions.
+        for (int i = 0; i < f.form->mFinishingCutterGroup->GetCount(); ++i) {
+            QVERIFY(f.form->mFinishingCutterGroup->GetEntry(i)->GetValue() >= 0);
+        }
+    }
+
+    // The frame-type list: a job without frame type becomes Groove; recut eyes narrow it.
+    void FrameTypeList_data() {
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<bool>("recut");
+        QTest::addColumn<bool>("groover");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QStringList>("offered");
+        // Groove is not offered without a groover: the frame field shows "?" and the job has
+        // no frame type until the operator chooses one.
+        QTest::newRow("none, not a recut, no groover")
+            << -1 << false << false << 0x5A5A5A5A << QStringList{"Plastic", "Metal", "Rimless"};
+        QTest::newRow("none, not a recut, groover")
+            << -1 << false << true << 3 << QStringList{"Plastic", "Metal", "Rimless", "Groove"};
+        QTest::newRow("metal recut")
+            << 1 << true << true << 1 << QStringList{"Plastic", "Metal", "Rimless"};
+        QTest::newRow("groove recut, last cut as groove")
+            << 3 << true << true << 3 << QStringList{"Groove", "None"};
+    }
+    void FrameTypeList() {
+        QFETCH(int, frame);
+        QFETCH(bool, recut);
+        QFETCH(bool, groover);
+        QFETCH(int, after);
+        QFETCH(QStringList, offered);
+        ScreenFixture f;
+        if (groover) {
+            f.environment.Install(5, 5, 1);
+        }
+        gJob->SetFrameType(frame);
+        gJob->GetRightEye()->SetRecut(recut);
+        gJob->GetRightEye()->SetLastFrameType(frame);
+        f.form->FillFrameTypeList();
+        QCOMPARE(gJob->GetFrameType(), after);
+        QCOMPARE(TextsOf(f.form->mFrameGroup), offered);
+    }
+
+    // Materials: an empty name gets no entry, the ids after it keep their values.
+    void MaterialList() {
+        ScreenFixture f;
+        f.environment.materials = {{1, "CR39"}, {2, ""}, {3, "Poly"}};
+        f.form->FillMaterialList();
+        QCOMPARE(TextsOf(f.form->mMaterialGroup), (QStringList{"CR39", "Poly"}));
+        QCOMPARE(f.form->mMaterialGroup->GetEntry(1)->GetValue(), 2);
+    }
+
+    // The frame type switches the bevel, finishing and shelf-position editors and the edge
+    // angle's binding.
+    void FrameTypeSwitchesEditors_data() {
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<bool>("bevelShown");
+        QTest::addColumn<bool>("cutterActive");
+        QTest::addColumn<bool>("grooveShown");
+        QTest::addColumn<int>("shelfPosition");
+        QTest::newRow("metal") << 1 << true << true << false << 6;
+        QTest::newRow("rimless") << 2 << false << false << false << 1;
+        QTest::newRow("groove") << 3 << true << false << true << 1;
+    }
+    void FrameTypeSwitchesEditors() {
+        QFETCH(int, frame);
+        QFETCH(bool, bevelShown);
+        QFETCH(bool, cutterActive);
+        QFETCH(bool, grooveShown);
+        QFETCH(int, shelfPosition);
+        ScreenFixture f;
+        f.environment.Install(5, 5, 1);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->ShelfPositionRef() = NUtils::kUnsetInt;
+            eye->GetFinishedLens()->GetEdge()->GetRimlessAngleModifierParam().SetValue(12.0);
+            eye->GetFinishedLens()->GetEdge()->GetEdgeAngleModifierParam().SetValue(3.0);
+        }
+        gJob->SetFrameType(frame);
+        f.Reload();
+        QCOMPARE(!f.form->FindControl("BevelEdit")->isHidden(), bevelShown);
+        QCOMPARE(f.form->mFinishingCutterItem->GetActive(), cutterActive);
+        QCOMPARE(f.form->mFinishingToolItem->GetActive(), !cutterActive);
+        QCOMPARE(!f.form->FindControl("GrooveDepthEdit")->isHidden(), grooveShown);
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->ShelfPositionRef(), shelfPosition);
+        QCOMPARE(TextOf(*f.form, "EdgeAngleModifierEdit"), QString(frame == 1 ? "3" : "12"));
+    }
+
+    // The bevel type shows the modifier it needs, never both.
+    void BevelTypeModifiers_data() {
+        QTest::addColumn<int>("bevel");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("modifier");
+        QTest::addColumn<bool>("percent");
+        QTest::addColumn<bool>("baseCurve");
+        QTest::newRow("Automatic") << 0 << 127 << false << false << false;
+        QTest::newRow("Back") << 2 << 88 << true << false << false;
+        QTest::newRow("Base") << 4 << 88 << true << false << true;
+        QTest::newRow("Base%") << 8 << 88 << false << true << true;
+        QTest::newRow("Percent") << 7 << 88 << false << true << false;
+    }
+    void BevelTypeModifiers() {
+        QFETCH(int, bevel);
+        QFETCH(int, width);
+        QFETCH(bool, modifier);
+        QFETCH(bool, percent);
+        QFETCH(bool, baseCurve);
+        ScreenFixture f;
+        gJob->GetRightEye()->GetFinishedLens()->BevelPositionRef() = bevel;
+        f.Reload();
+        QCOMPARE(f.form->FindControl("BevelEdit")->width(), width);
+        QCOMPARE(f.form->mBevelModifierItem->GetActive(), modifier);
+        QCOMPARE(f.form->mBevelPercentItem->GetActive(), percent);
+        QCOMPARE(f.form->mBevelBaseCurveItem->GetActive(), baseCurve);
+    }
+};
+
+// ---- Limits check --------------------------------------------------------------------------
+
+class JobLimitsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        NSetup::Program().MaxTiltBevel = 55.0f;
+        NSetup::Program().MaxTiltRimless = 45.0f;
+        NSetup::Program().MaxTiltShelf = 40.0f;
+    }
+
+    void EachStepReportsAndFocuses_data() {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<bool>("passes");
+        QTest::addColumn<int>("code");       // a numbered report, or 0
+        QTest::addColumn<QString>("box");    // the caption of a box, or empty
+        QTest::addColumn<QString>("focus");  // the key of the focused item, or empty
+        QTest::newRow("the demo job passes") << 0 << true << 0 << ""
+                                             << "";
+        QTest::newRow("no frame type") << 1 << false << 0 << "Job Error"
+                                       << "EDT_FRAME";
+        QTest::newRow("a material the catalogue lacks") << 2 << false << 0 << "Job Error"
+                                                        << "CBX_MATERIAL";
+        QTest::newRow("no roughing tool") << 3 << false << 0 << "Job Error"
+                                          << "EDT_ROUGHING_TOOL";
+        QTest::newRow("front curve left empty") << 4 << true << 0 << ""
+                                                << "";
+        QTest::newRow("blank diameter out of range") << 5 << false << 6307 << ""
+                                                     << "EDT_DIAMETER";
+        QTest::newRow("a recut skips the blank diameter") << 6 << true << 0 << ""
+                                                          << "";
+        QTest::newRow("groove depth 0.009") << 7 << false << 6417 << ""
+                                            << "EDT_GROOVE_DEPTH";
+        QTest::newRow("groove depth 0.01") << 8 << true << 0 << ""
+                                           << "";
+        QTest::newRow("drill features without a drill") << 9 << false << 6310 << ""
+                                                        << "";
+        QTest::newRow("rimless tilt over its limit") << 10 << false << 6412 << ""
+                                                     << "";
+        QTest::newRow("bevel tilt over its limit") << 11 << false << 6413 << ""
+                                                   << "";
+        QTest::newRow("shelf tilt with shelving tool None") << 12 << true << 0 << ""
+                                                            << "";
+        QTest::newRow("shelf tilt with a shelving tool") << 13 << false << 6414 << ""
+                                                         << "";
+        QTest::newRow("a host value outside its field's limits")
+            << 14 << false << 0 << "Value Out of Range"
+            << "EDT_GROOVE_DEPTH";
+        QTest::newRow("groove frame without a groover") << 15 << false << 6311 << ""
+                                                        << "EDT_FRAME";
+        QTest::newRow("shelving tool chosen, shelf position missing")
+            << 16 << false << 0 << "Job Error"
+            << "EDT_SHELF_POSITION";
+    }
+    void EachStepReportsAndFocuses() {
+        QFETCH(int, setup);
+        QFETCH(bool, passes);
+        QFETCH(int, code);
+        QFETCH(QString, box);
+        QFETCH(QString, focus);
+        ScreenFixture f;
+        NEye* right = gJob->GetRightEye();
+        NLens* finished = right->GetFinishedLens();
+        NEdge* edge = finished->GetEdge();
+        auto fixedAngle = [&](int32_t frame, double angle) {
+            gJob->SetFrameType(frame);
+            edge->SetEdgeAngle(NEdge::kFixed, angle);
+            edge->SetRimlessAngle(NEdge::kFixed, angle);
+        };
+        switch (setup) {
+            case 1:
+                gJob->SetFrameType(NUtils::kUnsetInt);
+                break;
+            case 2:
+                right->SetMaterial(7);
+                break;
+            case 3:
+                right->SetRoughingTool(NUtils::kUnsetInt);
+                break;
+            case 4:
+                finished->GetFrontCurve()->BaseCurveParam().SetValue(NUtils::kUnsetReal);
+                break;
+            case 5:
+            case 6:
+                right->GetBlankLens()->DiameterParam().SetValue(95.0);
+                right->SetRecut(setup == 6);
+                break;
+            case 7:
+            case 8:
+                f.environment.Install(5, 5, 1);
+                gJob->SetFrameType(NJob::kGroove);
+                edge->GetGrooveDepthParam().SetValue(setup == 7 ? 0.009 : 0.01);
+                break;
+            case 9: {
+                auto feature = std::make_unique<NDrillFeature>();
+                feature->SetFeatureType(NDrillFeature::kHole);
+                feature->SetDiameter(2.0);
+                finished->AppendDrillFeature(std::move(feature));
+                break;
+            }
+            case 10:
+                fixedAngle(NJob::kRimless, 50.0);
+                break;
+            case 11:
+                NSetup::Program().MaxTiltBevel = 30.0f;
+                fixedAngle(NJob::kMetal, 50.0);
+                break;
+            case 12:
+                fixedAngle(NJob::kMetal, 50.0);
+                right->SetShelvingTool(0);
+                break;
+            case 13:
+                fixedAngle(NJob::kMetal, 50.0);
+                right->SetShelvingTool(1);
+                break;
+            case 14:
+                // Within the job's own limits, outside the field's.
+                f.environment.Install(5, 5, 1);
+                gJob->SetFrameType(NJob::kGroove);
+                edge->GetGrooveDepthParam().SetValue(2.0);
+                break;
+            case 15:
+                gJob->SetFrameType(NJob::kGroove);
+                f.form->SetGrooveJobLoaded(true);
+                break;
+            case 16:
+                right->SetShelvingTool(1);
+                finished->ShelfPositionRef() = NUtils::kUnsetInt;
+                break;
+            default:
+                break;
+        }
+        f.Reload();
+        if (setup == 16) {
+            // The frame-type handler gives an unset shelf position its default; a host job
+            // that arrives afterwards can still lack it.
+            finished->ShelfPositionRef() = NUtils::kUnsetInt;
+        }
+        QCOMPARE(f.form->CheckLimitations(), passes);
+        QCOMPARE(f.errors.codes.empty() ? 0 : f.errors.codes.front(), code);
+        const auto shown = f.boxes.Shown();
+        QCOMPARE(shown.empty() ? QString() : QString::fromStdString(shown.front().caption), box);
+        if (!focus.isEmpty()) {
+            QVERIFY(f.form->GetCurrentItem() != nullptr);
+            QCOMPARE(QString::fromStdString(f.form->GetCurrentItem()->GetKey()), focus);
+        }
+    }
+
+    // With two undersized drill features only the first is reported; Cancel stops the check.
+    void FirstUndersizedDrillFeature() {
+        ScreenFixture f;
+        f.environment.Install(3, 7, 1, 1.0);  // a 2 mm drill
+        NLens* finished = gJob->GetRightEye()->GetFinishedLens();
+        for (double diameter : {2.5, 1.9, 1.5}) {
+            auto feature = std::make_unique<NDrillFeature>();
+            feature->SetFeatureType(NDrillFeature::kHole);
+            feature->SetDiameter(diameter);
+            finished->AppendDrillFeature(std::move(feature));
+        }
+        f.Reload();
+        QVERIFY(f.form->CheckLimitations());
+        QCOMPARE(f.errors.codes, (std::vector<int32_t>{6309}));
+        QCOMPARE(std::get<double>(f.errors.arguments[0][1]), 1.9);
+        QCOMPARE(gJob->GetRightEye()->GetDrillingTool(), 3);
+        f.errors.codes.clear();
+        f.errors.answers = {2};
+        QVERIFY(!f.form->CheckLimitations());
+        // 1.97 is within 0.03 of the drill: not undersized.
+        finished->GetDrillFeatureAt(1)->SetDiameter(1.97);
+        finished->GetDrillFeatureAt(2)->SetDiameter(1.97);
+        f.errors.codes.clear();
+        QVERIFY(f.form->CheckLimitations());
+        QVERIFY(f.errors.codes.empty());
+    }
+
+    // The missing-field order opens the frame that holds the field.
+    void MissingShelfFieldOpensThePreview() {
+        ScreenFixture f;
+        gJob->GetRightEye()->SetShelvingTool(1);
+        gJob->GetRightEye()->GetFinishedLens()->ShelfModifierParam().SetValue(NUtils::kUnsetReal);
+        f.Reload();
+        TJobForm::TSideFrame frame = TJobForm::TSideFrame::None;
+        CTextItem* item = nullptr;
+        QVERIFY(!f.form->FindMissingJobField(frame, item));
+        QCOMPARE(item, static_cast<CTextItem*>(f.form->mShelfModifierItem));
+        QVERIFY(frame == TJobForm::TSideFrame::Preview);
+        QVERIFY(!f.form->CheckLimitations());
+        QVERIFY(f.form->GetShownSideFrame() == TJobForm::TSideFrame::Preview);
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mShelfModifierItem));
+    }
+
+    // A hidden screen answers at once.
+    void HiddenScreenPasses() {
+        ScreenFixture f(false);
+        gJob->SetFrameType(NUtils::kUnsetInt);
+        QVERIFY(f.form->CheckLimitations());
+    }
+};
+
+// ---- Drill features ------------------------------------------------------------------------
+
+class JobDrillTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Enters a feature through the drill editors, as the operator would.
+    static void EnterHole(ScreenFixture& f, const std::string& startX, bool bothEyes) {
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
+        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->HandleKey(NKeyCode::Increment);  // Hole
+        f.form->FocusItem(f.form->mDrillStartXItem);
+        uitest::Press(*f.form->mDrillStartXItem, "C" + startX + "E");
+        f.form->FocusItem(f.form->mDrillDiameterItem);
+        uitest::Press(*f.form->mDrillDiameterItem, "C250E");
+        if (!bothEyes) {
+            f.form->FocusItem(f.form->mDrillBothEyesItem);
+            f.form->HandleKey(NKeyCode::Increment);
+        }
+    }
+    static NLens* Right() { return gJob->GetRightEye()->GetFinishedLens(); }
+    static NLens* Left() { return gJob->GetLeftEye()->GetFinishedLens(); }
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    // A hole added with Both Eyes: one feature on each eye with the same UUID, its end point its
+    // start point; without Both Eyes only on the active eye. Add leaves the entry reset.
+    void AddHole() {
+        ScreenFixture f;
+        EnterHole(f, "1250", true);
+        QCOMPARE(TextOf(*f.form, "DrillEndXEdit"), QString("+12.50"));
+        QVERIFY(!f.form->FindControl("DrillEndXEdit")->isEnabled());
+        f.form->AddFeatureButtonClick();
+        QCOMPARE(Right()->GetDrillFeatureCount(), 1);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 1);
+        const NDrillFeature* right = Right()->GetDrillFeatureAt(0);
+        QVERIFY(right->GetUuid() == Left()->GetDrillFeatureAt(0)->GetUuid());
+        QCOMPARE(right->GetFeatureType(), 1);
+        QCOMPARE(right->GetStartX(), 12.5);
+        QCOMPARE(right->GetEndX(), 12.5);
+        QCOMPARE(right->GetDiameter(), 2.5);
+        QCOMPARE(f.form->mDrillTypeItem->GetValue(), 0);
+        QVERIFY(!f.form->FindControl("RemoveFeatureButton")->isEnabled());
+        EnterHole(f, "500", false);
+        f.form->AddFeatureButtonClick();
+        QCOMPARE(Right()->GetDrillFeatureCount(), 2);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 1);
+    }
+
+    // Next and Prev wrap; Remove takes the selected feature off both eyes; with nothing
+    // selected the three buttons are disabled and do nothing.
+    void SelectNextPreviousRemove() {
+        ScreenFixture f;
+        for (const char* x : {"100", "200", "300"}) {
+            EnterHole(f, x, true);
+            f.form->AddFeatureButtonClick();
+        }
+        f.form->RemoveFeatureButtonClick();
+        QCOMPARE(Right()->GetDrillFeatureCount(), 3);
+        f.form->SelectFeature(2);
+        QVERIFY(f.form->FindControl("NextFeatureButton")->isEnabled());
+        QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+3.00"));
+        f.form->NextFeatureButtonClick();
+        QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+1.00"));
+        f.form->PrevFeatureButtonClick();
+        QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+3.00"));
+        f.form->PrevFeatureButtonClick();
+        QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+2.00"));
+        // An edit of the selected feature reaches its twin.
+        f.form->FocusItem(f.form->mDrillDiameterItem);
+        uitest::Press(*f.form->mDrillDiameterItem, "C300E");
+        QCOMPARE(Left()->GetDrillFeatureAt(1)->GetDiameter(), 3.0);
+        f.form->RemoveFeatureButtonClick();
+        QCOMPARE(Right()->GetDrillFeatureCount(), 2);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 2);
+        QCOMPARE(Right()->GetDrillFeatureAt(1)->GetStartX(), 3.0);
+        QCOMPARE(Left()->GetDrillFeatureAt(1)->GetStartX(), 3.0);
+    }
+
+    // Both Eyes switched on for a feature that has its twin already keeps the one twin; off
+    // removes it; on again adds one.
+    void BothEyesKeepsAnExistingTwin() {
+        ScreenFixture f;
+        EnterHole(f, "400", true);
+        f.form->AddFeatureButtonClick();
+        f.form->SelectFeature(0);
+        QVERIFY(static_cast<QCheckBox*>(f.form->FindControl("DrillBothEyesCheckBox"))->isChecked());
+        f.form->OnDrillBothEyesChanged(nullptr, NKeyCode::Increment);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 1);
+        f.form->FocusItem(f.form->mDrillBothEyesItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 0);
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 1);
+        QVERIFY(Left()->GetDrillFeatureAt(0)->GetUuid() ==
+                Right()->GetDrillFeatureAt(0)->GetUuid());
+    }
+
+    // The reference Center hides the side editor and narrows the reference edit; Edge shows it
+    // and gives the edit back its width.
+    void ReferenceShowsTheSide() {
+        ScreenFixture f;
+        EnterHole(f, "100", true);
+        QWidget* reference = f.form->FindControl("DrillCoordinateSystemEdit");
+        const int designed = reference->width();
+        f.form->FocusItem(f.form->mDrillCoordinateSystemItem);
+        while (f.form->mDrillCoordinateSystemItem->GetValue() != 'C') {
+            f.form->HandleKey(NKeyCode::Increment);
+        }
+        QVERIFY(f.form->FindControl("DrillCoordinateSideEdit")->isHidden());
+        QCOMPARE(reference->width(), f.form->FindControl("DrillStartXEdit")->width());
+        f.form->HandleKey(NKeyCode::Increment);  // Edge
+        QVERIFY(!f.form->FindControl("DrillCoordinateSideEdit")->isHidden());
+        QCOMPARE(reference->width(), designed);
+    }
+};
+
+// ---- Start panel, editing lock, operation mode, options ------------------------------------
+
+class JobPanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        NSetup::Program().Automation = 0;
+    }
+
+    // The panel's state from the job, the machine and the running cycles.
+    void StartPanelStates_data() {
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("machine");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<bool>("automation");
+        QTest::addColumn<int>("loader");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("caption");
+        using S = TJobForm::TPanelState;
+        QTest::newRow("ready") << true << true << false << true << false << 0 << int(S::Green)
+                               << "Start";
+        QTest::newRow("not homed")
+            << true << true << false << false << false << 0 << int(S::Yellow) << "Reset";
+        QTest::newRow("no job") << false << true << false << true << false << 0 << int(S::Grey)
+                                << "Start";
+        QTest::newRow("cycle running")
+            << true << true << true << false << false << 0 << int(S::Red) << "Stop";
+        QTest::newRow("no machine")
+            << true << false << false << false << false << 0 << int(S::Grey) << "Start";
+        QTest::newRow("blockless loader running, unlocked")
+            << false << true << false << true << true << 2 << int(S::Red) << "Stop";
+    }
+    void StartPanelStates() {
+        QFETCH(bool, valid);
+        QFETCH(bool, machine);
+        QFETCH(bool, locked);
+        QFETCH(bool, ready);
+        QFETCH(bool, automation);
+        QFETCH(int, loader);
+        QFETCH(int, state);
+        QFETCH(QString, caption);
+        ScreenFixture f;
+        gJob->SetValid(valid);
+        f.environment.machine = machine;
+        f.environment.locked = locked;
+        f.environment.ready = ready;
+        f.environment.loaderType = loader;
+        f.form->SetAutomationRunning(automation);
+        f.form->StartStopButtonTimerTimer();
+        QCOMPARE(int(f.form->GetPanelState()), state);
+        auto* panel = static_cast<QPushButton*>(f.form->FindControl("StartStopPanel"));
+        QCOMPARE(panel->text(), caption);
+        QCOMPARE(panel->isEnabled(), state != int(TJobForm::TPanelState::Grey));
+        QCOMPARE(f.form->FindControl("EyeEdit")->isEnabled(),
+                 state != int(TJobForm::TPanelState::Red));
+    }
+
+    // The machine's new part state closes the busy box on the GUI thread, unless the warm-up
+    // dialog shows; other hints and other sources do not.
+    void MachineStateClosesTheBusyBox() {
+        ScreenFixture f;
+        NObservable machine;
+        NObservable other;
+        int closed = 0;
+        bool warmup = false;
+        bool onGuiThread = false;
+        TJobScreenSlots screens;
+        screens.closeBusyBox = [&] {
+            ++closed;
+            onGuiThread = QThread::currentThread() == f.form->thread();
+        };
+        screens.warmupVisible = [&warmup] { return warmup; };
+        f.form->SetSlots(screens);
+        f.form->SetMachineSubject(&machine);
+        std::vector<NHint> forwarded;
+        f.form->SetCycleObserver(
+            [&forwarded](NObservable*, NHint hint) { forwarded.push_back(hint); });
+        std::thread notifier([&] { f.form->Update(&machine, 2); });
+        QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 30000);
+        notifier.join();
+        QVERIFY(onGuiThread);
+        f.form->Update(&machine, 1);
+        warmup = true;
+        f.form->Update(&machine, 2);
+        QCOMPARE(closed, 1);
+        f.form->Update(&other, 6);
+        QCOMPARE(forwarded, (std::vector<NHint>{6}));
+    }
+
+    // Entering green posts one redraw; the following ticks post none.
+    void GreenRedrawsOnce() {
+        ScreenFixture f;
+        f.environment.machine = true;
+        f.environment.ready = true;
+        f.Pump();
+        const int before = f.form->GetRedrawCount();
+        f.form->StartStopButtonTimerTimer();
+        f.Pump();
+        QCOMPARE(f.form->GetRedrawCount(), before + 1);
+        f.form->StartStopButtonTimerTimer();
+        f.form->StartStopButtonTimerTimer();
+        f.Pump();
+        QCOMPARE(f.form->GetRedrawCount(), before + 1);
+    }
+
+    // A stop request outlasts the unlock of the machine while the cycle still runs, and ends
+    // once it has ended; meanwhile the panel is not red.
+    void StopRequestLastsUntilTheCycleEnds() {
+        ScreenFixture f;
+        bool cycleRuns = true;
+        TJobScreenSlots screens;
+        screens.cycleStillRuns = [&cycleRuns] { return cycleRuns; };
+        f.form->SetSlots(screens);
+        f.environment.machine = true;
+        f.environment.locked = true;
+        f.form->StopRequested() = true;
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(f.form->StopRequested());
+        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Grey);
+        f.environment.locked = false;
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(f.form->StopRequested());
+        cycleRuns = false;
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(!f.form->StopRequested());
+    }
+
+    // Pause editing keeps the edge fields and locks the eye, size, roughing and generator.
+    void EditingLock() {
+        ScreenFixture f;
+        f.form->EnablePauseEditing();
+        QVERIFY(f.form->FindControl("EdgeAngleEdit")->isEnabled());
+        QVERIFY(f.form->FindControl("FinishingToolGroupBox")->isEnabled());
+        QVERIFY(!f.form->FindControl("EyeEdit")->isEnabled());
+        QVERIFY(!f.form->FindControl("RoughingToolGroupBox")->isEnabled());
+        QVERIFY(!f.form->FindControl("DiameterEdit")->isEnabled());
+        QVERIFY(f.form->FindControl("SetupButton")->isEnabled());
+        f.form->DisableEditing();
+        QVERIFY(!f.form->FindControl("SetupButton")->isEnabled());
+        QVERIFY(!f.form->FindControl("EdgeAngleEdit")->isEnabled());
+        QVERIFY(!f.form->GetKeypad()->isEnabled());
+        f.form->EnableEditing();
+        QVERIFY(f.form->FindControl("DiameterEdit")->isEnabled());
+        QVERIFY(f.form->GetKeypad()->isEnabled());
+    }
+
+    void OperationModeLabels_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("probeBox");
+        QTest::newRow("normal") << 0 << 0 << "" << false;
+        QTest::newRow("cycle loop") << 1 << 1 << "Cycle Loop Mode Enabled" << false;
+        QTest::newRow("probe repeatability")
+            << 3 << 3 << "Probe Repeatability Test Mode Enabled" << true;
+        QTest::newRow("slippage") << 100 << 100 << "Slippage Test Mode Enabled" << false;
+        QTest::newRow("chuck loop goes back to normal") << 6 << 0 << "" << false;
+    }
+    void OperationModeLabels() {
+        QFETCH(int, mode);
+        QFETCH(int, after);
+        QFETCH(QString, label);
+        QFETCH(bool, probeBox);
+        ScreenFixture f;
+        int32_t shown = mode;
+        f.form->ShowOperationMode(shown);
+        QCOMPARE(shown, after);
+        auto* warning = static_cast<QLabel*>(f.form->FindControl("LoopModeWarningLabel"));
+        QCOMPARE(warning->text(), label);
+        QCOMPARE(!warning->isHidden(), !label.isEmpty());
+        QCOMPARE(!f.form->FindControl("ProbeTestGroupBox")->isHidden(), probeBox);
+    }
+
+    // Polishing and safety bevels only where they can be done; "Pattern" allows neither.
+    void PolishAndSafetyBevelAvailability_data() {
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<bool>("sbTool");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("polish");
+        QTest::addColumn<bool>("safetyBevel");
+        QTest::newRow("settings and a safety-bevel tool")
+            << "CR39" << true << true << true << true << true;
+        QTest::newRow("no settings for the tool")
+            << "CR39" << false << true << true << false << true;
+        QTest::newRow("Pattern") << "Pattern" << true << true << true << false << false;
+        QTest::newRow("pattern is another name")
+            << "pattern" << true << true << true << true << true;
+        QTest::newRow("no safety-bevel tool") << "CR39" << true << false << true << true << false;
+        QTest::newRow("no valid job") << "Pattern" << false << false << false << true << true;
+    }
+    void PolishAndSafetyBevelAvailability() {
+        QFETCH(QString, material);
+        QFETCH(bool, settings);
+        QFETCH(bool, sbTool);
+        QFETCH(bool, valid);
+        QFETCH(bool, polish);
+        QFETCH(bool, safetyBevel);
+        ScreenFixture f;
+        f.environment.materials = {{1, material.toStdString()}};
+        if (settings) {
+            f.environment.settings.emplace_back(1, 1, true);
+        }
+        if (sbTool) {
+            f.environment.Install(6, 3, 1);
+        }
+        gJob->SetValid(valid);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->GetEdge()->GetPolishParam().SetValue(true);
+            eye->GetFinishedLens()->GetEdge()->GetFrontSBParam().SetValue(true);
+        }
+        f.form->LoadAllItems();
+        f.form->UpdatePolishOption();
+        f.form->UpdateSafetyBevelOptions();
+        QCOMPARE(f.form->FindControl("PolishCheckBox")->isEnabled(), polish);
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->IsPolish(), polish);
+        QCOMPARE(f.form->FindControl("FrontSBCheckBox")->isEnabled(), safetyBevel);
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->HasFrontSafetyBevel(),
+                 safetyBevel);
+    }
+};
+
+// ---- Lens panels ---------------------------------------------------------------------------
+
+class JobLensPanelTest : public QObject {
+    Q_OBJECT
+
+private:
+    static NDrillFeature* AddFeature(NLens* lens, int32_t type, double diameter, double sx,
+                                     double sy, double ex, double ey) {
+        auto feature = std::make_unique<NDrillFeature>();
+        feature->SetFeatureType(type);
+        feature->SetCoordinateSystem('C', true);
+        feature->SetDiameter(diameter);
+        feature->SetStartX(sx);
+        feature->SetStartY(sy);
+        feature->SetEndX(ex);
+        feature->SetEndY(ey);
+        return lens->AppendDrillFeature(std::move(feature));
+    }
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    // A hole's circle steps by max(1 degree, one pixel): 3.36 degrees for 10 mm, 1 for 30 mm.
+    void HoleSteps_data() {
+        QTest::addColumn<double>("diameter");
+        QTest::addColumn<int>("points");
+        QTest::newRow("10 mm") << 10.0 << 108;
+        QTest::newRow("30 mm: 321 pixels around, 1.12 degrees") << 30.0 << 322;
+        QTest::newRow("40 mm") << 40.0 << 360;
+    }
+    void HoleSteps() {
+        QFETCH(double, diameter);
+        QFETCH(int, points);
+        ScreenFixture f;
+        QVERIFY(std::abs(NLensPanel::CircleStep(5.0) - 360.0 / (2 * M_PI * 5 * 3.41)) < 1e-12);
+        NLens* lens = gJob->GetRightEye()->GetFinishedLens();
+        lens->GetEdge()->MakeCircle(50.0, 50.0, 0.0, 0.0);
+        AddFeature(lens, 1, diameter, 0.0, 0.0, 0.0, 0.0);
+        const TLensPanelView view = NLensPanel::Build(*gJob, 'R', "** Recut **");
+        // Edge, hole, cross (two strips), 18 dashes.
+        QCOMPARE(view.arrays.size(), size_t{1 + 1 + 2 + 18});
+        QCOMPARE(int(view.arrays[1].points.size()), points);
+        QCOMPARE(view.arrays[1].colour, NLensPanel::kActive);
+        const double r = std::hypot(view.arrays[1].points[0].x, view.arrays[1].points[0].y);
+        QVERIFY(std::abs(r - diameter / 2) < 0.5);
+        QCOMPARE(view.arrays[2].colour, NLensPanel::kMarks);
+        QCOMPARE(view.arrays[4].points.size(), size_t{10});
+    }
+
+    // A vertical slot (same X at both ends) draws its two half circles around its two ends.
+    void VerticalSlot() {
+        ScreenFixture f;
+        NLens* lens = gJob->GetRightEye()->GetFinishedLens();
+        lens->GetEdge()->MakeCircle(50.0, 50.0, 0.0, 0.0);
+        AddFeature(lens, 2, 2.0, 0.0, 10.0, 0.0, 4.0);
+        const TLensPanelView view = NLensPanel::Build(*gJob, 'R', "");
+        const auto& slot = view.arrays[1].points;
+        QVERIFY(!slot.empty());
+        double minY = 1e9, maxY = -1e9, maxAbsX = 0;
+        for (const auto& p : slot) {
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+            maxAbsX = std::max(maxAbsX, std::abs(p.x - slot[0].x * 0));
+        }
+        QVERIFY(std::abs(minY - 3.0) < 0.01);
+        QVERIFY(std::abs(maxY - 11.0) < 0.01);
+    }
+
+    // Shelf strips break at points on the centre; a shelving tool of 0 or an empty shelf
+    // draws no shelf; the other eye is gray and its shelf purple.
+    void ShelfAndColours() {
+        ScreenFixture f;
+        NEye* left = gJob->GetLeftEye();
+        NLens* lens = left->GetFinishedLens();
+        lens->GetEdge()->MakeCircle(50.0, 50.0, 0.0, 0.0);
+        for (int i = 0; i < 40; ++i) {
+            lens->GetShelf()->AddPoint(i >= 10 && i < 15 ? 0.0 : 20.0, i * 10.0);
+        }
+        left->SetShelvingTool(1);
+        TLensPanelView view = NLensPanel::Build(*gJob, 'L', "");
+        QVERIFY(!view.active);
+        QCOMPARE(view.arrays[0].colour, NLensPanel::kShelfOther);
+        QCOMPARE(view.arrays[1].colour, NLensPanel::kShelfOther);
+        QCOMPARE(view.arrays[0].points.size(), size_t{10});
+        QCOMPARE(view.arrays[1].points.size(), size_t{26});  // 15..39 and the closing point 0
+        QCOMPARE(view.arrays[2].colour, NLensPanel::kOther);
+        left->SetShelvingTool(0);
+        view = NLensPanel::Build(*gJob, 'L', "");
+        QCOMPARE(view.arrays[0].kind, NLensPanel::kLineLoop);
+        // An empty shelf with a shelving tool: nothing of it is drawn.
+        left->SetShelvingTool(1);
+        lens->GetShelf()->GetShape()->Clear();
+        view = NLensPanel::Build(*gJob, 'L', "");
+        QCOMPARE(view.arrays[0].kind, NLensPanel::kLineLoop);
+    }
+
+    // Labels: hidden without a valid job; the recut text for a recut eye.
+    void Labels() {
+        ScreenFixture f;
+        gJob->GetRightEye()->GetFinishedLens()->GetEdge()->MakeCircle(50.0, 50.0, 0.0, 0.0);
+        gJob->GetRightEye()->SetRecut(true);
+        f.form->RedrawEyes();
+        QVERIFY(!f.form->FindControl("RightSize")->isHidden());
+        QCOMPARE(f.form->GetLensView('R').sizeText, QString("A=50.0 B=50.0 C=157.1 ED=50.0"));
+        QCOMPARE(static_cast<QLabel*>(f.form->FindControl("RightSize"))->text(),
+                 f.form->GetLensView('R').sizeText);
+        QCOMPARE(static_cast<QLabel*>(f.form->FindControl("RightRecutLabel"))->text(),
+                 QString("** Recut **"));
+        gJob->SetValid(false);
+        f.form->RedrawEyes();
+        QVERIFY(f.form->FindControl("RightSize")->isHidden());
+        QVERIFY(f.form->GetLensView('R').arrays.empty());
+        QVERIFY(f.form->GetLensView('R').recutText.isEmpty());
+    }
+};
+
+TARVO_QT_TEST(JobKeysTest)
+TARVO_QT_TEST(JobFieldsTest)
+TARVO_QT_TEST(JobLimitsTest)
+TARVO_QT_TEST(JobDrillTest)
+TARVO_QT_TEST(JobPanelTest)
+TARVO_QT_TEST(JobLensPanelTest)
+
+#include "JobScreenTest.moc"

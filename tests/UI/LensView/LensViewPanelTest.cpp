@@ -1,0 +1,301 @@
+// The lens view on its Qt panel under Xvfb with Mesa's software renderer: shaders, shared
+// buffers, overlays and the lens as drawn; and the screenshots of the job screen's preview,
+// saved under the build's test-output/lensview/.
+
+#include <QDir>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QPainter>
+#include <QtTest>
+#include <cmath>
+#include <numbers>
+
+#include "Qt/QtTestMain.h"
+#include "UI/LensView/TLensViewPanel.h"
+#include "graphics/view/LensViewJobs.h"
+#include "src/utils/core/NClock.h"
+
+namespace {
+
+constexpr int kGreyPanel = 0x00808080;
+
+bool Near(const QColor& c, int r, int g, int b, int tolerance) {
+    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
+           std::abs(c.blue() - b) <= tolerance;
+}
+
+QString Describe(const QColor& c) {
+    return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// Any pixel of the 5 x 5 square around (x, y) black or white: the slice arrow is there.
+bool ArrowNear(const QImage& image, int x, int y) {
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QColor c = image.pixelColor(x + dx, y + dy);
+            if (Near(c, 0, 0, 0, 40) || Near(c, 255, 255, 255, 40)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Pixels inside the one-pixel border that differ from the colour.
+int CountOther(const QImage& image, const QColor& background) {
+    int n = 0;
+    for (int y = 1; y + 1 < image.height(); ++y) {
+        for (int x = 1; x + 1 < image.width(); ++x) {
+            n += Near(image.pixelColor(x, y), background.red(), background.green(),
+                      background.blue(), 6)
+                     ? 0
+                     : 1;
+        }
+    }
+    return n;
+}
+
+// Where a lens point (as the lists hold it, x mirrored) lands in the grabbed image.
+QPoint ImagePoint(const NGWindowGL& view, double x, double y, double z) {
+    const NGPoint3D w = view.ProjectToWindow(x, y, z);
+    return QPoint(static_cast<int>(std::floor(w.x)),
+                  view.mHeight - 1 - static_cast<int>(std::floor(w.y)));
+}
+
+void ResetViewState() {
+    NUtils::NClock::SetSpeed(1.0);
+    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+    NGWindowGL::sSliceAngle = 0.0;
+    NGWindowGL::sSlowDrawing = true;
+    NGWindowGL::sFrameCounter = 0;
+}
+
+QImage Opaque(const QImage& image) {
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QString OutputFolder() {
+    const QString folder = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+}  // namespace
+
+class LensViewPanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ResetViewState(); }
+    void cleanup() { ResetViewState(); }
+
+    void ShadersLinkOnLlvmpipeAndComeBackAfterTheLastView() {
+        for (int round = 0; round < 2; ++round) {
+            QWidget owner;
+            owner.resize(300, 200);
+            TLensViewPanel panel(&owner, 0, 0x8007, 0.9, kGreyPanel, 300, 200);
+            owner.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&owner));
+            panel.grabFramebuffer();
+            panel.makeCurrent();
+            QOpenGLExtraFunctions* f = QOpenGLContext::currentContext()->extraFunctions();
+            const QString renderer =
+                QString::fromLatin1(reinterpret_cast<const char*>(f->glGetString(GL_RENDERER)));
+            qInfo("renderer: %s", qPrintable(renderer));
+            for (const NGShaderProgram* p :
+                 {&NGWindowGL::sShaderSimple, &NGWindowGL::sShaderSimple2}) {
+                QVERIFY2(p->mProgram > 0, "the GLSL form is made (no assembly files)");
+                QCOMPARE(p->mCurrentPair, 0);
+                GLint linked = 0;
+                f->glGetProgramiv(static_cast<GLuint>(p->mProgram), GL_LINK_STATUS, &linked);
+                QVERIFY2(linked != 0, p->mLinkLog.c_str());
+            }
+            panel.doneCurrent();
+        }
+        QCOMPARE(NGWindowGL::sShaderSimple.mProgram, 0);
+    }
+
+    void BorderIsLightAtTopAndLeftAndGreyAtBottomAndRight() {
+        QWidget owner;
+        owner.resize(200, 100);
+        TLensViewPanel panel(&owner, 1, 0x8000, 0.9, 0x00000000, 100, 50);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        const QImage image = panel.grabFramebuffer();
+        QCOMPARE(image.size(), QSize(100, 50));
+        QVERIFY2(Near(image.pixelColor(50, 49), 160, 160, 160, 2),
+                 qPrintable(Describe(image.pixelColor(50, 49))));
+        QVERIFY(Near(image.pixelColor(99, 25), 160, 160, 160, 2));
+        QVERIFY(Near(image.pixelColor(50, 0), 255, 255, 255, 2));
+        QVERIFY(Near(image.pixelColor(0, 25), 255, 255, 255, 2));
+        QVERIFY(Near(image.pixelColor(50, 25), 0, 0, 0, 2));
+        QVERIFY(Near(image.pixelColor(98, 48), 0, 0, 0, 2));
+    }
+
+    void ThreeDBackgroundRunsFromWhiteAtTheTopToBlueAtTheBottom() {
+        QWidget owner;
+        owner.resize(300, 200);
+        TLensViewPanel panel(&owner, 0, 0, 0.9, kGreyPanel, 200, 100);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        const QImage image = panel.grabFramebuffer();
+        for (int x : {0, 199}) {
+            const QColor top = image.pixelColor(x, 0);
+            const QColor bottom = image.pixelColor(x, 99);
+            QVERIFY2(Near(top, 255, 255, 255, 4), qPrintable(Describe(top)));
+            QVERIFY2(Near(bottom, 109, 123, 248, 4), qPrintable(Describe(bottom)));
+        }
+        const QColor middle = image.pixelColor(100, 50);
+        QVERIFY2(Near(middle, 182, 189, 251, 6), qPrintable(Describe(middle)));
+    }
+
+    void FrontViewArrowShowsWhereTheSlicePlaneLeavesTheLens() {
+        QWidget owner;
+        owner.resize(400, 300);
+        TLensViewPanel panel(&owner, 1, 0x8007, 0.9, kGreyPanel, 400, 300);
+        auto job = lensviewtest::MakeJob(false);
+        // Between two of the outline's points (every 4.5 degrees).
+        NGWindowGL::sSliceAngle = 0.03;
+        QVERIFY(NGWindowGL::RebuildLensMesh(job.get(), false, false));
+        panel.View().ResetView(false, false);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        const QImage image = panel.grabFramebuffer();
+        const NGWindowGL& view = panel.View();
+        QVERIFY(!NGWindowGL::sEdgeIntersections.empty());
+        const NGPoint3D t = NGWindowGL::sEdgeIntersections[0].mPoint;
+        // The surfaces end 1 mm inside the bevel's apex at 25 mm.
+        QVERIFY2(t.Length() > 23.5 && t.Length() < 25.0,
+                 qPrintable(QString("the plane leaves the lens at %1, %2").arg(t.x).arg(t.y)));
+        const double r = t.LengthXY();
+        const QPoint tip = ImagePoint(view, -t.x, t.y, 0.0);
+        const QPoint middle = ImagePoint(view, -t.x / 2.0, t.y / 2.0, 0.0);
+        const QPoint left =
+            ImagePoint(view, -std::cos(-0.1) * r * 0.9, std::sin(-0.1) * r * 0.9, 0.0);
+        const QPoint right =
+            ImagePoint(view, -std::cos(0.1) * r * 0.9, std::sin(0.1) * r * 0.9, 0.0);
+        const QPoint centre = ImagePoint(view, 0.0, 0.0, 0.0);
+        QVERIFY2(tip.x() > centre.x() + 100, "angle 0 points to the window's right");
+        for (const QPoint& p : {tip, middle, left, right}) {
+            QVERIFY2(ArrowNear(image, p.x(), p.y()),
+                     qPrintable(QString("arrow at %1,%2").arg(p.x()).arg(p.y())));
+        }
+        QVERIFY(Near(image.pixelColor(middle), 255, 255, 255, 30));
+        // Across the centre, at the same distance, there is no arrow.
+        const QPoint opposite = ImagePoint(view, t.x / 2.0, -t.y / 2.0, 0.0);
+        QVERIFY(!ArrowNear(image, opposite.x(), opposite.y()));
+    }
+
+    void BothViewsShareTheBuffersAndClosingOneEmptiesTheOther() {
+        QWidget owner;
+        owner.resize(820, 320);
+        auto* slice = new TLensViewPanel(&owner, 2, 0x8003, 0.85, kGreyPanel, 400, 300);
+        auto* front = new TLensViewPanel(&owner, 1, 0x8007, 0.9, kGreyPanel, 400, 300);
+        front->move(410, 0);
+        slice->View().SetModeByName("Zoom", false);
+        auto job = lensviewtest::MakeJob(false);
+        QVERIFY(NGWindowGL::RebuildLensMesh(job.get(), false, false));
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QCOMPARE(NGWindowGL::sWindows[0], &slice->View());
+        front->grabFramebuffer();
+        const uint32_t frontBuffer = NGWindowGL::sLensLists[1];
+        QVERIFY(frontBuffer != 0);
+        QVERIFY(QOpenGLContext::areSharing(slice->context(), front->context()));
+        slice->makeCurrent();
+        QVERIFY2(QOpenGLContext::currentContext()->functions()->glIsBuffer(frontBuffer),
+                 "the buffer built while drawing window 1 exists for window 0");
+        slice->doneCurrent();
+        const QColor grey(128, 128, 128);
+        QVERIFY2(CountOther(slice->grabFramebuffer(), grey) > 100, "the slice view shows the lens");
+        delete front;
+        QCOMPARE(NGWindowGL::sWindows.size(), size_t{1});
+        QCOMPARE(CountOther(slice->grabFramebuffer(), grey), 0);
+        QVERIFY(NGWindowGL::RebuildLensMesh(job.get(), false, false));
+        QVERIFY(CountOther(slice->grabFramebuffer(), grey) > 100);
+    }
+};
+
+// The job screen's preview at 1280 x 800: a front view (left) and a slice view (right).
+class LensViewScreenshots : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ResetViewState(); }
+    void cleanup() { ResetViewState(); }
+
+    void PreviewOfTheTwoLenses() {
+        QWidget owner;
+        owner.resize(1280, 800);
+        auto* front = new TLensViewPanel(&owner, 1, 0x8007, 0.9, kGreyPanel, 760, 760);
+        front->move(20, 20);
+        auto* slice = new TLensViewPanel(&owner, 2, 0x8003, 0.85, kGreyPanel, 460, 460);
+        slice->move(800, 20);
+        slice->View().SetModeByName("Zoom", false);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        const QString folder = OutputFolder();
+        NGWindowGL& view = front->View();
+
+        // A full-rim plastic lens with a bevel: front view, then 3-D (turned to show the edge).
+        auto bevel = lensviewtest::MakeJob(false);
+        QVERIFY(NGWindowGL::RebuildLensMesh(bevel.get(), false, false));
+        NGWindowGL::RedrawAll(true, true);
+        QVERIFY(Opaque(front->grabFramebuffer()).save(folder + "/bevel_front.png"));
+        view.SetViewKind(0, false);
+        view.SetModeByName("Rotate", true);
+        view.mRotation = NGPoint3D(0.55, std::numbers::pi + 0.45, 0.0);
+        QVERIFY(Opaque(front->grabFramebuffer()).save(folder + "/bevel_3d.png"));
+
+        // The shelf and four holes in 3-D: face on, each hole shows the background through.
+        auto holes = lensviewtest::MakeJob(true);
+        QVERIFY(NGWindowGL::RebuildLensMesh(holes.get(), false, false));
+        view.ResetView(false, false);
+        const QImage faceOn = front->grabFramebuffer();
+        QVERIFY(Opaque(faceOn).save(folder + "/holes_3d_face_on.png"));
+        for (const auto& [x, y] : {std::pair{18.0, 5.0}, std::pair{-18.0, -5.0}}) {
+            const QPoint hole = ImagePoint(view, -x, y, 2.0);
+            const QPoint body = ImagePoint(view, -x * 0.6, y, 2.0);
+            const QPoint outside = QPoint(2, hole.y());
+            const QColor h = faceOn.pixelColor(hole);
+            const QColor o = faceOn.pixelColor(outside);
+            const QColor b = faceOn.pixelColor(body);
+            QVERIFY2(Near(h, o.red(), o.green(), o.blue(), 3),
+                     qPrintable("hole " + Describe(h) + " background " + Describe(o)));
+            QVERIFY2(!Near(b, o.red(), o.green(), o.blue(), 3),
+                     qPrintable("lens " + Describe(b) + " background " + Describe(o)));
+        }
+        view.mRotation = NGPoint3D(0.55, std::numbers::pi + 0.45, 0.0);
+        QVERIFY(Opaque(front->grabFramebuffer()).save(folder + "/holes_3d.png"));
+
+        // The slice through the hole at (18, 5), with the front view's arrow.
+        view.SetViewKind(1, false);
+        view.SetModeByName("Select", false);
+        view.ResetView(false, false);
+        NGWindowGL::sSliceAngle = std::atan2(5.0, 18.0);
+        NGWindowGL::UpdateSlice();
+        // The slice view zoomed out about its top right corner, so the hole is in it too.
+        for (int notch = 0; notch < 12; ++notch) {
+            slice->View().MouseWheel(440, 20, -120);
+        }
+        NGWindowGL::RedrawAll(true, false);
+        // The window as the operator sees it: each panel's frame at its place.
+        QImage window(owner.size(), QImage::Format_RGB32);
+        window.fill(owner.palette().color(QPalette::Window));
+        {
+            QPainter painter(&window);
+            for (TLensViewPanel* panel : {front, slice}) {
+                painter.drawImage(panel->pos(), panel->grabFramebuffer());
+            }
+        }
+        QVERIFY(window.save(folder + "/slice_through_hole.png"));
+        QVERIFY2(NGWindowGL::sEdgeIntersections.size() >= 2,
+                 "the plane crosses the hole as well as the rim");
+    }
+};
+
+TARVO_QT_TEST(LensViewPanelTest)
+TARVO_QT_TEST(LensViewScreenshots)
+
+#include "LensViewPanelTest.moc"

@@ -1,0 +1,74 @@
+#pragma once
+// Jobs for the lens view's tests: the active eye's finished lens shaped like the lens fixtures
+// (flat surfaces at z = 0.5 and 4, round or elliptic, flat edge or V bevel), optionally with an
+// all-round shelf and four drill holes; and a host surface that answers without a GL context.
+
+#include <functional>
+#include <memory>
+
+#include "graphics/GraphicsFixtures.h"
+#include "src/graphics/view/NGWindowGL.h"
+#include "src/job/NEye.h"
+#include "src/job/NJob.h"
+
+namespace lensviewtest {
+
+// The finished lens of the job's active eye, shaped as graphicstest::MakeLens shapes a lens.
+inline void ShapeLens(NLens& lens, int n, double (*radius)(double), double bevelHeight) {
+    using graphicstest::kBack;
+    using graphicstest::kFront;
+    using graphicstest::kPi;
+    lens.SetZOffset(kBack);
+    lens.SetCenterThicknessOr(kBack - kFront, NUtils::kUnsetReal);
+    lens.SetBevelOffset(0.0);
+    lens.SetShelfOffset(0.0);
+    lens.SetCutterBevelData(bevelHeight, 1.0, 0.4, 0.0);
+    for (int i = 0; i < n; ++i) {
+        const double grads = 400.0 * i / n;
+        lens.GetEdge()->AddPoint(radius(grads * kPi / 200.0), grads);
+    }
+    lens.SetBevelPosition(NBevelPosition::Fixed);
+    lens.RebuildBevelRule(false);
+    lens.GetEdgeProfile().Build(lens);
+}
+
+// A full-rim plastic job, right eye active: a round lens with a V bevel; with shelf and holes
+// its shelving tool is 1 (the shelf is cut), else 8 (none).
+inline std::unique_ptr<NJob> MakeJob(bool shelfAndHoles, bool elliptic = false) {
+    auto job = std::make_unique<NJob>();
+    job->SetActiveEye('R');
+    job->SetFrameType(NJob::kPlastic);
+    NEye* eye = job->GetActiveEye();
+    NLens& lens = *eye->GetFinishedLens();
+    ShapeLens(lens, elliptic ? 100 : 80, elliptic ? graphicstest::Ellipse : graphicstest::Round25,
+              1.0);
+    eye->SetShelvingTool(shelfAndHoles ? 1 : 8);
+    if (shelfAndHoles) {
+        graphicstest::AddShelf(lens, false);
+        graphicstest::AddFourHoles(lens);
+    }
+    return job;
+}
+
+// A host that has no GL context until told it has one; counts what the view asks of it.
+struct FakeSurface : NGViewSurface {
+    bool mCanMakeCurrent = false;
+    int mMakes = 0;
+    int mDones = 0;
+    int mRepaints = 0;
+    std::function<void()> mOnRepaint;
+
+    bool MakeContextCurrent() override {
+        ++mMakes;
+        return mCanMakeCurrent;
+    }
+    void DoneContextCurrent() override { ++mDones; }
+    void RepaintNow() override {
+        ++mRepaints;
+        if (mOnRepaint) {
+            mOnRepaint();
+        }
+    }
+};
+
+}  // namespace lensviewtest
