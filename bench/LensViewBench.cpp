@@ -32,22 +32,33 @@ void InstallTessellation() {
     NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
 }
 
-void BM_LensViewRebuildWithBatches(benchmark::State& state) {
-    InstallTessellation();
+// The preview's three views (3-D, front, slice) on surfaces without a window, the slice at
+// the angle the figures were taken at.
+struct PreviewViews {
+    PreviewViews() {
+        InstallTessellation();
+        NGWindowGL::sSliceAngle = 0.27;
+    }
+    void BuildLists() {
+        threeD.BuildLensList(0);
+        front.BuildLensList(1);
+        slice.BuildLensList(2);
+    }
     lensviewtest::FakeSurface s0, s1, s2;
-    NGWindowGL threeD(&s0, 0, 0x8007, 0.9, 0, 0, 0, 760, 760);
-    NGWindowGL front(&s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760);
-    NGWindowGL slice(&s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460);
+    NGWindowGL threeD{&s0, 0, 0x8007, 0.9, 0, 0, 0, 760, 760};
+    NGWindowGL front{&s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760};
+    NGWindowGL slice{&s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460};
+};
+
+void BM_LensViewRebuildWithBatches(benchmark::State& state) {
+    PreviewViews views;
     auto job = lensviewtest::MakeJob(true);
-    NGWindowGL::sSliceAngle = 0.27;
     for (auto _ : state) {
         if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
             state.SkipWithError("the lens mesh was not built");
             break;
         }
-        threeD.BuildLensList(0);
-        front.BuildLensList(1);
-        slice.BuildLensList(2);
+        views.BuildLists();
         benchmark::DoNotOptimize(NGWindowGL::sLensBatches[0].mVertices.data());
     }
     state.counters["vertices0"] = static_cast<double>(NGWindowGL::sLensBatches[0].mVertices.size());
@@ -57,21 +68,14 @@ BENCHMARK(BM_LensViewRebuildWithBatches)->Unit(benchmark::kMillisecond)->Iterati
 
 // The batches of the three preview kinds alone, from an installed mesh.
 void BM_LensViewBatches(benchmark::State& state) {
-    InstallTessellation();
-    lensviewtest::FakeSurface s0, s1, s2;
-    NGWindowGL threeD(&s0, 0, 0x8007, 0.9, 0, 0, 0, 760, 760);
-    NGWindowGL front(&s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760);
-    NGWindowGL slice(&s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460);
+    PreviewViews views;
     auto job = lensviewtest::MakeJob(true);
-    NGWindowGL::sSliceAngle = 0.27;
     if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
         state.SkipWithError("the lens mesh was not built");
         return;
     }
     for (auto _ : state) {
-        threeD.BuildLensList(0);
-        front.BuildLensList(1);
-        slice.BuildLensList(2);
+        views.BuildLists();
         benchmark::DoNotOptimize(NGWindowGL::sLensBatches[0].mVertices.data());
     }
     NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());

@@ -10,6 +10,7 @@
 
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
+#include "UI/JobScreen/JobControls.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/KeyCodes.h"
 #include "UI/Languageunit.h"
@@ -24,17 +25,9 @@
 #include "src/job/NLens.h"
 #include "src/utils/core/NUnset.h"
 
-namespace {
+using jobcontrols::Place;
 
-template <typename W>
-W* PlaceDrill(QWidget* parent, std::map<QString, QWidget*>& controls, const char* name, int left,
-              int top, int width, int height) {
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    controls[widget->objectName()] = widget;
-    return widget;
-}
+namespace {
 
 constexpr int32_t kHole = 1;
 constexpr int32_t kRectangle = 3;
@@ -67,14 +60,14 @@ void TJobForm::CreateDrillControls() {
         {"ReDrillLabel", "Re-Drill", "ReDrillEdit", 0, 214},
     };
     for (const Row& row : rows) {
-        PlaceDrill<QLabel>(f, c, row.label, 8 + row.left, row.top, 100, 26)->setText(row.caption);
+        Place<QLabel>(f, c, row.label, 8 + row.left, row.top, 100, 26)->setText(row.caption);
         if (row.edit != nullptr) {
-            PlaceDrill<QLineEdit>(f, c, row.edit, 110 + row.left, row.top, 120, 26);
+            Place<QLineEdit>(f, c, row.edit, 110 + row.left, row.top, 120, 26);
         }
     }
-    PlaceDrill<QLineEdit>(f, c, "DrillCoordinateSideEdit", 234, 34, 50, 26);
-    PlaceDrill<QLineEdit>(f, c, "DrillDepthValueEdit", 524, 4, 50, 26);
-    PlaceDrill<QCheckBox>(f, c, "DrillBothEyesCheckBox", 110, 184, 26, 26);
+    Place<QLineEdit>(f, c, "DrillCoordinateSideEdit", 234, 34, 50, 26);
+    Place<QLineEdit>(f, c, "DrillDepthValueEdit", 524, 4, 50, 26);
+    Place<QCheckBox>(f, c, "DrillBothEyesCheckBox", 110, 184, 26, 26);
     c["DrillVerticalAngleLabel"]->hide();
     c["DrillVerticalAngleEdit"]->hide();
     c["DrillVerticalAngleEdit"]->setEnabled(false);
@@ -86,7 +79,7 @@ void TJobForm::CreateDrillControls() {
                                 {"PrevFeatureButton", "Prev"}};
     int left = 290;
     for (const auto& pair : buttons) {
-        auto* button = PlaceDrill<QPushButton>(f, c, pair[0], left, 230, 70, 34);
+        auto* button = Place<QPushButton>(f, c, pair[0], left, 230, 70, 34);
         button->setText(pair[1]);
         button->setFocusPolicy(Qt::NoFocus);
         left += 72;

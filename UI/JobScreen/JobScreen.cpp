@@ -14,6 +14,7 @@
 
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
+#include "UI/JobScreen/JobControls.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
@@ -38,19 +39,11 @@ NJob* gJob = nullptr;
 std::deque<NJob*> gJobQueue;
 TJobForm* gJobForm = nullptr;
 
+using jobcontrols::Place;
+
 namespace {
 
 constexpr const char* kSection = "Job Screen";
-
-template <typename W>
-W* Place(QWidget* parent, std::map<QString, QWidget*>& controls, const char* name, int left,
-         int top, int width, int height) {
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    controls[widget->objectName()] = widget;
-    return widget;
-}
 
 // The defaults a new job takes from the settings.
 void ApplyJobDefaults(NJob& job, const NSetup& setup) {

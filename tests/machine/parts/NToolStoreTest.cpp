@@ -93,6 +93,10 @@ TEST_F(ToolStoreTest, StopClosesAnOpenDoorAndStaysStopping) {
 }
 
 TEST_F(ToolStoreTest, MeasuresEachMotionFromTheOppositePosition) {
+    // A measured motion must arrive within its own time-out (5 s of program time): at the rig's
+    // raised clock a test process stalled under load could let that pass before the state is
+    // read, so this test runs at the real pace.
+    NUtils::NClock::SetSpeed(1.0);
     const NTimeOutData open = mStore->MeasureOpen();
     EXPECT_GE(open.GetMeasured(), static_cast<int32_t>(fakeserver::FakeMachine::kMotionMs));
     EXPECT_TRUE(mStore->IsOpen());
