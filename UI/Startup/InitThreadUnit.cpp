@@ -1,7 +1,11 @@
 #include "UI/Startup/InitThreadUnit.h"
 
 #include <QMetaObject>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "UI/Startup/ProgramObjects.h"
 #include "UI/Startup/Splashscreen.h"
@@ -22,14 +26,37 @@ TInitThread::~TInitThread() {
 }
 
 bool TInitThread::RunStep(int number, const std::function<bool()>& work) {
-    // The minimum counts from the stage's text on screen (painted), so it stays that long.
-    int64_t start = 0;
-    bool ok = false;
+    // The step runs on the GUI thread; this thread waits for it on a lock and condition of its
+    // own, so the hand-back is one the race checker sees (Qt's blocking call hands back through
+    // Qt's own, unseen semaphore, and destroys the call on this thread after it).
+    struct StepRun {
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;  // guarded by lock
+        bool ok = false;
+        int64_t start = 0;
+    };
+    // Ends the wait also when the call is dropped unrun (the program's loop going down).
+    struct StepEnd {
+        std::shared_ptr<StepRun> run;
+        StepEnd(const StepEnd&) = delete;
+        StepEnd& operator=(const StepEnd&) = delete;
+        explicit StepEnd(std::shared_ptr<StepRun> r) : run(std::move(r)) {}
+        ~StepEnd() {
+            const std::lock_guard<std::mutex> guard(run->lock);
+            run->done = true;
+            run->finished.notify_all();
+        }
+    };
+    const auto run = std::make_shared<StepRun>();
+    const auto end = std::make_shared<StepEnd>(run);
     QMetaObject::invokeMethod(
         &mSplash,
-        [&] {
+        [this, number, &work, run, end] {
+            bool ok = false;
+            // The minimum counts from the stage's text on screen (painted), so it stays that long.
             mSplash.ShowStage(number);
-            start = NUtils::NClock::GetMicroseconds();
+            const int64_t start = NUtils::NClock::GetMicroseconds();
             try {
                 ok = work();
             } catch (const NException& e) {
@@ -39,8 +66,21 @@ bool TInitThread::RunStep(int number, const std::function<bool()>& work) {
             } catch (...) {
                 mProgram.ReportFailure(number, "unknown exception", 0);
             }
+            const std::lock_guard<std::mutex> guard(run->lock);
+            run->ok = ok;
+            run->start = start;
+            run->done = true;
+            run->finished.notify_all();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
+    bool ok = false;
+    int64_t start = 0;
+    {
+        std::unique_lock<std::mutex> lock(run->lock);
+        run->finished.wait(lock, [&] { return run->done; });
+        ok = run->ok;
+        start = run->start;
+    }
     if (!ok) {
         return false;
     }
