@@ -300,7 +300,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TrueOffsetCase{"BAxis", 11, "caldisk", "b0", -31.3, "chuckBoffset", 0.02},
         TrueOffsetCase{"BAxisWithRunout", 14, "caldisk", "b0", -31.7, "chuckBoffset", 0.02},
-        TrueOffsetCase{"FlatDisk", 15, "flatdisk", "b0", -31.3, "chuckBoffset", 0.02},
+        // The flat disk's own 0.05 degree wobble is levelled at the angle halfway between its
+        // highest and lowest level samples. With plcsim's noise of one count either way, the top
+        // and bottom of that wobble (21 counts at the search radius) are flat over up to 31
+        // degrees, so the level angle can be that far off: up to 0.026 degree of the wobble is
+        // then measured as tilt, and the two touches' noise adds up to 0.012 degree.
+        TrueOffsetCase{"FlatDisk", 15, "flatdisk", "b0", -31.3, "chuckBoffset", 0.04},
         TrueOffsetCase{"ProbeZero", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0},
         TrueOffsetCase{"ProbeRange", 8, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0,
                        false, nullptr, true},
