@@ -1,11 +1,12 @@
 #include "UI/Startup/InitThreadUnit.h"
 
+#include <QEvent>
 #include <QMetaObject>
+#include <QObject>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <utility>
 
 #include "UI/Startup/ProgramObjects.h"
 #include "UI/Startup/Splashscreen.h"
@@ -18,70 +19,99 @@ namespace {
 const NLogSource kInitThreadLog("InitThreadUnit");
 }
 
+// Hands one step at a time to the GUI thread and its end back to the worker, on a lock and
+// condition of its own, so that the race checker sees both hand-overs (Qt's event queue is
+// invisible to it). The call posted through Qt carries no data, it only wakes the GUI thread: the
+// worker makes it under the lock, and the GUI thread takes the lock before Qt runs it; the step
+// itself waits in mStep under the lock.
+class TStepHandOver : public QObject {
+public:
+    // On the worker: runs the step on the GUI thread and waits for it; false when it was
+    // abandoned before it ran.
+    bool Run(const std::function<void()>& step) {
+        std::unique_lock<std::mutex> lock(mLock);
+        if (mAbandoned) {
+            return false;
+        }
+        mStep = &step;
+        mFinished = false;
+        QMetaObject::invokeMethod(this, &TStepHandOver::RunStep, Qt::QueuedConnection);
+        mDone.wait(lock, [this] { return mFinished || mAbandoned; });
+        mStep = nullptr;
+        return mFinished;
+    }
+
+    // On the GUI thread, when the worker is to end: a step not yet run never runs.
+    void Abandon() {
+        const std::lock_guard<std::mutex> guard(mLock);
+        mAbandoned = true;
+        mStep = nullptr;
+        mDone.notify_all();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        { const std::lock_guard<std::mutex> guard(mLock); }
+        return QObject::event(event);
+    }
+
+private:
+    void RunStep() {
+        const std::function<void()>* step = nullptr;
+        {
+            const std::lock_guard<std::mutex> guard(mLock);
+            step = mStep;
+        }
+        if (step == nullptr) {
+            return;
+        }
+        // The worker waits until mFinished, so the step and what it refers to stay.
+        (*step)();
+        const std::lock_guard<std::mutex> guard(mLock);
+        mFinished = true;
+        mDone.notify_all();
+    }
+
+    std::mutex mLock;  // guards mStep, mFinished, mAbandoned
+    std::condition_variable mDone;
+    const std::function<void()>* mStep = nullptr;
+    bool mFinished = false;
+    bool mAbandoned = false;
+};
+
 TInitThread::TInitThread(TSplashForm& splash, TProgramObjects& program)
-    : NThread(0, "Init Thread"), mSplash(splash), mProgram(program) {}
+    : NThread(0, "Init Thread"),
+      mSplash(splash),
+      mProgram(program),
+      mHandOver(std::make_unique<TStepHandOver>()) {}
 
 TInitThread::~TInitThread() {
+    // Destroyed on the GUI thread: a step the worker still waits for would never run, and the
+    // steps after it are skipped.
+    RequestStop();
+    mHandOver->Abandon();
     WaitForEnd();
 }
 
 bool TInitThread::RunStep(int number, const std::function<bool()>& work) {
-    // The step runs on the GUI thread; this thread waits for it on a lock and condition of its
-    // own, so the hand-back is one the race checker sees (Qt's blocking call hands back through
-    // Qt's own, unseen semaphore, and destroys the call on this thread after it).
-    struct StepRun {
-        std::mutex lock;
-        std::condition_variable finished;
-        bool done = false;  // guarded by lock
-        bool ok = false;
-        int64_t start = 0;
-    };
-    // Ends the wait also when the call is dropped unrun (the program's loop going down).
-    struct StepEnd {
-        std::shared_ptr<StepRun> run;
-        StepEnd(const StepEnd&) = delete;
-        StepEnd& operator=(const StepEnd&) = delete;
-        explicit StepEnd(std::shared_ptr<StepRun> r) : run(std::move(r)) {}
-        ~StepEnd() {
-            const std::lock_guard<std::mutex> guard(run->lock);
-            run->done = true;
-            run->finished.notify_all();
-        }
-    };
-    const auto run = std::make_shared<StepRun>();
-    const auto end = std::make_shared<StepEnd>(run);
-    QMetaObject::invokeMethod(
-        &mSplash,
-        [this, number, &work, run, end] {
-            bool ok = false;
-            // The minimum counts from the stage's text on screen (painted), so it stays that long.
-            mSplash.ShowStage(number);
-            const int64_t start = NUtils::NClock::GetMicroseconds();
-            try {
-                ok = work();
-            } catch (const NException& e) {
-                mProgram.ReportFailure(number, e.what(), e.GetNumber());
-            } catch (const std::exception& e) {
-                mProgram.ReportFailure(number, e.what(), 0);
-            } catch (...) {
-                mProgram.ReportFailure(number, "unknown exception", 0);
-            }
-            const std::lock_guard<std::mutex> guard(run->lock);
-            run->ok = ok;
-            run->start = start;
-            run->done = true;
-            run->finished.notify_all();
-        },
-        Qt::QueuedConnection);
+    // Written on the GUI thread by the step, read here once the hand-over has handed it back.
     bool ok = false;
     int64_t start = 0;
-    {
-        std::unique_lock<std::mutex> lock(run->lock);
-        run->finished.wait(lock, [&] { return run->done; });
-        ok = run->ok;
-        start = run->start;
-    }
-    if (!ok) {
+    const std::function<void()> step = [this, number, &work, &ok, &start] {
+        // The minimum counts from the stage's text on screen (painted), so it stays that long.
+        mSplash.ShowStage(number);
+        start = NUtils::NClock::GetMicroseconds();
+        try {
+            ok = work();
+        } catch (const NException& e) {
+            mProgram.ReportFailure(number, e.what(), e.GetNumber());
+        } catch (const std::exception& e) {
+            mProgram.ReportFailure(number, e.what(), 0);
+        } catch (...) {
+            mProgram.ReportFailure(number, "unknown exception", 0);
+        }
+    };
+    if (!mHandOver->Run(step) || !ok) {
         return false;
     }
     const int64_t workUs = NUtils::NClock::GetMicroseconds() - start;

@@ -7,10 +7,14 @@
 #include <QMetaObject>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobScreen.h"
 #include "UI/QtMessageService.h"
+#include "UI/Settings/Setup.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Shutdownunit.h"
 #include "UI/Startup/InstanceLock.h"
@@ -100,7 +104,14 @@ int TarvoMain(int argc, char** argv) {
                 TMachineShutdownActions actions(machine, dataFolder,
                                                 program.GetOptions().Settings.AllowPowerOff,
                                                 [] { RequestPowerOff(); });
+                // The main form is the job screen; the tools and materials it asks for are
+                // the settings' and the catalogue's, answered by an environment that outlives it.
+                TProgramJobEnvironment jobEnvironment(NSetup::Program());
+                SetMainFormFactory([&jobEnvironment](TProgramObjects&) -> std::unique_ptr<QWidget> {
+                    return std::make_unique<TJobForm>(jobEnvironment);
+                });
                 TProgramForms forms(program, actions);
+                SetMainFormFactory(nullptr);
                 QWidget* main = forms.GetMainForm();
                 // A shutdown asked for by another program runs "Shut Down" on the GUI thread;
                 // offline it only ends the program.
