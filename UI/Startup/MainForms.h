@@ -1,8 +1,8 @@
 #pragma once
-// The program's forms after the start-up: the main form comes from a factory the job screen
-// installs (the base form until it does); the wait form, busy box and shutdown dialog are made
-// here; the screens not built yet are passed over with a log line. Made and destroyed on the GUI
-// thread.
+// The program's forms after the start-up: the main form comes from a factory the program sets
+// (Tarvo sets the job screen's; the base form when none is set); the wait form, busy box and
+// shutdown dialog are made here; the screens not built yet are passed over with a log line.
+// Made and destroyed on the GUI thread.
 
 #include <QWidget>
 #include <functional>
