@@ -179,7 +179,6 @@ void BM_FreshProcessToMainScreen(benchmark::State& state) {
             totals.push_back(total);
             withoutWaits.push_back(total - waits);
             // Offline, the request only ends the program.
-            fs::path run = folder;
             for (int i = 0; i < 100 && !TShutdownListener::SendRequest(folder); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }

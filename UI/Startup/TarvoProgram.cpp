@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QOpenGLContext>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -31,6 +32,18 @@ extern char** environ;
 namespace {
 
 const NLogSource kProgramLog("Tarvo");
+
+// The program's answer to the job screen. Its lens panels draw with OpenGL only where the display
+// gives a context: a window of the offscreen platform cannot hold an OpenGL panel.
+class TTarvoJobEnvironment : public TProgramJobEnvironment {
+public:
+    explicit TTarvoJobEnvironment(NSetup& setup)
+        : TProgramJobEnvironment(setup), mOpenGL(QOpenGLContext().create()) {}
+    bool UsesOpenGL() const override { return mOpenGL; }
+
+private:
+    bool mOpenGL;
+};
 
 }  // namespace
 
@@ -106,7 +119,11 @@ int TarvoMain(int argc, char** argv) {
                                                 [] { RequestPowerOff(); });
                 // The main form is the job screen; the tools and materials it asks for are
                 // the settings' and the catalogue's, answered by an environment that outlives it.
-                TProgramJobEnvironment jobEnvironment(NSetup::Program());
+                TTarvoJobEnvironment jobEnvironment(NSetup::Program());
+                if (!jobEnvironment.UsesOpenGL()) {
+                    NLog::Write(kProgramLog, NLogCategory::Init, 2,
+                                "No OpenGL on this display: the lens panels are not drawn");
+                }
                 SetMainFormFactory([&jobEnvironment](TProgramObjects&) -> std::unique_ptr<QWidget> {
                     return std::make_unique<TJobForm>(jobEnvironment);
                 });
