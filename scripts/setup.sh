@@ -37,6 +37,8 @@ packages=(
   libgl1-mesa-dri
   xvfb
   xauth
+  libx11-6
+  libxtst6
   linuxcnc-uspace
 )
 if [ "${1:-}" = "fuzz" ]; then

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QScreen>
+#include <algorithm>
 #include <mutex>
 
 #include "UI/KeyCodes.h"
@@ -50,6 +51,20 @@ void Terminate() {
 
 }  // namespace
 
+// The key preview is the application's event filter through an object of its own, not through
+// the form's eventFilter: a screen's own eventFilter (for touches on its controls) then never
+// sees, nor swallows, the events of every other window of the program.
+class TBlankForm::TKeyPreview : public QObject {
+public:
+    explicit TKeyPreview(TBlankForm* form) : QObject(form), mForm(form) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return mForm->PreviewKey(watched, event);
+    }
+
+private:
+    TBlankForm* mForm;
+};
+
 void TBlankForm::SetCloseQuestion(TCloseQuestion question) {
     std::lock_guard<std::mutex> lock(gSeamsMutex);
     gCloseQuestion = std::move(question);
@@ -76,7 +91,12 @@ TBlankForm::TBlankForm(QWidget* owner, int panels) : QWidget(owner, Qt::Window) 
     mStatusBar->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
 
     mKeypad = new TKeypadFrame(this);
-    mKeypad->setGeometry(692, 545, TKeypadFrame::kWidth, TKeypadFrame::kHeight);
+    // At 692 the keypad's right column would reach 2 pixels past the client area; it ends at the
+    // form's right edge instead.
+    mKeypad->setGeometry(std::min(692, kClientWidth - TKeypadFrame::kWidth), 545,
+                         TKeypadFrame::kWidth, TKeypadFrame::kHeight);
+
+    mKeyPreview = new TKeyPreview(this);
 
     mStatusTimer = new NShell::TFormTimer(this, kRefreshMs);
     connect(mStatusTimer, &QTimer::timeout, this, [this] { StatusTimerTimer(false); });
@@ -89,7 +109,7 @@ TBlankForm::TBlankForm(QWidget* owner, int panels) : QWidget(owner, Qt::Window) 
 
 TBlankForm::~TBlankForm() {
     if (mFilterInstalled) {
-        qApp->removeEventFilter(this);
+        qApp->removeEventFilter(mKeyPreview);
     }
 }
 
@@ -121,9 +141,13 @@ bool TBlankForm::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+bool TBlankForm::eventFilter(QObject* watched, QEvent* event) {
+    return PreviewKey(watched, event);
+}
+
 // Key preview: while this form is the active window, every key press meant for it or one of
 // its controls goes to the keypad's key handling instead.
-bool TBlankForm::eventFilter(QObject* watched, QEvent* event) {
+bool TBlankForm::PreviewKey(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !isActiveWindow()) {
         return false;
     }
@@ -142,7 +166,7 @@ bool TBlankForm::eventFilter(QObject* watched, QEvent* event) {
 void TBlankForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!mFilterInstalled) {
-        qApp->installEventFilter(this);
+        qApp->installEventFilter(mKeyPreview);
         mFilterInstalled = true;
     }
     // The first refresh follows at once; the refresh sets the second's interval.
@@ -152,7 +176,7 @@ void TBlankForm::showEvent(QShowEvent* event) {
 void TBlankForm::hideEvent(QHideEvent* event) {
     mStatusTimer->stop();
     if (mFilterInstalled) {
-        qApp->removeEventFilter(this);
+        qApp->removeEventFilter(mKeyPreview);
         mFilterInstalled = false;
     }
     QWidget::hideEvent(event);

@@ -60,11 +60,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class TKeyPreview;
+
     void ShowVersion();
+    // The key preview: a key press meant for this active form goes to the keypad; true when it
+    // was taken.
+    bool PreviewKey(QObject* watched, QEvent* event);
 
     TStatusBar* mStatusBar = nullptr;
     TKeypadFrame* mKeypad = nullptr;
     NShell::TFormTimer* mStatusTimer = nullptr;
+    TKeyPreview* mKeyPreview = nullptr;
     int32_t mFeedRate = 100;
     bool mFilterInstalled = false;
 };

@@ -34,6 +34,19 @@ public:
     std::vector<int> keys;
 };
 
+// A screen that takes every touch on the controls it watches, as the job screen does.
+class TouchTakingForm : public TBlankForm {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            ++touches;
+            return true;
+        }
+        return TBlankForm::eventFilter(watched, event);
+    }
+    int touches = 0;
+};
+
 // A screen with the tool screen's ten panels.
 class TenPanelForm : public TBlankForm {
 public:
@@ -111,7 +124,9 @@ private slots:
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QCOMPARE(form.windowTitle(), QString("Blank Form"));
         QCOMPARE(form.GetStatusBar()->GetPanelCount(), 5);
-        QCOMPARE(form.GetKeypad()->geometry(), QRect(692, 545, 324, 172));
+        // The keypad lies wholly inside the client area, its right column at the right edge.
+        QCOMPARE(form.GetKeypad()->geometry(), QRect(690, 545, 324, 172));
+        QVERIFY(form.rect().contains(form.GetKeypad()->geometry()));
     }
 
     // A digit typed on the keyboard acts as the keypad's key and never reaches the control.
@@ -129,6 +144,28 @@ private slots:
         form.keys.clear();
         form.GetKeypad()->Press(13);
         QTRY_COMPARE(form.keys, std::vector<int>{13});
+    }
+
+    // A screen's own touch filter sees its own controls only: a button of another window (the
+    // shutdown dialog over the main screen) still takes its click, keys still go to the keypad.
+    void AScreensTouchFilterLeavesOtherWindowsAlone() {
+        TouchTakingForm form;
+        auto* own = new QLineEdit(&form);
+        own->setGeometry(10, 10, 200, 30);
+        own->installEventFilter(&form);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QPushButton other("Other");
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        int clicks = 0;
+        QObject::connect(&other, &QPushButton::clicked, [&clicks] { ++clicks; });
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        QCOMPARE(form.touches, 0);
+        QTest::mouseClick(own, Qt::LeftButton);
+        QCOMPARE(form.touches, 1);
     }
 
     void CloseAsksAndCancelKeepsTheScreen_data() {

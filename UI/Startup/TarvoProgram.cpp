@@ -1,0 +1,165 @@
+#include "UI/Startup/TarvoProgram.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QOpenGLContext>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/QtMessageService.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/Blankscreen.h"
+#include "UI/Shell/Shutdownunit.h"
+#include "UI/Startup/InstanceLock.h"
+#include "UI/Startup/MainForms.h"
+#include "UI/Startup/ProgramObjects.h"
+#include "UI/Startup/ShutdownSocket.h"
+#include "UI/Startup/Splashscreen.h"
+#include "UI/Startup/Switches.h"
+#include "src/machine/model/NMachine.h"
+#include "src/utils/core/NLog.h"
+
+extern char** environ;
+
+namespace {
+
+const NLogSource kProgramLog("Tarvo");
+
+// The program's answer to the job screen. Its lens panels draw with OpenGL only where the display
+// gives a context: a window of the offscreen platform cannot hold an OpenGL panel.
+class TTarvoJobEnvironment : public TProgramJobEnvironment {
+public:
+    explicit TTarvoJobEnvironment(NSetup& setup)
+        : TProgramJobEnvironment(setup), mOpenGL(QOpenGLContext().create()) {}
+    bool UsesOpenGL() const override { return mOpenGL; }
+
+private:
+    bool mOpenGL;
+};
+
+}  // namespace
+
+bool RequestPowerOff() {
+    const char* const argv[] = {"/usr/bin/busctl",
+                                "call",
+                                "org.freedesktop.login1",
+                                "/org/freedesktop/login1",
+                                "org.freedesktop.login1.Manager",
+                                "PowerOff",
+                                "b",
+                                "false",
+                                nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+        0) {
+        NLog::Write(kProgramLog, NLogCategory::Sys, 1, "Power-off could not be asked for");
+        return false;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    NLog::Write(kProgramLog, NLogCategory::Sys, ok ? 3 : 1, "Power-off %s",
+                ok ? "asked" : "refused");
+    return ok;
+}
+
+int TarvoMain(int argc, char** argv) {
+    const std::string dataFolder = std::filesystem::current_path().string();
+    TInstanceLock instance(dataFolder);
+    if (!instance.IsHeld()) {
+        std::cerr << "Tarvo is already running in " << dataFolder << "\n";
+        return 0;
+    }
+    std::vector<std::string> arguments(argv, argv + argc);
+    TSwitches::Program() = TSwitches::Parse(arguments);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Tarvo");
+    int status = 0;
+    {
+        TQtMessageService messages;
+        if (TSwitches::Program().Translate) {
+            TSplashForm splash(nullptr);
+            splash.show();
+            splash.RunStartup();
+            NLog::Instance().FlushAll();
+            return 0;
+        }
+
+        TStartupOptions options;
+        options.DataFolder = dataFolder;
+        options.Settings = TProgramSettings::Read(dataFolder);
+        options.ShippedSetupFolder = options.Settings.ShippedSetup;
+        options.Restored = TSwitches::Program().Restored;
+        options.Messages = &messages;
+        TProgramObjects program(options);
+        {
+            TSplashForm splash(&program);
+            splash.show();
+            splash.RunStartup();
+            if (!splash.Succeeded() || program.GetMachine() == nullptr) {
+                NLog::Write(kProgramLog, NLogCategory::Init, 1, "Start-up failed; no screen shown");
+                status = 1;
+            } else {
+                NMachine* machine = program.GetMachine();
+                if (machine->IsOffline()) {
+                    NLog::Write(kProgramLog, NLogCategory::Init, 4,
+                                "No machine link: the simulator form TZekCamForm is not built");
+                }
+                TMachineShutdownActions actions(machine, dataFolder,
+                                                program.GetOptions().Settings.AllowPowerOff,
+                                                [] { RequestPowerOff(); });
+                // The main form is the job screen; the tools and materials it asks for are
+                // the settings' and the catalogue's, answered by an environment that outlives it.
+                TTarvoJobEnvironment jobEnvironment(NSetup::Program());
+                if (!jobEnvironment.UsesOpenGL()) {
+                    NLog::Write(kProgramLog, NLogCategory::Init, 2,
+                                "No OpenGL on this display: the lens panels are not drawn");
+                }
+                SetMainFormFactory([&jobEnvironment](TProgramObjects&) -> std::unique_ptr<QWidget> {
+                    return std::make_unique<TJobForm>(jobEnvironment);
+                });
+                TProgramForms forms(program, actions);
+                SetMainFormFactory(nullptr);
+                QWidget* main = forms.GetMainForm();
+                // A shutdown asked for by another program runs "Shut Down" on the GUI thread;
+                // offline it only ends the program.
+                TShutdownListener listener(dataFolder, [main, &forms, machine] {
+                    QMetaObject::invokeMethod(
+                        main,
+                        [&forms, machine] {
+                            if (!machine->IsOffline()) {
+                                forms.GetShutdownForm()->ShutDownClick();
+                            }
+                            QCoreApplication::exit(0);
+                        },
+                        Qt::QueuedConnection);
+                });
+                listener.Start();
+                // The loop ends without closing the windows again: a close would ask the
+                // shutdown question a second time.
+                TBlankForm::SetTerminate([] { QCoreApplication::exit(0); });
+                main->show();
+                main->activateWindow();
+                splash.hide();
+                NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
+                status = QApplication::exec();
+                // Nothing else posts to the main form once the listener has stopped.
+                listener.Terminate();
+                listener.WaitForEnd();
+                TBlankForm::SetCloseQuestion(nullptr);
+                TBlankForm::SetTerminate(nullptr);
+            }
+        }
+    }
+    NLog::Instance().FlushAll();
+    return status;
+}

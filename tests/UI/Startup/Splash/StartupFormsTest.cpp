@@ -1,0 +1,220 @@
+// The start-up behind the splash screen, offline (no server library): the stages in order with
+// their minimum times, the folders, the objects built; a failed step ending the start-up with
+// the semaphore released; and the translation walk, which runs no step.
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "Qt/QtTestMain.h"
+#include "UI/Startup/HardwareMonitorUnit.h"
+#include "UI/Startup/MonitorNotify.h"
+#include "UI/Startup/ProgramObjects.h"
+#include "UI/Startup/Splashscreen.h"
+#include "errors/NErrorHandler.h"
+#include "src/cycles/NCycle.h"
+#include "src/machine/model/NMachine.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NMessageService.h"
+
+namespace {
+
+struct Stage {
+    int number;
+    QString text;
+    int64_t atUs;
+};
+
+TStartupOptions OfflineOptions(NMessageService& boxes) {
+    TStartupOptions options;
+    options.DataFolder = std::filesystem::current_path().string();
+    options.Settings.ServerLibrary =
+        (std::filesystem::current_path() / "missing" / "libCorvanServer.so").string();
+    options.Messages = &boxes;
+    return options;
+}
+
+std::vector<Stage> RunStartup(TProgramObjects& program, bool& succeeded) {
+    std::vector<Stage> stages;
+    TSplashForm splash(&program);
+    splash.SetStageObserver([&stages](int stage, const QString& text) {
+        stages.push_back({stage, text, NUtils::NClock::GetMicroseconds()});
+    });
+    splash.show();
+    splash.RunStartup();
+    succeeded = splash.Succeeded();
+    return stages;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(50.0); }
+    void cleanup() { NUtils::NClock::SetSpeed(1.0); }
+
+    void AStartShowsEveryStageInOrderForItsMinimumTimeAndBuildsTheObjects() {
+        namespace fs = std::filesystem;
+        for (const char* name : {"backups", "jobs", "logs", "previousjobs", "setup"}) {
+            fs::create_directories(name);
+        }
+        NScriptedMessageService boxes;
+        TProgramObjects program(OfflineOptions(boxes));
+        bool succeeded = false;
+        const std::vector<Stage> stages = RunStartup(program, succeeded);
+        QVERIFY2(succeeded, "the start-up did not succeed offline");
+        const QStringList texts = {"Initializing Directories",    "Initializing Setup",
+                                   "Initializing Language",       "Initializing Communications",
+                                   "Initializing Frame Editor",   "Initializing Error System",
+                                   "Initializing Machine",        "Initializing Tools",
+                                   "Initializing Frame Database", "Starting User Interface"};
+        QCOMPARE(int(stages.size()), 11);
+        QVERIFY(stages[0].text.startsWith("Tarvo, Copyright (c) 2008"));
+        for (int i = 0; i < 11; ++i) {
+            QCOMPARE(stages[i].number, i);
+            if (i > 0) {
+                QCOMPARE(stages[i].text, texts[i - 1]);
+                const int64_t minimumUs = i == 1 ? 2000000 : 1000000;
+                QVERIFY2(stages[i].atUs - stages[i - 1].atUs >= minimumUs,
+                         qPrintable(QString("stage %1 left the screen after %2 us")
+                                        .arg(i - 1)
+                                        .arg(stages[i].atUs - stages[i - 1].atUs)));
+            }
+        }
+        QVERIFY(fs::is_directory("temp"));
+        QVERIFY(program.GetLanguage() != nullptr);
+        QVERIFY(program.GetErrorHandler() != nullptr);
+        QVERIFY(program.GetMachine() != nullptr);
+        QVERIFY(program.GetMachine()->IsOffline());
+        QVERIFY(program.GetMonitor() != nullptr);
+        QVERIFY(program.GetFrameLibrary() != nullptr);
+        QCOMPARE(program.GetControlAddress(), std::string());
+        QCOMPARE(program.GetFrameEditor().VersionText, std::string("<not installed>"));
+        QCOMPARE(int(boxes.GetShown().size()), 0);
+    }
+
+    void AFailedStepEndsTheStartupAndReleasesTheSemaphore() {
+        std::filesystem::create_directories("setup");
+        std::ofstream("setup/optoparams.ini") << "[Setup]\nThinGrooveEdge=not a number\n";
+        NScriptedMessageService boxes;
+        TProgramObjects program(OfflineOptions(boxes));
+        bool succeeded = true;
+        const std::vector<Stage> stages = RunStartup(program, succeeded);
+        QVERIFY(!succeeded);
+        QCOMPARE(stages.back().number, 2);
+        QVERIFY(program.GetMachine() == nullptr);
+        QVERIFY(program.GetErrorHandler() == nullptr);
+        // Before the error handler exists the failure is logged, not boxed.
+        QCOMPARE(int(boxes.GetShown().size()), 0);
+    }
+
+    void TheNoticeLineNamesTheBuildYear() {
+        QCOMPARE(TSplashForm::NoticeLine("Oct 20 2008"), std::string("Tarvo, Copyright (c) 2008"));
+        QCOMPARE(TSplashForm::NoticeLine("Oct 20 2015"),
+                 std::string("Tarvo, Copyright (c) 2008-2015"));
+    }
+};
+
+class TranslationWalkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    void TheWalkVisitsTheScreensInOrderAndRunsNoStep() {
+        std::vector<std::string> visited;
+        for (const char* name :
+             {"TSplashForm", "TBusyBoxScreen", "TShutdownForm", "TPasswordForm"}) {
+            TSplashForm::SetExporter(name,
+                                     [&visited, name](CLanguage&) { visited.push_back(name); });
+        }
+        TSplashForm splash(nullptr);
+        splash.show();
+        splash.RunStartup();
+        const std::vector<std::string> built = {"TSplashForm", "TBusyBoxScreen", "TShutdownForm",
+                                                "TPasswordForm"};
+        QVERIFY(visited == built);
+        QVERIFY(TSplashForm::LastWalkExported() == built);
+        const auto& names = TSplashForm::WalkNames();
+        QCOMPARE(int(names.size()), 26);
+        std::vector<std::string> missing;
+        for (const std::string& name : names) {
+            if (std::find(built.begin(), built.end(), name) == built.end()) {
+                missing.push_back(name);
+            }
+        }
+        QVERIFY(TSplashForm::LastWalkMissing() == missing);
+        QCOMPARE(splash.GetProgressBar()->maximum(), 27);
+        QCOMPARE(splash.GetProgressBar()->value(), 26);
+        QVERIFY2(!std::filesystem::exists("setup"), "the walk ran a start-up step");
+    }
+};
+
+// A cycle that only stands in a state the test gives it.
+class StandingCycle : public NCycle {
+public:
+    explicit StandingCycle(NMachine* machine) : NCycle(machine, this) {}
+
+protected:
+    void RunCycle() override {}
+};
+
+// Counts the monitor's messages it receives.
+class MessageCounter : public QWidget {
+public:
+    int count = 0;
+    int32_t cycleError = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == TMonitorEvent::EventType()) {
+            ++count;
+            cycleError = static_cast<TMonitorEvent*>(event)->GetCycleError();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
+
+class MonitorNotifyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    void TheFormOnDisplayIsToldAndADestroyedFormNoLonger() {
+        NMachine machine((std::filesystem::current_path() / "missing" / "lib.so").string());
+        NScriptedMessageService boxes;
+        NErrorHandler errors("logs/error.log", boxes);
+        NHardwareMonitor monitor(machine, errors);
+        monitor.Resume();
+        TMonitorRelay relay(monitor);
+        auto form = std::make_unique<MessageCounter>();
+        relay.SetNotifyForm(form.get());
+        StandingCycle cycle(&machine);
+        monitor.AttachCycle(&cycle);
+        cycle.RecoverableError(98765);
+        QTRY_COMPARE_WITH_TIMEOUT(form->count, 1, 60000);
+        QCOMPARE(form->cycleError, NHardwareMonitor::kUnknownCycleError);
+        form.reset();
+        QVERIFY(relay.GetNotifyForm() == nullptr);
+        StandingCycle second(&machine);
+        monitor.AttachCycle(&second);
+        second.RecoverableError(98766);
+        QVERIFY(boxes.WaitForShown(2, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.IsIdle(), 60000);
+        QCoreApplication::processEvents();
+        monitor.DetachCycle();
+    }
+};
+
+TARVO_QT_TEST(StartupTest)
+TARVO_QT_TEST(MonitorNotifyTest)
+TARVO_QT_TEST(TranslationWalkTest)
+
+#include "StartupFormsTest.moc"
