@@ -309,6 +309,13 @@ public:
     void GetBnRRunTimeVersion(int16_t& version, int32_t& a, int32_t& b);
     void CallAction(int32_t action);
     bool ReadState(int32_t state);
+    // The value of a watched state as the polling thread's pass read it. Only for an observer
+    // during its update (on "BnrIo"): reading afresh there could tell a different value than the
+    // one the pass acts on, and the pass would tell the change once more, or a press and release
+    // between the two reads would be told as two releases.
+    bool PolledState(int32_t state) const {
+        return state >= 0 && state < BnrState::kCount && mStateCache[state] != 0;
+    }
     double GetDoubleValue(int32_t index);
     void SetDoubleValue(int32_t index, double value);
     // The integer, widened to a real.

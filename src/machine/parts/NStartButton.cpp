@@ -33,8 +33,11 @@ void NStartButton::Stop() {
     SetState(PART_STOPPED);
 }
 
-void NStartButton::Update(NObservable* /*source*/, NHint /*hint*/) {
-    const bool pressed = Read(BnrState::IsStartPressed);
+void NStartButton::Update(NObservable* /*source*/, NHint hint) {
+    // The press as the polling pass saw it, so that each press and each release is told once.
+    const bool pressed = mLink != nullptr && hint == BnrState::IsStartPressed
+                             ? mLink->PolledState(BnrState::IsStartPressed)
+                             : Read(BnrState::IsStartPressed);
     mPressed.store(pressed);
     NLog::Write(mLog, NLogCategory::Sys, 6, "START BUTTON STATE CHANGE = %d", pressed ? 1 : 0);
     NotifyChange(0);
