@@ -297,6 +297,8 @@ public:
         on = false;
     }
     bool IsOn() const override { return on; }
+    bool CanTurnOn() const override { return !on; }
+    bool CanTurnOff() const override { return on; }
 
     std::atomic<bool> on{false};
 

@@ -100,6 +100,10 @@ public:
     virtual void TurnOn(bool wait, bool force) = 0;
     virtual void TurnOff(bool wait, bool force) = 0;
     virtual bool IsOn() const = 0;
+    // The part may be switched now: ready, and not already in that state (a central vacuum is
+    // never switched on by the machine).
+    virtual bool CanTurnOn() const = 0;
+    virtual bool CanTurnOff() const = 0;
 };
 
 // The hand controller: the machine moves under the program's control only while remote is on.
