@@ -4,7 +4,6 @@
 #include <string>
 
 #include "src/cycles/NToolChanger.h"
-#include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/BnrRawProbeData.h"
 #include "src/machine/NMachineFolders.h"
@@ -163,10 +162,9 @@ bool NCalibrationWizard::CalibrateToolLength(int32_t tool) {
         return false;
     }
     SetBusy(true);
-    NFrontDoor* door = mMachine->GetFrontDoor();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
     const bool doorWasClosed = door->IsClosed();
-    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
-    BnrInterface* link = mMachine->GetLink();
+    NListOfTools* tools = mParts->GetToolStore()->GetTools();
 
     int32_t command = kMeasureOneTool;
     int32_t parameter = tool;
@@ -183,16 +181,7 @@ bool NCalibrationWizard::CalibrateToolLength(int32_t tool) {
         NLog::Write(mLog, NLogCategory::Cycle, 1, "Calibrating Tool #%d Length", tool);
     }
 
-    // The listener is registered before the command goes out, so that a quick answer is not lost.
-    BnrEventListener listener(command);
-    link->AddEventListener(&listener);
-    link->Execute(command, parameter, nullptr);
-    for (int32_t i = 0; i < kToolLengthPolls && !listener.IsFinished(); ++i) {
-        NUtils::NClock::Sleep(kToolLengthPollMs);
-    }
-    link->RemoveEventListener(&listener);
-
-    if (!listener.HasSucceeded()) {
+    if (!mParts->ExecuteAndWait(command, parameter, kToolLengthPolls * kToolLengthPollMs)) {
         Fail(kToolNotPicked);
         NUtils::NClock::Sleep(kToolLengthFailurePauseMs);
         SetBusy(false);
@@ -202,13 +191,13 @@ bool NCalibrationWizard::CalibrateToolLength(int32_t tool) {
     for (int32_t p = 1; p <= kToolPositions; ++p) {
         if (tool == 0 ? tools->IsPositionUsed(p) : p == tool) {
             NLog::Write(mLog, NLogCategory::Params, 4, "PLC Tool #%d = %0.3f mm", p,
-                        link->GetToolLength(p));
+                        mParts->GetPlcToolLength(p));
             UpdateInternalToolLength(p);
         }
     }
 
-    NSpindle* spindle = mMachine->GetSpindle();
-    const auto inSpindle = static_cast<int32_t>(link->GetIntValue(BnrInt::ToolNumber));
+    NSpindlePart* spindle = mParts->GetSpindle();
+    const int32_t inSpindle = mParts->GetPlcToolNumber();
     if (inSpindle >= 1 && inSpindle <= kToolPositions) {
         spindle->SetInstalledTool(tools->GetToolAtPosition(inSpindle), true);
     } else {
@@ -224,16 +213,16 @@ bool NCalibrationWizard::CalibrateToolLength(int32_t tool) {
 }
 
 void NCalibrationWizard::UpdateInternalToolLength(int32_t tool) {
-    NTool* installed = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(tool);
+    NTool* installed = mParts->GetToolStore()->GetTools()->GetToolAtPosition(tool);
     if (installed != nullptr) {
         NLog::Write(mLog, NLogCategory::Params, 4, "Original Internal Tool length #%d = %0.3fmm",
                     tool, installed->GetLength());
     }
-    const double plcLength = mMachine->GetLink()->GetToolLength(tool);
+    const double plcLength = mParts->GetPlcToolLength(tool);
     if (plcLength == 0.0 || installed == nullptr) {
         return;
     }
-    const double length = mMachine->GetCoordinateSystem()->GetToolSensorZPosition() - plcLength;
+    const double length = mParts->GetCoordinateSystem()->GetToolSensorZPosition() - plcLength;
     installed->mLength.SetValue(length);
     NLog::Write(mLog, NLogCategory::Params, 4, "New Internal Tool length #%d = %0.3fmm", tool,
                 length);
@@ -242,7 +231,7 @@ void NCalibrationWizard::UpdateInternalToolLength(int32_t tool) {
 NCalibrationWizard::NProbedEdge NCalibrationWizard::ProbeEdge(
     const NCS_AxisPosition& start, const NCS_AxisPosition& end, double feed, int32_t probeSetting,
     double jumpThreshold, double probeHeight, bool endWithM207, bool searchFromEnd) {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     if (mUseProbeSettingsEx) {
         probing->SetProbeSettingsEx(0, probeSetting, true);
     } else {
@@ -252,8 +241,8 @@ NCalibrationWizard::NProbedEdge NCalibrationWizard::ProbeEdge(
     approach.mX = start.mX - 3.0;
     const NCS_ProbePosition clear(100.0, 0.0, probeHeight, 0.0, 0.0);
 
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
-    BnrGCodeGenerator program(coordinates, mMachine->GetCollisionConfig());
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
+    BnrGCodeGenerator program(coordinates, mParts->GetCollisionConfig());
     program.WriteSpeed(0.0);
     program.WriteProbeMove(250.0, clear, true);
     program.WriteM206();
@@ -271,7 +260,7 @@ NCalibrationWizard::NProbedEdge NCalibrationWizard::ProbeEdge(
     program.Close();
 
     NProbedEdge edge;
-    const int32_t result = mMachine->GetMotionBoard()->ExecuteGCodeFile(program, true);
+    const int32_t result = mParts->GetMotionBoard()->ExecuteGCodeFile(program, true);
     if (result != NMotionResult::kReached) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "GCode execution didn't succeed");
         return edge;

@@ -59,7 +59,7 @@ public:
 
     NCalibrationWizard(NMachine* machine, int32_t wizardId, int32_t lastStep);
     // A wizard that needs of the machine only what NCycleMachine offers: the moves, the parts,
-    // the nested tool change. The tool-length measurement and the edge probing need the machine.
+    // the nested tool change, the tool-length measurement and the edge probing.
     NCalibrationWizard(NCycleMachine* parts, int32_t wizardId, int32_t lastStep);
     virtual ~NCalibrationWizard() = default;
     NCalibrationWizard(const NCalibrationWizard&) = delete;

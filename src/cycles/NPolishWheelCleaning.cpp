@@ -3,7 +3,9 @@
 #include <string>
 
 #include "src/machine/BnrGCodeGenerator.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/NAxis.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NException.h"
@@ -15,13 +17,13 @@ constexpr int32_t kCleaningWheelPressure = 100;
 
 }  // namespace
 
-NPolishWheelCleaning::NPolishWheelCleaning(NMachine* machine, int32_t wheel)
+NPolishWheelCleaning::NPolishWheelCleaning(NCycleMachine* machine, int32_t wheel)
     : NCalibrationWizard(machine, kWizardId, kLastStep), mWheel(wheel) {}
 
 void NPolishWheelCleaning::RunStep(int32_t step) {
     switch (step) {
         case 0:
-            mMachine->GetFrontDoor()->Close(true, false);
+            mParts->GetFrontDoor()->Close(true, false);
             break;
         case 1:
             CleanWheel();
@@ -35,11 +37,11 @@ void NPolishWheelCleaning::RunStep(int32_t step) {
 }
 
 void NPolishWheelCleaning::CleanWheel() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     if (IsStopped()) {
         return;
     }
-    mMachine->GetFrontDoor()->Close(true, false);
+    mParts->GetFrontDoor()->Close(true, false);
     if (IsStopped()) {
         return;
     }
@@ -59,7 +61,7 @@ void NPolishWheelCleaning::CleanWheel() {
     if (IsStopped()) {
         return;
     }
-    mMachine->GetLensClamp()->Close(kCleaningWheelPressure, false);
+    mParts->GetLensClamp()->Close(kCleaningWheelPressure, false);
     if (IsStopped()) {
         return;
     }
@@ -67,7 +69,7 @@ void NPolishWheelCleaning::CleanWheel() {
     if (IsStopped()) {
         return;
     }
-    NSpindle* spindle = mMachine->GetSpindle();
+    NSpindlePart* spindle = mParts->GetSpindle();
     spindle->CheckToolKnown();
     const NTool* wheel = spindle->GetInstalledTool();
     if (wheel == nullptr) {
@@ -84,19 +86,19 @@ void NPolishWheelCleaning::CleanWheel() {
         if (IsStopped()) {
             return;
         }
-        mMachine->GetCoordinateSystem()->MoveSpindleTo(move.to, length, kMoveSpeed,
-                                                       mMachine->GetCollisionConfig(), move.mask);
+        mParts->GetCoordinateSystem()->MoveSpindleTo(move.to, length, kMoveSpeed,
+                                                     mParts->GetCollisionConfig(), move.mask);
     }
     if (IsStopped()) {
         return;
     }
-    NVacuum* vacuum = mMachine->GetVacuum();
+    NVacuumPart* vacuum = mParts->GetVacuum();
     if (vacuum->CanTurnOn()) {
         vacuum->TurnOn(true, false);
     }
     try {
         if (!IsStopped()) {
-            mMachine->GetMister()->TurnOnMister(false);
+            mParts->GetMister()->TurnOnMister(false);
             Dress(*wheel);
         }
     } catch (...) {
@@ -108,16 +110,16 @@ void NPolishWheelCleaning::CleanWheel() {
 }
 
 void NPolishWheelCleaning::TakeWheel() {
-    const NTool* wheel = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mWheel);
+    const NTool* wheel = mParts->GetToolStore()->GetTools()->GetToolAtPosition(mWheel);
     SetBusy(true);
     try {
-        mMachine->DeclareTool(wheel);
+        mParts->DeclareTool(wheel);
     } catch (...) {
         SetBusy(false);
         throw;
     }
     SetBusy(false);
-    if (mMachine->GetSpindle()->GetInstalledToolIndex() != mWheel) {
+    if (mParts->GetSpindle()->GetInstalledToolIndex() != mWheel) {
         throw NException(kToolNotPicked, std::string());
     }
 }
@@ -126,7 +128,7 @@ void NPolishWheelCleaning::Dress(const NTool& wheel) {
     if (IsStopped()) {
         return;
     }
-    BnrGCodeGenerator program(mMachine->GetCoordinateSystem(), mMachine->GetCollisionConfig());
+    BnrGCodeGenerator program(mParts->GetCoordinateSystem(), mParts->GetCollisionConfig());
     WriteProgram(program, wheel);
     program.Close();
     if (IsStopped()) {
@@ -138,7 +140,7 @@ void NPolishWheelCleaning::Dress(const NTool& wheel) {
                     program.GetProgramName().c_str());
         throw NException(NMotionResult::kFailed, std::string());
     }
-    const int32_t result = mMachine->GetMotionBoard()->ExecuteGCodeFile(program, true);
+    const int32_t result = mParts->GetMotionBoard()->ExecuteGCodeFile(program, true);
     if (result != NMotionResult::kReached && !IsStopped()) {
         NLog::Write(mWheelLog, NLogCategory::Sys, 1, "GCode execution did not succeed");
         throw NException(result, std::string());
@@ -146,8 +148,8 @@ void NPolishWheelCleaning::Dress(const NTool& wheel) {
 }
 
 void NPolishWheelCleaning::MisterAndVacuumOff() {
-    mMachine->GetMister()->TurnOffMister(false);
-    NVacuum* vacuum = mMachine->GetVacuum();
+    mParts->GetMister()->TurnOffMister(false);
+    NVacuumPart* vacuum = mParts->GetVacuum();
     if (vacuum->CanTurnOff()) {
         vacuum->TurnOff(true, false);
     }

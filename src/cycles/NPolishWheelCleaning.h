@@ -22,7 +22,7 @@ public:
     static constexpr double kSpindleSpeed = 20000.0;
 
     // wheel: the tool-store position of the wheel, 1 to 7.
-    NPolishWheelCleaning(NMachine* machine, int32_t wheel);
+    NPolishWheelCleaning(NCycleMachine* machine, int32_t wheel);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t) const override { return 0; }

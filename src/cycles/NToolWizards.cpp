@@ -2,19 +2,19 @@
 
 #include <string>
 
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NException.h"
 
-NManualToolChange::NManualToolChange(NMachine* machine)
+NManualToolChange::NManualToolChange(NCycleMachine* machine)
     : NCalibrationWizard(machine, kWizardId, kLastStep) {}
 
 void NManualToolChange::RunStep(int32_t step) {
-    NSpindle* spindle = mMachine->GetSpindle();
+    NSpindlePart* spindle = mParts->GetSpindle();
     switch (step) {
         case 0:
-            mMachine->GetToolStore()->OpenAndExtend();
-            mMachine->GetFrontDoor()->Open(true, false);
+            mParts->GetToolStore()->OpenAndExtend();
+            mParts->GetFrontDoor()->Open(true, false);
             if (!spindle->IsToolInstalled()) {
                 spindle->OpenClamp(true, false);
                 SetNextStep(3);
@@ -34,13 +34,13 @@ void NManualToolChange::RunStep(int32_t step) {
             break;
         case 4:
             spindle->CloseClamp(true, false);
-            spindle->SetInstalledTool(mMachine->GetToolStore()->GetTools()->GetToolAtPosition(1),
+            spindle->SetInstalledTool(mParts->GetToolStore()->GetTools()->GetToolAtPosition(1),
                                       true);
             // The operator confirms to close the tool store.
             WaitForOperator();
             break;
         case 5:
-            mMachine->GetToolStore()->RetractAndClose();
+            mParts->GetToolStore()->RetractAndClose();
             break;
         default:
             break;
@@ -61,23 +61,23 @@ int32_t NManualToolChange::GetStepDuration(int32_t step) const {
     }
 }
 
-NToolLengthCalibration::NToolLengthCalibration(NMachine* machine, int32_t tool)
+NToolLengthCalibration::NToolLengthCalibration(NCycleMachine* machine, int32_t tool)
     : NCalibrationWizard(machine, kWizardId, kLastStep), mTool(tool) {}
 
 void NToolLengthCalibration::RunStep(int32_t step) {
     switch (step) {
         case 0:
-            mMachine->GetFrontDoor()->Close(true, false);
-            mMachine->GetMotionBoard()->UseStandardPid();
+            mParts->GetFrontDoor()->Close(true, false);
+            mParts->GetMotionBoard()->UseStandardPid();
             break;
         case 1:
-            if (mMachine->GetToolStore()->IsToolLengthSensorPressed()) {
+            if (mParts->GetToolStore()->IsToolLengthSensorPressed()) {
                 throw NException(kToolSensorPressed, std::string());
             }
             CalibrateToolLength(mTool);
             break;
         case 2:
-            mMachine->GetMotionBoard()->UseEdgingOrProbingPid();
+            mParts->GetMotionBoard()->UseEdgingOrProbingPid();
             break;
         default:
             break;

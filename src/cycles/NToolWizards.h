@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kWizardId = 1;
     static constexpr int32_t kLastStep = 6;
 
-    explicit NManualToolChange(NMachine* machine);
+    explicit NManualToolChange(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;
@@ -25,7 +25,7 @@ public:
     static constexpr int32_t kStepSeconds = 120;
 
     // tool: 0 every tool of the store, 1 to 7 one position.
-    NToolLengthCalibration(NMachine* machine, int32_t tool);
+    NToolLengthCalibration(NCycleMachine* machine, int32_t tool);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t) const override { return kStepSeconds; }

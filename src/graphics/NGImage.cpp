@@ -42,7 +42,11 @@ void NGImage::Clear() {
 }
 
 bool NGImage::WriteBmp(const std::string& path) const {
-    return NGMesh::sDebugImages && WriteBmpFile(path);
+    if (!NGMesh::sDebugImages) {
+        return false;
+    }
+    NGCreateFolderOf(path);
+    return WriteBmpFile(path);
 }
 
 bool NGImage::WriteBmpFile(const std::string& path) const {

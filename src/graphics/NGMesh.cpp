@@ -43,10 +43,15 @@ constexpr PaletteEntry kPalette[] = {
 }  // namespace
 
 std::string NGDebugPath(const std::string& name) {
-    const std::filesystem::path path = std::filesystem::path("temp") / name;
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    return path.string();
+    return (std::filesystem::path("temp") / name).string();
+}
+
+void NGCreateFolderOf(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+    }
 }
 
 NGMesh::NGMesh() {

@@ -316,6 +316,18 @@ public:
 private:
     void CopyFrom(const NGMesh& other);
     bool AnyInsideWithMargin(const NGPoint3D* points, size_t count, double margin) const;
+    // The steps of BuildLens. The rings of every meridian's edge profile (a cylinder's
+    // instead when cylinderRadius is not 0), refined where they lie far apart, one after the
+    // other in rings; false (the mesh cleared once it had rings) when a ring cannot be built, has
+    // another point count than the first, or fewer than three remain.
+    bool BuildRings(const NLens& lens, double cylinderRadius, std::vector<NGPoint3D>& rings);
+    // The front and back grids inside the rings' first and last points.
+    bool BuildFaceGrids(int resolution, const std::vector<NGPoint3D>& rings);
+    // The grids' vertices onto the lens's surfaces; a front above the back blinks.
+    void PlaceFaceHeights(const NLens& lens);
+    // The faces oriented, the band's faces between the rings, the skeleton's block and grid, the
+    // slot, the normals and the body's debug dump.
+    void BuildBand();
     // The loops as constraints, the inner points as free vertices; faces are appended.
     bool TriangulateLoops(const std::vector<std::vector<int>>& loops, bool withHole, bool refine,
                           const std::vector<int>* inner);
@@ -327,5 +339,8 @@ private:
 bool CircleTouchesTriangleXY(const NGPoint3D& centre, const NGPoint3D& a, const NGPoint3D& b,
                              const NGPoint3D& c, double radius);
 
-// Where the debug files go ("temp/" of the data folder), created when missing.
+// Where the debug files go ("temp/" of the data folder). Nothing is created here: the writers
+// make the folder when their debug switch is on and they write.
 std::string NGDebugPath(const std::string& name);
+// Creates the folder the file of that path goes into, when missing (errors are left to the write).
+void NGCreateFolderOf(const std::string& path);

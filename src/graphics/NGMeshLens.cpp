@@ -170,6 +170,138 @@ void Log(const char* text, const std::string& detail) {
     NLog::Write("NGMesh", NLogCategory::Ui, 3, "%s: %s", text, detail.c_str());
 }
 
+// The shelf and drill-hole cuts of a built lens body: the body as the first operand of a chain
+// of solid differences, the shelf volume first, then the holes (those whose boxes are apart
+// together in one difference, a failed batch again hole by hole); the solid after all cuts goes
+// back into the mesh. A cut that fails is logged and named in the failed list, the lens keeping
+// its shape without it. Each difference's time joins the stages' cuts, the solid's making and
+// taking back their solid time.
+class LensCuts {
+public:
+    LensCuts(NGMesh& mesh, NGBuildStages& times, StageClock& clock,
+             std::vector<std::string>* failedCuts)
+        : mMesh(mesh), mTimes(times), mClock(clock), mFailedCuts(failedCuts) {}
+
+    void Cut(const NLens& lens, bool withShelf, int drillCount) {
+        const bool hasBlinking = mMesh.mHasBlinkingColors;
+        const bool haveSolid = mBoolean.SetOperandA(mMesh);
+        if (!haveSolid) {
+            Failed("lens body", mBoolean.GetError());
+        }
+        mTimes.mSolid += mClock.Lap();
+        if (withShelf && haveSolid) {
+            CutShelf(lens);
+        }
+        CutHoles(MakeHoles(lens, haveSolid ? drillCount : 0));
+        mClock.Lap();
+        if (mCut) {
+            // The solid after all cuts, back in the mesh (its layout becomes one block).
+            const bool hasShelfCut = mMesh.mHasShelfCut;
+            mBoolean.TakeOperandA(mMesh, true);
+            mMesh.mHasShelfCut = hasShelfCut;
+            mMesh.mHasBlinkingColors = hasBlinking;
+            mMesh.mPolylines = mStrips;
+            mMesh.mPolylineRingSize = mStripRingSize;
+            mMesh.mWithShelf = hasShelfCut;
+            mTimes.mSolid += mClock.Lap();
+        }
+    }
+
+private:
+    void Failed(const std::string& what, const std::string& why) {
+        Log(what.c_str(), why);
+        if (mFailedCuts != nullptr) {
+            mFailedCuts->push_back(what + ": " + why);
+        }
+    }
+
+    // One difference of the solid so far with a cutter; true when the solid took the result.
+    bool Subtract(const NGMesh& cutter) {
+        const bool ok = mBoolean.SetOperandB(cutter) &&
+                        mBoolean.Compute(NGBoolean3D::kDifference, true) &&
+                        mBoolean.KeepResultAsOperandA();
+        ++mTimes.mDifferences;
+        mTimes.mCuts.push_back(mClock.Lap());
+        return ok;
+    }
+
+    void CutShelf(const NLens& lens) {
+        NGMesh volume;
+        if (!volume.BuildShelfVolume(lens, mMesh.GetSlotMin(0), mMesh.GetSlotMax(0))) {
+            Failed("shelf", "no shelf volume");
+            return;
+        }
+        std::string shelfDump = NGDebugPath("Shelf.obj");
+        volume.WriteObj(shelfDump, false, true);
+        if (Subtract(volume)) {
+            mCut = true;
+            mMesh.mHasShelfCut = true;
+            mStrips = volume.mPolylines;
+            mStripRingSize = volume.mPolylineRingSize;
+        } else {
+            Failed("shelf", mBoolean.GetError());
+        }
+    }
+
+    // The prisms of the first `count` drill features; a feature without an outline is a failed
+    // cut.
+    std::vector<DrillPrism> MakeHoles(const NLens& lens, int count) {
+        std::vector<DrillPrism> holes;
+        for (int i = 0; i < count; ++i) {
+            const NDrillFeature* feature = lens.GetDrillFeature(i);
+            if (feature == nullptr) {
+                continue;
+            }
+            std::vector<NUtils::NPoint3D> first;
+            std::vector<NUtils::NPoint3D> second;
+            feature->ComputeHoleGeometry(lens, first, second);
+            DrillPrism hole;
+            hole.mFeature = i;
+            hole.mPrism.BuildDrillHole(first, second);
+            std::string holeDump = NGDebugPath("DrillHole_" + std::to_string(i) + ".obj");
+            hole.mPrism.WriteObj(holeDump, false, true);
+            if (hole.mPrism.mFaces.empty()) {
+                Failed("drill hole " + std::to_string(i), "no hole outline");
+                continue;
+            }
+            holes.push_back(std::move(hole));
+        }
+        return holes;
+    }
+
+    void CutHoles(std::vector<DrillPrism> holes) {
+        for (const std::vector<const DrillPrism*>& batch : BatchDrillPrisms(holes)) {
+            if (batch.size() > 1) {
+                NGMesh together;
+                for (const DrillPrism* hole : batch) {
+                    AppendMesh(together, hole->mPrism);
+                }
+                if (Subtract(together)) {
+                    mCut = true;
+                    continue;
+                }
+                Log("drill holes together", mBoolean.GetError() + "; cut one by one");
+            }
+            for (const DrillPrism* hole : batch) {
+                if (Subtract(hole->mPrism)) {
+                    mCut = true;
+                } else {
+                    Failed("drill hole " + std::to_string(hole->mFeature), mBoolean.GetError());
+                }
+            }
+        }
+    }
+
+    NGMesh& mMesh;
+    NGBuildStages& mTimes;
+    StageClock& mClock;
+    std::vector<std::string>* mFailedCuts;
+    NGBoolean3D mBoolean;
+    bool mCut = false;
+    std::vector<std::vector<NGPoint3D>> mStrips;
+    int mStripRingSize = 0;
+};
+
 }  // namespace
 
 void NGMesh::MakeRingFlags(const std::vector<NUtils::NPoint3D>& profile,
@@ -575,28 +707,61 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     if (lens == nullptr || sTessellateContour == nullptr) {
         return false;
     }
-    const NLensEdgeProfile& profiles = lens->GetEdgeProfile();
+    std::vector<NGPoint3D> rings;
+    if (!BuildRings(*lens, cylinderRadius, rings)) {
+        return false;
+    }
+    times.mRings = clock.Lap();
+    if (!BuildFaceGrids(resolution, rings)) {
+        Clear();
+        return false;
+    }
+    times.mGrids = clock.Lap();
+    if (!BuildLensBody(resolution, rings)) {
+        Clear();
+        return false;
+    }
+    times.mStitching = clock.Lap();
+    PlaceFaceHeights(*lens);
+    BuildBand();
+    times.mBand = clock.Lap();
+
+    const int drillCount = cylinderRadius != 0.0 ? 0 : lens->GetDrillFeatureCount();
+    if (withShelf || drillCount > 0) {
+        LensCuts cuts(*this, times, clock, failedCuts);
+        cuts.Cut(*lens, withShelf, drillCount);
+    }
+    WeldVertices();
+    times.mWeld = clock.Lap();
+    BuildEdgeIndex();
+    times.mEdges = clock.Lap();
+    BuildSkeleton(lens);
+    times.mSkeleton = clock.Lap();
+    return !mVertices.empty() && !mFaces.empty();
+}
+
+bool NGMesh::BuildRings(const NLens& lens, double cylinderRadius, std::vector<NGPoint3D>& rings) {
+    const NLensEdgeProfile& profiles = lens.GetEdgeProfile();
     const int meridians = static_cast<int>(profiles.GetEdgeSectionCount());
     if (meridians == 0) {
         return false;
     }
-    const int drillCount = cylinderRadius != 0.0 ? 0 : lens->GetDrillFeatureCount();
     const auto profileOf = [&](int i) {
         return cylinderRadius != 0.0
-                   ? CylinderProfile(*lens, i, meridians, cylinderRadius)
+                   ? CylinderProfile(lens, i, meridians, cylinderRadius)
                    : profiles.GetEdgeSection(static_cast<uint32_t>(i)).GetPoints();
     };
     std::vector<NGPoint3D> ring;
-    if (!BuildEdgeRing(*lens, 0, profileOf(0), ring)) {
+    if (!BuildEdgeRing(lens, 0, profileOf(0), ring)) {
         return false;
     }
     mRingSize = static_cast<int>(ring.size());
     mRingCount = meridians;
-    std::vector<NGPoint3D> rings;
+    rings.clear();
     rings.reserve(static_cast<size_t>(mRingSize) * static_cast<size_t>(mRingCount));
     for (int i = 0; i < meridians; ++i) {
         // Every ring must have the first ring's point count, or the band would index past it.
-        if (!BuildEdgeRing(*lens, i, profileOf(i), ring) ||
+        if (!BuildEdgeRing(lens, i, profileOf(i), ring) ||
             static_cast<int>(ring.size()) != mRingSize) {
             Clear();
             return false;
@@ -609,28 +774,25 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
         Clear();
         return false;
     }
+    return true;
+}
+
+bool NGMesh::BuildFaceGrids(int resolution, const std::vector<NGPoint3D>& rings) {
     std::vector<NGPoint3D> frontRim;
     std::vector<NGPoint3D> backRim;
     for (int r = 0; r < mRingCount; ++r) {
         frontRim.push_back(rings[static_cast<size_t>(r * mRingSize)]);
         backRim.push_back(rings[static_cast<size_t>(r * mRingSize + mRingSize - 1)]);
     }
-    times.mRings = clock.Lap();
-    if (!BuildSurfaceGrid(true, resolution, frontRim) ||
-        !BuildSurfaceGrid(false, resolution, backRim)) {
-        Clear();
-        return false;
-    }
-    times.mGrids = clock.Lap();
-    if (!BuildLensBody(resolution, rings)) {
-        Clear();
-        return false;
-    }
-    times.mStitching = clock.Lap();
+    return BuildSurfaceGrid(true, resolution, frontRim) &&
+           BuildSurfaceGrid(false, resolution, backRim);
+}
+
+void NGMesh::PlaceFaceHeights(const NLens& lens) {
     for (int v = 0; v < mFrontVertexCount + mBackVertexCount; ++v) {
         NGPoint3D& p = mVertices[static_cast<size_t>(v)];
-        const double hf = lens->GetFrontSurfaceZAtXY(p.x, p.y);
-        const double hb = lens->GetBackSurfaceZAtXY(p.x, p.y);
+        const double hf = lens.GetFrontSurfaceZAtXY(p.x, p.y);
+        const double hb = lens.GetBackSurfaceZAtXY(p.x, p.y);
         if (v < mFrontVertexCount) {
             p.z = hf;
             p.flags = 0x180;
@@ -648,6 +810,9 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
             }
         }
     }
+}
+
+void NGMesh::BuildBand() {
     OrientFaces(0, mFrontFaceLength, 1.0);
     OrientFaces(mFrontFaceLength, mFrontFaceLength + mBackFaceLength, -1.0);
     const int b = BandVertexBegin();
@@ -669,110 +834,4 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     ComputeNormals(true, 30.0);
     std::string dump = NGDebugPath("Lens.obj");
     WriteObj(dump, false, true);
-    times.mBand = clock.Lap();
-
-    const auto failed = [failedCuts](const std::string& what, const std::string& why) {
-        Log(what.c_str(), why);
-        if (failedCuts != nullptr) {
-            failedCuts->push_back(what + ": " + why);
-        }
-    };
-    bool cut = false;
-    const bool hasBlinking = mHasBlinkingColors;
-    std::vector<std::vector<NGPoint3D>> strips;
-    int stripRingSize = 0;
-    NGBoolean3D boolean;
-    bool haveSolid = false;
-    if (withShelf || drillCount > 0) {
-        haveSolid = boolean.SetOperandA(*this);
-        if (!haveSolid) {
-            failed("lens body", boolean.GetError());
-        }
-        times.mSolid += clock.Lap();
-    }
-    // One difference of the solid so far with a cutter; true when the solid took the result.
-    const auto subtract = [&](const NGMesh& cutter) {
-        const bool ok = boolean.SetOperandB(cutter) &&
-                        boolean.Compute(NGBoolean3D::kDifference, true) &&
-                        boolean.KeepResultAsOperandA();
-        ++times.mDifferences;
-        times.mCuts.push_back(clock.Lap());
-        return ok;
-    };
-    if (withShelf && haveSolid) {
-        NGMesh volume;
-        if (!volume.BuildShelfVolume(*lens, mSlotMin[0], mSlotMax[0])) {
-            failed("shelf", "no shelf volume");
-        } else {
-            std::string shelfDump = NGDebugPath("Shelf.obj");
-            volume.WriteObj(shelfDump, false, true);
-            if (subtract(volume)) {
-                cut = true;
-                mHasShelfCut = true;
-                strips = volume.mPolylines;
-                stripRingSize = volume.mPolylineRingSize;
-            } else {
-                failed("shelf", boolean.GetError());
-            }
-        }
-    }
-    std::vector<DrillPrism> holes;
-    for (int i = 0; i < drillCount && haveSolid; ++i) {
-        const NDrillFeature* feature = lens->GetDrillFeature(i);
-        if (feature == nullptr) {
-            continue;
-        }
-        std::vector<NUtils::NPoint3D> first;
-        std::vector<NUtils::NPoint3D> second;
-        feature->ComputeHoleGeometry(*lens, first, second);
-        DrillPrism hole;
-        hole.mFeature = i;
-        hole.mPrism.BuildDrillHole(first, second);
-        std::string holeDump = NGDebugPath("DrillHole_" + std::to_string(i) + ".obj");
-        hole.mPrism.WriteObj(holeDump, false, true);
-        if (hole.mPrism.mFaces.empty()) {
-            failed("drill hole " + std::to_string(i), "no hole outline");
-            continue;
-        }
-        holes.push_back(std::move(hole));
-    }
-    for (const std::vector<const DrillPrism*>& batch : BatchDrillPrisms(holes)) {
-        if (batch.size() > 1) {
-            NGMesh together;
-            for (const DrillPrism* hole : batch) {
-                AppendMesh(together, hole->mPrism);
-            }
-            if (subtract(together)) {
-                cut = true;
-                continue;
-            }
-            Log("drill holes together", boolean.GetError() + "; cut one by one");
-        }
-        for (const DrillPrism* hole : batch) {
-            if (subtract(hole->mPrism)) {
-                cut = true;
-            } else {
-                failed("drill hole " + std::to_string(hole->mFeature), boolean.GetError());
-            }
-        }
-    }
-    clock.Lap();
-    if (cut) {
-        // The solid after all cuts, back in the mesh (its layout becomes one block).
-        const bool hasShelfCut = mHasShelfCut;
-        boolean.TakeOperandA(*this, true);
-        mHasShelfCut = hasShelfCut;
-        mHasBlinkingColors = hasBlinking;
-        mPolylines = strips;
-        mPolylineRingSize = stripRingSize;
-        mWithShelf = hasShelfCut;
-        times.mSolid += clock.Lap();
-    }
-    WeldVertices();
-    times.mWeld = clock.Lap();
-    BuildEdgeIndex();
-    times.mEdges = clock.Lap();
-    BuildSkeleton(lens);
-    times.mSkeleton = clock.Lap();
-    return !mVertices.empty() && !mFaces.empty();
 }

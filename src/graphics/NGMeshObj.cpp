@@ -30,6 +30,7 @@ void NGMesh::WriteObj(std::string& path, bool reverseWinding, bool mirrorX) cons
     if (!sDebugMeshDump) {
         return;
     }
+    NGCreateFolderOf(path);
     WriteObjFile(path, reverseWinding, mirrorX);
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,10 +20,14 @@
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NCalibrationWizard.h"
 #include "src/cycles/NCycleException.h"
+#include "src/cycles/NToolWizards.h"
+#include "src/machine/BnrRawProbeData.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NException.h"
+#include "support/ThrownNumber.h"
 
 namespace {
 
@@ -144,6 +150,129 @@ TEST_F(CalibrationCycleLogic, EachWizardStartsWithCollisionDetectionOnAndAFailur
     mMachine->GetCollisionDetection()->SetEnabled(true);
 }
 
+TEST_F(CalibrationCycleLogic, APressedSensorOrARefusedToolLengthFailsWithNothingWritten) {
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    const double before = tools->GetToolAtPosition(1)->GetLength();
+    mMachine->plcToolLengths[1] = 30.0;
+    const struct {
+        bool sensorPressed;
+        bool plcConfirms;
+        int32_t error;
+        size_t measurements;
+    } cases[] = {{true, true, NCalibrationWizard::kToolSensorPressed, 0},
+                 {false, false, NCalibrationWizard::kToolNotPicked, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        mMachine->calls.Clear();
+        mMachine->store.sensorPressed = c.sensorPressed;
+        mMachine->plcConfirms = c.plcConfirms;
+        NCalibrationCycle cycle(mMachine.get());
+        cycle.AddWizard(std::make_unique<NToolLengthCalibration>(mMachine.get(), 1));
+        Play(cycle);
+        EXPECT_EQ(cycle.GetMachineErrorCode(), c.error);
+        EXPECT_EQ(mMachine->calls.Count("machine.Execute 9 1"), c.measurements)
+            << "a pressed sensor refuses before the PLC measures";
+        EXPECT_EQ(tools->GetToolAtPosition(1)->GetLength(), before);
+    }
+}
+
+// ---- the wizard base's PLC work on the fake machine's parts: a wizard built on the narrow
+// interface measures tool lengths and probes edges as one built on the machine
+
+class WizardBaseLogic : public testsupport::FakeCycleRig {
+protected:
+    NListOfTools* Tools() const { return mMachine->GetToolStore()->GetTools(); }
+    double SensorZ() const { return mMachine->GetCoordinateSystem()->GetToolSensorZPosition(); }
+    // A probing pass of `rows` samples whose readings rise by `jump` counts from row `at` on.
+    void WriteProbeFile(int rows, int at, int jump) const {
+        std::filesystem::create_directories(NMachineFolders::GetNcFolder());
+        std::ofstream file(NMachineFolders::GetNcFolder() + BnrRawProbeData::kFileName);
+        for (int i = 0; i < rows; ++i) {
+            const int reading = 20000 + (i >= at ? jump : 0);
+            file << 100 + i * 0.1 << ' ' << 0 << ' ' << 5 << ' ' << reading << ' ' << reading
+                 << '\n';
+        }
+    }
+};
+
+TEST_F(WizardBaseLogic, ToolLengthsAreAskedOfThePlcByPositionOrMaskAndStored) {
+    // Tools at positions 1 (the catalogue's), 2 and 7.
+    Tools()->GetTool(15)->mPosition.SetValue(2);
+    Tools()->GetTool(18)->mPosition.SetValue(7);
+    const struct {
+        int32_t tool;
+        const char* command;
+        std::vector<int32_t> measured;
+    } cases[] = {{0, "machine.Execute 10 97", {1, 2, 7}}, {7, "machine.Execute 9 7", {7}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        mMachine->calls.Clear();
+        mMachine->door.closed = true;
+        for (int32_t p = 1; p <= 7; ++p) {
+            mMachine->plcToolLengths[static_cast<size_t>(p)] = 20.0 + p + c.tool;
+        }
+        mMachine->plcToolNumber = 2;
+        ScriptedWizard wizard(mMachine.get(), nullptr);
+        ASSERT_TRUE(wizard.CalibrateToolLength(c.tool));
+        EXPECT_EQ(mMachine->calls.Count(c.command), 1u) << "one measuring command of its kind";
+        for (const int32_t p : c.measured) {
+            EXPECT_NEAR(Tools()->GetToolAtPosition(p)->GetLength(), SensorZ() - (20.0 + p + c.tool),
+                        1e-9)
+                << "a tool's length is the sensor's Z minus the PLC's length, position " << p;
+        }
+        EXPECT_EQ(mMachine->spindle.GetInstalledToolIndex(), 2) << "the PLC's tool in the spindle";
+        EXPECT_TRUE(mMachine->door.closed) << "a door closed before is closed after";
+        EXPECT_FALSE(wizard.HasFailed());
+        EXPECT_FALSE(wizard.IsBusy());
+    }
+    EXPECT_FALSE(ScriptedWizard(mMachine.get(), nullptr).CalibrateToolLength(8));
+}
+
+TEST_F(WizardBaseLogic, AToolLengthThePlcDoesNotConfirmFailsTheWizardAndStoresNothing) {
+    const double before = Tools()->GetToolAtPosition(1)->GetLength();
+    mMachine->plcConfirms = false;
+    mMachine->plcToolLengths[1] = 12.0;
+    ScriptedWizard wizard(mMachine.get(), nullptr);
+    EXPECT_EQ(testsupport::ThrownNumber([&] { wizard.CalibrateToolLength(1); }),
+              NCalibrationWizard::kToolNotPicked);
+    EXPECT_TRUE(wizard.HasFailed());
+    EXPECT_EQ(wizard.GetErrorCode(), NCalibrationWizard::kToolNotPicked);
+    EXPECT_FALSE(wizard.IsBusy());
+    EXPECT_EQ(Tools()->GetToolAtPosition(1)->GetLength(), before);
+}
+
+TEST_F(WizardBaseLogic, AnEdgeIsFoundInTheProbingPassOnlyWhenItsProgramRanAndBothTipsJumped) {
+    // Across the calibration disk's edge, as the C-axis calibration probes it.
+    const NCS_AxisPosition start = mMachine->GetCoordinateSystem()->ProbeToAxisPosition(
+        NCS_ProbePosition(20.0, 0.0, 2.0, 0.0, 90.0), true);
+    NCS_AxisPosition end = start;
+    end.mX += 10.0;
+    const struct {
+        int32_t programResult;
+        int jump;
+        bool found;
+    } cases[] = {{NMotionResult::kReached, 300, true},
+                 {NMotionResult::kReached, 10, false},
+                 {NMotionResult::kStopped, 300, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jump);
+        mMachine->calls.Clear();
+        mMachine->motion.programResult = c.programResult;
+        WriteProbeFile(20, 12, c.jump);
+        ScriptedWizard wizard(mMachine.get(), nullptr);
+        const NCalibrationWizard::NProbedEdge edge =
+            wizard.ProbeEdge(start, end, 5.0, 100, 0.05, 2.0, true, false);
+        EXPECT_EQ(edge.found, c.found);
+        if (c.found) {
+            EXPECT_NEAR(edge.front.GetX(), edge.back.GetX(), 1e-9)
+                << "both tips jump at one sample";
+        }
+        EXPECT_EQ(mMachine->calls.Count("probe.SetProbeSettings 0 100"), 1u);
+        EXPECT_EQ(mMachine->calls.Count("motion.ExecuteGCodeFile"), 1u);
+        std::filesystem::remove(NMachineFolders::GetNcFolder() + BnrRawProbeData::kFileName);
+    }
+}
+
 // ---- tool lengths
 
 class ToolLengths : public testsupport::CalibrationRig {
@@ -173,25 +302,6 @@ TEST_F(ToolLengths, AllToolsAreMeasuredByTheirMaskAndTakeTheSensorMinusThePlcLen
     EXPECT_NEAR(Tools()->GetToolAtPosition(7)->GetLength(), 60.0, 1e-6);
     EXPECT_TRUE(CycleLogged("Calibrating All Tool Lengths"));
     EXPECT_GE(mMachine->GetSpindle()->GetInstalledToolIndex(), 1);
-}
-
-TEST_F(ToolLengths, APressedSensorOrARefusedMeasurementFailsWithNothingWritten) {
-    const double before = Tools()->GetToolAtPosition(1)->GetLength();
-    const struct {
-        const char* fault;
-        int32_t error;
-    } cases[] = {{"<Fault kind=\"stuck\" part=\"tool-sensor\"/>", 10327},
-                 {"<Fault kind=\"refuse\" code=\"50\" count=\"100\"/>", 6302}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.error);
-        ASSERT_EQ(Control(c.fault), "<Ok/>");
-        NCalibrationCycle cycle(mMachine.get(), 21);
-        Play(cycle);
-        EXPECT_EQ(cycle.GetMachineErrorCode(), c.error);
-        EXPECT_EQ(Tools()->GetToolAtPosition(1)->GetLength(), before);
-        ASSERT_EQ(Control("<Clear/>"), "<Ok/>");
-        ASSERT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, false); }));
-    }
 }
 
 TEST_F(ToolLengths, AStopWhileThePlcMeasuresLeavesTheMotionRunning) {

@@ -1,5 +1,6 @@
 // The maintenance wizards on plcsim, the maintenance screen played by the test: machine cleaning
-// and probe-tip change with and without a tool in the spindle, and the polishing-wheel dressing.
+// and probe-tip change with and without a tool in the spindle, and the polishing-wheel dressing;
+// the dressing's refusal of a program it could not write on the fake machine's parts.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "cycles/CalibrationRig.h"
+#include "cycles/FakeCycleRig.h"
 #include "cycles/StockedToolStore.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NMaintenanceWizards.h"
+#include "src/cycles/NPolishWheelCleaning.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NMachineFolders.h"
@@ -155,18 +158,31 @@ TEST_F(Maintenance, WheelDressingRunsItsProgramAndEndsWithTheMisterOffEvenWhenSt
     EXPECT_TRUE(Logged("GCode execution did not succeed"));
 }
 
+// ---- the wizards' logic on the fake machine's parts
+
+class MaintenanceLogic : public testsupport::CalibrationScreen<testsupport::FakeCycleRig> {
+protected:
+    void SetUp() override {
+        CalibrationScreen::SetUp();
+        testsupport::StockToolStore(*mMachine);
+    }
+};
+
 // A dressing program that cannot be written is the wizard's error, never half a program run: the
 // file's place in the NC folder is taken by a folder.
-TEST_F(Maintenance, WheelDressingWhoseProgramCannotBeWrittenFailsWithoutRunningIt) {
+TEST_F(MaintenanceLogic, WheelDressingWhoseProgramCannotBeWrittenFailsWithoutRunningIt) {
     BnrGCodeGenerator::SetProgramCounter(4242);
     std::filesystem::create_directories(NMachineFolders::GetNcFolder() + "G004242.cnc");
-    NCalibrationCycle cycle(mMachine.get(), 34);
+    NCalibrationCycle cycle(mMachine.get());
+    // The polishing wheel of the stocked store stands at 6.
+    cycle.AddWizard(std::make_unique<NPolishWheelCleaning>(mMachine.get(), 6));
     Play(cycle);
     EXPECT_EQ(cycle.GetMachineErrorCode(), NMotionResult::kFailed);
     EXPECT_TRUE(Logged("GCode file G004242 could not be written")) << SysLog();
-    EXPECT_EQ(RequestsWith(2, "p1=\"1\" p2=\"0.000\" p3=\"G004242\""), 0u) << "nothing ran";
-    EXPECT_FALSE(mMachine->GetMister()->IsWaterOn());
-    EXPECT_TRUE(mMachine->GetVacuum()->IsOff());
+    EXPECT_EQ(mMachine->calls.Count("motion.ExecuteGCodeFile"), 0u) << "nothing ran";
+    EXPECT_EQ(mMachine->spindle.GetInstalledToolIndex(), 6) << "the wheel was taken first";
+    EXPECT_FALSE(mMachine->mister.IsMisterOn());
+    EXPECT_FALSE(mMachine->vacuum.IsOn());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "graphics/GraphicsFixtures.h"
 #include "src/graphics/NGBoolean3D.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -233,6 +235,37 @@ TEST(NGMeshLens, HolesWithoutShelfAreCutAndLeaveNoStrips) {
     EXPECT_FALSE(mesh.mHasShelfCut);
     const double hole = PolygonArea(20, 0.75) * (kBack - kFront);
     EXPECT_NEAR(Volume(mesh), PolygonArea(40, 25.0) * (kBack - kFront) - 4.0 * hole, 1e-3);
+}
+
+// The debug dumps go to "temp/" of the data folder only while their switches are on; with them
+// off a build writes nothing and makes no folder.
+TEST(NGMeshLens, DebugDumpsMakeTheirFolderOnlyWhileSwitchedOn) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        const testsupport::TempDir folder;
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        NGMesh::sDebugMeshDump = on;
+        NGMesh::sDebugImages = on;
+        auto lens = RoundBevelLens();
+        AddShelf(*lens, false);
+        AddFourHoles(*lens);
+        NGMesh mesh;
+        const bool built = mesh.BuildLens(lens.get(), 20, true, 0.0);
+        NGMesh::sDebugMeshDump = false;
+        NGMesh::sDebugImages = false;
+        std::filesystem::current_path(before);
+        ASSERT_TRUE(built);
+        if (on) {
+            for (const char* dump : {"temp/Lens.obj", "temp/Shelf.obj", "temp/ContourFront.bmp",
+                                     "temp/AnimationOBJ/BooleanResult.obj"}) {
+                EXPECT_TRUE(std::filesystem::exists(folder / dump)) << dump;
+            }
+        } else {
+            EXPECT_TRUE(std::filesystem::is_empty(folder.Path()))
+                << "no dump and no folder while the switches are off";
+        }
+    }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "src/machine/NAxis.h"
 #include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NProbe.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -234,12 +235,14 @@ public:
     }
     bool IsExtendedAndOpen() const override { return out; }
     bool IsRetractedAndClosed() const override { return !out; }
-    bool IsToolLengthSensorPressed() const override { return false; }
+    bool IsToolLengthSensorPressed() const override { return sensorPressed; }
     NListOfTools* GetTools() const override { return &mTools; }
 
     std::atomic<bool> out{false};
     // False: the store's motions do not arrive (stuck).
     std::atomic<bool> arrives{true};
+    // The tool-length sensor reads pressed.
+    std::atomic<bool> sensorPressed{false};
 
 private:
     FakeCalls& mCalls;
@@ -248,7 +251,9 @@ private:
 
 class FakeProbes : public NProbesPart {
 public:
-    explicit FakeProbes(FakeCalls& calls) : mCalls(calls) {}
+    // The tips keep their default calibration; they never read the link.
+    explicit FakeProbes(FakeCalls& calls)
+        : mCalls(calls), mUpper(nullptr, NProbe::kUpper), mLower(nullptr, NProbe::kLower) {}
     void OpenProbe(bool, bool) override { mCalls.Act("probe.Open"); }
     void CloseProbe(bool, bool) override { mCalls.Act("probe.Close"); }
     void RaiseProbe(bool, bool) override {
@@ -261,11 +266,23 @@ public:
     }
     bool IsProbeRaised() const override { return raised; }
     bool IsProbeLowered() const override { return !raised; }
+    void SetProbeSettings(int32_t kind, double value) override {
+        mCalls.Act("probe.SetProbeSettings " + std::to_string(kind) + " " +
+                   std::to_string(static_cast<int64_t>(value)));
+    }
+    void SetProbeSettingsEx(int32_t kind, double value, bool flag) override {
+        mCalls.Act("probe.SetProbeSettingsEx " + std::to_string(kind) + " " +
+                   std::to_string(static_cast<int64_t>(value)) + (flag ? " 1" : " 0"));
+    }
+    NProbe& GetUpperProbe() override { return mUpper; }
+    NProbe& GetLowerProbe() override { return mLower; }
 
     std::atomic<bool> raised{true};
 
 private:
     FakeCalls& mCalls;
+    NProbe mUpper;
+    NProbe mLower;
 };
 
 class FakeVacuum : public NVacuumPart {
@@ -280,6 +297,8 @@ public:
         on = false;
     }
     bool IsOn() const override { return on; }
+    bool CanTurnOn() const override { return !on; }
+    bool CanTurnOff() const override { return on; }
 
     std::atomic<bool> on{false};
 
@@ -518,6 +537,15 @@ public:
 
     double GetIndustrialClampHeight() const override { return mClampHeight; }
     void SetIndustrialClampHeight(double height) override { mClampHeight = height; }
+    // Logs "machine.Execute <command> <parameter>" and answers plcConfirms at once.
+    bool ExecuteAndWait(int32_t command, int32_t parameter, uint32_t) override {
+        calls.Act("machine.Execute " + std::to_string(command) + " " + std::to_string(parameter));
+        return plcConfirms;
+    }
+    double GetPlcToolLength(int32_t position) const override {
+        return position >= 1 && position <= 7 ? plcToolLengths.at(position).load() : 0.0;
+    }
+    int32_t GetPlcToolNumber() const override { return plcToolNumber; }
 
     NTool* ToolAt(int32_t position) const { return store.GetTools()->GetToolAtPosition(position); }
 
@@ -537,6 +565,11 @@ public:
     CDS::NCollisionConfig collisionConfig;
     // The readiness test's refusal (0 none).
     std::atomic<int32_t> refusal{0};
+    // The PLC's side of ExecuteAndWait, the tool lengths it measured (index: holder position)
+    // and the tool it has in the spindle.
+    std::atomic<bool> plcConfirms{true};
+    std::array<std::atomic<double>, 8> plcToolLengths{};
+    std::atomic<int32_t> plcToolNumber{0};
 
 private:
     std::atomic<bool> mLocked{false};

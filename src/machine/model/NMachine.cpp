@@ -662,6 +662,26 @@ void NMachine::DeclareTool(const NTool* tool) {
     mSpindle->SetInstalledTool(tool, true);
 }
 
+bool NMachine::ExecuteAndWait(int32_t command, int32_t parameter, uint32_t timeoutMs) {
+    BnrEventListener listener(command);
+    mLink->AddEventListener(&listener);
+    mLink->Execute(command, parameter, nullptr);
+    for (uint32_t waited = 0; waited < timeoutMs && !listener.IsFinished();
+         waited += kCommandPollMs) {
+        NUtils::NClock::Sleep(kCommandPollMs);
+    }
+    mLink->RemoveEventListener(&listener);
+    return listener.HasSucceeded();
+}
+
+double NMachine::GetPlcToolLength(int32_t position) const {
+    return mLink->GetToolLength(position);
+}
+
+int32_t NMachine::GetPlcToolNumber() const {
+    return static_cast<int32_t>(mLink->GetIntValue(BnrInt::ToolNumber));
+}
+
 // ---------------------------------------------------------------------------- readiness
 
 bool NMachine::IsReadyToStartACycle(bool throwOnFailure, bool logReason) {

@@ -77,6 +77,8 @@ public:
     // The PLC did not complete a tool change asked of it.
     static constexpr int32_t kToolNotTaken = 6302;
     static constexpr uint32_t kToolChangeWaitSeconds = 25;
+    // How often ExecuteAndWait looks for the end of its command, program milliseconds.
+    static constexpr uint32_t kCommandPollMs = 100;
     // How often the operator is asked to pull the spindle out of the tool store before the start
     // gives up.
     static constexpr int32_t kToolStoreTries = 5;
@@ -171,6 +173,11 @@ public:
     void ResetAutomationCell();
     CDS::NCollisionConfig GetCollisionConfig() const override;
     void SetToolChangeCheckViceEmpty(bool check) override;
+    // The command goes out with its listener registered first (a quick answer is not lost); the
+    // wait polls every 100 ms.
+    bool ExecuteAndWait(int32_t command, int32_t parameter, uint32_t timeoutMs) override;
+    double GetPlcToolLength(int32_t position) const override;
+    int32_t GetPlcToolNumber() const override;
     // The part of the snapshot that comes from the settings (offsets, clamp height, machine
     // types); every state flag false and no tool.
     CDS::NCollisionConfig GetSettingsCollisionConfig() const;

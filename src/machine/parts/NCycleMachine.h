@@ -52,4 +52,11 @@ public:
     // The height (mm) at which the industrial clamp holds the lens; the cycles set it.
     virtual double GetIndustrialClampHeight() const = 0;
     virtual void SetIndustrialClampHeight(double height) = 0;
+    // Sends one of the server's commands with its parameter and waits up to timeoutMs (program
+    // time) for the PLC to end it; true when the PLC reports it done without error.
+    virtual bool ExecuteAndWait(int32_t command, int32_t parameter, uint32_t timeoutMs) = 0;
+    // The length (mm) the PLC measured for the tool at the holder position; 0 when it has none.
+    virtual double GetPlcToolLength(int32_t position) const = 0;
+    // The holder position of the tool the PLC has in the spindle (outside 1 .. 7: none).
+    virtual int32_t GetPlcToolNumber() const = 0;
 };

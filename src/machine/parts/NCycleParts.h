@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class NListOfTools;
+class NProbe;
 class NTool;
 
 class NFrontDoorPart {
@@ -85,6 +86,12 @@ public:
     virtual void LowerProbe(bool wait, bool force) = 0;
     virtual bool IsProbeRaised() const = 0;
     virtual bool IsProbeLowered() const = 0;
+    // The probe setting of the PLC's next probing program (the Ex form with its flag).
+    virtual void SetProbeSettings(int32_t kind, double value) = 0;
+    virtual void SetProbeSettingsEx(int32_t kind, double value, bool flag) = 0;
+    // The tips' calibrations, which turn a probing pass's readings into millimetres.
+    virtual NProbe& GetUpperProbe() = 0;
+    virtual NProbe& GetLowerProbe() = 0;
 };
 
 class NVacuumPart {
@@ -93,6 +100,10 @@ public:
     virtual void TurnOn(bool wait, bool force) = 0;
     virtual void TurnOff(bool wait, bool force) = 0;
     virtual bool IsOn() const = 0;
+    // The part may be switched now: ready, and not already in that state (a central vacuum is
+    // never switched on by the machine).
+    virtual bool CanTurnOn() const = 0;
+    virtual bool CanTurnOff() const = 0;
 };
 
 // The hand controller: the machine moves under the program's control only while remote is on.

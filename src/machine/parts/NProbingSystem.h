@@ -58,8 +58,8 @@ public:
     double GetThickness();
     double GetClosedDifference();
     double GetTipGradientThreshold();
-    void SetProbeSettings(int32_t kind, double value);
-    void SetProbeSettingsEx(int32_t kind, double value, bool flag);
+    void SetProbeSettings(int32_t kind, double value) override;
+    void SetProbeSettingsEx(int32_t kind, double value, bool flag) override;
 
     // Writes both tips' calibration from two positions of the closed tips: upper maximum and
     // lower minimum (raw counts), the gap between the tips (mm), the raw readings at the first
@@ -73,8 +73,8 @@ public:
     double GetTipOffset() const { return IsProbeTipsType1() ? 0.5 : 0.0; }
     int32_t GetProbeReadDelay() const { return mReadDelay.GetValue(); }
     int32_t GetProbePoints() const { return mProbePoints.GetValue(); }
-    NProbe& GetUpperProbe() { return *mUpper; }
-    NProbe& GetLowerProbe() { return *mLower; }
+    NProbe& GetUpperProbe() override { return *mUpper; }
+    NProbe& GetLowerProbe() override { return *mLower; }
 
     NTimeOutData MeasureOpenProbe();
     NTimeOutData MeasureCloseProbe();

@@ -23,8 +23,8 @@ public:
     // IsVacuumOK read now; false without a link.
     bool IsOn() const override { return Read(BnrState::IsVacuumOK); }
     bool IsOff() const { return mLink != nullptr && !Read(BnrState::IsVacuumOK); }
-    bool CanTurnOn() const { return !IsCentralVacuum() && CanOperate(false) && !IsOn(); }
-    bool CanTurnOff() const { return CanOperate(false) && !IsOff(); }
+    bool CanTurnOn() const override { return !IsCentralVacuum() && CanOperate(false) && !IsOn(); }
+    bool CanTurnOff() const override { return CanOperate(false) && !IsOff(); }
     void SetCentralVacuum(bool central) { mCentral.store(central); }
     bool IsCentralVacuum() const { return mCentral.load(); }
     NTimeOutData MeasureTurnOn();

@@ -697,7 +697,7 @@ void JobCycleInputTest::inputFields() {
         {"axis adjustment", p.GetAxisAdj(), -Radians(2.0)},
         {"rough differential", p.GetRoughDifferential(), 1.25},
         {"full rim", p.IsFullRimFrame() ? 1.0 : 0.0, 1.0},
-        {"custom frame in use (last frame Custom)", left->GetCustomFrame()->IsEnabled() ? 1 : 0,
+        {"custom frame in use (last frame Custom)", left->GetCustomFrame()->IsEnabled() ? 1.0 : 0.0,
          1.0},
         {"scan velocity", p.GetVelScan(), 3.5},
         {"thin groove edge", p.GetThinGrooveEdge(), 2.25},

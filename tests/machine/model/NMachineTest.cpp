@@ -229,6 +229,21 @@ TEST_F(MachineAtPlc, ReadinessTestNamesTheFirstCheckThatFails) {
     EXPECT_TRUE(Logged("IsReadyToStartACycle(): Front door closed"));
 }
 
+// The PLC's tool-length measurement of holder 1 (the server's command 9) as a cycle asks for it:
+// done when the PLC ends it, not done when the PLC refuses it.
+TEST_F(MachineAtPlc, ExecuteAndWaitAnswersWhetherThePlcEndedTheCommand) {
+    BuildAtPlc();
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    constexpr int32_t kMeasureOneTool = 9;
+    constexpr uint32_t kGenerousMs = 200000;
+    EXPECT_TRUE(mMachine->ExecuteAndWait(kMeasureOneTool, 1, kGenerousMs));
+    EXPECT_GT(mMachine->GetPlcToolLength(1), 0.0) << "the PLC measured the tool";
+    ASSERT_EQ(Control("<Fault kind=\"refuse\" code=\"50\" count=\"100\"/>"), "<Ok/>");
+    EXPECT_FALSE(mMachine->ExecuteAndWait(kMeasureOneTool, 1, kGenerousMs))
+        << "a refused command is not done";
+}
+
 TEST_F(MachineAtPlc, EmergencyStopPowersThePartsOffAndItsReleasePowersThemOn) {
     BuildAtPlc();
     ASSERT_TRUE(mMachine->IsPowered());
