@@ -91,10 +91,20 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+# A window can go between the listing of the tree and a question about it (a splash screen, a
+# box, a tool tip that closes): Xlib's own handler would end the program on that BadWindow. Ours
+# lets the call fail, so the window counts as gone.
+XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+X.XSetErrorHandler.argtypes = [XErrorHandler]
+X.XSetErrorHandler.restype = ctypes.c_void_p
+_IGNORE_ERRORS = XErrorHandler(lambda display, event: 0)
+
+
 def open_display():
     display = X.XOpenDisplay(None)
     if not display:
         sys.exit("x11.py: cannot open the display")
+    X.XSetErrorHandler(_IGNORE_ERRORS)
     return display
 
 

@@ -77,9 +77,10 @@ void TJobForm::CreateDrillControls() {
                                 {"RemoveFeatureButton", "Remove"},
                                 {"NextFeatureButton", "Next"},
                                 {"PrevFeatureButton", "Prev"}};
-    int left = 290;
+    // Below the first column, clear of the keypad at the screen's lower right.
+    int left = 8;
     for (const auto& pair : buttons) {
-        auto* button = Place<QPushButton>(f, c, pair[0], left, 230, 70, 34);
+        auto* button = Place<QPushButton>(f, c, pair[0], left, 244, 70, 34);
         button->setText(pair[1]);
         button->setFocusPolicy(Qt::NoFocus);
         left += 72;

@@ -216,10 +216,11 @@ void TJobForm::CreateControls() {
     const char* sideButtons[][2] = {
         {"DrillPanel", "Drill"}, {"PreviewPanel", "Preview"}, {"GeneratorPanel", "Gen."}};
     for (int i = 0; i < 3; ++i) {
-        // A quarter taller each, and moved down by i quarters of the former height.
+        // A quarter taller each, and moved down by i quarters of the former height; all three
+        // between the Setup button and the keypad.
         const int height = 60;
         auto* button =
-            Place<QPushButton>(this, c, sideButtons[i][0], 900, 414 + i * height + i * (height / 4),
+            Place<QPushButton>(this, c, sideButtons[i][0], 900, 300 + i * height + i * (height / 4),
                                100, height + height / 4);
         button->setText(sideButtons[i][1]);
         button->setFocusPolicy(Qt::NoFocus);

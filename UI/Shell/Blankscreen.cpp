@@ -165,6 +165,8 @@ bool TBlankForm::PreviewKey(QObject* watched, QEvent* event) {
 
 void TBlankForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Above the screen's own controls, made after it: a touch on a key reaches the key.
+    mKeypad->raise();
     if (!mFilterInstalled) {
         qApp->installEventFilter(mKeyPreview);
         mFilterInstalled = true;

@@ -2,7 +2,9 @@
 // field items bound to both eyes with their list fillers and change handlers, and the limits
 // check with its reports and focus.
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -826,6 +828,37 @@ private slots:
         QCOMPARE(panel->isEnabled(), state != int(TJobForm::TPanelState::Grey));
         QCOMPARE(f.form->FindControl("EyeEdit")->isEnabled(),
                  state != int(TJobForm::TPanelState::Red));
+    }
+
+    // Every control the operator touches lies clear of the keypad, whichever side frame shows,
+    // and the keypad lies above the screen's panels, so a touch on a key reaches the key.
+    void NoControlLiesUnderTheKeypad() {
+        ScreenFixture f;
+        QWidget* keypad = f.form->GetKeypad();
+        QVERIFY(keypad != nullptr);
+        const QRect keys = keypad->geometry();
+        using Side = TJobForm::TSideFrame;
+        for (const Side side : {Side::Drill, Side::Preview, Side::Generator}) {
+            f.form->ShowSideFrame(side);
+            for (QWidget* w : f.form->findChildren<QWidget*>()) {
+                const bool touchable = qobject_cast<QAbstractButton*>(w) != nullptr ||
+                                       qobject_cast<QLineEdit*>(w) != nullptr ||
+                                       qobject_cast<QComboBox*>(w) != nullptr ||
+                                       qobject_cast<QAbstractSpinBox*>(w) != nullptr ||
+                                       qobject_cast<QTextEdit*>(w) != nullptr;
+                if (!touchable || keypad->isAncestorOf(w) || !w->isVisibleTo(f.form.get())) {
+                    continue;
+                }
+                const QRect area(w->mapTo(f.form.get(), QPoint(0, 0)), w->size());
+                QVERIFY2(!area.intersects(keys),
+                         qPrintable(w->objectName() + " lies under the keypad"));
+            }
+        }
+        // Above every sibling: the last child of the form is drawn on top and takes the touch.
+        f.form->show();
+        const QPoint middle = keys.center();
+        QCOMPARE(f.form->childAt(middle) == keypad || keypad->isAncestorOf(f.form->childAt(middle)),
+                 true);
     }
 
     // The machine's new part state closes the busy box on the GUI thread, unless the warm-up
