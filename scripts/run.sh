@@ -85,7 +85,7 @@ export ROOT="$root" BIN="$bin" SHOT="$screenshot"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   "$BIN/Tarvo" "$@" &
   tarvo=$!
-  if python3 "$ROOT/scripts/x11.py" wait Tarvo 120; then
+  if python3 "$ROOT/scripts/x11.py" wait "Job Screen" 120; then
     sleep 2
     python3 "$ROOT/scripts/x11.py" screenshot "$SHOT"
     echo "Main screen shown; screenshot in $SHOT"

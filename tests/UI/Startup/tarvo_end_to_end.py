@@ -80,7 +80,7 @@ def main():
         tarvo = subprocess.Popen([os.path.join(args.bin, "Tarvo")], cwd=folder, stdout=log,
                                  stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         display = x11.open_display()
-        main_screen = eventually(lambda: x11.find(display, "Tarvo") or tarvo.poll() is not None)
+        main_screen = eventually(lambda: x11.find(display, "Job Screen") or tarvo.poll() is not None)
         if tarvo.poll() is not None or not main_screen:
             fail(f"no main screen (Tarvo ended with {tarvo.poll()})")
 
