@@ -303,6 +303,13 @@ void TJobForm::ShowSideFrame(TSideFrame frame) {
     mDrillFrame->setVisible(frame == TSideFrame::Drill);
     mPreviewFrame->setVisible(frame == TSideFrame::Preview);
     mGeneratorFrame->setVisible(frame == TSideFrame::Generator);
+    // The chosen panel looks pressed, the others raised.
+    const char* panels[] = {"DrillPanel", "PreviewPanel", "GeneratorPanel"};
+    for (int i = 0; i < 3; ++i) {
+        if (auto* panel = qobject_cast<QPushButton*>(FindControl(panels[i]))) {
+            panel->setDown(static_cast<int>(frame) == i + 1);
+        }
+    }
 }
 
 // ---- Message map ---------------------------------------------------------------------------
