@@ -7,6 +7,7 @@
 
 #include "UI/JobCompanions/CycleLeftovers.h"
 #include "UI/JobCompanions/ProbeDisplayForm.h"
+#include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/Languageunit.h"
 #include "UI/MessageItems.h"
@@ -71,9 +72,21 @@ TJobCompanions::TJobCompanions(TJobForm& form, NSetup& settings, TJobCompanionSe
     if (QWidget* edit = mForm.FindControl("EditFrameButton")) {
         edit->setVisible(!mServices.frameEditor.empty());
     }
+    mForm.installEventFilter(this);
+}
+
+bool TJobCompanions::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &mForm && event->type() == QEvent::Show) {
+        mPreview->Translate();
+        if (mForm.GetEnvironment().UsesOpenGL()) {
+            mPreview->CreateViews();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TJobCompanions::~TJobCompanions() {
+    mForm.removeEventFilter(this);
     mForm.SetMessageHandler(NJobMessage::BuildPreviewJob, {});
     mForm.SetMessageHandler(NJobMessage::RefreshViews, {});
 }

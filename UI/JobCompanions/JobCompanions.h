@@ -103,6 +103,11 @@ public:
     // ---- Warm-up ----
     TWarmupForm& GetWarmupForm();
 
+protected:
+    // The job screen's show: the preview frame's texts, and its views when the screen draws
+    // with OpenGL.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::string TempPath(const char* name) const;
     bool LensAllowsPreview() const;

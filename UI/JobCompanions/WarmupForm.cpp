@@ -12,6 +12,7 @@
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/Languageunit.h"
 #include "UI/MessageItems.h"
+#include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "src/cycles/NWarmUpCycle.h"
 #include "src/utils/core/NSafeFormat.h"
@@ -44,6 +45,19 @@ bool IsSpinning(int32_t state) {
 }
 
 }  // namespace
+
+TWarmupHooks TWarmupHooks::ForMachine(NCycleMachine* machine, NSetup& settings,
+                                      std::function<int32_t()> today) {
+    TWarmupHooks hooks;
+    hooks.makeCycle = [machine](int32_t kind) {
+        return std::make_unique<NWarmUpCycle>(machine, kind);
+    };
+    hooks.recordWarmup = [&settings, today = std::move(today)] {
+        settings.LastWarmup = today();
+        settings.Save();
+    };
+    return hooks;
+}
 
 const char* WarmupStatusKey(int32_t state) {
     if (state == kStepClosingDoor) {

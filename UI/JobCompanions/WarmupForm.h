@@ -25,6 +25,8 @@
 class CMsgBox;
 class CStringItem;
 class NCycle;
+class NCycleMachine;
+class NSetup;
 class NWarmUpCycle;
 class QLabel;
 class QProgressBar;
@@ -46,6 +48,11 @@ struct TWarmupHooks {
     std::function<std::unique_ptr<NWarmUpCycle>(int32_t kind)> makeCycle;
     // Records a completed warm-up: "LastWarmup" to today's day number, the settings file saved.
     std::function<void()> recordWarmup;
+
+    // The cycle over the machine and the record in the settings; the hardware monitor's three
+    // hooks are the start-up's to add.
+    static TWarmupHooks ForMachine(NCycleMachine* machine, NSetup& settings,
+                                   std::function<int32_t()> today);
 };
 
 class TWarmupForm : public QDialog, public NObserver {

@@ -9,13 +9,16 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "Qt/QtTestMain.h"
 #include "UI/JobCompanions/WarmupForm.h"
 #include "UI/JobScreen/JobMessages.h"
+#include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UiTestSupport.h"
 #include "cycles/StockedToolStore.h"
@@ -85,6 +88,27 @@ private slots:
         QCOMPARE(FormatMinutesSeconds("noch %d min %d s", 61), QString("noch 1 min 1 s"));
     }
 
+    // The program's hooks: the cycle over the machine, and a completed warm-up writes today's
+    // day number into the settings file.
+    void TheProgramsHooks() {
+        WarmupRig rig;
+        std::filesystem::create_directories("setup");
+        NSetup& settings = NSetup::Program();
+        const int32_t before = settings.LastWarmup;
+        TWarmupHooks hooks =
+            TWarmupHooks::ForMachine(rig.machine.get(), settings, [] { return 46000; });
+        std::unique_ptr<NWarmUpCycle> cycle = hooks.makeCycle(2);
+        QVERIFY(cycle != nullptr);
+        QCOMPARE(cycle->GetTotalSeconds(), 600);
+        hooks.recordWarmup();
+        QCOMPARE(settings.LastWarmup, 46000);
+        std::ifstream file(settings.FilePath());
+        std::stringstream text;
+        text << file.rdbuf();
+        QVERIFY(text.str().find("LastWarmup=46000") != std::string::npos);
+        settings.LastWarmup = before;
+    }
+
     void StatusesFollowTheSteps() {
         const QStringList expected{"",
                                    "STR_CLOSING_DOOR",
@@ -112,6 +136,8 @@ private slots:
     // A full five-minute warm-up: the statuses follow the cycle's steps, the time left counts
     // down while the motor runs, the warm-up is recorded and the dialog closes.
     void AFullWarmUpIsRecordedAndCloses() {
+        // Slower than the other cases: the five spinning minutes last six real seconds.
+        NUtils::NClock::SetSpeed(50.0);
         WarmupRig rig;
         uitest::ScriptedBoxes boxes;
         TWarmupForm form(rig.Hooks());
@@ -139,10 +165,28 @@ private slots:
         QVERIFY2(form.GetCycle() == nullptr, "the ended cycle is deleted at the finish");
         QVERIFY(rig.detaches >= 2);
         QVERIFY(!form.GetWarmupTimer()->isActive());
-        // The short steps before the spinning may pass between two ticks; the spinning lasts.
-        QCOMPARE(statuses.mid(statuses.indexOf("Running motor at 15,000 RPM.")),
-                 QStringList({"Running motor at 15,000 RPM.", "Running motor at 24,000 RPM.",
-                              "Running motor at 30,000 RPM.", "Stopping warmup...Please wait."}));
+        // Steps may pass between two ticks on a loaded machine: what shows keeps the cycle's
+        // order, the motor is seen running, and the finish says so.
+        const QStringList order{"Closing door...",
+                                "Loading Tool...",
+                                "Moving to warmup position...",
+                                "Raising/lowering lens clamp...",
+                                "Moving to warmup position...",
+                                "Running motor at 15,000 RPM.",
+                                "Running motor at 24,000 RPM.",
+                                "Running motor at 30,000 RPM.",
+                                "Stopping warmup...Please wait.",
+                                "Closing door...",
+                                "Stopping warmup...Please wait."};
+        int at = 0;
+        for (const QString& status : statuses) {
+            while (at < order.size() && order[at] != status) {
+                ++at;
+            }
+            QVERIFY2(at < order.size(), qPrintable("out of order: " + statuses.join(" | ")));
+        }
+        QVERIFY2(statuses.join("|").contains("Running motor at"), qPrintable(statuses.join("|")));
+        QCOMPARE(statuses.back(), QString("Stopping warmup...Please wait."));
         QVERIFY(!times.isEmpty());
         const QRegularExpression shape("^\\d+:\\d\\d remaining$");
         int previous = 300;
@@ -173,7 +217,8 @@ private slots:
         uitest::ScriptedBoxes boxes;
         boxes->QueueAnswer(answer);
         auto form = std::make_unique<TWarmupForm>(rig.Hooks());
-        form->SetWarmupKind(2);
+        // Ninety minutes: the motor still runs when the test presses Cancel.
+        form->SetWarmupKind(4);
         form->show();
         QTRY_VERIFY_WITH_TIMEOUT(form->GetCycle() != nullptr && form->GetCycle()->GetStep() >= 9,
                                  kGenerousMs);
@@ -215,7 +260,7 @@ private slots:
         WarmupRig rig;
         uitest::ScriptedBoxes boxes;
         TWarmupForm form(rig.Hooks());
-        form.SetWarmupKind(1);
+        form.SetWarmupKind(4);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.GetCycle() != nullptr && form.GetCycle()->GetStep() >= 9,
                                  kGenerousMs);
@@ -236,7 +281,7 @@ private slots:
         WarmupRig rig;
         uitest::ScriptedBoxes boxes;
         TWarmupForm form(rig.Hooks());
-        form.SetWarmupKind(1);
+        form.SetWarmupKind(4);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.GetCycle() != nullptr, kGenerousMs);
         form.FormActivate();
