@@ -43,8 +43,7 @@ void RemoveFile(const std::string& path) {
 }  // namespace
 
 TJobCompanions::TJobCompanions(TJobForm& form, NSetup& settings, TJobCompanionServices services)
-    : QObject(&form),
-      mForm(form),
+    : mForm(form),
       mSettings(settings),
       mServices(std::move(services)),
       mPreviewJob(std::make_unique<NJob>()) {

@@ -12,6 +12,7 @@
 // its end on a timer, not on its thread. An editor that cannot be started is reported on the
 // status bar and the screen goes on as before.
 //
+// Its owner destroys it before the job screen (it takes its handlers and filter off the screen).
 // GUI thread only.
 
 #include <QObject>

@@ -117,8 +117,20 @@ TPreviewFrame::TPreviewFrame(QWidget* area, std::function<void()> refresh)
 TPreviewFrame::~TPreviewFrame() {
     CLanguage::DeleteItems(mItems);
     // The views go before the panels that host them.
-    delete mFrontView;
-    delete mSliceView;
+    delete mFrontView.data();
+    delete mSliceView.data();
+}
+
+bool TPreviewFrame::HasViews() const {
+    return mFrontView != nullptr;
+}
+
+TLensViewPanel* TPreviewFrame::GetFrontView() const {
+    return mFrontView.data();
+}
+
+TLensViewPanel* TPreviewFrame::GetSliceView() const {
+    return mSliceView.data();
 }
 
 QWidget* TPreviewFrame::Entry(const char* name) const {
@@ -159,7 +171,7 @@ bool TPreviewFrame::SetJob(NJob* job) {
 }
 
 void TPreviewFrame::RefreshViews() {
-    for (TLensViewPanel* view : {mFrontView, mSliceView}) {
+    for (TLensViewPanel* view : {mFrontView.data(), mSliceView.data()}) {
         if (view != nullptr) {
             view->View().Render();
         }

@@ -10,6 +10,7 @@
 // does not exist takes none. GUI thread only.
 
 #include <QColor>
+#include <QPointer>
 #include <functional>
 
 #include "UI/Textitemunit.h"
@@ -42,7 +43,7 @@ public:
     TPreviewFrame& operator=(const TPreviewFrame&) = delete;
 
     void CreateViews();
-    bool HasViews() const { return mFrontView != nullptr; }
+    bool HasViews() const;
     // Rebuilds the lens mesh the views show from the job (the preview job); false when the
     // job gives none.
     bool SetJob(NJob* job);
@@ -65,8 +66,8 @@ public:
     QPushButton* GetRefreshButton() const { return mRefreshButton; }
     QLabel* GetPanel2D() const { return mPanel1; }
     QLabel* GetPanel3D() const { return mPanel2; }
-    TLensViewPanel* GetFrontView() const { return mFrontView; }
-    TLensViewPanel* GetSliceView() const { return mSliceView; }
+    TLensViewPanel* GetFrontView() const;
+    TLensViewPanel* GetSliceView() const;
     QWidget* GetFrontViewPanel() const { return mFrontViewPanel; }
     QWidget* GetSliceViewPanel() const { return mSliceViewPanel; }
     TItemList& GetItems() { return mItems; }
@@ -92,6 +93,7 @@ private:
     QLabel* mPanel2 = nullptr;
     QPushButton* mViewHideButton = nullptr;
     QPushButton* mRefreshButton = nullptr;
-    TLensViewPanel* mFrontView = nullptr;
-    TLensViewPanel* mSliceView = nullptr;
+    // Children of their panels; gone already when the job screen went first.
+    QPointer<TLensViewPanel> mFrontView;
+    QPointer<TLensViewPanel> mSliceView;
 };

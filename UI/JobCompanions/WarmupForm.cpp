@@ -163,6 +163,10 @@ TWarmupForm::~TWarmupForm() {
     }
     if (mCycle) {
         mCycle->Stop();
+        // The monitor lets the cycle go before it is deleted.
+        if (mHooks.detachCycle) {
+            mHooks.detachCycle();
+        }
     }
     DropCycle();
     CLanguage::DeleteItems(mItems);
