@@ -1,6 +1,8 @@
 #pragma once
 // A host link of its own for every test, with its log in the test's folder and the program
-// clock running faster, and the lab-host simulator to talk to.
+// clock running faster, and the lab-host simulator to talk to. The link's waits and the lab
+// host's thread pace the program clock (the rig's one simulated time), so a loaded machine makes
+// a session slower, never a time-out.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +16,7 @@
 #include "Comm/DcsTestSupport.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NLog.h"
+#include "support/ProgramWait.h"
 #include "tools/labhost/LabHost.h"
 
 namespace dcstest {
@@ -60,16 +63,23 @@ protected:
         return *mLink;
     }
 
-    // Waits (real time) until one of the final session statuses arrives; answers it, -1 if none.
-    int WaitForOutcome(int realMs = 20000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-        while (std::chrono::steady_clock::now() < end) {
-            for (int code : mReceiver.Codes())
-                if (code == 4 || code == 8 || code == 9 || code == 10 || code == 14 || code == 15)
-                    return code;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -1;
+    // Waits until one of the final session statuses arrives; answers it, -1 if none. The bound
+    // is on the program clock, which holds while the link or the lab host falls behind: far
+    // beyond the longest session (every try of two requests waiting out the host's silence).
+    int WaitForOutcome(uint32_t programMs = 300000) {
+        int outcome = -1;
+        testsupport::EventuallyWithin(
+            [&] {
+                for (int code : mReceiver.Codes())
+                    if (code == 4 || code == 8 || code == 9 || code == 10 || code == 14 ||
+                        code == 15) {
+                        outcome = code;
+                        return true;
+                    }
+                return false;
+            },
+            programMs, 50);
+        return outcome;
     }
 
     std::string LogText() {
