@@ -100,7 +100,7 @@ private:
     int mFd = -1;  // the connection or serial device
     std::thread mThread;
     NUtils::NPacer* mPacer = nullptr;  // the host thread's, while it runs
-    std::string mInput;  // bytes received, not yet handled (host thread only)
+    std::string mInput;                // bytes received, not yet handled (host thread only)
     std::atomic<int> mRepliesSent{0};
 
     // guards mJobs, mReceived, mAnnouncements
