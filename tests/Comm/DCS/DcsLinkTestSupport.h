@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "Comm/DCS/DcsHostLink.h"
@@ -21,16 +22,27 @@
 
 namespace dcstest {
 
+// A free port for the link to listen on, chosen below the kernel's range of ports it hands out
+// itself (32768 and up): a lab host of another test, listening on a port the kernel picked, can
+// never be given this number between the test's choice and the link's listening, and be reached
+// by this test's host in the link's place.
 inline int FreePort(int type = SOCK_STREAM) {
-    const int s = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t length = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
+    constexpr int kFirst = 20000;
+    constexpr int kCount = 12000;
+    const int start = static_cast<int>(std::random_device{}() % kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const int port = kFirst + (start + i) % kCount;
+        const int s = socket(AF_INET, type, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+        close(s);
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
 // Label lines of a small job the simulated host serves.
