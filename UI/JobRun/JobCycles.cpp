@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Misc/ProgramErrors.h"
+#include "UI/HandBack.h"
 #include "UI/JobRun/JobFiles.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
@@ -169,6 +171,10 @@ TJobCycles::TJobCycles(TJobForm& form, TJobCycleMachine& machine, TDiagnosticsSt
                            [this](uintptr_t machineError, intptr_t cycleError) {
                                HandleError(static_cast<int32_t>(machineError), cycleError != 0);
                            });
+    form.SetMessageHandler(NJobMessage::StartAutomation,
+                           [this](uintptr_t, intptr_t) { StartAutomationRequest(); });
+    form.SetMessageHandler(NJobMessage::StopAutomation,
+                           [this](uintptr_t, intptr_t) { StopAutomationRequest(); });
     form.SetCycleObserver([this](NObservable* source, NHint hint) { CycleEvent(source, hint); });
     TJobScreenSlots& screenSlots = form.GetSlots();
     screenSlots.pressStart = [this] { StartStopPanelClick(); };
@@ -177,12 +183,22 @@ TJobCycles::TJobCycles(TJobForm& form, TJobCycleMachine& machine, TDiagnosticsSt
 }
 
 TJobCycles::~TJobCycles() {
+    if (mAutomation != nullptr) {
+        if (mAutomation->IsRunning()) {
+            mAutomation->Stop();
+            mAutomation->WaitForEnd(kCycleEndWaitMs);
+        }
+        mAutomationSubject.store(nullptr);
+        mMachine.WatchAutomation(nullptr);
+        mAutomation->Subject()->Detach(&mForm);
+    }
     if (mCycle != nullptr && mCycle->IsRunning()) {
         mCycle->Stop();
         mCycle->Resume();
         mCycle->WaitForEnd(kCycleEndWaitMs);
     }
     mForm.SetCycleObserver(nullptr);
+    mAutomation.reset();
     if (mCycle != nullptr) {
         mCycleSubject.store(nullptr);
         mMachine.WatchCycle(nullptr);
@@ -192,7 +208,8 @@ TJobCycles::~TJobCycles() {
     }
     for (uint32_t number :
          {NJobMessage::StartCycle, NJobMessage::StopCycle, NJobMessage::CyclePaused,
-          NJobMessage::CycleComplete, NJobMessage::CycleQuestion, NJobMessage::HardwareError}) {
+          NJobMessage::CycleComplete, NJobMessage::CycleQuestion, NJobMessage::HardwareError,
+          NJobMessage::StartAutomation, NJobMessage::StopAutomation}) {
         mForm.SetMessageHandler(number, nullptr);
     }
     TJobScreenSlots& screenSlots = mForm.GetSlots();
@@ -258,8 +275,7 @@ void TJobCycles::SaveJobFile(bool both) {
 
 // ---- Start ---------------------------------------------------------------------------------
 
-bool TJobCycles::CleanUpAndCheckDisk() {
-    NJobFiles::DeleteCsvFiles(mFolders.temp);
+void TJobCycles::EmptyNcAndTemp() {
     std::error_code ec;
     const std::filesystem::path nc(mMachine.NcFolder());
     if (!nc.empty() && std::filesystem::is_directory(nc, ec)) {
@@ -271,7 +287,9 @@ bool TJobCycles::CleanUpAndCheckDisk() {
     }
     std::filesystem::remove_all(mFolders.temp, ec);
     std::filesystem::create_directories(mFolders.temp, ec);
+}
 
+bool TJobCycles::DiskSpaceAllowsStart() {
     const std::optional<uint64_t> free = mMachine.FreeDiskBytes();
     if (!free) {
         NLog::Write(mLog, NLogCategory::Ui, 1,
@@ -283,6 +301,12 @@ bool TJobCycles::CleanUpAndCheckDisk() {
         return false;
     }
     return true;
+}
+
+bool TJobCycles::CleanUpAndCheckDisk() {
+    NJobFiles::DeleteCsvFiles(mFolders.temp);
+    EmptyNcAndTemp();
+    return DiskSpaceAllowsStart();
 }
 
 bool TJobCycles::EnsureReadyToStartACycle() {
@@ -737,6 +761,10 @@ void TJobCycles::FillCycleParams() {
 // ---- Events and questions ------------------------------------------------------------------
 
 void TJobCycles::CycleEvent(NObservable* source, NHint hint) {
+    if (source != nullptr && source == mAutomationSubject.load()) {
+        AutomationEvent(hint);
+        return;
+    }
     NObservable* subject = mCycleSubject.load();
     if (source == nullptr || source != subject) {
         return;
@@ -799,6 +827,26 @@ void TJobCycles::CycleMessage(int32_t code) {
     NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "CycleMessage()");
     bool cancel = false;
     mMachine.ShowTowerLight(kRedLight, true);
+    if (mAutomationRunning) {
+        std::unique_ptr<TScreenCycle> edging =
+            mAutomation != nullptr ? mAutomation->EdgingCycleView() : nullptr;
+        TScreenCycle* asked = edging.get();
+        if (asked == nullptr || !AskTilt(code, cancel, asked)) {
+            LensCheckResult(code, cancel, asked);
+        }
+        if (asked != nullptr && cancel) {
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel,
+                        "Question answered ... Stopping Current Edging Cycle.");
+            asked->Stop();
+            asked->Resume();
+        } else if (asked != nullptr) {
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel,
+                        "Question answered ... Resuming cycle.");
+            asked->Resume();
+        }
+        mMachine.ShowTowerLight(kGreenLight, false);
+        return;
+    }
     if (!AskTiltReduction(code, cancel)) {
         ReportLensCheckResult(code, cancel);
     }
@@ -816,15 +864,23 @@ void TJobCycles::CycleMessage(int32_t code) {
 }
 
 bool TJobCycles::AskTiltReduction(int32_t code, bool& cancel) {
+    return AskTilt(code, cancel, mCycle.get());
+}
+
+void TJobCycles::ReportLensCheckResult(int32_t code, bool& cancel) {
+    LensCheckResult(code, cancel, mCycle.get());
+}
+
+bool TJobCycles::AskTilt(int32_t code, bool& cancel, TScreenCycle* cycle) {
     constexpr int32_t kFirstTiltCode = 17;
     constexpr int32_t kLastTiltCode = 26;
     if (code < kFirstTiltCode || code > kLastTiltCode) {
         return false;
     }
     const int32_t message = kTiltFirstMessage + (code - kFirstTiltCode);
-    const double collision = mCycle != nullptr ? mCycle->GetCollisionTiltReduction() : 0.0;
-    const double limit = mCycle != nullptr ? mCycle->GetLimitTiltReduction() : 0.0;
-    const double thinning = mCycle != nullptr ? mCycle->GetMaxEdgeThinning() : 0.0;
+    const double collision = cycle != nullptr ? cycle->GetCollisionTiltReduction() : 0.0;
+    const double limit = cycle != nullptr ? cycle->GetLimitTiltReduction() : 0.0;
+    const double thinning = cycle != nullptr ? cycle->GetMaxEdgeThinning() : 0.0;
     NEye* eye = gJob->GetActiveEye();
     if (collision <= NSetup::Program().TiltReduction || eye->HasDisplayedTiltReductionWarning()) {
         return true;
@@ -845,7 +901,7 @@ bool TJobCycles::AskTiltReduction(int32_t code, bool& cancel) {
     return true;
 }
 
-void TJobCycles::ReportLensCheckResult(int32_t code, bool& cancel) {
+void TJobCycles::LensCheckResult(int32_t code, bool& cancel, TScreenCycle* cycle) {
     NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "BaseBevel created");
     NEye* eye = gJob->GetActiveEye();
     int answer = 0;
@@ -917,8 +973,8 @@ void TJobCycles::ReportLensCheckResult(int32_t code, bool& cancel) {
             if (!eye->GetSafetyBevelThinEdgesChoice(stored)) {
                 answer = Ask(6104, kYesNoButtons);
                 eye->SetSafetyBevelThinEdgesChoice(answer);
-                if (answer == kYes && mCycle != nullptr) {
-                    mCycle->ResetFollowingPhases();
+                if (answer == kYes && cycle != nullptr) {
+                    cycle->ResetFollowingPhases();
                 }
             }
             break;
@@ -939,6 +995,11 @@ void TJobCycles::ReportLensCheckResult(int32_t code, bool& cancel) {
 
 void TJobCycles::HandleError(int32_t machineError, bool cycleError) {
     NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "HandleError");
+    if (mAutomationRunning) {
+        NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "HandleError-AutomationError case");
+        PostJobMessage(&mForm, NJobMessage::StopAutomation);
+        return;
+    }
     if (machineError != 0) {
         NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "HandleError-MachineError case");
         if (machineError == kUnknownToolInSpindle) {
@@ -969,7 +1030,14 @@ void TJobCycles::StartStopPanelClick() {
         return;
     }
     uint32_t message = 0;
-    if (!gJob->IsValid()) {
+    if (NSetup::Program().Automation != 0 && mDiagnostics.mode == 0) {
+        if (!mAutomationRunning) {
+            NLog::Write(mLog, NLogCategory::Ui, kDebugLevel, "UM_START_AUTOMATION.");
+            message = NJobMessage::StartAutomation;
+        } else {
+            message = NJobMessage::StopAutomation;
+        }
+    } else if (!gJob->IsValid()) {
         message = 0;
     } else if (!mCycleRunning) {
         message = NJobMessage::StartCycle;
@@ -1020,7 +1088,8 @@ void TJobCycles::EStopMonitorTimer() {
     if (!mEStop) {
         return;
     }
-    if (mCycleRunning) {
+    const bool automation = NSetup::Program().Automation != 0;
+    if ((automation && mAutomationRunning) || (!automation && mCycleRunning)) {
         StartStopPanelClick();
     }
     mEStop = false;
@@ -1079,7 +1148,227 @@ void TJobCycles::ShowFeedRate(int32_t percent) {
 }
 
 void TJobCycles::AutoStart() {
-    if (ShouldAutoStart(mForm.isVisible(), NSetup::Program().Automation, false, mCycleRunning)) {
+    if (ShouldAutoStart(mForm.isVisible(), NSetup::Program().Automation, mAutomationRunning,
+                        mCycleRunning)) {
         StartStopPanelClick();
+    }
+}
+
+// ---- The tray loader's automation ----------------------------------------------------------
+
+void TJobCycles::StartAutomationRequest() {
+    if (!mForm.isVisible() || mCycleRunning || !DiskSpaceAllowsStart() ||
+        !EnsureReadyToStartACycle()) {
+        return;
+    }
+    if (mMachine.GetLoaderType() == 2) {
+        // The automation cell's blockless and job-data cycles are not run from this screen.
+        NLog::Write(mLog, NLogCategory::Ui, 1, "Automation cell loading is not available");
+        return;
+    }
+    DeleteCycles();
+    if (mAutomation != nullptr) {
+        if (mAutomation->IsRunning() && !mAutomation->WaitForEnd(kCycleEndWaitMs)) {
+            NLog::Write(mLog, NLogCategory::Ui, 1, "The automation has not ended; no start");
+            return;
+        }
+        mAutomationSubject.store(nullptr);
+        mMachine.WatchAutomation(nullptr);
+        mAutomation->Subject()->Detach(&mForm);
+        NLog::Write(mLog, NLogCategory::Ui, kDebugLevel, "Deleting mAutomationCycle");
+        mAutomation.reset();
+    }
+    NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Create new NAutomationCycle");
+    mAutomation = mMachine.MakeAutomation();
+    if (mAutomation == nullptr) {
+        return;
+    }
+    mAutomationRunning = true;
+    mForm.SetAutomationRunning(true);
+    mAutomationSubject.store(mAutomation->Subject());
+    mAutomation->Subject()->Attach(&mForm);
+    mMachine.WatchAutomation(mAutomation.get());
+    mCycleRunning = true;
+    mForm.SetCycleRunning(true);
+    if (QWidget* setup = mForm.FindControl("SetupButton")) {
+        setup->setEnabled(false);
+    }
+    mForm.DisableEditing();
+    mAutomation->Start();
+    NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Start automation cycle.");
+}
+
+void TJobCycles::StopAutomationRequest() {
+    if (!mForm.isVisible() || !mAutomationRunning) {
+        return;
+    }
+    NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Stop automation request.");
+    mAutomationRunning = false;
+    mForm.SetAutomationRunning(false);
+    mCycleRunning = false;
+    mForm.SetCycleRunning(false);
+    mForm.EnableEditing();
+    if (mMachine.IsOnline() && mAutomation != nullptr) {
+        mAutomation->Stop();
+        mForm.StopRequested() = true;
+    }
+    SaveJobFile(false);
+    // A job the automation still holds as its next job stays alive with it.
+    while (!gJobQueue.empty()) {
+        NLog::Write(mLog, NLogCategory::Ui, kDebugLevel, "Clearing gJob queue");
+        gJobQueue.pop_front();
+    }
+    NJobFiles::PrunePreviousJobs(mFolders.previousJobs);
+    mForm.RequestRedraw();
+}
+
+void TJobCycles::SetAutomationNextJob(std::shared_ptr<NJob> job) {
+    if (mAutomation == nullptr) {
+        return;
+    }
+    mAutomation->SetNextJob(job.get());
+    // The previous next job is let go only once the automation no longer names it.
+    mAutomationNextJob = std::move(job);
+}
+
+void TJobCycles::AutomationLoadNextJob() {
+    if (mLoadNextJobHook) {
+        mLoadNextJobHook();
+    }
+    EmptyNcAndTemp();
+    if (mAutomation == nullptr) {
+        return;
+    }
+    if (mForm.CheckLimitations()) {
+        FillCycleParams();
+        if (NCycleParams* params = mForm.GetCycleParams()) {
+            mAutomation->SetCycleParams(params);
+        }
+        NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Setting First Eye: %d",
+                    static_cast<int>(NSetup::Program().AutomationFirstEye));
+        mAutomation->SetFirstEye(NSetup::Program().AutomationFirstEye);
+        if (mAutomation->GetCurrentJob() == nullptr) {
+            NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Setting Current Job.");
+            mAutomation->SetCurrentJob(gJob);
+        }
+    } else {
+        mAutomation->SetJobDataError(true);
+    }
+}
+
+void TJobCycles::AutomationEvent(NHint hint) {
+    TScreenAutomation* automation = mAutomation.get();
+    NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Automation event received (%d)",
+                static_cast<int>(hint));
+    const bool display = NSetup::Program().DisplayMessages != 0;
+    auto onScreen = [this](std::function<void()> work) {
+        QMetaObject::invokeMethod(&mForm, std::move(work), Qt::QueuedConnection);
+    };
+    switch (hint) {
+        case kQuestionHint:
+        case kToolPathErrorHint: {
+            NLog::Write(
+                mLog, NLogCategory::Ui, kEventLevel,
+                hint == kQuestionHint ? "Cycle has a question" : "Cycle has Toolpath error");
+            std::unique_ptr<TScreenCycle> edging = automation->EdgingCycleView();
+            if (edging == nullptr) {
+                break;
+            }
+            const int32_t code = hint == kQuestionHint ? edging->GetCurrentPhaseKind()
+                                                       : edging->GetToolPathErrorCode();
+            if (display) {
+                PostJobMessage(&mForm, NJobMessage::CycleQuestion, static_cast<uintptr_t>(code));
+            } else {
+                // Nobody stands at the machine: the screen's own answer, then on.
+                AnswerCycleQuestion(static_cast<uint32_t>(code), edging.get(), AnswerSettings());
+                edging->Resume();
+            }
+            break;
+        }
+        case kPausedHint:
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Cycle paused");
+            PostJobMessage(&mForm, NJobMessage::CyclePaused);
+            break;
+        case 3001: {
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Barcode read");
+            const std::string barcode = automation->GetLastBarcode();
+            onScreen([this, barcode] {
+                if (mBarcodeHook) {
+                    mBarcodeHook(barcode);
+                }
+            });
+            break;
+        }
+        case 3002:
+            // The automation reads the job (or the refusal) when this returns: the screen's
+            // work is waited for here, on the automation's thread.
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Load Next Job");
+            NHandBack::RunOnObjectThread(&mForm, [this] { AutomationLoadNextJob(); });
+            break;
+        case 3003:
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Redraw eye data");
+            onScreen([this] {
+                if (mForm.mEyeItem != nullptr) {
+                    mForm.mEyeItem->KeyPress(NKeyCode::Increment);
+                }
+                FillCycleParams();
+                mForm.RequestRedraw();
+            });
+            break;
+        case 3004: {
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Automation Msg");
+            const int32_t code = automation->GetErrorNumber();
+            onScreen([this, code] { Ask(code, kOkButton); });
+            break;
+        }
+        case 3005: {
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Automation ERROR");
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Stopping Automation...");
+            PostJobMessage(&mForm, NJobMessage::StopAutomation);
+            const int32_t code = automation->GetErrorNumber();
+            onScreen([this, code] {
+                mMachine.ShowTowerLight(kRedLight, true);
+                Ask(code, kOkButton);
+                mMachine.ShowTowerLight(1, false);
+            });
+            break;
+        }
+        case 3006:
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Clear Job Queue");
+            onScreen([this] {
+                while (!gJobQueue.empty()) {
+                    NLog::Write(mLog, NLogCategory::Ui, kDebugLevel, "Clearing gJob queue");
+                    gJobQueue.pop_front();
+                }
+            });
+            break;
+        case 3007: {
+            const int32_t trays = automation->GetTrayCount();
+            onScreen([this, trays] {
+                auto* edit = qobject_cast<QLineEdit*>(mForm.FindControl("TrayCountEdit"));
+                const QString text = QString::number(trays);
+                if (edit != nullptr && edit->text() != text) {
+                    edit->setText(text);
+                }
+            });
+            break;
+        }
+        case 3008:
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Updating Cycle Stats");
+            onScreen([this] {
+                const NCycleParams* params = mForm.GetCycleParams();
+                UpdateCycleStats(*gJob, params != nullptr && params->IsFullRimFrame(), mStats);
+            });
+            break;
+        case 3009:
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Initialize DCS");
+            onScreen([this] {
+                if (mRestartHostHook) {
+                    mRestartHostHook();
+                }
+            });
+            break;
+        default:
+            break;
     }
 }

@@ -31,6 +31,7 @@
 
 class NCycleParams;
 class NEye;
+class NJob;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -76,6 +77,34 @@ public:
     virtual void SetStopOnError(bool stop) = 0;
 };
 
+// The tray loader's automation cycle as the screen drives it. Its subject is what the screen
+// observes; its edging cycle is reached through a view made on demand (none while it has none).
+class TScreenAutomation {
+public:
+    virtual ~TScreenAutomation() = default;
+    virtual NObservable* Subject() = 0;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual bool IsRunning() const = 0;
+    virtual bool WaitForEnd(uint32_t timeoutMs) = 0;
+    virtual std::unique_ptr<TScreenCycle> EdgingCycleView() = 0;
+    // Lets the automation go on after it waited for the screen.
+    virtual void ResumeCycle() = 0;
+    virtual NJob* GetCurrentJob() const = 0;
+    virtual void SetCurrentJob(NJob* job) = 0;
+    virtual NJob* GetNextJob() const = 0;
+    virtual void SetNextJob(NJob* job) = 0;
+    virtual void SetCycleParams(NCycleParams* params) = 0;
+    virtual void SetFirstEye(int32_t eye) = 0;
+    // The job the screen was to give is refused.
+    virtual void SetJobDataError(bool error) = 0;
+    virtual void SetRetryJobData(bool retry) = 0;
+    virtual void SetNoJobData(bool none) = 0;
+    virtual int32_t GetErrorNumber() const = 0;
+    virtual std::string GetLastBarcode() const = 0;
+    virtual int32_t GetTrayCount() const = 0;
+};
+
 // The machine as the cycle side needs it.
 class TJobCycleMachine {
 public:
@@ -103,6 +132,12 @@ public:
     virtual void WatchCycle(TScreenCycle* cycle) = 0;
     // The folder of the NC programs (ends with a separator).
     virtual std::string NcFolder() const = 0;
+    // The loader type (2: an automation cell; others: the tray loader).
+    virtual int32_t GetLoaderType() const { return 0; }
+    // The tray loader's automation cycle, built, not started (null: none can be made).
+    virtual std::unique_ptr<TScreenAutomation> MakeAutomation() { return nullptr; }
+    // The hardware monitor watches the automation (null: none).
+    virtual void WatchAutomation(TScreenAutomation* automation) { (void)automation; }
     // Free bytes where the NC programs are written; none when it cannot be read.
     virtual std::optional<uint64_t> FreeDiskBytes() const = 0;
 };
@@ -201,6 +236,22 @@ public:
     // UM_HARDWARE_ERROR: machine error number, cycle error flag.
     void HandleError(int32_t machineError, bool cycleError);
 
+    // ---- The tray loader's automation (UM_START_AUTOMATION, UM_STOP_AUTOMATION)
+    void StartAutomationRequest();
+    void StopAutomationRequest();
+    bool IsAutomationRunning() const { return mAutomationRunning; }
+    TScreenAutomation* GetAutomation() const { return mAutomation.get(); }
+    // The job handed to the automation as its next job, held while the automation may use it.
+    void SetAutomationNextJob(std::shared_ptr<NJob> job);
+    // What the automation's events ask of the rest of the screen (GUI thread): the barcode
+    // reception, the load of the next queued job, the host link's restart.
+    void SetAutomationHooks(std::function<void(const std::string&)> barcode,
+                            std::function<void()> loadNextJob, std::function<void()> restartHost) {
+        mBarcodeHook = std::move(barcode);
+        mLoadNextJobHook = std::move(loadNextJob);
+        mRestartHostHook = std::move(restartHost);
+    }
+
     // ---- Controls
     void StartStopPanelClick();
     void PauseButtonClick();
@@ -231,6 +282,13 @@ public:
 private:
     // The steps of a start after the checks (8.1 to 8.10); false when the roughing data miss.
     bool PrepareAndStart();
+    void AutomationEvent(NHint hint);
+    bool AskTilt(int32_t code, bool& cancel, TScreenCycle* cycle);
+    void LensCheckResult(int32_t code, bool& cancel, TScreenCycle* cycle);
+    // The automation's "Load Next Job" on the GUI thread.
+    void AutomationLoadNextJob();
+    void EmptyNcAndTemp();
+    bool DiskSpaceAllowsStart();
     bool CleanUpAndCheckDisk();
     void SetPause(int32_t state, const std::string& caption, bool enabled);
     void SaveJobFile(bool both);
@@ -263,6 +321,15 @@ private:
     size_t mLoopJobsTaken = 0;
     bool mEStop = false;
     int32_t mReminderSlot = -1;
+
+    std::unique_ptr<TScreenAutomation> mAutomation;
+    std::atomic<NObservable*> mAutomationSubject{nullptr};
+    std::atomic<TScreenAutomation*> mAutomationSeen{nullptr};
+    bool mAutomationRunning = false;
+    std::shared_ptr<NJob> mAutomationNextJob;
+    std::function<void(const std::string&)> mBarcodeHook;
+    std::function<void()> mLoadNextJobHook;
+    std::function<void()> mRestartHostHook;
 
     QPushButton* mStartStopPanel = nullptr;
     QPushButton* mPauseButton = nullptr;

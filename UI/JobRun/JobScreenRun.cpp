@@ -117,6 +117,40 @@ void TFormConversionSources::ShowMissingTraceData() {
     }
 }
 
+// ---- Loaders -------------------------------------------------------------------------------
+
+bool TScreenLoaders::AutomationHoldsCurrentJob() const {
+    const TScreenAutomation* automation = mCycles.GetAutomation();
+    return automation != nullptr && automation->GetCurrentJob() != nullptr;
+}
+
+bool TScreenLoaders::AutomationHoldsNextJob() const {
+    const TScreenAutomation* automation = mCycles.GetAutomation();
+    return automation != nullptr && automation->GetNextJob() != nullptr;
+}
+
+void TScreenLoaders::SetAutomationNextJob(std::shared_ptr<NJob> job) {
+    mCycles.SetAutomationNextJob(std::move(job));
+}
+
+void TScreenLoaders::ResumeAutomation() {
+    if (TScreenAutomation* automation = mCycles.GetAutomation()) {
+        automation->ResumeCycle();
+    }
+}
+
+void TScreenLoaders::SetAutomationRetry() {
+    if (TScreenAutomation* automation = mCycles.GetAutomation()) {
+        automation->SetRetryJobData(true);
+    }
+}
+
+void TScreenLoaders::SetAutomationNoJobData() {
+    if (TScreenAutomation* automation = mCycles.GetAutomation()) {
+        automation->SetNoJobData(true);
+    }
+}
+
 // ---- The run side --------------------------------------------------------------------------
 
 TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& machine,
@@ -124,8 +158,6 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
     : mForm(form) {
     mSources = std::make_unique<TFormConversionSources>(form);
     NMachine* machinePointer = &machine;
-    mLoaders = std::make_unique<TIdleLoaders>(
-        [machinePointer] { return machinePointer->GetLoaderType(); });
     NListOfTools* tools =
         machine.GetToolStore() != nullptr ? machine.GetToolStore()->GetTools() : nullptr;
     mMachine = std::make_unique<TMachineJobCycles>(machine, tools, options.watchCycle);
@@ -136,6 +168,8 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
         std::make_unique<TJobCycles>(form, *mMachine, mDiagnostics, *mStats,
                                      TJobCycles::TFolders{options.temp, options.previousJobs,
                                                           options.loopJobs, options.surfaceMaps});
+    mLoaders = std::make_unique<TScreenLoaders>(
+        *mCycles, [machinePointer] { return machinePointer->GetLoaderType(); });
     TJobRunHooks hooks;
     TJobCycles* cycles = mCycles.get();
     hooks.prepareCurrentJobForCycle = [cycles] { cycles->FillCycleParams(); };
@@ -146,10 +180,16 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
     form.GetSlots().enterJobNumber = [binding](const std::string& number) {
         binding->Entry().EnterJobNumber(number);
     };
+    mCycles->SetAutomationHooks(
+        [binding](const std::string& barcode) {
+            binding->HostJobs().StoreAutomationBarcode(barcode);
+        },
+        [binding] { binding->LoadNextJob(); }, std::move(options.restartHostLink));
 }
 
 TJobScreenRun::~TJobScreenRun() {
     mForm.GetSlots().enterJobNumber = nullptr;
+    mCycles->SetAutomationHooks({}, {}, {});
     mBinding.reset();
     mCycles.reset();
 }

@@ -16,7 +16,7 @@
 #include "UI/JobRun/JobEntry.h"
 
 class DcsContext;
-class NEdgingCycle;
+class NCycle;
 class NMachine;
 class TJobForm;
 class TJobRunBinding;
@@ -45,19 +45,21 @@ private:
     TJobForm& mForm;
 };
 
-// The loaders while the screen runs none: nothing held, nothing handed over.
-class TIdleLoaders : public THostJobLoaders {
+// The loaders as the screen's cycle side runs them: the tray automation; the automation cell's
+// blockless and job-data cycles are not run from the screen, so nothing is held by them.
+class TScreenLoaders : public THostJobLoaders {
 public:
-    explicit TIdleLoaders(std::function<int32_t()> loaderType)
-        : mLoaderType(std::move(loaderType)) {}
-    bool IsAutomationRunning() const override { return false; }
-    bool HasAutomationCycle() const override { return false; }
-    bool AutomationHoldsCurrentJob() const override { return false; }
-    bool AutomationHoldsNextJob() const override { return false; }
-    void SetAutomationNextJob(std::shared_ptr<NJob>) override {}
-    void ResumeAutomation() override {}
-    void SetAutomationRetry() override {}
-    void SetAutomationNoJobData() override {}
+    TScreenLoaders(TJobCycles& cycles, std::function<int32_t()> loaderType)
+        : mCycles(cycles), mLoaderType(std::move(loaderType)) {}
+    bool IsAutomationRunning() const override { return mCycles.IsAutomationRunning(); }
+    bool HasAutomationCycle() const override { return mCycles.GetAutomation() != nullptr; }
+    bool AutomationHoldsCurrentJob() const override;
+    bool AutomationHoldsNextJob() const override;
+    void SetAutomationNextJob(std::shared_ptr<NJob> job) override;
+    void ResumeAutomation() override;
+    void SetAutomationRetry() override;
+    void SetAutomationNoJobData() override;
+    // The tray automation expects no job data of its own; nothing to clear.
     void ClearAutomationJobDataExpected() override {}
     bool HasBlocklessCycle() const override { return false; }
     bool BlocklessHoldsNextJob() const override { return false; }
@@ -67,6 +69,7 @@ public:
     int32_t LoaderType() const override { return mLoaderType ? mLoaderType() : 0; }
 
 private:
+    TJobCycles& mCycles;
     std::function<int32_t()> mLoaderType;
 };
 
@@ -78,7 +81,9 @@ public:
         std::string loopJobs = "LoopJobs";
         std::string surfaceMaps = "Surface";
         // Hands a cycle to the hardware monitor (null: none); empty without a monitor.
-        std::function<void(NEdgingCycle*)> watchCycle;
+        std::function<void(NCycle*)> watchCycle;
+        // Closes the host link and starts it again (the automation asks for it).
+        std::function<void()> restartHostLink;
         // Asks the host link for a job.
         TJobEntry::TRequestJob requestJob;
     };
@@ -97,7 +102,7 @@ private:
     TJobForm& mForm;
     TDiagnosticsState mDiagnostics;
     std::unique_ptr<TFormConversionSources> mSources;
-    std::unique_ptr<TIdleLoaders> mLoaders;
+    std::unique_ptr<TScreenLoaders> mLoaders;
     std::unique_ptr<TMachineJobCycles> mMachine;
     std::unique_ptr<TProgramCycleStatsBook> mStats;
     std::unique_ptr<TJobCycles> mCycles;

@@ -5,10 +5,13 @@
 #include <system_error>
 
 #include "UI/Settings/Setup.h"
+#include "src/cycles/NAutomationCycle.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/cycles/NEdgingCycleKinds.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NAutomationSystem.h"
+#include "src/machine/parts/NConveyor.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterialSettings.h"
@@ -18,12 +21,14 @@
 // ---- The edging cycle ----------------------------------------------------------------------
 
 TEdgingScreenCycle::TEdgingScreenCycle(std::unique_ptr<NEdgingCycle> cycle)
-    : mCycle(std::move(cycle)) {}
+    : mOwned(std::move(cycle)), mCycle(mOwned.get()) {}
+
+TEdgingScreenCycle::TEdgingScreenCycle(NEdgingCycle& cycle) : mCycle(&cycle) {}
 
 TEdgingScreenCycle::~TEdgingScreenCycle() = default;
 
 NObservable* TEdgingScreenCycle::Subject() {
-    return mCycle.get();
+    return mCycle;
 }
 
 void TEdgingScreenCycle::Start() {
@@ -103,6 +108,94 @@ void TEdgingScreenCycle::SetDontSafetyBevelThinEdge() {
     mCycle->SetThinSafetyBevelEdge();
 }
 
+// ---- The tray automation -------------------------------------------------------------------
+
+TAutomationScreenCycle::TAutomationScreenCycle(std::unique_ptr<NAutomationCycle> cycle,
+                                               NMachine& machine)
+    : mCycle(std::move(cycle)), mMachine(machine) {}
+
+TAutomationScreenCycle::~TAutomationScreenCycle() = default;
+
+NObservable* TAutomationScreenCycle::Subject() {
+    return mCycle.get();
+}
+
+void TAutomationScreenCycle::Start() {
+    mCycle->Start();
+}
+
+void TAutomationScreenCycle::Stop() {
+    mCycle->Stop();
+}
+
+bool TAutomationScreenCycle::IsRunning() const {
+    return mCycle->IsRunning();
+}
+
+bool TAutomationScreenCycle::WaitForEnd(uint32_t timeoutMs) {
+    return !mCycle->IsRunning() || mCycle->WaitForEnd(timeoutMs);
+}
+
+std::unique_ptr<TScreenCycle> TAutomationScreenCycle::EdgingCycleView() {
+    NEdgingCycle* edging = mCycle->GetEdgingCycle();
+    return edging != nullptr ? std::make_unique<TEdgingScreenCycle>(*edging) : nullptr;
+}
+
+void TAutomationScreenCycle::ResumeCycle() {
+    mCycle->ResumeCycle();
+}
+
+NJob* TAutomationScreenCycle::GetCurrentJob() const {
+    return mCycle->GetCurrentJob();
+}
+
+void TAutomationScreenCycle::SetCurrentJob(NJob* job) {
+    mCycle->SetCurrentJob(job);
+}
+
+NJob* TAutomationScreenCycle::GetNextJob() const {
+    return mCycle->GetNextJob();
+}
+
+void TAutomationScreenCycle::SetNextJob(NJob* job) {
+    mCycle->SetNextJob(job);
+}
+
+void TAutomationScreenCycle::SetCycleParams(NCycleParams* params) {
+    mCycle->SetCycleParams(params);
+}
+
+void TAutomationScreenCycle::SetFirstEye(int32_t eye) {
+    mCycle->SetFirstEye(eye);
+}
+
+void TAutomationScreenCycle::SetJobDataError(bool error) {
+    mCycle->SetJobDataError(error);
+}
+
+void TAutomationScreenCycle::SetRetryJobData(bool retry) {
+    mCycle->SetRetryJobData(retry);
+}
+
+void TAutomationScreenCycle::SetNoJobData(bool none) {
+    mCycle->SetNoJobData(none);
+}
+
+int32_t TAutomationScreenCycle::GetErrorNumber() const {
+    return mCycle->GetErrorNumber();
+}
+
+std::string TAutomationScreenCycle::GetLastBarcode() const {
+    NAutomationSystem* loader = mMachine.GetAutomationSystem();
+    return loader != nullptr ? loader->GetConveyor().GetBarCodeReader().GetLastBarcode()
+                             : std::string();
+}
+
+int32_t TAutomationScreenCycle::GetTrayCount() const {
+    NAutomationSystem* loader = mMachine.GetAutomationSystem();
+    return loader != nullptr ? loader->GetConveyor().GetTrayCount() : 0;
+}
+
 // ---- The machine ---------------------------------------------------------------------------
 
 TMachineJobCycles::TMachineJobCycles(NMachine& machine, NListOfTools* tools, TWatch watch)
@@ -161,6 +254,26 @@ void TMachineJobCycles::WatchCycle(TScreenCycle* cycle) {
     }
     auto* edging = dynamic_cast<TEdgingScreenCycle*>(cycle);
     mWatch(edging != nullptr ? &edging->GetCycle() : nullptr);
+}
+
+int32_t TMachineJobCycles::GetLoaderType() const {
+    return mMachine.GetLoaderType();
+}
+
+std::unique_ptr<TScreenAutomation> TMachineJobCycles::MakeAutomation() {
+    if (mMachine.GetAutomationSystem() == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<TAutomationScreenCycle>(std::make_unique<NAutomationCycle>(&mMachine),
+                                                    mMachine);
+}
+
+void TMachineJobCycles::WatchAutomation(TScreenAutomation* automation) {
+    if (!mWatch) {
+        return;
+    }
+    auto* tray = dynamic_cast<TAutomationScreenCycle*>(automation);
+    mWatch(tray != nullptr ? &tray->GetCycle() : nullptr);
 }
 
 std::string TMachineJobCycles::NcFolder() const {

@@ -11,6 +11,8 @@
 #include "UI/JobRun/CycleStats.h"
 #include "UI/JobRun/JobCycles.h"
 
+class NAutomationCycle;
+class NCycle;
 class NEdgingCycle;
 class NListOfTools;
 class NMachine;
@@ -20,7 +22,9 @@ class NSetup;
 class TEdgingScreenCycle : public TScreenCycle {
 public:
     explicit TEdgingScreenCycle(std::unique_ptr<NEdgingCycle> cycle);
-    // Waits for the cycle's end (its destructor does).
+    // A view of a cycle another owns (the automation's edging cycle).
+    explicit TEdgingScreenCycle(NEdgingCycle& cycle);
+    // Waits for the end of a cycle it owns (its destructor does).
     ~TEdgingScreenCycle() override;
 
     NEdgingCycle& GetCycle() const { return *mCycle; }
@@ -47,14 +51,48 @@ public:
     void SetDontSafetyBevelThinEdge() override;
 
 private:
-    std::unique_ptr<NEdgingCycle> mCycle;
+    std::unique_ptr<NEdgingCycle> mOwned;
+    NEdgingCycle* mCycle;
+};
+
+// The tray loader's automation cycle as the screen drives it.
+class TAutomationScreenCycle : public TScreenAutomation {
+public:
+    TAutomationScreenCycle(std::unique_ptr<NAutomationCycle> cycle, NMachine& machine);
+    ~TAutomationScreenCycle() override;
+
+    NAutomationCycle& GetCycle() const { return *mCycle; }
+
+    NObservable* Subject() override;
+    void Start() override;
+    void Stop() override;
+    bool IsRunning() const override;
+    bool WaitForEnd(uint32_t timeoutMs) override;
+    std::unique_ptr<TScreenCycle> EdgingCycleView() override;
+    void ResumeCycle() override;
+    NJob* GetCurrentJob() const override;
+    void SetCurrentJob(NJob* job) override;
+    NJob* GetNextJob() const override;
+    void SetNextJob(NJob* job) override;
+    void SetCycleParams(NCycleParams* params) override;
+    void SetFirstEye(int32_t eye) override;
+    void SetJobDataError(bool error) override;
+    void SetRetryJobData(bool retry) override;
+    void SetNoJobData(bool none) override;
+    int32_t GetErrorNumber() const override;
+    std::string GetLastBarcode() const override;
+    int32_t GetTrayCount() const override;
+
+private:
+    std::unique_ptr<NAutomationCycle> mCycle;
+    NMachine& mMachine;
 };
 
 // The machine object as the cycle side needs it. `watch` hands a cycle to the hardware monitor
 // (null: none; empty: no monitor).
 class TMachineJobCycles : public TJobCycleMachine {
 public:
-    using TWatch = std::function<void(NEdgingCycle* cycle)>;
+    using TWatch = std::function<void(NCycle* cycle)>;
     // `tools`: the catalogue whose tools' counters the reminders read (may be null).
     TMachineJobCycles(NMachine& machine, NListOfTools* tools, TWatch watch = {});
 
@@ -70,6 +108,9 @@ public:
                                             NCycleParams* params) override;
     void WatchCycle(TScreenCycle* cycle) override;
     std::string NcFolder() const override;
+    int32_t GetLoaderType() const override;
+    std::unique_ptr<TScreenAutomation> MakeAutomation() override;
+    void WatchAutomation(TScreenAutomation* automation) override;
     std::optional<uint64_t> FreeDiskBytes() const override;
 
 private:

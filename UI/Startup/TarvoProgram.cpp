@@ -29,7 +29,7 @@
 #include "UI/Startup/ShutdownSocket.h"
 #include "UI/Startup/Splashscreen.h"
 #include "UI/Startup/Switches.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/NCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NLog.h"
 
@@ -90,8 +90,13 @@ std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects&
     options.requestJob = [](const std::string& number) {
         return DcsRequestJob(number, 0, false) == 1;
     };
+    const std::string controlAddress = objects.GetControlAddress();
+    options.restartHostLink = [controlAddress] {
+        DcsCloseLink();
+        DcsStartHostLink(controlAddress);
+    };
     if (NHardwareMonitor* monitor = objects.GetMonitor()) {
-        options.watchCycle = [monitor](NEdgingCycle* cycle) {
+        options.watchCycle = [monitor](NCycle* cycle) {
             if (cycle != nullptr) {
                 monitor->AttachCycle(cycle);
             } else {

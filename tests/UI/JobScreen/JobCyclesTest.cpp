@@ -99,6 +99,85 @@ private:
     std::vector<std::string> mCalls;
 };
 
+// Forwards to a cycle that outlives it (the automation's edging cycle).
+class CycleView : public TScreenCycle {
+public:
+    explicit CycleView(FakeCycle& cycle) : mCycle(cycle) {}
+    NObservable* Subject() override { return mCycle.Subject(); }
+    void Start() override { mCycle.Start(); }
+    void Stop() override { mCycle.Stop(); }
+    void Resume() override { mCycle.Resume(); }
+    int32_t GetState() const override { return mCycle.GetState(); }
+    bool IsRunning() const override { return mCycle.IsRunning(); }
+    bool WaitForEnd(uint32_t ms) override { return mCycle.WaitForEnd(ms); }
+    int32_t GetCurrentPhaseKind() const override { return mCycle.GetCurrentPhaseKind(); }
+    int32_t GetToolPathErrorCode() const override { return mCycle.GetToolPathErrorCode(); }
+    double GetCollisionTiltReduction() const override { return mCycle.collision; }
+    double GetLimitTiltReduction() const override { return mCycle.limit; }
+    double GetMaxEdgeThinning() const override { return mCycle.thinning; }
+    void ResetFollowingPhases() override { mCycle.ResetFollowingPhases(); }
+    int32_t GetJobDuration() const override { return 0; }
+    int32_t GetLoopsDone() const override { return 0; }
+    int32_t GetLoopCount() const override { return 0; }
+    int32_t GetWarmUpLoops() const override { return 0; }
+    void SetStopOnError(bool) override {}
+    void SetDontGrooveThinEdge() override { mCycle.SetDontGrooveThinEdge(); }
+    void SetDontSafetyBevelThinEdge() override { mCycle.SetDontSafetyBevelThinEdge(); }
+
+private:
+    FakeCycle& mCycle;
+};
+
+class FakeAutomation : public TScreenAutomation, public NObservable {
+public:
+    NObservable* Subject() override { return this; }
+    void Start() override { ++starts; }
+    void Stop() override { ++stops; }
+    bool IsRunning() const override { return false; }
+    bool WaitForEnd(uint32_t) override { return true; }
+    std::unique_ptr<TScreenCycle> EdgingCycleView() override {
+        return std::make_unique<CycleView>(edging);
+    }
+    void ResumeCycle() override { ++resumes; }
+    NJob* GetCurrentJob() const override { return current; }
+    void SetCurrentJob(NJob* job) override { current = job; }
+    NJob* GetNextJob() const override { return next; }
+    void SetNextJob(NJob* job) override { next = job; }
+    void SetCycleParams(NCycleParams* p) override { params = p; }
+    void SetFirstEye(int32_t eye) override { firstEye = eye; }
+    void SetJobDataError(bool refuse) override { refused = refuse; }
+    void SetRetryJobData(bool) override {}
+    void SetNoJobData(bool) override {}
+    int32_t GetErrorNumber() const override { return error; }
+    std::string GetLastBarcode() const override { return "246810"; }
+    int32_t GetTrayCount() const override { return 3; }
+
+    void NotifyFromCycleThread(NHint hint) {
+        std::atomic<bool> done{false};
+        std::thread thread([this, hint, &done] {
+            SetChanged(true, hint);
+            Notify(hint);
+            done = true;
+        });
+        // The automation may wait for the screen's thread, which runs meanwhile.
+        while (!done) {
+            QCoreApplication::processEvents();
+        }
+        thread.join();
+    }
+
+    FakeCycle edging;
+    int starts = 0;
+    int stops = 0;
+    int resumes = 0;
+    NJob* current = nullptr;
+    NJob* next = nullptr;
+    NCycleParams* params = nullptr;
+    int32_t firstEye = 0;
+    bool refused = false;
+    int32_t error = 0;
+};
+
 class FakeMachine : public TJobCycleMachine {
 public:
     bool IsOnline() const override { return online; }
@@ -122,6 +201,12 @@ public:
     }
     void WatchCycle(TScreenCycle* cycle) override { watched = cycle; }
     std::string NcFolder() const override { return nc; }
+    std::unique_ptr<TScreenAutomation> MakeAutomation() override {
+        auto automation = std::make_unique<FakeAutomation>();
+        lastAutomation = automation.get();
+        return automation;
+    }
+    FakeAutomation* lastAutomation = nullptr;
     std::optional<uint64_t> FreeDiskBytes() const override { return free; }
 
     bool online = true;
@@ -665,6 +750,96 @@ private slots:
         QCOMPARE((std::set<std::string>(entered.begin(), entered.begin() + 3)),
                  (std::set<std::string>{"501", "502", "503"}));
         QCOMPARE(f.machine.modes.size(), size_t{10});
+    }
+
+    // With the "Automation" setting the panel starts the tray automation and stops it again; the
+    // stop empties the queue and writes the job's post-cycle file.
+    void AutomationStartsAndStops() {
+        CyclesFixture f;
+        NSetup::Program().Automation = 1;
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        FakeAutomation* automation = f.machine.lastAutomation;
+        QVERIFY(automation != nullptr);
+        QCOMPARE(automation->starts, 1);
+        QVERIFY(f.cycles->IsAutomationRunning());
+        QVERIFY(!f.screen.form->FindControl("SetupButton")->isEnabled());
+        gJobQueue.push_back(std::make_shared<NJob>());
+        gJobQueue.push_back(std::make_shared<NJob>());
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        QCOMPARE(automation->stops, 1);
+        QVERIFY(!f.cycles->IsAutomationRunning());
+        QVERIFY(gJobQueue.empty());
+        QVERIFY(f.JobFileHas("PostCycle"));
+        // A stop while nothing runs does nothing.
+        f.Post(NJobMessage::StopAutomation);
+        QCOMPARE(automation->stops, 1);
+        NSetup::Program().Automation = 0;
+    }
+
+    // Nobody at the machine ("DisplayMessages" 0): the automation's questions are answered by
+    // the screen's own rules without a box; with the setting on they go to the operator.
+    void AutomationQuestions() {
+        CyclesFixture f;
+        NSetup& setup = NSetup::Program();
+        setup.Automation = 1;
+        setup.DisplayMessages = 0;
+        setup.AlwaysReprobeSmaller = 0;
+        setup.DontGrooveThinEdge = 1;
+        f.Post(NJobMessage::StartAutomation);
+        FakeAutomation& automation = *f.machine.lastAutomation;
+        automation.edging.phaseKind = 12;
+        automation.NotifyFromCycleThread(2001);
+        f.screen.Pump();
+        QVERIFY(f.screen.errors.codes.empty());
+        QCOMPARE(automation.edging.Calls(), (std::vector<std::string>{"Stop", "Resume"}));
+        automation.edging.phaseKind = 15;
+        automation.NotifyFromCycleThread(2001);
+        QCOMPARE(automation.edging.Count("DontGroove"), 1);
+        QCOMPARE(automation.edging.Count("Stop"), 1);
+
+        setup.DisplayMessages = 1;
+        automation.edging.phaseKind = 12;
+        f.screen.errors.answers = {TJobCycles::kYes};
+        automation.NotifyFromCycleThread(2001);
+        f.screen.Pump();
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{6005}));
+        QCOMPARE(automation.edging.Count("Resume"), 3);
+        QCOMPARE(automation.edging.Count("Stop"), 1);
+        setup.DisplayMessages = 0;
+        setup.DontGrooveThinEdge = 0;
+        setup.Automation = 0;
+    }
+
+    // The automation's "Load Next Job" waits for the screen: the next queued job is loaded, and
+    // a job that passes the limits becomes the automation's current job with the cycle input;
+    // its barcode is handed on, and its error stops it with the error's box.
+    void AutomationLoadsTheNextJob() {
+        CyclesFixture f;
+        NSetup::Program().Automation = 1;
+        int loads = 0;
+        std::vector<std::string> barcodes;
+        f.cycles->SetAutomationHooks([&](const std::string& code) { barcodes.push_back(code); },
+                                     [&] { ++loads; }, {});
+        f.Post(NJobMessage::StartAutomation);
+        FakeAutomation& automation = *f.machine.lastAutomation;
+        automation.NotifyFromCycleThread(3002);
+        QCOMPARE(loads, 1);
+        QCOMPARE(automation.current, gJob);
+        QVERIFY(automation.params != nullptr);
+        QVERIFY(!automation.refused);
+        automation.NotifyFromCycleThread(3001);
+        f.screen.Pump();
+        QCOMPARE(barcodes, (std::vector<std::string>{"246810"}));
+        automation.error = 20030;
+        automation.NotifyFromCycleThread(3005);
+        f.screen.Pump();
+        f.screen.Pump();
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{20030}));
+        QVERIFY(!f.cycles->IsAutomationRunning());
+        QCOMPARE(automation.stops, 1);
+        NSetup::Program().Automation = 0;
     }
 };
 
