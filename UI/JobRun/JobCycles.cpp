@@ -1020,7 +1020,8 @@ void TJobCycles::HandleError(int32_t machineError, bool cycleError) {
 // ---- Controls ------------------------------------------------------------------------------
 
 void TJobCycles::StartStopPanelClick() {
-    mForm.ShowSideFrame(TJobForm::TSideFrame::Drill);
+    // The press selects the "Gen." panel first, as a press on it would.
+    mForm.ShowSideFrame(TJobForm::TSideFrame::Generator);
     if (mForm.GetPanelState() == TJobForm::TPanelState::Yellow) {
         mMachine.RequestStart();
         const TJobScreenSlots& screenSlots = mForm.GetSlots();

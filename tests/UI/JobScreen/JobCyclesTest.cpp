@@ -654,8 +654,10 @@ private slots:
         f.Start();
         FakeCycle& cycle = *f.machine.last;
         auto* panel = static_cast<QPushButton*>(f.screen.form->FindControl("StartStopPanel"));
+        f.screen.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
         f.cycles->StartStopPanelClick();
         QVERIFY(!panel->isEnabled());
+        QVERIFY(f.screen.form->GetShownSideFrame() == TJobForm::TSideFrame::Generator);
         f.cycles->StartStopPanelClick();
         f.screen.Pump();
         QCOMPARE(cycle.Count("Stop"), 1);

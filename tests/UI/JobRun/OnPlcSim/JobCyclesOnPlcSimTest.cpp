@@ -96,7 +96,7 @@ TEST_F(JobCyclesOnPlcSim, AJobStartedFromTheScreenRunsItsCycleOnPlcSim) {
             material = static_cast<int32_t>(i);
         }
     }
-    ASSERT_GE(material, 0);
+    ASSERT_GE(material, 0) << materials->GetMaterialCount() << " materials, none " << kMaterial;
     int32_t cutter = 0;
     for (int32_t position = 1; position <= 7; ++position) {
         const NTool* tool = tools->GetToolAtPosition(position);
