@@ -18,8 +18,8 @@
 //
 // The cycle drives the machine only through what a cycle is handed (NCycleMachine), as do its
 // G-code generator and the planning's collision checker; built on the machine (NMachine) it also
-// answers GetMachine() for the kinds that need more of it (the loop tests, the lens simulation, the
-// tool-pickup test). Its logic runs on the in-process fake in tests.
+// answers GetMachine() for the kinds that need more of it (the probe loop tests, the tool-pickup
+// test). Its logic runs on the in-process fake in tests.
 //
 // Threads: the cycle's thread "Cycle" runs the frame and the phases; the planning thread and
 // "ToolPathGCodeGenerator" run beside it from construction; the screens and the loader call
