@@ -10,7 +10,7 @@
 
 #include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NException.h"
 
 namespace {

@@ -41,8 +41,21 @@ NEdgingCycle::NEdgingCycle(NMachine* machine, NEye* eye, NCycleParams* params, i
     Construct(std::move(planner), params);
 }
 
+NEdgingCycle::NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params,
+                           int32_t startMode)
+    : NEdgingCycle(machine, eye, params, startMode, std::make_unique<NToolPathThread>()) {}
+
+NEdgingCycle::NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params,
+                           int32_t startMode, std::unique_ptr<NToolPathPlanner> planner)
+    : NCycle(machine, this),
+      mStartMode(startMode),
+      mEye(eye),
+      mStatistics(machine != nullptr ? machine->GetMessageService() : nullptr) {
+    Construct(std::move(planner), params);
+}
+
 void NEdgingCycle::Construct(std::unique_ptr<NToolPathPlanner> planner, NCycleParams* params) {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     mProbeHeightOffset = machine->GetProbeHeightOffset();
     if (machine->UseProbePadCalibration()) {
         SetIndustrialAxisParameters();
@@ -72,7 +85,7 @@ NEdgingCycle::~NEdgingCycle() {
 // ---------------------------------------------------------------------------- lens height
 
 void NEdgingCycle::SetIndustrialAxisParameters() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     NLens* lens = mEye->GetFinishedLens();
     const NCoordinateSystem* cs = machine->GetCoordinateSystem();
     const double armHeight = cs->GetArmHeightOffset();
@@ -101,9 +114,8 @@ void NEdgingCycle::SetIndustrialAxisParameters() {
 }
 
 void NEdgingCycle::SetClampHeightForLens() {
-    GetMachine()->SetIndustrialClampHeight(
-        GetMachine()->GetCoordinateSystem()->GetArmHeightOffset() +
-        mEye->GetFinishedLens()->GetZOffset());
+    GetParts()->SetIndustrialClampHeight(GetParts()->GetCoordinateSystem()->GetArmHeightOffset() +
+                                         mEye->GetFinishedLens()->GetZOffset());
 }
 
 // ---------------------------------------------------------------------------- preparation
@@ -118,7 +130,7 @@ void NEdgingCycle::NoteJobStart() {
 
 void NEdgingCycle::Prepare(const char* automationText, bool checkWaterLevel) {
     NoteJobStart();
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     if (mStartMode == kFromScreen || mStartMode == kByBlockless) {
         PrepareFromScreen();
     } else {
@@ -157,9 +169,9 @@ int32_t NEdgingCycle::WaitForFirstTool() {
 }
 
 void NEdgingCycle::PrepareForAutomation(const char* automationText, bool checkWaterLevel) {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "%s", automationText);
-    if (checkWaterLevel && !machine->GetMachineHealth()->IsWaterLevelOK()) {
+    if (checkWaterLevel && !machine->IsWaterLevelOK()) {
         throw NException(kWaterLevelLow, std::string());
     }
     const int32_t firstTool = WaitForFirstTool();
@@ -180,7 +192,7 @@ void NEdgingCycle::PrepareForAutomation(const char* automationText, bool checkWa
 }
 
 bool NEdgingCycle::AwaitLoaderAndCloseClamp(bool armed) {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     NLog::Write(mEdgingLog, NLogCategory::Automation, 4, "Waiting for Loader To Finishing Loading");
     if (armed) {
         WaitArmed();
@@ -190,7 +202,7 @@ bool NEdgingCycle::AwaitLoaderAndCloseClamp(bool armed) {
         return false;
     }
     machine->GetSpindle()->CheckToolKnown();
-    NLensClamp* clamp = machine->GetLensClamp();
+    NLensClampPart* clamp = machine->GetLensClamp();
     NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Closing lens clamp");
     clamp->Close(clamp->GetInitialPressure(), false);
     return true;
@@ -211,8 +223,8 @@ void NEdgingCycle::EndCycle() {
 }
 
 void NEdgingCycle::EndForLoader() {
-    NMachine* machine = GetMachine();
-    BnrMotionSystem* motion = machine->GetMotionBoard();
+    NCycleMachine* machine = GetParts();
+    NCycleMotion* motion = machine->GetMotionBoard();
     if (motion->IsStopping()) {
         NUtils::NClock::Sleep(100);
     }
@@ -220,7 +232,7 @@ void NEdgingCycle::EndForLoader() {
     NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Turning spindle off");
     SpindleOff();
     machine->GetSpindle()->WaitForOff();
-    NFrontDoor* door = machine->GetFrontDoor();
+    NFrontDoorPart* door = machine->GetFrontDoor();
     if (!door->IsClosed()) {
         NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Closing front door");
         door->Close(true, false);
@@ -349,7 +361,7 @@ void NEdgingCycle::ResetFollowingPhases() {
 // ---------------------------------------------------------------------------- tools, coolant
 
 bool NEdgingCycle::TakeTool(int32_t toolNumber) {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     SetKeepMotionOnStop(true);
     struct KeepMotionOff {
         NEdgingCycle* cycle;
@@ -380,8 +392,8 @@ bool NEdgingCycle::TakeTool(int32_t toolNumber) {
 }
 
 void NEdgingCycle::SetCoolant(const NPhaseToolPath* phase) {
-    NMachine* machine = GetMachine();
-    NMister* mister = machine->GetMister();
+    NCycleMachine* machine = GetParts();
+    NMisterPart* mister = machine->GetMister();
     if (phase != nullptr) {
         machine->GetLensClamp()->SetChuckPressure(phase->GetSpeedSetting());
         if (phase->NeedsMister()) {
@@ -412,7 +424,7 @@ void NEdgingCycle::SetCoolant(const NPhaseToolPath* phase) {
 }
 
 void NEdgingCycle::MoveAxis(int32_t mask, double value, double speed) {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     NCoordinateSystem* cs = machine->GetCoordinateSystem();
     NCS_AxisPosition target = cs->GetAxisPosition();
     if ((mask & 1) != 0) {

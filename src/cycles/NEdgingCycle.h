@@ -16,6 +16,11 @@
 // stopped cycle never hangs on a question nobody will answer. The repeatability test posts 2004
 // after each loop for the screen's counter and goes on without waiting.
 //
+// The cycle drives the machine only through what a cycle is handed (NCycleMachine), as do its
+// G-code generator and the planning's collision checker; built on the machine (NMachine) it also
+// answers GetMachine() for the kinds that need more of it (the probe loop tests, the tool-pickup
+// test). Its logic runs on the in-process fake in tests.
+//
 // Threads: the cycle's thread "Cycle" runs the frame and the phases; the planning thread and
 // "ToolPathGCodeGenerator" run beside it from construction; the screens and the loader call
 // Resume, Stop, AbruptStop and the getters from theirs. The job (the eye) belongs to the cycle's
@@ -92,6 +97,10 @@ public:
     NEdgingCycle(NMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode);
     // The same with the given planner (created, not started) in place of the job's own.
     NEdgingCycle(NMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
+                 std::unique_ptr<NToolPathPlanner> planner);
+    // The same two on the machine as a cycle is handed it; GetMachine() then answers null.
+    NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode);
+    NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
                  std::unique_ptr<NToolPathPlanner> planner);
     // Waits for the frame, then stops and joins the generator and the planning.
     ~NEdgingCycle() override;

@@ -11,8 +11,10 @@
 #include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/BnrRawProbeData.h"
+#include "src/machine/NAxis.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineProbeData.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/toolpath/NPhaseToolPath.h"
@@ -131,7 +133,7 @@ void NEdgingCycle::RunPhase(const NPhaseToolPath& phase, int32_t phaseIndex) {
 }
 
 void NEdgingCycle::RaiseProbeAfterPhase() {
-    NProbingSystem* probing = GetMachine()->GetProbingSystem();
+    NProbesPart* probing = GetParts()->GetProbingSystem();
     if (IsInError() || probing->IsProbeRaised()) {
         return;
     }
@@ -215,7 +217,7 @@ BnrGCodeGenerator* NEdgingCycle::WaitForProgram(int32_t phaseIndex) {
 }
 
 int32_t NEdgingCycle::RunProgram(const BnrGCodeGenerator& program) {
-    BnrMotionSystem* motion = GetMachine()->GetMotionBoard();
+    NCycleMotion* motion = GetParts()->GetMotionBoard();
     const int32_t result = motion->ExecuteGCodeFile(program, true);
     if (result == NMotionResult::kReached) {
         return result;
@@ -237,14 +239,13 @@ int32_t NEdgingCycle::RunProgram(const BnrGCodeGenerator& program) {
 // ---------------------------------------------------------------------------- cutting
 
 void NEdgingCycle::ExecuteCuttingPhase(const NPhaseToolPath& phase, int32_t phaseIndex) {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     if (machine->GetProbingSystem()->IsProbeLowered()) {
         NLog::Write(mEdgingLog, NLogCategory::Cycle, 1, "Can't cut: the probe is lowered");
         UnrecoverableError(kProbeLowered);
         return;
     }
-    if (mStartMode != kFromScreen && machine->GetAutomationSystem() != nullptr &&
-        machine->GetAutomationSystem()->GetDoor().IsOpen()) {
+    if (mStartMode != kFromScreen && machine->IsAutomationDoorOpen()) {
         // Unattended, an uncut lens would go back to the tray as if it were done.
         NLog::Write(mEdgingLog, NLogCategory::Cycle, 1, "Can't cut: automation door is open");
         RecoverableError(kAutomationDoorOpen);
@@ -299,8 +300,8 @@ void NEdgingCycle::ExecuteToolChangePhase(int32_t tool, int32_t phaseIndex, bool
 // ---------------------------------------------------------------------------- probing
 
 void NEdgingCycle::ExecuteProbingPhase(const NPhaseToolPath& phase, int32_t phaseIndex) {
-    NMachine* machine = GetMachine();
-    NProbingSystem* probing = machine->GetProbingSystem();
+    NCycleMachine* machine = GetParts();
+    NProbesPart* probing = machine->GetProbingSystem();
     if (WaitForProgram(phaseIndex) == nullptr) {
         return;
     }
@@ -310,11 +311,10 @@ void NEdgingCycle::ExecuteProbingPhase(const NPhaseToolPath& phase, int32_t phas
         return;
     }
     BnrEventListener listener(BnrCommand::kRunNCProgram);
-    BnrInterface* link = machine->GetLink();
     try {
         RunGCodeFile(phaseIndex, listener);
         if (IsStopping() || IsInError()) {
-            link->RemoveEventListener(&listener);
+            machine->RemoveEventListener(&listener);
             return;
         }
         std::unique_ptr<NMachineProbeData> front;
@@ -325,7 +325,7 @@ void NEdgingCycle::ExecuteProbingPhase(const NPhaseToolPath& phase, int32_t phas
         WaitForGCodeFile(phaseIndex, listener);
     } catch (...) {
         // The listener lives on this stack; the server must not report into it afterwards.
-        link->RemoveEventListener(&listener);
+        machine->RemoveEventListener(&listener);
         throw;
     }
     if (!IsStopping()) {
@@ -343,8 +343,8 @@ void NEdgingCycle::ReadProbeData(std::unique_ptr<NMachineProbeData>& front,
 void NEdgingCycle::MakeProbeRecords(const BnrRawProbeData& raw,
                                     std::unique_ptr<NMachineProbeData>& front,
                                     std::unique_ptr<NMachineProbeData>& back) {
-    NMachine* machine = GetMachine();
-    NProbingSystem* probing = machine->GetProbingSystem();
+    NCycleMachine* machine = GetParts();
+    NProbesPart* probing = machine->GetProbingSystem();
     const NCoordinateSystem& cs = *machine->GetCoordinateSystem();
     front = raw.ToMachineProbeData(cs, probing->GetLowerProbe(), mProbeHeightOffset);
     back = raw.ToMachineProbeData(cs, probing->GetUpperProbe(), mProbeHeightOffset);
@@ -368,13 +368,13 @@ int32_t ListenerError(const BnrEventListener& listener) {
 }  // namespace
 
 void NEdgingCycle::RunGCodeFile(int32_t phaseIndex, BnrEventListener& listener) {
-    BnrInterface* link = GetMachine()->GetLink();
+    NCycleMachine* machine = GetParts();
     const BnrGCodeGenerator* program = mGCodeGenerator->GetProgram(phaseIndex);
     const std::string name = program != nullptr ? program->GetProgramName() : std::string();
     NLog::Write(mEdgingLog, NLogCategory::Sys, 4, "Start executing GCode file %s", name.c_str());
     // Registered before the command goes out: a quick answer must find its listener.
-    link->AddEventListener(&listener);
-    const int32_t queued = link->Execute(BnrCommand::kRunNCProgram, 0, name.c_str());
+    machine->AddEventListener(&listener);
+    const int32_t queued = machine->ExecuteCommand(BnrCommand::kRunNCProgram, 0, name.c_str());
     // A probing program ends its recording before it ends; a program without one (or a server
     // that never reports it) still ends the wait when the command completes.
     while (queued == 0 && !listener.IsProbingFinished() && !listener.IsFinished() &&
@@ -384,7 +384,7 @@ void NEdgingCycle::RunGCodeFile(int32_t phaseIndex, BnrEventListener& listener) 
     if (IsStopping()) {
         NLog::Write(mEdgingLog, NLogCategory::Sys, 4,
                     "GCode file %s execution aborted (request from user)", name.c_str());
-        link->RemoveEventListener(&listener);
+        machine->RemoveEventListener(&listener);
         NUtils::NClock::Sleep(1000);
         return;
     }
@@ -395,19 +395,19 @@ void NEdgingCycle::RunGCodeFile(int32_t phaseIndex, BnrEventListener& listener) 
         NLog::Write(mEdgingLog, NLogCategory::Sys, 1, "Error code = %d <%s>",
                     static_cast<int>(queued != 0 ? queued : listener.GetErrorNumber()),
                     listener.GetErrorText().c_str());
-        link->RemoveEventListener(&listener);
+        machine->RemoveEventListener(&listener);
         UnrecoverableError(number);
     }
 }
 
 void NEdgingCycle::WaitForGCodeFile(int32_t phaseIndex, BnrEventListener& listener) {
-    BnrInterface* link = GetMachine()->GetLink();
+    NCycleMachine* machine = GetParts();
     const BnrGCodeGenerator* program = mGCodeGenerator->GetProgram(phaseIndex);
     const std::string name = program != nullptr ? program->GetProgramName() : std::string();
     while (!listener.IsFinished() && !IsStopping()) {
         NUtils::NClock::Sleep(kListenerPollMs);
     }
-    link->RemoveEventListener(&listener);
+    machine->RemoveEventListener(&listener);
     if (IsStopping()) {
         NLog::Write(mEdgingLog, NLogCategory::Sys, 4,
                     "GCode file %s execution aborted (request from user)", name.c_str());

@@ -4,7 +4,7 @@
 
 #include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/pathpoints/NToolPathPoint.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/utils/core/NException.h"

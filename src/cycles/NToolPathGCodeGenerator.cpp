@@ -4,14 +4,15 @@
 #include <filesystem>
 #include <string>
 
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NToolShape.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/toolpath/NToolPath.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
 
-NToolPathGCodeGenerator::NToolPathGCodeGenerator(NMachine* machine, NToolPath* toolPath,
+NToolPathGCodeGenerator::NToolPathGCodeGenerator(NCycleMachine* machine, NToolPath* toolPath,
                                                  double probeHeightOffset)
     : NThread(0, "ToolPathGCodeGenerator"),
       mMachine(machine),

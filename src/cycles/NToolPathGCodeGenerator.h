@@ -6,6 +6,10 @@
 // in the same order and, for each, waits until the generator holds its program (or has failed on
 // it, or has passed it) and then has the motion system run the file.
 //
+// It needs of the machine only what a cycle is handed (NCycleMachine): the coordinate system, the
+// tool catalogue and the settings' collision snapshot; tests hand it an offline machine or the
+// in-process fake.
+//
 // Every program starts where the previous one left the machine (the first at the machine's axis
 // position when the generator was built), so a program may be written for a position the machine
 // has not reached yet.
@@ -35,7 +39,7 @@
 #include "src/utils/core/NSemaphore.h"
 #include "src/utils/core/NThread.h"
 
-class NMachine;
+class NCycleMachine;
 class NTool;
 class NToolPath;
 class NToolPathGCodeGenerator;
@@ -65,7 +69,7 @@ public:
 
     // The thread is created suspended; the machine and the tool path are not owned and outlive
     // the generator.
-    NToolPathGCodeGenerator(NMachine* machine, NToolPath* toolPath, double probeHeightOffset);
+    NToolPathGCodeGenerator(NCycleMachine* machine, NToolPath* toolPath, double probeHeightOffset);
     // Stops and joins the thread, then deletes every program writer.
     ~NToolPathGCodeGenerator() override;
 
@@ -98,7 +102,7 @@ public:
     double GetProbeHeightOffset() const { return mProbeHeightOffset; }
 
     // ---- used by the program writers, on the generator's thread
-    NMachine* GetMachine() const { return mMachine; }
+    NCycleMachine* GetMachine() const { return mMachine; }
     // The phase being written, null between phases.
     const NPhaseToolPath* GetCurrentPhase() const { return mCurrentPhase.get(); }
     int32_t GetPhaseIndex() const { return mPhaseIndex.load(); }
@@ -162,7 +166,7 @@ private:
 
     std::atomic<bool> mStopRequested{false};
     NLogSource mLog{"ToolPathGCodeGenerator"};
-    NMachine* mMachine;
+    NCycleMachine* mMachine;
     NToolPath* mToolPath;
     NProbingProgramWriter mProbingWriter;
     // Written and read on the generator's thread only.

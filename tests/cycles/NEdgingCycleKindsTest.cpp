@@ -1,8 +1,8 @@
-// The edging cycle's kinds for the service engineer on the plcsim machine over scripted plans:
-// the probe loop repeatability test (its loops, statistics and per-loop files), the endless probe
+// The edging cycle's kinds for the service engineer over scripted plans: on the plcsim machine the
+// probe loop repeatability test (its loops, statistics and per-loop files), the endless probe
 // loop test (stopped by the operator, a fall-off kept apart, or made an error), short probing
-// phases run once, the lens simulation's own preparation, the tool-pickup repeatability test; and
-// the job screen's choice of kind.
+// phases run once and the tool-pickup repeatability test (the PLC's tool changes); on the
+// in-process fake the lens simulation's own preparation; and the job screen's choice of kind.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cycles/EdgingRig.h"
+#include "cycles/FakeEdgingRig.h"
 #include "cycles/StockedToolStore.h"
 #include "cycles/TempFiles.h"
 #include "src/cycles/NEdgingCycleKinds.h"
@@ -277,7 +278,7 @@ TEST_F(ProbeLoops, AShortProbingPhaseRunsOnceAndOnlyProbingPausingAndToolChanges
 
 // ---------------------------------------------------------------------------- lens simulation
 
-class LensSimulation : public testsupport::EdgingRig {};
+class LensSimulation : public testsupport::FakeEdgingRig {};
 
 TEST_F(LensSimulation, PreparesWithoutTheWaterCheckWhenUnattendedAndAsTheEdgingCycleOtherwise) {
     const struct {
@@ -300,9 +301,7 @@ TEST_F(LensSimulation, PreparesWithoutTheWaterCheckWhenUnattendedAndAsTheEdgingC
         EdgingObserver observer(*cycle, true);
         cycle->Attach(&observer);
         if (c.mode == NEdgingCycle::kByAutomation) {
-            ASSERT_EQ(Control("<Fault kind=\"water-low\"/>").find("Error"), std::string::npos);
-            ASSERT_TRUE(Eventually(
-                [this] { return !mMachine->GetMachineHealth()->IsWaterLevelOK(); }, 10000));
+            mMachine->waterLevelOk = false;
             mMachine->GetFrontDoor()->Close(true, false);
             cycle->StartWithoutMachine();
             ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
@@ -319,7 +318,7 @@ TEST_F(LensSimulation, PreparesWithoutTheWaterCheckWhenUnattendedAndAsTheEdgingC
         EXPECT_EQ(CycleLog().find(c.absent, from), std::string::npos);
         EXPECT_NE(CycleLog().find("Executing Phases", from), std::string::npos);
         cycle.reset();
-        Control("<Clear/>");
+        mMachine->waterLevelOk = true;
         RestoreMachine();
         ASSERT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
     }

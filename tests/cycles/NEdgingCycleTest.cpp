@@ -1,6 +1,9 @@
-// The edging cycle's frame on the plcsim machine over scripted plans: states, hints and events of
-// clean, refused, failing and stopped runs; questions and pauses answered; stops that release a
-// pending wait; the unattended start; a nested tool change that never ends.
+// The edging cycle's frame on the in-process fake of the machine over scripted plans: states,
+// hints and events of clean, refused, failing and stopped runs; questions and pauses answered;
+// stops that release a pending wait; the unattended start and its refusals; unwritten programs; a
+// nested tool change that never ends. The runs on the machine itself (a lens probed and cut, a
+// stop while cutting, the tray and cell loaders' edging cycles) are on plcsim in
+// NEdgingCycleLensTest, NEdgingCycleAcceptanceTest, NAutomationCycleTest and NBlocklessCycleTest.
 
 #include <gtest/gtest.h>
 
@@ -9,25 +12,28 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cycles/EdgingRig.h"
+#include "cycles/FakeEdgingRig.h"
 #include "cycles/GeneratorRig.h"
-#include "cycles/LoaderRig.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/cycles/NToolPathGCodeGenerator.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
-#include "src/machine/parts/NAutomationDoor.h"
-#include "src/machine/parts/NAutomationSystem.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace {
 
 using testsupport::EdgingObserver;
+using testsupport::FakeCycleMachine;
 using testsupport::ScriptedPhase;
 
-class EdgingCycleFrame : public testsupport::EdgingRig {
+// The fake refuses a locked machine with the machine's own number.
+static_assert(FakeCycleMachine::kLocked == NMachine::kLocked);
+
+class EdgingCycleFrame : public testsupport::FakeEdgingRig {
 protected:
     // Runs the cycle to its end with an observer that answers (or not) and gives the hints.
     std::vector<NHint> Run(NEdgingCycle& cycle, bool answer = true) {
@@ -42,6 +48,9 @@ protected:
     bool LoggedSince(size_t from, const char* text) const {
         return CycleLog().find(text, from) != std::string::npos;
     }
+
+    // The programs the cycle had the motion board run.
+    size_t ProgramsRun() const { return mMachine->motion.Programs().size(); }
 };
 
 TEST_F(EdgingCycleFrame, EachKindOfRunPassesItsStatesAndEvents) {
@@ -143,7 +152,7 @@ TEST_F(EdgingCycleFrame, EachKindOfRunPassesItsStatesAndEvents) {
                       std::string::npos);
         }
         cycle.reset();
-        RestoreClamp();
+        RestoreMachine();
         EXPECT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
     }
 }
@@ -152,12 +161,12 @@ TEST_F(EdgingCycleFrame, EachKindOfRunPassesItsStatesAndEvents) {
 // cycle does.
 TEST_F(EdgingCycleFrame, TheStatisticsTraceThroughTheMachinesMessageService) {
     NScriptedMessageService messages;
-    mMachine->SetMessageService(&messages);
+    mMachine->messageService = &messages;
     std::unique_ptr<NEdgingCycle> cycle =
         MakeCycle({ScriptedPhase(0, NEdgingCycle::kPausingPhase, false)});
     EXPECT_EQ(cycle->GetStatistics().GetMessageService(), &messages);
     cycle.reset();
-    mMachine->SetMessageService(nullptr);
+    mMachine->messageService = nullptr;
 }
 
 TEST_F(EdgingCycleFrame, AStopReleasesAPendingPauseAndEndsWithoutError) {
@@ -220,9 +229,8 @@ TEST_F(EdgingCycleFrame, AnUnattendedStartWaitsForTheLoaderAndEndsAtTheAutomatio
                   std::string::npos);
         cycle.reset();
         // The loader takes the lens: the cycle leaves the door closed for it.
-        mMachine->GetFrontDoor()->Open(true, false);
-        mMachine->GetCoordinateSystem()->MoveToPresetPosition(0, 250.0,
-                                                              mMachine->GetCollisionConfig(), 31);
+        EXPECT_TRUE(mMachine->door.IsClosed());
+        RestoreMachine();
         ASSERT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
     }
 }
@@ -241,8 +249,7 @@ TEST_F(EdgingCycleFrame, AStopReleasesTheWaitForTheLoader) {
 }
 
 TEST_F(EdgingCycleFrame, UnattendedPreparationRefusesALowWaterLevel) {
-    ASSERT_EQ(Control("<Fault kind=\"water-low\"/>").find("Error"), std::string::npos);
-    ASSERT_TRUE(Eventually([this] { return !mMachine->GetMachineHealth()->IsWaterLevelOK(); }));
+    mMachine->waterLevelOk = false;
     std::unique_ptr<NEdgingCycle> cycle =
         MakeCycle({ScriptedPhase(0, 4, false)}, 0, NEdgingCycle::kByAutomation);
     // Started inside the automation's own cycle: no readiness test, so the preparation's own
@@ -251,7 +258,6 @@ TEST_F(EdgingCycleFrame, UnattendedPreparationRefusesALowWaterLevel) {
     ASSERT_TRUE(WaitForEnd(*cycle));
     EXPECT_EQ(cycle->GetMachineErrorCode(), NEdgingCycle::kWaterLevelLow);
     EXPECT_FALSE(CycleLogged("Done waiting for 1st Tool"));
-    Control("<Clear/>");
 }
 
 // Puts the NC folder back at the cycle's error, before its ending writes its home program.
@@ -271,7 +277,7 @@ private:
 // A cut whose NC file cannot be written (the NC folder is a plain file): the cycle meets the
 // unwritten program, ends with its recoverable error and cuts nothing. When the ending's home
 // program cannot be written either, it is not run: an unrecoverable error, and nothing at all
-// is selected.
+// is run.
 TEST_F(EdgingCycleFrame, AnUnwrittenProgramIsNeverRunAndItsCutIsARecoverableError) {
     const std::string ncFolder = NMachineFolders::GetNcFolder();
     const std::string blocked = (std::filesystem::current_path() / "blocked").string();
@@ -281,7 +287,7 @@ TEST_F(EdgingCycleFrame, AnUnwrittenProgramIsNeverRunAndItsCutIsARecoverableErro
         bool blockedThroughTheEnding;
         std::vector<NHint> hints;
         int32_t machineError;
-        size_t selected;
+        size_t run;
     } cases[] = {
         {"the cut", false, {2, 3, 1000, 5, 6}, 0, 1},
         {"the cut and the ending's home",
@@ -292,7 +298,7 @@ TEST_F(EdgingCycleFrame, AnUnwrittenProgramIsNeverRunAndItsCutIsARecoverableErro
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t selected = testsupport::SelectedPrograms(*mPlc).size();
+        const size_t run = ProgramsRun();
         NMachineFolders::SetNcFolder(blocked + "/");
         std::unique_ptr<NEdgingCycle> cycle = MakeCycle({ScriptedPhase(
             0, NEdgingCycle::kRoughingPhase, true, false, 1, cyclestest::Ring(6, 34.0, 1.0))});
@@ -306,8 +312,7 @@ TEST_F(EdgingCycleFrame, AnUnwrittenProgramIsNeverRunAndItsCutIsARecoverableErro
         EXPECT_EQ(hints, c.hints) << CycleLog();
         EXPECT_EQ(cycle->GetCycleErrorCode(), NToolPathGCodeGenerator::kProgramNotWritten);
         EXPECT_EQ(cycle->GetMachineErrorCode(), c.machineError);
-        EXPECT_EQ(testsupport::SelectedPrograms(*mPlc).size(), selected + c.selected)
-            << "no cut selected";
+        EXPECT_EQ(ProgramsRun(), run + c.run) << "no cut run";
         EXPECT_FALSE(mMachine->IsLocked());
         cycle.reset();
         RestoreMachine();
@@ -318,43 +323,33 @@ TEST_F(EdgingCycleFrame, AnUnwrittenProgramIsNeverRunAndItsCutIsARecoverableErro
 // An unattended cycle that finds the automation door open before a cut: a recoverable error
 // ("Automation door is already open."), and the cut is not run, so that an uncut lens does not go
 // back to the tray as if it were done.
-class UnattendedEdging : public testsupport::LoaderRig {};
-
-TEST_F(UnattendedEdging, AnOpenAutomationDoorBeforeACutIsARecoverableErrorAndNothingIsCut) {
-    StartLoader(0);
-    NAutomationDoor& door = mMachine->GetAutomationSystem()->GetDoor();
-    door.Open(false);
-    ASSERT_TRUE(Eventually([&door] { return door.IsOpen(); }));
-    const size_t selected = testsupport::SelectedPrograms(*mPlc).size();
-    std::unique_ptr<NEye> eye = testsupport::MakeEye(4.0);
-    NCycleParams params;
-    auto planner = std::make_unique<testsupport::ScriptedPlanner>(
-        std::vector<std::shared_ptr<NPhaseToolPath>>{ScriptedPhase(
-            0, NEdgingCycle::kRoughingPhase, true, false, 1, cyclestest::Ring(6, 34.0, 1.0))},
-        0, 1);
-    NEdgingCycle cycle(mMachine.get(), eye.get(), &params, NEdgingCycle::kByAutomation,
-                       std::move(planner));
-    EdgingObserver observer(cycle, true);
-    cycle.Attach(&observer);
+TEST_F(EdgingCycleFrame, AnOpenAutomationDoorBeforeACutIsARecoverableErrorAndNothingIsCut) {
+    mMachine->automationDoorOpen = true;
+    std::unique_ptr<NEdgingCycle> cycle =
+        MakeCycle({ScriptedPhase(0, NEdgingCycle::kRoughingPhase, true, false, 1,
+                                 cyclestest::Ring(6, 34.0, 1.0))},
+                  0, NEdgingCycle::kByAutomation);
+    EdgingObserver observer(*cycle, true);
+    cycle->Attach(&observer);
     mMachine->GetFrontDoor()->Close(true, false);
-    cycle.StartWithoutMachine();
+    cycle->StartWithoutMachine();
     // The test is the loader: the lens is loaded.
-    ASSERT_TRUE(Eventually([&cycle] { return cycle.IsWaiting(); }));
-    cycle.Resume();
-    ASSERT_TRUE(WaitForEnd(cycle));
-    cycle.Detach(&observer);
+    ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
+    cycle->Resume();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    cycle->Detach(&observer);
     EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 3, 1000, 5, 6}));
-    EXPECT_EQ(cycle.GetCycleErrorCode(), NEdgingCycle::kAutomationDoorOpen);
-    EXPECT_EQ(cycle.GetMachineErrorCode(), 0) << "recoverable";
+    EXPECT_EQ(cycle->GetCycleErrorCode(), NEdgingCycle::kAutomationDoorOpen);
+    EXPECT_EQ(cycle->GetMachineErrorCode(), 0) << "recoverable";
     EXPECT_TRUE(CycleLogged("Can't cut: automation door is open"));
     EXPECT_TRUE(CycleLogged("Moving to automation home"));
-    EXPECT_EQ(testsupport::SelectedPrograms(*mPlc).size(), selected) << "no program selected";
+    EXPECT_EQ(ProgramsRun(), 0U) << "no program run";
 }
 
 // A tool changer that never ends by itself.
 class HangingChanger : public NCycle {
 public:
-    explicit HangingChanger(NMachine* machine) : NCycle(machine, this) {}
+    explicit HangingChanger(NCycleMachine* machine) : NCycle(machine, this) {}
     ~HangingChanger() override { WaitForEnd(); }
 
 protected:
@@ -377,21 +372,17 @@ public:
 protected:
     std::unique_ptr<NCycle> MakeToolChanger() override {
         changerMade.store(true);
-        return std::make_unique<HangingChanger>(GetMachine());
+        return std::make_unique<HangingChanger>(GetParts());
     }
 };
 
 TEST_F(EdgingCycleFrame, ANestedToolChangeThatDoesNotEndIsStoppedAndTheTakeFails) {
-    auto planner = std::make_unique<testsupport::ScriptedPlanner>(
-        std::vector<std::shared_ptr<NPhaseToolPath>>{
-            ScriptedPhase(0, NEdgingCycle::kToolChangePhase, true, false, 0)},
-        0, 1);
-    CycleWithHangingChanger cycle(mMachine.get(), mEye.get(), &mParams, 0, std::move(planner));
-    EXPECT_EQ(Run(cycle), (std::vector<NHint>{2, 3, 1000, 6}));
-    EXPECT_EQ(cycle.GetMachineErrorCode(), NEdgingCycle::kNoToolTaken);
-    EXPECT_TRUE(cycle.changerMade.load());
+    std::unique_ptr<CycleWithHangingChanger> cycle = MakeCycleOf<CycleWithHangingChanger>(
+        {ScriptedPhase(0, NEdgingCycle::kToolChangePhase, true, false, 0)});
+    EXPECT_EQ(Run(*cycle), (std::vector<NHint>{2, 3, 1000, 6}));
+    EXPECT_EQ(cycle->GetMachineErrorCode(), NEdgingCycle::kNoToolTaken);
+    EXPECT_TRUE(cycle->changerMade.load());
     EXPECT_TRUE(CycleLogged("The tool change did not end within 60 s"));
-    RestoreClamp();
 }
 
 }  // namespace

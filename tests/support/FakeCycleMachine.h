@@ -4,8 +4,10 @@
 // "motion.ExecuteGCodeFile G000012", ...) and failures a test arms per call. The coordinate
 // system and the collision model are the real ones over axes that arrive at once and a server
 // link that is never loaded; an NC program is written as on the machine and its outcome is the
-// fake's answer. A cycle runs on it in milliseconds; what needs the machine (its programs, its
-// probing, its timing) stays on plcsim.
+// fake's answer (a program whose file was not written is refused, as the machine refuses it). A
+// server command sent with a listener is answered at once with the reports a test sets. A cycle
+// runs on it in milliseconds; what needs the machine (its programs, its probing, its timing)
+// stays on plcsim.
 //
 //   testsupport::FakeCycleMachine machine;
 //   machine.FailOn("store.OpenAndExtend", 10306);
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/BnrInterface.h"
 #include "src/machine/NAxis.h"
@@ -154,9 +157,12 @@ public:
     }
     bool IsLensLowered() const override { return lowered; }
     int32_t GetInitialPressure() const override { return 20; }
+    void SetChuckPressure(double pounds) override { chuckPressure = pounds; }
 
     std::atomic<bool> overChuck{false};
     std::atomic<bool> lowered{true};
+    // The last chuck pressure set (pounds).
+    std::atomic<double> chuckPressure{0.0};
 
 private:
     FakeCalls& mCalls;
@@ -276,8 +282,12 @@ public:
     }
     NProbe& GetUpperProbe() override { return mUpper; }
     NProbe& GetLowerProbe() override { return mLower; }
+    int32_t GetProbeReadDelay() const override { return readDelay; }
+    double GetClosedDifference() override { return 0.0; }
+    double GetTipOffset() const override { return 0.0; }
 
     std::atomic<bool> raised{true};
+    std::atomic<int32_t> readDelay{0};
 
 private:
     FakeCalls& mCalls;
@@ -339,8 +349,20 @@ public:
         return true;
     }
     bool IsMisterOn() const override { return on; }
+    bool TurnOnAir(bool) override {
+        mCalls.Act("mister.TurnOnAir");
+        airOn = true;
+        return true;
+    }
+    bool TurnOffAir(bool) override {
+        mCalls.Act("mister.TurnOffAir");
+        airOn = false;
+        return true;
+    }
+    bool IsAirOn() const override { return airOn; }
 
     std::atomic<bool> on{false};
+    std::atomic<bool> airOn{false};
 
 private:
     FakeCalls& mCalls;
@@ -417,6 +439,10 @@ public:
         stops++;
     }
     int32_t ExecuteGCodeFile(const BnrGCodeGenerator& generator, bool = false) override {
+        if (generator.HasError()) {
+            // As the machine: a file that was not written is never selected.
+            return NMotionResult::kFailed;
+        }
         mCalls.Act("motion.ExecuteGCodeFile");
         {
             const std::lock_guard<std::mutex> lock(mLock);
@@ -430,7 +456,7 @@ public:
     void UseEdgingOrProbingPid() override { mCalls.Act("motion.UseEdgingOrProbingPid"); }
     void UseStandardPid() override { mCalls.Act("motion.UseStandardPid"); }
 
-    // The paths of the program files run, in order.
+    // The paths of the program files run (selected), in order.
     std::vector<std::string> Programs() const {
         const std::lock_guard<std::mutex> lock(mLock);
         return mPrograms;
@@ -547,6 +573,69 @@ public:
     }
     int32_t GetPlcToolNumber() const override { return plcToolNumber; }
 
+    // As the machine's, from the coordinate system and the clamp height; the machine types
+    // are the collision model's defaults.
+    CDS::NCollisionConfig GetSettingsCollisionConfig() const override {
+        const NCoordinateSystem& cs = *mCoordinates;
+        CDS::NCollisionConfig config;
+        config.mFirstToolX = cs.GetFirstToolXPosition() - cs.GetChuckXOffset();
+        config.mFirstToolY = cs.GetFirstToolYPosition() - cs.GetChuckYOffset();
+        config.mFirstToolZ =
+            cs.GetArmHeightOffset() - cs.GetFirstToolZPosition() - cs.GetChuckZOffset();
+        config.mClampHeight = GetIndustrialClampHeight();
+        config.mProbeOffsetX = cs.GetChuckXOffset() - cs.GetProbeXOffset();
+        config.mProbeOffsetY = cs.GetChuckYOffset() - cs.GetProbeYOffset();
+        config.mProbeOffsetZ = cs.GetChuckZOffset() - cs.GetProbeZOffset();
+        return config;
+    }
+
+    void AddEventListener(BnrEventListener* listener) override {
+        const std::lock_guard<std::mutex> lock(mListenersLock);
+        mListeners.push_back(listener);
+    }
+    void RemoveEventListener(BnrEventListener* listener) override {
+        const std::lock_guard<std::mutex> lock(mListenersLock);
+        mListeners.erase(std::remove(mListeners.begin(), mListeners.end(), listener),
+                         mListeners.end());
+    }
+    // Logs "machine.ExecuteCommand <command> <parameter> <text>"; unless refused (commandRefusal),
+    // the listeners hear the reports of commandReports at once, by default those of a probing
+    // program that ran to its end: probing finished, then the command done.
+    int32_t ExecuteCommand(int32_t command, int32_t parameter, const char* text) override {
+        calls.Act("machine.ExecuteCommand " + std::to_string(command) + " " +
+                  std::to_string(parameter) + " " + (text != nullptr ? text : ""));
+        if (commandRefusal != 0) {
+            return commandRefusal;
+        }
+        std::vector<CommandReport> reports;
+        std::vector<BnrEventListener*> listeners;
+        {
+            const std::lock_guard<std::mutex> lock(mListenersLock);
+            reports = commandReports;
+            listeners = mListeners;
+        }
+        if (reports.empty()) {
+            reports = {{BnrExecKind::kProbingFinished, 0, ""}, {BnrExecKind::kCmdOk, command, ""}};
+        }
+        for (const CommandReport& report : reports) {
+            for (BnrEventListener* listener : listeners) {
+                listener->OnEvent(report.function, report.parameter, report.text.c_str());
+            }
+        }
+        return 0;
+    }
+    size_t ListenerCount() const {
+        const std::lock_guard<std::mutex> lock(mListenersLock);
+        return mListeners.size();
+    }
+
+    double GetProbeHeightOffset() const override { return 0.0; }
+    bool UseProbePadCalibration() const override { return false; }
+    bool IsWaterCollectionInstalled() const override { return waterCollection; }
+    bool IsWaterLevelOK() const override { return waterLevelOk; }
+    bool IsAutomationDoorOpen() const override { return automationDoorOpen; }
+    NMessageService* GetMessageService() const override { return messageService; }
+
     NTool* ToolAt(int32_t position) const { return store.GetTools()->GetToolAtPosition(position); }
 
     // Declared first: the parts log into it.
@@ -570,10 +659,28 @@ public:
     std::atomic<bool> plcConfirms{true};
     std::array<std::atomic<double>, 8> plcToolLengths{};
     std::atomic<int32_t> plcToolNumber{0};
+    // A server command's reports (the callback's function, parameter and text); empty: those of
+    // a program that ran to its end. Set before the cycle starts.
+    struct CommandReport {
+        int32_t function;
+        int32_t parameter;
+        std::string text;
+    };
+    std::vector<CommandReport> commandReports;
+    // The server's refusal of a command (0: queued).
+    std::atomic<int32_t> commandRefusal{0};
+    // The machine's settings and states the edging cycle asks for.
+    std::atomic<bool> waterCollection{false};
+    std::atomic<bool> waterLevelOk{true};
+    std::atomic<bool> automationDoorOpen{false};
+    std::atomic<NMessageService*> messageService{nullptr};
 
 private:
     std::atomic<bool> mLocked{false};
     std::atomic<double> mClampHeight{0.0};
+    // guards mListeners (and the reads of commandReports)
+    mutable std::mutex mListenersLock;
+    std::vector<BnrEventListener*> mListeners;
     BnrInterface mLink;
     std::unique_ptr<CDS::NCollisionDetection> mCollision;
     std::unique_ptr<NCoordinateSystem> mCoordinates;

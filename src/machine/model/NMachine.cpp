@@ -761,6 +761,26 @@ CDS::NCollisionConfig NMachine::GetSettingsCollisionConfig() const {
     return config;
 }
 
+void NMachine::AddEventListener(BnrEventListener* listener) {
+    mLink->AddEventListener(listener);
+}
+
+void NMachine::RemoveEventListener(BnrEventListener* listener) {
+    mLink->RemoveEventListener(listener);
+}
+
+int32_t NMachine::ExecuteCommand(int32_t command, int32_t parameter, const char* text) {
+    return mLink->Execute(command, parameter, text);
+}
+
+bool NMachine::IsWaterLevelOK() const {
+    return mMachineHealth->IsWaterLevelOK();
+}
+
+bool NMachine::IsAutomationDoorOpen() const {
+    return mAutomation != nullptr && mAutomation->GetDoor().IsOpen();
+}
+
 CDS::NCollisionConfig NMachine::GetCollisionConfig() const {
     CDS::NCollisionConfig config = GetSettingsCollisionConfig();
     config.mLensClampOpen = mLensClamp->IsOutsideChuck();

@@ -117,10 +117,12 @@ public:
     int32_t GetChuckValveType() const { return mChuckValveType.GetValue(); }
     std::string GetSerialNumber() const { return mSerialNumber.GetValue(); }
     bool IsFlatDiskCalibrationAllowed() const { return mAllowFlatDiskCalibration.GetValue() == 1; }
-    bool IsWaterCollectionInstalled() const { return mWaterCollectionInstalled.GetValue(); }
+    bool IsWaterCollectionInstalled() const override {
+        return mWaterCollectionInstalled.GetValue();
+    }
     bool IsLensOrientedHorizontally() const { return mOrientLensHorizontal.GetValue(); }
-    bool UseProbePadCalibration() const { return mUseProbePadCalibration.GetValue(); }
-    double GetProbeHeightOffset() const;
+    bool UseProbePadCalibration() const override { return mUseProbePadCalibration.GetValue(); }
+    double GetProbeHeightOffset() const override;
     double GetChuckRadius() const;
     double GetIndustrialClampHeight() const override { return mIndustrialClampHeight.load(); }
     void SetIndustrialClampHeight(double height) override;
@@ -180,13 +182,20 @@ public:
     int32_t GetPlcToolNumber() const override;
     // The part of the snapshot that comes from the settings (offsets, clamp height, machine
     // types); every state flag false and no tool.
-    CDS::NCollisionConfig GetSettingsCollisionConfig() const;
+    CDS::NCollisionConfig GetSettingsCollisionConfig() const override;
+    // Over the server link.
+    void AddEventListener(BnrEventListener* listener) override;
+    void RemoveEventListener(BnrEventListener* listener) override;
+    int32_t ExecuteCommand(int32_t command, int32_t parameter, const char* text) override;
+    // The machine health's water level.
+    bool IsWaterLevelOK() const override;
+    bool IsAutomationDoorOpen() const override;
 
     // The service through which the start asks the operator to pull the spindle out of the tool
     // store (not owned; none: the start ends at once with 10326 when the spindle stands there).
     void SetMessageService(NMessageService* service) { mMessages.store(service); }
     // The same service, for the cycles that put boxes in front of the operator (may be null).
-    NMessageService* GetMessageService() const { return mMessages.load(); }
+    NMessageService* GetMessageService() const override { return mMessages.load(); }
 
 protected:
     void Run() override;

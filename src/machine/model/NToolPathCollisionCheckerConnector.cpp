@@ -2,12 +2,12 @@
 
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NToolShape.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/pathpoints/NToolPathPoint.h"
 
-NToolPathCollisionCheckerConnector::NToolPathCollisionCheckerConnector(NMachine* machine)
+NToolPathCollisionCheckerConnector::NToolPathCollisionCheckerConnector(NCycleMachine* machine)
     : mCoordinateSystem(machine->GetCoordinateSystem()),
       mTools(machine->GetToolStore()->GetTools()),
       mMachine(machine) {}

@@ -1,7 +1,9 @@
 #pragma once
 // The machine's answer to the tool-path planning's collision questions: a tool-path point becomes
 // axis values through the machine's coordinate system, the machine's settings make the collision
-// configuration of a cutting or probing situation, and the collision model decides. A point whose
+// configuration of a cutting or probing situation, and the collision model decides. It needs of
+// the machine only what a cycle is handed (NCycleMachine): the coordinate system, the tool
+// catalogue and the settings' collision snapshot. A point whose
 // axis values lie outside the axes' travel is no collision but carries the largest measure; every
 // failure inside a check is answered as a collision.
 //
@@ -22,8 +24,8 @@
 #include "src/utils/core/NLog.h"
 
 class NCoordinateSystem;
+class NCycleMachine;
 class NListOfTools;
-class NMachine;
 class NTool;
 class NToolPathPoint;
 class NToolShape;
@@ -35,7 +37,7 @@ public:
     // The measure of a collision.
     static constexpr double kCollision = 1.0;
 
-    explicit NToolPathCollisionCheckerConnector(NMachine* machine);
+    explicit NToolPathCollisionCheckerConnector(NCycleMachine* machine);
     ~NToolPathCollisionCheckerConnector() override;
     NToolPathCollisionCheckerConnector(const NToolPathCollisionCheckerConnector&) = delete;
     NToolPathCollisionCheckerConnector& operator=(const NToolPathCollisionCheckerConnector&) =
@@ -81,7 +83,7 @@ private:
 
     NCoordinateSystem* const mCoordinateSystem;
     NListOfTools* const mTools;
-    NMachine* const mMachine;
+    NCycleMachine* const mMachine;
     NLogSource mLog{"CollisionChecker"};
     // guards mShape, mTool and mShapesBuilt
     mutable std::mutex mLock;

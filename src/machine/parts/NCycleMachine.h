@@ -1,8 +1,9 @@
 #pragma once
 // What a cycle needs of the machine, handed to it in one piece: the parts it drives (through
 // their narrow interfaces), the motion board, the axes, the coordinate system with its moves,
-// the collision model and the machine's snapshot for it, the readiness test and the lock, and
-// the tool the PLC is told about. The machine implements it over the server link; tests run a
+// the collision model and the machine's snapshot for it, the readiness test and the lock, the
+// tool the PLC is told about, the server's commands with their listeners, and the few settings
+// and states the edging cycle asks for. The machine implements it over the server link; tests run a
 // cycle's logic on an in-process fake of it (the coordinate system and the collision model are
 // plain objects there, their moves going to a fake motion board).
 //
@@ -14,8 +15,10 @@
 #include "src/machine/NCycleMotion.h"
 #include "src/machine/parts/NCycleParts.h"
 
+class BnrEventListener;
 class NAxis;
 class NCoordinateSystem;
+class NMessageService;
 class NTool;
 
 class NCycleMachine {
@@ -38,6 +41,10 @@ public:
     virtual CDS::NCollisionDetection* GetCollisionDetection() const = 0;
     // The machine's state as the collision model sees it (tool, clamp, probe, store, offsets).
     virtual CDS::NCollisionConfig GetCollisionConfig() const = 0;
+    // The part of that snapshot that comes from the settings (offsets, clamp height, machine
+    // types); every state flag false and no tool: where the planning's collision questions and
+    // the NC programs' checks start.
+    virtual CDS::NCollisionConfig GetSettingsCollisionConfig() const = 0;
 
     // The checks before a cycle starts; the first that fails decides (its reason logged when
     // asked, an NException with its number thrown when asked, else false).
@@ -59,4 +66,25 @@ public:
     virtual double GetPlcToolLength(int32_t position) const = 0;
     // The holder position of the tool the PLC has in the spindle (outside 1 .. 7: none).
     virtual int32_t GetPlcToolNumber() const = 0;
+
+    // A server command whose outcome the caller follows itself: register the listener first (a
+    // quick answer must find it), queue the command (0 when queued, else the server's refusal),
+    // poll the listener, and remove it before it goes. The listener hears the server's reports
+    // on the server's threads.
+    virtual void AddEventListener(BnrEventListener* listener) = 0;
+    virtual void RemoveEventListener(BnrEventListener* listener) = 0;
+    virtual int32_t ExecuteCommand(int32_t command, int32_t parameter, const char* text) = 0;
+
+    // Settings the edging cycle reads: the probe's height offset (mm), whether the lens height
+    // comes from the probe-pad calibration (the industrial clamp), whether a water collection
+    // takes the vacuum's place while water runs.
+    virtual double GetProbeHeightOffset() const = 0;
+    virtual bool UseProbePadCalibration() const = 0;
+    virtual bool IsWaterCollectionInstalled() const = 0;
+    // The machine's water level is high enough for unattended edging.
+    virtual bool IsWaterLevelOK() const = 0;
+    // The automation loader's door is open; false without a loader.
+    virtual bool IsAutomationDoorOpen() const = 0;
+    // The service for the boxes a cycle puts in front of the operator (may be null).
+    virtual NMessageService* GetMessageService() const = 0;
 };

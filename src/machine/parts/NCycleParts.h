@@ -39,6 +39,8 @@ public:
     virtual void RaiseLens(int32_t pounds, bool wait, bool force) = 0;
     virtual bool IsLensLowered() const = 0;
     virtual int32_t GetInitialPressure() const = 0;
+    // The chuck's air pressure for the clamping force (pounds).
+    virtual void SetChuckPressure(double pounds) = 0;
 };
 
 class NSpindlePart {
@@ -89,6 +91,12 @@ public:
     // The probe setting of the PLC's next probing program (the Ex form with its flag).
     virtual void SetProbeSettings(int32_t kind, double value) = 0;
     virtual void SetProbeSettingsEx(int32_t kind, double value, bool flag) = 0;
+    // The delay before each reading of a probing program (the setting of kind 0).
+    virtual int32_t GetProbeReadDelay() const = 0;
+    // The calibrated gap of the closed tips and the tips' offset (mm), which the check of a
+    // probing pass's data allows for.
+    virtual double GetClosedDifference() = 0;
+    virtual double GetTipOffset() const = 0;
     // The tips' calibrations, which turn a probing pass's readings into millimetres.
     virtual NProbe& GetUpperProbe() = 0;
     virtual NProbe& GetLowerProbe() = 0;
@@ -121,6 +129,10 @@ public:
     virtual bool TurnOnMister(bool force) = 0;
     virtual bool TurnOffMister(bool force) = 0;
     virtual bool IsMisterOn() const = 0;
+    // The air alone (a phase that blows its chips away without water).
+    virtual bool TurnOnAir(bool force) = 0;
+    virtual bool TurnOffAir(bool force) = 0;
+    virtual bool IsAirOn() const = 0;
 };
 
 class NLightsPart {

@@ -44,15 +44,15 @@ public:
     void Command(int32_t code);
     bool TurnOnMister(bool force) override;
     bool TurnOffMister(bool force) override;
-    bool TurnOnAir(bool force);
-    bool TurnOffAir(bool force);
+    bool TurnOnAir(bool force) override;
+    bool TurnOffAir(bool force) override;
     bool CanTurnOnMister() const { return CanOperate(false) && !IsWaterOn(); }
     bool CanTurnOffMister() const { return CanOperate(false) && IsWaterOn(); }
     bool CanTurnOnAir() const { return CanOperate(false) && !IsAirOn(); }
     bool CanTurnOffAir() const { return CanOperate(false) && IsAirOn(); }
     bool IsMisterOn() const override { return IsWaterOn() && IsAirOn(); }
     bool IsWaterOn() const { return mWaterOn.load(); }
-    bool IsAirOn() const { return mAirOn.load(); }
+    bool IsAirOn() const override { return mAirOn.load(); }
 
     void PowerOn() override { SwitchFlag(true, true); }
     void PowerOff() override { SwitchFlag(true, false); }

@@ -65,7 +65,7 @@ public:
 
     // Converts the force to a pressure through the force table and sends the chuck air
     // regulator's percentage (1 bar is 0 %, 6 bar is 100 %, held within them).
-    void SetChuckPressure(double pounds);
+    void SetChuckPressure(double pounds) override;
     double GetChuckForceNewtons() const;
     // The pressure in bar that a force gets from the force table.
     double PressureForForce(double pounds) const;

@@ -56,7 +56,7 @@ public:
     // The tips are no farther apart than their calibrated closed difference plus 0.2 mm.
     bool IsReallyClosed();
     double GetThickness();
-    double GetClosedDifference();
+    double GetClosedDifference() override;
     double GetTipGradientThreshold();
     void SetProbeSettings(int32_t kind, double value) override;
     void SetProbeSettingsEx(int32_t kind, double value, bool flag) override;
@@ -70,8 +70,8 @@ public:
     // Resets the tips' zero and neutral settings, for a newly fitted probe.
     void ResetProbeSettings();
     bool IsProbeTipsType1() const { return mTipsType.GetValue() == 1; }
-    double GetTipOffset() const { return IsProbeTipsType1() ? 0.5 : 0.0; }
-    int32_t GetProbeReadDelay() const { return mReadDelay.GetValue(); }
+    double GetTipOffset() const override { return IsProbeTipsType1() ? 0.5 : 0.0; }
+    int32_t GetProbeReadDelay() const override { return mReadDelay.GetValue(); }
     int32_t GetProbePoints() const { return mProbePoints.GetValue(); }
     NProbe& GetUpperProbe() override { return *mUpper; }
     NProbe& GetLowerProbe() override { return *mLower; }

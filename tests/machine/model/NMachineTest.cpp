@@ -8,6 +8,7 @@
 
 #include "machine/model/MachineRig.h"
 #include "src/machine/NAxis.h"
+#include "src/machine/parts/NAutomationDoor.h"
 #include "src/utils/core/NMessageService.h"
 #include "support/RacSimProcess.h"
 
@@ -242,6 +243,24 @@ TEST_F(MachineAtPlc, ExecuteAndWaitAnswersWhetherThePlcEndedTheCommand) {
     ASSERT_EQ(Control("<Fault kind=\"refuse\" code=\"50\" count=\"100\"/>"), "<Ok/>");
     EXPECT_FALSE(mMachine->ExecuteAndWait(kMeasureOneTool, 1, kGenerousMs))
         << "a refused command is not done";
+}
+
+// The machine's states an edging cycle asks for through the cycle's interface, as plcsim reports
+// them: the water level (its fault "water-low") and the tray loader's door.
+TEST_F(MachineAtPlc, TheCycleInterfaceAnswersTheWaterLevelAndTheLoadersDoorAsThePlcReportsThem) {
+    WriteHardware({{"automationInstalled", "true"}, {"loaderType", "0"}},
+                  {{"barcodeDevice", "/dev/null-scanner"}});
+    BuildAtPlc();
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    ASSERT_NE(mMachine->GetAutomationSystem(), nullptr);
+    const NCycleMachine& cycleMachine = *mMachine;
+    EXPECT_TRUE(Eventually([&] { return cycleMachine.IsWaterLevelOK(); }));
+    EXPECT_FALSE(cycleMachine.IsAutomationDoorOpen());
+    ASSERT_EQ(Control("<Fault kind=\"water-low\"/>").find("Error"), std::string::npos);
+    EXPECT_TRUE(Eventually([&] { return !cycleMachine.IsWaterLevelOK(); }));
+    mMachine->GetAutomationSystem()->GetDoor().Open(false);
+    EXPECT_TRUE(Eventually([&] { return cycleMachine.IsAutomationDoorOpen(); }));
 }
 
 TEST_F(MachineAtPlc, EmergencyStopPowersThePartsOffAndItsReleasePowersThemOn) {
