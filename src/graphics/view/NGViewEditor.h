@@ -65,6 +65,8 @@ public:
     void FinishFreeFormSelection(NGWindowGL& w) override;
     void FitToSelection(NGWindowGL& w) override;
     void RebuildEditablePoints() override;
+    // Frees the reference image's texture; the next draw loads the picture again.
+    void ReleaseSharedObjects() override;
     void BuildShapeList(NGWindowGL& w) override;
     void DrawBeforeLens(NGWindowGL& w) override;
     void DrawAfterLens(NGWindowGL& w) override;
@@ -142,6 +144,13 @@ public:
     void DrawEditFeedback(NGWindowGL& w);
     void DrawRing(NGWindowGL& w);
     void DrawOverlayImage(NGWindowGL& w);
+    // By the window's option bits: wire (0x80, 0x2000000), vertex dots (0x10, 0x200), their
+    // numbers (0x20), ring dots (0x100), corner normals (0x400), face normals (0x800), the
+    // skeleton (0x4000); and the resize handle in the ResizeLens mode.
+    void DrawInspectionPasses(NGWindowGL& w);
+    static void DrawResizeHandle(NGWindowGL& w);
+    // The millimetre grid (option 0x8), in the lens plane.
+    static void DrawGrid(NGWindowGL& w);
     // The decimation step of the dot and label passes at a view scale (pixels per mm).
     static int DotStep(double referenceSize, double scale);
     // The segment of the edge (true) or the shelf (false) whose midpoint lies nearest the

@@ -122,7 +122,7 @@ void NGViewEditor::DrawText3D(const std::string& text, double x, double y, doubl
         // The bitmap font needs the toolkit initialised, which opens the display; only the
         // display behind the current context is used, so that no missing display can end the
         // program.
-        Display* display = epoxy_has_glx(nullptr) ? glXGetCurrentDisplay() : nullptr;
+        Display* display = glXGetCurrentDisplay();
         if (display != nullptr) {
             std::string name = DisplayString(display);
             std::string program = "tarvo";
@@ -156,6 +156,9 @@ void NGViewEditor::BuildShapeList(NGWindowGL& /*w*/) {
 void NGViewEditor::DrawBeforeLens(NGWindowGL& w) {
     if (!mOverlayImagePath.empty()) {
         DrawOverlayImage(w);
+    }
+    if ((w.mOptions & 0x8) != 0) {
+        DrawGrid(w);
     }
     if ((w.mOptions & 0x20000) != 0) {
         DrawRing(w);
@@ -260,11 +263,20 @@ void NGViewEditor::DrawAfterLens(NGWindowGL& w) {
         }
         EndFlat();
     }
+    DrawInspectionPasses(w);
     DrawSelection(w);
     DrawEditFeedback(w);
 }
 
 // ---- Ring and reference image ----
+
+void NGViewEditor::ReleaseSharedObjects() {
+    if (mOverlayTexture != 0) {
+        GLuint name = mOverlayTexture;
+        glDeleteTextures(1, &name);
+        mOverlayTexture = 0;
+    }
+}
 
 void NGViewEditor::DrawRing(NGWindowGL& w) {
     if (w.mViewKind != 3) {

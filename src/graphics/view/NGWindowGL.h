@@ -65,6 +65,9 @@ public:
     virtual void FitToSelection(NGWindowGL&) {}
     // The lens mesh was rebuilt from the job with its editable points asked for.
     virtual void RebuildEditablePoints() {}
+    // The shared GL objects are released (a context of the views is current): the hooks free
+    // theirs.
+    virtual void ReleaseSharedObjects() {}
     // The lens list of view kind 3.
     virtual void BuildShapeList(NGWindowGL&) {}
     // Passes of the frame: before the lens (grid, ring, reference image), after it (selection,
