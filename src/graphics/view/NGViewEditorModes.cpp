@@ -409,8 +409,8 @@ void NGViewEditor::OnModifyEdge(NGWindowGL& w, int x, int y, int phase) {
                                       ? GetCustomFrameElement(mCustomEdge2.mElementIndex)
                                       : nullptr;
     if (element != nullptr) {
-        NGPoint3D c = ScenePoint(w, x, y);
-        NGPoint3D p = ScenePoint(w, w.mMouseX, w.mMouseY);
+        const NGPoint3D c = ScenePoint(w, x, y);
+        const NGPoint3D p = ScenePoint(w, w.mMouseX, w.mMouseY);
         const double d = std::atan2(c.y, -c.x) - std::atan2(p.y, -p.x);
         if (phase == 1 && w.mMoved != 0) {
             w.mMoved = 0;
