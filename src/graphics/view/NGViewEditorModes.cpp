@@ -550,6 +550,10 @@ void NGViewEditor::OnToolSimulation(NGWindowGL& w, int x, int y, int phase) {
     } else if (phase == 1) {
         if (w.mMouseDown) {
             DragSelection(w, x, y, false);
+        } else if (mToolSimState == 1) {
+            // While the disc rests, hovering picks points as in the other modes.
+            const int box = static_cast<int>(2 * NGWindowGL::sPointSize);
+            PickPoints(w, x, y, nullptr, kPickHover, box, box);
         }
     } else if (x != w.mPressX || y != w.mPressY) {
         DragSelection(w, x, y, true);

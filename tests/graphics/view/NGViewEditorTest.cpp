@@ -547,6 +547,18 @@ TEST_F(ViewEditorTest, ModeChangeResetsGestureAndBuildsTheToolMeshOnlyInToolSimu
     EXPECT_FALSE(NGWindowGL::sToolMesh);
 }
 
+TEST_F(ViewEditorTest, ToolSimulationHoverPicksOnlyWhileTheDiscRests) {
+    mWindow->SetMode(NGWindowGL::kToolSimulation, false);
+    int mx = 0, my = 0;
+    MouseAt(EdgeXY(10).x, EdgeXY(10).y, mx, my);
+    mWindow->MouseMove(mx, my);
+    EXPECT_EQ(mEditor->mSelection.Get()->mId, -1) << "state 0: the disc follows, nothing picked";
+    mEditor->mToolSimState = 1;
+    mWindow->MouseMove(mx + 1, my);
+    mWindow->MouseMove(mx, my);
+    EXPECT_EQ(mEditor->mSelection.Get()->mId, 10);
+}
+
 TEST_F(ViewEditorTest, InsertPointGoesBetweenTheSegmentEnds) {
     mLens->GetEdge()->SetEvenlySpaced(false);
     mWindow->SetMode(NGWindowGL::kInsertPoint, false);
