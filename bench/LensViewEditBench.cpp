@@ -173,18 +173,23 @@ BENCHMARK(BM_EditHoverPick)->Unit(benchmark::kMillisecond);
 void BM_EditDragStep(benchmark::State& state) {
     EditScene scene;
     scene.window.SetMode(NGWindowGL::kSelectPoint, false);
-    for (int i = 0; i < 200; ++i) {
-        NGClipboardPoint p;
-        p.SetFromEdgePoint(scene.job.get(), scene.lens, i);
-        scene.editor.AddToSelection(&p);
-    }
-    // Press on point 100 of the selection: the drag moves all 200.
+    // Hover over edge point 100, then select the 200 points around the one the hover took
+    // (the nearest candidate of a dense edge lies a few points beside the cursor's): the drag
+    // moves all 200.
     const NPoint2D* grabbed = scene.lens->GetEdge()->GetShape()->GetPoint(100);
     int mx = 0, my = 0;
     scene.MouseAt(grabbed->GetX(), grabbed->GetY(), mx, my);
     scene.window.MouseMove(mx, my);
+    const int hovered = scene.editor.mSelection.Get()->mId;
+    for (int i = hovered - 100; i < hovered + 100; ++i) {
+        NGClipboardPoint p;
+        p.SetFromEdgePoint(scene.job.get(), scene.lens,
+                           (i + EditScene::kPoints) % EditScene::kPoints);
+        scene.editor.AddToSelection(&p);
+    }
     scene.window.MouseDown(0, mx, my);
-    if (scene.editor.mSelection.Get()->mId != 100 || scene.editor.mSelectedPoints.Count() != 200) {
+    if (hovered == -1 || scene.editor.mSelection.Get()->mId != hovered ||
+        scene.editor.mSelectedPoints.Count() != 200) {
         state.SkipWithError("the press did not grab the selection");
         return;
     }
