@@ -121,6 +121,8 @@ public:
     ~TJobForm() override;
 
     void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
+    // The slots one at a time (the cycle side sets its own).
+    TJobScreenSlots& GetSlots() { return mSlots; }
     // A handler for a message number the screen does not handle itself (the cycle controls, the
     // host status, the preview). A number without a handler goes to the base form.
     void SetMessageHandler(uint32_t number, TMessageHandler handler);
@@ -320,6 +322,8 @@ public:
     void SetGrooveJobLoaded(bool groove) { mGrooveJobLoaded = groove; }
     bool GetLargeBlock() const { return mLargeBlock != 0; }
     bool& StopRequested() { return mStopRequested; }
+    // A recut's "Re-Drill": 0 none, 1 all, 2 the changed features.
+    int32_t GetRedrill() const { return mRedrill; }
     NShell::TFormTimer* GetKeypressTimer() const { return mKeypressTimer; }
     // The tick source of the key path (program-clock milliseconds by default).
     void SetTickSource(std::function<uint32_t()> ticks) { mTicks = std::move(ticks); }
