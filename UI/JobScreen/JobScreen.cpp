@@ -89,6 +89,12 @@ TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstan
 }
 
 TJobForm::~TJobForm() {
+    // The machine outlives the screen: it must not call a screen that is gone.
+    for (NObservable* subject : {mMachineSubject, mStartButtonSubject}) {
+        if (subject != nullptr) {
+            subject->Detach(this);
+        }
+    }
     if (gJobForm == this) {
         gJobForm = nullptr;
     }
@@ -455,6 +461,13 @@ void TJobForm::RedrawLensPanel(char eye) {
 }
 
 void TJobForm::Update(NObservable* source, NHint hint) {
+    if (source != nullptr && source == mStartButtonSubject) {
+        if (mShown.load() && mEnvironment.IsStartButtonPressed()) {
+            QMetaObject::invokeMethod(
+                this, [this] { AutoStart(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
     if (source != nullptr && source == mMachineSubject) {
         if (hint == 2 && mShown.load() && !(mSlots.warmupVisible && mSlots.warmupVisible()) &&
             mSlots.closeBusyBox) {

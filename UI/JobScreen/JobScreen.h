@@ -121,6 +121,8 @@ public:
     ~TJobForm() override;
 
     void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
+    // Each binding of the program fills the slots it serves.
+    TJobScreenSlots& GetSlots() { return mSlots; }
     // A handler for a message number the screen does not handle itself (the cycle controls, the
     // host status, the preview). A number without a handler goes to the base form.
     void SetMessageHandler(uint32_t number, TMessageHandler handler);
@@ -152,6 +154,8 @@ public:
     // observer the cycle side sets.
     void Update(NObservable* source, NHint hint) override;
     void SetMachineSubject(NObservable* machine) { mMachineSubject = machine; }
+    // The machine's start button part: pressed while the screen shows, it runs the auto start.
+    void SetStartButtonSubject(NObservable* button) { mStartButtonSubject = button; }
     void SetCycleObserver(std::function<void(NObservable*, NHint)> observer) {
         mCycleObserver = std::move(observer);
     }
@@ -200,6 +204,8 @@ public:
     void ProbeDataButtonClick();
     void CycleLoopTimerTimer();
     void AutoStartTimerTimer();
+    // Presses Start as the operator would, when the screen shows and nothing runs.
+    void AutoStart();
     void LowAirTimerTimer();
     void LensPreviewTimerTimer();
     // Looks again at the final tool path when it is stale: the Probe Data button follows it.
@@ -473,6 +479,7 @@ private:
     // Whether the screen shows, for observers on other threads.
     std::atomic<bool> mShown{false};
     NObservable* mMachineSubject = nullptr;
+    NObservable* mStartButtonSubject = nullptr;
     std::function<void(NObservable*, NHint)> mCycleObserver;
     int32_t mRedrawCount = 0;
 
@@ -497,6 +504,9 @@ private:
 
     // Show, activation and the timers of JobActivation.cpp.
     bool mOfferWarmup = true;
+    // The activation runs; an activation the busy box's or a message box's loop delivers
+    // meanwhile is passed over.
+    bool mActivating = false;
     bool mToolConfigError = false;
     bool mShutdownHooked = true;
     bool mFinalToolPathStale = true;

@@ -864,9 +864,10 @@ private slots:
     // The machine's new part state closes the busy box on the GUI thread, unless the warm-up
     // dialog shows; other hints and other sources do not.
     void MachineStateClosesTheBusyBox() {
-        ScreenFixture f;
+        // The machine outlives the screen, as in the program.
         NObservable machine;
         NObservable other;
+        ScreenFixture f;
         int closed = 0;
         bool warmup = false;
         bool onGuiThread = false;
@@ -968,9 +969,11 @@ private slots:
         QFETCH(QString, label);
         QFETCH(bool, probeBox);
         ScreenFixture f;
+        f.environment.mode = mode;
         int32_t shown = mode;
         f.form->ShowOperationMode(shown);
         QCOMPARE(shown, after);
+        QVERIFY2(f.environment.mode == after, "a mode the screen does not know is set back");
         auto* warning = static_cast<QLabel*>(f.form->FindControl("LoopModeWarningLabel"));
         QCOMPARE(warning->text(), label);
         QCOMPARE(!warning->isHidden(), !label.isEmpty());
