@@ -69,6 +69,7 @@ int TarvoMain(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv, argv + argc);
     TSwitches::Program() = TSwitches::Parse(arguments);
+    TBlankForm::SetCanMinimize(TSwitches::Program().CanMinimize);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tarvo");
