@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -530,6 +531,16 @@ void TJobForm::ControlTouched(QWidget* control) {
 bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* lensBox = gJob->GetActiveEyeCode() == 'L' ? mLeftLensBox : mRightLensBox;
+        if (widget != nullptr &&
+            (widget == mRightLensBox || widget == mLeftLensBox ||
+             mRightLensBox->isAncestorOf(widget) || mLeftLensBox->isAncestorOf(widget))) {
+            if (lensBox == widget || lensBox->isAncestorOf(widget)) {
+                const QPoint at = widget->mapTo(this, static_cast<QMouseEvent*>(event)->pos());
+                SelectFeatureByTouch(at.x(), at.y());
+            }
+            return true;
+        }
         // A rich edit's viewport stands for its edit.
         if (widget != nullptr && qobject_cast<QTextEdit*>(widget->parentWidget()) != nullptr) {
             widget = widget->parentWidget();

@@ -249,6 +249,21 @@ public:
     void UpdateFeatureButtons();
     // The feature the drill editors edit: the entry feature or a feature of the job.
     NDrillFeature* GetEditedFeature() const { return mEditedFeature; }
+    // A touch at (x, y) of the form on the active eye's lens shape: selects the nearest feature
+    // of that eye within its radius and 5 pixels, else clears the selection.
+    void SelectFeatureByTouch(int x, int y);
+    // "Add Feature" is enabled when no feature is selected and both points hold values.
+    void UpdateAddFeatureButton();
+    // Bring the drill entry's coordinates within the active shape (box width A, height B): the
+    // reference from Edge to Box when a Y lies at or beyond the shape's half-height; X within
+    // A/2 + 4 ('C') or -4 to A/2 ('B', 'E'); start Y within B/2 + 4; end Y to B/2 + 3.99 when
+    // beyond B/2 + 4. A changed value is set through its editor.
+    void LimitDrillReference();
+    void LimitDrillStartX();
+    void LimitDrillEndX();
+    void LimitDrillStartY();
+    void LimitDrillEndY();
+    void LimitDrillCoordinates();
 
     // ---- Tool choice and cycle input (JobToolChoice.cpp, JobCycleInput.cpp) --------------
     // The host-record lookups of the catalogue's materials.
@@ -543,6 +558,9 @@ private:
     double* mDrillLateralAngleValue = nullptr;
     double* mDrillVerticalAngleValue = nullptr;
     int32_t mDrillBothEyes = 1;
+    // Set by a drill limit that changed a value through its editor: the handler that change
+    // runs skips its limit once.
+    bool mDrillLimitLatch = false;
     int32_t mRedrill = 0;
     int mDrillCoordinateSystemWidth = 0;
 
