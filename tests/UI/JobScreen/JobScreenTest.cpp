@@ -50,6 +50,17 @@ QStringList TextsOf(const CListGroup* group) {
     return texts;
 }
 
+// An elliptic shape of the given box size around the block centre.
+void MakeEllipse(NEdge& edge, double width, double height) {
+    edge.GetShape()->Clear();
+    for (int i = 0; i < 400; ++i) {
+        const double t = i * M_PI * 0.005;
+        const double x = width / 2.0 * std::cos(t);
+        const double y = height / 2.0 * std::sin(t);
+        edge.AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
+    }
+}
+
 void Touch(QWidget* control) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -195,7 +206,58 @@ class JobFieldsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { NUtils::NClock::SetSpeed(1.0); }
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        NSetup::Program().SizeDimension = 0;
+    }
+
+    // A size that takes the lens past the 90 mm effective diameter is refused with the warning
+    // and brought down to it: a C-size by 90 / ED, an offset on the box width or on the
+    // circumference so that the new width or circumference is 90 / ED of the old; both eyes
+    // follow. A size within the limit stays.
+    void SizeKeepsTheEffectiveDiameterLimit_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("dimension");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("warnings");
+        QTest::addColumn<double>("diameter");
+        QTest::newRow("C-size 230 on a 100 x 40 shape")
+            << 100.0 << 40.0 << 0 << "C23000E" << 1 << 90.0;
+        QTest::newRow("box offset 40 on a 60 mm circle")
+            << 60.0 << 60.0 << 0 << "C4000E" << 1 << 90.0;
+        QTest::newRow("circumference offset 40 on an 80 mm circle")
+            << 80.0 << 80.0 << 1 << "C4000E" << 1 << 90.0;
+        QTest::newRow("box offset 10 stays") << 60.0 << 60.0 << 0 << "C1000E" << 0 << 70.0;
+    }
+    void SizeKeepsTheEffectiveDiameterLimit() {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(int, dimension);
+        QFETCH(QString, keys);
+        QFETCH(int, warnings);
+        QFETCH(double, diameter);
+        NSetup::Program().SizeDimension = dimension;
+        ScreenFixture f;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            MakeEllipse(*eye->GetFinishedLens()->GetEdge(), width, height);
+        }
+        f.form->LinkEqualEyeValues();
+        f.form->FocusItem(f.form->mSizeItem);
+        uitest::Press(*f.form->mSizeItem, keys.toStdString());
+        int shown = 0;
+        for (const auto& box : f.boxes.Shown()) {
+            shown += box.caption == "Effective Diameter Limit" ? 1 : 0;
+        }
+        QCOMPARE(shown, warnings);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            const NEdge* edge = eye->GetFinishedLens()->GetEdge();
+            QVERIFY2(std::abs(edge->GetEffectiveDiameter() - diameter) < 0.3,
+                     qPrintable(QString::number(edge->GetEffectiveDiameter())));
+        }
+        QCOMPARE(gJob->GetLeftEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue(),
+                 gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue());
+    }
 
     // Each per-eye field shows the active eye's value and follows the eye.
     void BindingsPerEye_data() {
@@ -670,16 +732,6 @@ private:
         if (!bothEyes) {
             f.form->FocusItem(f.form->mDrillBothEyesItem);
             f.form->HandleKey(NKeyCode::Increment);
-        }
-    }
-    // An elliptic shape of the given box size around the block centre.
-    static void MakeEllipse(NEdge& edge, double width, double height) {
-        edge.GetShape()->Clear();
-        for (int i = 0; i < 400; ++i) {
-            const double t = i * M_PI * 0.005;
-            const double x = width / 2.0 * std::cos(t);
-            const double y = height / 2.0 * std::sin(t);
-            edge.AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
         }
     }
     static NLens* Right() { return gJob->GetRightEye()->GetFinishedLens(); }
