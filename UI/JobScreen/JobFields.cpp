@@ -336,12 +336,12 @@ void TJobForm::CreateCheckItems() {
     mSafetyBevelFrontItem = Add<CCheckEditItem>(
         "CHK_SAFETY_BEVEL_FRONT", static_cast<QCheckBox*>(FindControl("FrontSBCheckBox")),
         &EdgeOf(gJob, 'R')->GetFrontSBParam(), &EdgeOf(gJob, 'L')->GetFrontSBParam(), hint, help,
-        Handler(&TJobForm::OnValueChanged));
+        Handler(&TJobForm::OnEdgeChoiceChanged));
     mSafetyBevelFrontItem->SetCopyToOtherEye(true);
     mSafetyBevelBackItem = Add<CCheckEditItem>(
         "CHK_SAFETY_BEVEL_BACK", static_cast<QCheckBox*>(FindControl("BackSBCheckBox")),
         &EdgeOf(gJob, 'R')->GetBackSBParam(), &EdgeOf(gJob, 'L')->GetBackSBParam(), hint, help,
-        Handler(&TJobForm::OnValueChanged));
+        Handler(&TJobForm::OnEdgeChoiceChanged));
     mSafetyBevelBackItem->SetCopyToOtherEye(true);
     const Check polish = {"LBL_POLISH",
                           "PolishLabel",
@@ -353,7 +353,7 @@ void TJobForm::CreateCheckItems() {
                           "CHK_POLISH",
                           "PolishCheckBox",
                           &NEdge::GetPolishParam,
-                          &TJobForm::OnValueChanged};
+                          &TJobForm::OnEdgeChoiceChanged};
     mPolishItem = make(polish);
 }
 
@@ -1355,4 +1355,22 @@ void TJobForm::OnShelvingToolChanged(QWidget*, uint16_t) {
 
 void TJobForm::OnValueChanged(QWidget*, uint16_t) {
     RequestRedraw();
+}
+
+void TJobForm::OnEdgeChoiceChanged(QWidget* control, uint16_t key) {
+    const bool byKey =
+        key == NKeyCode::Decrement || key == NKeyCode::Increment || key == 'k' || key == 'm';
+    if (!byKey || control == nullptr) {
+        return;
+    }
+    for (char eye : {'R', 'L'}) {
+        NEdge* edge = EdgeOf(gJob, eye);
+        if (control == mPolishItem->GetControl()) {
+            edge->SetUseDefaultPolish(false);
+        } else if (control == mSafetyBevelFrontItem->GetControl()) {
+            edge->SetUseDefaultFrontSB(false);
+        } else if (control == mSafetyBevelBackItem->GetControl()) {
+            edge->SetUseDefaultBackSB(false);
+        }
+    }
 }

@@ -318,6 +318,9 @@ public:
     void OnShelfHeightChanged(QWidget* control, uint16_t key);
     void OnShelvingToolChanged(QWidget* control, uint16_t key);
     void OnValueChanged(QWidget* control, uint16_t key);
+    // Polish and the safety bevels changed by key: the choice stays the operator's on both
+    // eyes (their defaults no longer apply).
+    void OnEdgeChoiceChanged(QWidget* control, uint16_t key);
     // The blank's diameter and decentration: stored, copied and the blank outlines placed.
     void OnBlankDiameterChanged(QWidget* control, uint16_t key);
     void OnDxChanged(QWidget* control, uint16_t key);

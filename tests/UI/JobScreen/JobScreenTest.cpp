@@ -259,6 +259,34 @@ private slots:
                  gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue());
     }
 
+    // Polish and the safety bevels changed by key stay the operator's choice on both eyes
+    // (their use-default flags clear); a value loaded by code leaves the flags.
+    void EdgeChoicesByKeyStayTheOperators_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("polish") << 0;
+        QTest::newRow("front safety bevel") << 1;
+        QTest::newRow("back safety bevel") << 2;
+    }
+    void EdgeChoicesByKeyStayTheOperators() {
+        QFETCH(int, which);
+        ScreenFixture f;
+        CCheckEditItem* items[3] = {f.form->mPolishItem, f.form->mSafetyBevelFrontItem,
+                                    f.form->mSafetyBevelBackItem};
+        auto flags = [](const NEdge* edge) {
+            return std::vector<bool>{edge->IsUseDefaultPolish(), edge->IsUseDefaultFrontSB(),
+                                     edge->IsUseDefaultBackSB()};
+        };
+        items[which]->LoadValue();
+        std::vector<bool> expected{true, true, true};
+        QCOMPARE(flags(gJob->GetRightEye()->GetFinishedLens()->GetEdge()), expected);
+        // The key as the box's item hands it on (the boxes may be disabled without the tools).
+        items[which]->KeyPress(NKeyCode::Increment);
+        expected[which] = false;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            QCOMPARE(flags(eye->GetFinishedLens()->GetEdge()), expected);
+        }
+    }
+
     // Each per-eye field shows the active eye's value and follows the eye.
     void BindingsPerEye_data() {
         QTest::addColumn<QString>("control");
