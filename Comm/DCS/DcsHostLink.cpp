@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsParser.h"
@@ -15,6 +16,9 @@ namespace {
 
 const NLogSource kLog("DCS");
 constexpr uint32_t kPollMs = 2;
+// How late a waiting thread may come back from a poll's wait before a test rig's one simulated
+// time holds for it: far below the shortest of the protocol's waits.
+constexpr uint32_t kPollAllowanceMs = 100;
 // Longest job number the request carries.
 constexpr size_t kMaxJobNumber = 12;
 
@@ -196,6 +200,16 @@ int DcsHostLink::TransportHandle() {
     return mTransport ? mTransport->GetHandle() : -1;
 }
 
+void DcsHostLink::PollPause(NUtils::NPacer& pacer) const {
+    const int64_t end = pacer.Beat();
+    while (!mStopping) {
+        const int64_t slice = NUtils::NClock::RealSliceUntil(end);
+        if (slice <= 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+    }
+}
+
 bool DcsHostLink::SendByte(char byte) {
     return TransportSend(std::string(1, byte)) == 1;
 }
@@ -345,13 +359,18 @@ char DcsHostLink::SendRecord(std::string& record, int* failureCode) {
         }
         bool got = false;
         uint8_t answer = 0;
+        NUtils::NPacer pacer("DcsHostLink", kPollMs, kPollAllowanceMs);
         const uint32_t start = GetMilliseconds();
-        while (GetElapsedMilliseconds(start) < kAckWaitMs && !mStopping) {
+        for (;;) {
             if (TransportReceive(&answer, 1) == 1) {
                 got = true;
                 break;
             }
-            NThread::Sleep(kPollMs);
+            // Read before the time is judged: a wait that ends late still sees the answer that
+            // came meanwhile.
+            if (GetElapsedMilliseconds(start) >= kAckWaitMs || mStopping)
+                break;
+            PollPause(pacer);
         }
         if (got && answer == static_cast<uint8_t>(DcsBytes::ACK))
             return DcsBytes::ACK;
@@ -393,11 +412,15 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
     uint8_t chunk[4096];
     // Wait for the start of a record.
     bool any = false;
-    uint32_t start = GetMilliseconds();
-    while (record.empty() && GetElapsedMilliseconds(start) < kFrameStartWaitMs && !mStopping) {
+    NUtils::NPacer pacer("DcsHostLink", kPollMs, kPollAllowanceMs);
+    const uint32_t start = GetMilliseconds();
+    while (record.empty() && !mStopping) {
         const int n = TransportReceive(chunk, sizeof(chunk));
         if (n <= 0) {
-            NThread::Sleep(kPollMs);
+            // Read before the time is judged, as above.
+            if (GetElapsedMilliseconds(start) >= kFrameStartWaitMs)
+                break;
+            PollPause(pacer);
             continue;
         }
         any = true;
@@ -450,7 +473,7 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
             }
             if (GetElapsedMilliseconds(gapStart) >= kGapWaitMs || mStopping)
                 break;
-            NThread::Sleep(kPollMs);
+            PollPause(pacer);
         }
         SendByte(DcsBytes::NAK);
         setCode(reason);

@@ -15,6 +15,7 @@
 
 #include "Comm/DCS/DcsTransport.h"
 #include "Comm/DCSParse/DcsContext.h"
+#include "src/utils/core/NClock.h"
 #include "src/utils/core/NSemaphore.h"
 #include "src/utils/core/NThread.h"
 
@@ -100,6 +101,9 @@ private:
     void TransportPurge();
     int TransportHandle();
     bool SendByte(char byte);
+    // One poll period of a wait on the host (ends early once the link stops); beats the waiting
+    // thread's pacer first.
+    void PollPause(NUtils::NPacer& pacer) const;
     std::string IdentityLines(const DcsSettings& settings) const;
     std::string TraceFormatLines(const DcsSettings& settings) const;
     // FS, the lines, RS, the CRC line, GS.

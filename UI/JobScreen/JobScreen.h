@@ -121,7 +121,7 @@ public:
     ~TJobForm() override;
 
     void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
-    // Each binding of the program fills the slots it serves.
+    // The slots one at a time: each binding of the program fills the slots it serves.
     TJobScreenSlots& GetSlots() { return mSlots; }
     // A handler for a message number the screen does not handle itself (the cycle controls, the
     // host status, the preview). A number without a handler goes to the base form.
@@ -344,6 +344,8 @@ public:
     void SetGrooveJobLoaded(bool groove) { mGrooveJobLoaded = groove; }
     bool GetLargeBlock() const { return mLargeBlock != 0; }
     bool& StopRequested() { return mStopRequested; }
+    // A recut's "Re-Drill": 0 none, 1 all, 2 the changed features.
+    int32_t GetRedrill() const { return mRedrill; }
     NShell::TFormTimer* GetKeypressTimer() const { return mKeypressTimer; }
     // The tick source of the key path (program-clock milliseconds by default).
     void SetTickSource(std::function<uint32_t()> ticks) { mTicks = std::move(ticks); }

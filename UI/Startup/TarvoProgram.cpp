@@ -12,19 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "Comm/DCS/DcsHostLink.h"
+#include "UI/JobRun/JobScreenRun.h"
 #include "UI/JobScreen/JobMachineEnvironment.h"
+#include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/QtMessageService.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Shutdownunit.h"
+#include "UI/Startup/HardwareMonitorUnit.h"
 #include "UI/Startup/InstanceLock.h"
 #include "UI/Startup/JobScreenMachine.h"
 #include "UI/Startup/MainForms.h"
+#include "UI/Startup/MonitorNotify.h"
 #include "UI/Startup/ProgramObjects.h"
 #include "UI/Startup/ShutdownSocket.h"
 #include "UI/Startup/Splashscreen.h"
 #include "UI/Startup/Switches.h"
+#include "src/cycles/NCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NLog.h"
 
@@ -33,6 +39,64 @@ extern char** environ;
 namespace {
 
 const NLogSource kProgramLog("Tarvo");
+
+// Hands the hardware monitor's message on to the job screen as its hardware-error message.
+class TMonitorToJobForm : public QObject {
+public:
+    explicit TMonitorToJobForm(QObject* form) : QObject(form), mForm(form) {}
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != TMonitorEvent::EventType()) {
+            return QObject::event(event);
+        }
+        auto* message = static_cast<TMonitorEvent*>(event);
+        PostJobMessage(mForm, NJobMessage::HardwareError,
+                       static_cast<uintptr_t>(message->GetMachineError()),
+                       message->GetCycleError());
+        return true;
+    }
+
+private:
+    QObject* mForm;
+};
+
+// The job screen's run side over the program's objects: the host link's context, the machine,
+// the hardware monitor (its messages reach the form through the relay made here).
+std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects& objects,
+                                                std::unique_ptr<TMonitorRelay>& relay) {
+    DcsContext* context = objects.GetHostContext();
+    NMachine* machine = objects.GetMachine();
+    if (context == nullptr || machine == nullptr) {
+        NLog::Write(kProgramLog, NLogCategory::Init, 1,
+                    "The job screen runs no host jobs or cycles");
+        return nullptr;
+    }
+    const NSetup& setup = NSetup::Program();
+    TJobScreenRun::TOptions options;
+    options.previousJobs = setup.PreviousJobsFolder;
+    options.surfaceMaps = setup.SurfaceMapFolder;
+    options.requestJob = [](const std::string& number) {
+        return DcsRequestJob(number, 0, false) == 1;
+    };
+    const std::string controlAddress = objects.GetControlAddress();
+    options.restartHostLink = [controlAddress] {
+        DcsCloseLink();
+        DcsStartHostLink(controlAddress);
+    };
+    if (NHardwareMonitor* monitor = objects.GetMonitor()) {
+        options.watchCycle = [monitor](NCycle* cycle) {
+            if (cycle != nullptr) {
+                monitor->AttachCycle(cycle);
+            } else {
+                monitor->DetachCycle();
+            }
+        };
+        relay = std::make_unique<TMonitorRelay>(*monitor);
+        relay->SetNotifyForm(new TMonitorToJobForm(&form));
+    }
+    return std::make_unique<TJobScreenRun>(form, *context, *machine, std::move(options));
+}
 
 }  // namespace
 
@@ -118,13 +182,17 @@ int TarvoMain(int argc, char** argv) {
                     NLog::Write(kProgramLog, NLogCategory::Init, 2,
                                 "No OpenGL on this display: the lens panels are not drawn");
                 }
+                // The job screen's run side (host jobs, job entry, cycles) lives beside the form
+                // and goes before it.
+                std::unique_ptr<TJobScreenRun> jobRun;
+                std::unique_ptr<TMonitorRelay> monitorRelay;
                 TJobForm* jobForm = nullptr;
-                SetMainFormFactory(
-                    [&jobEnvironment, &jobForm](TProgramObjects&) -> std::unique_ptr<QWidget> {
-                        auto form = std::make_unique<TJobForm>(jobEnvironment);
-                        jobForm = form.get();
-                        return form;
-                    });
+                SetMainFormFactory([&](TProgramObjects& objects) -> std::unique_ptr<QWidget> {
+                    auto form = std::make_unique<TJobForm>(jobEnvironment);
+                    jobForm = form.get();
+                    jobRun = MakeJobScreenRun(*form, objects, monitorRelay);
+                    return form;
+                });
                 TProgramForms forms(program, actions);
                 SetMainFormFactory(nullptr);
                 QWidget* main = forms.GetMainForm();
@@ -159,6 +227,8 @@ int TarvoMain(int argc, char** argv) {
                 // Nothing else posts to the main form once the listener has stopped.
                 listener.Terminate();
                 listener.WaitForEnd();
+                monitorRelay.reset();
+                jobRun.reset();
                 TBlankForm::SetCloseQuestion(nullptr);
                 TBlankForm::SetTerminate(nullptr);
             }

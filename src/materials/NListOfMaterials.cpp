@@ -52,6 +52,9 @@ std::unique_ptr<NMaterialSettings> CopyRecord(const NMaterialSettings& source, i
 
 NListOfMaterials::NListOfMaterials(NListOfTools* tools)
     : mTools(tools), mSetup(&tools->GetSetupSystem()) {
+    // The materials are made with their construction values and only then read from the file: no
+    // save of another thread may come between, or it writes those values over the stored ones.
+    auto hold = mSetup->HoldSaves();
     mMaterialCount.Init(0, 0, kMaxMaterials, "MaterialCount", true);
     mMaterialDefaultsType.Init(0, 0, 100, "MaterialDefaultsType", true);
     mSetup->RegisterParam(mMaterialsAddress, &mMaterialCount);

@@ -307,14 +307,22 @@ INSTANTIATE_TEST_SUITE_P(
         // then measured as tilt, and the two touches' noise adds up to 0.012 degree.
         TrueOffsetCase{"FlatDisk", 15, "flatdisk", "b0", -31.3, "chuckBoffset", 0.04},
         TrueOffsetCase{"ProbeZero", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0},
-        TrueOffsetCase{"ProbeRange", 8, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 2.0,
+        // The range calibration finds the upper zero halfway between the open tip's reading and
+        // the lowest reading the range allows, which carries the ratio of the two tips' factors
+        // (each from two single readings 30 mm apart) over some 15 mm of the lower tip's travel.
+        // Taken over every combination of plcsim's noise of one count on the six readings, with
+        // the half count the lowest reading loses to whole counts, the zero lands up to 3 counts
+        // off. plcsim's noise is seeded, so a quiet run draws nearly the same noise every time;
+        // a loaded one reads other draws (20047.5 was seen).
+        TrueOffsetCase{"ProbeRange", 8, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 4.0,
                        false, nullptr, true},
         // The two edge points lie on the recording's rows, 0.05 mm apart along X: over the 30 mm
         // between the passes a row is 0.1 degree of the edge's direction.
         TrueOffsetCase{"CAxis", 10, "caldisk", "c0", 32.0, "chuckCoffset", 0.25, false,
                        "<Workpiece preset=\"cedge\" when=\"program:2\"/>"},
         TrueOffsetCase{"ProbeXY", 12, "caldisk", "x0", 185.2, "probeXoffset", 0.02},
-        // On the narrow pad a reading taken a moment early under load falls a few counts off.
+        // On the narrow pad the zero is one reading taken where the pad's Z offset puts the tips,
+        // an offset found from noisy readings too: the zero lands a few counts off.
         TrueOffsetCase{"ProbeRangePad", 8, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero",
                        4.0, true, nullptr, true},
         TrueOffsetCase{"ProbeZeroPad", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 4.0,

@@ -80,3 +80,45 @@ TEST_F(MaterialsConcurrency, AutoSaveNeverWritesAHalfRenumberedCatalogue) {
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(Materials().GetMaterialCount(), 3u);
 }
+
+// The catalogue is made at start while other parts' saves may run (the auto-save, a setting
+// changed on another thread). A save between making the materials and reading their file would
+// write them back with their construction values, the names empty, over the stored ones.
+TEST_F(MaterialsConcurrency, ASaveDuringTheCataloguesStartNeverOverwritesItsFile) {
+    const std::string defaults =
+        "<?xml version=\"1.0\"?>\n<root>\n<Type name=\"Standard\">"
+        "<Material001><ID valid=\"yes\" empty=\"no\">1</ID>"
+        "<Name valid=\"yes\" empty=\"no\">CR-39</Name></Material001>"
+        "<Material002><ID valid=\"yes\" empty=\"no\">2</ID>"
+        "<Name valid=\"yes\" empty=\"no\">Trivex</Name></Material002></Type>\n</root>\n";
+    testsupport::WriteFile(PathOf("MaterialDefaults.xml"), defaults);
+    std::atomic<bool> stop{false};
+    std::thread saver([&] {
+        while (!stop.load()) {
+            mSetup.SaveFiles(true);
+        }
+    });
+    // Even rounds build from the defaults, odd rounds read the file the round before saved.
+    std::string problem;
+    for (int round = 0; round < 20 && problem.empty(); ++round) {
+        if (round % 2 == 0) {
+            std::filesystem::remove(PathOf("materials.xml"));
+        }
+        Build();
+        const NListOfMaterials& list = Materials();
+        if (list.GetMaterialCount() != 2 || list.GetMaterialAt(0)->mName.GetValue() != "CR-39" ||
+            list.GetMaterialAt(1)->mName.GetValue() != "Trivex") {
+            problem = "round " + std::to_string(round) + ": " +
+                      std::to_string(list.GetMaterialCount()) + " materials, first named \"" +
+                      (list.GetMaterialCount() > 0 ? list.GetMaterialAt(0)->mName.GetValue()
+                                                   : std::string()) +
+                      "\"";
+        }
+        // The program's last save, at its end.
+        ASSERT_TRUE(mSetup.SaveFiles(true));
+        mTools.reset();
+    }
+    stop.store(true);
+    saver.join();
+    EXPECT_TRUE(problem.empty()) << problem;
+}

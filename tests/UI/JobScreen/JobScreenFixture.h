@@ -22,6 +22,7 @@
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
+#include "src/utils/core/NClock.h"
 
 namespace jobtest {
 
@@ -135,6 +136,10 @@ struct ScreenFixture {
     explicit ScreenFixture(bool show = true) {
         environment.Install(1, 9, 1);
         form = std::make_unique<TJobForm>(environment);
+        // The form took its last key's tick from the program clock when it was made: the test's
+        // ticks start well after it, so a first key is never taken for part of a burst, however
+        // long the machine took to get here.
+        tick = GetMilliseconds() + 1000;
         form->SetTickSource([this] { return tick; });
         MakeDemoJob(*gJob);
         Reload();

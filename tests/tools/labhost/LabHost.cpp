@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,13 @@
 namespace labhost {
 
 namespace {
+
+// The host's thread looks at its connection every poll period of the program clock. In a test
+// rig with one simulated time it paces the rig: the time holds while the thread comes back from
+// a period's wait later than the allowance, so a host that a loaded machine kept from running
+// never answers "late" on the device's clock.
+constexpr uint32_t kPollMs = 50;
+constexpr uint32_t kPollAllowanceMs = 100;
 
 std::string ValueOf(const std::string& record, const std::string& label) {
     const std::string key = "\n" + label + "=";
@@ -117,9 +125,11 @@ std::vector<std::string> LabHost::Announcements() const {
 }
 
 void LabHost::Run() {
+    NUtils::NPacer pacer("lab host", kPollMs, kPollAllowanceMs);
+    mPacer = &pacer;
     while (mRunning) {
         if (!Connect()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Pause(kPollMs);
             continue;
         }
         Converse();
@@ -127,6 +137,37 @@ void LabHost::Run() {
             close(mFd);
             mFd = -1;
         }
+    }
+    mPacer = nullptr;
+}
+
+bool LabHost::WaitReadable(int fd) {
+    const int64_t end = mPacer->Beat();
+    while (mRunning) {
+        const int64_t slice = NUtils::NClock::RealSliceUntil(end);
+        pollfd p{fd, POLLIN, 0};
+        const timespec wait{static_cast<time_t>(slice / 1000000000),
+                            static_cast<long>(slice % 1000000000)};
+        if (ppoll(&p, 1, &wait, nullptr) > 0)
+            return true;
+        if (slice <= 0)
+            return false;
+    }
+    return false;
+}
+
+void LabHost::Pause(uint32_t milliseconds) {
+    const int64_t end = NUtils::NClock::GetMicroseconds() + int64_t{milliseconds} * 1000;
+    while (mRunning) {
+        const int64_t roundEnd = std::min(end, mPacer->Beat());
+        for (;;) {
+            const int64_t slice = NUtils::NClock::RealSliceUntil(roundEnd);
+            if (slice <= 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+        }
+        if (roundEnd == end)
+            return;
     }
 }
 
@@ -149,8 +190,7 @@ bool LabHost::Connect() {
     };
     switch (mOptions.HostMode) {
         case Mode::TcpListen: {
-            pollfd p{mListener, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
+            if (!WaitReadable(mListener))
                 return false;
             mFd = accept(mListener, nullptr, nullptr);
             if (mFd >= 0)
@@ -160,8 +200,7 @@ bool LabHost::Connect() {
         case Mode::TcpConnect:
             return connectTo("127.0.0.1", mOptions.Port);
         case Mode::Announce: {
-            pollfd p{mUdp, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
+            if (!WaitReadable(mUdp))
                 return false;
             char buffer[2048];
             const ssize_t n = recv(mUdp, buffer, sizeof(buffer), 0);
@@ -176,10 +215,13 @@ bool LabHost::Connect() {
                 return false;
             const std::string ip = ValueOf(record, "IP");
             const int port = std::atoi(ValueOf(record, "PORT").c_str());
-            for (int attempt = 0; attempt < 100 && mRunning; ++attempt) {
+            const uint32_t start = GetMilliseconds();
+            while (mRunning) {
                 if (connectTo(ip, port))
                     return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (GetElapsedMilliseconds(start) >= 10000)
+                    return false;
+                Pause(kPollMs);
             }
             return false;
         }
@@ -198,9 +240,8 @@ bool LabHost::Connect() {
     return false;
 }
 
-int LabHost::ReadSome(char* buffer, int size, int waitMs) {
-    pollfd p{mFd, POLLIN, 0};
-    if (poll(&p, 1, waitMs) <= 0)
+int LabHost::ReadSome(char* buffer, int size) {
+    if (!WaitReadable(mFd))
         return 0;
     const ssize_t n = read(mFd, buffer, static_cast<size_t>(size));
     if (n == 0 && mOptions.HostMode != Mode::Serial)
@@ -226,7 +267,7 @@ bool LabHost::SendAll(const std::string& bytes) {
 void LabHost::Converse() {
     char buffer[4096];
     while (mRunning && mFd >= 0) {
-        const int n = ReadSome(buffer, sizeof(buffer), 20);
+        const int n = ReadSome(buffer, sizeof(buffer));
         if (n < 0)
             return;  // the device closed the connection
         if (n == 0)
@@ -339,7 +380,7 @@ void LabHost::SendReply(const std::string& lines) {
             if (mFaults.PauseAfterDataGs && gs != std::string::npos && gs + 1 < record.size())
                 split = gs + 1;
             SendAll(record.substr(0, split));
-            NUtils::NClock::Sleep(mFaults.PauseMs);
+            Pause(mFaults.PauseMs);
             SendAll(record.substr(split));
         } else {
             SendAll(record);
@@ -348,15 +389,17 @@ void LabHost::SendReply(const std::string& lines) {
         // The device's answer, within the device's own waits (program clock).
         const uint32_t start = GetMilliseconds();
         char answer = 0;
-        while (mRunning && GetElapsedMilliseconds(start) < 20000) {
+        while (mRunning) {
             char buffer[1];
-            const int n = ReadSome(buffer, 1, 5);
+            const int n = ReadSome(buffer, 1);
             if (n < 0)
                 return;
             if (n == 1 && (buffer[0] == DcsBytes::ACK || buffer[0] == DcsBytes::NAK)) {
                 answer = buffer[0];
                 break;
             }
+            if (GetElapsedMilliseconds(start) >= 20000)
+                break;
         }
         if (answer != DcsBytes::NAK) {
             if (mFaults.CloseAfterReplies > 0 && mRepliesSent >= mFaults.CloseAfterReplies &&

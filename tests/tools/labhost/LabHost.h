@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+namespace NUtils {
+class NPacer;
+}
+
 namespace labhost {
 
 enum class Mode {
@@ -79,7 +83,11 @@ private:
     void Handle(const std::string& record);
     void SendReply(const std::string& lines);
     bool SendAll(const std::string& bytes);
-    int ReadSome(char* buffer, int size, int waitMs);
+    // Waits up to one poll period (program clock) for the descriptor to become readable.
+    bool WaitReadable(int fd);
+    // Waits the given program milliseconds in poll periods.
+    void Pause(uint32_t milliseconds);
+    int ReadSome(char* buffer, int size);
     std::string JobLines(const std::string& job) const;
 
     Options mOptions;
@@ -91,7 +99,8 @@ private:
     int mUdp = -1;
     int mFd = -1;  // the connection or serial device
     std::thread mThread;
-    std::string mInput;  // bytes received, not yet handled (host thread only)
+    NUtils::NPacer* mPacer = nullptr;  // the host thread's, while it runs
+    std::string mInput;                // bytes received, not yet handled (host thread only)
     std::atomic<int> mRepliesSent{0};
 
     // guards mJobs, mReceived, mAnnouncements

@@ -1,0 +1,353 @@
+#include "UI/JobRun/MachineCycles.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "UI/Settings/Setup.h"
+#include "src/cycles/NAutomationCycle.h"
+#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/NEdgingCycleKinds.h"
+#include "src/machine/NMachineFolders.h"
+#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NAutomationSystem.h"
+#include "src/machine/parts/NConveyor.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterialSettings.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NException.h"
+
+// ---- The edging cycle ----------------------------------------------------------------------
+
+TEdgingScreenCycle::TEdgingScreenCycle(std::unique_ptr<NEdgingCycle> cycle)
+    : mOwned(std::move(cycle)), mCycle(mOwned.get()) {}
+
+TEdgingScreenCycle::TEdgingScreenCycle(NEdgingCycle& cycle) : mCycle(&cycle) {}
+
+TEdgingScreenCycle::~TEdgingScreenCycle() = default;
+
+NObservable* TEdgingScreenCycle::Subject() {
+    return mCycle;
+}
+
+void TEdgingScreenCycle::Start() {
+    mCycle->Start();
+}
+
+void TEdgingScreenCycle::Stop() {
+    mCycle->Stop();
+}
+
+void TEdgingScreenCycle::Resume() {
+    mCycle->Resume();
+}
+
+int32_t TEdgingScreenCycle::GetState() const {
+    return mCycle->GetState();
+}
+
+bool TEdgingScreenCycle::IsRunning() const {
+    return mCycle->IsRunning();
+}
+
+bool TEdgingScreenCycle::WaitForEnd(uint32_t timeoutMs) {
+    // A cycle never started has no thread to wait for.
+    return !mCycle->IsRunning() || mCycle->WaitForEnd(timeoutMs);
+}
+
+int32_t TEdgingScreenCycle::GetCurrentPhaseKind() const {
+    return mCycle->GetCurrentPhaseKind();
+}
+
+int32_t TEdgingScreenCycle::GetToolPathErrorCode() const {
+    return mCycle->GetToolPathErrorCode();
+}
+
+double TEdgingScreenCycle::GetCollisionTiltReduction() const {
+    return mCycle->GetCollisionTiltReduction();
+}
+
+double TEdgingScreenCycle::GetLimitTiltReduction() const {
+    return mCycle->GetLimitTiltReduction();
+}
+
+double TEdgingScreenCycle::GetMaxEdgeThinning() const {
+    return mCycle->GetMaxEdgeThinning();
+}
+
+void TEdgingScreenCycle::ResetFollowingPhases() {
+    mCycle->ResetFollowingPhases();
+}
+
+int32_t TEdgingScreenCycle::GetJobDuration() const {
+    return mCycle->mJobDuration.load();
+}
+
+int32_t TEdgingScreenCycle::GetLoopsDone() const {
+    return mCycle->mLoopsDone.load();
+}
+
+int32_t TEdgingScreenCycle::GetLoopCount() const {
+    return mCycle->mLoopCount.load();
+}
+
+int32_t TEdgingScreenCycle::GetWarmUpLoops() const {
+    return mCycle->mWarmUpLoops.load();
+}
+
+void TEdgingScreenCycle::SetStopOnError(bool stop) {
+    mCycle->mStopOnProbeFall.store(stop);
+}
+
+void TEdgingScreenCycle::SetDontGrooveThinEdge() {
+    mCycle->SetThinGrooveEdge();
+}
+
+void TEdgingScreenCycle::SetDontSafetyBevelThinEdge() {
+    mCycle->SetThinSafetyBevelEdge();
+}
+
+// ---- The tray automation -------------------------------------------------------------------
+
+TAutomationScreenCycle::TAutomationScreenCycle(std::unique_ptr<NAutomationCycle> cycle,
+                                               NMachine& machine)
+    : mCycle(std::move(cycle)), mMachine(machine) {}
+
+TAutomationScreenCycle::~TAutomationScreenCycle() = default;
+
+NObservable* TAutomationScreenCycle::Subject() {
+    return mCycle.get();
+}
+
+void TAutomationScreenCycle::Start() {
+    mCycle->Start();
+}
+
+void TAutomationScreenCycle::Stop() {
+    mCycle->Stop();
+}
+
+bool TAutomationScreenCycle::IsRunning() const {
+    return mCycle->IsRunning();
+}
+
+bool TAutomationScreenCycle::WaitForEnd(uint32_t timeoutMs) {
+    return !mCycle->IsRunning() || mCycle->WaitForEnd(timeoutMs);
+}
+
+std::unique_ptr<TScreenCycle> TAutomationScreenCycle::EdgingCycleView() {
+    NEdgingCycle* edging = mCycle->GetEdgingCycle();
+    return edging != nullptr ? std::make_unique<TEdgingScreenCycle>(*edging) : nullptr;
+}
+
+void TAutomationScreenCycle::ResumeCycle() {
+    mCycle->ResumeCycle();
+}
+
+NJob* TAutomationScreenCycle::GetCurrentJob() const {
+    return mCycle->GetCurrentJob();
+}
+
+void TAutomationScreenCycle::SetCurrentJob(NJob* job) {
+    mCycle->SetCurrentJob(job);
+}
+
+NJob* TAutomationScreenCycle::GetNextJob() const {
+    return mCycle->GetNextJob();
+}
+
+void TAutomationScreenCycle::SetNextJob(NJob* job) {
+    mCycle->SetNextJob(job);
+}
+
+void TAutomationScreenCycle::SetCycleParams(NCycleParams* params) {
+    mCycle->SetCycleParams(params);
+}
+
+void TAutomationScreenCycle::SetFirstEye(int32_t eye) {
+    mCycle->SetFirstEye(eye);
+}
+
+void TAutomationScreenCycle::SetJobDataError(bool error) {
+    mCycle->SetJobDataError(error);
+}
+
+void TAutomationScreenCycle::SetRetryJobData(bool retry) {
+    mCycle->SetRetryJobData(retry);
+}
+
+void TAutomationScreenCycle::SetNoJobData(bool none) {
+    mCycle->SetNoJobData(none);
+}
+
+int32_t TAutomationScreenCycle::GetErrorNumber() const {
+    return mCycle->GetErrorNumber();
+}
+
+std::string TAutomationScreenCycle::GetLastBarcode() const {
+    NAutomationSystem* loader = mMachine.GetAutomationSystem();
+    return loader != nullptr ? loader->GetConveyor().GetBarCodeReader().GetLastBarcode()
+                             : std::string();
+}
+
+int32_t TAutomationScreenCycle::GetTrayCount() const {
+    NAutomationSystem* loader = mMachine.GetAutomationSystem();
+    return loader != nullptr ? loader->GetConveyor().GetTrayCount() : 0;
+}
+
+// ---- The machine ---------------------------------------------------------------------------
+
+TMachineJobCycles::TMachineJobCycles(NMachine& machine, NListOfTools* tools, TWatch watch)
+    : mMachine(machine), mTools(tools), mWatch(std::move(watch)) {}
+
+bool TMachineJobCycles::IsOnline() const {
+    return !mMachine.IsOffline();
+}
+
+bool TMachineJobCycles::IsReadyToStartACycle() {
+    return mMachine.IsReadyToStartACycle(false, false);
+}
+
+int32_t TMachineJobCycles::ReadinessError() {
+    try {
+        return mMachine.IsReadyToStartACycle(true, true) ? 0 : NMachine::kOnError;
+    } catch (const NException& e) {
+        return e.GetNumber();
+    }
+}
+
+void TMachineJobCycles::RequestStart() {
+    mMachine.RequestStart();
+}
+
+void TMachineJobCycles::ShowTowerLight(int32_t light, bool blinking) {
+    if (NLightsPart* lights = mMachine.GetTowerLights()) {
+        lights->SetAll(false, false);
+        lights->SetLight(light, true, blinking);
+    }
+}
+
+int32_t TMachineJobCycles::GetTechnicianType() const {
+    return mMachine.GetTechnicianType();
+}
+
+bool TMachineJobCycles::IsHandEStopPressed() const {
+    const NMachineHealth* health = mMachine.GetMachineHealth();
+    return health != nullptr && health->IsHandEStopPressed();
+}
+
+bool TMachineJobCycles::IsToolWorn(int32_t position) const {
+    const NTool* tool = mTools != nullptr ? mTools->GetToolAtPosition(position) : nullptr;
+    return tool != nullptr && static_cast<int64_t>(tool->mCount.GetValue()) >= tool->GetToolLife();
+}
+
+std::unique_ptr<TScreenCycle> TMachineJobCycles::MakeCycle(int32_t mode, int32_t loopCount,
+                                                           NEye* eye, NCycleParams* params) {
+    return std::make_unique<TEdgingScreenCycle>(
+        NEdgingCycleKinds::Make(mode, loopCount, &mMachine, eye, params));
+}
+
+void TMachineJobCycles::WatchCycle(TScreenCycle* cycle) {
+    if (!mWatch) {
+        return;
+    }
+    auto* edging = dynamic_cast<TEdgingScreenCycle*>(cycle);
+    mWatch(edging != nullptr ? &edging->GetCycle() : nullptr);
+}
+
+int32_t TMachineJobCycles::GetLoaderType() const {
+    return mMachine.GetLoaderType();
+}
+
+std::unique_ptr<TScreenAutomation> TMachineJobCycles::MakeAutomation() {
+    if (mMachine.GetAutomationSystem() == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<TAutomationScreenCycle>(std::make_unique<NAutomationCycle>(&mMachine),
+                                                    mMachine);
+}
+
+void TMachineJobCycles::WatchAutomation(TScreenAutomation* automation) {
+    if (!mWatch) {
+        return;
+    }
+    auto* tray = dynamic_cast<TAutomationScreenCycle*>(automation);
+    mWatch(tray != nullptr ? &tray->GetCycle() : nullptr);
+}
+
+std::string TMachineJobCycles::NcFolder() const {
+    return NMachineFolders::GetNcFolder();
+}
+
+std::optional<uint64_t> TMachineJobCycles::FreeDiskBytes() const {
+    std::error_code ec;
+    std::filesystem::path folder(NcFolder());
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const std::filesystem::space_info space = std::filesystem::space(folder, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(space.available);
+}
+
+// ---- The book ------------------------------------------------------------------------------
+
+TProgramCycleStatsBook::TProgramCycleStatsBook(NSetup& setup, std::function<NListOfTools*()> tools)
+    : mSetup(setup), mTools(std::move(tools)) {}
+
+void TProgramCycleStatsBook::AddToSetting(const char* key) {
+    if (std::strcmp(key, "VacuumCount") == 0) {
+        mSetup.VacuumCount += 1.0;
+    } else if (std::strcmp(key, "VacuumTotalCount") == 0) {
+        mSetup.VacuumTotalCount += 1.0;
+    } else if (std::strcmp(key, "ProbeTipCount") == 0) {
+        mSetup.ProbeTipCount += 1.0;
+    } else if (std::strcmp(key, "CycleTotalCount") == 0) {
+        mSetup.CycleTotalCount += 1;
+    }
+}
+
+bool TProgramCycleStatsBook::ToolAt(int32_t position, TTool& tool) const {
+    NListOfTools* tools = mTools ? mTools() : nullptr;
+    const NTool* found = tools != nullptr ? tools->GetToolAtPosition(position) : nullptr;
+    if (found == nullptr) {
+        return false;
+    }
+    tool.type = found->GetType();
+    tool.typeName = found->mTypeName.GetValue();
+    tool.profileName = found->mProfileName.GetValue();
+    return true;
+}
+
+void TProgramCycleStatsBook::AddToToolCount(int32_t position, int32_t amount) {
+    NListOfTools* tools = mTools ? mTools() : nullptr;
+    if (NTool* tool = tools != nullptr ? tools->GetToolAtPosition(position) : nullptr) {
+        tool->mCount.SetValue(tool->mCount.GetValue() + amount);
+    }
+}
+
+bool TProgramCycleStatsBook::AddToMaterialStatistics(int32_t materialId,
+                                                     const std::string& typeName,
+                                                     const std::string& profileName,
+                                                     int32_t amount) {
+    NListOfTools* tools = mTools ? mTools() : nullptr;
+    NListOfMaterials* materials = tools != nullptr ? tools->GetMaterials() : nullptr;
+    if (materials == nullptr) {
+        return false;
+    }
+    auto* record = dynamic_cast<NMaterialStatistics*>(
+        materials->FindSettings(materialId, typeName, profileName, NSettingsType::Statistics));
+    if (record == nullptr) {
+        return false;
+    }
+    record->mCount.SetValue(record->mCount.GetValue() + amount);
+    record->mTotalCount.SetValue(record->mTotalCount.GetValue() + amount);
+    return true;
+}
+
+void TProgramCycleStatsBook::SaveSettings() {
+    mSetup.Save();
+}

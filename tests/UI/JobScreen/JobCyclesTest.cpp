@@ -1,0 +1,849 @@
+// The job screen's cycle side on the offscreen platform, over a fake machine and a fake cycle:
+// the start by the diagnostics mode, the disk and readiness checks, the cycle's events turned
+// into the screen's messages and questions, pause, stop and completion with their bookkeeping,
+// the drill bookkeeping of recuts, the hand e-stop, the reminders and the feed rate.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "JobScreenFixture.h"
+#include "Qt/QtTestMain.h"
+#include "UI/JobRun/JobCycles.h"
+#include "UI/JobRun/JobFiles.h"
+#include "UI/JobScreen/JobMessages.h"
+#include "UI/KeyCodes.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/FormTimer.h"
+#include "UI/StatusBar.h"
+#include "UI/Textitemunit.h"
+#include "src/job/NDrillFeature.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/materials/NCycleParams.h"
+#include "src/utils/io/NXml.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// A cycle that records what the screen asks of it; its events are sent from a thread of its own,
+// as the cycle's thread does.
+class FakeCycle : public TScreenCycle, public NObservable {
+public:
+    NObservable* Subject() override { return this; }
+    void Start() override { Record("Start"); }
+    void Stop() override { Record("Stop"); }
+    void Resume() override { Record("Resume"); }
+    int32_t GetState() const override { return state; }
+    bool IsRunning() const override { return running; }
+    bool WaitForEnd(uint32_t) override { return !running; }
+    int32_t GetCurrentPhaseKind() const override { return phaseKind; }
+    int32_t GetToolPathErrorCode() const override { return toolPathError; }
+    double GetCollisionTiltReduction() const override { return collision; }
+    double GetLimitTiltReduction() const override { return limit; }
+    double GetMaxEdgeThinning() const override { return thinning; }
+    void ResetFollowingPhases() override { Record("ResetFollowing"); }
+    int32_t GetJobDuration() const override { return duration; }
+    int32_t GetLoopsDone() const override { return 0; }
+    int32_t GetLoopCount() const override { return 0; }
+    int32_t GetWarmUpLoops() const override { return 5; }
+    void SetStopOnError(bool stop) override { stopOnError = stop; }
+    void SetDontGrooveThinEdge() override { Record("DontGroove"); }
+    void SetDontSafetyBevelThinEdge() override { Record("DontSafetyBevel"); }
+
+    void NotifyFromCycleThread(NHint hint) {
+        std::thread thread([this, hint] {
+            SetChanged(true, hint);
+            Notify(hint);
+        });
+        thread.join();
+    }
+    std::vector<std::string> Calls() {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mCalls;
+    }
+    int Count(const std::string& call) {
+        int n = 0;
+        for (const std::string& c : Calls()) {
+            n += c == call ? 1 : 0;
+        }
+        return n;
+    }
+
+    int32_t state = 3;
+    std::atomic<bool> running{true};
+    int32_t phaseKind = 0;
+    int32_t toolPathError = 0;
+    double collision = 0.0;
+    double limit = 0.0;
+    double thinning = 0.0;
+    int32_t duration = 0;
+    bool stopOnError = false;
+
+private:
+    void Record(const char* call) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mCalls.emplace_back(call);
+    }
+    std::mutex mLock;
+    std::vector<std::string> mCalls;
+};
+
+// Forwards to a cycle that outlives it (the automation's edging cycle).
+class CycleView : public TScreenCycle {
+public:
+    explicit CycleView(FakeCycle& cycle) : mCycle(cycle) {}
+    NObservable* Subject() override { return mCycle.Subject(); }
+    void Start() override { mCycle.Start(); }
+    void Stop() override { mCycle.Stop(); }
+    void Resume() override { mCycle.Resume(); }
+    int32_t GetState() const override { return mCycle.GetState(); }
+    bool IsRunning() const override { return mCycle.IsRunning(); }
+    bool WaitForEnd(uint32_t ms) override { return mCycle.WaitForEnd(ms); }
+    int32_t GetCurrentPhaseKind() const override { return mCycle.GetCurrentPhaseKind(); }
+    int32_t GetToolPathErrorCode() const override { return mCycle.GetToolPathErrorCode(); }
+    double GetCollisionTiltReduction() const override { return mCycle.collision; }
+    double GetLimitTiltReduction() const override { return mCycle.limit; }
+    double GetMaxEdgeThinning() const override { return mCycle.thinning; }
+    void ResetFollowingPhases() override { mCycle.ResetFollowingPhases(); }
+    int32_t GetJobDuration() const override { return 0; }
+    int32_t GetLoopsDone() const override { return 0; }
+    int32_t GetLoopCount() const override { return 0; }
+    int32_t GetWarmUpLoops() const override { return 0; }
+    void SetStopOnError(bool) override {}
+    void SetDontGrooveThinEdge() override { mCycle.SetDontGrooveThinEdge(); }
+    void SetDontSafetyBevelThinEdge() override { mCycle.SetDontSafetyBevelThinEdge(); }
+
+private:
+    FakeCycle& mCycle;
+};
+
+class FakeAutomation : public TScreenAutomation, public NObservable {
+public:
+    NObservable* Subject() override { return this; }
+    void Start() override { ++starts; }
+    void Stop() override { ++stops; }
+    bool IsRunning() const override { return false; }
+    bool WaitForEnd(uint32_t) override { return true; }
+    std::unique_ptr<TScreenCycle> EdgingCycleView() override {
+        return std::make_unique<CycleView>(edging);
+    }
+    void ResumeCycle() override { ++resumes; }
+    NJob* GetCurrentJob() const override { return current; }
+    void SetCurrentJob(NJob* job) override { current = job; }
+    NJob* GetNextJob() const override { return next; }
+    void SetNextJob(NJob* job) override { next = job; }
+    void SetCycleParams(NCycleParams* p) override { params = p; }
+    void SetFirstEye(int32_t eye) override { firstEye = eye; }
+    void SetJobDataError(bool refuse) override { refused = refuse; }
+    void SetRetryJobData(bool) override {}
+    void SetNoJobData(bool) override {}
+    int32_t GetErrorNumber() const override { return error; }
+    std::string GetLastBarcode() const override { return "246810"; }
+    int32_t GetTrayCount() const override { return 3; }
+
+    void NotifyFromCycleThread(NHint hint) {
+        std::atomic<bool> done{false};
+        std::thread thread([this, hint, &done] {
+            SetChanged(true, hint);
+            Notify(hint);
+            done = true;
+        });
+        // The automation may wait for the screen's thread, which runs meanwhile.
+        while (!done) {
+            QCoreApplication::processEvents();
+        }
+        thread.join();
+    }
+
+    FakeCycle edging;
+    int starts = 0;
+    int stops = 0;
+    int resumes = 0;
+    NJob* current = nullptr;
+    NJob* next = nullptr;
+    NCycleParams* params = nullptr;
+    int32_t firstEye = 0;
+    bool refused = false;
+    int32_t error = 0;
+};
+
+class FakeMachine : public TJobCycleMachine {
+public:
+    bool IsOnline() const override { return online; }
+    bool IsReadyToStartACycle() override { return ready; }
+    int32_t ReadinessError() override { return reason; }
+    void RequestStart() override { ++startRequests; }
+    void ShowTowerLight(int32_t light, bool blinking) override {
+        lights.push_back(light * 10 + (blinking ? 1 : 0));
+    }
+    int32_t GetTechnicianType() const override { return technician; }
+    bool IsHandEStopPressed() const override { return eStop; }
+    bool IsToolWorn(int32_t position) const override { return worn.count(position) != 0; }
+    std::unique_ptr<TScreenCycle> MakeCycle(int32_t mode, int32_t loops, NEye*,
+                                            NCycleParams* params) override {
+        modes.push_back(mode);
+        loopCounts.push_back(loops);
+        lensSimulation = params != nullptr && params->IsLensSimulation();
+        auto cycle = std::make_unique<FakeCycle>();
+        last = cycle.get();
+        return cycle;
+    }
+    void WatchCycle(TScreenCycle* cycle) override { watched = cycle; }
+    std::string NcFolder() const override { return nc; }
+    std::unique_ptr<TScreenAutomation> MakeAutomation() override {
+        auto automation = std::make_unique<FakeAutomation>();
+        lastAutomation = automation.get();
+        return automation;
+    }
+    FakeAutomation* lastAutomation = nullptr;
+    std::optional<uint64_t> FreeDiskBytes() const override { return free; }
+
+    bool online = true;
+    bool ready = true;
+    int32_t reason = 0;
+    int startRequests = 0;
+    std::vector<int32_t> lights;
+    int32_t technician = 1;
+    bool eStop = false;
+    std::set<int32_t> worn;
+    std::vector<int32_t> modes;
+    std::vector<int32_t> loopCounts;
+    bool lensSimulation = false;
+    FakeCycle* last = nullptr;
+    TScreenCycle* watched = nullptr;
+    std::string nc;
+    std::optional<uint64_t> free = uint64_t{1} << 40;
+};
+
+class FakeBook : public TCycleStatsBook {
+public:
+    void AddToSetting(const char* key) override { settings.emplace_back(key); }
+    bool ToolAt(int32_t position, TTool& tool) const override {
+        if (position != 1) {
+            return false;
+        }
+        tool.type = 9;
+        tool.typeName = "Cutter";
+        tool.profileName = "Standard";
+        return true;
+    }
+    void AddToToolCount(int32_t position, int32_t amount) override {
+        toolCounts.emplace_back(position, amount);
+    }
+    bool AddToMaterialStatistics(int32_t, const std::string&, const std::string&,
+                                 int32_t) override {
+        return false;
+    }
+    void SaveSettings() override { ++saves; }
+    std::vector<std::string> settings;
+    std::vector<std::pair<int32_t, int32_t>> toolCounts;
+    int saves = 0;
+};
+
+struct CyclesFixture {
+    testsupport::TempDir dir;
+    jobtest::ScreenFixture screen;
+    FakeMachine machine;
+    TDiagnosticsState diagnostics;
+    FakeBook book;
+    std::unique_ptr<TJobCycles> cycles;
+    uint32_t tick = 100000;
+
+    CyclesFixture() {
+        machine.nc = dir / "mnt" + "/";
+        std::filesystem::create_directories(dir / "mnt");
+        cycles =
+            std::make_unique<TJobCycles>(*screen.form, machine, diagnostics, book,
+                                         TJobCycles::TFolders{dir / "temp", dir / "previousjobs",
+                                                              dir / "LoopJobs", dir / "Surface"});
+        cycles->SetTickSource([this] { return tick; });
+        NSetup::Program().TiltReduction = 10.0;
+    }
+    ~CyclesFixture() {
+        // The fake cycle ends when asked; nothing waits.
+        if (machine.last != nullptr) {
+            machine.last->running = false;
+        }
+        cycles.reset();
+    }
+
+    void Post(uint32_t number, uintptr_t wParam = 0, intptr_t lParam = 0) {
+        PostJobMessage(screen.form.get(), number, wParam, lParam);
+        screen.Pump();
+    }
+    void Start() { Post(NJobMessage::StartCycle); }
+    // The job file's sections.
+    bool JobFileHas(const char* section) const {
+        std::ifstream in(std::filesystem::path(dir / "previousjobs") / "4711.xml");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find(std::string("<") + section) != std::string::npos;
+    }
+    QString PauseCaption() const {
+        return static_cast<QPushButton*>(screen.form->FindControl("PauseButton"))->text();
+    }
+    bool PauseEnabled() const {
+        return static_cast<QPushButton*>(screen.form->FindControl("PauseButton"))->isEnabled();
+    }
+};
+
+}  // namespace
+
+class JobCyclesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each diagnostics mode makes its cycle kind; an unknown mode a plain edging cycle and the
+    // mode goes back to 0; the lens simulation and tool pickup tests leave out the lens.
+    void StartMakesTheModesCycle_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("made");
+        QTest::addColumn<int>("modeAfter");
+        QTest::addColumn<bool>("simulation");
+        QTest::newRow("normal") << 0 << 0 << 0 << false;
+        QTest::newRow("probe loop") << 2 << 2 << 2 << false;
+        QTest::newRow("probe repeatability") << 3 << 3 << 3 << false;
+        QTest::newRow("lens simulation") << 4 << 4 << 4 << true;
+        QTest::newRow("chuck loop") << 6 << 0 << 0 << false;
+    }
+    void StartMakesTheModesCycle() {
+        QFETCH(int, mode);
+        QFETCH(int, made);
+        QFETCH(int, modeAfter);
+        QFETCH(bool, simulation);
+        CyclesFixture f;
+        f.diagnostics.mode = mode;
+        f.diagnostics.loopCount = 7;
+        f.diagnostics.stopOnError = true;
+        std::ofstream(std::filesystem::path(f.dir / "mnt") / "old.cnc") << "M30\n";
+        f.Start();
+        QCOMPARE(f.machine.modes, (std::vector<int32_t>{made}));
+        QCOMPARE(f.machine.loopCounts, (std::vector<int32_t>{7}));
+        QCOMPARE(f.diagnostics.mode, modeAfter);
+        QCOMPARE(f.machine.lensSimulation, simulation);
+        QVERIFY(f.cycles->IsCycleRunning());
+        QCOMPARE(f.machine.last->Calls(), (std::vector<std::string>{"Start"}));
+        QVERIFY(f.machine.last->stopOnError);
+        QCOMPARE(f.machine.watched, static_cast<TScreenCycle*>(f.machine.last));
+        QVERIFY(f.JobFileHas("PreCycle"));
+        QVERIFY(f.JobFileHas("PostCycle"));
+        QVERIFY(!std::filesystem::exists(std::filesystem::path(f.dir / "mnt") / "old.cnc"));
+        QVERIFY(f.PauseEnabled());
+        QCOMPARE(f.PauseCaption(), QString("Pause"));
+        // A second start while the cycle runs is ignored.
+        f.Start();
+        QCOMPARE(f.machine.modes.size(), size_t{1});
+    }
+
+    // 200 MB free (in units of 1,000,000 bytes) starts; one byte less is "Low Disk Space";
+    // space that cannot be read ends the request without a box.
+    void StartNeedsTwoHundredMegabytes() {
+        {
+            CyclesFixture f;
+            f.machine.free = uint64_t{200000000};
+            f.Start();
+            QCOMPARE(f.machine.modes.size(), size_t{1});
+        }
+        {
+            CyclesFixture f;
+            f.machine.free = uint64_t{199999999};
+            f.Start();
+            QVERIFY(f.machine.modes.empty());
+            QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{6411}));
+            QVERIFY(!f.cycles->IsCycleRunning());
+        }
+        {
+            CyclesFixture f;
+            f.machine.free.reset();
+            f.Start();
+            QVERIFY(f.machine.modes.empty());
+            QVERIFY(f.screen.errors.codes.empty());
+        }
+    }
+
+    // A machine that is not ready: its reason with OK/Cancel; Cancel makes no cycle, OK asks for
+    // the machine's start behind the busy box and then starts. Offline: no cycle, but the job
+    // file is written and the screen counts the cycle as running.
+    void StartWaitsForTheMachine() {
+        {
+            CyclesFixture f;
+            f.machine.ready = false;
+            f.machine.reason = 6018;
+            f.screen.errors.answers = {TJobCycles::kCancel};
+            f.Start();
+            QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{6018}));
+            QVERIFY(f.machine.modes.empty());
+            QCOMPARE(f.machine.lights, (std::vector<int32_t>{1}));
+        }
+        {
+            CyclesFixture f;
+            f.machine.ready = false;
+            f.machine.reason = 6018;
+            int boxes = 0;
+            f.screen.form->GetSlots().showBusyBox = [&] {
+                ++boxes;
+                f.machine.ready = true;
+            };
+            f.Start();
+            QCOMPARE(boxes, 1);
+            QCOMPARE(f.machine.startRequests, 1);
+            QCOMPARE(f.machine.modes.size(), size_t{1});
+        }
+        {
+            CyclesFixture f;
+            f.machine.online = false;
+            f.Start();
+            QVERIFY(f.machine.modes.empty());
+            QVERIFY(f.cycles->IsCycleRunning());
+            QVERIFY(f.JobFileHas("PreCycle"));
+        }
+    }
+
+    // The cycle's question reaches the screen as its message; Yes resumes, No stops the cycle
+    // (and releases its wait); a code outside the table is reported by itself and stops.
+    void QuestionsResumeOrStop() {
+        CyclesFixture f;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        cycle.phaseKind = 12;
+        f.screen.errors.answers = {TJobCycles::kYes};
+        cycle.NotifyFromCycleThread(2001);
+        f.screen.Pump();
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{6005}));
+        QCOMPARE(cycle.Count("Resume"), 1);
+        QCOMPARE(f.machine.lights.back(), 20);
+
+        cycle.phaseKind = 99;
+        cycle.NotifyFromCycleThread(2001);
+        f.screen.Pump();
+        f.screen.Pump();
+        QCOMPARE(f.screen.errors.codes.back(), 99);
+        QVERIFY(!f.cycles->IsCycleRunning());
+        QCOMPARE(cycle.Count("Stop"), 1);
+        QCOMPARE(cycle.Count("Resume"), 2);
+        QVERIFY(f.cycles->IsStopRequested());
+    }
+
+    // A tilt reduction at or below "TiltReduction" goes on without a box; above it the operator
+    // is asked once per eye, and a reduction below 1 degree is shown as 1.
+    void TiltReductionIsAskedOncePerEye() {
+        CyclesFixture f;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        NSetup::Program().TiltReduction = 0.2;
+        cycle.collision = 0.2;
+        bool cancel = false;
+        QVERIFY(f.cycles->AskTiltReduction(17, cancel));
+        QVERIFY(f.screen.errors.codes.empty());
+        cycle.collision = 0.4;
+        f.screen.errors.answers = {TJobCycles::kYes};
+        QVERIFY(f.cycles->AskTiltReduction(18, cancel));
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{6251}));
+        QCOMPARE(std::get<double>(f.screen.errors.arguments.back().at(0)), 1.0);
+        QVERIFY(!cancel);
+        QVERIFY(f.cycles->AskTiltReduction(21, cancel));
+        QCOMPARE(f.screen.errors.codes.size(), size_t{1});
+        QVERIFY(!f.cycles->AskTiltReduction(16, cancel));
+        // The shelving message carries three values; on the other eye it is asked again, and
+        // No stops.
+        f.Post(NJobMessage::SelectEye, 'L');
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+        cycle.collision = 12.0;
+        cycle.limit = 3.0;
+        cycle.thinning = 0.25;
+        f.screen.errors.answers = {TJobCycles::kNo};
+        QVERIFY(f.cycles->AskTiltReduction(19, cancel));
+        QVERIFY(cancel);
+        QCOMPARE(f.screen.errors.codes.back(), 6252);
+        QCOMPARE(f.screen.errors.arguments.back().size(), size_t{3});
+        NSetup::Program().TiltReduction = 10.0;
+    }
+
+    // The thin safety-bevel question: a Yes is stored and not asked again for the eye, a stored
+    // No is asked again; the follow-up's Yes resets the following phases.
+    void ThinSafetyBevelAnswersAreStored() {
+        CyclesFixture f;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        bool cancel = false;
+        f.screen.errors.answers = {TJobCycles::kNo};
+        f.cycles->ReportLensCheckResult(16, cancel);
+        QVERIFY(cancel);
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{6102}));
+        cancel = false;
+        f.screen.errors.answers = {TJobCycles::kYes, TJobCycles::kYes};
+        f.cycles->ReportLensCheckResult(16, cancel);
+        QVERIFY(!cancel);
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{6102, 6102, 6104}));
+        QCOMPARE(cycle.Count("ResetFollowing"), 1);
+        f.cycles->ReportLensCheckResult(16, cancel);
+        QCOMPARE(f.screen.errors.codes.size(), size_t{3});
+        // Code 3 always stops; 27 stops on Cancel only.
+        f.cycles->ReportLensCheckResult(3, cancel);
+        QVERIFY(cancel);
+        cancel = false;
+        f.cycles->ReportLensCheckResult(27, cancel);
+        QVERIFY(!cancel);
+        f.screen.errors.answers = {TJobCycles::kCancel};
+        f.cycles->ReportLensCheckResult(27, cancel);
+        QVERIFY(cancel);
+    }
+
+    // Pause: "Pausing" until the cycle reaches its pause point, then "Resume"; a press during
+    // "Pausing" changes nothing; the press on "Resume" releases the cycle. A pause point nobody
+    // asked for is passed at once.
+    void PauseHoldsAtThePausePoint() {
+        CyclesFixture f;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        f.cycles->PauseButtonClick();
+        QCOMPARE(f.PauseCaption(), QString("Pausing"));
+        f.cycles->PauseButtonClick();
+        QCOMPARE(f.cycles->GetPauseState(), 1);
+        cycle.NotifyFromCycleThread(2002);
+        f.screen.Pump();
+        QCOMPARE(f.cycles->GetPauseState(), 2);
+        QCOMPARE(f.PauseCaption(), QString("Resume"));
+        QCOMPARE(cycle.Count("Resume"), 0);
+        QVERIFY(gJob->GetActiveEye()->IsRecut());
+        f.cycles->PauseButtonClick();
+        QCOMPARE(cycle.Count("Resume"), 1);
+        QCOMPARE(f.PauseCaption(), QString("Pause"));
+        QVERIFY(!f.PauseEnabled());
+
+        cycle.NotifyFromCycleThread(2002);
+        f.screen.Pump();
+        QCOMPARE(cycle.Count("Resume"), 2);
+        QCOMPARE(f.cycles->GetPauseState(), 0);
+    }
+
+    // Stop while paused stops and releases the cycle; its completion after the stop still runs
+    // the finish: the statistics are booked and the post-cycle job written. The cycle loop is
+    // not armed again after a stop.
+    void StopWhilePausedThenComplete() {
+        CyclesFixture f;
+        f.diagnostics.mode = 1;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        f.cycles->PauseButtonClick();
+        cycle.NotifyFromCycleThread(2002);
+        f.screen.Pump();
+        f.Post(NJobMessage::StopCycle);
+        QCOMPARE(cycle.Count("Stop"), 1);
+        QCOMPARE(cycle.Count("Resume"), 1);
+        QVERIFY(!f.cycles->IsCycleRunning());
+        cycle.running = false;
+        cycle.state = 6;
+        cycle.NotifyFromCycleThread(6);
+        f.screen.Pump();
+        QCOMPARE(f.book.saves, 1);
+        QVERIFY(!f.screen.form->GetCycleLoopTimer()->isActive());
+    }
+
+    // The completion books the cycle once, writes the post-cycle job and shows the cycle time
+    // (the cycle's own measure, rounded) as minutes and zero-padded seconds; the cycle loop mode
+    // arms its timer.
+    void CompletionShowsTheCycleTime() {
+        CyclesFixture f;
+        f.diagnostics.mode = 1;
+        f.machine.technician = 1;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        f.tick += 130000;
+        cycle.duration = 124600;
+        cycle.state = 6;
+        cycle.running = false;
+        cycle.NotifyFromCycleThread(6);
+        f.screen.Pump();
+        QCOMPARE(f.screen.form->GetStatusBar()->GetPanelText(1), QString("Cycle Time: 2:05"));
+        QCOMPARE(f.book.saves, 1);
+        QCOMPARE(f.book.toolCounts, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
+        QVERIFY(!f.cycles->IsCycleRunning());
+        QVERIFY(f.screen.form->GetCycleLoopTimer()->isActive());
+        QCOMPARE(f.diagnostics.mode, 1);
+        // Without the cycle's measure the screen's ticks count, rounded up.
+        f.screen.form->GetCycleLoopTimer()->stop();
+        f.Start();
+        FakeCycle& second = *f.machine.last;
+        f.tick += 61200;
+        second.state = 6;
+        second.running = false;
+        second.NotifyFromCycleThread(6);
+        f.screen.Pump();
+        QCOMPARE(f.screen.form->GetStatusBar()->GetPanelText(1), QString("Cycle Time: 1:02"));
+    }
+
+    // A cycle that ended in an error state gets no finish; the hardware monitor's cycle error
+    // stops the cycle, its machine error only closes the busy box.
+    void ErrorsStopTheCycle() {
+        CyclesFixture f;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        int closed = 0;
+        f.screen.form->GetSlots().closeBusyBox = [&] { ++closed; };
+        f.Post(NJobMessage::HardwareError, 10411, 0);
+        QCOMPARE(closed, 1);
+        QVERIFY(f.cycles->IsCycleRunning());
+        f.Post(NJobMessage::HardwareError, 0, 1);
+        f.screen.Pump();
+        QVERIFY(!f.cycles->IsCycleRunning());
+        QCOMPARE(cycle.Count("Stop"), 1);
+        cycle.state = 1000;
+        cycle.running = false;
+        cycle.NotifyFromCycleThread(6);
+        f.screen.Pump();
+        QCOMPARE(f.book.saves, 0);
+    }
+
+    // Of two equal drill features only the last is recorded and flagged; a recut with
+    // "Changed" drills only the features that differ from those the last cycle drilled.
+    void DrillBookkeeping() {
+        CyclesFixture f;
+        NLens* lens = gJob->GetActiveFinishedLens();
+        auto add = [lens](double x) {
+            auto feature = std::make_unique<NDrillFeature>();
+            feature->SetFeatureType(NDrillFeature::kHole);
+            feature->SetStartX(x);
+            feature->SetStartY(5.0);
+            feature->SetEndX(x);
+            feature->SetEndY(5.0);
+            feature->SetDiameter(1.0);
+            lens->AppendDrillFeature(std::move(feature));
+        };
+        add(18.0);
+        add(18.001);
+        add(-18.0);
+        for (int32_t i = 0; i < lens->GetDrillFeatureCount(); ++i) {
+            lens->GetDrillFeatureAt(i)->ClearCutNeeded();
+        }
+        f.cycles->RecordDrilledFeatures('R', true);
+        QCOMPARE(f.cycles->DrilledFeatures('R').size(), size_t{2});
+        QVERIFY(f.cycles->DrilledFeatures('L').empty());
+        QVERIFY(!lens->GetDrillFeatureAt(0)->IsCutNeeded());
+        QVERIFY(lens->GetDrillFeatureAt(1)->IsCutNeeded());
+        QVERIFY(lens->GetDrillFeatureAt(2)->IsCutNeeded());
+
+        add(10.0);
+        CTextItem* redrill = f.screen.form->FindItem("EDT_REDRILL");
+        QVERIFY(redrill != nullptr);
+        while (f.screen.form->GetRedrill() != 2) {
+            redrill->KeyPress(NKeyCode::Increment);
+        }
+        f.cycles->SelectRedrillFeatures('R');
+        QVERIFY(lens->GetDrillFeatureAt(0)->IsCutNeeded());
+        QVERIFY(!lens->GetDrillFeatureAt(1)->IsCutNeeded());
+        QVERIFY(!lens->GetDrillFeatureAt(2)->IsCutNeeded());
+        QVERIFY(lens->GetDrillFeatureAt(3)->IsCutNeeded());
+    }
+
+    // Start/Stop twice during a cycle: one stop is posted and the panel is disabled after the
+    // first; with the hand e-stop held a press stops nothing, and its release asks for the
+    // machine's reset only where the panel shows its yellow look.
+    void StopPanelAndEStop() {
+        CyclesFixture f;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        auto* panel = static_cast<QPushButton*>(f.screen.form->FindControl("StartStopPanel"));
+        f.screen.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
+        f.cycles->StartStopPanelClick();
+        QVERIFY(!panel->isEnabled());
+        QVERIFY(f.screen.form->GetShownSideFrame() == TJobForm::TSideFrame::Generator);
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        QCOMPARE(cycle.Count("Stop"), 1);
+
+        CyclesFixture g;
+        g.Start();
+        FakeCycle& second = *g.machine.last;
+        g.machine.eStop = true;
+        g.cycles->EStopMonitorTimer();
+        QVERIFY(g.cycles->IsEStopSeen());
+        QCOMPARE(g.cycles->GetEStopTimer()->GetClockInterval(), 10U);
+        g.cycles->StartStopPanelClick();
+        g.screen.Pump();
+        QCOMPARE(second.Count("Stop"), 0);
+        // The panel's yellow look: a machine that is neither ready nor locked.
+        g.screen.environment.machine = true;
+        g.screen.environment.ready = false;
+        g.screen.form->StartStopButtonTimerTimer();
+        QVERIFY(g.screen.form->GetPanelState() == TJobForm::TPanelState::Yellow);
+        g.machine.eStop = false;
+        g.cycles->EStopMonitorTimer();
+        QCOMPARE(g.machine.startRequests, 1);
+        QVERIFY(!g.cycles->IsEStopSeen());
+        QCOMPARE(g.cycles->GetEStopTimer()->GetClockInterval(), 1000U);
+        g.screen.Pump();
+        QCOMPARE(second.Count("Stop"), 0);
+    }
+
+    // With tools 2 and 5 worn and the vacuum bag due the label shows each in turn; when none is
+    // due any more it empties at the next tick. The feed rate shows below 100 percent only.
+    void RemindersAndFeedRate() {
+        CyclesFixture f;
+        NSetup& setup = NSetup::Program();
+        setup.VacuumLife = 300.0;
+        setup.VacuumCount = 300.0;
+        setup.ProbeTipCount = 0.0;
+        setup.ProbeTipLife = 2000.0;
+        f.machine.worn = {2, 5};
+        QLabel* label = f.cycles->GetReplaceToolLabel();
+        std::vector<QString> shown;
+        for (int i = 0; i < 4; ++i) {
+            f.cycles->ReplaceToolTimerTimer();
+            shown.push_back(label->text());
+        }
+        QCOMPARE(shown, (std::vector<QString>{"Replace Tool # 2", "Replace Tool # 5",
+                                              "Clean Vacuum Bag", "Replace Tool # 2"}));
+        QCOMPARE(f.cycles->GetReplaceToolTimer()->GetClockInterval(), 2000U);
+        f.machine.worn.clear();
+        setup.VacuumCount = 0.0;
+        f.cycles->ReplaceToolTimerTimer();
+        QCOMPARE(label->text(), QString());
+        QCOMPARE(f.cycles->GetReminderSlot(), -1);
+
+        f.cycles->ShowFeedRate(85);
+        QVERIFY(f.cycles->GetFeedRateEdit()->isVisible());
+        QCOMPARE(f.cycles->GetFeedRateEdit()->text(), QString("85%"));
+        f.cycles->ShowFeedRate(100);
+        QVERIFY(!f.cycles->GetFeedRateEdit()->isVisible());
+    }
+
+    // The cycle loop takes the loop jobs in the folder's order, then at random, each second
+    // step switching the eye; every step presses Start, also with no loop job at all.
+    void LoopJobsThenEyes() {
+        CyclesFixture f;
+        std::vector<std::string> entered;
+        f.screen.form->GetSlots().enterJobNumber = [&](const std::string& number) {
+            entered.push_back(number);
+        };
+        auto step = [&f] {
+            f.cycles->RunLoopJob();
+            f.screen.Pump();
+            FakeCycle& cycle = *f.machine.last;
+            cycle.state = 6;
+            cycle.running = false;
+            cycle.NotifyFromCycleThread(6);
+            f.screen.Pump();
+        };
+        step();
+        QVERIFY(entered.empty());
+        QCOMPARE(f.machine.modes.size(), size_t{1});
+        std::filesystem::create_directories(f.dir / "LoopJobs");
+        for (const char* name : {"501.job", "502.job", "503.job"}) {
+            std::ofstream(std::filesystem::path(f.dir / "LoopJobs") / name) << "job";
+        }
+        const char first = static_cast<char>(gJob->GetActiveEyeCode());
+        step();
+        QVERIFY(static_cast<char>(gJob->GetActiveEyeCode()) != first);
+        for (int i = 0; i < 8; ++i) {
+            step();
+        }
+        QCOMPARE(entered.size(), size_t{4});
+        QCOMPARE((std::set<std::string>(entered.begin(), entered.begin() + 3)),
+                 (std::set<std::string>{"501", "502", "503"}));
+        QCOMPARE(f.machine.modes.size(), size_t{10});
+    }
+
+    // With the "Automation" setting the panel starts the tray automation and stops it again; the
+    // stop empties the queue and writes the job's post-cycle file.
+    void AutomationStartsAndStops() {
+        CyclesFixture f;
+        NSetup::Program().Automation = 1;
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        FakeAutomation* automation = f.machine.lastAutomation;
+        QVERIFY(automation != nullptr);
+        QCOMPARE(automation->starts, 1);
+        QVERIFY(f.cycles->IsAutomationRunning());
+        QVERIFY(!f.screen.form->FindControl("SetupButton")->isEnabled());
+        gJobQueue.push_back(std::make_shared<NJob>());
+        gJobQueue.push_back(std::make_shared<NJob>());
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        QCOMPARE(automation->stops, 1);
+        QVERIFY(!f.cycles->IsAutomationRunning());
+        QVERIFY(gJobQueue.empty());
+        QVERIFY(f.JobFileHas("PostCycle"));
+        // A stop while nothing runs does nothing.
+        f.Post(NJobMessage::StopAutomation);
+        QCOMPARE(automation->stops, 1);
+        NSetup::Program().Automation = 0;
+    }
+
+    // Nobody at the machine ("DisplayMessages" 0): the automation's questions are answered by
+    // the screen's own rules without a box; with the setting on they go to the operator.
+    void AutomationQuestions() {
+        CyclesFixture f;
+        NSetup& setup = NSetup::Program();
+        setup.Automation = 1;
+        setup.DisplayMessages = 0;
+        setup.AlwaysReprobeSmaller = 0;
+        setup.DontGrooveThinEdge = 1;
+        f.Post(NJobMessage::StartAutomation);
+        FakeAutomation& automation = *f.machine.lastAutomation;
+        automation.edging.phaseKind = 12;
+        automation.NotifyFromCycleThread(2001);
+        f.screen.Pump();
+        QVERIFY(f.screen.errors.codes.empty());
+        QCOMPARE(automation.edging.Calls(), (std::vector<std::string>{"Stop", "Resume"}));
+        automation.edging.phaseKind = 15;
+        automation.NotifyFromCycleThread(2001);
+        QCOMPARE(automation.edging.Count("DontGroove"), 1);
+        QCOMPARE(automation.edging.Count("Stop"), 1);
+
+        setup.DisplayMessages = 1;
+        automation.edging.phaseKind = 12;
+        f.screen.errors.answers = {TJobCycles::kYes};
+        automation.NotifyFromCycleThread(2001);
+        f.screen.Pump();
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{6005}));
+        QCOMPARE(automation.edging.Count("Resume"), 3);
+        QCOMPARE(automation.edging.Count("Stop"), 1);
+        setup.DisplayMessages = 0;
+        setup.DontGrooveThinEdge = 0;
+        setup.Automation = 0;
+    }
+
+    // The automation's "Load Next Job" waits for the screen: the next queued job is loaded, and
+    // a job that passes the limits becomes the automation's current job with the cycle input;
+    // its barcode is handed on, and its error stops it with the error's box.
+    void AutomationLoadsTheNextJob() {
+        CyclesFixture f;
+        NSetup::Program().Automation = 1;
+        int loads = 0;
+        std::vector<std::string> barcodes;
+        f.cycles->SetAutomationHooks([&](const std::string& code) { barcodes.push_back(code); },
+                                     [&] { ++loads; }, {});
+        f.Post(NJobMessage::StartAutomation);
+        FakeAutomation& automation = *f.machine.lastAutomation;
+        automation.NotifyFromCycleThread(3002);
+        QCOMPARE(loads, 1);
+        QCOMPARE(automation.current, gJob);
+        QVERIFY(automation.params != nullptr);
+        QVERIFY(!automation.refused);
+        automation.NotifyFromCycleThread(3001);
+        f.screen.Pump();
+        QCOMPARE(barcodes, (std::vector<std::string>{"246810"}));
+        automation.error = 20030;
+        automation.NotifyFromCycleThread(3005);
+        f.screen.Pump();
+        f.screen.Pump();
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{20030}));
+        QVERIFY(!f.cycles->IsAutomationRunning());
+        QCOMPARE(automation.stops, 1);
+        NSetup::Program().Automation = 0;
+    }
+};
+
+TARVO_QT_TEST(JobCyclesTest)
+#include "JobCyclesTest.moc"
