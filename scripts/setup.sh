@@ -31,6 +31,7 @@ packages=(
   libqt6opengl6-dev
   libgl-dev
   libglu1-mesa-dev
+  libglut-dev
   libepoxy-dev
   libcgal-dev
   libassimp-dev

@@ -89,6 +89,7 @@ constexpr int kRowHeight = 50;
 TFrameForm::TFrameForm(QWidget* owner) : TBlankForm(owner) {
     setWindowTitle("Frame Screen");
     setObjectName("FrameForm");
+    SetBorderIcons();
     CreateItems();
     for (CTextItem* item : mItems) {
         item->SetSection(kSection);

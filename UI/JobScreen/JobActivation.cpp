@@ -135,9 +135,10 @@ void TJobForm::FormShow() {
 }
 
 void TJobForm::FormActivate() {
-    if (!mFullInstance) {
+    if (!mFullInstance || mActivating) {
         return;
     }
+    mActivating = true;
     const bool online = mEnvironment.IsMachineOnline();
     if (online && !gPlacedOnce) {
         gPlacedOnce = true;
@@ -163,6 +164,9 @@ void TJobForm::FormActivate() {
         if (online) {
             if (mMachineSubject != nullptr) {
                 mMachineSubject->Attach(this);
+            }
+            if (mStartButtonSubject != nullptr) {
+                mStartButtonSubject->Attach(this);
             }
             const int answer =
                 mMsgHomeCarriages != nullptr
@@ -201,6 +205,7 @@ void TJobForm::FormActivate() {
     if (startUp && mSlots.closeSplash) {
         mSlots.closeSplash();
     }
+    mActivating = false;
 }
 
 void TJobForm::ShowToolScreen() {
@@ -304,6 +309,10 @@ void TJobForm::CycleLoopTimerTimer() {
 
 void TJobForm::AutoStartTimerTimer() {
     mAutoStartTimer->stop();
+    AutoStart();
+}
+
+void TJobForm::AutoStart() {
     if (!mShown.load()) {
         return;
     }

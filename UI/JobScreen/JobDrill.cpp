@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <cmath>
 
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
@@ -21,6 +23,7 @@
 #include "UI/Settings/Setup.h"
 #include "UI/StatusBar.h"
 #include "src/job/NDrillFeature.h"
+#include "src/job/NEdge.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/utils/core/NUnset.h"
@@ -84,6 +87,14 @@ void TJobForm::CreateDrillControls() {
         button->setText(pair[1]);
         button->setFocusPolicy(Qt::NoFocus);
         left += 72;
+    }
+    // A touch on a lens shape picks a drill feature of the active eye.
+    for (QWidget* box :
+         {static_cast<QWidget*>(mRightLensBox), static_cast<QWidget*>(mLeftLensBox)}) {
+        box->installEventFilter(this);
+        for (QWidget* child : box->findChildren<QWidget*>()) {
+            child->installEventFilter(this);
+        }
     }
     QObject::connect(static_cast<QPushButton*>(c["AddFeatureButton"]), &QPushButton::clicked, this,
                      [this] { AddFeatureButtonClick(); });
@@ -403,6 +414,9 @@ void TJobForm::AddFeatureButtonClick() {
     for (CTextItem* item : DrillEntryItems()) {
         item->StoreValue();
     }
+    if (mEditedFeature == mEntryFeature.get()) {
+        LimitDrillCoordinates();
+    }
     NLens* lens = gJob->GetActiveFinishedLens();
     if (lens == nullptr || mEditedFeature != mEntryFeature.get() ||
         mEntryFeature->GetFeatureType() <= 0 || NUtils::IsUnset(mEntryFeature->GetFeatureType())) {
@@ -500,7 +514,26 @@ void TJobForm::OnDrillTypeChanged(QWidget*, uint16_t key) {
 }
 
 void TJobForm::OnDrillReferenceChanged(QWidget*, uint16_t key) {
+    LimitDrillReference();
     const int32_t reference = mDrillCoordinateSystemItem->GetValue();
+    // The feature's X values follow into the new reference, on both eyes.
+    if (mCallbacksActive && mEditedFeature != nullptr &&
+        !NUtils::IsUnset(mEditedFeature->GetStartX()) && !NUtils::IsUnset(reference)) {
+        NDrillFeature* twin =
+            mEditedFeature != mEntryFeature.get() ? TwinOf(*mEditedFeature) : nullptr;
+        const int32_t code = gJob->GetActiveEyeCode();
+        mEditedFeature->ApplyCoordinateSystem(*gJob->GetActiveFinishedLens()->GetEdge(), code);
+        if (twin != nullptr) {
+            twin->SetCoordinateSystem(reference, false);
+            twin->ApplyCoordinateSystem(*gJob->GetOtherFinishedLens()->GetEdge(),
+                                        code == 'R' ? 'L' : 'R');
+        }
+        for (CTextItem* item :
+             {static_cast<CTextItem*>(mDrillCoordinateSideItem),
+              static_cast<CTextItem*>(mDrillStartXItem), static_cast<CTextItem*>(mDrillEndXItem)}) {
+            item->LoadValue();
+        }
+    }
     const bool side = reference == 'E' || reference == 'B';
     QWidget* edit = FindControl("DrillCoordinateSystemEdit");
     FindControl("DrillCoordinateSideEdit")->setVisible(side);
@@ -524,10 +557,25 @@ void TJobForm::OnDrillAngleModeChanged(QWidget*, uint16_t) {
 }
 
 void TJobForm::OnDrillValueChanged(QWidget* control, uint16_t key) {
-    if (mEditedFeature == nullptr || key == 0 || !mCallbacksActive) {
+    // A value loaded by code changes nothing, unless a drill limit set it.
+    const bool limited = mDrillLimitLatch;
+    if (mEditedFeature == nullptr || (key == 0 && !limited) || !mCallbacksActive) {
         return;
     }
     if (control != nullptr) {
+        if (control == FindControl("DrillStartXEdit")) {
+            LimitDrillStartX();
+        } else if (control == FindControl("DrillStartYEdit")) {
+            LimitDrillReference();
+            if (key != 0) {
+                LimitDrillStartY();
+            }
+        } else if (control == FindControl("DrillEndXEdit")) {
+            LimitDrillEndX();
+        } else if (control == FindControl("DrillEndYEdit")) {
+            LimitDrillReference();
+            LimitDrillEndY();
+        }
         for (CTextItem* item : DrillEntryItems()) {
             if (item->GetControl() == control) {
                 item->StoreValue();
@@ -550,7 +598,201 @@ void TJobForm::OnDrillValueChanged(QWidget* control, uint16_t key) {
             twin->SetFeatureId(id);
         }
     }
+    UpdateAddFeatureButton();
     RequestRedraw();
+}
+
+void TJobForm::UpdateAddFeatureButton() {
+    QWidget* add = FindControl("AddFeatureButton");
+    add->setEnabled(false);
+    NLens* lens = gJob->GetActiveFinishedLens();
+    if (lens == nullptr || lens->HasSelectedDrillFeature()) {
+        return;
+    }
+    for (const char* name :
+         {"DrillStartXEdit", "DrillStartYEdit", "DrillEndXEdit", "DrillEndYEdit"}) {
+        const QString text = static_cast<QLineEdit*>(FindControl(name))->text();
+        if (text.isEmpty() || text == " ") {
+            return;
+        }
+    }
+    add->setEnabled(true);
+}
+
+// ---- Drill limits --------------------------------------------------------------------------
+
+namespace {
+
+double OrZero(double value) {
+    return NUtils::IsUnset(value) ? 0.0 : value;
+}
+
+}  // namespace
+
+void TJobForm::LimitDrillReference() {
+    if (mDrillLimitLatch) {
+        mDrillLimitLatch = false;
+        return;
+    }
+    if (mDrillCoordinateSystemItem->GetValue() != 'E') {
+        return;
+    }
+    const NEdge* edge = gJob->GetActiveFinishedLens()->GetEdge();
+    const double half = edge->GetBoxHeight() / 2.0;
+    CDoubleEditItem* endY = mDrillEndYItem->GetActive() ? mDrillEndYItem : mDrillEndYStartItem;
+    for (const double y : {OrZero(mDrillStartYItem->GetValue()), OrZero(endY->GetValue())}) {
+        if ((y > 0 && y >= half) || (y < 0 && y <= -half)) {
+            mDrillLimitLatch = true;
+            mDrillCoordinateSystemItem->SetValue('B');
+            return;
+        }
+    }
+}
+
+void TJobForm::LimitDrillStartX() {
+    if (mDrillLimitLatch) {
+        mDrillLimitLatch = false;
+        return;
+    }
+    const double width = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxWidth();
+    const int32_t reference = mDrillCoordinateSystemItem->GetValue();
+    auto limit = [&](CDoubleEditItem* item) {
+        const double x = item->GetValue();
+        if (NUtils::IsUnset(x)) {
+            return;
+        }
+        double limited = x;
+        if (reference == 'C') {
+            limited = std::clamp(x, -(width / 2.0 + 4.0), width / 2.0 + 4.0);
+        } else if (reference == 'B' || reference == 'E') {
+            limited = std::clamp(x, -4.0, width / 2.0);
+        }
+        if (limited != x) {
+            mDrillLimitLatch = true;
+            item->SetValue(limited);
+        }
+    };
+    limit(mDrillStartXItem);
+}
+
+void TJobForm::LimitDrillEndX() {
+    if (mDrillLimitLatch) {
+        mDrillLimitLatch = false;
+        return;
+    }
+    const double width = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxWidth();
+    const int32_t reference = mDrillCoordinateSystemItem->GetValue();
+    const double x = mDrillEndXItem->GetValue();
+    if (NUtils::IsUnset(x)) {
+        return;
+    }
+    double limited = x;
+    if (reference == 'C') {
+        limited = std::clamp(x, -(width / 2.0 + 4.0), width / 2.0 + 4.0);
+    } else if (reference == 'B' || reference == 'E') {
+        limited = std::clamp(x, -4.0, width / 2.0);
+    }
+    if (limited != x) {
+        mDrillLimitLatch = true;
+        mDrillEndXItem->SetValue(limited);
+    }
+}
+
+void TJobForm::LimitDrillStartY() {
+    if (mDrillLimitLatch) {
+        mDrillLimitLatch = false;
+        return;
+    }
+    const double bound = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxHeight() / 2.0 + 4.0;
+    const double y = mDrillStartYItem->GetValue();
+    if (NUtils::IsUnset(y)) {
+        return;
+    }
+    const double limited = std::clamp(y, -bound, bound);
+    if (limited != y) {
+        mDrillLimitLatch = true;
+        mDrillStartYItem->SetValue(limited);
+    }
+}
+
+void TJobForm::LimitDrillEndY() {
+    if (mDrillLimitLatch) {
+        mDrillLimitLatch = false;
+        return;
+    }
+    const double half = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxHeight() / 2.0;
+    const double y = mDrillEndYItem->GetValue();
+    if (NUtils::IsUnset(y)) {
+        return;
+    }
+    // Set a hair inside the bound the test uses.
+    double limited = y;
+    if (y > half + 4.0) {
+        limited = half + 3.99;
+    } else if (y < -(half + 4.0)) {
+        limited = -(half + 3.99);
+    }
+    if (limited != y) {
+        mDrillLimitLatch = true;
+        mDrillEndYItem->SetValue(limited);
+    }
+}
+
+void TJobForm::LimitDrillCoordinates() {
+    LimitDrillStartX();
+    LimitDrillStartY();
+    LimitDrillEndX();
+    LimitDrillEndY();
+}
+
+// ---- Touch selection -----------------------------------------------------------------------
+
+void TJobForm::SelectFeatureByTouch(int x, int y) {
+    // The lens shape view inside its group, and its scale around its centre.
+    constexpr int kViewLeft = 2;
+    constexpr int kViewTop = 34;
+    constexpr int kViewWidth = 282;
+    constexpr int kViewHeight = 325;
+    constexpr double kPixelsPerMm = 3.41;
+    NLens* lens = gJob->GetActiveFinishedLens();
+    if (lens == nullptr || lens->GetDrillFeatureCount() == 0) {
+        return;
+    }
+    const int32_t code = gJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
+    const QWidget* group = code == 'L' ? mLeftLensBox : mRightLensBox;
+    const int px = x - group->x() - kViewLeft;
+    const int py = y - group->y() - kViewTop;
+    if (px < 0 || py < 0 || px >= kViewWidth || py >= kViewHeight) {
+        return;
+    }
+    const int cx = static_cast<int>(kViewWidth * 0.5);
+    const int cy = static_cast<int>(kViewHeight * 0.5);
+    const NEdge& edge = *lens->GetEdge();
+    int32_t nearest = -1;
+    int best = 0;
+    for (int32_t i = 0; i < lens->GetDrillFeatureCount(); ++i) {
+        const NDrillFeature* feature = lens->GetDrillFeature(i);
+        if (feature == nullptr || feature->IsSelected()) {
+            continue;
+        }
+        const int dx =
+            static_cast<int>(px - cx - OrZero(feature->GetMidXCentered(edge, code)) * kPixelsPerMm);
+        const int dy = static_cast<int>(OrZero(feature->GetMidY()) * kPixelsPerMm + (py - cy));
+        const int distance = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+        if (nearest < 0 || distance < best) {
+            nearest = i;
+            best = distance;
+        }
+    }
+    ClearFeatureSelection();
+    ResetDrillEntry();
+    if (nearest >= 0) {
+        const double radius = OrZero(lens->GetDrillFeature(nearest)->GetDiameter()) * 0.5;
+        if (best < radius * kPixelsPerMm + 5.0) {
+            SelectFeature(nearest);
+        }
+    }
+    RedrawEyes();
 }
 
 void TJobForm::OnDrillBothEyesChanged(QWidget*, uint16_t key) {

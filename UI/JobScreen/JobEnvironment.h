@@ -3,6 +3,7 @@
 // behind one narrow interface: the program's answer reads the settings' tool table, the tool
 // catalogue and the machine; a test answers from plain tables.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,8 +31,10 @@ public:
     virtual std::vector<std::pair<int32_t, std::string>> Materials() const = 0;
     virtual bool HasMaterial(int32_t id) const = 0;
 
-    // The diagnostics screen's operation mode (0 normal operation, 4 lens simulation, ...).
+    // The diagnostics screen's operation mode (0 normal operation, 4 lens simulation, ...) and
+    // its setter: the job screen sets a mode it does not know back to 0.
     virtual int32_t OperationMode() const = 0;
+    virtual void SetOperationMode(int32_t mode) { (void)mode; }
     // The lens clamp is configured to stay over the chuck.
     virtual bool KeepClampOverChuck() const = 0;
     // The machine object exists with its server link.
@@ -77,6 +80,8 @@ public:
     virtual void UseCentralVacuum() {}
     // The machine has the loader automation installed.
     virtual bool HasAutomationInstalled() const { return false; }
+    // The machine's start button is pressed (its cached state).
+    virtual bool IsStartButtonPressed() const { return false; }
 
     // Where set-up tool positions hold a tool of that kind (and profile, unless negative).
     int32_t FindPosition(int32_t type, int32_t profile = -1) const;
@@ -85,8 +90,8 @@ public:
     }
 };
 
-// The program's answer: the settings' tool table and the tool catalogue the settings know;
-// operation mode, clamp and machine through functions the start-up sets.
+// The program's answer without a machine: the settings' tool table and the tool catalogue the
+// settings know, and the program's operation mode (0 at every start, never saved).
 class TProgramJobEnvironment : public TJobEnvironment {
 public:
     explicit TProgramJobEnvironment(NSetup& setup);
@@ -100,10 +105,13 @@ public:
     bool HasMaterial(int32_t id) const override;
     bool HasSettingsForTool(int32_t position, int32_t materialId, bool fullRim) const override;
     NListOfTools* ToolCatalogue() const override;
-    int32_t OperationMode() const override { return 0; }
+    int32_t OperationMode() const override { return mOperationMode.load(); }
+    void SetOperationMode(int32_t mode) override { mOperationMode.store(mode); }
     bool KeepClampOverChuck() const override { return false; }
     bool IsMachineOnline() const override { return false; }
 
 private:
     NSetup& mSetup;
+    // Written by the screens on the GUI thread; read by the cycle side's threads too.
+    std::atomic<int32_t> mOperationMode{0};
 };

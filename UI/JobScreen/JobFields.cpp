@@ -26,6 +26,8 @@
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
+#include "src/job/NShelf.h"
+#include "src/utils/core/NMessageService.h"
 #include "src/utils/core/NUnset.h"
 
 namespace {
@@ -334,12 +336,12 @@ void TJobForm::CreateCheckItems() {
     mSafetyBevelFrontItem = Add<CCheckEditItem>(
         "CHK_SAFETY_BEVEL_FRONT", static_cast<QCheckBox*>(FindControl("FrontSBCheckBox")),
         &EdgeOf(gJob, 'R')->GetFrontSBParam(), &EdgeOf(gJob, 'L')->GetFrontSBParam(), hint, help,
-        Handler(&TJobForm::OnValueChanged));
+        Handler(&TJobForm::OnEdgeChoiceChanged));
     mSafetyBevelFrontItem->SetCopyToOtherEye(true);
     mSafetyBevelBackItem = Add<CCheckEditItem>(
         "CHK_SAFETY_BEVEL_BACK", static_cast<QCheckBox*>(FindControl("BackSBCheckBox")),
         &EdgeOf(gJob, 'R')->GetBackSBParam(), &EdgeOf(gJob, 'L')->GetBackSBParam(), hint, help,
-        Handler(&TJobForm::OnValueChanged));
+        Handler(&TJobForm::OnEdgeChoiceChanged));
     mSafetyBevelBackItem->SetCopyToOtherEye(true);
     const Check polish = {"LBL_POLISH",
                           "PolishLabel",
@@ -351,7 +353,7 @@ void TJobForm::CreateCheckItems() {
                           "CHK_POLISH",
                           "PolishCheckBox",
                           &NEdge::GetPolishParam,
-                          &TJobForm::OnValueChanged};
+                          &TJobForm::OnEdgeChoiceChanged};
     mPolishItem = make(polish);
 }
 
@@ -1204,7 +1206,83 @@ void TJobForm::OnBevelTypeChanged(QWidget*, uint16_t) {
     RequestRedraw();
 }
 
-void TJobForm::OnSizeChanged(QWidget*, uint16_t) {
+namespace {
+
+// The most effective diameter a lens may be cut to, in mm.
+constexpr double kEffectiveDiameterLimit = 90.0;
+constexpr double kDiameterTolerance = 0.01;
+// A size value from here up is the wanted circumference (C-size), below it an offset.
+constexpr double kCSize = 65.0;
+
+// The size of the eyes' edges (the active one, or both) applied to their shapes, and the value
+// given to their shelves; `shelfSize` applies it to the shelves' shapes as well.
+void ApplySize(NJob* job, char active, bool both, int32_t format, bool shelfSize) {
+    for (char eye : {'R', 'L'}) {
+        if (!both && eye != active) {
+            continue;
+        }
+        NEdge* edge = EdgeOf(job, eye);
+        const double value = edge->GetSizeParam().GetValue();
+        if (NUtils::IsUnset(value)) {
+            continue;
+        }
+        edge->SetSize(static_cast<float>(value), format);
+        if (NShelf* shelf = Finished(job, eye)->GetShelf()) {
+            shelf->SetSizeValue(value);
+            if (shelfSize) {
+                shelf->SetSize(static_cast<float>(value), format);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void TJobForm::OnSizeChanged(QWidget*, uint16_t key) {
+    if (!gJob->IsValid() || !mCallbacksActive) {
+        RequestRedraw();
+        return;
+    }
+    const double value = mSizeItem->GetValue();
+    const int32_t format = !NUtils::IsUnset(value) && value >= kCSize
+                               ? 2
+                               : static_cast<int32_t>(NSetup::Program().SizeDimension);
+    auto store = [this] {
+        mSizeItem->StoreValue();
+        if (mSizeItem->GetCopyToOtherEye()) {
+            mSizeItem->CopyToOtherEye();
+        }
+    };
+    if (key != 0) {
+        store();
+    }
+    const char active = gJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
+    ApplySize(gJob, active, mSizeItem->GetCopyToOtherEye() || key == 0, format, false);
+    RequestRedraw();
+    if (key == 0 || NUtils::IsUnset(value)) {
+        return;
+    }
+    // The size may not take the lens past the effective-diameter limit: the operator is told
+    // and the size is brought down to it.
+    const NEdge* edge = EdgeOf(gJob, active);
+    const double diameter = edge->GetEffectiveDiameter();
+    // A size brought down to the limit measures a hair above it (the circumference is reached
+    // to within 0.005 mm).
+    if (diameter <= kEffectiveDiameterLimit + kDiameterTolerance) {
+        return;
+    }
+    if (mMsgEffectiveDiameterLimit != nullptr) {
+        mMsgEffectiveDiameterLimit->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
+    }
+    const double k = kEffectiveDiameterLimit / diameter;
+    const double width = edge->GetBoxWidth();
+    const double perimeter = edge->GetPerimeter();
+    const double limited = format == 2   ? value * k
+                           : format == 1 ? k * perimeter - (perimeter - value)
+                                         : k * width - (width - value);
+    mSizeItem->SetValue(limited);
+    store();
+    ApplySize(gJob, active, mSizeItem->GetCopyToOtherEye(), format, true);
     RequestRedraw();
 }
 
@@ -1277,4 +1355,22 @@ void TJobForm::OnShelvingToolChanged(QWidget*, uint16_t) {
 
 void TJobForm::OnValueChanged(QWidget*, uint16_t) {
     RequestRedraw();
+}
+
+void TJobForm::OnEdgeChoiceChanged(QWidget* control, uint16_t key) {
+    const bool byKey =
+        key == NKeyCode::Decrement || key == NKeyCode::Increment || key == 'k' || key == 'm';
+    if (!byKey || control == nullptr) {
+        return;
+    }
+    for (char eye : {'R', 'L'}) {
+        NEdge* edge = EdgeOf(gJob, eye);
+        if (control == mPolishItem->GetControl()) {
+            edge->SetUseDefaultPolish(false);
+        } else if (control == mSafetyBevelFrontItem->GetControl()) {
+            edge->SetUseDefaultFrontSB(false);
+        } else if (control == mSafetyBevelBackItem->GetControl()) {
+            edge->SetUseDefaultBackSB(false);
+        }
+    }
 }

@@ -201,6 +201,7 @@ void TJobForm::ShowOperationMode(int32_t& mode) {
             break;
         default:
             mode = 0;
+            mEnvironment.SetOperationMode(0);
             break;
     }
     auto* label = static_cast<QLabel*>(FindControl("LoopModeWarningLabel"));

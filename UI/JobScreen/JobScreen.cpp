@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -89,6 +90,12 @@ TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstan
 }
 
 TJobForm::~TJobForm() {
+    // The machine outlives the screen: it must not call a screen that is gone.
+    for (NObservable* subject : {mMachineSubject, mStartButtonSubject}) {
+        if (subject != nullptr) {
+            subject->Detach(this);
+        }
+    }
     if (gJobForm == this) {
         gJobForm = nullptr;
     }
@@ -462,6 +469,13 @@ void TJobForm::RedrawLensPanel(char eye) {
 }
 
 void TJobForm::Update(NObservable* source, NHint hint) {
+    if (source != nullptr && source == mStartButtonSubject) {
+        if (mShown.load() && mEnvironment.IsStartButtonPressed()) {
+            QMetaObject::invokeMethod(
+                this, [this] { AutoStart(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
     if (source != nullptr && source == mMachineSubject) {
         if (hint == 2 && mShown.load() && !(mSlots.warmupVisible && mSlots.warmupVisible()) &&
             mSlots.closeBusyBox) {
@@ -524,6 +538,16 @@ void TJobForm::ControlTouched(QWidget* control) {
 bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* lensBox = gJob->GetActiveEyeCode() == 'L' ? mLeftLensBox : mRightLensBox;
+        if (widget != nullptr &&
+            (widget == mRightLensBox || widget == mLeftLensBox ||
+             mRightLensBox->isAncestorOf(widget) || mLeftLensBox->isAncestorOf(widget))) {
+            if (lensBox == widget || lensBox->isAncestorOf(widget)) {
+                const QPoint at = widget->mapTo(this, static_cast<QMouseEvent*>(event)->pos());
+                SelectFeatureByTouch(at.x(), at.y());
+            }
+            return true;
+        }
         // A rich edit's viewport stands for its edit.
         if (widget != nullptr && qobject_cast<QTextEdit*>(widget->parentWidget()) != nullptr) {
             widget = widget->parentWidget();

@@ -121,7 +121,7 @@ public:
     ~TJobForm() override;
 
     void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
-    // The slots one at a time (the cycle side sets its own).
+    // The slots one at a time: each binding of the program fills the slots it serves.
     TJobScreenSlots& GetSlots() { return mSlots; }
     // A handler for a message number the screen does not handle itself (the cycle controls, the
     // host status, the preview). A number without a handler goes to the base form.
@@ -154,6 +154,8 @@ public:
     // observer the cycle side sets.
     void Update(NObservable* source, NHint hint) override;
     void SetMachineSubject(NObservable* machine) { mMachineSubject = machine; }
+    // The machine's start button part: pressed while the screen shows, it runs the auto start.
+    void SetStartButtonSubject(NObservable* button) { mStartButtonSubject = button; }
     void SetCycleObserver(std::function<void(NObservable*, NHint)> observer) {
         mCycleObserver = std::move(observer);
     }
@@ -202,6 +204,8 @@ public:
     void ProbeDataButtonClick();
     void CycleLoopTimerTimer();
     void AutoStartTimerTimer();
+    // Presses Start as the operator would, when the screen shows and nothing runs.
+    void AutoStart();
     void LowAirTimerTimer();
     void LensPreviewTimerTimer();
     // Looks again at the final tool path when it is stale: the Probe Data button follows it.
@@ -245,6 +249,21 @@ public:
     void UpdateFeatureButtons();
     // The feature the drill editors edit: the entry feature or a feature of the job.
     NDrillFeature* GetEditedFeature() const { return mEditedFeature; }
+    // A touch at (x, y) of the form on the active eye's lens shape: selects the nearest feature
+    // of that eye within its radius and 5 pixels, else clears the selection.
+    void SelectFeatureByTouch(int x, int y);
+    // "Add Feature" is enabled when no feature is selected and both points hold values.
+    void UpdateAddFeatureButton();
+    // Bring the drill entry's coordinates within the active shape (box width A, height B): the
+    // reference from Edge to Box when a Y lies at or beyond the shape's half-height; X within
+    // A/2 + 4 ('C') or -4 to A/2 ('B', 'E'); start Y within B/2 + 4; end Y to B/2 + 3.99 when
+    // beyond B/2 + 4. A changed value is set through its editor.
+    void LimitDrillReference();
+    void LimitDrillStartX();
+    void LimitDrillEndX();
+    void LimitDrillStartY();
+    void LimitDrillEndY();
+    void LimitDrillCoordinates();
 
     // ---- Tool choice and cycle input (JobToolChoice.cpp, JobCycleInput.cpp) --------------
     // The host-record lookups of the catalogue's materials.
@@ -299,6 +318,9 @@ public:
     void OnShelfHeightChanged(QWidget* control, uint16_t key);
     void OnShelvingToolChanged(QWidget* control, uint16_t key);
     void OnValueChanged(QWidget* control, uint16_t key);
+    // Polish and the safety bevels changed by key: the choice stays the operator's on both
+    // eyes (their defaults no longer apply).
+    void OnEdgeChoiceChanged(QWidget* control, uint16_t key);
     // The blank's diameter and decentration: stored, copied and the blank outlines placed.
     void OnBlankDiameterChanged(QWidget* control, uint16_t key);
     void OnDxChanged(QWidget* control, uint16_t key);
@@ -477,6 +499,7 @@ private:
     // Whether the screen shows, for observers on other threads.
     std::atomic<bool> mShown{false};
     NObservable* mMachineSubject = nullptr;
+    NObservable* mStartButtonSubject = nullptr;
     std::function<void(NObservable*, NHint)> mCycleObserver;
     int32_t mRedrawCount = 0;
 
@@ -501,6 +524,9 @@ private:
 
     // Show, activation and the timers of JobActivation.cpp.
     bool mOfferWarmup = true;
+    // The activation runs; an activation the busy box's or a message box's loop delivers
+    // meanwhile is passed over.
+    bool mActivating = false;
     bool mToolConfigError = false;
     bool mShutdownHooked = true;
     bool mFinalToolPathStale = true;
@@ -537,6 +563,9 @@ private:
     double* mDrillLateralAngleValue = nullptr;
     double* mDrillVerticalAngleValue = nullptr;
     int32_t mDrillBothEyes = 1;
+    // Set by a drill limit that changed a value through its editor: the handler that change
+    // runs skips its limit once.
+    bool mDrillLimitLatch = false;
     int32_t mRedrill = 0;
     int mDrillCoordinateSystemWidth = 0;
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "UI/KeyCodes.h"
@@ -23,6 +24,7 @@ constexpr int kToolScreenOffset = 5;
 constexpr int kStatusBarHeight = 22;
 constexpr uint32_t kRefreshMs = 1000;
 
+std::atomic<bool> gCanMinimize{false};
 std::mutex gSeamsMutex;
 TBlankForm::TCloseQuestion gCloseQuestion;
 TBlankForm::TTerminate gTerminate;
@@ -73,6 +75,23 @@ void TBlankForm::SetCloseQuestion(TCloseQuestion question) {
 void TBlankForm::SetTerminate(TTerminate terminate) {
     std::lock_guard<std::mutex> lock(gSeamsMutex);
     gTerminate = std::move(terminate);
+}
+
+void TBlankForm::SetCanMinimize(bool canMinimize) {
+    gCanMinimize.store(canMinimize);
+}
+
+bool TBlankForm::CanMinimize() {
+    return gCanMinimize.load();
+}
+
+void TBlankForm::SetBorderIcons() {
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                            Qt::MSWindowsFixedSizeDialogHint;
+    if (CanMinimize()) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    setWindowFlags(flags);
 }
 
 TBlankForm::TBlankForm(QWidget* owner) : TBlankForm(owner, kBasePanels) {}

@@ -48,8 +48,15 @@ public:
     using TTerminate = std::function<void()>;
     static void SetCloseQuestion(TCloseQuestion question);
     static void SetTerminate(TTerminate terminate);
+    // The program was started with "/canminimize": the main screens' border icons get a
+    // minimise button besides the system menu. Program-wide; set before the screens are made.
+    static void SetCanMinimize(bool canMinimize);
+    static bool CanMinimize();
 
 protected:
+    // The main screens' border icons: the system menu (with the close box), and the minimise
+    // button with "/canminimize"; never maximise. Called by a screen's constructor.
+    void SetBorderIcons();
     // For screens with more panels than the base form's five.
     TBlankForm(QWidget* owner, int panels);
 

@@ -14,7 +14,7 @@
 
 #include "Comm/DCS/DcsHostLink.h"
 #include "UI/JobRun/JobScreenRun.h"
-#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/QtMessageService.h"
@@ -23,6 +23,7 @@
 #include "UI/Shell/Shutdownunit.h"
 #include "UI/Startup/HardwareMonitorUnit.h"
 #include "UI/Startup/InstanceLock.h"
+#include "UI/Startup/JobScreenMachine.h"
 #include "UI/Startup/MainForms.h"
 #include "UI/Startup/MonitorNotify.h"
 #include "UI/Startup/ProgramObjects.h"
@@ -38,18 +39,6 @@ extern char** environ;
 namespace {
 
 const NLogSource kProgramLog("Tarvo");
-
-// The program's answer to the job screen. Its lens panels draw with OpenGL only where the display
-// gives a context: a window of the offscreen platform cannot hold an OpenGL panel.
-class TTarvoJobEnvironment : public TProgramJobEnvironment {
-public:
-    explicit TTarvoJobEnvironment(NSetup& setup)
-        : TProgramJobEnvironment(setup), mOpenGL(QOpenGLContext().create()) {}
-    bool UsesOpenGL() const override { return mOpenGL; }
-
-private:
-    bool mOpenGL;
-};
 
 // Hands the hardware monitor's message on to the job screen as its hardware-error message.
 class TMonitorToJobForm : public QObject {
@@ -144,6 +133,7 @@ int TarvoMain(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv, argv + argc);
     TSwitches::Program() = TSwitches::Parse(arguments);
+    TBlankForm::SetCanMinimize(TSwitches::Program().CanMinimize);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tarvo");
@@ -182,8 +172,12 @@ int TarvoMain(int argc, char** argv) {
                                                 program.GetOptions().Settings.AllowPowerOff,
                                                 [] { RequestPowerOff(); });
                 // The main form is the job screen; the tools and materials it asks for are
-                // the settings' and the catalogue's, answered by an environment that outlives it.
-                TTarvoJobEnvironment jobEnvironment(NSetup::Program());
+                // the settings' and the catalogue's, the machine's states the machine's,
+                // answered by an environment that outlives it. Its lens panels draw with OpenGL
+                // only where the display gives a context: a window of the offscreen platform
+                // cannot hold an OpenGL panel.
+                TMachineJobEnvironment jobEnvironment(NSetup::Program(), machine,
+                                                      QOpenGLContext().create());
                 if (!jobEnvironment.UsesOpenGL()) {
                     NLog::Write(kProgramLog, NLogCategory::Init, 2,
                                 "No OpenGL on this display: the lens panels are not drawn");
@@ -192,14 +186,23 @@ int TarvoMain(int argc, char** argv) {
                 // and goes before it.
                 std::unique_ptr<TJobScreenRun> jobRun;
                 std::unique_ptr<TMonitorRelay> monitorRelay;
+                TJobForm* jobForm = nullptr;
                 SetMainFormFactory([&](TProgramObjects& objects) -> std::unique_ptr<QWidget> {
                     auto form = std::make_unique<TJobForm>(jobEnvironment);
+                    jobForm = form.get();
                     jobRun = MakeJobScreenRun(*form, objects, monitorRelay);
                     return form;
                 });
                 TProgramForms forms(program, actions);
                 SetMainFormFactory(nullptr);
                 QWidget* main = forms.GetMainForm();
+                // The splash screen stays until the job screen's first activation has asked to
+                // home the carriages.
+                BindJobScreenToMachine(
+                    *jobForm, machine, forms.GetBusyBox(),
+                    {[&splash] { return splash.isVisible(); }, [&splash] { splash.hide(); },
+                     [&forms] { forms.GetShutdownForm()->ShutDownClick(); },
+                     [] { QCoreApplication::exit(0); }});
                 // A shutdown asked for by another program runs "Shut Down" on the GUI thread;
                 // offline it only ends the program.
                 TShutdownListener listener(dataFolder, [main, &forms, machine] {
@@ -219,7 +222,6 @@ int TarvoMain(int argc, char** argv) {
                 TBlankForm::SetTerminate([] { QCoreApplication::exit(0); });
                 main->show();
                 main->activateWindow();
-                splash.hide();
                 NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
                 status = QApplication::exec();
                 // Nothing else posts to the main form once the listener has stopped.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,35 @@ public:
     static bool AllWithin(double tolerance, double a, double b, double c);
     static void SetBit(int index, std::vector<uint8_t>& bytes, bool value);
     static bool TestBit(int index, const std::vector<uint8_t>& bytes);
+
+    // ---- Face list ----
+    // Walks the face list: fn(cornerCount, firstCorner) for each face of at least three corners,
+    // firstCorner being the position of its first corner index in mFaces. The walk ends at a
+    // negative count or the end of the list; a face that runs past the end is skipped. fn may
+    // return false to stop the walk, which then answers false.
+    template <class Fn>
+    bool ForEachFace(Fn&& fn) const {
+        size_t pos = 0;
+        while (pos < mFaces.size()) {
+            const int n = mFaces[pos];
+            if (n < 0) {
+                break;
+            }
+            const size_t first = pos + 1;
+            pos = first + static_cast<size_t>(n);
+            if (n < 3 || pos > mFaces.size()) {
+                continue;
+            }
+            if constexpr (std::is_same_v<std::invoke_result_t<Fn, int, size_t>, bool>) {
+                if (!fn(n, first)) {
+                    return false;
+                }
+            } else {
+                fn(n, first);
+            }
+        }
+        return true;
+    }
 
     // ---- Normals, orientation, welding, feature edges ----
     void OrientFaces(int start, int end, double side);

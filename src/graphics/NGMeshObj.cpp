@@ -78,17 +78,7 @@ bool NGMesh::WriteObjFile(std::string& path, bool reverseWinding, bool mirrorX) 
             << "\n";
     }
     int lastMaterial = -1;
-    size_t pos = 0;
-    while (pos < mFaces.size()) {
-        const int n = mFaces[pos];
-        if (n < 0) {
-            break;
-        }
-        const size_t first = pos + 1;
-        pos = first + static_cast<size_t>(n);
-        if (n < 3 || pos > mFaces.size()) {
-            continue;
-        }
+    ForEachFace([&](int n, size_t first) {
         const int material = FaceMaterial(n, static_cast<int>(first), false, mFaces, mVertices);
         if (material != lastMaterial) {
             obj << "usemtl " << kMaterialNames[material] << "\n";
@@ -100,7 +90,7 @@ bool NGMesh::WriteObjFile(std::string& path, bool reverseWinding, bool mirrorX) 
             obj << " " << mFaces[first + static_cast<size_t>(corner)] + 1;
         }
         obj << "\n";
-    }
+    });
     NFileWriter writer(path, 0);
     writer.Open();
     const bool written = writer.IsOpen() && writer.WriteString(obj.str());

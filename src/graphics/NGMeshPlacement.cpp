@@ -63,17 +63,8 @@ bool NGMesh::CircleTouchesFront(const NGPoint3D& centre, double radius) const {
     const auto front = [this](int idx) {
         return (mVertices[static_cast<size_t>(idx)].flags & NGPoint3D::kFront) != 0;
     };
-    size_t pos = 0;
-    while (pos < mFaces.size()) {
-        const int n = mFaces[pos];
-        if (n < 0) {
-            break;
-        }
-        const size_t first = pos + 1;
-        pos = first + static_cast<size_t>(n);
-        if (n < 3 || pos > mFaces.size()) {
-            continue;
-        }
+    // The walk stops at the first touching triangle.
+    return !ForEachFace([&](int n, size_t first) {
         const int c0 = mFaces[first];
         int prev = mFaces[first + 1];
         for (int k = 2; k < n; ++k) {
@@ -82,12 +73,12 @@ bool NGMesh::CircleTouchesFront(const NGPoint3D& centre, double radius) const {
                 CircleTouchesTriangleXY(centre, mVertices[static_cast<size_t>(cur)],
                                         mVertices[static_cast<size_t>(prev)],
                                         mVertices[static_cast<size_t>(c0)], radius)) {
-                return true;
+                return false;
             }
             prev = cur;
         }
-    }
-    return false;
+        return true;
+    });
 }
 
 bool NGMesh::FindFreePosition(NGPoint3D& position, NGPoint3D& target, double radius) const {

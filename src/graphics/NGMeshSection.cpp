@@ -12,22 +12,13 @@ bool NGMesh::IsInsideWithMargin(const NGPoint3D& p, double margin) const {
 }
 
 bool NGMesh::AnyInsideWithMargin(const NGPoint3D* points, size_t count, double margin) const {
-    size_t pos = 0;
     const auto flat = [this](int idx) {
         NGPoint3D q = mVertices[static_cast<size_t>(idx)];
         q.z = 0.0;
         return q;
     };
-    while (pos < mFaces.size()) {
-        const int n = mFaces[pos];
-        if (n < 0) {
-            break;
-        }
-        const size_t first = pos + 1;
-        pos = first + static_cast<size_t>(n);
-        if (n < 3 || pos > mFaces.size()) {
-            continue;
-        }
+    bool inside = false;
+    ForEachFace([&](int n, size_t first) {
         const int c0 = mFaces[first];
         const int c1 = mFaces[first + 1];
         const bool e01 = std::abs(c1 - c0) == 1;
@@ -60,12 +51,14 @@ bool NGMesh::AnyInsideWithMargin(const NGPoint3D* points, size_t count, double m
                     return false;
                 if (e1k && tooClose(pv, wp, cv, wc))
                     return false;
-                return true;
+                inside = true;
+                return false;
             }
             prev = cur;
         }
-    }
-    return false;
+        return true;
+    });
+    return inside;
 }
 
 bool NGMesh::FindSectionCrossings(std::vector<SectionCrossing>& first,
@@ -152,17 +145,7 @@ void NGMesh::SectionByPlane(const NGMatrix& matrix, std::array<NGPoint3D, 3>& bo
         }
     };
     std::vector<std::vector<NGPoint3D>> list;
-    size_t pos = 0;
-    while (pos < mFaces.size()) {
-        const int n = mFaces[pos];
-        if (n < 0) {
-            break;
-        }
-        const size_t first = pos + 1;
-        pos = first + static_cast<size_t>(n);
-        if (n < 3 || pos > mFaces.size()) {
-            continue;
-        }
+    ForEachFace([&](int n, size_t first) {
         const auto corner = [&](int k) {
             return mVertices[static_cast<size_t>(mFaces[first + static_cast<size_t>(k)])]
                 .Transformed(matrix);
@@ -196,7 +179,7 @@ void NGMesh::SectionByPlane(const NGMatrix& matrix, std::array<NGPoint3D, 3>& bo
             }
             b = c;
         }
-    }
+    });
     const auto length = [](const std::vector<NGPoint3D>& e) { return e[0].Distance(e[1]); };
     auto start = std::find_if(list.begin(), list.end(),
                               [&](const std::vector<NGPoint3D>& e) { return length(e) > 0.0001; });

@@ -35,6 +35,8 @@ public:
     const FrameElementStruct& GetElement(int32_t index) const {
         return mElements[static_cast<size_t>(index)];
     }
+    // The lens view's edge editing moves a sector's ends in place.
+    FrameElementStruct& GetElement(int32_t index) { return mElements[static_cast<size_t>(index)]; }
     bool HasBevelElement() const;
     bool HasGrooveElement() const;
     void SetEnabled(bool enabled) { mEnabled = enabled; }

@@ -184,6 +184,9 @@ void NGWindowGL::ReleaseSharedLists() {
             name = 0;
         }
     }
+    if (sEditHooks != nullptr) {
+        sEditHooks->ReleaseSharedObjects();
+    }
     sWindows[0]->ReleaseCurrent();
 }
 

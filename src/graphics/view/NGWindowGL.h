@@ -55,13 +55,19 @@ public:
 class NGViewEditHooks {
 public:
     virtual ~NGViewEditHooks() = default;
-    // A mode's handler with its phase: 0 press, 1 drag or hover, 2 release.
-    virtual void OnModeHandler(NGWindowGL&, int /*mode*/, int /*phase*/) {}
+    // A mode's handler at the event's position with its phase: 0 press, 1 drag or hover,
+    // 2 release. Called before the window stores the position as the last one seen.
+    virtual void OnModeHandler(NGWindowGL&, int /*mode*/, int /*x*/, int /*y*/, int /*phase*/) {}
     virtual void OnModeChanged(NGWindowGL&, int /*mode*/) {}
     virtual void PickPoints(NGWindowGL&, int /*x*/, int /*y*/, int /*pickMode*/, int /*width*/,
                             int /*height*/) {}
     virtual void FinishFreeFormSelection(NGWindowGL&) {}
     virtual void FitToSelection(NGWindowGL&) {}
+    // The lens mesh was rebuilt from the job with its editable points asked for.
+    virtual void RebuildEditablePoints() {}
+    // The shared GL objects are released (a context of the views is current): the hooks free
+    // theirs.
+    virtual void ReleaseSharedObjects() {}
     // The lens list of view kind 3.
     virtual void BuildShapeList(NGWindowGL&) {}
     // Passes of the frame: before the lens (grid, ring, reference image), after it (selection,
@@ -255,7 +261,7 @@ private:
     void BuildSliceList(int viewKind);
     void UploadBatch(int viewKind);
     void DrawBatch(int viewKind, bool depthTest);
-    void CallModeHandler(int phase);
+    void CallModeHandler(int x, int y, int phase);
     // The frame's GL state, camera and lights.
     void SetUpFrame();
 

@@ -68,9 +68,9 @@ void NGWindowGL::SetMode(int mode, bool redraw) {
     }
 }
 
-void NGWindowGL::CallModeHandler(int phase) {
+void NGWindowGL::CallModeHandler(int x, int y, int phase) {
     if (mMode >= kMoveLens && mMode <= kToolSimulation && sEditHooks != nullptr) {
-        sEditHooks->OnModeHandler(*this, mMode, phase);
+        sEditHooks->OnModeHandler(*this, mMode, x, y, phase);
     }
 }
 
@@ -95,7 +95,7 @@ void NGWindowGL::MouseDown(int button, int x, int y) {
         }
         mMouseDown = true;
     }
-    CallModeHandler(0);
+    CallModeHandler(x, y, 0);
 }
 
 void NGWindowGL::MouseMove(int x, int y) {
@@ -117,14 +117,14 @@ void NGWindowGL::MouseMove(int x, int y) {
             } else if (mMode == kSelect) {
                 SetSliceAngleAt(x, y);
             } else if ((mViewKind == 3 || mViewKind == 4) && mMode >= kMoveLens) {
-                CallModeHandler(1);
+                CallModeHandler(x, y, 1);
             }
         } else if (mViewKind == 3 || mViewKind == 4) {
             // Hover: the gesture modes follow the cursor, the others pick the point under it.
             if (mMode == kSelectByAngle || mMode == kCreateShelf || mMode == kToolSimulation) {
-                CallModeHandler(1);
+                CallModeHandler(x, y, 1);
             } else if (mMode == kSelectFreeForm) {
-                CallModeHandler(1);
+                CallModeHandler(x, y, 1);
             } else if (sEditHooks != nullptr) {
                 sEditHooks->PickPoints(*this, x, y, 7, 14, 14);
             }
@@ -142,7 +142,7 @@ void NGWindowGL::MouseUp(int x, int y) {
             if (mPressButton == 1 && mMode == kSelectFreeForm && sEditHooks != nullptr) {
                 sEditHooks->FinishFreeFormSelection(*this);
             } else if (mPressButton == 0 && mMode >= kSelectPoint) {
-                CallModeHandler(2);
+                CallModeHandler(x, y, 2);
             }
         } else if (x != mMouseX || y != mMouseY) {
             // The last step of a drag follows the button that was pressed: a right or middle
@@ -166,10 +166,10 @@ void NGWindowGL::MouseUp(int x, int y) {
             } else if (mMode == kSelect) {
                 SetSliceAngleAt(x, y);
             } else if (editView) {
-                CallModeHandler(2);
+                CallModeHandler(x, y, 2);
             }
         } else if (mPressButton == 0 && editView) {
-            CallModeHandler(2);
+            CallModeHandler(x, y, 2);
         }
     }
     mMouseDown = false;

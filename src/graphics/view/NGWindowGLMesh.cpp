@@ -100,7 +100,9 @@ bool NGWindowGL::RebuildLensMesh(NJob* job, bool applyCutterDefaults, bool rebui
     } catch (...) {
         built = false;
     }
-    (void)rebuildEditablePoints;  // the editable points come with the editing views
+    if (built && rebuildEditablePoints && sEditHooks != nullptr) {
+        sEditHooks->RebuildEditablePoints();
+    }
     sRebuilding = false;
     return built;
 }

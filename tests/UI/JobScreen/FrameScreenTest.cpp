@@ -65,7 +65,27 @@ private slots:
         NUtils::NClock::SetSpeed(1.0);
         ResetFrameSettings();
     }
-    void cleanup() { NShell::TMachineLinkView::SetProgram(nullptr); }
+    void cleanup() {
+        NShell::TMachineLinkView::SetProgram(nullptr);
+        TBlankForm::SetCanMinimize(false);
+    }
+
+    // The border icons: the system menu, and a minimise button only with "/canminimize";
+    // never a maximise button.
+    void BorderIconsFollowTheMinimiseSwitch_data() {
+        QTest::addColumn<bool>("canMinimize");
+        QTest::newRow("system menu alone") << false;
+        QTest::newRow("/canminimize") << true;
+    }
+    void BorderIconsFollowTheMinimiseSwitch() {
+        QFETCH(bool, canMinimize);
+        TBlankForm::SetCanMinimize(canMinimize);
+        TFrameForm form;
+        const Qt::WindowFlags flags = form.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+        QCOMPARE(flags.testFlag(Qt::WindowMinimizeButtonHint), canMinimize);
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    }
 
     // Every value of the four rows is bound to its frame type's settings; the names show the
     // frame types and cannot be edited.

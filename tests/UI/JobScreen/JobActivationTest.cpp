@@ -30,6 +30,7 @@ public:
     bool redBlinking = false;
     bool translation = false;
     bool automationInstalled = false;
+    bool startButton = false;
     int block180Offsets = 0;
     int centralVacuums = 0;
     // (light, blinking) in the order they were switched.
@@ -45,6 +46,7 @@ public:
     }
     bool IsTranslationMode() const override { return translation; }
     bool HasAutomationInstalled() const override { return automationInstalled; }
+    bool IsStartButtonPressed() const override { return startButton; }
     void UseBlock180Offset() override { ++block180Offsets; }
     void UseCentralVacuum() override { ++centralVacuums; }
 };
@@ -235,6 +237,62 @@ private slots:
         const Numbers again = messages.Take();
         QVERIFY2(std::count(again.begin(), again.end(), NJobMessage::CheckWarmup) == 0,
                  "the warm-up is offered once");
+    }
+
+    // The window system activates the screen again while the busy box's loop runs (the box
+    // and the question took the activation away): that activation asks nothing.
+    void ActivationWhileTheBusyBoxShowsAsksOnce() {
+        ActivationFixture f;
+        f.environment.online = true;
+        f.splash = true;
+        f.boxes->QueueAnswer(NMessageBox::kAnswerOk);
+        f.form->GetSlots().showBusyBox = [&f] {
+            ++f.busyBoxes;
+            f.form->FormActivate();
+        };
+        f.form->FormActivate();
+        QCOMPARE(f.Captions(), Captions{"Home Carriages"});
+        QCOMPARE(f.machineStarts, 1);
+        QCOMPARE(f.busyBoxes, 1);
+        QCOMPARE(f.splashClosed, 1);
+    }
+
+    // Pressed while the screen shows, the machine's start button runs the auto start (a press
+    // of Start when nothing runs); released, or with the screen hidden, it does nothing.
+    void StartButtonRunsTheAutoStart_data() {
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("cycleRunning");
+        QTest::addColumn<int>("starts");
+        QTest::newRow("pressed, shown, idle") << true << true << false << 1;
+        QTest::newRow("released") << false << true << false << 0;
+        QTest::newRow("screen hidden") << true << false << false << 0;
+        QTest::newRow("a cycle runs") << true << true << true << 0;
+    }
+    void StartButtonRunsTheAutoStart() {
+        QFETCH(bool, pressed);
+        QFETCH(bool, shown);
+        QFETCH(bool, cycleRunning);
+        QFETCH(int, starts);
+        NObservable button;
+        NObservable machine;
+        ActivationFixture f;
+        f.environment.online = true;
+        f.environment.startButton = pressed;
+        f.form->SetMachineSubject(&machine);
+        f.form->SetStartButtonSubject(&button);
+        f.form->SetCycleRunning(cycleRunning);
+        if (shown) {
+            f.form->show();
+        }
+        // Attached at the first activation at start-up.
+        f.splash = true;
+        f.boxes->QueueAnswer(NMessageBox::kAnswerCancel);
+        f.form->FormActivate();
+        button.SetChanged(true, 1);
+        button.Notify(1);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(f.starts, starts);
     }
 
     // Shown: the automation keeps its tray count and takes the digit keys (only with a loader

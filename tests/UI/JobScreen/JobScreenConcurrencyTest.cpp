@@ -68,8 +68,9 @@ private slots:
         QFETCH(bool, warmupVisible);
         QFETCH(int, hint);
         QFETCH(int, closes);
-        ScreenFixture f;
+        // The machine outlives the screen, as in the program.
         Machine machine;
+        ScreenFixture f;
         f.form->SetMachineSubject(&machine);
         int closed = 0;  // no lock: the hand-back orders the accesses
         QThread* closedOn = nullptr;

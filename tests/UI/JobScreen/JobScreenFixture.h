@@ -78,6 +78,7 @@ public:
         return false;
     }
     int32_t OperationMode() const override { return mode; }
+    void SetOperationMode(int32_t value) override { mode = value; }
     bool KeepClampOverChuck() const override { return keepClamp; }
     bool HasMachine() const override { return machine; }
     bool IsMachineLocked() const override { return locked; }

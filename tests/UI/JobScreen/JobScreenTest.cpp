@@ -50,6 +50,17 @@ QStringList TextsOf(const CListGroup* group) {
     return texts;
 }
 
+// An elliptic shape of the given box size around the block centre.
+void MakeEllipse(NEdge& edge, double width, double height) {
+    edge.GetShape()->Clear();
+    for (int i = 0; i < 400; ++i) {
+        const double t = i * M_PI * 0.005;
+        const double x = width / 2.0 * std::cos(t);
+        const double y = height / 2.0 * std::sin(t);
+        edge.AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
+    }
+}
+
 void Touch(QWidget* control) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -195,7 +206,86 @@ class JobFieldsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { NUtils::NClock::SetSpeed(1.0); }
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        NSetup::Program().SizeDimension = 0;
+    }
+
+    // A size that takes the lens past the 90 mm effective diameter is refused with the warning
+    // and brought down to it: a C-size by 90 / ED, an offset on the box width or on the
+    // circumference so that the new width or circumference is 90 / ED of the old; both eyes
+    // follow. A size within the limit stays.
+    void SizeKeepsTheEffectiveDiameterLimit_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("dimension");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("warnings");
+        QTest::addColumn<double>("diameter");
+        QTest::newRow("C-size 230 on a 100 x 40 shape")
+            << 100.0 << 40.0 << 0 << "C23000E" << 1 << 90.0;
+        QTest::newRow("box offset 40 on a 60 mm circle")
+            << 60.0 << 60.0 << 0 << "C4000E" << 1 << 90.0;
+        QTest::newRow("circumference offset 40 on an 80 mm circle")
+            << 80.0 << 80.0 << 1 << "C4000E" << 1 << 90.0;
+        QTest::newRow("box offset 10 stays") << 60.0 << 60.0 << 0 << "C1000E" << 0 << 70.0;
+    }
+    void SizeKeepsTheEffectiveDiameterLimit() {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(int, dimension);
+        QFETCH(QString, keys);
+        QFETCH(int, warnings);
+        QFETCH(double, diameter);
+        NSetup::Program().SizeDimension = dimension;
+        ScreenFixture f;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            MakeEllipse(*eye->GetFinishedLens()->GetEdge(), width, height);
+        }
+        f.form->LinkEqualEyeValues();
+        f.form->FocusItem(f.form->mSizeItem);
+        uitest::Press(*f.form->mSizeItem, keys.toStdString());
+        int shown = 0;
+        for (const auto& box : f.boxes.Shown()) {
+            shown += box.caption == "Effective Diameter Limit" ? 1 : 0;
+        }
+        QCOMPARE(shown, warnings);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            const NEdge* edge = eye->GetFinishedLens()->GetEdge();
+            QVERIFY2(std::abs(edge->GetEffectiveDiameter() - diameter) < 0.3,
+                     qPrintable(QString::number(edge->GetEffectiveDiameter())));
+        }
+        QCOMPARE(gJob->GetLeftEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue(),
+                 gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue());
+    }
+
+    // Polish and the safety bevels changed by key stay the operator's choice on both eyes
+    // (their use-default flags clear); a value loaded by code leaves the flags.
+    void EdgeChoicesByKeyStayTheOperators_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("polish") << 0;
+        QTest::newRow("front safety bevel") << 1;
+        QTest::newRow("back safety bevel") << 2;
+    }
+    void EdgeChoicesByKeyStayTheOperators() {
+        QFETCH(int, which);
+        ScreenFixture f;
+        CCheckEditItem* items[3] = {f.form->mPolishItem, f.form->mSafetyBevelFrontItem,
+                                    f.form->mSafetyBevelBackItem};
+        auto flags = [](const NEdge* edge) {
+            return std::vector<bool>{edge->IsUseDefaultPolish(), edge->IsUseDefaultFrontSB(),
+                                     edge->IsUseDefaultBackSB()};
+        };
+        items[which]->LoadValue();
+        std::vector<bool> expected{true, true, true};
+        QCOMPARE(flags(gJob->GetRightEye()->GetFinishedLens()->GetEdge()), expected);
+        // The key as the box's item hands it on (the boxes may be disabled without the tools).
+        items[which]->KeyPress(NKeyCode::Increment);
+        expected[which] = false;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            QCOMPARE(flags(eye->GetFinishedLens()->GetEdge()), expected);
+        }
+    }
 
     // Each per-eye field shows the active eye's value and follows the eye.
     void BindingsPerEye_data() {
@@ -702,6 +792,147 @@ private slots:
         QCOMPARE(Left()->GetDrillFeatureCount(), 1);
     }
 
+    // The drill limits on a shape 50 mm wide and 40 mm high: X within A/2 + 4 in the centre
+    // reference and -4 to A/2 in the box and edge references, start Y within B/2 + 4, end Y set
+    // to B/2 + 3.99 beyond B/2 + 4, and a Y at half the height moves Edge to Box.
+    void DrillLimits_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("referenceAfter");
+        QTest::newRow("centre: start X 40 -> A/2 + 4") << 1 << int('C') << "DrillStartXEdit"
+                                                       << "C4000E" << 29.0 << int('C');
+        QTest::newRow("box: start X 40 -> A/2") << 1 << int('B') << "DrillStartXEdit"
+                                                << "C4000E" << 25.0 << int('B');
+        QTest::newRow("centre: start X 20 stays") << 1 << int('C') << "DrillStartXEdit"
+                                                  << "C2000E" << 20.0 << int('C');
+        QTest::newRow("slot: end X 40 in the edge reference") << 2 << int('E') << "DrillEndXEdit"
+                                                              << "C4000E" << 25.0 << int('E');
+        QTest::newRow("start Y 30 -> B/2 + 4") << 1 << int('C') << "DrillStartYEdit"
+                                               << "C3000E" << 24.0 << int('C');
+        QTest::newRow("slot: end Y 30 -> B/2 + 3.99") << 2 << int('C') << "DrillEndYEdit"
+                                                      << "C3000E" << 23.99 << int('C');
+        QTest::newRow("edge: start Y 20 switches to box") << 1 << int('E') << "DrillStartYEdit"
+                                                          << "C2000E" << 20.0 << int('B');
+        QTest::newRow("edge: start Y 10 keeps the edge") << 1 << int('E') << "DrillStartYEdit"
+                                                         << "C1000E" << 10.0 << int('E');
+    }
+    void DrillLimits() {
+        QFETCH(int, type);
+        QFETCH(int, reference);
+        QFETCH(QString, field);
+        QFETCH(QString, keys);
+        QFETCH(double, value);
+        QFETCH(int, referenceAfter);
+        ScreenFixture f;
+        MakeEllipse(*Right()->GetEdge(), 50.0, 40.0);
+        QVERIFY(std::abs(Right()->GetEdge()->GetBoxHeight() - 40.0) < 1e-6);
+        QVERIFY(std::abs(Right()->GetEdge()->GetBoxWidth() - 50.0) < 1e-6);
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
+        f.form->FocusItem(f.form->mDrillTypeItem);
+        for (int i = 0; i < type; ++i) {
+            f.form->HandleKey(NKeyCode::Increment);
+        }
+        f.form->mDrillCoordinateSystemItem->SetValue(reference);
+        CDoubleEditItem* item = nullptr;
+        for (CTextItem* candidate : f.form->GetItems()) {
+            auto* number = dynamic_cast<CDoubleEditItem*>(candidate);
+            if (number != nullptr && number->GetControl() == f.form->FindControl(field) &&
+                number->GetActive()) {
+                item = number;
+            }
+        }
+        QVERIFY(item != nullptr);
+        f.form->FocusItem(item);
+        uitest::Press(*item, keys.toStdString());
+        const NDrillFeature* feature = f.form->GetEditedFeature();
+        const double stored = field == "DrillStartXEdit"   ? feature->GetStartX()
+                              : field == "DrillEndXEdit"   ? feature->GetEndX()
+                              : field == "DrillStartYEdit" ? feature->GetStartY()
+                                                           : feature->GetEndY();
+        QVERIFY2(std::abs(stored - value) < 1e-9, qPrintable(QString::number(stored)));
+        QCOMPARE(f.form->mDrillCoordinateSystemItem->GetValue(), referenceAfter);
+    }
+
+    // Add brings the entry's coordinates within the shape first; "Add Feature" is enabled only
+    // when both points hold values and nothing is selected.
+    void AddLimitsTheCoordinatesAndFollowsTheEntry() {
+        ScreenFixture f;
+        MakeEllipse(*Right()->GetEdge(), 50.0, 40.0);
+        MakeEllipse(*Left()->GetEdge(), 50.0, 40.0);
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
+        QWidget* add = f.form->FindControl("AddFeatureButton");
+        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->HandleKey(NKeyCode::Increment);  // Hole
+        f.form->mDrillCoordinateSystemItem->SetValue('C');
+        f.form->FocusItem(f.form->mDrillStartXItem);
+        uitest::Press(*f.form->mDrillStartXItem, "C1000E");
+        QVERIFY2(!add->isEnabled(), "start Y is still empty");
+        f.form->FocusItem(f.form->mDrillStartYItem);
+        uitest::Press(*f.form->mDrillStartYItem, "C500E");
+        QVERIFY2(add->isEnabled(), "both points hold values");
+        // A value the editors did not limit (set in the entry directly) is limited at Add.
+        *f.form->GetEditedFeature()->GetStartXRef() = 45.0;
+        f.form->mDrillStartXItem->LoadValue();
+        f.form->AddFeatureButtonClick();
+        QCOMPARE(Right()->GetDrillFeatureCount(), 1);
+        QCOMPARE(Right()->GetDrillFeatureAt(0)->GetStartX(), 29.0);
+        QCOMPARE(Right()->GetDrillFeatureAt(0)->GetEndX(), 29.0);
+        f.form->SelectFeature(0);
+        f.form->UpdateAddFeatureButton();
+        QVERIFY2(!add->isEnabled(), "a feature is selected");
+    }
+
+    // A touch on the active eye's lens shape selects the nearest feature within its radius and
+    // 5 pixels (the first of two at the same distance); farther away it clears the selection.
+    void TouchSelection_data() {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("on the second feature") << -5.0 << 0.0 << 1;
+        QTest::newRow("near the first feature") << 6.0 << 1.0 << 0;
+        QTest::newRow("between them: the first wins the tie") << 0.0 << 0.0 << 0;
+        QTest::newRow("far from both") << 0.0 << 12.0 << -1;
+    }
+    void TouchSelection() {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(int, selected);
+        ScreenFixture f;
+        MakeEllipse(*Right()->GetEdge(), 50.0, 40.0);
+        for (double at : {5.0, -5.0}) {
+            auto feature = std::make_unique<NDrillFeature>();
+            feature->SetUuid(NDrillFeature::NewUuid());
+            feature->SetFeatureType(1);
+            feature->SetCoordinateSystem('C', true);
+            feature->SetStartX(at);
+            feature->SetEndX(at);
+            feature->SetStartY(0.0);
+            feature->SetEndY(0.0);
+            feature->SetDiameter(10.0);
+            feature->SetFeatureId(Right()->GetDrillFeatureCount());
+            Right()->AppendDrillFeature(std::move(feature));
+        }
+        // Where the view shows the lens point (x, y): 3.41 pixels a millimetre around the view's
+        // centre, y upwards; the view lies at (2, 34) in its group.
+        const NEdge& edge = *Right()->GetEdge();
+        NDrillFeature probe;
+        probe.SetCoordinateSystem('C', true);
+        probe.SetStartX(x);
+        probe.SetEndX(x);
+        const double centred = probe.GetStartXCentered(edge, 'R');
+        QWidget* box = f.form->FindControl("RightLensBox");
+        const QPoint at(2 + 141 + static_cast<int>(std::lround(centred * 3.41)),
+                        34 + 162 - static_cast<int>(std::lround(y * 3.41)));
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, at);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(Right()->GetDrillFeatureAt(i)->IsSelected(), i == selected);
+        }
+        QCOMPARE(f.form->FindControl("RemoveFeatureButton")->isEnabled(), selected >= 0);
+    }
+
     // Next and Prev wrap; Remove takes the selected feature off both eyes; with nothing
     // selected the three buttons are disabled and do nothing.
     void SelectNextPreviousRemove() {
@@ -864,9 +1095,10 @@ private slots:
     // The machine's new part state closes the busy box on the GUI thread, unless the warm-up
     // dialog shows; other hints and other sources do not.
     void MachineStateClosesTheBusyBox() {
-        ScreenFixture f;
+        // The machine outlives the screen, as in the program.
         NObservable machine;
         NObservable other;
+        ScreenFixture f;
         int closed = 0;
         bool warmup = false;
         bool onGuiThread = false;
@@ -968,9 +1200,11 @@ private slots:
         QFETCH(QString, label);
         QFETCH(bool, probeBox);
         ScreenFixture f;
+        f.environment.mode = mode;
         int32_t shown = mode;
         f.form->ShowOperationMode(shown);
         QCOMPARE(shown, after);
+        QVERIFY2(f.environment.mode == after, "a mode the screen does not know is set back");
         auto* warning = static_cast<QLabel*>(f.form->FindControl("LoopModeWarningLabel"));
         QCOMPARE(warning->text(), label);
         QCOMPARE(!warning->isHidden(), !label.isEmpty());

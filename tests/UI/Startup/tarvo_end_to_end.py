@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Tarvo end to end, as an operator meets it: plcsim runs the shipped machine, Tarvo starts in a
 fresh copy of the shipped data folder and shows its main screen on the X display (run under
-Xvfb); a second Tarvo in the same folder ends at once without a window; a screenshot of the main
-screen is kept; the operator closes the main screen, the shutdown dialog comes up and "Shut Down"
-is touched; Tarvo ends with status 0, its settings saved, and plcsim is ended by the server's
+Xvfb); the job screen asks "Home Carriages" and the operator skips homing; a second Tarvo in
+the same folder ends at once without a window; a screenshot of the main screen is kept; the
+operator closes the main screen, the shutdown dialog comes up and "Shut Down" is
+touched; Tarvo ends with status 0, its settings saved, and plcsim is ended by the server's
 control monitor.
 
     tarvo_end_to_end.py --bin BUILD/bin --source REPO --output FOLDER
@@ -20,7 +21,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
 
-WAIT_S = 240  # generous: a loaded machine makes the start slower, never wrong
+WAIT_S = int(os.environ.get("TARVO_E2E_WAIT_S", "240"))  # generous: a loaded machine makes the start slower, never wrong
 
 
 def eventually(check, seconds=WAIT_S, step=0.2):
@@ -84,6 +85,18 @@ def main():
         if tarvo.poll() is not None or not main_screen:
             fail(f"no main screen (Tarvo ended with {tarvo.poll()})")
 
+        # The first activation asks to home the carriages. The shipped data folder does not
+        # name the tool that plcsim's spindle holds, so a start would stop at "which tool is
+        # installed": the operator skips homing (Cancel). Homing by OK is shown on the rig,
+        # whose machine names its spindle's tool (JobScreenAtPlc).
+        home = eventually(lambda: x11.find(display, "Home Carriages") or tarvo.poll() is not None)
+        if tarvo.poll() is not None or not home:
+            fail("the job screen did not ask to home the carriages")
+        time.sleep(0.5)
+        x11.key(display, home, "Escape")
+        if not eventually(lambda: not x11.find(display, "Home Carriages")):
+            fail("the Home Carriages question did not close on Cancel")
+
         second = subprocess.run([os.path.join(args.bin, "Tarvo")], cwd=folder,
                                 capture_output=True, text=True, timeout=WAIT_S)
         if second.returncode != 0 or "already running" not in second.stderr:
@@ -120,6 +133,10 @@ def main():
             if process is not None and process.poll() is None:
                 process.kill()
                 process.wait()
+        # The run's logs stay beside the screenshot, for a look after a failure.
+        shutil.rmtree(os.path.join(args.output, "logs"), ignore_errors=True)
+        if os.path.isdir(os.path.join(folder, "logs")):
+            shutil.copytree(os.path.join(folder, "logs"), os.path.join(args.output, "logs"))
         shutil.rmtree(folder, ignore_errors=True)
 
 

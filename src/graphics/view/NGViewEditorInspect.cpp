@@ -1,0 +1,309 @@
+// The inspection passes of the lens views, each switched on by an option bit of its window:
+// vertex dots and their numbers, ring dots, corner and face normals, the wire outline, the
+// skeleton's bones, the millimetre grid, and the resize handle of the ResizeLens mode. They draw
+// the lens mesh in its model space (the mesh's placement applied, x mirrored) and restore smooth
+// shading, depth test and depth writes at the end.
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "src/graphics/view/NGViewEditor.h"
+
+namespace {
+
+constexpr uint32_t kDotClasses = NGPoint3D::kFront | NGPoint3D::kBack | NGPoint3D::kEdge;
+
+void MeshVertex(const NGPoint3D& v, const NGMatrix& m) {
+    const NGPoint3D p = v.Transformed(m);
+    glVertex3d(-p.x, p.y, p.z);
+}
+
+void BeginInspection(unsigned options) {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    glShadeModel(GL_FLAT);
+    if ((options & NGWindowGL::kOptionOpaque) != 0) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    }
+}
+
+void EndInspection() {
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glPointSize(1.0f);
+    glLineWidth(1.0f);
+}
+
+// Two-tone dots: black of 5 pixels, then white (or grey) of 3.
+void TwoToneDots(const std::vector<NGPoint3D>& points, const std::vector<bool>& white,
+                 const NGMatrix& m) {
+    glPointSize(5.0f);
+    glColor4d(0.0, 0.0, 0.0, 0.95);
+    glBegin(GL_POINTS);
+    for (const NGPoint3D& p : points) {
+        MeshVertex(p, m);
+    }
+    glEnd();
+    glPointSize(3.0f);
+    glBegin(GL_POINTS);
+    for (size_t k = 0; k < points.size(); ++k) {
+        if (white[k]) {
+            glColor4d(1.0, 1.0, 1.0, 0.95);
+        } else {
+            glColor4d(0.6, 0.6, 0.6, 0.95);
+        }
+        MeshVertex(points[k], m);
+    }
+    glEnd();
+}
+
+}  // namespace
+
+// The decimated dot points of a window: the vertices of the front, back and band classes in
+// view kind 0, the first point of every edge ring (and one beside it) in the others; ids in
+// labels, white marks for the two-tone dots.
+static void CollectDots(NGWindowGL& w, std::vector<NGPoint3D>& points, std::vector<int>& ids,
+                        std::vector<bool>& white) {
+    const NGMesh& mesh = *NGWindowGL::sLensMesh;
+    const double k = w.GetViewScale(w.mViewKind);
+    const int g = NGViewEditor::DotStep(w.mReferenceSize, k);
+    const int label = std::max(2 * g, 1);
+    const bool alternate = (w.mOptions & 0x20) != 0;
+    if (w.mViewKind == 0) {
+        int counter = 0;
+        for (size_t i = 0; i < mesh.mVertices.size(); ++i) {
+            if ((mesh.mVertices[i].flags & kDotClasses) == 0) {
+                continue;
+            }
+            if (counter % g == 0) {
+                points.push_back(mesh.mVertices[i]);
+                ids.push_back(static_cast<int>(i));
+                white.push_back(!alternate || counter % label == 0);
+            }
+            ++counter;
+        }
+        return;
+    }
+    const std::vector<NGPoint3D>& v =
+        mesh.mRestVertices.size() == mesh.mVertices.size() ? mesh.mRestVertices : mesh.mVertices;
+    const int band = mesh.mFrontVertexCount + mesh.mBackVertexCount;
+    const double spacing = mesh.mPointSize / std::pow(k, mesh.mPointSizeExponent);
+    for (int r = 0; r < mesh.mRingCount; ++r) {
+        const size_t first = static_cast<size_t>(band + r * mesh.mRingSize);
+        const size_t last = first + static_cast<size_t>(std::max(mesh.mRingSize - 1, 0));
+        if (last >= v.size() || r % g != 0) {
+            continue;
+        }
+        NGPoint3D towards = v[last] - v[first];
+        towards.Normalize();
+        points.push_back(v[first]);
+        ids.push_back(static_cast<int>(first));
+        white.push_back(!alternate || r % label == 0);
+        points.push_back(v[first] + towards * spacing);
+        ids.push_back(-1);
+        white.push_back(false);
+    }
+}
+
+void NGViewEditor::DrawInspectionPasses(NGWindowGL& w) {
+    const unsigned o = w.mOptions;
+    if (!NGWindowGL::sLensMesh) {
+        return;
+    }
+    const NGMesh& mesh = *NGWindowGL::sLensMesh;
+    const NGMatrix& m = mesh.mMatrix;
+    BeginInspection(o);
+    if ((o & (kOptionWire | kOptionWireFilled)) != 0) {
+        // The outline of the faces of the front, back and class flags (the tool mesh's front
+        // faces in the edit view).
+        const bool edit = w.mViewKind == 3;
+        const NGMesh& wire = edit && NGWindowGL::sToolMesh ? *NGWindowGL::sToolMesh : mesh;
+        const bool filled = edit && (o & kOptionWireFilled) != 0;
+        glColor4d(0.0, 0.0, 0.0, edit ? 0.2 : 0.95);
+        wire.ForEachFace([&](int n, size_t first) {
+            const uint32_t kind = static_cast<uint32_t>(
+                NGMesh::FaceKind(n, static_cast<int>(first), false, wire.mFaces, wire.mVertices));
+            const bool drawn = edit ? (kind & NGPoint3D::kFront) != 0
+                                    : (kind & (NGPoint3D::kFront | NGPoint3D::kBack | 0x3f)) != 0;
+            if (!drawn) {
+                return;
+            }
+            glBegin(filled ? GL_POLYGON : GL_LINE_LOOP);
+            for (int c = 0; c < n; ++c) {
+                const int idx = wire.mFaces[first + static_cast<size_t>(c)];
+                if (idx >= 0 && static_cast<size_t>(idx) < wire.mVertices.size()) {
+                    MeshVertex(wire.mVertices[static_cast<size_t>(idx)], wire.mMatrix);
+                }
+            }
+            glEnd();
+        });
+    }
+    const bool dots = (o & 0x10) != 0 || (o & 0x100) != 0 || ((o & 0x200) != 0 && w.mViewKind == 0);
+    if (w.mViewKind != 2 && (dots || (o & 0x20) != 0)) {
+        std::vector<NGPoint3D> points;
+        std::vector<int> ids;
+        std::vector<bool> white;
+        CollectDots(w, points, ids, white);
+        if (dots) {
+            TwoToneDots(points, white, m);
+        }
+        if ((o & 0x20) != 0 || (o & 0x100) != 0) {
+            glColor4d(0.0, 0.0, 0.0, 0.95);
+            for (size_t k = 0; k < points.size(); ++k) {
+                if (ids[k] >= 0) {
+                    const NGPoint3D p = points[k].Transformed(m);
+                    DrawText3D(std::to_string(ids[k]), -p.x, p.y, p.z);
+                }
+            }
+        }
+    }
+    if ((o & 0x400) != 0 && !mesh.mNormals.empty()) {
+        glColor4d(0.0, 0.0, 1.0, 0.95);
+        glBegin(GL_LINES);
+        size_t corner = 0;
+        for (size_t pos = 0; pos < mesh.mFaces.size();) {
+            const int n = mesh.mFaces[pos];
+            if (n < 0 || pos + static_cast<size_t>(n) >= mesh.mFaces.size()) {
+                break;
+            }
+            for (int c = 1; c <= n && corner < mesh.mNormals.size(); ++c, ++corner) {
+                const int idx = mesh.mFaces[pos + static_cast<size_t>(c)];
+                if (idx < 0 || static_cast<size_t>(idx) >= mesh.mVertices.size()) {
+                    continue;
+                }
+                const NGPoint3D& v = mesh.mVertices[static_cast<size_t>(idx)];
+                MeshVertex(v, m);
+                MeshVertex(v + mesh.mNormals[corner], m);
+            }
+            pos += static_cast<size_t>(n) + 1;
+        }
+        glEnd();
+    }
+    if ((o & 0x800) != 0 && !mesh.mFaceNormals.empty()) {
+        glColor4d(0.0, 0.0, 1.0, 0.95);
+        glBegin(GL_LINES);
+        size_t face = 0;
+        for (size_t pos = 0; pos < mesh.mFaces.size() && face < mesh.mFaceNormals.size(); ++face) {
+            const int n = mesh.mFaces[pos];
+            if (n < 0 || pos + static_cast<size_t>(n) >= mesh.mFaces.size()) {
+                break;
+            }
+            NGPoint3D centre(0.0, 0.0, 0.0);
+            int used = 0;
+            for (int c = 1; c <= n; ++c) {
+                const int idx = mesh.mFaces[pos + static_cast<size_t>(c)];
+                if (idx >= 0 && static_cast<size_t>(idx) < mesh.mVertices.size()) {
+                    centre += NGPoint3D::CoordinatesOf(mesh.mVertices[static_cast<size_t>(idx)]);
+                    ++used;
+                }
+            }
+            if (used > 0) {
+                centre /= used;
+                MeshVertex(centre, m);
+                MeshVertex(centre + mesh.mFaceNormals[face], m);
+            }
+            pos += static_cast<size_t>(n) + 1;
+        }
+        glEnd();
+    }
+    if ((o & 0x4000) != 0) {
+        glColor4d(0.75, 0.75, 0.75, 0.95);
+        glBegin(GL_LINES);
+        for (const NGBone& bone : mesh.mSkeleton.GetBones()) {
+            NGPoint3D a, b;
+            bone.GetAxis(a, b);
+            MeshVertex(a, m);
+            MeshVertex(b, m);
+        }
+        glEnd();
+    }
+    EndInspection();
+    if (w.mMode == NGWindowGL::kResizeLens) {
+        DrawResizeHandle(w);
+    }
+}
+
+void NGViewEditor::DrawResizeHandle(NGWindowGL& w) {
+    glViewport(w.mLeft, w.mTop, w.mWidth, w.mHeight);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, w.mWidth, w.mHeight, 0.0, 0.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glShadeModel(GL_FLAT);
+    glLineWidth(3.0f);
+    glColor4d(1.0, 0.0, 0.0, 0.5);
+    const double cx = w.mWidth / 2.0;
+    const double cy = w.mHeight / 2.0;
+    const double h = kResizeCentreZone;
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(cx - h, cy - h);
+    glVertex2d(cx + h, cy - h);
+    glVertex2d(cx + h, cy + h);
+    glVertex2d(cx - h, cy + h);
+    glEnd();
+    glLineWidth(1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glShadeModel(GL_SMOOTH);
+}
+
+void NGViewEditor::DrawGrid(NGWindowGL& w) {
+    // The visible area from the world points under two opposite corners, widened to whole mm;
+    // the grid lies in the plane z = 0 of the model as drawn.
+    const NGPoint3D a = w.WindowToWorld(w.mViewKind, 0, 0);
+    const NGPoint3D b = w.WindowToWorld(w.mViewKind, w.mWidth - 1, w.mHeight - 1);
+    const double x0 = std::floor(std::min(a.x, b.x));
+    const double x1 = std::ceil(std::max(a.x, b.x));
+    const double y0 = std::floor(std::min(a.y, b.y));
+    const double y1 = std::ceil(std::max(a.y, b.y));
+    if (x1 - x0 > 2000.0 || y1 - y0 > 2000.0) {
+        return;
+    }
+    glShadeModel(GL_FLAT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    const auto colour = [](double v) {
+        const long k = std::lround(v);
+        if (k == 0) {
+            glColor4d(0.0, 0.0, 1.0, 0.5);
+        } else if (k % 10 == 0) {
+            glColor4d(0.2, 0.2, 1.0, 0.4);
+        } else {
+            glColor4d(0.4, 0.4, 1.0, 0.31);
+        }
+    };
+    glBegin(GL_LINES);
+    for (double x = x0; x <= x1; x += 1.0) {
+        colour(x);
+        glVertex3d(x, y0, 0.0);
+        glVertex3d(x, y1, 0.0);
+    }
+    for (double y = y0; y <= y1; y += 1.0) {
+        colour(y);
+        glVertex3d(x0, y, 0.0);
+        glVertex3d(x1, y, 0.0);
+    }
+    glEnd();
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+}
