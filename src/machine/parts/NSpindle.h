@@ -61,6 +61,8 @@ public:
     void SetInstalledTool(const NTool* tool, bool save) override;
     const NTool* GetInstalledTool() const override;
     int32_t GetInstalledToolIndex() const override { return mInstalledToolIndex.GetValue(); }
+    // The stored holder of the tool in the clamp, for writing a machine's setup files.
+    NIntParam* GetInstalledToolIndexSetting() { return &mInstalledToolIndex; }
     std::shared_ptr<ozcollide::NCdsTool> GetCollisionTool() const;
     // Throws 10411 when a tool is in the clamp but none is known.
     void CheckToolKnown() const override;

@@ -131,6 +131,13 @@ bool Write(const std::string& folder, const std::string& scratch, std::string& e
             registered.emplace_back(*tool->GetToolsAddress(), &tool->mLength);
         }
         if (ok) {
+            // The spindle holds the first holder's tool, as plcsim's spindle holds a tool from
+            // its start: a machine that holds a tool it does not know refuses to start.
+            NIntParam* spindleTool = machine.GetSpindle()->GetInstalledToolIndexSetting();
+            spindleTool->SetValue(kHolders[0].holder);
+            registered.emplace_back(NSetupAddress("machine.xml:/parts/spindle"), spindleTool);
+        }
+        if (ok) {
             // Only these values go to the shipped files; everything else stays built in.
             for (auto& [address, param] : registered) {
                 out.RegisterParam(address, param);
