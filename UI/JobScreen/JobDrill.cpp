@@ -627,6 +627,33 @@ double OrZero(double value) {
     return NUtils::IsUnset(value) ? 0.0 : value;
 }
 
+// The X limits of each drill reference: from the centre, half the box width and 4 mm either
+// way; from the box or the edge, from -4 mm to half the box width.
+double LimitDrillX(int32_t reference, double width, double x) {
+    if (reference == 'C') {
+        return std::clamp(x, -(width / 2.0 + 4.0), width / 2.0 + 4.0);
+    }
+    if (reference == 'B' || reference == 'E') {
+        return std::clamp(x, -4.0, width / 2.0);
+    }
+    return x;
+}
+
+// Brings an entered drill coordinate within its limit. The value set here fires the field's
+// change handlers again; the latch lets that one call pass.
+template <typename Limit>
+void LimitDrillValue(bool& latch, CDoubleEditItem* item, Limit limit) {
+    const double value = item->GetValue();
+    if (NUtils::IsUnset(value)) {
+        return;
+    }
+    const double limited = limit(value);
+    if (limited != value) {
+        latch = true;
+        item->SetValue(limited);
+    }
+}
+
 }  // namespace
 
 void TJobForm::LimitDrillReference() {
@@ -656,23 +683,8 @@ void TJobForm::LimitDrillStartX() {
     }
     const double width = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxWidth();
     const int32_t reference = mDrillCoordinateSystemItem->GetValue();
-    auto limit = [&](CDoubleEditItem* item) {
-        const double x = item->GetValue();
-        if (NUtils::IsUnset(x)) {
-            return;
-        }
-        double limited = x;
-        if (reference == 'C') {
-            limited = std::clamp(x, -(width / 2.0 + 4.0), width / 2.0 + 4.0);
-        } else if (reference == 'B' || reference == 'E') {
-            limited = std::clamp(x, -4.0, width / 2.0);
-        }
-        if (limited != x) {
-            mDrillLimitLatch = true;
-            item->SetValue(limited);
-        }
-    };
-    limit(mDrillStartXItem);
+    LimitDrillValue(mDrillLimitLatch, mDrillStartXItem,
+                    [&](double x) { return LimitDrillX(reference, width, x); });
 }
 
 void TJobForm::LimitDrillEndX() {
@@ -682,20 +694,8 @@ void TJobForm::LimitDrillEndX() {
     }
     const double width = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxWidth();
     const int32_t reference = mDrillCoordinateSystemItem->GetValue();
-    const double x = mDrillEndXItem->GetValue();
-    if (NUtils::IsUnset(x)) {
-        return;
-    }
-    double limited = x;
-    if (reference == 'C') {
-        limited = std::clamp(x, -(width / 2.0 + 4.0), width / 2.0 + 4.0);
-    } else if (reference == 'B' || reference == 'E') {
-        limited = std::clamp(x, -4.0, width / 2.0);
-    }
-    if (limited != x) {
-        mDrillLimitLatch = true;
-        mDrillEndXItem->SetValue(limited);
-    }
+    LimitDrillValue(mDrillLimitLatch, mDrillEndXItem,
+                    [&](double x) { return LimitDrillX(reference, width, x); });
 }
 
 void TJobForm::LimitDrillStartY() {
@@ -704,15 +704,8 @@ void TJobForm::LimitDrillStartY() {
         return;
     }
     const double bound = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxHeight() / 2.0 + 4.0;
-    const double y = mDrillStartYItem->GetValue();
-    if (NUtils::IsUnset(y)) {
-        return;
-    }
-    const double limited = std::clamp(y, -bound, bound);
-    if (limited != y) {
-        mDrillLimitLatch = true;
-        mDrillStartYItem->SetValue(limited);
-    }
+    LimitDrillValue(mDrillLimitLatch, mDrillStartYItem,
+                    [&](double y) { return std::clamp(y, -bound, bound); });
 }
 
 void TJobForm::LimitDrillEndY() {
@@ -721,21 +714,16 @@ void TJobForm::LimitDrillEndY() {
         return;
     }
     const double half = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxHeight() / 2.0;
-    const double y = mDrillEndYItem->GetValue();
-    if (NUtils::IsUnset(y)) {
-        return;
-    }
-    // Set a hair inside the bound the test uses.
-    double limited = y;
-    if (y > half + 4.0) {
-        limited = half + 3.99;
-    } else if (y < -(half + 4.0)) {
-        limited = -(half + 3.99);
-    }
-    if (limited != y) {
-        mDrillLimitLatch = true;
-        mDrillEndYItem->SetValue(limited);
-    }
+    LimitDrillValue(mDrillLimitLatch, mDrillEndYItem, [&](double y) {
+        // Set a hair inside the bound the test uses.
+        if (y > half + 4.0) {
+            return half + 3.99;
+        }
+        if (y < -(half + 4.0)) {
+            return -(half + 3.99);
+        }
+        return y;
+    });
 }
 
 void TJobForm::LimitDrillCoordinates() {
