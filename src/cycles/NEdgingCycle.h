@@ -17,9 +17,9 @@
 // after each loop for the screen's counter and goes on without waiting.
 //
 // The cycle drives the machine only through what a cycle is handed (NCycleMachine), as do its
-// G-code generator and the planning's collision checker; built on the machine (NMachine) it also
-// answers GetMachine() for the kinds that need more of it (the probe loop tests, the tool-pickup
-// test). Its logic runs on the in-process fake in tests.
+// G-code generator, the planning's collision checker and its kinds (the probe loop tests, the
+// tool-pickup test, the lens simulation); built on the machine (NMachine) it also answers
+// GetMachine(). Its logic runs on the in-process fake in tests.
 //
 // Threads: the cycle's thread "Cycle" runs the frame and the phases; the planning thread and
 // "ToolPathGCodeGenerator" run beside it from construction; the screens and the loader call

@@ -11,7 +11,7 @@
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/NMachineProbeData.h"
 #include "src/machine/NProbe.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NToolPath.h"
 #include "src/utils/core/NClock.h"
@@ -57,7 +57,7 @@ bool NProbeLoopTest::IsLastLoop(int32_t loop) const {
 }
 
 void NProbeLoopTest::ExecuteProbingPhase(const NPhaseToolPath& phase, int32_t phaseIndex) {
-    NProbingSystem* probing = GetMachine()->GetProbingSystem();
+    NProbesPart* probing = GetParts()->GetProbingSystem();
     if (WaitForProgram(phaseIndex) == nullptr) {
         return;
     }
@@ -89,14 +89,13 @@ void NProbeLoopTest::ExecuteProbingPhase(const NPhaseToolPath& phase, int32_t ph
 }
 
 bool NProbeLoopTest::RunLoop(const NPhaseToolPath& phase, int32_t phaseIndex, int32_t loop) {
-    NMachine* machine = GetMachine();
-    NProbingSystem* probing = machine->GetProbingSystem();
-    BnrInterface* link = machine->GetLink();
+    NCycleMachine* machine = GetParts();
+    NProbesPart* probing = machine->GetProbingSystem();
     BnrEventListener listener(BnrCommand::kRunNCProgram);
     try {
         RunGCodeFile(phaseIndex, listener);
         if (IsStopping() || IsInError()) {
-            link->RemoveEventListener(&listener);
+            machine->RemoveEventListener(&listener);
             return false;
         }
         const BnrRawProbeData raw(false, true);
@@ -114,7 +113,7 @@ bool NProbeLoopTest::RunLoop(const NPhaseToolPath& phase, int32_t phaseIndex, in
         EndLoop(raw, *front, *back, loop);
     } catch (...) {
         // The listener lives on this stack; the server must not report into it afterwards.
-        link->RemoveEventListener(&listener);
+        machine->RemoveEventListener(&listener);
         throw;
     }
     return true;
@@ -157,7 +156,7 @@ void NProbeLoopTest::RecordProbeLoop(const BnrRawProbeData& raw, const NMachineP
     WriteText(folder + kRawBackFile, upperLine, true);
 
     NUtils::NClock::Sleep(kSettleMs);
-    NProbingSystem* probing = GetMachine()->GetProbingSystem();
+    NProbesPart* probing = GetParts()->GetProbingSystem();
     const double upper = probing->GetUpperProbe().GetPosition();
     const double lower = probing->GetLowerProbe().GetPosition();
     NLog::Write(mEdgingLog, NLogCategory::Cycle, 6, "Probe closed position (%0.3fmm,%0.3fmm)",

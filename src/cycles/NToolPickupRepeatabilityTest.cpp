@@ -2,20 +2,32 @@
 
 #include <utility>
 
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/toolpath/NToolPathPlanner.h"
 #include "src/utils/core/NClock.h"
 
 NToolPickupRepeatabilityTest::NToolPickupRepeatabilityTest(NMachine* machine, NEye* eye,
                                                            NCycleParams* params, int32_t startMode)
-    : NEdgingCycle(machine, eye, params, startMode), mTools(machine->GetToolStore()->GetTools()) {}
+    : NEdgingCycle(machine, eye, params, startMode),
+      mTools(GetParts()->GetToolStore()->GetTools()) {}
 
 NToolPickupRepeatabilityTest::NToolPickupRepeatabilityTest(
     NMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
     std::unique_ptr<NToolPathPlanner> planner)
     : NEdgingCycle(machine, eye, params, startMode, std::move(planner)),
-      mTools(machine->GetToolStore()->GetTools()) {}
+      mTools(GetParts()->GetToolStore()->GetTools()) {}
+
+NToolPickupRepeatabilityTest::NToolPickupRepeatabilityTest(NCycleMachine* machine, NEye* eye,
+                                                           NCycleParams* params, int32_t startMode)
+    : NEdgingCycle(machine, eye, params, startMode),
+      mTools(GetParts()->GetToolStore()->GetTools()) {}
+
+NToolPickupRepeatabilityTest::NToolPickupRepeatabilityTest(
+    NCycleMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
+    std::unique_ptr<NToolPathPlanner> planner)
+    : NEdgingCycle(machine, eye, params, startMode, std::move(planner)),
+      mTools(GetParts()->GetToolStore()->GetTools()) {}
 
 NToolPickupRepeatabilityTest::~NToolPickupRepeatabilityTest() {
     WaitForEnd();
@@ -53,7 +65,7 @@ void NToolPickupRepeatabilityTest::PrepareUnattended() {
 }
 
 void NToolPickupRepeatabilityTest::RunPickups() {
-    NSpindle* spindle = GetMachine()->GetSpindle();
+    NSpindlePart* spindle = GetParts()->GetSpindle();
     bool toolInRound = false;
     for (int32_t position = kFirstPosition; !IsStopping() && !IsInError();) {
         if (mTools->IsPositionUsed(position)) {

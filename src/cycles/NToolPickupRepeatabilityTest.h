@@ -32,6 +32,11 @@ public:
                                  int32_t startMode);
     NToolPickupRepeatabilityTest(NMachine* machine, NEye* eye, NCycleParams* params,
                                  int32_t startMode, std::unique_ptr<NToolPathPlanner> planner);
+    // The same two on the machine as a cycle is handed it.
+    NToolPickupRepeatabilityTest(NCycleMachine* machine, NEye* eye, NCycleParams* params,
+                                 int32_t startMode);
+    NToolPickupRepeatabilityTest(NCycleMachine* machine, NEye* eye, NCycleParams* params,
+                                 int32_t startMode, std::unique_ptr<NToolPathPlanner> planner);
     ~NToolPickupRepeatabilityTest() override;
 
     NToolPickupRepeatabilityTest(const NToolPickupRepeatabilityTest&) = delete;

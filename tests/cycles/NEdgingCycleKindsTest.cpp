@@ -1,16 +1,20 @@
 // The edging cycle's kinds for the service engineer over scripted plans: on the plcsim machine the
-// probe loop repeatability test (its loops, statistics and per-loop files), the endless probe
-// loop test (stopped by the operator, a fall-off kept apart, or made an error), short probing
-// phases run once and the tool-pickup repeatability test (the PLC's tool changes); on the
-// in-process fake the lens simulation's own preparation; and the job screen's choice of kind.
+// probe loop repeatability test over plcsim's lens (its loops, statistics and per-loop files) and
+// the tool-pickup repeatability test's run through the PLC's tool changes; on the in-process fake
+// the loop tests' logic over probe files the test writes (the endless test stopped by the
+// operator, a fall-off kept apart or made an error, short probing phases run once), the
+// tool-pickup test's refusal of an empty holder and its unattended start, the lens simulation's
+// own preparation; and the job screen's choice of kind.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <typeinfo>
 #include <vector>
 
@@ -22,6 +26,8 @@
 #include "src/cycles/NLensSimulationCycle.h"
 #include "src/cycles/NProbeLoopTest.h"
 #include "src/cycles/NToolPickupRepeatabilityTest.h"
+#include "src/machine/NMachineFolders.h"
+#include "src/machine/NProbe.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -59,6 +65,21 @@ std::shared_ptr<NPhaseToolPath> ContourPhase(int32_t index, int pointCount) {
     }
     return std::make_shared<NPhaseToolPath>(points, 0, 0.0, false, false, true, false, "Probing",
                                             NEdgingCycle::kProbingPhase, 0.0, 1, index);
+}
+
+// The probe file of a contour probing program on the fake: one row per point round the lens at
+// kProbeRadius (X, C, Z, the lower and the upper probe's reading). On a lens the tips stand the
+// lens's thickness apart; a probe that fell off leaves them closed on each other.
+std::string ProbeRows(testsupport::FakeCycleMachine& machine, int pointCount, bool fellOff) {
+    const double lower = machine.probes.GetLowerProbe().MmToAnalog(fellOff ? 0.0 : -2.0);
+    const double upper = machine.probes.GetUpperProbe().MmToAnalog(fellOff ? 0.0 : 2.0);
+    std::string rows;
+    for (int i = 0; i < pointCount; ++i) {
+        rows +=
+            NUtils::FormatC("%0.3f %0.3f 0.000 %d %d\n", kProbeRadius, i * 360.0 / (pointCount - 1),
+                            static_cast<int>(lower), static_cast<int>(upper));
+    }
+    return rows;
 }
 
 bool TempFileExists(const char* format, int loop) {
@@ -169,16 +190,42 @@ TEST_F(ProbeLoops, RepeatabilityTestRunsItsLoopsAndKeepsStatisticsAfterTheWarmUp
     EXPECT_TRUE(std::filesystem::exists(TempFile("frontData.csv")));
 }
 
-TEST_F(ProbeLoops, ProbeLoopTestRunsUntilStoppedAndKeepsAFallOffApart) {
-    // The lens shrinks inside the contour for the second loop's program only.
-    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" "
-                      "ct=\"4.0\" diameter=\"30\" when=\"program:2\"/>")
-                  .find("Error"),
-              std::string::npos);
-    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" "
-                      "ct=\"4.0\" diameter=\"70\" when=\"program:3\"/>")
-                  .find("Error"),
-              std::string::npos);
+// The loop tests' logic on the fake: the probe files come from the test, one per program run.
+class ProbeLoopLogic : public testsupport::FakeEdgingRig {
+protected:
+    // The loop files of an earlier test in this program are gone.
+    void SetUp() override {
+        FakeEdgingRig::SetUp();
+        std::error_code ec;
+        std::filesystem::remove_all(NMachineFolders::GetTempFolder(), ec);
+    }
+
+    bool LoggedLoop(int loop) const {
+        return CycleLogged(NUtils::FormatC("Loop #%d\n", loop)) ||
+               CycleLogged(NUtils::FormatC("Loop #%d\r", loop));
+    }
+
+    // Every program run leaves the probe file of a lens of pointCount points, but for the runs
+    // `fellOff` answers true for (from 1), whose probe fell off.
+    void ProbeALens(int pointCount, std::function<bool(int32_t)> fellOff = nullptr) {
+        testsupport::FakeCycleMachine& machine = *mMachine;
+        mMachine->probeFile = [&machine, pointCount, fellOff](int32_t run) {
+            return ProbeRows(machine, pointCount, fellOff != nullptr && fellOff(run));
+        };
+    }
+
+    // Runs the cycle to its end with the observer attached.
+    static void RunToEnd(NEdgingCycle& cycle, NObserver& observer) {
+        cycle.Attach(&observer);
+        cycle.Start();
+        ASSERT_TRUE(WaitForEnd(cycle));
+        cycle.Detach(&observer);
+    }
+};
+
+TEST_F(ProbeLoopLogic, ProbeLoopTestRunsUntilStoppedAndKeepsAFallOffApart) {
+    // The probe falls off in the second loop's program only.
+    ProbeALens(13, [](int32_t run) { return run == 2; });
     std::unique_ptr<NProbeLoopTest> cycle = MakeCycleOf<NProbeLoopTest>({ContourPhase(0, 13)});
     // An endless test keeps every loop's files, whatever the loop count says.
     cycle->mLoopCount.store(1);
@@ -187,10 +234,10 @@ TEST_F(ProbeLoops, ProbeLoopTestRunsUntilStoppedAndKeepsAFallOffApart) {
     EdgingObserver observer(*cycle, true);
     cycle->Attach(&observer);
     cycle->Start();
-    ASSERT_TRUE(Eventually([&] { return LoggedLoop(3) || cycle->GetState() == NCycle::kFinished; },
-                           kCycleEndMs));
+    ASSERT_TRUE(
+        Eventually([&] { return LoggedLoop(3) || cycle->GetState() == NCycle::kFinished; }));
     cycle->Stop();
-    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+    ASSERT_TRUE(WaitForEnd(*cycle));
     cycle->Detach(&observer);
     EXPECT_FALSE(cycle->IsInError())
         << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
@@ -209,11 +256,8 @@ TEST_F(ProbeLoops, ProbeLoopTestRunsUntilStoppedAndKeepsAFallOffApart) {
     EXPECT_GE(FileLines(TempFile(NProbeLoopTest::kRawFrontFile)).size(), 4U);
 }
 
-TEST_F(ProbeLoops, AFallOffWithStopOnProbeFallEndsTheLoopsInAnUnrecoverableError) {
-    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" "
-                      "ct=\"4.0\" diameter=\"30\"/>")
-                  .find("Error"),
-              std::string::npos);
+TEST_F(ProbeLoopLogic, AFallOffWithStopOnProbeFallEndsTheLoopsInAnUnrecoverableError) {
+    ProbeALens(13, [](int32_t) { return true; });
     std::unique_ptr<NProbeLoopRepeatabilityTest> cycle =
         MakeCycleOf<NProbeLoopRepeatabilityTest>({ContourPhase(0, 13)});
     cycle->mLoopCount.store(3);
@@ -230,7 +274,8 @@ TEST_F(ProbeLoops, AFallOffWithStopOnProbeFallEndsTheLoopsInAnUnrecoverableError
     RestoreMachine();
 }
 
-TEST_F(ProbeLoops, AShortProbingPhaseRunsOnceAndOnlyProbingPausingAndToolChangesMove) {
+TEST_F(ProbeLoopLogic, AShortProbingPhaseRunsOnceAndOnlyProbingPausingAndToolChangesMove) {
+    ProbeALens(9);
     // A pause, a probing phase of 9 points, and a roughing phase without points (an error of the
     // plain edging cycle, which would cut it).
     const auto plan = [] {
@@ -379,10 +424,21 @@ TEST_F(ToolPickup, TakesTheToolsOfTheUsedHoldersInTurnUntilStopped) {
     EXPECT_TRUE(Eventually([this] { return mMachine->IsReadyToStartACycle(false, true); }));
 }
 
-TEST_F(ToolPickup, AToolThatCannotBeTakenIsAnUnrecoverableError) {
+// The tool-pickup test's logic on the fake: the exchanges it asks of the machine, in order.
+class ToolPickupLogic : public testsupport::FakeEdgingRig {
+protected:
+    // Lets held exchanges go when the test leaves, also early: the cycle must not wait for them
+    // while it is destroyed.
+    struct ReleasedAtEnd {
+        testsupport::FakeCycleMachine& machine;
+        ~ReleasedAtEnd() { machine.ReleaseToolChanges(); }
+    };
+};
+
+TEST_F(ToolPickupLogic, AToolThatCannotBeTakenIsAnUnrecoverableError) {
     testsupport::StockToolStore(*mMachine);
-    // The tool list says holder 2 holds the mill; plcsim's holder is empty.
-    ASSERT_EQ(Control("<Tool holder=\"2\" present=\"0\"/>").find("Error"), std::string::npos);
+    // The tool list says holder 2 holds the mill; the PLC's holder is empty.
+    mMachine->emptyHolders[2] = true;
     std::unique_ptr<NToolPickupRepeatabilityTest> cycle =
         MakeCycleOf<NToolPickupRepeatabilityTest>({ScriptedPhase(0, 4, false)});
     testsupport::HintRecorder observer;
@@ -392,14 +448,17 @@ TEST_F(ToolPickup, AToolThatCannotBeTakenIsAnUnrecoverableError) {
     cycle->Detach(&observer);
     EXPECT_EQ(cycle->GetMachineErrorCode(), NEdgingCycle::kNoToolTaken);
     EXPECT_EQ(observer.Hints(), (std::vector<NHint>{2, 1000, 6}));
-    EXPECT_EQ(ToolChanges(), (std::vector<int>{2}));
+    EXPECT_EQ(mMachine->ToolChanges(), (std::vector<int32_t>{2}));
     EXPECT_FALSE(mMachine->IsLocked());
 }
 
-TEST_F(ToolPickup, UnattendedItTakesTheFirstToolWhileTheLoaderLoads) {
+TEST_F(ToolPickupLogic, UnattendedItTakesTheFirstToolWhileTheLoaderLoads) {
     testsupport::StockToolStore(*mMachine);
     std::unique_ptr<NToolPickupRepeatabilityTest> cycle = MakeCycleOf<NToolPickupRepeatabilityTest>(
         {ScriptedPhase(0, 4, false)}, 0, NEdgingCycle::kByAutomation, 3);
+    // The PLC is still changing the first tool when the loader is done.
+    mMachine->HoldToolChanges();
+    const ReleasedAtEnd release{*mMachine};
     mMachine->GetFrontDoor()->Close(true, false);
     cycle->StartWithoutMachine();
     // Waiting for the loader already while the first tool is taken: the loader's resume is
@@ -407,17 +466,19 @@ TEST_F(ToolPickup, UnattendedItTakesTheFirstToolWhileTheLoaderLoads) {
     ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
     EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1) << "the change is under way";
     cycle->Resume();
-    ASSERT_TRUE(Eventually(
-        [&] { return ToolChanges().size() >= 3 || cycle->GetState() == NCycle::kFinished; },
-        kCycleEndMs));
+    mMachine->ReleaseToolChanges();
+    ASSERT_TRUE(Eventually([&] {
+        return mMachine->ToolChanges().size() >= 3 || cycle->GetState() == NCycle::kFinished;
+    }));
     cycle->Stop();
     ASSERT_TRUE(WaitForEnd(*cycle));
     EXPECT_FALSE(cycle->IsInError())
         << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
-    const std::vector<int> changes = ToolChanges();
+    const std::vector<int32_t> changes = mMachine->ToolChanges();
     ASSERT_GE(changes.size(), 3U);
     // The first tool, then the holders from 1 on.
-    EXPECT_EQ(std::vector<int>(changes.begin(), changes.begin() + 3), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(std::vector<int32_t>(changes.begin(), changes.begin() + 3),
+              (std::vector<int32_t>{3, 1, 2}));
     EXPECT_TRUE(CycleLogged("Getting tool pickup repeatability test ready to start"));
     EXPECT_TRUE(CycleLogged("Closing lens clamp"));
     EXPECT_FALSE(CycleLogged("Turning on vacuum"));
@@ -426,18 +487,20 @@ TEST_F(ToolPickup, UnattendedItTakesTheFirstToolWhileTheLoaderLoads) {
               std::string::npos);
 }
 
-TEST_F(ToolPickup, AnUnattendedEdgingCycleHearsTheLoaderAlsoWhileItChangesTheFirstTool) {
+TEST_F(ToolPickupLogic, AnUnattendedEdgingCycleHearsTheLoaderAlsoWhileItChangesTheFirstTool) {
     testsupport::StockToolStore(*mMachine);
-    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
-    mMachine->DeclareTool(tools->GetToolAtPosition(5));
+    mMachine->DeclareTool(mMachine->ToolAt(5));
     std::unique_ptr<NEdgingCycle> cycle =
         MakeCycle({ScriptedPhase(0, 4, false)}, 0, NEdgingCycle::kByAutomation, 6);
+    mMachine->HoldToolChanges();
+    const ReleasedAtEnd release{*mMachine};
     mMachine->GetFrontDoor()->Close(true, false);
     cycle->StartWithoutMachine();
     // The loader is done before the exchange of 5 for 6 is: its resume must not be lost.
     ASSERT_TRUE(Eventually([&cycle] { return cycle->IsWaiting(); }));
     EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 5) << "the change is under way";
     cycle->Resume();
+    mMachine->ReleaseToolChanges();
     ASSERT_TRUE(WaitForEnd(*cycle));
     EXPECT_FALSE(cycle->IsInError())
         << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();

@@ -5,9 +5,11 @@
 // system and the collision model are the real ones over axes that arrive at once and a server
 // link that is never loaded; an NC program is written as on the machine and its outcome is the
 // fake's answer (a program whose file was not written is refused, as the machine refuses it). A
-// server command sent with a listener is answered at once with the reports a test sets. A cycle
-// runs on it in milliseconds; what needs the machine (its programs, its probing, its timing)
-// stays on plcsim.
+// server command sent with a listener is answered at once with the reports a test sets; a program
+// run so may leave the probe file a test writes for it. An exchange of the spindle's tool is
+// recorded, leaves the clamp empty for a holder a test empties, and can be held back while a test
+// looks at what the cycle does meanwhile. A cycle runs on it in milliseconds; what needs the
+// machine (its programs, its probing, its timing) stays on plcsim.
 //
 //   testsupport::FakeCycleMachine machine;
 //   machine.FailOn("store.OpenAndExtend", 10306);
@@ -21,7 +23,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,9 +37,11 @@
 #include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/BnrInterface.h"
+#include "src/machine/BnrRawProbeData.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/NProbe.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
@@ -546,16 +554,48 @@ public:
         mLocked = false;
     }
     bool IsLocked() const override { return mLocked; }
-    // As the machine: no tool is 6302; the spindle's own tool is no change.
+    // As the machine: no tool is 6302; the spindle's own tool is no change. An exchange is
+    // recorded (ToolChanges) and waits while exchanges are held; one for a holder in emptyHolders
+    // fails as the PLC's does: 6302, the clamp's sensor without a tool, the spindle's tool kept.
     void DeclareTool(const NTool* tool) override {
         calls.Act("machine.DeclareTool " +
                   std::to_string(tool != nullptr ? tool->GetPosition() : -1));
         if (tool == nullptr) {
             throw NException(kToolNotTaken, std::string());
         }
-        if (spindle.GetInstalledToolIndex() != tool->GetPosition()) {
-            spindle.SetInstalledTool(tool, true);
+        const int32_t position = tool->GetPosition();
+        if (spindle.GetInstalledToolIndex() == position) {
+            return;
         }
+        {
+            std::unique_lock<std::mutex> lock(mExchangeLock);
+            mToolChanges.push_back(position);
+            // Bounded: a test that failed before its release must not hang the cycle for good.
+            mExchangeReleased.wait_for(lock, std::chrono::minutes(4),
+                                       [this] { return !mExchangesHeld; });
+        }
+        if (position >= 1 && position <= 7 && emptyHolders.at(position).load()) {
+            spindle.toolInClamp = false;
+            throw NException(kToolNotTaken, std::string());
+        }
+        spindle.SetInstalledTool(tool, true);
+    }
+    // The holders the spindle's tool was exchanged for, in order.
+    std::vector<int32_t> ToolChanges() const {
+        const std::lock_guard<std::mutex> lock(mExchangeLock);
+        return mToolChanges;
+    }
+    // Exchanges wait from HoldToolChanges until ReleaseToolChanges, as a PLC still changing.
+    void HoldToolChanges() {
+        const std::lock_guard<std::mutex> lock(mExchangeLock);
+        mExchangesHeld = true;
+    }
+    void ReleaseToolChanges() {
+        {
+            const std::lock_guard<std::mutex> lock(mExchangeLock);
+            mExchangesHeld = false;
+        }
+        mExchangeReleased.notify_all();
     }
     void SetToolChangeCheckViceEmpty(bool check) override {
         calls.Act(std::string("machine.SetToolChangeCheckViceEmpty ") + (check ? "1" : "0"));
@@ -599,8 +639,9 @@ public:
                          mListeners.end());
     }
     // Logs "machine.ExecuteCommand <command> <parameter> <text>"; unless refused (commandRefusal),
-    // the listeners hear the reports of commandReports at once, by default those of a probing
-    // program that ran to its end: probing finished, then the command done.
+    // a program run (the n-th, from 1) writes the probe file that probeFile makes for n, if set,
+    // and the listeners hear the reports of commandReports at once, by default those of a
+    // probing program that ran to its end: probing finished, then the command done.
     int32_t ExecuteCommand(int32_t command, int32_t parameter, const char* text) override {
         calls.Act("machine.ExecuteCommand " + std::to_string(command) + " " +
                   std::to_string(parameter) + " " + (text != nullptr ? text : ""));
@@ -609,10 +650,16 @@ public:
         }
         std::vector<CommandReport> reports;
         std::vector<BnrEventListener*> listeners;
+        std::function<std::string(int32_t)> probeText;
         {
             const std::lock_guard<std::mutex> lock(mListenersLock);
             reports = commandReports;
             listeners = mListeners;
+            probeText = probeFile;
+        }
+        if (command == BnrCommand::kRunNCProgram && probeText) {
+            std::ofstream(NMachineFolders::GetNcFolder() + BnrRawProbeData::kFileName)
+                << probeText(++mProgramRuns);
         }
         if (reports.empty()) {
             reports = {{BnrExecKind::kProbingFinished, 0, ""}, {BnrExecKind::kCmdOk, command, ""}};
@@ -667,6 +714,12 @@ public:
         std::string text;
     };
     std::vector<CommandReport> commandReports;
+    // The probe file ("probe_data.txt" in the NC folder) the n-th program run (from 1) leaves:
+    // rows of X, C, Z and the lower and the upper probe's reading. Unset: no file is written. Set
+    // before the cycle starts.
+    std::function<std::string(int32_t run)> probeFile;
+    // The PLC's holders that hold no tool (index: holder position).
+    std::array<std::atomic<bool>, 8> emptyHolders{};
     // The server's refusal of a command (0: queued).
     std::atomic<int32_t> commandRefusal{0};
     // The machine's settings and states the edging cycle asks for.
@@ -678,9 +731,16 @@ public:
 private:
     std::atomic<bool> mLocked{false};
     std::atomic<double> mClampHeight{0.0};
-    // guards mListeners (and the reads of commandReports)
+    // guards mListeners (and the reads of commandReports and probeFile)
     mutable std::mutex mListenersLock;
     std::vector<BnrEventListener*> mListeners;
+    // The program runs so far.
+    std::atomic<int32_t> mProgramRuns{0};
+    // guards mToolChanges and mExchangesHeld
+    mutable std::mutex mExchangeLock;
+    std::condition_variable mExchangeReleased;
+    std::vector<int32_t> mToolChanges;
+    bool mExchangesHeld = false;
     BnrInterface mLink;
     std::unique_ptr<CDS::NCollisionDetection> mCollision;
     std::unique_ptr<NCoordinateSystem> mCoordinates;

@@ -9,6 +9,9 @@
 #include "machine/model/MachineRig.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/parts/NAutomationDoor.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
 #include "src/utils/core/NMessageService.h"
 #include "support/RacSimProcess.h"
 
@@ -243,6 +246,39 @@ TEST_F(MachineAtPlc, ExecuteAndWaitAnswersWhetherThePlcEndedTheCommand) {
     ASSERT_EQ(Control("<Fault kind=\"refuse\" code=\"50\" count=\"100\"/>"), "<Ok/>");
     EXPECT_FALSE(mMachine->ExecuteAndWait(kMeasureOneTool, 1, kGenerousMs))
         << "a refused command is not done";
+}
+
+// The exchange of the spindle's tool as a cycle asks for it (the PLC's tool change): the spindle
+// then holds the new tool. A holder the PLC finds empty, or a change the PLC refuses, is 6302 and
+// keeps the tool the machine knows; the empty holder leaves the clamp's sensor without a tool.
+TEST_F(MachineAtPlc, DeclareToolHasThePlcExchangeTheSpindlesTool) {
+    BuildAtPlc();
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    NCycleMachine& cycleMachine = *mMachine;
+    NSpindlePart* spindle = cycleMachine.GetSpindle();
+    NListOfTools* tools = cycleMachine.GetToolStore()->GetTools();
+    tools->GetTool(9)->mPosition.SetValue(2);
+    tools->GetTool(19)->mPosition.SetValue(5);
+    const auto declare = [&](int32_t position) {
+        return ThrownNumber([&] { cycleMachine.DeclareTool(tools->GetToolAtPosition(position)); });
+    };
+
+    EXPECT_EQ(declare(2), 0);
+    EXPECT_EQ(spindle->GetInstalledToolIndex(), 2);
+    EXPECT_TRUE(Eventually([&] { return cycleMachine.GetPlcToolNumber() == 2; }));
+    EXPECT_TRUE(Eventually([&] { return spindle->IsToolInstalled(); }));
+
+    ASSERT_EQ(Control("<Tool holder=\"5\" present=\"0\"/>"), "<Ok/>");
+    EXPECT_EQ(declare(5), 6302) << "an empty holder";
+    EXPECT_EQ(spindle->GetInstalledToolIndex(), 2);
+    EXPECT_TRUE(Eventually([&] { return !spindle->IsToolInstalled(); }))
+        << "the clamp's sensor finds no tool";
+
+    ASSERT_EQ(Control("<Tool holder=\"5\" present=\"1\"/>"), "<Ok/>");
+    ASSERT_EQ(Control("<Fault kind=\"refuse\" code=\"55\" count=\"100\"/>"), "<Ok/>");
+    EXPECT_EQ(declare(5), 6302) << "a refused change";
+    EXPECT_EQ(spindle->GetInstalledToolIndex(), 2);
 }
 
 // The machine's states an edging cycle asks for through the cycle's interface, as plcsim reports
