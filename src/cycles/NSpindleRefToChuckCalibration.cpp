@@ -4,14 +4,9 @@
 
 #include "src/cycles/NCycleException.h"
 #include "src/machine/BnrGCodeGenerator.h"
-#include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
-#include "src/machine/parts/NFrontDoor.h"
-#include "src/machine/parts/NLensClamp.h"
-#include "src/machine/parts/NToolStore.h"
-#include "src/machine/parts/NVacuum.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 
 namespace {
@@ -46,10 +41,19 @@ constexpr FigurePoint kFigure[32] = {
 
 NSpindleRefToChuckCalibration::NSpindleRefToChuckCalibration(NMachine* machine)
     : NCalibrationWizard(machine, kId, 5) {
+    BuildPath();
+}
+
+NSpindleRefToChuckCalibration::NSpindleRefToChuckCalibration(NCycleMachine* parts)
+    : NCalibrationWizard(parts, kId, 5) {
+    BuildPath();
+}
+
+void NSpindleRefToChuckCalibration::BuildPath() {
     mXMeasurement.Init(mNominalWidth, 2.0, 10.0, "(none)");
     mYMeasurement.Init(mNominalWidth, 2.0, 10.0, "(none)");
-    const double z0 = machine->UseProbePadCalibration()
-                          ? machine->GetCoordinateSystem()->GetProbePadChuckZOffset() - 8.0
+    const double z0 = mParts->UseProbePadCalibration()
+                          ? mParts->GetCoordinateSystem()->GetProbePadChuckZOffset() - 8.0
                           : -8.0;
     for (size_t i = 0; i < mPath.size(); ++i) {
         const FigurePoint& p = kFigure[i];
@@ -70,13 +74,13 @@ int32_t NSpindleRefToChuckCalibration::GetStepDuration(int32_t step) const {
 }
 
 void NSpindleRefToChuckCalibration::RunStep(int32_t step) {
-    NFrontDoor* door = mMachine->GetFrontDoor();
-    NLensClamp* clamp = mMachine->GetLensClamp();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
+    NLensClampPart* clamp = mParts->GetLensClamp();
     switch (step) {
         case 0:
             NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Spindle To Chuck XY");
             door->Close(true, false);
-            mMachine->GetMotionBoard()->UseStandardPid();
+            mParts->GetMotionBoard()->UseStandardPid();
             MoveHome();
             OpenChuckForOperator();
             break;
@@ -105,7 +109,7 @@ void NSpindleRefToChuckCalibration::RunStep(int32_t step) {
             SetNextStep(Evaluate());
             break;
         case 5:
-            mMachine->GetMotionBoard()->UseEdgingOrProbingPid();
+            mParts->GetMotionBoard()->UseEdgingOrProbingPid();
             break;
         default:
             break;
@@ -114,14 +118,14 @@ void NSpindleRefToChuckCalibration::RunStep(int32_t step) {
 
 void NSpindleRefToChuckCalibration::CutPattern() {
     mPatternCut = false;
-    NTool* drill = mMachine->GetToolStore()->GetTools()->GetTool(kDrillToolId);
+    NTool* drill = mParts->GetToolStore()->GetTools()->GetTool(kDrillToolId);
     if (drill == nullptr || drill->GetPosition() < 1) {
         NLog::Write(mLog, NLogCategory::Cycle, 1, "No drill tool is installed.");
         throw NCycleException(6409);
     }
     SetBusy(true);
     try {
-        mMachine->DeclareTool(drill);
+        mParts->DeclareTool(drill);
     } catch (...) {
         SetBusy(false);
         throw;
@@ -130,9 +134,9 @@ void NSpindleRefToChuckCalibration::CutPattern() {
     if (IsStopped()) {
         return;
     }
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     const double zRef =
-        mMachine->UseProbePadCalibration() ? coordinates->GetProbePadChuckZOffset() : 0.0;
+        mParts->UseProbePadCalibration() ? coordinates->GetProbePadChuckZOffset() : 0.0;
     const struct {
         NCS_SpindlePosition tip;
         double toolLength;
@@ -149,7 +153,7 @@ void NSpindleRefToChuckCalibration::CutPattern() {
     };
     for (const auto& move : approach) {
         if (!coordinates->MoveSpindleTo(move.tip, move.toolLength, 100.0,
-                                        mMachine->GetCollisionConfig(), move.mask)) {
+                                        mParts->GetCollisionConfig(), move.mask)) {
             // An approach that did not arrive leaves the spindle somewhere short of the pattern:
             // the wizard fails rather than go on as if it had been stopped.
             NLog::Write(mLog, NLogCategory::Sys, 1, "Spindle approach didn't complete");
@@ -160,7 +164,7 @@ void NSpindleRefToChuckCalibration::CutPattern() {
     if (IsStopped()) {
         return;
     }
-    NVacuum* vacuum = mMachine->GetVacuum();
+    NVacuumPart* vacuum = mParts->GetVacuum();
     if (vacuum->CanTurnOn()) {
         vacuum->TurnOn(true, false);
     } else if (vacuum->CanTurnOff()) {
@@ -169,7 +173,7 @@ void NSpindleRefToChuckCalibration::CutPattern() {
     if (IsStopped()) {
         return;
     }
-    BnrGCodeGenerator program(coordinates, mMachine->GetCollisionConfig());
+    BnrGCodeGenerator program(coordinates, mParts->GetCollisionConfig());
     program.WriteSpeed(20000.0);
     for (const PathPoint& point : mPath) {
         program.WriteSpindleMove(point.feed, point.position, drill->GetLength(), 0.0, 0.0, true);
@@ -179,16 +183,16 @@ void NSpindleRefToChuckCalibration::CutPattern() {
     if (IsStopped()) {
         return;
     }
-    const int32_t result = mMachine->GetMotionBoard()->ExecuteGCodeFile(program);
+    const int32_t result = mParts->GetMotionBoard()->ExecuteGCodeFile(program);
     if (result == NMotionResult::kReached) {
         mPatternCut = true;
     } else if (result == NMotionResult::kStopped) {
         NLog::Write(mLog, NLogCategory::Sys, 1,
                     "GCode execution didn't succeed...stopped by user.");
         coordinates->MoveTo(NCS_AxisPosition(0.0, 0.0, 0.0, 0.0, 0.0), 250.0,
-                            mMachine->GetCollisionConfig(), NCoordinateSystem::kMaskZ);
+                            mParts->GetCollisionConfig(), NCoordinateSystem::kMaskZ);
         coordinates->MoveSpindleTo(NCS_SpindlePosition(200.0, 0.0, 0.0, 0.0, 0.0),
-                                   kApproachToolLength, 250.0, mMachine->GetCollisionConfig(),
+                                   kApproachToolLength, 250.0, mParts->GetCollisionConfig(),
                                    NCoordinateSystem::kMaskX);
     } else {
         Fail(result);
@@ -208,7 +212,7 @@ int32_t NSpindleRefToChuckCalibration::Evaluate() {
     }
     const double x = mXMeasurement.GetValue();
     const double y = mYMeasurement.GetValue();
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     coordinates->AdjustChuckXOffset(x, mNominalWidth);
     coordinates->AdjustChuckYOffset(y, mNominalWidth);
     if (std::fabs(mNominalWidth - x) > kTolerance || std::fabs(mNominalWidth - y) > kTolerance) {

@@ -25,6 +25,8 @@ public:
     static constexpr int32_t kApproachFailed = 31006;
 
     explicit NSpindleRefToChuckCalibration(NMachine* machine);
+    // The same on the machine as a cycle is handed it: the wizard needs nothing more.
+    explicit NSpindleRefToChuckCalibration(NCycleMachine* parts);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;
@@ -49,6 +51,9 @@ public:
     int32_t Evaluate();
 
 private:
+    // The figure's path, its depth from the chuck's (or the probe pad's) reference.
+    void BuildPath();
+
     std::array<PathPoint, 32> mPath;
     const double mNominalWidth = 6.0;
     // Whether the last cutting program ran to its end.

@@ -1,14 +1,14 @@
 // The disk, probe, spindle and tool-sensor calibrations run by the calibration cycle on plcsim,
 // with the test playing the calibration screen and the operator: with plcsim's true geometry equal
 // to the settings a calibration moves nothing beyond its tolerance; with one true value changed it
-// brings the setting that follows it along. And their failures.
+// brings the setting that follows it along. And their failures (the spindle reference's own on the
+// fake machine: NSpindleRefToChuckCalibrationTest.cpp).
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cycles/CalibrationRig.h"
@@ -53,7 +53,6 @@ protected:
     }
 
     std::vector<WizardStep> mSteps;
-    std::thread mStopper;
 };
 
 TEST_F(CalibrationOnPlc, ToolSensorFollowsTheSensorsTrueHeightAndRefusesAnImplausibleOne) {
@@ -86,16 +85,6 @@ TEST_F(CalibrationOnPlc, ToolSensorFollowsTheSensorsTrueHeightAndRefusesAnImplau
     EXPECT_NEAR(Offset("toolSensorZPosition"), 104.5, 0.001);
 }
 
-TEST_F(CalibrationOnPlc, SpindleReferenceWithoutADrillEndsWith6409BeforeAnyCut) {
-    ASSERT_LT(Tools()->GetTool(NSpindleRefToChuckCalibration::kDrillToolId)->GetPosition(), 1);
-    const double x = Offset("chuckXoffset");
-    const size_t toolChanges = Requests(55);
-    EXPECT_EQ(RunId(NSpindleRefToChuckCalibration::kId).first, 6409);
-    EXPECT_DOUBLE_EQ(Offset("chuckXoffset"), x);
-    EXPECT_EQ(Requests(55), toolChanges) << "no tool was taken";
-    EXPECT_EQ(mSteps.back(), (WizardStep{16, 1, true})) << "the wizard ended in the cut's step";
-}
-
 TEST_F(CalibrationOnPlc, DiskCalibrationWithoutTheDiskEndsWith6400) {
     ASSERT_EQ(Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
     const double c = Offset("chuckCoffset");
@@ -109,32 +98,6 @@ TEST_F(CalibrationOnPlc, SpindleZWithoutAMillEndsWith6408) {
     const double z = Offset("chuckZoffset");
     EXPECT_EQ(RunId(13).second, NListOfTools::kNoMillInstalled);
     EXPECT_DOUBLE_EQ(Offset("chuckZoffset"), z);
-}
-
-// An approach move that does not arrive fails the wizard; no measurement is asked for.
-TEST_F(CalibrationOnPlc, SpindleReferenceFailsWhenItsApproachDoesNotArrive) {
-    // The drill is the spindle's tool already (holder 1), so no tool change comes first.
-    Tools()->GetToolAtPosition(1)->mPosition.SetValue(0);
-    Tools()->GetTool(NSpindleRefToChuckCalibration::kDrillToolId)->mPosition.SetValue(1);
-    const double x = Offset("chuckXoffset");
-    const Script script = {
-        {{16, 1}, [&](NCalibrationCycle&) {
-             ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"C\"/>"), "<Ok/>");
-             const size_t before = RequestsWith(45, "p1=\"4\"");
-             mStopper = std::thread([this, before] {
-                 // The C axis's approach is under way: it is halted.
-                 if (Eventually([&] { return RequestsWith(45, "p1=\"4\"") > before; }, 60000)) {
-                     mMachine->GetAxis('C')->Stop();
-                 }
-             });
-         }}};
-    const auto errors = RunId(NSpindleRefToChuckCalibration::kId, script);
-    mStopper.join();
-    EXPECT_EQ(errors.second, NSpindleRefToChuckCalibration::kApproachFailed);
-    EXPECT_DOUBLE_EQ(Offset("chuckXoffset"), x);
-    for (const WizardStep& step : mSteps) {
-        EXPECT_NE(step.step, 3) << "no measurement was asked for";
-    }
 }
 
 // Nothing is stored from a failed measurement: a level search whose program fails, a C-axis edge

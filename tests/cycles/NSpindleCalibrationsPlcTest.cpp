@@ -1,6 +1,7 @@
 // The spindle calibrations end to end on plcsim, with the test playing the calibration screen and
-// the operator: the spindle reference's test cut and the operator's measurements of it, and the
-// spindle Z calibration's touch with the hand controller, its flats and their probing.
+// the operator: the spindle reference's test cut and the operator's measurements of it (its cuts
+// that end early on the fake machine: NSpindleRefToChuckCalibrationTest.cpp), and the spindle Z
+// calibration's touch with the hand controller, its flats and their probing.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "cycles/CalibrationRig.h"
-#include "platform/simtime/SimTime.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NSpindleRefToChuckCalibration.h"
 #include "src/cycles/NSpindleZCalibrations.h"
@@ -107,55 +107,6 @@ TEST_F(SpindleReferenceOnPlc,
     EXPECT_NEAR(offsetsAtEntry[2].second, y0, 1e-9);
     EXPECT_NEAR(Offset("chuckXoffset"), x0 - 0.03, 1e-9);
     EXPECT_NEAR(Offset("chuckYoffset"), y0 + 0.01, 1e-9);
-}
-
-// A pattern whose cut did not run to its end has nothing to measure: the operator is not asked
-// for figures and the offsets stay. Here the cut is aborted by a stop of the motion system (not
-// of the cycle): the wizard lifts and parks the spindle and ends without an error of its own. The
-// stop still stands for the cycle's own home program, which ends the cycle in 8.
-TEST_F(SpindleReferenceOnPlc, ACutAbortedByAStopAsksForNoMeasurementAndMovesNothing) {
-    const double x0 = Offset("chuckXoffset");
-    const double y0 = Offset("chuckYoffset");
-    std::thread stopper;
-    NCalibrationCycle cycle(mMachine.get(), NSpindleRefToChuckCalibration::kId);
-    const std::vector<WizardStep> steps =
-        Play(cycle, {{{16, 1}, [&](NCalibrationCycle&) {
-                          stopper = std::thread([this] {
-                              // The stopper watches as a periodic thread of the rig, so the
-                              // rig's time waits for it and the cut cannot end unseen.
-                              simtime::Pacer watching("stopper", 10000, 40000);
-                              const int64_t start = simtime::NowMicros();
-                              while (RunningProgram().empty()) {
-                                  const int64_t next = simtime::NowMicros() + 10000;
-                                  if (next - start > 300000000) {
-                                      return;
-                                  }
-                                  watching.Beat();
-                                  simtime::SleepUntil(next);
-                              }
-                              mMachine->GetMotionBoard()->Stop();
-                          });
-                      }}});
-    stopper.join();
-    EXPECT_EQ(steps, (std::vector<WizardStep>{
-                         {16, 0, false}, {16, 1, true}, {16, 2, false}, {16, 5, false}}));
-    EXPECT_TRUE(Logged("GCode execution didn't succeed...stopped by user."));
-    EXPECT_EQ(cycle.GetCycleErrorCode(), 0);
-    EXPECT_EQ(cycle.GetMachineErrorCode(), NMotionResult::kStopped);
-    EXPECT_DOUBLE_EQ(Offset("chuckXoffset"), x0);
-    EXPECT_DOUBLE_EQ(Offset("chuckYoffset"), y0);
-}
-
-// A cut the machine aborts fails the wizard with the program's result; nothing is measured.
-TEST_F(SpindleReferenceOnPlc, AFailedCutEndsInItsResultWithoutAskingForMeasurements) {
-    const double x0 = Offset("chuckXoffset");
-    ASSERT_EQ(Control("<Fault kind=\"cnc-abort\" after-ms=\"2000\"/>"), "<Ok/>");
-    NCalibrationCycle cycle(mMachine.get(), NSpindleRefToChuckCalibration::kId);
-    const std::vector<WizardStep> steps = Play(cycle);
-    EXPECT_EQ(steps, (std::vector<WizardStep>{{16, 0, false}, {16, 1, true}, {16, 2, false}}));
-    EXPECT_NE(cycle.GetMachineErrorCode(), 0) << "the program's result";
-    EXPECT_TRUE(CycleLogged("ErrorNum: ")) << CycleLog();
-    EXPECT_DOUBLE_EQ(Offset("chuckXoffset"), x0);
 }
 
 // ---- spindle Z
