@@ -219,6 +219,7 @@ public:
     NShell::TFormTimer* GetLensPreviewTimer() const { return mLensPreviewTimer; }
     // Today as whole days (the settings' dates); the calendar by default.
     void SetTodaySource(std::function<int32_t()> today) { mToday = std::move(today); }
+    int32_t Today() const { return mToday(); }
 
     // ---- Start panel, editing lock, options ---------------------------------------------
     enum class TPanelState { Grey, Red, Green, Yellow };
