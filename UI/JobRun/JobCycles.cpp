@@ -43,6 +43,7 @@
 #include "src/utils/geometry/NListOfPoint.h"
 #include "src/utils/geometry/NSurfaceMap.h"
 #include "src/utils/io/NPathSanitizer.h"
+#include "src/utils/setup/NSetupSystem.h"
 
 namespace {
 
@@ -347,6 +348,10 @@ bool TJobCycles::EnsureReadyToStartACycle() {
 void TJobCycles::StartCycleRequest() {
     if (mCycleRunning) {
         return;
+    }
+    // The material file again: what was stored in it since counts for this cycle.
+    if (NListOfTools* tools = mForm.GetEnvironment().ToolCatalogue()) {
+        tools->GetSetupSystem().Load("materials.xml:/");
     }
     if (!CleanUpAndCheckDisk()) {
         return;

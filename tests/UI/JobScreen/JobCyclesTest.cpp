@@ -34,7 +34,11 @@
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/materials/NCycleParams.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
 #include "src/utils/io/NXml.h"
+#include "src/utils/setup/NSetupSystem.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -909,6 +913,29 @@ private slots:
         QVERIFY(!f.cycles->IsAutomationRunning());
         QCOMPARE(automation.stops, 1);
         NSetup::Program().Automation = 0;
+    }
+
+    // Start reads the material file again: a value changed since it was stored is back to the
+    // stored one for the cycle.
+    void StartReloadsTheMaterialFile() {
+        CyclesFixture f;
+        NSetupSystem setup;
+        setup.SetBaseFolder(f.dir.Path() + "/");
+        NListOfTools tools(7, &setup);
+        NMaterial* material = tools.GetMaterials()->AddMaterial(
+            std::make_unique<NMaterial>(3, "CR39", NMaterial::LoaderValues(), &setup));
+        material->mThickTrigger.SetValue(2.5);
+        QVERIFY(setup.SaveFiles(false));
+        material->mThickTrigger.SetValue(7.0);
+        f.screen.environment.tools = &tools;
+        f.Start();
+        QCOMPARE(f.machine.modes.size(), size_t{1});
+        QCOMPARE(material->mThickTrigger.GetValue(), 2.5);
+        // The cycle side goes before the catalogue.
+        f.machine.last->running = false;
+        f.cycles.reset();
+        f.machine.last = nullptr;
+        f.screen.environment.tools = nullptr;
     }
 
     // Loader type 2: the panel writes the lens order of "AutomationFirstEye" and makes the cell's
