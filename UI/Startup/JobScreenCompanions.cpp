@@ -8,8 +8,10 @@
 #include "Comm/Frames/CDatabase.h"
 #include "UI/JobCompanions/JobCompanions.h"
 #include "UI/JobCompanions/ZekCamForm.h"
+#include "UI/JobRun/JobHostText.h"
 #include "UI/JobRun/JobRunBinding.h"
 #include "UI/JobRun/JobScreenRun.h"
+#include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Startup/HardwareMonitorUnit.h"
@@ -78,6 +80,12 @@ TProgramJobCompanions::TProgramJobCompanions(TJobForm& form, const TCompanionPar
         };
     }
     services.warmup = WarmupHooks(form, machine, parts.monitor);
+    // The current job as host-record text for the frame editor and the frame library.
+    services.writeHostJob = [&form](int kind, const std::string& path) {
+        return gJob != nullptr &&
+               WriteHostJobFile(*gJob, kind, path,
+                                HostToolUsage(form.GetEnvironment().ToolCatalogue()));
+    };
 
     // Without a machine link the cycle simulator stands beside the screen.
     if (machine != nullptr && machine->IsOffline()) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "Comm/Frames/CDatabase.h"
 #include "Qt/QtTestMain.h"
 #include "UI/JobCompanions/JobCompanions.h"
 #include "UI/JobCompanions/WarmupForm.h"
@@ -278,6 +279,18 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(screen.count, 1, 60000);
             QTRY_VERIFY_WITH_TIMEOUT(program.GetMonitor()->IsIdle(), 60000);
             program.GetMonitor()->DetachCycle();
+
+            // Save Frame writes the job as a frame file and the frame library takes it in.
+            gJob->SetManufacturer("Acme");
+            gJob->SetModel("Round");
+            gJob->SetEyeSize(48);
+            std::filesystem::create_directories(program.GetFrameLibrary()->GetFramesFolder());
+            companions.Companions().SaveFrame();
+            const std::string stored =
+                program.GetFrameLibrary()->CanonicalPath("Acme", "Round", 48);
+            QVERIFY(!stored.empty());
+            QVERIFY2(std::filesystem::exists(stored), stored.c_str());
+            QVERIFY(!std::filesystem::exists("temp/temp.frame"));
 
             // The host link's conversion of the frame editor's job reaches the companions: the
             // edited eye is made active again.
