@@ -335,6 +335,8 @@ private slots:
         };
         fields[field](*gJob->GetRightEye()).SetValue(right.toDouble());
         fields[field](*gJob->GetLeftEye()).SetValue(left.toDouble());
+        // Shown as a job whose eyes differ there.
+        f.form->LinkEqualEyeValues();
         f.form->LoadAllItems();
         QCOMPARE(TextOf(*f.form, control.toLatin1().constData()), right);
         f.form->FocusItem(f.form->mEyeItem);
@@ -722,8 +724,10 @@ private slots:
     void MissingShelfFieldOpensThePreview() {
         ScreenFixture f;
         gJob->GetRightEye()->SetShelvingTool(1);
-        gJob->GetRightEye()->GetFinishedLens()->ShelfModifierParam().SetValue(NUtils::kUnsetReal);
         f.Reload();
+        // A job shown without its shelf modifier (a frame change would give it the default).
+        gJob->GetRightEye()->GetFinishedLens()->ShelfModifierParam().SetValue(NUtils::kUnsetReal);
+        f.form->LoadAllItems();
         TJobForm::TSideFrame frame = TJobForm::TSideFrame::None;
         CTextItem* item = nullptr;
         QVERIFY(!f.form->FindMissingJobField(frame, item));
