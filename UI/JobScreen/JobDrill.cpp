@@ -423,6 +423,8 @@ void TJobForm::AddFeatureButtonClick() {
         return;
     }
     auto feature = std::make_unique<NDrillFeature>(*mEntryFeature);
+    // The entered values are in the entry's reference.
+    feature->SetCoordinateSystem(feature->GetCoordinateSystem(), true);
     feature->SetUuid(NDrillFeature::NewUuid());
     feature->SetSelected(false);
     if (feature->GetFeatureType() == kHole) {
@@ -519,6 +521,13 @@ void TJobForm::OnDrillTypeChanged(QWidget*, uint16_t key) {
 void TJobForm::OnDrillReferenceChanged(QWidget*, uint16_t key) {
     LimitDrillReference();
     const int32_t reference = mDrillCoordinateSystemItem->GetValue();
+    // Before an X is entered there is nothing to re-express: the values entered next are in
+    // the new reference.
+    const bool known = reference == 'C' || reference == 'E' || reference == 'B';
+    if (mCallbacksActive && mEditedFeature != nullptr &&
+        NUtils::IsUnset(mEditedFeature->GetStartX()) && known) {
+        mEditedFeature->SetCoordinateSystem(reference, true);
+    }
     // The feature's X values follow into the new reference, on both eyes.
     if (mCallbacksActive && mEditedFeature != nullptr &&
         !NUtils::IsUnset(mEditedFeature->GetStartX()) && !NUtils::IsUnset(reference)) {

@@ -654,11 +654,10 @@ void TJobForm::CreateShelfItems() {
     hint = AddHint("HNT_SHELF_BASE_CURVE", "Enter the desired base curve for shelving.");
     help = AddHelp("HLP_SHELF_BASE_CURVE", "Shelf Base Curve",
                    "Specifies the curve to follow in diopters.");
-    mShelfBaseCurveItem = Add<CDoubleEditItem>("EDT_SHELF_BASE_CURVE", mShelfBaseCurveEdit,
-                                               &Finished(gJob, 'R')->ShelfCurveParam(),
-                                               &Finished(gJob, 'L')->ShelfCurveParam(), 0.0, 12.0,
-                                               2, hint, help,
-                                               Handler(&TJobForm::OnShelfBaseCurveChanged));
+    mShelfBaseCurveItem = Add<CDoubleEditItem>(
+        "EDT_SHELF_BASE_CURVE", mShelfBaseCurveEdit, &Finished(gJob, 'R')->ShelfCurveParam(),
+        &Finished(gJob, 'L')->ShelfCurveParam(), 0.0, 12.0, 2, hint, help,
+        Handler(&TJobForm::OnShelfBaseCurveChanged));
     hint = AddHint("HNT_SHELF_MODIFIER", "Enter shelf percentage or distance modifier.");
     help = AddHelp(
         "HLP_SHELF_MODIFIER", "Shelf Modifier",
@@ -846,6 +845,8 @@ void TJobForm::RefreshCutterEntryValues() {
 }
 
 void TJobForm::FillFrameTypeList() {
+    // The frame's handler activates tool editors, which load.
+    RememberAskedTools();
     mFrameGroup->Clear();
     NEye* active = gJob->GetActiveEye();
     const bool activeRecut = active != nullptr && active->IsRecut();
@@ -883,7 +884,11 @@ void TJobForm::FillFrameTypeList() {
         mFrameGroup->Add(mFrameEntries[5]);
     }
     if (!mEnvironment.IsTranslationMode()) {
+        // A refill is no frame change: the frame's defaults are not applied.
+        const bool callbacks = mCallbacksActive;
+        mCallbacksActive = false;
         mFrameItem->SetListGroup(mFrameGroup);
+        mCallbacksActive = callbacks;
     }
     mGrooveSelected = mFrameItem->GetValue() == NJob::kGroove;
 }
@@ -904,6 +909,7 @@ void TJobForm::FillMaterialList() {
 }
 
 void TJobForm::FillRoughingToolList() {
+    RememberAskedTools();
     mRoughingToolGroup->Clear();
     if (mEnvironment.IsInstalled(kCutter)) {
         mRoughingToolGroup->Add(mCutterEntry);
@@ -922,6 +928,7 @@ void TJobForm::FillRoughingToolList() {
 }
 
 void TJobForm::FillFinishingToolList() {
+    RememberAskedTools();
     RefreshToolEntryValues();
     mFinishingToolGroup->Clear();
     if (mEnvironment.IsInstalled(kCutter)) {
@@ -945,6 +952,7 @@ void TJobForm::FillFinishingToolList() {
 }
 
 void TJobForm::FillFinishingCutterList() {
+    RememberAskedTools();
     RefreshCutterEntryValues();
     mFinishingCutterGroup->Clear();
     for (int i = 0; i < 7; ++i) {
@@ -965,6 +973,7 @@ void TJobForm::FillFinishingCutterList() {
 }
 
 void TJobForm::FillShelvingToolList() {
+    RememberAskedTools();
     mShelvingToolGroup->Clear();
     mShelvingToolGroup->Add(mNoneEntry);
     if (mEnvironment.IsInstalled(kCutter)) {
@@ -980,16 +989,27 @@ void TJobForm::FillShelvingToolList() {
     }
 }
 
-void TJobForm::LoadAllItems() {
-    // An editor whose list lacks the job's tool shows no tool and loses the value: what the job
-    // asked for is kept to be described.
+void TJobForm::RememberAskedTools() {
+    const CListGroup* groups[4] = {mRoughingToolGroup, mFinishingToolGroup, mFinishingCutterGroup,
+                                   mShelvingToolGroup};
     NEye* eyes[2] = {gJob->GetRightEye(), gJob->GetLeftEye()};
     for (int e = 0; e < 2; ++e) {
-        mAskedTools[kRoughingSlot][e] = eyes[e]->GetRoughingTool();
-        mAskedTools[kFinishingSlot][e] = eyes[e]->GetFinishingTool();
-        mAskedTools[kCutterSlot][e] = eyes[e]->GetFinishingCutter();
-        mAskedTools[kShelvingSlot][e] = eyes[e]->GetShelvingTool();
+        const int32_t tools[4] = {eyes[e]->GetRoughingTool(), eyes[e]->GetFinishingTool(),
+                                  eyes[e]->GetFinishingCutter(), eyes[e]->GetShelvingTool()};
+        for (int slot = 0; slot < 4; ++slot) {
+            int32_t& asked = mAskedTools[slot][e];
+            if (!NUtils::IsUnset(tools[slot])) {
+                asked = tools[slot];
+            } else if (groups[slot] == nullptr || groups[slot]->IndexOfValue(asked) >= 0) {
+                // No tool asked for: an unset value that no missing tool explains.
+                asked = NUtils::kUnsetInt;
+            }
+        }
     }
+}
+
+void TJobForm::LoadAllItems() {
+    RememberAskedTools();
     mCallbacksActive = false;
     CLanguage::LoadItems(mItems);
     mCallbacksActive = true;
@@ -1037,7 +1057,7 @@ void TJobForm::LinkEqualEyeValues() {
     mShelfBaseCurveItem->SetCopyToOtherEye(same(rf->ShelfCurveParam(), lf->ShelfCurveParam()));
     mShelfModifierItem->SetCopyToOtherEye(same(rf->ShelfModifierParam(), lf->ShelfModifierParam()));
     mShelfPositionChosen = !NUtils::IsUnset(rf->ShelfPositionRef());
-    mShelfModifierChosen = !NUtils::IsUnset(rf->ShelfModifierParam().GetValue());
+    mShelfModifierChosen = !NUtils::IsUnset(rf->GetShelfModifier());
 }
 
 void TJobForm::RegisterTexts() {
@@ -1079,6 +1099,7 @@ void TJobForm::OnJobNumberEntered(QWidget*, uint16_t key) {
 }
 
 void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
+    RememberAskedTools();
     if (key != 0) {
         const char32_t eye = static_cast<char32_t>(gJob->GetActiveEyeCode());
         for (CTextItem* item : mItems) {
@@ -1117,9 +1138,8 @@ void TJobForm::FollowFrameSizeOffset() {
 
 void TJobForm::ApplyFrameSizeOffset() {
     const int32_t type = gJob->GetFrameType();
-    const double offset = type >= 0 && type < 4
-                              ? static_cast<double>(NSetup::Program().Frame[type].SizeOffset)
-                              : 0.0;
+    const double offset =
+        type >= 0 && type < 4 ? static_cast<double>(NSetup::Program().Frame[type].SizeOffset) : 0.0;
     const double change = offset - mFrameSizeOffset;
     mFrameSizeOffset = offset;
     if (change == 0.0) {
@@ -1140,6 +1160,7 @@ void TJobForm::ApplyFrameSizeOffset() {
 }
 
 void TJobForm::OnFrameTypeChanged(QWidget*, uint16_t key) {
+    RememberAskedTools();
     if (mFrameSizeOffsetFollows) {
         ApplyFrameSizeOffset();
     }

@@ -26,6 +26,7 @@
 #include "src/materials/NCycleParams.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
+#include "src/utils/core/NUnset.h"
 
 class CCheckEditItem;
 class CComboBoxItem;
@@ -508,6 +509,9 @@ private:
     // The tool editors in the order of the asked-for tools below.
     enum TToolSlot { kRoughingSlot, kFinishingSlot, kCutterSlot, kShelvingSlot };
     void ShowMissingTool(TToolSlot slot, uint16_t key);
+    // Notes the tools the job's eyes ask for before an editor's load may lose one its list
+    // lacks.
+    void RememberAskedTools();
     void RebuildBevelRules();
     void RebuildShelfRules();
     void RebuildShelfOutlines();
@@ -659,5 +663,8 @@ private:
     bool mShelfModifierChosen = false;
     // The tools (holder positions) each eye's job asked for when the items were last loaded,
     // by slot and eye (0 right, 1 left): an editor whose list lacks the tool shows what it was.
-    int32_t mAskedTools[4][2] = {};
+    int32_t mAskedTools[4][2] = {{NUtils::kUnsetInt, NUtils::kUnsetInt},
+                                 {NUtils::kUnsetInt, NUtils::kUnsetInt},
+                                 {NUtils::kUnsetInt, NUtils::kUnsetInt},
+                                 {NUtils::kUnsetInt, NUtils::kUnsetInt}};
 };
