@@ -183,6 +183,8 @@ private slots:
     void EyeSelectionAndTouch() {
         ScreenFixture f;
         gJob->GetLeftEye()->GetBlankLens()->DiameterParam().SetValue(65.0);
+        // Shown as a job whose eyes differ there.
+        f.form->LinkEqualEyeValues();
         PostJobMessage(f.form.get(), NJobMessage::SelectEye, 'L');
         f.Pump();
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
