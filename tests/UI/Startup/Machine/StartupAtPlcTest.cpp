@@ -283,6 +283,11 @@ TEST_P(ProbeQuestions, ALensBetweenTheTipsAtStartupLeadsToTheQuestionsAndTheJobS
     EXPECT_EQ(machine->GetState(), NPart::PART_ERROR);
     EXPECT_EQ(machine->GetErrorCode(), NProbingSystem::kSomethingBetweenTips);
     EXPECT_TRUE(Logged("A lens is between probe tips. Please removed it and try again."));
+    // The tips read the lens plcsim holds between them.
+    const std::string log = SysLog();
+    const size_t thickness = log.find("Thickness = ");
+    ASSERT_NE(thickness, std::string::npos);
+    EXPECT_NEAR(std::stod(log.substr(thickness + 12)), 4.0, 0.01);
     std::vector<std::string> expected = {"Home Carriages", "Probing system."};
     if (row.secondAsked) {
         expected.push_back("Probing system.");
