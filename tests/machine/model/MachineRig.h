@@ -154,6 +154,11 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
+        BuildMachine();
+    }
+
+    // The machine over the server, once plcsim runs and the server's settings are written.
+    void BuildMachine() {
         KeepServerMapped();
         if (HasFatalFailure()) {
             return;
