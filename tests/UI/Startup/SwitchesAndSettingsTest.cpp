@@ -82,6 +82,17 @@ TEST(ProgramSettings, ReadsTarvoIniAndKeepsDefaultsWithoutIt) {
     EXPECT_EQ(read.ServerLibrary, "");
 }
 
+// The data folder itself, however long its path: never a copy cut short.
+TEST(ProgramSettings, AreReadFromADataFolderOfALongPath) {
+    std::filesystem::path folder = std::filesystem::current_path();
+    while (folder.string().size() < 300) {
+        folder /= std::string(40, 'd');
+    }
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Tarvo.ini") << "[BR]\nControlIP=10.9.8.7\n";
+    EXPECT_EQ(TProgramSettings::Read(folder.string()).ControlIP, "10.9.8.7");
+}
+
 TEST(InstanceLock, IsHeldByOneHolderAtATimeAndFreedWithIt) {
     auto first = std::make_unique<TInstanceLock>(".");
     EXPECT_TRUE(first->IsHeld());
