@@ -72,18 +72,26 @@ python3 "$root/scripts/ini_set.py" "$run/Tarvo.ini" \
   Tarvo ShippedSetup "$root/data/setup"
 
 cd "$run"
-# CorvanServer leaves its singletons behind when Tarvo unloads it at the end (the tests keep it
-# loaded for that reason); the sanitized build would report them as lost.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# A sanitized build checks Tarvo for leaks when it ends; the system libraries' own leaks are
+# suppressed. Mesa's software driver is unloaded when Tarvo's display closes, after which what it
+# left on the heap belongs to no module and no suppression can name it: preloaded (after the
+# sanitizer's runtime, which must come first), it stays mapped to the end.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan-qt.supp}"
+preload=""
+asan="$(ldd "$bin/Tarvo" | awk '/libasan/ { print $3; exit }')"
+driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n1 || true)"
+if [ -n "$asan" ] && [ -n "$driver" ]; then
+  preload="$asan:$driver"
+fi
 if [ -n "${DISPLAY:-}" ]; then
-  "$bin/Tarvo" "$@" || status=$?
+  LD_PRELOAD="$preload" "$bin/Tarvo" "$@" || status=$?
   exit "${status:-0}"
 fi
 
 # No desktop: Tarvo under Xvfb, a screenshot of its main screen, then the shutdown request.
-export ROOT="$root" BIN="$bin" SHOT="$screenshot"
+export ROOT="$root" BIN="$bin" SHOT="$screenshot" PRELOAD="$preload"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  "$BIN/Tarvo" "$@" &
+  LD_PRELOAD="$PRELOAD" "$BIN/Tarvo" "$@" &
   tarvo=$!
   if python3 "$ROOT/scripts/x11.py" wait "Job Screen" 120; then
     sleep 2

@@ -129,12 +129,15 @@ void TJobRunBinding::ResetJobRunState() {
 }
 
 void TJobRunBinding::CurrentJobLoaded() {
+    // A job off the queue: its size follows the frame type's size offset until the operator
+    // types a size, and its equal eyes are flagged before its values reach the items.
+    mForm.FollowFrameSizeOffset();
     mForm.FillFinishingToolList();
     mForm.FillFinishingCutterList();
+    mForm.LinkEqualEyeValues();
     mForm.SetGrooveJobLoaded(gJob->GetFrameType() == NJob::kGroove);
     mForm.FillFrameTypeList();
     mForm.LoadAllItems();
-    mForm.LinkEqualEyeValues();
     mForm.ResetDrillEntry();
     mForm.RequestRedraw();
 }

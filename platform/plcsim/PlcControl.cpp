@@ -573,6 +573,24 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         mProbe.SetDrift(mTaskTime, tip == "upper" ? rate : 0.0, tip == "lower" ? rate : 0.0);
         return Ok();
     }
+    if (kind == "lens-between-tips") {
+        // A lens left between the tips of the lowered unit, as a cycle stopped while probing
+        // leaves it: closed tips rest on it and never meet, until cleared.
+        double thickness = 4.0;
+        int lowered = 1;
+        if (e.Has("thickness") &&
+            (!ToDouble(e.Get("thickness"), thickness) || thickness <= 0 || thickness > 50))
+            return Err("thickness is a length in mm, 0..50");
+        if (e.Has("lowered") && (!ToInt(e.Get("lowered"), lowered) || lowered < 0 || lowered > 1))
+            return Err("lowered is 0 or 1");
+        mProbe.SetTrapped(thickness);
+        if (lowered == 1) {
+            mProbe.Unit().SetState(1);
+            SetStatus(65, 1, std::nullopt);
+            PublishProbeEndsLocked();
+        }
+        return Ok();
+    }
     if (kind == "stuck")
         return StuckFaultLocked(e);
     if (kind == "water-low" || kind == "air-low") {
@@ -650,6 +668,7 @@ void PlcModel::ClearFaultsLocked() {
     mConfig.version = mOptions.config.version;
     mProbe.SetNoise(mOptions.config.noiseCounts);
     mProbe.SetDrift(0.0, 0.0, 0.0);
+    mProbe.SetTrapped(std::nullopt);
     mProbe.UpperTip().SetStuck(false);
     mProbe.LowerTip().SetStuck(false);
     mProbe.Unit().SetStuck(false);

@@ -80,6 +80,14 @@ ProbeReading ProbeModel::Read(const MachinePosition& position, const Workpiece& 
         }
     }
 
+    if (mTrapped) {
+        // The lens between the tips goes with the unit: the tips close on it alone.
+        faces.material = true;
+        faces.upper = unitW + *mTrapped / 2.0;
+        faces.lower = unitW - *mTrapped / 2.0;
+        tiltB = 0.0;
+    }
+
     const bool upperClosed = mUpper.State() == 0 && !mUpper.Moving();
     const bool lowerClosed = mLower.State() == 0 && !mLower.Moving();
     const double travel = c.tipTravel;

@@ -55,6 +55,11 @@ public:
     // `countsPerSecond` for every second of PLC time (the fault "tip-drift"). Both rates 0 end
     // it.
     void SetDrift(double startMs, double upperCountsPerSecond, double lowerCountsPerSecond);
+    // A lens left between the tips (the fault "lens-between-tips"): wherever the unit stands,
+    // closed tips rest on its two faces, `thickness` mm apart about the unit's centre, so they
+    // never meet. Empty: nothing between them.
+    void SetTrapped(std::optional<double> thickness) { mTrapped = thickness; }
+    std::optional<double> Trapped() const { return mTrapped; }
     double Noise() const { return mNoise; }
     const PlcConfig& Config() const { return mConfig; }
     PlcConfig& MutableConfig() { return mConfig; }
@@ -91,6 +96,7 @@ private:
     double mUpperDriftPerMs = 0.0;
     double mLowerDriftPerMs = 0.0;
     double mNowMs = 0.0;
+    std::optional<double> mTrapped;
 
     bool mContinuous = false;
     bool mPaused = false;

@@ -20,7 +20,7 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
@@ -36,12 +36,30 @@ struct Slot {
     char name[kNameBytes];
 };
 
-// The page as every process maps it. Everything after `lock` is guarded by it.
+// What a reader needs to answer the time without the lock while no pacer holds it: a copy of
+// the page's time base and of its earliest deadline, published by every holder of the lock as
+// it lets go. `seq` is odd from the moment a holder takes the lock until it has published, so a
+// reader that saw the same even `seq` before and after its look (and its reading of the real
+// clock) saw the page as it stood at that reading. The fields are only ever accessed atomically.
+struct Published {
+    uint64_t seq;
+    double scale;
+    int64_t baseSimUs;
+    int64_t baseRealNs;
+    int64_t lastSimUs;
+    int64_t freeUntilSimUs;
+    int64_t earliestDeadline;  // of the pacers the time waits for; kNoDeadline: none
+    int64_t held;              // 1 while a hold is being timed (the next look ends or counts it)
+};
+
+// The page as every process maps it. Everything after `lock` but `published` is guarded by it.
 struct Page {
     uint32_t magic;
     uint32_t version;
     pthread_mutex_t lock;  // process-shared and robust: a process killed while holding it
                            // hands it on
+    Published published;
+    int32_t slotsUsed;  // slots at and beyond this index have never been taken
     double scale;
     int64_t holdLimitRealNs;
     int64_t baseSimUs;   // the simulated time at baseRealNs
@@ -99,13 +117,55 @@ Page* CurrentPage() {
     return gPage.load(std::memory_order_acquire);
 }
 
+template <class T>
+T Load(const T& field, std::memory_order order = std::memory_order_relaxed) {
+    return std::atomic_ref<T>(const_cast<T&>(field)).load(order);
+}
+
+template <class T>
+void Store(T& field, T value, std::memory_order order = std::memory_order_relaxed) {
+    std::atomic_ref<T>(field).store(value, order);
+}
+
+// The earliest deadline of the pacers the time waits for (kNoDeadline: none), with the page
+// locked.
+int64_t EarliestDeadlineLocked(const Page& p) {
+    int64_t limit = kNoDeadline;
+    const int used = std::min(p.slotsUsed, kSlots);
+    for (int i = 0; i < used; ++i) {
+        const Slot& s = p.slots[i];
+        if (s.pid != 0 && !s.passedOver && s.deadline < limit)
+            limit = s.deadline;
+    }
+    return limit;
+}
+
+// Holds the page's lock; readers without the lock are sent to it until the holder has published
+// what it changed.
 class PageLock {
 public:
     explicit PageLock(Page& page) : mPage(page) {
         if (::pthread_mutex_lock(&mPage.lock) == EOWNERDEAD)
             ::pthread_mutex_consistent(&mPage.lock);
+        // Odd already when a holder died before publishing.
+        const uint64_t seq = mPage.published.seq;
+        if ((seq & 1) == 0) {
+            Store(mPage.published.seq, seq + 1);
+            std::atomic_thread_fence(std::memory_order_release);
+        }
     }
-    ~PageLock() { ::pthread_mutex_unlock(&mPage.lock); }
+    ~PageLock() {
+        Published& out = mPage.published;
+        Store(out.scale, mPage.scale);
+        Store(out.baseSimUs, mPage.baseSimUs);
+        Store(out.baseRealNs, mPage.baseRealNs);
+        Store(out.lastSimUs, mPage.lastSimUs);
+        Store(out.freeUntilSimUs, mPage.freeUntilSimUs);
+        Store(out.earliestDeadline, EarliestDeadlineLocked(mPage));
+        Store(out.held, int64_t{mPage.heldSinceRealNs != 0 ? 1 : 0});
+        Store(out.seq, out.seq + 1, std::memory_order_release);
+        ::pthread_mutex_unlock(&mPage.lock);
+    }
     PageLock(const PageLock&) = delete;
     PageLock& operator=(const PageLock&) = delete;
 
@@ -132,7 +192,8 @@ int64_t NowLocked(Page& p) {
     for (;;) {
         int limiter = -1;
         int64_t limit = kNoDeadline;
-        for (int i = 0; i < kSlots; ++i) {
+        const int used = std::min(p.slotsUsed, kSlots);
+        for (int i = 0; i < used; ++i) {
             const Slot& s = p.slots[i];
             if (s.pid != 0 && !s.passedOver && s.deadline < limit) {
                 limit = s.deadline;
@@ -178,6 +239,34 @@ int64_t NowLocked(Page& p) {
     }
 }
 
+// The time now without the lock, as NowLocked would answer it: possible while no pacer holds
+// the time and no hold is being timed, and no holder of the lock is changing the page. Answers
+// false when the reader must take the lock.
+bool TryNowUnlocked(const Page& p, int64_t& now, double& scale) {
+    const Published& in = p.published;
+    const uint64_t seq = Load(in.seq, std::memory_order_acquire);
+    if ((seq & 1) != 0)
+        return false;
+    scale = Load(in.scale);
+    const int64_t baseSimUs = Load(in.baseSimUs);
+    const int64_t baseRealNs = Load(in.baseRealNs);
+    const int64_t lastSimUs = Load(in.lastSimUs);
+    const int64_t freeUntilSimUs = Load(in.freeUntilSimUs);
+    const int64_t earliest = Load(in.earliestDeadline);
+    const int64_t held = Load(in.held);
+    // Read after the base: a base published before this reading is never ahead of it.
+    const int64_t real = RealNs();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (Load(in.seq) != seq || held != 0)
+        return false;
+    const auto candidate = static_cast<int64_t>(
+        static_cast<double>(baseSimUs) + static_cast<double>(real - baseRealNs) / 1000.0 * scale);
+    if (earliest != kNoDeadline && candidate > std::max(earliest, freeUntilSimUs))
+        return false;  // a late pacer: the locked look holds the time and times the hold
+    now = std::max(lastSimUs, candidate);
+    return true;
+}
+
 }  // namespace
 
 bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, std::string& error) {
@@ -205,6 +294,9 @@ bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, s
     page->scale = scale > 0 ? scale : 1.0;
     page->holdLimitRealNs = static_cast<int64_t>(holdLimitRealMs * 1e6);
     page->baseRealNs = RealNs();
+    page->published.scale = page->scale;
+    page->published.baseRealNs = page->baseRealNs;
+    page->published.earliestDeadline = kNoDeadline;
     page->version = kVersion;
     // The magic last: a process that maps the page early finds it whole or not at all.
     std::atomic_ref<uint32_t>(page->magic).store(kMagic, std::memory_order_release);
@@ -222,6 +314,10 @@ int64_t NowMicros() {
     Page* page = CurrentPage();
     if (page == nullptr)
         return RealNs() / 1000;
+    int64_t now = 0;
+    double scale = 1.0;
+    if (TryNowUnlocked(*page, now, scale))
+        return now;
     PageLock lock(*page);
     return NowLocked(*page);
 }
@@ -230,6 +326,12 @@ double Scale() {
     Page* page = CurrentPage();
     if (page == nullptr)
         return 1.0;
+    const Published& in = page->published;
+    const uint64_t seq = Load(in.seq, std::memory_order_acquire);
+    const double scale = Load(in.scale);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if ((seq & 1) == 0 && Load(in.seq) == seq)
+        return scale;
     PageLock lock(*page);
     return page->scale;
 }
@@ -250,7 +352,7 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
     int64_t now = 0;
     if (page == nullptr) {
         now = RealNs() / 1000;
-    } else {
+    } else if (!TryNowUnlocked(*page, now, scale)) {
         PageLock lock(*page);
         now = NowLocked(*page);
         scale = page->scale;
@@ -321,6 +423,7 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
             s.deadline = now + mPeriod + mAllowance;
             CopyName(s.name, name);
             mSlot = i;
+            page->slotsUsed = std::max(page->slotsUsed, i + 1);
             return;
         }
     }

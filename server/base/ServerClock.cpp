@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/simtime/SimTime.h"
+#include "server/base/ProcessObject.h"
 
 namespace Corvan {
 namespace {
@@ -19,8 +20,8 @@ struct ClockState {
 };
 
 ClockState& State() {
-    static ClockState* state = new ClockState;  // never destroyed: read by threads at exit
-    return *state;
+    static TProcessObject<ClockState> state;  // read by threads while the library ends
+    return state.Get();
 }
 
 double MicrosAt(const ClockState& s, Steady::time_point now) {

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "server/base/ProcessObject.h"
+
 namespace Corvan {
 namespace {
 
@@ -13,8 +15,8 @@ struct Handlers {
 };
 
 Handlers& State() {
-    static auto* handlers = new Handlers;  // never destroyed: threads may log at exit
-    return *handlers;
+    static TProcessObject<Handlers> handlers;  // threads may log while the library ends
+    return handlers.Get();
 }
 
 }  // namespace

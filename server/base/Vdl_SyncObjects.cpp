@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "server/base/ProcessObject.h"
 #include "server/base/ServerClock.h"
 
 namespace Corvan {
@@ -74,13 +75,13 @@ struct NamedRegistry {
 };
 
 NamedRegistry<TVdlEventState>& Events() {
-    static auto* registry = new NamedRegistry<TVdlEventState>;
-    return *registry;
+    static TProcessObject<NamedRegistry<TVdlEventState>> registry;
+    return registry.Get();
 }
 
 NamedRegistry<TVdlSemaphoreState>& Semaphores() {
-    static auto* registry = new NamedRegistry<TVdlSemaphoreState>;
-    return *registry;
+    static TProcessObject<NamedRegistry<TVdlSemaphoreState>> registry;
+    return registry.Get();
 }
 
 // Both registries are made with the library's other process-lifetime objects when it is

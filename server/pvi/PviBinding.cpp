@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
+#include "server/base/ProcessObject.h"
 #include "server/base/ServerServices.h"
 
 namespace Corvan {
@@ -139,16 +141,23 @@ TPviFunctions Stubs() {
     return f;
 }
 
+// The stubs as the published pointers, without an owner on the heap: what is published while
+// no PVI library is bound.
+std::shared_ptr<const TPviFunctions> StubFunctions() {
+    static const TPviFunctions stubs = Stubs();
+    return std::shared_ptr<const TPviFunctions>(std::shared_ptr<const TPviFunctions>(), &stubs);
+}
+
 // guards the handle and the published pointers
 struct Binding {
     std::mutex lock;
     void* handle = nullptr;
-    std::shared_ptr<const TPviFunctions> functions = std::make_shared<TPviFunctions>(Stubs());
+    std::shared_ptr<const TPviFunctions> functions = StubFunctions();
 };
 
 Binding& State() {
-    static auto* binding = new Binding;  // never destroyed: callbacks may run at exit
-    return *binding;
+    static TProcessObject<Binding> binding;  // callbacks may run while the library ends
+    return binding.Get();
 }
 
 // Puts a resolved address into the pointer of that name, when the name is one the server calls.
@@ -234,8 +243,12 @@ int LoadPviLibrary(const std::string& absolutePath) {
 
 void UnloadPviLibrary() {
     Binding& b = State();
-    std::lock_guard<std::mutex> guard(b.lock);
-    b.handle = nullptr;
+    std::shared_ptr<const TPviFunctions> bound;
+    {
+        std::lock_guard<std::mutex> guard(b.lock);
+        b.handle = nullptr;
+        bound = std::exchange(b.functions, StubFunctions());
+    }
 }
 
 std::shared_ptr<const TPviFunctions> PviFunctions() {

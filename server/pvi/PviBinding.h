@@ -50,7 +50,8 @@ extern const char* const kPviFunctionNames[57];
 // path not absolute, 2 + position of the first missing name (PviInitialize 2 ... PviGetVersion
 // 58), the names after it unresolved. The library stays loaded until the process ends.
 int LoadPviLibrary(const std::string& absolutePath);
-// Forgets the library handle; the pointers keep their values.
+// Forgets the library handle and publishes the stubs again; a caller that took the pointers
+// keeps its copy.
 void UnloadPviLibrary();
 
 // The pointers of the last load (every one a stub answering kPviNotResolved before any load).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/base/CommonData.h"
+#include "server/base/ProcessObject.h"
 #include "server/base/ServerServices.h"
 #include "server/base/VdlFormat.h"
 #include "server/base/procs.h"
@@ -160,8 +161,8 @@ struct ErrorHandler {
 };
 
 ErrorHandler& Handler() {
-    static auto* handler = new ErrorHandler;  // never destroyed: threads may report at exit
-    return *handler;
+    static TProcessObject<ErrorHandler> handler;  // threads may report while the library ends
+    return handler.Get();
 }
 
 }  // namespace

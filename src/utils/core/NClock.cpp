@@ -1,5 +1,6 @@
 #include "src/utils/core/NClock.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -9,14 +10,16 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// guards the clock's base: the real instant at which the counter read baseMicros, the speed,
-// and the offset of the counter from a rig's simulated time
 struct ClockState {
+    // guards the clock's base: the real instant at which the counter read baseMicros, and the
+    // speed
     std::mutex lock;
     SteadyClock::time_point baseReal = SteadyClock::now();
     double baseMicros = 0.0;
     double speed = 1.0;
-    int64_t rigOffsetMicros = 0;
+    // the offset of the counter from a rig's simulated time (read at every look at the clock,
+    // so without a lock)
+    std::atomic<int64_t> rigOffsetMicros{0};
 };
 
 ClockState& State() {
@@ -44,9 +47,7 @@ namespace NUtils {
 int64_t NClock::GetMicroseconds() {
     ClockState& s = State();
     if (simtime::Active()) {
-        const int64_t rig = simtime::NowMicros();
-        std::lock_guard<std::mutex> guard(s.lock);
-        return rig + s.rigOffsetMicros;
+        return simtime::NowMicros() + s.rigOffsetMicros.load(std::memory_order_relaxed);
     }
     std::lock_guard<std::mutex> guard(s.lock);
     return static_cast<int64_t>(MicrosAt(s, SteadyClock::now()));
@@ -54,12 +55,7 @@ int64_t NClock::GetMicroseconds() {
 
 int64_t NClock::RealSliceUntil(int64_t endMicroseconds) {
     if (simtime::Active()) {
-        int64_t offset = 0;
-        {
-            ClockState& s = State();
-            std::lock_guard<std::mutex> guard(s.lock);
-            offset = s.rigOffsetMicros;
-        }
+        const int64_t offset = State().rigOffsetMicros.load(std::memory_order_relaxed);
         return simtime::RealSliceNanoseconds(endMicroseconds - offset);
     }
     const int64_t left = endMicroseconds - GetMicroseconds();
@@ -110,9 +106,7 @@ double NClock::GetSpeed() {
 void NClock::SetCounter(uint32_t value) {
     ClockState& s = State();
     if (simtime::Active()) {
-        const int64_t rig = simtime::NowMicros();
-        std::lock_guard<std::mutex> guard(s.lock);
-        s.rigOffsetMicros = int64_t{value} * 1000 - rig;
+        s.rigOffsetMicros.store(int64_t{value} * 1000 - simtime::NowMicros());
         return;
     }
     std::lock_guard<std::mutex> guard(s.lock);

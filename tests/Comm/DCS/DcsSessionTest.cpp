@@ -108,16 +108,21 @@ TEST_F(DcsSession, ListeningForTheHostFetchesAJob) {
 }
 
 TEST_F(DcsSession, AnnouncingFetchesAJobAfterAutoInitialisation) {
-    // The announcement on the real ports, over loopback.
+    // The announcement over loopback, on free ports below the kernel's own range: the real
+    // accept port (50010) lies inside it, where a server of another program may listen.
     mSettings.HostConnection = 0;
     mSettings.HostInitLevel = 0;
-    Host(labhost::Mode::Announce, DcsTcpTransport::kAnnouncePort);
+    const int announcePort = FreePort(SOCK_DGRAM);
+    const int acceptPort = FreePort();
+    Host(labhost::Mode::Announce, announcePort);
     StartHost();
+    Link().SetAnnouncePorts(announcePort, acceptPort);
     Link().SetOwnAddresses([] { return std::vector<DcsOwnAddress>{{"127.0.0.1", "255.0.0.0"}}; });
     Link().StartHostLink("192.168.100.10");
     const std::vector<std::string> announcements = mHost->Announcements();
     ASSERT_EQ(announcements.size(), 1U);
-    EXPECT_TRUE(Contains(announcements[0], "REQ=CON\r\nIP=127.0.0.1\r\nPORT=50010\r\n"));
+    EXPECT_TRUE(Contains(announcements[0],
+                         "REQ=CON\r\nIP=127.0.0.1\r\nPORT=" + std::to_string(acceptPort) + "\r\n"));
     EXPECT_TRUE(DcsCheckRecordCrc(announcements[0]));
     // The link initialised itself at once: it holds the host's request number.
     EXPECT_EQ(Link().GetRequestNumber(), 4711);
@@ -216,7 +221,9 @@ TEST_F(DcsSession, FaultsOfTheHostEndAsTheJobScreenExpects) {
         ASSERT_EQ(Link().RequestJob("123", 0, false), 1);
         EXPECT_EQ(WaitForOutcome(), c.outcome);
         Link().WaitIdle(60000);
-        EXPECT_EQ(HostReceived().size(), c.records);
+        const std::vector<std::string> received = HostReceived();
+        EXPECT_EQ(received.size(), c.records) << testing::PrintToString(received) << " over "
+                                              << mHost->ConnectionsAccepted() << " connections";
         if (c.replies >= 0) {
             EXPECT_EQ(mHost->RepliesSent(), c.replies);
         }

@@ -14,6 +14,9 @@
 #include "Qt/QtTestMain.h"
 #include "UI/JobRun/JobRunBinding.h"
 #include "UI/JobScreen/JobMessages.h"
+#include "UI/KeyCodes.h"
+#include "UI/ListItems.h"
+#include "UI/Settings/Setup.h"
 #include "UI/StatusBar.h"
 #include "src/job/NJob.h"
 #include "support/TempDir.h"
@@ -69,6 +72,35 @@ private slots:
         const auto* edit = qobject_cast<QLineEdit*>(f.screen.form->FindControl("JobNumberEdit"));
         QVERIFY(edit != nullptr);
         QCOMPARE(edit->text(), QString("8050"));
+    }
+
+    // A job off the queue is new to the screen: its size follows the frame type's size offset
+    // when the operator changes the frame, for both eyes.
+    void AJobOffTheQueueFollowsTheFrameSizeOffset() {
+        const NSetup saved = NSetup::Program();
+        NSetup::Program().Frame[1].SizeOffset = 0.5f;
+        NSetup::Program().Frame[2].SizeOffset = 1.25f;
+        RunFixture f;
+        f.context.Queue().PushBack(jobrun::MakeRecord("8051"));
+        f.PostFromLink(4, 1);
+        QCOMPARE(QString(gJob->GetNumber()), QString("8051"));
+        QVERIFY(f.screen.form->IsFrameSizeOffsetFollowing());
+        const int32_t frame = gJob->GetFrameType();
+        auto size = [](NEye* eye) {
+            return eye->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue();
+        };
+        const double right = size(gJob->GetRightEye());
+        const double left = size(gJob->GetLeftEye());
+        f.screen.form->FocusItem(f.screen.form->mFrameItem);
+        f.screen.form->HandleKey(NKeyCode::Increment);
+        const int32_t now = gJob->GetFrameType();
+        NSetup::Program() = saved;
+        QVERIFY(now != frame);
+        const auto offset = [](int32_t type) { return type == 1 ? 0.5 : type == 2 ? 1.25 : 0.0; };
+        const double moved = offset(now) - offset(frame);
+        QVERIFY(moved != 0.0);
+        QCOMPARE(size(gJob->GetRightEye()), right + moved);
+        QCOMPARE(size(gJob->GetLeftEye()), left + moved);
     }
 
     // Without the automation a host error is the operator's: the catalogue message, once.

@@ -2,6 +2,9 @@
 // the one-instance lock.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -79,6 +82,17 @@ TEST(ProgramSettings, ReadsTarvoIniAndKeepsDefaultsWithoutIt) {
     EXPECT_EQ(read.ServerLibrary, "");
 }
 
+// The data folder itself, however long its path: never a copy cut short.
+TEST(ProgramSettings, AreReadFromADataFolderOfALongPath) {
+    std::filesystem::path folder = std::filesystem::current_path();
+    while (folder.string().size() < 300) {
+        folder /= std::string(40, 'd');
+    }
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Tarvo.ini") << "[BR]\nControlIP=10.9.8.7\n";
+    EXPECT_EQ(TProgramSettings::Read(folder.string()).ControlIP, "10.9.8.7");
+}
+
 TEST(InstanceLock, IsHeldByOneHolderAtATimeAndFreedWithIt) {
     auto first = std::make_unique<TInstanceLock>(".");
     EXPECT_TRUE(first->IsHeld());
@@ -89,6 +103,34 @@ TEST(InstanceLock, IsHeldByOneHolderAtATimeAndFreedWithIt) {
     first.reset();
     const TInstanceLock third(".");
     EXPECT_TRUE(third.IsHeld()) << "the lock stayed taken after its holder went";
+}
+
+// The lock is the kernel's: a holder that is killed lets it go with its process.
+TEST(InstanceLock, IsFreedWhenItsHolderIsKilled) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const TInstanceLock lock(".");
+        const char held = lock.IsHeld() ? '1' : '0';
+        if (::write(ready[1], &held, 1) != 1) {
+            ::_exit(1);
+        }
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(held, '1');
+    EXPECT_FALSE(TInstanceLock(".").IsHeld()) << "taken while its holder runs";
+    ASSERT_EQ(::kill(holder, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(TInstanceLock(".").IsHeld()) << "the lock outlived its killed holder";
 }
 
 }  // namespace

@@ -4,12 +4,13 @@ fresh copy of the shipped data folder and shows its main screen on the X display
 Xvfb); the job screen asks "Home Carriages" and the operator skips homing; a second Tarvo in
 the same folder ends at once without a window; a screenshot of the main screen is kept; the
 operator closes the main screen, the shutdown dialog comes up and "Shut Down" is
-touched; Tarvo ends with status 0, its settings saved, and plcsim is ended by the server's
-control monitor.
+touched; Tarvo ends with status 0 (a sanitized Tarvo with a clean leak check, the server library
+unloaded before it), its settings saved, and plcsim is ended by the server's control monitor.
 
     tarvo_end_to_end.py --bin BUILD/bin --source REPO --output FOLDER
 """
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -32,6 +33,21 @@ def eventually(check, seconds=WAIT_S, step=0.2):
             return value
         time.sleep(step)
     return check()
+
+
+def tarvo_environment(binary):
+    """Tarvo's environment. A sanitized Tarvo is checked for leaks when it ends (the test sets
+    the suppressions of the system libraries' own leaks). Mesa's software driver is unloaded when
+    Tarvo's display closes, after which what it left on the heap belongs to no module and no
+    suppression can name it: preloaded (after the sanitizer's runtime, which must come first),
+    it stays mapped to the end."""
+    env = dict(os.environ)
+    ldd = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+    asan = re.search(r"libasan\.so\S*\s+=>\s+(\S+)", ldd)
+    drivers = sorted(glob.glob("/usr/lib/*/dri/swrast_dri.so"))
+    if asan and drivers:
+        env["LD_PRELOAD"] = asan.group(1) + ":" + drivers[0]
+    return env
 
 
 def fail(message):
@@ -78,8 +94,10 @@ def main():
              "Tarvo", "RacLibrary", os.path.join(args.bin, "librac.so")], check=True)
 
         log = open(os.path.join(args.output, "tarvo-output.txt"), "w")
+        environment = tarvo_environment(os.path.join(args.bin, "Tarvo"))
         tarvo = subprocess.Popen([os.path.join(args.bin, "Tarvo")], cwd=folder, stdout=log,
-                                 stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                                 stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                 env=environment)
         display = x11.open_display()
         main_screen = eventually(lambda: x11.find(display, "Job Screen") or tarvo.poll() is not None)
         if tarvo.poll() is not None or not main_screen:
@@ -98,7 +116,7 @@ def main():
             fail("the Home Carriages question did not close on Cancel")
 
         second = subprocess.run([os.path.join(args.bin, "Tarvo")], cwd=folder,
-                                capture_output=True, text=True, timeout=WAIT_S)
+                                capture_output=True, text=True, timeout=WAIT_S, env=environment)
         if second.returncode != 0 or "already running" not in second.stderr:
             fail(f"a second Tarvo was not refused: {second.returncode} {second.stderr!r}")
 
@@ -118,6 +136,10 @@ def main():
             status = tarvo.wait(WAIT_S)
         except subprocess.TimeoutExpired:
             fail("Tarvo did not end after Shut Down")
+        log.flush()
+        with open(os.path.join(args.output, "tarvo-output.txt"), errors="replace") as output:
+            if "LeakSanitizer" in output.read():
+                fail("Tarvo's leak check found leaks (see tarvo-output.txt)")
         if status != 0:
             fail(f"Tarvo ended with status {status}")
         if not os.path.exists(os.path.join(folder, "setup", "optoparams.ini")):

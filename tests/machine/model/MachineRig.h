@@ -111,8 +111,9 @@ protected:
             (std::filesystem::current_path() / "missing" / "libCorvanServer.so").string());
     }
 
-    // plcsim, the server's settings, and the machine over the server.
-    void BuildAtPlc() {
+    // plcsim and the server's settings, for a machine the test builds itself (as the start-up
+    // does); the program clock runs at the rig's scale.
+    void StartPlc() {
         if (!std::filesystem::exists("setup/machine.xml")) {
             WriteHardware({});
         }
@@ -136,12 +137,32 @@ protected:
         }
         NMachineFolders::SetNcFolder(nc + "/");
         NUtils::NClock::SetSpeed(kScale);
-        // The server library stays mapped after the machine unloads it, so that what the server
-        // still holds at its end is not reported as lost by the leak checker (the library's
-        // memory would be gone); its end runs when the test program ends. The next machine's
-        // connection starts the server afresh all the same, as loading it again would.
+    }
+
+    // The server library stays mapped after the machine unloads it, so that what the server
+    // still holds at its end is not reported as lost by the leak checker (the library's memory
+    // would be gone); its end runs when the test program ends. The next machine's connection
+    // starts the server afresh all the same, as loading it again would.
+    static void KeepServerMapped() {
         static void* const kept = ::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_NODELETE);
         ASSERT_NE(kept, nullptr) << ::dlerror();
+    }
+
+    // plcsim, the server's settings, and the machine over the server.
+    void BuildAtPlc() {
+        StartPlc();
+        if (HasFatalFailure()) {
+            return;
+        }
+        BuildMachine();
+    }
+
+    // The machine over the server, once plcsim runs and the server's settings are written.
+    void BuildMachine() {
+        KeepServerMapped();
+        if (HasFatalFailure()) {
+            return;
+        }
         mMachine = std::make_unique<NMachine>(TARVO_CORVANSERVER_PATH, TARVO_LIBRAC_PATH);
         // The server gives the PLC link a fixed time to come up (10 s of its clock), which a fast
         // clock on a loaded machine can make too short while the link's objects are made: a

@@ -3,6 +3,7 @@
 // in the handshake tests.
 
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 #include "PlcSimFixture.h"
@@ -148,6 +149,34 @@ TEST_F(PlcSimFaults, AStuckPartNeverArrivesAndRaisesItsTimeOut) {
     EXPECT_DOUBLE_EQ(IstPos(0), 0.0);
     EXPECT_EQ(plc->Control("<Fault kind=\"stuck\" part=\"nothing\"/>"),
               "<Error=\"unknown part nothing\"/>");
+}
+
+// A lens left between the tips: the unit stands lowered at once, the closed tips rest on the
+// lens's faces its thickness apart and no closed difference is measured; cleared, they meet.
+TEST_F(PlcSimFaults, ALensBetweenTheTipsKeepsThemApartUntilCleared) {
+    constexpr double kFactor = 635.0;  // counts per mm of both tips
+    const auto apart = [&] {
+        const auto analog = client.ReadVariable("BRAnalogIn");
+        return (F64At(analog, 0) - F64At(analog, 8)) / kFactor;
+    };
+    ASSERT_TRUE(WaitPlc([&] { return Result(65) == 0; }, 50)) << "raised after the start";
+    Fault("kind=\"lens-between-tips\" thickness=\"3.0\"");
+    EXPECT_TRUE(WaitPlc([&] { return Result(65) == 1; }, 50)) << "the unit stands lowered";
+    ASSERT_EQ(Request(63, 0), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(63) == 0; }, 1000)) << "the tips report closed";
+    EXPECT_TRUE(WaitPlc([&] { return std::fabs(apart() - 3.0) < 0.01; }, 50)) << apart();
+    EXPECT_EQ(Info(71), INT32_MIN) << "no closed difference measured on the lens";
+    // Raised with the tips closed, the lens goes with them.
+    ASSERT_EQ(Request(65, 0), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(65) == 0; }, 3000));
+    EXPECT_NEAR(apart(), 3.0, 0.01);
+    ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
+    EXPECT_TRUE(WaitPlc([&] { return Info(71) == 50; }, 50)) << "the tips meet again";
+    EXPECT_NEAR(apart(), 0.05, 0.01);
+    EXPECT_EQ(plc->Control("<Fault kind=\"lens-between-tips\" thickness=\"0\"/>"),
+              "<Error=\"thickness is a length in mm, 0..50\"/>");
+    EXPECT_EQ(plc->Control("<Fault kind=\"lens-between-tips\" lowered=\"2\"/>"),
+              "<Error=\"lowered is 0 or 1\"/>");
 }
 
 TEST_F(PlcSimFaults, EStopAbortsTheRunningProgram) {

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/simtime/SimTime.h"
 
@@ -70,6 +72,48 @@ TEST_F(SharedTime, HoldsForALatePacerAndGoesOnFromWhereItHeld) {
     EXPECT_LT(resumed - held, 5000) << "the time jumped over the hold instead of going on";
     RealSleepMs(5);
     EXPECT_GT(simtime::NowMicros(), resumed) << "the time did not go on after the beat";
+}
+
+TEST_F(SharedTime, NoReaderSeesItGoBackWhileHoldsComeAndGo) {
+    // Readers look without the lock while no pacer holds the time; a pacer that is late now and
+    // then starts and ends holds underneath them, and the scale changes once.
+    simtime::SetScale(10.0);
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> latest{0};  // the latest time any reader was answered
+    std::atomic<int> wentBack{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&] {
+            int64_t own = 0;
+            while (!stop) {
+                // Answered before this look began: this look may not answer less.
+                const int64_t seen = latest.load();
+                const int64_t now = simtime::NowMicros();
+                if (now < own || now < seen)
+                    ++wentBack;
+                own = now;
+                int64_t expected = latest.load();
+                while (now > expected && !latest.compare_exchange_weak(expected, now)) {
+                }
+            }
+        });
+    }
+    const simtime::Statistics before = simtime::ReadStatistics();
+    {
+        simtime::Pacer pacer("sometimes late", 2000, 1000);
+        for (int i = 0; i < 60; ++i) {
+            pacer.Beat();
+            // 3 ms sim allowed; every third round sleeps 1 real ms (10 ms sim): late.
+            RealSleepMs(i % 3 == 0 ? 1 : 0);
+            if (i == 30)
+                simtime::SetScale(20.0);
+        }
+    }
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(wentBack.load(), 0) << "a reader was answered a time before an earlier answer";
+    EXPECT_GT(simtime::ReadStatistics().holds, before.holds) << "the pacer never held";
 }
 
 TEST_F(SharedTime, AnIdlePacerHoldsNothing) {

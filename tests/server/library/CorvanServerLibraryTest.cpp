@@ -10,6 +10,10 @@
 #include <set>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "server/runtime/CorvanExports.h"
 
 namespace {
@@ -55,6 +59,19 @@ std::set<std::string> DefinedDynamicSymbols(void* handle) {
     return names;
 }
 
+// The paths of the libraries mapped now.
+std::set<std::string> MappedLibraries() {
+    std::set<std::string> names;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
 TEST(CorvanServerLibrary, ExportsEveryNameOfTheInterfaceAndNothingElse) {
     void* handle = ::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << ::dlerror();
@@ -81,6 +98,35 @@ TEST(CorvanServerLibrary, ExportsEveryNameOfTheInterfaceAndNothingElse) {
     EXPECT_EQ(build, 0);
     // The library stays loaded until the program ends, as in the host: its end then runs
     // from the exit handler it registered when it started.
+}
+
+// A host that unloads the library: once it is unmapped, nothing the server put on the heap while
+// it was loaded is left without an owner (a sanitized build's leak checker finds no such block).
+TEST(CorvanServerLibrary, LeavesNothingBehindWhenUnloaded) {
+    if (::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+        GTEST_SKIP() << "the library is held loaded by an earlier test of this run";
+    }
+    const std::set<std::string> before = MappedLibraries();
+    void* handle = ::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    // The libraries the server brought along stay, as they do in the host, which uses them
+    // itself: only the server is unloaded (a library unloaded with it would leave its own blocks
+    // without their module).
+    for (const std::string& name : MappedLibraries()) {
+        if (before.count(name) == 0 && name.find("libCorvanServer") == std::string::npos)
+            ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    auto version = reinterpret_cast<decltype(&GetCorvanServerDllVersion)>(
+        ::dlsym(handle, "GetCorvanServerDllVersion"));
+    ASSERT_NE(version, nullptr);
+    int32_t major = -1, minor = -1, release = -1, build = -1;
+    version(&major, &minor, &release, &build);
+    ASSERT_EQ(::dlclose(handle), 0);
+    EXPECT_EQ(::dlopen(TARVO_CORVANSERVER_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
+        << "the library stayed mapped";
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the unloaded server left blocks behind";
+#endif
 }
 
 }  // namespace

@@ -15,5 +15,9 @@ TEST(PviBinding, LoadsOnlyFromAnAbsolutePathAndReportsTheFirstMissingName) {
         << "an unresolved call answers an error instead of crashing";
     EXPECT_EQ(LoadPviLibrary(TARVO_PVICOM_PATH), 0);
     EXPECT_EQ(std::string(kPviFunctionNames[56]), "PviGetVersion");
+    const auto loaded = PviFunctions();
     UnloadPviLibrary();
+    EXPECT_EQ(PviFunctions()->PviDeinitialize(), kPviNotResolved) << "the stubs once unbound";
+    EXPECT_NE(loaded->PviDeinitialize, PviFunctions()->PviDeinitialize)
+        << "a copy taken before keeps the library's pointers";
 }

@@ -1,15 +1,19 @@
 #include "tools/labhost/LabHost.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -41,6 +45,39 @@ std::string ValueOf(const std::string& record, const std::string& label) {
 
 bool HasLabel(const std::string& record, const std::string& label) {
     return ("\n" + record.substr(1)).find("\n" + label + "=") != std::string::npos;
+}
+
+// Whether the peer of a TCP connection is a socket of this process: one bound to the peer's
+// address, or a listener on the peer's port (a connection the peer has not accepted yet).
+bool PeerInThisProcess(int fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        peer.sin_family != AF_INET)
+        return false;
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return false;
+    bool found = false;
+    while (!found) {
+        const dirent* entry = readdir(folder);
+        if (entry == nullptr)
+            break;
+        const int other = std::atoi(entry->d_name);
+        struct stat info {};
+        if (entry->d_name[0] == '.' || other == fd || other == dirfd(folder) ||
+            fstat(other, &info) != 0 || !S_ISSOCK(info.st_mode))
+            continue;
+        sockaddr_in own{};
+        length = sizeof(own);
+        if (getsockname(other, reinterpret_cast<sockaddr*>(&own), &length) != 0 ||
+            own.sin_family != AF_INET || own.sin_port != peer.sin_port)
+            continue;
+        found =
+            own.sin_addr.s_addr == peer.sin_addr.s_addr || own.sin_addr.s_addr == htonl(INADDR_ANY);
+    }
+    closedir(folder);
+    return found;
 }
 
 std::string Unquoted(const std::string& value) {
@@ -171,6 +208,16 @@ void LabHost::Pause(uint32_t milliseconds) {
     }
 }
 
+bool LabHost::Keep(int fd) {
+    if (!mOptions.PeersInThisProcessOnly || PeerInThisProcess(fd))
+        return true;
+    ++mRefused;
+    std::fprintf(stderr, "lab host: a connection from another process turned away\n");
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+    return false;
+}
+
 bool LabHost::Connect() {
     if (mFd >= 0)
         return true;
@@ -184,6 +231,8 @@ bool LabHost::Connect() {
             close(s);
             return false;
         }
+        if (!Keep(s))
+            return false;
         mFd = s;
         ++mConnections;
         return true;
@@ -192,10 +241,12 @@ bool LabHost::Connect() {
         case Mode::TcpListen: {
             if (!WaitReadable(mListener))
                 return false;
-            mFd = accept(mListener, nullptr, nullptr);
-            if (mFd >= 0)
-                ++mConnections;
-            return mFd >= 0;
+            const int s = accept(mListener, nullptr, nullptr);
+            if (s < 0 || !Keep(s))
+                return false;
+            mFd = s;
+            ++mConnections;
+            return true;
         }
         case Mode::TcpConnect:
             return connectTo("127.0.0.1", mOptions.Port);
@@ -373,8 +424,12 @@ void LabHost::SendReply(const std::string& lines) {
             const size_t rs = record.rfind(DcsBytes::RS);
             record = record.substr(0, rs + 1) + DcsBytes::GS;
         }
+        const bool pauseInside = mFaults.PauseMs > 0 && mRepliesSent == 0;
+        // Counted before it goes out: a device that has taken the whole reply (and a test that
+        // waited for the device) finds it counted.
+        ++mRepliesSent;
         SendAll(mFaults.StrayBeforeFs);
-        if (mFaults.PauseMs > 0 && mRepliesSent == 0) {
+        if (pauseInside) {
             size_t split = record.size() / 2;
             const size_t gs = record.find(DcsBytes::GS);
             if (mFaults.PauseAfterDataGs && gs != std::string::npos && gs + 1 < record.size())
@@ -385,7 +440,6 @@ void LabHost::SendReply(const std::string& lines) {
         } else {
             SendAll(record);
         }
-        ++mRepliesSent;
         // The device's answer, within the device's own waits (program clock).
         const uint32_t start = GetMilliseconds();
         char answer = 0;

@@ -50,6 +50,11 @@ struct Options {
     std::string SerialDevice;
     std::string JobsFolder;  // files "<job>.dcs" holding the job's label lines
     int32_t RequestNumber = 4711;
+    // TCP: talk only to a peer in this process (the link a test runs beside the host). Tests run
+    // side by side, and a client of another test that still aims at a port its own server has
+    // given up (and the kernel has since given this host) is turned away instead of taking the
+    // host's one conversation. Off for the stand-alone program.
+    bool PeersInThisProcessOnly = true;
 };
 
 class LabHost {
@@ -73,12 +78,16 @@ public:
     // Announcements received over UDP.
     std::vector<std::string> Announcements() const;
     int ConnectionsAccepted() const { return mConnections.load(); }
-    // Replies sent, repeats after a NAK included.
+    // Connections turned away because their peer was not in this process.
+    int ConnectionsRefused() const { return mRefused.load(); }
+    // Replies sent (counted as each starts to go out), repeats after a NAK included.
     int RepliesSent() const { return mRepliesSent.load(); }
 
 private:
     void Run();
     bool Connect();
+    // Keeps a new TCP connection when its peer may talk to this host; closes it otherwise.
+    bool Keep(int fd);
     void Converse();
     void Handle(const std::string& record);
     void SendReply(const std::string& lines);
@@ -95,6 +104,7 @@ private:
     std::atomic<bool> mRunning{false};
     std::atomic<int> mPort{0};
     std::atomic<int> mConnections{0};
+    std::atomic<int> mRefused{0};
     int mListener = -1;
     int mUdp = -1;
     int mFd = -1;  // the connection or serial device

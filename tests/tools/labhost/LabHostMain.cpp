@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     const std::string way = argv[1];
     labhost::Options options;
     options.JobsFolder = argv[3];
+    options.PeersInThisProcessOnly = false;  // the device is another program
     if (way == "listen") {
         options.HostMode = labhost::Mode::TcpListen;
     } else if (way == "connect") {
