@@ -151,6 +151,13 @@ public:
         return true;
     }
 
+    // The face whose count stands at pos has all its corners in the list (a face that runs
+    // past the end ends the usable list, as a negative count does).
+    bool FaceFits(size_t pos) const {
+        return pos < mFaces.size() && mFaces[pos] >= 0 &&
+               static_cast<size_t>(mFaces[pos]) < mFaces.size() - pos;
+    }
+
     // ---- Normals, orientation, welding, feature edges ----
     void OrientFaces(int start, int end, double side);
     void FindCoincidentVertices(int resolution, int first, int& count, std::vector<int>& map,
@@ -342,6 +349,9 @@ public:
     // Shelf strips: flat lists of cross-sections of mPolylineRingSize points.
     std::vector<std::vector<NGPoint3D>> mPolylines;
     int mPolylineRingSize = 0;
+    // An open path of points the views draw joined, in the front colour; none of the lens
+    // builders fills it.
+    std::vector<NGPoint3D> mGuidePoints;
 
 private:
     void CopyFrom(const NGMesh& other);

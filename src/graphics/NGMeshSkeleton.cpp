@@ -41,7 +41,7 @@ bool NGMesh::BuildSkeleton(const NLens* lens) {
         size_t pos = 0;
         for (size_t f = 0; pos < mFaces.size(); ++f) {
             const int n = mFaces[pos];
-            if (n < 0) {
+            if (n < 0 || !FaceFits(pos)) {
                 break;
             }
             const size_t first = pos + 1;
