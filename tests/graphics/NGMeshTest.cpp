@@ -169,9 +169,9 @@ TEST(NGMesh, FeatureEdges) {
 // the end (the list is shrunk to its size, so a read past it is a heap overflow under ASan).
 TEST(NGMesh, ATruncatedFaceEndsTheFaceList) {
     for (const int missing : {1, 2, 3}) {
-        NGMesh m = MakeMesh({{0, 0, 0, 0x208, 0}, {1, 0, 0, 0x208, 1}, {0, 1, 0, 0x208, 2},
-                             {1, 1, 0, 0x208, 3}},
-                            {{0, 1, 2}, {2, 1, 3}});
+        NGMesh m = MakeMesh(
+            {{0, 0, 0, 0x208, 0}, {1, 0, 0, 0x208, 1}, {0, 1, 0, 0x208, 2}, {1, 1, 0, 0x208, 3}},
+            {{0, 1, 2}, {2, 1, 3}});
         // The second face keeps its count but loses its last corners.
         m.mFaces.resize(m.mFaces.size() - static_cast<size_t>(missing));
         m.mFaces.shrink_to_fit();
