@@ -206,6 +206,11 @@ public:
     // ---- Skeleton ----
     // The lens is the one the view shows; without it the bones keep their zero rotation.
     bool BuildSkeleton(const NLens* lens);
+    // The placement of the meridian plane of every edge ring whose first vertex is no drill
+    // vertex, in ring order: origin at that vertex, the plane y = 0 of the frame holding the
+    // lens axis as the lens's edge tilts it there (the bone frame of that point). Taken from the
+    // rings of a fresh body, else (after cuts) from the skeleton's bones.
+    void RingMeridianFrames(const NLens& lens, std::vector<NGMatrix>& frames) const;
 
     // ---- Exports ----
     // Writes the mesh as OBJ with its MTL beside it, only while sDebugMeshDump is on. Blanks of
