@@ -1,6 +1,7 @@
 // The job screen's job loading: a host record of two 400-point traces, two drill lines and a
-// shelf converted into a job; the next job's round trip through the exchange file; and pruning
-// a previous-jobs folder of 5,000 files down to 500.
+// shelf converted into a job; the next job's round trip through the exchange file; the frame
+// editor's round trip (the job written as host-record text, read back by the host link's parser
+// and converted again); and pruning a previous-jobs folder of 5,000 files down to 500.
 
 #include <benchmark/benchmark.h>
 
@@ -8,12 +9,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "BenchFolder.h"
+#include "Comm/DCSParse/DcsParser.h"
 #include "UI/JobRun/JobConversion.h"
 #include "UI/JobRun/JobFiles.h"
+#include "UI/JobRun/JobHostText.h"
 #include "src/job/NJob.h"
 
 namespace {
@@ -118,6 +123,39 @@ void BM_NextJobRoundTrip(benchmark::State& state) {
         static_cast<double>(std::filesystem::file_size(temp + "/" + NJobFiles::kNextJobFile));
 }
 BENCHMARK(BM_NextJobRoundTrip)->Unit(benchmark::kMillisecond);
+
+void BM_FrameEditorJobRoundTrip(benchmark::State& state) {
+    const std::string temp = benchsupport::SubFolder("jobrun-editor");
+    const std::string path = temp + "/hfejob.txt";
+    const DCSInStruct record = MakeRecord();
+    BenchSources sources;
+    NJob job;
+    ConvertHostRecord(record, job, false, true, sources);
+    DcsContext context;
+    context.SetDataFolder(temp);
+    for (auto _ : state) {
+        if (!WriteHostJobFile(job, 1, path)) {
+            state.SkipWithError("the job was not written");
+            break;
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::string text(1, DcsBytes::FS);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        text.push_back(DcsBytes::RS);
+        text.push_back(DcsBytes::GS);
+        DcsParseResult parsed = DcsParseRecord(context, text, "", false);
+        if (parsed.Code != 1 || !parsed.Record) {
+            state.SkipWithError("the job text was not read back");
+            break;
+        }
+        NJob back;
+        const TConversionOutcome outcome =
+            ConvertHostRecord(*parsed.Record, back, false, true, sources);
+        benchmark::DoNotOptimize(outcome.Valid);
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+}
+BENCHMARK(BM_FrameEditorJobRoundTrip)->Unit(benchmark::kMillisecond);
 
 void BM_PrunePreviousJobs(benchmark::State& state) {
     const std::string folder = benchsupport::SubFolder("jobrun-previousjobs");

@@ -43,6 +43,7 @@
 #include "src/utils/geometry/NListOfPoint.h"
 #include "src/utils/geometry/NSurfaceMap.h"
 #include "src/utils/io/NPathSanitizer.h"
+#include "src/utils/setup/NSetupSystem.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ constexpr uint32_t kOkCancelButtons = 1;
 constexpr uint32_t kYesNoButtons = 4;
 // Tower lights.
 constexpr int32_t kRedLight = 0;
+// "An unknown cycle error has occurred [%d]."
+constexpr int32_t kUnknownCycleError = 6000;
 constexpr int32_t kGreenLight = 2;
 // The cycle's hints the screen reacts to.
 constexpr NHint kFinishedHint = 6;
@@ -183,6 +186,11 @@ TJobCycles::TJobCycles(TJobForm& form, TJobCycleMachine& machine, TDiagnosticsSt
 }
 
 TJobCycles::~TJobCycles() {
+    if (mCell != nullptr) {
+        mCell->RequestStop();
+        DetachCell();
+        mCell->WaitForEnd(kCycleEndWaitMs);
+    }
     if (mAutomation != nullptr) {
         if (mAutomation->IsRunning()) {
             mAutomation->Stop();
@@ -198,6 +206,10 @@ TJobCycles::~TJobCycles() {
         mCycle->WaitForEnd(kCycleEndWaitMs);
     }
     mForm.SetCycleObserver(nullptr);
+    // Its cycles' destructors wait for ends that did not come in time.
+    mCell.reset();
+    mCellNextJob.reset();
+    mCellJobDataJob.reset();
     mAutomation.reset();
     if (mCycle != nullptr) {
         mCycleSubject.store(nullptr);
@@ -336,6 +348,10 @@ bool TJobCycles::EnsureReadyToStartACycle() {
 void TJobCycles::StartCycleRequest() {
     if (mCycleRunning) {
         return;
+    }
+    // The material file again: what was stored in it since counts for this cycle.
+    if (NListOfTools* tools = mForm.GetEnvironment().ToolCatalogue()) {
+        tools->GetSetupSystem().Load("materials.xml:/");
     }
     if (!CleanUpAndCheckDisk()) {
         return;
@@ -765,6 +781,12 @@ void TJobCycles::CycleEvent(NObservable* source, NHint hint) {
         AutomationEvent(hint);
         return;
     }
+    for (int i = 0; i < TScreenCell::kValueCount && source != nullptr; ++i) {
+        if (source == mCellSubjects[static_cast<size_t>(i)].load()) {
+            CellEvent(static_cast<TScreenCell::TValue>(i));
+            return;
+        }
+    }
     NObservable* subject = mCycleSubject.load();
     if (source == nullptr || source != subject) {
         return;
@@ -828,8 +850,10 @@ void TJobCycles::CycleMessage(int32_t code) {
     bool cancel = false;
     mMachine.ShowTowerLight(kRedLight, true);
     if (mAutomationRunning) {
-        std::unique_ptr<TScreenCycle> edging =
-            mAutomation != nullptr ? mAutomation->EdgingCycleView() : nullptr;
+        std::unique_ptr<TScreenCycle> edging = mCell != nullptr ? mCell->EdgingCycleView()
+                                               : mAutomation != nullptr
+                                                   ? mAutomation->EdgingCycleView()
+                                                   : nullptr;
         TScreenCycle* asked = edging.get();
         if (asked == nullptr || !AskTilt(code, cancel, asked)) {
             LensCheckResult(code, cancel, asked);
@@ -1163,8 +1187,34 @@ void TJobCycles::StartAutomationRequest() {
         return;
     }
     if (mMachine.GetLoaderType() == 2) {
-        // The automation cell's blockless and job-data cycles are not run from this screen.
-        NLog::Write(mLog, NLogCategory::Ui, 1, "Automation cell loading is not available");
+        DeleteCycles();
+        NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Create new NBlocklessCycle");
+        if (!DeleteCell()) {
+            NLog::Write(mLog, NLogCategory::Ui, 1, "The automation cell has not ended; no start");
+            return;
+        }
+        const int32_t lensOrder = NSetup::Program().AutomationFirstEye != 'L' ? 1 : 0;
+        mCell = mMachine.MakeCell(gJob, lensOrder);
+        if (mCell == nullptr) {
+            return;
+        }
+        mAutomationRunning = true;
+        mForm.SetAutomationRunning(true);
+        for (int i = 0; i < TScreenCell::kValueCount; ++i) {
+            const auto value = static_cast<TScreenCell::TValue>(i);
+            NObservable* subject = mCell->Subject(value);
+            mCellSubjects[static_cast<size_t>(i)].store(subject);
+            if (subject != nullptr) {
+                subject->Attach(&mForm);
+            }
+        }
+        mCycleRunning = true;
+        mForm.SetCycleRunning(true);
+        if (QWidget* setup = mForm.FindControl("SetupButton")) {
+            setup->setEnabled(false);
+        }
+        mForm.DisableEditing();
+        NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Start automation cycle.");
         return;
     }
     DeleteCycles();
@@ -1209,7 +1259,11 @@ void TJobCycles::StopAutomationRequest() {
     mCycleRunning = false;
     mForm.SetCycleRunning(false);
     mForm.EnableEditing();
-    if (mMachine.IsOnline() && mAutomation != nullptr) {
+    if (mCell != nullptr) {
+        // The cell's cycles stay until the next start; the jobs they hold stay with them.
+        DetachCell();
+        mCell->RequestStop();
+    } else if (mMachine.IsOnline() && mAutomation != nullptr) {
         mAutomation->Stop();
         mForm.StopRequested() = true;
     }
@@ -1230,6 +1284,144 @@ void TJobCycles::SetAutomationNextJob(std::shared_ptr<NJob> job) {
     mAutomation->SetNextJob(job.get());
     // The previous next job is let go only once the automation no longer names it.
     mAutomationNextJob = std::move(job);
+}
+
+void TJobCycles::DetachCell() {
+    if (mCell == nullptr) {
+        return;
+    }
+    for (int i = 0; i < TScreenCell::kValueCount; ++i) {
+        mCellSubjects[static_cast<size_t>(i)].store(nullptr);
+        if (NObservable* subject = mCell->Subject(static_cast<TScreenCell::TValue>(i))) {
+            subject->Detach(&mForm);
+        }
+    }
+}
+
+bool TJobCycles::DeleteCell() {
+    if (mCell == nullptr) {
+        return true;
+    }
+    DetachCell();
+    mCell->RequestStop();
+    if (mCell->IsRunning() && !mCell->WaitForEnd(kCycleEndWaitMs)) {
+        return false;
+    }
+    NLog::Write(mLog, NLogCategory::Ui, kDebugLevel, "Deleting mBlocklessCycle");
+    mCell.reset();
+    // Nothing names the jobs handed to the cell any more.
+    mCellNextJob.reset();
+    mCellJobDataJob.reset();
+    return true;
+}
+
+void TJobCycles::SetCellNextJob(std::shared_ptr<NJob> job) {
+    if (mCell == nullptr) {
+        return;
+    }
+    mCell->SetNextJob(job.get());
+    mCellNextJob = std::move(job);
+}
+
+void TJobCycles::SetCellJobDataJob(std::shared_ptr<NJob> job) {
+    if (mCell == nullptr) {
+        return;
+    }
+    mCell->SetJobDataJob(job.get());
+    mCellJobDataJob = std::move(job);
+}
+
+void TJobCycles::SendCellJobDataCommand(int32_t command) {
+    if (mCell != nullptr) {
+        mCell->SendJobDataCommand(command);
+    }
+}
+
+void TJobCycles::CellLoadNextJob() {
+    NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Load Next Job");
+    if (mLoadNextJobHook) {
+        mLoadNextJobHook();
+    }
+    EmptyNcAndTemp();
+    FillCycleParams();
+    if (mCell == nullptr) {
+        return;
+    }
+    if (NCycleParams* params = mForm.GetCycleParams()) {
+        mCell->SetCycleParams(params);
+    }
+    if (mCell->GetCurrentJob() == nullptr) {
+        NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Setting Current Job.");
+        mCell->SetCurrentJob(gJob);
+    }
+}
+
+void TJobCycles::CellEvent(TScreenCell::TValue value) {
+    // The cell calls on its own threads while the screen observes it; mCell is not replaced
+    // before its subjects are cleared.
+    TScreenCell* cell = mCell.get();
+    const int32_t code = cell->Read(value);
+    if (code == 0) {
+        return;
+    }
+    switch (value) {
+        case TScreenCell::TValue::ErrorCode:
+            // The code stays set: the cell's machine goes to its error state, which only a stop
+            // leaves, instead of moving on past what it refused.
+            PostJobMessage(&mForm, NJobMessage::StopAutomation);
+            break;
+        case TScreenCell::TValue::EyeToCut:
+            cell->Reset(value);
+            SendJobMessage(&mForm, NJobMessage::SelectEye, static_cast<uintptr_t>(code));
+            break;
+        case TScreenCell::TValue::LoadNextJob:
+            // The cell edges the job it is given when this returns: the screen's work is waited
+            // for here, on the cell's thread.
+            NHandBack::RunOnObjectThread(&mForm, [this] { CellLoadNextJob(); });
+            cell->Reset(value);
+            break;
+        case TScreenCell::TValue::CycleOrMachineErrorCode: {
+            // Left set as ErrorCode is: the blockless cycle stops its edging cycle on it.
+            PostJobMessage(&mForm, NJobMessage::StopAutomation);
+            const int32_t reported = !mKnownError || mKnownError(code) ? code : kUnknownCycleError;
+            QMetaObject::invokeMethod(
+                &mForm,
+                [reported, code] {
+                    std::vector<NReportArg> args;
+                    if (reported != code) {
+                        args.emplace_back(int64_t{code});
+                    }
+                    NProgramErrors::Report(reported, kOkButton, kSource, __LINE__, args);
+                },
+                Qt::QueuedConnection);
+            break;
+        }
+        case TScreenCell::TValue::QuestionCode: {
+            NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Blockless cycle has a question {%d}",
+                        static_cast<int>(code));
+            cell->Reset(value);
+            if (NSetup::Program().DisplayMessages != 0) {
+                PostJobMessage(&mForm, NJobMessage::CycleQuestion, static_cast<uintptr_t>(code));
+            } else if (std::unique_ptr<TScreenCycle> edging = cell->EdgingCycleView()) {
+                AnswerCycleQuestion(static_cast<uint32_t>(code), edging.get(), AnswerSettings());
+                edging->Resume();
+            }
+            break;
+        }
+        case TScreenCell::TValue::GetJobData: {
+            cell->Reset(value);
+            const std::string barcode = cell->GetBarcode();
+            QMetaObject::invokeMethod(
+                &mForm,
+                [this, barcode] {
+                    if (mBarcodeHook) {
+                        mBarcodeHook(barcode);
+                    }
+                },
+                Qt::QueuedConnection);
+            break;
+        }
+    }
 }
 
 void TJobCycles::AutomationLoadNextJob() {

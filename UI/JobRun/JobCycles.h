@@ -15,6 +15,7 @@
 // tool-path error, resumes the cycle after posting. The cycle reads the job from Start until
 // its thread has ended; the screen edits nothing of it meanwhile.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -105,6 +106,48 @@ public:
     virtual int32_t GetTrayCount() const = 0;
 };
 
+// The automation cell's loader (loader type 2) as the screen drives it: the blockless cycle,
+// which loads and edges the lenses the cell's robot brings, and the job-data cycle, which asks
+// the screen for the job behind each barcode. Both run from their construction until stopped.
+// The screen observes six of their status values (each value's subject) and answers their
+// requests.
+class TScreenCell {
+public:
+    enum class TValue {
+        ErrorCode,
+        EyeToCut,
+        LoadNextJob,
+        CycleOrMachineErrorCode,
+        QuestionCode,
+        GetJobData
+    };
+    static constexpr int kValueCount = 6;
+
+    virtual ~TScreenCell() = default;
+    virtual NObservable* Subject(TValue value) = 0;
+    // The value; a flag as 0 or 1.
+    virtual int32_t Read(TValue value) const = 0;
+    // Sets the value back (0, false) without telling the screen again.
+    virtual void Reset(TValue value) = 0;
+    // The barcode the job-data cycle asks the job of ("BarcodeJobNumber").
+    virtual std::string GetBarcode() const = 0;
+    // Asks both cycles to stop; they end on their own threads.
+    virtual void RequestStop() = 0;
+    virtual bool IsRunning() const = 0;
+    // Waits for both cycles' ends, at most timeoutMs of program time each.
+    virtual bool WaitForEnd(uint32_t timeoutMs) = 0;
+    // The blockless cycle's edging cycle of the current lens (none while it has none).
+    virtual std::unique_ptr<TScreenCycle> EdgingCycleView() = 0;
+    virtual NJob* GetCurrentJob() const = 0;
+    virtual void SetCurrentJob(NJob* job) = 0;
+    virtual NJob* GetNextJob() const = 0;
+    virtual void SetNextJob(NJob* job) = 0;
+    virtual void SetCycleParams(NCycleParams* params) = 0;
+    // The job-data cycle: the job fetched for its barcode (null: none) and the screen's answer.
+    virtual void SetJobDataJob(NJob* job) = 0;
+    virtual void SendJobDataCommand(int32_t command) = 0;
+};
+
 // The machine as the cycle side needs it.
 class TJobCycleMachine {
 public:
@@ -138,6 +181,13 @@ public:
     virtual std::unique_ptr<TScreenAutomation> MakeAutomation() { return nullptr; }
     // The hardware monitor watches the automation (null: none).
     virtual void WatchAutomation(TScreenAutomation* automation) { (void)automation; }
+    // The automation cell's loader over the job: the lens order (1 right first, 0 left first)
+    // written to the cell first, then both cycles made, running (null: none can be made).
+    virtual std::unique_ptr<TScreenCell> MakeCell(NJob* job, int32_t lensOrder) {
+        (void)job;
+        (void)lensOrder;
+        return nullptr;
+    }
     // Free bytes where the NC programs are written; none when it cannot be read.
     virtual std::optional<uint64_t> FreeDiskBytes() const = 0;
 };
@@ -236,13 +286,23 @@ public:
     // UM_HARDWARE_ERROR: machine error number, cycle error flag.
     void HandleError(int32_t machineError, bool cycleError);
 
-    // ---- The tray loader's automation (UM_START_AUTOMATION, UM_STOP_AUTOMATION)
+    // ---- The loaders (UM_START_AUTOMATION, UM_STOP_AUTOMATION): the tray loader's automation,
+    // or the automation cell's blockless and job-data cycles (loader type 2)
     void StartAutomationRequest();
     void StopAutomationRequest();
     bool IsAutomationRunning() const { return mAutomationRunning; }
     TScreenAutomation* GetAutomation() const { return mAutomation.get(); }
     // The job handed to the automation as its next job, held while the automation may use it.
     void SetAutomationNextJob(std::shared_ptr<NJob> job);
+    TScreenCell* GetCell() const { return mCell.get(); }
+    // The jobs handed to the cell (its next job; the job-data cycle's job), held while the cell
+    // may use them: until it is deleted at the next start or with the screen.
+    void SetCellNextJob(std::shared_ptr<NJob> job);
+    void SetCellJobDataJob(std::shared_ptr<NJob> job);
+    void SendCellJobDataCommand(int32_t command);
+    // Whether the error catalogue knows a number (unknown cell errors are reported as 6000);
+    // every number by default.
+    void SetKnownErrorTest(std::function<bool(int32_t)> known) { mKnownError = std::move(known); }
     // What the automation's events ask of the rest of the screen (GUI thread): the barcode
     // reception, the load of the next queued job, the host link's restart.
     void SetAutomationHooks(std::function<void(const std::string&)> barcode,
@@ -287,6 +347,12 @@ private:
     void LensCheckResult(int32_t code, bool& cancel, TScreenCycle* cycle);
     // The automation's "Load Next Job" on the GUI thread.
     void AutomationLoadNextJob();
+    // The cell's status values (their thread) and "LoadNextJob" on the GUI thread.
+    void CellEvent(TScreenCell::TValue value);
+    void CellLoadNextJob();
+    // Stops the previous cell and deletes it once it has ended; false when it has not.
+    bool DeleteCell();
+    void DetachCell();
     void EmptyNcAndTemp();
     bool DiskSpaceAllowsStart();
     bool CleanUpAndCheckDisk();
@@ -327,6 +393,13 @@ private:
     std::atomic<TScreenAutomation*> mAutomationSeen{nullptr};
     bool mAutomationRunning = false;
     std::shared_ptr<NJob> mAutomationNextJob;
+    std::unique_ptr<TScreenCell> mCell;
+    // The cell's subjects by value, for CellEvent on the cells' threads; cleared before the cell
+    // is deleted.
+    std::array<std::atomic<NObservable*>, TScreenCell::kValueCount> mCellSubjects{};
+    std::shared_ptr<NJob> mCellNextJob;
+    std::shared_ptr<NJob> mCellJobDataJob;
+    std::function<bool(int32_t)> mKnownError;
     std::function<void(const std::string&)> mBarcodeHook;
     std::function<void()> mLoadNextJobHook;
     std::function<void()> mRestartHostHook;

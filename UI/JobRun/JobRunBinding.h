@@ -45,6 +45,11 @@ public:
     THostJobs& HostJobs() { return mHostJobs; }
     TJobEntry& Entry() { return mEntry; }
     THostStatusMailbox& Mailbox() { return mMailbox; }
+    // The frame editor's follow-up, set by whoever opens the editor (the companions are made
+    // after the binding).
+    void SetFrameEditorJobConverted(std::function<void()> hook) {
+        mHooks.frameEditorJobConverted = std::move(hook);
+    }
 
     // THostJobScreen
     void ShowHostStatusText(const std::string& text) override;

@@ -151,6 +151,23 @@ void TScreenLoaders::SetAutomationNoJobData() {
     }
 }
 
+bool TScreenLoaders::BlocklessHoldsNextJob() const {
+    const TScreenCell* cell = mCycles.GetCell();
+    return cell != nullptr && cell->GetNextJob() != nullptr;
+}
+
+void TScreenLoaders::SetBlocklessNextJob(std::shared_ptr<NJob> job) {
+    mCycles.SetCellNextJob(std::move(job));
+}
+
+void TScreenLoaders::SetJobDataJob(std::shared_ptr<NJob> job) {
+    mCycles.SetCellJobDataJob(std::move(job));
+}
+
+void TScreenLoaders::SendJobDataCommand(int32_t command) {
+    mCycles.SendCellJobDataCommand(command);
+}
+
 // ---- The run side --------------------------------------------------------------------------
 
 TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& machine,
@@ -168,6 +185,7 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
         std::make_unique<TJobCycles>(form, *mMachine, mDiagnostics, *mStats,
                                      TJobCycles::TFolders{options.temp, options.previousJobs,
                                                           options.loopJobs, options.surfaceMaps});
+    mCycles->SetKnownErrorTest(std::move(options.knownError));
     mLoaders = std::make_unique<TScreenLoaders>(
         *mCycles, [machinePointer] { return machinePointer->GetLoaderType(); });
     TJobRunHooks hooks;

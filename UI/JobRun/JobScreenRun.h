@@ -45,8 +45,8 @@ private:
     TJobForm& mForm;
 };
 
-// The loaders as the screen's cycle side runs them: the tray automation; the automation cell's
-// blockless and job-data cycles are not run from the screen, so nothing is held by them.
+// The loaders as the screen's cycle side runs them: the tray automation, or the automation
+// cell's blockless and job-data cycles; the jobs handed to either are held by the cycle side.
 class TScreenLoaders : public THostJobLoaders {
 public:
     TScreenLoaders(TJobCycles& cycles, std::function<int32_t()> loaderType)
@@ -61,11 +61,11 @@ public:
     void SetAutomationNoJobData() override;
     // The tray automation expects no job data of its own; nothing to clear.
     void ClearAutomationJobDataExpected() override {}
-    bool HasBlocklessCycle() const override { return false; }
-    bool BlocklessHoldsNextJob() const override { return false; }
-    void SetBlocklessNextJob(std::shared_ptr<NJob>) override {}
-    void SetJobDataJob(std::shared_ptr<NJob>) override {}
-    void SendJobDataCommand(int32_t) override {}
+    bool HasBlocklessCycle() const override { return mCycles.GetCell() != nullptr; }
+    bool BlocklessHoldsNextJob() const override;
+    void SetBlocklessNextJob(std::shared_ptr<NJob> job) override;
+    void SetJobDataJob(std::shared_ptr<NJob> job) override;
+    void SendJobDataCommand(int32_t command) override;
     int32_t LoaderType() const override { return mLoaderType ? mLoaderType() : 0; }
 
 private:
@@ -86,6 +86,8 @@ public:
         std::function<void()> restartHostLink;
         // Asks the host link for a job.
         TJobEntry::TRequestJob requestJob;
+        // Whether the error catalogue knows a number (empty: every number).
+        std::function<bool(int32_t)> knownError;
     };
 
     // Every reference is kept and must outlive the run.

@@ -6,12 +6,15 @@
 
 #include "UI/Settings/Setup.h"
 #include "src/cycles/NAutomationCycle.h"
+#include "src/cycles/NBlocklessCycle.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/cycles/NEdgingCycleKinds.h"
+#include "src/cycles/NJobDataCycle.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NAutomationSystem.h"
 #include "src/machine/parts/NConveyor.h"
+#include "src/machine/parts/NRacIo.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterialSettings.h"
@@ -198,6 +201,142 @@ int32_t TAutomationScreenCycle::GetTrayCount() const {
 
 // ---- The machine ---------------------------------------------------------------------------
 
+// ---- The automation cell ----------------------------------------------------------------
+
+TCellScreenLoader::TCellScreenLoader(std::unique_ptr<NBlocklessCycle> blockless,
+                                     std::unique_ptr<NJobDataCycle> jobData)
+    : mBlockless(std::move(blockless)), mJobData(std::move(jobData)) {}
+
+TCellScreenLoader::~TCellScreenLoader() {
+    RequestStop();
+    mJobData.reset();
+    mBlockless.reset();
+}
+
+NObservable* TCellScreenLoader::Subject(TValue value) {
+    NBlocklessCycleStatus& status = mBlockless->GetBlocklessStatus();
+    switch (value) {
+        case TValue::ErrorCode:
+            return &status.mErrorCode;
+        case TValue::EyeToCut:
+            return &status.mEyeToCut;
+        case TValue::LoadNextJob:
+            return &status.mLoadNextJob;
+        case TValue::CycleOrMachineErrorCode:
+            return &status.mCycleOrMachineErrorCode;
+        case TValue::QuestionCode:
+            return &status.mQuestionCode;
+        case TValue::GetJobData:
+            return &mJobData->GetJobDataStatus().mGetJobData;
+    }
+    return nullptr;
+}
+
+int32_t TCellScreenLoader::Read(TValue value) const {
+    NBlocklessCycleStatus& status = mBlockless->GetBlocklessStatus();
+    switch (value) {
+        case TValue::ErrorCode:
+            return status.mErrorCode.GetValue();
+        case TValue::EyeToCut:
+            return status.mEyeToCut.GetValue();
+        case TValue::LoadNextJob:
+            return status.mLoadNextJob.GetValue() ? 1 : 0;
+        case TValue::CycleOrMachineErrorCode:
+            return status.mCycleOrMachineErrorCode.GetValue();
+        case TValue::QuestionCode:
+            return status.mQuestionCode.GetValue();
+        case TValue::GetJobData:
+            return mJobData->GetJobDataStatus().mGetJobData.GetValue() ? 1 : 0;
+    }
+    return 0;
+}
+
+void TCellScreenLoader::Reset(TValue value) {
+    NBlocklessCycleStatus& status = mBlockless->GetBlocklessStatus();
+    // Silent of the log, and without telling the observers again.
+    switch (value) {
+        case TValue::ErrorCode:
+            status.mErrorCode.SetValue(0, true, 0, false);
+            break;
+        case TValue::EyeToCut:
+            status.mEyeToCut.SetValue(0, true, 0, false);
+            break;
+        case TValue::LoadNextJob:
+            status.mLoadNextJob.SetValue(false, true, 0, false);
+            break;
+        case TValue::CycleOrMachineErrorCode:
+            status.mCycleOrMachineErrorCode.SetValue(0, true, 0, false);
+            break;
+        case TValue::QuestionCode:
+            status.mQuestionCode.SetValue(0, true, 0, false);
+            break;
+        case TValue::GetJobData:
+            mJobData->GetJobDataStatus().mGetJobData.SetValue(false, true, 0, false);
+            break;
+    }
+}
+
+std::string TCellScreenLoader::GetBarcode() const {
+    return mJobData->GetJobDataStatus().mBarcodeJobNumber.GetValue();
+}
+
+void TCellScreenLoader::RequestStop() {
+    if (mBlockless) {
+        mBlockless->RequestStop();
+    }
+    if (mJobData) {
+        mJobData->RequestStop();
+    }
+}
+
+bool TCellScreenLoader::IsRunning() const {
+    return mBlockless->IsRunning() || mJobData->IsRunning();
+}
+
+bool TCellScreenLoader::WaitForEnd(uint32_t timeoutMs) {
+    const bool blockless = mBlockless->WaitForEnd(timeoutMs);
+    const bool jobData = mJobData->WaitForEnd(timeoutMs);
+    return blockless && jobData;
+}
+
+std::unique_ptr<TScreenCycle> TCellScreenLoader::EdgingCycleView() {
+    NEdgingCycle* edging = mBlockless->GetEdgingCycle();
+    if (edging == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<TEdgingScreenCycle>(*edging);
+}
+
+NJob* TCellScreenLoader::GetCurrentJob() const {
+    return mBlockless->GetCurrentJob();
+}
+
+void TCellScreenLoader::SetCurrentJob(NJob* job) {
+    mBlockless->SetCurrentJob(job);
+}
+
+NJob* TCellScreenLoader::GetNextJob() const {
+    return mBlockless->GetNextJob();
+}
+
+void TCellScreenLoader::SetNextJob(NJob* job) {
+    mBlockless->SetNextJob(job);
+}
+
+void TCellScreenLoader::SetCycleParams(NCycleParams* params) {
+    mBlockless->SetCycleParams(params);
+}
+
+void TCellScreenLoader::SetJobDataJob(NJob* job) {
+    mJobData->GetJobDataStatus().SetJob(job);
+}
+
+void TCellScreenLoader::SendJobDataCommand(int32_t command) {
+    mJobData->SendCommand(command);
+}
+
+// ---- The machine ----------------------------------------------------------------------------
+
 TMachineJobCycles::TMachineJobCycles(NMachine& machine, NListOfTools* tools, TWatch watch)
     : mMachine(machine), mTools(tools), mWatch(std::move(watch)) {}
 
@@ -274,6 +413,15 @@ void TMachineJobCycles::WatchAutomation(TScreenAutomation* automation) {
     }
     auto* tray = dynamic_cast<TAutomationScreenCycle*>(automation);
     mWatch(tray != nullptr ? &tray->GetCycle() : nullptr);
+}
+
+std::unique_ptr<TScreenCell> TMachineJobCycles::MakeCell(NJob* job, int32_t lensOrder) {
+    if (NRacIo* rac = mMachine.GetRacIo()) {
+        rac->SendInt("/cycle/JobData/config/LensOrder", lensOrder);
+    }
+    auto blockless = std::make_unique<NBlocklessCycle>(nullptr, &mMachine, job);
+    auto jobData = std::make_unique<NJobDataCycle>(nullptr, &mMachine);
+    return std::make_unique<TCellScreenLoader>(std::move(blockless), std::move(jobData));
 }
 
 std::string TMachineJobCycles::NcFolder() const {

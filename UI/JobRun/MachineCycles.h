@@ -12,6 +12,8 @@
 #include "UI/JobRun/JobCycles.h"
 
 class NAutomationCycle;
+class NBlocklessCycle;
+class NJobDataCycle;
 class NCycle;
 class NEdgingCycle;
 class NListOfTools;
@@ -88,6 +90,38 @@ private:
     NMachine& mMachine;
 };
 
+// The automation cell's blockless and job-data cycles as the screen drives them.
+class TCellScreenLoader : public TScreenCell {
+public:
+    TCellScreenLoader(std::unique_ptr<NBlocklessCycle> blockless,
+                      std::unique_ptr<NJobDataCycle> jobData);
+    // Stops both cycles and waits for their ends (their destructors do).
+    ~TCellScreenLoader() override;
+
+    NBlocklessCycle& GetBlockless() const { return *mBlockless; }
+    NJobDataCycle& GetJobData() const { return *mJobData; }
+
+    NObservable* Subject(TValue value) override;
+    int32_t Read(TValue value) const override;
+    void Reset(TValue value) override;
+    std::string GetBarcode() const override;
+    void RequestStop() override;
+    bool IsRunning() const override;
+    bool WaitForEnd(uint32_t timeoutMs) override;
+    std::unique_ptr<TScreenCycle> EdgingCycleView() override;
+    NJob* GetCurrentJob() const override;
+    void SetCurrentJob(NJob* job) override;
+    NJob* GetNextJob() const override;
+    void SetNextJob(NJob* job) override;
+    void SetCycleParams(NCycleParams* params) override;
+    void SetJobDataJob(NJob* job) override;
+    void SendJobDataCommand(int32_t command) override;
+
+private:
+    std::unique_ptr<NBlocklessCycle> mBlockless;
+    std::unique_ptr<NJobDataCycle> mJobData;
+};
+
 // The machine object as the cycle side needs it. `watch` hands a cycle to the hardware monitor
 // (null: none; empty: no monitor).
 class TMachineJobCycles : public TJobCycleMachine {
@@ -111,6 +145,7 @@ public:
     int32_t GetLoaderType() const override;
     std::unique_ptr<TScreenAutomation> MakeAutomation() override;
     void WatchAutomation(TScreenAutomation* automation) override;
+    std::unique_ptr<TScreenCell> MakeCell(NJob* job, int32_t lensOrder) override;
     std::optional<uint64_t> FreeDiskBytes() const override;
 
 private:

@@ -186,7 +186,7 @@ void TJobForm::CreateDrillItems() {
         "HLP_DRILL_COORDINATE_SIDE", "Drill Side", "Select the side for the drill feature.",
         {{"LST_DRILL_COORD_NASAL", "Nasal", 'N'}, {"LST_DRILL_COORD_TEMPORAL", "Temporal", 'T'}},
         "EDT_DRILL_COORDINATE_SIDE", "DrillCoordinateSideEdit", &mDrillCoordinateSideValue,
-        &TJobForm::OnDrillValueChanged);
+        &TJobForm::OnDrillSideChanged);
     mDrillStartXItem = numberField(
         "LBL_DRILL_START_X", "DrillStartXLabel", "HNT_DRILL_START_X",
         "Select the starting X location of the feature.", "HLP_DRILL_START_X", "Start X",
@@ -423,6 +423,8 @@ void TJobForm::AddFeatureButtonClick() {
         return;
     }
     auto feature = std::make_unique<NDrillFeature>(*mEntryFeature);
+    // The entered values are in the entry's reference.
+    feature->SetCoordinateSystem(feature->GetCoordinateSystem(), true);
     feature->SetUuid(NDrillFeature::NewUuid());
     feature->SetSelected(false);
     if (feature->GetFeatureType() == kHole) {
@@ -434,6 +436,8 @@ void TJobForm::AddFeatureButtonClick() {
     NDrillFeature* added = lens->AppendDrillFeature(std::move(feature));
     if (mDrillBothEyes != 0 && added != nullptr) {
         auto twin = std::make_unique<NDrillFeature>(*added);
+        // The other eye is drawn mirrored: a centred X changes sign there.
+        twin->MirrorForOtherEye();
         twin->SetFeatureId(gJob->GetOtherFinishedLens()->GetDrillFeatureCount());
         gJob->GetOtherFinishedLens()->AppendDrillFeature(std::move(twin));
     }
@@ -510,12 +514,20 @@ void TJobForm::OnDrillTypeChanged(QWidget*, uint16_t key) {
     OnDrillReferenceChanged(nullptr, 0);
     OnDrillDepthChanged(nullptr, 0);
     OnDrillAngleModeChanged(nullptr, 0);
-    OnDrillValueChanged(nullptr, key);
+    // The other eye's twin takes the type, and with it a hole's end point.
+    OnDrillValueChanged(FindControl("DrillTypeEdit"), key);
 }
 
 void TJobForm::OnDrillReferenceChanged(QWidget*, uint16_t key) {
     LimitDrillReference();
     const int32_t reference = mDrillCoordinateSystemItem->GetValue();
+    // Before an X is entered there is nothing to re-express: the values entered next are in
+    // the new reference.
+    const bool known = reference == 'C' || reference == 'E' || reference == 'B';
+    if (mCallbacksActive && mEditedFeature != nullptr &&
+        NUtils::IsUnset(mEditedFeature->GetStartX()) && known) {
+        mEditedFeature->SetCoordinateSystem(reference, true);
+    }
     // The feature's X values follow into the new reference, on both eyes.
     if (mCallbacksActive && mEditedFeature != nullptr &&
         !NUtils::IsUnset(mEditedFeature->GetStartX()) && !NUtils::IsUnset(reference)) {
@@ -542,18 +554,75 @@ void TJobForm::OnDrillReferenceChanged(QWidget*, uint16_t key) {
     OnDrillValueChanged(nullptr, key);
 }
 
-void TJobForm::OnDrillDepthChanged(QWidget*, uint16_t key) {
+void TJobForm::OnDrillDepthChanged(QWidget* control, uint16_t key) {
     const int32_t depth = mDrillDepthItem->GetValue();
     FindControl("DrillDepthValueEdit")->setVisible(depth == 1 || depth == 2);
-    OnDrillValueChanged(nullptr, key);
+    OnDrillValueChanged(control, key);
 }
 
-void TJobForm::OnDrillAngleModeChanged(QWidget*, uint16_t) {
+void TJobForm::OnDrillAngleModeChanged(QWidget* control, uint16_t key) {
     const bool specify = mDrillAngleModeItem->GetValue() == 'A';
     FindControl("DrillLateralAngleEdit")->setVisible(specify);
     FindControl("DrillLateralAngleLabel")->setVisible(specify);
     FindControl("DrillVerticalAngleEdit")->hide();
     FindControl("DrillVerticalAngleLabel")->hide();
+    if (key != 0 && control != nullptr && mCallbacksActive && mEditedFeature != nullptr) {
+        mDrillAngleModeItem->StoreValue();
+        if (mEditedFeature != mEntryFeature.get()) {
+            GiveTwinDrillValue(control);
+        }
+    }
+}
+
+void TJobForm::OnDrillSideChanged(QWidget* control, uint16_t key) {
+    OnDrillValueChanged(control, key);
+}
+
+void TJobForm::GiveTwinDrillValue(QWidget* control) {
+    NDrillFeature* twin = TwinOf(*mEditedFeature);
+    if (twin == nullptr || control == nullptr) {
+        return;
+    }
+    const NDrillFeature& feature = *mEditedFeature;
+    const QString name = control->objectName();
+    const bool hole = feature.GetFeatureType() == kHole;
+    // Coordinates re-expressed in the twin's own reference on its own lens.
+    bool placeTwin = false;
+    if (name == QLatin1String("DrillTypeEdit")) {
+        twin->SetFeatureType(feature.GetFeatureType());
+        placeTwin = true;
+    } else if (name == QLatin1String("DrillCoordinateSideEdit")) {
+        twin->SetCoordinateSide(feature.GetCoordinateSide());
+        placeTwin = true;
+    } else if (name == QLatin1String("DrillStartXEdit")) {
+        twin->SetStartXFromOtherEye(feature.GetStartX());
+    } else if (name == QLatin1String("DrillStartYEdit")) {
+        twin->SetStartY(feature.GetStartY());
+    } else if (name == QLatin1String("DrillDiameterEdit")) {
+        twin->SetDiameter(feature.GetDiameter());
+    } else if (name == QLatin1String("DrillEndXEdit")) {
+        twin->SetEndXFromOtherEye(feature.GetEndX());
+    } else if (name == QLatin1String("DrillEndYEdit")) {
+        twin->SetEndY(feature.GetEndY());
+    } else if (name == QLatin1String("DrillDepthEdit")) {
+        twin->SetDepth(feature.GetDepth());
+    } else if (name == QLatin1String("DrillDepthValueEdit")) {
+        *twin->GetDepthValueRef() = feature.GetDepthValue();
+    } else if (name == QLatin1String("DrillAngleModeEdit")) {
+        *twin->GetAngleModeRef() = feature.GetAngleMode();
+    } else if (name == QLatin1String("DrillLateralAngleEdit")) {
+        twin->SetLateralAngle(feature.GetLateralAngle());
+    } else if (name == QLatin1String("DrillVerticalAngleEdit")) {
+        twin->SetVerticalAngle(feature.GetVerticalAngle());
+    }
+    if (hole) {
+        twin->SetEndX(twin->GetStartX());
+        twin->SetEndY(twin->GetStartY());
+    }
+    if (placeTwin) {
+        const int32_t other = gJob->GetActiveEyeCode() == 'L' ? 'R' : 'L';
+        twin->ApplyCoordinateSystem(*gJob->GetOtherFinishedLens()->GetEdge(), other);
+    }
 }
 
 void TJobForm::OnDrillValueChanged(QWidget* control, uint16_t key) {
@@ -590,13 +659,7 @@ void TJobForm::OnDrillValueChanged(QWidget* control, uint16_t key) {
         mDrillEndYStartItem->LoadValue();
     }
     if (mEditedFeature != mEntryFeature.get()) {
-        if (NDrillFeature* twin = TwinOf(*mEditedFeature)) {
-            const bool selected = twin->IsSelected();
-            const int32_t id = twin->GetFeatureId();
-            *twin = *mEditedFeature;
-            twin->SetSelected(selected);
-            twin->SetFeatureId(id);
-        }
+        GiveTwinDrillValue(control);
     }
     UpdateAddFeatureButton();
     RequestRedraw();
@@ -794,6 +857,7 @@ void TJobForm::OnDrillBothEyesChanged(QWidget*, uint16_t key) {
         // A twin the other eye already holds is kept: a second one would be cut twice.
         if (twin == nullptr) {
             auto copy = std::make_unique<NDrillFeature>(*mEditedFeature);
+            copy->MirrorForOtherEye();
             copy->SetFeatureId(other->GetDrillFeatureCount());
             other->AppendDrillFeature(std::move(copy));
         }

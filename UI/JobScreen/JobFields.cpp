@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "UI/CaptionItems.h"
@@ -27,6 +28,8 @@
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
 #include "src/job/NShelf.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
 #include "src/utils/core/NMessageService.h"
 #include "src/utils/core/NUnset.h"
 
@@ -421,7 +424,7 @@ void TJobForm::CreateBevelModifierItems() {
     mBevelBaseCurveItem = Add<CDoubleEditItem>(
         "EDT_BEVEL_BASE_CURVE", mBevelBaseCurveEdit, &Finished(gJob, 'R')->BevelCurveParam(),
         &Finished(gJob, 'L')->BevelCurveParam(), 0.0, 12.0, 1, baseHint, baseHelp,
-        Handler(&TJobForm::OnValueChanged));
+        Handler(&TJobForm::OnBevelValueChanged));
     mBevelBaseCurveItem->AllowUnset();
     auto* modHint = AddHint("HNT_BEVEL_MODIFIER", "Enter the bevel modifier for this bevel type.");
     auto* modHelp = AddHelp(
@@ -432,7 +435,7 @@ void TJobForm::CreateBevelModifierItems() {
     mBevelModifierItem = Add<CDoubleEditItem>(
         "EDT_BEVEL_MODIFIER", mBevelModifierEdit, &Finished(gJob, 'R')->BevelModifierParam(),
         &Finished(gJob, 'L')->BevelModifierParam(), 0.0, 12.0, 2, modHint, modHelp,
-        Handler(&TJobForm::OnValueChanged));
+        Handler(&TJobForm::OnBevelValueChanged));
     auto* pctHint = AddHint("HNT_BEVEL_PERCENT", "Enter the bevel percent position.");
     auto* pctHelp = AddHelp(
         "HLP_BEVEL_PERCENT", "Bevel Percent",
@@ -441,7 +444,7 @@ void TJobForm::CreateBevelModifierItems() {
     mBevelPercentItem = Add<CDoubleEditItem>(
         "EDT_BEVEL_PERCENT", mBevelModifierEdit, &Finished(gJob, 'R')->BevelPercentParam(),
         &Finished(gJob, 'L')->BevelPercentParam(), 0.0, 99.9, 1, pctHint, pctHelp,
-        Handler(&TJobForm::OnValueChanged));
+        Handler(&TJobForm::OnBevelValueChanged));
 }
 
 void TJobForm::CreateEdgeAngleItems() {
@@ -463,7 +466,7 @@ void TJobForm::CreateEdgeAngleItems() {
     PointEdgeAngles(false);
     mEdgeAngleItem =
         Add<CListEditItem>("EDT_EDGE_ANGLE", edit, &mRightEdgeAngleValue, &mLeftEdgeAngleValue,
-                           group, hint, help, Handler(&TJobForm::OnValueChanged));
+                           group, hint, help, Handler(&TJobForm::OnEdgeAngleChanged));
     mEdgeAngleItem->LoadValue();
     auto* modHint = AddHint("HNT_EDGE_ANGLE_MODIFIER", "Enter the desired edge angle, in degrees.");
     auto* modHelp =
@@ -471,7 +474,7 @@ void TJobForm::CreateEdgeAngleItems() {
     mEdgeAngleModifierItem = Add<CDoubleEditItem>(
         "EDT_EDGE_ANGLE_MODIFIER", static_cast<QLineEdit*>(FindControl("EdgeAngleModifierEdit")),
         &mRightEdgeAngleModifierValue, &mLeftEdgeAngleModifierValue, 0.0, 55.0, 0, modHint, modHelp,
-        Handler(&TJobForm::OnValueChanged));
+        Handler(&TJobForm::OnEdgeAngleModifierChanged));
 }
 
 void TJobForm::PointEdgeAngles(bool rimlessLike) {
@@ -499,7 +502,7 @@ void TJobForm::CreateGrooveAngleItems() {
     mGrooveAngleItem = Add<CListEditItem>("EDT_GROOVE_ANGLE", FindControl("GrooveAngleEdit"),
                                           &EdgeOf(gJob, 'R')->GetGrooveAngleCode(),
                                           &EdgeOf(gJob, 'L')->GetGrooveAngleCode(), group, hint,
-                                          help, Handler(&TJobForm::OnValueChanged));
+                                          help, Handler(&TJobForm::OnGrooveAngleChanged));
     auto* modHint =
         AddHint("HNT_GROOVE_ANGLE_MODIFIER", "Enter the desired groove angle, in degrees.");
     auto* modHelp = AddHelp("HLP_GROOVE_ANGLE_MODIFIER", "Groove Angle",
@@ -509,7 +512,7 @@ void TJobForm::CreateGrooveAngleItems() {
                              static_cast<QLineEdit*>(FindControl("GrooveAngleModifierEdit")),
                              &EdgeOf(gJob, 'R')->GetGrooveAngleModifierParam(),
                              &EdgeOf(gJob, 'L')->GetGrooveAngleModifierParam(), 0.0, 55.0, 0,
-                             modHint, modHelp, Handler(&TJobForm::OnValueChanged));
+                             modHint, modHelp, Handler(&TJobForm::OnGrooveAngleModifierChanged));
 }
 
 void TJobForm::CreateLargeBlockItems() {
@@ -568,7 +571,7 @@ void TJobForm::CreateToolItems() {
     auto rough = eyeRefs(&NEye::GetRoughingToolRef);
     mRoughingToolItem = Add<CListEditItem>("EDT_ROUGHING_TOOL", FindControl("RoughingToolEdit"),
                                            rough.first, rough.second, mRoughingToolGroup, hint,
-                                           help, Handler(&TJobForm::OnValueChanged));
+                                           help, Handler(&TJobForm::OnRoughingToolChanged));
     FillRoughingToolList();
     // Finishing tool and finishing cutter share one edit.
     Add<CGroupBoxItem>("GBX_FINISHING_TOOL",
@@ -580,7 +583,7 @@ void TJobForm::CreateToolItems() {
     auto finish = eyeRefs(&NEye::GetFinishingToolRef);
     mFinishingToolItem = Add<CListEditItem>("EDT_FINISHING_TOOL", FindControl("FinishingToolEdit"),
                                             finish.first, finish.second, mFinishingToolGroup, hint,
-                                            help, Handler(&TJobForm::OnValueChanged));
+                                            help, Handler(&TJobForm::OnFinishingToolChanged));
     hint = AddHint("HNT_FINISHING_CUTTER", "Select the cutter to use for the finishing pass.");
     help = AddHelp("HLP_FINISHING_CUTTER", "Finishing Cutter",
                    "Select the cutter to use for the finishing pass on the lens.");
@@ -588,7 +591,7 @@ void TJobForm::CreateToolItems() {
     auto cutter = eyeRefs(&NEye::GetFinishingCutterRef);
     mFinishingCutterItem = Add<CListEditItem>(
         "EDT_FINISHING_CUTTER", FindControl("FinishingToolEdit"), cutter.first, cutter.second,
-        mFinishingCutterGroup, hint, help, Handler(&TJobForm::OnValueChanged));
+        mFinishingCutterGroup, hint, help, Handler(&TJobForm::OnFinishingCutterChanged));
     FillFinishingToolList();
     FillFinishingCutterList();
     // Shelving.
@@ -651,10 +654,10 @@ void TJobForm::CreateShelfItems() {
     hint = AddHint("HNT_SHELF_BASE_CURVE", "Enter the desired base curve for shelving.");
     help = AddHelp("HLP_SHELF_BASE_CURVE", "Shelf Base Curve",
                    "Specifies the curve to follow in diopters.");
-    mShelfBaseCurveItem = Add<CDoubleEditItem>("EDT_SHELF_BASE_CURVE", mShelfBaseCurveEdit,
-                                               &Finished(gJob, 'R')->ShelfCurveParam(),
-                                               &Finished(gJob, 'L')->ShelfCurveParam(), 0.0, 12.0,
-                                               2, hint, help, Handler(&TJobForm::OnValueChanged));
+    mShelfBaseCurveItem = Add<CDoubleEditItem>(
+        "EDT_SHELF_BASE_CURVE", mShelfBaseCurveEdit, &Finished(gJob, 'R')->ShelfCurveParam(),
+        &Finished(gJob, 'L')->ShelfCurveParam(), 0.0, 12.0, 2, hint, help,
+        Handler(&TJobForm::OnShelfBaseCurveChanged));
     hint = AddHint("HNT_SHELF_MODIFIER", "Enter shelf percentage or distance modifier.");
     help = AddHelp(
         "HLP_SHELF_MODIFIER", "Shelf Modifier",
@@ -665,7 +668,7 @@ void TJobForm::CreateShelfItems() {
     mShelfModifierItem = Add<CDoubleEditItem>(
         "EDT_SHELF_MODIFIER", mShelfModifierEdit, &Finished(gJob, 'R')->ShelfModifierParam(),
         &Finished(gJob, 'L')->ShelfModifierParam(), -12.0, 12.0, 2, hint, help,
-        Handler(&TJobForm::OnValueChanged));
+        Handler(&TJobForm::OnShelfModifierChanged));
 
     hint = AddHint("HNT_SHELF_HEIGHT", "Enter shelf height at this angle.");
     help = AddHelp("HLP_SHELF_HEIGHT", "Shelf Height",
@@ -842,6 +845,8 @@ void TJobForm::RefreshCutterEntryValues() {
 }
 
 void TJobForm::FillFrameTypeList() {
+    // The frame's handler activates tool editors, which load.
+    RememberAskedTools();
     mFrameGroup->Clear();
     NEye* active = gJob->GetActiveEye();
     const bool activeRecut = active != nullptr && active->IsRecut();
@@ -879,7 +884,11 @@ void TJobForm::FillFrameTypeList() {
         mFrameGroup->Add(mFrameEntries[5]);
     }
     if (!mEnvironment.IsTranslationMode()) {
+        // A refill is no frame change: the frame's defaults are not applied.
+        const bool callbacks = mCallbacksActive;
+        mCallbacksActive = false;
         mFrameItem->SetListGroup(mFrameGroup);
+        mCallbacksActive = callbacks;
     }
     mGrooveSelected = mFrameItem->GetValue() == NJob::kGroove;
 }
@@ -900,6 +909,7 @@ void TJobForm::FillMaterialList() {
 }
 
 void TJobForm::FillRoughingToolList() {
+    RememberAskedTools();
     mRoughingToolGroup->Clear();
     if (mEnvironment.IsInstalled(kCutter)) {
         mRoughingToolGroup->Add(mCutterEntry);
@@ -918,6 +928,7 @@ void TJobForm::FillRoughingToolList() {
 }
 
 void TJobForm::FillFinishingToolList() {
+    RememberAskedTools();
     RefreshToolEntryValues();
     mFinishingToolGroup->Clear();
     if (mEnvironment.IsInstalled(kCutter)) {
@@ -941,6 +952,7 @@ void TJobForm::FillFinishingToolList() {
 }
 
 void TJobForm::FillFinishingCutterList() {
+    RememberAskedTools();
     RefreshCutterEntryValues();
     mFinishingCutterGroup->Clear();
     for (int i = 0; i < 7; ++i) {
@@ -961,6 +973,7 @@ void TJobForm::FillFinishingCutterList() {
 }
 
 void TJobForm::FillShelvingToolList() {
+    RememberAskedTools();
     mShelvingToolGroup->Clear();
     mShelvingToolGroup->Add(mNoneEntry);
     if (mEnvironment.IsInstalled(kCutter)) {
@@ -976,11 +989,30 @@ void TJobForm::FillShelvingToolList() {
     }
 }
 
+void TJobForm::RememberAskedTools() {
+    const CListGroup* groups[4] = {mRoughingToolGroup, mFinishingToolGroup, mFinishingCutterGroup,
+                                   mShelvingToolGroup};
+    NEye* eyes[2] = {gJob->GetRightEye(), gJob->GetLeftEye()};
+    for (int e = 0; e < 2; ++e) {
+        const int32_t tools[4] = {eyes[e]->GetRoughingTool(), eyes[e]->GetFinishingTool(),
+                                  eyes[e]->GetFinishingCutter(), eyes[e]->GetShelvingTool()};
+        for (int slot = 0; slot < 4; ++slot) {
+            int32_t& asked = mAskedTools[slot][e];
+            if (!NUtils::IsUnset(tools[slot])) {
+                asked = tools[slot];
+            } else if (groups[slot] == nullptr || groups[slot]->IndexOfValue(asked) >= 0) {
+                // No tool asked for: an unset value that no missing tool explains.
+                asked = NUtils::kUnsetInt;
+            }
+        }
+    }
+}
+
 void TJobForm::LoadAllItems() {
+    RememberAskedTools();
     mCallbacksActive = false;
     CLanguage::LoadItems(mItems);
     mCallbacksActive = true;
-    mOldFrameType = gJob->GetFrameType();
 }
 
 void TJobForm::LinkEqualEyeValues() {
@@ -1024,6 +1056,8 @@ void TJobForm::LinkEqualEyeValues() {
     mShelfPositionItem->SetCopyToOtherEye(rf->ShelfPositionRef() == lf->ShelfPositionRef());
     mShelfBaseCurveItem->SetCopyToOtherEye(same(rf->ShelfCurveParam(), lf->ShelfCurveParam()));
     mShelfModifierItem->SetCopyToOtherEye(same(rf->ShelfModifierParam(), lf->ShelfModifierParam()));
+    mShelfPositionChosen = !NUtils::IsUnset(rf->ShelfPositionRef());
+    mShelfModifierChosen = !NUtils::IsUnset(rf->GetShelfModifier());
 }
 
 void TJobForm::RegisterTexts() {
@@ -1065,6 +1099,7 @@ void TJobForm::OnJobNumberEntered(QWidget*, uint16_t key) {
 }
 
 void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
+    RememberAskedTools();
     if (key != 0) {
         const char32_t eye = static_cast<char32_t>(gJob->GetActiveEyeCode());
         for (CTextItem* item : mItems) {
@@ -1096,7 +1131,42 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
     FillFrameTypeList();
 }
 
+void TJobForm::FollowFrameSizeOffset() {
+    mFrameSizeOffsetFollows = true;
+    mFrameSizeOffset = 0.0;
+}
+
+void TJobForm::ApplyFrameSizeOffset() {
+    const int32_t type = gJob->GetFrameType();
+    const double offset =
+        type >= 0 && type < 4 ? static_cast<double>(NSetup::Program().Frame[type].SizeOffset) : 0.0;
+    const double change = offset - mFrameSizeOffset;
+    mFrameSizeOffset = offset;
+    if (change == 0.0) {
+        return;
+    }
+    const double value = mSizeItem->GetValue();
+    if (!NUtils::IsUnset(value)) {
+        mSizeItem->SetValue(value + change);
+        mSizeItem->StoreValue();
+    }
+    // Both eyes hold the one offset.
+    const char other = gJob->GetActiveEyeCode() == 'L' ? 'R' : 'L';
+    NDoubleParam& size = EdgeOf(gJob, other)->GetSizeParam();
+    if (!NUtils::IsUnset(size.GetValue())) {
+        size.SetValue(size.GetValue() + change);
+    }
+    OnSizeChanged(nullptr, 0);
+}
+
 void TJobForm::OnFrameTypeChanged(QWidget*, uint16_t key) {
+    RememberAskedTools();
+    if (mFrameSizeOffsetFollows) {
+        ApplyFrameSizeOffset();
+    }
+    if (key != 0 && mCallbacksActive) {
+        ApplyEdgeDefaults();
+    }
     const int32_t type = mFrameItem->GetValue();
     mGrooveSelected = type == NJob::kGroove;
     const bool rimless = type == NJob::kRimless;
@@ -1110,26 +1180,34 @@ void TJobForm::OnFrameTypeChanged(QWidget*, uint16_t key) {
     mShelfPositionItem->SetActive(bevelled);
     mRimlessShelfPositionItem->SetActive(rimless);
     mGrooveShelfPositionItem->SetActive(grooved);
-    if (grooved || rimless) {
-        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
-            int32_t& position = eye->GetFinishedLens()->ShelfPositionRef();
-            if (NUtils::IsUnset(position)) {
-                position = 1;
+    // A frame change gives the shelf the frame's default position and modifier unless they
+    // came from the job or the operator. While the items reload from the job the editors still
+    // show the last job's values: only a change made on a shown job has defaults to apply.
+    if (mCallbacksActive) {
+        CListEditItem* inUse = grooved    ? mGrooveShelfPositionItem
+                               : rimless  ? mRimlessShelfPositionItem
+                               : bevelled ? mShelfPositionItem
+                                          : nullptr;
+        const int32_t position = grooved || rimless ? 1 : 6;
+        if (inUse != nullptr && (!mShelfPositionChosen || NUtils::IsUnset(inUse->GetValue()))) {
+            inUse->SetValue(position);
+            int32_t& other = gJob->GetOtherFinishedLens()->ShelfPositionRef();
+            if (!mShelfPositionChosen || NUtils::IsUnset(other)) {
+                other = position;
             }
         }
-    } else if (bevelled) {
-        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
-            int32_t& position = eye->GetFinishedLens()->ShelfPositionRef();
-            if (NUtils::IsUnset(position)) {
-                position = 6;
+        if (!mShelfModifierChosen) {
+            for (char eye : {'R', 'L'}) {
+                Finished(gJob, eye)->ShelfModifierParam().SetValue(2.0);
             }
+            mShelfModifierItem->LoadValue();
         }
     }
-    // While the items reload from the job the editors still show the last job's values: only
-    // an operator's change has values to keep.
     if (key != 0 && mCallbacksActive) {
         mEdgeAngleItem->StoreValue();
+        mEdgeAngleItem->CopyToOtherEye();
         mEdgeAngleModifierItem->StoreValue();
+        mEdgeAngleModifierItem->CopyToOtherEye();
     }
     PointEdgeAngles(rimlessLike);
     mEdgeAngleItem->LoadValue();
@@ -1146,33 +1224,19 @@ void TJobForm::OnFrameTypeChanged(QWidget*, uint16_t key) {
     mBevelEdit->setVisible(!rimless);
     auto* label = static_cast<QLabel*>(FindControl("EdgeAngleLabel"));
     label->setText(rimlessLike ? "Rimless Angle" : "Bevel Angle");
-    // The frame type's size offset replaces the old one's.
-    const NSetup& setup = NSetup::Program();
-    auto offset = [&setup](int32_t frame) {
-        return frame >= 0 && frame < 4 ? static_cast<double>(setup.Frame[frame].SizeOffset) : 0.0;
-    };
-    // Only the operator's change moves the size; a loaded job brings its own.
-    if (key != 0 && mOldFrameType != type && mCallbacksActive) {
-        const double change = offset(type) - offset(mOldFrameType);
-        if (change != 0.0) {
-            for (char eye : {'R', 'L'}) {
-                NDoubleParam& size = EdgeOf(gJob, eye)->GetSizeParam();
-                if (!NUtils::IsUnset(size.GetValue())) {
-                    size.SetValue(size.GetValue() + change);
-                }
-            }
-            mSizeItem->LoadValue();
-        }
-    }
-    mOldFrameType = type;
     OnBevelTypeChanged(nullptr, 0);
-    OnShelvingToolChanged(nullptr, 0);
+    OnShelvingToolChanged(nullptr, key);
     RequestRedraw();
 }
 
 void TJobForm::OnBevelTypeChanged(QWidget*, uint16_t) {
-    CListEditItem* active = mRimlessBevelItem->GetActive() ? mRimlessBevelItem : mBevelItem;
-    const int32_t value = active->GetValue();
+    CListEditItem* active = mBevelItem->GetActive()          ? mBevelItem
+                            : mRimlessBevelItem->GetActive() ? mRimlessBevelItem
+                                                             : nullptr;
+    if (active != nullptr && mCallbacksActive) {
+        active->StoreValue();
+    }
+    const int32_t value = active != nullptr ? active->GetValue() : 3;
     bool modifier = false;
     bool percent = false;
     bool baseCurve = false;
@@ -1200,10 +1264,94 @@ void TJobForm::OnBevelTypeChanged(QWidget*, uint16_t) {
     mBevelModifierItem->SetActive(modifier);
     mBevelPercentItem->SetActive(percent);
     mBevelBaseCurveItem->SetActive(baseCurve);
-    if (active->GetCopyToOtherEye() && mCallbacksActive) {
-        active->CopyToOtherEye();
+    if (mCallbacksActive) {
+        mBevelItem->CopyToOtherEye();
+    }
+    RebuildBevelRules();
+    OnGrooveAngleChanged(nullptr, 0);
+    EnablePreviewRefresh();
+}
+
+void TJobForm::OnBevelValueChanged(QWidget* control, uint16_t) {
+    for (CDoubleEditItem* item : {mBevelBaseCurveItem, mBevelModifierItem, mBevelPercentItem}) {
+        if (item->GetControl() == control && item->GetActive() && mCallbacksActive) {
+            item->StoreValue();
+            if (item->GetCopyToOtherEye()) {
+                item->CopyToOtherEye();
+            }
+        }
+    }
+    RebuildBevelRules();
+    FieldChanged();
+}
+
+namespace {
+
+// The width of an angle's list edit: narrow beside its modifier for a fixed angle.
+constexpr int32_t kFixedAngle = 'F';
+constexpr int kNarrowAngleEdit = 88;
+constexpr int kWideAngleEdit = 127;
+
+}  // namespace
+
+void TJobForm::OnEdgeAngleChanged(QWidget*, uint16_t) {
+    const bool fixed = mEdgeAngleItem->GetValue() == kFixedAngle;
+    QWidget* edit = FindControl("EdgeAngleEdit");
+    edit->resize(fixed ? kNarrowAngleEdit : kWideAngleEdit, edit->height());
+    FindControl("EdgeAngleModifierEdit")->setVisible(fixed);
+    FieldChanged();
+}
+
+void TJobForm::OnEdgeAngleModifierChanged(QWidget*, uint16_t) {
+    FieldChanged();
+}
+
+void TJobForm::OnGrooveAngleChanged(QWidget*, uint16_t) {
+    if (IsGrooved()) {
+        const bool fixed = mGrooveAngleItem->GetValue() == kFixedAngle;
+        QWidget* edit = FindControl("GrooveAngleEdit");
+        edit->resize(fixed ? kNarrowAngleEdit : kWideAngleEdit, edit->height());
+        FindControl("GrooveAngleModifierEdit")->setVisible(fixed);
     }
     RequestRedraw();
+}
+
+void TJobForm::OnGrooveAngleModifierChanged(QWidget*, uint16_t) {
+    RequestRedraw();
+}
+
+void TJobForm::RebuildBevelRules() {
+    if (!MayRebuildLensRules()) {
+        return;
+    }
+    for (char eye : {'R', 'L'}) {
+        Finished(gJob, eye)->RebuildBevelRule(false);
+    }
+}
+
+void TJobForm::RebuildShelfRules() {
+    for (char eye : {'R', 'L'}) {
+        Finished(gJob, eye)->RebuildShelfRule();
+    }
+}
+
+void TJobForm::RebuildShelfOutlines() {
+    const bool fullRim = gJob->IsFullRimFrame();
+    for (char eye : {'R', 'L'}) {
+        Finished(gJob, eye)->BuildShelfFromHeights(eye, fullRim);
+    }
+}
+
+void TJobForm::EnablePreviewRefresh() {
+    // The preview frame puts its Refresh button into the screen's preview area.
+    if (auto* refresh = mPreviewFrame->findChild<QPushButton*>(QStringLiteral("RefreshButton"))) {
+        refresh->setEnabled(true);
+    }
+}
+
+void TJobForm::FieldChanged() {
+    RequestRedraw();
+    EnablePreviewRefresh();
 }
 
 namespace {
@@ -1242,6 +1390,10 @@ void TJobForm::OnSizeChanged(QWidget*, uint16_t key) {
     if (!gJob->IsValid() || !mCallbacksActive) {
         RequestRedraw();
         return;
+    }
+    // A size typed by the operator no longer follows the frame type.
+    if (key != 0) {
+        mFrameSizeOffsetFollows = false;
     }
     const double value = mSizeItem->GetValue();
     const int32_t format = !NUtils::IsUnset(value) && value >= kCSize
@@ -1296,21 +1448,67 @@ void TJobForm::OnThickOrARChanged(QWidget*, uint16_t) {
     RequestRedraw();
 }
 
-void TJobForm::OnShelfPositionChanged(QWidget*, uint16_t) {
+namespace {
+
+bool IsStepKey(uint16_t key) {
+    return key == NKeyCode::Decrement || key == NKeyCode::Increment || key == 'k' || key == 'm';
+}
+
+bool IsDigitOrStepKey(uint16_t key) {
+    return (key >= '0' && key <= '9') || IsStepKey(key);
+}
+
+}  // namespace
+
+void TJobForm::OnShelfPositionChanged(QWidget*, uint16_t key) {
+    if (IsStepKey(key)) {
+        mShelfPositionChosen = true;
+    }
+    CListEditItem* active = mShelfPositionItem->GetActive()          ? mShelfPositionItem
+                            : mRimlessShelfPositionItem->GetActive() ? mRimlessShelfPositionItem
+                            : mGrooveShelfPositionItem->GetActive()  ? mGrooveShelfPositionItem
+                                                                     : nullptr;
+    if (active != nullptr && mCallbacksActive) {
+        active->StoreValue();
+    }
     if (mShelfPositionEdit->isVisible()) {
-        CListEditItem* active = mGrooveShelfPositionItem->GetActive()    ? mGrooveShelfPositionItem
-                                : mRimlessShelfPositionItem->GetActive() ? mRimlessShelfPositionItem
-                                                                         : mShelfPositionItem;
-        const int32_t value = active->GetValue();
-        const bool modifier = value == 1 || value == 6 || value == 3;
+        const int32_t value = active != nullptr ? active->GetValue() : NUtils::kUnsetInt;
         const bool base = value == 3;
+        const bool modifier = base || value == 1 || value == 2 || value == 5 || value == 6;
         mShelfPositionEdit->resize(base ? 53 : 103, mShelfPositionEdit->height());
         mShelfModifierEdit->setVisible(modifier);
         mShelfBaseCurveEdit->setVisible(base);
         mShelfModifierItem->SetActive(modifier);
         mShelfBaseCurveItem->SetActive(base);
     }
-    RequestRedraw();
+    if (mCallbacksActive) {
+        mShelfPositionItem->CopyToOtherEye();
+        if (MayRebuildLensRules()) {
+            RebuildShelfRules();
+        }
+    }
+    EnablePreviewRefresh();
+}
+
+void TJobForm::OnShelfBaseCurveChanged(QWidget*, uint16_t) {
+    if (mCallbacksActive) {
+        mShelfBaseCurveItem->StoreValue();
+        mShelfBaseCurveItem->CopyToOtherEye();
+        RebuildShelfRules();
+    }
+    EnablePreviewRefresh();
+}
+
+void TJobForm::OnShelfModifierChanged(QWidget*, uint16_t key) {
+    if (IsDigitOrStepKey(key)) {
+        mShelfModifierChosen = true;
+    }
+    if (mCallbacksActive) {
+        mShelfModifierItem->StoreValue();
+        mShelfModifierItem->CopyToOtherEye();
+        RebuildShelfRules();
+    }
+    EnablePreviewRefresh();
 }
 
 void TJobForm::OnShelfHeightChanged(QWidget* control, uint16_t key) {
@@ -1346,21 +1544,125 @@ void TJobForm::OnShelfHeightChanged(QWidget* control, uint16_t key) {
     }
     item->StoreValue();
     target->SetValue(source->GetValue());
+    RebuildShelfOutlines();
+    OnSizeChanged(nullptr, 0);
     RequestRedraw();
 }
 
-void TJobForm::OnShelvingToolChanged(QWidget*, uint16_t) {
-    RequestRedraw();
+// ---- Tools ---------------------------------------------------------------------------------
+
+QString TJobForm::DescribeTool(int32_t position) const {
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    const NTool* tool = tools != nullptr && !NUtils::IsUnset(position) && position > 0
+                            ? tools->GetToolAtPosition(position)
+                            : nullptr;
+    if (tool == nullptr) {
+        return {};
+    }
+    const CListEntry* entry = nullptr;
+    if (tool->GetType() == kCutter) {
+        entry = mCutterEntry;
+    } else if (tool->GetType() == kCorvan) {
+        entry = mCorvanEntry;
+    } else if (tool->GetProfile() == 0) {
+        entry = mNoneEntry;
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            if (kMillProfiles[i] == tool->GetProfile()) {
+                entry = mMillEntries[i];
+            }
+        }
+    }
+    return entry != nullptr ? QStringLiteral("?[") + entry->GetText() + QStringLiteral("]")
+                            : QString();
 }
 
-void TJobForm::OnValueChanged(QWidget*, uint16_t) {
+QString TJobForm::DescribeCutter(int32_t position) const {
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    const NTool* tool = tools != nullptr && !NUtils::IsUnset(position) && position > 0
+                            ? tools->GetToolAtPosition(position)
+                            : nullptr;
+    if (tool == nullptr) {
+        return {};
+    }
+    for (int i = 0; i < 7; ++i) {
+        if (kCutterProfiles[i] == tool->GetProfile()) {
+            return QStringLiteral("?[") + mCutterEntries[i]->GetText() + QStringLiteral("]");
+        }
+    }
+    return {};
+}
+
+void TJobForm::ShowMissingTool(TToolSlot slot, uint16_t key) {
+    CListEditItem* items[4] = {mRoughingToolItem, mFinishingToolItem, mFinishingCutterItem,
+                               mShelvingToolItem};
+    CListEditItem* item = items[slot];
+    if (item == nullptr) {
+        return;
+    }
+    const int eye = gJob->GetActiveEyeCode() == 'L' ? 1 : 0;
+    // The operator's choice replaces what the job asked for.
+    if (key != 0) {
+        mAskedTools[slot][eye] = NUtils::kUnsetInt;
+        if (item->GetCopyToOtherEye()) {
+            mAskedTools[slot][1 - eye] = NUtils::kUnsetInt;
+        }
+    }
+    if (!item->GetActive() || item->GetValue() != NUtils::kUnsetInt) {
+        return;
+    }
+    const int32_t asked = mAskedTools[slot][eye];
+    if (NUtils::IsUnset(asked)) {
+        return;
+    }
+    const QString text = slot == kCutterSlot ? DescribeCutter(asked) : DescribeTool(asked);
+    if (!text.isEmpty()) {
+        item->ShowWarningText(text);
+    }
+}
+
+void TJobForm::OnRoughingToolChanged(QWidget*, uint16_t key) {
+    ShowMissingTool(kRoughingSlot, key);
+}
+
+void TJobForm::OnFinishingToolChanged(QWidget*, uint16_t key) {
+    UpdatePolishOption();
+    OnShelvingToolChanged(nullptr, key);
+    ShowMissingTool(kFinishingSlot, key);
+    EnablePreviewRefresh();
+}
+
+void TJobForm::OnFinishingCutterChanged(QWidget*, uint16_t key) {
+    UpdatePolishOption();
+    OnShelvingToolChanged(nullptr, key);
+    ShowMissingTool(kCutterSlot, key);
+    EnablePreviewRefresh();
+}
+
+void TJobForm::OnShelvingToolChanged(QWidget* control, uint16_t key) {
+    // The finishing editors are made, and loaded, before the shelving editor.
+    if (mShelvingToolItem == nullptr) {
+        return;
+    }
+    if (mCallbacksActive) {
+        mShelvingToolItem->StoreValue();
+        mShelvingToolItem->CopyToOtherEye();
+        ApplyToolGeometryToEdge(gJob->GetRightEye());
+        ApplyToolGeometryToEdge(gJob->GetLeftEye());
+        RebuildShelfOutlines();
+        if (key != 0) {
+            OnSizeChanged(nullptr, 0);
+        }
+    }
     RequestRedraw();
+    // The other tool editors run this handler too: only the shelving editor's own key is the
+    // operator's choice of a shelving tool.
+    ShowMissingTool(kShelvingSlot, control == mShelvingToolItem->GetControl() ? key : 0);
+    EnablePreviewRefresh();
 }
 
 void TJobForm::OnEdgeChoiceChanged(QWidget* control, uint16_t key) {
-    const bool byKey =
-        key == NKeyCode::Decrement || key == NKeyCode::Increment || key == 'k' || key == 'm';
-    if (!byKey || control == nullptr) {
+    if (!IsStepKey(key) || control == nullptr) {
         return;
     }
     for (char eye : {'R', 'L'}) {

@@ -26,6 +26,7 @@
 #include "src/materials/NCycleParams.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
+#include "src/utils/core/NUnset.h"
 
 class CCheckEditItem;
 class CComboBoxItem;
@@ -219,6 +220,7 @@ public:
     NShell::TFormTimer* GetLensPreviewTimer() const { return mLensPreviewTimer; }
     // Today as whole days (the settings' dates); the calendar by default.
     void SetTodaySource(std::function<int32_t()> today) { mToday = std::move(today); }
+    int32_t Today() const { return mToday(); }
 
     // ---- Start panel, editing lock, options ---------------------------------------------
     enum class TPanelState { Grey, Red, Green, Yellow };
@@ -299,6 +301,21 @@ public:
     bool IsPreviousJobLoaded() const { return mPreviousJobLoaded; }
     void SetUseDefaultMaterial(bool use) { mUseDefaultMaterial = use; }
     void ApplyEdgeDefaults();
+    // The screen took a new job from its queue: its size follows the frame type's size offset
+    // (none of which it holds yet) until the operator changes the size by key.
+    void FollowFrameSizeOffset();
+    // Moves the size from the old frame type's size offset to the current frame type's.
+    void ApplyFrameSizeOffset();
+    bool IsFrameSizeOffsetFollowing() const { return mFrameSizeOffsetFollows; }
+    double GetFrameSizeOffset() const { return mFrameSizeOffset; }
+    bool IsShelfPositionChosen() const { return mShelfPositionChosen; }
+    bool IsShelfModifierChosen() const { return mShelfModifierChosen; }
+    // The text a tool edit shows for a tool the job asks for at a holder position that its list
+    // does not offer: "?[kind]", or empty when the catalogue holds no such tool.
+    QString DescribeTool(int32_t position) const;
+    QString DescribeCutter(int32_t position) const;
+    // The preview is out of date: its Refresh button is enabled.
+    void EnablePreviewRefresh();
     // The material box's own events: a pick, the list opening and the list closing.
     void ComboBoxChange();
     void ComboBoxDropDown();
@@ -317,7 +334,17 @@ public:
     void OnShelfPositionChanged(QWidget* control, uint16_t key);
     void OnShelfHeightChanged(QWidget* control, uint16_t key);
     void OnShelvingToolChanged(QWidget* control, uint16_t key);
-    void OnValueChanged(QWidget* control, uint16_t key);
+    void OnShelfBaseCurveChanged(QWidget* control, uint16_t key);
+    void OnShelfModifierChanged(QWidget* control, uint16_t key);
+    // The bevel's base curve, modifier and percent: stored, copied, the bevel rules rebuilt.
+    void OnBevelValueChanged(QWidget* control, uint16_t key);
+    void OnEdgeAngleChanged(QWidget* control, uint16_t key);
+    void OnEdgeAngleModifierChanged(QWidget* control, uint16_t key);
+    void OnGrooveAngleChanged(QWidget* control, uint16_t key);
+    void OnGrooveAngleModifierChanged(QWidget* control, uint16_t key);
+    void OnRoughingToolChanged(QWidget* control, uint16_t key);
+    void OnFinishingToolChanged(QWidget* control, uint16_t key);
+    void OnFinishingCutterChanged(QWidget* control, uint16_t key);
     // Polish and the safety bevels changed by key: the choice stays the operator's on both
     // eyes (their defaults no longer apply).
     void OnEdgeChoiceChanged(QWidget* control, uint16_t key);
@@ -327,6 +354,7 @@ public:
     void OnDyChanged(QWidget* control, uint16_t key);
     void OnDrillTypeChanged(QWidget* control, uint16_t key);
     void OnDrillReferenceChanged(QWidget* control, uint16_t key);
+    void OnDrillSideChanged(QWidget* control, uint16_t key);
     void OnDrillDepthChanged(QWidget* control, uint16_t key);
     void OnDrillAngleModeChanged(QWidget* control, uint16_t key);
     void OnDrillValueChanged(QWidget* control, uint16_t key);
@@ -476,6 +504,20 @@ private:
     std::vector<CTextItem*> DrillEntryItems() const;
     NDrillFeature* TwinOf(const NDrillFeature& feature) const;
     void PointEdgeAngles(bool rimlessLike);
+    // The other eye's twin of the edited feature takes the value the control edits.
+    void GiveTwinDrillValue(QWidget* control);
+
+    // The tool editors in the order of the asked-for tools below.
+    enum TToolSlot { kRoughingSlot, kFinishingSlot, kCutterSlot, kShelvingSlot };
+    void ShowMissingTool(TToolSlot slot, uint16_t key);
+    // Notes the tools the job's eyes ask for before an editor's load may lose one its list
+    // lacks.
+    void RememberAskedTools();
+    void RebuildBevelRules();
+    void RebuildShelfRules();
+    void RebuildShelfOutlines();
+    // The common ending of a field change: the lens views and the preview are out of date.
+    void FieldChanged();
 
     bool IsGrooved() const;
     void BlankValueChanged(CDoubleEditItem* item);
@@ -514,7 +556,6 @@ private:
     bool mGrooveSelected = false;
     bool mGrooveJobLoaded = false;
     int32_t mLargeBlock = 0;
-    int32_t mOldFrameType = -1;
 
     uint32_t mLastKeyTick = 0;
     uint16_t mPendingKey = 0;
@@ -613,4 +654,18 @@ private:
     std::vector<std::unique_ptr<NCycleParams>> mRetiredCycleParams;
     bool mPreviousJobLoaded = false;
     bool mUseDefaultMaterial = false;
+
+    // The size still follows the frame type's size offset, and the offset it now includes.
+    bool mFrameSizeOffsetFollows = false;
+    double mFrameSizeOffset = 0.0;
+    // The shelf position and modifier came from the job or the operator: a frame change keeps
+    // them.
+    bool mShelfPositionChosen = false;
+    bool mShelfModifierChosen = false;
+    // The tools (holder positions) each eye's job asked for when the items were last loaded,
+    // by slot and eye (0 right, 1 left): an editor whose list lacks the tool shows what it was.
+    int32_t mAskedTools[4][2] = {{NUtils::kUnsetInt, NUtils::kUnsetInt},
+                                 {NUtils::kUnsetInt, NUtils::kUnsetInt},
+                                 {NUtils::kUnsetInt, NUtils::kUnsetInt},
+                                 {NUtils::kUnsetInt, NUtils::kUnsetInt}};
 };

@@ -23,6 +23,7 @@
 #include "UI/Shell/Shutdownunit.h"
 #include "UI/Startup/HardwareMonitorUnit.h"
 #include "UI/Startup/InstanceLock.h"
+#include "UI/Startup/JobScreenCompanions.h"
 #include "UI/Startup/JobScreenMachine.h"
 #include "UI/Startup/MainForms.h"
 #include "UI/Startup/MonitorNotify.h"
@@ -30,6 +31,7 @@
 #include "UI/Startup/ShutdownSocket.h"
 #include "UI/Startup/Splashscreen.h"
 #include "UI/Startup/Switches.h"
+#include "errors/NErrorHandler.h"
 #include "src/cycles/NCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NLog.h"
@@ -79,6 +81,9 @@ std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects&
     options.requestJob = [](const std::string& number) {
         return DcsRequestJob(number, 0, false) == 1;
     };
+    if (NErrorHandler* errors = objects.GetErrorHandler()) {
+        options.knownError = [errors](int32_t code) { return errors->IsKnownCode(code); };
+    }
     const std::string controlAddress = objects.GetControlAddress();
     options.restartHostLink = [controlAddress] {
         DcsCloseLink();
@@ -164,10 +169,6 @@ int TarvoMain(int argc, char** argv) {
                 status = 1;
             } else {
                 NMachine* machine = program.GetMachine();
-                if (machine->IsOffline()) {
-                    NLog::Write(kProgramLog, NLogCategory::Init, 4,
-                                "No machine link: the simulator form TZekCamForm is not built");
-                }
                 TMachineShutdownActions actions(machine, dataFolder,
                                                 program.GetOptions().Settings.AllowPowerOff,
                                                 [] { RequestPowerOff(); });
@@ -203,6 +204,10 @@ int TarvoMain(int argc, char** argv) {
                     {[&splash] { return splash.isVisible(); }, [&splash] { splash.hide(); },
                      [&forms] { forms.GetShutdownForm()->ShutDownClick(); },
                      [] { QCoreApplication::exit(0); }});
+                // What stands beside the job screen (preview, frames, probe graphs, warm-up; the
+                // cycle simulator without a machine link) goes before its run side.
+                auto companions = std::make_unique<TProgramJobCompanions>(
+                    *jobForm, TCompanionParts::Of(program), jobRun.get(), monitorRelay.get());
                 // A shutdown asked for by another program runs "Shut Down" on the GUI thread;
                 // offline it only ends the program.
                 TShutdownListener listener(dataFolder, [main, &forms, machine] {
@@ -227,6 +232,7 @@ int TarvoMain(int argc, char** argv) {
                 // Nothing else posts to the main form once the listener has stopped.
                 listener.Terminate();
                 listener.WaitForEnd();
+                companions.reset();
                 monitorRelay.reset();
                 jobRun.reset();
                 TBlankForm::SetCloseQuestion(nullptr);

@@ -137,14 +137,31 @@ bool NListOfMaterials::BuildFromDefaultsFile() {
     if (type.IsNull()) {
         return true;
     }
-    type.SetName("root");
-    type.RemoveAttribute("name");
+    // The file starts with its count, as a save writes it: a file without it would read as an
+    // empty catalogue at the next start if the program ended before its first save.
+    const int32_t count = type.GetChildCount();
+    NUtils::NXmlDocument written;
+    written.SetDeclaration();
+    NUtils::NXmlElement top = written.CreateRoot("root");
+    const auto param = [&top](const char* name, int32_t value, int32_t max) {
+        NUtils::NXmlElement e = top.AppendChild(name);
+        e.AppendAttribute("valid", "yes");
+        e.AppendAttribute("empty", "no");
+        e.AppendAttribute("min", "0");
+        e.AppendAttribute("max", std::to_string(max));
+        e.SetText(std::to_string(value));
+    };
+    param("MaterialCount", count, kMaxMaterials);
+    param("MaterialDefaultsType", 0, 100);
+    for (NUtils::NXmlElement m = type.GetFirstChild(); !m.IsNull(); m = m.GetNextSibling()) {
+        top.AppendCopy(m);
+    }
     std::string error;
-    if (!NUtils::NXmlDocument::SaveElement(type, SetupPath("materials.xml"), &error)) {
+    if (!written.SaveFile(SetupPath("materials.xml"), &error)) {
         NLog::Write(mLog, NLogCategory::Params, 1,
                     "materials.xml could not be written from the defaults: %s", error.c_str());
     }
-    mMaterialCount.SetValue(type.GetChildCount());
+    mMaterialCount.SetValue(count);
     return true;
 }
 

@@ -63,6 +63,26 @@ TEST_F(NListOfMaterialsTest, MissingFileIsBuiltFromTheFirstDefaultsType) {
               std::string::npos);
 }
 
+TEST_F(NListOfMaterialsTest, ACatalogueBuiltFromTheDefaultsIsReadBackWithoutASaveBetween) {
+    // The program may end before its first save: the file written from the defaults must hold
+    // the whole catalogue on its own, count included.
+    WriteFile(PathOf("MaterialDefaults.xml"), Defaults());
+    Build();
+    mTools.reset();
+
+    NSetupSystem restarted;
+    restarted.SetBaseFolder(mDir.Path() + "/");
+    NListOfTools tools(7, &restarted);
+    NListOfMaterials& list = *tools.GetMaterials();
+    ASSERT_EQ(list.GetMaterialCount(), 3u);
+    EXPECT_EQ(list.GetMaterialAt(2)->mName.GetValue(), "Trivex");
+    EXPECT_DOUBLE_EQ(list.GetMaterialAt(0)->mRoughChuck.GetValue(), 6.0);
+    auto* rough =
+        dynamic_cast<NEdgingMaterialSettings*>(list.FindSettings(3, "Cutter20mm", "Bevel", 5));
+    ASSERT_NE(rough, nullptr);
+    EXPECT_DOUBLE_EQ(rough->mFeed.GetValue(), 1.1);
+}
+
 TEST_F(NListOfMaterialsTest, WithoutFilesTheCatalogueIsEmptyAndWritesNothing) {
     Build();
     EXPECT_EQ(Materials().GetMaterialCount(), 0u);

@@ -16,6 +16,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -283,8 +284,9 @@ public:
             }
             const auto reaction = mReactions.find(name);
             if (reaction != mReactions.end()) {
+                const uint32_t now = GetMilliseconds();
                 for (const Effect& effect : reaction->second) {
-                    mPending.push_back({Due(effect.delayMs), effect.state, effect.value});
+                    mPending.push_back({now + effect.delayMs, effect.state, effect.value});
                 }
             }
             answer.i = 0;
@@ -485,14 +487,30 @@ private:
 
     void Record(const std::string& call) { mCalls.push_back(call); }
 
+    // Applies every effect due by now, one reading of the clock for all, in the order they fall
+    // due (effects due at the same time in the order they were made). Reading the clock per
+    // effect let a thread preempted in the middle of the walk apply a later motion's effects
+    // before an earlier one's, leaving a door that was opened reported closed.
     void ApplyDueLocked() {
-        for (auto it = mPending.begin(); it != mPending.end();) {
-            if (IsDue(it->due)) {
-                mStates[it->state] = it->value;
-                it = mPending.erase(it);
-            } else {
-                ++it;
+        const uint32_t now = GetMilliseconds();
+        const auto isDue = [now](const Pending& p) {
+            return static_cast<int32_t>(now - p.due) >= 0;
+        };
+        std::vector<Pending> due;
+        for (const Pending& p : mPending) {
+            if (isDue(p)) {
+                due.push_back(p);
             }
+        }
+        if (due.empty()) {
+            return;
+        }
+        std::erase_if(mPending, isDue);
+        std::stable_sort(due.begin(), due.end(), [now](const Pending& a, const Pending& b) {
+            return static_cast<int32_t>(a.due - now) < static_cast<int32_t>(b.due - now);
+        });
+        for (const Pending& p : due) {
+            mStates[p.state] = p.value;
         }
     }
 
@@ -507,8 +525,9 @@ private:
     void ExecuteLocked(int32_t type) {
         const auto found = mReplies.find(type);
         const Reply reply = found != mReplies.end() ? found->second : Reply();
+        const uint32_t now = GetMilliseconds();
         for (const Effect& effect : reply.effects) {
-            mPending.push_back({Due(effect.delayMs), effect.state, effect.value});
+            mPending.push_back({now + effect.delayMs, effect.state, effect.value});
         }
         if (reply.kind >= 0) {
             mReports.push_back({Due(reply.delayMs), reply.kind, type,

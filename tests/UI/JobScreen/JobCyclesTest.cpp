@@ -1,12 +1,15 @@
 // The job screen's cycle side on the offscreen platform, over a fake machine and a fake cycle:
 // the start by the diagnostics mode, the disk and readiness checks, the cycle's events turned
 // into the screen's messages and questions, pause, stop and completion with their bookkeeping,
-// the drill bookkeeping of recuts, the hand e-stop, the reminders and the feed rate.
+// the drill bookkeeping of recuts, the hand e-stop, the reminders and the feed rate; the tray
+// automation and the automation cell's loader (blockless and job-data cycles) with their
+// requests.
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +34,11 @@
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/materials/NCycleParams.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
 #include "src/utils/io/NXml.h"
+#include "src/utils/setup/NSetupSystem.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -178,6 +185,58 @@ public:
     int32_t error = 0;
 };
 
+// The automation cell's loader: six status values, each changed and announced from a thread
+// of its own, as the cell's cycles do.
+class FakeCell : public TScreenCell {
+public:
+    NObservable* Subject(TValue value) override { return &subjects[Index(value)]; }
+    int32_t Read(TValue value) const override { return values[Index(value)].load(); }
+    void Reset(TValue value) override { values[Index(value)].store(0); }
+    std::string GetBarcode() const override { return "13579"; }
+    void RequestStop() override { ++stops; }
+    bool IsRunning() const override { return stops == 0; }
+    bool WaitForEnd(uint32_t) override { return stops != 0; }
+    std::unique_ptr<TScreenCycle> EdgingCycleView() override {
+        return std::make_unique<CycleView>(edging);
+    }
+    NJob* GetCurrentJob() const override { return current; }
+    void SetCurrentJob(NJob* job) override { current = job; }
+    NJob* GetNextJob() const override { return next; }
+    void SetNextJob(NJob* job) override { next = job; }
+    void SetCycleParams(NCycleParams* p) override { params = p; }
+    void SetJobDataJob(NJob* job) override { jobDataJob = job; }
+    void SendJobDataCommand(int32_t command) override { commands.push_back(command); }
+
+    // Sets the value on a thread of the cell's and tells the observers there.
+    void Raise(TValue value, int32_t code) {
+        std::atomic<bool> done{false};
+        std::thread thread([this, value, code, &done] {
+            values[Index(value)].store(code);
+            subjects[Index(value)].SetChanged(true, 0);
+            subjects[Index(value)].Notify(0);
+            done = true;
+        });
+        // The cell may wait for the screen's thread, which runs meanwhile.
+        while (!done) {
+            QCoreApplication::processEvents();
+        }
+        thread.join();
+    }
+    bool Observed(TValue value) { return subjects[Index(value)].GetObserverCount() > 0; }
+
+    static size_t Index(TValue value) { return static_cast<size_t>(value); }
+
+    std::array<NObservable, kValueCount> subjects;
+    std::array<std::atomic<int32_t>, kValueCount> values{};
+    FakeCycle edging;
+    int stops = 0;
+    NJob* current = nullptr;
+    NJob* next = nullptr;
+    NJob* jobDataJob = nullptr;
+    NCycleParams* params = nullptr;
+    std::vector<int32_t> commands;
+};
+
 class FakeMachine : public TJobCycleMachine {
 public:
     bool IsOnline() const override { return online; }
@@ -207,6 +266,18 @@ public:
         return automation;
     }
     FakeAutomation* lastAutomation = nullptr;
+    int32_t GetLoaderType() const override { return loaderType; }
+    std::unique_ptr<TScreenCell> MakeCell(NJob* job, int32_t order) override {
+        auto cell = std::make_unique<FakeCell>();
+        lastCell = cell.get();
+        cellJob = job;
+        lensOrder = order;
+        return cell;
+    }
+    FakeCell* lastCell = nullptr;
+    NJob* cellJob = nullptr;
+    int32_t lensOrder = -1;
+    int32_t loaderType = 0;
     std::optional<uint64_t> FreeDiskBytes() const override { return free; }
 
     bool online = true;
@@ -841,6 +912,207 @@ private slots:
         QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{20030}));
         QVERIFY(!f.cycles->IsAutomationRunning());
         QCOMPARE(automation.stops, 1);
+        NSetup::Program().Automation = 0;
+    }
+
+    // Start reads the material file again: a value changed since it was stored is back to the
+    // stored one for the cycle.
+    void StartReloadsTheMaterialFile() {
+        CyclesFixture f;
+        NSetupSystem setup;
+        setup.SetBaseFolder(f.dir.Path() + "/");
+        NListOfTools tools(7, &setup);
+        NMaterial* material = tools.GetMaterials()->AddMaterial(
+            std::make_unique<NMaterial>(3, "CR39", NMaterial::LoaderValues(), &setup));
+        material->mThickTrigger.SetValue(2.5);
+        QVERIFY(setup.SaveFiles(false));
+        material->mThickTrigger.SetValue(7.0);
+        f.screen.environment.tools = &tools;
+        f.Start();
+        QCOMPARE(f.machine.modes.size(), size_t{1});
+        QCOMPARE(material->mThickTrigger.GetValue(), 2.5);
+        // The cycle side goes before the catalogue.
+        f.machine.last->running = false;
+        f.cycles.reset();
+        f.machine.last = nullptr;
+        f.screen.environment.tools = nullptr;
+    }
+
+    // Loader type 2: the panel writes the lens order of "AutomationFirstEye" and makes the cell's
+    // cycles over the current job, observed by the screen; the stop asks them to stop and lets
+    // go of them, empties the queue and keeps the jobs they hold until the next start.
+    void CellStartsAndStops_data() {
+        QTest::addColumn<int>("firstEye");
+        QTest::addColumn<int>("lensOrder");
+        QTest::newRow("right first") << int('R') << 1;
+        QTest::newRow("left first") << int('L') << 0;
+    }
+    void CellStartsAndStops() {
+        QFETCH(int, firstEye);
+        QFETCH(int, lensOrder);
+        CyclesFixture f;
+        NSetup& setup = NSetup::Program();
+        setup.Automation = 1;
+        setup.AutomationFirstEye = firstEye;
+        f.machine.loaderType = 2;
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        FakeCell* cell = f.machine.lastCell;
+        QVERIFY(cell != nullptr);
+        QVERIFY(f.machine.lastAutomation == nullptr);
+        QCOMPARE(f.machine.lensOrder, lensOrder);
+        QCOMPARE(f.machine.cellJob, gJob);
+        QVERIFY(f.cycles->IsAutomationRunning());
+        QVERIFY(f.cycles->IsCycleRunning());
+        QVERIFY(!f.screen.form->FindControl("SetupButton")->isEnabled());
+        for (int i = 0; i < TScreenCell::kValueCount; ++i) {
+            QVERIFY(cell->Observed(static_cast<TScreenCell::TValue>(i)));
+        }
+        // A job handed to the cell: the stop frees no job the cell holds.
+        auto next = std::make_shared<NJob>();
+        std::weak_ptr<NJob> held = next;
+        f.cycles->SetCellNextJob(next);
+        f.cycles->SetCellJobDataJob(next);
+        f.cycles->SendCellJobDataCommand(2003);
+        QCOMPARE(cell->commands, (std::vector<int32_t>{2003}));
+        gJobQueue.push_back(std::move(next));
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        QCOMPARE(cell->stops, 1);
+        QVERIFY(!f.cycles->IsAutomationRunning());
+        QVERIFY(gJobQueue.empty());
+        QVERIFY(f.JobFileHas("PostCycle"));
+        QVERIFY(!held.expired());
+        QCOMPARE(f.cycles->GetCell(), cell);
+        for (int i = 0; i < TScreenCell::kValueCount; ++i) {
+            QVERIFY(!cell->Observed(static_cast<TScreenCell::TValue>(i)));
+        }
+        // A stop while nothing runs does nothing.
+        f.Post(NJobMessage::StopAutomation);
+        QCOMPARE(cell->stops, 1);
+        // The next start deletes the ended cell, and with it goes the job it held.
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        QVERIFY(f.machine.lastCell != nullptr && f.machine.lastCell != cell);
+        QVERIFY(held.expired());
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        setup.AutomationFirstEye = 'R';
+        setup.Automation = 0;
+    }
+
+    // The cell's requests: the eye to cut selects that eye, "LoadNextJob" loads the next job
+    // while the cell waits and gives the cell the current job and the cycle input (a job it
+    // already holds is kept), "GetJobData" hands the barcode on; each request is set back.
+    void CellRequestsReachTheScreen() {
+        CyclesFixture f;
+        NSetup& setup = NSetup::Program();
+        setup.Automation = 1;
+        f.machine.loaderType = 2;
+        int loads = 0;
+        std::vector<std::string> barcodes;
+        f.cycles->SetAutomationHooks([&](const std::string& code) { barcodes.push_back(code); },
+                                     [&] { ++loads; }, {});
+        f.Post(NJobMessage::StartAutomation);
+        FakeCell& cell = *f.machine.lastCell;
+        using V = TScreenCell::TValue;
+
+        gJob->SetActiveEye('R');
+        cell.Raise(V::EyeToCut, 'L');
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t('L'));
+        QCOMPARE(cell.Read(V::EyeToCut), 0);
+
+        cell.Raise(V::LoadNextJob, 1);
+        QCOMPARE(loads, 1);
+        QCOMPARE(cell.current, gJob);
+        QVERIFY(cell.params != nullptr);
+        QCOMPARE(cell.Read(V::LoadNextJob), 0);
+        NJob other;
+        cell.current = &other;
+        cell.Raise(V::LoadNextJob, 1);
+        QCOMPARE(loads, 2);
+        QCOMPARE(cell.current, &other);
+        cell.current = nullptr;
+
+        cell.Raise(V::GetJobData, 1);
+        f.screen.Pump();
+        QCOMPARE(barcodes, (std::vector<std::string>{"13579"}));
+        QCOMPARE(cell.Read(V::GetJobData), 0);
+        QVERIFY(f.screen.errors.codes.empty());
+        QVERIFY(f.cycles->IsAutomationRunning());
+        f.Post(NJobMessage::StopAutomation);
+        setup.Automation = 0;
+    }
+
+    // The cell's questions: answered by the screen's own rules and the edging cycle resumed
+    // while nobody stands at the machine, asked of the operator otherwise.
+    void CellQuestions() {
+        CyclesFixture f;
+        NSetup& setup = NSetup::Program();
+        setup.Automation = 1;
+        setup.DisplayMessages = 0;
+        setup.AlwaysReprobeSmaller = 0;
+        f.machine.loaderType = 2;
+        f.Post(NJobMessage::StartAutomation);
+        FakeCell& cell = *f.machine.lastCell;
+        using V = TScreenCell::TValue;
+        cell.Raise(V::QuestionCode, 12);
+        f.screen.Pump();
+        QVERIFY(f.screen.errors.codes.empty());
+        QCOMPARE(cell.edging.Calls(), (std::vector<std::string>{"Stop", "Resume"}));
+        QCOMPARE(cell.Read(V::QuestionCode), 0);
+
+        setup.DisplayMessages = 1;
+        f.screen.errors.answers = {TJobCycles::kYes};
+        cell.Raise(V::QuestionCode, 12);
+        f.screen.Pump();
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{6005}));
+        QCOMPARE(cell.edging.Count("Resume"), 2);
+        setup.DisplayMessages = 0;
+        f.Post(NJobMessage::StopAutomation);
+        setup.Automation = 0;
+    }
+
+    // The cell's errors stop the automation; an edging or machine error is reported by its
+    // number when the catalogue knows it, as 6000 with the number otherwise. The codes stay set:
+    // the cell's machine waits in its error state for the stop.
+    void CellErrorsStopTheAutomation_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<int>("reported");
+        QTest::newRow("refused value") << int(TScreenCell::TValue::ErrorCode) << 11002 << true << 0;
+        QTest::newRow("known edging error")
+            << int(TScreenCell::TValue::CycleOrMachineErrorCode) << 10205 << true << 10205;
+        QTest::newRow("unknown edging error")
+            << int(TScreenCell::TValue::CycleOrMachineErrorCode) << 98765 << false << 6000;
+    }
+    void CellErrorsStopTheAutomation() {
+        QFETCH(int, value);
+        QFETCH(int, code);
+        QFETCH(bool, known);
+        QFETCH(int, reported);
+        CyclesFixture f;
+        NSetup::Program().Automation = 1;
+        f.machine.loaderType = 2;
+        f.cycles->SetKnownErrorTest([known](int32_t) { return known; });
+        f.Post(NJobMessage::StartAutomation);
+        FakeCell& cell = *f.machine.lastCell;
+        const auto which = static_cast<TScreenCell::TValue>(value);
+        cell.Raise(which, code);
+        f.screen.Pump();
+        f.screen.Pump();
+        QVERIFY(!f.cycles->IsAutomationRunning());
+        QCOMPARE(cell.stops, 1);
+        QCOMPARE(cell.Read(which), code);
+        if (reported == 0) {
+            QVERIFY(f.screen.errors.codes.empty());
+        } else {
+            QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{reported}));
+            const bool withNumber = !f.screen.errors.arguments[0].empty() &&
+                                    std::get<int64_t>(f.screen.errors.arguments[0][0]) == code;
+            QCOMPARE(withNumber, reported != code);
+        }
         NSetup::Program().Automation = 0;
     }
 };

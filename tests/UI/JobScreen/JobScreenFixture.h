@@ -177,6 +177,7 @@ struct ScreenFixture {
         form->FillFinishingToolList();
         form->FillFinishingCutterList();
         form->FillShelvingToolList();
+        form->LinkEqualEyeValues();
         form->LoadAllItems();
         form->OnFrameTypeChanged(nullptr, 0);
     }

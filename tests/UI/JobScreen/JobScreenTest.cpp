@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -24,7 +25,9 @@
 #include "UI/ListEntries.h"
 #include "UI/ListItems.h"
 #include "UI/NumberItems.h"
+#include "src/job/NBevel.h"
 #include "src/job/NDrillFeature.h"
+#include "src/job/NShelf.h"
 #include "src/utils/core/NClock.h"
 
 using jobtest::ScreenFixture;
@@ -180,6 +183,8 @@ private slots:
     void EyeSelectionAndTouch() {
         ScreenFixture f;
         gJob->GetLeftEye()->GetBlankLens()->DiameterParam().SetValue(65.0);
+        // Shown as a job whose eyes differ there.
+        f.form->LinkEqualEyeValues();
         PostJobMessage(f.form.get(), NJobMessage::SelectEye, 'L');
         f.Pump();
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
@@ -335,6 +340,8 @@ private slots:
         };
         fields[field](*gJob->GetRightEye()).SetValue(right.toDouble());
         fields[field](*gJob->GetLeftEye()).SetValue(left.toDouble());
+        // Shown as a job whose eyes differ there.
+        f.form->LinkEqualEyeValues();
         f.form->LoadAllItems();
         QCOMPARE(TextOf(*f.form, control.toLatin1().constData()), right);
         f.form->FocusItem(f.form->mEyeItem);
@@ -539,6 +546,305 @@ private slots:
         QCOMPARE(f.form->mBevelPercentItem->GetActive(), percent);
         QCOMPARE(f.form->mBevelBaseCurveItem->GetActive(), baseCurve);
     }
+    // The size follows the frame type's size offset while the job is new to the screen: the
+    // frame type's offset replaces the old one's on both eyes, until the operator types a size.
+    void FrameSizeOffsetFollowsTheFrameType_data() {
+        QTest::addColumn<bool>("newJob");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("frameKeys");
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<double>("after");
+        QTest::newRow("new job: Metal's offset, then Rimless's") << true << "" << 1 << 0.5 << 1.25;
+        QTest::newRow("new job: Metal's, then Plastic's") << true << "" << 2 << 0.5 << -0.25;
+        QTest::newRow("a size typed first stays") << true << "C100E" << 1 << 1.0 << 1.0;
+        QTest::newRow("a job shown before keeps its size") << false << "" << 1 << 0.0 << 0.0;
+    }
+    void FrameSizeOffsetFollowsTheFrameType() {
+        QFETCH(bool, newJob);
+        QFETCH(QString, typed);
+        QFETCH(int, frameKeys);
+        QFETCH(double, shown);
+        QFETCH(double, after);
+        const NSetup saved = NSetup::Program();
+        NSetup::Program().Frame[0].SizeOffset = -0.25f;
+        NSetup::Program().Frame[1].SizeOffset = 0.5f;
+        NSetup::Program().Frame[2].SizeOffset = 1.25f;
+        ScreenFixture f;
+        if (newJob) {
+            f.form->FollowFrameSizeOffset();
+        }
+        f.Reload();
+        if (!typed.isEmpty()) {
+            f.form->FocusItem(f.form->mSizeItem);
+            uitest::Press(*f.form->mSizeItem, typed.toStdString());
+            QVERIFY(!f.form->IsFrameSizeOffsetFollowing());
+        }
+        auto sizes = [] {
+            return std::make_pair(
+                gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue(),
+                gJob->GetLeftEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue());
+        };
+        QCOMPARE(sizes(), std::make_pair(shown, shown));
+        f.form->FocusItem(f.form->mFrameItem);
+        for (int i = 0; i < frameKeys; ++i) {
+            f.form->HandleKey(NKeyCode::Increment);
+        }
+        NSetup::Program() = saved;
+        QCOMPARE(sizes(), std::make_pair(after, after));
+        QCOMPARE(TextOf(*f.form, "SizeEdit"), QString::asprintf("%+.2f", after));
+    }
+
+    // A frame change gives the shelf the frame's default position (groove-like and rimless:
+    // Fixed; full rim: Bevel) and the modifier 2 unless the job brought them; a position the
+    // frame's list lacks counts as none.
+    void FrameChangeGivesTheShelfDefaults_data() {
+        QTest::addColumn<bool>("jobHasShelf");
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<double>("modifier");
+        QTest::newRow("rimless, nothing chosen") << false << 2 << 1 << 2.0;
+        QTest::newRow("groove, nothing chosen") << false << 3 << 1 << 2.0;
+        QTest::newRow("plastic, nothing chosen") << false << 0 << 6 << 2.0;
+        QTest::newRow("groove keeps the job's Groove position") << true << 3 << 6 << 0.5;
+        QTest::newRow("rimless: the job's Bevel is no rimless choice") << true << 2 << 1 << 0.5;
+        QTest::newRow("plastic keeps the job's") << true << 0 << 6 << 0.5;
+    }
+    void FrameChangeGivesTheShelfDefaults() {
+        QFETCH(bool, jobHasShelf);
+        QFETCH(int, frame);
+        QFETCH(int, position);
+        QFETCH(double, modifier);
+        ScreenFixture f;
+        f.environment.Install(5, 5, 1);
+        if (!jobHasShelf) {
+            for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+                eye->GetFinishedLens()->ShelfPositionRef() = NUtils::kUnsetInt;
+                eye->GetFinishedLens()->ShelfModifierParam().SetValue(NUtils::kUnsetReal);
+            }
+        }
+        f.Reload();
+        QCOMPARE(f.form->IsShelfPositionChosen(), jobHasShelf);
+        QCOMPARE(f.form->IsShelfModifierChosen(), jobHasShelf);
+        f.form->mFrameItem->SetValue(frame);
+        QCOMPARE(gJob->GetFrameType(), frame);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            QCOMPARE(eye->GetFinishedLens()->ShelfPositionRef(), position);
+            QCOMPARE(eye->GetFinishedLens()->ShelfModifierParam().GetValue(), modifier);
+        }
+    }
+
+    // The operator's shelf position and modifier stay when the frame changes.
+    void OperatorsShelfChoiceOutlivesAFrameChange() {
+        ScreenFixture f;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->ShelfPositionRef() = NUtils::kUnsetInt;
+            eye->GetFinishedLens()->ShelfModifierParam().SetValue(NUtils::kUnsetReal);
+        }
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        f.Reload();
+        f.form->FocusItem(f.form->mShelfPositionItem);
+        f.form->HandleKey(NKeyCode::Increment);  // Bevel -> Fixed
+        QVERIFY(f.form->IsShelfPositionChosen());
+        f.form->FocusItem(f.form->mShelfModifierItem);
+        uitest::Press(*f.form->mShelfModifierItem, "C150E");
+        QVERIFY(f.form->IsShelfModifierChosen());
+        f.form->FocusItem(f.form->mFrameItem);
+        f.form->HandleKey(NKeyCode::Increment);  // Rimless
+        f.form->HandleKey(NKeyCode::Increment);  // Plastic
+        QCOMPARE(gJob->GetFrameType(), int32_t{NJob::kPlastic});
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->ShelfPositionRef(), 1);
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->ShelfModifierParam().GetValue(), 1.5);
+    }
+
+    // A change to the bevel or the shelf rebuilds both finished lenses' bevel or shelf rules
+    // for the new values.
+    void ChangesRebuildTheLensRules_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("bevelRule");  // else the shelf rule
+        QTest::addColumn<int>("rule");        // 0 fixed, 1 base
+        QTest::newRow("bevel list to Fixed") << "EDT_BEVEL"
+                                             << "+++++" << true << 0;
+        QTest::newRow("bevel modifier typed") << "EDT_BEVEL_MODIFIER"
+                                              << "C100E" << true << 0;
+        QTest::newRow("shelf position to Base") << "EDT_SHELF_POSITION"
+                                                << "++" << false << 1;
+        QTest::newRow("shelf modifier typed") << "EDT_SHELF_MODIFIER"
+                                              << "C100E" << false << 1;
+    }
+    void ChangesRebuildTheLensRules() {
+        QFETCH(QString, item);
+        QFETCH(QString, keys);
+        QFETCH(bool, bevelRule);
+        QFETCH(int, rule);
+        ScreenFixture f;
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        gJob->GetRightEye()->GetFinishedLens()->BevelPositionRef() = 6;
+        gJob->GetLeftEye()->GetFinishedLens()->BevelPositionRef() = 6;
+        f.Reload();
+        // The values the next rebuild finds (an unchanged rule would not be of that kind).
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            NLens* lens = eye->GetFinishedLens();
+            lens->RebuildBevelRule(false);
+            lens->RebuildShelfRule();
+            if (item == "EDT_BEVEL") {
+                lens->BevelPositionRef() = 0;
+            } else if (item == "EDT_BEVEL_MODIFIER") {
+                lens->BevelPositionRef() = 6;
+            } else if (item == "EDT_SHELF_MODIFIER") {
+                lens->ShelfPositionRef() = 3;
+            }
+        }
+        f.form->LoadAllItems();
+        CTextItem* edited = f.form->FindItem(item.toStdString());
+        QVERIFY(edited != nullptr);
+        f.form->FocusItem(edited);
+        uitest::Press(*edited, keys.toStdString());
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            const NLens* lens = eye->GetFinishedLens();
+            const NBevel* built = bevelRule ? lens->GetBevel() : lens->GetShelfRule();
+            const bool kind = rule == 0 ? dynamic_cast<const NFixedBevel*>(built) != nullptr
+                                        : dynamic_cast<const NBaseBevel*>(built) != nullptr;
+            QVERIFY2(kind, eye == gJob->GetRightEye() ? "right" : "left");
+        }
+    }
+
+    // A fixed edge or groove angle narrows its list edit beside its modifier; a dynamic one
+    // widens it and hides the modifier.
+    void FixedAnglesShowTheirModifier_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("modifier");
+        QTest::addColumn<int>("frame");
+        QTest::newRow("edge angle") << "EDT_EDGE_ANGLE"
+                                    << "EdgeAngleEdit"
+                                    << "EdgeAngleModifierEdit" << int(NJob::kMetal);
+        QTest::newRow("groove angle") << "EDT_GROOVE_ANGLE"
+                                      << "GrooveAngleEdit"
+                                      << "GrooveAngleModifierEdit" << int(NJob::kGroove);
+    }
+    void FixedAnglesShowTheirModifier() {
+        QFETCH(QString, item);
+        QFETCH(QString, edit);
+        QFETCH(QString, modifier);
+        QFETCH(int, frame);
+        ScreenFixture f;
+        f.environment.Install(5, 5, 1);
+        gJob->SetFrameType(frame);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->GetEdge()->GetEdgeAngleCode() = 'D';
+            eye->GetFinishedLens()->GetEdge()->GetGrooveAngleCode() = 'D';
+        }
+        f.Reload();
+        QWidget* list = f.form->FindControl(edit.toLatin1().constData());
+        QWidget* value = f.form->FindControl(modifier.toLatin1().constData());
+        QCOMPARE(list->width(), 127);
+        QVERIFY(value->isHidden());
+        CTextItem* angle = f.form->FindItem(item.toStdString());
+        f.form->FocusItem(angle);
+        f.form->HandleKey(NKeyCode::Increment);  // Fixed
+        QCOMPARE(list->width(), 88);
+        QVERIFY(!value->isHidden());
+        f.form->HandleKey(NKeyCode::Increment);  // Dynamic
+        QCOMPARE(list->width(), 127);
+        QVERIFY(value->isHidden());
+    }
+
+    // The preview's Refresh button is enabled by the changes that make the preview stale; the
+    // size, the shelf heights, the groove angle and the drill features leave it.
+    void ChangesEnableThePreviewRefresh_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("bevel list") << "EDT_BEVEL"
+                                    << "+" << true;
+        QTest::newRow("bevel modifier") << "EDT_BEVEL_MODIFIER"
+                                        << "C100E" << true;
+        QTest::newRow("edge angle") << "EDT_EDGE_ANGLE"
+                                    << "+" << true;
+        QTest::newRow("edge angle modifier") << "EDT_EDGE_ANGLE_MODIFIER"
+                                             << "C10E" << true;
+        QTest::newRow("shelf position") << "EDT_SHELF_POSITION"
+                                        << "+" << true;
+        QTest::newRow("shelf modifier") << "EDT_SHELF_MODIFIER"
+                                        << "C100E" << true;
+        QTest::newRow("shelving tool") << "EDT_SHELVING_TOOL"
+                                       << "+" << true;
+        QTest::newRow("finishing cutter") << "EDT_FINISHING_CUTTER"
+                                          << "+" << true;
+        QTest::newRow("size") << "EDT_SIZE"
+                              << "C100E" << false;
+        QTest::newRow("shelf height") << "EDT_SHELF_HEIGHT_TOP"
+                                      << "C100E" << false;
+        QTest::newRow("blank diameter") << "EDT_DIAMETER"
+                                        << "C65E" << false;
+        QTest::newRow("drill type") << "EDT_DRILL_TYPE"
+                                    << "+" << false;
+    }
+    void ChangesEnableThePreviewRefresh() {
+        QFETCH(QString, item);
+        QFETCH(QString, keys);
+        QFETCH(bool, enabled);
+        ScreenFixture f;
+        // The preview frame puts its Refresh button into the screen's preview area.
+        auto* refresh = new QPushButton("Refresh", f.form->FindControl("PreviewFrame"));
+        refresh->setObjectName("RefreshButton");
+        gJob->GetRightEye()->GetFinishedLens()->BevelPositionRef() = 6;
+        gJob->GetLeftEye()->GetFinishedLens()->BevelPositionRef() = 6;
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        f.Reload();
+        refresh->setEnabled(false);
+        CTextItem* edited = f.form->FindItem(item.toStdString());
+        QVERIFY(edited != nullptr);
+        f.form->FocusItem(edited);
+        uitest::Press(*edited, keys.toStdString());
+        QCOMPARE(refresh->isEnabled(), enabled);
+    }
+
+    // A new shelving tool, chosen by key, goes to both eyes and rebuilds both eyes' shelf
+    // outlines from their heights; so does a shelf height.
+    void ShelfOutlinesFollowTheShelvingToolAndHeights_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("shelving tool") << "EDT_SHELVING_TOOL"
+                                       << "+";
+        QTest::newRow("shelf height") << "EDT_SHELF_HEIGHT_TOP"
+                                      << "C100E";
+    }
+    void ShelfOutlinesFollowTheShelvingToolAndHeights() {
+        QFETCH(QString, item);
+        QFETCH(QString, keys);
+        ScreenFixture f;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            NLens* lens = eye->GetFinishedLens();
+            MakeEllipse(*lens->GetEdge(), 50.0, 40.0);
+            lens->SetCanEditShelf(0, 0);
+            for (NDoubleParam* height :
+                 {&lens->ShelfHeightNasalParam(), &lens->ShelfHeightTemporalParam(),
+                  &lens->ShelfHeightTopParam(), &lens->ShelfHeightBottomParam()}) {
+                height->SetValue(1.0);
+            }
+        }
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        f.Reload();
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->GetShelf()->GetShape()->Clear();
+        }
+        CTextItem* edited = f.form->FindItem(item.toStdString());
+        f.form->FocusItem(edited);
+        uitest::Press(*edited, keys.toStdString());
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            const NLens* lens = eye->GetFinishedLens();
+            QCOMPARE(lens->GetShelf()->GetPointCount(), lens->GetEdge()->GetPointCount());
+            // Inside the edge by the shelf height (nothing of the cutter for a metal frame's
+            // missing cutter bevel data).
+            QVERIFY(lens->GetShelf()->GetBoxWidth() < lens->GetEdge()->GetBoxWidth() - 1.5);
+        }
+        if (item == "EDT_SHELVING_TOOL") {
+            QCOMPARE(gJob->GetRightEye()->GetShelvingTool(), 1);
+            QCOMPARE(gJob->GetLeftEye()->GetShelvingTool(), 1);
+        }
+    }
 };
 
 // ---- Limits check --------------------------------------------------------------------------
@@ -722,8 +1028,10 @@ private slots:
     void MissingShelfFieldOpensThePreview() {
         ScreenFixture f;
         gJob->GetRightEye()->SetShelvingTool(1);
-        gJob->GetRightEye()->GetFinishedLens()->ShelfModifierParam().SetValue(NUtils::kUnsetReal);
         f.Reload();
+        // A job shown without its shelf modifier (a frame change would give it the default).
+        gJob->GetRightEye()->GetFinishedLens()->ShelfModifierParam().SetValue(NUtils::kUnsetReal);
+        f.form->LoadAllItems();
         TJobForm::TSideFrame frame = TJobForm::TSideFrame::None;
         CTextItem* item = nullptr;
         QVERIFY(!f.form->FindMissingJobField(frame, item));
@@ -998,6 +1306,96 @@ private slots:
         f.form->HandleKey(NKeyCode::Increment);  // Edge
         QVERIFY(!f.form->FindControl("DrillCoordinateSideEdit")->isHidden());
         QCOMPARE(reference->width(), designed);
+    }
+    // A feature on both eyes keeps one feature: the twin takes each edit, an X in the centre
+    // reference mirrored (the other eye is seen from the other side), box and edge distances as
+    // they are; a hole's end point stays its start point.
+    void TwinTakesEachEdit_data() {
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<double>("sign");
+        QTest::newRow("centre") << int('C') << -1.0;
+        QTest::newRow("edge") << int('E') << 1.0;
+        QTest::newRow("box") << int('B') << 1.0;
+    }
+    void TwinTakesEachEdit() {
+        QFETCH(int, reference);
+        QFETCH(double, sign);
+        ScreenFixture f;
+        MakeEllipse(*Right()->GetEdge(), 50.0, 40.0);
+        MakeEllipse(*Left()->GetEdge(), 50.0, 40.0);
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
+        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->HandleKey(NKeyCode::Increment);  // Hole
+        f.form->mDrillCoordinateSystemItem->SetValue(reference);
+        f.form->FocusItem(f.form->mDrillStartXItem);
+        uitest::Press(*f.form->mDrillStartXItem, "C1000E");
+        f.form->FocusItem(f.form->mDrillStartYItem);
+        uitest::Press(*f.form->mDrillStartYItem, "C300E");
+        f.form->FocusItem(f.form->mDrillDiameterItem);
+        uitest::Press(*f.form->mDrillDiameterItem, "C200E");
+        f.form->AddFeatureButtonClick();
+        QCOMPARE(Left()->GetDrillFeatureCount(), 1);
+        const NDrillFeature* twin = Left()->GetDrillFeatureAt(0);
+        QCOMPARE(twin->GetCoordinateSystem(), reference);
+        QCOMPARE(twin->GetStartX(), sign * 10.0);
+        QCOMPARE(twin->GetEndX(), sign * 10.0);
+        // The twin lies where the feature lies, seen from its own eye.
+        const NDrillFeature* feature = Right()->GetDrillFeatureAt(0);
+        QVERIFY(std::abs(twin->GetStartXCentered(*Left()->GetEdge(), 'L') +
+                         feature->GetStartXCentered(*Right()->GetEdge(), 'R')) < 1e-9);
+        f.form->SelectFeature(0);
+        f.form->FocusItem(f.form->mDrillStartXItem);
+        uitest::Press(*f.form->mDrillStartXItem, "C1200E");
+        f.form->FocusItem(f.form->mDrillStartYItem);
+        uitest::Press(*f.form->mDrillStartYItem, "C-400E");
+        f.form->FocusItem(f.form->mDrillDiameterItem);
+        uitest::Press(*f.form->mDrillDiameterItem, "C250E");
+        QCOMPARE(feature->GetStartX(), 12.0);
+        QCOMPARE(twin->GetStartX(), sign * 12.0);
+        QCOMPARE(twin->GetEndX(), sign * 12.0);
+        QCOMPARE(twin->GetStartY(), -4.0);
+        QCOMPARE(twin->GetEndY(), -4.0);
+        QCOMPARE(twin->GetDiameter(), 2.5);
+        QVERIFY(twin->IsSelected());
+        QCOMPARE(twin->GetFeatureId(), 0);
+    }
+
+    // The type and the side reach the twin; a slot's own end point goes over as an X does.
+    void TypeAndSideReachTheTwin() {
+        ScreenFixture f;
+        MakeEllipse(*Right()->GetEdge(), 50.0, 40.0);
+        MakeEllipse(*Left()->GetEdge(), 50.0, 40.0);
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
+        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->HandleKey(NKeyCode::Increment);  // Hole
+        f.form->mDrillCoordinateSystemItem->SetValue('C');
+        f.form->FocusItem(f.form->mDrillStartXItem);
+        uitest::Press(*f.form->mDrillStartXItem, "C800E");
+        f.form->FocusItem(f.form->mDrillStartYItem);
+        uitest::Press(*f.form->mDrillStartYItem, "C0E");
+        f.form->AddFeatureButtonClick();
+        f.form->SelectFeature(0);
+        const NDrillFeature* twin = Left()->GetDrillFeatureAt(0);
+        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->HandleKey(NKeyCode::Increment);  // Slot
+        QCOMPARE(Right()->GetDrillFeatureAt(0)->GetFeatureType(), 2);
+        QCOMPARE(twin->GetFeatureType(), 2);
+        f.form->FocusItem(f.form->mDrillEndXItem);
+        uitest::Press(*f.form->mDrillEndXItem, "C1100E");
+        QCOMPARE(twin->GetEndX(), -11.0);
+        QCOMPARE(twin->GetStartX(), -8.0);
+        // In the edge reference the side is the twin's too.
+        f.form->FocusItem(f.form->mDrillCoordinateSystemItem);
+        while (f.form->mDrillCoordinateSystemItem->GetValue() != 'E') {
+            f.form->HandleKey(NKeyCode::Increment);
+        }
+        QCOMPARE(twin->GetCoordinateSystem(), int32_t{'E'});
+        const int32_t side = Right()->GetDrillFeatureAt(0)->GetCoordinateSide();
+        f.form->FocusItem(f.form->mDrillCoordinateSideItem);
+        f.form->HandleKey(NKeyCode::Increment);
+        QVERIFY(Right()->GetDrillFeatureAt(0)->GetCoordinateSide() != side);
+        QCOMPARE(twin->GetCoordinateSide(), Right()->GetDrillFeatureAt(0)->GetCoordinateSide());
+        QCOMPARE(twin->GetStoredCoordinateSystem(), int32_t{'E'});
     }
 };
 
@@ -1376,11 +1774,98 @@ private slots:
     }
 };
 
+// ---- The operator's path, by keys and touches -----------------------------------------------
+
+class JobScreenByKeysTest : public QObject {
+    Q_OBJECT
+
+private:
+    // A touch on a field, then its keys one by one as the keypad sends them (each delivered
+    // when the key timer fires); 'C' is the clear key, 'E' Enter, '+' the increment.
+    static void Enter(ScreenFixture& f, const char* control, const std::string& keys) {
+        Touch(f.form->FindControl(control));
+        f.Pump();
+        for (char c : keys) {
+            f.Key(c == 'C'   ? NKeyCode::Clear
+                  : c == 'E' ? NKeyCode::Enter
+                  : c == '+' ? NKeyCode::Increment
+                             : static_cast<uint16_t>(c));
+        }
+    }
+    static void Shot(TJobForm& form, const char* name) {
+        const QString folder = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+        QDir().mkpath(folder);
+        QVERIFY(form.grab().save(folder + "/" + name + ".png"));
+    }
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        NSetup::Program().SizeDimension = 0;
+    }
+
+    // On the demo job with the Start panel green: a size past the effective-diameter limit is
+    // warned of and brought down to it, the frame type goes to Groove, a hole goes on both
+    // eyes, and the limits check fails on the groove depth the operator left at 0, focused on
+    // its field.
+    void DemoJobByKeysAndTouches() {
+        ScreenFixture f;
+        f.environment.machine = true;
+        f.environment.ready = true;
+        f.environment.Install(5, 5, 1);       // a groover
+        f.environment.Install(3, 7, 1, 0.5);  // a 1 mm drill
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            MakeEllipse(*eye->GetFinishedLens()->GetEdge(), 60.0, 60.0);
+        }
+        f.Reload();
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Green);
+        f.Pump();
+        Shot(*f.form, "jobscreen-1-demo-job");
+
+        Enter(f, "SizeEdit", "C4000E");
+        int warned = 0;
+        for (const auto& box : f.boxes.Shown()) {
+            warned += box.caption == "Effective Diameter Limit" ? 1 : 0;
+        }
+        QCOMPARE(warned, 1);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            QVERIFY(std::abs(eye->GetFinishedLens()->GetEdge()->GetEffectiveDiameter() - 90.0) <
+                    0.3);
+        }
+
+        Enter(f, "FrameEdit", "++");  // Metal -> Rimless -> Groove
+        QCOMPARE(gJob->GetFrameType(), int32_t{NJob::kGroove});
+        Enter(f, "DrillTypeEdit", "+");  // Hole
+        Enter(f, "DrillStartXEdit", "C1000E");
+        Enter(f, "DrillStartYEdit", "C500E");
+        Enter(f, "DrillDiameterEdit", "C200E");
+        QTest::mouseClick(f.form->FindControl("AddFeatureButton"), Qt::LeftButton);
+        f.Pump();
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(), 1);
+        QCOMPARE(gJob->GetLeftEye()->GetFinishedLens()->GetDrillFeatureCount(), 1);
+        // The Preview panel's touch shows the preview frame, where the groove's fields are.
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        Enter(f, "GrooveDepthEdit", "C0E");
+        QCOMPARE(
+            gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetGrooveDepthParam().GetValue(),
+            0.0);
+        Shot(*f.form, "jobscreen-2-edited");
+
+        QVERIFY(!f.form->CheckLimitations());
+        QCOMPARE(f.errors.codes, std::vector<int32_t>{6417});
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mGrooveDepthItem));
+        f.Pump();
+        Shot(*f.form, "jobscreen-3-limits-check");
+    }
+};
+
 TARVO_QT_TEST(JobKeysTest)
 TARVO_QT_TEST(JobFieldsTest)
 TARVO_QT_TEST(JobLimitsTest)
 TARVO_QT_TEST(JobDrillTest)
 TARVO_QT_TEST(JobPanelTest)
 TARVO_QT_TEST(JobLensPanelTest)
+TARVO_QT_TEST(JobScreenByKeysTest)
 
 #include "JobScreenTest.moc"

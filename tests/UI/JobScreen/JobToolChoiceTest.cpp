@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QtTest>
 #include <cfloat>
 #include <cmath>
@@ -174,6 +175,10 @@ private slots:
     void materialBoxTakesThePickAndItsDefaults();
     void patternMaterial_data();
     void patternMaterial();
+    void describeToolAndCutter_data();
+    void describeToolAndCutter();
+    void toolEditShowsTheToolTheJobAskedFor_data();
+    void toolEditShowsTheToolTheJobAskedFor();
 };
 
 void JobToolChoiceTest::materialLookups_data() {
@@ -618,6 +623,103 @@ void JobToolChoiceTest::patternMaterial() {
         QCOMPARE(text("BaseCurveEdit"), QStringLiteral("0.0"));
         QCOMPARE(text("DyEdit"), QStringLiteral("0.0"));
     }
+}
+
+// The text for a tool the job asks for at a holder position: the kind of tool the catalogue
+// holds there, in "?[...]"; nothing for a position without a catalogue tool or a kind without a
+// text. Tools by type (cutter, combined tool) or mill profile, cutters by profile.
+void JobToolChoiceTest::describeToolAndCutter_data() {
+    QTest::addColumn<int>("toolId");  // 0: the holder stays empty
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("cutter");
+    QTest::newRow("bevel cutter") << kBevelCutter << "?[Cutter]"
+                                  << "?[Bevel]";
+    QTest::newRow("combined tool") << kCorvan << "?[Bevel & SB Combined Tool]"
+                                   << "?[Bevel]";
+    QTest::newRow("1/4 mill") << 9 << "?[1/4\" (2 Flute)]"
+                              << "?[Steep-Bend 1]";
+    QTest::newRow("1/8 mill") << 33 << "?[1/8\" (2 Flute)]" << QString();
+    QTest::newRow("1/4 Stratum mill") << 38 << "?[1/4\" Stratum 2-Flute Mill]" << QString();
+    QTest::newRow("1/8 Stratum mill") << 41 << "?[1/8\" Stratum 2-Flute Mill]" << QString();
+    QTest::newRow("steep-bend 2 cutter") << 18 << "?[Cutter]"
+                                         << "?[Steep-Bend 2]";
+    QTest::newRow("shallow cutter") << 19 << "?[Cutter]"
+                                    << "?[Shallow]";
+    QTest::newRow("T-bevel cutter") << 29 << "?[Cutter]"
+                                    << "?[T-Bevel]";
+    QTest::newRow("Stratum blade") << 42 << "?[Cutter]"
+                                   << "?[Stratum (PCD)]";
+    QTest::newRow("long bevel cutter") << 43 << "?[Cutter]"
+                                       << "?[Bevel Long \"11mm\"]";
+    QTest::newRow("groover of profile 3: no text") << 39 << QString() << "?[Steep-Bend 2]";
+    QTest::newRow("safety bevel tool (profile 1)") << kSafetyBevel << QString() << "?[Bevel]";
+    QTest::newRow("no catalogue tool there") << 0 << QString() << QString();
+}
+
+void JobToolChoiceTest::describeToolAndCutter() {
+    QFETCH(int, toolId);
+    QFETCH(QString, tool);
+    QFETCH(QString, cutter);
+    CatalogueScreen s;
+    constexpr int32_t kPosition = 5;
+    if (toolId != 0) {
+        s.Place(toolId, kPosition);
+    }
+    QCOMPARE(s.Form().DescribeTool(kPosition), tool);
+    QCOMPARE(s.Form().DescribeCutter(kPosition), cutter);
+    QCOMPARE(s.Form().DescribeTool(NUtils::kUnsetInt), QString());
+}
+
+// A job asking for a tool that the editor's list does not offer: the edit shows what the
+// catalogue holds there, in red, for that eye only; the operator's pick replaces it.
+void JobToolChoiceTest::toolEditShowsTheToolTheJobAskedFor_data() {
+    QTest::addColumn<int>("editor");  // 0 roughing, 1 finishing cutter
+    QTest::addColumn<int>("toolId");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("picked");
+    // A mill that is not the carving tool is no roughing choice.
+    QTest::newRow("roughing: a mill") << 0 << 9 << "?[1/4\" (2 Flute)]"
+                                      << "Cutter";
+    // A cutter the tool store does not hold is no finishing choice.
+    QTest::newRow("finishing cutter: a steep-bend cutter") << 1 << 15 << "?[Steep-Bend 1]"
+                                                           << "Bevel";
+}
+
+void JobToolChoiceTest::toolEditShowsTheToolTheJobAskedFor() {
+    QFETCH(int, editor);
+    QFETCH(int, toolId);
+    QFETCH(QString, shown);
+    QFETCH(QString, picked);
+    CatalogueScreen s;
+    constexpr int32_t kPosition = 4;
+    NTool* tool = s.tools->GetTool(toolId);
+    tool->mPosition.SetValue(kPosition);
+    if (editor == 0) {
+        s.screen.environment.Install(kPosition, tool->GetType(), tool->GetProfile());
+        gJob->GetRightEye()->SetRoughingTool(kPosition);
+    } else {
+        gJob->GetRightEye()->SetFinishingCutter(kPosition);
+    }
+    s.screen.Reload();
+    CListEditItem* item = editor == 0 ? s.Form().mRoughingToolItem : s.Form().mFinishingCutterItem;
+    auto* edit = qobject_cast<QTextEdit*>(item->GetControl());
+    QVERIFY(edit != nullptr);
+    QCOMPARE(edit->toPlainText(), shown);
+    // The other eye asked for the demo job's tool, which the list offers.
+    s.Form().FocusItem(s.Form().mEyeItem);
+    s.Form().HandleKey(39);
+    QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
+    QVERIFY(edit->toPlainText() != shown);
+    s.Form().HandleKey(39);
+    QCOMPARE(edit->toPlainText(), shown);
+    // The operator's pick shows, and stays after the eye goes and comes back.
+    s.Form().FocusItem(item);
+    s.Form().HandleKey(39);
+    QCOMPARE(edit->toPlainText(), picked);
+    s.Form().FocusItem(s.Form().mEyeItem);
+    s.Form().HandleKey(39);
+    s.Form().HandleKey(39);
+    QCOMPARE(edit->toPlainText(), picked);
 }
 
 // ---- Cycle input ---------------------------------------------------------------------------

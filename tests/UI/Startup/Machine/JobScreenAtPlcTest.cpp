@@ -2,27 +2,37 @@
 // start-up asks "Home Carriages"; OK starts the machine (reset and homing) with the busy box
 // shown until the machine is ready; Cancel leaves it unhomed. The screen's environment answers
 // from the machine: online, its probe points, the spindle's tool, the Start panel's readiness.
+// The companions the program adds beside the screen on a machine with a link: no simulator, and
+// the screen's warm-up slot runs the machine's warm-up cycle on the mill, which Cancel stops.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "UI/JobCompanions/WarmupForm.h"
 #include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/QtMessageService.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
+#include "UI/Startup/JobScreenCompanions.h"
 #include "UI/Startup/JobScreenMachine.h"
 #include "machine/model/MachineRig.h"
+#include "src/cycles/NWarmUpCycle.h"
 #include "src/job/NJob.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/parts/NProbingSystem.h"
 #include "src/machine/parts/NStartButton.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace {
@@ -149,6 +159,63 @@ TEST_F(JobScreenAtPlc, HomeCarriagesCancelledLeavesTheMachineUnhomed) {
     EXPECT_FALSE(mForm->GetOfferWarmup()) << "Cancel drops the warm-up offer";
     EXPECT_FALSE(mMachine->GetMotionBoard()->AreAllAxesHomed());
     EXPECT_NE(mMachine->GetState(), NPart::PART_STARTING);
+}
+
+TEST_F(JobScreenAtPlc, TheWarmupFromTheScreenSpinsTheSpindleAndCancelStopsIt) {
+    ActivateAtStartUp(NMessageBox::kAnswerOk);
+    ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    // A mill in the second holder: the warm-up spins it.
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    NTool* mill = tools->FindTool(NToolType::Mill, 8);
+    ASSERT_NE(mill, nullptr) << "the catalogue has no mill";
+    if (mill->GetPosition() <= 0) {
+        ASSERT_EQ(tools->GetToolAtPosition(2), nullptr);
+        mill->mPosition.SetValue(2);
+    }
+    TCompanionParts parts;
+    parts.machine = mMachine.get();
+    TProgramJobCompanions companions(*mForm, parts, nullptr, nullptr);
+    EXPECT_EQ(companions.Simulator(), nullptr) << "a machine with a link has no simulator";
+    TJobScreenSlots& screenSlots = mForm->GetSlots();
+    ASSERT_TRUE(screenSlots.showWarmup);
+
+    // Once the spindle turns, Cancel is pressed and its warning answered Yes; the dialog closes
+    // when the stopped cycle has ended. A generous bound in program time rejects it instead.
+    bool spun = false;
+    bool boundRanOut = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* warmup = dynamic_cast<TWarmupForm*>(QApplication::activeModalWidget());
+        if (warmup == nullptr || spun || warmup->GetCycle() == nullptr ||
+            warmup->GetCycle()->GetCurrentSpeed() <= 0) {
+            return;
+        }
+        spun = true;
+        mBoxes.QueueAnswer(NMessageBox::kAnswerYes);
+        warmup->CancelButtonClick();
+    });
+    NShell::TFormTimer bound(nullptr, 900000);
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        boundRanOut = true;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    poll.start();
+    bound.Start();
+    screenSlots.showWarmup(1);
+    bound.stop();
+    poll.stop();
+
+    EXPECT_FALSE(boundRanOut) << "the warm-up dialog was still up when the bound ran out";
+    EXPECT_TRUE(spun) << "the spindle never turned";
+    EXPECT_FALSE(screenSlots.warmupVisible());
+    // The warm-up cycle counts an operator's stop as a finish: today is recorded.
+    EXPECT_EQ(NSetup::Program().LastWarmup, mForm->Today());
+    EXPECT_TRUE(Eventually([this] { return mMachine->GetState() == NPart::PART_READY; }))
+        << "state " << mMachine->GetState() << ", error " << mMachine->GetErrorCode();
 }
 
 }  // namespace

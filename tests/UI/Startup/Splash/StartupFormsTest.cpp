@@ -1,6 +1,7 @@
 // The start-up behind the splash screen, offline (no server library): the stages in order with
 // their minimum times, the folders, the objects built; a failed step ending the start-up with
-// the semaphore released; and the translation walk, which runs no step.
+// the semaphore released; the translation walk, which runs no step; and the job screen's
+// companions as the program builds them offline, with the cycle simulator beside the screen.
 
 #include <QLabel>
 #include <QProgressBar>
@@ -9,13 +10,24 @@
 #include <fstream>
 #include <vector>
 
+#include "Comm/Frames/CDatabase.h"
 #include "Qt/QtTestMain.h"
+#include "UI/JobCompanions/JobCompanions.h"
+#include "UI/JobCompanions/WarmupForm.h"
+#include "UI/JobCompanions/ZekCamForm.h"
+#include "UI/JobRun/JobRunBinding.h"
+#include "UI/JobRun/JobScreenRun.h"
+#include "UI/JobScreen/JobMachineEnvironment.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/Settings/Setup.h"
 #include "UI/Startup/HardwareMonitorUnit.h"
+#include "UI/Startup/JobScreenCompanions.h"
 #include "UI/Startup/MonitorNotify.h"
 #include "UI/Startup/ProgramObjects.h"
 #include "UI/Startup/Splashscreen.h"
 #include "errors/NErrorHandler.h"
 #include "src/cycles/NCycle.h"
+#include "src/job/NJob.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NMessageService.h"
@@ -213,8 +225,90 @@ private slots:
     }
 };
 
+class JobScreenCompanionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(50.0); }
+    void cleanup() { NUtils::NClock::SetSpeed(1.0); }
+
+    void OfflineTheSimulatorStandsBesideTheScreenAndTheCompanionsFillItsSlots() {
+        NScriptedMessageService boxes;
+        TProgramObjects program(OfflineOptions(boxes));
+        bool succeeded = false;
+        RunStartup(program, succeeded);
+        QVERIFY(succeeded);
+        NMachine* machine = program.GetMachine();
+        QVERIFY(machine->IsOffline());
+        QVERIFY(program.GetHostContext() != nullptr);
+        TMachineJobEnvironment environment(NSetup::Program(), machine, false);
+        TJobForm form(environment);
+        TJobScreenRun run(form, *program.GetHostContext(), *machine, {});
+        // The monitor's messages go to this stand-in for the screen.
+        MessageCounter screen;
+        TMonitorRelay relay(*program.GetMonitor());
+        relay.SetNotifyForm(&screen);
+        {
+            TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, &relay);
+            QVERIFY(companions.Simulator() != nullptr);
+            QVERIFY(companions.Simulator()->isVisible());
+            TJobScreenSlots& screenSlots = form.GetSlots();
+            QVERIFY(screenSlots.loadFinalToolPath && screenSlots.clearFinalToolPath);
+            QVERIFY(screenSlots.showProbeData && screenSlots.showWarmup &&
+                    screenSlots.warmupVisible);
+            QVERIFY(screenSlots.previewHoldsMesh && screenSlots.redrawPreviews);
+            // With the simulator shown the disk is not asked.
+            QVERIFY(companions.Companions().HasEnoughDiskSpace());
+
+            // The warm-up dialog from the screen's slot: offline it makes no cycle; once it
+            // has closed, the monitor tells the screen again.
+            bool shown = false;
+            QTimer::singleShot(0, [&shown] {
+                auto* warmup = dynamic_cast<TWarmupForm*>(QApplication::activeModalWidget());
+                shown = warmup != nullptr && warmup->GetCycle() == nullptr;
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    dialog->reject();
+                }
+            });
+            screenSlots.showWarmup(1);
+            QVERIFY(shown);
+            QVERIFY(!screenSlots.warmupVisible());
+            StandingCycle cycle(machine);
+            program.GetMonitor()->AttachCycle(&cycle);
+            cycle.RecoverableError(98765);
+            QTRY_COMPARE_WITH_TIMEOUT(screen.count, 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(program.GetMonitor()->IsIdle(), 60000);
+            program.GetMonitor()->DetachCycle();
+
+            // Save Frame writes the job as a frame file and the frame library takes it in.
+            gJob->SetManufacturer("Acme");
+            gJob->SetModel("Round");
+            gJob->SetEyeSize(48);
+            std::filesystem::create_directories(program.GetFrameLibrary()->GetFramesFolder());
+            companions.Companions().SaveFrame();
+            const std::string stored =
+                program.GetFrameLibrary()->CanonicalPath("Acme", "Round", 48);
+            QVERIFY(!stored.empty());
+            QVERIFY2(std::filesystem::exists(stored), stored.c_str());
+            QVERIFY(!std::filesystem::exists("temp/temp.frame"));
+
+            // The host link's conversion of the frame editor's job reaches the companions: the
+            // edited eye is made active again.
+            gJob->SetActiveEye('L');
+            run.Binding().FrameEditorJobConverted();
+            QCOMPARE(gJob->GetActiveEyeCode(), int32_t('R'));
+        }
+        QVERIFY(!form.GetSlots().showProbeData);
+        QVERIFY(!form.GetSlots().showWarmup);
+        gJob->SetActiveEye('L');
+        run.Binding().FrameEditorJobConverted();
+        QCOMPARE(gJob->GetActiveEyeCode(), int32_t('L'));
+    }
+};
+
 TARVO_QT_TEST(StartupTest)
 TARVO_QT_TEST(MonitorNotifyTest)
 TARVO_QT_TEST(TranslationWalkTest)
+TARVO_QT_TEST(JobScreenCompanionsTest)
 
 #include "StartupFormsTest.moc"
