@@ -9,6 +9,7 @@
 #include "UI/Languageunit.h"
 #include "UI/LensView/TLensViewPanel.h"
 #include "UI/MessageItems.h"
+#include "src/graphics/view/NGViewEditor.h"
 #include "src/graphics/view/NGWindowGL.h"
 
 namespace {
@@ -116,9 +117,12 @@ TPreviewFrame::TPreviewFrame(QWidget* area, std::function<void()> refresh)
 
 TPreviewFrame::~TPreviewFrame() {
     CLanguage::DeleteItems(mItems);
-    // The views go before the panels that host them.
+    // The views go before the panels that host them, the editing side after the views.
     delete mFrontView.data();
     delete mSliceView.data();
+    if (mEditor != nullptr && NGWindowGL::sEditHooks == mEditor.get()) {
+        NGWindowGL::sEditHooks = nullptr;
+    }
 }
 
 bool TPreviewFrame::HasViews() const {
@@ -153,6 +157,10 @@ void TPreviewFrame::CreateViews() {
     if (mFrontView != nullptr) {
         return;
     }
+    if (NGWindowGL::sEditHooks == nullptr) {
+        mEditor = std::make_unique<NGViewEditor>();
+        NGWindowGL::sEditHooks = mEditor.get();
+    }
     mFrontView = new TLensViewPanel(mFrontViewPanel, kFrontKind2D, kFrontOptions, kFrontScale,
                                     BackColour(mFrontViewPanel), mFrontViewPanel->width(),
                                     mFrontViewPanel->height());
@@ -167,7 +175,7 @@ void TPreviewFrame::CreateViews() {
 }
 
 bool TPreviewFrame::SetJob(NJob* job) {
-    return NGWindowGL::RebuildLensMesh(job, false, true);
+    return NGWindowGL::RebuildLensMesh(job, false, false);
 }
 
 void TPreviewFrame::RefreshViews() {
@@ -234,7 +242,7 @@ void TPreviewFrame::Panel1Click() {
     }
     NGWindowGL& view = mFrontView->View();
     view.SetViewKind(kFrontKind2D, false);
-    view.SetMode(NGWindowGL::kSelect, false);
+    view.SetModeByName("Select", true);
     view.ResetView(true, false);
     ColourPanels(true);
 }
@@ -245,7 +253,7 @@ void TPreviewFrame::Panel2Click() {
     }
     NGWindowGL& view = mFrontView->View();
     view.SetViewKind(kFrontKind3D, false);
-    view.SetMode(NGWindowGL::kRotate, false);
+    view.SetModeByName("Rotate", true);
     view.Render();
     ColourPanels(false);
 }

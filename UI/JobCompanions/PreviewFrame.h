@@ -7,15 +7,19 @@
 //
 // The views are made on the first CreateViews (the job screen calls it when it is shown) and
 // live with the frame. Each view's panel passes its own mouse to its view; a panel whose view
-// does not exist takes none. GUI thread only.
+// does not exist takes none. Before the first view the frame installs the views' editing side
+// (an NGViewEditor as NGWindowGL::sEditHooks, when none is installed); the preview switches none
+// of its modes or passes on, and the frame takes it out again when it goes. GUI thread only.
 
 #include <QColor>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "UI/Textitemunit.h"
 
 class CStringItem;
+class NGViewEditor;
 class NJob;
 class QGroupBox;
 class QLabel;
@@ -68,6 +72,8 @@ public:
     QLabel* GetPanel3D() const { return mPanel2; }
     TLensViewPanel* GetFrontView() const;
     TLensViewPanel* GetSliceView() const;
+    // The editing side the frame installed; none before CreateViews or when another was there.
+    NGViewEditor* GetEditor() const { return mEditor.get(); }
     QWidget* GetFrontViewPanel() const { return mFrontViewPanel; }
     QWidget* GetSliceViewPanel() const { return mSliceViewPanel; }
     TItemList& GetItems() { return mItems; }
@@ -96,4 +102,5 @@ private:
     // Children of their panels; gone already when the job screen went first.
     QPointer<TLensViewPanel> mFrontView;
     QPointer<TLensViewPanel> mSliceView;
+    std::unique_ptr<NGViewEditor> mEditor;
 };

@@ -1,6 +1,110 @@
 #include "src/graphics/NGBone.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+
+namespace {
+
+// The bones filed by the x-y of their origins into a square grid of about sqrt(n) cells a side,
+// for the weights' search of the bone pair nearest a vertex.
+class BoneGrid {
+public:
+    explicit BoneGrid(const std::vector<NGBone>& bones) {
+        mLowX = mLowY = std::numeric_limits<double>::max();
+        double highX = std::numeric_limits<double>::lowest();
+        double highY = highX;
+        for (const NGBone& b : bones) {
+            mLowX = std::min(mLowX, b.mPosition.x);
+            mLowY = std::min(mLowY, b.mPosition.y);
+            highX = std::max(highX, b.mPosition.x);
+            highY = std::max(highY, b.mPosition.y);
+        }
+        mCells = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(bones.size()))));
+        mSize = std::max(highX - mLowX, highY - mLowY) / mCells;
+        if (!(mSize > 0.0)) {
+            mSize = 1.0;
+        }
+        mBones.resize(static_cast<size_t>(mCells) * static_cast<size_t>(mCells));
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const int cx = Cell(bones[i].mPosition.x, mLowX);
+            const int cy = Cell(bones[i].mPosition.y, mLowY);
+            mBones[Index(cx, cy)].push_back(static_cast<int>(i));
+        }
+    }
+
+    // Hands visit every bone index, in square rings of cells around p; after each ring, done
+    // gets a bound no greater than the x-y distance from p to any bone not handed yet and ends
+    // the search by answering true. The search also ends when every bone was handed.
+    template <class Visit, class Done>
+    void Search(const NGPoint3D& p, Visit&& visit, Done&& done) const {
+        const int cx = Cell(p.x, mLowX);
+        const int cy = Cell(p.y, mLowY);
+        const auto cell = [&](int x, int y) {
+            if (x >= 0 && y >= 0 && x < mCells && y < mCells) {
+                for (const int i : mBones[Index(x, y)]) {
+                    visit(i);
+                }
+            }
+        };
+        for (int r = 0;; ++r) {
+            if (r == 0) {
+                cell(cx, cy);
+            } else {
+                for (int x = cx - r; x <= cx + r; ++x) {
+                    cell(x, cy - r);
+                    cell(x, cy + r);
+                }
+                for (int y = cy - r + 1; y <= cy + r - 1; ++y) {
+                    cell(cx - r, y);
+                    cell(cx + r, y);
+                }
+            }
+            // The cells searched so far; a side at the grid's border has nothing beyond it.
+            double bound = std::numeric_limits<double>::infinity();
+            bool left = false;
+            if (cx - r > 0) {
+                bound = std::min(bound, p.x - (mLowX + (cx - r) * mSize));
+                left = true;
+            }
+            if (cx + r < mCells - 1) {
+                bound = std::min(bound, mLowX + (cx + r + 1) * mSize - p.x);
+                left = true;
+            }
+            if (cy - r > 0) {
+                bound = std::min(bound, p.y - (mLowY + (cy - r) * mSize));
+                left = true;
+            }
+            if (cy + r < mCells - 1) {
+                bound = std::min(bound, mLowY + (cy + r + 1) * mSize - p.y);
+                left = true;
+            }
+            if (!left || done(bound)) {
+                return;
+            }
+        }
+    }
+
+private:
+    int Cell(double v, double low) const {
+        const double c = std::floor((v - low) / mSize);
+        if (!(c > 0.0)) {
+            return 0;
+        }
+        return c >= mCells - 1 ? mCells - 1 : static_cast<int>(c);
+    }
+    size_t Index(int x, int y) const {
+        return static_cast<size_t>(y) * static_cast<size_t>(mCells) + static_cast<size_t>(x);
+    }
+
+    double mLowX = 0.0;
+    double mLowY = 0.0;
+    double mSize = 1.0;
+    int mCells = 1;
+    std::vector<std::vector<int>> mBones;
+};
+
+}  // namespace
 
 NGMatrix& NGBone::BuildMatrix(NGMatrix& out, const NGPoint3D& position, const NGPoint3D& rotation) {
     out = NGMatrix::Identity();
@@ -82,6 +186,12 @@ void NGSkeleton::BuildWeights(const NLens& lens, const std::vector<NGPoint3D>& v
     if (n == 0) {
         return;
     }
+    // Each band vertex goes to the pair of neighbouring bones (e - 1, e) whose planes enclose it
+    // (or whose first plane holds it) and whose nearer origin lies nearest; of equally near
+    // pairs the first. The pairs are looked at from the bones nearest the vertex outwards, until
+    // every bone not looked at lies farther than the best pair's nearer origin: such a pair
+    // cannot be nearer, so the choice is the one a look at every pair would make.
+    const BoneGrid grid(mBones);
     for (size_t k = 0; k < vertices.size(); ++k) {
         const NGPoint3D& v = vertices[k];
         if ((v.flags & NGPoint3D::kEdge) == 0 || (v.flags & NGPoint3D::kFront) != 0) {
@@ -91,28 +201,36 @@ void NGSkeleton::BuildWeights(const NLens& lens, const std::vector<NGPoint3D>& v
         int bestBone = -1;
         double wa = 2e8;
         double wb = 2e8;
-        for (int e = 1; e <= n; ++e) {
+        const auto consider = [&](int e) {
             const NGBone& a = mBones[static_cast<size_t>(e - 1)];
             const NGBone& b = mBones[static_cast<size_t>(e % n)];
             const double dA = a.mPlane.SignedDistance(v);
             const double dB = b.mPlane.SignedDistance(v);
             const double m = std::fmin(a.mPosition.Distance(v), b.mPosition.Distance(v));
+            const bool better = m < best || (m == best && e - 1 < bestBone);
             if (dA > -1e-5 && dA < 1e-5) {
-                if (m < best) {
+                if (better) {
                     best = m;
                     bestBone = e - 1;
                     wa = 0.0;
                     wb = 1.0;
                 }
             } else if (dA > -1e-5 && -dB > -1e-5) {
-                if (m < best) {
+                if (better) {
                     best = m;
                     bestBone = e - 1;
                     wa = dA;
                     wb = -dB;
                 }
             }
-        }
+        };
+        grid.Search(
+            v,
+            [&](int i) {
+                consider(i + 1);
+                consider(i == 0 ? n : i);
+            },
+            [&](double bound) { return bestBone != -1 && bound > best + 1e-9; });
         if (bestBone == -1) {
             continue;
         }

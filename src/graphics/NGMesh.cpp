@@ -112,6 +112,7 @@ void NGMesh::CopyFrom(const NGMesh& o) {
     mHasBlinkingColors = o.mHasBlinkingColors;
     mPolylines = o.mPolylines;
     mPolylineRingSize = o.mPolylineRingSize;
+    mGuidePoints = o.mGuidePoints;
 }
 
 void NGMesh::Reset() {
@@ -163,6 +164,7 @@ void NGMesh::Clear() {
     }
     mContours.clear();
     mPolylines.clear();
+    mGuidePoints.clear();
     Reset();
 }
 

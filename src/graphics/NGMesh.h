@@ -151,6 +151,13 @@ public:
         return true;
     }
 
+    // The face whose count stands at pos has all its corners in the list (a face that runs
+    // past the end ends the usable list, as a negative count does).
+    bool FaceFits(size_t pos) const {
+        return pos < mFaces.size() && mFaces[pos] >= 0 &&
+               static_cast<size_t>(mFaces[pos]) < mFaces.size() - pos;
+    }
+
     // ---- Normals, orientation, welding, feature edges ----
     void OrientFaces(int start, int end, double side);
     void FindCoincidentVertices(int resolution, int first, int& count, std::vector<int>& map,
@@ -199,6 +206,11 @@ public:
     // ---- Skeleton ----
     // The lens is the one the view shows; without it the bones keep their zero rotation.
     bool BuildSkeleton(const NLens* lens);
+    // The placement of the meridian plane of every edge ring whose first vertex is no drill
+    // vertex, in ring order: origin at that vertex, the plane y = 0 of the frame holding the
+    // lens axis as the lens's edge tilts it there (the bone frame of that point). Taken from the
+    // rings of a fresh body, else (after cuts) from the skeleton's bones.
+    void RingMeridianFrames(const NLens& lens, std::vector<NGMatrix>& frames) const;
 
     // ---- Exports ----
     // Writes the mesh as OBJ with its MTL beside it, only while sDebugMeshDump is on. Blanks of
@@ -342,6 +354,9 @@ public:
     // Shelf strips: flat lists of cross-sections of mPolylineRingSize points.
     std::vector<std::vector<NGPoint3D>> mPolylines;
     int mPolylineRingSize = 0;
+    // An open path of points the views draw joined, in the front colour; none of the lens
+    // builders fills it.
+    std::vector<NGPoint3D> mGuidePoints;
 
 private:
     void CopyFrom(const NGMesh& other);

@@ -57,7 +57,7 @@ void NGMesh::OrientFaces(int start, int end, double side) {
     size_t pos = static_cast<size_t>(std::max(start, 0));
     while (pos < static_cast<size_t>(end) && pos < mFaces.size()) {
         const int n = mFaces[pos];
-        if (n < 0) {
+        if (n < 0 || !FaceFits(pos)) {
             return;
         }
         if (n > 2) {
@@ -173,7 +173,7 @@ bool NGMesh::ComputeFaceNormals() {
     size_t pos = 0;
     while (pos < mFaces.size()) {
         const int n = mFaces[pos];
-        if (n < 0) {
+        if (n < 0 || !FaceFits(pos)) {
             return true;
         }
         if (n <= 2) {
@@ -205,6 +205,9 @@ bool NGMesh::ComputeNormals(bool force, double creaseDegrees) {
         size_t pos = 0;
         for (size_t f = 0; f < mFaceNormals.size() && pos < mFaces.size(); ++f) {
             const int n = mFaces[pos];
+            if (n < 0 || !FaceFits(pos)) {
+                break;
+            }
             for (int k = 1; k <= n; ++k) {
                 const int idx = mFaces[pos + static_cast<size_t>(k)];
                 if (idx >= 0 && static_cast<size_t>(idx) < mNormals.size()) {
@@ -224,7 +227,7 @@ bool NGMesh::ComputeNormals(bool force, double creaseDegrees) {
     size_t corners = 0;
     for (size_t pos = 0; pos < mFaces.size() && starts.size() < mFaceNormals.size();) {
         const int n = mFaces[pos];
-        if (n < 0) {
+        if (n < 0 || !FaceFits(pos)) {
             break;
         }
         starts.push_back(pos);
@@ -324,7 +327,7 @@ int NGMesh::BuildEdgeIndex() {
     size_t pos = 0;
     for (int k = 0; pos < mFaces.size(); ++k) {
         const int n = mFaces[pos];
-        if (n < 0) {
+        if (n < 0 || !FaceFits(pos)) {
             break;
         }
         mFaceKinds.push_back(static_cast<VertexFlag>(

@@ -41,7 +41,7 @@ bool NGMesh::BuildSkeleton(const NLens* lens) {
         size_t pos = 0;
         for (size_t f = 0; pos < mFaces.size(); ++f) {
             const int n = mFaces[pos];
-            if (n < 0) {
+            if (n < 0 || !FaceFits(pos)) {
                 break;
             }
             const size_t first = pos + 1;
@@ -152,4 +152,35 @@ bool NGMesh::BuildSkeleton(const NLens* lens) {
     mRestVertices = mVertices;
     mSkeleton.Apply(mRestVertices);
     return true;
+}
+
+void NGMesh::RingMeridianFrames(const NLens& lens, std::vector<NGMatrix>& frames) const {
+    frames.clear();
+    const int band = BandVertexBegin();
+    const size_t end = static_cast<size_t>(band) +
+                       static_cast<size_t>(mRingCount) * static_cast<size_t>(mRingSize);
+    if (mRingCount >= 3 && mRingSize > 0 && end <= mVertices.size()) {
+        for (int r = 0; r < mRingCount; ++r) {
+            const NGPoint3D& first = mVertices[static_cast<size_t>(band + r * mRingSize)];
+            if ((first.flags & NGPoint3D::kDrill) != 0) {
+                continue;
+            }
+            NGMatrix m;
+            ShapePointMatrix(lens, m, r, mVertices, mRingCount, mRingSize, band);
+            frames.push_back(m);
+        }
+        return;
+    }
+    const std::vector<NGBone>& bones = mSkeleton.GetBones();
+    std::vector<NGPoint3D> positions;
+    positions.reserve(bones.size());
+    for (const NGBone& b : bones) {
+        positions.push_back(b.mPosition);
+    }
+    const int n = static_cast<int>(positions.size());
+    for (int i = 0; i < n; ++i) {
+        NGMatrix m;
+        ShapePointMatrix(lens, m, i, positions, n, 1, 0);
+        frames.push_back(m);
+    }
 }

@@ -164,6 +164,33 @@ TEST(NGMesh, FeatureEdges) {
     EXPECT_TRUE(m.mVertices[0].IsVis());
 }
 
+// A face that runs past the end of the face list ends the usable list in every walk: the
+// normals, the orientation, the edge index and the skeleton's outline walk read no corner past
+// the end (the list is shrunk to its size, so a read past it is a heap overflow under ASan).
+TEST(NGMesh, ATruncatedFaceEndsTheFaceList) {
+    for (const int missing : {1, 2, 3}) {
+        NGMesh m = MakeMesh(
+            {{0, 0, 0, 0x208, 0}, {1, 0, 0, 0x208, 1}, {0, 1, 0, 0x208, 2}, {1, 1, 0, 0x208, 3}},
+            {{0, 1, 2}, {2, 1, 3}});
+        // The second face keeps its count but loses its last corners.
+        m.mFaces.resize(m.mFaces.size() - static_cast<size_t>(missing));
+        m.mFaces.shrink_to_fit();
+        EXPECT_FALSE(m.FaceFits(4)) << missing;
+        EXPECT_TRUE(m.FaceFits(0));
+        ASSERT_TRUE(m.ComputeNormals(true, 30.0));
+        EXPECT_EQ(m.mFaceNormals.size(), 1u) << missing;
+        EXPECT_EQ(m.mNormals.size(), 3u) << missing;
+        ASSERT_TRUE(m.ComputeNormals(true, 180.0));
+        EXPECT_EQ(m.mFaceNormals.size(), 1u);
+        m.OrientFaces(0, static_cast<int>(m.mFaces.size()), -1.0);
+        EXPECT_EQ(m.mFaces[1], 2) << "the whole face is turned";
+        m.BuildEdgeIndex();
+        EXPECT_EQ(m.mFaceKinds.size(), 1u) << missing;
+        EXPECT_EQ(m.mEdges.size(), 3u) << "the first face's edges alone";
+        EXPECT_TRUE(m.BuildSkeleton(nullptr));
+    }
+}
+
 TEST(NGMesh, BitArrays) {
     std::vector<uint8_t> bytes(2, 0);
     NGMesh::SetBit(9, bytes, true);

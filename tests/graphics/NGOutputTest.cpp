@@ -230,4 +230,121 @@ TEST(NGSkeleton, BonesFollowTheRingsAndBindTheBand) {
     EXPECT_NEAR(axis.y, 8.0, 1e-12);
 }
 
+// The weights as a look at every bone pair for every band vertex gives them: the nearest
+// enclosing pair, the first of equally near ones.
+std::vector<std::vector<NGBoneVertex>> WeightsOfEveryPair(const std::vector<NGBone>& bones,
+                                                          const std::vector<NGPoint3D>& vertices) {
+    const int n = static_cast<int>(bones.size());
+    std::vector<std::vector<NGBoneVertex>> out(bones.size());
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        const NGPoint3D& v = vertices[k];
+        if ((v.flags & NGPoint3D::kEdge) == 0 || (v.flags & NGPoint3D::kFront) != 0) {
+            continue;
+        }
+        double best = 2e8, wa = 0.0, wb = 0.0;
+        int bestBone = -1;
+        for (int e = 1; e <= n; ++e) {
+            const NGBone& a = bones[static_cast<size_t>(e - 1)];
+            const NGBone& b = bones[static_cast<size_t>(e % n)];
+            const double dA = a.mPlane.SignedDistance(v);
+            const double dB = b.mPlane.SignedDistance(v);
+            const double m = std::fmin(a.mPosition.Distance(v), b.mPosition.Distance(v));
+            const bool on = dA > -1e-5 && dA < 1e-5;
+            if ((on || (dA > -1e-5 && -dB > -1e-5)) && m < best) {
+                best = m;
+                bestBone = e - 1;
+                wa = on ? 0.0 : dA;
+                wb = on ? 1.0 : -dB;
+            }
+        }
+        if (bestBone == -1) {
+            continue;
+        }
+        const double s = wa + wb;
+        if (wb / s > 1e-5) {
+            out[static_cast<size_t>(bestBone)].push_back({static_cast<int32_t>(k), wb / s});
+        }
+        if (wa / s > 1e-5) {
+            out[static_cast<size_t>((bestBone + 1) % n)].push_back(
+                {static_cast<int32_t>(k), wa / s});
+        }
+    }
+    return out;
+}
+
+// The weights' search from the nearest bones outwards binds every band vertex as a look at
+// every bone pair would: a fresh elliptic body (one bone a ring) and a round lens with holes
+// cut (bones along the walked outline).
+TEST(NGSkeleton, NearestPairSearchBindsAsEveryPairWould) {
+    struct Case {
+        std::unique_ptr<NLens> (*make)();
+        bool holes;
+    };
+    for (const Case& c : {Case{&graphicstest::EllipticBevelLens, false},
+                          Case{&graphicstest::RoundFlatLens, true}}) {
+        SCOPED_TRACE(c.holes);
+        auto lens = c.make();
+        if (c.holes) {
+            graphicstest::AddFourHoles(*lens);
+        }
+        NGMesh mesh;
+        ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, false, 0.0));
+        const std::vector<NGBone>& bones = mesh.mSkeleton.GetBones();
+        ASSERT_GE(bones.size(), 40u);
+        const auto expected = WeightsOfEveryPair(bones, mesh.mVertices);
+        size_t bound = 0;
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const std::vector<NGBoneVertex>& got = bones[i].mVertices;
+            ASSERT_EQ(got.size(), expected[i].size()) << "bone " << i;
+            for (size_t j = 0; j < got.size(); ++j) {
+                EXPECT_EQ(got[j].mVertex, expected[i][j].mVertex) << "bone " << i;
+                EXPECT_EQ(got[j].mWeight, expected[i][j].mWeight) << "bone " << i;
+            }
+            bound += got.size();
+        }
+        EXPECT_GT(bound, bones.size()) << "the band is bound";
+    }
+}
+
+// The ring planes' frames: one per edge ring (its first vertex the origin) on a fresh body, one
+// per bone after cuts; on a round lens each plane holds the lens axis and its ring's radius.
+TEST(NGSkeleton, RingMeridianFramesStandInTheRingsMeridians) {
+    for (const bool holes : {false, true}) {
+        SCOPED_TRACE(holes);
+        auto lens = graphicstest::RoundFlatLens();
+        if (holes) {
+            graphicstest::AddFourHoles(*lens);
+        }
+        NGMesh mesh;
+        ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, false, 0.0));
+        std::vector<NGMatrix> frames;
+        mesh.RingMeridianFrames(*lens, frames);
+        std::vector<NGPoint3D> origins;
+        if (holes) {
+            EXPECT_EQ(mesh.mRingCount, 0) << "the cut lens keeps no ring layout";
+            for (const NGBone& bone : mesh.mSkeleton.GetBones()) {
+                origins.push_back(bone.mPosition);
+            }
+        } else {
+            for (int r = 0; r < mesh.mRingCount; ++r) {
+                origins.push_back(mesh.mVertices[static_cast<size_t>(mesh.BandVertexBegin() +
+                                                                     r * mesh.mRingSize)]);
+            }
+        }
+        ASSERT_GE(origins.size(), 40u);
+        ASSERT_EQ(frames.size(), origins.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const NGMatrix& m = frames[i];
+            const NGPoint3D& o = origins[i];
+            EXPECT_NEAR(m.m[12], o.x, 1e-9) << i;
+            EXPECT_NEAR(m.m[13], o.y, 1e-9) << i;
+            EXPECT_NEAR(m.m[14], o.z, 1e-9) << i;
+            // The frame's y axis is the plane's normal: across the radius and the lens axis.
+            const double a = std::atan2(o.y, o.x);
+            EXPECT_NEAR(m.m[4] * std::cos(a) + m.m[5] * std::sin(a), 0.0, 1e-6) << i;
+            EXPECT_NEAR(m.m[6], 0.0, 1e-6) << i;
+        }
+    }
+}
+
 }  // namespace

@@ -109,8 +109,14 @@ void NGLensBatch::BuildBody(const NGMesh& mesh, int viewKind, bool opaque) {
     size_t corner = 0;
     while (pos < mesh.mFaces.size()) {
         const int n = mesh.mFaces[pos];
-        if (n < 3 || pos + static_cast<size_t>(n) >= mesh.mFaces.size()) {
+        if (n < 0 || !mesh.FaceFits(pos)) {
             break;
+        }
+        if (n < 3) {
+            // Nothing to fill; its corners still count for the normals.
+            corner += static_cast<size_t>(n);
+            pos += static_cast<size_t>(n) + 1;
+            continue;
         }
         const uint32_t kind = static_cast<uint32_t>(
             NGMesh::FaceKind(n, static_cast<int>(pos) + 1, false, mesh.mFaces, verts));
@@ -208,6 +214,15 @@ void NGLensBatch::BuildBody(const NGMesh& mesh, int viewKind, bool opaque) {
             if (mesh.mPolylines.size() == 1) {
                 line(poly[(count - 1) * s], poly[0], 3);
             }
+        }
+        lineDraw(first, overlayDepth);
+    }
+
+    // The guide points: each joined to the next, open.
+    if (mesh.mGuidePoints.size() > 1) {
+        const int first = static_cast<int>(mVertices.size());
+        for (size_t i = 0; i + 1 < mesh.mGuidePoints.size(); ++i) {
+            line(mesh.mGuidePoints[i], mesh.mGuidePoints[i + 1], 8);
         }
         lineDraw(first, overlayDepth);
     }

@@ -145,11 +145,16 @@ public:
     void DrawRing(NGWindowGL& w);
     void DrawOverlayImage(NGWindowGL& w);
     // By the window's option bits: wire (0x80, 0x2000000), vertex dots (0x10, 0x200), their
-    // numbers (0x20), ring dots (0x100), corner normals (0x400), face normals (0x800), the
-    // skeleton (0x4000); and the resize handle in the ResizeLens mode.
+    // numbers (0x20), ring dots (0x100), corner normals (0x400), face normals (0x800), ring
+    // planes (0x1000), the skeleton (0x4000); and the resize handle in the ResizeLens mode.
     void DrawInspectionPasses(NGWindowGL& w);
+    // View kind 0 (option 0x1000): a translucent white square in the meridian plane of every
+    // edge ring whose first vertex is no drill vertex, from -3 to 6 mm in both directions of
+    // the ring's frame; nothing without the lens mesh and the lens.
+    static void DrawRingPlanes(NGWindowGL& w);
     static void DrawResizeHandle(NGWindowGL& w);
-    // The millimetre grid (option 0x8), in the lens plane.
+    // The millimetre grid (option 0x8), in the view plane through the pivot (the lens plane in
+    // the reset views).
     static void DrawGrid(NGWindowGL& w);
     // The decimation step of the dot and label passes at a view scale (pixels per mm).
     static int DotStep(double referenceSize, double scale);

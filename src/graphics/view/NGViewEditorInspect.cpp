@@ -214,6 +214,10 @@ void NGViewEditor::DrawInspectionPasses(NGWindowGL& w) {
         }
         glEnd();
     }
+    if ((o & 0x1000) != 0) {
+        DrawRingPlanes(w);
+        BeginInspection(o);
+    }
     if ((o & 0x4000) != 0) {
         glColor4d(0.75, 0.75, 0.75, 0.95);
         glBegin(GL_LINES);
@@ -229,6 +233,33 @@ void NGViewEditor::DrawInspectionPasses(NGWindowGL& w) {
     if (w.mMode == NGWindowGL::kResizeLens) {
         DrawResizeHandle(w);
     }
+}
+
+void NGViewEditor::DrawRingPlanes(NGWindowGL& w) {
+    if (w.mViewKind != 0 || !NGWindowGL::sLensMesh || NGWindowGL::sLens == nullptr) {
+        return;
+    }
+    const NGMesh& mesh = *NGWindowGL::sLensMesh;
+    std::vector<NGMatrix> frames;
+    mesh.RingMeridianFrames(*NGWindowGL::sLens, frames);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_CULL_FACE);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glColor4d(1.0, 1.0, 1.0, 0.2);
+    static constexpr double kSquare[4][3] = {{6, 0, -3}, {6, 0, 6}, {-3, 0, 6}, {-3, 0, -3}};
+    glBegin(GL_QUADS);
+    for (const NGMatrix& frame : frames) {
+        for (const auto& c : kSquare) {
+            MeshVertex(NGPoint3D(c[0], c[1], c[2]).Transformed(frame), mesh.mMatrix);
+        }
+    }
+    glEnd();
+    glShadeModel(GL_SMOOTH);
+    glDepthMask(GL_TRUE);
 }
 
 void NGViewEditor::DrawResizeHandle(NGWindowGL& w) {
@@ -267,17 +298,46 @@ void NGViewEditor::DrawResizeHandle(NGWindowGL& w) {
 }
 
 void NGViewEditor::DrawGrid(NGWindowGL& w) {
-    // The visible area from the world points under two opposite corners, widened to whole mm;
-    // the grid lies in the plane z = 0 of the model as drawn.
-    const NGPoint3D a = w.WindowToWorld(w.mViewKind, 0, 0);
-    const NGPoint3D b = w.WindowToWorld(w.mViewKind, w.mWidth - 1, w.mHeight - 1);
-    const double x0 = std::floor(std::min(a.x, b.x));
-    const double x1 = std::ceil(std::max(a.x, b.x));
-    const double y0 = std::floor(std::min(a.y, b.y));
-    const double y1 = std::ceil(std::max(a.y, b.y));
-    if (x1 - x0 > 2000.0 || y1 - y0 > 2000.0) {
+    // The grid lies in the view plane through the pivot: its two directions are the window's
+    // right and up axes taken back into the model (so a side view, a rotation about y of pi/2,
+    // shows the grid as well as the front view), its lines at the whole millimetres of those
+    // directions across the visible area. The reset views show it in the lens plane.
+    NGMatrix inverse = w.BuildModelView();
+    inverse.Invert();
+    const auto direction = [&](double x, double y, double z) {
+        NGPoint3D d =
+            NGPoint3D(x, y, z).Transformed(inverse) - NGPoint3D(0.0, 0.0, 0.0).Transformed(inverse);
+        d = NGPoint3D::CoordinatesOf(d);
+        d.Normalize();
+        return d;
+    };
+    const NGPoint3D right = direction(1.0, 0.0, 0.0);
+    const NGPoint3D up = direction(0.0, 1.0, 0.0);
+    const NGPoint3D normal = direction(0.0, 0.0, 1.0);
+    // The visible area: the window corners in eye space (one unit a pixel, origin at the
+    // centre), in the plane's coordinates, widened to whole mm.
+    double a0 = 1e300, a1 = -1e300, b0 = 1e300, b1 = -1e300;
+    for (const double ex : {-w.mWidth / 2.0, w.mWidth / 2.0}) {
+        for (const double ey : {-w.mHeight / 2.0, w.mHeight / 2.0}) {
+            const NGPoint3D p = NGPoint3D(ex, ey, 0.0).Transformed(inverse);
+            a0 = std::min(a0, p.Dot(right));
+            a1 = std::max(a1, p.Dot(right));
+            b0 = std::min(b0, p.Dot(up));
+            b1 = std::max(b1, p.Dot(up));
+        }
+    }
+    a0 = std::floor(a0);
+    a1 = std::ceil(a1);
+    b0 = std::floor(b0);
+    b1 = std::ceil(b1);
+    if (!(a1 - a0 <= 2000.0 && b1 - b0 <= 2000.0)) {
         return;
     }
+    const NGPoint3D base = normal * w.mPivot.Dot(normal);
+    const auto vertex = [&](double a, double b) {
+        const NGPoint3D p = base + right * a + up * b;
+        glVertex3d(p.x, p.y, p.z);
+    };
     glShadeModel(GL_FLAT);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
@@ -293,15 +353,15 @@ void NGViewEditor::DrawGrid(NGWindowGL& w) {
         }
     };
     glBegin(GL_LINES);
-    for (double x = x0; x <= x1; x += 1.0) {
-        colour(x);
-        glVertex3d(x, y0, 0.0);
-        glVertex3d(x, y1, 0.0);
+    for (double a = a0; a <= a1; a += 1.0) {
+        colour(a);
+        vertex(a, b0);
+        vertex(a, b1);
     }
-    for (double y = y0; y <= y1; y += 1.0) {
-        colour(y);
-        glVertex3d(x0, y, 0.0);
-        glVertex3d(x1, y, 0.0);
+    for (double b = b0; b <= b1; b += 1.0) {
+        colour(b);
+        vertex(a0, b);
+        vertex(a1, b);
     }
     glEnd();
     glShadeModel(GL_SMOOTH);

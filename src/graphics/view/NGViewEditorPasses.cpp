@@ -263,9 +263,9 @@ void NGViewEditor::DrawAfterLens(NGWindowGL& w) {
         }
         EndFlat();
     }
-    DrawInspectionPasses(w);
     DrawSelection(w);
     DrawEditFeedback(w);
+    DrawInspectionPasses(w);
 }
 
 // ---- Ring and reference image ----

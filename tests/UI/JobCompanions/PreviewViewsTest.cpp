@@ -10,6 +10,7 @@
 #include "Qt/QtTestMain.h"
 #include "UI/LensView/TLensViewPanel.h"
 #include "graphics/view/LensViewJobs.h"
+#include "src/graphics/view/NGViewEditor.h"
 #include "src/graphics/view/NGWindowGL.h"
 #include "src/utils/core/NClock.h"
 
@@ -23,6 +24,7 @@ private slots:
 
     void TheViewsAndTheirChoices() {
         PreviewRig rig;
+        QVERIFY(NGWindowGL::sEditHooks == nullptr);
         rig.frame->CreateViews();
         QVERIFY(rig.frame->HasViews());
         NGWindowGL& front = rig.frame->GetFrontView()->View();
@@ -30,6 +32,14 @@ private slots:
         QCOMPARE(front.mViewKind, TPreviewFrame::kFrontKind2D);
         QCOMPARE(slice.mViewKind, TPreviewFrame::kSliceKind);
         QCOMPARE(slice.mMode, int(NGWindowGL::kZoom));
+        // The options the frame asks for (the view adds its fixed bits) and the default zooms.
+        QCOMPARE(front.mOptions, 0x8007u | NGWindowGL::kAlwaysOn);
+        QCOMPARE(slice.mOptions, 0x8003u | NGWindowGL::kAlwaysOn);
+        QCOMPARE(front.mDefaultZoom, 0.9);
+        QCOMPARE(slice.mDefaultZoom, 0.85);
+        // The views' editing side is installed, with nothing of it switched on.
+        QVERIFY(rig.frame->GetEditor() != nullptr);
+        QVERIFY(NGWindowGL::sEditHooks == rig.frame->GetEditor());
         rig.frame->CreateViews();
         QCOMPARE(&rig.frame->GetFrontView()->View(), &front);
 
@@ -58,6 +68,23 @@ private slots:
         QCoreApplication::sendEvent(panel, &wheel);
         QVERIFY(slice.mZoom != sliceZoom);
         QCOMPARE(front.mZoom, frontZoom);
+        QCOMPARE(rig.frame->GetEditor()->mSelectedPoints.Count(), 0);
+        rig.frame.reset();
+        QVERIFY2(NGWindowGL::sEditHooks == nullptr, "the frame takes its editor out when it goes");
+    }
+
+    // A frame that finds an editing side installed keeps it and leaves it in place.
+    void AnInstalledEditingSideIsKept() {
+        NGViewEditor other;
+        NGWindowGL::sEditHooks = &other;
+        {
+            PreviewRig rig;
+            rig.frame->CreateViews();
+            QVERIFY(rig.frame->GetEditor() == nullptr);
+            QVERIFY(NGWindowGL::sEditHooks == &other);
+        }
+        QVERIFY(NGWindowGL::sEditHooks == &other);
+        NGWindowGL::sEditHooks = nullptr;
     }
 };
 

@@ -170,6 +170,49 @@ TEST(NGLensBatch, ASinglePolylineIsClosedOverItsCrossSections) {
     EXPECT_EQ(batch.mVertices.size(), 8u) << "two polylines stay open";
 }
 
+TEST(NGLensBatch, GuidePointsAreJoinedOpenInTheFrontColour) {
+    NGMesh mesh;
+    for (int i = 0; i < 4; ++i) {
+        mesh.mGuidePoints.emplace_back(i, 2.0 * i, 0.5);
+    }
+    NGLensBatch batch;
+    batch.BuildBody(mesh, 1, false);
+    ASSERT_EQ(LineVertices(batch), 6) << "three segments, the last point not joined back";
+    const float expected[] = {0, 1, 1, 2, 2, 3};
+    for (size_t k = 0; k < 6; ++k) {
+        EXPECT_FLOAT_EQ(-batch.mVertices[k].mPosition[0], expected[k]) << k;
+        EXPECT_FLOAT_EQ(batch.mVertices[k].mColor[1],
+                        static_cast<float>(NGMesh::OpaqueColors[8].mGreen));
+    }
+    NGMesh copy(mesh);
+    EXPECT_EQ(copy.mGuidePoints.size(), 4u);
+    copy.Clear();
+    EXPECT_TRUE(copy.mGuidePoints.empty());
+}
+
+// Short faces (fewer than three corners) are passed over: the faces after them are drawn, and
+// their corners still count for the corner normals. A face that runs past the end of the list
+// ends it.
+TEST(NGLensBatch, ShortFacesAreSkippedAndATruncatedFaceEndsTheList) {
+    NGMesh mesh = FourFaces();
+    const std::vector<int> whole = mesh.mFaces;
+    mesh.mFaces = {2, 0, 1};
+    mesh.mFaces.insert(mesh.mFaces.end(), whole.begin(), whole.begin() + 8);
+    mesh.mFaces.insert(mesh.mFaces.end(), {0});
+    mesh.mFaces.insert(mesh.mFaces.end(), whole.begin() + 8, whole.end());
+    mesh.mFaces.insert(mesh.mFaces.end(), {4, 0, 1});
+    mesh.mFaces.shrink_to_fit();
+    // One normal per corner: the short face's two first, then the four faces' twelve.
+    mesh.mNormals.assign(14, NGPoint3D(0.0, 0.0, 1.0));
+    mesh.mNormals[2 + 3] = NGPoint3D(1.0, 0.0, 0.0);
+    NGLensBatch batch;
+    batch.BuildBody(mesh, 0, false);
+    EXPECT_EQ(TriangleVertices(batch), 12) << "all four triangles, none from the short faces";
+    // The second triangle's corners go last first: its first corner (vertex 3) is the batch's
+    // sixth vertex and carries the normal of corner 2 + 3, mirrored in x.
+    EXPECT_FLOAT_EQ(batch.mVertices[5].mNormal[0], -1.0f);
+}
+
 TEST(NGLensBatch, SliceSegmentsAreDrawnUnmirroredAsDepthOverPosition) {
     const std::vector<std::vector<NGPoint3D>> segments = {
         {NGPoint3D(20.0, 0.0, 0.5, 0x080 | 0x100, -1),

@@ -1,0 +1,224 @@
+// The inspection passes of the lens views on their Qt panels under Xvfb with Mesa's software
+// renderer: the ring-point dots in the front view and the two edit views (kinds 1, 3 and 4), the
+// skeleton's bones, the ring planes of the 3-D view, and the millimetre grid in the view plane of
+// any rotation. Each pass is switched on by its option bit on a view that showed the lens
+// without it, and the pixels where the pass draws are compared.
+
+#include <QImage>
+#include <QtTest>
+#include <cmath>
+#include <numbers>
+
+#include "Qt/QtTestMain.h"
+#include "UI/LensView/TLensViewPanel.h"
+#include "graphics/view/LensViewJobs.h"
+#include "src/graphics/view/NGViewEditor.h"
+#include "src/job/NEdge.h"
+#include "src/utils/core/NClock.h"
+
+namespace {
+
+constexpr int kGreyPanel = 0x00808080;
+
+bool Near(const QColor& c, int r, int g, int b, int tolerance) {
+    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
+           std::abs(c.blue() - b) <= tolerance;
+}
+
+QString Describe(const QColor& c) {
+    return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// Where a point of the lens mesh (placed by the mesh's matrix, x mirrored as the passes draw
+// it) lands in the grabbed image.
+QPoint ImageOf(const NGWindowGL& view, const NGPoint3D& meshPoint) {
+    const NGPoint3D p = meshPoint.Transformed(NGWindowGL::sLensMesh->mMatrix);
+    const NGPoint3D w = view.ProjectToWindow(-p.x, p.y, p.z);
+    return QPoint(static_cast<int>(std::floor(w.x)),
+                  view.mHeight - 1 - static_cast<int>(std::floor(w.y)));
+}
+
+void ResetViewState() {
+    NUtils::NClock::SetSpeed(1.0);
+    NGWindowGL::sEditHooks = nullptr;
+    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+    NGWindowGL::sJob = nullptr;
+    NGWindowGL::sLens = nullptr;
+    NGWindowGL::sSlowDrawing = true;
+    NGWindowGL::sHistory.Clear();
+}
+
+// A 400 x 400 panel of the view kind showing the round lens with a V bevel, the editor
+// installed; the grab before any pass is switched on.
+struct PassRig {
+    NGViewEditor editor;
+    QWidget owner;
+    std::unique_ptr<NJob> job = lensviewtest::MakeJob(false);
+    std::unique_ptr<TLensViewPanel> panel;
+    QImage plain;
+
+    bool Show(int kind) {
+        NGWindowGL::sEditHooks = &editor;
+        owner.resize(400, 400);
+        panel = std::make_unique<TLensViewPanel>(&owner, kind, 0, 0.9, kGreyPanel, 400, 400);
+        if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+            return false;
+        }
+        panel->View().ResetView(false, false);
+        owner.show();
+        if (!QTest::qWaitForWindowExposed(&owner)) {
+            return false;
+        }
+        plain = panel->grabFramebuffer();
+        return true;
+    }
+    QImage With(unsigned options) {
+        panel->View().mOptions |= options;
+        return panel->grabFramebuffer();
+    }
+    ~PassRig() {
+        panel.reset();
+        NGWindowGL::sEditHooks = nullptr;
+    }
+};
+
+}  // namespace
+
+class LensInspectionPassesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ResetViewState(); }
+    void cleanup() { ResetViewState(); }
+
+    void RingDotsMarkTheFirstEdgeRing_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("front view") << 1;
+        QTest::newRow("edit view") << 3;
+        QTest::newRow("second edit view") << 4;
+    }
+
+    // Option 0x10 outside the 3-D view: the first point of every g-th edge ring (the first
+    // ring always) as a black dot of 5 pixels under a light one of 3.
+    void RingDotsMarkTheFirstEdgeRing() {
+        QFETCH(int, kind);
+        PassRig rig;
+        QVERIFY(rig.Show(kind));
+        const QImage dotted = rig.With(0x10);
+        const NGMesh& mesh = *NGWindowGL::sLensMesh;
+        QVERIFY(mesh.mRingCount > 0);
+        const NGPoint3D& first = mesh.mRestVertices[static_cast<size_t>(mesh.BandVertexBegin())];
+        const QPoint at = ImageOf(rig.panel->View(), first);
+        // Above and below: the ring's second dot lies beside it along the radius, here x.
+        for (const QPoint& side : {QPoint(0, 2), QPoint(0, -2)}) {
+            const QColor c = dotted.pixelColor(at + side);
+            QVERIFY2(Near(c, 0, 0, 0, 30), qPrintable("black rim " + Describe(c)));
+            QVERIFY(!Near(rig.plain.pixelColor(at + side), 0, 0, 0, 30));
+        }
+        const QColor centre = dotted.pixelColor(at);
+        QVERIFY2(centre.red() > 140 && centre.green() > 140 && centre.blue() > 140,
+                 qPrintable("light centre " + Describe(centre)));
+    }
+
+    // Option 0x4000: each bone as a line from its origin 8 mm along its x axis, light grey.
+    void SkeletonBonesAreDrawnInTheFrontView() {
+        PassRig rig;
+        // An edge tilted 30 degrees: the bones' x axes lean out of the lens axis, so the front
+        // view shows them as lines.
+        rig.job->GetActiveEye()->GetFinishedLens()->GetEdge()->SetEdgeAngle(NEdge::kFixed, 30.0);
+        QVERIFY(rig.Show(1));
+        const QImage bones = rig.With(0x4000);
+        const NGMesh& mesh = *NGWindowGL::sLensMesh;
+        QVERIFY(!mesh.mSkeleton.IsEmpty());
+        NGPoint3D origin;
+        NGPoint3D end;
+        mesh.mSkeleton.GetBones()[0].GetAxis(origin, end);
+        const QPoint a = ImageOf(rig.panel->View(), origin);
+        const QPoint b = ImageOf(rig.panel->View(), end);
+        QVERIFY2((a - b).manhattanLength() > 10, "the bone shows as a line in the front view");
+        // A line of one pixel: the row under its middle or one beside it.
+        const QPoint middle = (a + b) / 2;
+        int lit = 0;
+        for (const int dy : {-1, 0, 1}) {
+            const QPoint at = middle + QPoint(0, dy);
+            lit += Near(bones.pixelColor(at), 191, 191, 191, 14) &&
+                           !Near(rig.plain.pixelColor(at), 191, 191, 191, 14)
+                       ? 1
+                       : 0;
+        }
+        QVERIFY2(lit >= 1, qPrintable("bone " + Describe(bones.pixelColor(middle))));
+    }
+
+    // Option 0x1000 in the 3-D view, tilted: a translucent white square in each ring's
+    // meridian plane, seen beside the rim where the plane runs out past it.
+    void RingPlanesShowBesideTheRimInTheThreeDView() {
+        PassRig rig;
+        QVERIFY(rig.Show(0));
+        NGWindowGL& view = rig.panel->View();
+        view.mRotation = NGPoint3D(0.6, std::numbers::pi, 0.0);
+        const QImage tilted = rig.panel->grabFramebuffer();
+        const QImage planes = rig.With(0x1000);
+        std::vector<NGMatrix> frames;
+        NGWindowGL::sLensMesh->RingMeridianFrames(*NGWindowGL::sLens, frames);
+        QVERIFY(!frames.empty());
+        // A point of the first square 2.5 mm out from the rim along the ring's radius.
+        const NGPoint3D rim(frames[0].m[12], frames[0].m[13], frames[0].m[14]);
+        const double r = rim.LengthXY();
+        const NGPoint3D out(rim.x * (r + 2.5) / r, rim.y * (r + 2.5) / r, rim.z);
+        const QPoint at = ImageOf(view, out);
+        const QColor before = tilted.pixelColor(at);
+        const QColor after = planes.pixelColor(at);
+        QVERIFY2(after.red() >= before.red() + 6 && after.green() >= before.green(),
+                 qPrintable(Describe(before) + " -> " + Describe(after)));
+        // Far from every ring the picture is unchanged.
+        QCOMPARE(planes.pixelColor(5, 5), tilted.pixelColor(5, 5));
+    }
+
+    void GridLiesInTheViewPlane_data() {
+        QTest::addColumn<double>("rotationX");
+        QTest::addColumn<double>("rotationY");
+        QTest::newRow("front") << 0.0 << std::numbers::pi;
+        QTest::newRow("side") << 0.0 << std::numbers::pi / 2.0;
+        QTest::newRow("tilted") << 0.7 << 2.5;
+    }
+
+    // Option 0x8 without a lens (12 pixels a millimetre): whatever the rotation, the grid's
+    // lines run every 12 pixels across the window, the one through the pivot in full blue.
+    void GridLiesInTheViewPlane() {
+        QFETCH(double, rotationX);
+        QFETCH(double, rotationY);
+        NGViewEditor editor;
+        NGWindowGL::sEditHooks = &editor;
+        QWidget owner;
+        owner.resize(240, 240);
+        TLensViewPanel panel(&owner, 1, 0x8, 0.9, kGreyPanel, 240, 240);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        panel.View().mRotation = NGPoint3D(rotationX, rotationY, 0.0);
+        const QImage image = panel.grabFramebuffer();
+        // A line on a pixel border may light either neighbour.
+        const auto blue = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return c.blue() > c.red() + 25;
+        };
+        const int off = 120 + 6;
+        for (const int k : {-2, -1, 0, 1, 2}) {
+            const int at = 120 + 12 * k;
+            QVERIFY2(blue(at - 1, off) || blue(at, off),
+                     qPrintable(QString("vertical line %1").arg(k)));
+            QVERIFY2(blue(off, at - 1) || blue(off, at),
+                     qPrintable(QString("horizontal line %1").arg(k)));
+        }
+        const int row = off;
+        const QColor between = image.pixelColor(120 + 6, row);
+        QVERIFY2(Near(between, 128, 128, 128, 4), qPrintable("between lines " + Describe(between)));
+        const QColor axis = image.pixelColor(120, row).blue() > image.pixelColor(119, row).blue()
+                                ? image.pixelColor(120, row)
+                                : image.pixelColor(119, row);
+        QVERIFY2(Near(axis, 64, 64, 191, 12), qPrintable("the line through 0 " + Describe(axis)));
+    }
+};
+
+TARVO_QT_TEST(LensInspectionPassesTest)
+
+#include "LensInspectionPassesTest.moc"
