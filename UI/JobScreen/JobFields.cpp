@@ -1292,13 +1292,17 @@ constexpr int32_t kFixedAngle = 'F';
 constexpr int kNarrowAngleEdit = 88;
 constexpr int kWideAngleEdit = 127;
 
+// Narrows an angle's list edit and shows its modifier beside it for a fixed angle.
+void FitAngleEdit(QWidget* edit, QWidget* modifier, bool fixed) {
+    edit->resize(fixed ? kNarrowAngleEdit : kWideAngleEdit, edit->height());
+    modifier->setVisible(fixed);
+}
+
 }  // namespace
 
 void TJobForm::OnEdgeAngleChanged(QWidget*, uint16_t) {
-    const bool fixed = mEdgeAngleItem->GetValue() == kFixedAngle;
-    QWidget* edit = FindControl("EdgeAngleEdit");
-    edit->resize(fixed ? kNarrowAngleEdit : kWideAngleEdit, edit->height());
-    FindControl("EdgeAngleModifierEdit")->setVisible(fixed);
+    FitAngleEdit(FindControl("EdgeAngleEdit"), FindControl("EdgeAngleModifierEdit"),
+                 mEdgeAngleItem->GetValue() == kFixedAngle);
     FieldChanged();
 }
 
@@ -1308,10 +1312,8 @@ void TJobForm::OnEdgeAngleModifierChanged(QWidget*, uint16_t) {
 
 void TJobForm::OnGrooveAngleChanged(QWidget*, uint16_t) {
     if (IsGrooved()) {
-        const bool fixed = mGrooveAngleItem->GetValue() == kFixedAngle;
-        QWidget* edit = FindControl("GrooveAngleEdit");
-        edit->resize(fixed ? kNarrowAngleEdit : kWideAngleEdit, edit->height());
-        FindControl("GrooveAngleModifierEdit")->setVisible(fixed);
+        FitAngleEdit(FindControl("GrooveAngleEdit"), FindControl("GrooveAngleModifierEdit"),
+                     mGrooveAngleItem->GetValue() == kFixedAngle);
     }
     RequestRedraw();
 }
