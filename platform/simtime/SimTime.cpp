@@ -151,19 +151,21 @@ public:
         const uint64_t seq = mPage.published.seq;
         if ((seq & 1) == 0) {
             Store(mPage.published.seq, seq + 1);
-            std::atomic_thread_fence(std::memory_order_release);
         }
     }
     ~PageLock() {
+        // Each field is stored with release order, so none is seen before the odd sequence
+        // number stored ahead of it (no fences: the thread sanitizer cannot follow them).
+        constexpr auto kRelease = std::memory_order_release;
         Published& out = mPage.published;
-        Store(out.scale, mPage.scale);
-        Store(out.baseSimUs, mPage.baseSimUs);
-        Store(out.baseRealNs, mPage.baseRealNs);
-        Store(out.lastSimUs, mPage.lastSimUs);
-        Store(out.freeUntilSimUs, mPage.freeUntilSimUs);
-        Store(out.earliestDeadline, EarliestDeadlineLocked(mPage));
-        Store(out.held, int64_t{mPage.heldSinceRealNs != 0 ? 1 : 0});
-        Store(out.seq, out.seq + 1, std::memory_order_release);
+        Store(out.scale, mPage.scale, kRelease);
+        Store(out.baseSimUs, mPage.baseSimUs, kRelease);
+        Store(out.baseRealNs, mPage.baseRealNs, kRelease);
+        Store(out.lastSimUs, mPage.lastSimUs, kRelease);
+        Store(out.freeUntilSimUs, mPage.freeUntilSimUs, kRelease);
+        Store(out.earliestDeadline, EarliestDeadlineLocked(mPage), kRelease);
+        Store(out.held, int64_t{mPage.heldSinceRealNs != 0 ? 1 : 0}, kRelease);
+        Store(out.seq, out.seq + 1, kRelease);
         ::pthread_mutex_unlock(&mPage.lock);
     }
     PageLock(const PageLock&) = delete;
@@ -247,16 +249,19 @@ bool TryNowUnlocked(const Page& p, int64_t& now, double& scale) {
     const uint64_t seq = Load(in.seq, std::memory_order_acquire);
     if ((seq & 1) != 0)
         return false;
-    scale = Load(in.scale);
-    const int64_t baseSimUs = Load(in.baseSimUs);
-    const int64_t baseRealNs = Load(in.baseRealNs);
-    const int64_t lastSimUs = Load(in.lastSimUs);
-    const int64_t freeUntilSimUs = Load(in.freeUntilSimUs);
-    const int64_t earliest = Load(in.earliestDeadline);
-    const int64_t held = Load(in.held);
+    // Acquire loads: nothing after them (the real clock, the second look at the sequence
+    // number) moves ahead of them, and a field seen from a later publication makes that look
+    // see the later number.
+    constexpr auto kAcquire = std::memory_order_acquire;
+    scale = Load(in.scale, kAcquire);
+    const int64_t baseSimUs = Load(in.baseSimUs, kAcquire);
+    const int64_t baseRealNs = Load(in.baseRealNs, kAcquire);
+    const int64_t lastSimUs = Load(in.lastSimUs, kAcquire);
+    const int64_t freeUntilSimUs = Load(in.freeUntilSimUs, kAcquire);
+    const int64_t earliest = Load(in.earliestDeadline, kAcquire);
+    const int64_t held = Load(in.held, kAcquire);
     // Read after the base: a base published before this reading is never ahead of it.
     const int64_t real = RealNs();
-    std::atomic_thread_fence(std::memory_order_acquire);
     if (Load(in.seq) != seq || held != 0)
         return false;
     const auto candidate = static_cast<int64_t>(
@@ -328,8 +333,7 @@ double Scale() {
         return 1.0;
     const Published& in = page->published;
     const uint64_t seq = Load(in.seq, std::memory_order_acquire);
-    const double scale = Load(in.scale);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    const double scale = Load(in.scale, std::memory_order_acquire);
     if ((seq & 1) == 0 && Load(in.seq) == seq)
         return scale;
     PageLock lock(*page);
