@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "Comm/DCSParse/DcsLine.h"
 #include "Comm/DCSParse/DcsRecord.h"
@@ -48,12 +49,32 @@ bool HasLabel(const std::string& record, const std::string& label) {
 }
 
 // Whether the peer of a TCP connection is a socket of this process: one bound to the peer's
-// address, or a listener on the peer's port (a connection the peer has not accepted yet).
+// address, or a listener on the peer's port (a connection the peer has not accepted yet). The
+// kernel's table of TCP sockets names the candidates' inodes, and this process's descriptor links
+// name its sockets' inodes; no other thread's descriptor is touched.
 bool PeerInThisProcess(int fd) {
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
         peer.sin_family != AF_INET)
+        return false;
+    std::vector<std::string> candidates;
+    std::ifstream table("/proc/self/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        unsigned address = 0;
+        unsigned port = 0;
+        unsigned long inode = 0;
+        // "sl local rem st tx:rx tr:when retrnsmt uid timeout inode"
+        if (std::sscanf(line.c_str(), " %*d: %x:%x %*x:%*x %*x %*x:%*x %*x:%*x %*x %*u %*u %lu",
+                        &address, &port, &inode) != 3 ||
+            port != ntohs(peer.sin_port) || inode == 0)
+            continue;
+        if (address == peer.sin_addr.s_addr || address == htonl(INADDR_ANY))
+            candidates.push_back("socket:[" + std::to_string(inode) + "]");
+    }
+    if (candidates.empty())
         return false;
     DIR* folder = opendir("/proc/self/fd");
     if (folder == nullptr)
@@ -63,18 +84,15 @@ bool PeerInThisProcess(int fd) {
         const dirent* entry = readdir(folder);
         if (entry == nullptr)
             break;
-        const int other = std::atoi(entry->d_name);
-        struct stat info {};
-        if (entry->d_name[0] == '.' || other == fd || other == dirfd(folder) ||
-            fstat(other, &info) != 0 || !S_ISSOCK(info.st_mode))
+        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == fd)
             continue;
-        sockaddr_in own{};
-        length = sizeof(own);
-        if (getsockname(other, reinterpret_cast<sockaddr*>(&own), &length) != 0 ||
-            own.sin_family != AF_INET || own.sin_port != peer.sin_port)
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+        if (n <= 0)
             continue;
-        found =
-            own.sin_addr.s_addr == peer.sin_addr.s_addr || own.sin_addr.s_addr == htonl(INADDR_ANY);
+        found = std::find(candidates.begin(), candidates.end(), std::string(target, n)) !=
+                candidates.end();
     }
     closedir(folder);
     return found;
