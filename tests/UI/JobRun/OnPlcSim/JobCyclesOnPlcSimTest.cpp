@@ -2,10 +2,8 @@
 // Qt's offscreen platform) checks the job, prepares it for the machine, makes the cycle through
 // the program's machine side (the real machine object over CorvanServer, the planning and the
 // G-code generator), answers its events through the screen's messages, and books the finished
-// cycle: the cycle time in the status bar, the job file's sections, the counters. The contour
-// probing's closure check on plcsim sometimes finds its first and closing points too far apart
-// (a probe-data question, which the screen answers by stopping); the lens is then not finished,
-// and the bookkeeping of the stopped cycle is checked instead.
+// cycle: the cycle time in the status bar, the job file's sections, the counters. The program's
+// settings are read as the start-up reads them, so the cycle runs on their defaults.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +68,9 @@ protected:
     void SetUp() override {
         CycleRig::SetUp();
         ASSERT_EQ(UseShippedMachine().size(), 4U) << "machine, tools, materials, plcsim";
+        // Unread, every setting would be 0: among them the probing's closure limit, which plcsim's
+        // probe noise alone would then exceed.
+        NSetup::Program().LoadAndNormalize();
         StartMachine();
         Application();
     }
@@ -180,15 +181,9 @@ TEST_F(JobCyclesOnPlcSim, AJobStartedFromTheScreenRunsItsCycleOnPlcSim) {
     EXPECT_TRUE(CycleLogged("Executing Initial probing\n"));
     EXPECT_TRUE(CycleLogged("Executing Roughing\n"));
     EXPECT_TRUE(CycleLogged("Executing Probing\n"));
-    // Either the lens is finished, or the contour probing's lens check put its question, which
-    // the screen showed and answered by stopping the cycle (every probe-data message stops).
-    if (errors.codes.empty()) {
-        EXPECT_TRUE(CycleLogged("Executing Finishing\n"));
-    } else {
-        EXPECT_EQ(errors.codes, (std::vector<int32_t>{6008}));
-        EXPECT_FALSE(CycleLogged("Executing Finishing\n"));
-        std::printf("the contour probing's lens check stopped the cycle (6008)\n");
-    }
+    EXPECT_TRUE(CycleLogged("Executing Finishing\n"));
+    EXPECT_TRUE(errors.codes.empty()) << errors.codes.size() << " messages, the first "
+                                      << (errors.codes.empty() ? 0 : errors.codes.front());
 
     // The finished cycle's bookkeeping.
     const QString time = form.GetStatusBar()->GetPanelText(1);
