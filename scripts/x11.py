@@ -285,12 +285,20 @@ def pixels(display, window):
     return rows
 
 
-def screenshot(display, path):
-    rows = pixels(display, X.XDefaultRootWindow(display))
-    if rows is None:
-        sys.exit("x11.py: the screen cannot be read")
+def root(display):
+    return X.XDefaultRootWindow(display)
+
+
+def write_png(path, rows):
     with open(path, "wb") as out:
         out.write(png(len(rows[0]) // 3, len(rows), rows))
+
+
+def screenshot(display, path):
+    rows = pixels(display, root(display))
+    if rows is None:
+        sys.exit("x11.py: the screen cannot be read")
+    write_png(path, rows)
 
 
 def main(argv):

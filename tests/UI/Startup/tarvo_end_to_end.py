@@ -169,18 +169,27 @@ def main():
                 fail(f"{what} did not come (windows: {x11.titles(display)})")
             return value
 
-        def painted(target):
-            rows = x11.pixels(display, target)
-            return rows is not None and len(set(rows)) > 1
-
         def shown(name, where=lambda w: True):
-            """The window titled name once Qt has activated it (it holds the keyboard) and
-            painted it: a key or touch reaches it, and a screenshot shows it."""
+            """The window titled name once Qt has activated it (it holds the keyboard): it is
+            mapped and exposed, and a key or touch reaches it."""
             found = until(lambda: window(name, where), f"the {name!r} window")
-            until(lambda: found not in x11.find_all(display, name) or
-                  (x11.focus(display) == found and painted(found)),
+            until(lambda: x11.focus(display) == found or found not in x11.find_all(display, name),
                   f"the {name!r} window to be activated")
             return found
+
+        def screenshot(name):
+            """The screen once it has settled: without a compositor a window that has just
+            come up shows what lay there before until it has painted itself, so the screen is
+            taken when two grabs in a row agree (or as it is after 10 s; nothing checks it)."""
+            path = os.path.join(args.output, name)
+            grabs = [x11.pixels(display, x11.root(display))]
+
+            def settled():
+                grabs[:] = [grabs[-1], x11.pixels(display, x11.root(display))]
+                return grabs[0] == grabs[1]
+            eventually(settled, 10)
+            x11.write_png(path, grabs[-1])
+            print("screenshot: " + path)
 
         def answer(name, keysym, where=lambda w: True):
             """Presses a key in the box titled name and waits until that box has gone."""
@@ -203,9 +212,7 @@ def main():
         # The ready machine's first warm-up of the day is offered by a box (OK only); its
         # answer shows the warm-up form, whose cycle spins the spindle.
         offer = shown("Spindle Warmup", lambda w: not is_warmup_form(w))
-        shot = os.path.join(args.output, "homed.png")
-        x11.screenshot(display, shot)
-        print("screenshot: " + shot)
+        screenshot("homed.png")
         spindle_on = log_count(folder, "Turning on spindle")
         x11.key(display, offer, "Return")
         form = shown("Spindle Warmup", is_warmup_form)
@@ -217,9 +224,7 @@ def main():
         turned_on = x11.pixels(display, form)
         until(lambda: x11.pixels(display, form) not in (None, turned_on),
               "the warm-up form to show the turning spindle")
-        shot = os.path.join(args.output, "warmup-form.png")
-        x11.screenshot(display, shot)
-        print("screenshot: " + shot)
+        screenshot("warmup-form.png")
 
         # Cancel asks "Cancel Warmup?"; Yes (its default button) stops the cycle and the form
         # closes once the cycle has ended.
@@ -232,9 +237,7 @@ def main():
         if second.returncode != 0 or "already running" not in second.stderr:
             fail(f"a second Tarvo was not refused: {second.returncode} {second.stderr!r}")
 
-        shot = os.path.join(args.output, "main-screen.png")
-        x11.screenshot(display, shot)
-        print("screenshot: " + shot)
+        screenshot("main-screen.png")
 
         x11.close(display, main_screen)
         dialog = shown("Shutdown")
