@@ -3,9 +3,9 @@
 fresh copy of the shipped data folder and shows its main screen on the X display (run under
 Xvfb); the job screen asks "Home Carriages" and the operator answers OK: every axis is homed and
 the machine is ready; the screen then offers the spindle warm-up ("Spindle Warmup", OK), whose
-form runs the warm-up until the operator cancels it (Cancel, "Cancel Warmup?" answered Yes) and
-closes when the stopped cycle has ended; a second Tarvo in the same folder ends at once without
-a window; the operator closes the main screen, the shutdown dialog comes up and "Shut Down" is
+form runs the warm-up (on a mill the copy's machine carries in holder 3, see install_mill) until
+the operator cancels it (Cancel, "Cancel Warmup?" answered Yes), and closes when the stopped
+cycle has ended; a second Tarvo in the same folder ends at once without a window; the operator closes the main screen, the shutdown dialog comes up and "Shut Down" is
 touched; Tarvo ends with status 0 (a sanitized Tarvo with a clean leak check, the server library
 unloaded before it), its settings saved, and plcsim is ended by the server's control monitor.
 Every step waits for a state (a window, its end, a log line), never for a fixed time. The
