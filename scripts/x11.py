@@ -272,11 +272,12 @@ def pixels(display, window):
     image = ctypes.cast(pointer, ctypes.POINTER(XImage)).contents
     if image.bits_per_pixel != 32:
         sys.exit(f"x11.py: {image.bits_per_pixel} bits a pixel are not read")
-    data = ctypes.string_at(image.data, image.bytes_per_line * height)
+    stride = image.bytes_per_line
+    data = ctypes.string_at(image.data, stride * height)
     X.XDestroyImage(pointer)
     rows = []
     for y in range(height):
-        line = data[y * image.bytes_per_line: y * image.bytes_per_line + width * 4]
+        line = data[y * stride: y * stride + width * 4]
         rgb = bytearray(width * 3)
         rgb[0::3] = line[2::4]
         rgb[1::3] = line[1::4]
