@@ -42,11 +42,13 @@ X.XStringToKeysym.restype = ctypes.c_ulong
 X.XStringToKeysym.argtypes = [ctypes.c_char_p]
 X.XKeysymToKeycode.restype = ctypes.c_ubyte
 X.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+X.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
 X.XRaiseWindow.argtypes = [ctypes.c_void_p, Window]
 X.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
 X.XGetImage.restype = ctypes.c_void_p
 X.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                         ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+X.XDestroyImage.argtypes = [ctypes.c_void_p]
 X.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
 X.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
 XTST.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
@@ -148,6 +150,51 @@ def find(display, name):
     return None
 
 
+def find_all(display, name):
+    """Every mapped window titled name, searched below the root a few levels deep."""
+    found = []
+    stack = [(X.XDefaultRootWindow(display), 0)]
+    while stack:
+        window, depth = stack.pop()
+        for child in windows(display, window):
+            if title(display, child) == name and mapped(display, child):
+                found.append(child)
+            if depth < 2:
+                stack.append((child, depth + 1))
+    return found
+
+
+def focus(display):
+    """The window that holds the keyboard. Qt gives it to a window it activates (a dialog it
+    shows) once that window is mapped and exposed, when no window manager does."""
+    window, revert = Window(), ctypes.c_int()
+    X.XGetInputFocus(display, ctypes.byref(window), ctypes.byref(revert))
+    return window.value
+
+
+def titles(display):
+    """The titles of the mapped windows below the root, a few levels deep."""
+    found = []
+    stack = [(X.XDefaultRootWindow(display), 0)]
+    while stack:
+        window, depth = stack.pop()
+        for child in windows(display, window):
+            name = title(display, child)
+            if name and mapped(display, child):
+                found.append(name)
+            if depth < 2:
+                stack.append((child, depth + 1))
+    return found
+
+
+def size(display, window):
+    """The window's width and height, or None once it is gone."""
+    attributes = XWindowAttributes()
+    if not X.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+        return None
+    return attributes.width, attributes.height
+
+
 def origin(display, window):
     x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
     X.XTranslateCoordinates(display, window, X.XDefaultRootWindow(display), 0, 0,
@@ -213,26 +260,46 @@ def png(width, height, rows):
             chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
-def screenshot(display, path):
-    width, height = X.XDisplayWidth(display, 0), X.XDisplayHeight(display, 0)
-    pointer = X.XGetImage(display, X.XDefaultRootWindow(display), 0, 0, width, height,
-                          0xFFFFFFFF, 2)
+def pixels(display, window):
+    """The window's content as rows of 8-bit RGB, or None when it cannot be read."""
+    area = size(display, window)
+    if area is None:
+        return None
+    width, height = area
+    pointer = X.XGetImage(display, window, 0, 0, width, height, 0xFFFFFFFF, 2)
     if not pointer:
-        sys.exit("x11.py: the screen cannot be read")
+        return None
     image = ctypes.cast(pointer, ctypes.POINTER(XImage)).contents
     if image.bits_per_pixel != 32:
         sys.exit(f"x11.py: {image.bits_per_pixel} bits a pixel are not read")
-    data = ctypes.string_at(image.data, image.bytes_per_line * height)
+    stride = image.bytes_per_line
+    data = ctypes.string_at(image.data, stride * height)
+    X.XDestroyImage(pointer)
     rows = []
     for y in range(height):
-        line = data[y * image.bytes_per_line: y * image.bytes_per_line + width * 4]
+        line = data[y * stride: y * stride + width * 4]
         rgb = bytearray(width * 3)
         rgb[0::3] = line[2::4]
         rgb[1::3] = line[1::4]
         rgb[2::3] = line[0::4]
         rows.append(bytes(rgb))
+    return rows
+
+
+def root(display):
+    return X.XDefaultRootWindow(display)
+
+
+def write_png(path, rows):
     with open(path, "wb") as out:
-        out.write(png(width, height, rows))
+        out.write(png(len(rows[0]) // 3, len(rows), rows))
+
+
+def screenshot(display, path):
+    rows = pixels(display, root(display))
+    if rows is None:
+        sys.exit("x11.py: the screen cannot be read")
+    write_png(path, rows)
 
 
 def main(argv):
@@ -252,15 +319,8 @@ def main(argv):
     elif command == "screenshot":
         screenshot(display, argv[2])
     elif command == "list":
-        stack = [(X.XDefaultRootWindow(display), 0)]
-        while stack:
-            window, depth = stack.pop()
-            for child in windows(display, window):
-                name = title(display, child)
-                if name and mapped(display, child):
-                    print(name)
-                if depth < 2:
-                    stack.append((child, depth + 1))
+        for name in titles(display):
+            print(name)
     else:
         sys.exit(__doc__)
     return 0

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """Tarvo end to end, as an operator meets it: plcsim runs the shipped machine, Tarvo starts in a
 fresh copy of the shipped data folder and shows its main screen on the X display (run under
-Xvfb); the job screen asks "Home Carriages" and the operator skips homing; a second Tarvo in
-the same folder ends at once without a window; a screenshot of the main screen is kept; the
-operator closes the main screen, the shutdown dialog comes up and "Shut Down" is
+Xvfb); the job screen asks "Home Carriages" and the operator answers OK: every axis is homed and
+the machine is ready; the screen then offers the spindle warm-up ("Spindle Warmup", OK), whose
+form runs the warm-up (on a mill the copy's machine carries in holder 3, see install_mill) until
+the operator cancels it (Cancel, "Cancel Warmup?" answered Yes), and closes when the stopped
+cycle has ended; a second Tarvo in the same folder ends at once without a window; the operator closes the main screen, the shutdown dialog comes up and "Shut Down" is
 touched; Tarvo ends with status 0 (a sanitized Tarvo with a clean leak check, the server library
 unloaded before it), its settings saved, and plcsim is ended by the server's control monitor.
+Every step waits for a state (a window, its end, a log line), never for a fixed time. The
+screenshots (the job screen after homing, the warm-up form spinning, the main screen before
+closing) and Tarvo's output and logs are kept in the output folder.
 
     tarvo_end_to_end.py --bin BUILD/bin --source REPO --output FOLDER
 """
@@ -55,6 +60,48 @@ def fail(message):
     sys.exit(1)
 
 
+def log_count(folder, text):
+    """How many times text stands in Tarvo's logs in the data folder (the older generation of a
+    rolled-over log too)."""
+    count = 0
+    for path in glob.glob(os.path.join(folder, "logs", "*.log")):
+        try:
+            with open(path, errors="replace") as log:
+                count += log.read().count(text)
+        except OSError:
+            pass
+    return count
+
+
+def logged(folder, text, times=1, seconds=WAIT_S):
+    """Waits until text stands in Tarvo's logs at least times times."""
+    return eventually(lambda: log_count(folder, text) >= times, seconds)
+
+
+def install_mill(folder):
+    """Puts the catalogue's 1/8 in two-flute mill (the warm-up's choice) into the free holder 3 of
+    the machine in the data folder, in its tool settings and in plcsim's store. The shipped
+    machine carries no mill: its warm-up would end at once in 6408 ("No Mill tool installed")."""
+    tools = os.path.join(folder, "setup", "tools.xml")
+    with open(tools) as file:
+        text = file.read()
+    mill = ("\t<Mill>\n\t\t<_1-8in_2Flute>\n\t\t\t<NoSN>\n"
+            '\t\t\t\t<Position valid="yes" empty="no" min="-1" max="10">3</Position>\n'
+            '\t\t\t\t<Length valid="yes" empty="no" min="60.000000" max="120.000000">'
+            "60.000000</Length>\n\t\t\t</NoSN>\n\t\t</_1-8in_2Flute>\n\t</Mill>\n")
+    if "<Mill>" in text or "</root>" not in text:
+        fail("the shipped tools.xml is not as this test knows it")
+    with open(tools, "w") as file:
+        file.write(text.replace("</root>", mill + "</root>"))
+    with open(os.path.join(folder, "setup", "plcsim.conf"), "a") as conf:
+        conf.write("tool-length.3 = 60.000\n")
+
+
+# The warm-up form is a fixed-size dialog; the box that offers the warm-up has the same title.
+WARMUP_FORM_SIZE = (426, 106)
+WARMUP_CANCEL = (343 + 75 // 2, 70 + 25 // 2)  # the form's Cancel button, inside the form
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -67,6 +114,7 @@ def main():
     try:
         shutil.copytree(os.path.join(args.source, "data"), folder, dirs_exist_ok=True)
         os.makedirs(os.path.join(folder, "mnt"), exist_ok=True)
+        install_mill(folder)
         ready = open(os.path.join(folder, "plcsim-ready.txt"), "w+")
         plcsim = subprocess.Popen(
             [os.path.join(args.bin, "plcsim"), "--foreground", "--ready-line", "-p0",
@@ -103,34 +151,96 @@ def main():
         if tarvo.poll() is not None or not main_screen:
             fail(f"no main screen (Tarvo ended with {tarvo.poll()})")
 
-        # The first activation asks to home the carriages. The shipped data folder does not
-        # name the tool that plcsim's spindle holds, so a start would stop at "which tool is
-        # installed": the operator skips homing (Cancel). Homing by OK is shown on the rig,
-        # whose machine names its spindle's tool (JobScreenAtPlc).
-        home = eventually(lambda: x11.find(display, "Home Carriages") or tarvo.poll() is not None)
-        if tarvo.poll() is not None or not home:
-            fail("the job screen did not ask to home the carriages")
-        time.sleep(0.5)
-        x11.key(display, home, "Escape")
-        if not eventually(lambda: not x11.find(display, "Home Carriages")):
-            fail("the Home Carriages question did not close on Cancel")
+        def running():
+            return tarvo.poll() is None
+
+        def window(name, where=lambda w: True):
+            """The first mapped window titled name for which where holds."""
+            for candidate in x11.find_all(display, name):
+                if where(candidate):
+                    return candidate
+            return None
+
+        def until(check, what, seconds=WAIT_S):
+            value = eventually(lambda: check() or not running(), seconds)
+            if not running():
+                fail(f"Tarvo ended with {tarvo.poll()} while waiting for {what}")
+            if not value:
+                fail(f"{what} did not come (windows: {x11.titles(display)})")
+            return value
+
+        def shown(name, where=lambda w: True):
+            """The window titled name once Qt has activated it (it holds the keyboard): it is
+            mapped and exposed, and a key or touch reaches it."""
+            found = until(lambda: window(name, where), f"the {name!r} window")
+            until(lambda: x11.focus(display) == found or found not in x11.find_all(display, name),
+                  f"the {name!r} window to be activated")
+            return found
+
+        def screenshot(name):
+            """The screen once it has settled: without a compositor a window that has just
+            come up shows what lay there before until it has painted itself, so the screen is
+            taken when two grabs in a row agree (or as it is after 10 s; nothing checks it)."""
+            path = os.path.join(args.output, name)
+            grabs = [x11.pixels(display, x11.root(display))]
+
+            def settled():
+                grabs[:] = [grabs[-1], x11.pixels(display, x11.root(display))]
+                return grabs[0] == grabs[1]
+            eventually(settled, 10)
+            x11.write_png(path, grabs[-1])
+            print("screenshot: " + path)
+
+        def answer(name, keysym, where=lambda w: True):
+            """Presses a key in the box titled name and waits until that box has gone."""
+            box = shown(name, where)
+            x11.key(display, box, keysym)
+            until(lambda: box not in x11.find_all(display, name), f"the {name!r} box to close")
+
+        def is_warmup_form(candidate):
+            return x11.size(display, candidate) == WARMUP_FORM_SIZE
+
+        # The first activation asks to home the carriages; OK (the box's default button) starts
+        # the machine, which homes every axis behind the busy box.
+        answer("Home Carriages", "Return")
+        for axis in "ZYXBC":
+            if not logged(folder, f"FIND HOME {axis} axis"):
+                fail(f"the {axis} axis was not homed")
+        if not logged(folder, "Machine READY to operate"):
+            fail("the machine did not become ready after homing")
+
+        # The ready machine's first warm-up of the day is offered by a box (OK only); its
+        # answer shows the warm-up form, whose cycle spins the spindle.
+        offer = shown("Spindle Warmup", lambda w: not is_warmup_form(w))
+        screenshot("homed.png")
+        spindle_on = log_count(folder, "Turning on spindle")
+        x11.key(display, offer, "Return")
+        form = shown("Spindle Warmup", is_warmup_form)
+        if not logged(folder, "Starting Warmup Cycle"):
+            fail("the warm-up form started no cycle")
+        if not logged(folder, "Turning on spindle", spindle_on + 1):
+            fail("the warm-up never turned the spindle on")
+        # The form shows the turning spindle (speed, progress, time left) at its next refresh.
+        turned_on = x11.pixels(display, form)
+        until(lambda: x11.pixels(display, form) not in (None, turned_on),
+              "the warm-up form to show the turning spindle")
+        screenshot("warmup-form.png")
+
+        # Cancel asks "Cancel Warmup?"; Yes (its default button) stops the cycle and the form
+        # closes once the cycle has ended.
+        x11.click(display, form, *WARMUP_CANCEL)
+        answer("Cancel Warmup?", "Return")
+        until(lambda: not window("Spindle Warmup"), "the warm-up form to close")
 
         second = subprocess.run([os.path.join(args.bin, "Tarvo")], cwd=folder,
                                 capture_output=True, text=True, timeout=WAIT_S, env=environment)
         if second.returncode != 0 or "already running" not in second.stderr:
             fail(f"a second Tarvo was not refused: {second.returncode} {second.stderr!r}")
 
-        # The status bar's first refresh follows the show; give it a moment to paint.
-        time.sleep(2)
-        shot = os.path.join(args.output, "main-screen.png")
-        x11.screenshot(display, shot)
-        print("screenshot: " + shot)
+        screenshot("main-screen.png")
 
         x11.close(display, main_screen)
-        dialog = eventually(lambda: x11.find(display, "Shutdown"))
-        if not dialog:
-            fail("closing the main screen brought no shutdown dialog")
-        time.sleep(0.5)
+        dialog = shown("Shutdown")
         x11.click(display, dialog, 76, 42)  # "Shut Down"
         try:
             status = tarvo.wait(WAIT_S)
