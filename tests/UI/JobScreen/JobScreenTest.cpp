@@ -1307,6 +1307,43 @@ private slots:
         QVERIFY(!f.form->FindControl("DrillCoordinateSideEdit")->isHidden());
         QCOMPARE(reference->width(), designed);
     }
+    // Keys step past the blank reference: from none yet and from Box forward to Center, from
+    // Center back to Box, each in one key; the hole's X comes back through the references.
+    void KeysStepPastTheBlankReference_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("to");
+        QTest::newRow("box, increase") << int('B') << int(NKeyCode::Increment) << int('C');
+        QTest::newRow("centre, decrease") << int('C') << int(NKeyCode::Decrement) << int('B');
+        QTest::newRow("edge, increase") << int('E') << int(NKeyCode::Increment) << int('B');
+    }
+    void KeysStepPastTheBlankReference() {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, to);
+        ScreenFixture f;
+        MakeEllipse(*Right()->GetEdge(), 50.0, 40.0);
+        MakeEllipse(*Left()->GetEdge(), 50.0, 40.0);
+        EnterHole(f, "100", true);
+        f.form->FocusItem(f.form->mDrillCoordinateSystemItem);
+        // No reference yet: the first key gives the first reference, not the blank one.
+        QVERIFY(NUtils::IsUnset(f.form->mDrillCoordinateSystemItem->GetValue()));
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(f.form->mDrillCoordinateSystemItem->GetValue(), int32_t{'C'});
+        const double centreX = f.form->mDrillStartXItem->GetValue();
+        for (int steps = 0; f.form->mDrillCoordinateSystemItem->GetValue() != from; ++steps) {
+            QVERIFY(steps < 4);
+            f.form->HandleKey(NKeyCode::Increment);
+            QVERIFY(f.form->mDrillCoordinateSystemItem->GetValue() != ' ');
+        }
+        f.form->HandleKey(static_cast<uint16_t>(key));
+        QCOMPARE(f.form->mDrillCoordinateSystemItem->GetValue(), int32_t(to));
+        QCOMPARE(TextOf(*f.form, "DrillCoordinateSystemEdit").isEmpty(), false);
+        QCOMPARE(f.form->FindControl("DrillCoordinateSideEdit")->isHidden(), to == 'C');
+        if (to == 'C') {
+            QCOMPARE(f.form->mDrillStartXItem->GetValue(), centreX);
+        }
+    }
     // A feature on both eyes keeps one feature: the twin takes each edit, an X in the centre
     // reference mirrored (the other eye is seen from the other side), box and edge distances as
     // they are; a hole's end point stays its start point.
