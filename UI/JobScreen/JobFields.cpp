@@ -1473,7 +1473,9 @@ void TJobForm::OnShelfPositionChanged(QWidget*, uint16_t key) {
     if (active != nullptr && mCallbacksActive) {
         active->StoreValue();
     }
-    if (mShelfPositionEdit->isVisible()) {
+    // The edit's own visibility, not its frame's: a job loaded while another side frame shows
+    // lays the shelf edits out too, so the preview frame shows them right when it appears.
+    if (!mShelfPositionEdit->isHidden()) {
         const int32_t value = active != nullptr ? active->GetValue() : NUtils::kUnsetInt;
         const bool base = value == 3;
         const bool modifier = base || value == 1 || value == 2 || value == 5 || value == 6;

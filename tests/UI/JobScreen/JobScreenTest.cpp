@@ -216,6 +216,43 @@ private slots:
         NSetup::Program().SizeDimension = 0;
     }
 
+    // The preview frame's shelf edits are laid out by the job's shelf position also while the
+    // frame is hidden: shown afterwards it shows the layout of the job loaded meanwhile.
+    void ShelfEditsFollowAJobLoadedBehindThePreview_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("modifier");
+        QTest::addColumn<bool>("baseCurve");
+        QTest::newRow("base") << 3 << 53 << true << true;
+        QTest::newRow("fixed") << 1 << 103 << true << false;
+        QTest::newRow("bevel") << 6 << 103 << true << false;
+    }
+    void ShelfEditsFollowAJobLoadedBehindThePreview() {
+        QFETCH(int, position);
+        QFETCH(int, width);
+        QFETCH(bool, modifier);
+        QFETCH(bool, baseCurve);
+        ScreenFixture f;
+        // The preview shown once with another layout, then the drill frame in front of it.
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        const int other = position == 3 ? 0 : 3;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->ShelfPositionRef() = other;
+        }
+        f.Reload();
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->ShelfPositionRef() = position;
+        }
+        f.Reload();
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        QCOMPARE(f.form->FindControl("ShelfPositionEdit")->width(), width);
+        QCOMPARE(f.form->FindControl("ShelfModifierEdit")->isVisible(), modifier);
+        QCOMPARE(f.form->FindControl("ShelfBaseCurveEdit")->isVisible(), baseCurve);
+        QCOMPARE(f.form->mShelfModifierItem->GetActive(), modifier);
+        QCOMPARE(f.form->mShelfBaseCurveItem->GetActive(), baseCurve);
+    }
+
     // A size that takes the lens past the 90 mm effective diameter is refused with the warning
     // and brought down to it: a C-size by 90 / ED, an offset on the box width or on the
     // circumference so that the new width or circumference is 90 / ED of the old; both eyes
