@@ -1431,12 +1431,23 @@ void TJobForm::OnSizeChanged(QWidget*, uint16_t key) {
     const double k = kEffectiveDiameterLimit / diameter;
     const double width = edge->GetBoxWidth();
     const double perimeter = edge->GetPerimeter();
-    const double limited = format == 2   ? value * k
-                           : format == 1 ? k * perimeter - (perimeter - value)
-                                         : k * width - (width - value);
+    double limited = format == 2   ? value * k
+                     : format == 1 ? k * perimeter - (perimeter - value)
+                                   : k * width - (width - value);
+    int32_t limitedFormat = format;
+    if (format == 2 && limited < kCSize) {
+        // A C-size brought down below the C-sizes would be read as an offset from then on (on
+        // the next key, at the next load) and take the lens far past the limit: the editor takes
+        // the offset, in the setting's dimension, that gives the same outline. The outline
+        // scales about the centre, so the unscaled measure is the measure over the scale.
+        limitedFormat = static_cast<int32_t>(NSetup::Program().SizeDimension) == 1 ? 1 : 0;
+        const double scale = edge->GetSizeScale() > 0.0 ? edge->GetSizeScale() : 1.0;
+        const double measure = limitedFormat == 1 ? perimeter : edge->GetSymmetricWidth();
+        limited = k * measure - measure / scale;
+    }
     mSizeItem->SetValue(limited);
     store();
-    ApplySize(gJob, active, mSizeItem->GetCopyToOtherEye(), format, true);
+    ApplySize(gJob, active, mSizeItem->GetCopyToOtherEye(), limitedFormat, true);
     RequestRedraw();
 }
 

@@ -301,6 +301,66 @@ private slots:
                  gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue());
     }
 
+    // A C-size of 66 on a shape whose effective diameter is then 95: the outline comes down by
+    // 90 / 95 to a circumference of 66 x 90 / 95 = 62.526. That is below the C-sizes, so the
+    // editor holds the offset that gives the same outline in the setting's dimension: the Enter
+    // and a reload keep the lens at the limit (as a C-size of 62.53 they would read it as an
+    // offset and take the lens far past it). Only a shape off the block centre measures 95
+    // across the centre at a circumference of 66: a circle beside the centre, 21 mm across and
+    // 37 mm out at that circumference (drawn at 0.8 of it, so the keys on the way stay within
+    // the limit).
+    void CSizeComesDownByTheDiameterRatio_data() {
+        QTest::addColumn<int>("dimension");
+        QTest::newRow("box dimension") << 0;
+        QTest::newRow("circumference dimension") << 1;
+    }
+    void CSizeComesDownByTheDiameterRatio() {
+        QFETCH(int, dimension);
+        NSetup::Program().SizeDimension = dimension;
+        ScreenFixture f;
+        const double radius = 0.8 * 66.0 / (2.0 * M_PI);
+        const double centre = 0.8 * 47.5 - radius;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            NEdge* edge = eye->GetFinishedLens()->GetEdge();
+            edge->GetShape()->Clear();
+            for (int i = 0; i < 400; ++i) {
+                const double t = i * M_PI * 0.005;
+                const double x = centre + radius * std::cos(t);
+                const double y = radius * std::sin(t);
+                edge->AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
+            }
+            edge->SetSize(66.0F, 2);
+            QVERIFY2(std::abs(edge->GetEffectiveDiameter() - 95.0) < 0.05,
+                     qPrintable(QString::number(edge->GetEffectiveDiameter())));
+            edge->SetSize(0.0F, 0);
+        }
+        f.form->LinkEqualEyeValues();
+        f.form->FocusItem(f.form->mSizeItem);
+        uitest::Press(*f.form->mSizeItem, "C6600E");
+        int shown = 0;
+        for (const auto& box : f.boxes.Shown()) {
+            shown += box.caption == "Effective Diameter Limit" ? 1 : 0;
+        }
+        QCOMPARE(shown, 1);
+        auto check = [](const char* when) {
+            for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+                const NEdge* edge = eye->GetFinishedLens()->GetEdge();
+                QVERIFY2(std::abs(edge->GetPerimeter() - 66.0 * 90.0 / 95.0) < 0.05,
+                         qPrintable(QString("%1: circumference %2")
+                                        .arg(when)
+                                        .arg(edge->GetPerimeter())));
+                QVERIFY2(std::abs(edge->GetEffectiveDiameter() - 90.0) < 0.05,
+                         qPrintable(QString("%1: diameter %2")
+                                        .arg(when)
+                                        .arg(edge->GetEffectiveDiameter())));
+                QVERIFY(edge->GetSize() < 65.0);
+            }
+        };
+        check("after the keys");
+        f.Reload();
+        check("after a reload");
+    }
+
     // Polish and the safety bevels changed by key stay the operator's choice on both eyes
     // (their use-default flags clear); a value loaded by code leaves the flags.
     void EdgeChoicesByKeyStayTheOperators_data() {
