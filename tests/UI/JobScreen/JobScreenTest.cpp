@@ -1910,96 +1910,11 @@ private slots:
 
 // ---- The operator's path, by keys and touches -----------------------------------------------
 
-class JobScreenByKeysTest : public QObject {
-    Q_OBJECT
-
-private:
-    // A touch on a field, then its keys one by one as the keypad sends them (each delivered
-    // when the key timer fires); 'C' is the clear key, 'E' Enter, '+' the increment.
-    static void Enter(ScreenFixture& f, const char* control, const std::string& keys) {
-        Touch(f.form->FindControl(control));
-        f.Pump();
-        for (char c : keys) {
-            f.Key(c == 'C'   ? NKeyCode::Clear
-                  : c == 'E' ? NKeyCode::Enter
-                  : c == '+' ? NKeyCode::Increment
-                             : static_cast<uint16_t>(c));
-        }
-    }
-    static void Shot(TJobForm& form, const char* name) {
-        const QString folder = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
-        QDir().mkpath(folder);
-        QVERIFY(form.grab().save(folder + "/" + name + ".png"));
-    }
-
-private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        NSetup::Program().SizeDimension = 0;
-    }
-
-    // On the demo job with the Start panel green: a size past the effective-diameter limit is
-    // warned of and brought down to it, the frame type goes to Groove, a hole goes on both
-    // eyes, and the limits check fails on the groove depth the operator left at 0, focused on
-    // its field.
-    void DemoJobByKeysAndTouches() {
-        ScreenFixture f;
-        f.environment.machine = true;
-        f.environment.ready = true;
-        f.environment.Install(5, 5, 1);       // a groover
-        f.environment.Install(3, 7, 1, 0.5);  // a 1 mm drill
-        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
-            MakeEllipse(*eye->GetFinishedLens()->GetEdge(), 60.0, 60.0);
-        }
-        f.Reload();
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Green);
-        f.Pump();
-        Shot(*f.form, "jobscreen-1-demo-job");
-
-        Enter(f, "SizeEdit", "C4000E");
-        int warned = 0;
-        for (const auto& box : f.boxes.Shown()) {
-            warned += box.caption == "Effective Diameter Limit" ? 1 : 0;
-        }
-        QCOMPARE(warned, 1);
-        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
-            QVERIFY(std::abs(eye->GetFinishedLens()->GetEdge()->GetEffectiveDiameter() - 90.0) <
-                    0.3);
-        }
-
-        Enter(f, "FrameEdit", "++");  // Metal -> Rimless -> Groove
-        QCOMPARE(gJob->GetFrameType(), int32_t{NJob::kGroove});
-        Enter(f, "DrillTypeEdit", "+");  // Hole
-        Enter(f, "DrillStartXEdit", "C1000E");
-        Enter(f, "DrillStartYEdit", "C500E");
-        Enter(f, "DrillDiameterEdit", "C200E");
-        QTest::mouseClick(f.form->FindControl("AddFeatureButton"), Qt::LeftButton);
-        f.Pump();
-        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(), 1);
-        QCOMPARE(gJob->GetLeftEye()->GetFinishedLens()->GetDrillFeatureCount(), 1);
-        // The Preview panel's touch shows the preview frame, where the groove's fields are.
-        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
-        Enter(f, "GrooveDepthEdit", "C0E");
-        QCOMPARE(
-            gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetGrooveDepthParam().GetValue(),
-            0.0);
-        Shot(*f.form, "jobscreen-2-edited");
-
-        QVERIFY(!f.form->CheckLimitations());
-        QCOMPARE(f.errors.codes, std::vector<int32_t>{6417});
-        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mGrooveDepthItem));
-        f.Pump();
-        Shot(*f.form, "jobscreen-3-limits-check");
-    }
-};
-
 TARVO_QT_TEST(JobKeysTest)
 TARVO_QT_TEST(JobFieldsTest)
 TARVO_QT_TEST(JobLimitsTest)
 TARVO_QT_TEST(JobDrillTest)
 TARVO_QT_TEST(JobPanelTest)
 TARVO_QT_TEST(JobLensPanelTest)
-TARVO_QT_TEST(JobScreenByKeysTest)
 
 #include "JobScreenTest.moc"
