@@ -1593,6 +1593,38 @@ private slots:
                  state != int(TJobForm::TPanelState::Red));
     }
 
+    // A field locked by a running cycle takes no key from a keyboard (which reaches the screen
+    // past the disabled keypad); unlocked, the same keys change it. The field keys still move.
+    void LockedFieldsTakeNoKeys() {
+        ScreenFixture f;
+        f.environment.machine = true;
+        f.environment.ready = true;
+        f.form->StartStopButtonTimerTimer();
+        f.form->FocusItem(f.form->mSizeItem);
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mSizeItem));
+        const NEdge* edge = gJob->GetRightEye()->GetFinishedLens()->GetEdge();
+        const double before = edge->GetSize();
+        f.environment.locked = true;
+        f.environment.ready = false;
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Red);
+        for (uint16_t key : {uint16_t('3'), uint16_t(NKeyCode::Enter)}) {
+            f.form->HandleKey(key);
+        }
+        QCOMPARE(edge->GetSize(), before);
+        f.form->HandleKey(NKeyCode::FieldDown);
+        QVERIFY(f.form->GetCurrentItem() != static_cast<CTextItem*>(f.form->mSizeItem));
+        f.environment.locked = false;
+        f.environment.ready = true;
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Green);
+        f.form->FocusItem(f.form->mSizeItem);
+        for (uint16_t key : {uint16_t('3'), uint16_t(NKeyCode::Enter)}) {
+            f.form->HandleKey(key);
+        }
+        QVERIFY(edge->GetSize() != before);
+    }
+
     // Every control the operator touches lies clear of the keypad, whichever side frame shows,
     // and the keypad lies above the screen's panels, so a touch on a key reaches the key.
     void NoControlLiesUnderTheKeypad() {
