@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QtTest>
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>

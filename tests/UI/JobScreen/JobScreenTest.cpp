@@ -346,13 +346,12 @@ private slots:
             for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
                 const NEdge* edge = eye->GetFinishedLens()->GetEdge();
                 QVERIFY2(std::abs(edge->GetPerimeter() - 66.0 * 90.0 / 95.0) < 0.05,
-                         qPrintable(QString("%1: circumference %2")
-                                        .arg(when)
-                                        .arg(edge->GetPerimeter())));
-                QVERIFY2(std::abs(edge->GetEffectiveDiameter() - 90.0) < 0.05,
-                         qPrintable(QString("%1: diameter %2")
-                                        .arg(when)
-                                        .arg(edge->GetEffectiveDiameter())));
+                         qPrintable(
+                             QString("%1: circumference %2").arg(when).arg(edge->GetPerimeter())));
+                QVERIFY2(
+                    std::abs(edge->GetEffectiveDiameter() - 90.0) < 0.05,
+                    qPrintable(
+                        QString("%1: diameter %2").arg(when).arg(edge->GetEffectiveDiameter())));
                 QVERIFY(edge->GetSize() < 65.0);
             }
         };

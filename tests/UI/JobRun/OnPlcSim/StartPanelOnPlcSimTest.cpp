@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -141,8 +142,7 @@ protected:
             eye->SetFinishingTool(cutter);
             eye->SetFinishingCutter(cutter);
             NLens* lens = eye->GetFinishedLens();
-            phasetest::FillOutline(*lens->GetEdge(),
-                                   testsupport::RoundedRectangle(25, 20, 8, 200));
+            phasetest::FillOutline(*lens->GetEdge(), testsupport::RoundedRectangle(25, 20, 8, 200));
             phasetest::FillOutline(*eye->GetBlankLens()->GetEdge(), testsupport::Circle(35.0, 200));
             lens->GetBackCurve()->SetBaseCurve(3.0);
             lens->GetFrontCurve()->SetBaseCurve(NUtils::kUnsetReal);
@@ -168,11 +168,22 @@ protected:
 };
 
 // The controls the Start panel locks while a cycle runs (the generator frame's stay as they are).
-const std::vector<const char*> kLockedControls = {
-    "SetupButton",      "LoadFrameButton",  "EditFrameButton",  "SaveFrameButton",
-    "RoughingToolGroupBox", "FinishingToolGroupBox", "ShelvingToolGroupBox", "DrillPanel",
-    "PreviewPanel",     "GeneratorPanel",   "EyeEdit",          "SizeEdit",
-    "FrameEdit",        "MaterialComboBox", "EdgeAngleEdit",    "PolishCheckBox"};
+const std::vector<const char*> kLockedControls = {"SetupButton",
+                                                  "LoadFrameButton",
+                                                  "EditFrameButton",
+                                                  "SaveFrameButton",
+                                                  "RoughingToolGroupBox",
+                                                  "FinishingToolGroupBox",
+                                                  "ShelvingToolGroupBox",
+                                                  "DrillPanel",
+                                                  "PreviewPanel",
+                                                  "GeneratorPanel",
+                                                  "EyeEdit",
+                                                  "SizeEdit",
+                                                  "FrameEdit",
+                                                  "MaterialComboBox",
+                                                  "EdgeAngleEdit",
+                                                  "PolishCheckBox"};
 
 TEST_F(StartPanelOnPlcSim, ARunningCycleLocksTheJobAndAStopGreysThePanelUntilTheCycleHasEnded) {
     ASSERT_FALSE(HasFatalFailure());
@@ -212,10 +223,11 @@ TEST_F(StartPanelOnPlcSim, ARunningCycleLocksTheJobAndAStopGreysThePanelUntilThe
     // Start: the cycle locks the machine and the panel turns red.
     PostJobMessage(&form, NJobMessage::StartCycle);
     QCoreApplication::sendPostedEvents();
-    ASSERT_TRUE(cycles.IsCycleRunning()) << errors.codes.size() << " errors, first "
-                                         << (errors.codes.empty() ? 0 : errors.codes.front()) << "\n"
-                                         << mLog.Read(NLogCategory::Ui) << boxes.Shown().size() << " focus "
-                                         << (form.GetCurrentItem() ? form.GetCurrentItem()->GetKey() : "");
+    ASSERT_TRUE(cycles.IsCycleRunning())
+        << errors.codes.size() << " errors, first "
+        << (errors.codes.empty() ? 0 : errors.codes.front()) << "\n"
+        << mLog.Read(NLogCategory::Ui) << boxes.Shown().size() << " focus "
+        << (form.GetCurrentItem() ? form.GetCurrentItem()->GetKey() : "");
     ASSERT_TRUE(testsupport::EventuallyWithin([&] { return tick() == S::Red; }, 120000))
         << "machine locked " << mMachine->IsLocked();
     EXPECT_EQ(panel->text(), "Stop");
@@ -274,8 +286,8 @@ TEST_F(StartPanelOnPlcSim, ARunningCycleLocksTheJobAndAStopGreysThePanelUntilThe
     ASSERT_TRUE(ended) << "panel " << static_cast<int>(form.GetPanelState()) << ", stop requested "
                        << form.StopRequested() << ", locked " << mMachine->IsLocked();
     EXPECT_GT(lockedTicks, 0) << "the stopped cycle's end holds the machine locked";
-    std::printf("after the stop: %d ticks locked, %d unlocked while the cycle ended\n",
-                lockedTicks, unlockedTicksOfARunningCycle);
+    std::printf("after the stop: %d ticks locked, %d unlocked while the cycle ended\n", lockedTicks,
+                unlockedTicksOfARunningCycle);
     EXPECT_EQ(panel->text(), "Start");
     EXPECT_TRUE(panel->isEnabled());
     for (const char* name : kLockedControls) {
