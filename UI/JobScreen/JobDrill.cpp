@@ -521,6 +521,14 @@ void TJobForm::OnDrillTypeChanged(QWidget*, uint16_t key) {
 void TJobForm::OnDrillReferenceChanged(QWidget*, uint16_t key) {
     LimitDrillReference();
     const int32_t reference = mDrillCoordinateSystemItem->GetValue();
+    // A key steps past the blank reference: it goes on to the reference editor once more, whose
+    // next entry is a reference of its own (handled by that call).
+    if (key != 0 && reference == ' ' && !mPassingReferenceKey) {
+        mPassingReferenceKey = true;
+        mDrillCoordinateSystemItem->KeyPress(key);
+        mPassingReferenceKey = false;
+        return;
+    }
     // Before an X is entered there is nothing to re-express: the values entered next are in
     // the new reference.
     const bool known = reference == 'C' || reference == 'E' || reference == 'B';

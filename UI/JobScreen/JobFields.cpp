@@ -1431,12 +1431,23 @@ void TJobForm::OnSizeChanged(QWidget*, uint16_t key) {
     const double k = kEffectiveDiameterLimit / diameter;
     const double width = edge->GetBoxWidth();
     const double perimeter = edge->GetPerimeter();
-    const double limited = format == 2   ? value * k
-                           : format == 1 ? k * perimeter - (perimeter - value)
-                                         : k * width - (width - value);
+    double limited = format == 2   ? value * k
+                     : format == 1 ? k * perimeter - (perimeter - value)
+                                   : k * width - (width - value);
+    int32_t limitedFormat = format;
+    if (format == 2 && limited < kCSize) {
+        // A C-size brought down below the C-sizes would be read as an offset from then on (on
+        // the next key, at the next load) and take the lens far past the limit: the editor takes
+        // the offset, in the setting's dimension, that gives the same outline. The outline
+        // scales about the centre, so the unscaled measure is the measure over the scale.
+        limitedFormat = static_cast<int32_t>(NSetup::Program().SizeDimension) == 1 ? 1 : 0;
+        const double scale = edge->GetSizeScale() > 0.0 ? edge->GetSizeScale() : 1.0;
+        const double measure = limitedFormat == 1 ? perimeter : edge->GetSymmetricWidth();
+        limited = k * measure - measure / scale;
+    }
     mSizeItem->SetValue(limited);
     store();
-    ApplySize(gJob, active, mSizeItem->GetCopyToOtherEye(), format, true);
+    ApplySize(gJob, active, mSizeItem->GetCopyToOtherEye(), limitedFormat, true);
     RequestRedraw();
 }
 
@@ -1473,7 +1484,9 @@ void TJobForm::OnShelfPositionChanged(QWidget*, uint16_t key) {
     if (active != nullptr && mCallbacksActive) {
         active->StoreValue();
     }
-    if (mShelfPositionEdit->isVisible()) {
+    // The edit's own visibility, not its frame's: a job loaded while another side frame shows
+    // lays the shelf edits out too, so the preview frame shows them right when it appears.
+    if (!mShelfPositionEdit->isHidden()) {
         const int32_t value = active != nullptr ? active->GetValue() : NUtils::kUnsetInt;
         const bool base = value == 3;
         const bool modifier = base || value == 1 || value == 2 || value == 5 || value == 6;

@@ -421,7 +421,11 @@ void TJobForm::KeypressTimerTimer() {
 
 void TJobForm::HandleKey(uint16_t code) {
     const bool fieldKey = code == NKeyCode::FieldUp || code == NKeyCode::FieldDown;
-    if (!(fieldKey && !gJob->IsValid())) {
+    // A field locked by a running cycle takes no key: a keyboard's or a scanner's keys reach the
+    // screen past the disabled keypad. The field keys still move to a field that is open.
+    QWidget* control = mCurrentItem != nullptr ? mCurrentItem->GetControl() : nullptr;
+    const bool locked = control != nullptr && !control->isEnabled();
+    if (!(fieldKey && !gJob->IsValid()) && (fieldKey || !locked)) {
         CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
     }
     PostJobMessage(this, NJobMessage::RedrawJob);

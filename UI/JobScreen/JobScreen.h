@@ -607,6 +607,8 @@ private:
     // Set by a drill limit that changed a value through its editor: the handler that change
     // runs skips its limit once.
     bool mDrillLimitLatch = false;
+    // The reference handler hands a key on past the blank reference (once per key).
+    bool mPassingReferenceKey = false;
     int32_t mRedrill = 0;
     int mDrillCoordinateSystemWidth = 0;
 

@@ -5,12 +5,14 @@
 // automation and the automation cell's loader (blockless and job-data cycles) with their
 // requests.
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,11 +28,14 @@
 #include "UI/JobRun/JobFiles.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
+#include "UI/NumberItems.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/StatusBar.h"
 #include "UI/Textitemunit.h"
 #include "src/job/NDrillFeature.h"
+#include "src/job/NEdge.h"
+#include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/materials/NCycleParams.h"
@@ -1117,5 +1122,125 @@ private slots:
     }
 };
 
+// ---- The demo job by keys and touches -------------------------------------------------------
+
+class JobScreenByKeysTest : public QObject {
+    Q_OBJECT
+
+private:
+    // A touch on a control, as the touch screen gives it.
+    static void Touch(QWidget* control) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2),
+                          control->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(control, &press);
+    }
+    // A touch on a field, then its keys one by one as the keypad sends them (each delivered
+    // when the key timer fires); 'C' is the clear key, 'E' Enter, '+' the increment.
+    static void Enter(jobtest::ScreenFixture& f, const char* control, const std::string& keys) {
+        Touch(f.form->FindControl(control));
+        f.Pump();
+        for (char c : keys) {
+            f.Key(c == 'C'   ? NKeyCode::Clear
+                  : c == 'E' ? NKeyCode::Enter
+                  : c == '+' ? NKeyCode::Increment
+                             : static_cast<uint16_t>(c));
+        }
+    }
+    // A press on a button the operator sees (enabled, shown).
+    static void Press(jobtest::ScreenFixture& f, const char* button) {
+        QWidget* control = f.form->FindControl(button);
+        QVERIFY2(control->isEnabled() && control->isVisible(), button);
+        QTest::mouseClick(control, Qt::LeftButton);
+        f.Pump();
+    }
+    // An ellipse of the given box size around the block centre.
+    static void MakeEllipse(NEdge& edge, double width, double height) {
+        edge.GetShape()->Clear();
+        for (int i = 0; i < 400; ++i) {
+            const double t = i * M_PI * 0.005;
+            const double x = width / 2.0 * std::cos(t);
+            const double y = height / 2.0 * std::sin(t);
+            edge.AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
+        }
+    }
+    static void Shot(TJobForm& form, const char* name) {
+        const QString folder = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+        QDir().mkpath(folder);
+        QVERIFY(form.grab().save(folder + "/" + name + ".png"));
+    }
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        NSetup::Program().SizeDimension = 0;
+        NSetup::Program().Automation = 0;
+    }
+
+    // On the demo job with the Start panel green, by touches and keys only: a size past the
+    // effective-diameter limit is warned of and brought down to it, the frame type goes to
+    // Groove, a hole goes on both eyes, the Preview panel shows the groove's fields, and a
+    // press on Start fails the limits check on the groove depth the operator left at 0, focused
+    // on its field, with no cycle made.
+    void DemoJobByKeysAndTouches() {
+        CyclesFixture c;
+        jobtest::ScreenFixture& f = c.screen;
+        f.environment.machine = true;
+        f.environment.ready = true;
+        f.environment.Install(5, 5, 1);       // a groover
+        f.environment.Install(3, 7, 1, 0.5);  // a 1 mm drill
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            MakeEllipse(*eye->GetFinishedLens()->GetEdge(), 60.0, 60.0);
+        }
+        f.Reload();
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Green);
+        f.Pump();
+        Shot(*f.form, "jobscreen-1-demo-job");
+
+        Enter(f, "SizeEdit", "C4000E");
+        int warned = 0;
+        for (const auto& box : f.boxes.Shown()) {
+            warned += box.caption == "Effective Diameter Limit" ? 1 : 0;
+        }
+        QCOMPARE(warned, 1);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            QVERIFY(std::abs(eye->GetFinishedLens()->GetEdge()->GetEffectiveDiameter() - 90.0) <
+                    0.3);
+        }
+
+        Enter(f, "FrameEdit", "++");  // Metal -> Rimless -> Groove
+        QCOMPARE(gJob->GetFrameType(), int32_t{NJob::kGroove});
+        Press(f, "DrillPanel");
+        Enter(f, "DrillTypeEdit", "+");  // Hole
+        Enter(f, "DrillStartXEdit", "C1000E");
+        Enter(f, "DrillStartYEdit", "C500E");
+        Enter(f, "DrillDiameterEdit", "C200E");
+        Press(f, "AddFeatureButton");
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(), 1);
+        QCOMPARE(gJob->GetLeftEye()->GetFinishedLens()->GetDrillFeatureCount(), 1);
+        // The Preview panel shows the preview frame, where the groove's fields are.
+        Press(f, "PreviewPanel");
+        QVERIFY(f.form->FindControl("GrooveDepthEdit")->isVisible());
+        Enter(f, "GrooveDepthEdit", "C0E");
+        QCOMPARE(
+            gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetGrooveDepthParam().GetValue(),
+            0.0);
+        Shot(*f.form, "jobscreen-2-edited");
+
+        // Start: the limits check refuses the job before any cycle is made.
+        f.errors.codes.clear();
+        Press(f, "StartStopPanel");
+        QCOMPARE(f.errors.codes, std::vector<int32_t>{6417});
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mGrooveDepthItem));
+        QVERIFY(f.form->FindControl("GrooveDepthEdit")->isVisible());
+        QVERIFY(c.machine.modes.empty());
+        QVERIFY(!c.cycles->IsCycleRunning());
+        f.Pump();
+        Shot(*f.form, "jobscreen-3-limits-check");
+    }
+};
+
 TARVO_QT_TEST(JobCyclesTest)
+TARVO_QT_TEST(JobScreenByKeysTest)
 #include "JobCyclesTest.moc"

@@ -216,6 +216,43 @@ private slots:
         NSetup::Program().SizeDimension = 0;
     }
 
+    // The preview frame's shelf edits are laid out by the job's shelf position also while the
+    // frame is hidden: shown afterwards it shows the layout of the job loaded meanwhile.
+    void ShelfEditsFollowAJobLoadedBehindThePreview_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("modifier");
+        QTest::addColumn<bool>("baseCurve");
+        QTest::newRow("base") << 3 << 53 << true << true;
+        QTest::newRow("fixed") << 1 << 103 << true << false;
+        QTest::newRow("bevel") << 6 << 103 << true << false;
+    }
+    void ShelfEditsFollowAJobLoadedBehindThePreview() {
+        QFETCH(int, position);
+        QFETCH(int, width);
+        QFETCH(bool, modifier);
+        QFETCH(bool, baseCurve);
+        ScreenFixture f;
+        // The preview shown once with another layout, then the drill frame in front of it.
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        const int other = position == 3 ? 0 : 3;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->ShelfPositionRef() = other;
+        }
+        f.Reload();
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->GetFinishedLens()->ShelfPositionRef() = position;
+        }
+        f.Reload();
+        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
+        QCOMPARE(f.form->FindControl("ShelfPositionEdit")->width(), width);
+        QCOMPARE(f.form->FindControl("ShelfModifierEdit")->isVisible(), modifier);
+        QCOMPARE(f.form->FindControl("ShelfBaseCurveEdit")->isVisible(), baseCurve);
+        QCOMPARE(f.form->mShelfModifierItem->GetActive(), modifier);
+        QCOMPARE(f.form->mShelfBaseCurveItem->GetActive(), baseCurve);
+    }
+
     // A size that takes the lens past the 90 mm effective diameter is refused with the warning
     // and brought down to it: a C-size by 90 / ED, an offset on the box width or on the
     // circumference so that the new width or circumference is 90 / ED of the old; both eyes
@@ -262,6 +299,65 @@ private slots:
         }
         QCOMPARE(gJob->GetLeftEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue(),
                  gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue());
+    }
+
+    // A C-size of 66 on a shape whose effective diameter is then 95: the outline comes down by
+    // 90 / 95 to a circumference of 66 x 90 / 95 = 62.526. That is below the C-sizes, so the
+    // editor holds the offset that gives the same outline in the setting's dimension: the Enter
+    // and a reload keep the lens at the limit (as a C-size of 62.53 they would read it as an
+    // offset and take the lens far past it). Only a shape off the block centre measures 95
+    // across the centre at a circumference of 66: a circle beside the centre, 21 mm across and
+    // 37 mm out at that circumference (drawn at 0.8 of it, so the keys on the way stay within
+    // the limit).
+    void CSizeComesDownByTheDiameterRatio_data() {
+        QTest::addColumn<int>("dimension");
+        QTest::newRow("box dimension") << 0;
+        QTest::newRow("circumference dimension") << 1;
+    }
+    void CSizeComesDownByTheDiameterRatio() {
+        QFETCH(int, dimension);
+        NSetup::Program().SizeDimension = dimension;
+        ScreenFixture f;
+        const double radius = 0.8 * 66.0 / (2.0 * M_PI);
+        const double centre = 0.8 * 47.5 - radius;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            NEdge* edge = eye->GetFinishedLens()->GetEdge();
+            edge->GetShape()->Clear();
+            for (int i = 0; i < 400; ++i) {
+                const double t = i * M_PI * 0.005;
+                const double x = centre + radius * std::cos(t);
+                const double y = radius * std::sin(t);
+                edge->AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
+            }
+            edge->SetSize(66.0F, 2);
+            QVERIFY2(std::abs(edge->GetEffectiveDiameter() - 95.0) < 0.05,
+                     qPrintable(QString::number(edge->GetEffectiveDiameter())));
+            edge->SetSize(0.0F, 0);
+        }
+        f.form->LinkEqualEyeValues();
+        f.form->FocusItem(f.form->mSizeItem);
+        uitest::Press(*f.form->mSizeItem, "C6600E");
+        int shown = 0;
+        for (const auto& box : f.boxes.Shown()) {
+            shown += box.caption == "Effective Diameter Limit" ? 1 : 0;
+        }
+        QCOMPARE(shown, 1);
+        auto check = [](const char* when) {
+            for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+                const NEdge* edge = eye->GetFinishedLens()->GetEdge();
+                QVERIFY2(std::abs(edge->GetPerimeter() - 66.0 * 90.0 / 95.0) < 0.05,
+                         qPrintable(
+                             QString("%1: circumference %2").arg(when).arg(edge->GetPerimeter())));
+                QVERIFY2(
+                    std::abs(edge->GetEffectiveDiameter() - 90.0) < 0.05,
+                    qPrintable(
+                        QString("%1: diameter %2").arg(when).arg(edge->GetEffectiveDiameter())));
+                QVERIFY(edge->GetSize() < 65.0);
+            }
+        };
+        check("after the keys");
+        f.Reload();
+        check("after a reload");
     }
 
     // Polish and the safety bevels changed by key stay the operator's choice on both eyes
@@ -1307,6 +1403,43 @@ private slots:
         QVERIFY(!f.form->FindControl("DrillCoordinateSideEdit")->isHidden());
         QCOMPARE(reference->width(), designed);
     }
+    // Keys step past the blank reference: from none yet and from Box forward to Center, from
+    // Center back to Box, each in one key; the hole's X comes back through the references.
+    void KeysStepPastTheBlankReference_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("to");
+        QTest::newRow("box, increase") << int('B') << int(NKeyCode::Increment) << int('C');
+        QTest::newRow("centre, decrease") << int('C') << int(NKeyCode::Decrement) << int('B');
+        QTest::newRow("edge, increase") << int('E') << int(NKeyCode::Increment) << int('B');
+    }
+    void KeysStepPastTheBlankReference() {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, to);
+        ScreenFixture f;
+        MakeEllipse(*Right()->GetEdge(), 50.0, 40.0);
+        MakeEllipse(*Left()->GetEdge(), 50.0, 40.0);
+        EnterHole(f, "100", true);
+        f.form->FocusItem(f.form->mDrillCoordinateSystemItem);
+        // No reference yet: the first key gives the first reference, not the blank one.
+        QVERIFY(NUtils::IsUnset(f.form->mDrillCoordinateSystemItem->GetValue()));
+        f.form->HandleKey(NKeyCode::Increment);
+        QCOMPARE(f.form->mDrillCoordinateSystemItem->GetValue(), int32_t{'C'});
+        const double centreX = f.form->mDrillStartXItem->GetValue();
+        for (int steps = 0; f.form->mDrillCoordinateSystemItem->GetValue() != from; ++steps) {
+            QVERIFY(steps < 4);
+            f.form->HandleKey(NKeyCode::Increment);
+            QVERIFY(f.form->mDrillCoordinateSystemItem->GetValue() != ' ');
+        }
+        f.form->HandleKey(static_cast<uint16_t>(key));
+        QCOMPARE(f.form->mDrillCoordinateSystemItem->GetValue(), int32_t(to));
+        QCOMPARE(TextOf(*f.form, "DrillCoordinateSystemEdit").isEmpty(), false);
+        QCOMPARE(f.form->FindControl("DrillCoordinateSideEdit")->isHidden(), to == 'C');
+        if (to == 'C') {
+            QCOMPARE(f.form->mDrillStartXItem->GetValue(), centreX);
+        }
+    }
     // A feature on both eyes keeps one feature: the twin takes each edit, an X in the centre
     // reference mirrored (the other eye is seen from the other side), box and edge distances as
     // they are; a hole's end point stays its start point.
@@ -1457,6 +1590,38 @@ private slots:
         QCOMPARE(panel->isEnabled(), state != int(TJobForm::TPanelState::Grey));
         QCOMPARE(f.form->FindControl("EyeEdit")->isEnabled(),
                  state != int(TJobForm::TPanelState::Red));
+    }
+
+    // A field locked by a running cycle takes no key from a keyboard (which reaches the screen
+    // past the disabled keypad); unlocked, the same keys change it. The field keys still move.
+    void LockedFieldsTakeNoKeys() {
+        ScreenFixture f;
+        f.environment.machine = true;
+        f.environment.ready = true;
+        f.form->StartStopButtonTimerTimer();
+        f.form->FocusItem(f.form->mSizeItem);
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mSizeItem));
+        const NEdge* edge = gJob->GetRightEye()->GetFinishedLens()->GetEdge();
+        const double before = edge->GetSize();
+        f.environment.locked = true;
+        f.environment.ready = false;
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Red);
+        for (uint16_t key : {uint16_t('3'), uint16_t(NKeyCode::Enter)}) {
+            f.form->HandleKey(key);
+        }
+        QCOMPARE(edge->GetSize(), before);
+        f.form->HandleKey(NKeyCode::FieldDown);
+        QVERIFY(f.form->GetCurrentItem() != static_cast<CTextItem*>(f.form->mSizeItem));
+        f.environment.locked = false;
+        f.environment.ready = true;
+        f.form->StartStopButtonTimerTimer();
+        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Green);
+        f.form->FocusItem(f.form->mSizeItem);
+        for (uint16_t key : {uint16_t('3'), uint16_t(NKeyCode::Enter)}) {
+            f.form->HandleKey(key);
+        }
+        QVERIFY(edge->GetSize() != before);
     }
 
     // Every control the operator touches lies clear of the keypad, whichever side frame shows,
@@ -1776,96 +1941,11 @@ private slots:
 
 // ---- The operator's path, by keys and touches -----------------------------------------------
 
-class JobScreenByKeysTest : public QObject {
-    Q_OBJECT
-
-private:
-    // A touch on a field, then its keys one by one as the keypad sends them (each delivered
-    // when the key timer fires); 'C' is the clear key, 'E' Enter, '+' the increment.
-    static void Enter(ScreenFixture& f, const char* control, const std::string& keys) {
-        Touch(f.form->FindControl(control));
-        f.Pump();
-        for (char c : keys) {
-            f.Key(c == 'C'   ? NKeyCode::Clear
-                  : c == 'E' ? NKeyCode::Enter
-                  : c == '+' ? NKeyCode::Increment
-                             : static_cast<uint16_t>(c));
-        }
-    }
-    static void Shot(TJobForm& form, const char* name) {
-        const QString folder = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
-        QDir().mkpath(folder);
-        QVERIFY(form.grab().save(folder + "/" + name + ".png"));
-    }
-
-private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        NSetup::Program().SizeDimension = 0;
-    }
-
-    // On the demo job with the Start panel green: a size past the effective-diameter limit is
-    // warned of and brought down to it, the frame type goes to Groove, a hole goes on both
-    // eyes, and the limits check fails on the groove depth the operator left at 0, focused on
-    // its field.
-    void DemoJobByKeysAndTouches() {
-        ScreenFixture f;
-        f.environment.machine = true;
-        f.environment.ready = true;
-        f.environment.Install(5, 5, 1);       // a groover
-        f.environment.Install(3, 7, 1, 0.5);  // a 1 mm drill
-        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
-            MakeEllipse(*eye->GetFinishedLens()->GetEdge(), 60.0, 60.0);
-        }
-        f.Reload();
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Green);
-        f.Pump();
-        Shot(*f.form, "jobscreen-1-demo-job");
-
-        Enter(f, "SizeEdit", "C4000E");
-        int warned = 0;
-        for (const auto& box : f.boxes.Shown()) {
-            warned += box.caption == "Effective Diameter Limit" ? 1 : 0;
-        }
-        QCOMPARE(warned, 1);
-        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
-            QVERIFY(std::abs(eye->GetFinishedLens()->GetEdge()->GetEffectiveDiameter() - 90.0) <
-                    0.3);
-        }
-
-        Enter(f, "FrameEdit", "++");  // Metal -> Rimless -> Groove
-        QCOMPARE(gJob->GetFrameType(), int32_t{NJob::kGroove});
-        Enter(f, "DrillTypeEdit", "+");  // Hole
-        Enter(f, "DrillStartXEdit", "C1000E");
-        Enter(f, "DrillStartYEdit", "C500E");
-        Enter(f, "DrillDiameterEdit", "C200E");
-        QTest::mouseClick(f.form->FindControl("AddFeatureButton"), Qt::LeftButton);
-        f.Pump();
-        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(), 1);
-        QCOMPARE(gJob->GetLeftEye()->GetFinishedLens()->GetDrillFeatureCount(), 1);
-        // The Preview panel's touch shows the preview frame, where the groove's fields are.
-        f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
-        Enter(f, "GrooveDepthEdit", "C0E");
-        QCOMPARE(
-            gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetGrooveDepthParam().GetValue(),
-            0.0);
-        Shot(*f.form, "jobscreen-2-edited");
-
-        QVERIFY(!f.form->CheckLimitations());
-        QCOMPARE(f.errors.codes, std::vector<int32_t>{6417});
-        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mGrooveDepthItem));
-        f.Pump();
-        Shot(*f.form, "jobscreen-3-limits-check");
-    }
-};
-
 TARVO_QT_TEST(JobKeysTest)
 TARVO_QT_TEST(JobFieldsTest)
 TARVO_QT_TEST(JobLimitsTest)
 TARVO_QT_TEST(JobDrillTest)
 TARVO_QT_TEST(JobPanelTest)
 TARVO_QT_TEST(JobLensPanelTest)
-TARVO_QT_TEST(JobScreenByKeysTest)
 
 #include "JobScreenTest.moc"
