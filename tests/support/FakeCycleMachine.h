@@ -249,6 +249,11 @@ public:
     }
     bool IsExtendedAndOpen() const override { return out; }
     bool IsRetractedAndClosed() const override { return !out; }
+    // The lid goes with the carriage here.
+    bool IsOpen() const override { return out; }
+    bool IsClosed() const override { return !out; }
+    bool WaitForOpen() const override { return out; }
+    bool WaitForClosed() const override { return !out; }
     bool IsToolLengthSensorPressed() const override { return sensorPressed; }
     NListOfTools* GetTools() const override { return &mTools; }
 
