@@ -127,39 +127,65 @@ void TJobForm::CreateDrillItems() {
     mEntryFeature = std::make_unique<NDrillFeature>();
     mEntryFeature->SetFeatureId(-1);
     PointDrillValues(mEntryFeature.get());
-    auto listField = [this](const char* label, const char* labelControl, const char* hintKey,
-                            const char* hint, const char* helpKey, const char* title,
-                            const char* text, std::initializer_list<TEntry> entries,
-                            const char* key, const char* control, int32_t** value,
-                            void (TJobForm::*handler)(QWidget*, uint16_t)) {
-        if (label != nullptr) {
-            Add<CLabelItem>(label, static_cast<QLabel*>(FindControl(labelControl)));
-        }
-        auto* hintItem = AddHint(hintKey, hint);
-        auto* helpItem = AddHelp(helpKey, title, text);
-        CListGroup* group = NewGroup();
-        QWidget* edit = FindControl(control);
-        for (const TEntry& entry : entries) {
-            Add<CListEntry>(entry.key, QString::fromUtf8(entry.text), entry.value, group, edit);
-        }
-        return Add<CListEditItem>(key, edit, value, group, hintItem, helpItem,
-                                  handler != nullptr ? Handler(handler) : TChangeCallback{});
-    };
-    auto numberField = [this](const char* label, const char* labelControl, const char* hintKey,
-                              const char* hint, const char* helpKey, const char* title,
-                              const char* text, const char* key, const char* control,
-                              double** value, double minimum, double maximum, uint8_t decimals) {
+    CreateDrillPlacementItems();
+    CreateDrillDepthAndAngleItems();
+    CreateDrillEyeAndFeatureItems();
+}
+
+CListEditItem* TJobForm::AddDrillList(const char* label, const char* labelControl,
+                                      const char* hintKey, const char* hint, const char* helpKey,
+                                      const char* title, const char* text,
+                                      std::initializer_list<TEntry> entries, const char* key,
+                                      const char* control, int32_t** value,
+                                      void (TJobForm::*handler)(QWidget*, uint16_t)) {
+    if (label != nullptr) {
         Add<CLabelItem>(label, static_cast<QLabel*>(FindControl(labelControl)));
-        auto* hintItem = AddHint(hintKey, hint);
-        auto* helpItem = AddHelp(helpKey, title, text);
-        auto* item = Add<CDoubleEditItem>(key, static_cast<QLineEdit*>(FindControl(control)), value,
-                                          minimum, maximum, decimals, hintItem, helpItem,
-                                          Handler(&TJobForm::OnDrillValueChanged));
-        item->AllowUnset();
-        item->AllowBlank();
-        return item;
-    };
-    mDrillTypeItem = listField(
+    }
+    auto* hintItem = AddHint(hintKey, hint);
+    auto* helpItem = AddHelp(helpKey, title, text);
+    CListGroup* group = NewGroup();
+    QWidget* edit = FindControl(control);
+    for (const TEntry& entry : entries) {
+        Add<CListEntry>(entry.key, QString::fromUtf8(entry.text), entry.value, group, edit);
+    }
+    return Add<CListEditItem>(key, edit, value, group, hintItem, helpItem,
+                              handler != nullptr ? Handler(handler) : TChangeCallback{});
+}
+
+CDoubleEditItem* TJobForm::AddDrillNumber(const char* label, const char* labelControl,
+                                          const char* hintKey, const char* hint,
+                                          const char* helpKey, const char* title, const char* text,
+                                          const char* key, const char* control, double** value,
+                                          double minimum, double maximum, uint8_t decimals) {
+    Add<CLabelItem>(label, static_cast<QLabel*>(FindControl(labelControl)));
+    auto* hintItem = AddHint(hintKey, hint);
+    auto* helpItem = AddHelp(helpKey, title, text);
+    auto* item = Add<CDoubleEditItem>(key, static_cast<QLineEdit*>(FindControl(control)), value,
+                                      minimum, maximum, decimals, hintItem, helpItem,
+                                      Handler(&TJobForm::OnDrillValueChanged));
+    item->AllowUnset();
+    item->AllowBlank();
+    return item;
+}
+
+// The start-point mirror shares the end edit and the end field's hint and help.
+CDoubleEditItem* TJobForm::AddDrillStartMirror(const char* control, double** value,
+                                               const char* hintKey) {
+    auto* hint = static_cast<CHintLine*>(FindItem(hintKey));
+    auto* help =
+        static_cast<CHelpBox*>(FindItem(std::string("HLP_") + std::string(hintKey).substr(4)));
+    auto* item = Add<CDoubleEditItem>("EDT_DRILL_START_" + std::string(control).substr(8, 1),
+                                      static_cast<QLineEdit*>(FindControl(control)), value, -50.0,
+                                      50.0, 2, hint, help);
+    item->AllowUnset();
+    item->AllowBlank();
+    item->SetActive(false);
+    return item;
+}
+
+// The feature type, its reference and side, its start and end points and its diameter.
+void TJobForm::CreateDrillPlacementItems() {
+    mDrillTypeItem = AddDrillList(
         "LBL_DRILL_TYPE", "DrillTypeLabel", "HNT_DRILL_TYPE",
         "Select the type of feature to drill into the lens.", "HLP_DRILL_TYPE", "Feature Type",
         "Select the type of feature to drill into the lens.",
@@ -168,7 +194,7 @@ void TJobForm::CreateDrillItems() {
          {"LST_DRILL_TYPE_SLOT", "Slot", 2},
          {"LST_DRILL_TYPE_RECTANGLE", "Rectangle", 3}},
         "EDT_DRILL_TYPE", "DrillTypeEdit", &mDrillTypeValue, &TJobForm::OnDrillTypeChanged);
-    mDrillCoordinateSystemItem = listField(
+    mDrillCoordinateSystemItem = AddDrillList(
         "LBL_DRILL_REFERENCE", "DrillReferenceLabel", "HNT_DRILL_COORDINATE_SYSTEM",
         "Select the coordinate system for the drill feature.", "HLP_DRILL_COORDINATE_SYSTEM",
         "Drill Coordinates",
@@ -181,55 +207,48 @@ void TJobForm::CreateDrillItems() {
         "EDT_DRILL_COORDINATE_SYSTEM", "DrillCoordinateSystemEdit", &mDrillCoordinateSystemValue,
         &TJobForm::OnDrillReferenceChanged);
     mDrillCoordinateSystemWidth = FindControl("DrillCoordinateSystemEdit")->width();
-    mDrillCoordinateSideItem = listField(
+    mDrillCoordinateSideItem = AddDrillList(
         nullptr, nullptr, "HNT_DRILL_COORDINATE_SIDE", "Select the side for the drill feature.",
         "HLP_DRILL_COORDINATE_SIDE", "Drill Side", "Select the side for the drill feature.",
         {{"LST_DRILL_COORD_NASAL", "Nasal", 'N'}, {"LST_DRILL_COORD_TEMPORAL", "Temporal", 'T'}},
         "EDT_DRILL_COORDINATE_SIDE", "DrillCoordinateSideEdit", &mDrillCoordinateSideValue,
         &TJobForm::OnDrillSideChanged);
-    mDrillStartXItem = numberField(
+    mDrillStartXItem = AddDrillNumber(
         "LBL_DRILL_START_X", "DrillStartXLabel", "HNT_DRILL_START_X",
         "Select the starting X location of the feature.", "HLP_DRILL_START_X", "Start X",
         "Select the starting X location of the feature.\nFor holes, this value indicates the X "
         "position of the center of the hole.",
         "EDT_DRILL_START_X", "DrillStartXEdit", &mDrillStartXValue, -50, 50, 2);
-    mDrillStartYItem = numberField(
+    mDrillStartYItem = AddDrillNumber(
         "LBL_DRILL_START_Y", "DrillStartYLabel", "HNT_DRILL_START_Y",
         "Select the starting Y location of the feature.", "HLP_DRILL_START_Y", "Start Y",
         "Select the starting Y location of the feature.\nFor holes, this value indicates the Y "
         "position of the center of the hole.",
         "EDT_DRILL_START_Y", "DrillStartYEdit", &mDrillStartYValue, -50, 50, 2);
     mDrillDiameterItem =
-        numberField("LBL_DRILL_DIAMETER", "DrillDiameterLabel", "HNT_DRILL_DIAMETER",
-                    "Select the diameter for drilling the feature.", "HLP_DRILL_DIAMETER",
-                    "Diameter", "Enter the diameter for drilling the feature.",
-                    "EDT_DRILL_DIAMETER", "DrillDiameterEdit", &mDrillDiameterValue, 0, 10, 2);
-    mDrillEndXItem = numberField(
+        AddDrillNumber("LBL_DRILL_DIAMETER", "DrillDiameterLabel", "HNT_DRILL_DIAMETER",
+                       "Select the diameter for drilling the feature.", "HLP_DRILL_DIAMETER",
+                       "Diameter", "Enter the diameter for drilling the feature.",
+                       "EDT_DRILL_DIAMETER", "DrillDiameterEdit", &mDrillDiameterValue, 0, 10, 2);
+    mDrillEndXItem = AddDrillNumber(
         "LBL_DRILL_END_X", "DrillEndXLabel", "HNT_DRILL_END_X",
         "Select the ending X location of the feature.", "HLP_DRILL_END_X", "End X",
         "Enter the ending X location of the feature.\nFor holes, this value is not used.",
         "EDT_DRILL_END_X", "DrillEndXEdit", &mDrillEndXValue, -50, 50, 2);
-    // The start-point mirror shares the end edit and the end field's hint and help.
-    auto mirror = [this](const char* control, double** value, const char* hintKey) {
-        auto* hint = static_cast<CHintLine*>(FindItem(hintKey));
-        auto* help =
-            static_cast<CHelpBox*>(FindItem(std::string("HLP_") + std::string(hintKey).substr(4)));
-        auto* item = Add<CDoubleEditItem>("EDT_DRILL_START_" + std::string(control).substr(8, 1),
-                                          static_cast<QLineEdit*>(FindControl(control)), value,
-                                          -50.0, 50.0, 2, hint, help);
-        item->AllowUnset();
-        item->AllowBlank();
-        item->SetActive(false);
-        return item;
-    };
-    mDrillEndXStartItem = mirror("DrillEndXEdit", &mDrillStartXValue, "HNT_DRILL_END_X");
-    mDrillEndYItem = numberField(
+    mDrillEndXStartItem =
+        AddDrillStartMirror("DrillEndXEdit", &mDrillStartXValue, "HNT_DRILL_END_X");
+    mDrillEndYItem = AddDrillNumber(
         "LBL_DRILL_END_Y", "DrillEndYLabel", "HNT_DRILL_END_Y",
         "Select the ending Y location of the feature.", "HLP_DRILL_END_Y", "End Y",
         "Enter the ending Y location of the feature.\nFor holes, this value is not used.",
         "EDT_DRILL_END_Y", "DrillEndYEdit", &mDrillEndYValue, -50, 50, 2);
-    mDrillEndYStartItem = mirror("DrillEndYEdit", &mDrillStartYValue, "HNT_DRILL_END_Y");
-    mDrillDepthItem = listField(
+    mDrillEndYStartItem =
+        AddDrillStartMirror("DrillEndYEdit", &mDrillStartYValue, "HNT_DRILL_END_Y");
+}
+
+// The depth reference and its amount, the angle mode and the two angles.
+void TJobForm::CreateDrillDepthAndAngleItems() {
+    mDrillDepthItem = AddDrillList(
         "LBL_DRILL_DEPTH", "DrillDepthLabel", "HNT_DRILL_DEPTH",
         "Select the drill depth reference.", "HLP_DRILL_DEPTH", "Depth",
         "Select the drill depth reference type.\nThru - Lens will be drilled through the lens "
@@ -251,7 +270,7 @@ void TJobForm::CreateDrillItems() {
         mDrillDepthValueItem->AllowUnset();
         mDrillDepthValueItem->AllowBlank();
     }
-    mDrillAngleModeItem = listField(
+    mDrillAngleModeItem = AddDrillList(
         "LBL_DRILL_ANGLE_MODE", "DrillAngleModeLabel", "HNT_DRILL_ANGLE_MODE",
         "Select the drill angle mode for the drill feature.", "HLP_DRILL_ANGLE_MODE",
         "Drill Angle Mode",
@@ -261,16 +280,20 @@ void TJobForm::CreateDrillItems() {
          {"LST_DRILL_ANGLE_MODE_ANGLE", "Specify Angle", 'A'}},
         "EDT_DRILL_ANGLE_MODE", "DrillAngleModeEdit", &mDrillAngleModeValue,
         &TJobForm::OnDrillAngleModeChanged);
-    mDrillLateralAngleItem = numberField(
+    mDrillLateralAngleItem = AddDrillNumber(
         "LBL_DRILL_LATERAL_ANGLE", "DrillLateralAngleLabel", "HNT_DRILL_LATERAL_ANGLE",
         "Enter the lateral angle of the feature to drill.", "HLP_DRILL_LATERAL_ANGLE",
         "Lateral Angle", "Enter the lateral angle of the feature to drill.",
         "EDT_DRILL_LATERAL_ANGLE", "DrillLateralAngleEdit", &mDrillLateralAngleValue, 0, 90, 1);
-    mDrillVerticalAngleItem = numberField(
+    mDrillVerticalAngleItem = AddDrillNumber(
         "LBL_DRILL_VERTICAL_ANGLE", "DrillVerticalAngleLabel", "HNT_DRILL_VERTICAL_ANGLE",
         "Enter the vertical angle of the feature to drill.", "HLP_DRILL_VERTICAL_ANGLE",
         "Vertical Angle", "Enter the vertical angle of the feature to drill.",
         "EDT_DRILL_VERTICAL_ANGLE", "DrillVerticalAngleEdit", &mDrillVerticalAngleValue, 0, 90, 1);
+}
+
+// Both eyes, the re-drill choice and the feature buttons.
+void TJobForm::CreateDrillEyeAndFeatureItems() {
     Add<CLabelItem>("LBL_DRILL_BOTH_EYES", static_cast<QLabel*>(FindControl("BothEyesLabel")));
     auto* hint = AddHint("HNT_DRILL_BOTH_EYES", "Check to apply drill feature to both eyes.");
     auto* help = AddHelp("HLP_DRILL_BOTH_EYES", "Both Eyes",

@@ -150,60 +150,77 @@ bool TJobForm::CheckLimitations() {
     if (eye == nullptr) {
         return FailLimits("Cycle Not Valid");
     }
-    NLens* finished = eye->GetFinishedLens();
-    NLens* blank = eye->GetBlankLens();
-    const NSetup& setup = NSetup::Program();
+    if (!CheckSimulationData(*eye)) {
+        return false;
+    }
+    SelectDrillingTool();
+    const bool hasDrillFeatures = eye->GetFinishedLens()->GetDrillFeatureCount() > 0;
+    const int32_t drillPosition = eye->GetDrillingTool();
+    return CheckDrillInstalled(hasDrillFeatures, drillPosition) && CheckJobFields() &&
+           CheckBlankRanges(*eye) && CheckGrooveDepth(*eye) && CheckLensHeight(*eye) &&
+           CheckEdgeTilt(*eye) && CheckDrillSize(*eye, hasDrillFeatures, drillPosition) &&
+           CheckCarvingDepth(*eye) && CheckNumberFields();
+}
 
-    // 1. Lens simulation data.
-    if (mEnvironment.OperationMode() == kLensSimulationMode) {
-        NLensCurve* back = finished->GetBackCurve();
-        const std::pair<const NDoubleParam*, const char*> values[] = {
-            {&back->BaseCurveParam(), "Base Curve Range Error"},
-            {&back->CrossCurveParam(), "Cross Curve Range Error"},
-            {&finished->CenterThicknessParam(), "Center Thickness Range Error"},
-            {&blank->DiameterParam(), "Diameter Range Error"},
-            {&finished->DxParam(), "Dx Range Error"},
-            {&finished->DyParam(), "Dy Range Error"},
-            {&back->LayoutAxisParam(), "Layout Axis Range Error"},
-            {&back->PrismParam(), "Prism Range Error"},
-            {&back->PrismAxisParam(), "Prism Axis Range Error"},
-            {&finished->GetFrontCurve()->BaseCurveParam(), "Front Curve Range Error"},
-        };
-        for (const auto& [param, text] : values) {
-            if (!HasValue(*param)) {
-                mMsgMissingJobData->Show(NMessageBox::kOk);
-                return FailLimits(text);
-            }
+// 1. Lens simulation data.
+bool TJobForm::CheckSimulationData(NEye& eye) {
+    if (mEnvironment.OperationMode() != kLensSimulationMode) {
+        return true;
+    }
+    NLens* finished = eye.GetFinishedLens();
+    NLens* blank = eye.GetBlankLens();
+    NLensCurve* back = finished->GetBackCurve();
+    const std::pair<const NDoubleParam*, const char*> values[] = {
+        {&back->BaseCurveParam(), "Base Curve Range Error"},
+        {&back->CrossCurveParam(), "Cross Curve Range Error"},
+        {&finished->CenterThicknessParam(), "Center Thickness Range Error"},
+        {&blank->DiameterParam(), "Diameter Range Error"},
+        {&finished->DxParam(), "Dx Range Error"},
+        {&finished->DyParam(), "Dy Range Error"},
+        {&back->LayoutAxisParam(), "Layout Axis Range Error"},
+        {&back->PrismParam(), "Prism Range Error"},
+        {&back->PrismAxisParam(), "Prism Axis Range Error"},
+        {&finished->GetFrontCurve()->BaseCurveParam(), "Front Curve Range Error"},
+    };
+    for (const auto& [param, text] : values) {
+        if (!HasValue(*param)) {
+            mMsgMissingJobData->Show(NMessageBox::kOk);
+            return FailLimits(text);
         }
     }
+    return true;
+}
 
-    // 2. Drilling tool.
-    SelectDrillingTool();
-    const bool hasDrillFeatures = finished->GetDrillFeatureCount() > 0;
-    const int32_t drillPosition = eye->GetDrillingTool();
+// 2. Drilling tool.
+bool TJobForm::CheckDrillInstalled(bool hasDrillFeatures, int32_t drillPosition) {
     if (hasDrillFeatures &&
         !(IsHolderPosition(drillPosition) && mEnvironment.IsToolInstalledAt(drillPosition))) {
         ReportError(6310);
         return FailLimits("Drill Missing");
     }
+    return true;
+}
 
-    // 3. Mandatory fields.
+// 3. Mandatory fields.
+bool TJobForm::CheckJobFields() {
     TSideFrame frame = TSideFrame::None;
     CTextItem* missing = nullptr;
-    if (!FindMissingJobField(frame, missing)) {
-        if (frame != TSideFrame::None) {
-            ShowSideFrame(frame);
-        }
-        FocusItem(missing);
-        if (mCurrentItem == mFrameItem && gJob->GetFrameType() == NJob::kGroove &&
-            mGrooveSelected) {
-            ReportError(6311);
-        } else {
-            mMsgMissingJobData->Show(NMessageBox::kOk);
-        }
-        return FailLimits("Cycle Not Valid");
+    if (FindMissingJobField(frame, missing)) {
+        return true;
     }
+    if (frame != TSideFrame::None) {
+        ShowSideFrame(frame);
+    }
+    FocusItem(missing);
+    if (mCurrentItem == mFrameItem && gJob->GetFrameType() == NJob::kGroove && mGrooveSelected) {
+        ReportError(6311);
+    } else {
+        mMsgMissingJobData->Show(NMessageBox::kOk);
+    }
+    return FailLimits("Cycle Not Valid");
+}
 
+bool TJobForm::CheckBlankRanges(NEye& eye) {
     // 4. Front curve (an empty value counts as inside).
     if (!mFrontCurveItem->IsInRange()) {
         ShowSideFrame(TSideFrame::Generator);
@@ -213,15 +230,18 @@ bool TJobForm::CheckLimitations() {
     }
 
     // 5. Blank diameter, unless a recut.
-    if (!eye->IsRecut() && !mDiameterItem->IsInRange()) {
+    if (!eye.IsRecut() && !mDiameterItem->IsInRange()) {
         ShowSideFrame(TSideFrame::Generator);
         FocusItem(mDiameterItem);
         ReportError(6307, 0, {mDiameterItem->GetMinimum(), mDiameterItem->GetMaximum()});
         return FailLimits("Blank Diameter Range Error");
     }
+    return true;
+}
 
-    // 6. Groove depth.
-    const NDoubleParam& grooveDepth = finished->GetEdge()->GetGrooveDepthParam();
+// 6. Groove depth.
+bool TJobForm::CheckGrooveDepth(NEye& eye) {
+    const NDoubleParam& grooveDepth = eye.GetFinishedLens()->GetEdge()->GetGrooveDepthParam();
     if (gJob->GetFrameType() == NJob::kGroove &&
         (!HasValue(grooveDepth) || grooveDepth.GetValue() < 0.01 - 1e-9)) {
         ShowSideFrame(TSideFrame::Preview);
@@ -229,90 +249,112 @@ bool TJobForm::CheckLimitations() {
         ReportError(6417);
         return FailLimits("Groove Depth Error.");
     }
+    return true;
+}
 
-    // 7. Lens height over the clamp.
-    if (HasValue(blank->DiameterParam())) {
-        double lowest = 0.0;
-        const NEdge* blankEdge = blank->GetEdge();
-        for (uint32_t i = 0; i < blankEdge->GetPointCount(); ++i) {
-            lowest = std::min(lowest, blankEdge->GetScaledPoint(i).GetY());
+// 7. Lens height over the clamp.
+bool TJobForm::CheckLensHeight(NEye& eye) {
+    NLens* blank = eye.GetBlankLens();
+    if (!HasValue(blank->DiameterParam())) {
+        return true;
+    }
+    NLens* finished = eye.GetFinishedLens();
+    double lowest = 0.0;
+    const NEdge* blankEdge = blank->GetEdge();
+    for (uint32_t i = 0; i < blankEdge->GetPointCount(); ++i) {
+        lowest = std::min(lowest, blankEdge->GetScaledPoint(i).GetY());
+    }
+    const NDoubleParam& thickness = finished->CenterThicknessParam();
+    const double margin =
+        HasValue(thickness) ? thickness.GetValue() - finished->GetBackSurfaceZ(-lowest, 90.0) : 0.0;
+    if (margin > 20.0 && !mEnvironment.KeepClampOverChuck()) {
+        const int answer = ReportErrorAnswer(6306, NMessageBox::kOkCancel, {});
+        RequestRedraw();
+        NLog::Write(mLog, NLogCategory::Ui, 7, "Lens Too Thick Error");
+        if (answer == NMessageBox::kAnswerCancel) {
+            return false;
         }
-        const NDoubleParam& thickness = finished->CenterThicknessParam();
-        const double margin = HasValue(thickness)
-                                  ? thickness.GetValue() - finished->GetBackSurfaceZ(-lowest, 90.0)
-                                  : 0.0;
-        if (margin > 20.0 && !mEnvironment.KeepClampOverChuck()) {
-            const int answer = ReportErrorAnswer(6306, NMessageBox::kOkCancel, {});
+    }
+    return true;
+}
+
+// 8. Edge tilt of a fixed edge angle.
+bool TJobForm::CheckEdgeTilt(NEye& eye) {
+    if (mEdgeAngleItem->GetValue() != NEdge::kFixed) {
+        return true;
+    }
+    const NSetup& setup = NSetup::Program();
+    const bool rimless = gJob->GetFrameType() == NJob::kRimless;
+    // The modifier the editor shows: the rimless angle's for rimless-like frames.
+    const NDoubleParam* bound = gJob->GetActiveEyeCode() == 'L' ? mLeftEdgeAngleModifierValue
+                                                                : mRightEdgeAngleModifierValue;
+    const double modifier = bound->GetValue();
+    if (HasValue(*bound)) {
+        if (rimless && modifier > setup.MaxTiltRimless) {
+            ReportError(6412, 0, {setup.MaxTiltRimless});
+            return FailLimits("Tilt Limit Error");
+        }
+        if (!rimless && modifier > setup.MaxTiltBevel) {
+            ReportError(6413, 0, {setup.MaxTiltBevel});
+            return FailLimits("Tilt Limit Error");
+        }
+        // Only a shelving tool of the holder counts; None (0) is a choice, not a tool.
+        if (IsHolderPosition(eye.GetShelvingTool()) && modifier > setup.MaxTiltShelf) {
+            ReportError(6414, 0, {setup.MaxTiltShelf});
+            return FailLimits("Tilt Limit Error");
+        }
+    }
+    return true;
+}
+
+// 9. Drill size.
+bool TJobForm::CheckDrillSize(NEye& eye, bool hasDrillFeatures, int32_t drillPosition) {
+    if (!(hasDrillFeatures && IsHolderPosition(drillPosition) &&
+          mEnvironment.IsToolInstalledAt(drillPosition))) {
+        return true;
+    }
+    NLens* finished = eye.GetFinishedLens();
+    const double drill = 2.0 * mEnvironment.ToolCutRadius(drillPosition);
+    for (int32_t i = 0; i < finished->GetDrillFeatureCount(); ++i) {
+        const NDrillFeature* feature = finished->GetDrillFeatureAt(i);
+        if (feature == nullptr || !IsSet(feature->GetDiameter())) {
+            continue;
+        }
+        if (feature->GetDiameter() < drill - 0.03) {
+            const int answer =
+                ReportErrorAnswer(6309, NMessageBox::kOkCancel, {drill, feature->GetDiameter()});
             RequestRedraw();
-            NLog::Write(mLog, NLogCategory::Ui, 7, "Lens Too Thick Error");
+            NLog::Write(mLog, NLogCategory::Ui, 7, "Drill Diameter Tool Larger Error");
             if (answer == NMessageBox::kAnswerCancel) {
                 return false;
             }
+            break;
         }
     }
+    return true;
+}
 
-    // 8. Edge tilt of a fixed edge angle.
-    if (mEdgeAngleItem->GetValue() == NEdge::kFixed) {
-        const bool rimless = gJob->GetFrameType() == NJob::kRimless;
-        // The modifier the editor shows: the rimless angle's for rimless-like frames.
-        const NDoubleParam* bound = gJob->GetActiveEyeCode() == 'L' ? mLeftEdgeAngleModifierValue
-                                                                    : mRightEdgeAngleModifierValue;
-        const double modifier = bound->GetValue();
-        if (HasValue(*bound)) {
-            if (rimless && modifier > setup.MaxTiltRimless) {
-                ReportError(6412, 0, {setup.MaxTiltRimless});
-                return FailLimits("Tilt Limit Error");
-            }
-            if (!rimless && modifier > setup.MaxTiltBevel) {
-                ReportError(6413, 0, {setup.MaxTiltBevel});
-                return FailLimits("Tilt Limit Error");
-            }
-            // Only a shelving tool of the holder counts; None (0) is a choice, not a tool.
-            if (IsHolderPosition(eye->GetShelvingTool()) && modifier > setup.MaxTiltShelf) {
-                ReportError(6414, 0, {setup.MaxTiltShelf});
-                return FailLimits("Tilt Limit Error");
-            }
-        }
-    }
-
-    // 9. Drill size.
-    if (hasDrillFeatures && IsHolderPosition(drillPosition) &&
-        mEnvironment.IsToolInstalledAt(drillPosition)) {
-        const double drill = 2.0 * mEnvironment.ToolCutRadius(drillPosition);
-        for (int32_t i = 0; i < finished->GetDrillFeatureCount(); ++i) {
-            const NDrillFeature* feature = finished->GetDrillFeatureAt(i);
-            if (feature == nullptr || !IsSet(feature->GetDiameter())) {
-                continue;
-            }
-            if (feature->GetDiameter() < drill - 0.03) {
-                const int answer = ReportErrorAnswer(6309, NMessageBox::kOkCancel,
-                                                     {drill, feature->GetDiameter()});
-                RequestRedraw();
-                NLog::Write(mLog, NLogCategory::Ui, 7, "Drill Diameter Tool Larger Error");
-                if (answer == NMessageBox::kAnswerCancel) {
-                    return false;
-                }
-                break;
-            }
-        }
-    }
-
-    // 10. Carving depth.
+// 10. Carving depth.
+bool TJobForm::CheckCarvingDepth(NEye& eye) {
+    NLens* blank = eye.GetBlankLens();
     const double diameter = HasValue(blank->DiameterParam()) ? blank->DiameterParam().GetValue()
                                                              : kDefaultCarvingDiameter;
-    const int32_t roughing = eye->GetRoughingTool();
+    const int32_t roughing = eye.GetRoughingTool();
     if (IsHolderPosition(roughing) && mEnvironment.ToolType(roughing) == kMillType &&
         (mEnvironment.ToolProfile(roughing) == 8 || mEnvironment.ToolProfile(roughing) == 11)) {
-        const double margin = finished->FindMaxThicknessMargin(diameter);
+        const double margin = eye.GetFinishedLens()->FindMaxThicknessMargin(diameter);
         if (IsSet(margin) && mEnvironment.ToolFluteLength(roughing) - 1.0 < margin) {
             NLog::Write(mLog, NLogCategory::Ui, 7, "Lens too thick to carve!");
             ReportError(6418);
             return false;
         }
     }
+    return true;
+}
 
-    // 11. Every number field within its limits: values that came from the host or a file never
-    // passed through the editors.
+// 11. Every number field within its limits: values that came from the host or a file never
+// passed through the editors.
+bool TJobForm::CheckNumberFields() {
     for (CTextItem* item : mItems) {
         if (item == nullptr || item->ClassName() != "CDoubleEditItem") {
             continue;

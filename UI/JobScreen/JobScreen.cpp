@@ -121,6 +121,17 @@ uint32_t TJobForm::Now() const {
 
 // ---- Controls ------------------------------------------------------------------------------
 
+namespace {
+
+// A label with its caption and the edit beside it (none for a label alone).
+struct TControlRow {
+    const char* label;
+    const char* caption;
+    const char* edit;
+};
+
+}  // namespace
+
 void TJobForm::CreateControls() {
     auto& c = mControls;
     mJobNumberBox = Place<QGroupBox>(this, c, "JobNumberBox", 4, 4, 300, 60);
@@ -128,13 +139,35 @@ void TJobForm::CreateControls() {
     Place<QLabel>(mJobNumberBox, c, "TrayCountLabel", 196, 24, 50, 28)->setText("Tray Ct");
     Place<QLineEdit>(mJobNumberBox, c, "TrayCountEdit", 248, 24, 44, 28)->hide();
 
+    CreateEdgingControls();
+    CreateToolBoxControls();
+    CreateLensBoxControls();
+    CreateSideFrameControls();
+    CreatePreviewFrameControls();
+    CreateGeneratorFrameControls();
+    CreateDrillControls();
+    CreatePanelControls();
+
+    // Touches reach the screen, never the control (the controls take no focus).
+    for (auto& [name, widget] : mControls) {
+        if (qobject_cast<QLineEdit*>(widget) != nullptr ||
+            qobject_cast<QCheckBox*>(widget) != nullptr ||
+            qobject_cast<QTextEdit*>(widget) != nullptr ||
+            qobject_cast<QComboBox*>(widget) != nullptr) {
+            widget->setFocusPolicy(Qt::NoFocus);
+            widget->installEventFilter(this);
+            if (auto* text = qobject_cast<QTextEdit*>(widget)) {
+                text->viewport()->installEventFilter(this);
+            }
+        }
+    }
+}
+
+// The edging box: the job's fields with their labels, then its check boxes.
+void TJobForm::CreateEdgingControls() {
+    auto& c = mControls;
     mEdgingBox = Place<QGroupBox>(this, c, "EdgingBox", 4, 68, 300, 520);
-    struct Row {
-        const char* label;
-        const char* caption;
-        const char* edit;
-    };
-    const Row rows[] = {
+    const TControlRow rows[] = {
         {"EyeLabel", "Eye", "EyeEdit"},
         {"SizeLabel", "Box Size", "SizeEdit"},
         {"FrameLabel", "Frame", "FrameEdit"},
@@ -144,7 +177,7 @@ void TJobForm::CreateControls() {
         {"GrooveAngleLabel", "Groove Angle", "GrooveAngleEdit"},
     };
     int top = 20;
-    for (const Row& row : rows) {
+    for (const TControlRow& row : rows) {
         Place<QLabel>(mEdgingBox, c, row.label, 8, top, 110, 28)->setText(row.caption);
         if (row.edit != nullptr) {
             Place<QLineEdit>(mEdgingBox, c, row.edit, 120, top, 127, 28);
@@ -165,7 +198,7 @@ void TJobForm::CreateControls() {
     Place<QLineEdit>(mEdgingBox, c, "GrooveAngleModifierEdit", 252, 20 + 6 * 34, 40, 28);
     Place<QLineEdit>(this, c, "FrameCurve", 310, 4, 60, 28);
     top = 20 + 7 * 34;
-    const Row checks[] = {
+    const TControlRow checks[] = {
         {"PolishLabel", "Polish", "PolishCheckBox"},
         {"SafetyBevelLabel", "Safety Bevel", nullptr},
         {"FrontSBLabel", "Front", "FrontSBCheckBox"},
@@ -174,7 +207,7 @@ void TJobForm::CreateControls() {
         {"ARLabel", "AR", "ARCheckBox"},
         {"LargeBlockLabel", "Large Block", "LargeBlockCheckBox"},
     };
-    for (const Row& row : checks) {
+    for (const TControlRow& row : checks) {
         Place<QLabel>(mEdgingBox, c, row.label, 8, top, 110, 26)->setText(row.caption);
         if (row.edit != nullptr) {
             Place<QCheckBox>(mEdgingBox, c, row.edit, 120, top, 26, 26);
@@ -186,18 +219,26 @@ void TJobForm::CreateControls() {
     mARCheckBox = static_cast<QCheckBox*>(c["ARCheckBox"]);
     mThickLabel = static_cast<QLabel*>(c["ThickLabel"]);
     mARLabel = static_cast<QLabel*>(c["ARLabel"]);
+}
 
+// The three tool boxes under the edging box.
+void TJobForm::CreateToolBoxControls() {
+    auto& c = mControls;
     const char* toolBoxes[][2] = {{"RoughingToolGroupBox", "RoughingToolEdit"},
                                   {"FinishingToolGroupBox", "FinishingToolEdit"},
                                   {"ShelvingToolGroupBox", "ShelvingToolEdit"}};
-    top = 592;
+    int top = 592;
     for (const auto& pair : toolBoxes) {
         auto* box = Place<QGroupBox>(this, c, pair[0], 4 + (top - 592) * 0, top, 300, 44);
         auto* edit = Place<QTextEdit>(box, c, pair[1], 8, 16, 284, 24);
         edit->setReadOnly(true);
         top += 46;
     }
+}
 
+// The two lens shape boxes and, with OpenGL, their views.
+void TJobForm::CreateLensBoxControls() {
+    auto& c = mControls;
     mRightLensBox = Place<QGroupBox>(this, c, "RightLensBox", 310, 40, 290, 370);
     mRightLensBox->setTitle("Lens Shape - Right");
     mLeftLensBox = Place<QGroupBox>(this, c, "LeftLensBox", 604, 40, 290, 370);
@@ -213,7 +254,11 @@ void TJobForm::CreateControls() {
         mLeftLensPanel = new NOpenGLPanel(mLeftLensBox);
         mLeftLensPanel->SetViewBounds(2, 34, 282, 325);
     }
+}
 
+// The panel of the drill, preview and generator frames and the buttons that show them.
+void TJobForm::CreateSideFrameControls() {
+    auto& c = mControls;
     mDrillGeneratorPanel = Place<QWidget>(this, c, "DrillGeneratorPanel", 310, 414, 584, 280);
     mDrillFrame = Place<QWidget>(mDrillGeneratorPanel, c, "DrillFrame", 0, 0, 584, 280);
     mPreviewFrame = Place<QWidget>(mDrillGeneratorPanel, c, "PreviewFrame", 0, 0, 584, 280);
@@ -234,9 +279,11 @@ void TJobForm::CreateControls() {
         QObject::connect(button, &QPushButton::clicked, this,
                          [this, i] { ShowSideFrame(static_cast<TSideFrame>(i + 1)); });
     }
+}
 
-    // The preview frame's shelf and groove fields.
-    auto& p = c;
+// The preview frame's shelf and groove fields.
+void TJobForm::CreatePreviewFrameControls() {
+    auto& p = mControls;
     Place<QLabel>(mPreviewFrame, p, "ShelfPositionLabel", 8, 8, 100, 26)->setText("Position");
     mShelfPositionEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfPositionEdit", 110, 8, 103, 26);
     mShelfModifierEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfModifierEdit", 218, 8, 50, 26);
@@ -250,9 +297,12 @@ void TJobForm::CreateControls() {
     Place<QLineEdit>(mPreviewFrame, p, "GrooveWidthEdit", 430, 40, 60, 26);
     Place<QLabel>(mPreviewFrame, p, "GrooveDepthLabel", 330, 70, 100, 26)->setText("Depth");
     Place<QLineEdit>(mPreviewFrame, p, "GrooveDepthEdit", 430, 70, 60, 26);
+}
 
-    // The generator frame's lens data.
-    const Row generator[] = {
+// The generator frame's lens data.
+void TJobForm::CreateGeneratorFrameControls() {
+    auto& c = mControls;
+    const TControlRow generator[] = {
         {"BaseCurveLabel", "Base Curve", "BaseCurveEdit"},
         {"CrossCurveLabel", "Cross Curve", "CrossCurveEdit"},
         {"CenterThicknessLabel", "Center Thickness", "CenterThicknessEdit"},
@@ -264,31 +314,14 @@ void TJobForm::CreateControls() {
         {"PrismAxisLabel", "Prism Axis", "PrismAxisEdit"},
         {"FrontCurveLabel", "Front Curve", "FrontCurveEdit"},
     };
-    top = 4;
-    for (const Row& row : generator) {
+    int top = 4;
+    for (const TControlRow& row : generator) {
         Place<QLabel>(mGeneratorFrame, c, row.label, 8, top, 130, 24)->setText(row.caption);
         Place<QLineEdit>(mGeneratorFrame, c, row.edit, 140, top, 80, 24);
         top += 26;
     }
     Place<QLabel>(mGeneratorFrame, c, "Probe2mmInLabel", 240, 4, 120, 24)->setText("Probe 2mm In");
     Place<QCheckBox>(mGeneratorFrame, c, "Probe2mmInCheckBox", 370, 4, 26, 24);
-
-    CreateDrillControls();
-    CreatePanelControls();
-
-    // Touches reach the screen, never the control (the controls take no focus).
-    for (auto& [name, widget] : mControls) {
-        if (qobject_cast<QLineEdit*>(widget) != nullptr ||
-            qobject_cast<QCheckBox*>(widget) != nullptr ||
-            qobject_cast<QTextEdit*>(widget) != nullptr ||
-            qobject_cast<QComboBox*>(widget) != nullptr) {
-            widget->setFocusPolicy(Qt::NoFocus);
-            widget->installEventFilter(this);
-            if (auto* text = qobject_cast<QTextEdit*>(widget)) {
-                text->viewport()->installEventFilter(this);
-            }
-        }
-    }
 }
 
 QWidget* TJobForm::FindControl(const QString& name) const {

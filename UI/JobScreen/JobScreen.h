@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -468,6 +469,12 @@ private:
     };
 
     void CreateControls();
+    void CreateEdgingControls();
+    void CreateToolBoxControls();
+    void CreateLensBoxControls();
+    void CreateSideFrameControls();
+    void CreatePreviewFrameControls();
+    void CreateGeneratorFrameControls();
     void CreateItems();
     void CreateMessageItems();
     template <typename T, typename... Args>
@@ -500,6 +507,21 @@ private:
     void CreateActivationControls();
     void SetEditing(const std::vector<const char*>& controls, bool enabled);
     void CreateDrillItems();
+    void CreateDrillPlacementItems();
+    void CreateDrillDepthAndAngleItems();
+    void CreateDrillEyeAndFeatureItems();
+    // A drill field: its label (none for a null label), hint, help and editor.
+    CListEditItem* AddDrillList(const char* label, const char* labelControl, const char* hintKey,
+                                const char* hint, const char* helpKey, const char* title,
+                                const char* text, std::initializer_list<TEntry> entries,
+                                const char* key, const char* control, int32_t** value,
+                                void (TJobForm::*handler)(QWidget*, uint16_t));
+    CDoubleEditItem* AddDrillNumber(const char* label, const char* labelControl,
+                                    const char* hintKey, const char* hint, const char* helpKey,
+                                    const char* title, const char* text, const char* key,
+                                    const char* control, double** value, double minimum,
+                                    double maximum, uint8_t decimals);
+    CDoubleEditItem* AddDrillStartMirror(const char* control, double** value, const char* hintKey);
     void PointDrillValues(NDrillFeature* feature);
     std::vector<CTextItem*> DrillEntryItems() const;
     NDrillFeature* TwinOf(const NDrillFeature& feature) const;
@@ -522,6 +544,18 @@ private:
     bool IsGrooved() const;
     void BlankValueChanged(CDoubleEditItem* item);
     bool FailLimits(const char* text);
+    // The steps of CheckLimitations in their order; each answers whether the check may go on
+    // (a failing one has told the operator already).
+    bool CheckSimulationData(NEye& eye);
+    bool CheckDrillInstalled(bool hasDrillFeatures, int32_t drillPosition);
+    bool CheckJobFields();
+    bool CheckBlankRanges(NEye& eye);
+    bool CheckGrooveDepth(NEye& eye);
+    bool CheckLensHeight(NEye& eye);
+    bool CheckEdgeTilt(NEye& eye);
+    bool CheckDrillSize(NEye& eye, bool hasDrillFeatures, int32_t drillPosition);
+    bool CheckCarvingDepth(NEye& eye);
+    bool CheckNumberFields();
     void ReportError(int32_t code, uint32_t buttons = 0, std::vector<double> args = {});
     int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);
     uint32_t Now() const;

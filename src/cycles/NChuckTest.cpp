@@ -1,6 +1,6 @@
 #include "src/cycles/NChuckTest.h"
 
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 
 namespace {
@@ -9,7 +9,7 @@ constexpr uint32_t kPauseMs = 2000;
 
 }  // namespace
 
-NChuckTest::NChuckTest(NMachine* machine, double raiseValue)
+NChuckTest::NChuckTest(NCycleMachine* machine, double raiseValue)
     : NCycle(machine, this), mRaiseValue(raiseValue) {}
 
 NChuckTest::~NChuckTest() {
@@ -17,7 +17,7 @@ NChuckTest::~NChuckTest() {
 }
 
 void NChuckTest::GetCycleReadyToStart() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     NLog::Write(mTestLog, NLogCategory::Cycle, 4, "Getting cycle ready to start");
     machine->GetSpindle()->CheckToolKnown();
     NLog::Write(mTestLog, NLogCategory::Cycle, 4, "Closing front door");
@@ -25,7 +25,7 @@ void NChuckTest::GetCycleReadyToStart() {
 }
 
 void NChuckTest::RunCycle() {
-    NLensClamp* clamp = GetMachine()->GetLensClamp();
+    NLensClampPart* clamp = GetParts()->GetLensClamp();
     NLog::Write(mTestLog, NLogCategory::Cycle, 4, "Executing Chuck Cycle Test");
     while (!IsStopping()) {
         clamp->RaiseLens(static_cast<int32_t>(mRaiseValue), true, false);
@@ -38,5 +38,5 @@ void NChuckTest::RunCycle() {
 
 void NChuckTest::EndCycle() {
     NLog::Write(mTestLog, NLogCategory::Cycle, 4, "Ending cycle");
-    GetMachine()->GetFrontDoor()->Open(true, false);
+    GetParts()->GetFrontDoor()->Open(true, false);
 }

@@ -12,8 +12,9 @@
 
 class NChuckTest : public NCycle {
 public:
-    // The lens is raised with the whole part of the raise value.
-    NChuckTest(NMachine* machine, double raiseValue);
+    // The lens is raised with the whole part of the raise value. The test needs only the parts a
+    // cycle is handed (the machine is one).
+    NChuckTest(NCycleMachine* machine, double raiseValue);
     ~NChuckTest() override;
 
     int32_t GetCycleCount() const { return mCycleCount.load(); }

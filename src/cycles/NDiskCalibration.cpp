@@ -5,13 +5,10 @@
 
 #include "src/cycles/NCycleException.h"
 #include "src/machine/BnrGCodeGenerator.h"
-#include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
-#include "src/machine/parts/NFrontDoor.h"
-#include "src/machine/parts/NLensClamp.h"
-#include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/NProbe.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 
 namespace {
@@ -32,28 +29,37 @@ double Degrees(double radians) {
 // ------------------------------------------------------------------------------ NDiskCalibration
 
 NDiskCalibration::NDiskCalibration(NMachine* machine, int32_t wizardId, int32_t lastStep)
-    : NCalibrationWizard(machine, wizardId, lastStep),
-      mProbeHeightOffset(machine->GetProbeHeightOffset()) {
+    : NCalibrationWizard(machine, wizardId, lastStep) {
+    PrepareDisk();
+}
+
+NDiskCalibration::NDiskCalibration(NCycleMachine* parts, int32_t wizardId, int32_t lastStep)
+    : NCalibrationWizard(parts, wizardId, lastStep) {
+    PrepareDisk();
+}
+
+void NDiskCalibration::PrepareDisk() {
+    mProbeHeightOffset = mParts->GetProbeHeightOffset();
     SetNeedsDisk(true);
-    machine->SetIndustrialClampHeight(kDiskClampHeight);
+    mParts->SetIndustrialClampHeight(kDiskClampHeight);
 }
 
 bool NDiskCalibration::MoveProbe(const NCS_ProbePosition& probe, double speed, int32_t mask) {
-    return mMachine->GetCoordinateSystem()->MoveProbeTo(probe, speed,
-                                                        mMachine->GetCollisionConfig(), mask);
+    return mParts->GetCoordinateSystem()->MoveProbeTo(probe, speed, mParts->GetCollisionConfig(),
+                                                      mask);
 }
 
 void NDiskCalibration::PrepareOnDisk() {
-    mMachine->GetFrontDoor()->Close(true, false);
+    mParts->GetFrontDoor()->Close(true, false);
     MoveHome();
-    mMachine->GetLensClamp()->Close(kDiskClampPressure, false);
+    mParts->GetLensClamp()->Close(kDiskClampPressure, false);
 }
 
 std::optional<std::vector<BnrRawProbePoint>> NDiskCalibration::RunRecording(
     const NCS_ProbePosition& start, const std::vector<NCS_ProbePosition>& pass, double passFeed) {
     const double h = mProbeHeightOffset;
     const NCS_ProbePosition park(kProbeParkX, 0.0, h, 0.0, 0.0);
-    BnrGCodeGenerator program(mMachine->GetCoordinateSystem(), mMachine->GetCollisionConfig());
+    BnrGCodeGenerator program(mParts->GetCoordinateSystem(), mParts->GetCollisionConfig());
     program.WriteSpeed(0.0);
     program.WriteProbeMove(250.0, park, false);
     program.WriteM206();
@@ -70,8 +76,8 @@ std::optional<std::vector<BnrRawProbePoint>> NDiskCalibration::RunRecording(
     if (Stopped()) {
         return std::nullopt;
     }
-    mMachine->GetProbingSystem()->SetProbeSettings(0, 1000.0);
-    if (mMachine->GetMotionBoard()->ExecuteGCodeFile(program) != NMotionResult::kReached) {
+    mParts->GetProbingSystem()->SetProbeSettings(0, 1000.0);
+    if (mParts->GetMotionBoard()->ExecuteGCodeFile(program) != NMotionResult::kReached) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "GCode execution didn't succeed");
     }
     if (Stopped()) {
@@ -132,7 +138,7 @@ std::vector<BnrRawProbePoint> NDiskCalibration::InSweepAngles(
     // The C axis runs against the probe's angle (axis C = "chuckCoffset" - probe C), so the rows
     // of a sweep over rising probe angles fall in C; the pad's edges are searched in the order
     // the sweep met them.
-    const double chuckC = mMachine->GetCoordinateSystem()->GetChuckCOffset();
+    const double chuckC = mParts->GetCoordinateSystem()->GetChuckCOffset();
     for (BnrRawProbePoint& row : rows) {
         row.c = chuckC - row.c;
     }
@@ -150,13 +156,13 @@ double NDiskCalibration::FindDiskAngle() {
         throw NCycleException(6400);
     }
     // Back to the C axis's values, which the disk procedures move to.
-    return mMachine->GetCoordinateSystem()->GetChuckCOffset() - *angle;
+    return mParts->GetCoordinateSystem()->GetChuckCOffset() - *angle;
 }
 
 void NDiskCalibration::MeasureFaceTilt(double cAngle, bool fromPark, bool calibrateBeforeReturn) {
     const double h = mProbeHeightOffset;
-    NProbingSystem* probing = mMachine->GetProbingSystem();
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     const auto at = [h](double x, double lift) {
         return NCS_ProbePosition(x, 0.0, h + lift, 0.0, 0.0);
     };
@@ -195,7 +201,7 @@ void NDiskCalibration::MeasureFaceTilt(double cAngle, bool fromPark, bool calibr
         MoveProbe(at(x, 0.0), 10.0, NCoordinateSystem::kMaskZ);
         NUtils::NClock::Sleep(kSettleMs);
         z = probing->GetUpperProbe().GetPosition() + h;
-        xAxis = mMachine->GetAxis('X')->GetPosition();
+        xAxis = mParts->GetAxis('X')->GetPosition();
         return true;
     };
     double z1 = 0.0;
@@ -250,7 +256,7 @@ void NDiskCalibration::MeasureFaceTilt(double cAngle, bool fromPark, bool calibr
 
 // ----------------------------------------------------------------------------- NBaxisCalibration
 
-NBaxisCalibration::NBaxisCalibration(NMachine* machine, bool withRunout)
+NBaxisCalibration::NBaxisCalibration(NCycleMachine* machine, bool withRunout)
     : NDiskCalibration(machine, kId, 5), mWithRunout(withRunout) {}
 
 int32_t NBaxisCalibration::GetStepDuration(int32_t step) const {
@@ -271,8 +277,8 @@ void NBaxisCalibration::RunStep(int32_t step) {
         case 0:
             NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating B Axis");
             MoveHome();
-            mMachine->GetFrontDoor()->Close(true, false);
-            mMachine->GetLensClamp()->Close(kDiskClampPressure, false);
+            mParts->GetFrontDoor()->Close(true, false);
+            mParts->GetLensClamp()->Close(kDiskClampPressure, false);
             break;
         case 1:
             mDiskAngle = FindDiskAngle();
@@ -287,7 +293,7 @@ void NBaxisCalibration::RunStep(int32_t step) {
             break;
         case 4:
             if (!Stopped()) {
-                NDoubleParam* offset = mMachine->GetCoordinateSystem()->GetOffset("chuckBoffset");
+                NDoubleParam* offset = mParts->GetCoordinateSystem()->GetOffset("chuckBoffset");
                 offset->SetValue(offset->GetValue() + mRunoutBOffset);
             }
             break;
@@ -316,7 +322,7 @@ double NBaxisCalibration::MeasureRunout() {
     if (!rows) {
         return 0.0;
     }
-    const NProbe& upper = mMachine->GetProbingSystem()->GetUpperProbe();
+    const NProbe& upper = mParts->GetProbingSystem()->GetUpperProbe();
     std::vector<double> mm;
     mm.reserve(rows->size());
     for (const BnrRawProbePoint& row : *rows) {
@@ -342,7 +348,7 @@ void NBaxisCalibration::MeasureBAxisTilt() {
 
 // ----------------------------------------------------------------------------- NCaxisCalibration
 
-NCaxisCalibration::NCaxisCalibration(NMachine* machine) : NDiskCalibration(machine, kId, 3) {}
+NCaxisCalibration::NCaxisCalibration(NCycleMachine* machine) : NDiskCalibration(machine, kId, 3) {}
 
 int32_t NCaxisCalibration::GetStepDuration(int32_t step) const {
     switch (step) {
@@ -374,7 +380,7 @@ void NCaxisCalibration::RunStep(int32_t step) {
 
 void NCaxisCalibration::MeasureCAxis() {
     const double h = mProbeHeightOffset;
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     NCS_AxisPosition a1 =
         coordinates->ProbeToAxisPosition(NCS_ProbePosition(20.0, 0.0, h, 0.0, 90.0), true);
     NCS_AxisPosition a2 =

@@ -25,6 +25,8 @@ public:
     static constexpr int32_t kPadEdgeCounts = 10;
 
     NDiskCalibration(NMachine* machine, int32_t wizardId, int32_t lastStep);
+    // A disk wizard that needs of the machine only what NCycleMachine offers.
+    NDiskCalibration(NCycleMachine* parts, int32_t wizardId, int32_t lastStep);
 
     // Runs the disk-reference program and answers the reference angle (degrees of the C axis);
     // 0 when the wizard was stopped. NCycleException 6400 when the disk's pad is not found.
@@ -63,7 +65,11 @@ protected:
     bool MoveProbe(const NCS_ProbePosition& probe, double speed, int32_t mask);
     bool Stopped() const { return IsStopped(); }
 
-    double mProbeHeightOffset;
+    double mProbeHeightOffset = 0.0;
+
+private:
+    // Asks for the disk, keeps the probe height offset, sets the disk's clamp height.
+    void PrepareDisk();
 };
 
 // Measures the B axis's tilt from the disk face at two radii and corrects "chuckBoffset",
@@ -72,7 +78,7 @@ class NBaxisCalibration : public NDiskCalibration {
 public:
     static constexpr int32_t kId = 11;
     static constexpr double kRunoutRadius = 44.0;
-    NBaxisCalibration(NMachine* machine, bool withRunout);
+    NBaxisCalibration(NCycleMachine* machine, bool withRunout);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;
@@ -98,7 +104,7 @@ private:
 class NCaxisCalibration : public NDiskCalibration {
 public:
     static constexpr int32_t kId = 10;
-    explicit NCaxisCalibration(NMachine* machine);
+    explicit NCaxisCalibration(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;

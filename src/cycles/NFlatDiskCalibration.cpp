@@ -6,19 +6,16 @@
 
 #include "src/cycles/NCycleException.h"
 #include "src/machine/BnrGCodeGenerator.h"
-#include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineProbeData.h"
-#include "src/machine/model/NMachine.h"
-#include "src/machine/parts/NFrontDoor.h"
-#include "src/machine/parts/NLensClamp.h"
-#include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/NProbe.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NFolders.h"
 
 // ------------------------------------------------------------------------ NInsertCalibrationDisk
 
-NInsertCalibrationDisk::NInsertCalibrationDisk(NMachine* machine)
+NInsertCalibrationDisk::NInsertCalibrationDisk(NCycleMachine* machine)
     : NDiskCalibration(machine, kId, 3) {}
 
 int32_t NInsertCalibrationDisk::GetStepDuration(int32_t step) const {
@@ -26,7 +23,7 @@ int32_t NInsertCalibrationDisk::GetStepDuration(int32_t step) const {
 }
 
 void NInsertCalibrationDisk::RunStep(int32_t step) {
-    NFrontDoor* door = mMachine->GetFrontDoor();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
     switch (step) {
         case 0:
             if (door->IsClosed()) {
@@ -38,7 +35,7 @@ void NInsertCalibrationDisk::RunStep(int32_t step) {
             break;
         case 2:
             door->Close(true, false);
-            mMachine->GetLensClamp()->Close(100, false);
+            mParts->GetLensClamp()->Close(100, false);
             break;
         default:
             break;
@@ -47,7 +44,8 @@ void NInsertCalibrationDisk::RunStep(int32_t step) {
 
 // -------------------------------------------------------------------------- NFlatDiskCalibration
 
-NFlatDiskCalibration::NFlatDiskCalibration(NMachine* machine) : NDiskCalibration(machine, kId, 6) {
+NFlatDiskCalibration::NFlatDiskCalibration(NCycleMachine* machine)
+    : NDiskCalibration(machine, kId, 6) {
     SetNeedsDisk(false);
 }
 
@@ -58,15 +56,15 @@ int32_t NFlatDiskCalibration::GetStepDuration(int32_t step) const {
 void NFlatDiskCalibration::RunStep(int32_t step) {
     switch (step) {
         case 0:
-            mMachine->GetLensClamp()->Open(false);
-            mMachine->GetFrontDoor()->Open(true, false);
+            mParts->GetLensClamp()->Open(false);
+            mParts->GetFrontDoor()->Open(true, false);
             break;
         case 1:
             WaitForOperator();
             break;
         case 2:
-            mMachine->GetFrontDoor()->Close(true, false);
-            mMachine->GetLensClamp()->Close(150, false);
+            mParts->GetFrontDoor()->Close(true, false);
+            mParts->GetLensClamp()->Close(150, false);
             FindDiskEdge();
             break;
         case 3:
@@ -106,7 +104,7 @@ void NFlatDiskCalibration::FindDiskEdge() {
                     "FlatDisk calibration : No edge detected on the disk");
         throw NCycleException(6400);
     }
-    const double edge = *x - mMachine->GetCoordinateSystem()->GetProbeXOffset();
+    const double edge = *x - mParts->GetCoordinateSystem()->GetProbeXOffset();
     NLog::Write(mLog, NLogCategory::Sys, 1, "FlatDisk calibration : Disk edge found at %0.3fmm",
                 edge);
 }
@@ -149,7 +147,7 @@ void NFlatDiskCalibration::FindBestAngle() {
     const double r1 = mSearchRadius - 7.0;
     const double r2 = r1 - 5.0;
     const NCS_ProbePosition park(100.0, 0.0, h, 0.0, 0.0);
-    BnrGCodeGenerator program(mMachine->GetCoordinateSystem(), mMachine->GetCollisionConfig());
+    BnrGCodeGenerator program(mParts->GetCoordinateSystem(), mParts->GetCollisionConfig());
     program.WriteSpeed(0.0);
     program.WriteProbeMove(250.0, park, false);
     program.WriteM206();
@@ -166,7 +164,7 @@ void NFlatDiskCalibration::FindBestAngle() {
     program.WriteProbeMove(100.0, park, false);
     program.WriteM207();
     program.Close();
-    const int32_t result = mMachine->GetMotionBoard()->ExecuteGCodeFile(program);
+    const int32_t result = mParts->GetMotionBoard()->ExecuteGCodeFile(program);
     if (result != NMotionResult::kReached) {
         if (result == NMotionResult::kFailed) {
             NLog::Write(mLog, NLogCategory::Cycle, 1, "PLC error(s) have occured");
@@ -182,7 +180,7 @@ void NFlatDiskCalibration::FindBestAngle() {
     }
     const BnrRawProbeData raw(false, true);
     const std::unique_ptr<NMachineProbeData> data = raw.ToMachineProbeData(
-        *mMachine->GetCoordinateSystem(), mMachine->GetProbingSystem()->GetUpperProbe(), 1.0);
+        *mParts->GetCoordinateSystem(), mParts->GetProbingSystem()->GetUpperProbe(), 1.0);
     data->WriteCsv(std::string(NFolders::kTemp) + "/flatDiskCalibration.csv");
     data->CorrectDrift(0, -1);
     const std::optional<Level> level = FindLevel(data->GetPoints());
@@ -191,7 +189,7 @@ void NFlatDiskCalibration::FindBestAngle() {
         throw NCycleException(6402);
     }
     // The level angle is found in the probe's angles; the tilt measurement turns the C axis to it.
-    mBestAngle = mMachine->GetCoordinateSystem()->GetChuckCOffset() - level->bestAngle;
+    mBestAngle = mParts->GetCoordinateSystem()->GetChuckCOffset() - level->bestAngle;
     NLog::Write(mLog, NLogCategory::Cycle, 3, "MaxP: %f MinP: %f MaxC: %f MinC: %f BestAngle: %f",
                 level->maxP, level->minP, level->maxC, level->minC, mBestAngle);
 }

@@ -14,7 +14,7 @@
 class NInsertCalibrationDisk : public NDiskCalibration {
 public:
     static constexpr int32_t kId = 2;
-    explicit NInsertCalibrationDisk(NMachine* machine);
+    explicit NInsertCalibrationDisk(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;
@@ -26,7 +26,7 @@ public:
     // A change of the lower reading by more than this, in counts, is the disk's edge.
     static constexpr int32_t kEdgeCounts = 20;
 
-    explicit NFlatDiskCalibration(NMachine* machine);
+    explicit NFlatDiskCalibration(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "src/machine/model/NMachine.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NProbe.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
@@ -24,24 +26,24 @@ NCS_AxisPosition Axis(double x, double y, double z, double b) {
 
 // ---- probe-tip change
 
-NChangeProbeTips::NChangeProbeTips(NMachine* machine)
+NChangeProbeTips::NChangeProbeTips(NCycleMachine* machine)
     : NDiskCalibration(machine, kWizardId, kLastStep) {}
 
 void NChangeProbeTips::Start() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     mSavedUpperAnalogZero = probing->GetUpperProbe().GetAnalogZero().GetValue();
     mSavedLowerAnalogZero = probing->GetLowerProbe().GetAnalogZero().GetValue();
 }
 
 void NChangeProbeTips::Cancel() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     probing->GetUpperProbe().GetAnalogZero().SetValue(mSavedUpperAnalogZero);
     probing->GetLowerProbe().GetAnalogZero().SetValue(mSavedLowerAnalogZero);
 }
 
 void NChangeProbeTips::RunStep(int32_t step) {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
-    NFrontDoor* door = mMachine->GetFrontDoor();
+    NProbesPart* probing = mParts->GetProbingSystem();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
     switch (step) {
         case 0:
             door->Close(true, false);
@@ -71,7 +73,7 @@ void NChangeProbeTips::RunStep(int32_t step) {
             probing->RaiseProbe(true, false);
             if (IsToolPosition(mSpindleTool)) {
                 const NTool* tool =
-                    mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mSpindleTool);
+                    mParts->GetToolStore()->GetTools()->GetToolAtPosition(mSpindleTool);
                 if (ChangeToolNested(tool) != mSpindleTool) {
                     throw NException(kToolNotPicked, std::string());
                 }
@@ -84,9 +86,9 @@ void NChangeProbeTips::RunStep(int32_t step) {
 }
 
 void NChangeProbeTips::PrepareTipChange() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
-    mSpindleTool = mMachine->GetSpindle()->GetInstalledToolIndex();
-    mMachine->GetFrontDoor()->Close(true, false);
+    NProbesPart* probing = mParts->GetProbingSystem();
+    mSpindleTool = mParts->GetSpindle()->GetInstalledToolIndex();
+    mParts->GetFrontDoor()->Close(true, false);
     if (IsStopped()) {
         return;
     }
@@ -130,17 +132,17 @@ void NChangeProbeTips::PrepareTipChange() {
     if (IsStopped()) {
         return;
     }
-    mMachine->GetFrontDoor()->Open(true, false);
+    mParts->GetFrontDoor()->Open(true, false);
 }
 
 // ---- machine cleaning
 
-NMachineCleaning::NMachineCleaning(NMachine* machine)
+NMachineCleaning::NMachineCleaning(NCycleMachine* machine)
     : NCalibrationWizard(machine, kWizardId, kLastStep) {}
 
 void NMachineCleaning::RunStep(int32_t step) {
     NLog::Write(mCleaningLog, NLogCategory::Cycle, 4, "Machine Cleaning");
-    NFrontDoor* door = mMachine->GetFrontDoor();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
     switch (step) {
         case 0:
             door->Close(true, false);
@@ -182,7 +184,7 @@ void NMachineCleaning::RunStep(int32_t step) {
 }
 
 void NMachineCleaning::CloseToolStore() {
-    NToolStore* store = mMachine->GetToolStore();
+    NToolStorePart* store = mParts->GetToolStore();
     if (store->IsOpen()) {
         NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Closing toolstore.");
         store->RetractAndClose();
@@ -191,10 +193,10 @@ void NMachineCleaning::CloseToolStore() {
 }
 
 void NMachineCleaning::PrepareCleaning() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
-    mSpindleTool = mMachine->GetSpindle()->GetInstalledToolIndex();
+    NProbesPart* probing = mParts->GetProbingSystem();
+    mSpindleTool = mParts->GetSpindle()->GetInstalledToolIndex();
     NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Closing front door");
-    mMachine->GetFrontDoor()->Close(true, false);
+    mParts->GetFrontDoor()->Close(true, false);
     if (IsStopped()) {
         return;
     }
@@ -229,7 +231,7 @@ void NMachineCleaning::PrepareCleaning() {
                                       {Axis(0.0, 0.0, 0.0, 0.0), NCoordinateSystem::kMaskZ}})) {
         return;
     }
-    NToolStore* store = mMachine->GetToolStore();
+    NToolStorePart* store = mParts->GetToolStore();
     if (store->IsClosed()) {
         NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Opening toolstore.");
         store->OpenAndExtend();
@@ -239,14 +241,14 @@ void NMachineCleaning::PrepareCleaning() {
         return;
     }
     NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Turning on vacuum.");
-    mMachine->GetVacuum()->TurnOn(true, false);
-    mMachine->GetFrontDoor()->Open(true, false);
+    mParts->GetVacuum()->TurnOn(true, false);
+    mParts->GetFrontDoor()->Open(true, false);
 }
 
 void NMachineCleaning::FinishCleaning() {
     NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Turning vacuum off.");
-    mMachine->GetVacuum()->TurnOff(true, false);
-    mMachine->GetFrontDoor()->Close(true, false);
+    mParts->GetVacuum()->TurnOff(true, false);
+    mParts->GetFrontDoor()->Close(true, false);
     NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Reloading original tool #%d", mSpindleTool);
     if (!IsToolPosition(mSpindleTool)) {
         return;
@@ -270,7 +272,7 @@ bool NMachineCleaning::UnloadTool() {
 bool NMachineCleaning::ReloadTool() {
     NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Getting tool #%d", mSpindleTool);
     const NTool* tool = IsToolPosition(mSpindleTool)
-                            ? mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mSpindleTool)
+                            ? mParts->GetToolStore()->GetTools()->GetToolAtPosition(mSpindleTool)
                             : nullptr;
     const int32_t now = ChangeToolNested(tool);
     NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Tool now in spindle #%d", now);

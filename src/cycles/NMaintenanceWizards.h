@@ -20,7 +20,7 @@ public:
     // The settle time after the tips close on the wide zeros.
     static constexpr uint32_t kSettleMs = 2000;
 
-    explicit NChangeProbeTips(NMachine* machine);
+    explicit NChangeProbeTips(NCycleMachine* machine);
 
     // Saves both probes' "AnalogZero".
     void Start() override;
@@ -43,7 +43,7 @@ public:
     static constexpr int32_t kWizardId = 36;
     static constexpr int32_t kLastStep = 5;
 
-    explicit NMachineCleaning(NMachine* machine);
+    explicit NMachineCleaning(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t) const override { return 0; }

@@ -1,19 +1,11 @@
 #include "src/cycles/NSpindleZCalibrations.h"
 
 #include "src/machine/BnrGCodeGenerator.h"
-#include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NProbe.h"
-#include "src/machine/model/NMachine.h"
-#include "src/machine/parts/NFrontDoor.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NHandController.h"
-#include "src/machine/parts/NLensClamp.h"
-#include "src/machine/parts/NPart.h"
-#include "src/machine/parts/NProbingSystem.h"
-#include "src/machine/parts/NSpindle.h"
-#include "src/machine/parts/NToolStore.h"
-#include "src/machine/parts/NVacuum.h"
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
@@ -24,7 +16,7 @@ constexpr double kAboveZ = 20.0;
 constexpr double kParkToolLength = 93.0;
 constexpr uint32_t kSettleMs = 5000;
 
-void SwitchVacuumForCut(NVacuum* vacuum) {
+void SwitchVacuumForCut(NVacuumPart* vacuum) {
     if (vacuum->CanTurnOn()) {
         vacuum->TurnOn(true, false);
     } else if (vacuum->CanTurnOff()) {
@@ -34,15 +26,15 @@ void SwitchVacuumForCut(NVacuum* vacuum) {
 
 }  // namespace
 
-NSpindleZCalibrationBase::NSpindleZCalibrationBase(NMachine* machine, bool onPad)
+NSpindleZCalibrationBase::NSpindleZCalibrationBase(NCycleMachine* machine, bool onPad)
     : NCalibrationWizard(machine, kId, 7), mOnPad(onPad) {}
 
 void NSpindleZCalibrationBase::Start() {
-    mSavedChuckZOffset = mMachine->GetCoordinateSystem()->GetChuckZOffset();
+    mSavedChuckZOffset = mParts->GetCoordinateSystem()->GetChuckZOffset();
 }
 
 void NSpindleZCalibrationBase::Cancel() {
-    mMachine->GetCoordinateSystem()->GetOffset("chuckZoffset")->SetValue(mSavedChuckZOffset);
+    mParts->GetCoordinateSystem()->GetOffset("chuckZoffset")->SetValue(mSavedChuckZOffset);
 }
 
 int32_t NSpindleZCalibrationBase::GetStepDuration(int32_t step) const {
@@ -50,7 +42,7 @@ int32_t NSpindleZCalibrationBase::GetStepDuration(int32_t step) const {
 }
 
 double NSpindleZCalibrationBase::ToolLength() const {
-    const NTool* tool = mMachine->GetSpindle()->GetInstalledTool();
+    const NTool* tool = mParts->GetSpindle()->GetInstalledTool();
     if (tool == nullptr) {
         throw NException(6013, "");
     }
@@ -58,18 +50,18 @@ double NSpindleZCalibrationBase::ToolLength() const {
 }
 
 bool NSpindleZCalibrationBase::MoveSpindleAbovePattern(int32_t mask) {
-    return mMachine->GetCoordinateSystem()->MoveSpindleTo(
+    return mParts->GetCoordinateSystem()->MoveSpindleTo(
         NCS_SpindlePosition(100.0, 0.0, kAboveZ, 0.0, 0.0), ToolLength(), 250.0,
-        mMachine->GetCollisionConfig(), mask);
+        mParts->GetCollisionConfig(), mask);
 }
 
 void NSpindleZCalibrationBase::RunStep(int32_t step) {
     SetCollisionDetection(false);
     const int32_t millPosition =
-        mMachine->GetToolStore()->GetTools()->GetInstalledMill()->GetPosition();
-    NFrontDoor* door = mMachine->GetFrontDoor();
-    NLensClamp* clamp = mMachine->GetLensClamp();
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+        mParts->GetToolStore()->GetTools()->GetInstalledMill()->GetPosition();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
+    NLensClampPart* clamp = mParts->GetLensClamp();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     switch (step) {
         case 0:
             NLog::Write(mLog, NLogCategory::Cycle, 4,
@@ -90,7 +82,7 @@ void NSpindleZCalibrationBase::RunStep(int32_t step) {
                 return;
             }
             if (!mOnPad) {
-                mMachine->GetMotionBoard()->UseStandardPid();
+                mParts->GetMotionBoard()->UseStandardPid();
             }
             if (!CalibrateToolLength(millPosition)) {
                 SetNextStep(7);
@@ -98,7 +90,7 @@ void NSpindleZCalibrationBase::RunStep(int32_t step) {
             }
             SetCollisionDetection(true);
             if (!mOnPad) {
-                mMachine->GetMotionBoard()->UseEdgingOrProbingPid();
+                mParts->GetMotionBoard()->UseEdgingOrProbingPid();
                 MoveSpindleAbovePattern(NCoordinateSystem::kMaskAll);
             } else {
                 for (const int32_t mask : {NCoordinateSystem::kMaskX, NCoordinateSystem::kMaskY,
@@ -113,7 +105,7 @@ void NSpindleZCalibrationBase::RunStep(int32_t step) {
             if (IsStopped()) {
                 return;
             }
-            mMachine->GetHandController()->EnableRemote(true);
+            mParts->GetHandController()->EnableRemote(true);
             if (IsStopped()) {
                 return;
             }
@@ -121,12 +113,12 @@ void NSpindleZCalibrationBase::RunStep(int32_t step) {
             break;
         case 3: {
             try {
-                mMachine->GetHandController()->DisableRemote(true);
+                mParts->GetHandController()->DisableRemote(true);
             } catch (const NHandControllerExeception&) {
                 SetNextStep(6);
                 return;
             }
-            const double z = mMachine->GetAxis('Z')->GetPosition();
+            const double z = mParts->GetAxis('Z')->GetPosition();
             mTouchZ = z;
             coordinates->SetChuckZOffset(z, ToolLength());
             door->Close(true, false);
@@ -163,13 +155,13 @@ void NSpindleZCalibrationBase::MillFlat(double c, double y, double depth) {
     if (IsStopped()) {
         return;
     }
-    mMachine->GetFrontDoor()->Close(true, false);
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    mParts->GetFrontDoor()->Close(true, false);
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     const double length = ToolLength();
-    BnrGCodeGenerator program(coordinates, mMachine->GetCollisionConfig());
+    BnrGCodeGenerator program(coordinates, mParts->GetCollisionConfig());
     program.WriteSpeed(30000.0);
     program.WriteM209();
-    NVacuum* vacuum = mMachine->GetVacuum();
+    NVacuumPart* vacuum = mParts->GetVacuum();
     SwitchVacuumForCut(vacuum);
     const auto move = [&](double feed, double x, double atY) {
         program.WriteSpindleMove(feed, NCS_SpindlePosition(x, atY, -depth, 0.0, c), length, 0.0,
@@ -189,16 +181,15 @@ void NSpindleZCalibrationBase::MillFlat(double c, double y, double depth) {
     if (IsStopped()) {
         return;
     }
-    const int32_t result = mMachine->GetMotionBoard()->ExecuteGCodeFile(program);
+    const int32_t result = mParts->GetMotionBoard()->ExecuteGCodeFile(program);
     if (result == NMotionResult::kStopped) {
         NLog::Write(mLog, NLogCategory::Sys, 1,
                     "GCode execution didn't succeed...stopped by user.");
         NCalibrationWizard::Stop();
         coordinates->MoveTo(NCS_AxisPosition(0.0, 0.0, 0.0, 0.0, 0.0), 250.0,
-                            mMachine->GetCollisionConfig(), NCoordinateSystem::kMaskZ);
+                            mParts->GetCollisionConfig(), NCoordinateSystem::kMaskZ);
         coordinates->MoveSpindleTo(NCS_SpindlePosition(200.0, 0.0, 0.0, 0.0, 0.0), kParkToolLength,
-                                   250.0, mMachine->GetCollisionConfig(),
-                                   NCoordinateSystem::kMaskX);
+                                   250.0, mParts->GetCollisionConfig(), NCoordinateSystem::kMaskX);
     } else if (result != NMotionResult::kReached) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "GCode execution didn't succeed");
         NCalibrationWizard::Stop();
@@ -220,8 +211,8 @@ void NSpindleZCalibrationBase::ProbeFlat(double c, double y, bool first) {
     if (!mOnPad && IsStopped()) {
         return;
     }
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     NProbe& upper = probing->GetUpperProbe();
     // Each action is followed by a test of the stop flag.
     const auto act = [this](auto action) {
@@ -231,10 +222,10 @@ void NSpindleZCalibrationBase::ProbeFlat(double c, double y, bool first) {
     const auto probeTo = [&](double x, double z, double speed, int32_t mask) {
         return act([&] {
             coordinates->MoveProbeTo(NCS_ProbePosition(x, y, z, 0.0, c), speed,
-                                     mMachine->GetCollisionConfig(), mask);
+                                     mParts->GetCollisionConfig(), mask);
         });
     };
-    if (!act([&] { mMachine->GetFrontDoor()->Close(true, false); }) ||
+    if (!act([&] { mParts->GetFrontDoor()->Close(true, false); }) ||
         !probeTo(100.0, 0.0, 250.0, NCoordinateSystem::kMaskC) ||
         !probeTo(50.0, 0.0, 250.0, NCoordinateSystem::kMaskX) ||
         !probeTo(50.0, 0.0, 250.0, NCoordinateSystem::kMaskAll) ||
@@ -249,7 +240,7 @@ void NSpindleZCalibrationBase::ProbeFlat(double c, double y, bool first) {
     NUtils::NClock::Sleep(kSettleMs);
     double reading = 0.0;
     if (mOnPad) {
-        reading = upper.GetRelativePosition(mMachine->GetAxis('Z')->GetPosition(),
+        reading = upper.GetRelativePosition(mParts->GetAxis('Z')->GetPosition(),
                                             coordinates->GetProbeZOffset());
         NLog::Write(mLog, NLogCategory::Cycle, 4, "ptZ_Value: %f", reading);
     } else {

@@ -26,7 +26,7 @@ public:
     double GetChuckZOffsetAtStart() const { return mSavedChuckZOffset; }
 
 protected:
-    NSpindleZCalibrationBase(NMachine* machine, bool onPad);
+    NSpindleZCalibrationBase(NCycleMachine* machine, bool onPad);
     // Mills a flat at Z -depth along Y = y with C = c.
     void MillFlat(double c, double y, double depth);
     // Probes the flat and corrects the offsets; `first` tells the two flats of the pad kind apart.
@@ -45,11 +45,12 @@ protected:
 
 class NSpindleZCalibration : public NSpindleZCalibrationBase {
 public:
-    explicit NSpindleZCalibration(NMachine* machine) : NSpindleZCalibrationBase(machine, false) {}
+    explicit NSpindleZCalibration(NCycleMachine* machine)
+        : NSpindleZCalibrationBase(machine, false) {}
 };
 
 class NSpindleToProbePadZCalibration : public NSpindleZCalibrationBase {
 public:
-    explicit NSpindleToProbePadZCalibration(NMachine* machine)
+    explicit NSpindleToProbePadZCalibration(NCycleMachine* machine)
         : NSpindleZCalibrationBase(machine, true) {}
 };

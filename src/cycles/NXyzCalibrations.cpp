@@ -3,6 +3,7 @@
 #include <string>
 
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NException.h"
@@ -131,12 +132,12 @@ int32_t NBasicSpindleXYCalibration::GetStepDuration(int32_t step) const {
 
 // ---- probe to chuck
 
-NBasicProbeXYZCalibration::NBasicProbeXYZCalibration(NMachine* machine)
+NBasicProbeXYZCalibration::NBasicProbeXYZCalibration(NCycleMachine* machine)
     : NCalibrationWizard(machine, kWizardId, kLastStep) {}
 
 void NBasicProbeXYZCalibration::RunStep(int32_t step) {
-    NProbingSystem* probe = mMachine->GetProbingSystem();
-    NFrontDoor* door = mMachine->GetFrontDoor();
+    NProbesPart* probe = mParts->GetProbingSystem();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
     switch (step) {
         case 0:
             NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Probe To Chuck");
@@ -145,14 +146,14 @@ void NBasicProbeXYZCalibration::RunStep(int32_t step) {
             MoveHome();
             MoveAxes(kProbeStart, kMaskXY);
             MoveAxes(kProbeStart, kMaskAll);
-            mMachine->GetLensClamp()->TurnOverChuck(true, false);
+            mParts->GetLensClamp()->TurnOverChuck(true, false);
             probe->LowerProbe(true, false);
             probe->OpenProbe(true, false);
             door->Open(true, false);
             break;
         case 1:
             // The operator jogs the probe tips to the chuck.
-            mMachine->GetHandController()->EnableRemote(true);
+            mParts->GetHandController()->EnableRemote(true);
             WaitForOperator();
             break;
         case 2:
@@ -170,13 +171,13 @@ void NBasicProbeXYZCalibration::RunStep(int32_t step) {
 }
 
 void NBasicProbeXYZCalibration::ReadProbeOffsets() {
-    NProbingSystem* probe = mMachine->GetProbingSystem();
-    mMachine->GetFrontDoor()->Close(true, false);
-    const NCS_AxisPosition at = mMachine->GetCoordinateSystem()->GetAxisPosition();
-    SetOffset("probeXoffset", at.mX - mMachine->GetChuckRadius());
+    NProbesPart* probe = mParts->GetProbingSystem();
+    mParts->GetFrontDoor()->Close(true, false);
+    const NCS_AxisPosition at = mParts->GetCoordinateSystem()->GetAxisPosition();
+    SetOffset("probeXoffset", at.mX - mParts->GetChuckRadius());
     SetOffset("probeYoffset", at.mY);
-    SetOffset(mMachine->UseProbePadCalibration() ? "probingHeight" : "probeZoffset", at.mZ);
-    mMachine->GetLensClamp()->Open(false);
+    SetOffset(mParts->UseProbePadCalibration() ? "probingHeight" : "probeZoffset", at.mZ);
+    mParts->GetLensClamp()->Open(false);
     MoveAxes(kProbeStart, kMaskXY);
     MoveAxes(kProbeStart, kMaskAll);
     probe->CloseProbe(true, false);

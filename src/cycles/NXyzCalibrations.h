@@ -44,7 +44,8 @@ public:
     static constexpr int32_t kWizardId = 4;
     static constexpr int32_t kLastStep = 4;
 
-    explicit NBasicProbeXYZCalibration(NMachine* machine);
+    // The wizard needs only the parts a cycle is handed (the machine is one).
+    explicit NBasicProbeXYZCalibration(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;

@@ -1,10 +1,11 @@
-// The calibration cycle on plcsim, the calibration screen played by the test: operator waits,
-// stops, tool-length measurement, and one row per operator-taught calibration. Its logic on the
-// fake machine's parts: the frame without wizards, failing steps, the collision checks at each
-// wizard's start.
+// The calibration cycle on plcsim, the calibration screen played by the test: a stopped tool-store
+// wizard, the tool-length measurement, and one row per operator-taught calibration. Its logic on
+// the fake machine's parts: the frame without wizards, a stop that ends the operator wait and the
+// park after it, failing steps, the collision checks at each wizard's start.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "src/cycles/NCalibrationWizard.h"
 #include "src/cycles/NCycleException.h"
 #include "src/cycles/NToolWizards.h"
+#include "src/cycles/NXyzCalibrations.h"
 #include "src/machine/BnrRawProbeData.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
@@ -51,29 +53,6 @@ public:
 private:
     std::function<void(ScriptedWizard&)> mStep0;
 };
-
-class CalibrationCycle : public testsupport::CalibrationRig {
-protected:
-    void SetUp() override {
-        CalibrationRig::SetUp();
-        StartMachine();
-    }
-};
-
-TEST_F(CalibrationCycle, AStopReleasesTheOperatorWaitAndTheParkRunsAfterTheStep) {
-    NCalibrationCycle cycle(mMachine.get(), 4);
-    const std::vector<WizardStep> steps =
-        Play(cycle, {{{4, 1}, [](NCalibrationCycle& c) { c.Stop(); }}});
-    // No Continue after the stop: the stop itself ended the wait.
-    EXPECT_EQ(steps, (std::vector<WizardStep>{{4, 0, false}, {4, 1, true}}));
-    EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
-    EXPECT_FALSE(cycle.IsInError())
-        << cycle.GetMachineErrorCode() << cycle.GetCycleErrorCode() << CycleLog() << SysLog();
-    EXPECT_EQ(RequestsWith(45, "p1=\"0\" p2=\"280.000\""), 1u) << "parked at X 280";
-    EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeRaised());
-    EXPECT_FALSE(mMachine->GetHandController()->IsRemoteEnabled());
-    EXPECT_TRUE(mMachine->GetCollisionDetection()->IsEnabled());
-}
 
 // The tool-store wizards leave the spindle at the store, and the park after the stop moves from
 // there with the collision checks on: on the reference machine, whose store lies where the
@@ -106,6 +85,24 @@ TEST_F(CalibrationCycleOnShippedMachine, AStoppedToolStoreWizardClosesTheStoreAg
 // ---- the cycle's logic on the fake machine's parts
 
 class CalibrationCycleLogic : public testsupport::CalibrationScreen<testsupport::FakeCycleRig> {};
+
+TEST_F(CalibrationCycleLogic, AStopReleasesTheOperatorWaitAndTheParkRunsAfterTheStep) {
+    NCalibrationCycle cycle(mMachine.get());
+    cycle.AddWizard(std::make_unique<NBasicProbeXYZCalibration>(mMachine.get()));
+    const std::vector<WizardStep> steps =
+        Play(cycle, {{{4, 1}, [](NCalibrationCycle& c) { c.Stop(); }}});
+    // No Continue after the stop: the stop itself ended the wait.
+    EXPECT_EQ(steps, (std::vector<WizardStep>{{4, 0, false}, {4, 1, true}}));
+    EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
+    EXPECT_FALSE(cycle.IsInError())
+        << cycle.GetMachineErrorCode() << cycle.GetCycleErrorCode() << CycleLog() << SysLog();
+    const std::vector<double> xMoves = mMachine->axes['X']->Moves();
+    EXPECT_EQ(std::count(xMoves.begin(), xMoves.end(), NCalibrationWizard::kParkX), 1)
+        << "parked at X 280";
+    EXPECT_TRUE(mMachine->probes.IsProbeRaised());
+    EXPECT_FALSE(mMachine->remote.IsRemoteEnabled());
+    EXPECT_TRUE(mMachine->GetCollisionDetection()->IsEnabled());
+}
 
 TEST_F(CalibrationCycleLogic, WithoutWizardsItPreparesAndEndsAndWithClampHeightZero) {
     mMachine->SetIndustrialClampHeight(4.0);

@@ -1,8 +1,9 @@
 // The disk, probe, spindle and tool-sensor calibrations run by the calibration cycle on plcsim,
 // with the test playing the calibration screen and the operator: with plcsim's true geometry equal
 // to the settings a calibration moves nothing beyond its tolerance; with one true value changed it
-// brings the setting that follows it along. And their failures (the spindle reference's own on the
-// fake machine: NSpindleRefToChuckCalibrationTest.cpp).
+// brings the setting that follows it along. And their failures (the spindle reference's own, a
+// disk search that finds no pad and a spindle Z calibration without a mill on the fake machine:
+// NSpindleRefToChuckCalibrationTest.cpp, NDiskCalibrationTest.cpp, NSpindleZCalibrationTest.cpp).
 
 #include <gtest/gtest.h>
 
@@ -83,21 +84,6 @@ TEST_F(CalibrationOnPlc, ToolSensorFollowsTheSensorsTrueHeightAndRefusesAnImplau
     cutter->mPosition.SetValue(0);
     EXPECT_EQ(RunId(NToolSensorCalibration::kId).first, NToolSensorCalibration::kNoReferenceTool);
     EXPECT_NEAR(Offset("toolSensorZPosition"), 104.5, 0.001);
-}
-
-TEST_F(CalibrationOnPlc, DiskCalibrationWithoutTheDiskEndsWith6400) {
-    ASSERT_EQ(Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
-    const double c = Offset("chuckCoffset");
-    EXPECT_EQ(RunId(10).first, 6400);
-    EXPECT_DOUBLE_EQ(Offset("chuckCoffset"), c);
-    EXPECT_EQ(mSteps.front(), (WizardStep{2, 0, false})) << "the disk was asked for first";
-}
-
-TEST_F(CalibrationOnPlc, SpindleZWithoutAMillEndsWith6408) {
-    ASSERT_THROW(Tools()->GetInstalledMill(), NException);
-    const double z = Offset("chuckZoffset");
-    EXPECT_EQ(RunId(13).second, NListOfTools::kNoMillInstalled);
-    EXPECT_DOUBLE_EQ(Offset("chuckZoffset"), z);
 }
 
 // Nothing is stored from a failed measurement: a level search whose program fails, a C-axis edge

@@ -1,5 +1,6 @@
 // The machine test cycles on a started machine at plcsim: the timing tests of the machine's
-// movements, the drift and run-out files of the probe held on a lens, and the chuck test.
+// movements and the drift and run-out files of the probe held on a lens; the chuck test's count
+// and ending on the fake machine's parts.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cycles/CycleRig.h"
+#include "cycles/FakeCycleRig.h"
 #include "cycles/TempFiles.h"
 #include "src/cycles/NChuckTest.h"
 #include "src/cycles/NCylinderTest.h"
@@ -285,12 +287,15 @@ TEST_F(MachineTestCycles, RunOutMeasurementRecordsFiveTurnsOfDeviationsFromTheFi
     EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeRaised());
 }
 
-TEST_F(MachineTestCycles, ChuckTestCompletesAndCountsTheCycleItWasStoppedIn) {
+// ---- the chuck test's logic on the fake machine's parts
+
+class ChuckTestLogic : public testsupport::FakeCycleRig {};
+
+TEST_F(ChuckTestLogic, CompletesAndCountsTheCycleItWasStoppedIn) {
     NChuckTest chuck(mMachine.get(), 40.7);
     EXPECT_EQ(chuck.GetCycleCount(), 0);
-    const size_t clampRequests = RequestsOf({56}).size();
     chuck.Start();
-    ASSERT_TRUE(Eventually([&chuck] { return chuck.GetCycleCount() >= 1; }, 60000));
+    ASSERT_TRUE(Eventually([&chuck] { return chuck.GetCycleCount() >= 1; }));
     // Well inside the second cycle (raise, 2 s, lower, 2 s). The count at the stop lies between
     // the readings around it, however the threads were scheduled.
     NUtils::NClock::Sleep(1000);
@@ -303,10 +308,11 @@ TEST_F(MachineTestCycles, ChuckTestCompletesAndCountsTheCycleItWasStoppedIn) {
     EXPECT_EQ(chuck.GetState(), NCycle::kFinished);
     EXPECT_FALSE(chuck.IsInError());
     // Each cycle raised and lowered the lens.
-    EXPECT_GE(RequestsOf({56}).size() - clampRequests,
-              2u * static_cast<size_t>(chuck.GetCycleCount()));
-    EXPECT_TRUE(mMachine->GetLensClamp()->IsLensLowered());
-    EXPECT_FALSE(mMachine->GetFrontDoor()->IsClosed());
+    const auto count = static_cast<size_t>(chuck.GetCycleCount());
+    EXPECT_GE(mMachine->calls.Count("clamp.RaiseLens"), count);
+    EXPECT_GE(mMachine->calls.Count("clamp.LowerLens"), count);
+    EXPECT_TRUE(mMachine->clamp.IsLensLowered());
+    EXPECT_FALSE(mMachine->door.IsClosed());
     for (const char* line : {"Getting cycle ready to start", "Closing front door",
                              "Executing Chuck Cycle Test", "Ending cycle"}) {
         EXPECT_TRUE(CycleLogged(line)) << line;

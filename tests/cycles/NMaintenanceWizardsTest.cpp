@@ -1,6 +1,7 @@
-// The maintenance wizards on plcsim, the maintenance screen played by the test: machine cleaning
-// and probe-tip change with and without a tool in the spindle, and the polishing-wheel dressing;
-// the dressing's refusal of a program it could not write on the fake machine's parts.
+// The maintenance wizards, the maintenance screen played by the test: on plcsim the machine
+// cleaning with the tool it puts back and the polishing-wheel dressing; on the fake machine's
+// parts the cleaning and the probe-tip change with and without a tool in the spindle, a stopped
+// tip change, and the dressing's refusal of a program it could not write.
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,22 @@
 #include "cycles/FakeCycleRig.h"
 #include "cycles/StockedToolStore.h"
 #include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NFlatDiskCalibration.h"
 #include "src/cycles/NMaintenanceWizards.h"
 #include "src/cycles/NPolishWheelCleaning.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NMachineFolders.h"
+#include "src/machine/NProbe.h"
 #include "src/machine/model/NMachine.h"
 
 namespace {
 
 using testsupport::WizardStep;
+
+// The machine cleaning's steps: the operator cleans after steps 1, 2 and 3.
+const std::vector<WizardStep> kCleaningSteps = {{36, 0, false}, {36, 1, true},  {36, 2, true},
+                                                {36, 3, true},  {36, 4, false}, {36, 5, false}};
 
 // The probe-tip change with its disk search left out (the disk search has tests of its own).
 class TipChangeOnDisk : public NChangeProbeTips {
@@ -45,8 +52,6 @@ protected:
         StartMachine();
         testsupport::StockToolStore(*mMachine);
     }
-    // The spindle keeps its tool, but the machine no longer knows which.
-    void ForgetSpindleTool() { mMachine->GetSpindle()->SetInstalledTool(nullptr, true); }
     void ExpectMachineAtRest(const NCalibrationCycle& cycle) {
         EXPECT_FALSE(cycle.IsInError())
             << cycle.GetMachineErrorCode() << " " << cycle.GetCycleErrorCode() << "\n"
@@ -57,9 +62,7 @@ protected:
     }
 };
 
-TEST_F(Maintenance, MachineCleaningPutsBackTheToolItFoundAndSkipsTheReloadWithoutOne) {
-    const std::vector<WizardStep> all = {{36, 0, false}, {36, 1, true},  {36, 2, true},
-                                         {36, 3, true},  {36, 4, false}, {36, 5, false}};
+TEST_F(Maintenance, MachineCleaningOpensTheStoreWithTheVacuumOnAndPutsBackTheToolItFound) {
     bool storeOpenWhileCleaning = false;
     bool vacuumOnWhileCleaning = false;
     const Script script = {{{36, 1}, [&](NCalibrationCycle&) {
@@ -68,63 +71,13 @@ TEST_F(Maintenance, MachineCleaningPutsBackTheToolItFoundAndSkipsTheReloadWithou
                                 vacuumOnWhileCleaning = mMachine->GetVacuum()->IsOn();
                                 EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), -1);
                             }}};
-    {
-        NCalibrationCycle cycle(mMachine.get(), 36);
-        EXPECT_EQ(Play(cycle, script), all);
-        ExpectMachineAtRest(cycle);
-        EXPECT_TRUE(storeOpenWhileCleaning);
-        EXPECT_TRUE(vacuumOnWhileCleaning);
-        EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1);
-        EXPECT_TRUE(CycleLogged("Tool changed OK."));
-    }
-    // Without a recorded tool nothing is reloaded.
-    ForgetSpindleTool();
-    const size_t from = CycleLog().size();
     NCalibrationCycle cycle(mMachine.get(), 36);
-    EXPECT_EQ(Play(cycle, script), all);
+    EXPECT_EQ(Play(cycle, script), kCleaningSteps);
     ExpectMachineAtRest(cycle);
-    EXPECT_NE(CycleLog().find("Reloading original tool #-1", from), std::string::npos);
-    EXPECT_EQ(CycleLog().find("Reload tool #", from), std::string::npos);
-}
-
-TEST_F(Maintenance, TheProbeTipChangeReloadsItsToolAndAStopRestoresTheProbeZeros) {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
-    const double upper = probing->GetUpperProbe().GetAnalogZero().GetValue();
-    const double lower = probing->GetLowerProbe().GetAnalogZero().GetValue();
-    // The operator confirms the disk; without its search the tips need nothing in the chuck.
-    const auto insertDisk = [](NCalibrationCycle&) {};
-    double upperWhileChecking = 0.0;
-    {
-        NCalibrationCycle cycle(mMachine.get(), 0);
-        cycle.AddWizard(std::make_unique<TipChangeOnDisk>(mMachine.get()));
-        const std::vector<WizardStep> steps = Play(
-            cycle, {{{2, 1}, insertDisk},
-                    {{37, 3}, [&](NCalibrationCycle&) {
-                         upperWhileChecking = probing->GetUpperProbe().GetAnalogZero().GetValue();
-                     }}});
-        ASSERT_GE(steps.size(), 6u) << testing::PrintToString(steps) << CycleLog();
-        EXPECT_EQ(std::vector<WizardStep>(steps.end() - 6, steps.end()),
-                  (std::vector<WizardStep>{{37, 0, false},
-                                           {37, 1, false},
-                                           {37, 2, true},
-                                           {37, 3, true},
-                                           {37, 4, false},
-                                           {37, 5, false}}));
-        ExpectMachineAtRest(cycle);
-        EXPECT_EQ(upperWhileChecking, probing->GetUpperProbe().GetAnalogZero().GetMax());
-        EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1) << "the tool is back";
-    }
-    // Without a recorded tool, stopped while the operator checks the spacing.
-    probing->GetUpperProbe().GetAnalogZero().SetValue(upper);
-    probing->GetLowerProbe().GetAnalogZero().SetValue(lower);
-    ForgetSpindleTool();
-    NCalibrationCycle cycle(mMachine.get(), 0);
-    cycle.AddWizard(std::make_unique<TipChangeOnDisk>(mMachine.get()));
-    Play(cycle, {{{2, 1}, insertDisk}, {{37, 3}, [](NCalibrationCycle& c) { c.Stop(); }}});
-    ExpectMachineAtRest(cycle);
-    EXPECT_EQ(probing->GetUpperProbe().GetAnalogZero().GetValue(), upper);
-    EXPECT_EQ(probing->GetLowerProbe().GetAnalogZero().GetValue(), lower);
-    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), -1);
+    EXPECT_TRUE(storeOpenWhileCleaning);
+    EXPECT_TRUE(vacuumOnWhileCleaning);
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1);
+    EXPECT_TRUE(CycleLogged("Tool changed OK."));
 }
 
 TEST_F(Maintenance, WheelDressingRunsItsProgramAndEndsWithTheMisterOffEvenWhenStoppedOrFailed) {
@@ -166,7 +119,95 @@ protected:
         CalibrationScreen::SetUp();
         testsupport::StockToolStore(*mMachine);
     }
+    // The spindle keeps its tool, but the machine no longer knows which.
+    void ForgetSpindleTool() { mMachine->spindle.SetInstalledTool(nullptr, true); }
+    void ExpectMachineAtRest(const NCalibrationCycle& cycle) {
+        EXPECT_FALSE(cycle.IsInError())
+            << cycle.GetMachineErrorCode() << " " << cycle.GetCycleErrorCode() << "\n"
+            << CycleLog() << SysLog();
+        EXPECT_TRUE(mMachine->store.IsRetractedAndClosed());
+        EXPECT_TRUE(mMachine->probes.IsProbeRaised());
+        EXPECT_FALSE(mMachine->mister.IsMisterOn());
+    }
+    // A cycle of the probe-tip change behind the disk's insertion, as the calibration id queues
+    // it on the machine.
+    std::unique_ptr<NCalibrationCycle> TipChangeCycle() {
+        auto cycle = std::make_unique<NCalibrationCycle>(mMachine.get());
+        cycle->AddWizard(std::make_unique<NInsertCalibrationDisk>(mMachine.get()));
+        cycle->AddWizard(std::make_unique<TipChangeOnDisk>(mMachine.get()));
+        return cycle;
+    }
 };
+
+TEST_F(MaintenanceLogic, MachineCleaningPutsBackTheToolItFoundAndSkipsTheReloadWithoutOne) {
+    bool storeOpenWhileCleaning = false;
+    bool vacuumOnWhileCleaning = false;
+    const Script script = {{{36, 1}, [&](NCalibrationCycle&) {
+                                storeOpenWhileCleaning = mMachine->store.IsExtendedAndOpen();
+                                vacuumOnWhileCleaning = mMachine->vacuum.IsOn();
+                                EXPECT_EQ(mMachine->spindle.GetInstalledToolIndex(), -1);
+                            }}};
+    const auto cleaning = [this] {
+        auto cycle = std::make_unique<NCalibrationCycle>(mMachine.get());
+        cycle->AddWizard(std::make_unique<NMachineCleaning>(mMachine.get()));
+        return cycle;
+    };
+    {
+        const auto cycle = cleaning();
+        EXPECT_EQ(Play(*cycle, script), kCleaningSteps);
+        ExpectMachineAtRest(*cycle);
+        EXPECT_TRUE(storeOpenWhileCleaning);
+        EXPECT_TRUE(vacuumOnWhileCleaning);
+        EXPECT_EQ(mMachine->spindle.GetInstalledToolIndex(), 1);
+        EXPECT_TRUE(CycleLogged("Tool changed OK."));
+    }
+    // Without a recorded tool nothing is reloaded.
+    ForgetSpindleTool();
+    const size_t from = CycleLog().size();
+    const auto cycle = cleaning();
+    EXPECT_EQ(Play(*cycle, script), kCleaningSteps);
+    ExpectMachineAtRest(*cycle);
+    EXPECT_NE(CycleLog().find("Reloading original tool #-1", from), std::string::npos);
+    EXPECT_EQ(CycleLog().find("Reload tool #", from), std::string::npos);
+}
+
+TEST_F(MaintenanceLogic, TheProbeTipChangeReloadsItsToolAndAStopRestoresTheProbeZeros) {
+    NProbesPart* probing = mMachine->GetProbingSystem();
+    const double upper = probing->GetUpperProbe().GetAnalogZero().GetValue();
+    const double lower = probing->GetLowerProbe().GetAnalogZero().GetValue();
+    // The operator confirms the disk; without its search the tips need nothing in the chuck.
+    const auto insertDisk = [](NCalibrationCycle&) {};
+    double upperWhileChecking = 0.0;
+    {
+        const auto cycle = TipChangeCycle();
+        const std::vector<WizardStep> steps = Play(
+            *cycle, {{{2, 1}, insertDisk},
+                     {{37, 3}, [&](NCalibrationCycle&) {
+                          upperWhileChecking = probing->GetUpperProbe().GetAnalogZero().GetValue();
+                      }}});
+        ASSERT_GE(steps.size(), 6u) << testing::PrintToString(steps) << CycleLog();
+        EXPECT_EQ(std::vector<WizardStep>(steps.end() - 6, steps.end()),
+                  (std::vector<WizardStep>{{37, 0, false},
+                                           {37, 1, false},
+                                           {37, 2, true},
+                                           {37, 3, true},
+                                           {37, 4, false},
+                                           {37, 5, false}}));
+        ExpectMachineAtRest(*cycle);
+        EXPECT_EQ(upperWhileChecking, probing->GetUpperProbe().GetAnalogZero().GetMax());
+        EXPECT_EQ(mMachine->spindle.GetInstalledToolIndex(), 1) << "the tool is back";
+    }
+    // Without a recorded tool, stopped while the operator checks the spacing.
+    probing->GetUpperProbe().GetAnalogZero().SetValue(upper);
+    probing->GetLowerProbe().GetAnalogZero().SetValue(lower);
+    ForgetSpindleTool();
+    const auto cycle = TipChangeCycle();
+    Play(*cycle, {{{2, 1}, insertDisk}, {{37, 3}, [](NCalibrationCycle& c) { c.Stop(); }}});
+    ExpectMachineAtRest(*cycle);
+    EXPECT_EQ(probing->GetUpperProbe().GetAnalogZero().GetValue(), upper);
+    EXPECT_EQ(probing->GetLowerProbe().GetAnalogZero().GetValue(), lower);
+    EXPECT_EQ(mMachine->spindle.GetInstalledToolIndex(), -1);
+}
 
 // A dressing program that cannot be written is the wizard's error, never half a program run: the
 // file's place in the NC folder is taken by a folder.

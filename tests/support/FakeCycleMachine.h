@@ -249,6 +249,11 @@ public:
     }
     bool IsExtendedAndOpen() const override { return out; }
     bool IsRetractedAndClosed() const override { return !out; }
+    // The lid goes with the carriage here.
+    bool IsOpen() const override { return out; }
+    bool IsClosed() const override { return !out; }
+    bool WaitForOpen() const override { return out; }
+    bool WaitForClosed() const override { return !out; }
     bool IsToolLengthSensorPressed() const override { return sensorPressed; }
     NListOfTools* GetTools() const override { return &mTools; }
 
@@ -406,6 +411,10 @@ public:
                          double deceleration) override {
         CheckMove(position, speed, acceleration, deceleration);
         mPosition = position;
+        {
+            const std::lock_guard<std::mutex> lock(mMovesLock);
+            mMoves.push_back(position);
+        }
         return 0;
     }
     int32_t MoveRelative(double distance, double speed, double acceleration,
@@ -427,6 +436,11 @@ public:
     }
     bool IsHomingOlderThan(uint32_t) override { return homingOld; }
     void SetPosition(double position) { mPosition = position; }
+    // The targets of the moves made, in order.
+    std::vector<double> Moves() const {
+        const std::lock_guard<std::mutex> lock(mMovesLock);
+        return mMoves;
+    }
 
     std::atomic<int32_t> waitAnswer{NMotionResult::kReached};
     std::atomic<bool> homingOld{false};
@@ -434,6 +448,9 @@ public:
 
 private:
     std::atomic<double> mPosition{0.0};
+    // guards mMoves
+    mutable std::mutex mMovesLock;
+    std::vector<double> mMoves;
 };
 
 // The motion board: axes that arrive at once and NC programs that are only recorded.
@@ -678,6 +695,8 @@ public:
 
     double GetProbeHeightOffset() const override { return 0.0; }
     bool UseProbePadCalibration() const override { return false; }
+    // The chuck type of the settings' default.
+    double GetChuckRadius() const override { return 9.0; }
     bool IsWaterCollectionInstalled() const override { return waterCollection; }
     bool IsWaterLevelOK() const override { return waterLevelOk; }
     bool IsAutomationDoorOpen() const override { return automationDoorOpen; }

@@ -123,7 +123,7 @@ public:
     bool IsLensOrientedHorizontally() const { return mOrientLensHorizontal.GetValue(); }
     bool UseProbePadCalibration() const override { return mUseProbePadCalibration.GetValue(); }
     double GetProbeHeightOffset() const override;
-    double GetChuckRadius() const;
+    double GetChuckRadius() const override;
     double GetIndustrialClampHeight() const override { return mIndustrialClampHeight.load(); }
     void SetIndustrialClampHeight(double height) override;
     bool IsOffline() const { return !mLink->IsLoaded(); }

@@ -80,6 +80,8 @@ public:
     // takes the vacuum's place while water runs.
     virtual double GetProbeHeightOffset() const = 0;
     virtual bool UseProbePadCalibration() const = 0;
+    // The radius (mm) of the chuck's reference cylinder, by the chuck type of the settings.
+    virtual double GetChuckRadius() const = 0;
     virtual bool IsWaterCollectionInstalled() const = 0;
     // The machine's water level is high enough for unattended edging.
     virtual bool IsWaterLevelOK() const = 0;

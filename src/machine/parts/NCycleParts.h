@@ -75,6 +75,12 @@ public:
     virtual bool RetractAndClose() = 0;
     virtual bool IsExtendedAndOpen() const = 0;
     virtual bool IsRetractedAndClosed() const = 0;
+    // The lid alone, as its sensors report it; the waits are bounded by the lid's own time-outs
+    // and answer whether it got there.
+    virtual bool IsOpen() const = 0;
+    virtual bool IsClosed() const = 0;
+    virtual bool WaitForOpen() const = 0;
+    virtual bool WaitForClosed() const = 0;
     virtual bool IsToolLengthSensorPressed() const = 0;
     virtual NListOfTools* GetTools() const = 0;
 };

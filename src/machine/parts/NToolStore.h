@@ -37,8 +37,8 @@ public:
     // Retract, then close; on failure the store is brought back and false answered.
     bool RetractAndClose() override;
 
-    bool IsOpen() const { return Read(BnrState::IsToolStoreOpen); }
-    bool IsClosed() const { return Read(BnrState::IsToolStoreClosed); }
+    bool IsOpen() const override { return Read(BnrState::IsToolStoreOpen); }
+    bool IsClosed() const override { return Read(BnrState::IsToolStoreClosed); }
     bool IsExtended() const { return Read(BnrState::IsToolStoreExtended); }
     bool IsRetracted() const { return Read(BnrState::IsToolStoreRetracted); }
     bool IsExtendedAndOpen() const override { return IsExtended() && IsOpen(); }
@@ -47,8 +47,8 @@ public:
     bool CanClose() const { return CanOperate(false) && !IsClosed() && !IsExtended(); }
     bool CanExtend() const { return CanOperate(false) && !IsExtended() && !IsClosed(); }
     bool CanRetract() const { return CanOperate(false) && !IsRetracted(); }
-    bool WaitForOpen() const;
-    bool WaitForClosed() const;
+    bool WaitForOpen() const override;
+    bool WaitForClosed() const override;
     bool WaitForExtended() const;
     bool WaitForRetracted() const;
     bool IsToolLengthSensorPressed() const override { return mSensorPressed.load(); }
