@@ -1,6 +1,7 @@
 #include "platform/pvi/wire/WireListener.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,7 +17,10 @@ bool TcpListener::Listen(const std::string& address, uint16_t port, std::string&
 }
 
 void TcpListener::Start() {
-    mAcceptThread = std::thread([this] { AcceptLoop(); });
+    mAcceptThread = std::thread([this] {
+        ::pthread_setname_np(::pthread_self(), "accept");
+        AcceptLoop();
+    });
 }
 
 void TcpListener::Stop() {
@@ -100,6 +104,7 @@ void TcpListener::AcceptLoop() {
         connection->id = mNextId++;
         Connection* raw = connection.get();
         connection->thread = std::thread([this, raw] {
+            ::pthread_setname_np(::pthread_self(), Kind());
             Serve(*raw);
             ::shutdown(raw->fd, SHUT_RDWR);
             raw->done = true;
