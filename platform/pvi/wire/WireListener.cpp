@@ -113,13 +113,19 @@ void TcpListener::AcceptLoop() {
     }
 }
 
+namespace {
+// The longest a control connection sleeps without looking at the listener's state.
+constexpr int kControlWaitMs = 1000;
+}  // namespace
+
 void ControlListener::Serve(Connection& connection) {
     const int fd = connection.fd;
     ControlSplitter splitter(4096);
     std::string closing;
     while (!Stopping() && closing.empty()) {
+        // Until a request comes: a stop shuts the socket down, which ends the wait as well.
         pollfd wait{fd, POLLIN, 0};
-        if (::poll(&wait, 1, 50) <= 0)
+        if (::poll(&wait, 1, kControlWaitMs) <= 0)
             continue;
         char buffer[4096];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
