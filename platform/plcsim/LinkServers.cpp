@@ -4,7 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
 #include <map>
 
 #include "platform/plcsim/PlcLog.h"
@@ -64,6 +68,8 @@ public:
     std::string Handle(const wire::Frame& frame);
     // Sends the change events that are due.
     void CheckEvents();
+    // The PLC time at which change events are next due (infinity: none is watched).
+    double NextEventsMs() const;
 
 private:
     void Send(const std::vector<uint8_t>& frame) {
@@ -104,6 +110,16 @@ void PviSession::CheckEvents() {
         object.sentOnce = true;
         object.nextCheck = now + object.refreshMs;
     }
+}
+
+double PviSession::NextEventsMs() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& [handle, object] : mObjects) {
+        if (!object.changeEvents || object.refreshMs <= 0)
+            continue;
+        next = std::min(next, object.sentOnce ? object.nextCheck : 0.0);
+    }
+    return next;
 }
 
 std::string PviSession::Greet(const wire::Frame& frame) {
@@ -247,12 +263,36 @@ std::vector<uint8_t> PviSession::Access(const LinkObject& object, bool write, ui
 
 }  // namespace
 
+PviServer::PviServer(PlcModel& model, const PlcClock& clock, double helloMs)
+    : mModel(model), mClock(clock), mHelloMs(helloMs) {
+    mModel.SetLinkDropNotice([this] { WakeConnections(); });
+}
+
+PviServer::~PviServer() {
+    Stop();
+    mModel.SetLinkDropNotice(nullptr);
+}
+
+void PviServer::WakeConnections() {
+    std::lock_guard<std::mutex> lock(mWakesLock);
+    for (const wire::WakePipe* wake : mWakes)
+        wake->Wake();
+}
+
 void PviServer::Serve(Connection& connection) {
     const int fd = connection.fd;
     wire::FrameAssembler assembler;
     PviSession session(fd, mModel, mClock);
     const double helloByMs = mClock.NowMs() + mHelloMs;
     const double helloByRealMs = mClock.RealMs() + kMinHelloRealMs;
+    // The connection sleeps until a frame comes, its next change events fall due, its HELLO's
+    // time runs out, a link drop is asked for (the wake) or the listener stops (which shuts the
+    // socket down).
+    const wire::WakePipe wake;
+    {
+        std::lock_guard<std::mutex> lock(mWakesLock);
+        mWakes.insert(&wake);
+    }
     const uint64_t drops = mModel.LinkDrops();
     std::string& closing = session.Closing();
 
@@ -266,12 +306,31 @@ void PviServer::Serve(Connection& connection) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        pollfd wait{fd, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, 2);
-        // A freeze set while this thread waited holds what has just arrived too.
-        if (ready > 0 && mModel.LinkFrozen())
+        const double eventsMs = session.NextEventsMs();
+        int64_t waitNs = std::isfinite(eventsMs) ? mClock.RealNsUntil(eventsMs) : kLongestWaitNs;
+        if (!session.Greeted()) {
+            const double realLeftMs = helloByRealMs - mClock.RealMs();
+            const int64_t helloNs =
+                std::max(mClock.RealNsUntil(helloByMs),
+                         realLeftMs > 0 ? static_cast<int64_t>(realLeftMs * 1e6) + 1 : 0);
+            waitNs = std::min(waitNs, helloNs);
+        }
+        // Not less than a millisecond while something is still to come, so that a wait for a time
+        // the rig holds (a late pacer elsewhere) does not spin; bounded all the same.
+        if (waitNs > 0)
+            waitNs = std::clamp<int64_t>(waitNs, kShortestWaitNs, kLongestWaitNs);
+        pollfd waits[2] = {{fd, POLLIN, 0}, {wake.ReadFd(), POLLIN, 0}};
+        const timespec limit{static_cast<time_t>(waitNs / 1000000000),
+                             static_cast<long>(waitNs % 1000000000)};
+        const int ready = ::ppoll(waits, 2, &limit, nullptr);
+        if (ready > 0 && (waits[1].revents & POLLIN) != 0)
+            wake.Drain();
+        if (mModel.LinkDrops() != drops)
             continue;
-        if (ready > 0) {
+        // A freeze set while this thread waited holds what has just arrived too, and the events.
+        if (mModel.LinkFrozen())
+            continue;
+        if (ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             uint8_t buffer[16384];
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) {
@@ -297,6 +356,10 @@ void PviServer::Serve(Connection& connection) {
         }
         if (closing.empty())
             session.CheckEvents();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mWakesLock);
+        mWakes.erase(&wake);
     }
     if (closing != "the client closed the link")
         LogLine("PVI link connection " + std::to_string(connection.id) + " closed: " + closing);

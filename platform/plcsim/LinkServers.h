@@ -11,12 +11,14 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "platform/plcsim/PlcClock.h"
 #include "platform/plcsim/PlcModel.h"
 #include "platform/pvi/wire/WireListener.h"
+#include "platform/pvi/wire/WireSocket.h"
 
 namespace plcsim {
 
@@ -24,10 +26,13 @@ class PviServer : public wire::TcpListener {
 public:
     static constexpr size_t kMaxConnections = 4;
     static constexpr double kMinHelloRealMs = 500.0;
+    // The shortest and longest real time a connection waiting for its next frame sleeps before it
+    // looks at the PLC time and the listener's state again.
+    static constexpr int64_t kShortestWaitNs = 1000000;
+    static constexpr int64_t kLongestWaitNs = 200000000;
     // helloMs: the PLC time a connection has for its HELLO.
-    PviServer(PlcModel& model, const PlcClock& clock, double helloMs)
-        : mModel(model), mClock(clock), mHelloMs(helloMs) {}
-    ~PviServer() override { Stop(); }
+    PviServer(PlcModel& model, const PlcClock& clock, double helloMs);
+    ~PviServer() override;
 
 protected:
     void Serve(Connection& connection) override;
@@ -36,9 +41,15 @@ protected:
     const char* Kind() const override { return "PVI link"; }
 
 private:
+    // Wakes every connection waiting for its next frame (a link drop asked for).
+    void WakeConnections();
+
     PlcModel& mModel;
     const PlcClock& mClock;
     const double mHelloMs;
+    // guards mWakes: the wake of each connection that is being served
+    std::mutex mWakesLock;
+    std::set<const wire::WakePipe*> mWakes;
 };
 
 class ControlServer : public wire::ControlListener {

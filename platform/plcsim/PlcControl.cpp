@@ -607,6 +607,8 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
     }
     if (kind == "link-drop") {
         ++mLinkDrops;
+        if (mLinkDropNotice)
+            mLinkDropNotice();
         return Ok();
     }
     if (kind == "link-freeze")

@@ -459,6 +459,11 @@ uint64_t PlcModel::LinkDrops() const {
     return mLinkDrops;
 }
 
+void PlcModel::SetLinkDropNotice(std::function<void()> notice) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mLinkDropNotice = std::move(notice);
+}
+
 bool PlcModel::ExitRequested() const {
     std::lock_guard<std::mutex> lock(mLock);
     // A moment after the request, so that its reply is out first.

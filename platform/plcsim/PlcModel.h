@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,9 @@ public:
     // Whether an injected link freeze holds the PVI link now.
     bool LinkFrozen() const;
     uint64_t LinkDrops() const;
+    // Called at each link drop asked for, so the link's connections waiting for their next frame
+    // notice it at once. Runs with the model locked: it must not call the model.
+    void SetLinkDropNotice(std::function<void()> notice);
     bool ExitRequested() const;
 
     // --- The control port (any thread) ---
@@ -303,6 +307,7 @@ private:
     bool mWatchDogStuck = false;
     double mLinkFrozenUntil = 0.0;
     uint64_t mLinkDrops = 0;
+    std::function<void()> mLinkDropNotice;
     std::optional<double> mExitAtRealMs;
 };
 

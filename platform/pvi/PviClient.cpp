@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,7 +70,10 @@ PviClient::~PviClient() {
 
 void PviClient::Start(std::shared_ptr<PviClient> self) {
     // The thread keeps the client alive, so a callback may deinitialise the library.
-    mThread = std::thread([self = std::move(self)] { self->Run(); });
+    mThread = std::thread([self = std::move(self)] {
+        ::pthread_setname_np(::pthread_self(), "pvicom I/O");
+        self->Run();
+    });
 }
 
 void PviClient::Stop() {

@@ -325,6 +325,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Every event passes here, also the calls other threads posted for the GUI thread.
+        SeePostedGuiJobs();
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);

@@ -79,11 +79,11 @@ std::condition_variable gJobDone;
 // dispatcher to the GUI thread delivers an event to it, whose handler takes gJobLock.
 std::mutex gDispatcherMakeLock;
 
-// Calls reach the GUI thread as Qt's queued calls of lambdas that capture nothing: Qt makes the
-// event itself, and the posting thread makes the call's slot object under gJobLock, which the
-// dispatcher takes before Qt runs or destroys the call. So neither an event filter reading the
-// event nor the GUI thread destroying the call meets a write the race checker cannot order
-// (Qt's event queue is invisible to it).
+// Calls reach the GUI thread as Qt's queued calls of lambdas that capture nothing: the posting
+// thread makes the call and its event under gJobLock, which the dispatcher takes before Qt runs
+// or destroys the call, and which an event filter of the application takes before it reads the
+// event (SeePostedGuiJobs; filters see the event before the dispatcher). So no reader meets a
+// write the race checker cannot order (Qt's event queue is invisible to it).
 class TGuiDispatcher : public QObject {
 public:
     bool event(QEvent* event) override {
@@ -124,6 +124,10 @@ void DeleteReleasingDispatcher() {
 }
 
 }  // namespace
+
+void SeePostedGuiJobs() {
+    std::lock_guard<std::mutex> guard(gJobLock);
+}
 
 void ProcessGuiJobs() {
     for (;;) {

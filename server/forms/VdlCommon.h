@@ -27,6 +27,11 @@ bool RunOnGuiThread(const std::function<void()>& call);
 // exists, or when ReleaseGuiJobs runs meanwhile). Jobs run in the order they were posted. The
 // hand-over goes through a lock of ours, so a job may carry data from the posting thread.
 bool PostToGuiThread(std::function<void()> call);
+// For a reader on the GUI thread of every event, also the calls other threads posted (an event
+// filter of the application): orders the reader after the posts of GUI jobs so far. Qt's event
+// queue hands the posted call over with a lock of its own, which the race checker cannot see;
+// the jobs are posted under a lock of ours, which this takes.
+void SeePostedGuiJobs();
 // Runs the jobs queued for the GUI thread now (on the GUI thread only), e.g. before a window
 // that queued jobs name goes.
 void ProcessGuiJobs();

@@ -56,6 +56,16 @@ public:
             std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left / mScale));
     }
 
+    // The real nanoseconds to wait before looking at the time again, for a wait that ends at
+    // simMs: 0 once it has come; in a rig at most a short slice, so that a hold of the rig's
+    // time or a new scale is noticed.
+    int64_t RealNsUntil(double simMs) const {
+        if (mRig)
+            return simtime::RealSliceNanoseconds(mRigStartUs + static_cast<int64_t>(simMs * 1000.0));
+        const double left = simMs - NowMs();
+        return left > 0 ? static_cast<int64_t>(left * 1e6 / mScale) + 1 : 0;
+    }
+
     // Waits on a condition variable (its lock held) until the predicate holds or the simulated
     // time reaches simMs; answers the predicate, read once more at the end.
     template <class Predicate>

@@ -1,6 +1,7 @@
 #include "platform/pvi/wire/WireListener.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,7 +17,10 @@ bool TcpListener::Listen(const std::string& address, uint16_t port, std::string&
 }
 
 void TcpListener::Start() {
-    mAcceptThread = std::thread([this] { AcceptLoop(); });
+    mAcceptThread = std::thread([this] {
+        ::pthread_setname_np(::pthread_self(), "accept");
+        AcceptLoop();
+    });
 }
 
 void TcpListener::Stop() {
@@ -100,6 +104,7 @@ void TcpListener::AcceptLoop() {
         connection->id = mNextId++;
         Connection* raw = connection.get();
         connection->thread = std::thread([this, raw] {
+            ::pthread_setname_np(::pthread_self(), Kind());
             Serve(*raw);
             ::shutdown(raw->fd, SHUT_RDWR);
             raw->done = true;
@@ -108,13 +113,19 @@ void TcpListener::AcceptLoop() {
     }
 }
 
+namespace {
+// The longest a control connection sleeps without looking at the listener's state.
+constexpr int kControlWaitMs = 1000;
+}  // namespace
+
 void ControlListener::Serve(Connection& connection) {
     const int fd = connection.fd;
     ControlSplitter splitter(4096);
     std::string closing;
     while (!Stopping() && closing.empty()) {
+        // Until a request comes: a stop shuts the socket down, which ends the wait as well.
         pollfd wait{fd, POLLIN, 0};
-        if (::poll(&wait, 1, 50) <= 0)
+        if (::poll(&wait, 1, kControlWaitMs) <= 0)
             continue;
         char buffer[4096];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);

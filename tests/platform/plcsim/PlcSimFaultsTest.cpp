@@ -93,11 +93,14 @@ TEST_F(PlcSimFaults, FellOffEmptiesTheChuckAfterSomeRows) {
     EXPECT_LT(spans[4], 50) << "fallen off: the tips meet";
 }
 
+// Each task draws the noise anew; the raw value is read every other task or so.
 TEST_F(PlcSimFaults, ProbeNoiseWidensTheSpreadOfTheRawValues) {
-    auto spread = [&] {
+    // The spread of the upper tip's raw value over `samples` reads, ended early once it reaches
+    // `enough`.
+    auto spread = [&](int samples, double enough) {
         double low = 1e9;
         double high = -1e9;
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < samples && high - low < enough; ++i) {
             const double upper = F64At(client.ReadVariable("BRAnalogIn"), 0);
             low = std::min(low, upper);
             high = std::max(high, upper);
@@ -105,9 +108,10 @@ TEST_F(PlcSimFaults, ProbeNoiseWidensTheSpreadOfTheRawValues) {
         }
         return high - low;
     };
-    EXPECT_LE(spread(), 2.0) << "plus or minus one count";
+    EXPECT_LE(spread(20, 1e9), 2.0) << "plus or minus one count";
     Fault("kind=\"probe-noise\" counts=\"10\"");
-    EXPECT_GE(spread(), 7.0);
+    // Plus or minus ten counts: a spread of 7 comes within a few draws.
+    EXPECT_GE(spread(200, 7.0), 7.0);
 }
 
 // The drift moves one tip's counts with the PLC time from the moment it is set; the other tip

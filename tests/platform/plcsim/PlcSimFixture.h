@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/simtime/SimTime.h"
 #include "support/PlcSimProcess.h"
 #include "support/PviTestClient.h"
 
@@ -86,10 +87,10 @@ protected:
         }
         return predicate();
     }
-    // Lets PLC time pass.
+    // Lets PLC time pass: the rig's one time, which holds while plcsim's task falls behind, so
+    // the PLC has run its tasks for that span when this returns, however loaded the machine.
     void SleepPlc(double plcMs) {
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(static_cast<long>(plcMs * 1000 / Scale())));
+        simtime::SleepUntil(simtime::NowMicros() + static_cast<int64_t>(plcMs * 1000));
     }
 
     std::string CpuStatus() {
