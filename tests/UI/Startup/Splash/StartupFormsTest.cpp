@@ -252,6 +252,8 @@ private slots:
             TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, &relay);
             QVERIFY(companions.Simulator() != nullptr);
             QVERIFY(companions.Simulator()->isVisible());
+            // The run side's Start hands its planning to the simulator.
+            QVERIFY(run.Cycles().IsSimulatorShowing());
             TJobScreenSlots& screenSlots = form.GetSlots();
             QVERIFY(screenSlots.loadFinalToolPath && screenSlots.clearFinalToolPath);
             QVERIFY(screenSlots.showProbeData && screenSlots.showWarmup &&
@@ -300,6 +302,7 @@ private slots:
         }
         QVERIFY(!form.GetSlots().showProbeData);
         QVERIFY(!form.GetSlots().showWarmup);
+        QVERIFY(!run.Cycles().IsSimulatorShowing());
         gJob->SetActiveEye('L');
         run.Binding().FrameEditorJobConverted();
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t('L'));
