@@ -1192,6 +1192,9 @@ void TJobCycles::PauseButtonClick() {
                 mCycle->Resume();
             }
             NLog::Write(mLog, NLogCategory::Cycle, kDebugLevel, "Resuming From Pause State");
+            if (IsSimulatorShowing() && mSimulatorPlan != nullptr) {
+                mSimulator->Resume();
+            }
         }
     }
     if (TStatusBar* bar = mForm.GetStatusBar()) {

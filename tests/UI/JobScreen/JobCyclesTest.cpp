@@ -550,6 +550,13 @@ private slots:
         // The pause point nobody asked for.
         f.Post(NJobMessage::CyclePaused);
         QCOMPARE(simulator.calls, (std::vector<std::string>{"Start", "Resume"}));
+        // The operator's pause holds the simulator at the next one until Resume is pressed.
+        f.cycles->PauseButtonClick();
+        f.Post(NJobMessage::CyclePaused);
+        QCOMPARE(f.cycles->GetPauseState(), 2);
+        QCOMPARE(simulator.calls.size(), size_t{2});
+        f.cycles->PauseButtonClick();
+        QCOMPARE(simulator.calls, (std::vector<std::string>{"Start", "Resume", "Resume"}));
         f.tick += 65000;
         f.Post(NJobMessage::CycleComplete);
         QVERIFY(!f.cycles->IsCycleRunning());
