@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchFolder.h"
 #include "Comm/DCSParse/DcsParser.h"
@@ -124,6 +126,12 @@ void BM_NextJobRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_NextJobRoundTrip)->Unit(benchmark::kMillisecond);
 
+double Percentile(std::vector<double> v, size_t percent) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * percent / 100)];
+}
+
+// Counters: p50 and p99 of the round trips, milliseconds.
 void BM_FrameEditorJobRoundTrip(benchmark::State& state) {
     const std::string temp = benchsupport::SubFolder("jobrun-editor");
     const std::string path = temp + "/hfejob.txt";
@@ -133,7 +141,9 @@ void BM_FrameEditorJobRoundTrip(benchmark::State& state) {
     ConvertHostRecord(record, job, false, true, sources);
     DcsContext context;
     context.SetDataFolder(temp);
+    std::vector<double> times;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (!WriteHostJobFile(job, 1, path)) {
             state.SkipWithError("the job was not written");
             break;
@@ -152,10 +162,18 @@ void BM_FrameEditorJobRoundTrip(benchmark::State& state) {
         const TConversionOutcome outcome =
             ConvertHostRecord(*parsed.Record, back, false, true, sources);
         benchmark::DoNotOptimize(outcome.Valid);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    state.counters["p50_ms"] = Percentile(times, 50);
+    state.counters["p99_ms"] = Percentile(times, 99);
 }
-BENCHMARK(BM_FrameEditorJobRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameEditorJobRoundTrip)
+    ->Iterations(500)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PrunePreviousJobs(benchmark::State& state) {
     const std::string folder = benchsupport::SubFolder("jobrun-previousjobs");

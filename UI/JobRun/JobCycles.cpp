@@ -33,6 +33,7 @@
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
+#include "src/machine/NMachineProbeData.h"
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -140,9 +141,11 @@ TJobCycles::TJobCycles(TJobForm& form, TJobCycleMachine& machine, TDiagnosticsSt
         mTestCounterLabel = new QLabel(probe);
         mTestCounterLabel->setObjectName("TestCycleCounterLabel");
         mTestCounterLabel->setGeometry(8, 24, 270, 24);
+        mTestCounterLabel->setText("0 of 0");
         mTestResultsLabel = new QLabel(probe);
         mTestResultsLabel->setObjectName("TestResultsLabel");
         mTestResultsLabel->setGeometry(8, 52, 270, 24);
+        CreateProbeTestFields(*probe);
     }
 
     mEStopTimer = new NShell::TFormTimer(&form, kEStopIdleMs);
@@ -186,6 +189,7 @@ TJobCycles::TJobCycles(TJobForm& form, TJobCycleMachine& machine, TDiagnosticsSt
 }
 
 TJobCycles::~TJobCycles() {
+    EndSimulatorRun();
     if (mCell != nullptr) {
         mCell->RequestStop();
         DetachCell();
@@ -318,7 +322,26 @@ bool TJobCycles::DiskSpaceAllowsStart() {
 bool TJobCycles::CleanUpAndCheckDisk() {
     NJobFiles::DeleteCsvFiles(mFolders.temp);
     EmptyNcAndTemp();
-    return DiskSpaceAllowsStart();
+    // The simulator writes no NC programs.
+    return IsSimulatorShowing() || DiskSpaceAllowsStart();
+}
+
+void TJobCycles::SetSimulator(TJobCycleSimulator* simulator) {
+    if (simulator != mSimulator) {
+        EndSimulatorRun();
+        mSimulator = simulator;
+    }
+}
+
+void TJobCycles::EndSimulatorRun() {
+    if (mSimulatorPlan == nullptr) {
+        return;
+    }
+    mSimulatorPlan->Stop();
+    if (mSimulator != nullptr) {
+        mSimulator->Stop();
+    }
+    mSimulatorPlan.reset();
 }
 
 bool TJobCycles::EnsureReadyToStartACycle() {
@@ -455,10 +478,7 @@ bool TJobCycles::PrepareAndStart() {
                 break;
             case 2:
             case 3:
-                if (mTestCounterLabel != nullptr) {
-                    mTestCounterLabel->clear();
-                    mTestResultsLabel->clear();
-                }
+                ClearProbeTestResults();
                 break;
             case 4:
             case 5:
@@ -482,6 +502,22 @@ bool TJobCycles::PrepareAndStart() {
         mMachine.WatchCycle(mCycle.get());
         mCycle->Start();
         mCycleStopAnswered = false;
+    }
+    if (IsSimulatorShowing()) {
+        // The simulator plays the machine's part on a planning of the screen's own.
+        EndSimulatorRun();
+        const std::optional<std::string> dataFile =
+            NJobFiles::PreviousJobPath(mFolders.previousJobs, gJob->GetNumber());
+        mSimulatorPlan =
+            mMachine.MakeSimulatorPlan(eye, params, dataFile.value_or(std::string()), code);
+        if (mSimulatorPlan == nullptr) {
+            NLog::Write(mLog, NLogCategory::Ui, 1, "No planning for the cycle simulator");
+            mCycleRunning = false;
+            mForm.SetCycleRunning(false);
+            SetPause(0, mTexts.Pause, false);
+            return false;
+        }
+        mSimulator->Start(mSimulatorPlan->ToolPath());
     }
     return true;
 }
@@ -578,8 +614,17 @@ void TJobCycles::StopCycleRequest() {
             mCycle->Resume();
         }
     }
+    const bool simulator = IsSimulatorShowing();
+    if (simulator && mSimulatorPlan != nullptr) {
+        mSimulatorPlan->Stop();
+        mSimulator->Stop();
+    }
     SetPause(0, mTexts.Pause, false);
     mForm.StopRequested() = true;
+    // No cycle of the machine will tell its end.
+    if (simulator) {
+        FinishCycle();
+    }
 }
 
 void TJobCycles::PauseOrResume() {
@@ -596,6 +641,9 @@ void TJobCycles::PauseOrResume() {
         SetPause(0, mTexts.Pause, false);
         if (mCycle != nullptr) {
             mCycle->Resume();
+        }
+        if (IsSimulatorShowing() && mSimulatorPlan != nullptr) {
+            mSimulator->Resume();
         }
         NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Resuming from pause.");
     }
@@ -640,6 +688,7 @@ void TJobCycles::FinishCycle() {
         finished->GetEdge()->SetCutSize(finished->GetEdge()->GetSize());
     }
     mForm.SetFinalToolPathStale();
+    EndSimulatorRun();
     SetPause(0, mTexts.Pause, false);
     if (recut) {
         const NListOfPoint2D* shape = finished->GetEdge()->GetShape();
@@ -820,28 +869,80 @@ void TJobCycles::CycleEvent(NObservable* source, NHint hint) {
             const int32_t done = cycle->GetLoopsDone();
             const int32_t count = cycle->GetLoopCount();
             const int32_t warmUp = cycle->GetWarmUpLoops();
+            const NProbeStatistics::NResults results = cycle->GetProbeTestResults();
             const double scan = NSetup::Program().VelScan;
             QMetaObject::invokeMethod(
                 &mForm,
-                [this, done, count, warmUp, scan] {
-                    if (mTestCounterLabel == nullptr) {
-                        return;
-                    }
-                    mTestCounterLabel->setText(
-                        QString::fromStdString(NUtils::FormatC("%d of %d", done, count + warmUp)));
-                    mTestResultsLabel->setText(QString::fromStdString(
-                        done > warmUp ? mTexts.LensSimulationTechMsg : mTexts.ProbeTestInfo));
-                    if (QWidget* speed = mForm.FindControl("ProbeSpeedEdit")) {
-                        if (auto* edit = qobject_cast<QLineEdit*>(speed)) {
-                            edit->setText(QString::fromStdString(NUtils::FormatC("%0.1f", scan)));
-                        }
-                    }
+                [this, done, count, warmUp, results, scan] {
+                    ShowProbeTestProgress(done, count, warmUp, results, scan);
                 },
                 Qt::QueuedConnection);
             break;
         }
         default:
             break;
+    }
+}
+
+void TJobCycles::CreateProbeTestFields(QWidget& box) {
+    auto label = [&box](const char* text, int left, int top, int width) {
+        auto* caption = new QLabel(QString::fromLatin1(text), &box);
+        caption->setGeometry(left, top, width, 24);
+        return caption;
+    };
+    auto field = [&box](const char* name, int left, int top) {
+        auto* edit = new QLineEdit(&box);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setGeometry(left, top, 90, 26);
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+        edit->setText("0.000");
+        return edit;
+    };
+    label("Upper Probe", 98, 84, 90);
+    label("Lower Probe", 192, 84, 90);
+    const char* const rows[] = {"Range", "Std Dev", "Point 1 vs 33"};
+    const char* const upper[] = {"UpperRangeEdit", "UpperStdDevEdit", "UpperPoint1vs33Edit"};
+    const char* const lower[] = {"LowerRangeEdit", "LowerStdDevEdit", "LowerPoint1vs33Edit"};
+    for (size_t row = 0; row < 3; ++row) {
+        const int top = 110 + static_cast<int>(row) * 32;
+        label(rows[row], 8, top, 88);
+        mTestResultEdits[row] = field(upper[row], 98, top);
+        mTestResultEdits[row + 3] = field(lower[row], 192, top);
+    }
+    label("Probe Test Speed", 8, 214, 180);
+    mProbeSpeedEdit = field("ProbeSpeedEdit", 192, 214);
+}
+
+void TJobCycles::ClearProbeTestResults() {
+    if (mTestCounterLabel == nullptr) {
+        return;
+    }
+    mTestCounterLabel->setText("0");
+    mTestResultsLabel->clear();
+    for (QLineEdit* edit : mTestResultEdits) {
+        edit->clear();
+    }
+}
+
+void TJobCycles::ShowProbeTestProgress(int32_t done, int32_t count, int32_t warmUp,
+                                       const NProbeStatistics::NResults& results, double scan) {
+    if (mTestCounterLabel == nullptr) {
+        return;
+    }
+    mProbeSpeedEdit->setText(QString::fromStdString(NUtils::FormatC("%0.1f", scan)));
+    mTestCounterLabel->setText(
+        QString::fromStdString(NUtils::FormatC("%d of %d", done, count + warmUp)));
+    if (done <= warmUp) {
+        mTestResultsLabel->setText(QString::fromStdString(mTexts.ProbeTestInfo));
+        return;
+    }
+    mTestResultsLabel->setText(QString::fromStdString(mTexts.LensSimulationTechMsg));
+    const double values[] = {results.upper.range, results.upper.deviation, results.upper.closure,
+                             results.lower.range, results.lower.deviation, results.lower.closure};
+    for (size_t i = 0; i < mTestResultEdits.size(); ++i) {
+        mTestResultEdits[i]->setText(QString::fromStdString(
+            NUtils::FormatC("%0.4f", NMachineProbeData::RoundTo(values[i], 4))));
     }
 }
 
@@ -1091,6 +1192,9 @@ void TJobCycles::PauseButtonClick() {
                 mCycle->Resume();
             }
             NLog::Write(mLog, NLogCategory::Cycle, kDebugLevel, "Resuming From Pause State");
+            if (IsSimulatorShowing() && mSimulatorPlan != nullptr) {
+                mSimulator->Resume();
+            }
         }
     }
     if (TStatusBar* bar = mForm.GetStatusBar()) {

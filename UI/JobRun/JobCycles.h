@@ -26,6 +26,7 @@
 
 #include "UI/JobRun/CycleStats.h"
 #include "UI/JobRun/JobAnswers.h"
+#include "src/cycles/NProbeStatistics.h"
 #include "src/job/NDrillFeature.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
@@ -33,9 +34,11 @@
 class NCycleParams;
 class NEye;
 class NJob;
+class NToolPath;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QWidget;
 class TJobForm;
 
 namespace NShell {
@@ -74,6 +77,8 @@ public:
     virtual int32_t GetLoopsDone() const = 0;
     virtual int32_t GetLoopCount() const = 0;
     virtual int32_t GetWarmUpLoops() const = 0;
+    // The probe repeatability test's results so far (a cycle without them: all 0).
+    virtual NProbeStatistics::NResults GetProbeTestResults() const { return {}; }
     // The diagnostics screen's "Stop On Error".
     virtual void SetStopOnError(bool stop) = 0;
 };
@@ -148,6 +153,33 @@ public:
     virtual void SendJobDataCommand(int32_t command) = 0;
 };
 
+// The planning the cycle side makes itself while the cycle simulator stands in for the machine:
+// the tool path of the active eye over the cycle input with its collision checker, and the G-code
+// generator, both running from the plan's construction. Deleting the plan ends the generator,
+// then the planning.
+class TSimulatorPlan {
+public:
+    virtual ~TSimulatorPlan() = default;
+    virtual NToolPath* ToolPath() = 0;
+    // Stops the generator and aborts the planning (the run was stopped).
+    virtual void Stop() = 0;
+};
+
+// The cycle simulator as the cycle side drives it. While it shows, a start hands it the plan
+// instead of making a machine cycle; it reports back through the screen's own messages (start,
+// paused, complete, questions).
+class TJobCycleSimulator {
+public:
+    virtual ~TJobCycleSimulator() = default;
+    virtual bool IsVisible() const = 0;
+    // Begins a run of the plan's tool path, which stays until Stop or the run's completion.
+    virtual void Start(NToolPath* toolPath) = 0;
+    // Goes on after a pause point.
+    virtual void Resume() = 0;
+    // Ends the run at once; the simulator reads nothing of the tool path afterwards.
+    virtual void Stop() = 0;
+};
+
 // The machine as the cycle side needs it.
 class TJobCycleMachine {
 public:
@@ -190,6 +222,17 @@ public:
     }
     // Free bytes where the NC programs are written; none when it cannot be read.
     virtual std::optional<uint64_t> FreeDiskBytes() const = 0;
+    // The planning of the eye for the cycle simulator, started, with the job file the planning
+    // writes its data into and the eye's letter (null: none can be made).
+    virtual std::unique_ptr<TSimulatorPlan> MakeSimulatorPlan(NEye* eye, NCycleParams* params,
+                                                              const std::string& dataFile,
+                                                              char eyeCode) {
+        (void)eye;
+        (void)params;
+        (void)dataFile;
+        (void)eyeCode;
+        return nullptr;
+    }
 };
 
 // The diagnostics screen's choices (mode 0 normal operation, 1 cycle loop, 2 probe loop, 3 probe
@@ -312,6 +355,12 @@ public:
         mRestartHostHook = std::move(restartHost);
     }
 
+    // The cycle simulator that stands in for the machine while it shows (null: none). Replacing
+    // it ends a run of the previous one. Kept, not owned.
+    void SetSimulator(TJobCycleSimulator* simulator);
+    bool IsSimulatorShowing() const { return mSimulator != nullptr && mSimulator->IsVisible(); }
+    const TSimulatorPlan* GetSimulatorPlan() const { return mSimulatorPlan.get(); }
+
     // ---- Controls
     void StartStopPanelClick();
     void PauseButtonClick();
@@ -336,6 +385,8 @@ public:
     NShell::TFormTimer* GetReplaceToolTimer() const { return mReplaceToolTimer; }
     QLabel* GetReplaceToolLabel() const { return mReplaceToolLabel; }
     QLineEdit* GetFeedRateEdit() const { return mFeedRateEdit; }
+    // Before each start of a probe test: the loop counter "0", the six results empty.
+    void ClearProbeTestResults();
     // The automatic answers' settings while nobody stands at the machine.
     static TAnswerSettings AnswerSettings();
 
@@ -349,6 +400,10 @@ private:
     void AutomationLoadNextJob();
     // The cell's status values (their thread) and "LoadNextJob" on the GUI thread.
     void CellEvent(TScreenCell::TValue value);
+    // The probe tests' figures in the screen's probe-test box.
+    void CreateProbeTestFields(QWidget& box);
+    void ShowProbeTestProgress(int32_t done, int32_t count, int32_t warmUp,
+                               const NProbeStatistics::NResults& results, double scan);
     void CellLoadNextJob();
     // Stops the previous cell and deletes it once it has ended; false when it has not.
     bool DeleteCell();
@@ -358,6 +413,8 @@ private:
     bool CleanUpAndCheckDisk();
     void SetPause(int32_t state, const std::string& caption, bool enabled);
     void SaveJobFile(bool both);
+    // Ends the simulator's run and lets its plan go.
+    void EndSimulatorRun();
     int Ask(int32_t code, uint32_t buttons, const std::vector<double>& args = {});
     void LogAnswer(int answer);
     bool ShowsLook(int look) const;
@@ -388,6 +445,8 @@ private:
     bool mEStop = false;
     int32_t mReminderSlot = -1;
 
+    TJobCycleSimulator* mSimulator = nullptr;
+    std::unique_ptr<TSimulatorPlan> mSimulatorPlan;
     std::unique_ptr<TScreenAutomation> mAutomation;
     std::atomic<NObservable*> mAutomationSubject{nullptr};
     std::atomic<TScreenAutomation*> mAutomationSeen{nullptr};
@@ -410,6 +469,10 @@ private:
     QLineEdit* mFeedRateEdit = nullptr;
     QLabel* mTestCounterLabel = nullptr;
     QLabel* mTestResultsLabel = nullptr;
+    // The probe tests' figures: upper range, standard deviation, point 1 versus 33, then the
+    // lower probe's; and the probing speed.
+    std::array<QLineEdit*, 6> mTestResultEdits{};
+    QLineEdit* mProbeSpeedEdit = nullptr;
     NShell::TFormTimer* mEStopTimer = nullptr;
     NShell::TFormTimer* mReplaceToolTimer = nullptr;
 };

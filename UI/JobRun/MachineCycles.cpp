@@ -10,15 +10,21 @@
 #include "src/cycles/NEdgingCycle.h"
 #include "src/cycles/NEdgingCycleKinds.h"
 #include "src/cycles/NJobDataCycle.h"
+#include "src/cycles/NProbingProgramWriter.h"
+#include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/model/NToolPathCollisionCheckerConnector.h"
 #include "src/machine/parts/NAutomationSystem.h"
 #include "src/machine/parts/NConveyor.h"
 #include "src/machine/parts/NRacIo.h"
+#include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterialSettings.h"
 #include "src/materials/NTool.h"
+#include "src/phases/NToolPathThread.h"
+#include "src/toolpath/NToolPath.h"
 #include "src/utils/core/NException.h"
 
 // ---- The edging cycle ----------------------------------------------------------------------
@@ -97,6 +103,10 @@ int32_t TEdgingScreenCycle::GetLoopCount() const {
 
 int32_t TEdgingScreenCycle::GetWarmUpLoops() const {
     return mCycle->mWarmUpLoops.load();
+}
+
+NProbeStatistics::NResults TEdgingScreenCycle::GetProbeTestResults() const {
+    return mCycle->GetProbeTestResults();
 }
 
 void TEdgingScreenCycle::SetStopOnError(bool stop) {
@@ -426,6 +436,68 @@ std::unique_ptr<TScreenCell> TMachineJobCycles::MakeCell(NJob* job, int32_t lens
 
 std::string TMachineJobCycles::NcFolder() const {
     return NMachineFolders::GetNcFolder();
+}
+
+namespace {
+
+// The simulator's planning over the machine's settings and tool store.
+class TMachineSimulatorPlan : public TSimulatorPlan {
+public:
+    // What the generator is given for the probe height.
+    static constexpr double kProbeHeightOffset = 5.0;
+
+    TMachineSimulatorPlan(NMachine& machine, NEye* eye, NListOfTools* tools, NCycleParams* params,
+                          const std::string& dataFile, char eyeCode) {
+        mToolPath =
+            std::make_unique<NToolPath>(std::make_unique<NToolPathThread>(), eye, tools, params);
+        if (!dataFile.empty()) {
+            mToolPath->SetDataFile(dataFile, eyeCode);
+        }
+        mChecker = std::make_unique<NToolPathCollisionCheckerConnector>(&machine);
+        if (CDS::NCollisionDetection* collision = machine.GetCollisionDetection()) {
+            collision->SetEnabled(true);
+        }
+        mToolPath->SetCollisionChecker(mChecker.get());
+        mToolPath->Start();
+        mGenerator = std::make_unique<NToolPathGCodeGenerator>(&machine, mToolPath.get(),
+                                                               kProbeHeightOffset);
+        mGenerator->SetProbingProgramWriter(NProbingProgram::WriteForGenerator);
+        mGenerator->Start();
+    }
+    // The generator reads the tool path and ends first; the tool path joins its planning
+    // before the collision checker goes.
+    ~TMachineSimulatorPlan() override {
+        mGenerator.reset();
+        mToolPath.reset();
+        mChecker.reset();
+    }
+    TMachineSimulatorPlan(const TMachineSimulatorPlan&) = delete;
+    TMachineSimulatorPlan& operator=(const TMachineSimulatorPlan&) = delete;
+
+    NToolPath* ToolPath() override { return mToolPath.get(); }
+    void Stop() override {
+        mGenerator->Stop();
+        mToolPath->Abort();
+    }
+
+private:
+    std::unique_ptr<NToolPathCollisionCheckerConnector> mChecker;
+    std::unique_ptr<NToolPath> mToolPath;
+    std::unique_ptr<NToolPathGCodeGenerator> mGenerator;
+};
+
+}  // namespace
+
+std::unique_ptr<TSimulatorPlan> TMachineJobCycles::MakeSimulatorPlan(NEye* eye,
+                                                                     NCycleParams* params,
+                                                                     const std::string& dataFile,
+                                                                     char eyeCode) {
+    NListOfTools* tools =
+        mMachine.GetToolStore() != nullptr ? mMachine.GetToolStore()->GetTools() : mTools;
+    if (eye == nullptr || params == nullptr || tools == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<TMachineSimulatorPlan>(mMachine, eye, tools, params, dataFile, eyeCode);
 }
 
 std::optional<uint64_t> TMachineJobCycles::FreeDiskBytes() const {

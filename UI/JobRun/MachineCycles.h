@@ -48,6 +48,7 @@ public:
     int32_t GetLoopsDone() const override;
     int32_t GetLoopCount() const override;
     int32_t GetWarmUpLoops() const override;
+    NProbeStatistics::NResults GetProbeTestResults() const override;
     void SetStopOnError(bool stop) override;
     void SetDontGrooveThinEdge() override;
     void SetDontSafetyBevelThinEdge() override;
@@ -147,6 +148,9 @@ public:
     void WatchAutomation(TScreenAutomation* automation) override;
     std::unique_ptr<TScreenCell> MakeCell(NJob* job, int32_t lensOrder) override;
     std::optional<uint64_t> FreeDiskBytes() const override;
+    std::unique_ptr<TSimulatorPlan> MakeSimulatorPlan(NEye* eye, NCycleParams* params,
+                                                      const std::string& dataFile,
+                                                      char eyeCode) override;
 
 private:
     NMachine& mMachine;

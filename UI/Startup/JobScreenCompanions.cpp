@@ -8,10 +8,12 @@
 #include "Comm/Frames/CDatabase.h"
 #include "UI/JobCompanions/JobCompanions.h"
 #include "UI/JobCompanions/ZekCamForm.h"
+#include "UI/JobRun/JobCycles.h"
 #include "UI/JobRun/JobHostText.h"
 #include "UI/JobRun/JobRunBinding.h"
 #include "UI/JobRun/JobScreenRun.h"
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Startup/HardwareMonitorUnit.h"
@@ -44,6 +46,30 @@ TWarmupHooks WarmupHooks(TJobForm& form, NMachine* machine, NHardwareMonitor* mo
     }
     return hooks;
 }
+
+// The simulator as the run side's start, pause and stop drive it: the start posts
+// UM_START_CYCLE after handing over the tool path and the screen's callback; a stop ends the run
+// at once and takes the tool path back, so that the plan may go right after it.
+class TZekCamCycleSimulator : public TJobCycleSimulator {
+public:
+    TZekCamCycleSimulator(TZekCamForm& simulator, QObject* screen)
+        : mSimulator(simulator), mScreen(screen) {}
+    bool IsVisible() const override { return mSimulator.isVisible(); }
+    void Start(NToolPath* toolPath) override {
+        mSimulator.SetToolPath(toolPath);
+        mSimulator.SetEventCallback(TZekCamForm::ForJobScreen(mScreen));
+        PostJobMessage(&mSimulator, TZekCamForm::kStartCycle);
+    }
+    void Resume() override { PostJobMessage(&mSimulator, TZekCamForm::kResumeCycle); }
+    void Stop() override {
+        mSimulator.StopCycle();
+        mSimulator.SetToolPath(nullptr);
+    }
+
+private:
+    TZekCamForm& mSimulator;
+    QObject* mScreen;
+};
 
 }  // namespace
 
@@ -108,6 +134,10 @@ TProgramJobCompanions::TProgramJobCompanions(TJobForm& form, const TCompanionPar
         services.simulatorVisible = [simulator] { return simulator->isVisible(); };
         mSimulator->show();
         form.SetSimulatorVisible(true);
+        if (run != nullptr) {
+            mCycleSimulator = std::make_unique<TZekCamCycleSimulator>(*mSimulator, &form);
+            run->Cycles().SetSimulator(mCycleSimulator.get());
+        }
         NLog::Write(kCompanionsLog, NLogCategory::Init, 3,
                     "No machine link: the cycle simulator stands in for the machine");
     }
@@ -146,6 +176,10 @@ TProgramJobCompanions::~TProgramJobCompanions() {
     screenSlots.redrawPreviews = nullptr;
     mCompanions.reset();
     if (mSimulator) {
+        if (mRun != nullptr) {
+            mRun->Cycles().SetSimulator(nullptr);
+        }
+        mCycleSimulator.reset();
         mForm.SetSimulatorVisible(false);
         mSimulator.reset();
     }

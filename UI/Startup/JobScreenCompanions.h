@@ -3,7 +3,8 @@
 // over the program's frame library, frame editor, host link, machine and hardware monitor (the
 // screen's slots for the final tool path, the probe display, the warm-up and the preview; the
 // frame editor's follow-up once the host link has converted its job), and, when the machine has
-// no link, the cycle simulator shown beside the screen for the life of the program.
+// no link, the cycle simulator shown beside the screen for the life of the program, to which the
+// run side's Start hands its planning.
 //
 // Made after the job screen and its run side, destroyed before them. GUI thread.
 
@@ -14,6 +15,7 @@ class CDatabase;
 class NHardwareMonitor;
 class NMachine;
 class TJobCompanions;
+class TJobCycleSimulator;
 class TJobForm;
 class TJobScreenRun;
 class TMonitorRelay;
@@ -49,5 +51,7 @@ private:
     TJobForm& mForm;
     TJobScreenRun* mRun;
     std::unique_ptr<TZekCamForm> mSimulator;
+    // The simulator as the run side's cycles drive it.
+    std::unique_ptr<TJobCycleSimulator> mCycleSimulator;
     std::unique_ptr<TJobCompanions> mCompanions;
 };

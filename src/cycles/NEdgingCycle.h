@@ -138,6 +138,8 @@ public:
 
     // The repeatability statistics (the loop tests fill them).
     NProbeStatistics& GetStatistics() { return mStatistics; }
+    // The repeatability test's results for the job screen's display (any thread).
+    NProbeStatistics::NResults GetProbeTestResults() const { return mStatistics.GetResults(); }
 
     // Test fields the job screen writes before Start and reads for its display.
     std::atomic<int32_t> mTestKind{0};

@@ -48,6 +48,17 @@ NProbeStatistics::NSnapshot NProbeStatistics::GetSnapshot() const {
     return mPublished;
 }
 
+NProbeStatistics::NResults NProbeStatistics::GetResults() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    NResults results;
+    results.upper = {mPublished.back.largestRange, mPublished.back.largestDeviation,
+                     mPublished.back.largestClosure};
+    results.lower = {mPublished.front.largestRange, mPublished.front.largestDeviation,
+                     mPublished.front.largestClosure};
+    results.count = mPublished.count;
+    return results;
+}
+
 void NProbeStatistics::Publish() {
     std::lock_guard<std::mutex> guard(mLock);
     mPublished = mWork;

@@ -42,6 +42,20 @@ public:
         NSide back;
         int32_t count = 0;
     };
+    // The figures the job screen shows of a repeatability test, per probe: the largest range of
+    // any point, the largest standard deviation of the last loop, and the largest loop closure
+    // (the first point against the loop's closing point, before the drift correction). The upper
+    // probe reads the back of the lens, the lower probe the front.
+    struct NResults {
+        struct NProbe {
+            double range = 0.0;
+            double deviation = 0.0;
+            double closure = 0.0;
+        };
+        NProbe upper;
+        NProbe lower;
+        int32_t count = 0;
+    };
 
     // Boxes of the trace go through the message service (none: no trace is shown).
     explicit NProbeStatistics(NMessageService* messages = nullptr);
@@ -65,6 +79,8 @@ public:
 
     int32_t GetCount() const;
     NSnapshot GetSnapshot() const;
+    // The results of the loops taken in so far, from any thread.
+    NResults GetResults() const;
     NMessageService* GetMessageService() const { return mMessages; }
 
 private:

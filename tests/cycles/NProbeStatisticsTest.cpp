@@ -156,6 +156,38 @@ TEST(NProbeStatistics, ALoopLongerThanTheTablesIsTakenInUpToTheirSize) {
     EXPECT_EQ(s.front.largestDeviation, 0.0) << "two equal loops";
 }
 
+// The screen's six figures: the upper probe's from the back tables, the lower probe's from the
+// front tables; the closure is the loop's before its drift correction.
+TEST(NProbeStatistics, ResultsAreTheUpperProbesBackAndTheLowerProbesFront) {
+    const std::vector<std::vector<double>> fronts = {
+        {1.0, 2.0, 3.0, 1.2, 9.9}, {1.5, 2.5, 3.5, 1.5, 10.0}, {1.0, 2.1, 3.0, 1.0, 9.6}};
+    const std::vector<std::vector<double>> backs = {{-1.0, -2.0, -3.0, -1.0, 0.0},
+                                                    {-1.0, -2.4, -3.0, -1.3, 0.0},
+                                                    {-1.0, -2.0, -3.1, -1.0, 0.0}};
+    RawRows rows(5);
+    NProbeStatistics statistics;
+    EXPECT_EQ(statistics.GetResults().count, 0);
+    EXPECT_EQ(statistics.GetResults().upper.range, 0.0);
+    for (size_t loop = 0; loop < fronts.size(); ++loop) {
+        NMachineProbeData front = Record(fronts[loop]);
+        NMachineProbeData back = Record(backs[loop]);
+        statistics.AddLoop(rows.Read(), front, back);
+    }
+    const NProbeStatistics::NSnapshot s = statistics.GetSnapshot();
+    const NProbeStatistics::NResults r = statistics.GetResults();
+    EXPECT_EQ(r.count, 3);
+    EXPECT_NEAR(r.upper.closure, 0.3, 1e-12);
+    EXPECT_NEAR(r.lower.closure, 0.2, 1e-12);
+    EXPECT_EQ(r.upper.range, s.back.largestRange);
+    EXPECT_EQ(r.upper.deviation, s.back.largestDeviation);
+    EXPECT_EQ(r.lower.range, s.front.largestRange);
+    EXPECT_EQ(r.lower.deviation, s.front.largestDeviation);
+    EXPECT_NEAR(r.lower.range, 0.1667, 1e-9);
+    EXPECT_NEAR(r.lower.deviation, 0.11860454424964799, 1e-9);
+    EXPECT_NE(r.upper.range, r.lower.range);
+    EXPECT_NE(r.upper.deviation, r.lower.deviation);
+}
+
 TEST(NProbeStatistics, RecordsTooShortForALoopAreTheLoopsError) {
     RawRows rows(1);
     NProbeStatistics statistics;

@@ -66,9 +66,10 @@ public:
     double GetMaxEdgeThinning() const override { return thinning; }
     void ResetFollowingPhases() override { Record("ResetFollowing"); }
     int32_t GetJobDuration() const override { return duration; }
-    int32_t GetLoopsDone() const override { return 0; }
-    int32_t GetLoopCount() const override { return 0; }
+    int32_t GetLoopsDone() const override { return loopsDone; }
+    int32_t GetLoopCount() const override { return loopCount; }
     int32_t GetWarmUpLoops() const override { return 5; }
+    NProbeStatistics::NResults GetProbeTestResults() const override { return results; }
     void SetStopOnError(bool stop) override { stopOnError = stop; }
     void SetDontGrooveThinEdge() override { Record("DontGroove"); }
     void SetDontSafetyBevelThinEdge() override { Record("DontSafetyBevel"); }
@@ -101,6 +102,9 @@ public:
     double thinning = 0.0;
     int32_t duration = 0;
     bool stopOnError = false;
+    std::atomic<int32_t> loopsDone{0};
+    int32_t loopCount = 0;
+    NProbeStatistics::NResults results;
 
 private:
     void Record(const char* call) {
@@ -242,6 +246,34 @@ public:
     std::vector<int32_t> commands;
 };
 
+// The simulator's planning: only its identity and its stops matter here.
+class FakePlan : public TSimulatorPlan {
+public:
+    explicit FakePlan(int& alive) : mAlive(alive) { ++mAlive; }
+    ~FakePlan() override { --mAlive; }
+    // Never read through: the fake simulator only hands it on.
+    NToolPath* ToolPath() override { return reinterpret_cast<NToolPath*>(this); }
+    void Stop() override { ++stops; }
+    int stops = 0;
+
+private:
+    int& mAlive;
+};
+
+class FakeSimulator : public TJobCycleSimulator {
+public:
+    bool IsVisible() const override { return visible; }
+    void Start(NToolPath* path) override {
+        calls.emplace_back("Start");
+        toolPath = path;
+    }
+    void Resume() override { calls.emplace_back("Resume"); }
+    void Stop() override { calls.emplace_back("Stop"); }
+    bool visible = true;
+    NToolPath* toolPath = nullptr;
+    std::vector<std::string> calls;
+};
+
 class FakeMachine : public TJobCycleMachine {
 public:
     bool IsOnline() const override { return online; }
@@ -284,6 +316,27 @@ public:
     int32_t lensOrder = -1;
     int32_t loaderType = 0;
     std::optional<uint64_t> FreeDiskBytes() const override { return free; }
+    std::unique_ptr<TSimulatorPlan> MakeSimulatorPlan(NEye* eye, NCycleParams* params,
+                                                      const std::string& file,
+                                                      char eyeCode) override {
+        if (!plans) {
+            return nullptr;
+        }
+        planEye = eye;
+        planParams = params;
+        dataFile = file;
+        planEyeCode = eyeCode;
+        auto plan = std::make_unique<FakePlan>(plansAlive);
+        lastPlan = plan.get();
+        return plan;
+    }
+    bool plans = true;
+    int plansAlive = 0;
+    FakePlan* lastPlan = nullptr;
+    NEye* planEye = nullptr;
+    NCycleParams* planParams = nullptr;
+    std::string dataFile;
+    char planEyeCode = 0;
 
     bool online = true;
     bool ready = true;
@@ -419,6 +472,126 @@ private slots:
         // A second start while the cycle runs is ignored.
         f.Start();
         QCOMPARE(f.machine.modes.size(), size_t{1});
+    }
+
+    // A probe test's start clears its figures; each loop shows the counter and the probing
+    // speed, and once the warm-up loops are done the six results, rounded half away from zero
+    // to four decimals.
+    void ProbeTestLoopsShowTheirResults() {
+        CyclesFixture f;
+        f.diagnostics.mode = 3;
+        f.diagnostics.loopCount = 10;
+        const auto scanBefore = NSetup::Program().VelScan;
+        NSetup::Program().VelScan = 12.5;
+        auto edit = [&f](const char* name) {
+            auto* field = f.screen.form->findChild<QLineEdit*>(name);
+            return field != nullptr ? field->text() : QString("missing");
+        };
+        auto label = [&f](const char* name) {
+            auto* field = f.screen.form->findChild<QLabel*>(name);
+            return field != nullptr ? field->text() : QString("missing");
+        };
+        const char* const names[] = {"UpperRangeEdit", "UpperStdDevEdit", "UpperPoint1vs33Edit",
+                                     "LowerRangeEdit", "LowerStdDevEdit", "LowerPoint1vs33Edit"};
+        for (const char* name : names) {
+            QCOMPARE(edit(name), QString("0.000"));
+        }
+        QCOMPARE(label("TestCycleCounterLabel"), QString("0 of 0"));
+        f.Start();
+        QVERIFY(f.machine.last != nullptr);
+        QCOMPARE(label("TestCycleCounterLabel"), QString("0"));
+        for (const char* name : names) {
+            QCOMPARE(edit(name), QString());
+        }
+        FakeCycle& cycle = *f.machine.last;
+        cycle.loopCount = 10;
+        cycle.results.upper = {0.03125, 0.00004, 0.1};
+        cycle.results.lower = {0.00006, 0.0072, 1.23456};
+        // A warm-up loop: no analysis yet.
+        cycle.loopsDone = 5;
+        cycle.NotifyFromCycleThread(2004);
+        f.screen.Pump();
+        QCOMPARE(label("TestCycleCounterLabel"), QString("5 of 15"));
+        QCOMPARE(label("TestResultsLabel"), QString("Analysis begins at loop 6."));
+        NSetup::Program().VelScan = scanBefore;
+        QCOMPARE(edit("ProbeSpeedEdit"), QString("12.5"));
+        QCOMPARE(edit("UpperRangeEdit"), QString());
+        cycle.loopsDone = 6;
+        cycle.NotifyFromCycleThread(2004);
+        f.screen.Pump();
+        QCOMPARE(label("TestCycleCounterLabel"), QString("6 of 15"));
+        QCOMPARE(label("TestResultsLabel"),
+                 QString("Standard test probes a 48 mm square on an 8 base lens."));
+        const QStringList shown = {"0.0313", "0.0000", "0.1000", "0.0001", "0.0072", "1.2346"};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(edit(names[i]), shown[i]);
+        }
+    }
+
+    // Offline with the simulator showing: the start asks no disk, makes no machine cycle and hands
+    // the simulator a planning of the active eye over the cycle input, written into the job file;
+    // a pause point lets the simulator go on; its completion finishes the cycle and lets the
+    // planning go. A stop ends the simulator's run and finishes at once. Without a planning there
+    // is no start.
+    void TheSimulatorPlaysAStartOffline() {
+        CyclesFixture f;
+        FakeSimulator simulator;
+        f.machine.online = false;
+        f.machine.free.reset();
+        f.cycles->SetSimulator(&simulator);
+        QVERIFY(f.cycles->IsSimulatorShowing());
+        f.Start();
+        QVERIFY(f.cycles->IsCycleRunning());
+        QVERIFY(f.machine.modes.empty());
+        QCOMPARE(simulator.calls, (std::vector<std::string>{"Start"}));
+        QVERIFY(f.machine.lastPlan != nullptr);
+        QCOMPARE(simulator.toolPath, f.machine.lastPlan->ToolPath());
+        QCOMPARE(f.machine.planEye, gJob->GetActiveEye());
+        QCOMPARE(f.machine.planParams, f.screen.form->GetCycleParams());
+        QCOMPARE(f.machine.planEyeCode, static_cast<char>(gJob->GetActiveEyeCode()));
+        QCOMPARE(f.machine.dataFile,
+                 (std::filesystem::path(f.dir / "previousjobs") / "4711.xml").string());
+        QVERIFY(f.JobFileHas("PreCycle"));
+        // The pause point nobody asked for.
+        f.Post(NJobMessage::CyclePaused);
+        QCOMPARE(simulator.calls, (std::vector<std::string>{"Start", "Resume"}));
+        // The operator's pause holds the simulator at the next one until Resume is pressed.
+        f.cycles->PauseButtonClick();
+        f.Post(NJobMessage::CyclePaused);
+        QCOMPARE(f.cycles->GetPauseState(), 2);
+        QCOMPARE(simulator.calls.size(), size_t{2});
+        f.cycles->PauseButtonClick();
+        QCOMPARE(simulator.calls, (std::vector<std::string>{"Start", "Resume", "Resume"}));
+        f.tick += 65000;
+        f.Post(NJobMessage::CycleComplete);
+        QVERIFY(!f.cycles->IsCycleRunning());
+        QCOMPARE(f.screen.form->GetStatusBar()->GetPanelText(1), QString("Cycle Time: 1:05"));
+        QCOMPARE(f.book.saves, 1);
+        QCOMPARE(f.machine.plansAlive, 0);
+        QVERIFY(f.cycles->GetSimulatorPlan() == nullptr);
+
+        // A second run, stopped.
+        gJob->GetActiveEye()->SetRecut(false);
+        simulator.calls.clear();
+        f.Start();
+        QCOMPARE(f.machine.plansAlive, 1);
+        f.Post(NJobMessage::StopCycle);
+        QVERIFY(!f.cycles->IsCycleRunning());
+        QVERIFY(simulator.calls.size() >= 2);
+        QCOMPARE(simulator.calls.front(), std::string("Start"));
+        QCOMPARE(simulator.calls[1], std::string("Stop"));
+        QCOMPARE(f.machine.plansAlive, 0);
+        // Finished at once.
+        QCOMPARE(f.book.saves, 2);
+
+        // No planning: no start.
+        f.machine.plans = false;
+        simulator.calls.clear();
+        f.Start();
+        QVERIFY(!f.cycles->IsCycleRunning());
+        QVERIFY(simulator.calls.empty());
+        QVERIFY(f.machine.modes.empty());
+        f.cycles->SetSimulator(nullptr);
     }
 
     // 200 MB free (in units of 1,000,000 bytes) starts; one byte less is "Low Disk Space";

@@ -18,6 +18,7 @@
 #include "UI/JobRun/JobRunBinding.h"
 #include "UI/JobRun/JobScreenRun.h"
 #include "UI/JobScreen/JobMachineEnvironment.h"
+#include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Startup/HardwareMonitorUnit.h"
@@ -25,12 +26,23 @@
 #include "UI/Startup/MonitorNotify.h"
 #include "UI/Startup/ProgramObjects.h"
 #include "UI/Startup/Splashscreen.h"
+#include "UI/StatusBar.h"
 #include "errors/NErrorHandler.h"
+#include "phases/PlanFixture.h"
 #include "src/cycles/NCycle.h"
+#include "src/job/NEdge.h"
+#include "src/job/NEye.h"
 #include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/job/NLensCurve.h"
 #include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
+#include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NMessageService.h"
+#include "support/ToolPathShapes.h"
 
 namespace {
 
@@ -252,6 +264,8 @@ private slots:
             TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, &relay);
             QVERIFY(companions.Simulator() != nullptr);
             QVERIFY(companions.Simulator()->isVisible());
+            // The run side's Start hands its planning to the simulator.
+            QVERIFY(run.Cycles().IsSimulatorShowing());
             TJobScreenSlots& screenSlots = form.GetSlots();
             QVERIFY(screenSlots.loadFinalToolPath && screenSlots.clearFinalToolPath);
             QVERIFY(screenSlots.showProbeData && screenSlots.showWarmup &&
@@ -300,9 +314,101 @@ private slots:
         }
         QVERIFY(!form.GetSlots().showProbeData);
         QVERIFY(!form.GetSlots().showWarmup);
+        QVERIFY(!run.Cycles().IsSimulatorShowing());
         gJob->SetActiveEye('L');
         run.Binding().FrameEditorJobConverted();
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t('L'));
+    }
+
+    // Offline on the shipped machine's tools, Start is played by the simulator: the screen's own
+    // planning of a job cut by the cutter goes through its phases (five program seconds each,
+    // the probing answered with made-up data) to the completion, which the screen books.
+    void OfflineAStartIsPlayedByTheSimulatorToItsEnd() {
+        // A data folder of its own: the shipped files are copied only where none are yet.
+        struct Folder {
+            std::filesystem::path before = std::filesystem::current_path();
+            Folder() {
+                std::filesystem::create_directories(before / "simulator");
+                std::filesystem::current_path(before / "simulator");
+            }
+            ~Folder() { std::filesystem::current_path(before); }
+        } folder;
+        NScriptedMessageService boxes;
+        TStartupOptions options = OfflineOptions(boxes);
+        options.ShippedSetupFolder = TARVO_SHIPPED_SETUP_DIR;
+        TProgramObjects program(options);
+        bool succeeded = false;
+        RunStartup(program, succeeded);
+        QVERIFY(succeeded);
+        NMachine* machine = program.GetMachine();
+        QVERIFY(machine->IsOffline());
+        TMachineJobEnvironment environment(NSetup::Program(), machine, false);
+        NListOfTools* tools = environment.ToolCatalogue();
+        QVERIFY(tools != nullptr && tools->GetMaterials() != nullptr);
+        int32_t cutter = 0;
+        for (int32_t position = 1; position <= 7 && cutter == 0; ++position) {
+            const NTool* tool = tools->GetToolAtPosition(position);
+            cutter = tool != nullptr && tool->GetType() == 9 ? position : 0;
+        }
+        QVERIFY2(cutter > 0, "a cutter in the shipped tool store");
+        int32_t material = -1;
+        const NListOfMaterials* materials = tools->GetMaterials();
+        for (uint32_t i = 0; i < materials->GetMaterialCount() && material < 0; ++i) {
+            if (materials->GetMaterialAt(i)->mName.GetValue() == "CR-39") {
+                material = static_cast<int32_t>(i);
+            }
+        }
+        QVERIFY2(material >= 0, "CR-39 among the shipped materials");
+
+        TJobForm form(environment);
+        TJobScreenRun run(form, *program.GetHostContext(), *machine, {});
+        TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, nullptr);
+        TZekCamForm* simulator = companions.Simulator();
+        QVERIFY(simulator != nullptr);
+        std::vector<std::string> traces;
+        simulator->SetTrace([&traces](const std::string& text) { traces.push_back(text); });
+
+        gJob->SetValid(true);
+        gJob->SetNumber("6150");
+        gJob->SetFrameType(NJob::kMetal);
+        gJob->SetActiveEye('R');
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            eye->SetMaterial(material);
+            eye->SetRoughingTool(cutter);
+            eye->SetFinishingTool(cutter);
+            eye->SetFinishingCutter(cutter);
+            eye->SetShelvingTool(0);
+            eye->GetBlankLens()->DiameterParam().SetValue(70.0);
+            NLens* lens = eye->GetFinishedLens();
+            phasetest::FillOutline(*lens->GetEdge(), testsupport::RoundedRectangle(25, 20, 8, 200));
+            phasetest::FillOutline(*eye->GetBlankLens()->GetEdge(), testsupport::Circle(35.0, 200));
+            lens->GetBackCurve()->SetBaseCurve(3.0);
+        }
+        form.FillFrameTypeList();
+        form.FillMaterialList();
+        form.FillRoughingToolList();
+        form.FillFinishingToolList();
+        form.FillFinishingCutterList();
+        form.FillShelvingToolList();
+        form.LoadAllItems();
+        form.show();
+
+        PostJobMessage(&form, NJobMessage::StartCycle);
+        QTRY_VERIFY_WITH_TIMEOUT(run.Cycles().GetSimulatorPlan() != nullptr, 60000);
+        QVERIFY(run.Cycles().IsCycleRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(simulator->GetPhaseNumber() > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.Cycles().IsCycleRunning(), 600000);
+        QVERIFY(run.Cycles().GetSimulatorPlan() == nullptr);
+        // Completed, not stopped by a question.
+        QVERIFY(!form.StopRequested());
+        const QString time = form.GetStatusBar()->GetPanelText(1);
+        QVERIFY2(time.startsWith("Cycle Time: "), qPrintable(time));
+        bool played = false;
+        for (const std::string& text : traces) {
+            played = played || text.find("Starting Phase:  ") != std::string::npos;
+        }
+        QVERIFY(played);
+        QVERIFY(std::filesystem::exists("previousjobs/6150.xml"));
     }
 };
 
