@@ -4,9 +4,8 @@
 // on plcsim through the real machine, CorvanServer and the planning, and the screen books the
 // ended cycle: the cycle time in the status bar, the job file's sections, the cycle counter.
 //
-// Every step waits for the state it needs; nothing waits for a fixed time. The contour
-// probing's closure check on plcsim at times asks its probe-data question, which the screen
-// answers by stopping (6008); the bookkeeping of that ending is checked then.
+// Every step waits for the state it needs; nothing waits for a fixed time. The program's settings
+// are read as the start-up reads them, so the cycle runs on their defaults.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +126,9 @@ protected:
     void SetUp() override {
         CycleRig::SetUp();
         ASSERT_EQ(UseShippedMachine().size(), 4U) << "machine, tools, materials, plcsim";
+        // Unread, every setting would be 0: among them the probing's closure limit, which plcsim's
+        // probe noise alone would then exceed.
+        NSetup::Program().LoadAndNormalize();
         StartMachine();
         Application();
     }
@@ -273,12 +275,9 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     EXPECT_EQ(cycle->GetState(), TScreenCycle::kFinished);
     EXPECT_TRUE(CycleLogged("Executing Initial probing\n"));
     EXPECT_TRUE(CycleLogged("Executing Probing\n"));
-    if (errors.codes.empty()) {
-        EXPECT_TRUE(CycleLogged("Executing Finishing\n"));
-    } else {
-        EXPECT_EQ(errors.codes, (std::vector<int32_t>{6008}));
-        std::printf("the contour probing's lens check stopped the cycle (6008)\n");
-    }
+    EXPECT_TRUE(CycleLogged("Executing Finishing\n"));
+    EXPECT_TRUE(errors.codes.empty()) << errors.codes.size() << " messages, the first "
+                                      << (errors.codes.empty() ? 0 : errors.codes.front());
     const QString time = form.GetStatusBar()->GetPanelText(1);
     EXPECT_TRUE(time.startsWith("Cycle Time: ")) << time.toStdString();
     std::printf("host job on plcsim: %s\n", time.toStdString().c_str());
