@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -95,8 +96,11 @@ bool NGBoolean3D::BuildOperand(const NGMesh& mesh, int index, bool fillGaps) {
 
     std::vector<K::Point_3> points;
     std::vector<int> pointOf(copy.mVertices.size(), -1);
-    std::vector<std::vector<size_t>> polygons;
+    std::vector<std::array<size_t, 3>> polygons;
     std::vector<int> polygonSource;
+    points.reserve(copy.mVertices.size());
+    polygons.reserve(copy.mFaces.size() / 4);
+    polygonSource.reserve(copy.mFaces.size() / 4);
     const auto pointIndex = [&](int v) {
         int& p = pointOf[static_cast<size_t>(v)];
         if (p < 0) {
@@ -116,9 +120,7 @@ bool NGBoolean3D::BuildOperand(const NGMesh& mesh, int index, bool fillGaps) {
         }
         const size_t first = pos + 1;
         // Corners before the weld (for references) and after it (for the solid).
-        std::vector<int> before(
-            mesh.mFaces.begin() + static_cast<long>(first),
-            mesh.mFaces.begin() + static_cast<long>(first + static_cast<size_t>(n)));
+        const int* before = mesh.mFaces.data() + first;
         const uint32_t kind = static_cast<uint32_t>(NGMesh::MaterialToKind(
             NGMesh::FaceMaterial(n, static_cast<int>(first), false, mesh.mFaces, mesh.mVertices)));
         for (int l = 2; l < n; ++l) {
@@ -154,6 +156,10 @@ bool NGBoolean3D::BuildOperand(const NGMesh& mesh, int index, bool fillGaps) {
         return false;
     }
     PMP::orient_polygon_soup(points, polygons);
+    // Room for the faces of a closed triangle mesh (E = 3F / 2), so the mesh never grows.
+    target.reserve(static_cast<Mesh::size_type>(points.size()),
+                   static_cast<Mesh::size_type>(polygons.size() * 3 / 2 + 1),
+                   static_cast<Mesh::size_type>(polygons.size()));
     std::vector<Mesh::Vertex_index> vertexOf(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         vertexOf[i] = target.add_vertex(points[i]);
@@ -291,18 +297,32 @@ bool NGBoolean3D::Convert(void* solid, NGMesh& target, bool finishing) {
         points.emplace_back(p.x(), p.y(), p.z());
     }
     std::vector<int> faces;
-    std::set<std::tuple<int, int, int>> seen;
+    faces.reserve(static_cast<size_t>(r.number_of_faces()) * 4);
+    // The faces taken so far by their corners (in order), 21 bits each.
+    std::unordered_set<uint64_t> seen;
+    seen.reserve(static_cast<size_t>(r.number_of_faces()));
+    const bool packed = points.size() < (size_t{1} << 21);
+    std::set<std::tuple<int, int, int>> seenWide;
     for (Face f : r.faces()) {
-        std::vector<int> t;
+        std::array<int, 3> t{};
+        size_t corners = 0;
         for (Mesh::Vertex_index v : CGAL::vertices_around_face(r.halfedge(f), r)) {
-            t.push_back(indexOf[static_cast<size_t>(v.idx())]);
+            if (corners < t.size()) {
+                t[corners] = indexOf[static_cast<size_t>(v.idx())];
+            }
+            ++corners;
         }
-        if (t.size() != 3) {
+        if (corners != 3) {
             continue;
         }
         // The view's meshes wind their faces against their outward normals.
         std::swap(t[1], t[2]);
-        if (!seen.emplace(t[0], t[1], t[2]).second) {
+        const bool added =
+            packed ? seen.insert((static_cast<uint64_t>(t[0]) << 42) |
+                                 (static_cast<uint64_t>(t[1]) << 21) | static_cast<uint64_t>(t[2]))
+                         .second
+                   : seenWide.emplace(t[0], t[1], t[2]).second;
+        if (!added) {
             continue;
         }
         NGPoint3D* c[3] = {&points[static_cast<size_t>(t[0])], &points[static_cast<size_t>(t[1])],

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "src/graphics/NGMesh.h"
 
@@ -323,7 +325,10 @@ bool NGMesh::IsFeatureEdge(int a, int b) const {
 int NGMesh::BuildEdgeIndex() {
     mFaceKinds.clear();
     mEdges.clear();
-    std::map<uint64_t, std::vector<int>> all;
+    // Every face side as (edge key, face), sorted by key and then face: the faces of an edge
+    // side by side in the order of the face list.
+    std::vector<std::pair<uint64_t, int>> sides;
+    sides.reserve(mFaces.size());
     size_t pos = 0;
     for (int k = 0; pos < mFaces.size(); ++k) {
         const int n = mFaces[pos];
@@ -335,12 +340,21 @@ int NGMesh::BuildEdgeIndex() {
         for (int c = 0; c < n; ++c) {
             const int a = mFaces[pos + 1 + static_cast<size_t>(c)];
             const int b = mFaces[pos + 1 + static_cast<size_t>((c + 1) % n)];
-            all[EdgeKey(a, b)].push_back(k);
+            sides.emplace_back(EdgeKey(a, b), k);
         }
         pos += static_cast<size_t>(n) + 1;
     }
+    std::sort(sides.begin(), sides.end());
     const int nv = static_cast<int>(mVertices.size());
-    for (auto& [key, faces] : all) {
+    std::vector<int> faces;
+    for (size_t first = 0; first < sides.size();) {
+        const uint64_t key = sides[first].first;
+        size_t last = first;
+        faces.clear();
+        for (; last < sides.size() && sides[last].first == key; ++last) {
+            faces.push_back(sides[last].second);
+        }
+        first = last;
         const int a = static_cast<int>(key >> 32);
         const int b = static_cast<int>(key & 0xffffffffu);
         if (a == b || a < 0 || b < 0 || a >= nv || b >= nv) {
@@ -365,7 +379,7 @@ int NGMesh::BuildEdgeIndex() {
             }
             std::swap(faces[0], faces[best]);
         }
-        mEdges[key] = faces;
+        mEdges.emplace_hint(mEdges.end(), key, faces);
     }
     return 0;
 }

@@ -7,6 +7,14 @@
 
 #include "src/graphics/NGMesh.h"
 
+namespace {
+
+// How far outside a triangle's box a point is still weighed (mm): far more than the rounding of
+// the weights, so no point the weights would put inside is passed over.
+constexpr double kBoxSlack = 0.01;
+
+}  // namespace
+
 bool NGMesh::IsInsideWithMargin(const NGPoint3D& p, double margin) const {
     return AnyInsideWithMargin(&p, 1, margin);
 }
@@ -30,8 +38,17 @@ bool NGMesh::AnyInsideWithMargin(const NGPoint3D* points, size_t count, double m
             const NGPoint3D f = flat(c0);
             const NGPoint3D pv = flat(prev);
             const NGPoint3D cv = flat(cur);
+            // A point well outside the triangle's box is outside the triangle: its weights
+            // need not be worked out.
+            const double minX = std::min({f.x, pv.x, cv.x}) - kBoxSlack;
+            const double maxX = std::max({f.x, pv.x, cv.x}) + kBoxSlack;
+            const double minY = std::min({f.y, pv.y, cv.y}) - kBoxSlack;
+            const double maxY = std::max({f.y, pv.y, cv.y}) + kBoxSlack;
             for (size_t t = 0; t < count; ++t) {
                 const NGPoint3D& p = points[t];
+                if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) {
+                    continue;
+                }
                 double wc = 0.0, wp = 0.0, wf = 0.0;
                 if (!Barycentric(p, cv, pv, f, wc, wp, wf)) {
                     continue;

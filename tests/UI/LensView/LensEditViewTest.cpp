@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "LensView/LensViewPixels.h"
 #include "Qt/QtTestMain.h"
 #include "UI/LensView/TLensViewPanel.h"
 #include "graphics/view/LensViewJobs.h"
@@ -20,32 +21,14 @@
 
 namespace {
 
-constexpr int kGreyPanel = 0x00808080;
-
-bool Near(const QColor& c, int r, int g, int b, int tolerance) {
-    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
-           std::abs(c.blue() - b) <= tolerance;
-}
-
-QString Describe(const QColor& c) {
-    return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
-}
+using lensviewpixels::Describe;
+using lensviewpixels::kGreyPanel;
+using lensviewpixels::Near;
+using lensviewpixels::ResetViewState;
 
 // Where a lens point (x mirrored, as the passes draw it) lands in the grabbed image.
-QPoint ImagePoint(const NGWindowGL& view, double x, double y) {
-    const NGPoint3D w = view.ProjectToWindow(-x, y, 0.0);
-    return QPoint(static_cast<int>(std::floor(w.x)),
-                  view.mHeight - 1 - static_cast<int>(std::floor(w.y)));
-}
-
-void ResetViewState() {
-    NUtils::NClock::SetSpeed(1.0);
-    NGWindowGL::sEditHooks = nullptr;
-    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
-    NGWindowGL::sJob = nullptr;
-    NGWindowGL::sLens = nullptr;
-    NGWindowGL::sSlowDrawing = true;
-    NGWindowGL::sHistory.Clear();
+QPoint LensPoint(const NGWindowGL& view, double x, double y) {
+    return lensviewpixels::ImagePoint(view, -x, y, 0.0);
 }
 
 }  // namespace
@@ -72,7 +55,7 @@ private slots:
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         const QImage image = panel.grabFramebuffer();
-        const QPoint at = ImagePoint(panel.View(), point.mPosition.x, point.mPosition.y);
+        const QPoint at = LensPoint(panel.View(), point.mPosition.x, point.mPosition.y);
         // Dots of 19 (red), 15 (yellow) and 7 pixels (the point's colour), one on the other; the
         // yellow one takes the point's alpha (0.95) over the red.
         const QColor red = image.pixelColor(at + QPoint(8, 0));
@@ -87,7 +70,7 @@ private slots:
         // An unselected edge point shows only its own dot: no yellow beside it.
         NGClipboardPoint other;
         other.SetFromEdgePoint(job.get(), NGWindowGL::sLens, 30);
-        const QPoint there = ImagePoint(panel.View(), other.mPosition.x, other.mPosition.y);
+        const QPoint there = LensPoint(panel.View(), other.mPosition.x, other.mPosition.y);
         QVERIFY(!Near(image.pixelColor(there + QPoint(5, 0)), 255, 255, 0, 40));
     }
 
@@ -116,10 +99,10 @@ private slots:
         QCOMPARE(editor.mOverlaySize.x, 40.0);
         for (const auto& [x, y] :
              {std::pair{0.0, 0.0}, std::pair{4.5, 2.0}, std::pair{-4.5, -2.0}}) {
-            const QColor c = image.pixelColor(ImagePoint(panel.View(), x, y));
+            const QColor c = image.pixelColor(LensPoint(panel.View(), x, y));
             QVERIFY2(Near(c, 255, 255, 255, 4), qPrintable(Describe(c)));
         }
-        const QColor outside = image.pixelColor(ImagePoint(panel.View(), 6.0, 0.0));
+        const QColor outside = image.pixelColor(LensPoint(panel.View(), 6.0, 0.0));
         QVERIFY2(Near(outside, 128, 128, 128, 4), qPrintable(Describe(outside)));
     }
 

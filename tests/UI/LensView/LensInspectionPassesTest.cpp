@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "LensView/LensViewPixels.h"
 #include "Qt/QtTestMain.h"
 #include "UI/LensView/TLensViewPanel.h"
 #include "graphics/view/LensViewJobs.h"
@@ -18,34 +19,16 @@
 
 namespace {
 
-constexpr int kGreyPanel = 0x00808080;
-
-bool Near(const QColor& c, int r, int g, int b, int tolerance) {
-    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
-           std::abs(c.blue() - b) <= tolerance;
-}
-
-QString Describe(const QColor& c) {
-    return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
-}
+using lensviewpixels::Describe;
+using lensviewpixels::kGreyPanel;
+using lensviewpixels::Near;
+using lensviewpixels::ResetViewState;
 
 // Where a point of the lens mesh (placed by the mesh's matrix, x mirrored as the passes draw
 // it) lands in the grabbed image.
 QPoint ImageOf(const NGWindowGL& view, const NGPoint3D& meshPoint) {
     const NGPoint3D p = meshPoint.Transformed(NGWindowGL::sLensMesh->mMatrix);
-    const NGPoint3D w = view.ProjectToWindow(-p.x, p.y, p.z);
-    return QPoint(static_cast<int>(std::floor(w.x)),
-                  view.mHeight - 1 - static_cast<int>(std::floor(w.y)));
-}
-
-void ResetViewState() {
-    NUtils::NClock::SetSpeed(1.0);
-    NGWindowGL::sEditHooks = nullptr;
-    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
-    NGWindowGL::sJob = nullptr;
-    NGWindowGL::sLens = nullptr;
-    NGWindowGL::sSlowDrawing = true;
-    NGWindowGL::sHistory.Clear();
+    return lensviewpixels::ImagePoint(view, -p.x, p.y, p.z);
 }
 
 // A 400 x 400 panel of the view kind showing the round lens with a V bevel, the editor

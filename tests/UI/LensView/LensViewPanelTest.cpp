@@ -13,6 +13,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "LensView/LensViewPixels.h"
 #include "Qt/QtTestMain.h"
 #include "UI/LensView/TLensViewPanel.h"
 #include "graphics/view/LensViewJobs.h"
@@ -21,16 +22,11 @@
 
 namespace {
 
-constexpr int kGreyPanel = 0x00808080;
-
-bool Near(const QColor& c, int r, int g, int b, int tolerance) {
-    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
-           std::abs(c.blue() - b) <= tolerance;
-}
-
-QString Describe(const QColor& c) {
-    return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
-}
+using lensviewpixels::Describe;
+using lensviewpixels::ImagePoint;
+using lensviewpixels::kGreyPanel;
+using lensviewpixels::Near;
+using lensviewpixels::ResetViewState;
 
 // Any pixel of the 5 x 5 square around (x, y) black or white: the slice arrow is there.
 bool ArrowNear(const QImage& image, int x, int y) {
@@ -57,21 +53,6 @@ int CountOther(const QImage& image, const QColor& background) {
         }
     }
     return n;
-}
-
-// Where a lens point (as the lists hold it, x mirrored) lands in the grabbed image.
-QPoint ImagePoint(const NGWindowGL& view, double x, double y, double z) {
-    const NGPoint3D w = view.ProjectToWindow(x, y, z);
-    return QPoint(static_cast<int>(std::floor(w.x)),
-                  view.mHeight - 1 - static_cast<int>(std::floor(w.y)));
-}
-
-void ResetViewState() {
-    NUtils::NClock::SetSpeed(1.0);
-    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
-    NGWindowGL::sSliceAngle = 0.0;
-    NGWindowGL::sSlowDrawing = true;
-    NGWindowGL::sFrameCounter = 0;
 }
 
 QImage Opaque(const QImage& image) {

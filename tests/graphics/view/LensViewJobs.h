@@ -1,7 +1,8 @@
 #pragma once
 // Jobs for the lens view's tests: the active eye's finished lens shaped like the lens fixtures
 // (flat surfaces at z = 0.5 and 4, round or elliptic, flat edge or V bevel), optionally with an
-// all-round shelf and four drill holes; and a host surface that answers without a GL context.
+// all-round shelf and four drill holes; a mesh of view boxes alone; and a host surface that
+// answers without a GL context.
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,18 @@ inline std::unique_ptr<NJob> MakeJob(bool shelfAndHoles, bool elliptic = false) 
         graphicstest::AddFourHoles(lens);
     }
     return job;
+}
+
+// A mesh with nothing but its view boxes: (60, 60, 60) in every slot, z from lowerZ to upperZ,
+// so a view 600 pixels high at zoom 1 shows 10 pixels per mm.
+inline std::unique_ptr<NGMesh> BoxMesh(double lowerZ = -30.0, double upperZ = 30.0) {
+    auto mesh = std::make_unique<NGMesh>();
+    for (size_t s = 0; s < 5; ++s) {
+        mesh->mSlotMin[s] = NGPoint3D(-30.0, -30.0, lowerZ);
+        mesh->mSlotMax[s] = NGPoint3D(30.0, 30.0, upperZ);
+        mesh->mSlotSize[s] = NGPoint3D(60.0, 60.0, 60.0);
+    }
+    return mesh;
 }
 
 // A host that has no GL context until told it has one; counts what the view asks of it.

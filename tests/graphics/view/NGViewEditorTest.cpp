@@ -15,23 +15,12 @@
 #include "src/job/NEdge.h"
 #include "src/job/NShelf.h"
 
+using lensviewtest::BoxMesh;
 using lensviewtest::FakeSurface;
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-// A mesh with nothing but its view boxes: 60 mm high in every slot, so a view 600 pixels high
-// at zoom 1 shows 10 pixels per mm.
-std::unique_ptr<NGMesh> EditBoxMesh() {
-    auto mesh = std::make_unique<NGMesh>();
-    for (size_t s = 0; s < 5; ++s) {
-        mesh->mSlotMin[s] = NGPoint3D(-30.0, -30.0, -30.0);
-        mesh->mSlotMax[s] = NGPoint3D(30.0, 30.0, 30.0);
-        mesh->mSlotSize[s] = NGPoint3D(60.0, 60.0, 60.0);
-    }
-    return mesh;
-}
 
 NListOfPoint2D& EdgeShape(NLens& lens) {
     return *lens.GetEdge()->GetShape();
@@ -54,12 +43,12 @@ protected:
         mLens = mJob->GetActiveEye()->GetFinishedLens();
         NGWindowGL::sJob = mJob.get();
         NGWindowGL::sLens = mLens;
-        NGWindowGL::InstallLensMesh(EditBoxMesh(), NGMatrix::Identity());
+        NGWindowGL::InstallLensMesh(BoxMesh(), NGMatrix::Identity());
         mEditor = std::make_unique<NGViewEditor>();
         NGWindowGL::sEditHooks = mEditor.get();
         mWindow = std::make_unique<NGWindowGL>(&mSurface, 3, 0, 1.0, 0, 0, 0, 600, 600);
         // The view as the reset leaves it, on the box mesh: 10 pixels per mm, centred.
-        NGWindowGL::InstallLensMesh(EditBoxMesh(), NGMatrix::Identity());
+        NGWindowGL::InstallLensMesh(BoxMesh(), NGMatrix::Identity());
         mWindow->mZoom = 1.0;
         mWindow->mPan = NGPoint3D(0.0, 0.0, 0.0);
         mWindow->mRotation = NGPoint3D(0.0, kPi, 0.0);

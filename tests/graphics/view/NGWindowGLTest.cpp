@@ -12,21 +12,10 @@
 #include "src/utils/core/NClock.h"
 #include "src/utils/io/NXml.h"
 
+using lensviewtest::BoxMesh;
 using lensviewtest::FakeSurface;
 
 namespace {
-
-// A mesh with nothing but its view boxes: size (60, 60, 60) in every slot, so a view 600 pixels
-// high at zoom 1 shows 10 pixels per mm.
-std::unique_ptr<NGMesh> BoxMesh(double lowerZ = -30.0, double upperZ = 30.0) {
-    auto mesh = std::make_unique<NGMesh>();
-    for (size_t s = 0; s < 5; ++s) {
-        mesh->mSlotMin[s] = NGPoint3D(-30.0, -30.0, lowerZ);
-        mesh->mSlotMax[s] = NGPoint3D(30.0, 30.0, upperZ);
-        mesh->mSlotSize[s] = NGPoint3D(60.0, 60.0, 60.0);
-    }
-    return mesh;
-}
 
 class LensViewTest : public ::testing::Test {
 protected:
