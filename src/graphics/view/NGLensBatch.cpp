@@ -178,7 +178,13 @@ void NGLensBatch::BuildBody(const NGMesh& mesh, int viewKind, bool opaque) {
         d.mPolygonOffset = opaque;
         mDraws.push_back(d);
     }
+    AddBodyLines(mesh, verts, viewKind, opaque);
+}
 
+// The body's lines after its faces: shelf strips, guide points, feature edges.
+void NGLensBatch::AddBodyLines(const NGMesh& mesh, const std::vector<NGPoint3D>& verts,
+                               int viewKind, bool opaque) {
+    const NGMatrix& m = mesh.mMatrix;
     const auto lineDraw = [&](int first, NGBatchDraw::Depth depth) {
         NGBatchDraw d;
         d.mPrimitive = NGBatchDraw::kLines;

@@ -85,5 +85,7 @@ public:
     bool mHasBlinkingColors = false;
 
 private:
+    void AddBodyLines(const NGMesh& mesh, const std::vector<NGPoint3D>& verts, int viewKind,
+                      bool opaque);
     void SetColor(NGBatchVertex& v, int index, bool face, bool opaque, uint8_t* slot);
 };
