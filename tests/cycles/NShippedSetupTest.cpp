@@ -108,11 +108,14 @@ TEST_F(ShippedSetup, ThePlcsTrueGeometryEqualsTheSettings) {
         EXPECT_DOUBLE_EQ(plc.ToolLength(holder), tool->GetLength()) << "holder " << holder;
         EXPECT_EQ(plc.holderToolLengths.count(holder), 1U) << "holder " << holder;
     }
-    EXPECT_EQ(used, 3) << "cutter, polish wheel, drill-mill";
-    EXPECT_EQ(plc.holderToolLengths.size(), 3U)
+    EXPECT_EQ(used, 4) << "cutter, polish wheel, mill, drill-mill";
+    EXPECT_EQ(plc.holderToolLengths.size(), 4U)
         << "no length for a holder the machine leaves empty";
     EXPECT_EQ(tools->GetTool(4)->GetPosition(), 4);
     EXPECT_DOUBLE_EQ(tools->GetTool(4)->GetLength(), 65.0);
+    // The spindle's warm-up runs on the machine's mill (without one it ends in 6408).
+    ASSERT_NO_THROW(tools->GetInstalledMill());
+    EXPECT_EQ(tools->GetInstalledMill()->GetPosition(), 3);
 }
 
 // The copy fills in only what is missing: a file of the machine's own stays as it is, and the

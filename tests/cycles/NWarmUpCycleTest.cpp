@@ -1,6 +1,7 @@
 // The warm-up on a started machine at plcsim: the ten-minute warm-up from the cutter in the
-// spindle to the mill spinning at three speeds, and a stop while spinning. Its logic on the fake
-// machine's parts: no warm-up at all, no mill to take, a lowered probe.
+// spindle to the mill spinning at three speeds, a stop while spinning, and the warm-up on the
+// shipped reference machine as it comes. Its logic on the fake machine's parts: no warm-up at
+// all, no mill to take, a lowered probe.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,17 @@ protected:
     // Waits until the warm-up reaches the step (or has passed it).
     bool ReachesStep(const NWarmUpCycle& warmUp, int32_t step) {
         return Eventually([&] { return warmUp.GetStep() >= step; }, 600000);
+    }
+};
+
+// The shipped reference machine as it comes (its tool store unchanged): the warm-up takes the
+// machine's own mill.
+class WarmUpOnShippedMachine : public WarmUp {
+protected:
+    void SetUp() override {
+        CycleRig::SetUp();
+        ASSERT_EQ(UseShippedMachine().size(), 4U) << "machine, tools, materials, plcsim";
+        StartMachine();
     }
 };
 
@@ -149,6 +161,35 @@ TEST_F(WarmUp, AStopWhileSpinningEndsTheWarmUpCompletedWithTheSpindleOff) {
     EXPECT_EQ(warmUp.GetStep(), NWarmUpCycle::kStepDone);
     EXPECT_EQ(PlcRpm(), 0);
     EXPECT_TRUE(mMachine->GetSpindle()->IsOff());
+    EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
+}
+
+// On the shipped data the daily warm-up changes the cutter for the mill in holder 3 (a checked
+// tool change in the reference machine's geometry) and spins it; a stop ends it completed.
+TEST_F(WarmUpOnShippedMachine, TakesTheMachinesMillFromHolderThreeAndSpinsIt) {
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    ASSERT_NO_THROW(tools->GetInstalledMill()) << "the shipped machine carries a mill";
+    const int32_t millId = tools->GetInstalledMill()->GetToolId();
+    NWarmUpCycle warmUp(mMachine.get(), 1);
+    warmUp.Start();
+    ASSERT_TRUE(Eventually(
+        [&] {
+            return warmUp.GetStep() >= 9 || warmUp.GetState() == NCycle::kFinished;
+        },
+        600000));
+    ASSERT_GE(warmUp.GetStep(), 9) << "machine error " << warmUp.GetMachineErrorCode()
+                                   << ", cycle error " << warmUp.GetCycleErrorCode() << "\n"
+                                   << CycleLog();
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 3);
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledTool()->GetToolId(), millId);
+    ASSERT_TRUE(Eventually([this] { return PlcRpm() == 15000; }));
+    warmUp.Stop();
+    ASSERT_TRUE(WaitForEnd(warmUp));
+    EXPECT_NE(warmUp.GetMachineErrorCode(), NListOfTools::kNoMillInstalled);
+    EXPECT_FALSE(warmUp.IsInError())
+        << warmUp.GetMachineErrorCode() << " " << warmUp.GetCycleErrorCode();
+    EXPECT_TRUE(warmUp.IsCompleted());
+    EXPECT_EQ(PlcRpm(), 0);
     EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
 }
 

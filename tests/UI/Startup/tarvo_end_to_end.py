@@ -3,14 +3,14 @@
 fresh copy of the shipped data folder and shows its main screen on the X display (run under
 Xvfb); the job screen asks "Home Carriages" and the operator answers OK: every axis is homed and
 the machine is ready; the screen then offers the spindle warm-up ("Spindle Warmup", OK), whose
-form runs the warm-up (on a mill the copy's machine carries in holder 3, see install_mill) until
-the operator cancels it (Cancel, "Cancel Warmup?" answered Yes), and closes when the stopped
-cycle has ended; a second Tarvo in the same folder ends at once without a window; the operator closes the main screen, the shutdown dialog comes up and "Shut Down" is
-touched; Tarvo ends with status 0 (a sanitized Tarvo with a clean leak check, the server library
-unloaded before it), its settings saved, and plcsim is ended by the server's control monitor.
-Every step waits for a state (a window, its end, a log line), never for a fixed time. The
-screenshots (the job screen after homing, the warm-up form spinning, the main screen before
-closing) and Tarvo's output and logs are kept in the output folder.
+form runs the warm-up (on the shipped machine's mill in holder 3) until the operator cancels it
+(Cancel, "Cancel Warmup?" answered Yes), and closes when the stopped cycle has ended; a second
+Tarvo in the same folder ends at once without a window; the operator closes the main screen, the
+shutdown dialog comes up and "Shut Down" is touched; Tarvo ends with status 0 (a sanitized Tarvo
+with a clean leak check, the server library unloaded before it), its settings saved, and plcsim
+is ended by the server's control monitor. Every step waits for a state (a window, its end, a log
+line), never for a fixed time. The screenshots (the job screen after homing, the warm-up form
+spinning, the main screen before closing) and Tarvo's output and logs are kept in the output folder.
 
     tarvo_end_to_end.py --bin BUILD/bin --source REPO --output FOLDER
 """
@@ -78,25 +78,6 @@ def logged(folder, text, times=1, seconds=WAIT_S):
     return eventually(lambda: log_count(folder, text) >= times, seconds)
 
 
-def install_mill(folder):
-    """Puts the catalogue's 1/8 in two-flute mill (the warm-up's choice) into the free holder 3 of
-    the machine in the data folder, in its tool settings and in plcsim's store. The shipped
-    machine carries no mill: its warm-up would end at once in 6408 ("No Mill tool installed")."""
-    tools = os.path.join(folder, "setup", "tools.xml")
-    with open(tools) as file:
-        text = file.read()
-    mill = ("\t<Mill>\n\t\t<_1-8in_2Flute>\n\t\t\t<NoSN>\n"
-            '\t\t\t\t<Position valid="yes" empty="no" min="-1" max="10">3</Position>\n'
-            '\t\t\t\t<Length valid="yes" empty="no" min="60.000000" max="120.000000">'
-            "60.000000</Length>\n\t\t\t</NoSN>\n\t\t</_1-8in_2Flute>\n\t</Mill>\n")
-    if "<Mill>" in text or "</root>" not in text:
-        fail("the shipped tools.xml is not as this test knows it")
-    with open(tools, "w") as file:
-        file.write(text.replace("</root>", mill + "</root>"))
-    with open(os.path.join(folder, "setup", "plcsim.conf"), "a") as conf:
-        conf.write("tool-length.3 = 60.000\n")
-
-
 # The warm-up form is a fixed-size dialog; the box that offers the warm-up has the same title.
 WARMUP_FORM_SIZE = (426, 106)
 WARMUP_CANCEL = (343 + 75 // 2, 70 + 25 // 2)  # the form's Cancel button, inside the form
@@ -114,7 +95,6 @@ def main():
     try:
         shutil.copytree(os.path.join(args.source, "data"), folder, dirs_exist_ok=True)
         os.makedirs(os.path.join(folder, "mnt"), exist_ok=True)
-        install_mill(folder)
         ready = open(os.path.join(folder, "plcsim-ready.txt"), "w+")
         plcsim = subprocess.Popen(
             [os.path.join(args.bin, "plcsim"), "--foreground", "--ready-line", "-p0",

@@ -40,14 +40,16 @@ constexpr Offset kOffsets[] = {
     {"toolSensorZPosition", 103.0}};
 
 // The tools of the demonstration job in their holders with their measured lengths: the cutter,
-// the polish wheel with its safety bevel, and a drill-mill longer than the catalogue's 60 mm
-// (that one's spindle nose meets the clamp column while it drills near the edge).
+// the polish wheel with its safety bevel, the 1/8 in two-flute mill the spindle's warm-up runs
+// (a machine without a mill ends its warm-up in 6408), and a drill-mill longer than the
+// catalogue's 60 mm (that one's spindle nose meets the clamp column while it drills near the
+// edge).
 struct Holder {
     int32_t toolId;
     int32_t holder;
     double length;
 };
-constexpr Holder kHolders[] = {{14, 1, 60.0}, {8, 2, 60.0}, {4, 4, 65.0}};
+constexpr Holder kHolders[] = {{14, 1, 60.0}, {8, 2, 60.0}, {33, 3, 60.0}, {4, 4, 65.0}};
 
 // The axes' rapid rates of the reference machine, units per second: no axis is driven faster
 // than its rapid rate by a feed the programs name. The fastest is the cutting programs' opening
