@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/DCSParse/DcsContext.h"
+#include "JobRun/ShippedScreenRig.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "UI/JobRun/JobCycles.h"
 #include "UI/JobRun/JobScreenRun.h"
@@ -31,17 +31,10 @@
 #include "UI/Settings/Setup.h"
 #include "UI/StatusBar.h"
 #include "UI/TextItems.h"
-#include "cycles/CycleRig.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/machine/model/NMachine.h"
-#include "src/machine/parts/NProbingSystem.h"
-#include "src/machine/parts/NToolStore.h"
-#include "src/materials/NListOfMaterials.h"
-#include "src/materials/NListOfTools.h"
-#include "src/materials/NMaterial.h"
-#include "src/materials/NTool.h"
 #include "src/utils/core/NFormat.h"
 #include "support/ToolPathShapes.h"
 #include "tools/labhost/LabHost.h"
@@ -54,24 +47,12 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-constexpr const char* kMaterial = "CR-39";
 constexpr const char* kJob = "5150";
 // Bounds of the waits, program milliseconds (the program clock runs at 10): the host's answer,
 // the Start panel turning green, the cycle's end.
 constexpr uint32_t kHostMs = 300000;
 constexpr uint32_t kPanelMs = 60000;
 constexpr uint32_t kCycleEndMs = 30000000;
-
-// Made once the machine has connected: the server library then keeps its headless monitor. It
-// lives to the program's end.
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "ui_jobrun_host_plc_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
 
 // The label lines of a job for both eyes: a metal frame, the material's host code, a 70 mm
 // blank, and a rounded rectangle of 50 x 40 mm traced at 400 equally spaced angles (hundredths
@@ -121,23 +102,14 @@ void Shot(QWidget& form, const char* name) {
     EXPECT_TRUE(form.grab().save(folder + "/" + name + ".png")) << name;
 }
 
-class HostJobOnPlcSim : public testsupport::CycleRig {
+class HostJobOnPlcSim : public jobrunplc::ShippedScreenRig {
 protected:
-    void SetUp() override {
-        CycleRig::SetUp();
-        ASSERT_EQ(UseShippedMachine().size(), 4U) << "machine, tools, materials, plcsim";
-        // Unread, every setting would be 0: among them the probing's closure limit, which plcsim's
-        // probe noise alone would then exceed.
-        NSetup::Program().LoadAndNormalize();
-        StartMachine();
-        Application();
-    }
     void TearDown() override {
         mLink.reset();
         if (mHost) {
             mHost->Stop();
         }
-        CycleRig::TearDown();
+        ShippedScreenRig::TearDown();
     }
 
     // The lab host serving the job, and the program's host link connecting to it.
@@ -166,39 +138,12 @@ protected:
 
 TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     ASSERT_FALSE(HasFatalFailure());
-    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
-    ASSERT_NE(tools, nullptr);
-    const NListOfMaterials* materials = tools->GetMaterials();
-    ASSERT_NE(materials, nullptr);
-
     // The screen's environment answers from the machine's tool catalogue.
     jobtest::FakeEnvironment environment;
-    environment.tools = tools;
-    environment.machine = true;
+    PrepareEnvironment(environment);
+    ASSERT_FALSE(HasFatalFailure());
     environment.ready = true;
-    environment.probePoints = mMachine->GetProbingSystem()->GetProbePoints();
-    environment.materials.clear();
-    int32_t material = -1;
-    int32_t lmatid = 0;
-    for (uint32_t i = 0; i < materials->GetMaterialCount(); ++i) {
-        const NMaterial* m = materials->GetMaterialAt(i);
-        environment.materials.emplace_back(static_cast<int32_t>(i) + 1, m->mName.GetValue());
-        if (m->mName.GetValue() == kMaterial) {
-            material = static_cast<int32_t>(i);
-            lmatid = static_cast<int32_t>(m->mLmatid.GetValue());
-        }
-    }
-    ASSERT_GE(material, 0) << materials->GetMaterialCount() << " materials, none " << kMaterial;
-    for (int32_t position = 1; position <= 7; ++position) {
-        const NTool* tool = tools->GetToolAtPosition(position);
-        if (tool == nullptr) {
-            continue;
-        }
-        environment.Install(position, tool->GetType(), tool->mProfile.GetValue());
-        environment.settings.emplace_back(position, material + 1, true);
-        environment.settings.emplace_back(position, material + 1, false);
-    }
-    StartHostLink(JobLines(lmatid));
+    StartHostLink(JobLines(mMaterialHostCode));
     ASSERT_FALSE(HasFatalFailure());
 
     jobtest::RecordingErrors errors;
@@ -207,13 +152,7 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     // Keys come as the keypad sends them, each well apart from the one before.
     uint32_t tick = GetMilliseconds() + 1000;
     form.SetTickSource([&tick] { return tick; });
-    form.FillFrameTypeList();
-    form.FillMaterialList();
-    form.FillRoughingToolList();
-    form.FillFinishingToolList();
-    form.FillFinishingCutterList();
-    form.FillShelvingToolList();
-    form.LoadAllItems();
+    FillScreen(form);
     form.show();
 
     NSetup& setup = NSetup::Program();
@@ -242,8 +181,8 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
         << "\", queue " << mContext.Queue().Count();
     ASSERT_EQ(mHost->Received().size(), 1U);
     EXPECT_NE(mHost->Received()[0].find("JOB=\"5150\""), std::string::npos);
-    EXPECT_EQ(gJob->GetRightEye()->GetMaterial(), material);
-    EXPECT_EQ(gJob->GetLeftEye()->GetMaterial(), material);
+    EXPECT_EQ(gJob->GetRightEye()->GetMaterial(), mMaterial);
+    EXPECT_EQ(gJob->GetLeftEye()->GetMaterial(), mMaterial);
     Shot(form, "hostjob-1-job-shown");
 
     ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 #include <fstream>
@@ -15,28 +14,20 @@
 #include <memory>
 #include <string>
 
+#include "JobRun/ShippedScreenRig.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "UI/JobRun/JobCycles.h"
 #include "UI/JobRun/MachineCycles.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/Settings/Setup.h"
 #include "UI/StatusBar.h"
-#include "cycles/CycleRig.h"
-#include "phases/PlanFixture.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
-#include "src/job/NLensCurve.h"
 #include "src/machine/model/NMachine.h"
-#include "src/machine/parts/NProbingSystem.h"
 #include "src/machine/parts/NToolStore.h"
-#include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
-#include "src/materials/NMaterial.h"
-#include "src/materials/NTool.h"
-#include "src/utils/core/NUnset.h"
-#include "support/ToolPathShapes.h"
 
 // The leaks of the system libraries the offscreen platform loads are not ours (the screens' tests
 // leave them out the same way, tests/support/lsan-qt.supp).
@@ -46,106 +37,23 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-constexpr const char* kMaterial = "CR-39";
 // Real time; the cycle takes a fraction of it at plcsim's time scale.
 constexpr uint32_t kCycleEndMs = 3000000;
 
-// Made once the machine has connected: the server library then keeps its headless monitor
-// (with an application object of widgets at its first connection it makes its windows, which it
-// would take down only from its exit handler, after the application object). It lives to the
-// program's end.
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "ui_jobrun_plc_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
-
-class JobCyclesOnPlcSim : public testsupport::CycleRig {
-protected:
-    void SetUp() override {
-        CycleRig::SetUp();
-        ASSERT_EQ(UseShippedMachine().size(), 4U) << "machine, tools, materials, plcsim";
-        // Unread, every setting would be 0: among them the probing's closure limit, which plcsim's
-        // probe noise alone would then exceed.
-        NSetup::Program().LoadAndNormalize();
-        StartMachine();
-        Application();
-    }
-};
+class JobCyclesOnPlcSim : public jobrunplc::ShippedScreenRig {};
 
 TEST_F(JobCyclesOnPlcSim, AJobStartedFromTheScreenRunsItsCycleOnPlcSim) {
     ASSERT_FALSE(HasFatalFailure());
     NListOfTools* tools = mMachine->GetToolStore()->GetTools();
-    ASSERT_NE(tools, nullptr);
-
-    // The screen's environment answers from the machine's tool catalogue.
     jobtest::FakeEnvironment environment;
-    environment.tools = tools;
-    environment.machine = true;
-    environment.probePoints = mMachine->GetProbingSystem()->GetProbePoints();
-    environment.materials.clear();
-    int32_t material = -1;
-    const NListOfMaterials* materials = tools->GetMaterials();
-    ASSERT_NE(materials, nullptr);
-    for (uint32_t i = 0; i < materials->GetMaterialCount(); ++i) {
-        const NMaterial* m = materials->GetMaterialAt(i);
-        environment.materials.emplace_back(static_cast<int32_t>(i) + 1, m->mName.GetValue());
-        if (m->mName.GetValue() == kMaterial) {
-            material = static_cast<int32_t>(i);
-        }
-    }
-    ASSERT_GE(material, 0) << materials->GetMaterialCount() << " materials, none " << kMaterial;
-    int32_t cutter = 0;
-    for (int32_t position = 1; position <= 7; ++position) {
-        const NTool* tool = tools->GetToolAtPosition(position);
-        if (tool == nullptr) {
-            continue;
-        }
-        environment.Install(position, tool->GetType(), tool->mProfile.GetValue());
-        environment.settings.emplace_back(position, material + 1, true);
-        environment.settings.emplace_back(position, material + 1, false);
-        if (tool->GetType() == 9 && cutter == 0) {
-            cutter = position;
-        }
-    }
-    ASSERT_GT(cutter, 0) << "a cutter in the reference machine's tool store";
+    PrepareEnvironment(environment);
+    ASSERT_FALSE(HasFatalFailure());
 
     jobtest::RecordingErrors errors;
     uitest::ScriptedBoxes boxes;
     TJobForm form(environment);
-    // The demo job on the shipped material and the reference machine's cutter: a metal frame,
-    // a rounded rectangle in a 70 mm blank; the lens's front curve and thickness are measured.
-    jobtest::ScreenFixture::MakeDemoJob(*gJob);
-    gJob->SetNumber("5150");
-    for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
-        eye->SetMaterial(material);
-        eye->SetRoughingTool(cutter);
-        eye->SetFinishingTool(cutter);
-        eye->SetFinishingCutter(cutter);
-        NLens* lens = eye->GetFinishedLens();
-        phasetest::FillOutline(*lens->GetEdge(), testsupport::RoundedRectangle(25, 20, 8, 200));
-        phasetest::FillOutline(*eye->GetBlankLens()->GetEdge(), testsupport::Circle(35.0, 200));
-        lens->GetBackCurve()->SetBaseCurve(3.0);
-        lens->GetFrontCurve()->SetBaseCurve(NUtils::kUnsetReal);
-        lens->SetCenterThicknessOr(NUtils::kUnsetReal, NUtils::kUnsetReal);
-    }
-    form.FillFrameTypeList();
-    form.FillMaterialList();
-    form.FillRoughingToolList();
-    form.FillFinishingToolList();
-    form.FillFinishingCutterList();
-    form.FillShelvingToolList();
-    form.LoadAllItems();
-    form.OnFrameTypeChanged(nullptr, 0);
-    form.show();
-
-    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
-                      "ct=\"4.00\" diameter=\"70\"/>")
-                  .find("Error"),
-              std::string::npos);
+    PrepareDemoJob(form, "5150");
+    ASSERT_FALSE(HasFatalFailure());
 
     TMachineJobCycles machine(*mMachine, tools);
     TDiagnosticsState diagnostics;

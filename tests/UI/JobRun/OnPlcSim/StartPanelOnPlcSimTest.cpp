@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "JobRun/ShippedScreenRig.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "UI/JobRun/JobCycles.h"
 #include "UI/JobRun/MachineCycles.h"
@@ -22,46 +22,23 @@
 #include "UI/KeypadUnit.h"
 #include "UI/NumberItems.h"
 #include "UI/Settings/Setup.h"
-#include "cycles/CycleRig.h"
-#include "phases/PlanFixture.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
-#include "src/job/NLensCurve.h"
 #include "src/machine/model/NMachine.h"
-#include "src/machine/parts/NProbingSystem.h"
 #include "src/machine/parts/NToolStore.h"
-#include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
-#include "src/materials/NMaterial.h"
-#include "src/materials/NTool.h"
-#include "src/utils/core/NUnset.h"
-#include "support/ToolPathShapes.h"
 
 namespace startpanel {
 
 // Real time; the cycle takes a fraction of it at plcsim's time scale.
 constexpr uint32_t kCycleEndMs = 3000000;
 
-// The one application object of this test program (the cycle test beside this one makes it
-// the same way when it runs first); it lives to the program's end.
-void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    static int argc = 1;
-    static char name[] = "ui_jobrun_plc_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-}
-
-// Tools and materials from the machine's catalogue as the fixture's tables; the machine's
-// state as the machine answers it. One tick of the panel reads "locked" and then "ready": the
-// answers of one tick are kept consistent (a machine seen locked is not ready in the same tick,
-// as the machine's own readiness requires it unlocked), and the last "locked" is kept for the
-// test to see what the tick saw.
+// The machine's state as the machine answers it. One tick of the panel reads "locked" and then
+// "ready": the answers of one tick are kept consistent (a machine seen locked is not ready in the
+// same tick, as the machine's own readiness requires it unlocked), and the last "locked" is kept
+// for the test to see what the tick saw.
 class MachineStateEnvironment : public jobtest::FakeEnvironment {
 public:
     explicit MachineStateEnvironment(NMachine& onPlc)
@@ -83,89 +60,7 @@ private:
     TMachineJobEnvironment mMachine;
 };
 
-class StartPanelOnPlcSim : public testsupport::CycleRig {
-protected:
-    void SetUp() override {
-        CycleRig::SetUp();
-        ASSERT_EQ(UseShippedMachine().size(), 4U) << "machine, tools, materials, plcsim";
-        StartMachine();
-        EnsureApplication();
-    }
-
-    // The screen's tools and materials from the machine's catalogue (before the screen is made).
-    void PrepareEnvironment(MachineStateEnvironment& environment) {
-        NListOfTools* tools = mMachine->GetToolStore()->GetTools();
-        ASSERT_NE(tools, nullptr);
-        environment.tools = tools;
-        environment.machine = true;
-        environment.probePoints = mMachine->GetProbingSystem()->GetProbePoints();
-        environment.materials.clear();
-        int32_t material = -1;
-        const NListOfMaterials* materials = tools->GetMaterials();
-        ASSERT_NE(materials, nullptr);
-        for (uint32_t i = 0; i < materials->GetMaterialCount(); ++i) {
-            const NMaterial* m = materials->GetMaterialAt(i);
-            environment.materials.emplace_back(static_cast<int32_t>(i) + 1, m->mName.GetValue());
-            if (m->mName.GetValue() == "CR-39") {
-                material = static_cast<int32_t>(i);
-            }
-        }
-        ASSERT_GE(material, 0);
-        int32_t cutter = 0;
-        for (int32_t position = 1; position <= 7; ++position) {
-            const NTool* tool = tools->GetToolAtPosition(position);
-            if (tool == nullptr) {
-                continue;
-            }
-            environment.Install(position, tool->GetType(), tool->mProfile.GetValue());
-            environment.settings.emplace_back(position, material + 1, true);
-            environment.settings.emplace_back(position, material + 1, false);
-            if (tool->GetType() == 9 && cutter == 0) {
-                cutter = position;
-            }
-        }
-        ASSERT_GT(cutter, 0);
-        mMaterial = material;
-        mCutter = cutter;
-    }
-
-    // The demo job on the shipped material and the reference machine's cutter (as the cycle
-    // test beside this one): a metal frame, a rounded rectangle in a 70 mm blank.
-    void PrepareJob(TJobForm& form) {
-        const int32_t material = mMaterial;
-        const int32_t cutter = mCutter;
-        jobtest::ScreenFixture::MakeDemoJob(*gJob);
-        gJob->SetNumber("5151");
-        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
-            eye->SetMaterial(material);
-            eye->SetRoughingTool(cutter);
-            eye->SetFinishingTool(cutter);
-            eye->SetFinishingCutter(cutter);
-            NLens* lens = eye->GetFinishedLens();
-            phasetest::FillOutline(*lens->GetEdge(), testsupport::RoundedRectangle(25, 20, 8, 200));
-            phasetest::FillOutline(*eye->GetBlankLens()->GetEdge(), testsupport::Circle(35.0, 200));
-            lens->GetBackCurve()->SetBaseCurve(3.0);
-            lens->GetFrontCurve()->SetBaseCurve(NUtils::kUnsetReal);
-            lens->SetCenterThicknessOr(NUtils::kUnsetReal, NUtils::kUnsetReal);
-        }
-        form.FillFrameTypeList();
-        form.FillMaterialList();
-        form.FillRoughingToolList();
-        form.FillFinishingToolList();
-        form.FillFinishingCutterList();
-        form.FillShelvingToolList();
-        form.LoadAllItems();
-        form.OnFrameTypeChanged(nullptr, 0);
-        form.show();
-        ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" "
-                          "back-radius=\"176.67\" ct=\"4.00\" diameter=\"70\"/>")
-                      .find("Error"),
-                  std::string::npos);
-    }
-
-    int32_t mMaterial = -1;
-    int32_t mCutter = 0;
-};
+class StartPanelOnPlcSim : public jobrunplc::ShippedScreenRig {};
 
 // The controls the Start panel locks while a cycle runs (the generator frame's stay as they are).
 const std::vector<const char*> kLockedControls = {"SetupButton",
@@ -193,7 +88,7 @@ TEST_F(StartPanelOnPlcSim, ARunningCycleLocksTheJobAndAStopGreysThePanelUntilThe
     PrepareEnvironment(environment);
     ASSERT_FALSE(HasFatalFailure());
     TJobForm form(environment);
-    PrepareJob(form);
+    PrepareDemoJob(form, "5151");
     ASSERT_FALSE(HasFatalFailure());
 
     NListOfTools* tools = mMachine->GetToolStore()->GetTools();
