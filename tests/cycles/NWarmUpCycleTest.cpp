@@ -173,10 +173,7 @@ TEST_F(WarmUpOnShippedMachine, TakesTheMachinesMillFromHolderThreeAndSpinsIt) {
     NWarmUpCycle warmUp(mMachine.get(), 1);
     warmUp.Start();
     ASSERT_TRUE(Eventually(
-        [&] {
-            return warmUp.GetStep() >= 9 || warmUp.GetState() == NCycle::kFinished;
-        },
-        600000));
+        [&] { return warmUp.GetStep() >= 9 || warmUp.GetState() == NCycle::kFinished; }, 600000));
     ASSERT_GE(warmUp.GetStep(), 9) << "machine error " << warmUp.GetMachineErrorCode()
                                    << ", cycle error " << warmUp.GetCycleErrorCode() << "\n"
                                    << CycleLog();

@@ -61,7 +61,8 @@ public:
     // time or a new scale is noticed.
     int64_t RealNsUntil(double simMs) const {
         if (mRig)
-            return simtime::RealSliceNanoseconds(mRigStartUs + static_cast<int64_t>(simMs * 1000.0));
+            return simtime::RealSliceNanoseconds(mRigStartUs +
+                                                 static_cast<int64_t>(simMs * 1000.0));
         const double left = simMs - NowMs();
         return left > 0 ? static_cast<int64_t>(left * 1e6 / mScale) + 1 : 0;
     }
