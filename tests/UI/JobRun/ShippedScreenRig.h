@@ -2,8 +2,9 @@
 // The job screen over the shipped machine on plcsim: plcsim started with the shipped data
 // folder's configuration, the program's settings read as the start-up reads them (unread, every
 // setting would be 0: among them the probing's closure limit, which plcsim's probe noise alone
-// would exceed), one application object on Qt's offscreen platform, the screen's tools and
-// materials from the machine's catalogue, and the demo job the cycle tests edge.
+// would exceed), one application object, the screen's tools and materials from the machine's
+// catalogue, and the demo job the cycle tests edge. The screen is on Qt's offscreen platform
+// unless the test's command names another (a window system under Xvfb).
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,9 @@ inline void EnsureApplication() {
     static int argc = 1;
     static char name[] = "ui_jobrun_plc";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     new QApplication(argc, argv);
 }
 

@@ -1,6 +1,6 @@
 // A host job run by keys and touches only: the operator touches the job-number field and types
 // the number, the program's host link fetches the job from the lab host, the job comes through
-// the queue into the job screen (on Qt's offscreen platform), a touch on the Start panel edges it
+// the queue into the job screen (a window under Xvfb), a touch on the Start panel edges it
 // on plcsim through the real machine, CorvanServer and the planning, and the screen books the
 // ended cycle: the cycle time in the status bar, the job file's sections, the cycle counter.
 //
@@ -39,7 +39,7 @@
 #include "support/ToolPathShapes.h"
 #include "tools/labhost/LabHost.h"
 
-// The leaks of the system libraries the offscreen platform loads are not ours (the screens' tests
+// The leaks of the system libraries the window system loads are not ours (the screens' tests
 // leave them out the same way, tests/support/lsan-qt.supp).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
