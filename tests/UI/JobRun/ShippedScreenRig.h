@@ -10,10 +10,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QString>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "JobScreen/JobScreenFixture.h"
+#include "UI/JobScreen/JobScreen.h"
 #include "UI/Settings/Setup.h"
+#include "UI/StatusBar.h"
 #include "cycles/CycleRig.h"
 #include "phases/PlanFixture.h"
 #include "src/job/NEye.h"
@@ -136,6 +142,26 @@ protected:
                           "back-radius=\"176.67\" ct=\"4.00\" diameter=\"70\"/>")
                       .find("Error"),
                   std::string::npos);
+    }
+
+    // The books of an edging cycle that ended well: every phase of the demo job logged, the cycle
+    // time in the status bar, one more cycle counted, the job file's cycle sections, and the lens
+    // plcsim holds measured.
+    void ExpectBookedEdgingCycle(TJobForm& form, int32_t cyclesBefore, const std::string& job,
+                                 const char* label) {
+        for (const char* phase : {"Initial probing", "Roughing", "Probing", "Finishing"}) {
+            EXPECT_TRUE(CycleLogged(std::string("Executing ") + phase + "\n")) << phase;
+        }
+        const QString time = form.GetStatusBar()->GetPanelText(1);
+        EXPECT_TRUE(time.startsWith("Cycle Time: ")) << time.toStdString();
+        std::printf("%s: %s\n", label, time.toStdString().c_str());
+        EXPECT_EQ(NSetup::Program().CycleTotalCount, cyclesBefore + 1);
+        std::ifstream in("previousjobs/" + job + ".xml");
+        const std::string file((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_NE(file.find("PreCycle"), std::string::npos);
+        EXPECT_NE(file.find("PostCycle"), std::string::npos);
+        EXPECT_NEAR(gJob->GetRightEye()->GetFinishedLens()->GetCenterThickness(), 4.0, 0.02);
     }
 
     int32_t mMaterial = -1;

@@ -16,8 +16,6 @@
 #include <QPushButton>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -29,7 +27,6 @@
 #include "UI/JobRun/JobScreenRun.h"
 #include "UI/KeyCodes.h"
 #include "UI/Settings/Setup.h"
-#include "UI/StatusBar.h"
 #include "UI/TextItems.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
@@ -212,20 +209,9 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     Shot(form, "hostjob-3-ended");
 
     EXPECT_EQ(cycle->GetState(), TScreenCycle::kFinished);
-    EXPECT_TRUE(CycleLogged("Executing Initial probing\n"));
-    EXPECT_TRUE(CycleLogged("Executing Probing\n"));
-    EXPECT_TRUE(CycleLogged("Executing Finishing\n"));
     EXPECT_TRUE(errors.codes.empty()) << errors.codes.size() << " messages, the first "
                                       << (errors.codes.empty() ? 0 : errors.codes.front());
-    const QString time = form.GetStatusBar()->GetPanelText(1);
-    EXPECT_TRUE(time.startsWith("Cycle Time: ")) << time.toStdString();
-    std::printf("host job on plcsim: %s\n", time.toStdString().c_str());
-    EXPECT_EQ(setup.CycleTotalCount, cyclesBefore + 1);
-    std::ifstream in(std::string("previousjobs/") + kJob + ".xml");
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(file.find("PreCycle"), std::string::npos);
-    EXPECT_NE(file.find("PostCycle"), std::string::npos);
-    EXPECT_NEAR(gJob->GetRightEye()->GetFinishedLens()->GetCenterThickness(), 4.0, 0.02);
+    ExpectBookedEdgingCycle(form, cyclesBefore, kJob, "host job on plcsim");
 }
 
 }  // namespace

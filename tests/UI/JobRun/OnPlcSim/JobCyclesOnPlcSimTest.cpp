@@ -9,8 +9,6 @@
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -20,7 +18,6 @@
 #include "UI/JobRun/MachineCycles.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/Settings/Setup.h"
-#include "UI/StatusBar.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
@@ -86,24 +83,11 @@ TEST_F(JobCyclesOnPlcSim, AJobStartedFromTheScreenRunsItsCycleOnPlcSim) {
     EXPECT_EQ(edging->GetCycle().GetMachineErrorCode(), 0);
     EXPECT_EQ(edging->GetCycle().GetCycleErrorCode(), 0);
     EXPECT_EQ(edging->GetCycle().GetToolPathErrorCode(), 0);
-    EXPECT_TRUE(CycleLogged("Executing Initial probing\n"));
-    EXPECT_TRUE(CycleLogged("Executing Roughing\n"));
-    EXPECT_TRUE(CycleLogged("Executing Probing\n"));
-    EXPECT_TRUE(CycleLogged("Executing Finishing\n"));
     EXPECT_TRUE(errors.codes.empty()) << errors.codes.size() << " messages, the first "
                                       << (errors.codes.empty() ? 0 : errors.codes.front());
 
     // The finished cycle's bookkeeping.
-    const QString time = form.GetStatusBar()->GetPanelText(1);
-    EXPECT_TRUE(time.startsWith("Cycle Time: ")) << time.toStdString();
-    std::printf("job screen cycle on plcsim: %s\n", time.toStdString().c_str());
-    EXPECT_EQ(setup.CycleTotalCount, cyclesBefore + 1);
-    std::ifstream in("previousjobs/5150.xml");
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(file.find("PreCycle"), std::string::npos);
-    EXPECT_NE(file.find("PostCycle"), std::string::npos);
-    // The measured lens.
-    EXPECT_NEAR(gJob->GetRightEye()->GetFinishedLens()->GetCenterThickness(), 4.0, 0.02);
+    ExpectBookedEdgingCycle(form, cyclesBefore, "5150", "job screen cycle on plcsim");
     const std::string log = CycleLog();
     for (size_t at = log.find("Executing "); at != std::string::npos;
          at = log.find("Executing ", at + 1)) {
