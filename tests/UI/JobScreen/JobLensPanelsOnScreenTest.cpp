@@ -1,10 +1,12 @@
 // The job screen's lens panels where the display gives OpenGL (Xvfb with Mesa's software
-// renderer): each eye's outline is drawn in its panel, and a grab of the screen (what the
-// screen tests save as screenshots) shows it.
+// renderer): each eye's outline is drawn in its panel, a grab of the screen (what the screen
+// tests save as screenshots) shows it, and the labels on the panels' lower edge stay visible.
 
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
 #include <QtTest>
 #include <cmath>
 
@@ -97,6 +99,24 @@ private slots:
         QVERIFY2(OutlinePixels(screen, rightArea, true) > 250,
                  qPrintable(QString::number(OutlinePixels(screen, rightArea, true))));
         QVERIFY(OutlinePixels(screen, leftArea, false) > 250);
+
+        // On the display itself, the box-data label under the right outline shows its text
+        // (dark pixels on the panel's light background): the panel does not cover it.
+        auto* size = static_cast<QLabel*>(f.form->FindControl("RightSize"));
+        QVERIFY(size->isVisible() && size->text().startsWith("A=50.0"));
+        const QRect sizeArea(size->mapTo(f.form.get(), QPoint(0, 0)), size->size());
+        const auto darkPixels = [&] {
+            const QImage shown =
+                f.form->screen()->grabWindow(f.form->winId()).toImage().copy(sizeArea);
+            int dark = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    dark += shown.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+                }
+            }
+            return dark;
+        };
+        QTRY_VERIFY2(darkPixels() > 30, qPrintable(QString::number(darkPixels())));
     }
 };
 
