@@ -26,9 +26,9 @@ void MakeEllipse(NEdge& edge, double width, double height) {
     edge.GetShape()->Clear();
     for (int i = 0; i < 400; ++i) {
         const double t = i * M_PI * 0.005;
-        edge.AddPoint(std::hypot(width / 2.0 * std::cos(t), height / 2.0 * std::sin(t)),
-                      std::atan2(height / 2.0 * std::sin(t), width / 2.0 * std::cos(t)) * 200.0 /
-                          M_PI);
+        const double x = width / 2.0 * std::cos(t);
+        const double y = height / 2.0 * std::sin(t);
+        edge.AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
     }
 }
 

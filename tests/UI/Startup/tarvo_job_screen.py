@@ -19,11 +19,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from tarvo_end_to_end import (WARMUP_CANCEL, WARMUP_FORM_SIZE, eventually, fail, log_count, logged,
                               tarvo_environment, x11)
 
 WAIT_S = int(os.environ.get("TARVO_E2E_WAIT_S", "240"))
+# Twice the shipped settings' barcode time: keys further apart are typed, not scanned.
+BARCODE_S = 0.06
 
 # Places on the job screen (its controls have fixed places in the form): the centre of each
 # control the operator touches.
@@ -76,6 +79,7 @@ class Screen:
         self.output = output
         self.display = x11.open_display()
         self.main = None
+        self.last_key = 0.0
 
     def running(self):
         return self.tarvo.poll() is None
@@ -137,7 +141,13 @@ class Screen:
 
     def keys(self, *keysyms):
         for keysym in keysyms:
+            # Keys closer together than the screen's barcode time ("BarcodeTimeout", 30 ms)
+            # are a scanned job number: a hand is slower. A digit waits for the one before
+            # to show (the screen takes a lone key only when that time has passed); after
+            # another key the time is let pass here.
+            eventually(lambda: time.monotonic() - self.last_key > BARCODE_S, 1, 0.01)
             x11.key(self.display, self.main, keysym)
+            self.last_key = time.monotonic()
 
     def field(self, place, box, digits, enter=True):
         """A touch on a field, then its digits as an operator types them: a key the screen
@@ -204,8 +214,10 @@ def homed_without_warmup(screen):
     screen.answer("Home Carriages", "Return")
     screen.logged("Machine READY to operate")
     spindle_on = log_count(screen.folder, "Turning on spindle")
-    screen.answer("Spindle Warmup", "Return", lambda w: x11.size(screen.display, w) != WARMUP_FORM_SIZE)
-    form = screen.shown("Spindle Warmup", lambda w: x11.size(screen.display, w) == WARMUP_FORM_SIZE)
+    def is_form(window):
+        return x11.size(screen.display, window) == WARMUP_FORM_SIZE
+    screen.answer("Spindle Warmup", "Return", lambda w: not is_form(w))
+    form = screen.shown("Spindle Warmup", is_form)
     screen.logged("Starting Warmup Cycle")
     screen.logged("Turning on spindle", spindle_on + 1)
     x11.click(screen.display, form, *WARMUP_CANCEL)
@@ -230,7 +242,8 @@ def main():
         if tarvo is None:
             fail("plcsim did not start")
         screen = Screen(tarvo, folder, args.output)
-        screen.main = screen.until(lambda: x11.find(screen.display, "Job Screen"), "the main screen")
+        screen.main = screen.until(lambda: x11.find(screen.display, "Job Screen"),
+                                   "the main screen")
         homed_without_warmup(screen)
 
         # 1. The demo job: its number typed into the job-number field loads it from the jobs
