@@ -139,6 +139,8 @@ void TJobForm::FormActivate() {
         return;
     }
     mActivating = true;
+    // The size dimension may have changed on the set-up screen.
+    ApplySizeLabel();
     const bool online = mEnvironment.IsMachineOnline();
     if (online && !gPlacedOnce) {
         gPlacedOnce = true;

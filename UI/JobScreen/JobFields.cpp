@@ -245,6 +245,15 @@ void TJobForm::CreateSizeItems() {
                              &EdgeOf(gJob, 'R')->GetSizeParam(), &EdgeOf(gJob, 'L')->GetSizeParam(),
                              -40.0, 260.0, 2, hint, help, Handler(&TJobForm::OnSizeChanged));
     mSizeItem->SetDisplayFlags(true, false);
+    ApplySizeLabel();
+}
+
+// The size field's caption names what an offset is applied to: the box width ("Box Size") or
+// the circumference ("Circ. Size"), after the set-up's size dimension.
+void TJobForm::ApplySizeLabel() {
+    const bool circumference = NSetup::Program().SizeDimension == 1;
+    (circumference ? mBoxSizeLabel : mCircSizeLabel)->SetAlternate(false);
+    (circumference ? mCircSizeLabel : mBoxSizeLabel)->SetAlternate(true);
 }
 
 void TJobForm::CreateFrameTypeEntries() {

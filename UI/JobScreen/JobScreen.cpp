@@ -253,6 +253,11 @@ void TJobForm::CreateLensBoxControls() {
         mRightLensPanel->SetViewBounds(2, 34, 282, 325);
         mLeftLensPanel = new NOpenGLPanel(mLeftLensBox);
         mLeftLensPanel->SetViewBounds(2, 34, 282, 325);
+        // The box-data and recut labels lie on the panels' lower edge: above them, or the
+        // panels hide them.
+        for (const char* label : {"RightSize", "RightRecutLabel", "LeftSize", "LeftRecutLabel"}) {
+            c[label]->raise();
+        }
     }
 }
 

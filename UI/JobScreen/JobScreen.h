@@ -488,6 +488,7 @@ private:
     void CreateTrayCountItems();
     void CreateEyeItems();
     void CreateSizeItems();
+    void ApplySizeLabel();
     void CreateFrameTypeEntries();
     void CreateFrameTypeItems();
     void CreateMaterialItems();

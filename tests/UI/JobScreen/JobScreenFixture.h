@@ -43,6 +43,8 @@ public:
     bool locked = false;
     bool ready = false;
     int32_t loaderType = 0;
+    // Whether the screen's lens panels draw with OpenGL (not on Qt's offscreen platform).
+    bool openGL = false;
     // (position, material id, full rim) with settings.
     std::vector<std::tuple<int32_t, int32_t, bool>> settings;
     // A real tool catalogue for the tool choice and the cycle input (none unless a test sets
@@ -96,7 +98,7 @@ public:
     NListOfTools* ToolCatalogue() const override { return tools; }
     int32_t ProbePoints() const override { return probePoints; }
     int32_t SpindleToolPosition() const override { return spindle; }
-    bool UsesOpenGL() const override { return false; }
+    bool UsesOpenGL() const override { return openGL; }
 
 private:
     static bool Valid(int32_t p) { return p >= 1 && p <= 7; }
@@ -133,7 +135,9 @@ struct ScreenFixture {
     std::unique_ptr<TJobForm> form;
     uint32_t tick = 1000;
 
-    explicit ScreenFixture(bool show = true) {
+    // `openGL`: the screen's lens panels draw with OpenGL (a display that gives a context).
+    explicit ScreenFixture(bool show = true, bool openGL = false) {
+        environment.openGL = openGL;
         environment.Install(1, 9, 1);
         form = std::make_unique<TJobForm>(environment);
         // The form took its last key's tick from the program clock when it was made: the test's

@@ -216,6 +216,17 @@ private slots:
         NSetup::Program().SizeDimension = 0;
     }
 
+    // The size field's caption says what an offset is applied to, after the size dimension:
+    // the box width (0) or the circumference (1); the last label made must not win.
+    void SizeCaptionFollowsTheSizeDimension() {
+        for (const int dimension : {0, 1, 0}) {
+            NSetup::Program().SizeDimension = dimension;
+            ScreenFixture f;
+            QCOMPARE(static_cast<QLabel*>(f.form->FindControl("SizeLabel"))->text(),
+                     QString(dimension == 0 ? "Box Size" : "Circ. Size"));
+        }
+    }
+
     // The preview frame's shelf edits are laid out by the job's shelf position also while the
     // frame is hidden: shown afterwards it shows the layout of the job loaded meanwhile.
     void ShelfEditsFollowAJobLoadedBehindThePreview_data() {

@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "Comm/DCS/DcsHostLink.h"
 #include "Comm/Frames/CDatabase.h"
 #include "Qt/QtTestMain.h"
 #include "UI/JobCompanions/JobCompanions.h"
@@ -412,8 +414,93 @@ private slots:
     }
 };
 
+// The demo jobs of the shipped data folder ("jobs/*.job", their frames in the frame library
+// "Frames/"), offline on the shipped machine: each, typed as its number, loads through the host
+// link's disk jobs into the job screen with its frame, both eyes outlined and cut from CR-39;
+// its limits check passes; and Start plans it and the simulator plays it to its end.
+class ShippedDemoJobsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(50.0); }
+    void cleanup() { NUtils::NClock::SetSpeed(1.0); }
+
+    void EveryDemoJobLoadsPassesTheLimitsCheckAndIsPlanned() {
+        namespace fs = std::filesystem;
+        const fs::path shipped = fs::path(TARVO_SHIPPED_SETUP_DIR).parent_path();
+        struct Folder {
+            fs::path before = fs::current_path();
+            Folder() {
+                fs::remove_all(before / "demojobs");
+                fs::create_directories(before / "demojobs");
+                fs::current_path(before / "demojobs");
+            }
+            ~Folder() { fs::current_path(before); }
+        } folder;
+        for (const char* name : {"jobs", "Frames"}) {
+            fs::copy(shipped / name, name, fs::copy_options::recursive);
+        }
+        std::vector<std::string> numbers;
+        for (const auto& entry : fs::directory_iterator("jobs")) {
+            if (entry.path().extension() == ".job") {
+                numbers.push_back(entry.path().stem().string());
+            }
+        }
+        std::sort(numbers.begin(), numbers.end());
+        QVERIFY2(numbers.size() >= 2, "the shipped demo jobs");
+
+        NScriptedMessageService boxes;
+        TStartupOptions options = OfflineOptions(boxes);
+        options.ShippedSetupFolder = TARVO_SHIPPED_SETUP_DIR;
+        TProgramObjects program(options);
+        bool succeeded = false;
+        RunStartup(program, succeeded);
+        QVERIFY(succeeded);
+        NMachine* machine = program.GetMachine();
+        TMachineJobEnvironment environment(NSetup::Program(), machine, false);
+        TJobForm form(environment);
+        TJobScreenRun::TOptions runOptions;
+        runOptions.requestJob = [](const std::string& number) {
+            return DcsRequestJob(number, 0, false) == 1;
+        };
+        TJobScreenRun run(form, *program.GetHostContext(), *machine, std::move(runOptions));
+        TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, nullptr);
+        QVERIFY(companions.Simulator() != nullptr);
+        form.show();
+
+        for (const std::string& number : numbers) {
+            const QByteArray job = QByteArray::fromStdString(number);
+            run.Binding().Entry().EnterJobNumber(number);
+            QTRY_VERIFY2_WITH_TIMEOUT(gJob->GetNumber() == number, job, 60000);
+            QVERIFY2(gJob->IsValid(), job);
+            for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+                QVERIFY2(eye->GetFinishedLens()->GetEdge()->GetPointCount() >= 400, job);
+                const NMaterial* material =
+                    environment.ToolCatalogue()->GetMaterials()->GetMaterialAt(
+                        static_cast<uint32_t>(eye->GetMaterial()));
+                QVERIFY2(material != nullptr && material->mName.GetValue() == "CR-39", job);
+            }
+            // The drilled job's holes come from its frame, on both eyes.
+            QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(),
+                     gJob->GetLeftEye()->GetFinishedLens()->GetDrillFeatureCount());
+            QVERIFY2(form.CheckLimitations(), job);
+
+            PostJobMessage(&form, NJobMessage::StartCycle);
+            QTRY_VERIFY2_WITH_TIMEOUT(run.Cycles().GetSimulatorPlan() != nullptr, job, 60000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!run.Cycles().IsCycleRunning(), job, 600000);
+            QVERIFY2(!form.StopRequested(), job);
+            QVERIFY2(fs::exists("previousjobs/" + number + ".xml"), job);
+        }
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(), 2);
+        for (const auto& box : boxes.GetShown()) {
+            QFAIL(qPrintable(QString::fromStdString("a box: " + box.caption)));
+        }
+    }
+};
+
 TARVO_QT_TEST(StartupTest)
 TARVO_QT_TEST(MonitorNotifyTest)
+TARVO_QT_TEST(ShippedDemoJobsTest)
 TARVO_QT_TEST(TranslationWalkTest)
 TARVO_QT_TEST(JobScreenCompanionsTest)
 

@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""The job screen by keys and touches, as an operator meets it: plcsim runs the shipped machine,
+Tarvo starts in a fresh copy of the shipped data folder on the X display (run under Xvfb), the
+carriages are homed and the offered warm-up is cancelled as in tarvo_end_to_end.py. Then, on the
+job screen and by keys and touches only: the demo job 0101 is typed into the job-number field and
+loads from the shipped jobs folder (its frame from the shipped frame library) with the Start
+panel green; a box size past the effective-diameter limit brings up the warning; the frame type
+goes from Plastic to Rimless; a hole goes on both eyes; and a touch on Start fails the limits
+check, which puts the keypad focus on the field to fix. Every step waits for a window, a log line
+or a state of the screen, never for a fixed time. The screenshots of each step and Tarvo's output
+and logs are kept in the output folder.
+
+    tarvo_job_screen.py --bin BUILD/bin --source REPO --output FOLDER
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from tarvo_end_to_end import (WARMUP_CANCEL, WARMUP_FORM_SIZE, eventually, fail, log_count, logged,
+                              tarvo_environment, x11)
+
+WAIT_S = int(os.environ.get("TARVO_E2E_WAIT_S", "240"))
+# Twice the shipped settings' barcode time: keys further apart are typed, not scanned.
+BARCODE_S = 0.06
+
+# Places on the job screen (its controls have fixed places in the form): the centre of each
+# control the operator touches.
+JOB_NUMBER = (100, 42)
+SIZE = (187, 136)
+FRAME = (187, 170)
+DRILL_PANEL = (950, 337)
+DRILL_TYPE = (480, 431)
+DRILL_START_X = (480, 491)
+DRILL_START_Y = (480, 521)
+DRILL_DIAMETER = (480, 551)
+ADD_FEATURE = (353, 675)
+GENERATOR_PANEL = (950, 487)
+DIAMETER = (490, 508)
+START = (955, 85)
+# The inside of the Start panel, clear of its caption; of the two lens views (their drawing).
+START_FACE = (906, 46)
+RIGHT_VIEW = (312, 74, 282, 325)
+LEFT_VIEW = (606, 74, 282, 325)
+# The boxes (left, top, width, height) of the fields typed into.
+JOB_NUMBER_FIELD = (12, 28, 180, 28)
+SIZE_FIELD = (124, 122, 127, 28)
+FRAME_FIELD = (124, 156, 127, 28)
+DRILL_TYPE_FIELD = (420, 418, 120, 26)
+DRILL_START_X_FIELD = (420, 478, 120, 26)
+DRILL_START_Y_FIELD = (420, 508, 120, 26)
+DRILL_DIAMETER_FIELD = (420, 538, 120, 26)
+DIAMETER_FIELD = (450, 496, 80, 24)
+# Inside the diameter field, clear of its text.
+DIAMETER_FACE = (522, 508)
+
+YELLOW = (255, 255, 0)
+
+
+def pixel(rows, x, y):
+    return tuple(rows[y][3 * x: 3 * x + 3])
+
+
+def area(rows, box):
+    left, top, width, height = box
+    return [row[3 * left: 3 * (left + width)] for row in rows[top: top + height]]
+
+
+class Screen:
+    """Tarvo's windows on the display, and what the operator does with them."""
+
+    def __init__(self, tarvo, folder, output):
+        self.tarvo = tarvo
+        self.folder = folder
+        self.output = output
+        self.display = x11.open_display()
+        self.main = None
+        self.last_key = 0.0
+
+    def running(self):
+        return self.tarvo.poll() is None
+
+    def window(self, name, where=lambda w: True):
+        for candidate in x11.find_all(self.display, name):
+            if where(candidate):
+                return candidate
+        return None
+
+    def until(self, check, what, seconds=WAIT_S):
+        value = eventually(lambda: check() or not self.running(), seconds)
+        if not self.running():
+            fail(f"Tarvo ended with {self.tarvo.poll()} while waiting for {what}")
+        if not value:
+            fail(f"{what} did not come (windows: {x11.titles(self.display)})")
+        return value
+
+    def shown(self, name, where=lambda w: True):
+        """The window titled name once Qt has activated it (a key or touch then reaches it)."""
+        found = self.until(lambda: self.window(name, where), f"the {name!r} window")
+        self.until(lambda: x11.focus(self.display) == found or
+                   found not in x11.find_all(self.display, name),
+                   f"the {name!r} window to be activated")
+        return found
+
+    def logged(self, text, times=1):
+        if not logged(self.folder, text, times):
+            fail(f"{text!r} was not logged")
+
+    def grab(self, window=None):
+        return x11.pixels(self.display, window or x11.root(self.display))
+
+    def settled(self, window=None):
+        """The window's pixels once two grabs in a row agree (a window just shown or changed
+        paints itself after the event that changed it)."""
+        grabs = [self.grab(window)]
+
+        def agree():
+            grabs[:] = [grabs[-1], self.grab(window)]
+            return grabs[0] is not None and grabs[0] == grabs[1]
+        eventually(agree, 10)
+        return grabs[-1]
+
+    def screenshot(self, name):
+        path = os.path.join(self.output, name)
+        x11.write_png(path, self.settled())
+        print("screenshot: " + path)
+
+    def answer(self, name, keysym, where=lambda w: True):
+        """Presses a key in the box titled name and waits until that box has gone."""
+        box = self.shown(name, where)
+        x11.key(self.display, box, keysym)
+        self.until(lambda: box not in x11.find_all(self.display, name),
+                   f"the {name!r} box to close")
+
+    def touch(self, place):
+        x11.click(self.display, self.main, *place)
+
+    def keys(self, *keysyms):
+        for keysym in keysyms:
+            # Keys closer together than the screen's barcode time ("BarcodeTimeout", 30 ms)
+            # are a scanned job number: a hand is slower. A digit waits for the one before
+            # to show (the screen takes a lone key only when that time has passed); after
+            # another key the time is let pass here.
+            eventually(lambda: time.monotonic() - self.last_key > BARCODE_S, 1, 0.01)
+            x11.key(self.display, self.main, keysym)
+            self.last_key = time.monotonic()
+
+    def field(self, place, box, digits, enter=True):
+        """A touch on a field, then its digits as an operator types them: a key the screen
+        takes within its barcode time of the one before counts as a scanned job number, so
+        each digit is pressed once the field shows the one before. Enter last, if asked."""
+        self.touch(place)
+        for digit in digits:
+            self.changed(box, f"the field to take {digit!r}", lambda: self.keys(digit))
+        if enter:
+            self.keys("Return")
+
+    def changed(self, box, what, action):
+        """Does the action and waits until the part of the main screen in box looks
+        different."""
+        before = area(self.settled(self.main), box)
+        action()
+        self.until(lambda: area(self.grab(self.main) or [], box) not in ([], before), what)
+
+    def green(self):
+        red, green, blue = pixel(self.grab(self.main), *START_FACE)
+        return green >= 240 and red <= 160 and blue <= 160
+
+
+def start(args, folder):
+    """plcsim on the shipped machine and Tarvo in the data folder, as tarvo_end_to_end.py starts
+    them."""
+    shutil.copytree(os.path.join(args.source, "data"), folder, dirs_exist_ok=True)
+    os.makedirs(os.path.join(folder, "mnt"), exist_ok=True)
+    ready = open(os.path.join(folder, "plcsim-ready.txt"), "w+")
+    plcsim = subprocess.Popen(
+        [os.path.join(args.bin, "plcsim"), "--foreground", "--ready-line", "-p0",
+         "--pvi-port", "0", "--nc-dir", os.path.join(folder, "mnt"),
+         "--config", os.path.join(folder, "setup", "plcsim.conf")],
+        stdout=ready, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+
+    def ready_line():
+        ready.seek(0)
+        return re.search(r"PLCSIM READY pvi=(\d+) control=(\d+)", ready.read())
+    found = eventually(ready_line, 60)
+    if not found:
+        return plcsim, None, None
+    pvi, control = found.group(1), found.group(2)
+    subprocess.run(
+        [sys.executable, os.path.join(args.source, "scripts", "ini_set.py"),
+         os.path.join(folder, "Tarvo.ini"),
+         "BR", "ConnectType", "2", "BR", "RemoteIP", "127.0.0.1", "BR", "RemotePort", pvi,
+         "BR", "ConnectTimeOut", "60",
+         "Runtime", "PviLibrary", os.path.join(args.bin, "libpvicom.so"),
+         "Runtime", "NCFolder", os.path.join(folder, "mnt") + "/",
+         "Runtime", "ControlPort", control,
+         "Runtime", "EndArgs", f"--end -i127.0.0.1 -p{control}",
+         "Tarvo", "ServerLibrary", os.path.join(args.bin, "libCorvanServer.so"),
+         "Tarvo", "RacLibrary", os.path.join(args.bin, "librac.so")], check=True)
+    log = open(os.path.join(args.output, "tarvo-output.txt"), "w")
+    tarvo = subprocess.Popen([os.path.join(args.bin, "Tarvo")], cwd=folder, stdout=log,
+                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                             env=tarvo_environment(os.path.join(args.bin, "Tarvo")))
+    return plcsim, tarvo, log
+
+
+def homed_without_warmup(screen):
+    """Homes the carriages ("Home Carriages", OK) and cancels the offered warm-up once its
+    cycle turns the spindle (as tarvo_end_to_end.py does)."""
+    screen.answer("Home Carriages", "Return")
+    screen.logged("Machine READY to operate")
+    spindle_on = log_count(screen.folder, "Turning on spindle")
+    def is_form(window):
+        return x11.size(screen.display, window) == WARMUP_FORM_SIZE
+    screen.answer("Spindle Warmup", "Return", lambda w: not is_form(w))
+    form = screen.shown("Spindle Warmup", is_form)
+    screen.logged("Starting Warmup Cycle")
+    screen.logged("Turning on spindle", spindle_on + 1)
+    x11.click(screen.display, form, *WARMUP_CANCEL)
+    screen.answer("Cancel Warmup?", "Return")
+    screen.until(lambda: not screen.window("Spindle Warmup"), "the warm-up form to close")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--output", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.output, exist_ok=True)
+    for old in os.listdir(args.output):
+        if old.endswith(".png"):
+            os.remove(os.path.join(args.output, old))
+    folder = tempfile.mkdtemp(prefix="tarvo-jobscreen-")
+    plcsim = tarvo = None
+    try:
+        plcsim, tarvo, log = start(args, folder)
+        if tarvo is None:
+            fail("plcsim did not start")
+        screen = Screen(tarvo, folder, args.output)
+        screen.main = screen.until(lambda: x11.find(screen.display, "Job Screen"),
+                                   "the main screen")
+        homed_without_warmup(screen)
+
+        # 1. The demo job: its number typed into the job-number field loads it from the jobs
+        # folder, its frame from the frame library; the Start panel turns green.
+        screen.field(JOB_NUMBER, JOB_NUMBER_FIELD, "0101")
+        screen.until(screen.green, "the green Start panel")
+        screen.screenshot("jobscreen-1-demo-job.png")
+
+        # 2. A box size of +30 (the 58 mm lens 88 mm wide) takes the lens past the
+        # effective-diameter limit: the warning, whose OK brings the size down to the limit.
+        # The last digit brings up the box (a key raises the window it is sent to, so no key may
+        # follow while the box is up).
+        screen.field(SIZE, SIZE_FIELD, "300", enter=False)
+        screen.keys("0")
+        screen.shown("Effective Diameter Limit")
+        screen.screenshot("jobscreen-2-diameter-limit.png")
+        screen.answer("Effective Diameter Limit", "Return")
+
+        # 3. The frame type: Plastic -> Metal -> Rimless.
+        screen.touch(FRAME)
+        for step in ("Metal", "Rimless"):
+            screen.changed(FRAME_FIELD, f"the frame type {step}", lambda: screen.keys("Right"))
+        screen.screenshot("jobscreen-3-frame-type.png")
+
+        # 4. A hole of 2 mm at (10, 5) on both eyes (the drill frame's "Both Eyes" is on).
+        screen.touch(DRILL_PANEL)
+        screen.touch(DRILL_TYPE)
+        screen.changed(DRILL_TYPE_FIELD, "the drill type Hole", lambda: screen.keys("Right"))
+        screen.field(DRILL_START_X, DRILL_START_X_FIELD, "1000", enter=False)
+        screen.field(DRILL_START_Y, DRILL_START_Y_FIELD, "500", enter=False)
+        screen.field(DRILL_DIAMETER, DRILL_DIAMETER_FIELD, "200", enter=False)
+        views = [area(screen.settled(screen.main), view) for view in (RIGHT_VIEW, LEFT_VIEW)]
+        screen.touch(ADD_FEATURE)
+        screen.until(lambda: all(area(screen.grab(screen.main), view) != before
+                                 for view, before in zip((RIGHT_VIEW, LEFT_VIEW), views)),
+                     "the hole in both lens views")
+        screen.screenshot("jobscreen-4-holes.png")
+
+        # 5. A blank diameter of 30 mm typed on the generator frame (the editor takes digits
+        # below its range while the operator types), then Start: the limits check fails on it.
+        screen.touch(GENERATOR_PANEL)
+        screen.field(DIAMETER, DIAMETER_FIELD, "30", enter=False)
+        screen.touch(START)
+        boxes = screen.until(
+            lambda: [t for t in x11.titles(screen.display) if t != "Job Screen"], "a box")
+        if boxes != ["Blank diameter out of range"]:
+            fail(f"Start brought up {boxes}, not the blank diameter's range error")
+        screen.shown("Blank diameter out of range")
+        screen.screenshot("jobscreen-5-limits-check.png")
+        screen.answer("Blank diameter out of range", "Return")
+        # The focus is on the diameter (the current field is yellow), no cycle has started (the
+        # panel is still green).
+        focused = screen.until(lambda: pixel(screen.grab(screen.main), *DIAMETER_FACE) == YELLOW,
+                               "the focus on the blank diameter")
+        if not focused or not screen.green():
+            fail("the limits check left the focus elsewhere or started a cycle")
+        screen.screenshot("jobscreen-6-focus.png")
+
+        # The operator closes the main screen and shuts down: Tarvo ends with status 0.
+        x11.close(screen.display, screen.main)
+        dialog = screen.shown("Shutdown")
+        x11.click(screen.display, dialog, 76, 42)  # "Shut Down"
+        try:
+            status = tarvo.wait(WAIT_S)
+        except subprocess.TimeoutExpired:
+            fail("Tarvo did not end after Shut Down")
+        log.flush()
+        with open(os.path.join(args.output, "tarvo-output.txt"), errors="replace") as output:
+            if "LeakSanitizer" in output.read():
+                fail("Tarvo's leak check found leaks (see tarvo-output.txt)")
+        if status != 0:
+            fail(f"Tarvo ended with status {status}")
+        print("1 passed, 0 failed")
+        return 0
+    finally:
+        for process in (tarvo, plcsim):
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait()
+        shutil.rmtree(os.path.join(args.output, "logs"), ignore_errors=True)
+        if os.path.isdir(os.path.join(folder, "logs")):
+            shutil.copytree(os.path.join(folder, "logs"), os.path.join(args.output, "logs"))
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
