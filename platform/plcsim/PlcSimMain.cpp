@@ -204,8 +204,13 @@ int RunRuntime(const Arguments& a, int readyFd) {
             clock.SleepUntil(model.NextTaskMs());
             continue;
         }
-        const double sleepMs = std::clamp(taskRealMs, 0.2, 2.0);
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(sleepMs * 1000)));
+        // Woken at the next task's time, so that a request written meanwhile is taken on time,
+        // and at least every 2 ms for the signals and the end of stdin. Tasks shorter than
+        // 0.2 ms of real time (a high time scale) run in batches rather than one wake each.
+        const double untilTaskMs = (model.NextTaskMs() - clock.NowMs()) / clock.Scale();
+        const double sleepMs = std::clamp(untilTaskMs, taskRealMs < 0.2 ? 0.2 : 0.0, 2.0);
+        if (sleepMs > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(sleepMs));
     }
     control.Stop();
     pvi.Stop();

@@ -645,6 +645,12 @@ void TPviDataItem::ReadData(uintptr_t answer, const TPviResponseInfo& info, int3
     }
 }
 
+bool TPviDataItem::AnswersQuietly(const TPviResponseInfo& info) const {
+    if (info.Error != 0 || info.Access != kAccessData)
+        return false;
+    return info.Type == 3 || (info.Type == 2 && info.Length == Size());
+}
+
 void TPviDataItem::ProcessResponse(uintptr_t answer, const TPviResponseInfo& info, int32_t& error,
                                    bool current, std::string& reportText) {
     const TPviFunctions& api = Owner().Api();

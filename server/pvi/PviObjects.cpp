@@ -396,6 +396,10 @@ void TPvi::CountUp(std::atomic<uint32_t>& counter) {
 
 void TPvi::QueueAnswer(uintptr_t answer, uintptr_t token) {
     CountUp(fAnswerItemsCreated);
+    if (AnswerAtOnce(answer, token)) {
+        CountUp(fAnswerItemsDestroyed);
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard(fAnswerLock);
         fAnswers.push_back({answer, token});
@@ -408,6 +412,60 @@ void TPvi::QueueAnswer(uintptr_t answer, uintptr_t token) {
     fAnswerWake.notify_one();
 }
 
+bool TPvi::TakeTarget(uintptr_t token, TTokenTarget& target) {
+    std::lock_guard<std::mutex> guard(fTokenLock);
+    auto it = fTokens.find(token);
+    if (it == fTokens.end())
+        return false;
+    target = it->second;
+    if (target.oneShot)
+        fTokens.erase(it);
+    return true;
+}
+
+bool TPvi::AnswerAtOnce(uintptr_t answer, uintptr_t token) {
+    // Only the successful reads and writes of data items that a caller waits for: they need
+    // nothing but their data taken and the caller woken, which the thread of the callback does
+    // as well as the answer thread, one thread hand-over sooner. Their errors are reported, and
+    // events and the fixed objects' answers are handled, on the answer thread as before.
+    TTokenTarget target;
+    {
+        std::lock_guard<std::mutex> guard(fTokenLock);
+        auto it = fTokens.find(token);
+        if (it == fTokens.end() || it->second.item == nullptr || it->second.requestId == 0)
+            return false;
+        target = it->second;
+    }
+    int32_t raw[5] = {};
+    uint32_t link = 0;
+    if (fApi->PviGetResponseInfo(answer, &link, nullptr, raw, sizeof raw) != 0)
+        return false;
+    if (!target.item->AnswersQuietly(TPviResponseInfo{raw[0], raw[1], raw[2], raw[3], raw[4]}))
+        return false;
+    {
+        // Not before an answer that came earlier and is still to be handled.
+        std::lock_guard<std::mutex> guard(fAnswerLock);
+        if (fAnswerStop || fAnswerBusy || !fAnswers.empty() || !fDropped.empty())
+            return false;
+        fAnswerBusy = true;
+    }
+    try {
+        if (TakeTarget(token, target))
+            target.item->HandleAnswer(answer, target.requestId);
+    } catch (const std::exception& e) {
+        LogServerMessage(0, 0, std::string("PVI answer handling failed: ") + e.what());
+    }
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> guard(fAnswerLock);
+        fAnswerBusy = false;
+        more = !fAnswers.empty() || !fDropped.empty();
+    }
+    if (more)
+        fAnswerWake.notify_one();
+    return true;
+}
+
 void TPvi::AnswerThreadBody() {
     fAnswerThreadId.store(static_cast<uint64_t>(::gettid()));
     for (;;) {
@@ -415,59 +473,53 @@ void TPvi::AnswerThreadBody() {
         std::vector<TPviAnswerItem> dropped;
         {
             std::unique_lock<std::mutex> guard(fAnswerLock);
-            fAnswerWake.wait(guard,
-                             [&] { return fAnswerStop || !fAnswers.empty() || !fDropped.empty(); });
+            fAnswerWake.wait(guard, [&] {
+                return fAnswerStop || (!fAnswerBusy && (!fAnswers.empty() || !fDropped.empty()));
+            });
             if (fAnswerStop)
                 return;
             batch.swap(fAnswers);
             dropped.swap(fDropped);
+            fAnswerBusy = true;
         }
-        for (const TPviAnswerItem& a : dropped) {
-            TTokenTarget target;
-            {
-                std::lock_guard<std::mutex> guard(fTokenLock);
-                auto it = fTokens.find(a.token);
-                if (it == fTokens.end())
-                    continue;
-                target = it->second;
-                if (target.oneShot)
-                    fTokens.erase(it);
-            }
-            if (target.item != nullptr)
-                target.item->FinishRequest(target.requestId, kPviAnswerDropped);
-            CountUp(fAnswerItemsDestroyed);
-        }
-        if (!dropped.empty()) {
-            Check(kPviAnswerDropped,
-                  std::to_string(dropped.size()) + " answers dropped: the answer queue overflowed");
-        }
-        for (const TPviAnswerItem& a : batch) {
-            TTokenTarget target;
-            bool known = false;
-            {
-                std::lock_guard<std::mutex> guard(fTokenLock);
-                auto it = fTokens.find(a.token);
-                if (it != fTokens.end()) {
-                    known = true;
-                    target = it->second;
-                    if (target.oneShot)
-                        fTokens.erase(it);
-                }
-            }
-            try {
-                if (!known) {
-                    LogServerMessage(0, 0, "PVI answer for an unknown request ignored");
-                } else if (target.item == nullptr) {
-                    HandlePviMessage(a.answer);
-                } else {
-                    target.item->HandleAnswer(a.answer, target.requestId);
-                }
-            } catch (const std::exception& e) {
-                LogServerMessage(0, 0, std::string("PVI answer handling failed: ") + e.what());
-            }
-            CountUp(fAnswerItemsDestroyed);
+        HandleAnswers(batch, dropped);
+        {
+            std::lock_guard<std::mutex> guard(fAnswerLock);
+            fAnswerBusy = false;
         }
         CountUp(fAnswerThreadCounter);
+    }
+}
+
+void TPvi::HandleAnswers(const std::deque<TPviAnswerItem>& batch,
+                         const std::vector<TPviAnswerItem>& dropped) {
+    for (const TPviAnswerItem& a : dropped) {
+        TTokenTarget target;
+        if (!TakeTarget(a.token, target))
+            continue;
+        if (target.item != nullptr)
+            target.item->FinishRequest(target.requestId, kPviAnswerDropped);
+        CountUp(fAnswerItemsDestroyed);
+    }
+    if (!dropped.empty()) {
+        Check(kPviAnswerDropped,
+              std::to_string(dropped.size()) + " answers dropped: the answer queue overflowed");
+    }
+    for (const TPviAnswerItem& a : batch) {
+        TTokenTarget target;
+        const bool known = TakeTarget(a.token, target);
+        try {
+            if (!known) {
+                LogServerMessage(0, 0, "PVI answer for an unknown request ignored");
+            } else if (target.item == nullptr) {
+                HandlePviMessage(a.answer);
+            } else {
+                target.item->HandleAnswer(a.answer, target.requestId);
+            }
+        } catch (const std::exception& e) {
+            LogServerMessage(0, 0, std::string("PVI answer handling failed: ") + e.what());
+        }
+        CountUp(fAnswerItemsDestroyed);
     }
 }
 

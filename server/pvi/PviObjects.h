@@ -135,8 +135,16 @@ public:
     TPvi& Owner() const { return fOwner; }
     uintptr_t EventToken() const { return fEventToken; }
 
-    // Answer thread: one answer for this item; requestId 0 for an event.
+    // One answer for this item (on the answer thread, or on the thread of the library's callback
+    // when AnswersQuietly); requestId 0 for an event.
     void HandleAnswer(uintptr_t answer, uint64_t requestId);
+    // Whether an answer of this kind is handled without anything to report or to pass on to
+    // another handler, so that the thread the library calls back on may hand it to the waiting
+    // caller itself.
+    virtual bool AnswersQuietly(const TPviResponseInfo& info) const {
+        (void)info;
+        return false;
+    }
 
 protected:
     // Reads what the answer carries. `current` tells whether the answer belongs to the
@@ -286,6 +294,9 @@ public:
     bool GetElement(int32_t index, uint8_t* out, size_t size) const;
     bool SetElement(int32_t index, const uint8_t* in, size_t size);
     int32_t ElementSize() const;
+
+    // A successful read or write of the data (a read with data of the variable's size).
+    bool AnswersQuietly(const TPviResponseInfo& info) const override;
 
 protected:
     void ProcessResponse(uintptr_t answer, const TPviResponseInfo& info, int32_t& error,
@@ -523,6 +534,14 @@ private:
     void Append(std::unique_ptr<TPviItem> item);
     void ChangeStati(const std::function<tConnectionStati(tConnectionStati)>& change);
     void QueueAnswer(uintptr_t answer, uintptr_t token);
+    // Hands an answer that a caller waits for to that caller at once, on the calling thread;
+    // false when it has to go through the answer thread.
+    bool AnswerAtOnce(uintptr_t answer, uintptr_t token);
+    // The target of a token; a request's token is forgotten with its answer.
+    bool TakeTarget(uintptr_t token, TTokenTarget& target);
+    // Answer thread: the answers dropped from the full queue, then one batch in order.
+    void HandleAnswers(const std::deque<TPviAnswerItem>& batch,
+                       const std::vector<TPviAnswerItem>& dropped);
     void HandlePviMessage(uintptr_t answer);
     void StartThreads();
     void StopStatusThread();
@@ -563,11 +582,14 @@ private:
     std::atomic<uint64_t> fLastRequestId{0};
 
     // The answer queue, first in first out.
-    std::mutex fAnswerLock;  // guards fAnswers, fDropped, fAnswerStop
+    std::mutex fAnswerLock;  // guards fAnswers, fDropped, fAnswerStop, fAnswerBusy
     std::condition_variable fAnswerWake;
     std::deque<TPviAnswerItem> fAnswers;
     std::vector<TPviAnswerItem> fDropped;
     bool fAnswerStop = false;
+    // Answers are being handled (by the answer thread, or at once by the thread of the
+    // library's callback): answers are handled one at a time, in the order they came.
+    bool fAnswerBusy = false;
     std::thread fAnswerThread;
 
     std::mutex fStatusLock;  // guards fStatusStop
