@@ -20,19 +20,28 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+static_assert(kNoDeadline == kUntilWoken);
+// A slot whose thread is not in a blocked wait.
+constexpr int64_t kNotBlocked = std::numeric_limits<int64_t>::min();
 // How often a late pacer's process is looked for (a system call) while it holds the time.
 constexpr int64_t kProcessCheckNs = 20000000;
 
+// `pid`, `tid` and the page's `slotsUsed` are also read without the lock (to find whether a
+// thread beats a pacer at all), so they are only ever written atomically.
 struct Slot {
     int32_t pid;              // 0: free
     int32_t passedOver;       // late beyond the hold limit: not waited for until its next beat
     int64_t deadline;         // simulated µs the time may not pass before the next beat
     int64_t lateSinceRealNs;  // when it first held the time back since its last beat; 0: never
     int64_t checkedRealNs;    // when its process was last looked for while it held the time
+    int32_t tid;              // the kernel's id of the thread that beats it
+    int32_t unused;
+    int64_t allowance;     // µs its thread may be late after a wait's end
+    int64_t blockedUntil;  // the end of the blocked wait its thread is in; kNotBlocked: none
     char name[kNameBytes];
 };
 
@@ -127,6 +136,18 @@ void Store(T& field, T value, std::memory_order order = std::memory_order_relaxe
     std::atomic_ref<T>(field).store(value, order);
 }
 
+// The time a slot holds the time at: its deadline, or while its thread is in a blocked wait,
+// no earlier than its allowance past the wait's end (kNoDeadline: it holds nothing).
+int64_t HoldingDeadline(const Slot& s) {
+    if (s.blockedUntil == kNotBlocked)
+        return s.deadline;
+    if (s.blockedUntil == kNoDeadline || s.deadline == kNoDeadline)
+        return kNoDeadline;
+    const int64_t afterWait =
+        s.blockedUntil > kNoDeadline - s.allowance ? kNoDeadline : s.blockedUntil + s.allowance;
+    return std::max(s.deadline, afterWait);
+}
+
 // The earliest deadline of the pacers the time waits for (kNoDeadline: none), with the page
 // locked.
 int64_t EarliestDeadlineLocked(const Page& p) {
@@ -134,8 +155,8 @@ int64_t EarliestDeadlineLocked(const Page& p) {
     const int used = std::min(p.slotsUsed, kSlots);
     for (int i = 0; i < used; ++i) {
         const Slot& s = p.slots[i];
-        if (s.pid != 0 && !s.passedOver && s.deadline < limit)
-            limit = s.deadline;
+        if (s.pid != 0 && !s.passedOver)
+            limit = std::min(limit, HoldingDeadline(s));
     }
     return limit;
 }
@@ -175,6 +196,10 @@ private:
     Page& mPage;
 };
 
+int32_t ThreadId() {
+    return static_cast<int32_t>(::gettid());
+}
+
 bool ProcessGone(int32_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
@@ -182,6 +207,17 @@ bool ProcessGone(int32_t pid) {
 void CopyName(char (&to)[kNameBytes], const char* from) {
     std::strncpy(to, from != nullptr ? from : "", kNameBytes - 1);
     to[kNameBytes - 1] = '\0';
+}
+
+// Whether a slot of the page belongs to this thread of this process (looked for without the
+// lock: a thread's own slots change only by its own pacers, or when its process is gone).
+bool BeatsAPacer(const Page& p, int32_t pid, int32_t tid) {
+    const int used = std::min(Load(p.slotsUsed, std::memory_order_acquire), kSlots);
+    for (int i = 0; i < used; ++i) {
+        if (Load(p.slots[i].tid) == tid && Load(p.slots[i].pid) == pid)
+            return true;
+    }
+    return false;
 }
 
 // The time now, with the page locked: the free-running time, held at the earliest deadline of a
@@ -197,8 +233,11 @@ int64_t NowLocked(Page& p) {
         const int used = std::min(p.slotsUsed, kSlots);
         for (int i = 0; i < used; ++i) {
             const Slot& s = p.slots[i];
-            if (s.pid != 0 && !s.passedOver && s.deadline < limit) {
-                limit = s.deadline;
+            if (s.pid == 0 || s.passedOver)
+                continue;
+            const int64_t deadline = HoldingDeadline(s);
+            if (deadline < limit) {
+                limit = deadline;
                 limiter = i;
             }
         }
@@ -220,7 +259,7 @@ int64_t NowLocked(Page& p) {
             if (real - late.checkedRealNs > kProcessCheckNs) {
                 late.checkedRealNs = real;
                 if (ProcessGone(late.pid)) {
-                    late.pid = 0;
+                    Store(late.pid, 0);
                     continue;
                 }
             }
@@ -368,6 +407,9 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
 }
 
 void SleepUntil(int64_t simMicros) {
+    if (NowMicros() >= simMicros)
+        return;
+    const BlockedWait blocked(simMicros);
     int64_t lastNow = -1;
     int64_t backoff = 0;
     for (;;) {
@@ -396,6 +438,49 @@ void RunFreeUntil(int64_t simMicros) {
     page->freeUntilSimUs = std::max(page->freeUntilSimUs, simMicros);
 }
 
+BlockedMark BeginBlockedWait(int64_t untilSimMicros) {
+    BlockedMark mark;
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return mark;
+    const auto pid = static_cast<int32_t>(::getpid());
+    const int32_t tid = ThreadId();
+    if (!BeatsAPacer(*page, pid, tid))
+        return mark;
+    PageLock lock(*page);
+    const int used = std::min(page->slotsUsed, kSlots);
+    for (int i = 0; i < used; ++i) {
+        Slot& s = page->slots[i];
+        if (s.pid != pid || s.tid != tid)
+            continue;
+        if (!mark.marked) {
+            mark.previous = s.blockedUntil;
+            mark.marked = true;
+        }
+        s.blockedUntil = untilSimMicros;
+    }
+    return mark;
+}
+
+void EndBlockedWait(const BlockedMark& mark) {
+    Page* page = CurrentPage();
+    if (page == nullptr || !mark.marked)
+        return;
+    const auto pid = static_cast<int32_t>(::getpid());
+    const int32_t tid = ThreadId();
+    PageLock lock(*page);
+    const int used = std::min(page->slotsUsed, kSlots);
+    for (int i = 0; i < used; ++i) {
+        Slot& s = page->slots[i];
+        if (s.pid != pid || s.tid != tid)
+            continue;
+        s.blockedUntil = mark.previous;
+        // Late again from now on, if at all: the hold limit counts from here.
+        if (mark.previous == kNotBlocked)
+            s.lateSinceRealNs = 0;
+    }
+}
+
 Statistics ReadStatistics() {
     Statistics result;
     Page* page = CurrentPage();
@@ -419,15 +504,18 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
     for (int i = 0; i < kSlots; ++i) {
         Slot& s = page->slots[i];
         if (s.pid != 0 && ProcessGone(s.pid))
-            s.pid = 0;
+            Store(s.pid, 0);
         if (s.pid == 0) {
-            s.pid = static_cast<int32_t>(::getpid());
             s.passedOver = 0;
             s.lateSinceRealNs = 0;
             s.deadline = now + mPeriod + mAllowance;
+            s.allowance = mAllowance;
+            s.blockedUntil = kNotBlocked;
             CopyName(s.name, name);
+            Store(s.tid, ThreadId());
+            Store(s.pid, static_cast<int32_t>(::getpid()));
             mSlot = i;
-            page->slotsUsed = std::max(page->slotsUsed, i + 1);
+            Store(page->slotsUsed, std::max(page->slotsUsed, i + 1));
             return;
         }
     }
@@ -438,7 +526,7 @@ Pacer::~Pacer() {
     if (page == nullptr || mSlot < 0)
         return;
     PageLock lock(*page);
-    page->slots[mSlot].pid = 0;
+    Store(page->slots[mSlot].pid, 0);
 }
 
 void Pacer::Beat() {
@@ -448,8 +536,14 @@ void Pacer::Beat() {
     PageLock lock(*page);
     Slot& s = page->slots[mSlot];
     s.deadline = NowLocked(*page) + mPeriod + mAllowance;
+    s.allowance = mAllowance;
     s.passedOver = 0;
     s.lateSinceRealNs = 0;
+    const int32_t tid = ThreadId();
+    if (s.tid != tid) {
+        Store(s.tid, tid);
+        s.blockedUntil = kNotBlocked;
+    }
 }
 
 void Pacer::Idle() {

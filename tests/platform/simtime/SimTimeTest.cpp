@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +125,83 @@ TEST_F(SharedTime, AnIdlePacerHoldsNothing) {
     const int64_t start = simtime::NowMicros();
     RealSleepMs(50);
     EXPECT_GE(simtime::NowMicros() - start, 400000) << "an idle pacer held the time";
+}
+
+TEST_F(SharedTime, APassBlockedInAWaitOnTheTimeHoldsItOnlyUntilTheWaitEnds) {
+    // A pass that overran its period and then sleeps on the rig's time far past its deadline:
+    // the time must run on to the sleep's end (with the late pacer holding at its deadline, only
+    // the hold limit would end the sleep). Once the sleep has ended and the pass runs on, the
+    // pacer holds again until it beats.
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    int64_t woke = 0;
+    int64_t heldAfter = 0;
+    int64_t stillHeld = 0;
+    std::thread pass([&] {
+        simtime::Pacer pacer("overrunning pass", 10000, 10000);
+        const int64_t beat = simtime::NowMicros();
+        pacer.Beat();
+        simtime::SleepUntil(beat + 500000);  // 25 times its period and allowance
+        woke = simtime::NowMicros();
+        RealSleepMs(20);  // 200 ms at this scale, were the time not held
+        heldAfter = simtime::NowMicros();
+        RealSleepMs(20);
+        stillHeld = simtime::NowMicros();
+        pacer.Beat();
+    });
+    pass.join();
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "the sleeping pass held the time until it was passed over (" << after.lastPassedOver
+        << ")";
+    EXPECT_LE(heldAfter, woke + 10000 + 1000) << "the late pass did not hold after its sleep";
+    EXPECT_EQ(stillHeld, heldAfter) << "the time moved while the pass stayed late";
+}
+
+TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsNothingAndOnlyItsOwnPacerIsFreed) {
+    // The paced thread waits (no time-out) for a thread that first sleeps half a simulated
+    // second on the rig's time: that sleep ends only if the waiting pacer holds nothing.
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    std::atomic<bool> waiting{false};
+    std::thread pass([&] {
+        simtime::Pacer pacer("waiting pass", 10000, 10000);
+        pacer.Beat();
+        std::unique_lock<std::mutex> guard(lock);
+        const simtime::BlockedWait blocked(simtime::kUntilWoken);
+        waiting = true;
+        changed.wait(guard, [&] { return answered; });
+    });
+    while (!waiting)
+        RealSleepMs(1);
+    {
+        // A blocked wait of a thread that beats no pacer frees no one's: a late pacer of this
+        // thread still holds the time while another thread is blocked.
+        simtime::Pacer own("answering thread", 10000, 10000);
+        const int64_t beat = simtime::NowMicros();
+        own.Beat();
+        std::thread other([] {
+            const simtime::BlockedWait blocked(simtime::kUntilWoken);
+            RealSleepMs(60);
+        });
+        other.join();
+        EXPECT_LE(simtime::NowMicros(), beat + 20000 + 1000)
+            << "another thread's blocked wait freed this thread's pacer";
+    }
+    simtime::SleepUntil(simtime::NowMicros() + 500000);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answered = true;
+    }
+    changed.notify_all();
+    pass.join();
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "the waiting pass held the time until it was passed over (" << after.lastPassedOver
+        << ")";
 }
 
 TEST_F(SharedTime, IsOneTimeForEveryProcessAndAGoneProcessHoldsNothing) {
