@@ -58,20 +58,29 @@ TEST_F(SharedTime, HoldsForALatePacerAndGoesOnFromWhereItHeld) {
     simtime::SetScale(10.0);
     const simtime::Statistics before = simtime::ReadStatistics();
     simtime::Pacer pacer("late thread", 10000, 10000);
-    const int64_t beat = simtime::NowMicros();
+    // The beat lies between the two readings, however long this thread is held up between them.
+    const int64_t beforeBeat = simtime::NowMicros();
     pacer.Beat();
+    const int64_t afterBeat = simtime::NowMicros();
     // 100 real ms are a simulated second at this scale; the pacer allows 20 ms.
     RealSleepMs(100);
     const int64_t held = simtime::NowMicros();
-    EXPECT_LE(held, beat + 20000 + 1000) << "the time ran past a late pacer's allowance";
-    EXPECT_GE(held, beat + 20000 - 1000) << "the time held before the allowance was used";
+    EXPECT_LE(held, afterBeat + 20000) << "the time ran past a late pacer's allowance";
+    EXPECT_GE(held, beforeBeat + 20000) << "the time held before the allowance was used";
     RealSleepMs(20);
     EXPECT_EQ(simtime::NowMicros(), held) << "the time moved while the pacer stayed late";
     EXPECT_GT(simtime::ReadStatistics().holds, before.holds);
 
+    // From the beat on the time goes on from where it held: no further than the real time
+    // from the beat on allows at the scale (a jump would add the 120 real ms of the hold).
+    const auto realBeat = std::chrono::steady_clock::now();
     pacer.Beat();
     const int64_t resumed = simtime::NowMicros();
-    EXPECT_LT(resumed - held, 5000) << "the time jumped over the hold instead of going on";
+    const auto realSince = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - realBeat)
+                               .count();
+    EXPECT_LE(resumed - held, realSince * 10 + 100)
+        << "the time jumped over the hold instead of going on";
     RealSleepMs(5);
     EXPECT_GT(simtime::NowMicros(), resumed) << "the time did not go on after the beat";
 }
@@ -181,14 +190,14 @@ TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsNothingAndOnlyItsOwnPacerIsF
         // A blocked wait of a thread that beats no pacer frees no one's: a late pacer of this
         // thread still holds the time while another thread is blocked.
         simtime::Pacer own("answering thread", 10000, 10000);
-        const int64_t beat = simtime::NowMicros();
         own.Beat();
+        const int64_t beat = simtime::NowMicros();
         std::thread other([] {
             const simtime::BlockedWait blocked(simtime::kUntilWoken);
             RealSleepMs(60);
         });
         other.join();
-        EXPECT_LE(simtime::NowMicros(), beat + 20000 + 1000)
+        EXPECT_LE(simtime::NowMicros(), beat + 20000)
             << "another thread's blocked wait freed this thread's pacer";
     }
     simtime::SleepUntil(simtime::NowMicros() + 500000);
