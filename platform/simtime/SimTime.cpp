@@ -311,6 +311,15 @@ bool TryNowUnlocked(const Page& p, int64_t& now, double& scale) {
     return true;
 }
 
+// Before a slot's holding deadline moves, with the page locked. A deadline that comes earlier
+// (a blocked wait ends) may lie below times readers were answered without the lock, which the
+// page does not record: the time is answered here first, so that the hold starts there and no
+// later answer is less. A time held until now goes on from here rather than jumping over the
+// hold when the deadline moves later.
+void AnswerNowBeforeAHoldMoves(Page& p) {
+    NowLocked(p);
+}
+
 }  // namespace
 
 bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, std::string& error) {
@@ -448,6 +457,7 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros) {
     if (!BeatsAPacer(*page, pid, tid))
         return mark;
     PageLock lock(*page);
+    AnswerNowBeforeAHoldMoves(*page);
     const int used = std::min(page->slotsUsed, kSlots);
     for (int i = 0; i < used; ++i) {
         Slot& s = page->slots[i];
@@ -469,6 +479,7 @@ void EndBlockedWait(const BlockedMark& mark) {
     const auto pid = static_cast<int32_t>(::getpid());
     const int32_t tid = ThreadId();
     PageLock lock(*page);
+    AnswerNowBeforeAHoldMoves(*page);
     const int used = std::min(page->slotsUsed, kSlots);
     for (int i = 0; i < used; ++i) {
         Slot& s = page->slots[i];

@@ -87,7 +87,8 @@ TEST_F(SharedTime, HoldsForALatePacerAndGoesOnFromWhereItHeld) {
 
 TEST_F(SharedTime, NoReaderSeesItGoBackWhileHoldsComeAndGo) {
     // Readers look without the lock while no pacer holds the time; a pacer that is late now and
-    // then starts and ends holds underneath them, and the scale changes once.
+    // then starts and ends holds underneath them, goes into blocked waits that run past its
+    // deadline and comes out of them late, and the scale changes once.
     simtime::SetScale(10.0);
     std::atomic<bool> stop{false};
     std::atomic<int64_t> latest{0};  // the latest time any reader was answered
@@ -116,6 +117,9 @@ TEST_F(SharedTime, NoReaderSeesItGoBackWhileHoldsComeAndGo) {
             pacer.Beat();
             // 3 ms sim allowed; every third round sleeps 1 real ms (10 ms sim): late.
             RealSleepMs(i % 3 == 0 ? 1 : 0);
+            // Every third round a blocked sleep far past the deadline: late when it ends.
+            if (i % 3 == 1)
+                simtime::SleepUntil(simtime::NowMicros() + 20000);
             if (i == 30)
                 simtime::SetScale(20.0);
         }
