@@ -27,6 +27,9 @@ constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
 static_assert(kNoDeadline == kUntilWoken);
 // A slot whose thread is not in a blocked wait.
 constexpr int64_t kNotBlocked = std::numeric_limits<int64_t>::min();
+// The grace of a pacer whose thread waits for another thread: the hold limit divided by this
+// (100 ms real for a limit of 5 s).
+constexpr int64_t kBlockedGraceDivisor = 50;
 // How often a late pacer's process is looked for (a system call) while it holds the time.
 constexpr int64_t kProcessCheckNs = 20000000;
 
@@ -39,9 +42,11 @@ struct Slot {
     int64_t lateSinceRealNs;  // when it first held the time back since its last beat; 0: never
     int64_t checkedRealNs;    // when its process was last looked for while it held the time
     int32_t tid;              // the kernel's id of the thread that beats it
+    int32_t sleeping;         // its blocked wait ends only by the time (a sleep)
+    int64_t allowance;        // µs its thread may be late after a wait's end
+    int64_t blockedUntil;     // the end of the blocked wait its thread is in; kNotBlocked: none
+    int32_t released;         // blocked beyond the grace: holds for its wait's end only
     int32_t unused;
-    int64_t allowance;     // µs its thread may be late after a wait's end
-    int64_t blockedUntil;  // the end of the blocked wait its thread is in; kNotBlocked: none
     char name[kNameBytes];
 };
 
@@ -71,6 +76,7 @@ struct Page {
     int32_t slotsUsed;  // slots at and beyond this index have never been taken
     double scale;
     int64_t holdLimitRealNs;
+    int64_t blockedGraceRealNs;
     int64_t baseSimUs;   // the simulated time at baseRealNs
     int64_t baseRealNs;  // a CLOCK_MONOTONIC reading, the same in every process
     int64_t lastSimUs;   // the latest time answered: never goes back
@@ -79,6 +85,7 @@ struct Page {
     uint64_t holds;
     int64_t heldRealNs;
     uint64_t passedOver;
+    uint64_t releasedBlocked;
     char lastPassedOver[kNameBytes];
     Slot slots[kSlots];
 };
@@ -136,10 +143,11 @@ void Store(T& field, T value, std::memory_order order = std::memory_order_relaxe
     std::atomic_ref<T>(field).store(value, order);
 }
 
-// The time a slot holds the time at: its deadline, or while its thread is in a blocked wait,
-// no earlier than its allowance past the wait's end (kNoDeadline: it holds nothing).
+// The time a slot holds the time at: its deadline; while its thread sleeps, or waits for another
+// thread beyond the grace, no earlier than its allowance past the wait's end (kNoDeadline: it
+// holds nothing).
 int64_t HoldingDeadline(const Slot& s) {
-    if (s.blockedUntil == kNotBlocked)
+    if (s.blockedUntil == kNotBlocked || (s.sleeping == 0 && s.released == 0))
         return s.deadline;
     if (s.blockedUntil == kNoDeadline || s.deadline == kNoDeadline)
         return kNoDeadline;
@@ -263,6 +271,14 @@ int64_t NowLocked(Page& p) {
                     continue;
                 }
             }
+            // Waiting for another thread beyond the grace: what it waits for, an answer, a
+            // lock's holder or a time-out, may need the time.
+            if (late.blockedUntil != kNotBlocked && late.sleeping == 0 && late.released == 0 &&
+                real - late.lateSinceRealNs > p.blockedGraceRealNs) {
+                late.released = 1;
+                ++p.releasedBlocked;
+                continue;
+            }
             if (real - late.lateSinceRealNs > p.holdLimitRealNs) {
                 late.passedOver = 1;
                 ++p.passedOver;
@@ -346,6 +362,7 @@ bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, s
     ::pthread_mutexattr_destroy(&attributes);
     page->scale = scale > 0 ? scale : 1.0;
     page->holdLimitRealNs = static_cast<int64_t>(holdLimitRealMs * 1e6);
+    page->blockedGraceRealNs = page->holdLimitRealNs / kBlockedGraceDivisor;
     page->baseRealNs = RealNs();
     page->published.scale = page->scale;
     page->published.baseRealNs = page->baseRealNs;
@@ -418,7 +435,7 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
 void SleepUntil(int64_t simMicros) {
     if (NowMicros() >= simMicros)
         return;
-    const BlockedWait blocked(simMicros);
+    const BlockedWait blocked(simMicros, true);
     int64_t lastNow = -1;
     int64_t backoff = 0;
     for (;;) {
@@ -447,7 +464,7 @@ void RunFreeUntil(int64_t simMicros) {
     page->freeUntilSimUs = std::max(page->freeUntilSimUs, simMicros);
 }
 
-BlockedMark BeginBlockedWait(int64_t untilSimMicros) {
+BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
     BlockedMark mark;
     Page* page = CurrentPage();
     if (page == nullptr)
@@ -465,9 +482,13 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros) {
             continue;
         if (!mark.marked) {
             mark.previous = s.blockedUntil;
+            mark.previousSleeping = s.sleeping != 0;
             mark.marked = true;
         }
         s.blockedUntil = untilSimMicros;
+        s.sleeping = sleeping ? 1 : 0;
+        s.released = 0;
+        s.lateSinceRealNs = 0;  // the grace counts from here
     }
     return mark;
 }
@@ -486,9 +507,10 @@ void EndBlockedWait(const BlockedMark& mark) {
         if (s.pid != pid || s.tid != tid)
             continue;
         s.blockedUntil = mark.previous;
-        // Late again from now on, if at all: the hold limit counts from here.
-        if (mark.previous == kNotBlocked)
-            s.lateSinceRealNs = 0;
+        s.sleeping = mark.previousSleeping ? 1 : 0;
+        s.released = 0;
+        // Late again from now on, if at all: the grace or the hold limit counts from here.
+        s.lateSinceRealNs = 0;
     }
 }
 
@@ -501,6 +523,7 @@ Statistics ReadStatistics() {
     result.holds = page->holds;
     result.heldRealMs = static_cast<double>(page->heldRealNs) / 1e6;
     result.passedOver = page->passedOver;
+    result.releasedBlocked = page->releasedBlocked;
     result.lastPassedOver = page->lastPassedOver;
     return result;
 }
@@ -522,6 +545,8 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
             s.deadline = now + mPeriod + mAllowance;
             s.allowance = mAllowance;
             s.blockedUntil = kNotBlocked;
+            s.sleeping = 0;
+            s.released = 0;
             CopyName(s.name, name);
             Store(s.tid, ThreadId());
             Store(s.pid, static_cast<int32_t>(::getpid()));
@@ -554,6 +579,8 @@ void Pacer::Beat() {
     if (s.tid != tid) {
         Store(s.tid, tid);
         s.blockedUntil = kNotBlocked;
+        s.sleeping = 0;
+        s.released = 0;
     }
 }
 

@@ -43,7 +43,8 @@ int64_t NowMicros();
 double Scale();
 void SetScale(double scale);
 
-// Returns once NowMicros() has reached simMicros; a blocked wait (BlockedWait below) meanwhile.
+// Returns once NowMicros() has reached simMicros; a sleeping blocked wait (BlockedWait below)
+// meanwhile.
 void SleepUntil(int64_t simMicros);
 
 // The real nanoseconds to wait before looking at the time again, for a wait that ends at
@@ -61,23 +62,29 @@ inline constexpr int64_t kUntilWoken = std::numeric_limits<int64_t>::max();
 // What BeginBlockedWait changed, for EndBlockedWait to put back.
 struct BlockedMark {
     int64_t previous = 0;
+    bool previousSleeping = false;
     bool marked = false;
 };
 
-// The calling thread starts to wait on the rig's time or on another thread, until simMicros at
-// the latest (kUntilWoken: until another thread ends the wait). Until EndBlockedWait, the
-// pacers this thread beats hold the time no earlier than their allowance past that end: a pass
-// that overran its period and now waits for an answer, a lock or a time-out must not hold the
-// time that the answer, the lock's holder or the time-out needs. A wait that ends within the
-// pacer's period (its own wait for the next round) holds exactly as before. Does nothing for a
-// thread that beats no pacer, or without a page. Marks nest: the end puts the earlier mark back.
-BlockedMark BeginBlockedWait(int64_t untilSimMicros);
+// The calling thread starts to wait, until simMicros at the latest (kUntilWoken: until another
+// thread ends the wait): for the time alone (sleeping), or for another thread (an answer, a
+// lock, a semaphore), which may come before. Until EndBlockedWait, the pacers this thread beats
+// hold the time no earlier than their allowance past that end: a pass that overran its period
+// and now waits must not hold the time that a time-out, or the lock's holder sleeping on the
+// time, needs. A pass that waits for another thread holds as before for a short grace (the
+// page's hold limit / 50 of real time) while it is late: an answer that comes in that grace, as
+// one from a busy link does, still comes before the pass's time-outs. A wait that ends within
+// the pacer's period (its own wait for the next round) holds exactly as before. Does nothing for
+// a thread that beats no pacer, or without a page. Marks nest: the end puts the earlier mark
+// back.
+BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping = false);
 void EndBlockedWait(const BlockedMark& mark);
 
 // BeginBlockedWait for the life of the object, on the waiting thread's stack.
 class BlockedWait {
 public:
-    explicit BlockedWait(int64_t untilSimMicros) : mMark(BeginBlockedWait(untilSimMicros)) {}
+    explicit BlockedWait(int64_t untilSimMicros, bool sleeping = false)
+        : mMark(BeginBlockedWait(untilSimMicros, sleeping)) {}
     ~BlockedWait() { EndBlockedWait(mMark); }
     BlockedWait(const BlockedWait&) = delete;
     BlockedWait& operator=(const BlockedWait&) = delete;
@@ -88,10 +95,11 @@ private:
 
 // Counters of the page, for tests and logs.
 struct Statistics {
-    uint64_t holds = 0;          // times the time was held back for a late pacer
-    double heldRealMs = 0.0;     // real time spent held
-    uint64_t passedOver = 0;     // pacers passed over after the hold limit
-    std::string lastPassedOver;  // the name of the last one
+    uint64_t holds = 0;            // times the time was held back for a late pacer
+    double heldRealMs = 0.0;       // real time spent held
+    uint64_t passedOver = 0;       // pacers passed over after the hold limit
+    uint64_t releasedBlocked = 0;  // pacers that waited for another thread beyond the grace
+    std::string lastPassedOver;    // the name of the last one
 };
 Statistics ReadStatistics();
 

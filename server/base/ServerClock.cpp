@@ -90,12 +90,13 @@ TServerBlockedWait::TServerBlockedWait(int64_t endMicroseconds) {
         return;
     const simtime::BlockedMark mark = simtime::BeginBlockedWait(endMicroseconds);
     fPrevious = mark.previous;
+    fPreviousSleeping = mark.previousSleeping;
     fMarked = mark.marked;
 }
 
 TServerBlockedWait::~TServerBlockedWait() {
     if (fMarked)
-        simtime::EndBlockedWait(simtime::BlockedMark{fPrevious, fMarked});
+        simtime::EndBlockedWait(simtime::BlockedMark{fPrevious, fPreviousSleeping, fMarked});
 }
 
 TServerPacer::TServerPacer(const char* name, uint32_t allowanceMs)

@@ -34,6 +34,7 @@ public:
 
 private:
     int64_t fPrevious = 0;
+    bool fPreviousSleeping = false;
     bool fMarked = false;
 };
 

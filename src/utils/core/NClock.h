@@ -37,6 +37,7 @@ public:
 
 private:
     int64_t mPrevious = 0;
+    bool mPreviousSleeping = false;
     bool mMarked = false;
 };
 

@@ -171,9 +171,9 @@ TEST_F(SharedTime, APassBlockedInAWaitOnTheTimeHoldsItOnlyUntilTheWaitEnds) {
     EXPECT_EQ(stillHeld, heldAfter) << "the time moved while the pass stayed late";
 }
 
-TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsNothingAndOnlyItsOwnPacerIsFreed) {
+TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsOnlyForTheGraceAndOnlyItsOwnPacerIsFreed) {
     // The paced thread waits (no time-out) for a thread that first sleeps half a simulated
-    // second on the rig's time: that sleep ends only if the waiting pacer holds nothing.
+    // second on the rig's time: that sleep ends only if the waiting pacer stops holding.
     simtime::SetScale(10.0);
     const simtime::Statistics before = simtime::ReadStatistics();
     std::mutex lock;
@@ -215,6 +215,33 @@ TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsNothingAndOnlyItsOwnPacerIsF
     EXPECT_EQ(after.passedOver, before.passedOver)
         << "the waiting pass held the time until it was passed over (" << after.lastPassedOver
         << ")";
+    EXPECT_GT(after.releasedBlocked, before.releasedBlocked);
+}
+
+TEST_F(SharedTime, AWaitForAnotherThreadHoldsForTheGraceASleepDoesNot) {
+    // A page of its own in a child process whose hold limit makes the grace 2 s of real time:
+    // an answer that comes within it finds the time where the late pass left it.
+    const std::string path = std::string(::getenv(simtime::kEnvironmentVariable)) + ".grace";
+    EXPECT_EQ(InChild([&] {
+                  std::string error;
+                  if (!simtime::CreatePage(path, 10.0, 100000.0, error))
+                      return 1;
+                  simtime::Pacer pacer("late pass", 10000, 10000);
+                  pacer.Beat();
+                  const int64_t beat = simtime::NowMicros();
+                  {
+                      const simtime::BlockedWait waiting(simtime::kUntilWoken);
+                      RealSleepMs(50);  // half a simulated second, were the time not held
+                      if (simtime::NowMicros() > beat + 20000)
+                          return 2;  // not held while waiting for another thread
+                  }
+                  // A sleep far past the deadline ends: nothing but the time can end it.
+                  simtime::SleepUntil(beat + 1000000);
+                  const simtime::Statistics s = simtime::ReadStatistics();
+                  return s.passedOver == 0 && s.releasedBlocked == 0 ? 0 : 3;
+              }),
+              0)
+        << "1: no page, 2: no hold within the grace, 3: passed over or released";
 }
 
 TEST_F(SharedTime, IsOneTimeForEveryProcessAndAGoneProcessHoldsNothing) {
