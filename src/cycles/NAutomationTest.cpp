@@ -1,7 +1,9 @@
 #include "src/cycles/NAutomationTest.h"
 
-#include "src/machine/model/NMachine.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NAutomationException.h"
+#include "src/machine/parts/NConveyor.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 
 namespace {
@@ -20,25 +22,30 @@ constexpr uint32_t kSlideSettleMs = 1000;
 
 NAutomationTest::NAutomationTest(NMachine* machine) : NCycle(machine, this) {
     NLog::Write(mTestLog, NLogCategory::Automation, 6, "NAutomationTest()");
-    Arm().Attach(this);
+    Arm().GetNotices().Attach(this);
+}
+
+NAutomationTest::NAutomationTest(NCycleMachine* machine) : NCycle(machine, this) {
+    NLog::Write(mTestLog, NLogCategory::Automation, 6, "NAutomationTest()");
+    Arm().GetNotices().Attach(this);
 }
 
 NAutomationTest::~NAutomationTest() {
     // The frame uses the arm and the pause; it ends first.
     WaitForEnd();
-    Arm().Detach(this);
+    Arm().GetNotices().Detach(this);
 }
 
-NAutomationArm& NAutomationTest::Arm() const {
-    return GetMachine()->GetAutomationSystem()->GetArm();
+NLoaderArmPart& NAutomationTest::Arm() const {
+    return *GetParts()->GetLoaderArm();
 }
 
-NConveyor& NAutomationTest::Conveyor() const {
-    return GetMachine()->GetAutomationSystem()->GetConveyor();
+NConveyorPart& NAutomationTest::Conveyor() const {
+    return *GetParts()->GetConveyor();
 }
 
 int32_t NAutomationTest::LoaderType() const {
-    return GetMachine()->GetAutomationSystem()->GetLoaderType();
+    return GetParts()->GetLoaderType();
 }
 
 bool NAutomationTest::IsWaitingForStep() const {
@@ -104,20 +111,20 @@ void NAutomationTest::CheckCup1() const {
 }
 
 void NAutomationTest::DoorOpen() {
-    NAutomationDoor& door = GetMachine()->GetAutomationSystem()->GetDoor();
+    NLoaderDoorPart& door = *GetParts()->GetLoaderDoor();
     if (door.IsClosed()) {
         door.Open(false);
     }
 }
 
 void NAutomationTest::DoorClose() {
-    GetMachine()->GetAutomationSystem()->GetDoor().Close(false);
+    GetParts()->GetLoaderDoor()->Close(false);
 }
 
 void NAutomationTest::GetCycleReadyToStart() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     machine->GetFrontDoor()->Close(true, false);
-    machine->GetAutomationSystem()->Start();
+    machine->StartLoader();
     NCoordinateSystem* cs = machine->GetCoordinateSystem();
     cs->MoveToPresetPosition(kLoadingPreset, kSpeed, machine->GetCollisionConfig(), kXAxis);
     cs->MoveToPresetPosition(kLoadingPreset, kSpeed, machine->GetCollisionConfig(), kAllAxes);
@@ -126,16 +133,16 @@ void NAutomationTest::GetCycleReadyToStart() {
 }
 
 void NAutomationTest::EndCycle() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     machine->GetFrontDoor()->Close(true, false);
     NLog::Write(mTestLog, NLogCategory::Automation, 6, "EndCycle()");
-    machine->GetAutomationSystem()->Start();
+    machine->StartLoader();
     if (Arm().IsArmOut()) {
         machine->GetCoordinateSystem()->MoveToPresetPosition(
             kHomePreset, kSpeed, machine->GetCollisionConfig(), kAllAxes);
     }
     machine->GetFrontDoor()->Open(true, false);
-    NStopper& inlet = Conveyor().GetStopper(kInletStopper);
+    NStopperPart& inlet = Conveyor().GetStopper(kInletStopper);
     inlet.SetKeepLowered(false);
     inlet.SetMaxTrays(0);
 }
@@ -152,7 +159,7 @@ void NAutomationTest::RunCycle() {
         RunConveyorOnly();
         return;
     }
-    NConveyor& conveyor = Conveyor();
+    NConveyorPart& conveyor = Conveyor();
     while (!IsStopping()) {
         conveyor.WriteIOConveyor(NConveyor::kForward, false);
         DoorOpen();
@@ -161,7 +168,7 @@ void NAutomationTest::RunCycle() {
         }
         conveyor.SetPosition(NConveyor::kPositionA);
         NUtils::NClock::Sleep(1000);
-        NTrayLocker& locker = conveyor.GetTrayLocker();
+        NTrayLockerPart& locker = conveyor.GetTrayLocker();
         if (locker.IsReleased()) {
             locker.Lock(false);
             NLog::Write(mTestLog, NLogCategory::Automation, 6, "Lock Tray");
@@ -201,7 +208,7 @@ void NAutomationTest::RunCycle() {
 }
 
 void NAutomationTest::RunConveyorOnly() {
-    NConveyor& conveyor = Conveyor();
+    NConveyorPart& conveyor = Conveyor();
     conveyor.WriteIOConveyor(NConveyor::kForward, false);
     DoorOpen();
     if (!WaitForTrayAtFirstStopper()) {
@@ -223,7 +230,7 @@ void NAutomationTest::RunConveyorOnly() {
 }
 
 bool NAutomationTest::TestPut(int position) {
-    NAutomationArm& arm = Arm();
+    NLoaderArmPart& arm = Arm();
     const int32_t kind = LoaderType();
     if (IsStopping()) {
         return false;
@@ -299,7 +306,7 @@ bool NAutomationTest::TestPut(int position) {
 }
 
 bool NAutomationTest::TestExchange(int takePosition, int putPosition) {
-    NAutomationArm& arm = Arm();
+    NLoaderArmPart& arm = Arm();
     const int32_t kind = LoaderType();
     if (IsStopping()) {
         return false;
@@ -420,7 +427,7 @@ bool NAutomationTest::TestExchange(int takePosition, int putPosition) {
 }
 
 bool NAutomationTest::TestGet(int position) {
-    NAutomationArm& arm = Arm();
+    NLoaderArmPart& arm = Arm();
     const int32_t kind = LoaderType();
     NLog::Write(mTestLog, NLogCategory::Automation, 6, "GetLensFromMachine");
     if (IsStopping()) {

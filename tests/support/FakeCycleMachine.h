@@ -527,6 +527,8 @@ public:
     NTimeOutData Measure(NArmMotion motion) override {
         return mCalls.Timed("arm.Measure " + std::to_string(static_cast<int32_t>(motion)));
     }
+    // Never notified: the fake has no polling thread.
+    NObservable& GetNotices() override { return mNotices; }
 
     // The lens on the cup (1, 2), at the tray place (1 to 3) and on the chuck; 0 none.
     int Lens(int cup) const {
@@ -550,7 +552,7 @@ public:
         const std::lock_guard<std::mutex> lock(mLock);
         return mDropped;
     }
-    // The cup (1, 2) drops its lens when the call ("arm.<Move>") is made next.
+    // The cup (1, 2) drops its lens at the next call ("arm.<Move>") made while it holds one.
     void DropLensOn(int cup, const std::string& call) {
         const std::lock_guard<std::mutex> lock(mLock);
         mDropCup = cup;
@@ -572,9 +574,9 @@ private:
             int& lens = mCups.at(static_cast<size_t>(mDropCup));
             if (lens != 0) {
                 mDropped.push_back(lens);
+                lens = 0;
+                mDropCup = 0;
             }
-            lens = 0;
-            mDropCup = 0;
         }
     }
     // The lens under the cup that faces down with the arm down, or null.
@@ -621,6 +623,7 @@ private:
 
     FakeCalls& mCalls;
     std::function<int()> mPosition;
+    NObservable mNotices;
     // guards the lenses and the drop
     mutable std::mutex mLock;
     std::array<int, 3> mCups{};
@@ -902,6 +905,7 @@ public:
     }
     NConveyorPart* GetConveyor() const override { return loaderInstalled ? &conveyor : nullptr; }
     int32_t GetLoaderType() const override { return loaderType; }
+    void StartLoader() override { calls.Act("machine.StartLoader"); }
     void ResetLoader() override { calls.Act("machine.ResetLoader"); }
     NCycleMotion* GetMotionBoard() const override { return &motion; }
     NAxis* GetAxis(char letter) const override { return motion.GetAxis(letter); }

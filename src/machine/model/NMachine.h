@@ -156,6 +156,11 @@ public:
     NConveyor* GetConveyor() const override {
         return mAutomation != nullptr ? &mAutomation->GetConveyor() : nullptr;
     }
+    void StartLoader() override {
+        if (mAutomation != nullptr) {
+            mAutomation->Start();
+        }
+    }
     void ResetLoader() override {
         if (mAutomation != nullptr) {
             mAutomation->Reset();

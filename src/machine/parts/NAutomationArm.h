@@ -95,6 +95,7 @@ public:
     // The timing test of a motion: the action with a 20 s wait and the elapsed time in a copy of
     // its record; no interlock is checked. Without a link an empty record.
     NTimeOutData Measure(NArmMotion motion) override;
+    NObservable& GetNotices() override { return *this; }
     // Record 1 to 16 (empty without a link).
     NTimeOutData GetRecord(int index) const;
 

@@ -40,8 +40,9 @@ public:
     virtual NLoaderArmPart* GetLoaderArm() const = 0;
     virtual NLoaderDoorPart* GetLoaderDoor() const = 0;
     virtual NConveyorPart* GetConveyor() const = 0;
-    // Clears the loader's error and brings it to its rest position; an interlock refusal or a
-    // time-out on the way is thrown. Nothing without a loader.
+    // Brings the loader to its rest position (Start), or clears its error first (Reset); an
+    // interlock refusal or a time-out on the way is thrown. Nothing without a loader.
+    virtual void StartLoader() = 0;
     virtual void ResetLoader() = 0;
     // The loader kind of the settings: 0 with a slide, 1 without, 2 a cell.
     virtual int32_t GetLoaderType() const = 0;

@@ -70,6 +70,8 @@ public:
     virtual void Tap() = 0;
 
     virtual NTimeOutData Measure(NArmMotion motion) = 0;
+    // The arm's notices: a state the PLC reported changed (on the server link's polling thread).
+    virtual NObservable& GetNotices() = 0;
 };
 
 // The loader door between the loader and the working space; it moves only while the arm is
