@@ -65,6 +65,8 @@ void NAutomationTest::NextStep() {
 
 void NAutomationTest::Stop() {
     NLog::Write(mTestLog, NLogCategory::Automation, 7, "SmoothStop()");
+    // Before the pause is looked at: a step pause begun after this sees the stop (StepPause).
+    SetStopFlag(true);
     {
         const std::lock_guard<std::mutex> lock(mPauseLock);
         if (mPaused) {
@@ -85,16 +87,22 @@ void NAutomationTest::PostLoop() {
 }
 
 bool NAutomationTest::StepPause() {
-    if (mStepMode.load() && !IsStopping()) {
-        {
-            // The flag and the state change together, as NextStep changes them back: a NextStep
-            // between the two would otherwise run the step and leave the state at waiting.
-            const std::lock_guard<std::mutex> lock(mPauseLock);
-            mPaused = true;
-            SetState(kWaitingForStep);
-        }
-        mPauseSemaphore.Wait();
+    if (!mStepMode.load()) {
+        return !IsStopping();
     }
+    {
+        // The flag and the state change together, as NextStep changes them back: a NextStep
+        // between the two would otherwise run the step and leave the state at waiting. The stop
+        // is checked under the same lock: a Stop sets it before it looks for a pause to release,
+        // so a pause is either released by it or never begun.
+        const std::lock_guard<std::mutex> lock(mPauseLock);
+        if (IsStopping()) {
+            return false;
+        }
+        mPaused = true;
+        SetState(kWaitingForStep);
+    }
+    mPauseSemaphore.Wait();
     return !IsStopping();
 }
 

@@ -124,6 +124,24 @@ TEST_F(LoaderTestLogic, TheStepRunWaitsBeforeEachStepAndGoesOnOneStepAtATime) {
     EXPECT_NE(std::find(hints.begin(), hints.end(), NCycle::kEnding), hints.end());
 }
 
+// A stop during a step pause ends the run: the pause is let go with the stop, and the step pause
+// that may follow sees the stop and does not wait for a next step nobody will give. Several
+// rounds, as the cycle may reach its next pause before or after the stop is seen.
+TEST_F(LoaderTestLogic, AStopDuringAStepPauseEndsTheRun) {
+    InstallLoader(1);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        NAutomationTest test(static_cast<NCycleMachine*>(mMachine.get()));
+        test.SetStepMode(true);
+        test.Start();
+        ASSERT_TRUE(Eventually([&test] { return test.IsWaitingForStep(); }));
+        test.Stop();
+        ASSERT_TRUE(WaitForEnd(test));
+        EXPECT_EQ(test.GetState(), NCycle::kFinished);
+        EXPECT_FALSE(test.IsWaitingForStep());
+    }
+}
+
 // An automation cell's loader test moves only the tray: to B, back to A, in reverse and forward
 // again to the first stopper, once a loop.
 TEST_F(LoaderTestLogic, ACellRunMovesOnlyTheConveyor) {
