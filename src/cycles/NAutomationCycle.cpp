@@ -2,8 +2,10 @@
 
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NJob.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NAutomationException.h"
+#include "src/machine/parts/NConveyor.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
 
@@ -47,16 +49,24 @@ const char* StateName(int32_t state) {
 }  // namespace
 
 NAutomationCycle::NAutomationCycle(NMachine* machine) : NCycle(machine, this) {
-    Conveyor().GetBarCodeReader().Attach(this);
-    Conveyor().Attach(this);
+    AttachToConveyor();
+}
+
+NAutomationCycle::NAutomationCycle(NCycleMachine* machine) : NCycle(machine, this) {
+    AttachToConveyor();
+}
+
+void NAutomationCycle::AttachToConveyor() {
+    Conveyor().GetBarCodeReader().GetNotices().Attach(this);
+    Conveyor().GetNotices().Attach(this);
     NLog::Write(mAutomationLog, NLogCategory::Automation, 7, "SetState: STATE_INITIALIZED");
 }
 
 NAutomationCycle::~NAutomationCycle() {
     // The frame uses everything below; it ends first.
     WaitForEnd();
-    Conveyor().GetBarCodeReader().Detach(this);
-    Conveyor().Detach(this);
+    Conveyor().GetBarCodeReader().GetNotices().Detach(this);
+    Conveyor().GetNotices().Detach(this);
     std::unique_ptr<NEdgingCycle> edging = TakeEdgingCycle();
     if (edging != nullptr) {
         edging->Detach(this);
@@ -77,20 +87,20 @@ NAutomationCycle::~NAutomationCycle() {
     mNextJob.store(nullptr);
 }
 
-NAutomationArm& NAutomationCycle::Arm() const {
-    return GetMachine()->GetAutomationSystem()->GetArm();
+NLoaderArmPart& NAutomationCycle::Arm() const {
+    return *GetParts()->GetLoaderArm();
 }
 
-NAutomationDoor& NAutomationCycle::Door() const {
-    return GetMachine()->GetAutomationSystem()->GetDoor();
+NLoaderDoorPart& NAutomationCycle::Door() const {
+    return *GetParts()->GetLoaderDoor();
 }
 
-NConveyor& NAutomationCycle::Conveyor() const {
-    return GetMachine()->GetAutomationSystem()->GetConveyor();
+NConveyorPart& NAutomationCycle::Conveyor() const {
+    return *GetParts()->GetConveyor();
 }
 
 int32_t NAutomationCycle::LoaderType() const {
-    return GetMachine()->GetAutomationSystem()->GetLoaderType();
+    return GetParts()->GetLoaderType();
 }
 
 void NAutomationCycle::SetAutomationState(AutomationState state) {
@@ -134,12 +144,12 @@ void NAutomationCycle::ResumeCycle() {
 // ---------------------------------------------------------------------------- frame steps
 
 void NAutomationCycle::GetCycleReadyToStart() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     NLog::Write(mAutomationLog, NLogCategory::Automation, 7, "GetCycleReadyToStart()");
     machine->GetTowerLights()->SetAll(true, true);
     Conveyor().ClearAbort();
     machine->GetFrontDoor()->Close(true, false);
-    machine->GetAutomationSystem()->Reset();
+    machine->ResetLoader();
     NCoordinateSystem* cs = machine->GetCoordinateSystem();
     cs->MoveToPresetPosition(kLoadingPreset, kLoaderSpeed, machine->GetCollisionConfig(), kXAxis);
     cs->MoveToPresetPosition(kLoadingPreset, kLoaderSpeed, machine->GetCollisionConfig(), kAllAxes);
@@ -229,7 +239,7 @@ void NAutomationCycle::RunCycle() {
 }
 
 void NAutomationCycle::EndCycle() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     int32_t position = mMachineLensPosition.load();
     NLog::Write(mAutomationLog, NLogCategory::Automation, 7, "EndCycle()");
     NEdgingCycle* edging = mEdgingSource.load();
@@ -293,15 +303,15 @@ void NAutomationCycle::Stop() {
     if (Conveyor().WaitForMoveDone()) {
         return;
     }
-    Lights(NTowerLights::RED, true);
+    Lights(NLightsPart::RED, true);
     UnrecoverableError(kConveyorAborted);
 }
 
 // ---------------------------------------------------------------------------- states
 
 void NAutomationCycle::WaitForTray() {
-    NMachine* machine = GetMachine();
-    Lights(NTowerLights::YELLOW, false);
+    NCycleMachine* machine = GetParts();
+    Lights(NLightsPart::YELLOW, false);
     if (!Conveyor().IsBeltRunning()) {
         Conveyor().WriteIOConveyor(NConveyor::kForward, false);
     }
@@ -316,8 +326,8 @@ void NAutomationCycle::WaitForTray() {
         throw NAutomationException(kTrayNotCounted);
     }
     SetAutomationState(kProcessFirstLens);
-    machine->GetTowerLights()->SetLight(NTowerLights::YELLOW, false, false);
-    machine->GetTowerLights()->SetLight(NTowerLights::GREEN, true, false);
+    machine->GetTowerLights()->SetLight(NLightsPart::YELLOW, false, false);
+    machine->GetTowerLights()->SetLight(NLightsPart::GREEN, true, false);
 }
 
 void NAutomationCycle::RequireEyes() const {
@@ -336,7 +346,7 @@ void NAutomationCycle::RequireJobData() {
 }
 
 void NAutomationCycle::ProcessFirstLens() {
-    NTrayLocker& locker = Conveyor().GetTrayLocker();
+    NTrayLockerPart& locker = Conveyor().GetTrayLocker();
     if (locker.IsReleased()) {
         locker.Lock(false);
         NLog::Write(mAutomationLog, NLogCategory::Automation, 6, "Lock Tray");
@@ -614,7 +624,11 @@ void NAutomationCycle::FillEyeData() {
 // ---------------------------------------------------------------------------- edging cycles
 
 std::unique_ptr<NEdgingCycle> NAutomationCycle::MakeEdgingCycle(NEye* eye, NCycleParams* params) {
-    return std::make_unique<NEdgingCycle>(GetMachine(), eye, params, NEdgingCycle::kByAutomation);
+    if (GetMachine() != nullptr) {
+        return std::make_unique<NEdgingCycle>(GetMachine(), eye, params,
+                                              NEdgingCycle::kByAutomation);
+    }
+    return std::make_unique<NEdgingCycle>(GetParts(), eye, params, NEdgingCycle::kByAutomation);
 }
 
 void NAutomationCycle::CreateEdgingCycle(bool second) {
@@ -704,7 +718,7 @@ bool NAutomationCycle::StopEdgingCycle() {
 // ---------------------------------------------------------------------------- recoveries
 
 void NAutomationCycle::ReleaseTrayIfLocked() {
-    NTrayLocker& locker = Conveyor().GetTrayLocker();
+    NTrayLockerPart& locker = Conveyor().GetTrayLocker();
     if (locker.IsLocked()) {
         NLog::Write(mAutomationLog, NLogCategory::Automation, 6, "Release Tray");
         locker.Release(false);
@@ -720,7 +734,7 @@ void NAutomationCycle::LetOneTrayPassFirstThree() {
 }
 
 void NAutomationCycle::ProcessNoLensInTray() {
-    NAutomationArm& arm = Arm();
+    NLoaderArmPart& arm = Arm();
     arm.Vacuum1(false);
     arm.MoveAutomationArmUp(false);
     if (arm.IsArmOut()) {
@@ -807,7 +821,7 @@ void NAutomationCycle::ProcessMissingLens() {
 }
 
 void NAutomationCycle::ProcessLensFellOff() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     ParkArm();
     NEdgingCycle* edging = mEdgingSource.load();
     if (edging != nullptr) {
@@ -854,7 +868,7 @@ void NAutomationCycle::ReleaseAndFlushTray() {
 // ---------------------------------------------------------------------------- updates
 
 void NAutomationCycle::Update(NObservable* source, NHint hint) {
-    NBarCodeReader* reader = &Conveyor().GetBarCodeReader();
+    const NObservable* reader = &Conveyor().GetBarCodeReader().GetNotices();
     if (source == reader && hint == NBarCodeReader::kBarcodeRead) {
         mBarcodeRead.store(true);
         ResumeCycle();
@@ -867,7 +881,7 @@ void NAutomationCycle::Update(NObservable* source, NHint hint) {
         ResumeCycle();
         return;
     }
-    if (source == &Conveyor()) {
+    if (source == &Conveyor().GetNotices()) {
         Post(kConveyorHint);
         return;
     }

@@ -29,13 +29,13 @@
 #include "src/utils/core/NObserver.h"
 #include "src/utils/core/NSemaphore.h"
 
-class NAutomationArm;
-class NAutomationDoor;
-class NConveyor;
+class NConveyorPart;
 class NCycleParams;
 class NEdgingCycle;
 class NEye;
 class NJob;
+class NLoaderArmPart;
+class NLoaderDoorPart;
 
 class NAutomationCycle : public NCycle, public NObserver {
 public:
@@ -76,6 +76,9 @@ public:
     static constexpr int32_t kRightEye = 'R';
 
     explicit NAutomationCycle(NMachine* machine);
+    // A tray cycle over what NCycleMachine offers (the loader's parts among them); its edging
+    // cycles run over the same.
+    explicit NAutomationCycle(NCycleMachine* machine);
     // Joins the frame first; deletes an edging cycle only once it has ended.
     ~NAutomationCycle() override;
 
@@ -183,9 +186,11 @@ private:
     std::unique_ptr<NEdgingCycle> TakeEdgingCycle();
     int32_t LoaderType() const;
 
-    NAutomationArm& Arm() const;
-    NAutomationDoor& Door() const;
-    NConveyor& Conveyor() const;
+    // Attaches to the conveyor's and the bar-code reader's notices.
+    void AttachToConveyor();
+    NLoaderArmPart& Arm() const;
+    NLoaderDoorPart& Door() const;
+    NConveyorPart& Conveyor() const;
 
     NSemaphore mPauseSemaphore{"AutomationPause", 0, 1};
     NSemaphore mCreateEC{"AutomationCreateEC", 1, 1};

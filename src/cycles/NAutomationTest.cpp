@@ -1,7 +1,9 @@
 #include "src/cycles/NAutomationTest.h"
 
-#include "src/machine/model/NMachine.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NAutomationException.h"
+#include "src/machine/parts/NConveyor.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 
 namespace {
@@ -20,25 +22,30 @@ constexpr uint32_t kSlideSettleMs = 1000;
 
 NAutomationTest::NAutomationTest(NMachine* machine) : NCycle(machine, this) {
     NLog::Write(mTestLog, NLogCategory::Automation, 6, "NAutomationTest()");
-    Arm().Attach(this);
+    Arm().GetNotices().Attach(this);
+}
+
+NAutomationTest::NAutomationTest(NCycleMachine* machine) : NCycle(machine, this) {
+    NLog::Write(mTestLog, NLogCategory::Automation, 6, "NAutomationTest()");
+    Arm().GetNotices().Attach(this);
 }
 
 NAutomationTest::~NAutomationTest() {
     // The frame uses the arm and the pause; it ends first.
     WaitForEnd();
-    Arm().Detach(this);
+    Arm().GetNotices().Detach(this);
 }
 
-NAutomationArm& NAutomationTest::Arm() const {
-    return GetMachine()->GetAutomationSystem()->GetArm();
+NLoaderArmPart& NAutomationTest::Arm() const {
+    return *GetParts()->GetLoaderArm();
 }
 
-NConveyor& NAutomationTest::Conveyor() const {
-    return GetMachine()->GetAutomationSystem()->GetConveyor();
+NConveyorPart& NAutomationTest::Conveyor() const {
+    return *GetParts()->GetConveyor();
 }
 
 int32_t NAutomationTest::LoaderType() const {
-    return GetMachine()->GetAutomationSystem()->GetLoaderType();
+    return GetParts()->GetLoaderType();
 }
 
 bool NAutomationTest::IsWaitingForStep() const {
@@ -58,6 +65,8 @@ void NAutomationTest::NextStep() {
 
 void NAutomationTest::Stop() {
     NLog::Write(mTestLog, NLogCategory::Automation, 7, "SmoothStop()");
+    // Before the pause is looked at: a step pause begun after this sees the stop (StepPause).
+    SetStopFlag(true);
     {
         const std::lock_guard<std::mutex> lock(mPauseLock);
         if (mPaused) {
@@ -78,16 +87,22 @@ void NAutomationTest::PostLoop() {
 }
 
 bool NAutomationTest::StepPause() {
-    if (mStepMode.load() && !IsStopping()) {
-        {
-            // The flag and the state change together, as NextStep changes them back: a NextStep
-            // between the two would otherwise run the step and leave the state at waiting.
-            const std::lock_guard<std::mutex> lock(mPauseLock);
-            mPaused = true;
-            SetState(kWaitingForStep);
-        }
-        mPauseSemaphore.Wait();
+    if (!mStepMode.load()) {
+        return !IsStopping();
     }
+    {
+        // The flag and the state change together, as NextStep changes them back: a NextStep
+        // between the two would otherwise run the step and leave the state at waiting. The stop
+        // is checked under the same lock: a Stop sets it before it looks for a pause to release,
+        // so a pause is either released by it or never begun.
+        const std::lock_guard<std::mutex> lock(mPauseLock);
+        if (IsStopping()) {
+            return false;
+        }
+        mPaused = true;
+        SetState(kWaitingForStep);
+    }
+    mPauseSemaphore.Wait();
     return !IsStopping();
 }
 
@@ -104,20 +119,20 @@ void NAutomationTest::CheckCup1() const {
 }
 
 void NAutomationTest::DoorOpen() {
-    NAutomationDoor& door = GetMachine()->GetAutomationSystem()->GetDoor();
+    NLoaderDoorPart& door = *GetParts()->GetLoaderDoor();
     if (door.IsClosed()) {
         door.Open(false);
     }
 }
 
 void NAutomationTest::DoorClose() {
-    GetMachine()->GetAutomationSystem()->GetDoor().Close(false);
+    GetParts()->GetLoaderDoor()->Close(false);
 }
 
 void NAutomationTest::GetCycleReadyToStart() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     machine->GetFrontDoor()->Close(true, false);
-    machine->GetAutomationSystem()->Start();
+    machine->StartLoader();
     NCoordinateSystem* cs = machine->GetCoordinateSystem();
     cs->MoveToPresetPosition(kLoadingPreset, kSpeed, machine->GetCollisionConfig(), kXAxis);
     cs->MoveToPresetPosition(kLoadingPreset, kSpeed, machine->GetCollisionConfig(), kAllAxes);
@@ -126,16 +141,16 @@ void NAutomationTest::GetCycleReadyToStart() {
 }
 
 void NAutomationTest::EndCycle() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     machine->GetFrontDoor()->Close(true, false);
     NLog::Write(mTestLog, NLogCategory::Automation, 6, "EndCycle()");
-    machine->GetAutomationSystem()->Start();
+    machine->StartLoader();
     if (Arm().IsArmOut()) {
         machine->GetCoordinateSystem()->MoveToPresetPosition(
             kHomePreset, kSpeed, machine->GetCollisionConfig(), kAllAxes);
     }
     machine->GetFrontDoor()->Open(true, false);
-    NStopper& inlet = Conveyor().GetStopper(kInletStopper);
+    NStopperPart& inlet = Conveyor().GetStopper(kInletStopper);
     inlet.SetKeepLowered(false);
     inlet.SetMaxTrays(0);
 }
@@ -152,7 +167,7 @@ void NAutomationTest::RunCycle() {
         RunConveyorOnly();
         return;
     }
-    NConveyor& conveyor = Conveyor();
+    NConveyorPart& conveyor = Conveyor();
     while (!IsStopping()) {
         conveyor.WriteIOConveyor(NConveyor::kForward, false);
         DoorOpen();
@@ -161,7 +176,7 @@ void NAutomationTest::RunCycle() {
         }
         conveyor.SetPosition(NConveyor::kPositionA);
         NUtils::NClock::Sleep(1000);
-        NTrayLocker& locker = conveyor.GetTrayLocker();
+        NTrayLockerPart& locker = conveyor.GetTrayLocker();
         if (locker.IsReleased()) {
             locker.Lock(false);
             NLog::Write(mTestLog, NLogCategory::Automation, 6, "Lock Tray");
@@ -201,7 +216,7 @@ void NAutomationTest::RunCycle() {
 }
 
 void NAutomationTest::RunConveyorOnly() {
-    NConveyor& conveyor = Conveyor();
+    NConveyorPart& conveyor = Conveyor();
     conveyor.WriteIOConveyor(NConveyor::kForward, false);
     DoorOpen();
     if (!WaitForTrayAtFirstStopper()) {
@@ -223,7 +238,7 @@ void NAutomationTest::RunConveyorOnly() {
 }
 
 bool NAutomationTest::TestPut(int position) {
-    NAutomationArm& arm = Arm();
+    NLoaderArmPart& arm = Arm();
     const int32_t kind = LoaderType();
     if (IsStopping()) {
         return false;
@@ -299,7 +314,7 @@ bool NAutomationTest::TestPut(int position) {
 }
 
 bool NAutomationTest::TestExchange(int takePosition, int putPosition) {
-    NAutomationArm& arm = Arm();
+    NLoaderArmPart& arm = Arm();
     const int32_t kind = LoaderType();
     if (IsStopping()) {
         return false;
@@ -420,7 +435,7 @@ bool NAutomationTest::TestExchange(int takePosition, int putPosition) {
 }
 
 bool NAutomationTest::TestGet(int position) {
-    NAutomationArm& arm = Arm();
+    NLoaderArmPart& arm = Arm();
     const int32_t kind = LoaderType();
     NLog::Write(mTestLog, NLogCategory::Automation, 6, "GetLensFromMachine");
     if (IsStopping()) {

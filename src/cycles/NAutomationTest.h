@@ -21,8 +21,8 @@
 #include "src/utils/core/NObserver.h"
 #include "src/utils/core/NSemaphore.h"
 
-class NAutomationArm;
-class NConveyor;
+class NConveyorPart;
+class NLoaderArmPart;
 
 class NAutomationTest : public NCycle, public NObserver {
 public:
@@ -31,6 +31,8 @@ public:
     static constexpr int32_t kLensLost = 20030;
 
     explicit NAutomationTest(NMachine* machine);
+    // The loader test over what NCycleMachine offers (the loader's parts among them).
+    explicit NAutomationTest(NCycleMachine* machine);
     ~NAutomationTest() override;
 
     NAutomationTest(const NAutomationTest&) = delete;
@@ -71,8 +73,8 @@ private:
     void DoorClose();
     void PostLoop();
     int32_t LoaderType() const;
-    NAutomationArm& Arm() const;
-    NConveyor& Conveyor() const;
+    NLoaderArmPart& Arm() const;
+    NConveyorPart& Conveyor() const;
 
     NLogSource mTestLog{"AutomationTest"};
     NSemaphore mPauseSemaphore{"AutoTestPause", 0, 1};

@@ -7,8 +7,8 @@
 #include "src/cycles/NAutomationCycle.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/cycles/NTrayTransfers.h"
-#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NAutomationException.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 
 namespace {
@@ -25,7 +25,7 @@ void NAutomationCycle::CheckCup(int cup) const {
 }
 
 void NAutomationCycle::MachineCheck() const {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     if (machine->GetLensClamp()->IsOverChuck() || machine->GetSpindle()->IsOn()) {
         throw NAutomationException(kClampInTheWay);
     }
@@ -127,7 +127,7 @@ void NAutomationCycle::PutAndGetLensFromMachine() {
 }
 
 void NAutomationCycle::ParkArm() {
-    NAutomationArm& arm = Arm();
+    NLoaderArmPart& arm = Arm();
     arm.MoveAutomationArmUp(false);
     if (arm.IsSlideOut() && LoaderType() == kSlideLoader) {
         arm.MoveSlideIn(false);
@@ -142,7 +142,7 @@ void NAutomationCycle::ParkArm() {
 }
 
 void NAutomationCycle::ReturnHeldLenses() {
-    NAutomationArm& arm = Arm();
+    NLoaderArmPart& arm = Arm();
     if (Conveyor().IsAborted()) {
         return;
     }

@@ -1,10 +1,14 @@
 #include "src/cycles/NCylinderTest.h"
 
 #include "src/cycles/NMachineTestSteps.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/NAxis.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
+#include "src/utils/core/NException.h"
 
 namespace {
 
@@ -24,6 +28,8 @@ bool IsTest(int32_t test) {
 }  // namespace
 
 NCylinderTest::NCylinderTest(NMachine* machine) : NCycle(machine, this) {}
+
+NCylinderTest::NCylinderTest(NCycleMachine* machine) : NCycle(machine, this) {}
 
 NCylinderTest::~NCylinderTest() {
     WaitForEnd();
@@ -70,7 +76,7 @@ void NCylinderTest::StoreSecond(int32_t test, const NTimeOutData& record) {
 
 void NCylinderTest::RunCycle() {
     NLog::Write(mTestLog, NLogCategory::Cycle, 4, "Running timing test(s)");
-    GetMachine()->GetVacuum()->TurnOff(true, false);
+    GetParts()->GetVacuum()->TurnOff(true, false);
     try {
         for (int32_t test = 0; test < kTestCount && !IsStopping(); ++test) {
             if (test == kToolStoreDoor) {
@@ -91,11 +97,11 @@ void NCylinderTest::RunCycle() {
 }
 
 void NCylinderTest::CloseFrontDoor() {
-    GetMachine()->GetFrontDoor()->Close(true, false);
+    GetParts()->GetFrontDoor()->Close(true, false);
 }
 
 void NCylinderTest::MoveHome() {
-    NMachine* machine = GetMachine();
+    NCycleMachine* machine = GetParts();
     if (!machine->GetCoordinateSystem()->MoveToPresetPosition(0, NMachineTestSteps::kMoveSpeed,
                                                               machine->GetCollisionConfig(),
                                                               NCoordinateSystem::kMaskAll)) {
@@ -104,17 +110,17 @@ void NCylinderTest::MoveHome() {
 }
 
 void NCylinderTest::MoveAxis(char letter, double position, double speed) {
-    if (!NMachineTestSteps::MoveAxis(*GetMachine(), letter, position, speed)) {
+    if (!NMachineTestSteps::MoveAxis(*GetParts(), letter, position, speed)) {
         throw StoppedInMove();
     }
 }
 
 void NCylinderTest::RunTest(int32_t test) {
-    NMachine* machine = GetMachine();
-    NProbingSystem* probe = machine->GetProbingSystem();
+    NCycleMachine* machine = GetParts();
+    NProbesPart* probe = machine->GetProbingSystem();
     switch (test) {
         case kFrontDoor: {
-            NFrontDoor* door = machine->GetFrontDoor();
+            NFrontDoorPart* door = machine->GetFrontDoor();
             CloseFrontDoor();
             NUtils::NClock::Sleep(1000);
             TimeBothWays(
@@ -123,7 +129,7 @@ void NCylinderTest::RunTest(int32_t test) {
             break;
         }
         case kLensClamp: {
-            NLensClamp* clamp = machine->GetLensClamp();
+            NLensClampPart* clamp = machine->GetLensClamp();
             CloseFrontDoor();
             clamp->Close(kLensClampValue, false);
             clamp->LowerLens(kLensClampValue, true, false);
@@ -153,7 +159,7 @@ void NCylinderTest::RunTest(int32_t test) {
             SpindleClampTest();
             break;
         case kVacuum: {
-            NVacuum* vacuum = machine->GetVacuum();
+            NVacuumPart* vacuum = machine->GetVacuum();
             TimeBothWays(
                 test, [&] { return vacuum->MeasureTurnOn(); }, 1000,
                 [&] { return vacuum->MeasureTurnOff(); });
@@ -166,9 +172,9 @@ void NCylinderTest::RunTest(int32_t test) {
 }
 
 void NCylinderTest::SpindleClampTest() {
-    NMachine* machine = GetMachine();
-    NSpindle* spindle = machine->GetSpindle();
-    NToolStore* store = machine->GetToolStore();
+    NCycleMachine* machine = GetParts();
+    NSpindlePart* spindle = machine->GetSpindle();
+    NToolStorePart* store = machine->GetToolStore();
     const NTool* installed = spindle->GetInstalledTool();
     const int32_t n = installed != nullptr ? installed->GetPosition() : 0;
     NCS_AxisPosition holder;
@@ -224,7 +230,7 @@ void NCylinderTest::SpindleClampTest() {
 }
 
 void NCylinderTest::ToolStoreTests() {
-    NToolStore* store = GetMachine()->GetToolStore();
+    NToolStorePart* store = GetParts()->GetToolStore();
     StoreFirst(kToolStoreDoor, store->MeasureOpen());
     if (IsTestSelected(kToolStoreCarriage)) {
         TimeBothWays(
@@ -235,15 +241,14 @@ void NCylinderTest::ToolStoreTests() {
 }
 
 void NCylinderTest::LoaderTest(int32_t test) {
-    NMachine* machine = GetMachine();
-    NAutomationSystem* loader = machine->GetAutomationSystem();
-    if (loader == nullptr) {
+    NCycleMachine* machine = GetParts();
+    if (machine->GetLoaderArm() == nullptr || machine->GetLoaderDoor() == nullptr) {
         NLog::Write(mTestLog, NLogCategory::Cycle, 2, "No loader installed: test %d skipped", test);
         return;
     }
-    NAutomationDoor& door = loader->GetDoor();
-    NAutomationArm& arm = loader->GetArm();
-    NLensClamp* clamp = machine->GetLensClamp();
+    NLoaderDoorPart& door = *machine->GetLoaderDoor();
+    NLoaderArmPart& arm = *machine->GetLoaderArm();
+    NLensClampPart* clamp = machine->GetLensClamp();
     switch (test) {
         case kLoaderDoor:
             TimeBothWays(

@@ -1,7 +1,9 @@
 #include "src/cycles/NLensDriftMeasurement.h"
 
 #include "src/cycles/NMachineTestSteps.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/NCollisionDetection.h"
+#include "src/machine/NProbe.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFile.h"
 #include "src/utils/core/NFormat.h"
@@ -17,12 +19,15 @@ constexpr uint32_t kSamplePeriodMs = 1000;
 NLensDriftMeasurement::NLensDriftMeasurement(NMachine* machine, int32_t samples)
     : NCycle(machine, this), mSamples(samples) {}
 
+NLensDriftMeasurement::NLensDriftMeasurement(NCycleMachine* machine, int32_t samples)
+    : NCycle(machine, this), mSamples(samples) {}
+
 NLensDriftMeasurement::~NLensDriftMeasurement() {
     WaitForEnd();
 }
 
 void NLensDriftMeasurement::RunCycle() {
-    NMachine& machine = *GetMachine();
+    NCycleMachine& machine = *GetParts();
     // The tips rest on the lens for the whole measurement; the frame switches the detection on
     // again before the ending.
     machine.GetCollisionDetection()->SetEnabled(false);
@@ -30,7 +35,7 @@ void NLensDriftMeasurement::RunCycle() {
 
     const std::unique_ptr<NFileWriter> file = NMachineTestSteps::CreateTempFile(kFileName);
     file->WriteString("#,Upper,Lower\n");
-    NProbingSystem* probe = machine.GetProbingSystem();
+    NProbesPart* probe = machine.GetProbingSystem();
     for (int32_t t = 0; t < mSamples && !IsStopping(); ++t) {
         const double upper = probe->GetUpperProbe().GetPosition();
         const double lower = probe->GetLowerProbe().GetPosition();

@@ -12,6 +12,7 @@ public:
     static constexpr const char* kFileName = "drift.csv";
 
     NLensDriftMeasurement(NMachine* machine, int32_t samples);
+    NLensDriftMeasurement(NCycleMachine* machine, int32_t samples);
     ~NLensDriftMeasurement() override;
 
 protected:

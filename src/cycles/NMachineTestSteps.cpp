@@ -4,8 +4,9 @@
 #include <system_error>
 
 #include "src/machine/NAxis.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineFolders.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFile.h"
 
@@ -20,13 +21,13 @@ constexpr uint32_t kSettleMs = 1000;
 constexpr uint32_t kReplaceText = 0;
 const NCS_ProbePosition kSafeProbePosition(100.0, 0.0, 0.0, 0.0, 0.0);
 
-void MoveProbe(NMachine& machine, const NCS_ProbePosition& to, double speed, int32_t mask) {
+void MoveProbe(NCycleMachine& machine, const NCS_ProbePosition& to, double speed, int32_t mask) {
     machine.GetCoordinateSystem()->MoveProbeTo(to, speed, machine.GetCollisionConfig(), mask);
 }
 
 }  // namespace
 
-bool MoveAxis(NMachine& machine, char letter, double position, double speed) {
+bool MoveAxis(NCycleMachine& machine, char letter, double position, double speed) {
     NAxis* axis = machine.GetAxis(letter);
     axis->MoveAbsolute(position, speed, kAcceleration, kAcceleration);
     const int32_t result = axis->WaitForMoveDone(kMoveTimeOutMs);
@@ -36,11 +37,11 @@ bool MoveAxis(NMachine& machine, char letter, double position, double speed) {
     return result != NMotionResult::kStopped;
 }
 
-void CloseTipsOnLensAt(NMachine& machine, double x) {
+void CloseTipsOnLensAt(NCycleMachine& machine, double x) {
     MoveProbe(machine, kSafeProbePosition, kMoveSpeed, NCoordinateSystem::kMaskX);
     MoveProbe(machine, kSafeProbePosition, kMoveSpeed, NCoordinateSystem::kMaskY);
     MoveProbe(machine, kSafeProbePosition, kMoveSpeed, NCoordinateSystem::kMaskAll);
-    NProbingSystem* probe = machine.GetProbingSystem();
+    NProbesPart* probe = machine.GetProbingSystem();
     probe->LowerProbe(true, false);
     probe->OpenProbe(true, false);
     MoveProbe(machine, NCS_ProbePosition(x, 0.0, 0.0, 0.0, 0.0), kMoveSpeed,
@@ -49,10 +50,10 @@ void CloseTipsOnLensAt(NMachine& machine, double x) {
     NUtils::NClock::Sleep(kSettleMs);
 }
 
-void ReleaseLensAt(NMachine& machine, double x) {
+void ReleaseLensAt(NCycleMachine& machine, double x) {
     MoveProbe(machine, NCS_ProbePosition(x, 0.0, 0.0, 0.0, 0.0), kApproachSpeed,
               NCoordinateSystem::kMaskX);
-    NProbingSystem* probe = machine.GetProbingSystem();
+    NProbesPart* probe = machine.GetProbingSystem();
     probe->OpenProbe(true, false);
     MoveProbe(machine, kSafeProbePosition, kMoveSpeed, NCoordinateSystem::kMaskAll);
     probe->RaiseProbe(true, false);

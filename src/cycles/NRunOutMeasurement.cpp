@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "src/cycles/NMachineTestSteps.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NProbe.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NFile.h"
 #include "src/utils/core/NFormat.h"
 
@@ -23,16 +25,18 @@ double InNearestTurn(double target, double current) {
 
 NRunOutMeasurement::NRunOutMeasurement(NMachine* machine) : NCycle(machine, this) {}
 
+NRunOutMeasurement::NRunOutMeasurement(NCycleMachine* machine) : NCycle(machine, this) {}
+
 NRunOutMeasurement::~NRunOutMeasurement() {
     WaitForEnd();
 }
 
 void NRunOutMeasurement::RunCycle() {
-    NMachine& machine = *GetMachine();
+    NCycleMachine& machine = *GetParts();
     NMachineTestSteps::CloseTipsOnLensAt(machine, kProbeX);
 
     const std::unique_ptr<NFileWriter> file = NMachineTestSteps::CreateTempFile(kFileName);
-    NProbingSystem* probe = machine.GetProbingSystem();
+    NProbesPart* probe = machine.GetProbingSystem();
     NCoordinateSystem* coordinates = machine.GetCoordinateSystem();
     double upperReference = 0.0;
     double lowerReference = 0.0;

@@ -15,6 +15,7 @@ public:
     static constexpr int32_t kLastPosition = 1800;
 
     explicit NRunOutMeasurement(NMachine* machine);
+    explicit NRunOutMeasurement(NCycleMachine* machine);
     ~NRunOutMeasurement() override;
 
 protected:

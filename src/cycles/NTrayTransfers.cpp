@@ -1,6 +1,6 @@
 #include "src/cycles/NTrayTransfers.h"
 
-#include "src/machine/parts/NAutomationArm.h"
+#include "src/machine/parts/NLoaderParts.h"
 
 namespace NTrayTransfers {
 namespace {
@@ -156,7 +156,7 @@ const char* NameOf(Arm arm) {
     return "";
 }
 
-void Move(NAutomationArm& arm, Arm motion) {
+void Move(NLoaderArmPart& arm, Arm motion) {
     switch (motion) {
         case Arm::kAir1On:
         case Arm::kAir1Off:

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-class NAutomationArm;
+class NLoaderArmPart;
 
 namespace NTrayTransfers {
 
@@ -85,6 +85,6 @@ const Table& Of(int32_t loaderType);
 // The name a motion is logged under.
 const char* NameOf(Arm arm);
 // Carries out the motion.
-void Move(NAutomationArm& arm, Arm motion);
+void Move(NLoaderArmPart& arm, Arm motion);
 
 }  // namespace NTrayTransfers

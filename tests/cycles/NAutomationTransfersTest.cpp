@@ -1,11 +1,14 @@
-// The loader's lens transfers between a tray and the chuck, step by step, against plcsim's lenses.
+// The loader's lens transfers between a tray and the chuck, step by step, against plcsim's lenses;
+// their guards (the clamp in the way, a lens lost, an empty tray place) on the fake machine.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
+#include "cycles/FakeCycleRig.h"
 #include "cycles/LoaderRig.h"
 #include "src/machine/parts/NAutomationException.h"
 
@@ -16,6 +19,8 @@ namespace {
 class TransferCycle : public NAutomationCycle {
 public:
     TransferCycle(NMachine* machine, std::function<void(TransferCycle&)> body)
+        : NAutomationCycle(machine), mBody(std::move(body)) {}
+    TransferCycle(NCycleMachine* machine, std::function<void(TransferCycle&)> body)
         : NAutomationCycle(machine), mBody(std::move(body)) {}
     ~TransferCycle() override { WaitForEnd(); }
 
@@ -96,29 +101,47 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LoaderTransfers, testing::Values(0, 1),
                              return "Kind" + std::to_string(p.param);
                          });
 
-class LoaderTransferGuards : public LoaderTransfers {};
+// ---- the transfers' guards on the fake machine's parts: the arm over the fake's lens places
 
-TEST_F(LoaderTransferGuards, AClampOverTheChuckRefusesTheLoadBeforeAnythingMoves) {
-    StartLoader(1);
-    PlaceTray(1, 11, 0);
-    NLensClamp* clamp = mMachine->GetLensClamp();
-    clamp->TurnOverChuck(true, false);
-    const size_t armDowns = Requests(80);
-    const size_t pivots = Requests(82);
+class LoaderTransferLogic : public testsupport::FakeCycleRig {
+protected:
+    // The loader of this kind; a tray whose place A holds the lens.
+    void InstallLoader(int kind, int lensAtA) {
+        mMachine->loaderInstalled = true;
+        mMachine->loaderType = kind;
+        mMachine->loaderArm.SetPlaceLens(1, lensAtA);
+    }
+    // Runs the body on a cycle started without machine checks; answers the cycle's end state.
+    int32_t Run(const std::function<void(TransferCycle&)>& body) {
+        // As the tray cycle's preparation leaves the conveyor: running, the tray at A.
+        testsupport::FakeConveyor& conveyor = mMachine->conveyor;
+        conveyor.WriteIOConveyor(NConveyor::kForward, false);
+        conveyor.SetPosition(1);
+        TransferCycle cycle(static_cast<NCycleMachine*>(mMachine.get()), body);
+        cycle.StartWithoutMachine();
+        EXPECT_TRUE(WaitForEnd(cycle));
+        mMachineError = cycle.GetMachineErrorCode();
+        return cycle.GetState();
+    }
+    std::string AutomationLog() const { return mLog.Read(NLogCategory::Automation); }
+    int32_t mMachineError = 0;
+};
+
+TEST_F(LoaderTransferLogic, AClampOverTheChuckRefusesTheLoadBeforeAnythingMoves) {
+    InstallLoader(1, 11);
+    mMachine->clamp.overChuck = true;
     Run([](TransferCycle& c) { c.PutLensInMachine(1); });
     EXPECT_EQ(mMachineError, NAutomationCycle::kClampInTheWay);
-    EXPECT_EQ(Requests(80), armDowns);
-    EXPECT_EQ(Requests(82), pivots);
+    EXPECT_EQ(mMachine->calls.Count("arm.MoveAutomationArmDown"), 0u);
+    EXPECT_EQ(mMachine->calls.Count("arm.RotateArmInsideMachine"), 0u);
     EXPECT_EQ(AutomationLog().find("PutLensInMachine"), std::string::npos);
-    EXPECT_NE(Lenses().find("z1=11/0"), std::string::npos) << Lenses();
-    clamp->TurnOutsideChuck(true, false);
+    EXPECT_EQ(mMachine->loaderArm.PlaceLens(1), 11);
 }
 
-TEST_F(LoaderTransferGuards, ALensDroppedOnTheWayInIsLostAndThePositionsStay) {
-    StartLoader(0);
-    PlaceTray(1, 11, 0);
+TEST_F(LoaderTransferLogic, ALensDroppedOnTheWayInIsLostAndThePositionsStay) {
+    InstallLoader(0, 11);
     // The lens falls off cup 1 when the arm has pivoted into the machine.
-    ASSERT_EQ(Control("<Fault kind=\"drop-lens\" cup=\"1\" on=\"82\"/>"), "<Ok/>");
+    mMachine->loaderArm.DropLensOn(1, "arm.RotateArmInsideMachine");
     TransferCycle* seen = nullptr;
     int32_t raw = -1;
     bool inMachine = true;
@@ -136,12 +159,11 @@ TEST_F(LoaderTransferGuards, ALensDroppedOnTheWayInIsLostAndThePositionsStay) {
     EXPECT_EQ(mMachineError, NAutomationCycle::kLensLost);
     EXPECT_EQ(raw, 1);
     EXPECT_FALSE(inMachine);
-    EXPECT_NE(Lenses().find("dropped=11"), std::string::npos) << Lenses();
+    EXPECT_EQ(mMachine->loaderArm.Dropped(), std::vector<int>{11});
 }
 
-TEST_F(LoaderTransferGuards, NoLensInTheTrayPlaceIsReportedByTheHold) {
-    StartLoader(1);
-    PlaceTray(1, 0, 0);
+TEST_F(LoaderTransferLogic, NoLensInTheTrayPlaceIsReportedByTheHold) {
+    InstallLoader(1, 0);
     Run([](TransferCycle& c) { c.PutLensInMachine(1); });
     EXPECT_EQ(mMachineError, NAutomationCycle::kNoLensInTray);
 }

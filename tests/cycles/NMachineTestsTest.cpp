@@ -1,10 +1,11 @@
 // The machine test cycles on a started machine at plcsim: the timing tests of the machine's
-// movements and the drift and run-out files of the probe held on a lens; the chuck test's count
-// and ending on the fake machine's parts.
+// movements and the drift and run-out files of the probe held on a lens; on the fake machine's
+// parts the timing tests' refusals and skips and the chuck test's count and ending.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -122,92 +123,6 @@ TEST_F(MachineTestCycles, TimingTestsMeasureEachSelectedMachineMovementBothWays)
     EXPECT_TRUE(CycleLogged("Running timing test(s)"));
 }
 
-TEST_F(MachineTestCycles, SpindleClampTestWithoutAToolTimesOnlyTheClamp) {
-    // The PLC is told that the spindle holds no tool; the machine knows of none.
-    BnrInterface* link = mMachine->GetLink();
-    BnrEventListener listener(BnrCommand::kToolSet);
-    link->AddEventListener(&listener);
-    link->Execute(BnrCommand::kToolSet, 0, nullptr);
-    EXPECT_TRUE(listener.WaitForEnd(10));
-    link->RemoveEventListener(&listener);
-    NSpindle* spindle = mMachine->GetSpindle();
-    ASSERT_TRUE(Eventually([spindle] { return !spindle->IsToolInstalled(); }));
-    spindle->SetInstalledTool(nullptr, true);
-    const size_t moves = RequestsOf({45}).size();
-    const size_t store = RequestsOf({54, 62}).size();
-
-    NCylinderTest test(mMachine.get());
-    test.SelectTest(NCylinderTest::kSpindleClamp, true);
-    ASSERT_NO_FATAL_FAILURE(RunToEnd(test));
-    EXPECT_GT(test.GetFirstResult(NCylinderTest::kSpindleClamp).GetMeasured(), 0);
-    EXPECT_GT(test.GetSecondResult(NCylinderTest::kSpindleClamp).GetMeasured(), 0);
-    EXPECT_EQ(RequestsOf({45}).size(), moves) << "no axis moved";
-    EXPECT_EQ(RequestsOf({54, 62}).size(), store) << "the tool store stayed shut";
-    EXPECT_EQ(spindle->GetInstalledTool(), nullptr);
-}
-
-// A part that does not get where a timing test sends it ends the tests in error: the steps that
-// depend on it are not taken and the tests after it are skipped.
-struct TimingFault {
-    const char* name;
-    const char* fault;
-    std::vector<int32_t> tests;
-    int32_t number;
-    // The requests (code, first parameter) that must not be sent once the part failed.
-    RequestList notSent;
-};
-
-void PrintTo(const TimingFault& fault, std::ostream* out) {
-    *out << fault.name;
-}
-
-class TimingTestFaults : public MachineTestCycles,
-                         public testing::WithParamInterface<TimingFault> {};
-
-TEST_P(TimingTestFaults, EndTheTestsInErrorBeforeAnythingDependsOnThePart) {
-    const TimingFault& c = GetParam();
-    ASSERT_NE(mMachine->GetSpindle()->GetInstalledTool(), nullptr);
-    ASSERT_EQ(Control(c.fault), "<Ok/>");
-    const RequestList before = RequestsOf({45, 57, 65});
-
-    NCylinderTest test(mMachine.get());
-    for (int32_t i : c.tests) {
-        test.SelectTest(i, true);
-    }
-    test.Start();
-    ASSERT_TRUE(WaitForEnd(test));
-    EXPECT_EQ(test.GetState(), NCycle::kFinished);
-    EXPECT_EQ(test.GetMachineErrorCode(), c.number);
-    const RequestList after = RequestsOf({45, 57, 65});
-    for (size_t k = before.size(); k < after.size(); ++k) {
-        for (const auto& refused : c.notSent) {
-            EXPECT_NE(after[k], refused) << "request " << refused.first << " " << refused.second;
-        }
-    }
-    for (int32_t i : c.tests) {
-        EXPECT_EQ(test.GetFirstResult(i).GetMeasured(), 0) << "test " << i << " timed nothing";
-        EXPECT_EQ(test.GetSecondResult(i).GetMaximum(), 0) << "test " << i << " was skipped";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Parts, TimingTestFaults,
-    testing::Values(
-        // The spindle never goes towards a store that did not come out, nor lets its tool go.
-        TimingFault{"StoreCarriageStuck",
-                    "<Fault kind=\"stuck\" part=\"carriage\"/>",
-                    {NCylinderTest::kSpindleClamp, NCylinderTest::kToolStoreCarriage,
-                     NCylinderTest::kToolStoreDoor, NCylinderTest::kVacuum},
-                    NToolStore::kExtendTimedOut,
-                    {{45, 1}, {45, 0}, {45, 2}, {57, 1}}},
-        // The probe is never lowered where the X axis did not take it.
-        TimingFault{"XAxisStuck",
-                    "<Fault kind=\"stuck\" part=\"X\"/>",
-                    {NCylinderTest::kProbe, NCylinderTest::kProbeTips},
-                    NAxisException::kMotionTimeout,
-                    {{65, 1}}}),
-    [](const testing::TestParamInfo<TimingFault>& fault) { return std::string(fault.param.name); });
-
 TEST_F(MachineTestCycles, DriftMeasurementRecordsBothProbesOnTheLensOncePerSecond) {
     ASSERT_EQ(Control("<Workpiece kind=\"lens\" diameter=\"100\"/>"), "<Ok/>");
     NLensDriftMeasurement drift(mMachine.get(), 60);
@@ -286,6 +201,118 @@ TEST_F(MachineTestCycles, RunOutMeasurementRecordsFiveTurnsOfDeviationsFromTheFi
     EXPECT_NEAR(highest - lowest, 2.0 * amplitude, 0.01);
     EXPECT_TRUE(mMachine->GetProbingSystem()->IsProbeRaised());
 }
+
+// ---- the timing tests' logic on the fake machine's parts
+
+class TimingTestLogic : public testsupport::FakeCycleRig {
+protected:
+    // Runs the cycle through its frame; it must end cleanly.
+    void RunToEnd(NCycle& cycle) {
+        cycle.Start();
+        ASSERT_TRUE(WaitForEnd(cycle));
+        EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
+        EXPECT_FALSE(cycle.IsInError())
+            << cycle.GetMachineErrorCode() << " " << cycle.GetCycleErrorCode();
+        EXPECT_FALSE(mMachine->IsLocked());
+    }
+    size_t AxisMoves() const {
+        size_t moves = 0;
+        for (const auto& [letter, axis] : mMachine->axes) {
+            moves += axis->Moves().size();
+        }
+        return moves;
+    }
+    size_t StoreCalls() const {
+        size_t count = 0;
+        for (const std::string& call : mMachine->calls.Calls()) {
+            count += call.rfind("store.", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_F(TimingTestLogic, SpindleClampTestWithoutAToolTimesOnlyTheClamp) {
+    // The spindle holds no tool, and the machine knows of none.
+    mMachine->spindle.toolInClamp = false;
+    mMachine->spindle.SetInstalledTool(nullptr, true);
+    const size_t moves = AxisMoves();
+    const size_t store = StoreCalls();
+
+    NCylinderTest test(mMachine.get());
+    test.SelectTest(NCylinderTest::kSpindleClamp, true);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(test));
+    EXPECT_GT(test.GetFirstResult(NCylinderTest::kSpindleClamp).GetMeasured(), 0);
+    EXPECT_GT(test.GetSecondResult(NCylinderTest::kSpindleClamp).GetMeasured(), 0);
+    EXPECT_EQ(AxisMoves(), moves) << "no axis moved";
+    EXPECT_EQ(StoreCalls(), store) << "the tool store stayed shut";
+    EXPECT_EQ(mMachine->spindle.GetInstalledTool(), nullptr);
+}
+
+// A part that does not get where a timing test sends it ends the tests in error: the steps that
+// depend on it are not taken and the tests after it are skipped.
+struct TimingFault {
+    const char* name;
+    std::function<void(testsupport::FakeCycleMachine&)> fault;
+    std::vector<int32_t> tests;
+    int32_t number;
+    // The axes that must not move and the calls that must not be made once the part failed.
+    std::vector<char> unmoved;
+    std::vector<std::string> notCalled;
+};
+
+void PrintTo(const TimingFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class TimingTestFaultLogic : public TimingTestLogic,
+                             public testing::WithParamInterface<TimingFault> {};
+
+TEST_P(TimingTestFaultLogic, EndTheTestsInErrorBeforeAnythingDependsOnThePart) {
+    const TimingFault& c = GetParam();
+    ASSERT_NE(mMachine->spindle.GetInstalledTool(), nullptr);
+    c.fault(*mMachine);
+
+    NCylinderTest test(mMachine.get());
+    for (int32_t i : c.tests) {
+        test.SelectTest(i, true);
+    }
+    test.Start();
+    ASSERT_TRUE(WaitForEnd(test));
+    EXPECT_EQ(test.GetState(), NCycle::kFinished);
+    EXPECT_EQ(test.GetMachineErrorCode(), c.number);
+    for (char letter : c.unmoved) {
+        EXPECT_TRUE(mMachine->axes.at(letter)->Moves().empty()) << "axis " << letter;
+    }
+    for (const std::string& call : c.notCalled) {
+        EXPECT_EQ(mMachine->calls.Count(call), 0u) << call;
+    }
+    for (int32_t i : c.tests) {
+        EXPECT_EQ(test.GetFirstResult(i).GetMeasured(), 0) << "test " << i << " timed nothing";
+        EXPECT_EQ(test.GetSecondResult(i).GetMaximum(), 0) << "test " << i << " was skipped";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, TimingTestFaultLogic,
+    testing::Values(
+        // The spindle never goes towards a store that did not come out, nor lets its tool go.
+        TimingFault{"StoreCarriageStuck",
+                    [](testsupport::FakeCycleMachine& m) { m.store.arrives = false; },
+                    {NCylinderTest::kSpindleClamp, NCylinderTest::kToolStoreCarriage,
+                     NCylinderTest::kToolStoreDoor, NCylinderTest::kVacuum},
+                    NToolStore::kExtendTimedOut,
+                    {'X', 'Y', 'Z'},
+                    {"spindle.OpenClamp", "spindle.MeasureOpenClamp"}},
+        // The probe is never lowered where the X axis did not take it.
+        TimingFault{"XAxisStuck",
+                    [](testsupport::FakeCycleMachine& m) {
+                        m.axes.at('X')->waitAnswer = NMotionResult::kTimeout;
+                    },
+                    {NCylinderTest::kProbe, NCylinderTest::kProbeTips},
+                    NAxisException::kMotionTimeout,
+                    {},
+                    {"probe.Lower", "probe.MeasureLower"}}),
+    [](const testing::TestParamInfo<TimingFault>& fault) { return std::string(fault.param.name); });
 
 // ---- the chuck test's logic on the fake machine's parts
 

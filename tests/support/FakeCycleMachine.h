@@ -8,7 +8,9 @@
 // server command sent with a listener is answered at once with the reports a test sets; a program
 // run so may leave the probe file a test writes for it. An exchange of the spindle's tool is
 // recorded, leaves the clamp empty for a holder a test empties, and can be held back while a test
-// looks at what the cycle does meanwhile. A cycle runs on it in milliseconds; what needs the
+// looks at what the cycle does meanwhile. The automation loader (arm, door, conveyor) is there
+// when a test installs it, its arm over a small model of where the lenses are. Every part's
+// timing test answers a fixed record. A cycle runs on it in milliseconds; what needs the
 // machine (its programs, its probing, its timing) stays on plcsim.
 //
 //   testsupport::FakeCycleMachine machine;
@@ -31,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,8 @@
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/NProbe.h"
+#include "src/machine/NTimeOutData.h"
+#include "src/machine/parts/NAutomationException.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -53,19 +58,26 @@ namespace testsupport {
 // The calls that acted, in order, and the failures armed for them.
 class FakeCalls {
 public:
-    // Logs the call, then throws NException with the armed number, if any (once per arming).
+    // Logs the call, then throws NException (NAutomationException for a failure armed so) with
+    // the armed number, if any (once per arming).
     void Act(const std::string& call) {
         int32_t number = 0;
+        bool automation = false;
         {
             const std::lock_guard<std::mutex> lock(mLock);
             mCalls.push_back(call);
             const auto armed = mFailures.find(call);
             if (armed != mFailures.end()) {
                 number = armed->second;
+                automation = mAutomationFailures.count(call) != 0;
                 if (--mFailureCounts[call] <= 0) {
                     mFailures.erase(armed);
+                    mAutomationFailures.erase(call);
                 }
             }
+        }
+        if (number != 0 && automation) {
+            throw NAutomationException(number, "fake failure of " + call);
         }
         if (number != 0) {
             throw NException(number, "fake failure of " + call);
@@ -76,6 +88,21 @@ public:
         const std::lock_guard<std::mutex> lock(mLock);
         mFailures[call] = number;
         mFailureCounts[call] = times;
+        mAutomationFailures.erase(call);
+    }
+    // As FailOn, with the loader's exception (NAutomationException), as the loader's parts throw.
+    void FailOnAutomation(const std::string& call, int32_t number, int times = 1) {
+        FailOn(call, number, times);
+        const std::lock_guard<std::mutex> lock(mLock);
+        mAutomationFailures.insert(call);
+    }
+    // Logs a timing test and answers its record: a window of 100 to 200 ms, a time-out of
+    // 1000 ms and 150 ms measured (a failure armed for it is thrown first).
+    NTimeOutData Timed(const std::string& call) {
+        Act(call);
+        NTimeOutData record(100, 200, 1000);
+        record.SetMeasured(150);
+        return record;
     }
     std::vector<std::string> Calls() const {
         const std::lock_guard<std::mutex> lock(mLock);
@@ -106,6 +133,7 @@ private:
     std::vector<std::string> mCalls;
     std::map<std::string, int32_t> mFailures;
     std::map<std::string, int> mFailureCounts;
+    std::set<std::string> mAutomationFailures;
 };
 
 class FakeFrontDoor : public NFrontDoorPart {
@@ -121,6 +149,14 @@ public:
     }
     bool IsClosed() const override { return closed; }
     bool IsEnabled() const override { return enabled; }
+    NTimeOutData MeasureOpen() override {
+        closed = false;
+        return mCalls.Timed("door.MeasureOpen");
+    }
+    NTimeOutData MeasureClose() override {
+        closed = true;
+        return mCalls.Timed("door.MeasureClose");
+    }
 
     std::atomic<bool> closed{false};
     std::atomic<bool> enabled{true};
@@ -151,6 +187,7 @@ public:
         overChuck = true;
     }
     bool IsOutsideChuck() const override { return !overChuck; }
+    bool IsOverChuck() const override { return overChuck; }
     void TurnOutsideChuck(bool, bool) override {
         mCalls.Act("clamp.TurnOutsideChuck");
         overChuck = false;
@@ -166,6 +203,8 @@ public:
     bool IsLensLowered() const override { return lowered; }
     int32_t GetInitialPressure() const override { return 20; }
     void SetChuckPressure(double pounds) override { chuckPressure = pounds; }
+    NTimeOutData MeasureOpen() override { return mCalls.Timed("clamp.MeasureOpen"); }
+    NTimeOutData MeasureClose() override { return mCalls.Timed("clamp.MeasureClose"); }
 
     std::atomic<bool> overChuck{false};
     std::atomic<bool> lowered{true};
@@ -219,6 +258,14 @@ public:
         return mIndex;
     }
     void CheckToolKnown() const override { mCalls.Act("spindle.CheckToolKnown"); }
+    NTimeOutData MeasureOpenClamp() override {
+        clampClosed = false;
+        return mCalls.Timed("spindle.MeasureOpenClamp");
+    }
+    NTimeOutData MeasureCloseClamp() override {
+        clampClosed = true;
+        return mCalls.Timed("spindle.MeasureCloseClamp");
+    }
 
     std::atomic<bool> on{false};
     std::atomic<bool> clampClosed{true};
@@ -254,8 +301,25 @@ public:
     bool IsClosed() const override { return !out; }
     bool WaitForOpen() const override { return out; }
     bool WaitForClosed() const override { return !out; }
+    // The carriage alone moves as the pair does.
+    void Extend(bool, bool) override {
+        mCalls.Act("store.Extend");
+        out = out.load() || arrives.load();
+    }
+    void Retract(bool, bool) override {
+        mCalls.Act("store.Retract");
+        out = out.load() && !arrives.load();
+    }
+    bool CanExtend() const override { return !out; }
+    bool CanRetract() const override { return out; }
+    bool CanClose() const override { return out; }
+    bool WaitForExtended() const override { return out; }
     bool IsToolLengthSensorPressed() const override { return sensorPressed; }
     NListOfTools* GetTools() const override { return &mTools; }
+    NTimeOutData MeasureOpen() override { return mCalls.Timed("store.MeasureOpen"); }
+    NTimeOutData MeasureClose() override { return mCalls.Timed("store.MeasureClose"); }
+    NTimeOutData MeasureExtend() override { return mCalls.Timed("store.MeasureExtend"); }
+    NTimeOutData MeasureRetract() override { return mCalls.Timed("store.MeasureRetract"); }
 
     std::atomic<bool> out{false};
     // False: the store's motions do not arrive (stuck).
@@ -298,6 +362,16 @@ public:
     int32_t GetProbeReadDelay() const override { return readDelay; }
     double GetClosedDifference() override { return 0.0; }
     double GetTipOffset() const override { return 0.0; }
+    NTimeOutData MeasureOpenProbe() override { return mCalls.Timed("probe.MeasureOpen"); }
+    NTimeOutData MeasureCloseProbe() override { return mCalls.Timed("probe.MeasureClose"); }
+    NTimeOutData MeasureRaiseProbe() override {
+        raised = true;
+        return mCalls.Timed("probe.MeasureRaise");
+    }
+    NTimeOutData MeasureLowerProbe() override {
+        raised = false;
+        return mCalls.Timed("probe.MeasureLower");
+    }
 
     std::atomic<bool> raised{true};
     std::atomic<int32_t> readDelay{0};
@@ -322,6 +396,14 @@ public:
     bool IsOn() const override { return on; }
     bool CanTurnOn() const override { return !on; }
     bool CanTurnOff() const override { return on; }
+    NTimeOutData MeasureTurnOn() override {
+        on = true;
+        return mCalls.Timed("vacuum.MeasureTurnOn");
+    }
+    NTimeOutData MeasureTurnOff() override {
+        on = false;
+        return mCalls.Timed("vacuum.MeasureTurnOff");
+    }
 
     std::atomic<bool> on{false};
 
@@ -400,6 +482,273 @@ public:
 private:
     std::array<std::atomic<bool>, 3> mOn{};
     std::array<std::atomic<bool>, 3> mBlinking{};
+};
+
+// The automation loader's arm over a small model of the lenses: a lens id (0 none) on each cup,
+// at each tray place (1 A, 2 B, 3 C; the conveyor's position is the place under the arm) and on
+// the chuck. A hold takes the lens under the cup that faces down with the arm down (outside: the
+// tray place, inside: the chuck); with none there it times out as the loader's does (20021 for
+// cup 1, 20023 for cup 2). A release puts the cup's lens there, or drops it when the cup does not
+// face down with the arm down. A test may have a cup drop its lens at a call ("arm.<Move>"), as
+// plcsim's drop fault does. The interlocks are not kept.
+class FakeLoaderArm : public NLoaderArmPart {
+public:
+    FakeLoaderArm(FakeCalls& calls, std::function<int()> position)
+        : mCalls(calls), mPosition(std::move(position)) {}
+
+    bool IsArmIn() const override { return in; }
+    bool IsArmOut() const override { return !in; }
+    bool IsArmDown() const override { return down; }
+    bool IsSlideOut() const override { return slideOut; }
+    bool IsSlideIn() const override { return !slideOut; }
+    bool IsCup1FaceDown() const override { return cup1Down; }
+    bool IsVacuum1Sensed() const override { return Lens(1) != 0; }
+    bool IsVacuum2Sensed() const override { return Lens(2) != 0; }
+
+    void RotateArmInsideMachine(bool) override { Move("RotateArmInsideMachine", in, true); }
+    void RotateArmOutsideMachine(bool) override { Move("RotateArmOutsideMachine", in, false); }
+    void MoveAutomationArmUp(bool) override { Move("MoveAutomationArmUp", down, false); }
+    void MoveAutomationArmDown(bool) override { Move("MoveAutomationArmDown", down, true); }
+    void MoveSlideOut(bool) override { Move("MoveSlideOut", slideOut, true); }
+    void MoveSlideIn(bool) override { Move("MoveSlideIn", slideOut, false); }
+    void Cup1FaceDown(bool) override { Move("Cup1FaceDown", cup1Down, true); }
+    void Cup1FaceUp(bool) override { Move("Cup1FaceUp", cup1Down, false); }
+
+    void HoldRawLens() override { Hold(1, "arm.HoldRawLens", NAutomationError::kHoldRawTimedOut); }
+    void ReleaseRawLens() override { Release(1, "arm.ReleaseRawLens"); }
+    void HoldFinishLens() override {
+        Hold(2, "arm.HoldFinishLens", NAutomationError::kHoldFinishedTimedOut);
+    }
+    void ReleaseFinishLens() override { Release(2, "arm.ReleaseFinishLens"); }
+    void Vacuum1(bool on) override { mCalls.Act(on ? "arm.Vacuum1 1" : "arm.Vacuum1 0"); }
+    void Air1(bool on) override { mCalls.Act(on ? "arm.Air1 1" : "arm.Air1 0"); }
+    void Air2(bool on) override { mCalls.Act(on ? "arm.Air2 1" : "arm.Air2 0"); }
+    void Tap() override { mCalls.Act("arm.Tap"); }
+    NTimeOutData Measure(NArmMotion motion) override {
+        return mCalls.Timed("arm.Measure " + std::to_string(static_cast<int32_t>(motion)));
+    }
+    // Never notified: the fake has no polling thread.
+    NObservable& GetNotices() override { return mNotices; }
+
+    // The lens on the cup (1, 2), at the tray place (1 to 3) and on the chuck; 0 none.
+    int Lens(int cup) const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mCups.at(static_cast<size_t>(cup));
+    }
+    int PlaceLens(int place) const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mPlaces.at(static_cast<size_t>(place));
+    }
+    int ChuckLens() const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mChuck;
+    }
+    void SetPlaceLens(int place, int lens) {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mPlaces.at(static_cast<size_t>(place)) = lens;
+    }
+    // The lenses dropped, in order.
+    std::vector<int> Dropped() const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mDropped;
+    }
+    // The cup (1, 2) drops its lens at the next call ("arm.<Move>") made while it holds one.
+    void DropLensOn(int cup, const std::string& call) {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mDropCup = cup;
+        mDropCall = call;
+    }
+
+    std::atomic<bool> in{false};
+    std::atomic<bool> down{false};
+    std::atomic<bool> slideOut{false};
+    std::atomic<bool> cup1Down{true};
+
+private:
+    void Move(const char* name, std::atomic<bool>& flag, bool value) {
+        const std::string call = std::string("arm.") + name;
+        mCalls.Act(call);
+        flag = value;
+        const std::lock_guard<std::mutex> lock(mLock);
+        if (mDropCup != 0 && call == mDropCall) {
+            int& lens = mCups.at(static_cast<size_t>(mDropCup));
+            if (lens != 0) {
+                mDropped.push_back(lens);
+                lens = 0;
+                mDropCup = 0;
+            }
+        }
+    }
+    // The lens under the cup that faces down with the arm down, or null.
+    int* Under(int cup) {
+        const bool facing = (cup == 1) == cup1Down.load();
+        if (!facing || !down) {
+            return nullptr;
+        }
+        if (in) {
+            return &mChuck;
+        }
+        const int place = mPosition();
+        return place >= 1 && place <= 3 ? &mPlaces.at(static_cast<size_t>(place)) : nullptr;
+    }
+    void Hold(int cup, const char* call, int32_t timeOut) {
+        mCalls.Act(call);
+        const std::lock_guard<std::mutex> lock(mLock);
+        int& lens = mCups.at(static_cast<size_t>(cup));
+        if (lens != 0) {
+            return;
+        }
+        int* under = Under(cup);
+        if (under == nullptr || *under == 0) {
+            throw NAutomationException(timeOut);
+        }
+        lens = *under;
+        *under = 0;
+    }
+    void Release(int cup, const char* call) {
+        mCalls.Act(call);
+        const std::lock_guard<std::mutex> lock(mLock);
+        int& lens = mCups.at(static_cast<size_t>(cup));
+        if (lens == 0) {
+            return;
+        }
+        int* under = Under(cup);
+        if (under != nullptr && *under == 0) {
+            *under = lens;
+        } else {
+            mDropped.push_back(lens);
+        }
+        lens = 0;
+    }
+
+    FakeCalls& mCalls;
+    std::function<int()> mPosition;
+    NObservable mNotices;
+    // guards the lenses and the drop
+    mutable std::mutex mLock;
+    std::array<int, 3> mCups{};
+    std::array<int, 4> mPlaces{};
+    int mChuck = 0;
+    std::vector<int> mDropped;
+    int mDropCup = 0;
+    std::string mDropCall;
+};
+
+class FakeLoaderDoor : public NLoaderDoorPart {
+public:
+    explicit FakeLoaderDoor(FakeCalls& calls) : mCalls(calls) {}
+    void Open(bool) override {
+        mCalls.Act("loaderDoor.Open");
+        open = true;
+    }
+    void Close(bool) override {
+        mCalls.Act("loaderDoor.Close");
+        open = false;
+    }
+    bool IsOpen() const override { return open; }
+    bool IsClosed() const override { return !open; }
+    NTimeOutData MeasureOpen() override {
+        open = true;
+        return mCalls.Timed("loaderDoor.MeasureOpen");
+    }
+    NTimeOutData MeasureClose() override {
+        open = false;
+        return mCalls.Timed("loaderDoor.MeasureClose");
+    }
+
+    std::atomic<bool> open{false};
+
+private:
+    FakeCalls& mCalls;
+};
+
+class FakeStopper : public NStopperPart {
+public:
+    bool IsSensed() const override { return sensed; }
+    void SetMaxTrays(int count) override { maxTrays = count; }
+    void SetKeepLowered(bool keep) override { keepLowered = keep; }
+
+    std::atomic<bool> sensed{false};
+    std::atomic<int> maxTrays{0};
+    std::atomic<bool> keepLowered{false};
+};
+
+class FakeTrayLocker : public NTrayLockerPart {
+public:
+    explicit FakeTrayLocker(FakeCalls& calls) : mCalls(calls) {}
+    void Lock(bool) override {
+        mCalls.Act("locker.Lock");
+        locked = true;
+    }
+    void Release(bool) override {
+        mCalls.Act("locker.Release");
+        locked = false;
+    }
+    bool IsLocked() const override { return locked; }
+    bool IsReleased() const override { return !locked; }
+
+    std::atomic<bool> locked{false};
+
+private:
+    FakeCalls& mCalls;
+};
+
+// The bar-code reader: a trigger is logged; a test tells the outcome through Notices().
+class FakeBarcode : public NBarcodePart {
+public:
+    explicit FakeBarcode(FakeCalls& calls) : mCalls(calls) {}
+    void Trigger() override { mCalls.Act("barcode.Trigger"); }
+    NObservable& GetNotices() override { return mNotices; }
+
+private:
+    FakeCalls& mCalls;
+    NObservable mNotices;
+};
+
+// The conveyor: tray moves that arrive at once (logged "conveyor.MoveTray <place>"), the tray
+// count a test sets, and the stoppers, locker and reader above.
+class FakeConveyor : public NConveyorPart {
+public:
+    explicit FakeConveyor(FakeCalls& calls) : locker(calls), barcode(calls), mCalls(calls) {}
+    void WriteIOConveyor(int direction, bool) override {
+        mCalls.Act("conveyor.WriteIOConveyor " + std::to_string(direction));
+        beltRunning = direction == 1 || direction == 2;
+    }
+    void StopBelt() override {
+        mCalls.Act("conveyor.StopBelt");
+        beltRunning = false;
+    }
+    void MoveTray(int target) override {
+        mCalls.Act("conveyor.MoveTray " + std::to_string(target));
+        position = target;
+    }
+    void FlushOneTray() override { mCalls.Act("conveyor.FlushOneTray"); }
+    void FlushTwoTrays() override { mCalls.Act("conveyor.FlushTwoTrays"); }
+    bool WaitForMoveDone() override { return moveDone; }
+    void ClearAbort() override { aborted = false; }
+    bool IsAborted() const override { return aborted; }
+    int GetPosition() const override { return position; }
+    void SetPosition(int at) override { position = at; }
+    int GetTrayCount() const override { return trays; }
+    bool IsBeltRunning() const override { return beltRunning; }
+    FakeStopper& GetStopper(int index) override { return stoppers.at(static_cast<size_t>(index)); }
+    FakeTrayLocker& GetTrayLocker() override { return locker; }
+    FakeBarcode& GetBarCodeReader() override { return barcode; }
+    NObservable& GetNotices() override { return mNotices; }
+
+    std::atomic<int> position{0};
+    std::atomic<int> trays{0};
+    std::atomic<bool> beltRunning{false};
+    std::atomic<bool> aborted{false};
+    // What WaitForMoveDone answers.
+    std::atomic<bool> moveDone{true};
+    std::array<FakeStopper, 4> stoppers;
+    FakeTrayLocker locker;
+    FakeBarcode barcode;
+
+private:
+    FakeCalls& mCalls;
+    NObservable mNotices;
 };
 
 // An axis that arrives at once; a test may make its waits answer otherwise (8 stopped).
@@ -515,6 +864,9 @@ public:
           remote(calls),
           mister(calls),
           motion(calls),
+          loaderArm(calls, [this] { return conveyor.GetPosition(); }),
+          loaderDoor(calls),
+          conveyor(calls),
           mLink(std::string()) {
         const char letters[] = {'X', 'Y', 'Z', 'B', 'C'};
         for (int32_t i = 0; i < 5; ++i) {
@@ -547,6 +899,14 @@ public:
     NRemotePart* GetHandController() const override { return &remote; }
     NMisterPart* GetMister() const override { return &mister; }
     NLightsPart* GetTowerLights() const override { return &lights; }
+    NLoaderArmPart* GetLoaderArm() const override { return loaderInstalled ? &loaderArm : nullptr; }
+    NLoaderDoorPart* GetLoaderDoor() const override {
+        return loaderInstalled ? &loaderDoor : nullptr;
+    }
+    NConveyorPart* GetConveyor() const override { return loaderInstalled ? &conveyor : nullptr; }
+    int32_t GetLoaderType() const override { return loaderType; }
+    void StartLoader() override { calls.Act("machine.StartLoader"); }
+    void ResetLoader() override { calls.Act("machine.ResetLoader"); }
     NCycleMotion* GetMotionBoard() const override { return &motion; }
     NAxis* GetAxis(char letter) const override { return motion.GetAxis(letter); }
     NCoordinateSystem* GetCoordinateSystem() const override { return mCoordinates.get(); }
@@ -716,6 +1076,12 @@ public:
     mutable FakeMister mister;
     mutable FakeLights lights;
     mutable FakeMotion motion;
+    // The automation loader, there when loaderInstalled is set (before the cycle is made).
+    mutable FakeLoaderArm loaderArm;
+    mutable FakeLoaderDoor loaderDoor;
+    mutable FakeConveyor conveyor;
+    std::atomic<bool> loaderInstalled{false};
+    std::atomic<int32_t> loaderType{0};
     std::map<char, FakeAxis*> axes;
     CDS::NCollisionConfig collisionConfig;
     // The readiness test's refusal (0 none).

@@ -111,7 +111,7 @@ public:
     int32_t GetBAxisType() const { return mBAxisType.GetValue(); }
     int32_t GetTechnicianType() const { return mTechnicianType.GetValue(); }
     void SetTechnicianType(int32_t type) { mTechnicianType.SetValue(type); }
-    int32_t GetLoaderType() const { return mLoaderType.GetValue(); }
+    int32_t GetLoaderType() const override { return mLoaderType.GetValue(); }
     int32_t GetGripperType() const { return mGripperType.GetValue(); }
     int32_t GetClampArmType() const { return mClampArmType.GetValue(); }
     int32_t GetChuckValveType() const { return mChuckValveType.GetValue(); }
@@ -146,6 +146,26 @@ public:
     NVacuum* GetVacuum() const override { return mVacuum.get(); }
     NStartButton* GetStartButton() const { return mStartButton.get(); }
     NTowerLights* GetTowerLights() const override { return mTowerLights.get(); }
+    // The loader's arm and door, or null when automation is not installed.
+    NAutomationArm* GetLoaderArm() const override {
+        return mAutomation != nullptr ? &mAutomation->GetArm() : nullptr;
+    }
+    NAutomationDoor* GetLoaderDoor() const override {
+        return mAutomation != nullptr ? &mAutomation->GetDoor() : nullptr;
+    }
+    NConveyor* GetConveyor() const override {
+        return mAutomation != nullptr ? &mAutomation->GetConveyor() : nullptr;
+    }
+    void StartLoader() override {
+        if (mAutomation != nullptr) {
+            mAutomation->Start();
+        }
+    }
+    void ResetLoader() override {
+        if (mAutomation != nullptr) {
+            mAutomation->Reset();
+        }
+    }
 
     // ---- operation
     void PowerOn() override;

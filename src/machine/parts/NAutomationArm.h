@@ -18,24 +18,12 @@
 
 #include "src/machine/BnrInterface.h"
 #include "src/machine/NTimeOutData.h"
+#include "src/machine/parts/NLoaderParts.h"
 #include "src/machine/parts/NStateWatches.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 
-// The arm's timed motions, numbered as their timing records.
-enum class NArmMotion : int32_t {
-    PivotInside = 1,
-    PivotOutside = 2,
-    ArmUp = 3,
-    ArmDown = 4,
-    SlideOut = 5,
-    SlideIn = 6,
-    Cup1FaceDown = 7,
-    Cup1FaceUp = 8,
-    Cup2FaceDown = 9,
-};
-
-class NAutomationArm : public NObserver, public NObservable {
+class NAutomationArm : public NObserver, public NObservable, public NLoaderArmPart {
 public:
     static constexpr int kRecordCount = 16;
 
@@ -43,18 +31,18 @@ public:
     ~NAutomationArm() override;
 
     // ---- the PLC's states, read now (false without a link)
-    bool IsArmIn() const { return Read(BnrState::IsArmIn); }
-    bool IsArmOut() const { return Read(BnrState::IsArmOut); }
+    bool IsArmIn() const override { return Read(BnrState::IsArmIn); }
+    bool IsArmOut() const override { return Read(BnrState::IsArmOut); }
     bool IsArmUp() const { return Read(BnrState::IsArmUp); }
-    bool IsArmDown() const { return Read(BnrState::IsArmDown); }
+    bool IsArmDown() const override { return Read(BnrState::IsArmDown); }
     // A loader without a slide reports it both out and in.
-    bool IsSlideOut() const { return mLoaderType == 1 || Read(BnrState::IsSlideOut); }
-    bool IsSlideIn() const { return mLoaderType == 1 || Read(BnrState::IsSlideIn); }
-    bool IsCup1FaceDown() const { return Read(BnrState::IsCup1FaceDown); }
+    bool IsSlideOut() const override { return mLoaderType == 1 || Read(BnrState::IsSlideOut); }
+    bool IsSlideIn() const override { return mLoaderType == 1 || Read(BnrState::IsSlideIn); }
+    bool IsCup1FaceDown() const override { return Read(BnrState::IsCup1FaceDown); }
     bool IsCup1FaceUp() const { return !IsCup1FaceDown(); }
     bool IsCup2FaceDown() const { return Read(BnrState::IsCup2FaceDown); }
-    bool IsVacuum1Sensed() const { return Read(BnrState::IsVacuum1Sensed); }
-    bool IsVacuum2Sensed() const { return Read(BnrState::IsVacuum2Sensed); }
+    bool IsVacuum1Sensed() const override { return Read(BnrState::IsVacuum1Sensed); }
+    bool IsVacuum2Sensed() const override { return Read(BnrState::IsVacuum2Sensed); }
 
     bool IsRawLensHeld() const { return mRawLensHeld.load(); }
     bool IsFinishedLensHeld() const { return mFinishedLensHeld.load(); }
@@ -80,33 +68,34 @@ public:
     bool GetDoorOpenInterlock() const { return mDoorOpenInterlock.load(); }
 
     // ---- guarded moves
-    void RotateArmInsideMachine(bool force);
-    void RotateArmOutsideMachine(bool force);
-    void MoveAutomationArmUp(bool force);
-    void MoveAutomationArmDown(bool force);
-    void MoveSlideOut(bool force);
-    void MoveSlideIn(bool force);
-    void Cup1FaceDown(bool force);
-    void Cup1FaceUp(bool force);
+    void RotateArmInsideMachine(bool force) override;
+    void RotateArmOutsideMachine(bool force) override;
+    void MoveAutomationArmUp(bool force) override;
+    void MoveAutomationArmDown(bool force) override;
+    void MoveSlideOut(bool force) override;
+    void MoveSlideIn(bool force) override;
+    void Cup1FaceDown(bool force) override;
+    void Cup1FaceUp(bool force) override;
     void Cup2FaceDown(bool force);
 
     // ---- lens holding
-    void HoldRawLens();
-    void ReleaseRawLens();
-    void HoldFinishLens();
-    void ReleaseFinishLens();
+    void HoldRawLens() override;
+    void ReleaseRawLens() override;
+    void HoldFinishLens() override;
+    void ReleaseFinishLens() override;
 
     // ---- direct outputs (the action only; without a link only the flag changes)
-    void Vacuum1(bool on);
+    void Vacuum1(bool on) override;
     void Vacuum2(bool on);
-    void Air1(bool on);
-    void Air2(bool on);
+    void Air1(bool on) override;
+    void Air2(bool on) override;
     // A short up and down of the arm, settling a lens in its cup.
-    void Tap();
+    void Tap() override;
 
     // The timing test of a motion: the action with a 20 s wait and the elapsed time in a copy of
     // its record; no interlock is checked. Without a link an empty record.
-    NTimeOutData Measure(NArmMotion motion);
+    NTimeOutData Measure(NArmMotion motion) override;
+    NObservable& GetNotices() override { return *this; }
     // Record 1 to 16 (empty without a link).
     NTimeOutData GetRecord(int index) const;
 

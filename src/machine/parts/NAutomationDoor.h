@@ -12,20 +12,21 @@
 
 #include "src/machine/BnrInterface.h"
 #include "src/machine/NTimeOutData.h"
+#include "src/machine/parts/NLoaderParts.h"
 #include "src/machine/parts/NStateWatches.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 
-class NAutomationDoor : public NObserver, public NObservable {
+class NAutomationDoor : public NObserver, public NObservable, public NLoaderDoorPart {
 public:
     explicit NAutomationDoor(BnrInterface* link);
     ~NAutomationDoor() override;
 
-    void Open(bool force);
-    void Close(bool force);
+    void Open(bool force) override;
+    void Close(bool force) override;
     // The PLC's states, read now (false without a link).
-    bool IsOpen() const { return Read(BnrState::IsAutomationDoorOpen); }
-    bool IsClosed() const { return Read(BnrState::IsAutomationDoorClosed); }
+    bool IsOpen() const override { return Read(BnrState::IsAutomationDoorOpen); }
+    bool IsClosed() const override { return Read(BnrState::IsAutomationDoorClosed); }
     bool CanOpen() const { return !IsOpen() && GetArmOutsideInterlock(); }
     bool CanClose() const { return !IsClosed() && GetArmOutsideInterlock(); }
     // The last IsAutomationDoorOpen the update read.
@@ -37,8 +38,8 @@ public:
 
     // Timing tests; an open door is closed first (with its interlock check) and only the opening
     // is measured. Without a link the empty record.
-    NTimeOutData MeasureOpen();
-    NTimeOutData MeasureClose();
+    NTimeOutData MeasureOpen() override;
+    NTimeOutData MeasureClose() override;
 
     void Update(NObservable* source, NHint hint) override;
     // Removes the polling thread's registrations; returns once no update of the door runs.

@@ -15,12 +15,13 @@
 #include <string>
 
 #include "src/machine/BnrInterface.h"
+#include "src/machine/parts/NLoaderParts.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 #include "src/utils/core/NSemaphore.h"
 #include "src/utils/core/NThread.h"
 
-class NBarCodeReader : public NObservable, public NThread {
+class NBarCodeReader : public NObservable, public NThread, public NBarcodePart {
 public:
     static constexpr NHint kBarcodeRead = 3011;
     static constexpr NHint kNoBarcode = 3012;
@@ -34,7 +35,8 @@ public:
     NBarCodeReader(BnrInterface* link, std::string devicePath = kDefaultDevice);
     ~NBarCodeReader() override;
 
-    void Trigger();
+    void Trigger() override;
+    NObservable& GetNotices() override { return *this; }
     std::string GetLastBarcode() const;
     void SetLastBarcode(std::string barcode);
     // True (the default): the serial scanner; false: the PLC's bar-code value.

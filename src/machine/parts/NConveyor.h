@@ -27,7 +27,7 @@
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 
-class NConveyor : public NObserver, public NObservable {
+class NConveyor : public NObserver, public NObservable, public NConveyorPart {
 public:
     static constexpr int kNoPosition = 0;
     static constexpr int kPositionA = 1;
@@ -43,32 +43,33 @@ public:
     ~NConveyor() override;
 
     // direction 1 forward, 2 reverse (others do nothing); raw sends the action only.
-    void WriteIOConveyor(int direction, bool raw);
-    void StopBelt();
-    void MoveTray(int target);
-    void FlushOneTray();
-    void FlushTwoTrays();
+    void WriteIOConveyor(int direction, bool raw) override;
+    void StopBelt() override;
+    void MoveTray(int target) override;
+    void FlushOneTray() override;
+    void FlushTwoTrays() override;
     void FlushAllTrays();
     // Polls every 100 ms, for at most 10 s, for the move to be done; on failure sets timed out
     // and abort and answers false.
-    bool WaitForMoveDone();
-    void ClearAbort();
+    bool WaitForMoveDone() override;
+    void ClearAbort() override;
     bool IsTimedOut() const { return mTimedOut.load(); }
-    bool IsAborted() const { return mAbort.load(); }
+    bool IsAborted() const override { return mAbort.load(); }
     bool IsMoveDone() const { return mMoveDone.load(); }
-    int GetPosition() const { return mPosition.load(); }
-    void SetPosition(int position) { mPosition.store(position); }
-    int GetTrayCount() const { return mCurrentNumberOfTrays.load(); }
-    bool IsBeltRunning() const { return mBeltRunning.load(); }
+    int GetPosition() const override { return mPosition.load(); }
+    void SetPosition(int position) override { mPosition.store(position); }
+    int GetTrayCount() const override { return mCurrentNumberOfTrays.load(); }
+    bool IsBeltRunning() const override { return mBeltRunning.load(); }
     int GetBeltDirection() const { return mBeltDirection.load(); }
 
     // index 0 to 2: stoppers 1 to 3; 3: the inlet stopper.
-    NStopper& GetStopper(int index) { return *mStoppers.at(static_cast<size_t>(index)); }
-    NTrayLocker& GetTrayLocker() { return *mTrayLocker; }
-    NBarCodeReader& GetBarCodeReader() { return *mBarCodeReader; }
+    NStopper& GetStopper(int index) override { return *mStoppers.at(static_cast<size_t>(index)); }
+    NTrayLocker& GetTrayLocker() override { return *mTrayLocker; }
+    NBarCodeReader& GetBarCodeReader() override { return *mBarCodeReader; }
     void StartStopperThreads();
     // Ends and joins the four stopper threads; answers whether all ended in time.
     bool StopStopperThreads();
+    NObservable& GetNotices() override { return *this; }
 
     // A stopper's notification: a tray that came in at the inlet is counted.
     void Update(NObservable* source, NHint hint) override;

@@ -1,11 +1,12 @@
 #pragma once
 // What a cycle needs of the machine, handed to it in one piece: the parts it drives (through
-// their narrow interfaces), the motion board, the axes, the coordinate system with its moves,
-// the collision model and the machine's snapshot for it, the readiness test and the lock, the
-// tool the PLC is told about, the server's commands with their listeners, and the few settings
-// and states the edging cycle asks for. The machine implements it over the server link; tests run a
-// cycle's logic on an in-process fake of it (the coordinate system and the collision model are
-// plain objects there, their moves going to a fake motion board).
+// their narrow interfaces, the automation loader's among them), the motion board, the axes, the
+// coordinate system with its moves, the collision model and the machine's snapshot for it, the
+// readiness test and the lock, the tool the PLC is told about, the server's commands with their
+// listeners, and the few settings and states the edging cycle asks for. The machine implements it
+// over the server link; tests run a cycle's logic on an in-process fake of it (the coordinate
+// system and the collision model are plain objects there, their moves going to a fake motion
+// board).
 //
 // Called on the cycle's thread; the lock and the readiness test also from the screens.
 
@@ -14,6 +15,7 @@
 #include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCycleMotion.h"
 #include "src/machine/parts/NCycleParts.h"
+#include "src/machine/parts/NLoaderParts.h"
 
 class BnrEventListener;
 class NAxis;
@@ -34,6 +36,16 @@ public:
     virtual NRemotePart* GetHandController() const = 0;
     virtual NMisterPart* GetMister() const = 0;
     virtual NLightsPart* GetTowerLights() const = 0;
+    // The automation loader's arm, door and conveyor; null on a machine without the loader.
+    virtual NLoaderArmPart* GetLoaderArm() const = 0;
+    virtual NLoaderDoorPart* GetLoaderDoor() const = 0;
+    virtual NConveyorPart* GetConveyor() const = 0;
+    // Brings the loader to its rest position (Start), or clears its error first (Reset); an
+    // interlock refusal or a time-out on the way is thrown. Nothing without a loader.
+    virtual void StartLoader() = 0;
+    virtual void ResetLoader() = 0;
+    // The loader kind of the settings: 0 with a slide, 1 without, 2 a cell.
+    virtual int32_t GetLoaderType() const = 0;
     virtual NCycleMotion* GetMotionBoard() const = 0;
     // The axis of the letter X, Y, Z, B or C.
     virtual NAxis* GetAxis(char letter) const = 0;

@@ -6,9 +6,15 @@
 // new state (bounded), `force` acts even on a part that is not ready; a part that cannot move or
 // does not arrive throws its part exception.
 //
+// A part's timing tests (the diagnostics' timing test cycle) run one movement with a bounded wait
+// and answer a copy of the movement's timing record with the time measured (an empty record
+// without a server link); they check no interlock.
+//
 // Called on the cycle's thread.
 
 #include <cstdint>
+
+#include "src/machine/NTimeOutData.h"
 
 class NListOfTools;
 class NProbe;
@@ -22,6 +28,8 @@ public:
     virtual bool IsClosed() const = 0;
     // False while a turning spindle keeps the door locked.
     virtual bool IsEnabled() const = 0;
+    virtual NTimeOutData MeasureOpen() = 0;
+    virtual NTimeOutData MeasureClose() = 0;
 };
 
 class NLensClampPart {
@@ -33,6 +41,8 @@ public:
     virtual bool Close(int32_t pounds, bool force) = 0;
     virtual void TurnOverChuck(bool wait, bool force) = 0;
     virtual bool IsOutsideChuck() const = 0;
+    // The clamp's arm stands over the chuck (its sensor).
+    virtual bool IsOverChuck() const = 0;
     virtual void TurnOutsideChuck(bool wait, bool force) = 0;
     // Pressures in pounds.
     virtual void LowerLens(int32_t pounds, bool wait, bool force) = 0;
@@ -41,6 +51,8 @@ public:
     virtual int32_t GetInitialPressure() const = 0;
     // The chuck's air pressure for the clamping force (pounds).
     virtual void SetChuckPressure(double pounds) = 0;
+    virtual NTimeOutData MeasureOpen() = 0;
+    virtual NTimeOutData MeasureClose() = 0;
 };
 
 class NSpindlePart {
@@ -65,6 +77,8 @@ public:
     virtual int32_t GetInstalledToolIndex() const = 0;
     // Throws when the clamp holds a tool the catalogue does not know.
     virtual void CheckToolKnown() const = 0;
+    virtual NTimeOutData MeasureOpenClamp() = 0;
+    virtual NTimeOutData MeasureCloseClamp() = 0;
 };
 
 class NToolStorePart {
@@ -81,8 +95,20 @@ public:
     virtual bool IsClosed() const = 0;
     virtual bool WaitForOpen() const = 0;
     virtual bool WaitForClosed() const = 0;
+    // The carriage alone; it extends only through an open lid, and the lid closes only over a
+    // retracted carriage.
+    virtual void Extend(bool wait, bool force) = 0;
+    virtual void Retract(bool wait, bool force) = 0;
+    virtual bool CanExtend() const = 0;
+    virtual bool CanRetract() const = 0;
+    virtual bool CanClose() const = 0;
+    virtual bool WaitForExtended() const = 0;
     virtual bool IsToolLengthSensorPressed() const = 0;
     virtual NListOfTools* GetTools() const = 0;
+    virtual NTimeOutData MeasureOpen() = 0;
+    virtual NTimeOutData MeasureClose() = 0;
+    virtual NTimeOutData MeasureExtend() = 0;
+    virtual NTimeOutData MeasureRetract() = 0;
 };
 
 class NProbesPart {
@@ -106,6 +132,10 @@ public:
     // The tips' calibrations, which turn a probing pass's readings into millimetres.
     virtual NProbe& GetUpperProbe() = 0;
     virtual NProbe& GetLowerProbe() = 0;
+    virtual NTimeOutData MeasureOpenProbe() = 0;
+    virtual NTimeOutData MeasureCloseProbe() = 0;
+    virtual NTimeOutData MeasureRaiseProbe() = 0;
+    virtual NTimeOutData MeasureLowerProbe() = 0;
 };
 
 class NVacuumPart {
@@ -118,6 +148,8 @@ public:
     // never switched on by the machine).
     virtual bool CanTurnOn() const = 0;
     virtual bool CanTurnOff() const = 0;
+    virtual NTimeOutData MeasureTurnOn() = 0;
+    virtual NTimeOutData MeasureTurnOff() = 0;
 };
 
 // The hand controller: the machine moves under the program's control only while remote is on.

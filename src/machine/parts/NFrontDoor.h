@@ -23,8 +23,8 @@ public:
     bool IsEnabled() const override { return NPart::IsEnabled(); }
     bool CanOpen() const { return CanOperate(false) && IsClosed(); }
     bool CanClose() const { return CanOperate(false) && !IsClosed(); }
-    NTimeOutData MeasureOpen();
-    NTimeOutData MeasureClose();
+    NTimeOutData MeasureOpen() override;
+    NTimeOutData MeasureClose() override;
 
     void PowerOn() override { ChangePowered(true); }
     void PowerOff() override { ChangePowered(false); }

@@ -61,7 +61,7 @@ public:
     }
     bool IsLensLowered() const override { return mLensLowered.load(); }
     bool IsLensRaised() const { return !IsLensLowered(); }
-    bool IsOverChuck() const { return Read(BnrState::IsPivotLensClampOverChuck); }
+    bool IsOverChuck() const override { return Read(BnrState::IsPivotLensClampOverChuck); }
 
     // Converts the force to a pressure through the force table and sends the chuck air
     // regulator's percentage (1 bar is 0 %, 6 bar is 100 %, held within them).
@@ -75,8 +75,8 @@ public:
     bool KeepClampOverChuck() const { return mKeepOverChuck.GetValue(); }
     void SetKeepClampOverChuck(bool keep);
 
-    NTimeOutData MeasureOpen();
-    NTimeOutData MeasureClose();
+    NTimeOutData MeasureOpen() override;
+    NTimeOutData MeasureClose() override;
 
     void PowerOn() override { ChangePowered(true); }
     void PowerOff() override { ChangePowered(false); }

@@ -76,10 +76,10 @@ public:
     NProbe& GetUpperProbe() override { return *mUpper; }
     NProbe& GetLowerProbe() override { return *mLower; }
 
-    NTimeOutData MeasureOpenProbe();
-    NTimeOutData MeasureCloseProbe();
-    NTimeOutData MeasureRaiseProbe();
-    NTimeOutData MeasureLowerProbe();
+    NTimeOutData MeasureOpenProbe() override;
+    NTimeOutData MeasureCloseProbe() override;
+    NTimeOutData MeasureRaiseProbe() override;
+    NTimeOutData MeasureLowerProbe() override;
 
     void PowerOn() override { ChangePowered(true); }
     void PowerOff() override { ChangePowered(false); }

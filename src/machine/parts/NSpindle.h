@@ -71,8 +71,8 @@ public:
     void SetDoorClosed();
     void SetDoorOpen();
 
-    NTimeOutData MeasureOpenClamp();
-    NTimeOutData MeasureCloseClamp();
+    NTimeOutData MeasureOpenClamp() override;
+    NTimeOutData MeasureCloseClamp() override;
 
     void PowerOn() override { ChangePowered(true); }
     void PowerOff() override { ChangePowered(false); }

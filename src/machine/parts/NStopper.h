@@ -14,11 +14,12 @@
 #include <mutex>
 
 #include "src/machine/BnrInterface.h"
+#include "src/machine/parts/NLoaderParts.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 #include "src/utils/core/NThread.h"
 
-class NStopper : public NObserver, public NObservable, public NThread {
+class NStopper : public NObserver, public NObservable, public NThread, public NStopperPart {
 public:
     static constexpr NHint kTrayCameIn = 4;
     static constexpr int kInletIndex = 3;
@@ -30,10 +31,10 @@ public:
     void LowerStopper();
     bool IsLowered() const { return mIsLowered.load(); }
     bool IsRaised() const { return !IsLowered(); }
-    bool IsSensed() const { return mIsSensed.load(); }
-    void SetMaxTrays(int count);
+    bool IsSensed() const override { return mIsSensed.load(); }
+    void SetMaxTrays(int count) override;
     int GetMaxTrays() const;
-    void SetKeepLowered(bool keep) { mKeepLowered.store(keep); }
+    void SetKeepLowered(bool keep) override { mKeepLowered.store(keep); }
     bool IsKeptLowered() const { return mKeepLowered.load(); }
     int GetIndex() const { return mIndex; }
 

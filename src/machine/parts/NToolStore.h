@@ -30,8 +30,8 @@ public:
 
     void Open(bool wait, bool force);
     void Close(bool wait, bool force);
-    void Extend(bool wait, bool force);
-    void Retract(bool wait, bool force);
+    void Extend(bool wait, bool force) override;
+    void Retract(bool wait, bool force) override;
     // Open, then extend; on failure the store is brought back and false answered.
     bool OpenAndExtend() override;
     // Retract, then close; on failure the store is brought back and false answered.
@@ -44,20 +44,20 @@ public:
     bool IsExtendedAndOpen() const override { return IsExtended() && IsOpen(); }
     bool IsRetractedAndClosed() const override { return IsRetracted() && IsClosed(); }
     bool CanOpen() const { return CanOperate(false) && !IsOpen(); }
-    bool CanClose() const { return CanOperate(false) && !IsClosed() && !IsExtended(); }
-    bool CanExtend() const { return CanOperate(false) && !IsExtended() && !IsClosed(); }
-    bool CanRetract() const { return CanOperate(false) && !IsRetracted(); }
+    bool CanClose() const override { return CanOperate(false) && !IsClosed() && !IsExtended(); }
+    bool CanExtend() const override { return CanOperate(false) && !IsExtended() && !IsClosed(); }
+    bool CanRetract() const override { return CanOperate(false) && !IsRetracted(); }
     bool WaitForOpen() const override;
     bool WaitForClosed() const override;
-    bool WaitForExtended() const;
+    bool WaitForExtended() const override;
     bool WaitForRetracted() const;
     bool IsToolLengthSensorPressed() const override { return mSensorPressed.load(); }
     NListOfTools* GetTools() const override { return mTools.get(); }
 
-    NTimeOutData MeasureOpen();
-    NTimeOutData MeasureClose();
-    NTimeOutData MeasureExtend();
-    NTimeOutData MeasureRetract();
+    NTimeOutData MeasureOpen() override;
+    NTimeOutData MeasureClose() override;
+    NTimeOutData MeasureExtend() override;
+    NTimeOutData MeasureRetract() override;
 
     void PowerOn() override { ChangePowered(true); }
     void PowerOff() override { ChangePowered(false); }

@@ -5,22 +5,25 @@
 #include <atomic>
 
 #include "src/machine/BnrInterface.h"
+#include "src/machine/parts/NLoaderParts.h"
 #include "src/machine/parts/NStateWatches.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 
-class NTrayLocker : public NObserver, public NObservable {
+class NTrayLocker : public NObserver, public NObservable, public NTrayLockerPart {
 public:
     explicit NTrayLocker(BnrInterface* link);
     ~NTrayLocker() override;
 
     // The PLC's IsTrayLocked, read now (false without a link).
-    bool IsLocked() const { return mLink != nullptr && mLink->ReadState(BnrState::IsTrayLocked); }
-    bool IsReleased() const { return !IsLocked(); }
+    bool IsLocked() const override {
+        return mLink != nullptr && mLink->ReadState(BnrState::IsTrayLocked);
+    }
+    bool IsReleased() const override { return !IsLocked(); }
     // The state the last unforced lock or release left.
     bool IsMarkedLocked() const { return mLocked.load(); }
-    void Lock(bool force);
-    void Release(bool force);
+    void Lock(bool force) override;
+    void Release(bool force) override;
 
     void Update(NObservable* source, NHint hint) override;
 

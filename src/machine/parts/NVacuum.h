@@ -27,8 +27,8 @@ public:
     bool CanTurnOff() const override { return CanOperate(false) && !IsOff(); }
     void SetCentralVacuum(bool central) { mCentral.store(central); }
     bool IsCentralVacuum() const { return mCentral.load(); }
-    NTimeOutData MeasureTurnOn();
-    NTimeOutData MeasureTurnOff();
+    NTimeOutData MeasureTurnOn() override;
+    NTimeOutData MeasureTurnOff() override;
 
     void PowerOn() override { ChangePowered(true); }
     void PowerOff() override;
