@@ -2,9 +2,9 @@
 """Runs Tarvo on an X display with nobody at the machine (the run command under Xvfb) and acts as
 its operator: answers "Home Carriages" with OK, waits until the machine is homed and ready, lets
 the offered spindle warm-up start and cancels it (a stopped warm-up counts as the day's, so the
-next run that day is offered none), takes a screenshot of the homed main screen, and then asks Tarvo to
-shut down through its request socket ("Shut Down"). Every step waits for a window, its end or a
-log line of this run, never for a fixed time.
+next run that day is offered none), takes a screenshot of the homed main screen, and then asks
+Tarvo to shut down through its request socket ("Shut Down"). Every step waits for a window, its
+end or a log line of this run, never for a fixed time.
 
     run_homed.py --folder DATA_FOLDER --screenshot FILE.png [--preload LIBS] -- TARVO [SWITCHES...]
 
