@@ -98,7 +98,8 @@ control="$(sed -E 's/.*control=([0-9]+).*/\1/' <<<"$line")"
 # racsim on free loopback ports, its address and port written into the machine's settings.
 machine="$run/setup/machine.xml"
 if [ "$(python3 "$root/scripts/setup_xml.py" get "$machine" hardware/loaderType)" = 2 ]; then
-  ready_line racsim "$run/logs/racsim-ready.txt" "$bin/racsim" --ready-line --port 0 --control-port 0
+  ready_line racsim "$run/logs/racsim-ready.txt" \
+    "$bin/racsim" --ready-line --port 0 --control-port 0
   cell="$(sed -E 's/.* port=([0-9]+).*/\1/' <<<"$line")"
   python3 "$root/scripts/setup_xml.py" set "$machine" \
     automation/controllerAddress 127.0.0.1 automation/controllerPort "$cell"

@@ -15,7 +15,8 @@ import time
 
 import x11
 
-WAIT_S = int(os.environ.get("TARVO_E2E_WAIT_S", "240"))  # generous: a loaded machine makes the start slower, never wrong
+# Generous: a loaded machine makes the start slower, never wrong.
+WAIT_S = int(os.environ.get("TARVO_E2E_WAIT_S", "240"))
 
 # The warm-up form is a fixed-size dialog; the box that offers the warm-up has the same title.
 WARMUP_FORM_SIZE = (426, 106)
