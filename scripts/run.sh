@@ -1,35 +1,50 @@
 #!/usr/bin/env bash
 # Runs Tarvo on the simulated PLC: installs what is missing, builds Tarvo (with CorvanServer,
-# libpvicom and plcsim), copies the shipped data folder data/ into the run folder build/run once,
-# starts plcsim on free ports with the shipped machine's configuration, writes the ports and the
-# libraries' absolute paths into the run folder's Tarvo.ini, and runs Tarvo there: on the
-# desktop when DISPLAY is set, else under Xvfb, where it takes a screenshot of the main screen
-# (build/run-screenshot.png) and then asks Tarvo to shut down. When Tarvo ends, what this
-# script started is stopped by its pid. A second run while one runs says so and starts nothing.
+# libpvicom, librac, plcsim and racsim), copies the shipped data folder data/ into the run folder
+# build/run once, starts plcsim on free ports with the shipped machine's configuration (and
+# racsim on free ports when the run folder's machine.xml selects the automation cell's loader,
+# /hardware/loaderType 2), writes the ports and the libraries' absolute paths into the run
+# folder's Tarvo.ini (the cell controller's address and port into its machine.xml), and runs
+# Tarvo there: on the desktop when DISPLAY is set, for the operator; else under Xvfb, where
+# scripts/run_homed.py homes the machine ("Home Carriages" answered), cancels the offered
+# warm-up, takes a screenshot of the homed main screen (build/run-screenshot.png) and asks Tarvo
+# to shut down. When Tarvo ends, what this script started is stopped by its pid. A second run
+# while one runs (or while a Tarvo runs in the run folder) says so and starts nothing.
 #
 #   bash scripts/run.sh [Tarvo's switches...]
+#
+# TARVO_RUN_FOLDER and TARVO_SCREENSHOT move the run folder and the screenshot; TARVO_BIN names a
+# folder of programs already built, which are run as they are (no set-up, no build).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 preset="${TARVO_PRESET:-dev}"
 run="${TARVO_RUN_FOLDER:-$root/build/run}"
-screenshot="${TARVO_SCREENSHOT:-$root/build/run-screenshot.png}"
-
-bash "$root/scripts/setup.sh"
-if [ ! -f "$root/build/$preset/build.ninja" ]; then
-  cmake --preset "$preset" -S "$root"
-fi
-cmake --build "$root/build/$preset" --target Tarvo -j "${TARVO_JOBS:-3}"
-bin="$root/build/$preset/bin"
+screenshot="$(realpath -m "${TARVO_SCREENSHOT:-$root/build/run-screenshot.png}")"
 
 mkdir -p "$run"
-# The lock Tarvo takes in its data folder; held means a Tarvo runs there.
-exec 9>>"$run/Tarvo.lock"
-if ! flock -n 9; then
+# One run command per run folder: it holds this lock until it ends (its children do not inherit
+# it); and a Tarvo started there by hand holds Tarvo.lock.
+exec 8>>"$run/run.lock"
+if ! flock -n 8; then
+  echo "The run command is already running in $run; nothing started."
+  exit 0
+fi
+if ! flock -n "$run/Tarvo.lock" true; then
   echo "Tarvo is already running in $run; nothing started."
   exit 0
 fi
-flock -u 9
-exec 9>&-
+
+if [ -n "${TARVO_BIN:-}" ]; then
+  bin="$(cd "$TARVO_BIN" && pwd)"
+else
+  bash "$root/scripts/setup.sh"
+  if [ ! -f "$root/build/$preset/build.ninja" ]; then
+    cmake --preset "$preset" -S "$root"
+  fi
+  cmake --build "$root/build/$preset" --target Tarvo -j "${TARVO_JOBS:-3}"
+  bin="$root/build/$preset/bin"
+fi
+
 if [ ! -e "$run/.shipped" ]; then
   cp -r "$root/data/." "$run/"
   touch "$run/.shipped"
@@ -47,22 +62,49 @@ stop_started() {
   done
 }
 trap stop_started EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
-# plcsim on free loopback ports; its READY line names them.
-ready="$run/logs/plcsim-ready.txt"
-: >"$ready"
-"$bin/plcsim" --foreground --ready-line -p0 --pvi-port 0 --nc-dir "$run/mnt" \
-  --config "$run/setup/plcsim.conf" --log "$run/logs/plcsim.log" >"$ready" 2>&1 </dev/null &
-started+=("$!")
-for _ in $(seq 200); do grep -q "PLCSIM READY" "$ready" && break; sleep 0.1; done
-line="$(grep -m1 "PLCSIM READY" "$ready" || true)"
-if [ -z "$line" ]; then
-  echo "plcsim did not start:" >&2
-  cat "$ready" >&2
-  exit 1
-fi
+# Starts a simulator in the background (without this script's lock) and waits for its READY
+# line, which names its ports: ready_line NAME READY_FILE COMMAND... sets $line.
+ready_line() {
+  local name="$1" ready="$2"
+  shift 2
+  : >"$ready"
+  "$@" >"$ready" 2>&1 </dev/null 8>&- &
+  local pid=$!
+  started+=("$pid")
+  for _ in $(seq 600); do
+    grep -q " READY " "$ready" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  line="$(grep -m1 " READY " "$ready" || true)"
+  if [ -z "$line" ]; then
+    echo "$name did not start:" >&2
+    cat "$ready" >&2
+    exit 1
+  fi
+}
+
+# plcsim on free loopback ports.
+ready_line plcsim "$run/logs/plcsim-ready.txt" \
+  "$bin/plcsim" --foreground --ready-line -p0 --pvi-port 0 --nc-dir "$run/mnt" \
+  --config "$run/setup/plcsim.conf" --log "$run/logs/plcsim.log"
 pvi="$(sed -E 's/.*pvi=([0-9]+).*/\1/' <<<"$line")"
 control="$(sed -E 's/.*control=([0-9]+).*/\1/' <<<"$line")"
+
+# The automation cell's loader (loader type 2) is driven by the cell's controller through librac:
+# racsim on free loopback ports, its address and port written into the machine's settings.
+machine="$run/setup/machine.xml"
+if [ "$(python3 "$root/scripts/setup_xml.py" get "$machine" hardware/loaderType)" = 2 ]; then
+  ready_line racsim "$run/logs/racsim-ready.txt" \
+    "$bin/racsim" --ready-line --port 0 --control-port 0
+  cell="$(sed -E 's/.* port=([0-9]+).*/\1/' <<<"$line")"
+  python3 "$root/scripts/setup_xml.py" set "$machine" \
+    automation/controllerAddress 127.0.0.1 automation/controllerPort "$cell"
+  echo "The automation cell's controller (racsim) runs on port $cell."
+fi
 
 python3 "$root/scripts/ini_set.py" "$run/Tarvo.ini" \
   BR ConnectType 2 BR RemoteIP 127.0.0.1 BR RemotePort "$pvi" BR ConnectTimeOut 60 \
@@ -84,22 +126,12 @@ if [ -n "$asan" ] && [ -n "$driver" ]; then
   preload="$asan:$driver"
 fi
 if [ -n "${DISPLAY:-}" ]; then
-  LD_PRELOAD="$preload" "$bin/Tarvo" "$@" || status=$?
+  LD_PRELOAD="$preload" "$bin/Tarvo" "$@" 8>&- || status=$?
   exit "${status:-0}"
 fi
 
-# No desktop: Tarvo under Xvfb, a screenshot of its main screen, then the shutdown request.
-export ROOT="$root" BIN="$bin" SHOT="$screenshot" PRELOAD="$preload"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  LD_PRELOAD="$PRELOAD" "$BIN/Tarvo" "$@" &
-  tarvo=$!
-  if python3 "$ROOT/scripts/x11.py" wait "Job Screen" 120; then
-    sleep 2
-    python3 "$ROOT/scripts/x11.py" screenshot "$SHOT"
-    echo "Main screen shown; screenshot in $SHOT"
-  else
-    echo "Tarvo showed no main screen" >&2
-  fi
-  python3 "$ROOT/scripts/shutdown_request.py" . || kill "$tarvo" 2>/dev/null
-  wait "$tarvo"
-' tarvo "$@"
+# No desktop: Tarvo under Xvfb, homed, a screenshot of its main screen, then "Shut Down".
+mkdir -p "$(dirname "$screenshot")"
+xvfb-run -a -s "-screen 0 1280x1024x24" python3 "$root/scripts/run_homed.py" --folder "$run" \
+  --screenshot "$screenshot" --preload "$preload" -- "$bin/Tarvo" "$@" 8>&- || status=$?
+exit "${status:-0}"

@@ -239,6 +239,8 @@ void TJobForm::OfferWarmup() {
     const int32_t kind =
         WarmupKind(mEnvironment.SpindleType(), NSetup::Program().LastWarmup, mToday());
     if (kind == 0) {
+        // Told, so that whoever drives the screen knows no warm-up box is coming.
+        NLog::Write(mLog, NLogCategory::Ui, 5, "Spindle warm-up not due");
         return;
     }
     if (mEnvironment.IsMachineInError()) {

@@ -15,72 +15,22 @@ spinning, the main screen before closing) and Tarvo's output and logs are kept i
     tarvo_end_to_end.py --bin BUILD/bin --source REPO --output FOLDER
 """
 import argparse
-import glob
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
-
-WAIT_S = int(os.environ.get("TARVO_E2E_WAIT_S", "240"))  # generous: a loaded machine makes the start slower, never wrong
-
-
-def eventually(check, seconds=WAIT_S, step=0.2):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = check()
-        if value:
-            return value
-        time.sleep(step)
-    return check()
-
-
-def tarvo_environment(binary):
-    """Tarvo's environment. A sanitized Tarvo is checked for leaks when it ends (the test sets
-    the suppressions of the system libraries' own leaks). Mesa's software driver is unloaded when
-    Tarvo's display closes, after which what it left on the heap belongs to no module and no
-    suppression can name it: preloaded (after the sanitizer's runtime, which must come first),
-    it stays mapped to the end."""
-    env = dict(os.environ)
-    ldd = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
-    asan = re.search(r"libasan\.so\S*\s+=>\s+(\S+)", ldd)
-    drivers = sorted(glob.glob("/usr/lib/*/dri/swrast_dri.so"))
-    if asan and drivers:
-        env["LD_PRELOAD"] = asan.group(1) + ":" + drivers[0]
-    return env
+from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
+                           is_warmup_form, log_count, logged, tarvo_environment)
 
 
 def fail(message):
     print("FAILED: " + message, file=sys.stderr)
     sys.exit(1)
-
-
-def log_count(folder, text):
-    """How many times text stands in Tarvo's logs in the data folder (the older generation of a
-    rolled-over log too)."""
-    count = 0
-    for path in glob.glob(os.path.join(folder, "logs", "*.log")):
-        try:
-            with open(path, errors="replace") as log:
-                count += log.read().count(text)
-        except OSError:
-            pass
-    return count
-
-
-def logged(folder, text, times=1, seconds=WAIT_S):
-    """Waits until text stands in Tarvo's logs at least times times."""
-    return eventually(lambda: log_count(folder, text) >= times, seconds)
-
-
-# The warm-up form is a fixed-size dialog; the box that offers the warm-up has the same title.
-WARMUP_FORM_SIZE = (426, 106)
-WARMUP_CANCEL = (343 + 75 // 2, 70 + 25 // 2)  # the form's Cancel button, inside the form
 
 
 def main():
@@ -131,54 +81,11 @@ def main():
         if tarvo.poll() is not None or not main_screen:
             fail(f"no main screen (Tarvo ended with {tarvo.poll()})")
 
-        def running():
-            return tarvo.poll() is None
-
-        def window(name, where=lambda w: True):
-            """The first mapped window titled name for which where holds."""
-            for candidate in x11.find_all(display, name):
-                if where(candidate):
-                    return candidate
-            return None
-
-        def until(check, what, seconds=WAIT_S):
-            value = eventually(lambda: check() or not running(), seconds)
-            if not running():
-                fail(f"Tarvo ended with {tarvo.poll()} while waiting for {what}")
-            if not value:
-                fail(f"{what} did not come (windows: {x11.titles(display)})")
-            return value
-
-        def shown(name, where=lambda w: True):
-            """The window titled name once Qt has activated it (it holds the keyboard): it is
-            mapped and exposed, and a key or touch reaches it."""
-            found = until(lambda: window(name, where), f"the {name!r} window")
-            until(lambda: x11.focus(display) == found or found not in x11.find_all(display, name),
-                  f"the {name!r} window to be activated")
-            return found
+        session = TarvoSession(display, tarvo, fail)
+        window, until, shown, answer = session.window, session.until, session.shown, session.answer
 
         def screenshot(name):
-            """The screen once it has settled: without a compositor a window that has just
-            come up shows what lay there before until it has painted itself, so the screen is
-            taken when two grabs in a row agree (or as it is after 10 s; nothing checks it)."""
-            path = os.path.join(args.output, name)
-            grabs = [x11.pixels(display, x11.root(display))]
-
-            def settled():
-                grabs[:] = [grabs[-1], x11.pixels(display, x11.root(display))]
-                return grabs[0] == grabs[1]
-            eventually(settled, 10)
-            x11.write_png(path, grabs[-1])
-            print("screenshot: " + path)
-
-        def answer(name, keysym, where=lambda w: True):
-            """Presses a key in the box titled name and waits until that box has gone."""
-            box = shown(name, where)
-            x11.key(display, box, keysym)
-            until(lambda: box not in x11.find_all(display, name), f"the {name!r} box to close")
-
-        def is_warmup_form(candidate):
-            return x11.size(display, candidate) == WARMUP_FORM_SIZE
+            session.screenshot(os.path.join(args.output, name))
 
         # The first activation asks to home the carriages; OK (the box's default button) starts
         # the machine, which homes every axis behind the busy box.
@@ -191,11 +98,11 @@ def main():
 
         # The ready machine's first warm-up of the day is offered by a box (OK only); its
         # answer shows the warm-up form, whose cycle spins the spindle.
-        offer = shown("Spindle Warmup", lambda w: not is_warmup_form(w))
+        offer = shown("Spindle Warmup", lambda w: not is_warmup_form(display, w))
         screenshot("homed.png")
         spindle_on = log_count(folder, "Turning on spindle")
         x11.key(display, offer, "Return")
-        form = shown("Spindle Warmup", is_warmup_form)
+        form = shown("Spindle Warmup", lambda w: is_warmup_form(display, w))
         if not logged(folder, "Starting Warmup Cycle"):
             fail("the warm-up form started no cycle")
         if not logged(folder, "Turning on spindle", spindle_on + 1):

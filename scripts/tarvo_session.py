@@ -1,0 +1,159 @@
+"""A running Tarvo on an X display, met as an operator meets it: its windows waited for until Qt
+has activated them, boxes answered with a key, log lines of its data folder waited for, and
+screenshots taken once the screen has settled. Nothing waits a fixed time: every wait is for a
+state, given up after WAIT_S seconds. Shared by the run command and the end-to-end tests.
+
+    session = TarvoSession(x11.open_display(), tarvo_process, fail)
+    session.answer("Home Carriages", "Return")
+    if not logged(folder, "Machine READY to operate"): ...
+"""
+import glob
+import os
+import re
+import subprocess
+import time
+
+import x11
+
+# Generous: a loaded machine makes the start slower, never wrong.
+WAIT_S = int(os.environ.get("TARVO_E2E_WAIT_S", "240"))
+
+# The warm-up form is a fixed-size dialog; the box that offers the warm-up has the same title.
+WARMUP_FORM_SIZE = (426, 106)
+WARMUP_CANCEL = (343 + 75 // 2, 70 + 25 // 2)  # the form's Cancel button, inside the form
+
+
+def eventually(check, seconds=WAIT_S, step=0.2):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = check()
+        if value:
+            return value
+        time.sleep(step)
+    return check()
+
+
+def tarvo_environment(binary, base=None):
+    """Tarvo's environment. A sanitized Tarvo is checked for leaks when it ends (the caller sets
+    the suppressions of the system libraries' own leaks). Mesa's software driver is unloaded when
+    Tarvo's display closes, after which what it left on the heap belongs to no module and no
+    suppression can name it: preloaded (after the sanitizer's runtime, which must come first),
+    it stays mapped to the end."""
+    env = dict(os.environ if base is None else base)
+    ldd = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+    asan = re.search(r"libasan\.so\S*\s+=>\s+(\S+)", ldd)
+    drivers = sorted(glob.glob("/usr/lib/*/dri/swrast_dri.so"))
+    if asan and drivers:
+        env["LD_PRELOAD"] = asan.group(1) + ":" + drivers[0]
+    return env
+
+
+def log_count(folder, text):
+    """How many times text stands in Tarvo's logs in the data folder (the older generation of a
+    rolled-over log too)."""
+    count = 0
+    for path in glob.glob(os.path.join(folder, "logs", "*.log")):
+        try:
+            with open(path, errors="replace") as log:
+                count += log.read().count(text)
+        except OSError:
+            pass
+    return count
+
+
+def logged(folder, text, times=1, seconds=WAIT_S):
+    """Waits until text stands in Tarvo's logs at least times times."""
+    return eventually(lambda: log_count(folder, text) >= times, seconds)
+
+
+def is_warmup_form(display, window):
+    return x11.size(display, window) == WARMUP_FORM_SIZE
+
+
+class TarvoSession:
+    """Tarvo's windows on display while process runs; fail(message) ends the caller's run (it
+    does not return)."""
+
+    def __init__(self, display, process, fail):
+        self.display = display
+        self.process = process
+        self.fail = fail
+
+    def running(self):
+        return self.process.poll() is None
+
+    def window(self, name, where=lambda w: True):
+        """The first mapped window titled name for which where holds."""
+        for candidate in x11.find_all(self.display, name):
+            if where(candidate):
+                return candidate
+        return None
+
+    def until(self, check, what, seconds=WAIT_S):
+        value = eventually(lambda: check() or not self.running(), seconds)
+        if not self.running():
+            self.fail(f"Tarvo ended with {self.process.poll()} while waiting for {what}")
+        if not value:
+            self.fail(f"{what} did not come (windows: {x11.titles(self.display)})")
+        return value
+
+    def shown(self, name, where=lambda w: True):
+        """The window titled name once Qt has activated it (it holds the keyboard): it is mapped
+        and exposed, and a key or touch reaches it."""
+        found = self.until(lambda: self.window(name, where), f"the {name!r} window")
+        self.until(lambda: x11.focus(self.display) == found or
+                   found not in x11.find_all(self.display, name),
+                   f"the {name!r} window to be activated")
+        return found
+
+    def screenshot(self, path):
+        """The screen once it has settled: without a compositor a window that has just come up
+        shows what lay there before until it has painted itself, so the screen is taken when two
+        grabs in a row agree (or as it is after 10 s; nothing checks it)."""
+        display = self.display
+        grabs = [x11.pixels(display, x11.root(display))]
+
+        def settled():
+            grabs[:] = [grabs[-1], x11.pixels(display, x11.root(display))]
+            return grabs[0] == grabs[1]
+        eventually(settled, 10)
+        x11.write_png(path, grabs[-1])
+        print("screenshot: " + path)
+
+    def answer(self, name, keysym, where=lambda w: True):
+        """Presses a key in the box titled name and waits until that box has gone."""
+        box = self.shown(name, where)
+        x11.key(self.display, box, keysym)
+        self.until(lambda: box not in x11.find_all(self.display, name),
+                   f"the {name!r} box to close")
+
+
+class LogsSince:
+    """Tarvo's logs in a data folder that already holds the logs of earlier runs: only the lines
+    written after this object was made are counted. A log rolled over meanwhile is followed to
+    its older generation by its inode."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.start = {}
+        for path in glob.glob(os.path.join(folder, "logs", "*.log")):
+            try:
+                info = os.stat(path)
+            except OSError:
+                continue
+            self.start[info.st_ino] = info.st_size
+
+    def count(self, text):
+        count = 0
+        for path in glob.glob(os.path.join(self.folder, "logs", "*.log")):
+            try:
+                with open(path, "rb") as log:
+                    log.seek(self.start.get(os.fstat(log.fileno()).st_ino, 0))
+                    count += log.read().decode(errors="replace").count(text)
+            except OSError:
+                pass
+        return count
+
+    def logged(self, text, times=1, seconds=WAIT_S):
+        """Waits until text stands in the new lines at least times times."""
+        return eventually(lambda: self.count(text) >= times, seconds)

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""The run command (scripts/run.sh) with the programs of a build (TARVO_BIN) in a fresh run
+folder, checked for what it starts and what it leaves behind. Every step waits for a state (a
+window, a log line, a process's end), never for a fixed time.
+
+    run_command_test.py --bin BUILD/bin --source REPO --output FOLDER desktop
+        On the desktop (DISPLAY set; run under xvfb-run): with Tarvo.lock held by another
+        program the run says so and starts nothing; then the run shows Tarvo, "Home Carriages"
+        is answered Cancel, a second run says so and starts nothing, the main screen is closed
+        and the shutdown dialog's "Exit" touched: the run ends with status 0, the settings
+        saved and no process it started left (plcsim, which Exit leaves running, stopped by
+        its pid).
+    run_command_test.py --bin BUILD/bin --source REPO --output FOLDER xvfb
+        Without a desktop, the run folder's machine with the automation cell's loader (loader
+        type 2) and its warm-up done: racsim is started on a free port that the machine's
+        settings name, Tarvo connects to it, the machine is homed, no warm-up is due, the homed
+        main screen is taken, "Shut Down" ends the run with status 0 and nothing left running.
+"""
+import argparse
+import fcntl
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts"))
+import x11  # noqa: E402
+from tarvo_session import WAIT_S, LogsSince, TarvoSession, eventually  # noqa: E402
+
+
+def fail(message):
+    print("FAILED: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def processes_in(folder):
+    """The processes (but this one) that run in folder or name it in their command line."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            cwd = os.readlink(f"/proc/{entry}/cwd")
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+        if cwd == folder or cwd.startswith(folder + "/") or folder in command:
+            found.append(f"{entry}: {command.strip()}")
+    return found
+
+
+def run_command(args, folder, extra_env=None, **popen):
+    env = dict(os.environ, TARVO_BIN=args.bin, TARVO_RUN_FOLDER=folder,
+               TARVO_SCREENSHOT=os.path.join(args.output, "run-screenshot.png"))
+    env.update(extra_env or {})
+    return subprocess.Popen(["bash", os.path.join(args.source, "scripts", "run.sh")], env=env,
+                            stdin=subprocess.DEVNULL, text=True, **popen)
+
+
+def ended(process, what):
+    try:
+        return process.wait(WAIT_S)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        fail(f"{what} did not end")
+
+
+def ready_pid(folder, name):
+    with open(os.path.join(folder, "logs", f"{name}-ready.txt")) as ready:
+        found = re.search(r"READY .*pid=(\d+)", ready.read())
+    return int(found.group(1)) if found else None
+
+
+def second_run_starts_nothing(args, folder, message):
+    before = processes_in(folder)
+    second = run_command(args, folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    output, _ = second.communicate(timeout=WAIT_S)
+    if second.returncode != 0 or message not in output:
+        fail(f"a second run was not refused with {message!r}: {second.returncode} {output!r}")
+    after = processes_in(folder)
+    if sorted(after) != sorted(before):
+        fail(f"a refused run changed the processes: {before} -> {after}")
+
+
+def desktop(args, folder):
+    if not os.environ.get("DISPLAY"):
+        fail("needs DISPLAY (run under xvfb-run)")
+    # A Tarvo started there by hand holds Tarvo.lock.
+    os.makedirs(folder)
+    with open(os.path.join(folder, "Tarvo.lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        second_run_starts_nothing(args, folder, "Tarvo is already running")
+    if os.path.exists(os.path.join(folder, "logs")):
+        fail("a refused run prepared the run folder")
+
+    output = open(os.path.join(args.output, "desktop-run.txt"), "w")
+    run = run_command(args, folder, stdout=output, stderr=subprocess.STDOUT)
+    display = x11.open_display()
+    session = TarvoSession(display, run, fail)
+    main_screen = session.until(lambda: x11.find(display, "Job Screen"), "the main screen")
+    session.answer("Home Carriages", "Escape")
+    plcsim = ready_pid(folder, "plcsim")
+    if plcsim is None or not os.path.exists(f"/proc/{plcsim}"):
+        fail("the run started no plcsim")
+
+    second_run_starts_nothing(args, folder, "already running")
+
+    x11.close(display, main_screen)
+    dialog = session.shown("Shutdown")
+    x11.click(display, dialog, 149 + 60, 22 + 20)  # "Exit"
+    status = ended(run, "the run after Exit")
+    if status != 0:
+        fail(f"the run ended with status {status}")
+    left = processes_in(folder)
+    if left or os.path.exists(f"/proc/{plcsim}"):
+        fail(f"processes left after Exit: {left}")
+    if not os.path.exists(os.path.join(folder, "setup", "optoparams.ini")):
+        fail("the settings were not saved")
+
+
+def xvfb(args, folder):
+    # The run folder as the run command makes it, then the cell's loader and a warm-up done in
+    # the far future (none is due).
+    shutil.copytree(os.path.join(args.source, "data"), folder)
+    open(os.path.join(folder, ".shipped"), "w").close()
+    machine = os.path.join(folder, "setup", "machine.xml")
+    scripts = os.path.join(args.source, "scripts")
+    subprocess.run([sys.executable, os.path.join(scripts, "setup_xml.py"), "set", machine,
+                    "hardware/loaderType", "2"], check=True)
+    subprocess.run([sys.executable, os.path.join(scripts, "ini_set.py"),
+                    os.path.join(folder, "setup", "optoparams.ini"), "Setup", "LastWarmup",
+                    "99999"], check=True)
+    logs = LogsSince(folder)
+    env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+    with open(os.path.join(args.output, "xvfb-run.txt"), "w") as output:
+        run = subprocess.Popen(["bash", os.path.join(scripts, "run.sh")], stdin=subprocess.DEVNULL,
+                               stdout=output, stderr=subprocess.STDOUT,
+                               env=dict(env, TARVO_BIN=args.bin, TARVO_RUN_FOLDER=folder,
+                                        TARVO_SCREENSHOT=os.path.join(args.output,
+                                                                      "run-screenshot.png")))
+        status = ended(run, "the run")
+    text = open(os.path.join(args.output, "xvfb-run.txt"), errors="replace").read()
+    if status != 0:
+        fail(f"the run ended with status {status}:\n{text}")
+    for line in ("The machine is homed and ready.", "Main screen shown with the machine homed",
+                 "Tarvo was asked to shut down."):
+        if line not in text:
+            fail(f"the run did not say {line!r}:\n{text}")
+    if "warm-up was started" in text or not logs.count("Spindle warm-up not due"):
+        fail("a warm-up was offered although none was due")
+    cell = re.search(r"racsim\) runs on port (\d+)", text)
+    if not cell:
+        fail("the run started no racsim for the cell's loader")
+    port = subprocess.run([sys.executable, os.path.join(scripts, "setup_xml.py"), "get", machine,
+                           "automation/controllerPort"], capture_output=True, text=True).stdout
+    if port.strip() != cell.group(1):
+        fail(f"the machine's settings name port {port.strip()!r}, racsim runs on {cell.group(1)}")
+    if not logs.count(f"Connected to the automation controller at 127.0.0.1:{cell.group(1)}"):
+        fail("Tarvo did not connect to racsim")
+    with open(os.path.join(args.output, "run-screenshot.png"), "rb") as shot:
+        if shot.read(8) != b"\x89PNG\r\n\x1a\n":
+            fail("no screenshot")
+    left = processes_in(folder)
+    for name in ("plcsim", "racsim"):
+        pid = ready_pid(folder, name)
+        if pid is None or os.path.exists(f"/proc/{pid}"):
+            left.append(f"{name} {pid}")
+    if left:
+        fail(f"processes left after Shut Down: {left}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("case", choices=["desktop", "xvfb"])
+    args = parser.parse_args()
+    args.bin = os.path.abspath(args.bin)
+    args.output = os.path.abspath(os.path.join(args.output, args.case))
+    os.makedirs(args.output, exist_ok=True)
+    parent = tempfile.mkdtemp(prefix="tarvo-run-")
+    folder = os.path.join(parent, "run")
+    try:
+        (desktop if args.case == "desktop" else xvfb)(args, folder)
+        print("1 passed, 0 failed")
+        return 0
+    finally:
+        shutil.rmtree(os.path.join(args.output, "logs"), ignore_errors=True)
+        if os.path.isdir(os.path.join(folder, "logs")):
+            shutil.copytree(os.path.join(folder, "logs"), os.path.join(args.output, "logs"))
+        shutil.rmtree(parent, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
