@@ -10,7 +10,9 @@ state, given up after WAIT_S seconds. Shared by the run command and the end-to-e
 import glob
 import os
 import re
+import shutil
 import subprocess
+import sys
 import time
 
 import x11
@@ -64,6 +66,40 @@ def log_count(folder, text):
 def logged(folder, text, times=1, seconds=WAIT_S):
     """Waits until text stands in Tarvo's logs at least times times."""
     return eventually(lambda: log_count(folder, text) >= times, seconds)
+
+
+def start_plcsim(bin_dir, source, folder):
+    """A fresh copy of the shipped data folder in folder, plcsim on its machine on free loopback
+    ports, and Tarvo's settings there pointing at it and at the build's libraries. Returns
+    plcsim's process and whether it came up (its ready line within a minute)."""
+    shutil.copytree(os.path.join(source, "data"), folder, dirs_exist_ok=True)
+    os.makedirs(os.path.join(folder, "mnt"), exist_ok=True)
+    ready = open(os.path.join(folder, "plcsim-ready.txt"), "w+")
+    plcsim = subprocess.Popen(
+        [os.path.join(bin_dir, "plcsim"), "--foreground", "--ready-line", "-p0",
+         "--pvi-port", "0", "--nc-dir", os.path.join(folder, "mnt"),
+         "--config", os.path.join(folder, "setup", "plcsim.conf")],
+        stdout=ready, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+
+    def ready_line():
+        ready.seek(0)
+        return re.search(r"PLCSIM READY pvi=(\d+) control=(\d+)", ready.read())
+    found = eventually(ready_line, 60)
+    if not found:
+        return plcsim, False
+    pvi, control = found.group(1), found.group(2)
+    subprocess.run(
+        [sys.executable, os.path.join(source, "scripts", "ini_set.py"),
+         os.path.join(folder, "Tarvo.ini"),
+         "BR", "ConnectType", "2", "BR", "RemoteIP", "127.0.0.1", "BR", "RemotePort", pvi,
+         "BR", "ConnectTimeOut", "60",
+         "Runtime", "PviLibrary", os.path.join(bin_dir, "libpvicom.so"),
+         "Runtime", "NCFolder", os.path.join(folder, "mnt") + "/",
+         "Runtime", "ControlPort", control,
+         "Runtime", "EndArgs", f"--end -i127.0.0.1 -p{control}",
+         "Tarvo", "ServerLibrary", os.path.join(bin_dir, "libCorvanServer.so"),
+         "Tarvo", "RacLibrary", os.path.join(bin_dir, "librac.so")], check=True)
+    return plcsim, True
 
 
 def is_warmup_form(display, window):

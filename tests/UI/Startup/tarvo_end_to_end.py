@@ -16,7 +16,6 @@ spinning, the main screen before closing) and Tarvo's output and logs are kept i
 """
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -25,7 +24,8 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
 from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
-                           is_warmup_form, log_count, logged, tarvo_environment)
+                           is_warmup_form, log_count, logged, start_plcsim,
+                           tarvo_environment)
 
 
 def fail(message):
@@ -43,33 +43,9 @@ def main():
     folder = tempfile.mkdtemp(prefix="tarvo-e2e-")
     plcsim = tarvo = None
     try:
-        shutil.copytree(os.path.join(args.source, "data"), folder, dirs_exist_ok=True)
-        os.makedirs(os.path.join(folder, "mnt"), exist_ok=True)
-        ready = open(os.path.join(folder, "plcsim-ready.txt"), "w+")
-        plcsim = subprocess.Popen(
-            [os.path.join(args.bin, "plcsim"), "--foreground", "--ready-line", "-p0",
-             "--pvi-port", "0", "--nc-dir", os.path.join(folder, "mnt"),
-             "--config", os.path.join(folder, "setup", "plcsim.conf")],
-            stdout=ready, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-
-        def ready_line():
-            ready.seek(0)
-            return re.search(r"PLCSIM READY pvi=(\d+) control=(\d+)", ready.read())
-        found = eventually(ready_line, 60)
-        if not found:
+        plcsim, up = start_plcsim(args.bin, args.source, folder)
+        if not up:
             fail("plcsim did not start")
-        pvi, control = found.group(1), found.group(2)
-        subprocess.run(
-            [sys.executable, os.path.join(args.source, "scripts", "ini_set.py"),
-             os.path.join(folder, "Tarvo.ini"),
-             "BR", "ConnectType", "2", "BR", "RemoteIP", "127.0.0.1", "BR", "RemotePort", pvi,
-             "BR", "ConnectTimeOut", "60",
-             "Runtime", "PviLibrary", os.path.join(args.bin, "libpvicom.so"),
-             "Runtime", "NCFolder", os.path.join(folder, "mnt") + "/",
-             "Runtime", "ControlPort", control,
-             "Runtime", "EndArgs", f"--end -i127.0.0.1 -p{control}",
-             "Tarvo", "ServerLibrary", os.path.join(args.bin, "libCorvanServer.so"),
-             "Tarvo", "RacLibrary", os.path.join(args.bin, "librac.so")], check=True)
 
         log = open(os.path.join(args.output, "tarvo-output.txt"), "w")
         environment = tarvo_environment(os.path.join(args.bin, "Tarvo"))

@@ -14,17 +14,18 @@ and logs are kept in the output folder.
 """
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from tarvo_end_to_end import (WARMUP_CANCEL, WARMUP_FORM_SIZE, eventually, fail, log_count, logged,
-                              tarvo_environment, x11)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+import x11  # noqa: E402
+from tarvo_end_to_end import fail  # noqa: E402
+from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
+                           is_warmup_form, log_count, logged, start_plcsim, tarvo_environment)
 
-WAIT_S = int(os.environ.get("TARVO_E2E_WAIT_S", "240"))
 # Twice the shipped settings' barcode time: keys further apart are typed, not scanned.
 BARCODE_S = 0.06
 
@@ -70,41 +71,16 @@ def area(rows, box):
     return [row[3 * left: 3 * (left + width)] for row in rows[top: top + height]]
 
 
-class Screen:
+class Screen(TarvoSession):
     """Tarvo's windows on the display, and what the operator does with them."""
 
     def __init__(self, tarvo, folder, output):
+        super().__init__(x11.open_display(), tarvo, fail)
         self.tarvo = tarvo
         self.folder = folder
         self.output = output
-        self.display = x11.open_display()
         self.main = None
         self.last_key = 0.0
-
-    def running(self):
-        return self.tarvo.poll() is None
-
-    def window(self, name, where=lambda w: True):
-        for candidate in x11.find_all(self.display, name):
-            if where(candidate):
-                return candidate
-        return None
-
-    def until(self, check, what, seconds=WAIT_S):
-        value = eventually(lambda: check() or not self.running(), seconds)
-        if not self.running():
-            fail(f"Tarvo ended with {self.tarvo.poll()} while waiting for {what}")
-        if not value:
-            fail(f"{what} did not come (windows: {x11.titles(self.display)})")
-        return value
-
-    def shown(self, name, where=lambda w: True):
-        """The window titled name once Qt has activated it (a key or touch then reaches it)."""
-        found = self.until(lambda: self.window(name, where), f"the {name!r} window")
-        self.until(lambda: x11.focus(self.display) == found or
-                   found not in x11.find_all(self.display, name),
-                   f"the {name!r} window to be activated")
-        return found
 
     def logged(self, text, times=1):
         if not logged(self.folder, text, times):
@@ -128,13 +104,6 @@ class Screen:
         path = os.path.join(self.output, name)
         x11.write_png(path, self.settled())
         print("screenshot: " + path)
-
-    def answer(self, name, keysym, where=lambda w: True):
-        """Presses a key in the box titled name and waits until that box has gone."""
-        box = self.shown(name, where)
-        x11.key(self.display, box, keysym)
-        self.until(lambda: box not in x11.find_all(self.display, name),
-                   f"the {name!r} box to close")
 
     def touch(self, place):
         x11.click(self.display, self.main, *place)
@@ -174,33 +143,9 @@ class Screen:
 def start(args, folder):
     """plcsim on the shipped machine and Tarvo in the data folder, as tarvo_end_to_end.py starts
     them."""
-    shutil.copytree(os.path.join(args.source, "data"), folder, dirs_exist_ok=True)
-    os.makedirs(os.path.join(folder, "mnt"), exist_ok=True)
-    ready = open(os.path.join(folder, "plcsim-ready.txt"), "w+")
-    plcsim = subprocess.Popen(
-        [os.path.join(args.bin, "plcsim"), "--foreground", "--ready-line", "-p0",
-         "--pvi-port", "0", "--nc-dir", os.path.join(folder, "mnt"),
-         "--config", os.path.join(folder, "setup", "plcsim.conf")],
-        stdout=ready, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-
-    def ready_line():
-        ready.seek(0)
-        return re.search(r"PLCSIM READY pvi=(\d+) control=(\d+)", ready.read())
-    found = eventually(ready_line, 60)
-    if not found:
+    plcsim, up = start_plcsim(args.bin, args.source, folder)
+    if not up:
         return plcsim, None, None
-    pvi, control = found.group(1), found.group(2)
-    subprocess.run(
-        [sys.executable, os.path.join(args.source, "scripts", "ini_set.py"),
-         os.path.join(folder, "Tarvo.ini"),
-         "BR", "ConnectType", "2", "BR", "RemoteIP", "127.0.0.1", "BR", "RemotePort", pvi,
-         "BR", "ConnectTimeOut", "60",
-         "Runtime", "PviLibrary", os.path.join(args.bin, "libpvicom.so"),
-         "Runtime", "NCFolder", os.path.join(folder, "mnt") + "/",
-         "Runtime", "ControlPort", control,
-         "Runtime", "EndArgs", f"--end -i127.0.0.1 -p{control}",
-         "Tarvo", "ServerLibrary", os.path.join(args.bin, "libCorvanServer.so"),
-         "Tarvo", "RacLibrary", os.path.join(args.bin, "librac.so")], check=True)
     log = open(os.path.join(args.output, "tarvo-output.txt"), "w")
     tarvo = subprocess.Popen([os.path.join(args.bin, "Tarvo")], cwd=folder, stdout=log,
                              stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
@@ -215,7 +160,7 @@ def homed_without_warmup(screen):
     screen.logged("Machine READY to operate")
     spindle_on = log_count(screen.folder, "Turning on spindle")
     def is_form(window):
-        return x11.size(screen.display, window) == WARMUP_FORM_SIZE
+        return is_warmup_form(screen.display, window)
     screen.answer("Spindle Warmup", "Return", lambda w: not is_form(w))
     form = screen.shown("Spindle Warmup", is_form)
     screen.logged("Starting Warmup Cycle")
