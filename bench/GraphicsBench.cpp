@@ -7,7 +7,8 @@
 // time of each stage ("rings_ms", "grids_ms", "stitch_ms", "band_ms", "solid_ms" (the lens made
 // a solid for the cuts and taken back), "shelf_ms", "holes_ms", "weld_ms", "edges_ms",
 // "skeleton_ms") and "differences", the solid differences per build (the four holes lie apart
-// and are cut in one). Growth over the sizes is the fitted complexity of each family.
+// from each other and from the shelf volume's faces and go in the shelf's difference, whose
+// time "shelf_ms" then holds). Growth over the sizes is the fitted complexity of each family.
 // BM_LensBooleanSuccess builds 120 generated lenses with shelves and holes and counts the builds
 // whose every cut succeeded ("success_pct") and the cuts that failed ("failed_cuts").
 

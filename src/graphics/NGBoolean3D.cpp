@@ -231,6 +231,10 @@ bool NGBoolean3D::Compute(int operation, bool) {
         mError = "unknown operation";
         return false;
     }
+    // The corefinement splits faces and adds the cutter's inner faces to the first operand in
+    // place; room for them up front spares the growing of every property array on the way.
+    Mesh& a = d.operand[0];
+    a.reserve(a.num_vertices() * 2, a.num_edges() * 2, a.num_faces() * 2);
     std::map<const Mesh*, SourceMap> maps;
     maps[&d.operand[0]] = SourcesOf(d.operand[0]);
     maps[&d.operand[1]] = SourcesOf(d.operand[1]);

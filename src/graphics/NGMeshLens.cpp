@@ -64,6 +64,32 @@ bool BoxesApart(const NGMesh& a, const NGMesh& b) {
            upperB.y + kGap < lowerA.y || upperA.z + kGap < lowerB.z || upperB.z + kGap < lowerA.z;
 }
 
+// Whether no face of the mesh has a box within the corefinement's snapping gap of the box of
+// other: then the two cannot touch.
+bool FacesApartFrom(const NGMesh& mesh, const NGMesh& other) {
+    constexpr double kGap = 0.01;
+    const NGPoint3D& lower = other.GetSlotMin(0);
+    const NGPoint3D& upper = other.GetSlotMax(0);
+    size_t pos = 0;
+    while (pos < mesh.mFaces.size() && mesh.mFaces[pos] >= 0) {
+        const int n = mesh.mFaces[pos];
+        NGPoint3D low(3.4e38);
+        NGPoint3D high(-3.4e38);
+        for (int k = 1; k <= n; ++k) {
+            const NGPoint3D& p =
+                mesh.mVertices[static_cast<size_t>(mesh.mFaces[pos + static_cast<size_t>(k)])];
+            low.MinWith(p);
+            high.MaxWith(p);
+        }
+        if (!(high.x + kGap < lower.x || upper.x + kGap < low.x || high.y + kGap < lower.y ||
+              upper.y + kGap < low.y || high.z + kGap < lower.z || upper.z + kGap < low.z)) {
+            return false;
+        }
+        pos += static_cast<size_t>(n) + 1;
+    }
+    return true;
+}
+
 // Holes in the order of their features, each in the first batch whose holes all lie apart
 // from it: the prisms of a batch never touch, so one difference cuts them all.
 std::vector<std::vector<const DrillPrism*>> BatchDrillPrisms(std::vector<DrillPrism>& holes) {
@@ -171,8 +197,9 @@ void Log(const char* text, const std::string& detail) {
 }
 
 // The shelf and drill-hole cuts of a built lens body: the body as the first operand of a chain
-// of solid differences, the shelf volume first, then the holes (those whose boxes are apart
-// together in one difference, a failed batch again hole by hole); the solid after all cuts goes
+// of solid differences, the shelf volume first (with it the first batch's holes that no face of
+// the volume comes near), then the other holes (those whose boxes are apart together in one
+// difference, a failed batch again hole by hole); the solid after all cuts goes
 // back into the mesh. A cut that fails is logged and named in the failed list, the lens keeping
 // its shape without it. Each difference's time joins the stages' cuts, the solid's making and
 // taking back their solid time.
@@ -189,10 +216,11 @@ public:
             Failed("lens body", mBoolean.GetError());
         }
         mTimes.mSolid += mClock.Lap();
+        std::vector<DrillPrism> holes = MakeHoles(lens, haveSolid ? drillCount : 0);
         if (withShelf && haveSolid) {
-            CutShelf(lens);
+            CutShelf(lens, holes);
         }
-        CutHoles(MakeHoles(lens, haveSolid ? drillCount : 0));
+        CutHoles(std::move(holes));
         mClock.Lap();
         if (mCut) {
             // The solid after all cuts, back in the mesh (its layout becomes one block).
@@ -225,7 +253,10 @@ private:
         return ok;
     }
 
-    void CutShelf(const NLens& lens) {
+    // The shelf volume's cut. The holes of the first batch that lie apart from every face of
+    // the volume go in the same difference and leave the list; should that difference fail,
+    // the shelf is cut alone and the holes stay for their own cuts.
+    void CutShelf(const NLens& lens, std::vector<DrillPrism>& holes) {
         NGMesh volume;
         if (!volume.BuildShelfVolume(lens, mMesh.GetSlotMin(0), mMesh.GetSlotMax(0))) {
             Failed("shelf", "no shelf volume");
@@ -233,14 +264,48 @@ private:
         }
         std::string shelfDump = NGDebugPath("Shelf.obj");
         volume.WriteObj(shelfDump, false, true);
+        std::vector<DrillPrism> together;
+        std::vector<DrillPrism> apart;
+        const std::vector<std::vector<const DrillPrism*>> batches = BatchDrillPrisms(holes);
+        for (DrillPrism& hole : holes) {
+            const bool inFirstBatch =
+                !batches.empty() && std::find(batches.front().begin(), batches.front().end(),
+                                              &hole) != batches.front().end();
+            (inFirstBatch && FacesApartFrom(volume, hole.mPrism) ? together : apart)
+                .push_back(std::move(hole));
+        }
+        holes.clear();
+        if (!together.empty()) {
+            NGMesh cutter = volume;
+            for (const DrillPrism& hole : together) {
+                AppendMesh(cutter, hole.mPrism);
+            }
+            if (Subtract(cutter)) {
+                TookShelf(volume);
+                holes = std::move(apart);
+                return;
+            }
+            Log("shelf and drill holes together", mBoolean.GetError() + "; cut apart");
+            for (DrillPrism& hole : together) {
+                apart.push_back(std::move(hole));
+            }
+            std::sort(apart.begin(), apart.end(), [](const DrillPrism& a, const DrillPrism& b) {
+                return a.mFeature < b.mFeature;
+            });
+        }
+        holes = std::move(apart);
         if (Subtract(volume)) {
-            mCut = true;
-            mMesh.mHasShelfCut = true;
-            mStrips = volume.mPolylines;
-            mStripRingSize = volume.mPolylineRingSize;
+            TookShelf(volume);
         } else {
             Failed("shelf", mBoolean.GetError());
         }
+    }
+
+    void TookShelf(const NGMesh& volume) {
+        mCut = true;
+        mMesh.mHasShelfCut = true;
+        mStrips = volume.mPolylines;
+        mStripRingSize = volume.mPolylineRingSize;
     }
 
     // The prisms of the first `count` drill features; a feature without an outline is a failed
