@@ -163,6 +163,36 @@ class TarvoSession:
         self.until(lambda: box not in x11.find_all(self.display, name),
                    f"the {name!r} box to close")
 
+    def shut_down(self, main_screen, output_path):
+        """Closes the main screen and touches "Shut Down" in the shutdown dialog; Tarvo must end
+        with status 0 and, built with the leak check, report no leak in its output (the file
+        output_path, flushed by the caller)."""
+        x11.close(self.display, main_screen)
+        dialog = self.shown("Shutdown")
+        x11.click(self.display, dialog, 76, 42)  # "Shut Down"
+        try:
+            status = self.process.wait(WAIT_S)
+        except subprocess.TimeoutExpired:
+            self.fail("Tarvo did not end after Shut Down")
+        with open(output_path, errors="replace") as output:
+            if "LeakSanitizer" in output.read():
+                self.fail(f"Tarvo's leak check found leaks (see {output_path})")
+        if status != 0:
+            self.fail(f"Tarvo ended with status {status}")
+
+
+def end_run(processes, folder, output):
+    """Ends what a test run started and still runs, keeps the run's logs beside its screenshots
+    (for a look after a failure) and removes its data folder."""
+    for process in processes:
+        if process is not None and process.poll() is None:
+            process.kill()
+            process.wait()
+    shutil.rmtree(os.path.join(output, "logs"), ignore_errors=True)
+    if os.path.isdir(os.path.join(folder, "logs")):
+        shutil.copytree(os.path.join(folder, "logs"), os.path.join(output, "logs"))
+    shutil.rmtree(folder, ignore_errors=True)
+
 
 class LogsSince:
     """Tarvo's logs in a data folder that already holds the logs of earlier runs: only the lines

@@ -16,7 +16,6 @@ spinning, the main screen before closing) and Tarvo's output and logs are kept i
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -24,8 +23,8 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
 from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
-                           is_warmup_form, log_count, logged, start_plcsim,
-                           tarvo_environment)
+                           end_run, is_warmup_form, log_count, logged,
+                           start_plcsim, tarvo_environment)
 
 
 def fail(message):
@@ -102,19 +101,8 @@ def main():
 
         screenshot("main-screen.png")
 
-        x11.close(display, main_screen)
-        dialog = shown("Shutdown")
-        x11.click(display, dialog, 76, 42)  # "Shut Down"
-        try:
-            status = tarvo.wait(WAIT_S)
-        except subprocess.TimeoutExpired:
-            fail("Tarvo did not end after Shut Down")
         log.flush()
-        with open(os.path.join(args.output, "tarvo-output.txt"), errors="replace") as output:
-            if "LeakSanitizer" in output.read():
-                fail("Tarvo's leak check found leaks (see tarvo-output.txt)")
-        if status != 0:
-            fail(f"Tarvo ended with status {status}")
+        session.shut_down(main_screen, os.path.join(args.output, "tarvo-output.txt"))
         if not os.path.exists(os.path.join(folder, "setup", "optoparams.ini")):
             fail("the settings were not saved")
         if eventually(lambda: plcsim.poll() is not None, 60) is False:
@@ -124,15 +112,7 @@ def main():
         print("1 passed, 0 failed")
         return 0
     finally:
-        for process in (tarvo, plcsim):
-            if process is not None and process.poll() is None:
-                process.kill()
-                process.wait()
-        # The run's logs stay beside the screenshot, for a look after a failure.
-        shutil.rmtree(os.path.join(args.output, "logs"), ignore_errors=True)
-        if os.path.isdir(os.path.join(folder, "logs")):
-            shutil.copytree(os.path.join(folder, "logs"), os.path.join(args.output, "logs"))
-        shutil.rmtree(folder, ignore_errors=True)
+        end_run((tarvo, plcsim), folder, args.output)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ and logs are kept in the output folder.
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -24,7 +23,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../
 import x11  # noqa: E402
 from tarvo_end_to_end import fail  # noqa: E402
 from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
-                           is_warmup_form, log_count, logged, start_plcsim, tarvo_environment)
+                           end_run, is_warmup_form, log_count, logged, start_plcsim,
+                           tarvo_environment)
 
 # Twice the shipped settings' barcode time: keys further apart are typed, not scanned.
 BARCODE_S = 0.06
@@ -248,30 +248,12 @@ def main():
         screen.screenshot("jobscreen-6-focus.png")
 
         # The operator closes the main screen and shuts down: Tarvo ends with status 0.
-        x11.close(screen.display, screen.main)
-        dialog = screen.shown("Shutdown")
-        x11.click(screen.display, dialog, 76, 42)  # "Shut Down"
-        try:
-            status = tarvo.wait(WAIT_S)
-        except subprocess.TimeoutExpired:
-            fail("Tarvo did not end after Shut Down")
         log.flush()
-        with open(os.path.join(args.output, "tarvo-output.txt"), errors="replace") as output:
-            if "LeakSanitizer" in output.read():
-                fail("Tarvo's leak check found leaks (see tarvo-output.txt)")
-        if status != 0:
-            fail(f"Tarvo ended with status {status}")
+        screen.shut_down(screen.main, os.path.join(args.output, "tarvo-output.txt"))
         print("1 passed, 0 failed")
         return 0
     finally:
-        for process in (tarvo, plcsim):
-            if process is not None and process.poll() is None:
-                process.kill()
-                process.wait()
-        shutil.rmtree(os.path.join(args.output, "logs"), ignore_errors=True)
-        if os.path.isdir(os.path.join(folder, "logs")):
-            shutil.copytree(os.path.join(folder, "logs"), os.path.join(args.output, "logs"))
-        shutil.rmtree(folder, ignore_errors=True)
+        end_run((tarvo, plcsim), folder, args.output)
 
 
 if __name__ == "__main__":
