@@ -1327,16 +1327,6 @@ private:
         QTest::mouseClick(control, Qt::LeftButton);
         f.Pump();
     }
-    // An ellipse of the given box size around the block centre.
-    static void MakeEllipse(NEdge& edge, double width, double height) {
-        edge.GetShape()->Clear();
-        for (int i = 0; i < 400; ++i) {
-            const double t = i * M_PI * 0.005;
-            const double x = width / 2.0 * std::cos(t);
-            const double y = height / 2.0 * std::sin(t);
-            edge.AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
-        }
-    }
     static void Shot(TJobForm& form, const char* name) {
         const QString folder = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
         QDir().mkpath(folder);
@@ -1363,7 +1353,7 @@ private slots:
         f.environment.Install(5, 5, 1);       // a groover
         f.environment.Install(3, 7, 1, 0.5);  // a 1 mm drill
         for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
-            MakeEllipse(*eye->GetFinishedLens()->GetEdge(), 60.0, 60.0);
+            jobtest::MakeEllipse(*eye->GetFinishedLens()->GetEdge(), 60.0, 60.0);
         }
         f.Reload();
         f.form->StartStopButtonTimerTimer();

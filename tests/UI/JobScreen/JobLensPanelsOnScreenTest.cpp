@@ -21,16 +21,7 @@
 
 namespace {
 
-// An elliptic shape of the given box size around the block centre.
-void MakeEllipse(NEdge& edge, double width, double height) {
-    edge.GetShape()->Clear();
-    for (int i = 0; i < 400; ++i) {
-        const double t = i * M_PI * 0.005;
-        const double x = width / 2.0 * std::cos(t);
-        const double y = height / 2.0 * std::sin(t);
-        edge.AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
-    }
-}
+using jobtest::MakeEllipse;
 
 // The outline's pixels in `area` of the image: the active eye's blue (blue well above red and
 // green; a smoothed line blends into the background), or the other eye's grey (the three

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,17 @@
 #include "src/utils/core/NClock.h"
 
 namespace jobtest {
+
+// An elliptic shape of the given box size around the block centre, traced at 400 angles.
+inline void MakeEllipse(NEdge& edge, double width, double height) {
+    edge.GetShape()->Clear();
+    for (int i = 0; i < 400; ++i) {
+        const double t = i * M_PI * 0.005;
+        const double x = width / 2.0 * std::cos(t);
+        const double y = height / 2.0 * std::sin(t);
+        edge.AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
+    }
+}
 
 class FakeEnvironment : public TJobEnvironment {
 public:

@@ -53,16 +53,7 @@ QStringList TextsOf(const CListGroup* group) {
     return texts;
 }
 
-// An elliptic shape of the given box size around the block centre.
-void MakeEllipse(NEdge& edge, double width, double height) {
-    edge.GetShape()->Clear();
-    for (int i = 0; i < 400; ++i) {
-        const double t = i * M_PI * 0.005;
-        const double x = width / 2.0 * std::cos(t);
-        const double y = height / 2.0 * std::sin(t);
-        edge.AddPoint(std::hypot(x, y), std::atan2(y, x) * 200.0 / M_PI);
-    }
-}
+using jobtest::MakeEllipse;
 
 void Touch(QWidget* control) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)),
