@@ -120,9 +120,15 @@ bool NAutomationCycle::IsPaused() const {
     return mPaused;
 }
 
-void NAutomationCycle::ArmPause() {
+bool NAutomationCycle::ArmPause() {
+    // The stop is looked at under the lock Stop lets a pause go under, and Stop sets it before it
+    // looks for a pause: a pause is either let go by the stop or never begun.
     const std::lock_guard<std::mutex> lock(mPauseLock);
+    if (Stopped()) {
+        return false;
+    }
     mPaused = true;
+    return true;
 }
 
 void NAutomationCycle::WaitPause() {
@@ -286,6 +292,7 @@ void NAutomationCycle::EndCycle() {
 
 void NAutomationCycle::Stop() {
     NLog::Write(mAutomationLog, NLogCategory::Automation, 7, "SmoothStop()");
+    // Before the pause is looked at: a pause armed after this sees the stop (ArmPause).
     SetStopFlag(true);
     {
         const std::lock_guard<std::mutex> lock(mPauseLock);
@@ -552,12 +559,11 @@ void NAutomationCycle::FlushTray() {
 }
 
 void NAutomationCycle::WaitForJobData() {
-    if (Stopped()) {
+    // The pause is set before the reader is triggered: its answer may come at once, from its own
+    // thread, and must find the cycle paused. A stopped cycle neither reads nor asks for the job.
+    if (!ArmPause()) {
         return;
     }
-    // The pause is set before the reader is triggered: its answer may come at once, from its own
-    // thread, and must find the cycle paused.
-    ArmPause();
     Conveyor().GetBarCodeReader().Trigger();
     WaitPause();
     if (Stopped() || !mBarcodeRead.load()) {
@@ -565,7 +571,9 @@ void NAutomationCycle::WaitForJobData() {
     }
     do {
         mRetryJobData.store(false);
-        ArmPause();
+        if (!ArmPause()) {
+            return;
+        }
         Post(kBarcodeReadHint);
         WaitPause();
         if (mRetryJobData.load()) {

@@ -15,8 +15,8 @@
 // Threads: the frame, the automation states and the transfer sequences run on "Cycle"; Stop, the
 // setters and ResumeCycle come from the job screen; Update runs on the notifier's thread (the
 // bar-code reader's, the stoppers', the edging cycle's). The job screen's flags are atomics; the
-// pause pairs a flag with its semaphore under one lock; the edging cycle is created, stopped and
-// deleted under the "AutomationCreateEC" semaphore.
+// pause pairs a flag with its semaphore under one lock, under which it also looks at the stop;
+// the edging cycle is created, stopped and deleted under the "AutomationCreateEC" semaphore.
 
 #include <atomic>
 #include <cstdint>
@@ -171,8 +171,9 @@ private:
     void DoorOpen();
     void DoorClose();
     void MoveTray(int32_t position);
-    // Sets the pause flag; the wait follows with WaitPause.
-    void ArmPause();
+    // Sets the pause flag, unless the cycle stops (false then, and no wait may follow); the wait
+    // follows with WaitPause.
+    bool ArmPause();
     void WaitPause();
     // The current job's usability after 3002; throws 20033 when it cannot be used.
     void RequireJobData();

@@ -1,18 +1,22 @@
 // The tray automation cycle on plcsim's tray loader: a table of tray cases, each with the
 // automation states it passes, the hints the job screen hears and where the lenses end; the
-// test plays the job screen (answers 3001 and 3002) and the bar-code scanner.
+// test plays the job screen (answers 3001 and 3002) and the bar-code scanner. On the fake
+// machine's parts: a stop racing the end of the bar-code wait, as the job-data wait begins.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "cycles/FakeCycleRig.h"
 #include "cycles/LoaderRig.h"
 #include "src/job/NJob.h"
+#include "src/machine/parts/NBarCodeReader.h"
 
 namespace {
 
@@ -508,5 +512,66 @@ TEST_P(TrayAutomation, WorksThroughTheTrays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrayAutomation, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<TrayCase>& p) { return p.param.name; });
+
+// ---- the tray cycle's waits on the fake machine's parts
+
+// The tray cycle whose whole run is its wait for the bar code and then for the job data, without
+// preparation or ending.
+class JobDataWaitCycle : public NAutomationCycle {
+public:
+    using NAutomationCycle::NAutomationCycle;
+    ~JobDataWaitCycle() override { WaitForEnd(); }
+
+protected:
+    void GetCycleReadyToStart() override {}
+    void EndCycle() override {}
+    void RunCycle() override { WaitForJobData(); }
+};
+
+class TrayCycleLogic : public testsupport::FakeCycleRig {
+protected:
+    void SetUp() override {
+        FakeCycleRig::SetUp();
+        mMachine->loaderInstalled = true;
+        mMachine->loaderType = 1;
+    }
+    // The reader's answer "bar code read", on the test's thread as on the reader's.
+    void BarcodeRead() {
+        NObservable& notices = mMachine->conveyor.GetBarCodeReader().GetNotices();
+        notices.SetChanged(true, NBarCodeReader::kBarcodeRead);
+        notices.NotifyObservers(&notices, NBarCodeReader::kBarcodeRead);
+    }
+};
+
+// A stop given as the bar-code wait ends, while the cycle goes on to its wait for the job data,
+// ends the cycle without an answer of the job screen: a job-data wait begun after the stop sees
+// it, one begun before is let go by it. The stop follows the reader's answer after a delay that
+// grows over the rounds, so that it falls before, into and after the moment the cycle looks at
+// the stop and begins that wait.
+TEST_F(TrayCycleLogic, AStopAsTheJobDataWaitBeginsEndsTheCycle) {
+    for (int round = 0; round < 1000; ++round) {
+        SCOPED_TRACE(round);
+        JobDataWaitCycle cycle(static_cast<NCycleMachine*>(mMachine.get()));
+        const size_t triggers = mMachine->calls.Count("barcode.Trigger");
+        cycle.StartWithoutMachine();
+        ASSERT_TRUE(Eventually([&] {
+            return cycle.IsPaused() && mMachine->calls.Count("barcode.Trigger") > triggers;
+        }));
+        BarcodeRead();
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::nanoseconds(250 * (round % 80));
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        cycle.Stop();
+        const bool ended = WaitForEnd(cycle);
+        if (!ended) {
+            // Let the cycle go as the job screen's answer would, so that the test ends.
+            cycle.ResumeCycle();
+        }
+        ASSERT_TRUE(ended) << "the cycle waits for job data after the stop";
+        EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
+        EXPECT_FALSE(cycle.IsPaused());
+    }
+}
 
 }  // namespace
