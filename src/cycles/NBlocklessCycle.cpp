@@ -568,8 +568,8 @@ NBlocklessEdgingFactory OnMachine(NMachine* machine, NBlocklessEdgingFactory mak
 
 NBlocklessCycle::NBlocklessCycle(std::unique_ptr<NBlocklessCycleStatus> status, NMachine* machine,
                                  NJob* job, NBlocklessEdgingFactory makeEdgingCycle)
-    : NBlocklessCycle(Parts(std::move(status), machine, job,
-                            OnMachine(machine, std::move(makeEdgingCycle)))) {}
+    : NBlocklessCycle(
+          Parts(std::move(status), machine, job, OnMachine(machine, std::move(makeEdgingCycle)))) {}
 
 NBlocklessCycle::NBlocklessCycle(std::unique_ptr<NBlocklessCycleStatus> status,
                                  NCycleMachine* machine, NJob* job,

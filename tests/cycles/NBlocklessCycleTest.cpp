@@ -112,8 +112,8 @@ protected:
     void MakeCycle(Phases phases = {ScriptedPhase(0, 4, false)}) {
         NMachine* machine = mMachine.get();
         mCycle = std::make_unique<NBlocklessCycle>(
-            nullptr, machine, &mJob, [machine, phases](NCycleMachine*, NEye* eye,
-                                                       NCycleParams* params) {
+            nullptr, machine, &mJob,
+            [machine, phases](NCycleMachine*, NEye* eye, NCycleParams* params) {
                 return std::make_unique<NEdgingCycle>(
                     machine, eye, params, NEdgingCycle::kByBlockless,
                     std::make_unique<ScriptedPlanner>(phases, 0, 1));
@@ -469,7 +469,8 @@ TEST_F(BlocklessLogic, CommandsSentAtAnyMomentAreTakenByTheStateThatAwaitsThem) 
     // Each command's angle is its own, though the next command followed at once.
     for (const char* line :
          {"Rotating chuck to load angle (10.0 deg).", "Rotating chuck to unload angle (10.0 deg).",
-          "Rotating chuck to load angle (20.0 deg).", "Rotating chuck to unload angle (20.0 deg)."}) {
+          "Rotating chuck to load angle (20.0 deg).",
+          "Rotating chuck to unload angle (20.0 deg)."}) {
         EXPECT_TRUE(CycleLogged(line)) << line;
     }
 
