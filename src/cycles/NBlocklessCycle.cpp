@@ -10,10 +10,8 @@
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NAutomationException.h"
-#include "src/machine/parts/NAutomationSystem.h"
-#include "src/machine/parts/NFrontDoor.h"
-#include "src/machine/parts/NLensClamp.h"
-#include "src/machine/parts/NRacIo.h"
+#include "src/machine/parts/NCellLink.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/terminal/NRegistry.h"
 
@@ -97,13 +95,13 @@ std::unique_ptr<NUtils::NCycleState> NBlocklessCycleState::GetNextState(
 }
 
 void NBlocklessCycleState::PublishState(const std::string& groupPath) {
-    if (NRacIo* rac = Rac()) {
+    if (NCellLink* rac = Rac()) {
         rac->SendString((groupPath + "status/CycleState").c_str(), GetTypeName());
     }
 }
 
-NRacIo* NBlocklessCycleState::Rac() const {
-    return Machine() != nullptr ? Machine()->GetRacIo() : nullptr;
+NCellLink* NBlocklessCycleState::Rac() const {
+    return Machine() != nullptr ? Machine()->GetCellLink() : nullptr;
 }
 
 bool NBlocklessCycleState::Offline() const {
@@ -127,7 +125,7 @@ void NBlocklessCycleState::Log(const char* format, ...) const {
 }
 
 int NBlocklessCycleState::Take(std::initializer_list<int> awaited, bool discardOthers) {
-    NRacIo* rac = Rac();
+    NCellLink* rac = Rac();
     if (rac == nullptr) {
         return 0;
     }
@@ -140,6 +138,9 @@ int NBlocklessCycleState::Take(std::initializer_list<int> awaited, bool discardO
     }
     for (const int command : awaited) {
         if (command == id) {
+            mContext->takenInt = rac->GetEdgerIntParameterA();
+            mContext->takenDouble = rac->GetEdgerDoubleParameterA();
+            mContext->takenText = rac->GetEdgerStringParameterA();
             rac->AcknowledgeEdgerCommand();
             return id;
         }
@@ -154,7 +155,7 @@ int NBlocklessCycleState::Take(std::initializer_list<int> awaited, bool discardO
 }
 
 void NBlocklessCycleState::TakeAngle() {
-    const double angle = Rac()->GetEdgerDoubleParameterA();
+    const double angle = mContext->takenDouble;
     Status().mChuckAngle.SetValue(angle);
     if (!std::isfinite(angle) || std::fabs(angle) > NBlocklessCycle::kMaxChuckAngle) {
         NLog::Write(Source(), NLogCategory::Cycle, 1,
@@ -190,12 +191,12 @@ void NBlocklessCycleState::TurnChuck() {
 
 namespace {
 
-NAutomationDoor& DoorOf(NMachine* machine) {
-    NAutomationSystem* automation = machine->GetAutomationSystem();
-    if (automation == nullptr) {
+NLoaderDoorPart& DoorOf(NCycleMachine* machine) {
+    NLoaderDoorPart* door = machine->GetLoaderDoor();
+    if (door == nullptr) {
         throw NAutomationException(NAutomationError::kNoDoor);
     }
-    return automation->GetDoor();
+    return *door;
 }
 
 }  // namespace
@@ -203,7 +204,7 @@ NAutomationDoor& DoorOf(NMachine* machine) {
 void NBlocklessCycleState::OpenAutomationDoorAndWait() {
     Log("Opening automation door.");
     if (!Offline()) {
-        NAutomationDoor& door = DoorOf(Machine());
+        NLoaderDoorPart& door = DoorOf(Machine());
         if (!door.IsOpen()) {
             door.Open(false);
         }
@@ -213,7 +214,7 @@ void NBlocklessCycleState::OpenAutomationDoorAndWait() {
 void NBlocklessCycleState::OpenLensClamp() {
     Log("Opening the lens clamp.");
     if (!Offline()) {
-        NLensClamp* clamp = Machine()->GetLensClamp();
+        NLensClampPart* clamp = Machine()->GetLensClamp();
         if (!clamp->IsOpen()) {
             clamp->Open(false);
         }
@@ -231,7 +232,7 @@ void NBlocklessErrorState::Enter() {
 namespace NBlocklessState {
 
 void PREPARE_AUTOMATION::Enter() {
-    NRacIo* rac = Rac();
+    NCellLink* rac = Rac();
     if (rac == nullptr) {
         // Not a cell: there is no link to wait for.
         throw NAutomationException(NAutomationError::kNoServerLink);
@@ -246,7 +247,7 @@ std::unique_ptr<NUtils::NCycleState> PREPARE_AUTOMATION::Next() {
 }
 
 void START_RAC::Enter() {
-    NRacIo* rac = Rac();
+    NCellLink* rac = Rac();
     rac->SendInt(kMainCommandIdPath, NBlocklessCycle::kBlocklessStart);
     rac->SendBool(kMainNewCommandPath, true);
     if (Offline()) {
@@ -324,11 +325,11 @@ std::unique_ptr<NUtils::NCycleState> LENS_TAKEN::Next() {
     if (Take({NBlocklessCycle::kStartEdging}, false) == 0) {
         return nullptr;
     }
-    NRacIo* rac = Rac();
-    if (!rac->GetEdgerStringParameterA().empty()) {
+    const NBlocklessContext& context = *GetContext();
+    if (!context.takenText.empty()) {
         Status().mLoadNextJob.SetValue(true);
     }
-    Status().mEyeToCut.SetValue(rac->GetEdgerIntParameterA());
+    Status().mEyeToCut.SetValue(context.takenInt);
     return Make<START_CYCLE>();
 }
 
@@ -347,7 +348,7 @@ void START_CYCLE::Enter() {
         return;
     }
     Log("Closing automation door.");
-    NAutomationDoor& door = DoorOf(Machine());
+    NLoaderDoorPart& door = DoorOf(Machine());
     if (!door.IsClosed()) {
         door.Close(false);
     }
@@ -367,11 +368,11 @@ void START_CYCLE::Enter() {
         context.makeEdgingCycle
             ? context.makeEdgingCycle(Machine(), eye, params)
             : std::make_unique<NEdgingCycle>(Machine(), eye, params, NEdgingCycle::kByBlockless);
-    NEdgingCycle* started = edging.get();
     context.SetEdgingCycle(std::move(edging));
     Machine()->Lock();
     context.machineLocked.store(true);
-    started->StartWithoutMachine();
+    // CYCLE_RUNNING starts it once it watches it.
+    context.edgingToStart.store(true);
 }
 
 std::unique_ptr<NUtils::NCycleState> START_CYCLE::Next() {
@@ -388,6 +389,9 @@ void CYCLE_RUNNING::Enter() {
         return;
     }
     edging->Attach(this);
+    if (GetContext()->edgingToStart.exchange(false)) {
+        edging->StartWithoutMachine();
+    }
     while (!HasEnded(*edging) && edging->GetState() != NCycle::kFinished && !IsStopRequested() &&
            Status().mCycleOrMachineErrorCode.GetValue() == 0) {
         NUtils::NClock::Sleep(kWaitPollMs);
@@ -457,7 +461,7 @@ void START_LENS_UNLOADING::Enter() {
     OpenAutomationDoorAndWait();
     Log("Turning the chuck vacuum on.");
     if (!Offline()) {
-        NLensClamp* clamp = Machine()->GetLensClamp();
+        NLensClampPart* clamp = Machine()->GetLensClamp();
         clamp->TurnChuckVacuumOn();
         // The robot must not take a lens the chuck does not hold: bounded, and a stop ends it.
         const uint32_t start = GetMilliseconds();
@@ -519,7 +523,7 @@ std::unique_ptr<NUtils::NCycleState> RAC_ERROR::Next() {
 }
 
 void RAC_ERROR_PROCESSED::Enter() {
-    Status().mErrorCode.SetValue(Rac()->GetEdgerIntParameterA());
+    Status().mErrorCode.SetValue(GetContext()->takenInt);
     while (!IsStopRequested()) {
         NUtils::NClock::Sleep(1);
     }
@@ -537,7 +541,7 @@ namespace {
 
 // The context and the status the machine is built from; the status may be new.
 std::pair<std::shared_ptr<NBlocklessContext>, std::unique_ptr<NBlocklessCycleStatus>> Parts(
-    std::unique_ptr<NBlocklessCycleStatus> status, NMachine* machine, NJob* job,
+    std::unique_ptr<NBlocklessCycleStatus> status, NCycleMachine* machine, NJob* job,
     NBlocklessEdgingFactory makeEdgingCycle) {
     if (!status) {
         status = std::make_unique<NBlocklessCycleStatus>();
@@ -550,10 +554,26 @@ std::pair<std::shared_ptr<NBlocklessContext>, std::unique_ptr<NBlocklessCycleSta
     return {std::move(context), std::move(status)};
 }
 
+// Without a factory the edging cycles are built on the machine itself.
+NBlocklessEdgingFactory OnMachine(NMachine* machine, NBlocklessEdgingFactory makeEdgingCycle) {
+    if (makeEdgingCycle || machine == nullptr) {
+        return makeEdgingCycle;
+    }
+    return [machine](NCycleMachine*, NEye* eye, NCycleParams* params) {
+        return std::make_unique<NEdgingCycle>(machine, eye, params, NEdgingCycle::kByBlockless);
+    };
+}
+
 }  // namespace
 
 NBlocklessCycle::NBlocklessCycle(std::unique_ptr<NBlocklessCycleStatus> status, NMachine* machine,
                                  NJob* job, NBlocklessEdgingFactory makeEdgingCycle)
+    : NBlocklessCycle(
+          Parts(std::move(status), machine, job, OnMachine(machine, std::move(makeEdgingCycle)))) {}
+
+NBlocklessCycle::NBlocklessCycle(std::unique_ptr<NBlocklessCycleStatus> status,
+                                 NCycleMachine* machine, NJob* job,
+                                 NBlocklessEdgingFactory makeEdgingCycle)
     : NBlocklessCycle(Parts(std::move(status), machine, job, std::move(makeEdgingCycle))) {}
 
 NBlocklessCycle::NBlocklessCycle(
@@ -578,7 +598,8 @@ NBlocklessCycle::~NBlocklessCycle() {
 
 void NBlocklessCycle::RequestStop() {
     NUtils::NCycle::RequestStop();
-    if (NRacIo* rac = mContext->machine != nullptr ? mContext->machine->GetRacIo() : nullptr) {
+    if (NCellLink* rac =
+            mContext->machine != nullptr ? mContext->machine->GetCellLink() : nullptr) {
         rac->SendBool(kStopRequestedPath, true);
     }
 }

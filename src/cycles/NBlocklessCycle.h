@@ -2,7 +2,8 @@
 // The blockless-loading state machine: on a machine whose loader is an automation cell (loader
 // type 2) the cell's robot puts bare lenses on the chuck, and the edger behaves as one station of
 // the cell. The machine waits for the numbered commands the cell's controller writes into the
-// edger's command variables over the automation I/O link (NRacIo), turns the chuck to the loading
+// edger's command variables over the automation I/O link (NCellLink, NRacIo on the machine),
+// turns the chuck to the loading
 // and unloading angles, holds and releases the lens, runs one edging cycle per lens (started
 // without machine, in the blockless start mode) and publishes its state name back to the cell.
 //
@@ -30,6 +31,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "src/utils/core/NObserver.h"
@@ -41,8 +43,9 @@ class NCycleParams;
 class NEdgingCycle;
 class NEye;
 class NJob;
+class NCellLink;
+class NCycleMachine;
 class NMachine;
-class NRacIo;
 
 class NBlocklessCycleStatus : public NUtils::NCycleStatus {
 public:
@@ -60,19 +63,28 @@ public:
     NIntParam mQuestionCode;
 };
 
-// Makes the edging cycle of one lens (tests give theirs over a plan of their own).
+// Makes the edging cycle of one lens on the machine the blockless cycle drives (tests give
+// theirs over a plan of their own).
 using NBlocklessEdgingFactory =
-    std::function<std::unique_ptr<NEdgingCycle>(NMachine*, NEye*, NCycleParams*)>;
+    std::function<std::unique_ptr<NEdgingCycle>(NCycleMachine*, NEye*, NCycleParams*)>;
 
 // What every state of one machine works with; owned by the cycle and by its states together.
 struct NBlocklessContext {
     NBlocklessCycleStatus* status = nullptr;
-    NMachine* machine = nullptr;
+    NCycleMachine* machine = nullptr;
     NJob* job = nullptr;
     NBlocklessEdgingFactory makeEdgingCycle;
     std::atomic<NCycleParams*> params{nullptr};
     // Whether START_CYCLE locked the machine and CYCLE_RUNNING has not yet unlocked it.
     std::atomic<bool> machineLocked{false};
+    // START_CYCLE made the edging cycle; CYCLE_RUNNING starts it once it watches it, so that no
+    // early question, pause or failure of the cycle goes unheard.
+    std::atomic<bool> edgingToStart{false};
+    // The parameters of the command last taken, read before it was acknowledged (the cell may
+    // write the next command's as soon as the flag is lowered); on the cycle's thread only.
+    int takenInt = 0;
+    double takenDouble = 0.0;
+    std::string takenText;
 
     // The edging cycle of the current lens, or null; replaced only by START_CYCLE, and only once
     // the previous one has ended.
@@ -113,14 +125,15 @@ protected:
     }
 
     NBlocklessCycleStatus& Status() const { return *mContext->status; }
-    NMachine* Machine() const { return mContext->machine; }
-    NRacIo* Rac() const;
+    NCycleMachine* Machine() const { return mContext->machine; }
+    NCellLink* Rac() const;
     bool Offline() const;
     const NLogSource& Source() const;
     // A step of the machine, in category cycle at level 4.
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
-    // Takes the pending command when its number is one of `awaited` and answers the number. With
+    // Takes the pending command when its number is one of `awaited` and answers the number, its
+    // parameters kept in the context. With
     // `discardOthers` any other pending command is taken and dropped (logged); without it, it
     // stays pending for the state that awaits it. Answers 0 and writes nothing when no command
     // is pending.
@@ -229,9 +242,13 @@ public:
     static constexpr double kChuckTurnToolLength = 93.0;
 
     // Starts the machine in PREPARE_AUTOMATION at once. The status may be null (a fresh one);
-    // without a factory the edging cycles plan the job's eye themselves.
+    // without a factory the edging cycles plan the job's eye themselves (on the machine, so
+    // that their GetMachine() answers it).
     NBlocklessCycle(std::unique_ptr<NBlocklessCycleStatus> status, NMachine* machine, NJob* job,
                     NBlocklessEdgingFactory makeEdgingCycle = {});
+    // The same on the machine as a cycle is handed it (the cell's link among its parts).
+    NBlocklessCycle(std::unique_ptr<NBlocklessCycleStatus> status, NCycleMachine* machine,
+                    NJob* job, NBlocklessEdgingFactory makeEdgingCycle = {});
     // Stops and joins the machine, then stops the edging cycle and deletes it once it has ended.
     ~NBlocklessCycle() override;
 

@@ -9,7 +9,8 @@
 // run so may leave the probe file a test writes for it. An exchange of the spindle's tool is
 // recorded, leaves the clamp empty for a holder a test empties, and can be held back while a test
 // looks at what the cycle does meanwhile. The automation loader (arm, door, conveyor) is there
-// when a test installs it, its arm over a small model of where the lenses are. Every part's
+// when a test installs it, its arm over a small model of where the lenses are; so is the link to
+// an automation cell's controller, whose commands the test writes. Every part's
 // timing test answers a fixed record. A cycle runs on it in milliseconds; what needs the
 // machine (its programs, its probing, its timing) stays on plcsim.
 //
@@ -35,6 +36,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/machine/BnrEventListener.h"
@@ -48,6 +50,7 @@
 #include "src/machine/NProbe.h"
 #include "src/machine/NTimeOutData.h"
 #include "src/machine/parts/NAutomationException.h"
+#include "src/machine/parts/NCellLink.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -203,6 +206,21 @@ public:
     bool IsLensLowered() const override { return lowered; }
     int32_t GetInitialPressure() const override { return 20; }
     void SetChuckPressure(double pounds) override { chuckPressure = pounds; }
+    bool TurnChuckVacuumOn() override {
+        mCalls.Act("clamp.TurnChuckVacuumOn");
+        chuckVacuum = true;
+        if (whenChuckVacuumOn) {
+            whenChuckVacuumOn();
+        }
+        return true;
+    }
+    bool TurnChuckVacuumOff() override {
+        mCalls.Act("clamp.TurnChuckVacuumOff");
+        chuckVacuum = false;
+        return true;
+    }
+    // The vacuum is sensed once it is on, unless the chuck holds no lens.
+    bool GetLensAtChuck() override { return chuckVacuum && lensOnChuck; }
     NTimeOutData MeasureOpen() override { return mCalls.Timed("clamp.MeasureOpen"); }
     NTimeOutData MeasureClose() override { return mCalls.Timed("clamp.MeasureClose"); }
 
@@ -210,6 +228,10 @@ public:
     std::atomic<bool> lowered{true};
     // The last chuck pressure set (pounds).
     std::atomic<double> chuckPressure{0.0};
+    std::atomic<bool> chuckVacuum{false};
+    std::atomic<bool> lensOnChuck{true};
+    // Runs on the cycle's thread after the chuck vacuum was turned on (set before the cycle).
+    std::function<void()> whenChuckVacuumOn;
 
 private:
     FakeCalls& mCalls;
@@ -752,6 +774,85 @@ private:
 };
 
 // An axis that arrives at once; a test may make its waits answer otherwise (8 stopped).
+// The automation cell's controller as the edger's link shows it: the test writes the edger's
+// commands (Send: the parameters, the number, then the raised flag, as the controller does), the
+// link records every value the edger sends by path and every command it takes.
+class FakeCellLink : public NCellLink {
+public:
+    static constexpr const char* kNewCommandPath = "/cycle/Edger/command/newCommand";
+
+    void SendBool(const char* path, bool value) override { Record(path, value ? "1" : "0"); }
+    void SendInt(const char* path, int value) override { Record(path, std::to_string(value)); }
+    void SendDouble(const char* path, double value) override {
+        Record(path, std::to_string(value));
+    }
+    void SendString(const char* path, std::string value) override {
+        Record(path, std::move(value));
+    }
+    bool IsEdgerCommand(int command) const override {
+        return mNewCommand.load() && mCommandId.load() == command;
+    }
+    void AcknowledgeEdgerCommand() override {
+        mNewCommand.store(false);
+        SendBool(kNewCommandPath, false);
+    }
+    bool IsConnected() const override { return connected.load(); }
+    int GetEdgerCommandId() const override { return mCommandId.load(); }
+    int GetEdgerIntParameterA() const override { return mIntA.load(); }
+    double GetEdgerDoubleParameterA() const override { return mDoubleA.load(); }
+    std::string GetEdgerStringParameterA() const override {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mText;
+    }
+
+    // The controller writes a command for the edger; the previous one must have been taken.
+    void Send(int id, double doubleA = 0.0, int intA = 0, const std::string& text = {}) {
+        {
+            const std::lock_guard<std::mutex> lock(mLock);
+            mText = text;
+        }
+        mIntA.store(intA);
+        mDoubleA.store(doubleA);
+        mCommandId.store(id);
+        mNewCommand.store(true);
+    }
+    // A command is written and not yet taken.
+    bool IsPending() const { return mNewCommand.load(); }
+    // The values the edger sent to the path, in order.
+    std::vector<std::string> Written(const std::string& path) const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        std::vector<std::string> out;
+        for (const auto& [to, value] : mSent) {
+            if (to == path) {
+                out.push_back(value);
+            }
+        }
+        return out;
+    }
+    // The last value sent to the path ("" before any).
+    std::string Get(const std::string& path) const {
+        const std::vector<std::string> values = Written(path);
+        return values.empty() ? std::string() : values.back();
+    }
+
+    std::atomic<bool> connected{true};
+
+private:
+    void Record(const char* path, std::string value) {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mSent.emplace_back(path, std::move(value));
+    }
+
+    std::atomic<int> mCommandId{0};
+    std::atomic<bool> mNewCommand{false};
+    std::atomic<int> mIntA{0};
+    std::atomic<double> mDoubleA{0.0};
+    // guards mText and mSent
+    mutable std::mutex mLock;
+    std::string mText;
+    std::vector<std::pair<std::string, std::string>> mSent;
+};
+
 class FakeAxis : public NAxis {
 public:
     explicit FakeAxis(int32_t index) : NAxis(index) {}
@@ -904,6 +1005,7 @@ public:
         return loaderInstalled ? &loaderDoor : nullptr;
     }
     NConveyorPart* GetConveyor() const override { return loaderInstalled ? &conveyor : nullptr; }
+    NCellLink* GetCellLink() const override { return cellInstalled ? &cell : nullptr; }
     int32_t GetLoaderType() const override { return loaderType; }
     void StartLoader() override { calls.Act("machine.StartLoader"); }
     void ResetLoader() override { calls.Act("machine.ResetLoader"); }
@@ -1060,6 +1162,7 @@ public:
     bool IsWaterCollectionInstalled() const override { return waterCollection; }
     bool IsWaterLevelOK() const override { return waterLevelOk; }
     bool IsAutomationDoorOpen() const override { return automationDoorOpen; }
+    bool IsOffline() const override { return offline; }
     NMessageService* GetMessageService() const override { return messageService; }
 
     NTool* ToolAt(int32_t position) const { return store.GetTools()->GetToolAtPosition(position); }
@@ -1081,6 +1184,9 @@ public:
     mutable FakeLoaderDoor loaderDoor;
     mutable FakeConveyor conveyor;
     std::atomic<bool> loaderInstalled{false};
+    // The link to an automation cell's controller, there when cellInstalled is set.
+    mutable FakeCellLink cell;
+    std::atomic<bool> cellInstalled{false};
     std::atomic<int32_t> loaderType{0};
     std::map<char, FakeAxis*> axes;
     CDS::NCollisionConfig collisionConfig;
@@ -1112,6 +1218,8 @@ public:
     std::atomic<bool> waterLevelOk{true};
     std::atomic<bool> automationDoorOpen{false};
     std::atomic<NMessageService*> messageService{nullptr};
+    // A machine without its server library: nothing is driven.
+    std::atomic<bool> offline{false};
 
 private:
     std::atomic<bool> mLocked{false};

@@ -103,6 +103,8 @@ public:
     NAutomationSystem* GetAutomationSystem() const { return mAutomation.get(); }
     // The automation I/O link, or null unless the loader is an automation cell (type 2).
     NRacIo* GetRacIo() const { return mRacIo.get(); }
+    // The same link as the blockless loading reaches it.
+    NCellLink* GetCellLink() const override { return mRacIo.get(); }
     int32_t GetSpindleType() const { return mSpindleType.GetValue(); }
     int32_t GetChuckType() const { return mChuckType.GetValue(); }
     void SetChuckType(int32_t type) { mChuckType.SetValue(type); }
@@ -126,7 +128,7 @@ public:
     double GetChuckRadius() const override;
     double GetIndustrialClampHeight() const override { return mIndustrialClampHeight.load(); }
     void SetIndustrialClampHeight(double height) override;
-    bool IsOffline() const { return !mLink->IsLoaded(); }
+    bool IsOffline() const override { return !mLink->IsLoaded(); }
 
     // ---- the machine's members (owned; built in the constructor)
     BnrInterface* GetLink() const { return mLink.get(); }

@@ -1,12 +1,12 @@
 #pragma once
 // What a cycle needs of the machine, handed to it in one piece: the parts it drives (through
-// their narrow interfaces, the automation loader's among them), the motion board, the axes, the
-// coordinate system with its moves, the collision model and the machine's snapshot for it, the
-// readiness test and the lock, the tool the PLC is told about, the server's commands with their
-// listeners, and the few settings and states the edging cycle asks for. The machine implements it
-// over the server link; tests run a cycle's logic on an in-process fake of it (the coordinate
-// system and the collision model are plain objects there, their moves going to a fake motion
-// board).
+// their narrow interfaces, the automation loader's and the cell's link among them), the motion
+// board, the axes, the coordinate system with its moves, the collision model and the machine's
+// snapshot for it, the readiness test and the lock, the tool the PLC is told about, the server's
+// commands with their listeners, whether it runs offline, and the few settings and states the
+// edging cycle asks for. The machine implements it over the server link; tests run a cycle's
+// logic on an in-process fake of it (the coordinate system and the collision model are plain
+// objects there, their moves going to a fake motion board).
 //
 // Called on the cycle's thread; the lock and the readiness test also from the screens.
 
@@ -18,6 +18,7 @@
 #include "src/machine/parts/NLoaderParts.h"
 
 class BnrEventListener;
+class NCellLink;
 class NAxis;
 class NCoordinateSystem;
 class NMessageService;
@@ -40,6 +41,8 @@ public:
     virtual NLoaderArmPart* GetLoaderArm() const = 0;
     virtual NLoaderDoorPart* GetLoaderDoor() const = 0;
     virtual NConveyorPart* GetConveyor() const = 0;
+    // The link to the automation cell's controller; null unless the loader is a cell.
+    virtual NCellLink* GetCellLink() const = 0;
     // Brings the loader to its rest position (Start), or clears its error first (Reset); an
     // interlock refusal or a time-out on the way is thrown. Nothing without a loader.
     virtual void StartLoader() = 0;
@@ -99,6 +102,8 @@ public:
     virtual bool IsWaterLevelOK() const = 0;
     // The automation loader's door is open; false without a loader.
     virtual bool IsAutomationDoorOpen() const = 0;
+    // The machine runs without its server library: nothing moves, the parts are not driven.
+    virtual bool IsOffline() const = 0;
     // The service for the boxes a cycle puts in front of the operator (may be null).
     virtual NMessageService* GetMessageService() const = 0;
 };

@@ -51,6 +51,10 @@ public:
     virtual int32_t GetInitialPressure() const = 0;
     // The chuck's air pressure for the clamping force (pounds).
     virtual void SetChuckPressure(double pounds) = 0;
+    // The chuck's vacuum (an industrial clamp's; false without one), and whether it holds a lens.
+    virtual bool TurnChuckVacuumOn() = 0;
+    virtual bool TurnChuckVacuumOff() = 0;
+    virtual bool GetLensAtChuck() = 0;
     virtual NTimeOutData MeasureOpen() = 0;
     virtual NTimeOutData MeasureClose() = 0;
 };

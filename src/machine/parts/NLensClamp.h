@@ -45,11 +45,11 @@ public:
         return CanOperate(false) && IsLensLowered() && !IsOutsideChuck() && !KeepClampOverChuck();
     }
     void TurnOutsideChuck(bool wait, bool force) override;
-    virtual bool TurnChuckVacuumOn() { return false; }
-    virtual bool TurnChuckVacuumOff() { return false; }
+    bool TurnChuckVacuumOn() override { return false; }
+    bool TurnChuckVacuumOff() override { return false; }
     virtual bool TurnChuckAirOn() { return false; }
     virtual bool TurnChuckAirOff() { return false; }
-    virtual bool GetLensAtChuck() { return false; }
+    bool GetLensAtChuck() override { return false; }
 
     // Lowering always sets the chuck pressure first, also when the lowering is refused.
     void LowerLens(int32_t pounds, bool wait, bool force) override;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "src/machine/BnrInterface.h"
+#include "src/machine/parts/NCellLink.h"
 #include "src/machine/parts/NPart.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NThread.h"
@@ -44,7 +45,7 @@ struct NRacIoSettings {
     uint32_t connectTimeOutMs = kDefaultConnectTimeOutMs;
 };
 
-class NRacIo : public NPart, public NThread {
+class NRacIo : public NPart, public NThread, public NCellLink {
 public:
     // Parameter identifiers of the watched paths.
     enum Id : unsigned {
@@ -91,26 +92,26 @@ public:
     // The path of a watched parameter.
     static const char* GetPath(unsigned id);
 
-    void SendBool(const char* path, bool value);
-    void SendInt(const char* path, int value);
-    void SendDouble(const char* path, double value);
-    void SendString(const char* path, std::string value);
+    void SendBool(const char* path, bool value) override;
+    void SendInt(const char* path, int value) override;
+    void SendDouble(const char* path, double value) override;
+    void SendString(const char* path, std::string value) override;
 
-    bool IsEdgerCommand(int command) const;
-    void AcknowledgeEdgerCommand();
+    bool IsEdgerCommand(int command) const override;
+    void AcknowledgeEdgerCommand() override;
     bool IsJobDataCommand(int command) const;
     void AcknowledgeJobDataCommand();
-    bool IsConnected() const { return mConnected.load(); }
+    bool IsConnected() const override { return mConnected.load(); }
     // The controller was not reached within the connection time-out; the thread has ended.
     bool HasConnectionFailed() const { return mConnectionFailed.load(); }
     // The thread ends within one pass of its loop.
     void RequestStop();
 
     std::string GetMainCycleState() const;
-    int GetEdgerCommandId() const { return mEdgerCommandId.load(); }
-    int GetEdgerIntParameterA() const { return mEdgerIntParameterA.load(); }
-    double GetEdgerDoubleParameterA() const { return mEdgerDoubleParameterA.load(); }
-    std::string GetEdgerStringParameterA() const;
+    int GetEdgerCommandId() const override { return mEdgerCommandId.load(); }
+    int GetEdgerIntParameterA() const override { return mEdgerIntParameterA.load(); }
+    double GetEdgerDoubleParameterA() const override { return mEdgerDoubleParameterA.load(); }
+    std::string GetEdgerStringParameterA() const override;
     int GetJobDataCommandId() const { return mJobDataCommandId.load(); }
     std::string GetJobDataStringParameterA() const;
 
