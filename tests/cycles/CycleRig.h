@@ -69,6 +69,9 @@ protected:
     bool CycleLogged(const std::string& text) const {
         return CycleLog().find(text) != std::string::npos;
     }
+    size_t CycleLogCount(const std::string& text) const {
+        return mLog.Count(NLogCategory::Cycle, text);
+    }
 };
 
 }  // namespace testsupport

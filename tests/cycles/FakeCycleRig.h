@@ -51,6 +51,9 @@ protected:
     bool CycleLogged(const std::string& text) const {
         return CycleLog().find(text) != std::string::npos;
     }
+    size_t CycleLogCount(const std::string& text) const {
+        return mLog.Count(NLogCategory::Cycle, text);
+    }
     std::string SysLog() const { return mLog.Read(NLogCategory::Sys); }
     bool Logged(const std::string& text) const { return SysLog().find(text) != std::string::npos; }
 

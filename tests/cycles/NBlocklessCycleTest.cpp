@@ -132,14 +132,6 @@ protected:
             },
             kLongMs);
     }
-    size_t CycleLogCount(const std::string& text) const {
-        const std::string log = CycleLog();
-        size_t n = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
 
     // Program milliseconds for what includes an edging cycle on plcsim.
     static constexpr uint32_t kLongMs = 600000;
@@ -316,14 +308,6 @@ protected:
             Send(NBlocklessCycle::kUnloadDone);
             ASSERT_TRUE(Taken());
         }
-    }
-    size_t CycleLogCount(const std::string& text) const {
-        const std::string log = CycleLog();
-        size_t n = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-            ++n;
-        }
-        return n;
     }
     // The state names published (the first value of the path is empty on the link).
     std::vector<std::string> Published() {

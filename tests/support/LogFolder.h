@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -42,6 +43,15 @@ public:
         NLog::Instance().FlushAll();
         return ReadFile(*this /
                         std::filesystem::path(NLog::GetCategoryPath(category)).filename().string());
+    }
+    // How often the text stands in the category's file.
+    size_t Count(int category, const std::string& text) const {
+        const std::string log = Read(category);
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++n;
+        }
+        return n;
     }
 
 private:
