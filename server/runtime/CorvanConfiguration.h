@@ -20,7 +20,6 @@
 #include <mutex>
 #include <string>
 
-#include "server/base/ServerClock.h"
 #include "server/base/procs.h"
 #include "server/pvi/BRStrg.h"
 #include "server/runtime/CorvanTypes.h"
@@ -33,10 +32,8 @@ std::string OptoParamsPath();
 std::string DatiLentiPath();
 std::string Virel2ZekPath();
 
-// Serialises every read-modify-write of the settings files above (any thread). Its holder may
-// sit in a retry pause on the server clock, so a waiter waits as a blocked wait.
-using TSettingsFileMutex = TServerWaitedMutex<std::recursive_mutex>;
-TSettingsFileMutex& SettingsFileLock();
+// Serialises every read-modify-write of the settings files above (any thread).
+std::recursive_mutex& SettingsFileLock();
 
 template <typename T>
 class TCorvanSettingsRecord {

@@ -15,10 +15,7 @@ NSemaphore::NSemaphore(const char* name, int32_t initialCount, int32_t maximumCo
 
 int NSemaphore::Wait() {
     std::unique_lock<std::mutex> guard(mLock);
-    if (mCount <= 0) {
-        const NUtils::NBlockedWait blocked(NUtils::NBlockedWait::kUntilWoken);
-        mAvailable.wait(guard, [this] { return mCount > 0; });
-    }
+    mAvailable.wait(guard, [this] { return mCount > 0; });
     --mCount;
     return kTaken;
 }
