@@ -28,7 +28,8 @@ namespace testsupport {
 struct PlcSimOptions {
     double timeScale = 1.0;
     double ncTimeFactor = 1.0;
-    // The NC folder; empty: a fresh folder "mnt-<n>" in the current (test data) folder.
+    // The NC folder; empty: a fresh folder "mnt-<pid>-<n>" in the current folder, removed again
+    // once plcsim has ended.
     std::string ncDir;
     bool testControl = true;
     // Further arguments, e.g. {"--config", path} or {"--stop-at", "40"}.
@@ -47,6 +48,13 @@ inline PlcSimOptions PlcSimAt(double timeScale, double ncTimeFactor = 1.0) {
 class PlcSimProcess : public SimProcess {
 public:
     explicit PlcSimProcess(PlcSimOptions options = {}) : mOptions(std::move(options)) { Start(); }
+    ~PlcSimProcess() {
+        if (!mOwnsNcDir)
+            return;
+        Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(mNcDir, ec);
+    }
 
     bool IsRunning() const { return Pid() > 0 && mPviPort != 0 && !Exited(); }
     uint16_t PviPort() const { return mPviPort; }
@@ -76,10 +84,12 @@ private:
         simtime::SetScale(mOptions.timeScale);
         static std::atomic<int> serial{0};
         mNcDir = mOptions.ncDir;
-        if (mNcDir.empty())
+        if (mNcDir.empty()) {
             mNcDir = (std::filesystem::current_path() /
                       ("mnt-" + std::to_string(::getpid()) + "-" + std::to_string(++serial)))
                          .string();
+            mOwnsNcDir = true;
+        }
         std::error_code ec;
         std::filesystem::create_directories(mNcDir, ec);
         char scale[64];
@@ -108,6 +118,7 @@ private:
 
     PlcSimOptions mOptions;
     std::string mNcDir;
+    bool mOwnsNcDir = false;
     uint16_t mPviPort = 0;
     uint16_t mControlPort = 0;
 };
