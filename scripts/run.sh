@@ -26,12 +26,12 @@ mkdir -p "$run"
 # it); and a Tarvo started there by hand holds Tarvo.lock.
 exec 8>>"$run/run.lock"
 if ! flock -n 8; then
-  echo "The run command is already running in $run; nothing started."
-  exit 0
+  echo "The run command is already running in $run; nothing started." >&2
+  exit 1
 fi
 if ! flock -n "$run/Tarvo.lock" true; then
-  echo "Tarvo is already running in $run; nothing started."
-  exit 0
+  echo "Tarvo is already running in $run; nothing started." >&2
+  exit 1
 fi
 
 if [ -n "${TARVO_BIN:-}" ]; then

@@ -78,7 +78,8 @@ def second_run_starts_nothing(args, folder, message):
     before = processes_in(folder)
     second = run_command(args, folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     output, _ = second.communicate(timeout=WAIT_S)
-    if second.returncode != 0 or message not in output:
+    # Refused: nothing was run, so the command fails, saying why.
+    if second.returncode != 1 or message not in output:
         fail(f"a second run was not refused with {message!r}: {second.returncode} {output!r}")
     after = processes_in(folder)
     if sorted(after) != sorted(before):
