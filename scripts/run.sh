@@ -132,6 +132,7 @@ fi
 
 # No desktop: Tarvo under Xvfb, homed, a screenshot of its main screen, then "Shut Down".
 mkdir -p "$(dirname "$screenshot")"
-xvfb-run -a -s "-screen 0 1280x1024x24" python3 "$root/scripts/run_homed.py" --folder "$run" \
+# Xvfb's own messages (and xauth's) go to the run's logs.
+xvfb-run -a -e "$run/logs/xvfb.log" -s "-screen 0 1280x1024x24" python3 "$root/scripts/run_homed.py" --folder "$run" \
   --screenshot "$screenshot" --preload "$preload" -- "$bin/Tarvo" "$@" 8>&- || status=$?
 exit "${status:-0}"
