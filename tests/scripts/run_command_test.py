@@ -145,6 +145,9 @@ def xvfb(args, folder):
         status = ended(run, "the run")
     text = open(os.path.join(args.output, "xvfb-run.txt"), errors="replace").read()
     if status != 0:
+        xvfb_log = os.path.join(folder, "logs", "xvfb.log")
+        if os.path.exists(xvfb_log):
+            text += "\nxvfb.log:\n" + open(xvfb_log, errors="replace").read()[-2000:]
         fail(f"the run ended with status {status}:\n{text}")
     for line in ("The machine is homed and ready.", "Main screen shown with the machine homed",
                  "Tarvo was asked to shut down."):
