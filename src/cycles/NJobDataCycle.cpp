@@ -208,7 +208,8 @@ namespace NJobDataState {
 
 namespace {
 
-std::unique_ptr<NUtils::NCycleState> ErrorState(NJobDataCycleStatus* status, NCycleMachine* machine) {
+std::unique_ptr<NUtils::NCycleState> ErrorState(NJobDataCycleStatus* status,
+                                                NCycleMachine* machine) {
     return std::make_unique<NJobDataErrorState>(status, machine);
 }
 

@@ -341,7 +341,8 @@ TEST_F(JobDataCycleLogic, AnEarlyTakeOfTheJobDataStaysPendingUntilTheDataIsSent)
     // only then the flag cleared for the early 2002.
     std::vector<std::string> order;
     for (const auto& [path, value] : Cell().Sent()) {
-        if (path == kCommandFlag || path == kDoPath || (path == kJobState && value == "JOB_READY")) {
+        if (path == kCommandFlag || path == kDoPath ||
+            (path == kJobState && value == "JOB_READY")) {
             order.push_back(path == kJobState ? value : path);
         }
     }
