@@ -16,8 +16,8 @@
 #include "src/machine/model/NMachine.h"
 #include "src/machine/model/NToolPathCollisionCheckerConnector.h"
 #include "src/machine/parts/NAutomationSystem.h"
+#include "src/machine/parts/NCellLink.h"
 #include "src/machine/parts/NConveyor.h"
-#include "src/machine/parts/NRacIo.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
@@ -426,8 +426,8 @@ void TMachineJobCycles::WatchAutomation(TScreenAutomation* automation) {
 }
 
 std::unique_ptr<TScreenCell> TMachineJobCycles::MakeCell(NJob* job, int32_t lensOrder) {
-    if (NRacIo* rac = mMachine.GetRacIo()) {
-        rac->SendInt("/cycle/JobData/config/LensOrder", lensOrder);
+    if (NCellLink* link = mMachine.GetCellLink()) {
+        link->SendInt("/cycle/JobData/config/LensOrder", lensOrder);
     }
     auto blockless = std::make_unique<NBlocklessCycle>(nullptr, &mMachine, job);
     auto jobData = std::make_unique<NJobDataCycle>(nullptr, &mMachine);

@@ -9,6 +9,7 @@
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Busyboxform.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCellLink.h"
 #include "src/utils/setup/NSetupSystem.h"
 
 TMachineShutdownActions::TMachineShutdownActions(NMachine* machine, std::string dataFolder,
@@ -26,9 +27,9 @@ void TMachineShutdownActions::SendCellShutdown() {
     if (mMachine == nullptr) {
         return;
     }
-    NRacIo* rac = mMachine->GetRacIo();
-    if (rac != nullptr && rac->IsConnected()) {
-        rac->SendBool("/io/Shutdown", true);
+    NCellLink* link = mMachine->GetCellLink();
+    if (link != nullptr && link->IsConnected()) {
+        link->SendBool("/io/Shutdown", true);
     }
 }
 

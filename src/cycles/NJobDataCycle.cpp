@@ -4,7 +4,8 @@
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/machine/model/NMachine.h"
-#include "src/machine/parts/NRacIo.h"
+#include "src/machine/parts/NCellLink.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/io/NPathSanitizer.h"
 #include "src/utils/terminal/NRegistry.h"
 
@@ -102,13 +103,16 @@ struct NJobDataCycle::Parts {
     NJobDataCycleStatus* address;
     std::unique_ptr<NUtils::NCycleState> ready;
 
-    Parts(std::unique_ptr<NJobDataCycleStatus> given, NMachine* machine)
+    Parts(std::unique_ptr<NJobDataCycleStatus> given, NCycleMachine* machine)
         : status(given ? std::move(given) : std::make_unique<NJobDataCycleStatus>()),
           address(status.get()),
           ready(std::make_unique<NJobDataState::READY>(address, machine)) {}
 };
 
 NJobDataCycle::NJobDataCycle(std::unique_ptr<NJobDataCycleStatus> status, NMachine* machine)
+    : NJobDataCycle(std::move(status), static_cast<NCycleMachine*>(machine)) {}
+
+NJobDataCycle::NJobDataCycle(std::unique_ptr<NJobDataCycleStatus> status, NCycleMachine* machine)
     : NJobDataCycle(Parts(std::move(status), machine)) {}
 
 NJobDataCycle::NJobDataCycle(Parts parts)
@@ -149,7 +153,7 @@ bool NJobDataCycle::IsUsableJobNumber(const std::string& barcode, std::string& w
 
 NJobDataCycleState::NJobDataCycleState(NJobDataCycleStatus* status,
                                        std::unique_ptr<NUtils::NCycleState> error,
-                                       NMachine* machine, bool final)
+                                       NCycleMachine* machine, bool final)
     : NUtils::NCycleState(std::move(error), final), mMachine(machine), mStatus(status) {}
 
 NJobDataCycleState::~NJobDataCycleState() {
@@ -158,13 +162,13 @@ NJobDataCycleState::~NJobDataCycleState() {
 }
 
 void NJobDataCycleState::PublishState(const std::string& groupPath) {
-    if (NRacIo* rac = Rac()) {
-        rac->SendString((groupPath + "status/CycleState").c_str(), GetTypeName());
+    if (NCellLink* link = CellLink()) {
+        link->SendString((groupPath + "status/CycleState").c_str(), GetTypeName());
     }
 }
 
-NRacIo* NJobDataCycleState::Rac() const {
-    return mMachine != nullptr ? mMachine->GetRacIo() : nullptr;
+NCellLink* NJobDataCycleState::CellLink() const {
+    return mMachine != nullptr ? mMachine->GetCellLink() : nullptr;
 }
 
 const NLogSource& NJobDataCycleState::LogSource() const {
@@ -173,23 +177,23 @@ const NLogSource& NJobDataCycleState::LogSource() const {
 }
 
 bool NJobDataCycleState::TakeControllerCommand(int32_t awaited, std::string* text) {
-    NRacIo* rac = Rac();
-    if (rac == nullptr) {
+    NCellLink* link = CellLink();
+    if (link == nullptr) {
         return false;
     }
-    if (rac->IsJobDataCommand(awaited)) {
+    if (link->IsJobDataCommand(awaited)) {
         // The parameter is read before the slot is freed: the controller writes the next
         // command's parameter as soon as it sees the slot free.
         if (text != nullptr) {
-            *text = rac->GetJobDataStringParameterA();
+            *text = link->GetJobDataStringParameterA();
         }
-        rac->AcknowledgeJobDataCommand();
+        link->AcknowledgeJobDataCommand();
         NLog::Write(LogSource(), NLogCategory::Cycle, 4, "Controller command %d taken.", awaited);
         return true;
     }
-    const int32_t pending = rac->GetJobDataCommandId();
-    if (!IsAwaitedSomewhere(pending) && rac->IsJobDataCommand(pending)) {
-        rac->AcknowledgeJobDataCommand();
+    const int32_t pending = link->GetJobDataCommandId();
+    if (!IsAwaitedSomewhere(pending) && link->IsJobDataCommand(pending)) {
+        link->AcknowledgeJobDataCommand();
         NLog::Write(LogSource(), NLogCategory::Cycle, 2,
                     "Controller command %d discarded: the job-data cycle has no use for it.",
                     pending);
@@ -197,20 +201,21 @@ bool NJobDataCycleState::TakeControllerCommand(int32_t awaited, std::string* tex
     return false;
 }
 
-NJobDataErrorState::NJobDataErrorState(NJobDataCycleStatus* status, NMachine* machine)
+NJobDataErrorState::NJobDataErrorState(NJobDataCycleStatus* status, NCycleMachine* machine)
     : NJobDataCycleState(status, nullptr, machine, false) {}
 
 namespace NJobDataState {
 
 namespace {
 
-std::unique_ptr<NUtils::NCycleState> ErrorState(NJobDataCycleStatus* status, NMachine* machine) {
+std::unique_ptr<NUtils::NCycleState> ErrorState(NJobDataCycleStatus* status,
+                                                NCycleMachine* machine) {
     return std::make_unique<NJobDataErrorState>(status, machine);
 }
 
 }  // namespace
 
-READY::READY(NJobDataCycleStatus* status, NMachine* machine)
+READY::READY(NJobDataCycleStatus* status, NCycleMachine* machine)
     : NJobDataCycleState(status, ErrorState(status, machine), machine, false) {}
 
 std::unique_ptr<NUtils::NCycleState> READY::GetNextState(NUtils::NCycleCommand& /*command*/) {
@@ -231,7 +236,7 @@ std::unique_ptr<NUtils::NCycleState> READY::GetNextState(NUtils::NCycleCommand& 
     return std::make_unique<DOWNLOAD_JOB>(mStatus, mMachine);
 }
 
-DOWNLOAD_JOB::DOWNLOAD_JOB(NJobDataCycleStatus* status, NMachine* machine)
+DOWNLOAD_JOB::DOWNLOAD_JOB(NJobDataCycleStatus* status, NCycleMachine* machine)
     : NJobDataCycleState(status, ErrorState(status, machine), machine, false) {}
 
 void DOWNLOAD_JOB::ExecuteState() {
@@ -258,18 +263,18 @@ std::unique_ptr<NUtils::NCycleState> DOWNLOAD_JOB::GetNextState(NUtils::NCycleCo
     return std::make_unique<PROCESS_JOB>(mStatus, mMachine);
 }
 
-PROCESS_JOB::PROCESS_JOB(NJobDataCycleStatus* status, NMachine* machine)
+PROCESS_JOB::PROCESS_JOB(NJobDataCycleStatus* status, NCycleMachine* machine)
     : NJobDataCycleState(status, ErrorState(status, machine), machine, false) {}
 
 void PROCESS_JOB::ExecuteState() {
-    NRacIo* rac = Rac();
+    NCellLink* link = CellLink();
     const NJob* job = mStatus->mJobDownloaded.GetValue() ? mStatus->GetJob() : nullptr;
     if (job == nullptr) {
         // The lens types and powers keep their last values at the controller.
         NLog::Write(LogSource(), NLogCategory::Cycle, 4, "No job data: Do = %d.",
                     NJobDataCycle::kNoJob);
-        if (rac != nullptr) {
-            rac->SendInt(kStatusPaths[kDo], NJobDataCycle::kNoJob);
+        if (link != nullptr) {
+            link->SendInt(kStatusPaths[kDo], NJobDataCycle::kNoJob);
         }
         return;
     }
@@ -279,23 +284,23 @@ void PROCESS_JOB::ExecuteState() {
     NLog::Write(LogSource(), NLogCategory::Cycle, 4,
                 "Job data: Do = %d, sphere R %0.2f L %0.2f, cylinder R %0.2f L %0.2f.", eyes,
                 SpherePower(right), SpherePower(left), CylinderPower(right), CylinderPower(left));
-    if (rac == nullptr) {
+    if (link == nullptr) {
         return;
     }
-    rac->SendInt(kStatusPaths[kDo], eyes);
-    rac->SendString(kStatusPaths[kRightLensType], LensType(right));
-    rac->SendString(kStatusPaths[kLeftLensType], LensType(left));
-    rac->SendDouble(kStatusPaths[kRightSphere], SpherePower(right));
-    rac->SendDouble(kStatusPaths[kLeftSphere], SpherePower(left));
-    rac->SendDouble(kStatusPaths[kRightCyl], CylinderPower(right));
-    rac->SendDouble(kStatusPaths[kLeftCyl], CylinderPower(left));
+    link->SendInt(kStatusPaths[kDo], eyes);
+    link->SendString(kStatusPaths[kRightLensType], LensType(right));
+    link->SendString(kStatusPaths[kLeftLensType], LensType(left));
+    link->SendDouble(kStatusPaths[kRightSphere], SpherePower(right));
+    link->SendDouble(kStatusPaths[kLeftSphere], SpherePower(left));
+    link->SendDouble(kStatusPaths[kRightCyl], CylinderPower(right));
+    link->SendDouble(kStatusPaths[kLeftCyl], CylinderPower(left));
 }
 
 std::unique_ptr<NUtils::NCycleState> PROCESS_JOB::GetNextState(NUtils::NCycleCommand& /*command*/) {
     return std::make_unique<JOB_READY>(mStatus, mMachine);
 }
 
-JOB_READY::JOB_READY(NJobDataCycleStatus* status, NMachine* machine)
+JOB_READY::JOB_READY(NJobDataCycleStatus* status, NCycleMachine* machine)
     : NJobDataCycleState(status, ErrorState(status, machine), machine, false) {}
 
 std::unique_ptr<NUtils::NCycleState> JOB_READY::GetNextState(NUtils::NCycleCommand& /*command*/) {

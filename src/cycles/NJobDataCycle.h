@@ -16,8 +16,9 @@
 // commands that no state awaits are taken off the slot and logged, so they cannot block it.
 //
 // The machine runs on the utility state machine's thread from construction until RequestStop;
-// it never times out. The controller is reached through the machine's automation I/O link; a
-// machine without one (no cell) leaves the machine waiting in READY.
+// it never times out. The controller is reached through the machine's link to the cell
+// (NCycleMachine::GetCellLink); a machine without one (no cell) leaves the machine waiting in
+// READY.
 //
 // Threads: the states run on the cycle's thread; the link's thread stores the controller's
 // command values (atomics and a locked text inside the link); the job screen observes
@@ -35,9 +36,10 @@
 #include "src/utils/cycle/NCycleMessage.h"
 #include "src/utils/setup/NParam.h"
 
+class NCellLink;
+class NCycleMachine;
 class NJob;
 class NMachine;
-class NRacIo;
 
 class NJobDataCycleStatus : public NUtils::NCycleStatus {
 public:
@@ -74,6 +76,8 @@ public:
 
     // Takes the status over (a new one when null); the thread starts in READY at once.
     NJobDataCycle(std::unique_ptr<NJobDataCycleStatus> status, NMachine* machine);
+    // The same on the machine as a cycle is handed it (the cell's link among its parts).
+    NJobDataCycle(std::unique_ptr<NJobDataCycleStatus> status, NCycleMachine* machine);
     // Stops the thread and waits for it before the group leaves the registry.
     ~NJobDataCycle() override;
 
@@ -94,15 +98,15 @@ private:
 class NJobDataCycleState : public NUtils::NCycleState {
 public:
     NJobDataCycleState(NJobDataCycleStatus* status, std::unique_ptr<NUtils::NCycleState> error,
-                       NMachine* machine, bool final);
+                       NCycleMachine* machine, bool final);
     ~NJobDataCycleState() override;
 
     // Sends the state's name to "<group path>status/CycleState" at the controller.
     void PublishState(const std::string& groupPath) override;
 
 protected:
-    // The automation I/O link, or null when the machine has none.
-    NRacIo* Rac() const;
+    // The link to the cell's controller, or null when the machine has none.
+    NCellLink* CellLink() const;
     // Takes the controller's command when it is the awaited one (its text parameter into text
     // when given) and answers true. A pending command that no state of the machine awaits is
     // taken off the slot and logged; any other stays pending. Nothing is cleared while nothing
@@ -111,14 +115,14 @@ protected:
     // The cycle's log source ("JobData").
     const NLogSource& LogSource() const;
 
-    NMachine* mMachine;
+    NCycleMachine* mMachine;
     NJobDataCycleStatus* mStatus;
 };
 
 // The state a failure leads to: the machine stays there until it is stopped.
 class NJobDataErrorState : public NJobDataCycleState {
 public:
-    NJobDataErrorState(NJobDataCycleStatus* status, NMachine* machine);
+    NJobDataErrorState(NJobDataCycleStatus* status, NCycleMachine* machine);
     void ExecuteState() override {}
     std::unique_ptr<NUtils::NCycleState> GetNextState(NUtils::NCycleCommand&) override {
         return nullptr;
@@ -130,7 +134,7 @@ namespace NJobDataState {
 // Waits for the controller's barcode (2001).
 class READY : public NJobDataCycleState {
 public:
-    READY(NJobDataCycleStatus* status, NMachine* machine);
+    READY(NJobDataCycleStatus* status, NCycleMachine* machine);
     void ExecuteState() override {}
     std::unique_ptr<NUtils::NCycleState> GetNextState(NUtils::NCycleCommand& command) override;
 };
@@ -138,7 +142,7 @@ public:
 // Asks the job screen for the job and waits for its answer (2003 or 2004).
 class DOWNLOAD_JOB : public NJobDataCycleState {
 public:
-    DOWNLOAD_JOB(NJobDataCycleStatus* status, NMachine* machine);
+    DOWNLOAD_JOB(NJobDataCycleStatus* status, NCycleMachine* machine);
     void ExecuteState() override;
     std::unique_ptr<NUtils::NCycleState> GetNextState(NUtils::NCycleCommand& command) override;
 };
@@ -146,7 +150,7 @@ public:
 // Sends the job data to the controller, or "Do" = 78 alone when there is no job.
 class PROCESS_JOB : public NJobDataCycleState {
 public:
-    PROCESS_JOB(NJobDataCycleStatus* status, NMachine* machine);
+    PROCESS_JOB(NJobDataCycleStatus* status, NCycleMachine* machine);
     void ExecuteState() override;
     std::unique_ptr<NUtils::NCycleState> GetNextState(NUtils::NCycleCommand& command) override;
 };
@@ -154,7 +158,7 @@ public:
 // Waits for the controller to take the job data (2002).
 class JOB_READY : public NJobDataCycleState {
 public:
-    JOB_READY(NJobDataCycleStatus* status, NMachine* machine);
+    JOB_READY(NJobDataCycleStatus* status, NCycleMachine* machine);
     void ExecuteState() override {}
     std::unique_ptr<NUtils::NCycleState> GetNextState(NUtils::NCycleCommand& command) override;
 };

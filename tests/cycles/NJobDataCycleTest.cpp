@@ -1,7 +1,10 @@
-// The job-data machine of the automation cell against the simulated cell controller (racsim,
-// through the machine's automation I/O link over librac) on an offline machine with loader type
-// 2. The test plays the job screen: it observes "GetJobData", hands over the job it "fetched"
-// and answers with 2003 or 2004. What the controller received is read back from racsim's log.
+// The job-data machine of the automation cell. A tray's whole exchange runs against the simulated
+// cell controller (racsim, through the machine's automation I/O link over librac) on an offline
+// machine with loader type 2, and what the controller received is read back from racsim's log;
+// the order of the takes and the discarded commands are checked on the in-process fake of the
+// machine, whose cell link the test writes as the controller would. The test plays the job
+// screen: it observes "GetJobData", hands over the job it "fetched" and answers with 2003 or
+// 2004.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cycles/FakeCycleRig.h"
 #include "machine/model/MachineRig.h"
 #include "platform/pvi/wire/ControlText.h"
 #include "src/cycles/NJobDataCycle.h"
@@ -280,56 +284,89 @@ TEST_F(JobDataCycle, ReportsEachTraysJobToTheControllerAndAFailureAsDo78Alone) {
               std::string::npos);
 }
 
-TEST_F(JobDataCycle, AnEarlyTakeOfTheJobDataStaysPendingUntilTheDataIsSent) {
-    const uint64_t since = LastSeq();
-    CellCommands(NJobDataCycle::kBarcodeRead, "E1");
-    ASSERT_TRUE(Eventually([&] { return mScreen->Requests().size() == 1; }, kWaitMs));
+// The machine on the fake: the test writes the controller's commands into the fake link's
+// job-data slot, one once the one before was taken.
+class JobDataCycleLogic : public testsupport::FakeCycleRig {
+protected:
+    static constexpr const char* kDoPath = "/cycle/JobData/status/Do";
+
+    void SetUp() override {
+        FakeCycleRig::SetUp();
+        mMachine->loaderType = 2;
+        mMachine->cellInstalled = true;
+        auto status = std::make_unique<NJobDataCycleStatus>();
+        mStatus = status.get();
+        mScreen = std::make_unique<JobScreen>(*mStatus);
+        mCycle = std::make_unique<NJobDataCycle>(std::move(status), mMachine.get());
+        ASSERT_TRUE(Reaches("READY"));
+    }
+    void TearDown() override {
+        mCycle.reset();
+        FakeCycleRig::TearDown();
+    }
+
+    testsupport::FakeCellLink& Cell() { return mMachine->cell; }
+    // The machine entered the state and the controller saw it.
+    bool Reaches(const std::string& state) {
+        return Eventually([&] {
+            return mStatus->mCycleState.GetValue() == state && Cell().Get(kJobState) == state;
+        });
+    }
+    // The edger lowered the slot's flag: the controller may write the next command.
+    bool Taken() {
+        return Eventually([&] { return !Cell().IsJobDataPending(); });
+    }
+
+    NJobDataCycleStatus* mStatus = nullptr;
+    std::unique_ptr<JobScreen> mScreen;
+    std::unique_ptr<NJobDataCycle> mCycle;
+};
+
+TEST_F(JobDataCycleLogic, AnEarlyTakeOfTheJobDataStaysPendingUntilTheDataIsSent) {
+    Cell().SendJobData(NJobDataCycle::kBarcodeRead, "E1");
+    ASSERT_TRUE(Eventually([&] { return mScreen->Requests().size() == 1; }));
     // The controller gives the next command only once it saw the last one taken.
-    ASSERT_TRUE(CellHas(kCommandFlag, "0"));
-    CellCommands(NJobDataCycle::kJobDataTaken);
-    ASSERT_TRUE(
-        Eventually([&] { return mRac->IsJobDataCommand(NJobDataCycle::kJobDataTaken); }, kWaitMs));
+    ASSERT_TRUE(Taken());
+    Cell().SendJobData(NJobDataCycle::kJobDataTaken);
     EXPECT_EQ(mStatus->mCycleState.GetValue(), "DOWNLOAD_JOB");
 
     Pass pass{"E1", Pass::kFetched, 'R', "SV", "SV", {2.0, 0.0, 0.0, 0.0}, 'R', {}};
     const auto job = MakeJob(pass);
     mStatus->SetJob(job.get());
     mCycle->SendCommand(NJobDataCycle::kJobFetched);
-    ASSERT_TRUE(CellHas(kCommandFlag, "0"));
-    ASSERT_TRUE(CellHas(kJobState, "READY"));
+    ASSERT_TRUE(Taken());
+    ASSERT_TRUE(Reaches("READY"));
 
-    // The edger's sets in order: the flag cleared for 2001, then the job data, JOB_READY, and
+    // The edger's sends in order: the flag cleared for 2001, then the job data, JOB_READY, and
     // only then the flag cleared for the early 2002.
     std::vector<std::string> order;
-    for (const auto& [path, value] : EdgerSets(since)) {
-        if (path == kCommandFlag || path == "/cycle/JobData/status/Do" ||
+    for (const auto& [path, value] : Cell().Sent()) {
+        if (path == kCommandFlag || path == kDoPath ||
             (path == kJobState && value == "JOB_READY")) {
             order.push_back(path == kJobState ? value : path);
         }
     }
-    EXPECT_EQ(order, (std::vector<std::string>{kCommandFlag, "/cycle/JobData/status/Do",
-                                               "JOB_READY", kCommandFlag}));
+    EXPECT_EQ(order, (std::vector<std::string>{kCommandFlag, kDoPath, "JOB_READY", kCommandFlag}));
+    EXPECT_EQ(Cell().Get(kDoPath), "82") << "the right eye ('R')";
 }
 
-TEST_F(JobDataCycle, DiscardsCommandsThatNoStateAwaitsSoTheyCannotBlockTheSlot) {
+TEST_F(JobDataCycleLogic, DiscardsCommandsThatNoStateAwaitsSoTheyCannotBlockTheSlot) {
     // A controller command no state awaits is taken off the slot and logged.
-    CellCommands(2099);
-    ASSERT_TRUE(CellHas(kCommandFlag, "0"));
+    Cell().SendJobData(2099);
+    ASSERT_TRUE(Taken());
     EXPECT_EQ(mStatus->mCycleState.GetValue(), "READY");
     // The barcode still comes through; then the screen's own slot gets a stray command first.
-    CellCommands(NJobDataCycle::kBarcodeRead, "F1");
-    ASSERT_TRUE(Eventually([&] { return mScreen->Requests().size() == 1; }, kWaitMs));
+    Cell().SendJobData(NJobDataCycle::kBarcodeRead, "F1");
+    ASSERT_TRUE(Eventually([&] { return mScreen->Requests().size() == 1; }));
     mCycle->SendCommand(2099);
     // SendCommand waits for the slot: the stray command must be taken for this one to go.
     mCycle->SendCommand(NJobDataCycle::kJobNotFetched);
-    ASSERT_TRUE(CellHas(kJobState, "JOB_READY"));
-    EXPECT_EQ(CellValue("/cycle/JobData/status/Do"), "78");
-    CellCommands(NJobDataCycle::kJobDataTaken);
-    ASSERT_TRUE(CellHas(kJobState, "READY"));
-    const std::string log = mLog.Read(NLogCategory::Cycle);
-    EXPECT_NE(log.find("Controller command 2099 discarded"), std::string::npos);
-    EXPECT_NE(log.find("Command 2099 discarded: the job-data cycle awaits 2003 or 2004."),
-              std::string::npos);
+    ASSERT_TRUE(Reaches("JOB_READY"));
+    EXPECT_EQ(Cell().Get(kDoPath), "78");
+    Cell().SendJobData(NJobDataCycle::kJobDataTaken);
+    ASSERT_TRUE(Reaches("READY"));
+    EXPECT_TRUE(CycleLogged("Controller command 2099 discarded"));
+    EXPECT_TRUE(CycleLogged("Command 2099 discarded: the job-data cycle awaits 2003 or 2004."));
 }
 
 }  // namespace

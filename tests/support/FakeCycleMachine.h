@@ -775,11 +775,13 @@ private:
 
 // An axis that arrives at once; a test may make its waits answer otherwise (8 stopped).
 // The automation cell's controller as the edger's link shows it: the test writes the edger's
-// commands (Send: the parameters, the number, then the raised flag, as the controller does), the
-// link records every value the edger sends by path and every command it takes.
+// commands and the job-data commands (Send, SendJobData: the parameters, the number, then the
+// raised flag, as the controller does), the link records every value the edger sends by path, the
+// lowered flag of every command it takes among them.
 class FakeCellLink : public NCellLink {
 public:
     static constexpr const char* kNewCommandPath = "/cycle/Edger/command/newCommand";
+    static constexpr const char* kJobDataNewCommandPath = "/cycle/JobData/command/newCommand";
 
     void SendBool(const char* path, bool value) override { Record(path, value ? "1" : "0"); }
     void SendInt(const char* path, int value) override { Record(path, std::to_string(value)); }
@@ -804,6 +806,18 @@ public:
         const std::lock_guard<std::mutex> lock(mLock);
         return mText;
     }
+    bool IsJobDataCommand(int command) const override {
+        return mJobDataNewCommand.load() && mJobDataCommandId.load() == command;
+    }
+    void AcknowledgeJobDataCommand() override {
+        mJobDataNewCommand.store(false);
+        SendBool(kJobDataNewCommandPath, false);
+    }
+    int GetJobDataCommandId() const override { return mJobDataCommandId.load(); }
+    std::string GetJobDataStringParameterA() const override {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mJobDataText;
+    }
 
     // The controller writes a command for the edger; the previous one must have been taken.
     void Send(int id, double doubleA = 0.0, int intA = 0, const std::string& text = {}) {
@@ -818,6 +832,21 @@ public:
     }
     // A command is written and not yet taken.
     bool IsPending() const { return mNewCommand.load(); }
+    // The controller writes a command into the job-data slot.
+    void SendJobData(int id, const std::string& text = {}) {
+        {
+            const std::lock_guard<std::mutex> lock(mLock);
+            mJobDataText = text;
+        }
+        mJobDataCommandId.store(id);
+        mJobDataNewCommand.store(true);
+    }
+    bool IsJobDataPending() const { return mJobDataNewCommand.load(); }
+    // Every value the edger sent, in order, with its path.
+    std::vector<std::pair<std::string, std::string>> Sent() const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mSent;
+    }
     // The values the edger sent to the path, in order.
     std::vector<std::string> Written(const std::string& path) const {
         const std::lock_guard<std::mutex> lock(mLock);
@@ -847,9 +876,12 @@ private:
     std::atomic<bool> mNewCommand{false};
     std::atomic<int> mIntA{0};
     std::atomic<double> mDoubleA{0.0};
-    // guards mText and mSent
+    std::atomic<int> mJobDataCommandId{0};
+    std::atomic<bool> mJobDataNewCommand{false};
+    // guards mText, mJobDataText and mSent
     mutable std::mutex mLock;
     std::string mText;
+    std::string mJobDataText;
     std::vector<std::pair<std::string, std::string>> mSent;
 };
 

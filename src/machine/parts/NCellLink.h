@@ -1,8 +1,9 @@
 #pragma once
-// The edger's link to the controller of an automation cell as the blockless loading uses it: the
-// typed sends by path, the edger's command slot (the pending command's number and parameters,
-// taken by acknowledging it) and whether the controller is reached. NRacIo implements it over
-// librac; tests answer it with an in-process fake.
+// The edger's link to the controller of an automation cell as the blockless loading and the
+// job-data exchange use it: the typed sends by path, the edger's and the job-data command slots
+// (the pending command's number and parameters, taken by acknowledging it) and whether the
+// controller is reached. NRacIo implements it over librac; tests answer it with an in-process
+// fake.
 //
 // Called on the cycles' threads; the values come from the link's own threads.
 
@@ -28,4 +29,11 @@ public:
     virtual int GetEdgerIntParameterA() const = 0;
     virtual double GetEdgerDoubleParameterA() const = 0;
     virtual std::string GetEdgerStringParameterA() const = 0;
+
+    // The job-data slot, as the edger's: the command `command` is pending; taking it lowers its
+    // flag; the last number and text parameter the controller wrote there.
+    virtual bool IsJobDataCommand(int command) const = 0;
+    virtual void AcknowledgeJobDataCommand() = 0;
+    virtual int GetJobDataCommandId() const = 0;
+    virtual std::string GetJobDataStringParameterA() const = 0;
 };

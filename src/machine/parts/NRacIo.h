@@ -99,8 +99,8 @@ public:
 
     bool IsEdgerCommand(int command) const override;
     void AcknowledgeEdgerCommand() override;
-    bool IsJobDataCommand(int command) const;
-    void AcknowledgeJobDataCommand();
+    bool IsJobDataCommand(int command) const override;
+    void AcknowledgeJobDataCommand() override;
     bool IsConnected() const override { return mConnected.load(); }
     // The controller was not reached within the connection time-out; the thread has ended.
     bool HasConnectionFailed() const { return mConnectionFailed.load(); }
@@ -112,8 +112,8 @@ public:
     int GetEdgerIntParameterA() const override { return mEdgerIntParameterA.load(); }
     double GetEdgerDoubleParameterA() const override { return mEdgerDoubleParameterA.load(); }
     std::string GetEdgerStringParameterA() const override;
-    int GetJobDataCommandId() const { return mJobDataCommandId.load(); }
-    std::string GetJobDataStringParameterA() const;
+    int GetJobDataCommandId() const override { return mJobDataCommandId.load(); }
+    std::string GetJobDataStringParameterA() const override;
 
     // The reset of the cell at the machine's start: when the main cycle last reported
     // "WAIT_FOR_RESET" or "READY", send the reset command, wait for the cell to leave

@@ -446,6 +446,7 @@ TEST_F(MachineAtPlc, AnAutomationCellGetsItsLinkAndIsResetAtTheStart) {
     BuildAtPlc();
     NRacIo* rac = mMachine->GetRacIo();
     ASSERT_NE(rac, nullptr);
+    EXPECT_EQ(mMachine->GetCellLink(), rac) << "the cycles reach the cell through the same link";
     EXPECT_EQ(mMachine->GetAutomationSystem(), nullptr) << "automation is not installed";
     ASSERT_TRUE(
         Eventually([&] { return rac->IsConnected() && rac->GetMainCycleState() == "READY"; }));
@@ -465,6 +466,7 @@ TEST_F(MachineOffline, AnInstalledLoaderIsBuiltAndPoweredWithTheMachine) {
     ASSERT_NE(loader, nullptr);
     EXPECT_EQ(loader->GetLoaderType(), 1);
     EXPECT_EQ(mMachine->GetRacIo(), nullptr) << "only a cell (type 2) has the link";
+    EXPECT_EQ(mMachine->GetCellLink(), nullptr);
     mMachine->PowerOff();
     EXPECT_FALSE(loader->IsPowered());
     mMachine->PowerOn();
@@ -476,6 +478,7 @@ TEST_F(MachineOffline, WithoutALoaderThereIsNeitherLoaderNorCellLink) {
     BuildOffline();
     EXPECT_EQ(mMachine->GetAutomationSystem(), nullptr);
     EXPECT_EQ(mMachine->GetRacIo(), nullptr);
+    EXPECT_EQ(mMachine->GetCellLink(), nullptr);
     EXPECT_FALSE(mMachine->GetCollisionConfig().mArmIn);
 }
 
