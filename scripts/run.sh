@@ -52,7 +52,15 @@ fi
 mkdir -p "$run/mnt" "$run/logs"
 
 started=()
+sessions=()
+# Ends every process of a session: a terminate signal, up to 5 s to go, then a kill.
+end_session() {
+  pkill -TERM -s "$1" 2>/dev/null || true
+  for _ in $(seq 50); do pgrep -s "$1" >/dev/null || return 0; sleep 0.1; done
+  pkill -KILL -s "$1" 2>/dev/null || true
+}
 stop_started() {
+  for session in "${sessions[@]}"; do end_session "$session"; done
   for pid in "${started[@]}"; do
     if kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null || true
@@ -131,8 +139,15 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # No desktop: Tarvo under Xvfb, homed, a screenshot of its main screen, then "Shut Down".
+# xvfb-run signals its Xvfb to end but does not wait for it, so it runs in a session of its own
+# and the run ends once nothing of that session is left. Xvfb's own messages (and xauth's) go to
+# the run's logs.
 mkdir -p "$(dirname "$screenshot")"
-# Xvfb's own messages (and xauth's) go to the run's logs.
-xvfb-run -a -e "$run/logs/xvfb.log" -s "-screen 0 1280x1024x24" python3 "$root/scripts/run_homed.py" --folder "$run" \
-  --screenshot "$screenshot" --preload "$preload" -- "$bin/Tarvo" "$@" 8>&- || status=$?
+setsid --wait xvfb-run -a -e "$run/logs/xvfb.log" -s "-screen 0 1280x1024x24" \
+  python3 "$root/scripts/run_homed.py" --folder "$run" --screenshot "$screenshot" \
+  --preload "$preload" -- "$bin/Tarvo" "$@" 8>&- &
+session=$!
+sessions+=("$session")
+wait "$session" || status=$?
+end_session "$session"
 exit "${status:-0}"

@@ -38,6 +38,7 @@ packages=(
   libgl1-mesa-dri
   xvfb
   xauth
+  procps
   libx11-6
   libxtst6
   linuxcnc-uspace
