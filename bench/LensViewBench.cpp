@@ -1,9 +1,10 @@
 // The lens view with the shelf-and-holes lens: the mesh rebuild with the batches of the three
-// preview kinds, the batches alone and a slice-drag step (all on the CPU, one thread), and a
-// frame of each view kind (paintGL into the panel's framebuffer until the renderer is done) on
-// its panel with Mesa's software renderer, which needs an X display: run the runner under
-// xvfb-run with QT_QPA_PLATFORM=xcb. The frame benchmark reports p50 and p99 over its frames and
-// the number of threads of the process after drawing (llvmpipe's among them).
+// preview kinds (for a job-size outline and the tests' smaller one), the batches alone and a
+// slice-drag step (all on the CPU, one thread), and a frame of each view kind (paintGL into the
+// panel's framebuffer until the renderer is done) on its panel with Mesa's software renderer,
+// which needs an X display: run the runner under xvfb-run with QT_QPA_PLATFORM=xcb. The frame
+// benchmark reports p50 and p99 over its frames and the number of threads of the process after
+// drawing (llvmpipe's among them).
 
 #include <benchmark/benchmark.h>
 
@@ -50,9 +51,13 @@ struct PreviewViews {
     NGWindowGL slice{&s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460};
 };
 
+// The mesh rebuild and the batches of the shelf-and-holes job with an outline of "points"
+// points: 400 as host traces and the shipped demo jobs have, and the tests' 80.
 void BM_LensViewRebuildWithBatches(benchmark::State& state) {
     PreviewViews views;
-    auto job = lensviewtest::MakeJob(true);
+    const int points = static_cast<int>(state.range(0));
+    state.SetLabel(points == 80 ? "test fixture outline" : "job-size outline");
+    auto job = lensviewtest::MakeJob(true, false, points);
     for (auto _ : state) {
         if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
             state.SkipWithError("the lens mesh was not built");
@@ -64,7 +69,12 @@ void BM_LensViewRebuildWithBatches(benchmark::State& state) {
     state.counters["vertices0"] = static_cast<double>(NGWindowGL::sLensBatches[0].mVertices.size());
     NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
 }
-BENCHMARK(BM_LensViewRebuildWithBatches)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LensViewRebuildWithBatches)
+    ->ArgName("points")
+    ->Arg(400)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The batches of the three preview kinds alone, from an installed mesh.
 void BM_LensViewBatches(benchmark::State& state) {

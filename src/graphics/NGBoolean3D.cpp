@@ -51,6 +51,56 @@ struct OriginVisitor : public PMP::Corefinement::Default_visitor<Mesh> {
 // The longest border (in edges) taken for a gap of the stitching and filled.
 constexpr size_t kLargestGap = 12;
 
+// Replaces the mesh by the triangles of the soup, each face with its source. Checked, true only
+// when every triangle went in and every vertex has all its triangles round it (no singular
+// vertex); the mesh is then the soup's surface. Unchecked, triangles that do not fit are left
+// out.
+bool AddSoup(Mesh& target, const std::vector<K::Point_3>& points,
+             const std::vector<std::array<size_t, 3>>& polygons,
+             const std::vector<int>& polygonSource, bool checked) {
+    target.clear();
+    // Room for the faces of a closed triangle mesh (E = 3F / 2), so the mesh never grows.
+    target.reserve(static_cast<Mesh::size_type>(points.size()),
+                   static_cast<Mesh::size_type>(polygons.size() * 3 / 2 + 1),
+                   static_cast<Mesh::size_type>(polygons.size()));
+    std::vector<Mesh::Vertex_index> vertexOf(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        vertexOf[i] = target.add_vertex(points[i]);
+    }
+    SourceMap src = SourcesOf(target);
+    std::vector<int> corners(checked ? points.size() : 0, 0);
+    for (size_t i = 0; i < polygons.size(); ++i) {
+        const auto& p = polygons[i];
+        const Face f = target.add_face(vertexOf[p[0]], vertexOf[p[1]], vertexOf[p[2]]);
+        if (f != Mesh::null_face()) {
+            src[f] = polygonSource[i];
+        } else if (checked) {
+            return false;
+        }
+        if (checked) {
+            for (const size_t v : p) {
+                ++corners[v];
+            }
+        }
+    }
+    if (!checked) {
+        return true;
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (corners[i] == 0) {
+            continue;
+        }
+        int around = 0;
+        for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(vertexOf[i], target)) {
+            around += target.is_border(h) ? 0 : 1;
+        }
+        if (around != corners[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Coincide(const NGPoint3D& a, const NGPoint3D& b) {
     return a.IsNear(b, 0.0001);
 }
@@ -155,23 +205,14 @@ bool NGBoolean3D::BuildOperand(const NGMesh& mesh, int index, bool fillGaps) {
         mError = "operand without faces";
         return false;
     }
-    PMP::orient_polygon_soup(points, polygons);
-    // Room for the faces of a closed triangle mesh (E = 3F / 2), so the mesh never grows.
-    target.reserve(static_cast<Mesh::size_type>(points.size()),
-                   static_cast<Mesh::size_type>(polygons.size() * 3 / 2 + 1),
-                   static_cast<Mesh::size_type>(polygons.size()));
-    std::vector<Mesh::Vertex_index> vertexOf(points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        vertexOf[i] = target.add_vertex(points[i]);
+    // A soup that is already one oriented surface without singular vertices (as the lens and
+    // the cutters are built) goes in as it is; any other is oriented first, its singular
+    // vertices duplicated, as orienting leaves the first kind unchanged.
+    if (!AddSoup(target, points, polygons, polygonSource, true)) {
+        PMP::orient_polygon_soup(points, polygons);
+        AddSoup(target, points, polygons, polygonSource, false);
     }
     SourceMap src = SourcesOf(target);
-    for (size_t i = 0; i < polygons.size(); ++i) {
-        const auto& p = polygons[i];
-        const Face f = target.add_face(vertexOf[p[0]], vertexOf[p[1]], vertexOf[p[2]]);
-        if (f != Mesh::null_face()) {
-            src[f] = polygonSource[i];
-        }
-    }
     // Small holes left where two parts of the operand were stitched together are filled; a
     // larger opening leaves the operand open, and refused.
     PMP::stitch_borders(target);

@@ -17,6 +17,7 @@ const char* const NGMesh::kMaterialNames[NGMesh::kMaterialCount] = {
 std::vector<NGColor> NGMesh::OpaqueColors;
 std::vector<NGColor> NGMesh::TranslucentColors;
 bool NGMesh::sDebugMeshDump = false;
+NGMesh::JointCutterFn NGMesh::sJointCutterHook = nullptr;
 bool NGMesh::sDebugImages = false;
 
 namespace {

@@ -89,6 +89,10 @@ public:
     static TessIndexedFn sTessellateIndexed;
     static TessRingFn sTessellateRing;
     static TessHolesFn sTessellateWithHoles;
+    // Called, when set, with the shelf volume and the drill prisms joined for their one
+    // difference, before it is made (tests spoil it to take the way of a failed difference).
+    using JointCutterFn = void (*)(NGMesh& cutter);
+    static JointCutterFn sJointCutterHook;
 
     NGMesh();
     NGMesh(const NGMesh& other);

@@ -280,6 +280,9 @@ private:
             for (const DrillPrism& hole : together) {
                 AppendMesh(cutter, hole.mPrism);
             }
+            if (NGMesh::sJointCutterHook != nullptr) {
+                NGMesh::sJointCutterHook(cutter);
+            }
             if (Subtract(cutter)) {
                 TookShelf(volume);
                 holes = std::move(apart);

@@ -4,6 +4,7 @@
 // ring of 200 points, a shelf segment by an arc over its span. Floor and top are capped and the
 // sides walled, from the shelf floor to 15 mm behind the lens.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -16,6 +17,11 @@ namespace {
 constexpr double kFullTurn = 2.0 * std::numbers::pi;
 // Points per cross-section: its floor point and its top point (index + 1).
 constexpr int kSection = 2;
+// The longest step between cross-sections of the volume (mm).
+constexpr double kShelfStep = 2.0;
+// How far a dropped cross-section may lie from the straight wall that replaces it (mm): well
+// below what the view can show.
+constexpr double kStraightTolerance = 0.01;
 
 void MoveAlongToZ(NGPoint3D& p, const NGPoint3D& direction, double z0) {
     if (std::fabs(direction.z) > 0.0001) {
@@ -30,6 +36,70 @@ double Angle0To2Pi(const NGPoint3D& p) {
         a += kFullTurn;
     }
     return a;
+}
+
+double DistanceToSegment(const NGPoint3D& p, const NGPoint3D& a, const NGPoint3D& b) {
+    const NGPoint3D ab = NGPoint3D::CoordinatesOf(b - a);
+    const NGPoint3D ap = NGPoint3D::CoordinatesOf(p - a);
+    const double length2 = ab.Dot(ab);
+    const double t = length2 > 0.0 ? std::clamp(ap.Dot(ab) / length2, 0.0, 1.0) : 0.0;
+    return NGPoint3D::CoordinatesOf(ap - ab * t).Length();
+}
+
+// Drops the cross-sections of a strip whose floor and top points lie within the tolerance of
+// the straight wall between their neighbours (tops as raised to z0), so a wall that runs
+// straight is one quad instead of many: the cut of the volume then crosses fewer faces of the
+// lens. A closed strip keeps its first cross-section, an open strip both ends; no two kept
+// cross-sections lie further apart than the longest step.
+void MergeStraightSections(bool closed, std::vector<NGPoint3D>& strip, double z0, double tolerance,
+                           double longest) {
+    const size_t n = strip.size() / kSection;
+    if (n < 3) {
+        return;
+    }
+    std::vector<NGPoint3D> floors(n);
+    std::vector<NGPoint3D> tops(n);
+    for (size_t k = 0; k < n; ++k) {
+        floors[k] = strip[k * kSection];
+        tops[k] = strip[k * kSection + 1];
+        MoveAlongToZ(tops[k], NGPoint3D::CoordinatesOf(tops[k] - floors[k]), z0);
+    }
+    // Along the strip and, closed, back to its first cross-section.
+    const size_t end = closed ? n : n - 1;
+    const auto at = [n](size_t k) { return k % n; };
+    const auto straight = [&](size_t a, size_t j) {
+        if (floors[at(a)].Distance(floors[at(j)]) > longest) {
+            return false;
+        }
+        for (size_t k = a + 1; k < j; ++k) {
+            if (DistanceToSegment(floors[at(k)], floors[at(a)], floors[at(j)]) > tolerance ||
+                DistanceToSegment(tops[at(k)], tops[at(a)], tops[at(j)]) > tolerance) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<size_t> kept{0};
+    size_t a = 0;
+    for (size_t j = 2; j <= end; ++j) {
+        if (!straight(a, j)) {
+            a = j - 1;
+            kept.push_back(a);
+        }
+    }
+    if (!closed) {
+        kept.push_back(n - 1);
+    }
+    if (kept.size() == n) {
+        return;
+    }
+    std::vector<NGPoint3D> merged;
+    merged.reserve(kept.size() * kSection);
+    for (const size_t k : kept) {
+        merged.insert(merged.end(), strip.begin() + static_cast<long>(k * kSection),
+                      strip.begin() + static_cast<long>((k + 1) * kSection));
+    }
+    strip = std::move(merged);
 }
 
 }  // namespace
@@ -201,7 +271,8 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
     const bool closed = strips.size() == 1;
     if (closed) {
         std::vector<NGPoint3D> copy = strips[0];
-        RefineShelfStrip(true, copy, 2.0);
+        MergeStraightSections(true, copy, zt, kStraightTolerance, 2.0 * kShelfStep);
+        RefineShelfStrip(true, copy, kShelfStep);
         const int n = static_cast<int>(copy.size()) / s;
         mVertices = copy;
         std::vector<int> inner(static_cast<size_t>(n));
@@ -242,7 +313,8 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
                 continue;
             }
             std::vector<NGPoint3D> copy = strip;
-            RefineShelfStrip(false, copy, 2.0);
+            MergeStraightSections(false, copy, zt, kStraightTolerance, 2.0 * kShelfStep);
+            RefineShelfStrip(false, copy, kShelfStep);
             int n = static_cast<int>(copy.size()) / s;
             if (n < 2) {
                 continue;

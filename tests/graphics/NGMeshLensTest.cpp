@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -178,6 +179,55 @@ TEST(NGMeshLens, ShelfVolumeIsClosed) {
     }
 }
 
+// A job-size outline (400 points): the volume's wall keeps only the cross-sections it needs to
+// stay within 0.01 mm of every cross-section of the shelf, and the lens cut with it is the
+// same solid.
+TEST(NGMeshLens, ShelfVolumeWallMergesStraightRunsWithinATolerance) {
+    auto lens = graphicstest::MakeLens(400, graphicstest::Round25, 0.0);
+    AddShelf(*lens, false);
+    NGMesh body;
+    ASSERT_TRUE(body.BuildLens(lens.get(), 20, false, 0.0));
+    NGMesh volume;
+    ASSERT_TRUE(volume.BuildShelfVolume(*lens, body.GetSlotMin(0), body.GetSlotMax(0)));
+    EXPECT_TRUE(IsClosed(volume));
+    // The kept floor points, in order: the even vertices that carry a cross-section.
+    std::vector<NGPoint3D> floors;
+    for (size_t v = 0; v < volume.mVertices.size(); v += 2) {
+        if (volume.mVertices[v].index >= 0) {
+            floors.push_back(volume.mVertices[v]);
+        }
+    }
+    ASSERT_EQ(volume.mPolylines.size(), 1u);
+    const std::vector<NGPoint3D>& strip = volume.mPolylines[0];
+    EXPECT_EQ(strip.size(), 800u);
+    EXPECT_LT(floors.size(), 200u);
+    EXPECT_GT(floors.size(), 50u);
+    for (size_t k = 0; k < strip.size(); k += 2) {
+        double nearest = 1e9;
+        for (size_t i = 0; i < floors.size(); ++i) {
+            const NGPoint3D& a = floors[i];
+            const NGPoint3D& b = floors[(i + 1) % floors.size()];
+            const NGPoint3D ab = NGPoint3D::CoordinatesOf(b - a);
+            const NGPoint3D ap = NGPoint3D::CoordinatesOf(strip[k] - a);
+            const double t = std::clamp(ap.Dot(ab) / ab.Dot(ab), 0.0, 1.0);
+            nearest = std::min(nearest, NGPoint3D::CoordinatesOf(ap - ab * t).Length());
+        }
+        EXPECT_LE(nearest, 0.01 + 1e-9) << "cross-section " << k / 2;
+    }
+
+    NGMesh mesh;
+    std::vector<std::string> failed;
+    ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, true, 0.0, &failed));
+    EXPECT_TRUE(failed.empty()) << failed.front();
+    EXPECT_TRUE(IsClosed(mesh));
+    // Each merged run moves the wall in by at most 0.01 mm along a contour of 145 mm, 1.5 mm
+    // high.
+    const double floor = kFront + 2.0;
+    const double expected = PolygonArea(400, 25.0) * (kBack - kFront) -
+                            (PolygonArea(400, 25.0) - PolygonArea(400, 23.0)) * (kBack - floor);
+    EXPECT_NEAR(Volume(mesh), expected, 0.01 * 145.0 * 1.5);
+}
+
 TEST(NGMeshLens, FullShelfRemovesTheStepOutsideItsContour) {
     auto lens = RoundFlatLens();
     AddShelf(*lens, false);
@@ -224,6 +274,60 @@ TEST(NGMeshLens, LensWithShelfAndFourHolesIsOneClosedSolid) {
     EXPECT_GT(shelfPoints, 0);
     EXPECT_GT(drillPoints, 4 * 20 - 1);
     EXPECT_FALSE(mesh.mSkeleton.IsEmpty());
+}
+
+// Should the one difference of the shelf volume and the holes beside it fail, the shelf is cut
+// alone and the holes after it: the lens is the same closed solid as by the one difference.
+TEST(NGMeshLens, AFailedJointCutOfShelfAndHolesCutsThemApart) {
+    auto lens = RoundBevelLens();
+    AddShelf(*lens, false);
+    AddFourHoles(*lens);
+    NGMesh joint;
+    NGBuildStages jointStages;
+    ASSERT_TRUE(joint.BuildLens(lens.get(), 20, true, 0.0, nullptr, &jointStages));
+    ASSERT_EQ(jointStages.mDifferences, 1);
+
+    // The joint cutter loses its quads: open, it is refused.
+    static int spoiled = 0;
+    spoiled = 0;
+    NGMesh::sJointCutterHook = [](NGMesh& cutter) {
+        ++spoiled;
+        std::vector<int> faces;
+        for (size_t pos = 0; pos < cutter.mFaces.size() && cutter.mFaces[pos] >= 0;) {
+            const size_t next = pos + static_cast<size_t>(cutter.mFaces[pos]) + 1;
+            if (cutter.mFaces[pos] != 4) {
+                faces.insert(faces.end(), cutter.mFaces.begin() + static_cast<long>(pos),
+                             cutter.mFaces.begin() + static_cast<long>(next));
+            }
+            pos = next;
+        }
+        cutter.mFaces = std::move(faces);
+    };
+    NGMesh mesh;
+    NGBuildStages stages;
+    std::vector<std::string> failed;
+    const bool built = mesh.BuildLens(lens.get(), 20, true, 0.0, &failed, &stages);
+    NGMesh::sJointCutterHook = nullptr;
+    ASSERT_TRUE(built);
+    EXPECT_EQ(spoiled, 1);
+    EXPECT_TRUE(failed.empty()) << failed.front();
+    // The failed joint difference, the shelf's, the four holes' together.
+    EXPECT_EQ(stages.mDifferences, 3);
+    EXPECT_TRUE(mesh.mHasShelfCut);
+    EXPECT_FALSE(mesh.mPolylines.empty());
+    int border = -1;
+    EXPECT_TRUE(IsClosed(mesh, &border)) << border;
+    std::string why;
+    EXPECT_TRUE(NGBoolean3D::IsSolid(mesh, &why)) << why;
+    EXPECT_NEAR(Volume(mesh), Volume(joint), 1e-6);
+    bool shelfWall = false;
+    int drillWalls = 0;
+    for (const uint32_t kind : mesh.mFaceKinds) {
+        shelfWall = shelfWall || (kind & 0x3ff) == 0x008;
+        drillWalls += (kind & 0x3ff) == 0x010;
+    }
+    EXPECT_TRUE(shelfWall);
+    EXPECT_GE(drillWalls, 4 * 20);
 }
 
 TEST(NGMeshLens, HolesWithoutShelfAreCutAndLeaveNoStrips) {

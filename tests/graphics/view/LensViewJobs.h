@@ -34,15 +34,17 @@ inline void ShapeLens(NLens& lens, int n, double (*radius)(double), double bevel
 }
 
 // A full-rim plastic job, right eye active: a round lens with a V bevel; with shelf and holes
-// its shelving tool is 1 (the shelf is cut), else 8 (none).
-inline std::unique_ptr<NJob> MakeJob(bool shelfAndHoles, bool elliptic = false) {
+// its shelving tool is 1 (the shelf is cut), else 8 (none). The outline has the given number of
+// points, or 80 (round) or 100 (elliptic) for 0.
+inline std::unique_ptr<NJob> MakeJob(bool shelfAndHoles, bool elliptic = false,
+                                     int outlinePoints = 0) {
     auto job = std::make_unique<NJob>();
     job->SetActiveEye('R');
     job->SetFrameType(NJob::kPlastic);
     NEye* eye = job->GetActiveEye();
     NLens& lens = *eye->GetFinishedLens();
-    ShapeLens(lens, elliptic ? 100 : 80, elliptic ? graphicstest::Ellipse : graphicstest::Round25,
-              1.0);
+    const int points = outlinePoints > 0 ? outlinePoints : (elliptic ? 100 : 80);
+    ShapeLens(lens, points, elliptic ? graphicstest::Ellipse : graphicstest::Round25, 1.0);
     eye->SetShelvingTool(shelfAndHoles ? 1 : 8);
     if (shelfAndHoles) {
         graphicstest::AddShelf(lens, false);
