@@ -62,6 +62,12 @@ function(tarvo_configure_target target)
     target_compile_options(${target} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=${san})
+    if(type STREQUAL "EXECUTABLE")
+      # A sanitized program is not position independent: a PIE of the size of a test program
+      # carries over a million relative relocations (the sanitizers' data on every global and
+      # check), which the loader would apply again at every start of every test.
+      target_link_options(${target} PRIVATE -no-pie)
+    endif()
   endif()
   if(TARVO_FUZZ)
     # Coverage for the fuzzer in every target; only the fuzz programs link its main.
