@@ -299,8 +299,7 @@ TEST(NGMeshLens, CurvedLensesKeepTheirShelf) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto lens =
-            graphicstest::MakeCurvedLens(80, c.radius, 1.0, c.front, c.back, c.thickness);
+        auto lens = graphicstest::MakeCurvedLens(80, c.radius, 1.0, c.front, c.back, c.thickness);
         NGMesh body;
         ASSERT_TRUE(body.BuildLens(lens.get(), 20, false, 0.0));
         std::string why;
