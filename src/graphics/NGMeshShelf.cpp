@@ -336,11 +336,18 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
                 continue;
             }
             const size_t last = static_cast<size_t>((n - 1) * s);
-            ExtendEndPoint(copy[static_cast<size_t>(s)], copy[0], 2.0);
-            ExtendEndPoint(copy[last - static_cast<size_t>(s)], copy[last], 2.0);
-            ExtendEndPoint(copy[static_cast<size_t>(s + w)], copy[static_cast<size_t>(w)], 2.0);
-            ExtendEndPoint(copy[last - static_cast<size_t>(s) + static_cast<size_t>(w)],
-                           copy[last + static_cast<size_t>(w)], 2.0);
+            // Each end cross-section is set 2.0 beyond its neighbour along the floor, its top
+            // moved with its floor: the end keeps its wall's slant whatever its neighbour's top
+            // (a crossing with the back or, the floor behind the lens, the wall's end).
+            for (const size_t end : {size_t{0}, last}) {
+                const size_t neighbour =
+                    end == 0 ? static_cast<size_t>(s) : last - static_cast<size_t>(s);
+                const NGPoint3D before = copy[end];
+                ExtendEndPoint(copy[neighbour], copy[end], 2.0);
+                NGPoint3D& top = copy[end + static_cast<size_t>(w)];
+                top.Set(top.x + copy[end].x - before.x, top.y + copy[end].y - before.y,
+                        top.z + copy[end].z - before.z);
+            }
             const int base = static_cast<int>(mVertices.size());
             mVertices.insert(mVertices.end(), copy.begin(), copy.end());
             raiseTops(base, n);

@@ -279,9 +279,9 @@ TEST(NGMeshLens, LensWithShelfAndFourHolesIsOneClosedSolid) {
 // Meniscus lenses as jobs have them (front and back bent the same way, the back curve given
 // negative): minus lenses, thin at their centre, and plus lenses, thick at their centre, round
 // and elliptic; one of them thinner at its ends than the shelf is deep, so that its shelf wall
-// leaves no mark there. The body is a closed solid, so is the shelf volume, and the full shelf
-// alone and with four holes cut without a failure, leaving a closed, self-intersection free
-// solid with shelf walls.
+// leaves no mark there. The body is a closed solid, so are the shelf volumes, and a shelf
+// segment, the full shelf alone and the full shelf with four holes cut without a failure,
+// leaving a closed, self-intersection free solid with shelf walls.
 TEST(NGMeshLens, CurvedLensesKeepTheirShelf) {
     struct Case {
         const char* name;
@@ -299,7 +299,7 @@ TEST(NGMeshLens, CurvedLensesKeepTheirShelf) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto lens = graphicstest::MakeCurvedLens(80, c.radius, 1.0, c.front, c.back, c.thickness);
+        auto lens = graphicstest::MakeCurvedLens(40, c.radius, 1.0, c.front, c.back, c.thickness);
         NGMesh body;
         ASSERT_TRUE(body.BuildLens(lens.get(), 20, false, 0.0));
         std::string why;
@@ -310,14 +310,24 @@ TEST(NGMeshLens, CurvedLensesKeepTheirShelf) {
         ASSERT_TRUE(volume.BuildShelfVolume(*lens, body.GetSlotMin(0), body.GetSlotMax(0)));
         EXPECT_TRUE(IsClosed(volume));
         EXPECT_TRUE(NGBoolean3D::IsSolid(volume, &why)) << why;
-        for (const bool holes : {false, true}) {
-            SCOPED_TRACE(holes ? "shelf and holes" : "shelf");
+        auto segmented =
+            graphicstest::MakeCurvedLens(40, c.radius, 1.0, c.front, c.back, c.thickness);
+        AddShelf(*segmented, true);
+        NGMesh open;
+        ASSERT_TRUE(open.BuildShelfVolume(*segmented, body.GetSlotMin(0), body.GetSlotMax(0)));
+        EXPECT_TRUE(IsClosed(open));
+        EXPECT_TRUE(NGBoolean3D::IsSolid(open, &why)) << why;
+        // The shelf segment, the full shelf alone and with holes.
+        for (const int variant : {0, 1, 2}) {
+            SCOPED_TRACE(variant == 0 ? "segment" : variant == 1 ? "shelf" : "shelf and holes");
+            const bool holes = variant == 2;
             if (holes) {
                 AddFourHoles(*lens);
             }
+            const NLens* built = variant == 0 ? segmented.get() : lens.get();
             NGMesh mesh;
             std::vector<std::string> failed;
-            ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, true, 0.0, &failed));
+            ASSERT_TRUE(mesh.BuildLens(built, 20, true, 0.0, &failed));
             EXPECT_TRUE(failed.empty()) << failed.front();
             EXPECT_TRUE(mesh.mHasShelfCut);
             int border = -1;
