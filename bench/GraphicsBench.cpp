@@ -160,7 +160,10 @@ BENCHMARK(BM_LensMeshShelfAndHoles)
 
 // A generated lens: an ellipse of random half axes and meridian count, a full shelf, a shelf
 // segment or none, and up to four holes of random size inside the shelf contour, some
-// overlapping.
+// overlapping. Every second lens is curved: a front curve of 2 to 8 D and a power of -4 to +4 D
+// (a meniscus mostly), its centre thickness such that its thinnest edge is 1.2 to 4 mm thick,
+// so that some shelves are deeper than the edge is thick in part of the outline. The curves come
+// from a generator of their own: the shapes are those of flat lenses alone.
 struct GeneratedLens {
     double rx;
     double ry;
@@ -172,6 +175,21 @@ double GeneratedRadius(double a) {
     return gShape.rx * gShape.ry / std::hypot(gShape.ry * std::cos(a), gShape.rx * std::sin(a));
 }
 
+std::unique_ptr<NLens> CurvedLens(std::mt19937& random, int meridians, double bevel) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double front = 2.0 + 6.0 * unit(random);
+    const double back = -4.0 + 8.0 * unit(random) - front;
+    const double edge = 1.2 + 2.8 * unit(random);
+    // The thickness at radius r is the centre thickness less both sags (each of its curve's sign).
+    const NLensCurve surface;
+    double thinning = 0.0;
+    for (const double r : {gShape.rx, gShape.ry}) {
+        thinning = std::max(thinning, surface.GetSag(front, r) + surface.GetSag(back, r));
+    }
+    return graphicstest::MakeCurvedLens(meridians, GeneratedRadius, bevel, front, back,
+                                        std::max(1.2, edge + thinning));
+}
+
 void BM_LensBooleanSuccess(benchmark::State& state) {
     SetUpLogFolder();
     constexpr int kLenses = 120;
@@ -180,6 +198,7 @@ void BM_LensBooleanSuccess(benchmark::State& state) {
     int differences = 0;
     for (auto _ : state) {
         std::mt19937 random(42);
+        std::mt19937 curves(7);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         succeeded = 0;
         failedCuts = 0;
@@ -187,7 +206,9 @@ void BM_LensBooleanSuccess(benchmark::State& state) {
         for (int i = 0; i < kLenses; ++i) {
             gShape = {20.0 + 10.0 * unit(random), 15.0 + 8.0 * unit(random)};
             const int meridians = 100 + static_cast<int>(300.0 * unit(random));
-            auto lens = graphicstest::MakeLens(meridians, GeneratedRadius, i % 3 == 0 ? 0.0 : 1.0);
+            const double bevel = i % 3 == 0 ? 0.0 : 1.0;
+            auto lens = i % 2 == 0 ? graphicstest::MakeLens(meridians, GeneratedRadius, bevel)
+                                   : CurvedLens(curves, meridians, bevel);
             const int shelf = i % 3;  // none, full, segment
             if (shelf != 0) {
                 graphicstest::AddShelf(*lens, shelf == 2, 1.5 + 2.0 * unit(random));

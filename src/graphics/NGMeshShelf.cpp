@@ -23,11 +23,21 @@ constexpr double kShelfStep = 2.0;
 // below what the view can show.
 constexpr double kStraightTolerance = 0.01;
 
-void MoveAlongToZ(NGPoint3D& p, const NGPoint3D& direction, double z0) {
-    if (std::fabs(direction.z) > 0.0001) {
-        const double t = (z0 - p.z) / direction.z;
-        p.Set(p.x + direction.x * t, p.y + direction.y * t, z0);
+// How far a cross-section's top must lie behind its floor for the wall between them to give the
+// direction the volume's top is raised in (mm).
+constexpr double kLeastWallRise = 0.01;
+
+// A cross-section's top raised to z0 along the wall from the floor through the top (straight up
+// from the floor should the top not lie behind the floor): every raised top stays in its
+// cross-section's plane beside its floor, and the top cap follows the floor cap without folding.
+void RaiseTop(const NGPoint3D& floor, NGPoint3D& top, double z0) {
+    const double rise = top.z - floor.z;
+    if (rise <= kLeastWallRise) {
+        top.Set(floor.x, floor.y, z0);
+        return;
     }
+    const double t = (z0 - floor.z) / rise;
+    top.Set(floor.x + (top.x - floor.x) * t, floor.y + (top.y - floor.y) * t, z0);
 }
 
 double Angle0To2Pi(const NGPoint3D& p) {
@@ -62,7 +72,7 @@ void MergeStraightSections(bool closed, std::vector<NGPoint3D>& strip, double z0
     for (size_t k = 0; k < n; ++k) {
         floors[k] = strip[k * kSection];
         tops[k] = strip[k * kSection + 1];
-        MoveAlongToZ(tops[k], NGPoint3D::CoordinatesOf(tops[k] - floors[k]), z0);
+        RaiseTop(floors[k], tops[k], z0);
     }
     // Along the strip and, closed, back to its first cross-section.
     const size_t end = closed ? n : n - 1;
@@ -113,11 +123,13 @@ bool NGMesh::BuildShelfStrips(const NLens& lens) {
         return false;
     }
     // Every cross-section is cut to its first point and its last (where the wall leaves the
-    // lens), whatever the shelf profile holds between them.
+    // lens at the back), whatever the shelf profile holds between them. Where the wall does not
+    // cross the back within the lens (the floor lies behind the lens or on its back: the shelf
+    // is as deep as the lens is thick there or deeper) its top is the profile's last point, so
+    // the volume still rises along the wall there.
     mPolylineRingSize = kSection;
     bool gap = false;
     bool startNew = true;
-    NUtils::NPoint3D crossing(0.0, 0.0, 0.0);
     for (uint32_t i = 0; i < count; ++i) {
         const std::vector<NUtils::NPoint3D> points = profiles.GetShelfSection(i).GetPoints();
         if (points.size() < 2 || !NGPoint3D::FromPoint(points[0]).IsValid()) {
@@ -129,8 +141,10 @@ bool NGMesh::BuildShelfStrips(const NLens& lens) {
             mPolylines.emplace_back();
             startNew = false;
         }
+        NUtils::NPoint3D crossing = points.back();
         NUtils::NPoint3D x;
-        if (bevel->IntersectBack(points[points.size() - 2], points.back(), x, true)) {
+        if (bevel->IntersectBack(points[points.size() - 2], points.back(), x, true) &&
+            x.GetZ() - points[0].GetZ() > kLeastWallRise) {
             crossing = x;
         }
         const int index = static_cast<int>(i);
@@ -223,6 +237,9 @@ bool NGMesh::ClipRayToShelf(NGPoint3D& outer, const std::vector<int>& loop, int 
         }
         best = i1.Length();
         NGPoint3D d = NGPoint3D::CoordinatesOf(i2 - i1);
+        if (d.z <= kLeastWallRise) {
+            d.Set(0.0, 0.0, 1.0);  // walls without height: the volume rises straight up there
+        }
         d.Normalize();
         NGPoint3D ray = NGPoint3D::CoordinatesOf(outer - origin);
         NGPoint3D u = NGPoint3D::CoordinatesOf(ray - d * ray.Dot(d));
@@ -263,9 +280,8 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
     };
     const auto raiseTops = [this, zt](int base, int count) {
         for (int k = 0; k < count; ++k) {
-            const NGPoint3D& floor = mVertices[static_cast<size_t>(base + k * kSection)];
-            NGPoint3D& top = mVertices[static_cast<size_t>(base + k * kSection + 1)];
-            MoveAlongToZ(top, NGPoint3D::CoordinatesOf(top - floor), zt);
+            RaiseTop(mVertices[static_cast<size_t>(base + k * kSection)],
+                     mVertices[static_cast<size_t>(base + k * kSection + 1)], zt);
         }
     };
     const bool closed = strips.size() == 1;
@@ -320,11 +336,18 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
                 continue;
             }
             const size_t last = static_cast<size_t>((n - 1) * s);
-            ExtendEndPoint(copy[static_cast<size_t>(s)], copy[0], 2.0);
-            ExtendEndPoint(copy[last - static_cast<size_t>(s)], copy[last], 2.0);
-            ExtendEndPoint(copy[static_cast<size_t>(s + w)], copy[static_cast<size_t>(w)], 2.0);
-            ExtendEndPoint(copy[last - static_cast<size_t>(s) + static_cast<size_t>(w)],
-                           copy[last + static_cast<size_t>(w)], 2.0);
+            // Each end cross-section is set 2.0 beyond its neighbour along the floor, its top
+            // moved with its floor: the end keeps its wall's slant whatever its neighbour's top
+            // (a crossing with the back or, the floor behind the lens, the wall's end).
+            for (const size_t end : {size_t{0}, last}) {
+                const size_t neighbour =
+                    end == 0 ? static_cast<size_t>(s) : last - static_cast<size_t>(s);
+                const NGPoint3D before = copy[end];
+                ExtendEndPoint(copy[neighbour], copy[end], 2.0);
+                NGPoint3D& top = copy[end + static_cast<size_t>(w)];
+                top.Set(top.x + copy[end].x - before.x, top.y + copy[end].y - before.y,
+                        top.z + copy[end].z - before.z);
+            }
             const int base = static_cast<int>(mVertices.size());
             mVertices.insert(mVertices.end(), copy.begin(), copy.end());
             raiseTops(base, n);

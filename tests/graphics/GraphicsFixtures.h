@@ -23,22 +23,44 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kFront = 0.5;
 constexpr double kBack = 4.0;
 
+// Shapes a lens whose back centre lies at z = 4: the centre thickness, an outline of n points
+// (radii by angle), a flat edge (bevelHeight 0) or a V bevel.
+inline void ShapeFixtureLens(NLens& lens, int n, double (*radius)(double), double bevelHeight,
+                             double thickness) {
+    lens.SetZOffset(kBack);
+    lens.SetCenterThicknessOr(thickness, NUtils::kUnsetReal);
+    lens.SetBevelOffset(0.0);
+    lens.SetShelfOffset(0.0);
+    lens.SetCutterBevelData(bevelHeight, 1.0, 0.4, 0.0);
+    for (int i = 0; i < n; ++i) {
+        const double grads = 400.0 * i / n;
+        lens.GetEdge()->AddPoint(radius(grads * kPi / 200.0), grads);
+    }
+    lens.SetBevelPosition(NBevelPosition::Fixed);
+    lens.RebuildBevelRule(false);
+    lens.GetEdgeProfile().Build(lens);
+}
+
 // A lens between the flat surfaces z = 0.5 and z = 4 with an outline of n points (radii by
 // angle), a flat edge (bevelHeight 0) or a V bevel.
 inline std::unique_ptr<NLens> MakeLens(int n, double (*radius)(double), double bevelHeight) {
     auto lens = std::make_unique<NLens>();
-    lens->SetZOffset(kBack);
-    lens->SetCenterThicknessOr(kBack - kFront, NUtils::kUnsetReal);
-    lens->SetBevelOffset(0.0);
-    lens->SetShelfOffset(0.0);
-    lens->SetCutterBevelData(bevelHeight, 1.0, 0.4, 0.0);
-    for (int i = 0; i < n; ++i) {
-        const double grads = 400.0 * i / n;
-        lens->GetEdge()->AddPoint(radius(grads * kPi / 200.0), grads);
-    }
-    lens->SetBevelPosition(NBevelPosition::Fixed);
-    lens->RebuildBevelRule(false);
-    lens->GetEdgeProfile().Build(*lens);
+    ShapeFixtureLens(*lens, n, radius, bevelHeight, kBack - kFront);
+    return lens;
+}
+
+// A spectacle lens with spherical surfaces: a front curve and a back curve in dioptres (a
+// meniscus has a negative back curve: its back bends the same way as its front), the centre
+// thickness between them, the back centre at z = 4; shaped as MakeLens shapes a lens.
+inline std::unique_ptr<NLens> MakeCurvedLens(int n, double (*radius)(double), double bevelHeight,
+                                             double frontCurve, double backCurve,
+                                             double thickness) {
+    auto lens = std::make_unique<NLens>();
+    lens->GetFrontCurve()->SetBaseCurve(frontCurve);
+    lens->GetFrontCurve()->SetCrossCurve(frontCurve);
+    lens->GetBackCurve()->SetBaseCurve(backCurve);
+    lens->GetBackCurve()->SetCrossCurve(backCurve);
+    ShapeFixtureLens(*lens, n, radius, bevelHeight, thickness);
     return lens;
 }
 

@@ -276,6 +276,76 @@ TEST(NGMeshLens, LensWithShelfAndFourHolesIsOneClosedSolid) {
     EXPECT_FALSE(mesh.mSkeleton.IsEmpty());
 }
 
+// Meniscus lenses as jobs have them (front and back bent the same way, the back curve given
+// negative): minus lenses, thin at their centre, and plus lenses, thick at their centre, round
+// and elliptic; one of them thinner at its ends than the shelf is deep, so that its shelf wall
+// leaves no mark there. The body is a closed solid, so are the shelf volumes, and a shelf
+// segment, the full shelf alone and the full shelf with four holes cut without a failure,
+// leaving a closed, self-intersection free solid with shelf walls.
+TEST(NGMeshLens, CurvedLensesKeepTheirShelf) {
+    struct Case {
+        const char* name;
+        double front;
+        double back;
+        double thickness;
+        double (*radius)(double);
+    };
+    const Case cases[] = {
+        {"minus 4/-6", 4.0, -6.0, 2.0, graphicstest::Round25},
+        {"plus 6/-4", 6.0, -4.0, 4.5, graphicstest::Round25},
+        {"minus 8/-10 elliptic", 8.0, -10.0, 2.0, graphicstest::Ellipse},
+        {"plus 8/-4 elliptic", 8.0, -4.0, 6.0, graphicstest::Ellipse},
+        {"plus 6/-2 elliptic, thin ends", 6.0, -2.0, 3.6, graphicstest::Ellipse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lens = graphicstest::MakeCurvedLens(40, c.radius, 1.0, c.front, c.back, c.thickness);
+        NGMesh body;
+        ASSERT_TRUE(body.BuildLens(lens.get(), 20, false, 0.0));
+        std::string why;
+        EXPECT_TRUE(IsClosed(body));
+        EXPECT_TRUE(NGBoolean3D::IsSolid(body, &why)) << why;
+        AddShelf(*lens, false);
+        NGMesh volume;
+        ASSERT_TRUE(volume.BuildShelfVolume(*lens, body.GetSlotMin(0), body.GetSlotMax(0)));
+        EXPECT_TRUE(IsClosed(volume));
+        EXPECT_TRUE(NGBoolean3D::IsSolid(volume, &why)) << why;
+        auto segmented =
+            graphicstest::MakeCurvedLens(40, c.radius, 1.0, c.front, c.back, c.thickness);
+        AddShelf(*segmented, true);
+        NGMesh open;
+        ASSERT_TRUE(open.BuildShelfVolume(*segmented, body.GetSlotMin(0), body.GetSlotMax(0)));
+        EXPECT_TRUE(IsClosed(open));
+        EXPECT_TRUE(NGBoolean3D::IsSolid(open, &why)) << why;
+        // The shelf segment, the full shelf alone and with holes.
+        for (const int variant : {0, 1, 2}) {
+            SCOPED_TRACE(variant == 0 ? "segment" : variant == 1 ? "shelf" : "shelf and holes");
+            const bool holes = variant == 2;
+            if (holes) {
+                AddFourHoles(*lens);
+            }
+            const NLens* built = variant == 0 ? segmented.get() : lens.get();
+            NGMesh mesh;
+            std::vector<std::string> failed;
+            ASSERT_TRUE(mesh.BuildLens(built, 20, true, 0.0, &failed));
+            EXPECT_TRUE(failed.empty()) << failed.front();
+            EXPECT_TRUE(mesh.mHasShelfCut);
+            int border = -1;
+            EXPECT_TRUE(IsClosed(mesh, &border)) << border;
+            EXPECT_TRUE(NGBoolean3D::IsSolid(mesh, &why)) << why;
+            int shelfWalls = 0;
+            int drillWalls = 0;
+            for (const uint32_t kind : mesh.mFaceKinds) {
+                shelfWalls += (kind & 0x3ff) == 0x008;
+                drillWalls += (kind & 0x3ff) == 0x010;
+            }
+            EXPECT_GT(shelfWalls, 0);
+            EXPECT_EQ(drillWalls > 0, holes);
+            EXPECT_LT(Volume(mesh), Volume(body));
+        }
+    }
+}
+
 // Should the one difference of the shelf volume and the holes beside it fail, the shelf is cut
 // alone and the holes after it: the lens is the same closed solid as by the one difference.
 TEST(NGMeshLens, AFailedJointCutOfShelfAndHolesCutsThemApart) {
