@@ -224,23 +224,24 @@ void NSpindle::Update(NObservable* /*source*/, NHint /*hint*/) {
 
 void NSpindle::SetInstalledTool(const NTool* tool, bool save) {
     if (tool == nullptr) {
+        // The index goes first: whoever sees no tool sees no index either.
+        mInstalledToolIndex.SetValue(-1);
         {
             const std::lock_guard<std::mutex> lock(mToolLock);
             mInstalledTool = nullptr;
             mCollisionTool.reset();
         }
-        mInstalledToolIndex.SetValue(-1);
         if (Read(BnrState::IsToolInstalled)) {
             NLog::Write(mLog, NLogCategory::Sys, 2,
                         "Tool detected in clamp but don't know which one");
         }
     } else if (!Read(BnrState::IsToolInstalled)) {
+        mInstalledToolIndex.SetValue(-1);
         {
             const std::lock_guard<std::mutex> lock(mToolLock);
             mInstalledTool = nullptr;
             mCollisionTool.reset();
         }
-        mInstalledToolIndex.SetValue(-1);
         NLog::Write(mLog, NLogCategory::Sys, 2,
                     "Can't set installed tool index, no tools detected in the clamp");
         throw NException(kNoToolInClamp, std::string());
