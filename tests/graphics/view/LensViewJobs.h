@@ -14,25 +14,6 @@
 
 namespace lensviewtest {
 
-// The finished lens of the job's active eye, shaped as graphicstest::MakeLens shapes a lens.
-inline void ShapeLens(NLens& lens, int n, double (*radius)(double), double bevelHeight) {
-    using graphicstest::kBack;
-    using graphicstest::kFront;
-    using graphicstest::kPi;
-    lens.SetZOffset(kBack);
-    lens.SetCenterThicknessOr(kBack - kFront, NUtils::kUnsetReal);
-    lens.SetBevelOffset(0.0);
-    lens.SetShelfOffset(0.0);
-    lens.SetCutterBevelData(bevelHeight, 1.0, 0.4, 0.0);
-    for (int i = 0; i < n; ++i) {
-        const double grads = 400.0 * i / n;
-        lens.GetEdge()->AddPoint(radius(grads * kPi / 200.0), grads);
-    }
-    lens.SetBevelPosition(NBevelPosition::Fixed);
-    lens.RebuildBevelRule(false);
-    lens.GetEdgeProfile().Build(lens);
-}
-
 // A full-rim plastic job, right eye active: a round lens with a V bevel; with shelf and holes
 // its shelving tool is 1 (the shelf is cut), else 8 (none). The outline has the given number of
 // points, or 80 (round) or 100 (elliptic) for 0.
@@ -44,7 +25,9 @@ inline std::unique_ptr<NJob> MakeJob(bool shelfAndHoles, bool elliptic = false,
     NEye* eye = job->GetActiveEye();
     NLens& lens = *eye->GetFinishedLens();
     const int points = outlinePoints > 0 ? outlinePoints : (elliptic ? 100 : 80);
-    ShapeLens(lens, points, elliptic ? graphicstest::Ellipse : graphicstest::Round25, 1.0);
+    graphicstest::ShapeFixtureLens(lens, points,
+                                   elliptic ? graphicstest::Ellipse : graphicstest::Round25, 1.0,
+                                   graphicstest::kBack - graphicstest::kFront);
     eye->SetShelvingTool(shelfAndHoles ? 1 : 8);
     if (shelfAndHoles) {
         graphicstest::AddShelf(lens, false);
