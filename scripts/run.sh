@@ -9,7 +9,7 @@
 # scripts/run_homed.py homes the machine ("Home Carriages" answered), cancels the offered
 # warm-up, takes a screenshot of the homed main screen (build/run-screenshot.png) and asks Tarvo
 # to shut down. When Tarvo ends, what this script started is stopped by its pid. A second run
-# while one runs (or while a Tarvo runs in the run folder) says so and starts nothing.
+# while one runs (or while a Tarvo runs in the run folder) says so, starts nothing and exits 1.
 #
 #   bash scripts/run.sh [Tarvo's switches...]
 #
