@@ -128,7 +128,8 @@ cd "$run"
 # sanitizer's runtime, which must come first), it stays mapped to the end.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan-qt.supp}"
 preload=""
-asan="$(ldd "$bin/Tarvo" | awk '/libasan/ { print $3; exit }')"
+# awk reads ldd's whole list: leaving early would end ldd by a broken pipe, which fails the run.
+asan="$(ldd "$bin/Tarvo" | awk '/libasan/ && !found { print $3; found = 1 }')"
 driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n1 || true)"
 if [ -n "$asan" ] && [ -n "$driver" ]; then
   preload="$asan:$driver"
