@@ -182,7 +182,9 @@ bool TWarmupForm::event(QEvent* event) {
     if (event->type() == TJobMessageEvent::EventType()) {
         auto* message = static_cast<TJobMessageEvent*>(event);
         if (message->GetNumber() == NJobMessage::CycleComplete) {
-            OnCycleComplete();
+            if (mCycle && message->GetWParam() == mCycleCount.load()) {
+                OnCycleComplete();
+            }
             return true;
         }
         if (message->GetNumber() == NJobMessage::HardwareError) {
@@ -246,6 +248,7 @@ void TWarmupForm::FormActivate() {
     if (!mCycle) {
         return;
     }
+    mCycleCount.fetch_add(1);
     mWatched.store(mCycle.get());
     mCycle->Attach(this);
     if (mHooks.attachCycle) {
@@ -256,7 +259,7 @@ void TWarmupForm::FormActivate() {
 
 void TWarmupForm::Update(NObservable* source, NHint hint) {
     if (hint == NCycle::kFinished && source != nullptr && source == mWatched.load()) {
-        mTarget->Post(NJobMessage::CycleComplete, 0, 0);
+        mTarget->Post(NJobMessage::CycleComplete, static_cast<uintptr_t>(mCycleCount.load()), 0);
     }
 }
 

@@ -106,6 +106,10 @@ private:
     std::unique_ptr<NWarmUpCycle> mCycle;
     // The cycle Update answers to; read on the cycle's thread.
     std::atomic<NObservable*> mWatched{nullptr};
+    // Counts the cycles made; a completion carries its cycle's count, so one that arrives after
+    // its showing ended (a hardware error closed it) leaves the next showing alone. Changed only
+    // after the previous cycle's thread has ended.
+    std::atomic<uint64_t> mCycleCount{0};
     int32_t mKind = 0;
     int32_t mLastState = -1;
     bool mStartedThisShowing = false;
