@@ -1,7 +1,7 @@
 // The shelf volume: the solid the shelf cut removes from the lens. The shelf's cross-sections
 // along the meridians form strips (each cross-section its floor point and, above it, where the
 // shelf wall leaves the lens at the back); a strip along the whole edge is closed outwards by a
-// ring of 200 points, a shelf segment by an arc over its span. Floor and top are capped and the
+// ring of 64 points, a shelf segment by an arc over its span. Floor and top are capped and the
 // sides walled, from the shelf floor to 15 mm behind the lens.
 
 #include <algorithm>
@@ -22,6 +22,12 @@ constexpr double kShelfStep = 2.0;
 // How far a dropped cross-section may lie from the straight wall that replaces it (mm): well
 // below what the view can show.
 constexpr double kStraightTolerance = 0.01;
+
+// Points of the outer ring on a full turn (a shelf along the whole edge; an arc has its share of
+// them). The ring lies well outside the lens; every floor edge from it to the strip crosses the
+// lens's edge band, and each crossing is a point the cut must construct exactly, so the ring has
+// no more points than the floor's shape between strip and ring needs.
+constexpr int kOuterPoints = 64;
 
 // How far a cross-section's top must lie behind its floor for the wall between them to give the
 // direction the volume's top is raised in (mm).
@@ -295,9 +301,9 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
         for (int i = 0; i < n; ++i) {
             inner[static_cast<size_t>(n - 1 - i)] = i * s;
         }
-        std::vector<int> outer(200);
-        for (int j = 0; j < 200; ++j) {
-            const double a = kFullTurn * j / 200.0;
+        std::vector<int> outer(kOuterPoints);
+        for (int j = 0; j < kOuterPoints; ++j) {
+            const double a = kFullTurn * j / kOuterPoints;
             const int b = static_cast<int>(copy.size()) + j * s;
             mVertices.push_back(
                 NGPoint3D(radius * std::cos(a), radius * std::sin(a), zb, 0x208, -1));
@@ -318,9 +324,9 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
             const int next = (k + 1) % n;
             mFaces.insert(mFaces.end(), {4, next * s, next * s + w, k * s + w, k * s});
         }
-        for (int j = 0; j < 200; ++j) {
+        for (int j = 0; j < kOuterPoints; ++j) {
             const int bj = outer[static_cast<size_t>(j)];
-            const int bn = outer[static_cast<size_t>((j + 1) % 200)];
+            const int bn = outer[static_cast<size_t>((j + 1) % kOuterPoints)];
             mFaces.insert(mFaces.end(), {4, bj, bj + w, bn + w, bn});
         }
     } else {
@@ -361,7 +367,7 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
                 a1 += kFullTurn;
             }
             // An arc has at least its two end points.
-            const int arc = std::max(2, static_cast<int>((a1 - a0) * 200.0 / kFullTurn));
+            const int arc = std::max(2, static_cast<int>((a1 - a0) * kOuterPoints / kFullTurn));
             const std::vector<int> sections = loop;
             for (int k = 0; k < arc; ++k) {
                 const double a = (k * a0 + (arc - 1 - k) * a1) / (arc - 1);
