@@ -164,6 +164,9 @@ public:
 
     // ---- Normals, orientation, welding, feature edges ----
     void OrientFaces(int start, int end, double side);
+    // Maps every vertex of [first, end) to the lowest index of its cluster of coincident
+    // vertices (within 0.0001 in each coordinate) and adds the coincident pairs found, each
+    // counted both ways, to count. The resolution of the former cell grid is no longer used.
     void FindCoincidentVertices(int resolution, int first, int& count, std::vector<int>& map,
                                 int end);
     void WeldVertices();

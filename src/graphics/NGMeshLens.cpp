@@ -209,7 +209,8 @@ public:
              std::vector<std::string>* failedCuts)
         : mMesh(mesh), mTimes(times), mClock(clock), mFailedCuts(failedCuts) {}
 
-    void Cut(const NLens& lens, bool withShelf, int drillCount) {
+    // True when the mesh became the solid after its cuts, welded as it was taken back.
+    bool Cut(const NLens& lens, bool withShelf, int drillCount) {
         const bool hasBlinking = mMesh.mHasBlinkingColors;
         const bool haveSolid = mBoolean.SetOperandA(mMesh);
         if (!haveSolid) {
@@ -233,6 +234,7 @@ public:
             mMesh.mWithShelf = hasShelfCut;
             mTimes.mSolid += mClock.Lap();
         }
+        return mCut;
     }
 
 private:
@@ -795,11 +797,15 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     times.mBand = clock.Lap();
 
     const int drillCount = cylinderRadius != 0.0 ? 0 : lens->GetDrillFeatureCount();
+    // The solid after its cuts comes back welded; a body without cuts is welded here.
+    bool welded = false;
     if (withShelf || drillCount > 0) {
         LensCuts cuts(*this, times, clock, failedCuts);
-        cuts.Cut(*lens, withShelf, drillCount);
+        welded = cuts.Cut(*lens, withShelf, drillCount);
     }
-    WeldVertices();
+    if (!welded) {
+        WeldVertices();
+    }
     times.mWeld = clock.Lap();
     BuildEdgeIndex();
     times.mEdges = clock.Lap();
