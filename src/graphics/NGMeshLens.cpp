@@ -21,6 +21,9 @@ namespace {
 constexpr double kPiL = std::numbers::pi;
 // The grid bitmap is bounded whatever the resolution or the rim asks for.
 constexpr double kMaxGridCells = 2000.0;
+// How far beyond a fill face's heights a row of grid points is still tested against it (mm):
+// more than the inside test's own slack round a triangle's box.
+constexpr double kRowSlack = 0.1;
 
 std::vector<NUtils::NPoint3D> CylinderProfile(const NLens& lens, int ringIndex, int meridians,
                                               double radius) {
@@ -545,10 +548,38 @@ bool NGMesh::BuildSurfaceGrid(bool front, int resolution, std::vector<NGPoint3D>
     const auto centre = [&](int col, int row) {
         return NGPoint3D(lower.x + (col + 0.5) / scaleX, lower.y + (row + 0.5) / scaleY, 0.0);
     };
+    // Each row is tested against the fill's faces that reach its height, in their order: the
+    // others lie too far from every point of the row to take part in the test.
+    NGMesh rowFill;
+    rowFill.mVertices = fill.mVertices;
+    std::vector<std::pair<double, double>> faceRange;
+    fill.ForEachFace([&](int n, size_t first) {
+        double low = 3.4e38;
+        double high = -3.4e38;
+        for (int k = 0; k < n; ++k) {
+            const int idx = fill.mFaces[first + static_cast<size_t>(k)];
+            const double y = fill.mVertices[static_cast<size_t>(idx)].y;
+            low = std::min(low, y);
+            high = std::max(high, y);
+        }
+        faceRange.emplace_back(low - kRowSlack, high + kRowSlack);
+    });
     for (int row = 0; row < h; ++row) {
+        const double y = centre(0, row).y;
+        rowFill.mFaces.clear();
+        size_t face = 0;
+        fill.ForEachFace([&](int n, size_t first) {
+            const auto& [low, high] = faceRange[face++];
+            if (y >= low && y <= high) {
+                rowFill.mFaces.push_back(n);
+                rowFill.mFaces.insert(
+                    rowFill.mFaces.end(), fill.mFaces.begin() + static_cast<long>(first),
+                    fill.mFaces.begin() + static_cast<long>(first) + static_cast<long>(n));
+            }
+        });
         std::vector<uint8_t> rowBits(static_cast<size_t>(rowBytes), 0);
         for (int col = 0; col < w; ++col) {
-            if (fill.IsInsideWithMargin(centre(col, row), 0.1)) {
+            if (rowFill.IsInsideWithMargin(centre(col, row), 0.1)) {
                 SetBit(col, rowBits, true);
                 SetBit(row * w + col, mask, true);
             }
