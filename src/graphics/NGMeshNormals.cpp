@@ -232,24 +232,46 @@ bool NGMesh::ComputeNormals(bool force, double creaseDegrees) {
         pos += static_cast<size_t>(n) + 1;
     }
     mNormals.assign(corners, NGPoint3D());
-    std::vector<std::vector<int>> adjacent(mVertices.size());
+    // The faces round each vertex (at most 50, in face order), all lists in one array: the
+    // faces of vertex v are adjacent[offset[v] .. offset[v] + count[v]).
+    constexpr size_t kMostAdjacent = 50;
+    const size_t nv = mVertices.size();
+    std::vector<char> listed(starts.size(), 0);
+    std::vector<uint32_t> count(nv, 0);
     for (size_t f = 0; f < starts.size(); ++f) {
         const int n = mFaces[starts[f]];
-        bool listed = true;
+        bool all = true;
         for (int k = 1; k <= n; ++k) {
             const int idx = mFaces[starts[f] + static_cast<size_t>(k)];
-            if (idx < 0 || static_cast<size_t>(idx) >= mVertices.size() ||
+            if (idx < 0 || static_cast<size_t>(idx) >= nv ||
                 mVertices[static_cast<size_t>(idx)] == NGPoint3D(0.0)) {
-                listed = false;
+                all = false;
             }
         }
-        if (!listed) {
+        if (!all) {
             continue;
         }
+        listed[f] = 1;
         for (int k = 1; k <= n; ++k) {
-            auto& list = adjacent[static_cast<size_t>(mFaces[starts[f] + static_cast<size_t>(k)])];
-            if (list.size() < 50) {
-                list.push_back(static_cast<int>(f));
+            uint32_t& c = count[static_cast<size_t>(mFaces[starts[f] + static_cast<size_t>(k)])];
+            c = std::min<uint32_t>(c + 1, kMostAdjacent);
+        }
+    }
+    std::vector<size_t> offset(nv + 1, 0);
+    for (size_t v = 0; v < nv; ++v) {
+        offset[v + 1] = offset[v] + count[v];
+    }
+    std::vector<int> adjacent(offset[nv]);
+    std::fill(count.begin(), count.end(), 0);
+    for (size_t f = 0; f < starts.size(); ++f) {
+        if (listed[f] == 0) {
+            continue;
+        }
+        const int n = mFaces[starts[f]];
+        for (int k = 1; k <= n; ++k) {
+            const size_t v = static_cast<size_t>(mFaces[starts[f] + static_cast<size_t>(k)]);
+            if (count[v] < offset[v + 1] - offset[v]) {
+                adjacent[offset[v] + count[v]++] = static_cast<int>(f);
             }
         }
     }
@@ -259,8 +281,10 @@ bool NGMesh::ComputeNormals(bool force, double creaseDegrees) {
         for (int k = 1; k <= n; ++k, ++j) {
             NGPoint3D sum = mFaceNormals[f];
             const int idx = mFaces[starts[f] + static_cast<size_t>(k)];
-            if (idx >= 0 && static_cast<size_t>(idx) < mVertices.size()) {
-                for (const int g : adjacent[static_cast<size_t>(idx)]) {
+            if (idx >= 0 && static_cast<size_t>(idx) < nv) {
+                const size_t v = static_cast<size_t>(idx);
+                for (size_t a = offset[v]; a < offset[v + 1]; ++a) {
+                    const int g = adjacent[a];
                     if (static_cast<size_t>(g) != f &&
                         mFaceNormals[static_cast<size_t>(g)].Dot(mFaceNormals[f]) >= t) {
                         sum += mFaceNormals[static_cast<size_t>(g)];
