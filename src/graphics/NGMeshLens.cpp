@@ -236,6 +236,8 @@ public:
             mMesh.mPolylineRingSize = mStripRingSize;
             mMesh.mWithShelf = hasShelfCut;
             mTimes.mSolid += mClock.Lap();
+        } else {
+            mMesh.ComputeNormals(true, 30.0);
         }
         return mCut;
     }
@@ -825,12 +827,17 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     times.mStitching = clock.Lap();
     PlaceFaceHeights(*lens);
     BuildBand();
+    const int drillCount = cylinderRadius != 0.0 ? 0 : lens->GetDrillFeatureCount();
+    const bool cutting = withShelf || drillCount > 0;
+    if (!cutting) {
+        ComputeNormals(true, 30.0);
+    }
     times.mBand = clock.Lap();
 
-    const int drillCount = cylinderRadius != 0.0 ? 0 : lens->GetDrillFeatureCount();
-    // The solid after its cuts comes back welded; a body without cuts is welded here.
+    // The solid after its cuts comes back welded and with its normals; a body without cuts
+    // (none asked or none succeeded) has its normals from before the weld, which follows here.
     bool welded = false;
-    if (withShelf || drillCount > 0) {
+    if (cutting) {
         LensCuts cuts(*this, times, clock, failedCuts);
         welded = cuts.Cut(*lens, withShelf, drillCount);
     }
@@ -936,7 +943,6 @@ void NGMesh::BuildBand() {
     mGridColumns = mRingCount;
     mGridColumnLength = mRingSize;
     FitSlot(0, false, 0.0);
-    ComputeNormals(true, 30.0);
     std::string dump = NGDebugPath("Lens.obj");
     WriteObj(dump, false, true);
 }
