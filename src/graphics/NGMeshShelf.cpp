@@ -1,7 +1,7 @@
 // The shelf volume: the solid the shelf cut removes from the lens. The shelf's cross-sections
 // along the meridians form strips (each cross-section its floor point and, above it, where the
 // shelf wall leaves the lens at the back); a strip along the whole edge is closed outwards by a
-// ring of 64 points, a shelf segment by an arc over its span. Floor and top are capped and the
+// ring of 200 points, a shelf segment by an arc over its span. Floor and top are capped and the
 // sides walled, from the shelf floor to 15 mm behind the lens.
 
 #include <algorithm>
@@ -24,10 +24,9 @@ constexpr double kShelfStep = 2.0;
 constexpr double kStraightTolerance = 0.01;
 
 // Points of the outer ring on a full turn (a shelf along the whole edge; an arc has its share of
-// them). The ring lies well outside the lens; every floor edge from it to the strip crosses the
-// lens's edge band, and each crossing is a point the cut must construct exactly, so the ring has
-// no more points than the floor's shape between strip and ring needs.
-constexpr int kOuterPoints = 64;
+// them). The floor cap between strip and ring is triangulated from them, so they shape the shelf
+// floor the cut leaves in the lens.
+constexpr int kOuterPoints = 200;
 
 // How far a cross-section's top must lie behind its floor for the wall between them to give the
 // direction the volume's top is raised in (mm).
