@@ -132,6 +132,9 @@ function(tarvo_folder_tests name)
     tarvo_unity_build(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tarvo_test_main)
+  # The test main's precompiled header, with its code model (see tests/support).
+  target_precompile_headers(${name} REUSE_FROM tarvo_test_main)
+  target_compile_options(${name} PRIVATE -fPIC)
   tarvo_record_layer(${name} "${ARG_DEPENDS};tarvo_test_main")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
