@@ -20,8 +20,30 @@ macro(tarvo_use_ccache)
                  ${CCACHE_PROGRAM})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    # A source compiled with a precompiled header (given with -include) is cached only when
+    # ccache need not check the header's defines and time macros; the targets that use one
+    # (tarvo_use_pch_launcher) compile through this. The others keep the checks: the splash
+    # screen's notice shows the build date.
+    set(TARVO_PCH_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+                           CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
+                           ${CCACHE_PROGRAM})
   endif()
 endmacro()
+
+# Compiles a target that makes or uses a precompiled header through ccache, when it is used.
+function(tarvo_use_pch_launcher target)
+  if(TARVO_PCH_LAUNCHER)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${TARVO_PCH_LAUNCHER}")
+  endif()
+endfunction()
+
+# A GoogleTest program reuses the test main's precompiled header, with its code model (see
+# tests/support).
+function(tarvo_use_test_main_pch target)
+  target_precompile_headers(${target} REUSE_FROM tarvo_test_main)
+  target_compile_options(${target} PRIVATE -fPIC)
+  tarvo_use_pch_launcher(${target})
+endfunction()
 
 # Links with lld when the compiler can: it links the sanitized test programs and the server's
 # shared library in a fraction of the time of the default linker.
@@ -133,6 +155,7 @@ function(tarvo_folder_tests name)
     tarvo_unity_build(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tarvo_test_main)
+  tarvo_use_test_main_pch(${name})
   tarvo_record_layer(${name} "${ARG_DEPENDS};tarvo_test_main")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
