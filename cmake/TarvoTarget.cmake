@@ -209,10 +209,10 @@ endfunction()
 # lists them): a suite is one CTest test "<Suite>.*" run in one process of the program, since a
 # sanitized program takes longer to start and end than most of its tests take to run; a failing
 # test is named in the suite's output. The SIMULATOR suites (those of the sources that run plcsim
-# or racsim) are registered test by test with the label "simulator": their tests can take many
-# seconds each (a whole suite in one process would be one long test that bounds the time of the
-# run), and the machine's files one leaves in the program's data folder would change the next
-# one's start-up.
+# or racsim, less the ones a source names in TARVO_SUITES_WITHOUT_SIMULATOR) are registered test
+# by test with the label "simulator": their tests can take many seconds each (a whole suite in one
+# process would be one long test that bounds the time of the run), and the machine's files one
+# leaves in the program's data folder would change the next one's start-up.
 #   tarvo_add_suites(<target> [FILTER <gtest filter>] [LABELS <labels>...]
 #                    [SIMULATOR <suites>...] [ENVIRONMENT <NAME=value>...])
 function(tarvo_add_suites target)
@@ -232,15 +232,18 @@ function(tarvo_add_suites target)
   endforeach()
   string(APPEND config "set(TEST_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n")
   string(APPEND config "set(CTEST_FILE [==[${base}_tests.cmake]==])\n")
-  file(WRITE ${base}_config.cmake "${config}")
+  # Written only when it changes: a changed setting (a suite moved to or from the simulator
+  # suites) relinks the program, which lists its tests again; an unchanged one relinks nothing.
+  file(WRITE ${base}_config.cmake.new "${config}")
+  configure_file(${base}_config.cmake.new ${base}_config.cmake COPYONLY)
   add_custom_command(TARGET ${target} POST_BUILD
     BYPRODUCTS ${base}_tests.cmake
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
             -D CONFIG_FILE=${base}_config.cmake -P ${PROJECT_SOURCE_DIR}/cmake/TarvoSuiteTests.cmake
     VERBATIM)
-  # The list is written again when the listing script changes.
+  # The list is written again when the listing script or the settings change.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-               ${PROJECT_SOURCE_DIR}/cmake/TarvoSuiteTests.cmake)
+               ${PROJECT_SOURCE_DIR}/cmake/TarvoSuiteTests.cmake ${base}_config.cmake)
   file(WRITE ${base}_include.cmake
     "if(EXISTS \"${base}_tests.cmake\")\n"
     "  include(\"${base}_tests.cmake\")\n"
@@ -251,8 +254,9 @@ function(tarvo_add_suites target)
 endfunction()
 
 # The suites defined in those of <sources> that run the simulators: a source that includes
-# support/SimProcess.h (plcsim's and racsim's process), directly or through headers of tests/.
-# Read when the build is configured.
+# support/SimProcess.h (plcsim's and racsim's process), directly or through headers of tests/,
+# less the suites it names in TARVO_SUITES_WITHOUT_SIMULATOR(...). Read when the build is
+# configured.
 #   tarvo_simulator_suites(<out-var> <sources>...)
 function(tarvo_simulator_suites out)
   set(suites "")
@@ -262,10 +266,27 @@ function(tarvo_simulator_suites out)
     if(uses)
       file(READ ${source} text)
       string(REGEX MATCHALL "(TYPED_)?TEST(_F|_P)?[ \t\r\n]*\\([ \t\r\n]*[A-Za-z0-9_]+" found "${text}")
+      set(without "")
+      if(text MATCHES "TARVO_SUITES_WITHOUT_SIMULATOR[ \t\r\n]*\\(([^)]*)\\)")
+        string(REGEX REPLACE "[ \t\r\n]" "" named "${CMAKE_MATCH_1}")
+        string(REPLACE "," ";" without "${named}")
+      endif()
+      set(defined "")
       foreach(match IN LISTS found)
         string(REGEX REPLACE ".*\\([ \t\r\n]*" "" suite "${match}")
-        list(APPEND suites ${suite})
+        list(APPEND defined ${suite})
+        if(NOT suite IN_LIST without)
+          list(APPEND suites ${suite})
+        endif()
       endforeach()
+      foreach(suite IN LISTS without)
+        if(NOT suite IN_LIST defined)
+          message(FATAL_ERROR "${source} names ${suite} in TARVO_SUITES_WITHOUT_SIMULATOR but "
+                              "defines no test of it")
+        endif()
+      endforeach()
+      # A changed list changes how the suites are registered.
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     endif()
   endforeach()
   list(REMOVE_DUPLICATES suites)

@@ -18,6 +18,8 @@
 #include "src/job/NJob.h"
 #include "src/machine/parts/NBarCodeReader.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(TrayCycleLogic);
+
 namespace {
 
 // How the job screen answers the host request of a tray.

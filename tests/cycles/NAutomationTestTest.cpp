@@ -13,6 +13,8 @@
 #include "cycles/LoaderRig.h"
 #include "src/cycles/NAutomationTest.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(LoaderTestLogic);
+
 namespace {
 
 class LoaderTest : public testsupport::LoaderRig {

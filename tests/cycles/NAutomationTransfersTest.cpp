@@ -12,6 +12,8 @@
 #include "cycles/LoaderRig.h"
 #include "src/machine/parts/NAutomationException.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(LoaderTransferLogic);
+
 namespace {
 
 // The tray cycle with a body of the test's own in place of its automation states, and with

@@ -24,6 +24,8 @@
 #include "src/machine/parts/NRacIo.h"
 #include "support/RacSimProcess.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(BlocklessLogic);
+
 using testsupport::ScriptedPhase;
 using testsupport::ScriptedPlanner;
 

@@ -31,6 +31,8 @@
 #include "src/utils/core/NException.h"
 #include "support/ThrownNumber.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(CalibrationCycleLogic, WizardBaseLogic);
+
 namespace {
 
 using testsupport::WizardStep;

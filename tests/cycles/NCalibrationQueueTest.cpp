@@ -23,6 +23,8 @@
 #include "src/materials/NTool.h"
 #include "support/TempDir.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(CalibrationQueue);
+
 namespace {
 
 class CalibrationQueue : public testsupport::MachineRig {

@@ -26,6 +26,8 @@
 #include "src/machine/parts/NProbingSystem.h"
 #include "support/ThrownNumber.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(CalibrationWizardsOffline, DiskCalibrationNumbers);
+
 namespace {
 
 // Upper readings over C: `base` everywhere, `base - 50` from the drop up to the rise (when there

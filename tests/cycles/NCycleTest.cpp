@@ -17,6 +17,8 @@
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(CycleFrameLogic);
+
 namespace {
 
 using testsupport::HintRecorder;

@@ -21,6 +21,8 @@
 #include "src/machine/NProbe.h"
 #include "src/utils/core/NFormat.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(DiskCalibrationLogic);
+
 namespace {
 
 using testsupport::WizardStep;

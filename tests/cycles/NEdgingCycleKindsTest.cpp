@@ -34,6 +34,8 @@
 #include "src/utils/core/NFormat.h"
 #include "src/utils/geometry/NAngle.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(LensSimulation, ProbeLoopLogic, ToolPickupLogic);
+
 namespace {
 
 using testsupport::EdgingObserver;

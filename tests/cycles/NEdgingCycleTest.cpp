@@ -24,6 +24,8 @@
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NMessageService.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(EdgingCycleFrame);
+
 namespace {
 
 using testsupport::EdgingObserver;

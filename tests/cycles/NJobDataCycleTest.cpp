@@ -24,6 +24,8 @@
 #include "src/machine/parts/NRacIo.h"
 #include "support/RacSimProcess.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(JobDataCycleLogic);
+
 namespace {
 
 constexpr const char* kJobState = "/cycle/JobData/status/CycleState";

@@ -24,6 +24,8 @@
 #include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(ChuckTestLogic, TimingTestLogic, TimingTestFaultLogic);
+
 namespace {
 
 using RequestList = std::vector<std::pair<int, int>>;

@@ -23,6 +23,8 @@
 #include "src/machine/NProbe.h"
 #include "src/machine/model/NMachine.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(MaintenanceLogic);
+
 namespace {
 
 using testsupport::WizardStep;

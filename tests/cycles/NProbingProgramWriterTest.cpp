@@ -16,6 +16,8 @@
 #include "src/utils/core/NException.h"
 #include "support/TempDir.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(ProbingInGenerator, ProbingProgram);
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

@@ -19,6 +19,8 @@
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(SpindleReferenceLogic);
+
 namespace {
 
 using testsupport::WizardStep;

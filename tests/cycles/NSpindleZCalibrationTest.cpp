@@ -14,6 +14,8 @@
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NException.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(SpindleZLogic);
+
 namespace {
 
 class SpindleZLogic : public testsupport::CalibrationScreen<testsupport::FakeCycleRig> {};

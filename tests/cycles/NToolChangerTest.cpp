@@ -16,6 +16,8 @@
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(ToolChangerLogic, ToolChangerFailure);
+
 namespace {
 
 // A cycle that only stands for the parent of a nested changer.

@@ -18,6 +18,9 @@
 #include "support/LogFolder.h"
 #include "support/WaitFor.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(GeneratorFailure, GeneratorGolden, GeneratorHeldPhase,
+                               GeneratorThread);
+
 namespace {
 
 using cyclestest::PhaseSpec;

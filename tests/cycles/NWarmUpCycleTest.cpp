@@ -18,6 +18,8 @@
 #include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(WarmUpLogic);
+
 namespace {
 
 class WarmUp : public testsupport::CycleRig {

@@ -25,7 +25,19 @@
 
 extern char** environ;
 
+// Names the suites of a source that start no simulator although the source can (it includes this
+// header, directly or through a rig's header). The build registers each of them as one CTest test
+// that runs the whole suite in one process, and the source's other suites test by test with the
+// label "simulator" (cmake/TarvoSuiteTests.cmake). A named suite that starts a simulator fails at
+// that start. Written once at namespace scope:
+//   TARVO_SUITES_WITHOUT_SIMULATOR(CycleFrameLogic, WizardBaseLogic);
+#define TARVO_SUITES_WITHOUT_SIMULATOR(...) static_assert(true, "")
+
 namespace testsupport {
+
+// Set by CTest for a test registered to run without the simulators: a suite run in one process,
+// whose tests share the program's data folder.
+inline constexpr const char* kWithoutSimulatorVariable = "TARVO_TEST_WITHOUT_SIMULATOR";
 
 // A loopback port that nothing listens on (for a test that starts a simulator on a port of its
 // choosing, or wants a peer that is not there).
@@ -149,6 +161,13 @@ protected:
         mExited = false;
         mExitStatus = -1;
         mFailure.clear();
+        if (const char* without = std::getenv(kWithoutSimulatorVariable);
+            without != nullptr && *without != '\0') {
+            mFailure = "this suite is registered to run without the simulators (" +
+                       std::string(without) +
+                       "); take it out of its source's TARVO_SUITES_WITHOUT_SIMULATOR";
+            return std::string();
+        }
         int toChild[2];
         int fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0) {

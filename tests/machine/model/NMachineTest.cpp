@@ -15,6 +15,8 @@
 #include "src/utils/core/NMessageService.h"
 #include "support/RacSimProcess.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(MachineOffline);
+
 using testsupport::ThrownNumber;
 
 namespace {

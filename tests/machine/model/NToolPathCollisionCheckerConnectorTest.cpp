@@ -12,6 +12,8 @@
 #include "src/materials/NListOfTools.h"
 #include "src/pathpoints/NToolPathPoint.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(CollisionCheckerConnector);
+
 namespace {
 
 class CollisionCheckerConnector : public testsupport::MachineRig {

@@ -16,6 +16,8 @@
 #include "PlcSimFixture.h"
 #include "platform/plcsim/NcProgram.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(NcProgramReader);
+
 namespace {
 
 using plcsim::NcBlock;

@@ -243,6 +243,28 @@ TEST_F(PlcSimControlPort, ABurstOfShortConnectionsIsNeverRefused) {
     EXPECT_EQ(client.ReadI32("BRInfo", 3), 100) << "the server's link goes on";
 }
 
+// A suite registered to run in one process, without the simulators, cannot start one by mistake:
+// the start fails and names the suite and the list that holds it.
+TEST(SimulatorStart, IsRefusedInATestRegisteredWithoutTheSimulators) {
+    const char* variable = testsupport::kWithoutSimulatorVariable;
+    ASSERT_EQ(std::getenv(variable), nullptr) << "this test is registered on the simulators";
+    ASSERT_EQ(::setenv(variable, "SomeLogic.*", 1), 0);
+    struct Unset {
+        const char* name;
+        ~Unset() { ::unsetenv(name); }
+    };
+    {
+        const Unset unset{variable};
+        const testsupport::PlcSimProcess refused(testsupport::PlcSimAt(50));
+        EXPECT_FALSE(refused.IsRunning());
+        EXPECT_NE(refused.Failure().find("SomeLogic.*"), std::string::npos) << refused.Failure();
+        EXPECT_NE(refused.Failure().find("TARVO_SUITES_WITHOUT_SIMULATOR"), std::string::npos)
+            << refused.Failure();
+    }
+    const testsupport::PlcSimProcess started(testsupport::PlcSimAt(50));
+    EXPECT_TRUE(started.IsRunning()) << started.Failure();
+}
+
 class PlcSimRoles : public testing::Test {};
 
 TEST_F(PlcSimRoles, SilentPviConnectionsAreClosedAndKeepNoClientOut) {

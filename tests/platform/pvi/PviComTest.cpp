@@ -20,6 +20,8 @@
 #include "support/PlcSimProcess.h"
 #include "support/PviTestClient.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(PviCom);
+
 namespace {
 
 using testsupport::PlcSimProcess;

@@ -19,6 +19,8 @@
 #include "server/forms/VdlEdit.h"
 #include "server/forms/VdlLabel.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(MonitorMessagesThreaded, ServerMonitorOffline);
+
 using namespace Corvan;
 using formstest::BoxRecorder;
 using formstest::FakeRuntime;

@@ -21,6 +21,8 @@
 #include "server/forms/VdlEdit.h"
 #include "server/forms/VdlLabel.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(Screenshots);
+
 using namespace Corvan;
 
 namespace {

@@ -19,6 +19,8 @@
 #include "support/PlcSimProcess.h"
 #include "support/ServerClockSpeed.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(GuiThreadJobs, ServerWindowsLifetime);
+
 using namespace Corvan;
 
 TEST(GuiThreadJobs, AWorkerRunsJobsOnTheGuiThreadInOrderAndGetsItsExceptionBack) {

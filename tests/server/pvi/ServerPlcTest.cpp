@@ -13,6 +13,8 @@
 #include "support/ServerClockSpeed.h"
 #include "support/WaitFor.h"
 
+TARVO_SUITES_WITHOUT_SIMULATOR(BRTypes, ServerPlcOffline);
+
 using namespace Corvan;
 
 namespace {
