@@ -20,19 +20,33 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+static_assert(kNoDeadline == kUntilWoken);
+// A slot whose thread is not in a blocked wait.
+constexpr int64_t kNotBlocked = std::numeric_limits<int64_t>::min();
+// The grace of a pacer whose thread waits for another thread: the hold limit divided by this
+// (100 ms real for a limit of 5 s).
+constexpr int64_t kBlockedGraceDivisor = 50;
 // How often a late pacer's process is looked for (a system call) while it holds the time.
 constexpr int64_t kProcessCheckNs = 20000000;
 
+// `pid`, `tid` and the page's `slotsUsed` are also read without the lock (to find whether a
+// thread beats a pacer at all), so they are only ever written atomically.
 struct Slot {
     int32_t pid;              // 0: free
     int32_t passedOver;       // late beyond the hold limit: not waited for until its next beat
     int64_t deadline;         // simulated µs the time may not pass before the next beat
     int64_t lateSinceRealNs;  // when it first held the time back since its last beat; 0: never
     int64_t checkedRealNs;    // when its process was last looked for while it held the time
+    int32_t tid;              // the kernel's id of the thread that beats it
+    int32_t sleeping;         // its blocked wait ends only by the time (a sleep)
+    int64_t allowance;        // µs its thread may be late after a wait's end
+    int64_t blockedUntil;     // the end of the blocked wait its thread is in; kNotBlocked: none
+    int32_t released;         // blocked beyond the grace: holds for its wait's end only
+    int32_t unused;
     char name[kNameBytes];
 };
 
@@ -62,6 +76,7 @@ struct Page {
     int32_t slotsUsed;  // slots at and beyond this index have never been taken
     double scale;
     int64_t holdLimitRealNs;
+    int64_t blockedGraceRealNs;
     int64_t baseSimUs;   // the simulated time at baseRealNs
     int64_t baseRealNs;  // a CLOCK_MONOTONIC reading, the same in every process
     int64_t lastSimUs;   // the latest time answered: never goes back
@@ -70,6 +85,7 @@ struct Page {
     uint64_t holds;
     int64_t heldRealNs;
     uint64_t passedOver;
+    uint64_t releasedBlocked;
     char lastPassedOver[kNameBytes];
     Slot slots[kSlots];
 };
@@ -127,6 +143,19 @@ void Store(T& field, T value, std::memory_order order = std::memory_order_relaxe
     std::atomic_ref<T>(field).store(value, order);
 }
 
+// The time a slot holds the time at: its deadline; while its thread sleeps, or waits for another
+// thread beyond the grace, no earlier than its allowance past the wait's end (kNoDeadline: it
+// holds nothing).
+int64_t HoldingDeadline(const Slot& s) {
+    if (s.blockedUntil == kNotBlocked || (s.sleeping == 0 && s.released == 0))
+        return s.deadline;
+    if (s.blockedUntil == kNoDeadline || s.deadline == kNoDeadline)
+        return kNoDeadline;
+    const int64_t afterWait =
+        s.blockedUntil > kNoDeadline - s.allowance ? kNoDeadline : s.blockedUntil + s.allowance;
+    return std::max(s.deadline, afterWait);
+}
+
 // The earliest deadline of the pacers the time waits for (kNoDeadline: none), with the page
 // locked.
 int64_t EarliestDeadlineLocked(const Page& p) {
@@ -134,8 +163,8 @@ int64_t EarliestDeadlineLocked(const Page& p) {
     const int used = std::min(p.slotsUsed, kSlots);
     for (int i = 0; i < used; ++i) {
         const Slot& s = p.slots[i];
-        if (s.pid != 0 && !s.passedOver && s.deadline < limit)
-            limit = s.deadline;
+        if (s.pid != 0 && !s.passedOver)
+            limit = std::min(limit, HoldingDeadline(s));
     }
     return limit;
 }
@@ -175,6 +204,10 @@ private:
     Page& mPage;
 };
 
+int32_t ThreadId() {
+    return static_cast<int32_t>(::gettid());
+}
+
 bool ProcessGone(int32_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
@@ -182,6 +215,17 @@ bool ProcessGone(int32_t pid) {
 void CopyName(char (&to)[kNameBytes], const char* from) {
     std::strncpy(to, from != nullptr ? from : "", kNameBytes - 1);
     to[kNameBytes - 1] = '\0';
+}
+
+// Whether a slot of the page belongs to this thread of this process (looked for without the
+// lock: a thread's own slots change only by its own pacers, or when its process is gone).
+bool BeatsAPacer(const Page& p, int32_t pid, int32_t tid) {
+    const int used = std::min(Load(p.slotsUsed, std::memory_order_acquire), kSlots);
+    for (int i = 0; i < used; ++i) {
+        if (Load(p.slots[i].tid) == tid && Load(p.slots[i].pid) == pid)
+            return true;
+    }
+    return false;
 }
 
 // The time now, with the page locked: the free-running time, held at the earliest deadline of a
@@ -197,8 +241,11 @@ int64_t NowLocked(Page& p) {
         const int used = std::min(p.slotsUsed, kSlots);
         for (int i = 0; i < used; ++i) {
             const Slot& s = p.slots[i];
-            if (s.pid != 0 && !s.passedOver && s.deadline < limit) {
-                limit = s.deadline;
+            if (s.pid == 0 || s.passedOver)
+                continue;
+            const int64_t deadline = HoldingDeadline(s);
+            if (deadline < limit) {
+                limit = deadline;
                 limiter = i;
             }
         }
@@ -220,9 +267,17 @@ int64_t NowLocked(Page& p) {
             if (real - late.checkedRealNs > kProcessCheckNs) {
                 late.checkedRealNs = real;
                 if (ProcessGone(late.pid)) {
-                    late.pid = 0;
+                    Store(late.pid, 0);
                     continue;
                 }
+            }
+            // Waiting for another thread beyond the grace: what it waits for, an answer, a
+            // lock's holder or a time-out, may need the time.
+            if (late.blockedUntil != kNotBlocked && late.sleeping == 0 && late.released == 0 &&
+                real - late.lateSinceRealNs > p.blockedGraceRealNs) {
+                late.released = 1;
+                ++p.releasedBlocked;
+                continue;
             }
             if (real - late.lateSinceRealNs > p.holdLimitRealNs) {
                 late.passedOver = 1;
@@ -272,6 +327,15 @@ bool TryNowUnlocked(const Page& p, int64_t& now, double& scale) {
     return true;
 }
 
+// Before a slot's holding deadline moves, with the page locked. A deadline that comes earlier
+// (a blocked wait ends) may lie below times readers were answered without the lock, which the
+// page does not record: the time is answered here first, so that the hold starts there and no
+// later answer is less. A time held until now goes on from here rather than jumping over the
+// hold when the deadline moves later.
+void AnswerNowBeforeAHoldMoves(Page& p) {
+    NowLocked(p);
+}
+
 }  // namespace
 
 bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, std::string& error) {
@@ -298,6 +362,7 @@ bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, s
     ::pthread_mutexattr_destroy(&attributes);
     page->scale = scale > 0 ? scale : 1.0;
     page->holdLimitRealNs = static_cast<int64_t>(holdLimitRealMs * 1e6);
+    page->blockedGraceRealNs = page->holdLimitRealNs / kBlockedGraceDivisor;
     page->baseRealNs = RealNs();
     page->published.scale = page->scale;
     page->published.baseRealNs = page->baseRealNs;
@@ -368,6 +433,9 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
 }
 
 void SleepUntil(int64_t simMicros) {
+    if (NowMicros() >= simMicros)
+        return;
+    const BlockedWait blocked(simMicros, true);
     int64_t lastNow = -1;
     int64_t backoff = 0;
     for (;;) {
@@ -396,6 +464,56 @@ void RunFreeUntil(int64_t simMicros) {
     page->freeUntilSimUs = std::max(page->freeUntilSimUs, simMicros);
 }
 
+BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
+    BlockedMark mark;
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return mark;
+    const auto pid = static_cast<int32_t>(::getpid());
+    const int32_t tid = ThreadId();
+    if (!BeatsAPacer(*page, pid, tid))
+        return mark;
+    PageLock lock(*page);
+    AnswerNowBeforeAHoldMoves(*page);
+    const int used = std::min(page->slotsUsed, kSlots);
+    for (int i = 0; i < used; ++i) {
+        Slot& s = page->slots[i];
+        if (s.pid != pid || s.tid != tid)
+            continue;
+        if (!mark.marked) {
+            mark.previous = s.blockedUntil;
+            mark.previousSleeping = s.sleeping != 0;
+            mark.marked = true;
+        }
+        s.blockedUntil = untilSimMicros;
+        s.sleeping = sleeping ? 1 : 0;
+        s.released = 0;
+        s.lateSinceRealNs = 0;  // the grace counts from here
+    }
+    return mark;
+}
+
+void EndBlockedWait(const BlockedMark& mark) {
+    Page* page = CurrentPage();
+    if (page == nullptr || !mark.marked)
+        return;
+    const auto pid = static_cast<int32_t>(::getpid());
+    const int32_t tid = ThreadId();
+    PageLock lock(*page);
+    AnswerNowBeforeAHoldMoves(*page);
+    const int used = std::min(page->slotsUsed, kSlots);
+    for (int i = 0; i < used; ++i) {
+        Slot& s = page->slots[i];
+        if (s.pid != pid || s.tid != tid)
+            continue;
+        s.blockedUntil = mark.previous;
+        s.sleeping = mark.previousSleeping ? 1 : 0;
+        s.released = 0;
+        // Late again from now on, if at all: the grace or the hold limit counts from here.
+        s.lateSinceRealNs = 0;
+    }
+}
+
 Statistics ReadStatistics() {
     Statistics result;
     Page* page = CurrentPage();
@@ -405,6 +523,7 @@ Statistics ReadStatistics() {
     result.holds = page->holds;
     result.heldRealMs = static_cast<double>(page->heldRealNs) / 1e6;
     result.passedOver = page->passedOver;
+    result.releasedBlocked = page->releasedBlocked;
     result.lastPassedOver = page->lastPassedOver;
     return result;
 }
@@ -419,15 +538,20 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
     for (int i = 0; i < kSlots; ++i) {
         Slot& s = page->slots[i];
         if (s.pid != 0 && ProcessGone(s.pid))
-            s.pid = 0;
+            Store(s.pid, 0);
         if (s.pid == 0) {
-            s.pid = static_cast<int32_t>(::getpid());
             s.passedOver = 0;
             s.lateSinceRealNs = 0;
             s.deadline = now + mPeriod + mAllowance;
+            s.allowance = mAllowance;
+            s.blockedUntil = kNotBlocked;
+            s.sleeping = 0;
+            s.released = 0;
             CopyName(s.name, name);
+            Store(s.tid, ThreadId());
+            Store(s.pid, static_cast<int32_t>(::getpid()));
             mSlot = i;
-            page->slotsUsed = std::max(page->slotsUsed, i + 1);
+            Store(page->slotsUsed, std::max(page->slotsUsed, i + 1));
             return;
         }
     }
@@ -438,7 +562,7 @@ Pacer::~Pacer() {
     if (page == nullptr || mSlot < 0)
         return;
     PageLock lock(*page);
-    page->slots[mSlot].pid = 0;
+    Store(page->slots[mSlot].pid, 0);
 }
 
 void Pacer::Beat() {
@@ -448,8 +572,16 @@ void Pacer::Beat() {
     PageLock lock(*page);
     Slot& s = page->slots[mSlot];
     s.deadline = NowLocked(*page) + mPeriod + mAllowance;
+    s.allowance = mAllowance;
     s.passedOver = 0;
     s.lateSinceRealNs = 0;
+    const int32_t tid = ThreadId();
+    if (s.tid != tid) {
+        Store(s.tid, tid);
+        s.blockedUntil = kNotBlocked;
+        s.sleeping = 0;
+        s.released = 0;
+    }
 }
 
 void Pacer::Idle() {

@@ -15,9 +15,13 @@
 // without the variable keeps its own clocks (real machines keep real time).
 //
 // No thread-local data and no static objects with destructors: the same code is linked into
-// the server's shared library, which may be unloaded while its threads are gone.
+// the server's shared library, which may be unloaded while its threads are gone. The same code
+// is thereby in a process twice (the program's copy and the server library's), each with its
+// own statics: what one thread's pacer and its waits must agree on lives in the page, keyed by
+// the process and the thread's kernel id.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace simtime {
@@ -39,7 +43,8 @@ int64_t NowMicros();
 double Scale();
 void SetScale(double scale);
 
-// Returns once NowMicros() has reached simMicros.
+// Returns once NowMicros() has reached simMicros; a sleeping blocked wait (BlockedWait below)
+// meanwhile.
 void SleepUntil(int64_t simMicros);
 
 // The real nanoseconds to wait before looking at the time again, for a wait that ends at
@@ -51,19 +56,58 @@ int64_t RealSliceNanoseconds(int64_t simMicros);
 // stop beating.
 void RunFreeUntil(int64_t simMicros);
 
+// The end of a blocked wait that only another thread ends (no time-out).
+inline constexpr int64_t kUntilWoken = std::numeric_limits<int64_t>::max();
+
+// What BeginBlockedWait changed, for EndBlockedWait to put back.
+struct BlockedMark {
+    int64_t previous = 0;
+    bool previousSleeping = false;
+    bool marked = false;
+};
+
+// The calling thread starts to wait, until simMicros at the latest (kUntilWoken: until another
+// thread ends the wait): for the time alone (sleeping), or for another thread (an answer, a
+// lock, a semaphore), which may come before. Until EndBlockedWait, the pacers this thread beats
+// hold the time no earlier than their allowance past that end: a pass that overran its period
+// and now waits must not hold the time that a time-out, or the lock's holder sleeping on the
+// time, needs. A pass that waits for another thread holds as before for a short grace (the
+// page's hold limit / 50 of real time) while it is late: an answer that comes in that grace, as
+// one from a busy link does, still comes before the pass's time-outs. A wait that ends within
+// the pacer's period (its own wait for the next round) holds exactly as before. Does nothing for
+// a thread that beats no pacer, or without a page. Marks nest: the end puts the earlier mark
+// back.
+BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping = false);
+void EndBlockedWait(const BlockedMark& mark);
+
+// BeginBlockedWait for the life of the object, on the waiting thread's stack.
+class BlockedWait {
+public:
+    explicit BlockedWait(int64_t untilSimMicros, bool sleeping = false)
+        : mMark(BeginBlockedWait(untilSimMicros, sleeping)) {}
+    ~BlockedWait() { EndBlockedWait(mMark); }
+    BlockedWait(const BlockedWait&) = delete;
+    BlockedWait& operator=(const BlockedWait&) = delete;
+
+private:
+    BlockedMark mMark;
+};
+
 // Counters of the page, for tests and logs.
 struct Statistics {
-    uint64_t holds = 0;          // times the time was held back for a late pacer
-    double heldRealMs = 0.0;     // real time spent held
-    uint64_t passedOver = 0;     // pacers passed over after the hold limit
-    std::string lastPassedOver;  // the name of the last one
+    uint64_t holds = 0;            // times the time was held back for a late pacer
+    double heldRealMs = 0.0;       // real time spent held
+    uint64_t passedOver = 0;       // pacers passed over after the hold limit
+    uint64_t releasedBlocked = 0;  // pacers that waited for another thread beyond the grace
+    std::string lastPassedOver;    // the name of the last one
 };
 Statistics ReadStatistics();
 
 // A periodic thread the rig's behaviour depends on. Beat() at every round: the time then holds
-// at most periodMicros + allowanceMicros after the beat until the next one. Idle() while the
-// thread waits for something other than its period (it then holds nothing). Without a page
-// every call does nothing.
+// at most periodMicros + allowanceMicros after the beat until the next one, except while the
+// thread is in a blocked wait (BeginBlockedWait). Idle() while the thread waits for something
+// other than its period (it then holds nothing). The pacer belongs to the thread that made it
+// or last beat it. Without a page every call does nothing.
 class Pacer {
 public:
     Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros);

@@ -83,6 +83,22 @@ void TServerClock::SetSpeed(double speed) {
     s.speed = speed;
 }
 
+static_assert(TServerBlockedWait::kUntilWoken == simtime::kUntilWoken);
+
+TServerBlockedWait::TServerBlockedWait(int64_t endMicroseconds) {
+    if (!simtime::Active())
+        return;
+    const simtime::BlockedMark mark = simtime::BeginBlockedWait(endMicroseconds);
+    fPrevious = mark.previous;
+    fPreviousSleeping = mark.previousSleeping;
+    fMarked = mark.marked;
+}
+
+TServerBlockedWait::~TServerBlockedWait() {
+    if (fMarked)
+        simtime::EndBlockedWait(simtime::BlockedMark{fPrevious, fPreviousSleeping, fMarked});
+}
+
 TServerPacer::TServerPacer(const char* name, uint32_t allowanceMs)
     : fPacer(std::make_unique<simtime::Pacer>(name, 0, int64_t{allowanceMs} * 1000)),
       fAllowanceMicros(int64_t{allowanceMs} * 1000) {}

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,27 +58,37 @@ TEST_F(SharedTime, HoldsForALatePacerAndGoesOnFromWhereItHeld) {
     simtime::SetScale(10.0);
     const simtime::Statistics before = simtime::ReadStatistics();
     simtime::Pacer pacer("late thread", 10000, 10000);
-    const int64_t beat = simtime::NowMicros();
+    // The beat lies between the two readings, however long this thread is held up between them.
+    const int64_t beforeBeat = simtime::NowMicros();
     pacer.Beat();
+    const int64_t afterBeat = simtime::NowMicros();
     // 100 real ms are a simulated second at this scale; the pacer allows 20 ms.
     RealSleepMs(100);
     const int64_t held = simtime::NowMicros();
-    EXPECT_LE(held, beat + 20000 + 1000) << "the time ran past a late pacer's allowance";
-    EXPECT_GE(held, beat + 20000 - 1000) << "the time held before the allowance was used";
+    EXPECT_LE(held, afterBeat + 20000) << "the time ran past a late pacer's allowance";
+    EXPECT_GE(held, beforeBeat + 20000) << "the time held before the allowance was used";
     RealSleepMs(20);
     EXPECT_EQ(simtime::NowMicros(), held) << "the time moved while the pacer stayed late";
     EXPECT_GT(simtime::ReadStatistics().holds, before.holds);
 
+    // From the beat on the time goes on from where it held: no further than the real time
+    // from the beat on allows at the scale (a jump would add the 120 real ms of the hold).
+    const auto realBeat = std::chrono::steady_clock::now();
     pacer.Beat();
     const int64_t resumed = simtime::NowMicros();
-    EXPECT_LT(resumed - held, 5000) << "the time jumped over the hold instead of going on";
+    const auto realSince = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - realBeat)
+                               .count();
+    EXPECT_LE(resumed - held, realSince * 10 + 100)
+        << "the time jumped over the hold instead of going on";
     RealSleepMs(5);
     EXPECT_GT(simtime::NowMicros(), resumed) << "the time did not go on after the beat";
 }
 
 TEST_F(SharedTime, NoReaderSeesItGoBackWhileHoldsComeAndGo) {
     // Readers look without the lock while no pacer holds the time; a pacer that is late now and
-    // then starts and ends holds underneath them, and the scale changes once.
+    // then starts and ends holds underneath them, goes into blocked waits that run past its
+    // deadline and comes out of them late, and the scale changes once.
     simtime::SetScale(10.0);
     std::atomic<bool> stop{false};
     std::atomic<int64_t> latest{0};  // the latest time any reader was answered
@@ -105,6 +117,9 @@ TEST_F(SharedTime, NoReaderSeesItGoBackWhileHoldsComeAndGo) {
             pacer.Beat();
             // 3 ms sim allowed; every third round sleeps 1 real ms (10 ms sim): late.
             RealSleepMs(i % 3 == 0 ? 1 : 0);
+            // Every third round a blocked sleep far past the deadline: late when it ends.
+            if (i % 3 == 1)
+                simtime::SleepUntil(simtime::NowMicros() + 20000);
             if (i == 30)
                 simtime::SetScale(20.0);
         }
@@ -123,6 +138,110 @@ TEST_F(SharedTime, AnIdlePacerHoldsNothing) {
     const int64_t start = simtime::NowMicros();
     RealSleepMs(50);
     EXPECT_GE(simtime::NowMicros() - start, 400000) << "an idle pacer held the time";
+}
+
+TEST_F(SharedTime, APassBlockedInAWaitOnTheTimeHoldsItOnlyUntilTheWaitEnds) {
+    // A pass that overran its period and then sleeps on the rig's time far past its deadline:
+    // the time must run on to the sleep's end (with the late pacer holding at its deadline, only
+    // the hold limit would end the sleep). Once the sleep has ended and the pass runs on, the
+    // pacer holds again until it beats.
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    int64_t woke = 0;
+    int64_t heldAfter = 0;
+    int64_t stillHeld = 0;
+    std::thread pass([&] {
+        simtime::Pacer pacer("overrunning pass", 10000, 10000);
+        const int64_t beat = simtime::NowMicros();
+        pacer.Beat();
+        simtime::SleepUntil(beat + 500000);  // 25 times its period and allowance
+        woke = simtime::NowMicros();
+        RealSleepMs(20);  // 200 ms at this scale, were the time not held
+        heldAfter = simtime::NowMicros();
+        RealSleepMs(20);
+        stillHeld = simtime::NowMicros();
+        pacer.Beat();
+    });
+    pass.join();
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "the sleeping pass held the time until it was passed over (" << after.lastPassedOver
+        << ")";
+    EXPECT_LE(heldAfter, woke + 10000 + 1000) << "the late pass did not hold after its sleep";
+    EXPECT_EQ(stillHeld, heldAfter) << "the time moved while the pass stayed late";
+}
+
+TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsOnlyForTheGraceAndOnlyItsOwnPacerIsFreed) {
+    // The paced thread waits (no time-out) for a thread that first sleeps half a simulated
+    // second on the rig's time: that sleep ends only if the waiting pacer stops holding.
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    std::atomic<bool> waiting{false};
+    std::thread pass([&] {
+        simtime::Pacer pacer("waiting pass", 10000, 10000);
+        pacer.Beat();
+        std::unique_lock<std::mutex> guard(lock);
+        const simtime::BlockedWait blocked(simtime::kUntilWoken);
+        waiting = true;
+        changed.wait(guard, [&] { return answered; });
+    });
+    while (!waiting)
+        RealSleepMs(1);
+    {
+        // A blocked wait of a thread that beats no pacer frees no one's: a late pacer of this
+        // thread still holds the time while another thread is blocked.
+        simtime::Pacer own("answering thread", 10000, 10000);
+        own.Beat();
+        const int64_t beat = simtime::NowMicros();
+        std::thread other([] {
+            const simtime::BlockedWait blocked(simtime::kUntilWoken);
+            RealSleepMs(60);
+        });
+        other.join();
+        EXPECT_LE(simtime::NowMicros(), beat + 20000)
+            << "another thread's blocked wait freed this thread's pacer";
+    }
+    simtime::SleepUntil(simtime::NowMicros() + 500000);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answered = true;
+    }
+    changed.notify_all();
+    pass.join();
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "the waiting pass held the time until it was passed over (" << after.lastPassedOver
+        << ")";
+    EXPECT_GT(after.releasedBlocked, before.releasedBlocked);
+}
+
+TEST_F(SharedTime, AWaitForAnotherThreadHoldsForTheGraceASleepDoesNot) {
+    // A page of its own in a child process whose hold limit makes the grace 2 s of real time:
+    // an answer that comes within it finds the time where the late pass left it.
+    const std::string path = std::string(::getenv(simtime::kEnvironmentVariable)) + ".grace";
+    EXPECT_EQ(InChild([&] {
+                  std::string error;
+                  if (!simtime::CreatePage(path, 10.0, 100000.0, error))
+                      return 1;
+                  simtime::Pacer pacer("late pass", 10000, 10000);
+                  pacer.Beat();
+                  const int64_t beat = simtime::NowMicros();
+                  {
+                      const simtime::BlockedWait waiting(simtime::kUntilWoken);
+                      RealSleepMs(50);  // half a simulated second, were the time not held
+                      if (simtime::NowMicros() > beat + 20000)
+                          return 2;  // not held while waiting for another thread
+                  }
+                  // A sleep far past the deadline ends: nothing but the time can end it.
+                  simtime::SleepUntil(beat + 1000000);
+                  const simtime::Statistics s = simtime::ReadStatistics();
+                  return s.passedOver == 0 && s.releasedBlocked == 0 ? 0 : 3;
+              }),
+              0)
+        << "1: no page, 2: no hold within the grace, 3: passed over or released";
 }
 
 TEST_F(SharedTime, IsOneTimeForEveryProcessAndAGoneProcessHoldsNothing) {
