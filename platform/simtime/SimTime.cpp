@@ -464,6 +464,20 @@ void RunFreeUntil(int64_t simMicros) {
     page->freeUntilSimUs = std::max(page->freeUntilSimUs, simMicros);
 }
 
+// Each pacer slot of one thread of one process (a thread may pace several periods); the caller
+// holds the page's lock.
+namespace {
+template <class Visit>
+void ForSlotsOfThread(Page& page, int32_t pid, int32_t tid, Visit&& visit) {
+    const int used = std::min(page.slotsUsed, kSlots);
+    for (int i = 0; i < used; ++i) {
+        Slot& s = page.slots[i];
+        if (s.pid == pid && s.tid == tid)
+            visit(s);
+    }
+}
+}  // namespace
+
 BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
     BlockedMark mark;
     Page* page = CurrentPage();
@@ -475,11 +489,7 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
         return mark;
     PageLock lock(*page);
     AnswerNowBeforeAHoldMoves(*page);
-    const int used = std::min(page->slotsUsed, kSlots);
-    for (int i = 0; i < used; ++i) {
-        Slot& s = page->slots[i];
-        if (s.pid != pid || s.tid != tid)
-            continue;
+    ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
         if (!mark.marked) {
             mark.previous = s.blockedUntil;
             mark.previousSleeping = s.sleeping != 0;
@@ -489,7 +499,7 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
         s.sleeping = sleeping ? 1 : 0;
         s.released = 0;
         s.lateSinceRealNs = 0;  // the grace counts from here
-    }
+    });
     return mark;
 }
 
@@ -501,17 +511,13 @@ void EndBlockedWait(const BlockedMark& mark) {
     const int32_t tid = ThreadId();
     PageLock lock(*page);
     AnswerNowBeforeAHoldMoves(*page);
-    const int used = std::min(page->slotsUsed, kSlots);
-    for (int i = 0; i < used; ++i) {
-        Slot& s = page->slots[i];
-        if (s.pid != pid || s.tid != tid)
-            continue;
+    ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
         s.blockedUntil = mark.previous;
         s.sleeping = mark.previousSleeping ? 1 : 0;
         s.released = 0;
         // Late again from now on, if at all: the grace or the hold limit counts from here.
         s.lateSinceRealNs = 0;
-    }
+    });
 }
 
 Statistics ReadStatistics() {
