@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -228,6 +229,31 @@ bool BeatsAPacer(const Page& p, int32_t pid, int32_t tid) {
     return false;
 }
 
+// With kTraceVariable set, says at most every 200 ms of real time (per process) which pacer
+// holds the time and why: where a rig's time stands still, the slot named here is the cause.
+void TraceHold(const Slot& late, int slot, int64_t holdAt, int64_t real) {
+    static const bool trace = std::getenv(kTraceVariable) != nullptr;
+    static std::atomic<int64_t> lastTrace{0};
+    if (!trace || real - lastTrace.load(std::memory_order_relaxed) < 200000000)
+        return;
+    lastTrace.store(real, std::memory_order_relaxed);
+    char wait[64] = "not in a wait";
+    if (late.blockedUntil == kUntilWoken)
+        std::snprintf(wait, sizeof wait, "waiting until woken");
+    else if (late.blockedUntil != kNotBlocked)
+        std::snprintf(wait, sizeof wait, "%s until %lld",
+                      late.sleeping != 0   ? "sleeping"
+                      : late.released != 0 ? "waiting beyond the grace"
+                                           : "waiting for another thread",
+                      static_cast<long long>(late.blockedUntil));
+    std::fprintf(stderr,
+                 "shared time: held at %lld by pacer %d \"%s\" (process %d, thread %d): "
+                 "deadline %lld, allowance %lld, %s, late for %lld real ms\n",
+                 static_cast<long long>(holdAt), slot, late.name, late.pid, late.tid,
+                 static_cast<long long>(late.deadline), static_cast<long long>(late.allowance),
+                 wait, static_cast<long long>((real - late.lateSinceRealNs) / 1000000));
+}
+
 // The time now, with the page locked: the free-running time, held at the earliest deadline of a
 // late pacer.
 int64_t NowLocked(Page& p) {
@@ -288,6 +314,7 @@ int64_t NowLocked(Page& p) {
         }
         if (p.heldSinceRealNs == 0)
             p.heldSinceRealNs = real;
+        TraceHold(late, limiter, holdAt, real);
         // Held: the time goes on from here once the pacer has run.
         p.lastSimUs = std::max(p.lastSimUs, holdAt);
         p.baseSimUs = p.lastSimUs;
@@ -327,13 +354,25 @@ bool TryNowUnlocked(const Page& p, int64_t& now, double& scale) {
     return true;
 }
 
-// Before a slot's holding deadline moves, with the page locked. A deadline that comes earlier
-// (a blocked wait ends) may lie below times readers were answered without the lock, which the
-// page does not record: the time is answered here first, so that the hold starts there and no
-// later answer is less. A time held until now goes on from here rather than jumping over the
-// hold when the deadline moves later.
-void AnswerNowBeforeAHoldMoves(Page& p) {
-    NowLocked(p);
+// Before a slot's holding deadline moves, with the page locked, answering the time now. A
+// deadline that comes earlier (a blocked wait ends) may lie below times readers were answered
+// without the lock, which the page does not record: the time is answered here first, so that the
+// hold starts there and no later answer is less. A time held until now goes on from here rather
+// than jumping over the hold when the deadline moves later.
+int64_t AnswerNowBeforeAHoldMoves(Page& p) {
+    return NowLocked(p);
+}
+
+// A thread that begins or ends a blocked wait runs at `now`: whatever held the time for it
+// (it was late and starved) has ended, so each of its pacers holds no earlier than its
+// allowance past now, as after a beat. A pass that runs long but keeps waiting on the time, or
+// on a peer that needs the time to answer (a PLC's next task), thereby lets the time run; one
+// that stops coming back (starved, or busy without waiting) holds it again after its allowance.
+void SeenRunning(Slot& s, int64_t now) {
+    if (s.deadline == kNoDeadline)
+        return;
+    const int64_t allowed = now > kNoDeadline - s.allowance ? kNoDeadline : now + s.allowance;
+    s.deadline = std::max(s.deadline, allowed);
 }
 
 }  // namespace
@@ -488,8 +527,9 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
     if (!BeatsAPacer(*page, pid, tid))
         return mark;
     PageLock lock(*page);
-    AnswerNowBeforeAHoldMoves(*page);
+    const int64_t now = AnswerNowBeforeAHoldMoves(*page);
     ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
+        SeenRunning(s, now);
         if (!mark.marked) {
             mark.previous = s.blockedUntil;
             mark.previousSleeping = s.sleeping != 0;
@@ -510,8 +550,9 @@ void EndBlockedWait(const BlockedMark& mark) {
     const auto pid = static_cast<int32_t>(::getpid());
     const int32_t tid = ThreadId();
     PageLock lock(*page);
-    AnswerNowBeforeAHoldMoves(*page);
+    const int64_t now = AnswerNowBeforeAHoldMoves(*page);
     ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
+        SeenRunning(s, now);
         s.blockedUntil = mark.previous;
         s.sleeping = mark.previousSleeping ? 1 : 0;
         s.released = 0;

@@ -27,6 +27,9 @@
 namespace simtime {
 
 inline constexpr const char* kEnvironmentVariable = "TARVO_SIMTIME";
+// Set in a rig's environment, each process says on stderr, a few times a second, which pacer
+// holds the time and why (its deadline, allowance and wait).
+inline constexpr const char* kTraceVariable = "TARVO_SIMTIME_TRACE";
 
 // Creates a fresh page at path with the given scale and hold limit, and names it in the
 // environment of this process (and so of the programs it starts). Answers false, with error
@@ -74,7 +77,11 @@ struct BlockedMark {
 // time, needs. A pass that waits for another thread holds as before for a short grace (the
 // page's hold limit / 50 of real time) while it is late: an answer that comes in that grace, as
 // one from a busy link does, still comes before the pass's time-outs. A wait that ends within
-// the pacer's period (its own wait for the next round) holds exactly as before. Does nothing for
+// the pacer's period (its own wait for the next round) holds exactly as before. The start and the
+// end of a wait show the thread running: each of its pacers then holds no earlier than its
+// allowance past that moment, as after a beat (a long pass that keeps waiting, on the time or on
+// a peer that needs the time to answer, lets the time run; one that stops coming back holds it
+// again once its allowance is spent). Does nothing for
 // a thread that beats no pacer, or without a page. Marks nest: the end puts the earlier mark
 // back.
 BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping = false);

@@ -218,6 +218,59 @@ TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsOnlyForTheGraceAndOnlyItsOwn
     EXPECT_GT(after.releasedBlocked, before.releasedBlocked);
 }
 
+TEST_F(SharedTime, ALatePassPollingWithShortAnsweredWaitsLetsTheTimeRun) {
+    // A pass that overran its period and then polls a value with reads answered at once (short
+    // waits for another thread, each well within the grace), as the server polls the PLC's
+    // command slot: the value changes only once the time has run on (the PLC's next task, here a
+    // thread sleeping on the time). The polling thread is running, not starved: the time must
+    // run while it polls, and the poll must see the change long before its own time-out.
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    std::atomic<bool> changed{false};
+    std::atomic<bool> passReady{false};
+    const int64_t start = simtime::NowMicros();
+    std::thread plc([&] {
+        while (!passReady)
+            RealSleepMs(1);
+        simtime::SleepUntil(start + 200000);
+        changed = true;
+    });
+    bool seen = false;
+    bool timedOut = false;
+    std::thread pass([&] {
+        simtime::Pacer pacer("polling pass", 10000, 10000);
+        pacer.Beat();
+        RealSleepMs(10);  // the pass overruns: 100 ms at this scale, were the time not held
+        passReady = true;
+        const int64_t timeout = simtime::NowMicros() + 5000000;
+        // A real bound, only so that a time that stands still fails the test instead of hanging.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < guard) {
+            {
+                const simtime::BlockedWait read(simtime::NowMicros() + 5000000);
+                std::this_thread::yield();  // the answer, at once
+            }
+            if (changed) {
+                seen = true;
+                break;
+            }
+            if (simtime::NowMicros() > timeout) {
+                timedOut = true;
+                break;
+            }
+        }
+        pacer.Beat();
+    });
+    pass.join();
+    plc.join();
+    EXPECT_TRUE(seen) << "the time stood still while the late pass polled";
+    EXPECT_FALSE(timedOut) << "the poll timed out before the change";
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "the polling pass held the time until it was passed over (" << after.lastPassedOver
+        << ")";
+}
+
 TEST_F(SharedTime, AWaitForAnotherThreadHoldsForTheGraceASleepDoesNot) {
     // A page of its own in a child process whose hold limit makes the grace 2 s of real time:
     // an answer that comes within it finds the time where the late pass left it.
