@@ -363,16 +363,20 @@ int64_t AnswerNowBeforeAHoldMoves(Page& p) {
     return NowLocked(p);
 }
 
-// A thread that begins or ends a blocked wait runs at `now`: whatever held the time for it
-// (it was late and starved) has ended, so each of its pacers holds no earlier than its
-// allowance past now, as after a beat. A pass that runs long but keeps waiting on the time, or
-// on a peer that needs the time to answer (a PLC's next task), thereby lets the time run; one
-// that stops coming back (starved, or busy without waiting) holds it again after its allowance.
-void SeenRunning(Slot& s, int64_t now) {
-    if (s.deadline == kNoDeadline)
+// A thread that begins or ends a blocked wait runs at `now`. While one of its pacers has held
+// the time for less than the grace, the pass is still given its period (a starved pass that
+// catches up within the grace keeps every time its period promised). Past the grace, a pass that
+// keeps coming back to begin or end waits is not starved but runs long on something the time
+// must move for (polling a PLC value until the PLC's next task): the pacer then holds no earlier
+// than its allowance past now, as after a beat, and holds again once the thread stops coming
+// back for that long.
+void SeenRunning(const Page& p, Slot& s, int64_t now) {
+    if (s.deadline == kNoDeadline || s.lateSinceRealNs == 0 ||
+        RealNs() - s.lateSinceRealNs <= p.blockedGraceRealNs)
         return;
     const int64_t allowed = now > kNoDeadline - s.allowance ? kNoDeadline : now + s.allowance;
     s.deadline = std::max(s.deadline, allowed);
+    s.lateSinceRealNs = 0;
 }
 
 }  // namespace
@@ -529,7 +533,7 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
     PageLock lock(*page);
     const int64_t now = AnswerNowBeforeAHoldMoves(*page);
     ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
-        SeenRunning(s, now);
+        SeenRunning(*page, s, now);
         if (!mark.marked) {
             mark.previous = s.blockedUntil;
             mark.previousSleeping = s.sleeping != 0;
@@ -538,7 +542,6 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
         s.blockedUntil = untilSimMicros;
         s.sleeping = sleeping ? 1 : 0;
         s.released = 0;
-        s.lateSinceRealNs = 0;  // the grace counts from here
     });
     return mark;
 }
@@ -552,12 +555,10 @@ void EndBlockedWait(const BlockedMark& mark) {
     PageLock lock(*page);
     const int64_t now = AnswerNowBeforeAHoldMoves(*page);
     ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
-        SeenRunning(s, now);
+        SeenRunning(*page, s, now);
         s.blockedUntil = mark.previous;
         s.sleeping = mark.previousSleeping ? 1 : 0;
         s.released = 0;
-        // Late again from now on, if at all: the grace or the hold limit counts from here.
-        s.lateSinceRealNs = 0;
     });
 }
 

@@ -288,13 +288,22 @@ TEST_F(SharedTime, AWaitForAnotherThreadHoldsForTheGraceASleepDoesNot) {
                       if (simtime::NowMicros() > beat + 20000)
                           return 2;  // not held while waiting for another thread
                   }
+                  // Short waits answered at once, within the grace: the late pass still has its
+                  // period, however often it comes back.
+                  for (int i = 0; i < 20; ++i) {
+                      const simtime::BlockedWait read(simtime::NowMicros() + 5000000);
+                      RealSleepMs(1);
+                  }
+                  if (simtime::NowMicros() > beat + 20000)
+                      return 4;  // short waits within the grace let the time run
                   // A sleep far past the deadline ends: nothing but the time can end it.
                   simtime::SleepUntil(beat + 1000000);
                   const simtime::Statistics s = simtime::ReadStatistics();
                   return s.passedOver == 0 && s.releasedBlocked == 0 ? 0 : 3;
               }),
               0)
-        << "1: no page, 2: no hold within the grace, 3: passed over or released";
+        << "1: no page, 2: no hold within the grace, 3: passed over or released, 4: no hold "
+           "across short waits within the grace";
 }
 
 TEST_F(SharedTime, IsOneTimeForEveryProcessAndAGoneProcessHoldsNothing) {
