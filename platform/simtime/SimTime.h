@@ -77,13 +77,12 @@ struct BlockedMark {
 // time, needs. A pass that waits for another thread holds as before for a short grace (the
 // page's hold limit / 50 of real time) while it is late: an answer that comes in that grace, as
 // one from a busy link does, still comes before the pass's time-outs. A wait that ends within
-// the pacer's period (its own wait for the next round) holds exactly as before. Once a pacer has held
-// the time for longer than the grace, the start or end of a wait shows its thread running: the
-// pacer then holds no earlier than its allowance past that moment, as after a beat (a long pass
-// that keeps waiting, on the time or on a peer that needs the time to answer, lets the time run
-// in steps; one that stops coming back holds it again). Does nothing for
-// a thread that beats no pacer, or without a page. Marks nest: the end puts the earlier mark
-// back.
+// the pacer's period (its own wait for the next round) holds exactly as before. Once a pacer
+// has held the time for longer than the grace, the start or end of a wait shows its thread
+// running: the pacer then holds no earlier than its allowance past that moment, as after a beat
+// (a long pass that keeps waiting, on the time or on a peer that needs the time to answer, lets
+// the time run in steps; one that stops coming back holds it again). Does nothing for a thread
+// that beats no pacer, or without a page. Marks nest: the end puts the earlier mark back.
 BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping = false);
 void EndBlockedWait(const BlockedMark& mark);
 
