@@ -21,7 +21,7 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 4;
+constexpr uint32_t kVersion = 5;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
@@ -29,7 +29,8 @@ static_assert(kNoDeadline == kUntilWoken);
 // A slot whose thread is not in a blocked wait.
 constexpr int64_t kNotBlocked = std::numeric_limits<int64_t>::min();
 // The grace of a pacer whose thread waits for another thread: the hold limit divided by this
-// (100 ms real for a limit of 5 s).
+// (100 ms real for a limit of 5 s). Past it the time steps by the pacer's allowance, once per
+// grace.
 constexpr int64_t kBlockedGraceDivisor = 50;
 // How often a late pacer's process is looked for (a system call) while it holds the time.
 constexpr int64_t kProcessCheckNs = 20000000;
@@ -46,8 +47,6 @@ struct Slot {
     int32_t sleeping;         // its blocked wait ends only by the time (a sleep)
     int64_t allowance;        // µs its thread may be late after a wait's end
     int64_t blockedUntil;     // the end of the blocked wait its thread is in; kNotBlocked: none
-    int32_t released;         // blocked beyond the grace: holds for its wait's end only
-    int32_t unused;
     char name[kNameBytes];
 };
 
@@ -86,7 +85,7 @@ struct Page {
     uint64_t holds;
     int64_t heldRealNs;
     uint64_t passedOver;
-    uint64_t releasedBlocked;
+    uint64_t blockedSteps;
     char lastPassedOver[kNameBytes];
     Slot slots[kSlots];
 };
@@ -144,11 +143,11 @@ void Store(T& field, T value, std::memory_order order = std::memory_order_relaxe
     std::atomic_ref<T>(field).store(value, order);
 }
 
-// The time a slot holds the time at: its deadline; while its thread sleeps, or waits for another
-// thread beyond the grace, no earlier than its allowance past the wait's end (kNoDeadline: it
-// holds nothing).
+// The time a slot holds the time at: its deadline; while its thread sleeps, no earlier than its
+// allowance past the sleep's end (kNoDeadline: it holds nothing). A wait for another thread
+// moves the deadline itself, a step at a time (NowLocked).
 int64_t HoldingDeadline(const Slot& s) {
-    if (s.blockedUntil == kNotBlocked || (s.sleeping == 0 && s.released == 0))
+    if (s.blockedUntil == kNotBlocked || s.sleeping == 0)
         return s.deadline;
     if (s.blockedUntil == kNoDeadline || s.deadline == kNoDeadline)
         return kNoDeadline;
@@ -242,9 +241,7 @@ void TraceHold(const Slot& late, int slot, int64_t holdAt, int64_t real) {
         std::snprintf(wait, sizeof wait, "waiting until woken");
     else if (late.blockedUntil != kNotBlocked)
         std::snprintf(wait, sizeof wait, "%s until %lld",
-                      late.sleeping != 0   ? "sleeping"
-                      : late.released != 0 ? "waiting beyond the grace"
-                                           : "waiting for another thread",
+                      late.sleeping != 0 ? "sleeping" : "waiting for another thread",
                       static_cast<long long>(late.blockedUntil));
     std::fprintf(stderr,
                  "shared time: held at %lld by pacer %d \"%s\" (process %d, thread %d): "
@@ -252,6 +249,19 @@ void TraceHold(const Slot& late, int slot, int64_t holdAt, int64_t real) {
                  static_cast<long long>(holdAt), slot, late.name, late.pid, late.tid,
                  static_cast<long long>(late.deadline), static_cast<long long>(late.allowance),
                  wait, static_cast<long long>((real - late.lateSinceRealNs) / 1000000));
+}
+
+// With kTraceVariable set, says each step of the time for a late pacer that waits for another
+// thread (where a rig's time runs on while a pass is late, the slot named here let it).
+void TraceStep(const Slot& late, int64_t holdAt) {
+    static const bool trace = std::getenv(kTraceVariable) != nullptr;
+    if (!trace)
+        return;
+    std::fprintf(stderr,
+                 "shared time: stepped from %lld to %lld for pacer \"%s\" (process %d, thread "
+                 "%d) waiting for another thread until %lld\n",
+                 static_cast<long long>(holdAt), static_cast<long long>(late.deadline), late.name,
+                 late.pid, late.tid, static_cast<long long>(late.blockedUntil));
 }
 
 // The time now, with the page locked: the free-running time, held at the earliest deadline of a
@@ -297,12 +307,22 @@ int64_t NowLocked(Page& p) {
                     continue;
                 }
             }
-            // Waiting for another thread beyond the grace: what it waits for, an answer, a
-            // lock's holder or a time-out, may need the time.
-            if (late.blockedUntil != kNotBlocked && late.sleeping == 0 && late.released == 0 &&
+            // Waiting beyond the grace for another thread, and for longer than the time has
+            // come (not a wait that is over but whose thread has not run yet): what it waits
+            // for, an answer, a lock's holder or a time-out, may need the time. The time steps
+            // by the pacer's allowance, once per grace, as if the pass had beaten, and never
+            // runs on to the wait's end: a late pass that is alive slows the rig down as far as
+            // its waits take, and the rig never gets far past the pass's period while the pass
+            // has not seen it (a pass that polls sensors must not miss what passes them).
+            if (late.blockedUntil != kNotBlocked && late.sleeping == 0 &&
+                late.blockedUntil > holdAt &&
                 real - late.lateSinceRealNs > p.blockedGraceRealNs) {
-                late.released = 1;
-                ++p.releasedBlocked;
+                const int64_t step =
+                    holdAt > kNoDeadline - late.allowance ? kNoDeadline : holdAt + late.allowance;
+                late.deadline = std::max(late.deadline, step);
+                late.lateSinceRealNs = 0;
+                ++p.blockedSteps;
+                TraceStep(late, holdAt);
                 continue;
             }
             if (real - late.lateSinceRealNs > p.holdLimitRealNs) {
@@ -541,7 +561,6 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
         }
         s.blockedUntil = untilSimMicros;
         s.sleeping = sleeping ? 1 : 0;
-        s.released = 0;
     });
     return mark;
 }
@@ -558,7 +577,6 @@ void EndBlockedWait(const BlockedMark& mark) {
         SeenRunning(*page, s, now);
         s.blockedUntil = mark.previous;
         s.sleeping = mark.previousSleeping ? 1 : 0;
-        s.released = 0;
     });
 }
 
@@ -571,7 +589,7 @@ Statistics ReadStatistics() {
     result.holds = page->holds;
     result.heldRealMs = static_cast<double>(page->heldRealNs) / 1e6;
     result.passedOver = page->passedOver;
-    result.releasedBlocked = page->releasedBlocked;
+    result.blockedSteps = page->blockedSteps;
     result.lastPassedOver = page->lastPassedOver;
     return result;
 }
@@ -594,7 +612,6 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
             s.allowance = mAllowance;
             s.blockedUntil = kNotBlocked;
             s.sleeping = 0;
-            s.released = 0;
             CopyName(s.name, name);
             Store(s.tid, ThreadId());
             Store(s.pid, static_cast<int32_t>(::getpid()));
@@ -628,7 +645,6 @@ void Pacer::Beat() {
         Store(s.tid, tid);
         s.blockedUntil = kNotBlocked;
         s.sleeping = 0;
-        s.released = 0;
     }
 }
 

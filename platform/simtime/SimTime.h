@@ -72,17 +72,21 @@ struct BlockedMark {
 // The calling thread starts to wait, until simMicros at the latest (kUntilWoken: until another
 // thread ends the wait): for the time alone (sleeping), or for another thread (an answer, a
 // lock, a semaphore), which may come before. Until EndBlockedWait, the pacers this thread beats
-// hold the time no earlier than their allowance past that end: a pass that overran its period
-// and now waits must not hold the time that a time-out, or the lock's holder sleeping on the
-// time, needs. A pass that waits for another thread holds as before for a short grace (the
+// hold the time as follows: a pass that overran its period and now sleeps must not hold the time
+// its sleep needs, so while it sleeps its pacers hold no earlier than their allowance past the
+// sleep's end. A pass that waits for another thread holds as before for a short grace (the
 // page's hold limit / 50 of real time) while it is late: an answer that comes in that grace, as
-// one from a busy link does, still comes before the pass's time-outs. A wait that ends within
-// the pacer's period (its own wait for the next round) holds exactly as before. Once a pacer
-// has held the time for longer than the grace, the start or end of a wait shows its thread
-// running: the pacer then holds no earlier than its allowance past that moment, as after a beat
-// (a long pass that keeps waiting, on the time or on a peer that needs the time to answer, lets
-// the time run in steps; one that stops coming back holds it again). Does nothing for a thread
-// that beats no pacer, or without a page. Marks nest: the end puts the earlier mark back.
+// one from a busy link does, still comes before the pass's time-outs. Beyond the grace, while
+// the wait reaches past the time (what it waits for, an answer, a lock's holder or a time-out,
+// may need the time to move), the time steps by the pacer's allowance once per grace, never on
+// to the wait's end: a late pass slows the rig down, and the rig never runs far past the pass's
+// period unseen by it. A wait that the time has reached (its thread has not run yet) holds as
+// before. Once a pacer has held the time for longer than the grace, the start or end of a wait
+// shows its thread running: the pacer then holds no earlier than its allowance past that moment,
+// as after a beat (a long pass that keeps waiting, on the time or on a peer that needs the time
+// to answer, lets the time run in steps; one that stops coming back holds it again). Does
+// nothing for a thread that beats no pacer, or without a page. Marks nest: the end puts the
+// earlier mark back.
 BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping = false);
 void EndBlockedWait(const BlockedMark& mark);
 
@@ -104,7 +108,7 @@ struct Statistics {
     uint64_t holds = 0;            // times the time was held back for a late pacer
     double heldRealMs = 0.0;       // real time spent held
     uint64_t passedOver = 0;       // pacers passed over after the hold limit
-    uint64_t releasedBlocked = 0;  // pacers that waited for another thread beyond the grace
+    uint64_t blockedSteps = 0;     // steps of the time for late pacers waiting beyond the grace
     std::string lastPassedOver;    // the name of the last one
 };
 Statistics ReadStatistics();

@@ -171,9 +171,10 @@ TEST_F(SharedTime, APassBlockedInAWaitOnTheTimeHoldsItOnlyUntilTheWaitEnds) {
     EXPECT_EQ(stillHeld, heldAfter) << "the time moved while the pass stayed late";
 }
 
-TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsOnlyForTheGraceAndOnlyItsOwnPacerIsFreed) {
+TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsOnlyForTheGraceAndOnlyItsOwnPacerSteps) {
     // The paced thread waits (no time-out) for a thread that first sleeps half a simulated
-    // second on the rig's time: that sleep ends only if the waiting pacer stops holding.
+    // second on the rig's time: that sleep ends only if the time steps past the waiting pacer
+    // (by its allowance, 100 ms here, once per grace).
     simtime::SetScale(10.0);
     const simtime::Statistics before = simtime::ReadStatistics();
     std::mutex lock;
@@ -181,7 +182,7 @@ TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsOnlyForTheGraceAndOnlyItsOwn
     bool answered = false;
     std::atomic<bool> waiting{false};
     std::thread pass([&] {
-        simtime::Pacer pacer("waiting pass", 10000, 10000);
+        simtime::Pacer pacer("waiting pass", 10000, 100000);
         pacer.Beat();
         std::unique_lock<std::mutex> guard(lock);
         const simtime::BlockedWait blocked(simtime::kUntilWoken);
@@ -191,7 +192,7 @@ TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsOnlyForTheGraceAndOnlyItsOwn
     while (!waiting)
         RealSleepMs(1);
     {
-        // A blocked wait of a thread that beats no pacer frees no one's: a late pacer of this
+        // A blocked wait of a thread that beats no pacer steps no one's: a late pacer of this
         // thread still holds the time while another thread is blocked.
         simtime::Pacer own("answering thread", 10000, 10000);
         own.Beat();
@@ -215,7 +216,60 @@ TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsOnlyForTheGraceAndOnlyItsOwn
     EXPECT_EQ(after.passedOver, before.passedOver)
         << "the waiting pass held the time until it was passed over (" << after.lastPassedOver
         << ")";
-    EXPECT_GT(after.releasedBlocked, before.releasedBlocked);
+    EXPECT_GT(after.blockedSteps, before.blockedSteps);
+}
+
+TEST_F(SharedTime, ALatePassWaitingForAnotherThreadLetsTheTimeStepNotRunToTheWaitsEnd) {
+    // A pass late in a wait for an answer whose time-out lies 5 simulated seconds ahead (an
+    // answer from a loaded peer): the time may step on by the pacer's allowance once per grace
+    // (100 real ms), but must not run on towards the time-out, or a pass that polls a sensor
+    // would miss what passes it while it waits.
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    constexpr int64_t kPeriod = 10000;
+    constexpr int64_t kAllowance = 50000;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    std::atomic<bool> waiting{false};
+    std::atomic<int64_t> afterBeat{0};
+    std::chrono::steady_clock::time_point realBeat;
+    std::thread pass([&] {
+        simtime::Pacer pacer("waiting pass", kPeriod, kAllowance);
+        realBeat = std::chrono::steady_clock::now();
+        pacer.Beat();
+        afterBeat = simtime::NowMicros();
+        std::unique_lock<std::mutex> guard(lock);
+        const simtime::BlockedWait blocked(simtime::NowMicros() + 5000000);
+        waiting = true;
+        changed.wait(guard, [&] { return answered; });
+    });
+    while (!waiting)
+        RealSleepMs(1);
+    // Looks at the time for 350 real ms: 3.5 simulated seconds, were the time not held.
+    for (int i = 0; i < 70; ++i) {
+        RealSleepMs(5);
+        simtime::NowMicros();
+    }
+    const int64_t seen = simtime::NowMicros();
+    const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - realBeat)
+                            .count();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answered = true;
+    }
+    changed.notify_all();
+    pass.join();
+    // One step at most per grace of real time since the beat, and one more for rounding.
+    const int64_t steps = realMs / 100 + 1;
+    EXPECT_LE(seen, afterBeat + kPeriod + kAllowance + steps * kAllowance)
+        << "the time ran on towards the wait's end (" << realMs << " real ms)";
+    EXPECT_GT(seen, afterBeat + kPeriod + kAllowance) << "the time stood still";
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_GT(after.blockedSteps, before.blockedSteps);
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "the waiting pass was passed over (" << after.lastPassedOver << ")";
 }
 
 TEST_F(SharedTime, ALatePassPollingWithShortAnsweredWaitsLetsTheTimeRun) {
@@ -299,10 +353,10 @@ TEST_F(SharedTime, AWaitForAnotherThreadHoldsForTheGraceASleepDoesNot) {
                   // A sleep far past the deadline ends: nothing but the time can end it.
                   simtime::SleepUntil(beat + 1000000);
                   const simtime::Statistics s = simtime::ReadStatistics();
-                  return s.passedOver == 0 && s.releasedBlocked == 0 ? 0 : 3;
+                  return s.passedOver == 0 && s.blockedSteps == 0 ? 0 : 3;
               }),
               0)
-        << "1: no page, 2: no hold within the grace, 3: passed over or released, 4: no hold "
+        << "1: no page, 2: no hold within the grace, 3: passed over or stepped, 4: no hold "
            "across short waits within the grace";
 }
 
