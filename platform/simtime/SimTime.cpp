@@ -21,11 +21,15 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 5;
+constexpr uint32_t kVersion = 6;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
 static_assert(kNoDeadline == kUntilWoken);
+// What a slot's blocked wait waits for (Awaiting).
+constexpr int32_t kOtherThread = static_cast<int32_t>(Awaiting::kAnotherThread);
+constexpr int32_t kSleep = static_cast<int32_t>(Awaiting::kTime);
+constexpr int32_t kAnswer = static_cast<int32_t>(Awaiting::kAnswer);
 // A slot whose thread is not in a blocked wait.
 constexpr int64_t kNotBlocked = std::numeric_limits<int64_t>::min();
 // The grace of a pacer whose thread waits for another thread: the hold limit divided by this
@@ -44,7 +48,7 @@ struct Slot {
     int64_t lateSinceRealNs;  // when it first held the time back since its last beat; 0: never
     int64_t checkedRealNs;    // when its process was last looked for while it held the time
     int32_t tid;              // the kernel's id of the thread that beats it
-    int32_t sleeping;         // its blocked wait ends only by the time (a sleep)
+    int32_t awaiting;         // what its blocked wait waits for (Awaiting)
     int64_t allowance;        // µs its thread may be late after a wait's end
     int64_t blockedUntil;     // the end of the blocked wait its thread is in; kNotBlocked: none
     char name[kNameBytes];
@@ -147,7 +151,7 @@ void Store(T& field, T value, std::memory_order order = std::memory_order_relaxe
 // allowance past the sleep's end (kNoDeadline: it holds nothing). A wait for another thread
 // moves the deadline itself, a step at a time (NowLocked).
 int64_t HoldingDeadline(const Slot& s) {
-    if (s.blockedUntil == kNotBlocked || s.sleeping == 0)
+    if (s.blockedUntil == kNotBlocked || s.awaiting != kSleep)
         return s.deadline;
     if (s.blockedUntil == kNoDeadline || s.deadline == kNoDeadline)
         return kNoDeadline;
@@ -241,7 +245,9 @@ void TraceHold(const Slot& late, int slot, int64_t holdAt, int64_t real) {
         std::snprintf(wait, sizeof wait, "waiting until woken");
     else if (late.blockedUntil != kNotBlocked)
         std::snprintf(wait, sizeof wait, "%s until %lld",
-                      late.sleeping != 0 ? "sleeping" : "waiting for another thread",
+                      late.awaiting == kSleep    ? "sleeping"
+                      : late.awaiting == kAnswer ? "waiting for an answer"
+                                                 : "waiting for another thread",
                       static_cast<long long>(late.blockedUntil));
     std::fprintf(stderr,
                  "shared time: held at %lld by pacer %d \"%s\" (process %d, thread %d): "
@@ -314,7 +320,7 @@ int64_t NowLocked(Page& p) {
             // runs on to the wait's end: a late pass that is alive slows the rig down as far as
             // its waits take, and the rig never gets far past the pass's period while the pass
             // has not seen it (a pass that polls sensors must not miss what passes them).
-            if (late.blockedUntil != kNotBlocked && late.sleeping == 0 &&
+            if (late.blockedUntil != kNotBlocked && late.awaiting == kOtherThread &&
                 late.blockedUntil > holdAt &&
                 real - late.lateSinceRealNs > p.blockedGraceRealNs) {
                 const int64_t step =
@@ -498,7 +504,7 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
 void SleepUntil(int64_t simMicros) {
     if (NowMicros() >= simMicros)
         return;
-    const BlockedWait blocked(simMicros, true);
+    const BlockedWait blocked(simMicros, Awaiting::kTime);
     int64_t lastNow = -1;
     int64_t backoff = 0;
     for (;;) {
@@ -541,7 +547,7 @@ void ForSlotsOfThread(Page& page, int32_t pid, int32_t tid, Visit&& visit) {
 }
 }  // namespace
 
-BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
+BlockedMark BeginBlockedWait(int64_t untilSimMicros, Awaiting awaiting) {
     BlockedMark mark;
     Page* page = CurrentPage();
     if (page == nullptr)
@@ -556,11 +562,11 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping) {
         SeenRunning(*page, s, now);
         if (!mark.marked) {
             mark.previous = s.blockedUntil;
-            mark.previousSleeping = s.sleeping != 0;
+            mark.previousAwaiting = s.awaiting;
             mark.marked = true;
         }
         s.blockedUntil = untilSimMicros;
-        s.sleeping = sleeping ? 1 : 0;
+        s.awaiting = static_cast<int32_t>(awaiting);
     });
     return mark;
 }
@@ -576,7 +582,7 @@ void EndBlockedWait(const BlockedMark& mark) {
     ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
         SeenRunning(*page, s, now);
         s.blockedUntil = mark.previous;
-        s.sleeping = mark.previousSleeping ? 1 : 0;
+        s.awaiting = mark.previousAwaiting;
     });
 }
 
@@ -611,7 +617,7 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
             s.deadline = now + mPeriod + mAllowance;
             s.allowance = mAllowance;
             s.blockedUntil = kNotBlocked;
-            s.sleeping = 0;
+            s.awaiting = kOtherThread;
             CopyName(s.name, name);
             Store(s.tid, ThreadId());
             Store(s.pid, static_cast<int32_t>(::getpid()));
@@ -644,7 +650,7 @@ void Pacer::Beat() {
     if (s.tid != tid) {
         Store(s.tid, tid);
         s.blockedUntil = kNotBlocked;
-        s.sleeping = 0;
+        s.awaiting = kOtherThread;
     }
 }
 

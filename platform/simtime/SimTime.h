@@ -62,16 +62,21 @@ void RunFreeUntil(int64_t simMicros);
 // The end of a blocked wait that only another thread ends (no time-out).
 inline constexpr int64_t kUntilWoken = std::numeric_limits<int64_t>::max();
 
+// What a blocked wait waits for: another thread (a lock, a semaphore, an event, which may need
+// the time to move), the time alone (a sleep), or a peer's answer to a request (which comes
+// without the time).
+enum class Awaiting : int32_t { kAnotherThread = 0, kTime = 1, kAnswer = 2 };
+
 // What BeginBlockedWait changed, for EndBlockedWait to put back.
 struct BlockedMark {
     int64_t previous = 0;
-    bool previousSleeping = false;
+    int32_t previousAwaiting = 0;
     bool marked = false;
 };
 
 // The calling thread starts to wait, until simMicros at the latest (kUntilWoken: until another
-// thread ends the wait): for the time alone (sleeping), or for another thread (an answer, a
-// lock, a semaphore), which may come before. Until EndBlockedWait, the pacers this thread beats
+// thread ends the wait): for the time alone (sleeping), for another thread (a lock, a
+// semaphore), or for an answer, which may come before. Until EndBlockedWait, the pacers this thread beats
 // hold the time as follows: a pass that overran its period and now sleeps must not hold the time
 // its sleep needs, so while it sleeps its pacers hold no earlier than their allowance past the
 // sleep's end. A pass that waits for another thread holds as before for a short grace (the
@@ -81,20 +86,24 @@ struct BlockedMark {
 // may need the time to move), the time steps by the pacer's allowance once per grace, never on
 // to the wait's end: a late pass slows the rig down, and the rig never runs far past the pass's
 // period unseen by it. A wait that the time has reached (its thread has not run yet) holds as
-// before. Once a pacer has held the time for longer than the grace, the start or end of a wait
+// before, and so does a wait for an answer for as long as it lasts (a peer answers without the
+// time: a late answer is the load's, and the rig must not run on unseen by the pass meanwhile;
+// one that never comes is the hold limit's). Once a pacer has held the time for longer than the
+// grace, the start or end of a wait
 // shows its thread running: the pacer then holds no earlier than its allowance past that moment,
 // as after a beat (a long pass that keeps waiting, on the time or on a peer that needs the time
 // to answer, lets the time run in steps; one that stops coming back holds it again). Does
 // nothing for a thread that beats no pacer, or without a page. Marks nest: the end puts the
 // earlier mark back.
-BlockedMark BeginBlockedWait(int64_t untilSimMicros, bool sleeping = false);
+BlockedMark BeginBlockedWait(int64_t untilSimMicros,
+                             Awaiting awaiting = Awaiting::kAnotherThread);
 void EndBlockedWait(const BlockedMark& mark);
 
 // BeginBlockedWait for the life of the object, on the waiting thread's stack.
 class BlockedWait {
 public:
-    explicit BlockedWait(int64_t untilSimMicros, bool sleeping = false)
-        : mMark(BeginBlockedWait(untilSimMicros, sleeping)) {}
+    explicit BlockedWait(int64_t untilSimMicros, Awaiting awaiting = Awaiting::kAnotherThread)
+        : mMark(BeginBlockedWait(untilSimMicros, awaiting)) {}
     ~BlockedWait() { EndBlockedWait(mMark); }
     BlockedWait(const BlockedWait&) = delete;
     BlockedWait& operator=(const BlockedWait&) = delete;

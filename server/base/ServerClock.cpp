@@ -85,18 +85,20 @@ void TServerClock::SetSpeed(double speed) {
 
 static_assert(TServerBlockedWait::kUntilWoken == simtime::kUntilWoken);
 
-TServerBlockedWait::TServerBlockedWait(int64_t endMicroseconds) {
+TServerBlockedWait::TServerBlockedWait(int64_t endMicroseconds, bool forAnAnswer) {
     if (!simtime::Active())
         return;
-    const simtime::BlockedMark mark = simtime::BeginBlockedWait(endMicroseconds);
+    const simtime::BlockedMark mark = simtime::BeginBlockedWait(
+        endMicroseconds,
+        forAnAnswer ? simtime::Awaiting::kAnswer : simtime::Awaiting::kAnotherThread);
     fPrevious = mark.previous;
-    fPreviousSleeping = mark.previousSleeping;
+    fPreviousAwaiting = mark.previousAwaiting;
     fMarked = mark.marked;
 }
 
 TServerBlockedWait::~TServerBlockedWait() {
     if (fMarked)
-        simtime::EndBlockedWait(simtime::BlockedMark{fPrevious, fPreviousSleeping, fMarked});
+        simtime::EndBlockedWait(simtime::BlockedMark{fPrevious, fPreviousAwaiting, fMarked});
 }
 
 TServerPacer::TServerPacer(const char* name, uint32_t allowanceMs)

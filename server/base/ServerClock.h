@@ -22,19 +22,21 @@ namespace Corvan {
 // than its allowance past that end: a pass that overran its period and now waits for a lock, an
 // answer or a time-out must not hold the time the other thread or the time-out needs. This holds
 // for a thread of the host too (its pacer is found by its thread). Elsewhere, and for a thread
-// without a pacer, it does nothing. On the waiting thread's stack.
+// without a pacer, it does nothing. A wait for the PLC's answer to a request (forAnAnswer) holds
+// the time for as long as it lasts while the pass is late: the answer comes without the time. On
+// the waiting thread's stack.
 class TServerBlockedWait {
 public:
     static constexpr int64_t kUntilWoken = INT64_MAX;
 
-    explicit TServerBlockedWait(int64_t endMicroseconds);
+    explicit TServerBlockedWait(int64_t endMicroseconds, bool forAnAnswer = false);
     ~TServerBlockedWait();
     TServerBlockedWait(const TServerBlockedWait&) = delete;
     TServerBlockedWait& operator=(const TServerBlockedWait&) = delete;
 
 private:
     int64_t fPrevious = 0;
-    bool fPreviousSleeping = false;
+    int32_t fPreviousAwaiting = 0;
     bool fMarked = false;
 };
 
@@ -76,14 +78,20 @@ public:
                         Predicate done) {
         return WaitUntil(signal, lock, GetMicroseconds() + milliseconds * 1000, done);
     }
+    // WaitFor for the PLC's answer to a request (TServerBlockedWait's forAnAnswer).
+    template <class Lock, class Predicate>
+    static bool WaitForAnswer(std::condition_variable& signal, Lock& lock, int64_t milliseconds,
+                              Predicate done) {
+        return WaitUntil(signal, lock, GetMicroseconds() + milliseconds * 1000, done, true);
+    }
     // The same until a reading of GetMicroseconds. The wait is a blocked wait
     // (TServerBlockedWait).
     template <class Lock, class Predicate>
     static bool WaitUntil(std::condition_variable& signal, Lock& lock, int64_t end,
-                          Predicate done) {
+                          Predicate done, bool forAnAnswer = false) {
         if (done())
             return true;
-        const TServerBlockedWait blocked(end);
+        const TServerBlockedWait blocked(end, forAnAnswer);
         for (;;) {
             if (done())
                 return true;

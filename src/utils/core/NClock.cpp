@@ -126,13 +126,13 @@ NBlockedWait::NBlockedWait(int64_t endMicroseconds) {
     }
     const simtime::BlockedMark mark = simtime::BeginBlockedWait(rigEnd);
     mPrevious = mark.previous;
-    mPreviousSleeping = mark.previousSleeping;
+    mPreviousAwaiting = mark.previousAwaiting;
     mMarked = mark.marked;
 }
 
 NBlockedWait::~NBlockedWait() {
     if (mMarked) {
-        simtime::EndBlockedWait(simtime::BlockedMark{mPrevious, mPreviousSleeping, mMarked});
+        simtime::EndBlockedWait(simtime::BlockedMark{mPrevious, mPreviousAwaiting, mMarked});
     }
 }
 

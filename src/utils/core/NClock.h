@@ -37,7 +37,7 @@ public:
 
 private:
     int64_t mPrevious = 0;
-    bool mPreviousSleeping = false;
+    int32_t mPreviousAwaiting = 0;
     bool mMarked = false;
 };
 

@@ -272,6 +272,47 @@ TEST_F(SharedTime, ALatePassWaitingForAnotherThreadLetsTheTimeStepNotRunToTheWai
         << "the waiting pass was passed over (" << after.lastPassedOver << ")";
 }
 
+TEST_F(SharedTime, ALatePassWaitingForAnAnswerHoldsTheTimeBeyondTheGrace) {
+    // A peer answers without the time: an answer that is late is the load's, and the time must
+    // not run on while the late pass waits for it (it holds until the answer, or until the hold
+    // limit passes it over).
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    std::atomic<bool> waiting{false};
+    std::atomic<int64_t> afterBeat{0};
+    std::thread pass([&] {
+        simtime::Pacer pacer("waiting pass", 10000, 50000);
+        pacer.Beat();
+        afterBeat = simtime::NowMicros();
+        std::unique_lock<std::mutex> guard(lock);
+        const simtime::BlockedWait blocked(simtime::NowMicros() + 5000000,
+                                           simtime::Awaiting::kAnswer);
+        waiting = true;
+        changed.wait(guard, [&] { return answered; });
+    });
+    while (!waiting)
+        RealSleepMs(1);
+    // 350 real ms, three and a half graces: 3.5 simulated seconds, were the time not held.
+    for (int i = 0; i < 70; ++i) {
+        RealSleepMs(5);
+        simtime::NowMicros();
+    }
+    const int64_t seen = simtime::NowMicros();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answered = true;
+    }
+    changed.notify_all();
+    pass.join();
+    EXPECT_LE(seen, afterBeat + 10000 + 50000) << "the time ran on while the pass awaited an answer";
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.blockedSteps, before.blockedSteps);
+    EXPECT_EQ(after.passedOver, before.passedOver);
+}
+
 TEST_F(SharedTime, ALatePassPollingWithShortAnsweredWaitsLetsTheTimeRun) {
     // A pass that overran its period and then polls a value with reads answered at once (short
     // waits for another thread, each well within the grace), as the server polls the PLC's
@@ -301,7 +342,8 @@ TEST_F(SharedTime, ALatePassPollingWithShortAnsweredWaitsLetsTheTimeRun) {
         const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < guard) {
             {
-                const simtime::BlockedWait read(simtime::NowMicros() + 5000000);
+                const simtime::BlockedWait read(simtime::NowMicros() + 5000000,
+                                                simtime::Awaiting::kAnswer);
                 std::this_thread::yield();  // the answer, at once
             }
             if (changed) {
