@@ -22,6 +22,7 @@
 #include "Comm/DCSParse/DcsRecord.h"
 #include "Comm/Frames/CDatabase.h"
 #include "bench/BenchFolder.h"
+#include "bench/BenchStats.h"
 
 namespace {
 
@@ -80,10 +81,7 @@ int DropFromPageCache(const std::string& folder) {
     return dropped;
 }
 
-double Percentile(std::vector<double> v, size_t percent) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * percent / 100)];
-}
+using benchsupport::Percentile;
 
 // The first lookup after start: the library opened on its folder (its scan and tidying), then one
 // stored frame merged. Cold (second argument 0): before each lookup the frame files are dropped

@@ -25,6 +25,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/BenchMachine.h"
+#include "bench/BenchStats.h"
 #include "cycles/ScriptedPlanner.h"
 #include "phases/PlanFixture.h"
 #include "src/cycles/NToolPathGCodeGenerator.h"
@@ -96,10 +97,7 @@ std::shared_ptr<const NPhaseToolPath> Renumbered(const NPhaseToolPath& p, int32_
                                             p.GetMode(), index);
 }
 
-double Percentile(std::vector<double> v, int percent) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * percent / 100)];
-}
+using benchsupport::Percentile;
 
 void BM_WritePhaseProgram(benchmark::State& state) {
     const std::string folder = benchsupport::SubFolder("gcode-generator");

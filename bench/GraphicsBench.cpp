@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/BenchFolder.h"
+#include "bench/BenchStats.h"
 #include "graphics/GraphicsFixtures.h"
 #include "src/graphics/NGMesh.h"
 
@@ -56,10 +57,7 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
 }
 
-double Percentile(std::vector<double> v, size_t percent) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, (v.size() * percent) / 100)];
-}
+using benchsupport::Percentile;
 
 void BuildLensBench(benchmark::State& state, LensKind kind) {
     SetUpLogFolder();

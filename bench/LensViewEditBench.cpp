@@ -16,6 +16,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/BenchStats.h"
 #include "graphics/view/LensViewJobs.h"
 #include "src/graphics/NGMesh.h"
 #include "src/graphics/view/NGViewEditor.h"
@@ -45,10 +46,7 @@ NGMesh FrontRing(int rings, int sectors, double inner, double outer) {
     return mesh;
 }
 
-double Percentile(std::vector<double> v, size_t percent) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, (v.size() * percent) / 100)];
-}
+using benchsupport::Percentile;
 
 void BM_FindFreePosition(benchmark::State& state) {
     static const NGMesh mesh = FrontRing(100, 100, 10.0, 40.0);

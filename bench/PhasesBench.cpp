@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchFolder.h"
+#include "bench/BenchStats.h"
 #include "phases/PhaseKindJobs.h"
 #include "phases/PlanFixture.h"
 #include "phases/PlanRunner.h"
@@ -72,10 +73,7 @@ Timing PlanOneEye(phasetest::PlanJob& job) {
     return t;
 }
 
-double Percentile(std::vector<double> v, int percent) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * percent / 100)];
-}
+using benchsupport::Percentile;
 
 void BM_TwoEyeJobPlan(benchmark::State& state) {
     benchsupport::SetUpLogFolder();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchStats.h"
 #include "platform/rac/RacClient.h"
 #include "support/RacSimProcess.h"
 
@@ -67,13 +68,6 @@ private:
     int32_t mHeard = 0;
 };
 
-double Percentile(std::vector<double>& sorted, double p) {
-    if (sorted.empty())
-        return 0.0;
-    const size_t at = std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()));
-    return sorted[at];
-}
-
 void BM_RacSetNotifyRoundTrip(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     constexpr int kPerClient = 2000;
@@ -122,9 +116,9 @@ void BM_RacSetNotifyRoundTrip(benchmark::State& state) {
     std::sort(all.begin(), all.end());
     std::sort(cold.begin(), cold.end());
     state.counters["round_trips_per_s"] = static_cast<double>(trips) / seconds;
-    state.counters["p50_us"] = Percentile(all, 0.50);
-    state.counters["p99_us"] = Percentile(all, 0.99);
-    state.counters["cold_p50_us"] = Percentile(cold, 0.50);
+    state.counters["p50_us"] = benchsupport::SortedPercentile(all, 0.50);
+    state.counters["p99_us"] = benchsupport::SortedPercentile(all, 0.99);
+    state.counters["cold_p50_us"] = benchsupport::SortedPercentile(cold, 0.50);
     state.SetItemsProcessed(trips);
 }
 BENCHMARK(BM_RacSetNotifyRoundTrip)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchServerAtPlcSim.h"
+#include "bench/BenchStats.h"
 
 namespace {
 
@@ -49,12 +50,6 @@ struct TGathered {
     int threadsDone = 0;
 };
 TGathered gGathered;
-
-double Percentile(const std::vector<double>& sorted, double fraction) {
-    if (sorted.empty())
-        return 0.0;
-    return sorted[std::min(sorted.size() - 1, static_cast<size_t>(fraction * sorted.size()))];
-}
 
 void BM_ServerHandshake(benchmark::State& state) {
     ServerAtPlcSim& server = Server();
@@ -94,9 +89,9 @@ void BM_ServerHandshake(benchmark::State& state) {
     std::sort(all.begin(), all.end());
     state.counters["calls"] = static_cast<double>(all.size());
     state.counters["cold_ms"] = ColdCallMs(server);
-    state.counters["p50_ms"] = Percentile(all, 0.50);
-    state.counters["p99_ms"] = Percentile(all, 0.99);
-    state.counters["p999_ms"] = Percentile(all, 0.999);
+    state.counters["p50_ms"] = benchsupport::SortedPercentile(all, 0.50);
+    state.counters["p99_ms"] = benchsupport::SortedPercentile(all, 0.99);
+    state.counters["p999_ms"] = benchsupport::SortedPercentile(all, 0.999);
     state.counters["max_ms"] = all.empty() ? 0.0 : all.back();
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchServerAtPlcSim.h"
+#include "bench/BenchStats.h"
 #include "server/forms/CategoryPanel.h"
 #include "server/forms/FakeRuntime.h"
 #include "server/forms/FrmCorvanServerMonitor.h"
@@ -75,10 +76,7 @@ double Milliseconds(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-double Percentile(std::vector<double> values, int percent) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, values.size() * static_cast<size_t>(percent) / 100)];
-}
+using benchsupport::Percentile;
 
 void BM_ServerMonitorUpdateDisplay(benchmark::State& state) {
     PlcSimForMonitor& p = PlcSim();

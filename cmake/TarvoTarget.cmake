@@ -20,8 +20,30 @@ macro(tarvo_use_ccache)
                  ${CCACHE_PROGRAM})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    # A source compiled with a precompiled header (given with -include) is cached only when
+    # ccache need not check the header's defines and time macros; the targets that use one
+    # (tarvo_use_pch_launcher) compile through this. The others keep the checks: the splash
+    # screen's notice shows the build date.
+    set(TARVO_PCH_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+                           CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
+                           ${CCACHE_PROGRAM})
   endif()
 endmacro()
+
+# Compiles a target that makes or uses a precompiled header through ccache, when it is used.
+function(tarvo_use_pch_launcher target)
+  if(TARVO_PCH_LAUNCHER)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${TARVO_PCH_LAUNCHER}")
+  endif()
+endfunction()
+
+# A GoogleTest program reuses the test main's precompiled header, with its code model (see
+# tests/support).
+function(tarvo_use_test_main_pch target)
+  target_precompile_headers(${target} REUSE_FROM tarvo_test_main)
+  target_compile_options(${target} PRIVATE -fPIC)
+  tarvo_use_pch_launcher(${target})
+endfunction()
 
 # Links with lld when the compiler can: it links the sanitized test programs and the server's
 # shared library in a fraction of the time of the default linker.
@@ -112,7 +134,8 @@ function(tarvo_write_layers)
   file(WRITE ${PROJECT_BINARY_DIR}/tarvo_layers.txt "${text}\n")
 endfunction()
 
-# A test executable of one folder of tests/, registered with CTest case by case. Every test
+# A test executable of one folder of tests/, registered with CTest suite by suite (the suites
+# that run the simulators test by test; see tarvo_add_suites). Every test
 # program shares the main of tests/support (a fresh data and log folder, the clock reset).
 # THREADED names the suites that run threads: they carry the CTest label "concurrency" and are
 # the ones the ThreadSanitizer build runs (in that build only they are registered).
@@ -132,12 +155,14 @@ function(tarvo_folder_tests name)
     tarvo_unity_build(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tarvo_test_main)
+  tarvo_use_test_main_pch(${name})
   tarvo_record_layer(${name} "${ARG_DEPENDS};tarvo_test_main")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     TARVO_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
     TARVO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   tarvo_configure_target(${name})
+  tarvo_simulator_suites(rig ${sources})
   if(ARG_THREADED)
     # A suite matches plain and as the instance of a parameterized suite.
     set(filter "")
@@ -145,14 +170,13 @@ function(tarvo_folder_tests name)
       string(APPEND filter "${suite}.*:*/${suite}.*:")
     endforeach()
     string(REGEX REPLACE ":$" "" filter "${filter}")
-    gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS concurrency)
+    tarvo_add_suites(${name} FILTER "${filter}" LABELS concurrency SIMULATOR ${rig})
     if(NOT threaded_build)
-      gtest_discover_tests(${name} TEST_FILTER "-${filter}" DISCOVERY_TIMEOUT 60)
+      tarvo_add_suites(${name} FILTER "-${filter}" SIMULATOR ${rig})
     endif()
     add_dependencies(tarvo_concurrency_tests ${name})
   elseif(NOT threaded_build)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    tarvo_add_suites(${name} SIMULATOR ${rig})
   endif()
 endfunction()
 
@@ -179,4 +203,101 @@ function(tarvo_threaded_sources out suites)
   endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
   set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# Registers a GoogleTest program's tests with CTest once it is linked (cmake/TarvoSuiteTests.cmake
+# lists them): a suite is one CTest test "<Suite>.*" run in one process of the program, since a
+# sanitized program takes longer to start and end than most of its tests take to run; a failing
+# test is named in the suite's output. The SIMULATOR suites (those of the sources that run plcsim
+# or racsim) are registered test by test with the label "simulator": their tests can take many
+# seconds each (a whole suite in one process would be one long test that bounds the time of the
+# run), and the machine's files one leaves in the program's data folder would change the next
+# one's start-up.
+#   tarvo_add_suites(<target> [FILTER <gtest filter>] [LABELS <labels>...]
+#                    [SIMULATOR <suites>...] [ENVIRONMENT <NAME=value>...])
+function(tarvo_add_suites target)
+  cmake_parse_arguments(ARG "" "FILTER" "LABELS;SIMULATOR;ENVIRONMENT" ${ARGN})
+  get_property(counter TARGET ${target} PROPERTY TARVO_SUITE_LISTS)
+  if(NOT counter)
+    set(counter 0)
+  endif()
+  math(EXPR counter "${counter} + 1")
+  set_property(TARGET ${target} PROPERTY TARVO_SUITE_LISTS ${counter})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites${counter}")
+  # The listing script reads its settings from a file, so no value needs quoting on a command
+  # line (the environment's entries are a list of their own).
+  set(config "")
+  foreach(var IN ITEMS FILTER LABELS SIMULATOR ENVIRONMENT)
+    string(APPEND config "set(TEST_${var} [==[${ARG_${var}}]==])\n")
+  endforeach()
+  string(APPEND config "set(TEST_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n")
+  string(APPEND config "set(CTEST_FILE [==[${base}_tests.cmake]==])\n")
+  file(WRITE ${base}_config.cmake "${config}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS ${base}_tests.cmake
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+            -D CONFIG_FILE=${base}_config.cmake -P ${PROJECT_SOURCE_DIR}/cmake/TarvoSuiteTests.cmake
+    VERBATIM)
+  # The list is written again when the listing script changes.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+               ${PROJECT_SOURCE_DIR}/cmake/TarvoSuiteTests.cmake)
+  file(WRITE ${base}_include.cmake
+    "if(EXISTS \"${base}_tests.cmake\")\n"
+    "  include(\"${base}_tests.cmake\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
+endfunction()
+
+# The suites defined in those of <sources> that run the simulators: a source that includes
+# support/SimProcess.h (plcsim's and racsim's process), directly or through headers of tests/.
+# Read when the build is configured.
+#   tarvo_simulator_suites(<out-var> <sources>...)
+function(tarvo_simulator_suites out)
+  set(suites "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(source ${source} ABSOLUTE)
+    tarvo_includes_simulator(uses ${source})
+    if(uses)
+      file(READ ${source} text)
+      string(REGEX MATCHALL "(TYPED_)?TEST(_F|_P)?[ \t\r\n]*\\([ \t\r\n]*[A-Za-z0-9_]+" found "${text}")
+      foreach(match IN LISTS found)
+        string(REGEX REPLACE ".*\\([ \t\r\n]*" "" suite "${match}")
+        list(APPEND suites ${suite})
+      endforeach()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} ${suites} PARENT_SCOPE)
+endfunction()
+
+# Whether <file> includes support/SimProcess.h, directly or through the headers of tests/ it
+# includes (each file is read once a configure run).
+function(tarvo_includes_simulator out file)
+  get_property(known GLOBAL PROPERTY "TARVO_SIMULATOR_${file}" SET)
+  if(known)
+    get_property(result GLOBAL PROPERTY "TARVO_SIMULATOR_${file}")
+    set(${out} ${result} PARENT_SCOPE)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY "TARVO_SIMULATOR_${file}" FALSE)
+  set(result FALSE)
+  get_filename_component(dir ${file} DIRECTORY)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" included "${line}")
+    if(included STREQUAL "support/SimProcess.h")
+      set(result TRUE)
+    elseif(EXISTS ${dir}/${included})
+      tarvo_includes_simulator(result ${dir}/${included})
+    elseif(EXISTS ${PROJECT_SOURCE_DIR}/tests/${included})
+      tarvo_includes_simulator(result ${PROJECT_SOURCE_DIR}/tests/${included})
+    endif()
+    if(result)
+      break()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY "TARVO_SIMULATOR_${file}" ${result})
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()

@@ -140,6 +140,9 @@ int TarvoMain(int argc, char** argv) {
     TSwitches::Program() = TSwitches::Parse(arguments);
     TBlankForm::SetCanMinimize(TSwitches::Program().CanMinimize);
 
+    // The lens views share their GL objects (the job screen's preview and its slice view draw
+    // the same lens buffers): set before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tarvo");
     int status = 0;

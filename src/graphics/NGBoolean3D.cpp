@@ -101,6 +101,20 @@ bool AddSoup(Mesh& target, const std::vector<K::Point_3>& points,
     return true;
 }
 
+// The grid an operand's points are rounded to (mm): 2^-16, some 15 nm, far below the weld's
+// tolerance, so no two welded points become one. The corefinement constructs every crossing point
+// exactly in rational numbers; from coordinates of a few binary digits those stay short, and
+// the cut takes a good deal less time than from coordinates of full double precision.
+constexpr double kPointGrid = 1.0 / 65536.0;
+
+NGPoint3D OnPointGrid(const NGPoint3D& p) {
+    NGPoint3D q = p;
+    q.Set(std::nearbyint(p.x / kPointGrid) * kPointGrid,
+          std::nearbyint(p.y / kPointGrid) * kPointGrid,
+          std::nearbyint(p.z / kPointGrid) * kPointGrid);
+    return q;
+}
+
 bool Coincide(const NGPoint3D& a, const NGPoint3D& b) {
     return a.IsNear(b, 0.0001);
 }
@@ -143,6 +157,9 @@ bool NGBoolean3D::BuildOperand(const NGMesh& mesh, int index, bool fillGaps) {
     copy.mMatrix = NGMatrix::Identity();
     const std::vector<NGPoint3D> store = copy.mVertices;
     copy.WeldVertices();
+    for (NGPoint3D& p : copy.mVertices) {
+        p = OnPointGrid(p);
+    }
 
     std::vector<K::Point_3> points;
     std::vector<int> pointOf(copy.mVertices.size(), -1);

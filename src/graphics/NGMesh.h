@@ -164,6 +164,9 @@ public:
 
     // ---- Normals, orientation, welding, feature edges ----
     void OrientFaces(int start, int end, double side);
+    // Maps every vertex of [first, end) to the lowest index of its cluster of coincident
+    // vertices (within 0.0001 in each coordinate) and adds the coincident pairs found, each
+    // counted both ways, to count. The resolution of the former cell grid is no longer used.
     void FindCoincidentVertices(int resolution, int first, int& count, std::vector<int>& map,
                                 int end);
     void WeldVertices();
@@ -375,7 +378,8 @@ private:
     // The grids' vertices onto the lens's surfaces; a front above the back blinks.
     void PlaceFaceHeights(const NLens& lens);
     // The faces oriented, the band's faces between the rings, the skeleton's block and grid, the
-    // slot, the normals and the body's debug dump.
+    // slot and the body's debug dump. The normals are left to BuildLens: a body that is cut gets
+    // them as the solid after its cuts.
     void BuildBand();
     // The loops as constraints, the inner points as free vertices; faces are appended.
     bool TriangulateLoops(const std::vector<std::vector<int>>& loops, bool withHole, bool refine,

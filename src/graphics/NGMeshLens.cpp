@@ -21,6 +21,9 @@ namespace {
 constexpr double kPiL = std::numbers::pi;
 // The grid bitmap is bounded whatever the resolution or the rim asks for.
 constexpr double kMaxGridCells = 2000.0;
+// How far beyond a fill face's heights a row of grid points is still tested against it (mm):
+// more than the inside test's own slack round a triangle's box.
+constexpr double kRowSlack = 0.1;
 
 std::vector<NUtils::NPoint3D> CylinderProfile(const NLens& lens, int ringIndex, int meridians,
                                               double radius) {
@@ -209,7 +212,8 @@ public:
              std::vector<std::string>* failedCuts)
         : mMesh(mesh), mTimes(times), mClock(clock), mFailedCuts(failedCuts) {}
 
-    void Cut(const NLens& lens, bool withShelf, int drillCount) {
+    // True when the mesh became the solid after its cuts, welded as it was taken back.
+    bool Cut(const NLens& lens, bool withShelf, int drillCount) {
         const bool hasBlinking = mMesh.mHasBlinkingColors;
         const bool haveSolid = mBoolean.SetOperandA(mMesh);
         if (!haveSolid) {
@@ -232,7 +236,10 @@ public:
             mMesh.mPolylineRingSize = mStripRingSize;
             mMesh.mWithShelf = hasShelfCut;
             mTimes.mSolid += mClock.Lap();
+        } else {
+            mMesh.ComputeNormals(true, 30.0);
         }
+        return mCut;
     }
 
 private:
@@ -543,10 +550,38 @@ bool NGMesh::BuildSurfaceGrid(bool front, int resolution, std::vector<NGPoint3D>
     const auto centre = [&](int col, int row) {
         return NGPoint3D(lower.x + (col + 0.5) / scaleX, lower.y + (row + 0.5) / scaleY, 0.0);
     };
+    // Each row is tested against the fill's faces that reach its height, in their order: the
+    // others lie too far from every point of the row to take part in the test.
+    NGMesh rowFill;
+    rowFill.mVertices = fill.mVertices;
+    std::vector<std::pair<double, double>> faceRange;
+    fill.ForEachFace([&](int n, size_t first) {
+        double low = 3.4e38;
+        double high = -3.4e38;
+        for (int k = 0; k < n; ++k) {
+            const int idx = fill.mFaces[first + static_cast<size_t>(k)];
+            const double y = fill.mVertices[static_cast<size_t>(idx)].y;
+            low = std::min(low, y);
+            high = std::max(high, y);
+        }
+        faceRange.emplace_back(low - kRowSlack, high + kRowSlack);
+    });
     for (int row = 0; row < h; ++row) {
+        const double y = centre(0, row).y;
+        rowFill.mFaces.clear();
+        size_t face = 0;
+        fill.ForEachFace([&](int n, size_t first) {
+            const auto& [low, high] = faceRange[face++];
+            if (y >= low && y <= high) {
+                rowFill.mFaces.push_back(n);
+                rowFill.mFaces.insert(
+                    rowFill.mFaces.end(), fill.mFaces.begin() + static_cast<long>(first),
+                    fill.mFaces.begin() + static_cast<long>(first) + static_cast<long>(n));
+            }
+        });
         std::vector<uint8_t> rowBits(static_cast<size_t>(rowBytes), 0);
         for (int col = 0; col < w; ++col) {
-            if (fill.IsInsideWithMargin(centre(col, row), 0.1)) {
+            if (rowFill.IsInsideWithMargin(centre(col, row), 0.1)) {
                 SetBit(col, rowBits, true);
                 SetBit(row * w + col, mask, true);
             }
@@ -792,14 +827,23 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     times.mStitching = clock.Lap();
     PlaceFaceHeights(*lens);
     BuildBand();
+    const int drillCount = cylinderRadius != 0.0 ? 0 : lens->GetDrillFeatureCount();
+    const bool cutting = withShelf || drillCount > 0;
+    if (!cutting) {
+        ComputeNormals(true, 30.0);
+    }
     times.mBand = clock.Lap();
 
-    const int drillCount = cylinderRadius != 0.0 ? 0 : lens->GetDrillFeatureCount();
-    if (withShelf || drillCount > 0) {
+    // The solid after its cuts comes back welded and with its normals; a body without cuts
+    // (none asked or none succeeded) has its normals from before the weld, which follows here.
+    bool welded = false;
+    if (cutting) {
         LensCuts cuts(*this, times, clock, failedCuts);
-        cuts.Cut(*lens, withShelf, drillCount);
+        welded = cuts.Cut(*lens, withShelf, drillCount);
     }
-    WeldVertices();
+    if (!welded) {
+        WeldVertices();
+    }
     times.mWeld = clock.Lap();
     BuildEdgeIndex();
     times.mEdges = clock.Lap();
@@ -899,7 +943,6 @@ void NGMesh::BuildBand() {
     mGridColumns = mRingCount;
     mGridColumnLength = mRingSize;
     FitSlot(0, false, 0.0);
-    ComputeNormals(true, 30.0);
     std::string dump = NGDebugPath("Lens.obj");
     WriteObj(dump, false, true);
 }

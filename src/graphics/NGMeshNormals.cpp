@@ -74,36 +74,40 @@ void NGMesh::OrientFaces(int start, int end, double side) {
     }
 }
 
-void NGMesh::FindCoincidentVertices(int resolution, int first, int& count, std::vector<int>& map,
-                                    int end) {
-    Grid grid;
-    BuildSlotGrid(0, resolution, grid, end, first, 1);
-    for (int r = first; r < end; ++r) {
-        const Cell cell = GetSlotCell(0, mVertices[static_cast<size_t>(r)], resolution);
-        if (cell.x == kOutside) {
-            continue;
+void NGMesh::FindCoincidentVertices(int, int first, int& count, std::vector<int>& map, int end) {
+    constexpr double kTolerance = 0.0001;
+    // The vertices in the order of a slanted projection s = x + a y + b z: two coincident
+    // vertices (each coordinate within the tolerance) lie within (1 + a + b) tolerances of each
+    // other in s, and vertices that only share a coordinate (a column of a surface grid, say)
+    // are spread apart, so each vertex is compared with the few that follow it that closely.
+    constexpr double kA = 0.6180339887;
+    constexpr double kB = 0.4142135624;
+    constexpr double kWindow = (1.0 + kA + kB) * kTolerance;
+    std::vector<std::pair<double, int>> order;
+    order.reserve(static_cast<size_t>(std::max(0, end - first)));
+    for (int v = first; v < end; ++v) {
+        const NGPoint3D& p = mVertices[static_cast<size_t>(v)];
+        const double s = p.x + kA * p.y + kB * p.z;
+        if (std::isfinite(s)) {
+            order.emplace_back(s, v);
         }
-        for (int dx = -1; dx <= 1; ++dx) {
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int cx = cell.x + dx;
-                const int cy = cell.y + dy;
-                if (cx < 0 || cy < 0 || cx >= resolution || cy >= resolution) {
-                    continue;
-                }
-                for (const int q : grid[static_cast<size_t>(cx)][static_cast<size_t>(cy)]) {
-                    if (q == r || map[static_cast<size_t>(q)] == r) {
-                        continue;
-                    }
-                    if (mVertices[static_cast<size_t>(r)].IsNear(mVertices[static_cast<size_t>(q)],
-                                                                 0.0001)) {
-                        ++count;
-                        // A vertex keeps the lowest index that matched it, so a cluster of
-                        // copies never points at a copy that is itself welded away.
-                        int& m = map[static_cast<size_t>(q)];
-                        m = std::min({m, r, q});
-                    }
-                }
+    }
+    std::sort(order.begin(), order.end());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int r = order[i].second;
+        const NGPoint3D& p = mVertices[static_cast<size_t>(r)];
+        for (size_t j = i + 1; j < order.size() && order[j].first - order[i].first < kWindow; ++j) {
+            const int q = order[j].second;
+            if (!p.IsNear(mVertices[static_cast<size_t>(q)], kTolerance)) {
+                continue;
             }
+            count += 2;
+            // A vertex keeps the lowest index that matched it, so a cluster of copies never
+            // points at a copy that is itself welded away.
+            int& mq = map[static_cast<size_t>(q)];
+            mq = std::min({mq, r, q});
+            int& mr = map[static_cast<size_t>(r)];
+            mr = std::min({mr, r, q});
         }
     }
     // Every vertex points straight at the lowest member of its cluster.
@@ -113,7 +117,6 @@ void NGMesh::FindCoincidentVertices(int resolution, int first, int& count, std::
             m = map[static_cast<size_t>(m)];
         }
     }
-    ClearGrid(resolution, grid);
 }
 
 void NGMesh::WeldVertices() {
@@ -125,16 +128,8 @@ void NGMesh::WeldVertices() {
     for (int i = 0; i < n; ++i) {
         map[static_cast<size_t>(i)] = i;
     }
-    // The grid needs the slot box of the vertices as they are.
-    const NGPoint3D size = mSlotSize[0];
-    const NGPoint3D lower = mSlotMin[0];
-    const NGPoint3D upper = mSlotMax[0];
-    FitSlot(0, true, 0.0);
     int count = 0;
     FindCoincidentVertices(20, 0, count, map, n);
-    mSlotSize[0] = size;
-    mSlotMin[0] = lower;
-    mSlotMax[0] = upper;
     size_t pos = 0;
     while (pos < mFaces.size()) {
         const int c = mFaces[pos];
@@ -237,24 +232,46 @@ bool NGMesh::ComputeNormals(bool force, double creaseDegrees) {
         pos += static_cast<size_t>(n) + 1;
     }
     mNormals.assign(corners, NGPoint3D());
-    std::vector<std::vector<int>> adjacent(mVertices.size());
+    // The faces round each vertex (at most 50, in face order), all lists in one array: the
+    // faces of vertex v are adjacent[offset[v] .. offset[v] + count[v]).
+    constexpr size_t kMostAdjacent = 50;
+    const size_t nv = mVertices.size();
+    std::vector<char> listed(starts.size(), 0);
+    std::vector<uint32_t> count(nv, 0);
     for (size_t f = 0; f < starts.size(); ++f) {
         const int n = mFaces[starts[f]];
-        bool listed = true;
+        bool all = true;
         for (int k = 1; k <= n; ++k) {
             const int idx = mFaces[starts[f] + static_cast<size_t>(k)];
-            if (idx < 0 || static_cast<size_t>(idx) >= mVertices.size() ||
+            if (idx < 0 || static_cast<size_t>(idx) >= nv ||
                 mVertices[static_cast<size_t>(idx)] == NGPoint3D(0.0)) {
-                listed = false;
+                all = false;
             }
         }
-        if (!listed) {
+        if (!all) {
             continue;
         }
+        listed[f] = 1;
         for (int k = 1; k <= n; ++k) {
-            auto& list = adjacent[static_cast<size_t>(mFaces[starts[f] + static_cast<size_t>(k)])];
-            if (list.size() < 50) {
-                list.push_back(static_cast<int>(f));
+            uint32_t& c = count[static_cast<size_t>(mFaces[starts[f] + static_cast<size_t>(k)])];
+            c = std::min<uint32_t>(c + 1, kMostAdjacent);
+        }
+    }
+    std::vector<size_t> offset(nv + 1, 0);
+    for (size_t v = 0; v < nv; ++v) {
+        offset[v + 1] = offset[v] + count[v];
+    }
+    std::vector<int> adjacent(offset[nv]);
+    std::fill(count.begin(), count.end(), 0);
+    for (size_t f = 0; f < starts.size(); ++f) {
+        if (listed[f] == 0) {
+            continue;
+        }
+        const int n = mFaces[starts[f]];
+        for (int k = 1; k <= n; ++k) {
+            const size_t v = static_cast<size_t>(mFaces[starts[f] + static_cast<size_t>(k)]);
+            if (count[v] < offset[v + 1] - offset[v]) {
+                adjacent[offset[v] + count[v]++] = static_cast<int>(f);
             }
         }
     }
@@ -264,8 +281,10 @@ bool NGMesh::ComputeNormals(bool force, double creaseDegrees) {
         for (int k = 1; k <= n; ++k, ++j) {
             NGPoint3D sum = mFaceNormals[f];
             const int idx = mFaces[starts[f] + static_cast<size_t>(k)];
-            if (idx >= 0 && static_cast<size_t>(idx) < mVertices.size()) {
-                for (const int g : adjacent[static_cast<size_t>(idx)]) {
+            if (idx >= 0 && static_cast<size_t>(idx) < nv) {
+                const size_t v = static_cast<size_t>(idx);
+                for (size_t a = offset[v]; a < offset[v + 1]; ++a) {
+                    const int g = adjacent[a];
                     if (static_cast<size_t>(g) != f &&
                         mFaceNormals[static_cast<size_t>(g)].Dot(mFaceNormals[f]) >= t) {
                         sum += mFaceNormals[static_cast<size_t>(g)];

@@ -23,6 +23,11 @@ constexpr double kShelfStep = 2.0;
 // below what the view can show.
 constexpr double kStraightTolerance = 0.01;
 
+// Points of the outer ring on a full turn (a shelf along the whole edge; an arc has its share of
+// them). The floor cap between strip and ring is triangulated from them, so they shape the shelf
+// floor the cut leaves in the lens.
+constexpr int kOuterPoints = 200;
+
 // How far a cross-section's top must lie behind its floor for the wall between them to give the
 // direction the volume's top is raised in (mm).
 constexpr double kLeastWallRise = 0.01;
@@ -295,9 +300,9 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
         for (int i = 0; i < n; ++i) {
             inner[static_cast<size_t>(n - 1 - i)] = i * s;
         }
-        std::vector<int> outer(200);
-        for (int j = 0; j < 200; ++j) {
-            const double a = kFullTurn * j / 200.0;
+        std::vector<int> outer(kOuterPoints);
+        for (int j = 0; j < kOuterPoints; ++j) {
+            const double a = kFullTurn * j / kOuterPoints;
             const int b = static_cast<int>(copy.size()) + j * s;
             mVertices.push_back(
                 NGPoint3D(radius * std::cos(a), radius * std::sin(a), zb, 0x208, -1));
@@ -318,9 +323,9 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
             const int next = (k + 1) % n;
             mFaces.insert(mFaces.end(), {4, next * s, next * s + w, k * s + w, k * s});
         }
-        for (int j = 0; j < 200; ++j) {
+        for (int j = 0; j < kOuterPoints; ++j) {
             const int bj = outer[static_cast<size_t>(j)];
-            const int bn = outer[static_cast<size_t>((j + 1) % 200)];
+            const int bn = outer[static_cast<size_t>((j + 1) % kOuterPoints)];
             mFaces.insert(mFaces.end(), {4, bj, bj + w, bn + w, bn});
         }
     } else {
@@ -361,7 +366,7 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
                 a1 += kFullTurn;
             }
             // An arc has at least its two end points.
-            const int arc = std::max(2, static_cast<int>((a1 - a0) * 200.0 / kFullTurn));
+            const int arc = std::max(2, static_cast<int>((a1 - a0) * kOuterPoints / kFullTurn));
             const std::vector<int> sections = loop;
             for (int k = 0; k < arc; ++k) {
                 const double a = (k * a0 + (arc - 1 - k) * a1) / (arc - 1);

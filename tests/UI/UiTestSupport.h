@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -15,6 +16,13 @@
 #include "src/utils/core/NMessageService.h"
 
 namespace uitest {
+
+// A touch on a control: a press of the left button near its top left corner.
+inline void Touch(QWidget* control) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(control, &press);
+}
 
 // Boxes go to a scripted service for as long as this lives.
 class ScriptedBoxes {

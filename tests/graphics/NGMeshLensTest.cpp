@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "graphics/GraphicsFixtures.h"
 #include "src/graphics/NGBoolean3D.h"
@@ -113,6 +115,38 @@ TEST(NGMeshLens, NoMeridiansOrNoLensGiveAnEmptyMeshAndFalse) {
     EXPECT_FALSE(mesh.BuildLens(&bare, 20, false, 0.0));
     EXPECT_TRUE(mesh.mVertices.empty());
     EXPECT_TRUE(mesh.mFaces.empty());
+}
+
+// Rims that enclose no area end the build with false and an empty mesh; a rim far longer than
+// wide keeps its grid bitmap within the cell bound instead of growing with the ratio.
+TEST(NGMeshLens, DegenerateRimsAreRefusedAndTheGridStaysBounded) {
+    struct Case {
+        const char* name;
+        double (*radius)(double);
+    };
+    const Case degenerate[] = {
+        {"one point", [](double) { return 0.0; }},
+        {"a segment", [](double a) { return std::fabs(std::sin(a)) < 1e-9 ? 25.0 : 0.0; }},
+    };
+    for (const Case& c : degenerate) {
+        SCOPED_TRACE(c.name);
+        const auto lens = graphicstest::MakeLens(40, c.radius, 0.0);
+        NGMesh mesh;
+        EXPECT_FALSE(mesh.BuildLens(lens.get(), 20, false, 0.0));
+        EXPECT_TRUE(mesh.mVertices.empty());
+        EXPECT_TRUE(mesh.mFaces.empty());
+    }
+    // The grid builder itself refuses a rim of no width.
+    const std::vector<NGPoint3D> flat = {{-25, 0, 0}, {0, 0, 0}, {25, 0, 0}, {0, 0, 0}};
+    EXPECT_FALSE(NGMesh().BuildSurfaceGrid(true, 20, flat));
+    // 100 mm by 0.01 mm: at 20 cells across the short side the long one would ask for some
+    // 180000 columns; bounded, it gets at most 2000 (plus the bitmap's margin).
+    const std::vector<NGPoint3D> thin = {
+        {-50, -0.005, 0}, {50, -0.005, 0}, {50, 0.005, 0}, {-50, 0.005, 0}};
+    NGMesh grid;
+    ASSERT_TRUE(grid.BuildSurfaceGrid(true, 20, thin));
+    EXPECT_GT(grid.mFrontVertexCount, 0);
+    EXPECT_LE(grid.mFrontVertexCount, (2000 + 16) * (20 + 3));
 }
 
 TEST(NGMeshLens, RingsFarApartAreRefined) {
@@ -398,6 +432,24 @@ TEST(NGMeshLens, AFailedJointCutOfShelfAndHolesCutsThemApart) {
     }
     EXPECT_TRUE(shelfWall);
     EXPECT_GE(drillWalls, 4 * 20);
+}
+
+// A hole whose difference fails (a drill of no diameter: its prism has no faces to cut with,
+// and overlapping the first hole it is cut on its own) is named in the failed cuts; the build
+// still succeeds and the lens keeps the other holes, closed, without that one.
+TEST(NGMeshLens, AFailedCutIsReportedAndTheLensShownWithoutIt) {
+    auto lens = RoundFlatLens();
+    AddFourHoles(*lens);
+    graphicstest::AddHole(*lens, 18.0, 5.0, 0.0);
+    NGMesh mesh;
+    std::vector<std::string> failed;
+    ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, false, 0.0, &failed));
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.front().rfind("drill hole 4: ", 0), 0u) << failed.front();
+    int border = -1;
+    EXPECT_TRUE(IsClosed(mesh, &border)) << border;
+    const double hole = PolygonArea(20, 0.75) * (kBack - kFront);
+    EXPECT_NEAR(Volume(mesh), PolygonArea(40, 25.0) * (kBack - kFront) - 4.0 * hole, 1e-3);
 }
 
 TEST(NGMeshLens, HolesWithoutShelfAreCutAndLeaveNoStrips) {

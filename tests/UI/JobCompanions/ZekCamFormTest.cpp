@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kGenerousMs = 120000;
+constexpr int kGenerousWaitMs = 120000;
 
 // A planning whose finished phases are all queued before the run.
 class QueuedPlanner : public NToolPathPlanner {
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(!rig.form.GetProbeErrorCheckBox()->isEnabled());
         QVERIFY(!rig.form.GetInitialProbeErrorCheckBox()->isEnabled());
         QCOMPARE(rig.traces.at(1), std::string("Cycle has 5 phases."));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.Has(TZekCamForm::kEventPaused), kGenerousMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Has(TZekCamForm::kEventPaused), kGenerousWaitMs);
         QVERIFY(!rig.form.GetCycleTimer()->isActive());
         QCOMPARE(rig.planner->probes.size(), size_t{1});
         QCOMPARE(rig.planner->probes[0].front, size_t{3});
@@ -183,7 +183,7 @@ private slots:
         QVERIFY(!rig.Has(TZekCamForm::kEventComplete));
 
         PostJobMessage(&rig.form, TZekCamForm::kResumeCycle);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.Has(TZekCamForm::kEventComplete), kGenerousMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Has(TZekCamForm::kEventComplete), kGenerousWaitMs);
         QCOMPARE(rig.planner->continues, 1);
         QCOMPARE(rig.events,
                  (std::vector<std::pair<int32_t, int32_t>>{{TZekCamForm::kEventPaused, 0},
@@ -238,7 +238,7 @@ private slots:
         rig.Queue(TZekCamForm::kProbingTool, Phase(NPhaseType::kProbing, "Probing", true, 2));
         rig.Start();
         QCOMPARE(rig.form.GetReprobeErrorCheckBox()->isChecked(), reprobeError && probeError);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.Has(TZekCamForm::kEventComplete), kGenerousMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Has(TZekCamForm::kEventComplete), kGenerousWaitMs);
         QCOMPARE(rig.planner->probes.size(), size_t{3});
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(rig.planner->probes[i].noLens, noLens[i]);
@@ -259,7 +259,7 @@ private slots:
         rig.Queue(0, std::move(bevel));
         rig.Queue(0, std::move(other));
         rig.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.Has(TZekCamForm::kEventComplete), kGenerousMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Has(TZekCamForm::kEventComplete), kGenerousWaitMs);
         QCOMPARE(rig.events,
                  (std::vector<std::pair<int32_t, int32_t>>{{TZekCamForm::kEventQuestion, 42},
                                                            {TZekCamForm::kEventQuestion, 7},
@@ -273,7 +273,7 @@ private slots:
         SimulatorRig rig;
         rig.planner->error = 35;
         rig.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.Has(TZekCamForm::kEventQuestion), kGenerousMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Has(TZekCamForm::kEventQuestion), kGenerousWaitMs);
         QCOMPARE(rig.events.back(), std::make_pair(TZekCamForm::kEventQuestion, 35));
         QVERIFY(!rig.form.GetCycleTimer()->isActive());
         QVERIFY(!rig.form.GetProbeErrorCheckBox()->isEnabled());

@@ -33,11 +33,7 @@ public:
     int32_t rate = 100;
 };
 
-void Touch(QWidget* control) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(control, &press);
-}
+using uitest::Touch;
 
 void ResetFrameSettings() {
     for (NSetupFrameGroup& group : NSetup::Program().Frame) {

@@ -55,11 +55,7 @@ QStringList TextsOf(const CListGroup* group) {
 
 using jobtest::MakeEllipse;
 
-void Touch(QWidget* control) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(control, &press);
-}
+using uitest::Touch;
 
 }  // namespace
 

@@ -182,8 +182,17 @@ TEST_F(ProbingSystemTest, CalibrationWritesBothTipsAndRefusesADivisionByZero) {
 }
 
 TEST_F(ProbingSystemTest, TheMeasuredCloseRestoresTheProbeTimer) {
+    // Open tips stand 10 mm apart and meet when the close has moved them: the measured time is
+    // the tips' motion, never a reading taken before anything moved.
+    constexpr uint32_t kMotionMs = fakeserver::FakeMachine::kMotionMs;
+    mMachine.SetState("RawUpperProbeValue", 20000 + 10 * 635);
+    mMachine.SetReaction("CloseProbes", {{"IsUpperProbeOpen", 0, kMotionMs},
+                                         {"IsLowerProbeOpen", 0, kMotionMs},
+                                         {"IsUpperProbeClosed", 1, kMotionMs},
+                                         {"IsLowerProbeClosed", 1, kMotionMs},
+                                         {"RawUpperProbeValue", 20000, kMotionMs}});
     const NTimeOutData record = mProbing->MeasureCloseProbe();
-    EXPECT_GT(record.GetMeasured(), 0);
+    EXPECT_GE(record.GetMeasured(), static_cast<int32_t>(kMotionMs));
     const auto timers = mMachine.CallsOf({"SetProbeTimeout"});
     ASSERT_EQ(timers.size(), 2u);
     EXPECT_EQ(timers[0], "SetProbeTimeout 6500");

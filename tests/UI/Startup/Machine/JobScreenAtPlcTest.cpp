@@ -38,7 +38,7 @@
 namespace {
 
 // A day after every calendar day of the test (the settings count whole days).
-constexpr int32_t kFarFuture = 1000000;
+constexpr int32_t kFarFutureDay = 1000000;
 
 // The program's application object, made before the tests and destroyed after them, before
 // the program's end: the server library, kept loaded to the end, then finds no application and
@@ -73,8 +73,8 @@ protected:
         NSetup& setup = NSetup::Program();
         setup.ToolTypes[0] = 9;
         setup.ToolProfiles[0] = 1;
-        setup.LastWarmup = kFarFuture;
-        setup.LastBackup = kFarFuture;
+        setup.LastWarmup = kFarFutureDay;
+        setup.LastBackup = kFarFutureDay;
         BuildAtPlc();
         ASSERT_NE(mMachine, nullptr);
         mEnvironment = std::make_unique<TMachineJobEnvironment>(setup, mMachine.get(), false);

@@ -1,0 +1,123 @@
+# Run after a test program is linked (cmake -P): lists its tests and writes the CTest file that
+# registers them. A suite is one CTest test, "<Suite>.*", that runs all its tests in one process
+# of the program: a sanitized test program takes far longer to start and end than most of its
+# tests take to run. The suites of the sources that run the simulators (TEST_SIMULATOR) are
+# registered test by test, with the label "simulator": a test on the simulators can take many
+# seconds (a whole suite in one process would be one long test that bounds the time of the run),
+# and each starts from a fresh data folder, as the machine's files it leaves would change the
+# next test's start-up.
+#
+# Variables: TEST_EXECUTABLE, and CONFIG_FILE (written by tarvo_add_suites) setting
+# TEST_WORKING_DIR, TEST_FILTER (a --gtest_filter or empty), TEST_LABELS (labels of every test),
+# TEST_SIMULATOR (suites registered test by test), TEST_ENVIRONMENT (NAME=value entries) and
+# CTEST_FILE (the file written).
+cmake_minimum_required(VERSION 3.25)
+include(${CONFIG_FILE})
+
+set(filter_arg "")
+if(TEST_FILTER)
+  set(filter_arg "--gtest_filter=${TEST_FILTER}")
+endif()
+execute_process(
+  COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests ${filter_arg}
+  WORKING_DIRECTORY "${TEST_WORKING_DIR}"
+  TIMEOUT 60
+  OUTPUT_VARIABLE output
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${result}):\n${output}")
+endif()
+
+# Quotes a value as a CMake bracket argument.
+function(quoted out value)
+  set(eq "=")
+  while(value MATCHES "]${eq}]")
+    string(APPEND eq "=")
+  endwhile()
+  set(${out} "[${eq}[${value}]${eq}]" PARENT_SCOPE)
+endfunction()
+
+set(script "")
+set(properties_text "")
+if(TEST_ENVIRONMENT)
+  quoted(q "${TEST_ENVIRONMENT}")
+  set(properties_text " ENVIRONMENT ${q}")
+endif()
+
+# Writes one CTest test: a name, the program's filter, how many tests it runs, its labels.
+function(add_entry name gtest_filter single cost labels)
+  quoted(qname "${name}")
+  quoted(qexe "${TEST_EXECUTABLE}")
+  quoted(qfilter "--gtest_filter=${gtest_filter}")
+  quoted(qdir "${TEST_WORKING_DIR}")
+  set(text "add_test(${qname} ${qexe} ${qfilter} --gtest_also_run_disabled_tests)\n")
+  string(APPEND text "set_tests_properties(${qname} PROPERTIES WORKING_DIRECTORY ${qdir}")
+  # A single test that is skipped shows as skipped; a suite passes or fails by all its tests (a
+  # skip among them must not hide a failure).
+  if(single)
+    string(APPEND text " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+  endif()
+  # Without the timings of an earlier run, CTest starts the tests of more cost first.
+  string(APPEND text " COST ${cost}")
+  if(labels)
+    quoted(qlabels "${labels}")
+    string(APPEND text " LABELS ${qlabels}")
+  endif()
+  string(APPEND text "${properties_text})\n")
+  string(APPEND script "${text}")
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+
+# A disabled test or suite is not registered (GoogleTest lists it; it would never run).
+set(suite "")
+set(suite_tests "")
+set(suites "")
+string(REPLACE ";" "\\;" output "${output}")
+string(REPLACE "\n" ";" lines "${output}")
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  if(NOT line MATCHES "^  ")
+    string(REGEX REPLACE "\\.( *#.*)?$" "" suite "${line}")
+    list(APPEND suites "${suite}")
+    set(count_${suite} 0)
+    set(tests_${suite} "")
+  else()
+    string(STRIP "${line}" test)
+    string(REGEX REPLACE " +#.*" "" test "${test}")
+    if(suite MATCHES "^DISABLED_" OR test MATCHES "^DISABLED_")
+      continue()
+    endif()
+    math(EXPR count_${suite} "${count_${suite}} + 1")
+    list(APPEND tests_${suite} "${test}")
+  endif()
+endforeach()
+
+foreach(suite IN LISTS suites)
+  if(count_${suite} EQUAL 0)
+    continue()
+  endif()
+  # "Instance/Suite" is the instance of parameterized suite "Suite", "Suite/0" of typed suite.
+  string(REGEX REPLACE "^[^/]*/" "" plain "${suite}")
+  string(REGEX REPLACE "/[0-9]+$" "" plain "${plain}")
+  string(REGEX REPLACE "^([^/]*)/[0-9]+$" "\\1" typed "${suite}")
+  set(rig FALSE)
+  if(plain IN_LIST TEST_SIMULATOR OR typed IN_LIST TEST_SIMULATOR)
+    set(rig TRUE)
+  endif()
+  if(rig)
+    set(labels ${TEST_LABELS} simulator)
+    foreach(test IN LISTS tests_${suite})
+      add_entry("${suite}.${test}" "${suite}.${test}" TRUE 10 "${labels}")
+    endforeach()
+  else()
+    set(single FALSE)
+    if(count_${suite} EQUAL 1)
+      set(single TRUE)
+    endif()
+    add_entry("${suite}.*" "${suite}.*" ${single} ${count_${suite}} "${TEST_LABELS}")
+  endif()
+endforeach()
+
+file(WRITE "${CTEST_FILE}" "${script}")
