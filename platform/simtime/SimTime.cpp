@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -20,19 +21,36 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 6;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+static_assert(kNoDeadline == kUntilWoken);
+// What a slot's blocked wait waits for (Awaiting).
+constexpr int32_t kOtherThread = static_cast<int32_t>(Awaiting::kAnotherThread);
+constexpr int32_t kSleep = static_cast<int32_t>(Awaiting::kTime);
+constexpr int32_t kAnswer = static_cast<int32_t>(Awaiting::kAnswer);
+// A slot whose thread is not in a blocked wait.
+constexpr int64_t kNotBlocked = std::numeric_limits<int64_t>::min();
+// The grace of a pacer whose thread waits for another thread: the hold limit divided by this
+// (100 ms real for a limit of 5 s). Past it the time steps by the pacer's allowance, once per
+// grace.
+constexpr int64_t kBlockedGraceDivisor = 50;
 // How often a late pacer's process is looked for (a system call) while it holds the time.
 constexpr int64_t kProcessCheckNs = 20000000;
 
+// `pid`, `tid` and the page's `slotsUsed` are also read without the lock (to find whether a
+// thread beats a pacer at all), so they are only ever written atomically.
 struct Slot {
     int32_t pid;              // 0: free
     int32_t passedOver;       // late beyond the hold limit: not waited for until its next beat
     int64_t deadline;         // simulated µs the time may not pass before the next beat
     int64_t lateSinceRealNs;  // when it first held the time back since its last beat; 0: never
     int64_t checkedRealNs;    // when its process was last looked for while it held the time
+    int32_t tid;              // the kernel's id of the thread that beats it
+    int32_t awaiting;         // what its blocked wait waits for (Awaiting)
+    int64_t allowance;        // µs its thread may be late after a wait's end
+    int64_t blockedUntil;     // the end of the blocked wait its thread is in; kNotBlocked: none
     char name[kNameBytes];
 };
 
@@ -62,6 +80,7 @@ struct Page {
     int32_t slotsUsed;  // slots at and beyond this index have never been taken
     double scale;
     int64_t holdLimitRealNs;
+    int64_t blockedGraceRealNs;
     int64_t baseSimUs;   // the simulated time at baseRealNs
     int64_t baseRealNs;  // a CLOCK_MONOTONIC reading, the same in every process
     int64_t lastSimUs;   // the latest time answered: never goes back
@@ -70,6 +89,7 @@ struct Page {
     uint64_t holds;
     int64_t heldRealNs;
     uint64_t passedOver;
+    uint64_t blockedSteps;
     char lastPassedOver[kNameBytes];
     Slot slots[kSlots];
 };
@@ -127,6 +147,19 @@ void Store(T& field, T value, std::memory_order order = std::memory_order_relaxe
     std::atomic_ref<T>(field).store(value, order);
 }
 
+// The time a slot holds the time at: its deadline; while its thread sleeps, no earlier than its
+// allowance past the sleep's end (kNoDeadline: it holds nothing). A wait for another thread
+// moves the deadline itself, a step at a time (NowLocked).
+int64_t HoldingDeadline(const Slot& s) {
+    if (s.blockedUntil == kNotBlocked || s.awaiting != kSleep)
+        return s.deadline;
+    if (s.blockedUntil == kNoDeadline || s.deadline == kNoDeadline)
+        return kNoDeadline;
+    const int64_t afterWait =
+        s.blockedUntil > kNoDeadline - s.allowance ? kNoDeadline : s.blockedUntil + s.allowance;
+    return std::max(s.deadline, afterWait);
+}
+
 // The earliest deadline of the pacers the time waits for (kNoDeadline: none), with the page
 // locked.
 int64_t EarliestDeadlineLocked(const Page& p) {
@@ -134,8 +167,8 @@ int64_t EarliestDeadlineLocked(const Page& p) {
     const int used = std::min(p.slotsUsed, kSlots);
     for (int i = 0; i < used; ++i) {
         const Slot& s = p.slots[i];
-        if (s.pid != 0 && !s.passedOver && s.deadline < limit)
-            limit = s.deadline;
+        if (s.pid != 0 && !s.passedOver)
+            limit = std::min(limit, HoldingDeadline(s));
     }
     return limit;
 }
@@ -175,6 +208,10 @@ private:
     Page& mPage;
 };
 
+int32_t ThreadId() {
+    return static_cast<int32_t>(::gettid());
+}
+
 bool ProcessGone(int32_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
@@ -182,6 +219,55 @@ bool ProcessGone(int32_t pid) {
 void CopyName(char (&to)[kNameBytes], const char* from) {
     std::strncpy(to, from != nullptr ? from : "", kNameBytes - 1);
     to[kNameBytes - 1] = '\0';
+}
+
+// Whether a slot of the page belongs to this thread of this process (looked for without the
+// lock: a thread's own slots change only by its own pacers, or when its process is gone).
+bool BeatsAPacer(const Page& p, int32_t pid, int32_t tid) {
+    const int used = std::min(Load(p.slotsUsed, std::memory_order_acquire), kSlots);
+    for (int i = 0; i < used; ++i) {
+        if (Load(p.slots[i].tid) == tid && Load(p.slots[i].pid) == pid)
+            return true;
+    }
+    return false;
+}
+
+// With kTraceVariable set, says at most every 200 ms of real time (per process) which pacer
+// holds the time and why: where a rig's time stands still, the slot named here is the cause.
+void TraceHold(const Slot& late, int slot, int64_t holdAt, int64_t real) {
+    static const bool trace = std::getenv(kTraceVariable) != nullptr;
+    static std::atomic<int64_t> lastTrace{0};
+    if (!trace || real - lastTrace.load(std::memory_order_relaxed) < 200000000)
+        return;
+    lastTrace.store(real, std::memory_order_relaxed);
+    char wait[64] = "not in a wait";
+    if (late.blockedUntil == kUntilWoken)
+        std::snprintf(wait, sizeof wait, "waiting until woken");
+    else if (late.blockedUntil != kNotBlocked)
+        std::snprintf(wait, sizeof wait, "%s until %lld",
+                      late.awaiting == kSleep    ? "sleeping"
+                      : late.awaiting == kAnswer ? "waiting for an answer"
+                                                 : "waiting for another thread",
+                      static_cast<long long>(late.blockedUntil));
+    std::fprintf(stderr,
+                 "shared time: held at %lld by pacer %d \"%s\" (process %d, thread %d): "
+                 "deadline %lld, allowance %lld, %s, late for %lld real ms\n",
+                 static_cast<long long>(holdAt), slot, late.name, late.pid, late.tid,
+                 static_cast<long long>(late.deadline), static_cast<long long>(late.allowance),
+                 wait, static_cast<long long>((real - late.lateSinceRealNs) / 1000000));
+}
+
+// With kTraceVariable set, says each step of the time for a late pacer that waits for another
+// thread (where a rig's time runs on while a pass is late, the slot named here let it).
+void TraceStep(const Slot& late, int64_t holdAt) {
+    static const bool trace = std::getenv(kTraceVariable) != nullptr;
+    if (!trace)
+        return;
+    std::fprintf(stderr,
+                 "shared time: stepped from %lld to %lld for pacer \"%s\" (process %d, thread "
+                 "%d) waiting for another thread until %lld\n",
+                 static_cast<long long>(holdAt), static_cast<long long>(late.deadline), late.name,
+                 late.pid, late.tid, static_cast<long long>(late.blockedUntil));
 }
 
 // The time now, with the page locked: the free-running time, held at the earliest deadline of a
@@ -197,8 +283,11 @@ int64_t NowLocked(Page& p) {
         const int used = std::min(p.slotsUsed, kSlots);
         for (int i = 0; i < used; ++i) {
             const Slot& s = p.slots[i];
-            if (s.pid != 0 && !s.passedOver && s.deadline < limit) {
-                limit = s.deadline;
+            if (s.pid == 0 || s.passedOver)
+                continue;
+            const int64_t deadline = HoldingDeadline(s);
+            if (deadline < limit) {
+                limit = deadline;
                 limiter = i;
             }
         }
@@ -220,9 +309,27 @@ int64_t NowLocked(Page& p) {
             if (real - late.checkedRealNs > kProcessCheckNs) {
                 late.checkedRealNs = real;
                 if (ProcessGone(late.pid)) {
-                    late.pid = 0;
+                    Store(late.pid, 0);
                     continue;
                 }
+            }
+            // Waiting beyond the grace for another thread, and for longer than the time has
+            // come (not a wait that is over but whose thread has not run yet): what it waits
+            // for, an answer, a lock's holder or a time-out, may need the time. The time steps
+            // by the pacer's allowance, once per grace, as if the pass had beaten, and never
+            // runs on to the wait's end: a late pass that is alive slows the rig down as far as
+            // its waits take, and the rig never gets far past the pass's period while the pass
+            // has not seen it (a pass that polls sensors must not miss what passes them).
+            if (late.blockedUntil != kNotBlocked && late.awaiting == kOtherThread &&
+                late.blockedUntil > holdAt &&
+                real - late.lateSinceRealNs > p.blockedGraceRealNs) {
+                const int64_t step =
+                    holdAt > kNoDeadline - late.allowance ? kNoDeadline : holdAt + late.allowance;
+                late.deadline = std::max(late.deadline, step);
+                late.lateSinceRealNs = 0;
+                ++p.blockedSteps;
+                TraceStep(late, holdAt);
+                continue;
             }
             if (real - late.lateSinceRealNs > p.holdLimitRealNs) {
                 late.passedOver = 1;
@@ -233,6 +340,7 @@ int64_t NowLocked(Page& p) {
         }
         if (p.heldSinceRealNs == 0)
             p.heldSinceRealNs = real;
+        TraceHold(late, limiter, holdAt, real);
         // Held: the time goes on from here once the pacer has run.
         p.lastSimUs = std::max(p.lastSimUs, holdAt);
         p.baseSimUs = p.lastSimUs;
@@ -272,6 +380,31 @@ bool TryNowUnlocked(const Page& p, int64_t& now, double& scale) {
     return true;
 }
 
+// Before a slot's holding deadline moves, with the page locked, answering the time now. A
+// deadline that comes earlier (a blocked wait ends) may lie below times readers were answered
+// without the lock, which the page does not record: the time is answered here first, so that the
+// hold starts there and no later answer is less. A time held until now goes on from here rather
+// than jumping over the hold when the deadline moves later.
+int64_t AnswerNowBeforeAHoldMoves(Page& p) {
+    return NowLocked(p);
+}
+
+// A thread that begins or ends a blocked wait runs at `now`. While one of its pacers has held
+// the time for less than the grace, the pass is still given its period (a starved pass that
+// catches up within the grace keeps every time its period promised). Past the grace, a pass that
+// keeps coming back to begin or end waits is not starved but runs long on something the time
+// must move for (polling a PLC value until the PLC's next task): the pacer then holds no earlier
+// than its allowance past now, as after a beat, and holds again once the thread stops coming
+// back for that long.
+void SeenRunning(const Page& p, Slot& s, int64_t now) {
+    if (s.deadline == kNoDeadline || s.lateSinceRealNs == 0 ||
+        RealNs() - s.lateSinceRealNs <= p.blockedGraceRealNs)
+        return;
+    const int64_t allowed = now > kNoDeadline - s.allowance ? kNoDeadline : now + s.allowance;
+    s.deadline = std::max(s.deadline, allowed);
+    s.lateSinceRealNs = 0;
+}
+
 }  // namespace
 
 bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, std::string& error) {
@@ -298,6 +431,7 @@ bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, s
     ::pthread_mutexattr_destroy(&attributes);
     page->scale = scale > 0 ? scale : 1.0;
     page->holdLimitRealNs = static_cast<int64_t>(holdLimitRealMs * 1e6);
+    page->blockedGraceRealNs = page->holdLimitRealNs / kBlockedGraceDivisor;
     page->baseRealNs = RealNs();
     page->published.scale = page->scale;
     page->published.baseRealNs = page->baseRealNs;
@@ -368,6 +502,9 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
 }
 
 void SleepUntil(int64_t simMicros) {
+    if (NowMicros() >= simMicros)
+        return;
+    const BlockedWait blocked(simMicros, Awaiting::kTime);
     int64_t lastNow = -1;
     int64_t backoff = 0;
     for (;;) {
@@ -396,6 +533,59 @@ void RunFreeUntil(int64_t simMicros) {
     page->freeUntilSimUs = std::max(page->freeUntilSimUs, simMicros);
 }
 
+// Each pacer slot of one thread of one process (a thread may pace several periods); the caller
+// holds the page's lock.
+namespace {
+template <class Visit>
+void ForSlotsOfThread(Page& page, int32_t pid, int32_t tid, Visit&& visit) {
+    const int used = std::min(page.slotsUsed, kSlots);
+    for (int i = 0; i < used; ++i) {
+        Slot& s = page.slots[i];
+        if (s.pid == pid && s.tid == tid)
+            visit(s);
+    }
+}
+}  // namespace
+
+BlockedMark BeginBlockedWait(int64_t untilSimMicros, Awaiting awaiting) {
+    BlockedMark mark;
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return mark;
+    const auto pid = static_cast<int32_t>(::getpid());
+    const int32_t tid = ThreadId();
+    if (!BeatsAPacer(*page, pid, tid))
+        return mark;
+    PageLock lock(*page);
+    const int64_t now = AnswerNowBeforeAHoldMoves(*page);
+    ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
+        SeenRunning(*page, s, now);
+        if (!mark.marked) {
+            mark.previous = s.blockedUntil;
+            mark.previousAwaiting = s.awaiting;
+            mark.marked = true;
+        }
+        s.blockedUntil = untilSimMicros;
+        s.awaiting = static_cast<int32_t>(awaiting);
+    });
+    return mark;
+}
+
+void EndBlockedWait(const BlockedMark& mark) {
+    Page* page = CurrentPage();
+    if (page == nullptr || !mark.marked)
+        return;
+    const auto pid = static_cast<int32_t>(::getpid());
+    const int32_t tid = ThreadId();
+    PageLock lock(*page);
+    const int64_t now = AnswerNowBeforeAHoldMoves(*page);
+    ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
+        SeenRunning(*page, s, now);
+        s.blockedUntil = mark.previous;
+        s.awaiting = mark.previousAwaiting;
+    });
+}
+
 Statistics ReadStatistics() {
     Statistics result;
     Page* page = CurrentPage();
@@ -405,6 +595,7 @@ Statistics ReadStatistics() {
     result.holds = page->holds;
     result.heldRealMs = static_cast<double>(page->heldRealNs) / 1e6;
     result.passedOver = page->passedOver;
+    result.blockedSteps = page->blockedSteps;
     result.lastPassedOver = page->lastPassedOver;
     return result;
 }
@@ -419,15 +610,19 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
     for (int i = 0; i < kSlots; ++i) {
         Slot& s = page->slots[i];
         if (s.pid != 0 && ProcessGone(s.pid))
-            s.pid = 0;
+            Store(s.pid, 0);
         if (s.pid == 0) {
-            s.pid = static_cast<int32_t>(::getpid());
             s.passedOver = 0;
             s.lateSinceRealNs = 0;
             s.deadline = now + mPeriod + mAllowance;
+            s.allowance = mAllowance;
+            s.blockedUntil = kNotBlocked;
+            s.awaiting = kOtherThread;
             CopyName(s.name, name);
+            Store(s.tid, ThreadId());
+            Store(s.pid, static_cast<int32_t>(::getpid()));
             mSlot = i;
-            page->slotsUsed = std::max(page->slotsUsed, i + 1);
+            Store(page->slotsUsed, std::max(page->slotsUsed, i + 1));
             return;
         }
     }
@@ -438,7 +633,7 @@ Pacer::~Pacer() {
     if (page == nullptr || mSlot < 0)
         return;
     PageLock lock(*page);
-    page->slots[mSlot].pid = 0;
+    Store(page->slots[mSlot].pid, 0);
 }
 
 void Pacer::Beat() {
@@ -448,8 +643,15 @@ void Pacer::Beat() {
     PageLock lock(*page);
     Slot& s = page->slots[mSlot];
     s.deadline = NowLocked(*page) + mPeriod + mAllowance;
+    s.allowance = mAllowance;
     s.passedOver = 0;
     s.lateSinceRealNs = 0;
+    const int32_t tid = ThreadId();
+    if (s.tid != tid) {
+        Store(s.tid, tid);
+        s.blockedUntil = kNotBlocked;
+        s.awaiting = kOtherThread;
+    }
 }
 
 void Pacer::Idle() {

@@ -15,14 +15,21 @@
 // without the variable keeps its own clocks (real machines keep real time).
 //
 // No thread-local data and no static objects with destructors: the same code is linked into
-// the server's shared library, which may be unloaded while its threads are gone.
+// the server's shared library, which may be unloaded while its threads are gone. The same code
+// is thereby in a process twice (the program's copy and the server library's), each with its
+// own statics: what one thread's pacer and its waits must agree on lives in the page, keyed by
+// the process and the thread's kernel id.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace simtime {
 
 inline constexpr const char* kEnvironmentVariable = "TARVO_SIMTIME";
+// Set in a rig's environment, each process says on stderr, a few times a second, which pacer
+// holds the time and why (its deadline, allowance and wait).
+inline constexpr const char* kTraceVariable = "TARVO_SIMTIME_TRACE";
 
 // Creates a fresh page at path with the given scale and hold limit, and names it in the
 // environment of this process (and so of the programs it starts). Answers false, with error
@@ -39,7 +46,8 @@ int64_t NowMicros();
 double Scale();
 void SetScale(double scale);
 
-// Returns once NowMicros() has reached simMicros.
+// Returns once NowMicros() has reached simMicros; a sleeping blocked wait (BlockedWait below)
+// meanwhile.
 void SleepUntil(int64_t simMicros);
 
 // The real nanoseconds to wait before looking at the time again, for a wait that ends at
@@ -51,19 +59,74 @@ int64_t RealSliceNanoseconds(int64_t simMicros);
 // stop beating.
 void RunFreeUntil(int64_t simMicros);
 
+// The end of a blocked wait that only another thread ends (no time-out).
+inline constexpr int64_t kUntilWoken = std::numeric_limits<int64_t>::max();
+
+// What a blocked wait waits for: another thread (a lock, a semaphore, an event, which may need
+// the time to move), the time alone (a sleep), or a peer's answer to a request (which comes
+// without the time).
+enum class Awaiting : int32_t { kAnotherThread = 0, kTime = 1, kAnswer = 2 };
+
+// What BeginBlockedWait changed, for EndBlockedWait to put back.
+struct BlockedMark {
+    int64_t previous = 0;
+    int32_t previousAwaiting = 0;
+    bool marked = false;
+};
+
+// The calling thread starts to wait, until simMicros at the latest (kUntilWoken: until another
+// thread ends the wait): for the time alone (sleeping), for another thread (a lock, a
+// semaphore), or for an answer, which may come before. Until EndBlockedWait, the pacers this thread beats
+// hold the time as follows: a pass that overran its period and now sleeps must not hold the time
+// its sleep needs, so while it sleeps its pacers hold no earlier than their allowance past the
+// sleep's end. A pass that waits for another thread holds as before for a short grace (the
+// page's hold limit / 50 of real time) while it is late: an answer that comes in that grace, as
+// one from a busy link does, still comes before the pass's time-outs. Beyond the grace, while
+// the wait reaches past the time (what it waits for, an answer, a lock's holder or a time-out,
+// may need the time to move), the time steps by the pacer's allowance once per grace, never on
+// to the wait's end: a late pass slows the rig down, and the rig never runs far past the pass's
+// period unseen by it. A wait that the time has reached (its thread has not run yet) holds as
+// before, and so does a wait for an answer for as long as it lasts (a peer answers without the
+// time: a late answer is the load's, and the rig must not run on unseen by the pass meanwhile;
+// one that never comes is the hold limit's). Once a pacer has held the time for longer than the
+// grace, the start or end of a wait
+// shows its thread running: the pacer then holds no earlier than its allowance past that moment,
+// as after a beat (a long pass that keeps waiting, on the time or on a peer that needs the time
+// to answer, lets the time run in steps; one that stops coming back holds it again). Does
+// nothing for a thread that beats no pacer, or without a page. Marks nest: the end puts the
+// earlier mark back.
+BlockedMark BeginBlockedWait(int64_t untilSimMicros,
+                             Awaiting awaiting = Awaiting::kAnotherThread);
+void EndBlockedWait(const BlockedMark& mark);
+
+// BeginBlockedWait for the life of the object, on the waiting thread's stack.
+class BlockedWait {
+public:
+    explicit BlockedWait(int64_t untilSimMicros, Awaiting awaiting = Awaiting::kAnotherThread)
+        : mMark(BeginBlockedWait(untilSimMicros, awaiting)) {}
+    ~BlockedWait() { EndBlockedWait(mMark); }
+    BlockedWait(const BlockedWait&) = delete;
+    BlockedWait& operator=(const BlockedWait&) = delete;
+
+private:
+    BlockedMark mMark;
+};
+
 // Counters of the page, for tests and logs.
 struct Statistics {
-    uint64_t holds = 0;          // times the time was held back for a late pacer
-    double heldRealMs = 0.0;     // real time spent held
-    uint64_t passedOver = 0;     // pacers passed over after the hold limit
-    std::string lastPassedOver;  // the name of the last one
+    uint64_t holds = 0;            // times the time was held back for a late pacer
+    double heldRealMs = 0.0;       // real time spent held
+    uint64_t passedOver = 0;       // pacers passed over after the hold limit
+    uint64_t blockedSteps = 0;     // steps of the time for late pacers waiting beyond the grace
+    std::string lastPassedOver;    // the name of the last one
 };
 Statistics ReadStatistics();
 
 // A periodic thread the rig's behaviour depends on. Beat() at every round: the time then holds
-// at most periodMicros + allowanceMicros after the beat until the next one. Idle() while the
-// thread waits for something other than its period (it then holds nothing). Without a page
-// every call does nothing.
+// at most periodMicros + allowanceMicros after the beat until the next one, except while the
+// thread is in a blocked wait (BeginBlockedWait). Idle() while the thread waits for something
+// other than its period (it then holds nothing). The pacer belongs to the thread that made it
+// or last beat it. Without a page every call does nothing.
 class Pacer {
 public:
     Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros);

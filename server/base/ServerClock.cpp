@@ -83,6 +83,24 @@ void TServerClock::SetSpeed(double speed) {
     s.speed = speed;
 }
 
+static_assert(TServerBlockedWait::kUntilWoken == simtime::kUntilWoken);
+
+TServerBlockedWait::TServerBlockedWait(int64_t endMicroseconds, bool forAnAnswer) {
+    if (!simtime::Active())
+        return;
+    const simtime::BlockedMark mark = simtime::BeginBlockedWait(
+        endMicroseconds,
+        forAnAnswer ? simtime::Awaiting::kAnswer : simtime::Awaiting::kAnotherThread);
+    fPrevious = mark.previous;
+    fPreviousAwaiting = mark.previousAwaiting;
+    fMarked = mark.marked;
+}
+
+TServerBlockedWait::~TServerBlockedWait() {
+    if (fMarked)
+        simtime::EndBlockedWait(simtime::BlockedMark{fPrevious, fPreviousAwaiting, fMarked});
+}
+
 TServerPacer::TServerPacer(const char* name, uint32_t allowanceMs)
     : fPacer(std::make_unique<simtime::Pacer>(name, 0, int64_t{allowanceMs} * 1000)),
       fAllowanceMicros(int64_t{allowanceMs} * 1000) {}

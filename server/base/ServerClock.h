@@ -16,6 +16,48 @@ class Pacer;
 
 namespace Corvan {
 
+// The calling thread waits, until a reading of TServerClock::GetMicroseconds at the latest
+// (kUntilWoken: until another thread ends the wait), for as long as this object lives. In a test
+// rig with one simulated time, a periodic thread's pacer then holds the rig's time no earlier
+// than its allowance past that end: a pass that overran its period and now waits for a lock, an
+// answer or a time-out must not hold the time the other thread or the time-out needs. This holds
+// for a thread of the host too (its pacer is found by its thread). Elsewhere, and for a thread
+// without a pacer, it does nothing. A wait for the PLC's answer to a request (forAnAnswer) holds
+// the time for as long as it lasts while the pass is late: the answer comes without the time. On
+// the waiting thread's stack.
+class TServerBlockedWait {
+public:
+    static constexpr int64_t kUntilWoken = INT64_MAX;
+
+    explicit TServerBlockedWait(int64_t endMicroseconds, bool forAnAnswer = false);
+    ~TServerBlockedWait();
+    TServerBlockedWait(const TServerBlockedWait&) = delete;
+    TServerBlockedWait& operator=(const TServerBlockedWait&) = delete;
+
+private:
+    int64_t fPrevious = 0;
+    int32_t fPreviousAwaiting = 0;
+    bool fMarked = false;
+};
+
+// A mutex whose waiters wait as a blocked wait (TServerBlockedWait): for a lock that its holder
+// may keep across a wait on the server clock.
+template <class Mutex>
+class TServerWaitedMutex {
+public:
+    void lock() {
+        if (fMutex.try_lock())
+            return;
+        const TServerBlockedWait blocked(TServerBlockedWait::kUntilWoken);
+        fMutex.lock();
+    }
+    bool try_lock() { return fMutex.try_lock(); }
+    void unlock() { fMutex.unlock(); }
+
+private:
+    Mutex fMutex;
+};
+
 class TServerClock {
 public:
     // The 32-bit millisecond tick count; wraps after about 49.7 days.
@@ -25,7 +67,7 @@ public:
     // Milliseconds since an earlier GetTickCount, right across the wrap.
     static uint32_t ElapsedSince(uint32_t startTick) { return GetTickCount() - startTick; }
 
-    // Sleeps the calling thread for the given span of this clock.
+    // Sleeps the calling thread for the given span of this clock (a blocked wait).
     static void Sleep(uint32_t milliseconds);
 
     // Waits on a condition variable (its lock held) until the predicate holds or the span has
@@ -36,10 +78,20 @@ public:
                         Predicate done) {
         return WaitUntil(signal, lock, GetMicroseconds() + milliseconds * 1000, done);
     }
-    // The same until a reading of GetMicroseconds.
+    // WaitFor for the PLC's answer to a request (TServerBlockedWait's forAnAnswer).
+    template <class Lock, class Predicate>
+    static bool WaitForAnswer(std::condition_variable& signal, Lock& lock, int64_t milliseconds,
+                              Predicate done) {
+        return WaitUntil(signal, lock, GetMicroseconds() + milliseconds * 1000, done, true);
+    }
+    // The same until a reading of GetMicroseconds. The wait is a blocked wait
+    // (TServerBlockedWait).
     template <class Lock, class Predicate>
     static bool WaitUntil(std::condition_variable& signal, Lock& lock, int64_t end,
-                          Predicate done) {
+                          Predicate done, bool forAnAnswer = false) {
+        if (done())
+            return true;
+        const TServerBlockedWait blocked(end, forAnAnswer);
         for (;;) {
             if (done())
                 return true;

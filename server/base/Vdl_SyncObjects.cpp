@@ -128,7 +128,10 @@ int tVdlEventObject::WaitForEvent(int waitTimeMs) {
         return WaitForEventUntil(TServerClock::GetMicroseconds() + int64_t{waitTimeMs} * 1000);
     TVdlEventState& s = *fHandle;
     std::unique_lock<std::mutex> guard(s.lock);
-    s.changed.wait(guard, [&] { return s.signalled; });
+    if (!s.signalled) {
+        const TServerBlockedWait blocked(TServerBlockedWait::kUntilWoken);
+        s.changed.wait(guard, [&] { return s.signalled; });
+    }
     if (s.autoReset) {
         s.signalled = false;
     }

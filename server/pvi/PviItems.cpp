@@ -90,7 +90,7 @@ bool TPviItem::RunRequest(const std::string& commandText,
     int32_t error = 0;
     {
         std::unique_lock<std::mutex> guard(fOpLock);
-        answered = TServerClock::WaitFor(fOpDone, guard, kSyncAnswerTimeoutMs,
+        answered = TServerClock::WaitForAnswer(fOpDone, guard, kSyncAnswerTimeoutMs,
                                          [&] { return fOpFinished; });
         error = fOpError;
         fOpId = 0;  // a later answer to this request is late

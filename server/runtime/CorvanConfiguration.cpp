@@ -95,14 +95,14 @@ std::string Virel2ZekPath() {
     return ExeDrivePath("veliwin/zek/Virel2Zek.ini");
 }
 
-std::recursive_mutex& SettingsFileLock() {
+TSettingsFileMutex& SettingsFileLock() {
     return Runtime().SettingsFilesLock;
 }
 
 // ---------------------------------------------------------------- server
 
 void TCorvanServerConfiguration::ReadIni() {
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     TVdlMemIniFile ini(CorvanServerIniPath());
     TCorvanServerValues v = Get();
     for (int a = 0; a < kAxisCount; ++a) {
@@ -165,7 +165,7 @@ void TCorvanServerConfiguration::ReadIni() {
 }
 
 void TCorvanServerConfiguration::WriteIni() {
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     TVdlMemIniFile ini(CorvanServerIniPath());
     const TCorvanServerValues v = Get();
     for (int a = 0; a < kAxisCount; ++a) {
@@ -220,7 +220,7 @@ void TCorvanToolConfiguration::ReadIni() {
     if (!HostFilesUsed())
         return;
     {
-        std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+        std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
         TVdlMemIniFile ini(CorvanServerIniPath());
         TVdlMemIniFile opto(OptoParamsPath());
         Change([&](TCorvanToolValues& v) {
@@ -241,7 +241,7 @@ void TCorvanToolConfiguration::ReadIni() {
 }
 
 void TCorvanToolConfiguration::WriteIni() {
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     TVdlMemIniFile ini(CorvanServerIniPath());
     const TCorvanToolValues v = Get();
     for (int t = 1; t <= 7; ++t)
@@ -253,7 +253,7 @@ void TCorvanToolConfiguration::WriteIni() {
 void TCorvanToolConfiguration::ReadTool1PositionFromOptoParams() {
     if (!HostFilesUsed())
         return;
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     TVdlMemIniFile opto(OptoParamsPath());
     Change([&](TCorvanToolValues& v) {
         v.FTool1AbsolutePosition.x =
@@ -269,7 +269,7 @@ void TCorvanToolConfiguration::ReadTool1PositionFromOptoParams() {
 void TCorvanToolConfiguration::WriteToolLengthToOptoParams(int tool) {
     if (!HostFilesUsed() || tool < 1 || tool > 7 || !FileExists(OptoParamsPath()))
         return;
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     const double length = StoredToolLength(tool);
     WithRetries("Writing the tool length to " + OptoParamsPath(), [&] {
         TVdlMemIniFile opto(OptoParamsPath());
@@ -291,7 +291,7 @@ void TCorvanToolConfiguration::StoreCurrentTool() {
     if (plc == nullptr || !FileExists(Virel2ZekPath()))
         return;
     const int32_t tool = plc->BRInfoItem()->Element(51);
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     WithRetries("Writing the current tool to " + Virel2ZekPath(), [&] {
         TVdlMemIniFile ini(Virel2ZekPath());
         ini.WriteInteger("Settings", "Tool_number", tool);
@@ -328,7 +328,7 @@ void TCorvanCoordinateSystemConfiguration::ReadIni() {
         Change([&](TCorvanCoordinateSystemValues& v) { v.FAbsoluteToGCodeOffsets = kDefaults; });
         return;
     }
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     TVdlMemIniFile opto(OptoParamsPath());
     Change([&](TCorvanCoordinateSystemValues& v) {
         for (int a = 0; a < kAxisCount; ++a)
@@ -351,7 +351,7 @@ void TCorvanCoordinateSystemConfiguration::SetOffset(int axis, double value) {
 // ---------------------------------------------------------------- probe
 
 void TCorvanProbeConfiguration::ReadIni() {
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     TVdlMemIniFile ini(CorvanServerIniPath());
     const bool calibPositions = HostFilesUsed();
     Change([&](TCorvanProbeValues& v) {
@@ -379,7 +379,7 @@ void TCorvanProbeConfiguration::ReadIni() {
 void TCorvanProbeConfiguration::WriteIni() {
     const int32_t closedDifference = GetProbesClosedDifference();
     const double closedDifferenceMM = GetProbesClosedDifferenceMM();
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     TVdlMemIniFile ini(CorvanServerIniPath());
     const TCorvanProbeValues v = Get();
     ini.WriteInteger("Probe", "Analog0Lower", v.FAnalog0Lower);
@@ -404,7 +404,7 @@ void TCorvanProbeConfiguration::WriteIni() {
 void TCorvanProbeConfiguration::ReadFromOptoParams() {
     if (!HostFilesUsed())
         return;
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     WithRetries("Reading the probe settings of " + OptoParamsPath(), [&] {
         TVdlMemIniFile opto(OptoParamsPath());
         Change([&](TCorvanProbeValues& v) {
@@ -426,7 +426,7 @@ void TCorvanProbeConfiguration::WriteToOptoParams() {
     const int32_t closedDifference = GetProbesClosedDifference();
     const double closedDifferenceMM = GetProbesClosedDifferenceMM();
     const TCorvanProbeValues v = Get();
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     WithRetries("Writing the probe settings to " + OptoParamsPath(), [&] {
         TVdlMemIniFile opto(OptoParamsPath());
         opto.WriteInteger("Probe", "Analog0Lower", v.FAnalog0Lower);
@@ -531,7 +531,7 @@ int32_t TCorvanSharedProbeConfiguration::Read(std::string& errorString) {
         errorString = FormatErrorText(1000, {OptoParamsPath()});
         return 1000;
     }
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     TVdlMemIniFile opto(OptoParamsPath());
     TVdlMemIniFile dati(DatiLentiPath());
     const TCorvanSharedProbeValues d = SharedProbeDefaults();
@@ -559,7 +559,7 @@ void TCorvanSharedProbeConfiguration::WriteToOptoParams() {
     if (!HostFilesUsed() || !FileExists(OptoParamsPath()))
         return;
     const TCorvanSharedProbeValues v = Get();
-    std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+    std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
     WithRetries("Writing the shared probe settings to " + OptoParamsPath(), [&] {
         TVdlMemIniFile opto(OptoParamsPath());
         opto.WriteDouble("Probe", "ZINI_SCAN", v.fZInitialPosition);
@@ -588,7 +588,7 @@ void TCorvanTimer::ReadIniFor(int connectionMode) {
         for (int i = 0; i < kCorvanTimerCount; ++i)
             v.values[i] = kTimers[i].defaultMs;
     } else {
-        std::lock_guard<std::recursive_mutex> files(SettingsFileLock());
+        std::lock_guard<TSettingsFileMutex> files(SettingsFileLock());
         TVdlMemIniFile opto(OptoParamsPath());
         for (int i = 0; i < kCorvanTimerCount; ++i)
             v.values[i] = opto.ReadInteger("Timer", kTimers[i].key, kTimers[i].defaultMs);

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/base/ServerClock.h"
 #include "server/base/procs.h"
 #include "server/pvi/BRStrg.h"
 #include "server/runtime/CorvanTypes.h"
@@ -32,8 +33,10 @@ std::string OptoParamsPath();
 std::string DatiLentiPath();
 std::string Virel2ZekPath();
 
-// Serialises every read-modify-write of the settings files above (any thread).
-std::recursive_mutex& SettingsFileLock();
+// Serialises every read-modify-write of the settings files above (any thread). Its holder may
+// sit in a retry pause on the server clock, so a waiter waits as a blocked wait.
+using TSettingsFileMutex = TServerWaitedMutex<std::recursive_mutex>;
+TSettingsFileMutex& SettingsFileLock();
 
 template <typename T>
 class TCorvanSettingsRecord {

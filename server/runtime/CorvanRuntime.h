@@ -64,7 +64,7 @@ public:
     TCorvanSharedProbeConfiguration SharedProbe;
     TCorvanTimer Timer;
     // Held while one of them reads or writes its settings files.
-    std::recursive_mutex SettingsFilesLock;
+    TSettingsFileMutex SettingsFilesLock;
 
     // What Plc() answers: the PLC exchange object, null once Finish has begun to free it.
     std::atomic<TBRStrg*> PlcView{nullptr};

@@ -13,6 +13,7 @@
 #include "cycles/EdgingRig.h"
 #include "phases/PlanFixture.h"
 #include "src/cycles/NEdgingCycle.h"
+#include "src/machine/BnrMotionSystem.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -164,14 +165,17 @@ TEST_F(EdgingCycleOnLens, AStopWhileRoughingEndsSafelyWithoutAnError) {
     EdgingObserver observer(cycle, true);
     cycle.Attach(&observer);
     cycle.Start();
-    ASSERT_TRUE(Eventually([this] { return CycleLogged("Executing Roughing"); }, kCycleEndMs));
-    const size_t from = mLog.Read(NLogCategory::Sys).size();
+    // The roughing program running: the motion system busy once roughing has begun (the
+    // program starts a moment after the cycle logs the phase, so a log position taken when the
+    // phase is seen may already lie past the program's start).
+    const auto roughingDone = [this] { return CycleLogged("Executing Pausing"); };
     ASSERT_TRUE(Eventually(
-        [this, from] {
-            return mLog.Read(NLogCategory::Sys).find("Start executing GCode file", from) !=
-                   std::string::npos;
+        [&] {
+            return roughingDone() || (CycleLogged("Executing Roughing") &&
+                                      mMachine->GetMotionBoard()->IsBusy());
         },
         kCycleEndMs));
+    ASSERT_FALSE(roughingDone()) << "the roughing program ended before it was seen running";
     // Well into the cut.
     NUtils::NClock::Sleep(2000);
     cycle.Stop();

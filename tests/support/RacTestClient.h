@@ -82,7 +82,6 @@ public:
         return OpenConnection(1, "127.0.0.1", std::to_string(port).c_str(), autoReconnect);
     }
 
-    // Polls until the predicate holds or the real-time limit passes.
     // Polls until the predicate holds. The limit is what the state needs; the wait allows ten
     // times that and at least 10 s, so that a loaded machine only makes it longer.
     static bool WaitFor(const std::function<bool()>& predicate, int limitMs) {

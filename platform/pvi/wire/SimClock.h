@@ -68,10 +68,15 @@ public:
     }
 
     // Waits on a condition variable (its lock held) until the predicate holds or the simulated
-    // time reaches simMs; answers the predicate, read once more at the end.
+    // time reaches simMs; answers the predicate, read once more at the end. In a rig the wait is
+    // a blocked wait of the rig's time (simtime::BlockedWait).
     template <class Predicate>
     bool WaitUntil(std::condition_variable& signal, std::unique_lock<std::mutex>& lock,
                    double simMs, Predicate done) const {
+        if (done())
+            return true;
+        const simtime::BlockedWait blocked(mRig ? mRigStartUs + static_cast<int64_t>(simMs * 1000.0)
+                                                : simtime::kUntilWoken);
         for (;;) {
             if (done())
                 return true;

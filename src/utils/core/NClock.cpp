@@ -114,6 +114,28 @@ void NClock::SetCounter(uint32_t value) {
     s.baseMicros = static_cast<double>(value) * 1000.0;
 }
 
+static_assert(NBlockedWait::kUntilWoken == simtime::kUntilWoken);
+
+NBlockedWait::NBlockedWait(int64_t endMicroseconds) {
+    if (!simtime::Active()) {
+        return;
+    }
+    int64_t rigEnd = simtime::kUntilWoken;
+    if (endMicroseconds != kUntilWoken) {
+        rigEnd = endMicroseconds - State().rigOffsetMicros.load(std::memory_order_relaxed);
+    }
+    const simtime::BlockedMark mark = simtime::BeginBlockedWait(rigEnd);
+    mPrevious = mark.previous;
+    mPreviousAwaiting = mark.previousAwaiting;
+    mMarked = mark.marked;
+}
+
+NBlockedWait::~NBlockedWait() {
+    if (mMarked) {
+        simtime::EndBlockedWait(simtime::BlockedMark{mPrevious, mPreviousAwaiting, mMarked});
+    }
+}
+
 NPacer::NPacer(const char* name, uint32_t periodMs, uint32_t allowanceMs)
     : mPacer(std::make_unique<simtime::Pacer>(name, int64_t{periodMs} * 1000,
                                               int64_t{allowanceMs} * 1000)),

@@ -20,9 +20,30 @@ uint32_t GetElapsedMilliseconds(uint32_t start);
 
 namespace NUtils {
 
+// The calling thread waits, until a reading of NClock::GetMicroseconds at the latest
+// (kUntilWoken: until another thread ends the wait), for as long as this object lives. In a test
+// rig with one simulated time, a periodic thread's pacer (NPacer) then holds the rig's time no
+// earlier than its allowance past that end: a pass that overran its period and now waits for a
+// lock, an answer or a time-out must not hold the time the other thread or the time-out needs.
+// Elsewhere, and for a thread without a pacer, it does nothing. On the waiting thread's stack.
+class NBlockedWait {
+public:
+    static constexpr int64_t kUntilWoken = INT64_MAX;
+
+    explicit NBlockedWait(int64_t endMicroseconds);
+    ~NBlockedWait();
+    NBlockedWait(const NBlockedWait&) = delete;
+    NBlockedWait& operator=(const NBlockedWait&) = delete;
+
+private:
+    int64_t mPrevious = 0;
+    int32_t mPreviousAwaiting = 0;
+    bool mMarked = false;
+};
+
 class NClock {
 public:
-    // Sleeps the calling thread for the given time on this clock.
+    // Sleeps the calling thread for the given time on this clock (a blocked wait).
     static void Sleep(uint32_t milliseconds);
 
     // Waits on a condition variable (its lock held) until the predicate holds or the span has
@@ -33,10 +54,14 @@ public:
                         Predicate done) {
         return WaitUntil(signal, lock, GetMicroseconds() + int64_t{milliseconds} * 1000, done);
     }
-    // The same until a reading of GetMicroseconds.
+    // The same until a reading of GetMicroseconds. The wait is a blocked wait (NBlockedWait).
     template <class Lock, class Predicate>
     static bool WaitUntil(std::condition_variable& signal, Lock& lock, int64_t end,
                           Predicate done) {
+        if (done()) {
+            return true;
+        }
+        const NBlockedWait blocked(end);
         for (;;) {
             if (done()) {
                 return true;

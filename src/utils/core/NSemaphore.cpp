@@ -15,7 +15,10 @@ NSemaphore::NSemaphore(const char* name, int32_t initialCount, int32_t maximumCo
 
 int NSemaphore::Wait() {
     std::unique_lock<std::mutex> guard(mLock);
-    mAvailable.wait(guard, [this] { return mCount > 0; });
+    if (mCount <= 0) {
+        const NUtils::NBlockedWait blocked(NUtils::NBlockedWait::kUntilWoken);
+        mAvailable.wait(guard, [this] { return mCount > 0; });
+    }
     --mCount;
     return kTaken;
 }

@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "PlcSimFixture.h"
 #include "platform/pvi/wire/PviProtocol.h"
 #include "platform/pvi/wire/WireSocket.h"
+#include "platform/simtime/SimTime.h"
 #include "support/WaitFor.h"
 
 extern char** environ;
@@ -323,9 +325,13 @@ TEST_F(PlcSimRoles, StartUpReportsItsStatesAndStopAtHoldsOne) {
     ASSERT_TRUE(emulated.IsRunning());
     EXPECT_TRUE(testsupport::WaitForReal(
         [&] { return emulated.Control("<Command=\"10\"/>") == "<Command=\"40\"/>"; }));
-    // Held: far longer than the 900 PLC ms that would take it on to 99.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(emulated.Control("<Command=\"10\"/>"), "<Command=\"40\"/>");
+    // Held: for 3 s of the rig's time, far longer than the 900 PLC ms that would take it on to
+    // 99. The rig's time waits for plcsim's task, so the task has run through that span.
+    const int64_t heldUntil = simtime::NowMicros() + 3000000;
+    while (simtime::NowMicros() < heldUntil) {
+        simtime::SleepUntil(std::min(heldUntil, simtime::NowMicros() + 300000));
+        ASSERT_EQ(emulated.Control("<Command=\"10\"/>"), "<Command=\"40\"/>");
+    }
 }
 
 TEST_F(PlcSimRoles, ShutdownReportsNinetySixThenEnds) {

@@ -19,6 +19,7 @@
 #include "platform/pvi/wire/WireSocket.h"
 #include "support/PlcSimProcess.h"
 #include "support/PviTestClient.h"
+#include "support/WaitFor.h"
 
 TARVO_SUITES_WITHOUT_SIMULATOR(PviCom);
 
@@ -314,13 +315,12 @@ TEST_F(PviComOnPlc, AnswersCarryTheirInformationUntilTheirResponseIsTaken) {
     }
     ASSERT_EQ(client.PviReadRequest(info, 11, &kept::Keep, -3, 0), 0);
     uintptr_t answer = 0;
-    for (int i = 0; i < 1000 && answer == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(testsupport::WaitForReal([&] {
         std::lock_guard<std::mutex> guard(kept::lock);
         if (!kept::answers.empty())
             answer = kept::answers.front();
-    }
-    ASSERT_NE(answer, 0u);
+        return answer != 0;
+    }));
     int32_t fields[5] = {};
     uint32_t link = 0;
     ASSERT_EQ(client.PviGetResponseInfo(answer, &link, nullptr, fields, 20), 0);

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "tests/platform/rac/RacFixture.h"
 
 namespace {
@@ -45,13 +43,13 @@ TEST_F(RacCell, ResetRunsThroughResettingToReadyAfterTwoSecondsOfCellTime) {
     ASSERT_TRUE(RacTestClient::WaitFor([&] { return MainStates().size() == 1; }, 3000));
     EXPECT_EQ(MainStates().front(), "WAIT_FOR_RESET");
 
-    const auto sent = std::chrono::steady_clock::now();
+    // The cell's time is the rig's.
+    const int64_t sent = simtime::NowMicros();
     SendMainCommand(9998);
     ASSERT_TRUE(WaitCell([&] { return MainStates().size() == 3; }, 4000));
-    const double realMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+    const int64_t cellMicros = simtime::NowMicros() - sent;
     EXPECT_EQ(MainStates(), (std::vector<std::string>{"WAIT_FOR_RESET", "RESETTING", "READY"}));
-    EXPECT_GE(realMs, 2000 / kScale * 0.9) << "READY not before 2000 ms of cell time";
+    EXPECT_GE(cellMicros, 2000000) << "READY not before 2000 ms of cell time";
     // The command was taken first: the flag the edger set came back false before RESETTING.
     const auto notes = rac.Notifications();
     std::vector<std::string> order;
@@ -112,7 +110,7 @@ TEST_F(RacScenario, StartAndErrorWaitForTheirStatesAndCarryTheirParameters) {
     ScriptedEdger edger(rac);
     edger.Start("PREPARE_AUTOMATION");
     ASSERT_EQ(cell->Control("<Run scenario=\"start\"/>"), "<Ok/>");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SleepCell(2000);  // far inside the scenario's limit for a state
     EXPECT_EQ(cell->Get("scenario=\"start\""), "running") << "1001 waits for START_RAC";
     EXPECT_TRUE(edger.TakenCommands().empty());
     edger.Enter("START_RAC");

@@ -245,8 +245,17 @@ TEST_F(RacLink, ACallbackMayCallTheLibraryAndShutDownForgetsEveryWatch) {
     EXPECT_EQ(rac.ShutDownDll(), 0);
     EXPECT_EQ(rac.ConnectionStatus(), 0);
     Connect();
-    ASSERT_EQ(cell->Control("<Set path=\"/io/Conveyor/BeltDirection\" value=\"1\"/>"), "<Ok/>");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A watch made now is told of each change. The second change is told after everything the
+    // first caused, so once it has been, a watch that survived would have been told of the
+    // first.
+    ASSERT_EQ(rac.WatchInt("/io/Conveyor/BeltDirection", 2), 0);
+    for (const int32_t value : {1, 0}) {
+        ASSERT_EQ(cell->Control("<Set path=\"/io/Conveyor/BeltDirection\" value=\"" +
+                                std::to_string(value) + "\"/>"),
+                  "<Ok/>");
+        ASSERT_TRUE(
+            RacTestClient::WaitFor([&] { return rac.Latest(2) == rac::Value(value); }, 3000));
+    }
     EXPECT_EQ(rac.Count(1), 2u) << "no watch survives ShutDownDll";
 }
 

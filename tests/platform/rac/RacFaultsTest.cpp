@@ -123,7 +123,7 @@ TEST_F(RacFaults, StuckResetTakesTheCommandAndStaysWaitingForReset) {
     ASSERT_EQ(rac.SendInt("/cycle/Main/command/commandId", 9998), 0);
     ASSERT_EQ(rac.SendBool("/cycle/Main/command/newCommand", true), 0);
     ASSERT_TRUE(WaitCell([&] { return Get("/cycle/Main/command/newCommand") == "0"; }, 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(3000 / 50)));
+    SleepCell(3000);
     EXPECT_EQ(Get("/cycle/Main/status/CycleState"), "WAIT_FOR_RESET");
     EXPECT_EQ(cell->Control("<Fault kind=\"flood\"/>").rfind("<Error=", 0), 0u);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/pvi/wire/WireSocket.h"
 #include "platform/rac/RacClient.h"
+#include "platform/simtime/SimTime.h"
 #include "support/RacSimProcess.h"
 #include "support/RacTestClient.h"
 
@@ -77,6 +78,12 @@ protected:
         ASSERT_EQ(rac.SendInt("/sync", mark), 0);
         ASSERT_TRUE(
             RacTestClient::WaitFor([&] { return Get("/sync") == std::to_string(mark); }, 5000));
+    }
+    // Lets cell time pass: the rig's one time, which holds while racsim's cell falls behind, so
+    // the cell has run its rounds through that span when this returns, however loaded the
+    // machine.
+    static void SleepCell(double cellMs) {
+        simtime::SleepUntil(simtime::NowMicros() + static_cast<int64_t>(cellMs * 1000));
     }
     // Waits for a condition that needs the given cell milliseconds (RacTestClient::WaitFor allows
     // ten times that in real time, and at least 10 s).

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,27 +58,37 @@ TEST_F(SharedTime, HoldsForALatePacerAndGoesOnFromWhereItHeld) {
     simtime::SetScale(10.0);
     const simtime::Statistics before = simtime::ReadStatistics();
     simtime::Pacer pacer("late thread", 10000, 10000);
-    const int64_t beat = simtime::NowMicros();
+    // The beat lies between the two readings, however long this thread is held up between them.
+    const int64_t beforeBeat = simtime::NowMicros();
     pacer.Beat();
+    const int64_t afterBeat = simtime::NowMicros();
     // 100 real ms are a simulated second at this scale; the pacer allows 20 ms.
     RealSleepMs(100);
     const int64_t held = simtime::NowMicros();
-    EXPECT_LE(held, beat + 20000 + 1000) << "the time ran past a late pacer's allowance";
-    EXPECT_GE(held, beat + 20000 - 1000) << "the time held before the allowance was used";
+    EXPECT_LE(held, afterBeat + 20000) << "the time ran past a late pacer's allowance";
+    EXPECT_GE(held, beforeBeat + 20000) << "the time held before the allowance was used";
     RealSleepMs(20);
     EXPECT_EQ(simtime::NowMicros(), held) << "the time moved while the pacer stayed late";
     EXPECT_GT(simtime::ReadStatistics().holds, before.holds);
 
+    // From the beat on the time goes on from where it held: no further than the real time
+    // from the beat on allows at the scale (a jump would add the 120 real ms of the hold).
+    const auto realBeat = std::chrono::steady_clock::now();
     pacer.Beat();
     const int64_t resumed = simtime::NowMicros();
-    EXPECT_LT(resumed - held, 5000) << "the time jumped over the hold instead of going on";
+    const auto realSince = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - realBeat)
+                               .count();
+    EXPECT_LE(resumed - held, realSince * 10 + 100)
+        << "the time jumped over the hold instead of going on";
     RealSleepMs(5);
     EXPECT_GT(simtime::NowMicros(), resumed) << "the time did not go on after the beat";
 }
 
 TEST_F(SharedTime, NoReaderSeesItGoBackWhileHoldsComeAndGo) {
     // Readers look without the lock while no pacer holds the time; a pacer that is late now and
-    // then starts and ends holds underneath them, and the scale changes once.
+    // then starts and ends holds underneath them, goes into blocked waits that run past its
+    // deadline and comes out of them late, and the scale changes once.
     simtime::SetScale(10.0);
     std::atomic<bool> stop{false};
     std::atomic<int64_t> latest{0};  // the latest time any reader was answered
@@ -105,6 +117,9 @@ TEST_F(SharedTime, NoReaderSeesItGoBackWhileHoldsComeAndGo) {
             pacer.Beat();
             // 3 ms sim allowed; every third round sleeps 1 real ms (10 ms sim): late.
             RealSleepMs(i % 3 == 0 ? 1 : 0);
+            // Every third round a blocked sleep far past the deadline: late when it ends.
+            if (i % 3 == 1)
+                simtime::SleepUntil(simtime::NowMicros() + 20000);
             if (i == 30)
                 simtime::SetScale(20.0);
         }
@@ -123,6 +138,268 @@ TEST_F(SharedTime, AnIdlePacerHoldsNothing) {
     const int64_t start = simtime::NowMicros();
     RealSleepMs(50);
     EXPECT_GE(simtime::NowMicros() - start, 400000) << "an idle pacer held the time";
+}
+
+TEST_F(SharedTime, APassBlockedInAWaitOnTheTimeHoldsItOnlyUntilTheWaitEnds) {
+    // A pass that overran its period and then sleeps on the rig's time far past its deadline:
+    // the time must run on to the sleep's end (with the late pacer holding at its deadline, only
+    // the hold limit would end the sleep). Once the sleep has ended and the pass runs on, the
+    // pacer holds again until it beats.
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    int64_t woke = 0;
+    int64_t heldAfter = 0;
+    int64_t stillHeld = 0;
+    std::thread pass([&] {
+        simtime::Pacer pacer("overrunning pass", 10000, 10000);
+        const int64_t beat = simtime::NowMicros();
+        pacer.Beat();
+        simtime::SleepUntil(beat + 500000);  // 25 times its period and allowance
+        woke = simtime::NowMicros();
+        RealSleepMs(20);  // 200 ms at this scale, were the time not held
+        heldAfter = simtime::NowMicros();
+        RealSleepMs(20);
+        stillHeld = simtime::NowMicros();
+        pacer.Beat();
+    });
+    pass.join();
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "the sleeping pass held the time until it was passed over (" << after.lastPassedOver
+        << ")";
+    EXPECT_LE(heldAfter, woke + 10000 + 1000) << "the late pass did not hold after its sleep";
+    EXPECT_EQ(stillHeld, heldAfter) << "the time moved while the pass stayed late";
+}
+
+TEST_F(SharedTime, APassWaitingForAnotherThreadHoldsOnlyForTheGraceAndOnlyItsOwnPacerSteps) {
+    // The paced thread waits (no time-out) for a thread that first sleeps half a simulated
+    // second on the rig's time: that sleep ends only if the time steps past the waiting pacer
+    // (by its allowance, 100 ms here, once per grace).
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    std::atomic<bool> waiting{false};
+    std::thread pass([&] {
+        simtime::Pacer pacer("waiting pass", 10000, 100000);
+        pacer.Beat();
+        std::unique_lock<std::mutex> guard(lock);
+        const simtime::BlockedWait blocked(simtime::kUntilWoken);
+        waiting = true;
+        changed.wait(guard, [&] { return answered; });
+    });
+    while (!waiting)
+        RealSleepMs(1);
+    {
+        // A blocked wait of a thread that beats no pacer steps no one's: a late pacer of this
+        // thread still holds the time while another thread is blocked.
+        simtime::Pacer own("answering thread", 10000, 10000);
+        own.Beat();
+        const int64_t beat = simtime::NowMicros();
+        std::thread other([] {
+            const simtime::BlockedWait blocked(simtime::kUntilWoken);
+            RealSleepMs(60);
+        });
+        other.join();
+        EXPECT_LE(simtime::NowMicros(), beat + 20000)
+            << "another thread's blocked wait freed this thread's pacer";
+    }
+    simtime::SleepUntil(simtime::NowMicros() + 500000);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answered = true;
+    }
+    changed.notify_all();
+    pass.join();
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "the waiting pass held the time until it was passed over (" << after.lastPassedOver
+        << ")";
+    EXPECT_GT(after.blockedSteps, before.blockedSteps);
+}
+
+TEST_F(SharedTime, ALatePassWaitingForAnotherThreadLetsTheTimeStepNotRunToTheWaitsEnd) {
+    // A pass late in a wait for an answer whose time-out lies 5 simulated seconds ahead (an
+    // answer from a loaded peer): the time may step on by the pacer's allowance once per grace
+    // (100 real ms), but must not run on towards the time-out, or a pass that polls a sensor
+    // would miss what passes it while it waits.
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    constexpr int64_t kPeriod = 10000;
+    constexpr int64_t kAllowance = 50000;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    std::atomic<bool> waiting{false};
+    std::atomic<int64_t> afterBeat{0};
+    std::chrono::steady_clock::time_point realBeat;
+    std::thread pass([&] {
+        simtime::Pacer pacer("waiting pass", kPeriod, kAllowance);
+        realBeat = std::chrono::steady_clock::now();
+        pacer.Beat();
+        afterBeat = simtime::NowMicros();
+        std::unique_lock<std::mutex> guard(lock);
+        const simtime::BlockedWait blocked(simtime::NowMicros() + 5000000);
+        waiting = true;
+        changed.wait(guard, [&] { return answered; });
+    });
+    while (!waiting)
+        RealSleepMs(1);
+    // Looks at the time for 350 real ms: 3.5 simulated seconds, were the time not held.
+    for (int i = 0; i < 70; ++i) {
+        RealSleepMs(5);
+        simtime::NowMicros();
+    }
+    const int64_t seen = simtime::NowMicros();
+    const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - realBeat)
+                            .count();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answered = true;
+    }
+    changed.notify_all();
+    pass.join();
+    // One step at most per grace of real time since the beat, and one more for rounding.
+    const int64_t steps = realMs / 100 + 1;
+    EXPECT_LE(seen, afterBeat + kPeriod + kAllowance + steps * kAllowance)
+        << "the time ran on towards the wait's end (" << realMs << " real ms)";
+    EXPECT_GT(seen, afterBeat + kPeriod + kAllowance) << "the time stood still";
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_GT(after.blockedSteps, before.blockedSteps);
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "the waiting pass was passed over (" << after.lastPassedOver << ")";
+}
+
+TEST_F(SharedTime, ALatePassWaitingForAnAnswerHoldsTheTimeBeyondTheGrace) {
+    // A peer answers without the time: an answer that is late is the load's, and the time must
+    // not run on while the late pass waits for it (it holds until the answer, or until the hold
+    // limit passes it over).
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    std::atomic<bool> waiting{false};
+    std::atomic<int64_t> afterBeat{0};
+    std::thread pass([&] {
+        simtime::Pacer pacer("waiting pass", 10000, 50000);
+        pacer.Beat();
+        afterBeat = simtime::NowMicros();
+        std::unique_lock<std::mutex> guard(lock);
+        const simtime::BlockedWait blocked(simtime::NowMicros() + 5000000,
+                                           simtime::Awaiting::kAnswer);
+        waiting = true;
+        changed.wait(guard, [&] { return answered; });
+    });
+    while (!waiting)
+        RealSleepMs(1);
+    // 350 real ms, three and a half graces: 3.5 simulated seconds, were the time not held.
+    for (int i = 0; i < 70; ++i) {
+        RealSleepMs(5);
+        simtime::NowMicros();
+    }
+    const int64_t seen = simtime::NowMicros();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answered = true;
+    }
+    changed.notify_all();
+    pass.join();
+    EXPECT_LE(seen, afterBeat + 10000 + 50000) << "the time ran on while the pass awaited an answer";
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.blockedSteps, before.blockedSteps);
+    EXPECT_EQ(after.passedOver, before.passedOver);
+}
+
+TEST_F(SharedTime, ALatePassPollingWithShortAnsweredWaitsLetsTheTimeRun) {
+    // A pass that overran its period and then polls a value with reads answered at once (short
+    // waits for another thread, each well within the grace), as the server polls the PLC's
+    // command slot: the value changes only once the time has run on (the PLC's next task, here a
+    // thread sleeping on the time). The polling thread is running, not starved: the time must
+    // run while it polls, and the poll must see the change long before its own time-out.
+    simtime::SetScale(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    std::atomic<bool> changed{false};
+    std::atomic<bool> passReady{false};
+    const int64_t start = simtime::NowMicros();
+    std::thread plc([&] {
+        while (!passReady)
+            RealSleepMs(1);
+        simtime::SleepUntil(start + 200000);
+        changed = true;
+    });
+    bool seen = false;
+    bool timedOut = false;
+    std::thread pass([&] {
+        simtime::Pacer pacer("polling pass", 10000, 10000);
+        pacer.Beat();
+        RealSleepMs(10);  // the pass overruns: 100 ms at this scale, were the time not held
+        passReady = true;
+        const int64_t timeout = simtime::NowMicros() + 5000000;
+        // A real bound, only so that a time that stands still fails the test instead of hanging.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < guard) {
+            {
+                const simtime::BlockedWait read(simtime::NowMicros() + 5000000,
+                                                simtime::Awaiting::kAnswer);
+                std::this_thread::yield();  // the answer, at once
+            }
+            if (changed) {
+                seen = true;
+                break;
+            }
+            if (simtime::NowMicros() > timeout) {
+                timedOut = true;
+                break;
+            }
+        }
+        pacer.Beat();
+    });
+    pass.join();
+    plc.join();
+    EXPECT_TRUE(seen) << "the time stood still while the late pass polled";
+    EXPECT_FALSE(timedOut) << "the poll timed out before the change";
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "the polling pass held the time until it was passed over (" << after.lastPassedOver
+        << ")";
+}
+
+TEST_F(SharedTime, AWaitForAnotherThreadHoldsForTheGraceASleepDoesNot) {
+    // A page of its own in a child process whose hold limit makes the grace 2 s of real time:
+    // an answer that comes within it finds the time where the late pass left it.
+    const std::string path = std::string(::getenv(simtime::kEnvironmentVariable)) + ".grace";
+    EXPECT_EQ(InChild([&] {
+                  std::string error;
+                  if (!simtime::CreatePage(path, 10.0, 100000.0, error))
+                      return 1;
+                  simtime::Pacer pacer("late pass", 10000, 10000);
+                  pacer.Beat();
+                  const int64_t beat = simtime::NowMicros();
+                  {
+                      const simtime::BlockedWait waiting(simtime::kUntilWoken);
+                      RealSleepMs(50);  // half a simulated second, were the time not held
+                      if (simtime::NowMicros() > beat + 20000)
+                          return 2;  // not held while waiting for another thread
+                  }
+                  // Short waits answered at once, within the grace: the late pass still has its
+                  // period, however often it comes back.
+                  for (int i = 0; i < 20; ++i) {
+                      const simtime::BlockedWait read(simtime::NowMicros() + 5000000);
+                      RealSleepMs(1);
+                  }
+                  if (simtime::NowMicros() > beat + 20000)
+                      return 4;  // short waits within the grace let the time run
+                  // A sleep far past the deadline ends: nothing but the time can end it.
+                  simtime::SleepUntil(beat + 1000000);
+                  const simtime::Statistics s = simtime::ReadStatistics();
+                  return s.passedOver == 0 && s.blockedSteps == 0 ? 0 : 3;
+              }),
+              0)
+        << "1: no page, 2: no hold within the grace, 3: passed over or stepped, 4: no hold "
+           "across short waits within the grace";
 }
 
 TEST_F(SharedTime, IsOneTimeForEveryProcessAndAGoneProcessHoldsNothing) {

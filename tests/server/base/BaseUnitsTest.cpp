@@ -1,13 +1,16 @@
-// The stopwatch, the named events and semaphores, the shared routines and the checked formatter.
+// The stopwatch, the named events and semaphores, the server clock's waits in a test rig, the
+// shared routines and the checked formatter.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/simtime/SimTime.h"
 #include "server/base/ServerClock.h"
 #include "server/base/ServerServices.h"
 #include "server/base/Timer.h"
@@ -34,7 +37,7 @@ TEST(TStopUhr, TimeOutAndRemainingTimeFollowTheClock) {
         EXPECT_FALSE(timedOut) << "not before its 5 s";
     }
     while (!s.IsTimeOut())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        TServerClock::Sleep(10);
     EXPECT_LE(s.RestzeitMS(), 0);
     EXPECT_TRUE(s.IsElapsedMS(5000));
     TStopUhr none;
@@ -49,7 +52,7 @@ TEST(TStopUhr, StoppedTimeDoesNotCount) {
     // 5 s on this clock.
     const int64_t stoppedAt = TServerClock::GetMicroseconds();
     while (TServerClock::GetMicroseconds() - stoppedAt < 5000000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        TServerClock::Sleep(10);
     EXPECT_EQ(s.GetDelayTimeMS(), frozen);
     // After the resume the stopwatch counts on from where it stood: no more than the clock
     // shows since the resume, whatever that is, and not the 5 s it stood still.
@@ -165,6 +168,42 @@ TEST(VdlSyncObjects, AutoResetEventWakesOneWaiterOnce) {
     tVdlEventObject manual("", false, true);
     EXPECT_EQ(manual.WaitForEvent(0), kWaitObject0);
     EXPECT_EQ(manual.WaitForEvent(0), kWaitObject0);
+}
+
+// The status pass that overran: it waits for the settings-file lock, whose holder sits in a
+// retry pause on the server clock, then for a PVI answer that never comes. Neither wait may
+// hold the rig's time with the pass's own pacer, or each would end only once the rig passed
+// the pacer over (after seconds of real time).
+TEST(ServerClockInARig, APacedPassWaitingForALockOrATimeOutHoldsNoTime) {
+    ASSERT_TRUE(simtime::Active()) << "the test main makes the page";
+    testsupport::ServerClockSpeed fast(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    TServerWaitedMutex<std::recursive_mutex> files;
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+        std::lock_guard<TServerWaitedMutex<std::recursive_mutex>> guard(files);
+        held = true;
+        TServerClock::Sleep(500);  // a retry pause, far beyond the pass's period and allowance
+    });
+    ASSERT_TRUE(testsupport::WaitForReal([&] { return held.load(); }));
+    bool answered = true;
+    std::thread pass([&] {
+        TServerPacer pacer("overrunning status pass", 20);
+        pacer.Beat(10);
+        { std::lock_guard<TServerWaitedMutex<std::recursive_mutex>> guard(files); }
+        std::mutex lock;
+        std::condition_variable answer;
+        std::unique_lock<std::mutex> guard(lock);
+        answered = TServerClock::WaitFor(answer, guard, 1000, [] { return false; });
+        guard.unlock();
+        pacer.Beat(10);
+    });
+    pass.join();
+    holder.join();
+    EXPECT_FALSE(answered) << "the answer's wait ended by its time-out";
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "a waiting pass held the time until it was passed over (" << after.lastPassedOver << ")";
 }
 
 TEST(Procs, NumbersTakeEitherSeparator) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
+#include "platform/simtime/SimTime.h"
+#include "src/utils/core/NSemaphore.h"
 #include "src/utils/core/NThread.h"
 
 namespace {
@@ -49,4 +53,37 @@ TEST(NClock, AFasterClockShortensSleepsAndWaits) {
     NThread::Sleep(25);
     EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(100))
         << "25 ms on a clock 4 times slower";
+}
+
+// In a test rig with one simulated time: a periodic thread's pass that overran and now waits for
+// a semaphore another thread releases after a pause on the clock, then for one that nobody
+// releases until its time-out. Neither wait may hold the rig's time with the thread's own pacer,
+// or each would end only once the rig passed the pacer over (after seconds of real time).
+TEST(NClock, APacedPassWaitingForAnotherThreadOrATimeOutHoldsNoTime) {
+    ASSERT_TRUE(simtime::Active()) << "the test main makes the page";
+    ClockGuard guard;
+    NUtils::NClock::SetSpeed(10.0);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    NSemaphore released("released", 0, 1);
+    NSemaphore never("never", 0, 1);
+    std::atomic<bool> paced{false};
+    int timedOut = NSemaphore::kTaken;
+    std::thread pass([&] {
+        NUtils::NPacer pacer("overrunning pass", 10, 10);
+        pacer.Beat();
+        paced = true;
+        released.Wait();
+        timedOut = never.WaitFor(1000);
+        pacer.Beat();
+    });
+    while (!paced.load()) {
+        std::this_thread::yield();
+    }
+    NUtils::NClock::Sleep(500);  // far beyond the pass's period and allowance
+    released.Release();
+    pass.join();
+    EXPECT_EQ(timedOut, NSemaphore::kTimeout);
+    const simtime::Statistics after = simtime::ReadStatistics();
+    EXPECT_EQ(after.passedOver, before.passedOver)
+        << "a waiting pass held the time until it was passed over (" << after.lastPassedOver << ")";
 }
