@@ -63,7 +63,7 @@ bool InRange(double value, double minimum, double maximum) {
     return minimum <= value && value <= maximum;
 }
 
-const NLogSource& Log() {
+const NLogSource& NumberLog() {
     static const NLogSource source("NumberItem");
     return source;
 }
@@ -289,7 +289,7 @@ bool CDoubleEditItem::Validate() {
     const NUtils::NSafeFormatResult filled =
         NUtils::SafeFormat(message, {value, mMinimum, mMaximum});
     if (!filled.Ok()) {
-        NLog::Write(Log(), NLogCategory::Ui, 2, "Range message of %s: %s", mKey.c_str(),
+        NLog::Write(NumberLog(), NLogCategory::Ui, 2, "Range message of %s: %s", mKey.c_str(),
                     filled.error.c_str());
     }
     NUiMessages::Service().Show(mRangeTitle->GetText().toStdString(), filled.text,

@@ -23,7 +23,7 @@ namespace {
 
 TPasswordForm* gProgram = nullptr;
 
-const NLogSource& Log() {
+const NLogSource& PasswordLog() {
     static const NLogSource source("PasswordForm");
     return source;
 }
@@ -154,7 +154,7 @@ TPasswordForm::TEntry TPasswordForm::Check(const std::string& entry) const {
     }
     const char* stored = NoPasswordSet(mSetup.Password) ? mSetup.DefaultPassword : mSetup.Password;
     if (!NAccessCodes::IsPasswordHash(stored)) {
-        NLog::Write(Log(), NLogCategory::Ui, 2,
+        NLog::Write(PasswordLog(), NLogCategory::Ui, 2,
                     "The stored password is not usable; only the service responses unlock");
         return TEntry::Wrong;
     }
@@ -183,7 +183,7 @@ bool TPasswordForm::CheckAccess(QObject* component, bool force) {
     const NUtils::NSafeFormatResult code =
         NUtils::SafeFormat(mCodeText->GetText().toStdString(), {mChallenge});
     if (!code.Ok()) {
-        NLog::Write(Log(), NLogCategory::Ui, 2, "Code text: %s", code.error.c_str());
+        NLog::Write(PasswordLog(), NLogCategory::Ui, 2, "Code text: %s", code.error.c_str());
     }
     Ask(mEnterPassword->GetText(), QString::fromStdString(code.text));
     mChallenge.clear();
@@ -201,18 +201,18 @@ void TPasswordForm::ChangePassword(QWidget* setupScreen) {
             if (Ask(mConfirmNewPassword->GetText(), QString())) {
                 const std::string second = mPasswordEdit->text().toStdString();
                 if (second != first) {
-                    NLog::Write(Log(), NLogCategory::Ui, 3,
+                    NLog::Write(PasswordLog(), NLogCategory::Ui, 3,
                                 "Password not changed: the two entries differ");
                     mPasswordNotChanged->Show(NMessageBox::kOk);
                 } else if (!NAccessCodes::IsSixDigits(first)) {
-                    NLog::Write(Log(), NLogCategory::Ui, 3,
+                    NLog::Write(PasswordLog(), NLogCategory::Ui, 3,
                                 "Password not changed: the entry is not six digits");
                     mPasswordNotDigits->Show(NMessageBox::kOk);
                 } else {
                     NSetup::CopyText(mSetup.Password, sizeof mSetup.Password,
                                      NAccessCodes::HashPassword(first));
                     mSetup.Save();
-                    NLog::Write(Log(), NLogCategory::Ui, 3, "Password changed");
+                    NLog::Write(PasswordLog(), NLogCategory::Ui, 3, "Password changed");
                     mPasswordChanged->Show(NMessageBox::kOk);
                 }
             }
@@ -279,14 +279,14 @@ void TPasswordForm::KeyPressed(uint16_t code) {
     switch (Check(entry)) {
         case TEntry::Password:
             mUnlocked = true;
-            NLog::Write(Log(), NLogCategory::Ui, 3, "Access granted by the password");
+            NLog::Write(PasswordLog(), NLogCategory::Ui, 3, "Access granted by the password");
             break;
         case TEntry::Response:
             mUnlocked = true;
-            NLog::Write(Log(), NLogCategory::Ui, 3, "Access granted by a service response");
+            NLog::Write(PasswordLog(), NLogCategory::Ui, 3, "Access granted by a service response");
             break;
         case TEntry::Wrong:
-            NLog::Write(Log(), NLogCategory::Ui, 3, "Access refused: the entry was wrong");
+            NLog::Write(PasswordLog(), NLogCategory::Ui, 3, "Access refused: the entry was wrong");
             mInvalidPassword->Show(NMessageBox::kOk);
             break;
     }

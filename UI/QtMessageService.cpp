@@ -13,7 +13,7 @@
 
 namespace {
 
-const NLogSource& Log() {
+const NLogSource& MessageLog() {
     static const NLogSource source("MessageBox");
     return source;
 }
@@ -61,15 +61,15 @@ bool TQtMessageService::IsDisplayThread() const {
 
 int TQtMessageService::Show(const std::string& caption, const std::string& text, uint32_t flags) {
     if (QCoreApplication::instance() == nullptr) {
-        NLog::Write(Log(), NLogCategory::Ui, 1, "No screen to show \"%s\": %s", caption.c_str(),
-                    text.c_str());
+        NLog::Write(MessageLog(), NLogCategory::Ui, 1, "No screen to show \"%s\": %s",
+                    caption.c_str(), text.c_str());
         return NScriptedMessageService::FirstButtonAnswer(flags);
     }
     if (OnGuiThread()) {
         return ShowBox(caption, text, flags);
     }
     if (mWatcher == nullptr) {
-        NLog::Write(Log(), NLogCategory::Ui, 1, "No way to reach the screen for \"%s\": %s",
+        NLog::Write(MessageLog(), NLogCategory::Ui, 1, "No way to reach the screen for \"%s\": %s",
                     caption.c_str(), text.c_str());
         return NScriptedMessageService::FirstButtonAnswer(flags);
     }
@@ -78,7 +78,7 @@ int TQtMessageService::Show(const std::string& caption, const std::string& text,
     mWaiting.push_back(&request);
     const uint64_t one = 1;
     if (::write(mWake, &one, sizeof one) != sizeof one) {
-        NLog::Write(Log(), NLogCategory::Ui, 1, "Cannot wake the screen for \"%s\"",
+        NLog::Write(MessageLog(), NLogCategory::Ui, 1, "Cannot wake the screen for \"%s\"",
                     caption.c_str());
     }
     mAnswered.wait(lock, [&request] { return request.done; });

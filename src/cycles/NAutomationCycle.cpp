@@ -1,6 +1,7 @@
 #include "src/cycles/NAutomationCycle.h"
 
 #include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/NLoaderConstants.h"
 #include "src/job/NJob.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NAutomationException.h"
@@ -12,13 +13,7 @@
 namespace {
 constexpr double kLoaderSpeed = 250.0;
 constexpr double kRecoverySpeed = 100.0;
-constexpr int32_t kHomePreset = 0;
-constexpr int32_t kLoadingPreset = 2;
-constexpr int32_t kAllAxes = 31;
-constexpr int32_t kXAxis = 1;
 constexpr int32_t kYAxis = 2;
-constexpr int kInletStopper = 3;
-constexpr uint32_t kTrayPollMs = 100;
 constexpr uint32_t kEdgingPollMs = 500;
 constexpr uint32_t kHostRetryMs = 20000;
 constexpr int32_t kFellOffWaitSeconds = 1800;

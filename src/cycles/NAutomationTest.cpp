@@ -1,5 +1,6 @@
 #include "src/cycles/NAutomationTest.h"
 
+#include "src/cycles/NLoaderConstants.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NAutomationException.h"
 #include "src/machine/parts/NConveyor.h"
@@ -7,17 +8,9 @@
 #include "src/utils/core/NClock.h"
 
 namespace {
-constexpr int32_t kSlideLoader = 0;
 constexpr int32_t kTurningLoader = 1;
 constexpr int32_t kCellLoader = 2;
-constexpr int32_t kHomePreset = 0;
-constexpr int32_t kLoadingPreset = 2;
-constexpr int32_t kAllAxes = 31;
-constexpr int32_t kXAxis = 1;
-constexpr double kSpeed = 250.0;
-constexpr int kInletStopper = 3;
-constexpr uint32_t kTrayPollMs = 100;
-constexpr uint32_t kSlideSettleMs = 1000;
+constexpr double kTestSpeed = 250.0;
 }  // namespace
 
 NAutomationTest::NAutomationTest(NMachine* machine) : NCycle(machine, this) {
@@ -134,8 +127,8 @@ void NAutomationTest::GetCycleReadyToStart() {
     machine->GetFrontDoor()->Close(true, false);
     machine->StartLoader();
     NCoordinateSystem* cs = machine->GetCoordinateSystem();
-    cs->MoveToPresetPosition(kLoadingPreset, kSpeed, machine->GetCollisionConfig(), kXAxis);
-    cs->MoveToPresetPosition(kLoadingPreset, kSpeed, machine->GetCollisionConfig(), kAllAxes);
+    cs->MoveToPresetPosition(kLoadingPreset, kTestSpeed, machine->GetCollisionConfig(), kXAxis);
+    cs->MoveToPresetPosition(kLoadingPreset, kTestSpeed, machine->GetCollisionConfig(), kAllAxes);
     machine->GetFrontDoor()->Open(true, false);
     mLoopCount.store(0);
 }
@@ -147,7 +140,7 @@ void NAutomationTest::EndCycle() {
     machine->StartLoader();
     if (Arm().IsArmOut()) {
         machine->GetCoordinateSystem()->MoveToPresetPosition(
-            kHomePreset, kSpeed, machine->GetCollisionConfig(), kAllAxes);
+            kHomePreset, kTestSpeed, machine->GetCollisionConfig(), kAllAxes);
     }
     machine->GetFrontDoor()->Open(true, false);
     NStopperPart& inlet = Conveyor().GetStopper(kInletStopper);

@@ -6,16 +6,11 @@
 
 #include "src/cycles/NAutomationCycle.h"
 #include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/NLoaderConstants.h"
 #include "src/cycles/NTrayTransfers.h"
 #include "src/machine/parts/NAutomationException.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
-
-namespace {
-// Loader kinds: 0 with a slide into the machine, 1 turning cup 1 face up and down.
-constexpr int32_t kSlideLoader = 0;
-constexpr uint32_t kSlideSettleMs = 1000;
-}  // namespace
 
 void NAutomationCycle::CheckCup(int cup) const {
     const bool held = cup == 1 ? Arm().IsVacuum1Sensed() : Arm().IsVacuum2Sensed();

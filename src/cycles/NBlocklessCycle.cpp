@@ -6,6 +6,7 @@
 
 #include "src/cycles/NCycle.h"
 #include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/NLoaderConstants.h"
 #include "src/job/NJob.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int32_t kIntMax = 2147483647;
 constexpr uint32_t kWaitPollMs = 10;
-constexpr int32_t kLoadingPreset = 2;
 constexpr int32_t kXMask = 1;
 constexpr int32_t kYMask = 2;
 constexpr int32_t kBCMask = 24;

@@ -32,7 +32,7 @@ constexpr int32_t kGroovingPhase = 15;
 constexpr int32_t kLastGroovingPhase = 16;
 constexpr int32_t kFirstSafetyBevelPhase = 23;
 constexpr int32_t kLastSafetyBevelPhase = 26;
-constexpr int32_t kDrillingMode = 2;
+constexpr int32_t kDrillingPhaseMode = 2;
 // The smallest error number the server reports as its own; below it a PLC failure counts as 4.
 constexpr int32_t kServerErrorBase = 100;
 // A program that the generator should have written but never will.
@@ -269,7 +269,7 @@ void NEdgingCycle::ExecuteCuttingPhase(const NPhaseToolPath& phase, int32_t phas
     const NTool* tool = machine->GetToolStore()->GetTools()->GetToolAtPosition(phase.GetTool());
     const bool undefinedRoughingTool =
         phase.GetPhaseType() == kRoughingPhase && (tool == nullptr || !tool->IsDefined());
-    if (phase.GetMode() == kDrillingMode || undefinedRoughingTool) {
+    if (phase.GetMode() == kDrillingPhaseMode || undefinedRoughingTool) {
         MoveAxis(4, 0.0, kSlowSpeed);
         machine->GetAxis('Z')->WaitForMoveDone(kMoveEndMs);
     }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kAcceleration = 20.0;
 constexpr uint32_t kMoveTimeOutMs = 10000;
-constexpr uint32_t kSettleMs = 1000;
+constexpr uint32_t kStepSettleMs = 1000;
 // The writer's flags of a text file written afresh.
 constexpr uint32_t kReplaceText = 0;
 const NCS_ProbePosition kSafeProbePosition(100.0, 0.0, 0.0, 0.0, 0.0);
@@ -47,7 +47,7 @@ void CloseTipsOnLensAt(NCycleMachine& machine, double x) {
     MoveProbe(machine, NCS_ProbePosition(x, 0.0, 0.0, 0.0, 0.0), kMoveSpeed,
               NCoordinateSystem::kMaskX);
     probe->CloseProbe(true, false);
-    NUtils::NClock::Sleep(kSettleMs);
+    NUtils::NClock::Sleep(kStepSettleMs);
 }
 
 void ReleaseLensAt(NCycleMachine& machine, double x) {

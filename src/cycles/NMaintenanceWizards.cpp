@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int32_t kToolPositions = 7;
+constexpr int32_t kMaintenanceToolPositions = 7;
 
 bool IsToolPosition(int32_t position) {
-    return position >= 1 && position <= kToolPositions;
+    return position >= 1 && position <= kMaintenanceToolPositions;
 }
 
 // A position with only the axis of the mask meant.

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kSettleMs = 5000;
+constexpr uint32_t kProbeSettleMs = 5000;
 constexpr uint32_t kNeutralSettleMs = 3000;
 constexpr double kZeroTolerance = 0.2;
 constexpr double kTenTolerance = 0.5;
@@ -200,25 +200,25 @@ void NProbeRangeAndZCalibration::CalibrateRangeAndZ() {
     if (Stopped()) {
         return;
     }
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     const int32_t u1 = upper.GetRawValue();
     const int32_t l1 = lower.GetRawValue();
     probing->CloseProbe(true, false);
     if (Stopped()) {
         return;
     }
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     const int32_t u2 = upper.GetRawValue();
     const int32_t l2 = lower.GetRawValue();
     if (!DownTo(-9.9)) {
         return;
     }
     DownTo(-10.0, false);
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     const int32_t u3 = upper.GetRawValue();
     const int32_t l3 = lower.GetRawValue();
     CalibrateRange(u1, l1, u2, l2, 20.0, u3, l3);
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     CorrectZ(10.0);
     if (Stopped()) {
         return;
@@ -228,14 +228,14 @@ void NProbeRangeAndZCalibration::CalibrateRangeAndZ() {
             return;
         }
     }
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     const int32_t ua = upper.GetRawValue();
     const int32_t la = lower.GetRawValue();
     const double za = zAxis->GetPosition();
     if (!DownTo(10.1) || !DownTo(10.0)) {
         return;
     }
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     const int32_t ub = upper.GetRawValue();
     const int32_t lb = lower.GetRawValue();
     const double zb = zAxis->GetPosition();
@@ -245,17 +245,17 @@ void NProbeRangeAndZCalibration::CalibrateRangeAndZ() {
     if (!DownTo(0.1) || !DownTo(0.0)) {
         return;
     }
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     CorrectZ(0.0);
     if (!DownTo(0.0)) {
         return;
     }
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     CheckReading(0.0, kZeroTolerance, nullptr);
     if (!DownTo(10.0)) {
         return;
     }
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     CheckReading(-10.0, kTenTolerance, nullptr);
     MoveProbe(NCS_ProbePosition(35.0, 0.0, z0, 0.0, 0.0), 250.0, NCoordinateSystem::kMaskZ);
     if (Stopped()) {
@@ -353,23 +353,23 @@ void NProbeRangePad::CalibrateRangeOnPad(int32_t upperOpen, int32_t lowerOpen) {
     const int32_t u2 = probing->GetUpperProbe().GetRawValue();
     const int32_t l2 = probing->GetLowerProbe().GetRawValue();
     PadTouch(-10.0);
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     const int32_t u3 = probing->GetUpperProbe().GetRawValue();
     const int32_t l3 = probing->GetLowerProbe().GetRawValue();
     CalibrateRange(upperOpen, lowerOpen, u2, l2, 20.0, u3, l3);
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
 }
 
 void NProbeRangePad::RecalibrateRangeOnPad(int32_t upperOpen, int32_t lowerOpen) {
     NProbingSystem* probing = mMachine->GetProbingSystem();
     NAxis* zAxis = mMachine->GetAxis('Z');
     PadTouch(-10.0);
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     const int32_t ua = probing->GetUpperProbe().GetRawValue();
     const int32_t la = probing->GetLowerProbe().GetRawValue();
     const double za = zAxis->GetPosition();
     PadTouch(20.0);
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     const int32_t ub = probing->GetUpperProbe().GetRawValue();
     const int32_t lb = probing->GetLowerProbe().GetRawValue();
     const double zb = zAxis->GetPosition();
@@ -390,25 +390,25 @@ void NProbeRangePad::CalibrateOnPad() {
     }
     probing->LowerProbe(true, false);
     probing->OpenProbe(true, false);
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     const int32_t u1 = probing->GetUpperProbe().GetRawValue();
     const int32_t l1 = probing->GetLowerProbe().GetRawValue();
     if (mZeroOnly) {
         PadMove(0.0, 0.0, 10.0, NCoordinateSystem::kMaskAll);
         probing->CloseProbe(true, false);
-        Settle(kSettleMs);
+        Settle(kProbeSettleMs);
         SetZeroFromPad();
     } else {
         PadMove(0.0, 10.0, 25.0, NCoordinateSystem::kMaskAll);
         probing->CloseProbe(true, false);
-        Settle(kSettleMs);
+        Settle(kProbeSettleMs);
         CalibrateRangeOnPad(u1, l1);
         CorrectPadZ(10.0);
         PadTouch(0.0);
         Settle(2000);
         RecalibrateRangeOnPad(u1, l1);
         CheckRangeValid();
-        Settle(kSettleMs);
+        Settle(kProbeSettleMs);
         if (Stopped()) {
             return;
         }
@@ -416,13 +416,13 @@ void NProbeRangePad::CalibrateOnPad() {
         SetZeroFromPad();
     }
     PadTouch(0.0);
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     if (Stopped()) {
         return;
     }
     CheckReading(0.0, kZeroTolerance, "Zero reading: %f");
     PadTouch(10.0);
-    Settle(kSettleMs);
+    Settle(kProbeSettleMs);
     if (Stopped()) {
         return;
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kSettleMs = 5000;
+constexpr uint32_t kZeroSettleMs = 5000;
 
 }  // namespace
 
@@ -267,7 +267,7 @@ void NProbeZeroCalibration::SetProbeZeros() {
         Fail(result);
         return;
     }
-    NUtils::NClock::Sleep(kSettleMs);
+    NUtils::NClock::Sleep(kZeroSettleMs);
     const double pL = lower.GetPosition();
     const int32_t rU = upper.GetRawValue();
     const double zL = lower.MmToAnalog(pL + 4.0);
@@ -283,7 +283,7 @@ void NProbeZeroCalibration::SetProbeZeros() {
     }
     probing->RaiseProbe(true, true);
     probing->CloseProbe(true, false);
-    NUtils::NClock::Sleep(kSettleMs);
+    NUtils::NClock::Sleep(kZeroSettleMs);
     upper.SetNeutralValue(upper.GetRawValue());
     lower.SetNeutralValue(lower.GetRawValue());
     CheckProbes();

@@ -12,7 +12,7 @@
 namespace {
 
 // The probe position X (mm from the chuck's centre) where the tips hold the lens.
-constexpr double kProbeX = 44.0;
+constexpr double kRunOutProbeX = 44.0;
 
 // The C axis turns without end, but reports its angle within one turn. The target is taken in
 // the turn nearest the axis's angle, so that each step is the 1° step it is (for the machine and
@@ -33,7 +33,7 @@ NRunOutMeasurement::~NRunOutMeasurement() {
 
 void NRunOutMeasurement::RunCycle() {
     NCycleMachine& machine = *GetParts();
-    NMachineTestSteps::CloseTipsOnLensAt(machine, kProbeX);
+    NMachineTestSteps::CloseTipsOnLensAt(machine, kRunOutProbeX);
 
     const std::unique_ptr<NFileWriter> file = NMachineTestSteps::CreateTempFile(kFileName);
     NProbesPart* probe = machine.GetProbingSystem();
@@ -41,8 +41,8 @@ void NRunOutMeasurement::RunCycle() {
     double upperReference = 0.0;
     double lowerReference = 0.0;
     for (int32_t i = 0; i <= kLastPosition && !IsStopping(); ++i) {
-        NCS_AxisPosition target =
-            coordinates->ProbeToAxisPosition(NCS_ProbePosition(kProbeX, 0.0, 0.0, 0.0, i), true);
+        NCS_AxisPosition target = coordinates->ProbeToAxisPosition(
+            NCS_ProbePosition(kRunOutProbeX, 0.0, 0.0, 0.0, i), true);
         target.mC = InNearestTurn(target.mC, coordinates->GetAxisPosition().mC);
         coordinates->MoveTo(target, NMachineTestSteps::kMoveSpeed, machine.GetCollisionConfig(),
                             NCoordinateSystem::kMaskC);
@@ -56,5 +56,5 @@ void NRunOutMeasurement::RunCycle() {
             NUtils::FormatC("%d,%0.3f,%0.3f\n", i, upper - upperReference, lower - lowerReference));
     }
     file->Close();
-    NMachineTestSteps::ReleaseLensAt(machine, kProbeX);
+    NMachineTestSteps::ReleaseLensAt(machine, kRunOutProbeX);
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kAboveZ = 20.0;
 constexpr double kParkToolLength = 93.0;
-constexpr uint32_t kSettleMs = 5000;
+constexpr uint32_t kSpindleSettleMs = 5000;
 
 void SwitchVacuumForCut(NVacuumPart* vacuum) {
     if (vacuum->CanTurnOn()) {
@@ -237,7 +237,7 @@ void NSpindleZCalibrationBase::ProbeFlat(double c, double y, bool first) {
         !probeTo(32.5, 0.0, 10.0, NCoordinateSystem::kMaskAll)) {
         return;
     }
-    NUtils::NClock::Sleep(kSettleMs);
+    NUtils::NClock::Sleep(kSpindleSettleMs);
     double reading = 0.0;
     if (mOnPad) {
         reading = upper.GetRelativePosition(mParts->GetAxis('Z')->GetPosition(),

@@ -104,14 +104,14 @@ constexpr Step kTurningExchange[] = {
     A(Arm::kCup1FaceUp), kStop, A(Arm::kInside), kStop, kCup1, A(Arm::kDown), kStop,
     A(Arm::kReleaseRaw), kLensIn, kStop, A(Arm::kOutside), kCup2, kResumeEdging, kStop, kDoorClose};
 
-constexpr Table kSlideLoader{kSlidePut, kSlideGet, kSlideHold, kPutFinished, kSlideExchange};
-constexpr Table kTurningLoader{kTurningPut, kTurningGet, kTurningHold, kPutFinished,
-                               kTurningExchange};
+constexpr Table kSlideLoaderSteps{kSlidePut, kSlideGet, kSlideHold, kPutFinished, kSlideExchange};
+constexpr Table kTurningLoaderSteps{kTurningPut, kTurningGet, kTurningHold, kPutFinished,
+                                    kTurningExchange};
 
 }  // namespace
 
 const Table& Of(int32_t loaderType) {
-    return loaderType == 1 ? kTurningLoader : kSlideLoader;
+    return loaderType == 1 ? kTurningLoaderSteps : kSlideLoaderSteps;
 }
 
 const char* NameOf(Arm arm) {

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t kMaskXY = NCoordinateSystem::kMaskX | NCoordinateSystem::kMaskY;
-constexpr int32_t kMaskAll = NCoordinateSystem::kMaskAll;
 // The chuck pressure of the spindle calibration's lens raise and lower.
 constexpr int32_t kChuckPressure = 100;
 // The spindle calibration's start over the chuck, the probe's start P, the pad's start Q, the
@@ -91,7 +90,7 @@ void NBasicSpindleXYCalibration::RunStep(int32_t step) {
             if (mMachine->GetBAxisType() == 0) {
                 clamp->RaiseLens(kChuckPressure, true, false);
             }
-            MoveAxes(kSpindleStart, kMaskAll);
+            MoveAxes(kSpindleStart, NCoordinateSystem::kMaskAll);
             door->Open(true, false);
             break;
         case 7:
@@ -145,7 +144,7 @@ void NBasicProbeXYZCalibration::RunStep(int32_t step) {
             door->Close(true, false);
             MoveHome();
             MoveAxes(kProbeStart, kMaskXY);
-            MoveAxes(kProbeStart, kMaskAll);
+            MoveAxes(kProbeStart, NCoordinateSystem::kMaskAll);
             mParts->GetLensClamp()->TurnOverChuck(true, false);
             probe->LowerProbe(true, false);
             probe->OpenProbe(true, false);
@@ -179,7 +178,7 @@ void NBasicProbeXYZCalibration::ReadProbeOffsets() {
     SetOffset(mParts->UseProbePadCalibration() ? "probingHeight" : "probeZoffset", at.mZ);
     mParts->GetLensClamp()->Open(false);
     MoveAxes(kProbeStart, kMaskXY);
-    MoveAxes(kProbeStart, kMaskAll);
+    MoveAxes(kProbeStart, NCoordinateSystem::kMaskAll);
     probe->CloseProbe(true, false);
     probe->RaiseProbe(true, false);
     MoveHome();
@@ -207,7 +206,7 @@ void NProbePadXYZCalibration::RunStep(int32_t step) {
             door->Close(true, false);
             MoveHome();
             MoveAxes(kPadStart, kMaskXY);
-            MoveAxes(kPadStart, kMaskAll);
+            MoveAxes(kPadStart, NCoordinateSystem::kMaskAll);
             probe->LowerProbe(true, false);
             probe->CloseProbe(true, false);
             door->Open(true, false);
@@ -243,7 +242,7 @@ void NProbePadXYZCalibration::ReadPadOffsets() {
     }
     mMachine->GetLink()->SendParameters();
     MoveAxes(kPadStart, NCoordinateSystem::kMaskX);
-    MoveAxes(kPadStart, kMaskAll);
+    MoveAxes(kPadStart, NCoordinateSystem::kMaskAll);
     probe->CloseProbe(true, false);
     probe->RaiseProbe(true, false);
     MoveHome();
@@ -272,7 +271,7 @@ void NToolStoreXYZCalibration::RunStep(int32_t step) {
             door->Close(true, false);
             MoveHome();
             MoveAxes(kToolStoreStart, kMaskXY);
-            MoveAxes(kToolStoreStart, kMaskAll);
+            MoveAxes(kToolStoreStart, NCoordinateSystem::kMaskAll);
             mMachine->GetToolStore()->OpenAndExtend();
             door->Open(true, false);
             break;
@@ -289,7 +288,8 @@ void NToolStoreXYZCalibration::RunStep(int32_t step) {
             SetOffset("firstToolXposition", at.mX);
             SetOffset("firstToolYposition", at.mY);
             SetOffset("firstToolZposition", at.mZ);
-            MoveAxes(NCS_AxisPosition(at.mX, at.mY + 100.0, at.mZ, -33.0, 0.0), kMaskAll);
+            MoveAxes(NCS_AxisPosition(at.mX, at.mY + 100.0, at.mZ, -33.0, 0.0),
+                     NCoordinateSystem::kMaskAll);
             mMachine->GetToolStore()->RetractAndClose();
             MoveHome();
             SetCollisionDetection(true);

@@ -6,6 +6,7 @@
 
 #include "src/job/NBevel.h"
 #include "src/job/NEdge.h"
+#include "src/job/NJobDegrees.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
 #include "src/job/NLocalBevel.h"
@@ -16,7 +17,6 @@ using NUtils::kUnsetReal;
 
 namespace {
 
-constexpr double kRadToDeg = 180.0 / kPi;
 constexpr double kReferenceIndex = 1.53;
 
 // A sphere of the curve at the reference index, carrying a prism.

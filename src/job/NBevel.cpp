@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/job/NEdge.h"
+#include "src/job/NJobDegrees.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
 #include "src/job/NLocalBevel.h"
@@ -13,8 +14,6 @@
 using NUtils::kUnsetReal;
 
 namespace {
-
-constexpr double kRadToDeg = 180.0 / kPi;
 
 // Radius and angle (degrees, 0 at the origin) of a cartesian position.
 void PolarOf(double x, double y, double& radius, double& degrees) {

@@ -83,7 +83,7 @@ void NLensCurve::SetPrismAxisOr(double a, double b) {
 }
 
 namespace {
-double FirstSet(double a, double b, double c) {
+double FirstSetOf(double a, double b, double c) {
     if (!IsUnset(a)) {
         return a;
     }
@@ -95,10 +95,10 @@ double FirstSet(double a, double b, double c) {
 }  // namespace
 
 void NLensCurve::SetBaseCurveFromChoices(double a, double b, double c) {
-    SetBaseCurve(FirstSet(a, b, c));
+    SetBaseCurve(FirstSetOf(a, b, c));
 }
 void NLensCurve::SetCrossCurveFromChoices(double a, double b, double c) {
-    SetCrossCurve(FirstSet(a, b, c));
+    SetCrossCurve(FirstSetOf(a, b, c));
 }
 
 void NLensCurve::SetToolIndex(double index) {
@@ -198,7 +198,8 @@ double NLensCurve::GetSurfaceHeight(double angle, double radius, bool addSag) co
 
 namespace {
 
-void WriteReal(NUtils::NXmlElement& element, const char* name, double value, const char* format) {
+void WriteCurveReal(NUtils::NXmlElement& element, const char* name, double value,
+                    const char* format) {
     if (IsUnset(value)) {
         return;
     }
@@ -206,7 +207,7 @@ void WriteReal(NUtils::NXmlElement& element, const char* name, double value, con
 }
 
 template <typename Setter>
-void ReadReal(const NUtils::NXmlElement& element, const char* name, Setter set) {
+void ReadCurveReal(const NUtils::NXmlElement& element, const char* name, Setter set) {
     const auto text = element.FindChild(name).GetText();
     if (text) {
         set(NUtils::ParseLeadingDouble(*text));
@@ -216,21 +217,21 @@ void ReadReal(const NUtils::NXmlElement& element, const char* name, Setter set) 
 }  // namespace
 
 void NLensCurve::WriteXml(NUtils::NXmlElement& element) const {
-    WriteReal(element, "BaseCurve", NJobXml::StoredReal(mBaseCurve), "%.2f");
-    WriteReal(element, "CrossCurve", NJobXml::StoredReal(mCrossCurve), "%.2f");
-    WriteReal(element, "LayoutAxis", NJobXml::StoredReal(mLayoutAxis), "%.2f");
-    WriteReal(element, "Prism", NJobXml::StoredReal(mPrism), "%.2f");
-    WriteReal(element, "PrismAxis", NJobXml::StoredReal(mPrismAxis), "%.2f");
-    WriteReal(element, "ToolIndex", mToolIndex, "%.3f");
-    WriteReal(element, "PrismIndex", mPrismIndex, "%.3f");
+    WriteCurveReal(element, "BaseCurve", NJobXml::StoredReal(mBaseCurve), "%.2f");
+    WriteCurveReal(element, "CrossCurve", NJobXml::StoredReal(mCrossCurve), "%.2f");
+    WriteCurveReal(element, "LayoutAxis", NJobXml::StoredReal(mLayoutAxis), "%.2f");
+    WriteCurveReal(element, "Prism", NJobXml::StoredReal(mPrism), "%.2f");
+    WriteCurveReal(element, "PrismAxis", NJobXml::StoredReal(mPrismAxis), "%.2f");
+    WriteCurveReal(element, "ToolIndex", mToolIndex, "%.3f");
+    WriteCurveReal(element, "PrismIndex", mPrismIndex, "%.3f");
 }
 
 void NLensCurve::ReadXml(const NUtils::NXmlElement& element) {
-    ReadReal(element, "BaseCurve", [this](double v) { SetBaseCurve(v); });
-    ReadReal(element, "CrossCurve", [this](double v) { SetCrossCurve(v); });
-    ReadReal(element, "LayoutAxis", [this](double v) { SetLayoutAxis(v); });
-    ReadReal(element, "Prism", [this](double v) { SetPrism(v); });
-    ReadReal(element, "PrismAxis", [this](double v) { SetPrismAxis(v); });
-    ReadReal(element, "ToolIndex", [this](double v) { SetToolIndex(v); });
-    ReadReal(element, "PrismIndex", [this](double v) { SetPrismIndex(v); });
+    ReadCurveReal(element, "BaseCurve", [this](double v) { SetBaseCurve(v); });
+    ReadCurveReal(element, "CrossCurve", [this](double v) { SetCrossCurve(v); });
+    ReadCurveReal(element, "LayoutAxis", [this](double v) { SetLayoutAxis(v); });
+    ReadCurveReal(element, "Prism", [this](double v) { SetPrism(v); });
+    ReadCurveReal(element, "PrismAxis", [this](double v) { SetPrismAxis(v); });
+    ReadCurveReal(element, "ToolIndex", [this](double v) { SetToolIndex(v); });
+    ReadCurveReal(element, "PrismIndex", [this](double v) { SetPrismIndex(v); });
 }

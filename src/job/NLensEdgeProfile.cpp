@@ -5,14 +5,13 @@
 #include <memory>
 
 #include "src/job/NBevel.h"
+#include "src/job/NJobDegrees.h"
 #include "src/job/NLens.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/geometry/NGeometry.h"
 #include "src/utils/geometry/NListOfPoint.h"
 
 namespace {
-
-constexpr double kRadToDeg = 180.0 / kPi;
 
 // A point of the outline in the form of the sections, its polar form worked out once.
 NUtils::NPoint3D OutlinePoint(const NPoint2D& point) {

@@ -12,6 +12,7 @@
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NMaterialParams.h"
 #include "src/materials/NTool.h"
+#include "src/phases/NPhaseConstants.h"
 #include "src/phases/NSimplePhases.h"
 #include "src/phases/NSpiralParametersBuilder.h"
 #include "src/toolpath/NCarve.h"
@@ -28,9 +29,6 @@ using namespace NShapeGeometry;
 using NChainSteps::AddOutline;
 
 namespace {
-
-constexpr double kDegree = kPi / 180.0;
-constexpr double kFltMax = static_cast<double>(FLT_MAX);
 
 // The line the drilling phase logs for the path it makes of a feature.
 const char* DrillPathLogName(const NDrillFeature& feature, double toolDiameter) {

@@ -13,6 +13,7 @@
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NTool.h"
 #include "src/phases/NCyclePhase.h"
+#include "src/phases/NPhaseConstants.h"
 #include "src/phases/NPhaseGeometry.h"
 #include "src/utils/geometry/NAngle.h"
 #include "src/utils/geometry/NGeometry.h"
@@ -21,15 +22,9 @@ using namespace NShapeGeometry;
 
 namespace {
 
-constexpr double kDegree = kPi / 180.0;
 constexpr int kZSmoothingPasses = 15;
 constexpr int kTiltSmoothingPasses = 10;
 constexpr double kGrooveReductionStep = 0.0008726646259971648;
-constexpr double kFltMax = static_cast<double>(FLT_MAX);
-
-bool Between(int32_t type, int32_t low, int32_t high) {
-    return type >= low && type <= high;
-}
 
 void SmoothField(NShape& shape, int passes, double (NPoint::*get)() const,
                  void (NPoint::*set)(double)) {

@@ -12,13 +12,12 @@
 #include "src/materials/NTool.h"
 #include "src/pathpoints/NToolPathCollisionChecker.h"
 #include "src/phases/NCyclePhase.h"
+#include "src/phases/NPhaseConstants.h"
 #include "src/utils/geometry/NAngle.h"
 
 using namespace NShapeGeometry;
 
 namespace {
-
-constexpr double kDegree = kPi / 180.0;
 
 // The point of the path nearest the lens centre (the first of equals); null for an empty path.
 const NToolPathPoint* Innermost(const std::vector<NToolPathPoint>& path) {

@@ -11,14 +11,13 @@
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NTool.h"
 #include "src/phases/NCyclePhase.h"
+#include "src/phases/NPhaseConstants.h"
 #include "src/phases/NPhaseGeometry.h"
 #include "src/utils/geometry/NAngle.h"
 
 using namespace NShapeGeometry;
 
 namespace {
-
-constexpr double kDegree = kPi / 180.0;
 
 bool IsType(int32_t type, std::initializer_list<int32_t> types) {
     return std::find(types.begin(), types.end(), type) != types.end();

@@ -14,6 +14,7 @@
 #include "src/materials/NMaterialParams.h"
 #include "src/materials/NTool.h"
 #include "src/phases/NCuttingPhases.h"
+#include "src/phases/NPhaseConstants.h"
 #include "src/phases/NPhasePlanBuilder.h"
 #include "src/phases/NProbePhases.h"
 #include "src/phases/NSimplePhases.h"
@@ -25,7 +26,6 @@ using namespace NShapeGeometry;
 
 namespace {
 
-constexpr double kFltMax = static_cast<double>(FLT_MAX);
 constexpr double kFiveDegrees = 0.0872664626;
 
 }  // namespace

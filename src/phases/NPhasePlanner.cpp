@@ -16,6 +16,7 @@
 #include "src/materials/NMaterialParams.h"
 #include "src/materials/NTool.h"
 #include "src/phases/NCuttingPhases.h"
+#include "src/phases/NPhaseConstants.h"
 #include "src/phases/NPhasePlanBuilder.h"
 #include "src/phases/NProbePhases.h"
 #include "src/phases/NShapeSmoothing.h"
@@ -30,8 +31,6 @@
 using namespace NShapeGeometry;
 
 namespace {
-
-constexpr double kFltMax = static_cast<double>(FLT_MAX);
 
 std::string CsvNumber(double v) {
     std::ostringstream s;

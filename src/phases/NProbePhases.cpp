@@ -10,6 +10,7 @@
 #include "src/job/NProbeData.h"
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NTool.h"
+#include "src/phases/NPhaseConstants.h"
 #include "src/phases/NSimplePhases.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/geometry/NAngle.h"
@@ -18,8 +19,6 @@ using namespace NShapeGeometry;
 
 namespace {
 
-constexpr double kFltMax = static_cast<double>(FLT_MAX);
-constexpr double kDegree = kPi / 180.0;
 constexpr double kMinimumProbeRadius = 11.0;
 
 NProbePathPoint ProbePoint(double radius, double c, bool probe) {

@@ -5,14 +5,13 @@
 #include <cmath>
 #include <set>
 
+#include "src/phases/NPhaseConstants.h"
 #include "src/toolpath/NPathOffset.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace NShapeGeometry {
 
 namespace {
-
-constexpr double kFltMax = static_cast<double>(FLT_MAX);
 
 double XOf(const NPoint& p, bool base) {
     return base ? p.GetBaseX() : p.GetX();

@@ -9,12 +9,11 @@
 #include "src/materials/NMaterial.h"
 #include "src/materials/NMaterialParams.h"
 #include "src/materials/NTool.h"
+#include "src/phases/NPhaseConstants.h"
 #include "src/phases/NPhaseTypes.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace {
-
-constexpr double kDegree = kPi / 180.0;
 
 // The spiral settings of one block of the material.
 struct SpiralBlock {

@@ -11,22 +11,12 @@
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NMaterialParams.h"
 #include "src/materials/NTool.h"
+#include "src/phases/NPhaseConstants.h"
 #include "src/phases/NSimplePhases.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/utils/geometry/NAngle.h"
 
 using namespace NShapeGeometry;
-
-namespace {
-
-constexpr double kDegree = kPi / 180.0;
-constexpr double kFltMax = static_cast<double>(FLT_MAX);
-
-bool Between(int32_t type, int32_t low, int32_t high) {
-    return type >= low && type <= high;
-}
-
-}  // namespace
 
 NSpiralPhase::NSpiralPhase(int32_t type, const NShape* finalShape, NTool* tool, NEye* eye,
                            NMaterialParams* materialParams, bool partial)

@@ -12,6 +12,7 @@
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NMaterialParams.h"
 #include "src/materials/NTool.h"
+#include "src/phases/NPhaseConstants.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/geometry/NAngle.h"
 
@@ -19,7 +20,6 @@ using namespace NShapeGeometry;
 
 namespace {
 
-constexpr double kDegree = kPi / 180.0;
 constexpr double kPeck = 3.0;
 constexpr double kFineFeed = 0.108;
 

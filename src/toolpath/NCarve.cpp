@@ -11,13 +11,13 @@
 #include "src/toolpath/NPoint5DFields.h"
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/toolpath/NSurfaceHeights.h"
+#include "src/toolpath/NToolPathAngles.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace {
 
-constexpr double kRadiansPerDegree = kPi / 180.0;
 // A blank without a diameter is taken as this wide.
 constexpr double kDefaultBlankDiameter = 90.0;
 // Plunges and retreats move in steps of this.

@@ -7,13 +7,12 @@
 
 #include "src/toolpath/NDrillPath.h"
 #include "src/toolpath/NSurfaceHeights.h"
+#include "src/toolpath/NToolPathAngles.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace {
-
-constexpr double kRadiansPerDegree = kPi / 180.0;
 
 void RequireEnd(const NDrillTarget& target) {
     const auto ok = [](double v) {

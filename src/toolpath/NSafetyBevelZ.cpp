@@ -10,6 +10,7 @@
 #include "src/materials/NTool.h"
 #include "src/toolpath/NPointTree.h"
 #include "src/toolpath/NSpiralParameters.h"
+#include "src/toolpath/NToolPathAngles.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/toolpath/NToolPathPhase.h"
 #include "src/utils/geometry/NAngle.h"
@@ -18,10 +19,6 @@
 namespace NSafetyBevelGeometry {
 
 namespace {
-
-double Deg(double degrees) {
-    return degrees * kPi / 180.0;
-}
 
 double SurfaceZ(const NBevel& bevel, bool back, double radius, double angle) {
     return back ? bevel.GetBackZ(radius, angle) : bevel.GetFrontZ(radius, angle);

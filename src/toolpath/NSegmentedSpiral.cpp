@@ -6,16 +6,13 @@
 #include "src/toolpath/NPoint5DFields.h"
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/toolpath/NSpiralPath.h"
+#include "src/toolpath/NToolPathAngles.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace {
 
-NAngle Radians(double angle) {
-    return NAngle(angle, NAngle::kRadians);
-}
-
-const NSpiralParameters& Required(const NSpiralParameters* params) {
+const NSpiralParameters& RequireSegmentedParams(const NSpiralParameters* params) {
     if (params == nullptr) {
         throw NToolPathException(NToolPathError::kCalculationFailed,
                                  "The segmented spiral has no phase parameters");
@@ -250,13 +247,15 @@ NSegmentedSpiral::NSegmentedSpiral(NPoint5DTaskProcessor* startPath,
                                    NPoint5DTaskProcessor* finalPath,
                                    const NSpiralParameters* params)
     : NPathSpiralProcessor(startPath, finalPath, params,
-                           std::make_unique<NSegmentedSpiralPath>(Required(params))) {}
+                           std::make_unique<NSegmentedSpiralPath>(RequireSegmentedParams(params))) {
+}
 
 NTwoPhaseSegmentedSpiral::NTwoPhaseSegmentedSpiral(NPoint5DTaskProcessor* startPath,
                                                    NPoint5DTaskProcessor* finalPath,
                                                    const NSpiralParameters* params)
-    : NSegmentedSpiral(startPath, finalPath, params,
-                       std::make_unique<NTwoPhaseSegmentedSpiralPath>(Required(params))) {}
+    : NSegmentedSpiral(
+          startPath, finalPath, params,
+          std::make_unique<NTwoPhaseSegmentedSpiralPath>(RequireSegmentedParams(params))) {}
 
 void NTwoPhaseSegmentedSpiral::Begin() {
     NSegmentedSpiral::Begin();

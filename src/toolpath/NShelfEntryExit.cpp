@@ -9,6 +9,7 @@
 #include "src/toolpath/NPoint5DFields.h"
 #include "src/toolpath/NShelfZPosition.h"
 #include "src/toolpath/NSpiralParameters.h"
+#include "src/toolpath/NToolPathAngles.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/utils/geometry/NAngle.h"
 
@@ -19,10 +20,6 @@ namespace {
 constexpr double kRunOutStep = 0.5;
 // The margin added to a collision reduction of an entry or exit move, a quarter degree.
 constexpr double kMoveMargin = 0.004363323129985824;
-
-NAngle Radians(double angle) {
-    return NAngle(angle, NAngle::kRadians);
-}
 
 // The direction in which the shape leaves through a, coming from b and before it c.
 double EndDirection(const NPoint5D& a, const NPoint5D& b, const NPoint5D& c) {

@@ -6,16 +6,13 @@
 #include "src/toolpath/NPoint5DFields.h"
 #include "src/toolpath/NSpiralParameters.h"
 #include "src/toolpath/NSpiralPath.h"
+#include "src/toolpath/NToolPathAngles.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace {
 
-NAngle Radians(double angle) {
-    return NAngle(angle, NAngle::kRadians);
-}
-
-const NSpiralParameters& Required(const NSpiralParameters* params) {
+const NSpiralParameters& RequireShelvingParams(const NSpiralParameters* params) {
     if (params == nullptr) {
         throw NToolPathException(NToolPathError::kCalculationFailed,
                                  "The shelving spiral has no phase parameters");
@@ -199,13 +196,14 @@ void NTwoPhaseShelvingSpiralPath::AddFinalRevolution(std::vector<NPoint5D>& out)
 NShelvingSpiral::NShelvingSpiral(NPoint5DTaskProcessor* outerPath, NPoint5DTaskProcessor* innerPath,
                                  const NSpiralParameters* params)
     : NPathSpiralProcessor(outerPath, innerPath, params,
-                           std::make_unique<NShelvingSpiralPath>(Required(params))) {}
+                           std::make_unique<NShelvingSpiralPath>(RequireShelvingParams(params))) {}
 
 NTwoPhaseShelvingSpiral::NTwoPhaseShelvingSpiral(NPoint5DTaskProcessor* outerPath,
                                                  NPoint5DTaskProcessor* innerPath,
                                                  const NSpiralParameters* params)
-    : NShelvingSpiral(outerPath, innerPath, params,
-                      std::make_unique<NTwoPhaseShelvingSpiralPath>(Required(params))) {}
+    : NShelvingSpiral(
+          outerPath, innerPath, params,
+          std::make_unique<NTwoPhaseShelvingSpiralPath>(RequireShelvingParams(params))) {}
 
 void NTwoPhaseShelvingSpiral::Begin() {
     NShelvingSpiral::Begin();

@@ -4,17 +4,13 @@
 #include <cmath>
 
 #include "src/toolpath/NSpiralParameters.h"
+#include "src/toolpath/NToolPathAngles.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/utils/geometry/NAngle.h"
 
 namespace {
 
-constexpr double kRadiansPerDegree = kPi / 180.0;
 constexpr int kCutOutlineCount = 400;
-
-NAngle Radians(double angle) {
-    return NAngle(angle, NAngle::kRadians);
-}
 
 bool MakesCutOutline(int32_t phaseType) {
     return phaseType == NPhaseType::kFinishing || phaseType == NPhaseType::kDryPolishing ||

@@ -14,7 +14,7 @@ bool IsFinishing(const NSpiralParameters& params) {
     return params.GetPhaseType() == NPhaseType::kFinishing;
 }
 
-bool IsShelving(const NSpiralParameters& params) {
+bool IsPlainShelving(const NSpiralParameters& params) {
     return params.GetPhaseType() == NPhaseType::kShelving;
 }
 
@@ -80,7 +80,7 @@ void NTwoPhaseSpiralPath::ComputePassCount() {
     }
     mPhases.phaseOneRevolutions = Revolutions(depthOne, PhaseOneFeed(), 0.001);
     mPhases.phaseTwoRevolutions =
-        IsShelving(mParams) ? 1 : Revolutions(depthTwo, PhaseTwoFeed(), 1e-7);
+        IsPlainShelving(mParams) ? 1 : Revolutions(depthTwo, PhaseTwoFeed(), 1e-7);
     mPassCount = CheckedPassCount(static_cast<int64_t>(mPhases.phaseOneRevolutions) +
                                   mPhases.phaseTwoRevolutions);
 }
@@ -130,7 +130,7 @@ void NTwoPhaseSpiralPath::MakePhaseTwoPoint(int32_t i, std::vector<NPoint5D>& ou
     }
     const uint32_t k = static_cast<uint32_t>(mCursor);
     NPoint5D point;
-    if (IsShelving(mParams)) {
+    if (IsPlainShelving(mParams)) {
         point = MoveTowardStart(mStart, mPhases.intermediate[k], 0.0);
         NPointFields::SetFlag(point, 1);
         NPointFields::SetFeed(point, mParams.GetPhaseOneSpeed());
@@ -143,7 +143,7 @@ void NTwoPhaseSpiralPath::MakePhaseTwoPoint(int32_t i, std::vector<NPoint5D>& ou
 
 void NTwoPhaseSpiralPath::MakeFinalShapePoint(std::vector<NPoint5D>& out) {
     NPoint5D point = MoveTowardStart(mStart, AtCursor(), 0.0);
-    if (IsShelving(mParams)) {
+    if (IsPlainShelving(mParams)) {
         NPointFields::SetFlag(point, 1);
     }
     NPointFields::SetFeed(point, mParams.GetPhaseTwoSpeed());

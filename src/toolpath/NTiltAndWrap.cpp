@@ -15,6 +15,7 @@
 #include "src/pathpoints/NToolPathCollisionChecker.h"
 #include "src/toolpath/NSmoothing.h"
 #include "src/toolpath/NSpiralParameters.h"
+#include "src/toolpath/NToolPathAngles.h"
 #include "src/toolpath/NToolPathErrors.h"
 #include "src/toolpath/NToolPathPhase.h"
 #include "src/utils/core/NUnset.h"
@@ -23,10 +24,6 @@
 namespace NTiltGeometry {
 
 namespace {
-
-double Deg(double degrees) {
-    return degrees * kPi / 180.0;
-}
 
 // Whether the angle lies on the arc between a and b (no farther from either than they are
 // from each other).

@@ -1,11 +1,7 @@
 #include "src/machine/parts/NFrontDoor.h"
 
+#include "src/machine/parts/NPartTimings.h"
 #include "src/utils/core/NClock.h"
-
-namespace {
-// The extra time a measurement gives the door to reach the opposite position first.
-constexpr uint32_t kPreparationExtraMs = 20000;
-}  // namespace
 
 NFrontDoor::NFrontDoor(BnrInterface* link) : NLinkedPart(link, "FrontDoor") {
     RequireLink<NFrontDoorExeception>("Unable to obtain BnR interface.");

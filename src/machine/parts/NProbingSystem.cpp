@@ -5,11 +5,11 @@
 #include <string>
 
 #include "src/machine/NMachineFolders.h"
+#include "src/machine/parts/NPartTimings.h"
 #include "src/utils/core/NClock.h"
 
 namespace {
-constexpr const char* kSettingsAddress = "machine.xml:/parts/probes/";
-constexpr uint32_t kPreparationExtraMs = 20000;
+constexpr const char* kProbesSettings = "machine.xml:/parts/probes/";
 constexpr uint32_t kStabilitySettleMs = 3000;
 constexpr uint32_t kMeasuredCloseExtraMs = 5000;
 constexpr double kClosedMarginMm = 0.2;
@@ -42,10 +42,10 @@ NProbingSystem::NProbingSystem(BnrInterface* link)
     mTipsType.Init(0, 0, 1, "ProbeTipsType", true);
     mReadDelay.Init(100, 1, 5000, "ProbeReadDelay", true);
     mProbePoints.Init(32, 8, 360, "ProbePoints", true);
-    mSettings.Register(kSettingsAddress, &mTipsType);
-    mSettings.Register(kSettingsAddress, &mReadDelay);
-    mSettings.Register(kSettingsAddress, &mProbePoints);
-    mSettings.Load(kSettingsAddress);
+    mSettings.Register(kProbesSettings, &mTipsType);
+    mSettings.Register(kProbesSettings, &mReadDelay);
+    mSettings.Register(kProbesSettings, &mProbePoints);
+    mSettings.Load(kProbesSettings);
     // Last, so that nothing after it can fail with the thread running.
     Resume();
     mThreadStarted = true;

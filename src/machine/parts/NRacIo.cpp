@@ -19,12 +19,12 @@ using StringCallback = void (*)(unsigned, const char*);
 
 enum class RacType { kBool, kInt, kDouble, kString };
 
-struct Watched {
+struct RacWatched {
     const char* path;
     RacType type;
 };
 
-const Watched kWatched[NRacIo::kIdCount] = {
+const RacWatched kRacWatched[NRacIo::kIdCount] = {
     {"/io/Conveyor/ResetTraysSensedCounters", RacType::kBool},
     {"/io/Conveyor/BeltDirection", RacType::kInt},
     {"/io/Conveyor/StopBelt", RacType::kBool},
@@ -146,7 +146,7 @@ std::string NRacIo::DefaultLibraryPath() {
 }
 
 const char* NRacIo::GetPath(unsigned id) {
-    return id < kIdCount ? kWatched[id].path : "";
+    return id < kIdCount ? kRacWatched[id].path : "";
 }
 
 void NRacIo::RequestStop() {
@@ -189,7 +189,7 @@ bool NRacIo::IsEdgerCommand(int command) const {
 
 void NRacIo::AcknowledgeEdgerCommand() {
     mEdgerNewCommand.store(false);
-    SendBool(kWatched[kEdgerNewCommand].path, false);
+    SendBool(kRacWatched[kEdgerNewCommand].path, false);
 }
 
 bool NRacIo::IsJobDataCommand(int command) const {
@@ -198,7 +198,7 @@ bool NRacIo::IsJobDataCommand(int command) const {
 
 void NRacIo::AcknowledgeJobDataCommand() {
     mJobDataNewCommand.store(false);
-    SendBool(kWatched[kJobDataNewCommand].path, false);
+    SendBool(kRacWatched[kJobDataNewCommand].path, false);
 }
 
 std::string NRacIo::GetMainCycleState() const {
@@ -529,7 +529,7 @@ void NRacIo::Watch(const char* path, int type, unsigned id, bool withCallback) {
 
 void NRacIo::Subscribe() {
     for (unsigned id = 0; id < kIdCount; ++id) {
-        Watch(kWatched[id].path, static_cast<int>(kWatched[id].type), id, true);
+        Watch(kRacWatched[id].path, static_cast<int>(kRacWatched[id].type), id, true);
     }
     // The published parameters: declared with identifier 0 and no callback.
     auto declare = [this](const char* path, RacType type) {

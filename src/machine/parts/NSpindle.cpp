@@ -2,12 +2,12 @@
 
 #include "src/machine/BnrEventListener.h"
 #include "src/machine/NToolShape.h"
+#include "src/machine/parts/NPartTimings.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
 
 namespace {
-constexpr const char* kSettingsAddress = "machine.xml:/parts/spindle";
-constexpr uint32_t kPreparationExtraMs = 20000;
+constexpr const char* kSpindleSettings = "machine.xml:/parts/spindle";
 constexpr uint32_t kClampSettleMs = 2000;
 }  // namespace
 
@@ -15,8 +15,8 @@ NSpindle::NSpindle(BnrInterface* link, int32_t spindleType)
     : NLinkedPart(link, "Spindle"), mSpindleType(spindleType) {
     RequireLink<NSpindleException>("Unable to obtain BnR interface.");
     mInstalledToolIndex.Init(-1, -1, 7, "installedToolIndex", true);
-    mSettings.Register(kSettingsAddress, &mInstalledToolIndex);
-    mSettings.Load(kSettingsAddress);
+    mSettings.Register(kSpindleSettings, &mInstalledToolIndex);
+    mSettings.Load(kSpindleSettings);
     SetTimer(BnrTimer::ToolViceTimeout, 10000);
     SetTimer(BnrTimer::SpeedOkMFuncTimeout, mOffTime.GetTimeOut());
     SendSpindleType();

@@ -8,7 +8,7 @@ constexpr uint32_t kTrayPassMs = 400;
 constexpr uint32_t kPassMs = 2;
 // How often a raise or lower request is repeated while the stopper does not report it.
 constexpr uint32_t kRepeatMs = 200;
-constexpr uint32_t kStopTimeOutMs = 5000;
+constexpr uint32_t kStopperTimeOutMs = 5000;
 }  // namespace
 
 NStopper::NStopper(BnrInterface* link, int index)
@@ -29,7 +29,7 @@ NStopper::~NStopper() {
 }
 
 bool NStopper::StopThread() {
-    return Terminate(kStopTimeOutMs) == 1;
+    return Terminate(kStopperTimeOutMs) == 1;
 }
 
 void NStopper::RaiseStopper() {

@@ -2,12 +2,9 @@
 
 #include <string>
 
+#include "src/machine/parts/NPartTimings.h"
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NClock.h"
-
-namespace {
-constexpr uint32_t kPreparationExtraMs = 20000;
-}  // namespace
 
 NToolStore::NToolStore(BnrInterface* link, NSetupSystem* setup) : NLinkedPart(link, "ToolStore") {
     RequireLink<NToolStoreException>("Unable to obtain BnR interface.");

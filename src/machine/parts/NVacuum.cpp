@@ -1,9 +1,9 @@
 #include "src/machine/parts/NVacuum.h"
 
+#include "src/machine/parts/NPartTimings.h"
 #include "src/utils/core/NClock.h"
 
 namespace {
-constexpr uint32_t kPreparationExtraMs = 20000;
 // A vacuum just turned on for a measured turn-off settles first.
 constexpr uint32_t kSettleMs = 4000;
 }  // namespace
