@@ -173,6 +173,22 @@ TEST_F(BnrLinkFixture, ActionAndWaitActsOnlyWhenNeededAndReportsTimeOuts) {
 }
 
 // The polling thread as a suite of its own, so that the thread sanitizer runs it.
+// The stand-in machine itself: a state the test sets after a motion fell due is the newer one,
+// whether or not anything read the machine in between.
+TEST(FakeMachineStates, AStateSetAfterAMotionFellDueIsNotOverwrittenByIt) {
+    fakeserver::FakeMachine machine;
+    fakeserver::FakeCall close;
+    close.name = "CloseFrontDoor";
+    machine.Call(close);
+    NUtils::NClock::Sleep(2 * fakeserver::FakeMachine::kMotionMs);
+    machine.SetState("IsFrontDoorClosed", 0);
+    fakeserver::FakeCall read;
+    read.name = "IsFrontDoorClosed";
+    EXPECT_EQ(machine.Call(read).i, 0);
+    read.name = "IsFrontDoorOpen";
+    EXPECT_EQ(machine.Call(read).i, 0) << "the motion itself landed";
+}
+
 class BnrInterfacePolling : public BnrLinkFixture {};
 
 TEST_F(BnrInterfacePolling, TellsTheWatchingObserverOfEachChange) {

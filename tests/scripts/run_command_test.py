@@ -60,9 +60,15 @@ def run_command(args, folder, extra_env=None, **popen):
                             stdin=subprocess.DEVNULL, text=True, **popen)
 
 
-def ended(process, what):
+# The whole unattended run (Xvfb, plcsim, racsim and Tarvo started, the machine homed, the main
+# screen taken, shut down) is several waits of WAIT_S in a row; on a starved machine its start
+# alone can take most of one. Inside the test's own limit of 900 s.
+WHOLE_RUN_WAIT_S = 3 * WAIT_S
+
+
+def ended(process, what, seconds=WAIT_S):
     try:
-        return process.wait(WAIT_S)
+        return process.wait(seconds)
     except subprocess.TimeoutExpired:
         process.kill()
         fail(f"{what} did not end")
@@ -142,7 +148,7 @@ def xvfb(args, folder):
                                env=dict(env, TARVO_BIN=args.bin, TARVO_RUN_FOLDER=folder,
                                         TARVO_SCREENSHOT=os.path.join(args.output,
                                                                       "run-screenshot.png")))
-        status = ended(run, "the run")
+        status = ended(run, "the run", WHOLE_RUN_WAIT_S)
     text = open(os.path.join(args.output, "xvfb-run.txt"), errors="replace").read()
     if status != 0:
         xvfb_log = os.path.join(folder, "logs", "xvfb.log")

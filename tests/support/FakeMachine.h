@@ -302,8 +302,11 @@ public:
     void SetStoppersMove(bool move) { mStoppersMove = move; }
 
     // ---- states and values
+    // A state set by the test is newer than every motion already due, so those land first and
+    // cannot overwrite it at the next call.
     void SetState(const std::string& name, int32_t value) {
         const std::lock_guard<std::mutex> lock(mLock);
+        ApplyDueLocked();
         mStates[name] = value;
     }
     int32_t GetState(const std::string& name) {
