@@ -321,8 +321,7 @@ int64_t NowLocked(Page& p) {
             // its waits take, and the rig never gets far past the pass's period while the pass
             // has not seen it (a pass that polls sensors must not miss what passes them).
             if (late.blockedUntil != kNotBlocked && late.awaiting == kOtherThread &&
-                late.blockedUntil > holdAt &&
-                real - late.lateSinceRealNs > p.blockedGraceRealNs) {
+                late.blockedUntil > holdAt && real - late.lateSinceRealNs > p.blockedGraceRealNs) {
                 const int64_t step =
                     holdAt > kNoDeadline - late.allowance ? kNoDeadline : holdAt + late.allowance;
                 late.deadline = std::max(late.deadline, step);

@@ -76,9 +76,9 @@ struct BlockedMark {
 
 // The calling thread starts to wait, until simMicros at the latest (kUntilWoken: until another
 // thread ends the wait): for the time alone (sleeping), for another thread (a lock, a
-// semaphore), or for an answer, which may come before. Until EndBlockedWait, the pacers this thread beats
-// hold the time as follows: a pass that overran its period and now sleeps must not hold the time
-// its sleep needs, so while it sleeps its pacers hold no earlier than their allowance past the
+// semaphore), or for an answer, which may come before. Until EndBlockedWait, the pacers this thread
+// beats hold the time as follows: a pass that overran its period and now sleeps must not hold the
+// time its sleep needs, so while it sleeps its pacers hold no earlier than their allowance past the
 // sleep's end. A pass that waits for another thread holds as before for a short grace (the
 // page's hold limit / 50 of real time) while it is late: an answer that comes in that grace, as
 // one from a busy link does, still comes before the pass's time-outs. Beyond the grace, while
@@ -95,8 +95,7 @@ struct BlockedMark {
 // to answer, lets the time run in steps; one that stops coming back holds it again). Does
 // nothing for a thread that beats no pacer, or without a page. Marks nest: the end puts the
 // earlier mark back.
-BlockedMark BeginBlockedWait(int64_t untilSimMicros,
-                             Awaiting awaiting = Awaiting::kAnotherThread);
+BlockedMark BeginBlockedWait(int64_t untilSimMicros, Awaiting awaiting = Awaiting::kAnotherThread);
 void EndBlockedWait(const BlockedMark& mark);
 
 // BeginBlockedWait for the life of the object, on the waiting thread's stack.
@@ -114,11 +113,11 @@ private:
 
 // Counters of the page, for tests and logs.
 struct Statistics {
-    uint64_t holds = 0;            // times the time was held back for a late pacer
-    double heldRealMs = 0.0;       // real time spent held
-    uint64_t passedOver = 0;       // pacers passed over after the hold limit
-    uint64_t blockedSteps = 0;     // steps of the time for late pacers waiting beyond the grace
-    std::string lastPassedOver;    // the name of the last one
+    uint64_t holds = 0;          // times the time was held back for a late pacer
+    double heldRealMs = 0.0;     // real time spent held
+    uint64_t passedOver = 0;     // pacers passed over after the hold limit
+    uint64_t blockedSteps = 0;   // steps of the time for late pacers waiting beyond the grace
+    std::string lastPassedOver;  // the name of the last one
 };
 Statistics ReadStatistics();
 

@@ -88,9 +88,9 @@ static_assert(TServerBlockedWait::kUntilWoken == simtime::kUntilWoken);
 TServerBlockedWait::TServerBlockedWait(int64_t endMicroseconds, bool forAnAnswer) {
     if (!simtime::Active())
         return;
-    const simtime::BlockedMark mark = simtime::BeginBlockedWait(
-        endMicroseconds,
-        forAnAnswer ? simtime::Awaiting::kAnswer : simtime::Awaiting::kAnotherThread);
+    const simtime::BlockedMark mark =
+        simtime::BeginBlockedWait(endMicroseconds, forAnAnswer ? simtime::Awaiting::kAnswer
+                                                               : simtime::Awaiting::kAnotherThread);
     fPrevious = mark.previous;
     fPreviousAwaiting = mark.previousAwaiting;
     fMarked = mark.marked;

@@ -87,8 +87,8 @@ public:
     // The same until a reading of GetMicroseconds. The wait is a blocked wait
     // (TServerBlockedWait).
     template <class Lock, class Predicate>
-    static bool WaitUntil(std::condition_variable& signal, Lock& lock, int64_t end,
-                          Predicate done, bool forAnAnswer = false) {
+    static bool WaitUntil(std::condition_variable& signal, Lock& lock, int64_t end, Predicate done,
+                          bool forAnAnswer = false) {
         if (done())
             return true;
         const TServerBlockedWait blocked(end, forAnAnswer);

@@ -91,7 +91,7 @@ bool TPviItem::RunRequest(const std::string& commandText,
     {
         std::unique_lock<std::mutex> guard(fOpLock);
         answered = TServerClock::WaitForAnswer(fOpDone, guard, kSyncAnswerTimeoutMs,
-                                         [&] { return fOpFinished; });
+                                               [&] { return fOpFinished; });
         error = fOpError;
         fOpId = 0;  // a later answer to this request is late
     }

@@ -171,8 +171,8 @@ TEST_F(EdgingCycleOnLens, AStopWhileRoughingEndsSafelyWithoutAnError) {
     const auto roughingDone = [this] { return CycleLogged("Executing Pausing"); };
     ASSERT_TRUE(Eventually(
         [&] {
-            return roughingDone() || (CycleLogged("Executing Roughing") &&
-                                      mMachine->GetMotionBoard()->IsBusy());
+            return roughingDone() ||
+                   (CycleLogged("Executing Roughing") && mMachine->GetMotionBoard()->IsBusy());
         },
         kCycleEndMs));
     ASSERT_FALSE(roughingDone()) << "the roughing program ended before it was seen running";

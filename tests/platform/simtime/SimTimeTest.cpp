@@ -33,6 +33,59 @@ int InChild(Body body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
+// A pass that beats once and then blocks in a wait of the given kind whose end lies 5 simulated
+// seconds ahead, until Answer(); meanwhile the test looks at the time for 350 real ms (three and
+// a half graces: 3.5 simulated seconds, were the time not held).
+class BlockedPass {
+public:
+    BlockedPass(int64_t period, int64_t allowance, simtime::Awaiting awaiting) {
+        mThread = std::thread([this, period, allowance, awaiting] {
+            simtime::Pacer pacer("waiting pass", period, allowance);
+            realBeat = std::chrono::steady_clock::now();
+            pacer.Beat();
+            afterBeat = simtime::NowMicros();
+            std::unique_lock<std::mutex> guard(mLock);
+            const simtime::BlockedWait blocked(simtime::NowMicros() + 5000000, awaiting);
+            mWaiting = true;
+            mChanged.wait(guard, [this] { return mAnswered; });
+        });
+        while (!mWaiting)
+            RealSleepMs(1);
+    }
+    ~BlockedPass() { Answer(); }
+    BlockedPass(const BlockedPass&) = delete;
+    BlockedPass& operator=(const BlockedPass&) = delete;
+
+    // The time seen after looking at it for 350 real ms.
+    int64_t LookAtTheTime() {
+        for (int i = 0; i < 70; ++i) {
+            RealSleepMs(5);
+            simtime::NowMicros();
+        }
+        return simtime::NowMicros();
+    }
+    void Answer() {
+        if (!mThread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mAnswered = true;
+        }
+        mChanged.notify_all();
+        mThread.join();
+    }
+
+    std::atomic<int64_t> afterBeat{0};
+    std::chrono::steady_clock::time_point realBeat;
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mAnswered = false;
+    std::atomic<bool> mWaiting{false};
+    std::thread mThread;
+};
+
 class SharedTime : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(simtime::Active()) << "the test main makes the page"; }
@@ -228,39 +281,13 @@ TEST_F(SharedTime, ALatePassWaitingForAnotherThreadLetsTheTimeStepNotRunToTheWai
     const simtime::Statistics before = simtime::ReadStatistics();
     constexpr int64_t kPeriod = 10000;
     constexpr int64_t kAllowance = 50000;
-    std::mutex lock;
-    std::condition_variable changed;
-    bool answered = false;
-    std::atomic<bool> waiting{false};
-    std::atomic<int64_t> afterBeat{0};
-    std::chrono::steady_clock::time_point realBeat;
-    std::thread pass([&] {
-        simtime::Pacer pacer("waiting pass", kPeriod, kAllowance);
-        realBeat = std::chrono::steady_clock::now();
-        pacer.Beat();
-        afterBeat = simtime::NowMicros();
-        std::unique_lock<std::mutex> guard(lock);
-        const simtime::BlockedWait blocked(simtime::NowMicros() + 5000000);
-        waiting = true;
-        changed.wait(guard, [&] { return answered; });
-    });
-    while (!waiting)
-        RealSleepMs(1);
-    // Looks at the time for 350 real ms: 3.5 simulated seconds, were the time not held.
-    for (int i = 0; i < 70; ++i) {
-        RealSleepMs(5);
-        simtime::NowMicros();
-    }
-    const int64_t seen = simtime::NowMicros();
+    BlockedPass pass(kPeriod, kAllowance, simtime::Awaiting::kAnotherThread);
+    const int64_t seen = pass.LookAtTheTime();
     const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - realBeat)
+                            std::chrono::steady_clock::now() - pass.realBeat)
                             .count();
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        answered = true;
-    }
-    changed.notify_all();
-    pass.join();
+    pass.Answer();
+    const int64_t afterBeat = pass.afterBeat;
     // One step at most per grace of real time since the beat, and one more for rounding.
     const int64_t steps = realMs / 100 + 1;
     EXPECT_LE(seen, afterBeat + kPeriod + kAllowance + steps * kAllowance)
@@ -278,36 +305,12 @@ TEST_F(SharedTime, ALatePassWaitingForAnAnswerHoldsTheTimeBeyondTheGrace) {
     // limit passes it over).
     simtime::SetScale(10.0);
     const simtime::Statistics before = simtime::ReadStatistics();
-    std::mutex lock;
-    std::condition_variable changed;
-    bool answered = false;
-    std::atomic<bool> waiting{false};
-    std::atomic<int64_t> afterBeat{0};
-    std::thread pass([&] {
-        simtime::Pacer pacer("waiting pass", 10000, 50000);
-        pacer.Beat();
-        afterBeat = simtime::NowMicros();
-        std::unique_lock<std::mutex> guard(lock);
-        const simtime::BlockedWait blocked(simtime::NowMicros() + 5000000,
-                                           simtime::Awaiting::kAnswer);
-        waiting = true;
-        changed.wait(guard, [&] { return answered; });
-    });
-    while (!waiting)
-        RealSleepMs(1);
-    // 350 real ms, three and a half graces: 3.5 simulated seconds, were the time not held.
-    for (int i = 0; i < 70; ++i) {
-        RealSleepMs(5);
-        simtime::NowMicros();
-    }
-    const int64_t seen = simtime::NowMicros();
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        answered = true;
-    }
-    changed.notify_all();
-    pass.join();
-    EXPECT_LE(seen, afterBeat + 10000 + 50000) << "the time ran on while the pass awaited an answer";
+    BlockedPass pass(10000, 50000, simtime::Awaiting::kAnswer);
+    const int64_t seen = pass.LookAtTheTime();
+    pass.Answer();
+    const int64_t afterBeat = pass.afterBeat;
+    EXPECT_LE(seen, afterBeat + 10000 + 50000)
+        << "the time ran on while the pass awaited an answer";
     const simtime::Statistics after = simtime::ReadStatistics();
     EXPECT_EQ(after.blockedSteps, before.blockedSteps);
     EXPECT_EQ(after.passedOver, before.passedOver);
