@@ -26,10 +26,11 @@ inline void AddSetInt(NUtils::NXmlElement& element, const char* name, int32_t va
     }
 }
 
-// Two decimals.
-inline void AddSetReal(NUtils::NXmlElement& element, const char* name, double value) {
+// With the given decimals, two unless said.
+inline void AddSetReal(NUtils::NXmlElement& element, const char* name, double value,
+                       int decimals = 2) {
     if (!NUtils::IsUnset(value)) {
-        AddText(element, name, NUtils::FormatC("%.2f", value));
+        AddText(element, name, NUtils::FormatC("%.*f", decimals, value));
     }
 }
 
@@ -69,6 +70,15 @@ inline void ReadReal(const NUtils::NXmlElement& parent, const char* name, double
 inline void ReadText(const NUtils::NXmlElement& parent, const char* name, std::string& field) {
     if (auto text = Text(parent, name)) {
         field = std::move(*text);
+    }
+}
+
+// Hands the number of an element that is there to set, an empty one included (as the lens's
+// fields have always been read).
+template <typename Setter>
+void ReadPresentReal(const NUtils::NXmlElement& parent, const char* name, Setter set) {
+    if (const auto text = parent.FindChild(name).GetText()) {
+        set(NUtils::ParseLeadingDouble(*text));
     }
 }
 

@@ -196,42 +196,22 @@ double NLensCurve::GetSurfaceHeight(double angle, double radius, bool addSag) co
     return GetPrismHeight(angle, radius) + sag;
 }
 
-namespace {
-
-void WriteCurveReal(NUtils::NXmlElement& element, const char* name, double value,
-                    const char* format) {
-    if (IsUnset(value)) {
-        return;
-    }
-    element.AppendChild(name).SetText(NUtils::FormatC(format, value));
-}
-
-template <typename Setter>
-void ReadCurveReal(const NUtils::NXmlElement& element, const char* name, Setter set) {
-    const auto text = element.FindChild(name).GetText();
-    if (text) {
-        set(NUtils::ParseLeadingDouble(*text));
-    }
-}
-
-}  // namespace
-
 void NLensCurve::WriteXml(NUtils::NXmlElement& element) const {
-    WriteCurveReal(element, "BaseCurve", NJobXml::StoredReal(mBaseCurve), "%.2f");
-    WriteCurveReal(element, "CrossCurve", NJobXml::StoredReal(mCrossCurve), "%.2f");
-    WriteCurveReal(element, "LayoutAxis", NJobXml::StoredReal(mLayoutAxis), "%.2f");
-    WriteCurveReal(element, "Prism", NJobXml::StoredReal(mPrism), "%.2f");
-    WriteCurveReal(element, "PrismAxis", NJobXml::StoredReal(mPrismAxis), "%.2f");
-    WriteCurveReal(element, "ToolIndex", mToolIndex, "%.3f");
-    WriteCurveReal(element, "PrismIndex", mPrismIndex, "%.3f");
+    NJobXml::AddSetReal(element, "BaseCurve", NJobXml::StoredReal(mBaseCurve), 2);
+    NJobXml::AddSetReal(element, "CrossCurve", NJobXml::StoredReal(mCrossCurve), 2);
+    NJobXml::AddSetReal(element, "LayoutAxis", NJobXml::StoredReal(mLayoutAxis), 2);
+    NJobXml::AddSetReal(element, "Prism", NJobXml::StoredReal(mPrism), 2);
+    NJobXml::AddSetReal(element, "PrismAxis", NJobXml::StoredReal(mPrismAxis), 2);
+    NJobXml::AddSetReal(element, "ToolIndex", mToolIndex, 3);
+    NJobXml::AddSetReal(element, "PrismIndex", mPrismIndex, 3);
 }
 
 void NLensCurve::ReadXml(const NUtils::NXmlElement& element) {
-    ReadCurveReal(element, "BaseCurve", [this](double v) { SetBaseCurve(v); });
-    ReadCurveReal(element, "CrossCurve", [this](double v) { SetCrossCurve(v); });
-    ReadCurveReal(element, "LayoutAxis", [this](double v) { SetLayoutAxis(v); });
-    ReadCurveReal(element, "Prism", [this](double v) { SetPrism(v); });
-    ReadCurveReal(element, "PrismAxis", [this](double v) { SetPrismAxis(v); });
-    ReadCurveReal(element, "ToolIndex", [this](double v) { SetToolIndex(v); });
-    ReadCurveReal(element, "PrismIndex", [this](double v) { SetPrismIndex(v); });
+    NJobXml::ReadPresentReal(element, "BaseCurve", [this](double v) { SetBaseCurve(v); });
+    NJobXml::ReadPresentReal(element, "CrossCurve", [this](double v) { SetCrossCurve(v); });
+    NJobXml::ReadPresentReal(element, "LayoutAxis", [this](double v) { SetLayoutAxis(v); });
+    NJobXml::ReadPresentReal(element, "Prism", [this](double v) { SetPrism(v); });
+    NJobXml::ReadPresentReal(element, "PrismAxis", [this](double v) { SetPrismAxis(v); });
+    NJobXml::ReadPresentReal(element, "ToolIndex", [this](double v) { SetToolIndex(v); });
+    NJobXml::ReadPresentReal(element, "PrismIndex", [this](double v) { SetPrismIndex(v); });
 }

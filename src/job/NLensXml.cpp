@@ -8,6 +8,8 @@
 #include "src/utils/core/NFormat.h"
 #include "src/utils/core/NNumberText.h"
 
+using NJobXml::AddSetReal;
+using NJobXml::ReadPresentReal;
 using NJobXml::StoredReal;
 using NUtils::IsUnset;
 using NUtils::NXmlElement;
@@ -44,13 +46,6 @@ const char* TextOf(const CodeText (&table)[N], int32_t code) {
     return nullptr;
 }
 
-void WriteReal(NXmlElement& element, const char* name, double value, int decimals) {
-    if (IsUnset(value)) {
-        return;
-    }
-    element.AppendChild(name).SetText(NUtils::FormatC("%.*f", decimals, value));
-}
-
 void WriteText(NXmlElement& element, const char* name, const char* text) {
     if (text != nullptr) {
         element.AppendChild(name).SetText(text);
@@ -62,13 +57,6 @@ std::optional<std::string> Key(const NXmlElement& element, const char* name) {
     return element.FindChild(name).GetText();
 }
 
-template <typename Setter>
-void ReadReal(const NXmlElement& element, const char* name, Setter set) {
-    if (const auto text = Key(element, name)) {
-        set(NUtils::ParseLeadingDouble(*text));
-    }
-}
-
 }  // namespace
 
 void NLens::WriteXml(NXmlElement& element) const {
@@ -77,43 +65,43 @@ void NLens::WriteXml(NXmlElement& element) const {
     const bool blank = name.find("Blank") != std::string::npos;
 
     if (finished) {
-        WriteReal(element, "CenterThickness", StoredReal(mCenterThickness), 2);
+        AddSetReal(element, "CenterThickness", StoredReal(mCenterThickness), 2);
     }
     if (blank) {
-        WriteReal(element, "Diameter", StoredReal(mDiameter), 0);
+        AddSetReal(element, "Diameter", StoredReal(mDiameter), 0);
     }
     if (finished) {
-        WriteReal(element, "LBLHI", StoredReal(mLblhi), 2);
-        WriteReal(element, "BCOCIN", StoredReal(mBcocin), 2);
-        WriteReal(element, "BCOCUP", StoredReal(mBcocup), 2);
-        WriteReal(element, "FBOCIN", StoredReal(mFbocin), 2);
-        WriteReal(element, "FBOCUP", StoredReal(mFbocup), 2);
-        WriteReal(element, "Dx", StoredReal(mDx), 2);
-        WriteReal(element, "Dy", StoredReal(mDy), 2);
-        WriteReal(element, "SpherePower", StoredReal(mSpherePower), 2);
-        WriteReal(element, "CylinderPower", StoredReal(mCylinderPower), 2);
+        AddSetReal(element, "LBLHI", StoredReal(mLblhi), 2);
+        AddSetReal(element, "BCOCIN", StoredReal(mBcocin), 2);
+        AddSetReal(element, "BCOCUP", StoredReal(mBcocup), 2);
+        AddSetReal(element, "FBOCIN", StoredReal(mFbocin), 2);
+        AddSetReal(element, "FBOCUP", StoredReal(mFbocup), 2);
+        AddSetReal(element, "Dx", StoredReal(mDx), 2);
+        AddSetReal(element, "Dy", StoredReal(mDy), 2);
+        AddSetReal(element, "SpherePower", StoredReal(mSpherePower), 2);
+        AddSetReal(element, "CylinderPower", StoredReal(mCylinderPower), 2);
         WriteText(element, "BevelPosition", TextOf(kBevelTexts, mBevelPosition));
         if (mRimlessPosition == NBevelPosition::Standard) {
             WriteText(element, "RimlessPosition", "Standard");
         }
-        WriteReal(element, "BevelModifier", StoredReal(mBevelModifier), 2);
-        WriteReal(element, "BevelPercent", StoredReal(mBevelPercent), 1);
-        WriteReal(element, "BevelCurve", StoredReal(mBevelCurve), 2);
-        WriteReal(element, "FrontBevelLimit", mFrontBevelLimit, 2);
-        WriteReal(element, "BackBevelLimit", mBackBevelLimit, 2);
+        AddSetReal(element, "BevelModifier", StoredReal(mBevelModifier), 2);
+        AddSetReal(element, "BevelPercent", StoredReal(mBevelPercent), 1);
+        AddSetReal(element, "BevelCurve", StoredReal(mBevelCurve), 2);
+        AddSetReal(element, "FrontBevelLimit", mFrontBevelLimit, 2);
+        AddSetReal(element, "BackBevelLimit", mBackBevelLimit, 2);
         WriteText(element, "ShelfPosition", TextOf(kShelfTexts, mShelfPosition));
-        WriteReal(element, "ShelfModifier", StoredReal(mShelfModifier), 2);
-        WriteReal(element, "ShelfPercent", StoredReal(mShelfPercent), 0);
-        WriteReal(element, "ShelfCurve", StoredReal(mShelfCurve), 2);
+        AddSetReal(element, "ShelfModifier", StoredReal(mShelfModifier), 2);
+        AddSetReal(element, "ShelfPercent", StoredReal(mShelfPercent), 0);
+        AddSetReal(element, "ShelfCurve", StoredReal(mShelfCurve), 2);
         // The shelf heights count only while the operator may edit the shelf: the reader drops
         // them otherwise (it sets them unset). Written without the edit flag, the default
         // heights of a new job would come back unset after a save and a load, so they are
         // left out and a reset lens keeps its own.
         if (mCanEditShelf) {
-            WriteReal(element, "ShelfHeightNasal", StoredReal(mShelfHeightNasal), 2);
-            WriteReal(element, "ShelfHeightTop", StoredReal(mShelfHeightTop), 2);
-            WriteReal(element, "ShelfHeightTemporal", StoredReal(mShelfHeightTemporal), 2);
-            WriteReal(element, "ShelfHeightBottom", StoredReal(mShelfHeightBottom), 2);
+            AddSetReal(element, "ShelfHeightNasal", StoredReal(mShelfHeightNasal), 2);
+            AddSetReal(element, "ShelfHeightTop", StoredReal(mShelfHeightTop), 2);
+            AddSetReal(element, "ShelfHeightTemporal", StoredReal(mShelfHeightTemporal), 2);
+            AddSetReal(element, "ShelfHeightBottom", StoredReal(mShelfHeightBottom), 2);
         }
         WriteText(element, "CanEditShelf", mCanEditShelf ? "true" : "false");
     }
@@ -148,18 +136,18 @@ void NLens::WriteXml(NXmlElement& element) const {
 }
 
 void NLens::ReadParameters(const NXmlElement& element) {
-    ReadReal(element, "CenterThickness",
-             [this](double v) { SetCenterThicknessOr(v, NUtils::kUnsetReal); });
-    ReadReal(element, "Diameter", [this](double v) { SetDiameter(v); });
-    ReadReal(element, "LBLHI", [this](double v) { SetLblhi(v); });
-    ReadReal(element, "BCOCIN", [this](double v) { SetBcocin(v); });
-    ReadReal(element, "BCOCUP", [this](double v) { SetBcocup(v); });
-    ReadReal(element, "FBOCIN", [this](double v) { SetFbocin(v); });
-    ReadReal(element, "FBOCUP", [this](double v) { SetFbocup(v); });
-    ReadReal(element, "Dx", [this](double v) { SetDx(v); });
-    ReadReal(element, "Dy", [this](double v) { SetDy(v); });
-    ReadReal(element, "SpherePower", [this](double v) { SetSpherePower(v); });
-    ReadReal(element, "CylinderPower", [this](double v) { SetCylinderPower(v); });
+    ReadPresentReal(element, "CenterThickness",
+                    [this](double v) { SetCenterThicknessOr(v, NUtils::kUnsetReal); });
+    ReadPresentReal(element, "Diameter", [this](double v) { SetDiameter(v); });
+    ReadPresentReal(element, "LBLHI", [this](double v) { SetLblhi(v); });
+    ReadPresentReal(element, "BCOCIN", [this](double v) { SetBcocin(v); });
+    ReadPresentReal(element, "BCOCUP", [this](double v) { SetBcocup(v); });
+    ReadPresentReal(element, "FBOCIN", [this](double v) { SetFbocin(v); });
+    ReadPresentReal(element, "FBOCUP", [this](double v) { SetFbocup(v); });
+    ReadPresentReal(element, "Dx", [this](double v) { SetDx(v); });
+    ReadPresentReal(element, "Dy", [this](double v) { SetDy(v); });
+    ReadPresentReal(element, "SpherePower", [this](double v) { SetSpherePower(v); });
+    ReadPresentReal(element, "CylinderPower", [this](double v) { SetCylinderPower(v); });
     if (const auto text = Key(element, "BevelPosition")) {
         for (const auto& entry : kBevelTexts) {
             if (*text == entry.text) {
@@ -171,11 +159,11 @@ void NLens::ReadParameters(const NXmlElement& element) {
     if (const auto text = Key(element, "RimlessPosition"); text && *text == "Standard") {
         mRimlessPosition = NBevelPosition::Standard;
     }
-    ReadReal(element, "BevelModifier", [this](double v) { SetBevelModifier(v); });
-    ReadReal(element, "BevelPercent", [this](double v) { SetBevelPercent(v); });
-    ReadReal(element, "BevelCurve", [this](double v) { SetBevelCurve(v); });
-    ReadReal(element, "FrontBevelLimit", [this](double v) { mFrontBevelLimit = v; });
-    ReadReal(element, "BackBevelLimit", [this](double v) { mBackBevelLimit = v; });
+    ReadPresentReal(element, "BevelModifier", [this](double v) { SetBevelModifier(v); });
+    ReadPresentReal(element, "BevelPercent", [this](double v) { SetBevelPercent(v); });
+    ReadPresentReal(element, "BevelCurve", [this](double v) { SetBevelCurve(v); });
+    ReadPresentReal(element, "FrontBevelLimit", [this](double v) { mFrontBevelLimit = v; });
+    ReadPresentReal(element, "BackBevelLimit", [this](double v) { mBackBevelLimit = v; });
     if (const auto text = Key(element, "ShelfPosition")) {
         for (const auto& entry : kShelfTexts) {
             if (*text == entry.text) {
@@ -186,16 +174,17 @@ void NLens::ReadParameters(const NXmlElement& element) {
     } else {
         mShelfPosition = NUtils::kUnsetInt;
     }
-    ReadReal(element, "ShelfModifier", [this](double v) { SetShelfModifier(v, 0.0); });
-    ReadReal(element, "ShelfPercent", [this](double v) { SetShelfPercent(v); });
-    ReadReal(element, "ShelfCurve", [this](double v) { SetShelfCurve(v); });
+    ReadPresentReal(element, "ShelfModifier", [this](double v) { SetShelfModifier(v, 0.0); });
+    ReadPresentReal(element, "ShelfPercent", [this](double v) { SetShelfPercent(v); });
+    ReadPresentReal(element, "ShelfCurve", [this](double v) { SetShelfCurve(v); });
     if (const auto text = Key(element, "CanEditShelf")) {
         mCanEditShelf = *text == "true";
     }
-    ReadReal(element, "ShelfHeightNasal", [this](double v) { SetShelfHeightNasal(v); });
-    ReadReal(element, "ShelfHeightTop", [this](double v) { SetShelfHeightTop(v); });
-    ReadReal(element, "ShelfHeightTemporal", [this](double v) { SetShelfHeightTemporal(v); });
-    ReadReal(element, "ShelfHeightBottom", [this](double v) { SetShelfHeightBottom(v); });
+    ReadPresentReal(element, "ShelfHeightNasal", [this](double v) { SetShelfHeightNasal(v); });
+    ReadPresentReal(element, "ShelfHeightTop", [this](double v) { SetShelfHeightTop(v); });
+    ReadPresentReal(element, "ShelfHeightTemporal",
+                    [this](double v) { SetShelfHeightTemporal(v); });
+    ReadPresentReal(element, "ShelfHeightBottom", [this](double v) { SetShelfHeightBottom(v); });
 }
 
 void NLens::ReadXml(const NXmlElement& element) {
