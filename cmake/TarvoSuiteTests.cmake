@@ -9,7 +9,8 @@
 #
 # Variables: TEST_EXECUTABLE, and CONFIG_FILE (written by tarvo_add_suites) setting
 # TEST_WORKING_DIR, TEST_FILTER (a --gtest_filter or empty), TEST_LABELS (labels of every test),
-# TEST_SIMULATOR (suites registered test by test), TEST_ENVIRONMENT (NAME=value entries) and
+# TEST_SIMULATOR (suites registered test by test), TEST_WITHOUT_SIMULATOR (suites declared free of
+# the simulators by a source that can run them), TEST_ENVIRONMENT (NAME=value entries) and
 # CTEST_FILE (the file written).
 cmake_minimum_required(VERSION 3.25)
 include(${CONFIG_FILE})
@@ -39,12 +40,12 @@ endfunction()
 
 set(script "")
 
-# Writes one CTest test: a name, the program's filter, how many tests it runs, its labels. A test
-# that runs a whole suite in one process is told so (TARVO_TEST_WITHOUT_SIMULATOR, read by
-# support/SimProcess.h): a simulator started there fails.
-function(add_entry name gtest_filter single cost labels rig)
+# Writes one CTest test: a name, the program's filter, how many tests it runs, its labels. A whole
+# suite that its source declared free of the simulators is told so (TARVO_TEST_WITHOUT_SIMULATOR,
+# read by support/SimProcess.h): a simulator started there fails.
+function(add_entry name gtest_filter single cost labels declared_free)
   set(environment ${TEST_ENVIRONMENT})
-  if(NOT rig)
+  if(declared_free)
     list(APPEND environment "TARVO_TEST_WITHOUT_SIMULATOR=${name}")
   endif()
   set(properties_text "")
@@ -115,14 +116,19 @@ foreach(suite IN LISTS suites)
   if(rig)
     set(labels ${TEST_LABELS} simulator)
     foreach(test IN LISTS tests_${suite})
-      add_entry("${suite}.${test}" "${suite}.${test}" TRUE 10 "${labels}" TRUE)
+      add_entry("${suite}.${test}" "${suite}.${test}" TRUE 10 "${labels}" FALSE)
     endforeach()
   else()
     set(single FALSE)
     if(count_${suite} EQUAL 1)
       set(single TRUE)
     endif()
-    add_entry("${suite}.*" "${suite}.*" ${single} ${count_${suite}} "${TEST_LABELS}" FALSE)
+    set(declared_free FALSE)
+    if(plain IN_LIST TEST_WITHOUT_SIMULATOR OR typed IN_LIST TEST_WITHOUT_SIMULATOR)
+      set(declared_free TRUE)
+    endif()
+    add_entry("${suite}.*" "${suite}.*" ${single} ${count_${suite}} "${TEST_LABELS}"
+              ${declared_free})
   endif()
 endforeach()
 

@@ -170,13 +170,15 @@ function(tarvo_folder_tests name)
       string(APPEND filter "${suite}.*:*/${suite}.*:")
     endforeach()
     string(REGEX REPLACE ":$" "" filter "${filter}")
-    tarvo_add_suites(${name} FILTER "${filter}" LABELS concurrency SIMULATOR ${rig})
+    tarvo_add_suites(${name} FILTER "${filter}" LABELS concurrency SIMULATOR ${rig}
+                     WITHOUT_SIMULATOR ${rig_without})
     if(NOT threaded_build)
-      tarvo_add_suites(${name} FILTER "-${filter}" SIMULATOR ${rig})
+      tarvo_add_suites(${name} FILTER "-${filter}" SIMULATOR ${rig}
+                       WITHOUT_SIMULATOR ${rig_without})
     endif()
     add_dependencies(tarvo_concurrency_tests ${name})
   elseif(NOT threaded_build)
-    tarvo_add_suites(${name} SIMULATOR ${rig})
+    tarvo_add_suites(${name} SIMULATOR ${rig} WITHOUT_SIMULATOR ${rig_without})
   endif()
 endfunction()
 
@@ -214,9 +216,12 @@ endfunction()
 # process would be one long test that bounds the time of the run), and the machine's files one
 # leaves in the program's data folder would change the next one's start-up.
 #   tarvo_add_suites(<target> [FILTER <gtest filter>] [LABELS <labels>...]
-#                    [SIMULATOR <suites>...] [ENVIRONMENT <NAME=value>...])
+#                    [SIMULATOR <suites>...] [WITHOUT_SIMULATOR <suites>...]
+#                    [ENVIRONMENT <NAME=value>...])
+# WITHOUT_SIMULATOR names the suites a source that can run the simulators declares free of them:
+# run whole, a simulator they start fails at its start.
 function(tarvo_add_suites target)
-  cmake_parse_arguments(ARG "" "FILTER" "LABELS;SIMULATOR;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER" "LABELS;SIMULATOR;WITHOUT_SIMULATOR;ENVIRONMENT" ${ARGN})
   get_property(counter TARGET ${target} PROPERTY TARVO_SUITE_LISTS)
   if(NOT counter)
     set(counter 0)
@@ -227,7 +232,7 @@ function(tarvo_add_suites target)
   # The listing script reads its settings from a file, so no value needs quoting on a command
   # line (the environment's entries are a list of their own).
   set(config "")
-  foreach(var IN ITEMS FILTER LABELS SIMULATOR ENVIRONMENT)
+  foreach(var IN ITEMS FILTER LABELS SIMULATOR WITHOUT_SIMULATOR ENVIRONMENT)
     string(APPEND config "set(TEST_${var} [==[${ARG_${var}}]==])\n")
   endforeach()
   string(APPEND config "set(TEST_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n")
@@ -257,9 +262,11 @@ endfunction()
 # support/SimProcess.h (plcsim's and racsim's process), directly or through headers of tests/,
 # less the suites it names in TARVO_SUITES_WITHOUT_SIMULATOR(...). Read when the build is
 # configured.
+# The suites named there come in <out-var>_without.
 #   tarvo_simulator_suites(<out-var> <sources>...)
 function(tarvo_simulator_suites out)
   set(suites "")
+  set(all_without "")
   foreach(source IN LISTS ARGN)
     get_filename_component(source ${source} ABSOLUTE)
     tarvo_includes_simulator(uses ${source})
@@ -279,6 +286,7 @@ function(tarvo_simulator_suites out)
           list(APPEND suites ${suite})
         endif()
       endforeach()
+      list(APPEND all_without ${without})
       foreach(suite IN LISTS without)
         if(NOT suite IN_LIST defined)
           message(FATAL_ERROR "${source} names ${suite} in TARVO_SUITES_WITHOUT_SIMULATOR but "
@@ -291,6 +299,7 @@ function(tarvo_simulator_suites out)
   endforeach()
   list(REMOVE_DUPLICATES suites)
   set(${out} ${suites} PARENT_SCOPE)
+  set(${out}_without ${all_without} PARENT_SCOPE)
 endfunction()
 
 # Whether <file> includes support/SimProcess.h, directly or through the headers of tests/ it

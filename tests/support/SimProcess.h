@@ -35,8 +35,8 @@ extern char** environ;
 
 namespace testsupport {
 
-// Set by CTest for a test registered to run without the simulators: a suite run in one process,
-// whose tests share the program's data folder.
+// Set by CTest for a suite its source names in TARVO_SUITES_WITHOUT_SIMULATOR, run in one
+// process whose tests share the program's data folder.
 inline constexpr const char* kWithoutSimulatorVariable = "TARVO_TEST_WITHOUT_SIMULATOR";
 
 // A loopback port that nothing listens on (for a test that starts a simulator on a port of its
