@@ -203,13 +203,16 @@ TEST_F(ConveyorTest, LoweredStopperWithNothingToPassIsRaisedUnlessKeptLowered) {
     // The bound follows the program time that really passed: a stalled test thread on a loaded
     // machine lets more of it go by than the settle asks for. Asked every 200 ms at most; a spin
     // would ask every pass (10 ms).
+    // The stopper's thread is no pacer of the program time, so on a starved machine a fixed
+    // settle can pass before it runs at all: the repeat is waited for.
     const int before = mMachine.Count("ConveyorLock 3");
     const int64_t start = NUtils::NClock::GetMicroseconds();
+    EXPECT_TRUE(Eventually([&] { return mMachine.Count("ConveyorLock 3") > before; }))
+        << "a stuck stopper is asked again";
     Settle(1000);
     const int repeats = mMachine.Count("ConveyorLock 3") - before;
     const int64_t elapsedMs = (NUtils::NClock::GetMicroseconds() - start) / 1000;
     EXPECT_FALSE(mMachine.Called("ConveyorLock 2")) << "kept lowered";
-    EXPECT_GE(repeats, 1) << "a stuck stopper is asked again";
     EXPECT_LE(repeats, elapsedMs / 200 + 2)
         << "a stuck stopper is asked again at a bounded rate, not in a spin (" << elapsedMs
         << " ms)";
