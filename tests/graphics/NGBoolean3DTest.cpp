@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "graphics/GraphicsFixtures.h"
 #include "src/graphics/NGBoolean3D.h"
@@ -77,6 +79,87 @@ TEST(NGBoolean3D, CubeMinusBoxKeepsKindsAndReferences) {
                 .emplace(result.mFaces[pos + 1], result.mFaces[pos + 2], result.mFaces[pos + 3])
                 .second)
             << "every result triangle once";
+    }
+}
+
+// The volume with the sign of the winding: positive when the faces turn counter-clockwise seen
+// from outside.
+double SignedVolume(const NGMesh& mesh) {
+    double sum = 0.0;
+    mesh.ForEachFace([&](int n, size_t first) {
+        const NGPoint3D& a = mesh.mVertices[static_cast<size_t>(mesh.mFaces[first])];
+        for (int k = 1; k + 1 < n; ++k) {
+            const NGPoint3D& b =
+                mesh.mVertices[static_cast<size_t>(mesh.mFaces[first + static_cast<size_t>(k)])];
+            const NGPoint3D& c = mesh.mVertices[static_cast<size_t>(
+                mesh.mFaces[first + static_cast<size_t>(k) + 1])];
+            sum += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) +
+                    a.z * (b.x * c.y - b.y * c.x)) /
+                   6.0;
+        }
+    });
+    return sum;
+}
+
+// Operands as the builders may hand them over: corners repeated per face, a face without area,
+// a small gap where two parts meet, faces wound inwards. Each is welded, cleaned, filled and
+// turned outwards, and the cube minus the box is the same solid as from the clean cube.
+TEST(NGBoolean3D, OperandsAreWeldedCleanedFilledAndTurnedOutward) {
+    const NGMesh cube = Box(NGPoint3D(0.0), NGPoint3D(2.0), 0x180, 0);
+    const NGMesh cutter = Box(NGPoint3D(1.0), NGPoint3D(3.0), 0x210, 100);
+    const auto differenceOf = [&cutter](const NGMesh& operand, NGMesh& result) {
+        NGBoolean3D boolean;
+        return boolean.SetOperandA(operand) && boolean.SetOperandB(cutter) &&
+               boolean.Compute(NGBoolean3D::kDifference, true) && boolean.TakeResult(result, true);
+    };
+    NGMesh reference;
+    ASSERT_TRUE(differenceOf(cube, reference));
+    const double referenceVolume = SignedVolume(reference);
+    ASSERT_NEAR(std::fabs(referenceVolume), 7.0, 1e-9);
+
+    struct Case {
+        const char* name;
+        void (*spoil)(NGMesh&);
+    };
+    const Case cases[] = {
+        {"corners repeated per face",
+         [](NGMesh& m) {
+             std::vector<NGPoint3D> vertices;
+             for (size_t pos = 0; pos < m.mFaces.size(); pos += 5) {
+                 for (size_t k = 1; k <= 4; ++k) {
+                     vertices.push_back(m.mVertices[static_cast<size_t>(m.mFaces[pos + k])]);
+                     m.mFaces[pos + k] = static_cast<int>(vertices.size()) - 1;
+                 }
+             }
+             m.mVertices = vertices;
+         }},
+        {"a face without area",
+         [](NGMesh& m) {
+             m.mVertices.emplace_back(1.0, 0.0, 0.0, 0x180u, 8);  // on the edge 0-1
+             m.mFaces.insert(m.mFaces.end(), {3, 0, 8, 1});
+         }},
+        {"a gap of one triangle",
+         [](NGMesh& m) {
+             // The bottom square as one of its two triangles.
+             m.mFaces.erase(m.mFaces.begin(), m.mFaces.begin() + 5);
+             m.mFaces.insert(m.mFaces.end(), {3, 0, 2, 3});
+         }},
+        {"faces wound inwards",
+         [](NGMesh& m) {
+             for (size_t pos = 0; pos < m.mFaces.size(); pos += 5) {
+                 std::reverse(m.mFaces.begin() + static_cast<long>(pos) + 1,
+                              m.mFaces.begin() + static_cast<long>(pos) + 5);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NGMesh operand = cube;
+        c.spoil(operand);
+        NGMesh result;
+        ASSERT_TRUE(differenceOf(operand, result));
+        EXPECT_TRUE(IsClosed(result));
+        EXPECT_NEAR(SignedVolume(result), referenceVolume, 1e-9);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/GraphicsFixtures.h"
@@ -210,6 +211,57 @@ TEST(NGMeshLens, ShelfVolumeIsClosed) {
         EXPECT_TRUE(IsClosed(volume, &border)) << segment << ": " << border;
         EXPECT_EQ(volume.mPolylines.size(), segment ? 2u : 1u);
         EXPECT_EQ(volume.mPolylineRingSize, 2);
+    }
+}
+
+// The outer ring's points are pulled in to the shelf wall: a ray from the centre stops where it
+// crosses the wall between a cross-section and the one before it in the strip's own order (the
+// first cross-section of a closed strip following its last), the radius beyond it, whatever
+// order the loop lists the cross-sections in. An open strip has no wall before its first.
+TEST(NGMeshLens, ShelfRayStopsAtTheWallBetweenNeighbouringCrossSections) {
+    NGMesh strip;
+    strip.mVertices = {{50, 50, 0}, {50, 50, 5}};  // not the strip's: it starts at vertex 2
+    const std::pair<double, double> corners[] = {
+        {10.0, -10.0}, {10.0, 10.0}, {-10.0, 10.0}, {-10.0, -10.0}};
+    for (const auto& [x, y] : corners) {
+        strip.mVertices.emplace_back(x, y, 0.0);
+        strip.mVertices.emplace_back(x, y, 5.0);
+    }
+    const std::vector<int> inOrder = {2, 4, 6, 8};
+    const std::vector<int> reversed = {8, 6, 4, 2};
+    const double r = 3.0;
+    const NGPoint3D east(100.0, 1.0, 0.0);
+    const NGPoint3D south(1.0, -100.0, 0.0);
+    const double e = std::hypot(100.0, 1.0);
+    struct Case {
+        const char* name;
+        NGPoint3D outer;
+        bool closed;
+        const std::vector<int>* loop;
+        bool found;
+        NGPoint3D expected;
+    };
+    const Case cases[] = {
+        {"wall of the first two", east, true, &inOrder, true,
+         NGPoint3D(10.0 + r * 100.0 / e, 0.1 + r / e, 0.0)},
+        {"the same, loop reversed", east, true, &reversed, true,
+         NGPoint3D(10.0 + r * 100.0 / e, 0.1 + r / e, 0.0)},
+        {"open strip, inner wall", east, false, &inOrder, true,
+         NGPoint3D(10.0 + r * 100.0 / e, 0.1 + r / e, 0.0)},
+        {"closing wall of a closed strip", south, true, &inOrder, true,
+         NGPoint3D(0.1 + r / e, -10.0 - r * 100.0 / e, 0.0)},
+        {"the same, loop reversed", south, true, &reversed, true,
+         NGPoint3D(0.1 + r / e, -10.0 - r * 100.0 / e, 0.0)},
+        {"no wall before an open strip's first", south, false, &inOrder, false, south},
+        {"open strip, loop reversed", south, false, &reversed, false, south},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NGPoint3D outer = c.outer;
+        EXPECT_EQ(strip.ClipRayToShelf(outer, *c.loop, 2, c.closed, r), c.found);
+        EXPECT_NEAR(outer.x, c.expected.x, 1e-9);
+        EXPECT_NEAR(outer.y, c.expected.y, 1e-9);
+        EXPECT_NEAR(outer.z, c.expected.z, 1e-9);
     }
 }
 

@@ -430,6 +430,11 @@ TEST_F(LensViewTest, ShelfCutIsReportedOnlyWhenMade) {
     job->GetActiveEye()->SetShelvingTool(8);
     ASSERT_TRUE(NGWindowGL::RebuildLensMesh(job.get(), false, false));
     EXPECT_FALSE(NGWindowGL::sLensMesh->mHasShelfCut) << "tool 8 cuts no shelf";
+    // A shelving tool on a lens without a shelf path: the cut is asked for but not made.
+    auto plain = lensviewtest::MakeJob(false);
+    plain->GetActiveEye()->SetShelvingTool(1);
+    ASSERT_TRUE(NGWindowGL::RebuildLensMesh(plain.get(), false, false));
+    EXPECT_FALSE(NGWindowGL::sLensMesh->mHasShelfCut) << "asked for, not made";
 }
 
 TEST_F(LensViewTest, CommitDefaultsGiveTheJobsLensTheCutterOfItsFrameType) {
