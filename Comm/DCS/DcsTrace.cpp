@@ -10,10 +10,10 @@
 
 namespace {
 
-const NLogSource kLog("DCS");
+const NLogSource kTraceLog("DCS");
 
-void Log(const std::string& text) {
-    NLog::Write(kLog, NLogCategory::Dcs, 7, "%s", text.c_str());
+void TraceLog(const std::string& text) {
+    NLog::Write(kTraceLog, NLogCategory::Dcs, 7, "%s", text.c_str());
 }
 
 // The newest queued record's binary length and radii of one eye.
@@ -54,15 +54,15 @@ namespace {
 // queue (if any) holds its decoded radii.
 void TraceRecord(const DcsRecordQueue* queue, const std::string& time, const std::string& name,
                  const std::string& record) {
-    Log("========================================");
-    Log(">>" + name + " Packet Data " + time + "<<");
+    TraceLog("========================================");
+    TraceLog(">>" + name + " Packet Data " + time + "<<");
     std::string line;
     char traceEye = 0;
     size_t p = 0;
     const size_t n = record.size();
     auto flush = [&line] {
         if (!line.empty())
-            Log(line);
+            TraceLog(line);
         line.clear();
     };
     while (p < n) {
@@ -71,19 +71,19 @@ void TraceRecord(const DcsRecordQueue* queue, const std::string& time, const std
             break;
         if (c == DcsBytes::FS) {
             flush();
-            Log("<START>");
+            TraceLog("<START>");
             ++p;
             continue;
         }
         if (c == DcsBytes::RS) {
             flush();
-            Log("<CRC>");
+            TraceLog("<CRC>");
             ++p;
             continue;
         }
         if (c == DcsBytes::GS) {
             flush();
-            Log("<END>");
+            TraceLog("<END>");
             return;
         }
         if (line.empty()) {
@@ -106,11 +106,11 @@ void TraceRecord(const DcsRecordQueue* queue, const std::string& time, const std
                 for (size_t i = start; i < end; ++i) {
                     hex += NUtils::FormatC("%02X ", static_cast<unsigned char>(record[i]));
                     if ((i - start) % 16 == 15 || i + 1 == end) {
-                        Log(hex);
+                        TraceLog(hex);
                         hex = "  ";
                     }
                 }
-                Log("***Begin ASCII Trace Data***");
+                TraceLog("***Begin ASCII Trace Data***");
                 for (size_t i = 0; i < radii.size(); i += 10) {
                     std::string values = "REM: ";
                     for (size_t j = i; j < radii.size() && j < i + 10; ++j) {
@@ -118,9 +118,9 @@ void TraceRecord(const DcsRecordQueue* queue, const std::string& time, const std
                             values += ';';
                         values += std::to_string(static_cast<long long>(std::llround(radii[j])));
                     }
-                    Log(values);
+                    TraceLog(values);
                 }
-                Log("***End ASCII Trace Data***");
+                TraceLog("***End ASCII Trace Data***");
                 p = end;
                 while (p < n && (record[p] == '\r' || record[p] == '\n'))
                     ++p;
@@ -142,10 +142,10 @@ void TraceRecord(const DcsRecordQueue* queue, const std::string& time, const std
 
 void LogDiskSession(const DcsRecordQueue* queue, const std::string& name,
                     const std::string& record) {
-    Log("*** DCS Download From Disk Session Start (" + DcsLogDate() + ") ***");
-    Log("Job: " + name);
+    TraceLog("*** DCS Download From Disk Session Start (" + DcsLogDate() + ") ***");
+    TraceLog("Job: " + name);
     TraceRecord(queue, DcsLogTime(), "FILE", record);
-    Log("*** DCS Download From Disk Session End ***");
+    TraceLog("*** DCS Download From Disk Session End ***");
 }
 
 // The queue of the program's context; none before the start-up has installed it.

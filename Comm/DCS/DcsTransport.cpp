@@ -23,7 +23,7 @@
 
 namespace {
 
-const NLogSource kLog("DCS");
+const NLogSource kTransportLog("DCS");
 
 speed_t BaudConstant(int baud) {
     switch (baud) {
@@ -80,7 +80,7 @@ int OpenListener(int port) {
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     a.sin_port = htons(static_cast<uint16_t>(port));
     if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(s, 10) != 0) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2, "Cannot listen on port %d: %s", port,
+        NLog::Write(kTransportLog, NLogCategory::Dcs, 2, "Cannot listen on port %d: %s", port,
                     std::strerror(errno));
         close(s);
         return -1;
@@ -104,19 +104,20 @@ int DcsSerialTransport::Open() {
     Close();
     const int fd = ::open(mDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2, "Cannot open serial device %s: %s", mDevice.c_str(),
-                    std::strerror(errno));
+        NLog::Write(kTransportLog, NLogCategory::Dcs, 2, "Cannot open serial device %s: %s",
+                    mDevice.c_str(), std::strerror(errno));
         return -1;
     }
     // Not shared: a second opener of the device is refused.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2, "Serial device %s is in use", mDevice.c_str());
+        NLog::Write(kTransportLog, NLogCategory::Dcs, 2, "Serial device %s is in use",
+                    mDevice.c_str());
         ::close(fd);
         return -1;
     }
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2, "Serial device %s cannot be configured",
+        NLog::Write(kTransportLog, NLogCategory::Dcs, 2, "Serial device %s cannot be configured",
                     mDevice.c_str());
         ::close(fd);
         return -1;
@@ -284,7 +285,7 @@ int DcsTcpTransport::AcceptWithin(int listener) {
             continue;
         const std::string from = AddressText(ntohl(peer.sin_addr.s_addr));
         if (!allowed.empty() && from != allowed) {
-            NLog::Write(kLog, NLogCategory::Dcs, 2, "Refused host connection from %s",
+            NLog::Write(kTransportLog, NLogCategory::Dcs, 2, "Refused host connection from %s",
                         from.c_str());
             close(s);
             continue;
@@ -299,7 +300,7 @@ int DcsTcpTransport::AnnounceAndAccept() {
     const std::vector<DcsOwnAddress> candidates = mOptions.OwnAddresses();
     std::string own;
     if (!DcsFindOwnAddress(own, candidates, mOptions.ControlAddress)) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2, "No own address to announce");
+        NLog::Write(kTransportLog, NLogCategory::Dcs, 2, "No own address to announce");
         return -1;
     }
     const std::string broadcast = DcsReadAdapterAddress(own, candidates);
@@ -323,8 +324,8 @@ int DcsTcpTransport::AnnounceAndAccept() {
     inet_pton(AF_INET, broadcast.c_str(), &to.sin_addr);
     if (sendto(udp, record.data(), record.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) <
         0)
-        NLog::Write(kLog, NLogCategory::Dcs, 2, "Announcement to %s failed: %s", broadcast.c_str(),
-                    std::strerror(errno));
+        NLog::Write(kTransportLog, NLogCategory::Dcs, 2, "Announcement to %s failed: %s",
+                    broadcast.c_str(), std::strerror(errno));
     const int s = AcceptWithin(listener);
     close(listener);
     close(udp);
@@ -348,7 +349,7 @@ int DcsTcpTransport::ConnectToHost() {
     const std::string port = std::to_string(static_cast<int>(mOptions.Settings.RemoteDevicePort));
     if (getaddrinfo(mOptions.Settings.RemoteIPAddress.c_str(), port.c_str(), &hints, &found) != 0 ||
         found == nullptr) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2, "Host %s cannot be resolved",
+        NLog::Write(kTransportLog, NLogCategory::Dcs, 2, "Host %s cannot be resolved",
                     mOptions.Settings.RemoteIPAddress.c_str());
         return -1;
     }

@@ -9,9 +9,9 @@
 
 namespace {
 
-const NLogSource kLog("DCS");
+const NLogSource kFrameLog("DCS");
 
-std::string Bounded(const std::string& text, size_t maximum) {
+std::string BoundedField(const std::string& text, size_t maximum) {
     return text.size() <= maximum ? text : text.substr(0, maximum);
 }
 
@@ -34,11 +34,11 @@ void DcsReadFrameHeader(std::string_view text, std::string& upc, std::string& ma
             continue;
         DcsTokenizeLine(lineText, tokens);
         if (tokens.Label == "FUPC") {
-            upc = Bounded(tokens.Field(1), 79);
+            upc = BoundedField(tokens.Field(1), 79);
         } else if (tokens.Label == "FMFR") {
-            manufacturer = Bounded(tokens.Field(1), 79);
+            manufacturer = BoundedField(tokens.Field(1), 79);
         } else if (tokens.Label == "FRAM") {
-            model = Bounded(tokens.Field(1), 79);
+            model = BoundedField(tokens.Field(1), 79);
         } else if (tokens.Label == "EYESIZ") {
             const std::string& f = tokens.Field(1);
             size_t p = 0;
@@ -150,7 +150,8 @@ bool DcsMergeFrameText(const DcsContext& context, std::string& record, std::stri
     std::vector<MergeLine> recordLines, frameLines;
     std::vector<TraceBlock> recordBlocks, frameBlocks;
     if (SplitLines(record, recordLines, recordBlocks) == std::string_view::npos) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2, "Stored frame not merged: the record has no end");
+        NLog::Write(kFrameLog, NLogCategory::Dcs, 2,
+                    "Stored frame not merged: the record has no end");
         return false;
     }
     SplitLines(frameText, frameLines, frameBlocks);
@@ -175,7 +176,7 @@ bool DcsMergeFrameText(const DcsContext& context, std::string& record, std::stri
             labels.insert(line.Label);
     }
     if (leftOut > 0)
-        NLog::Write(kLog, NLogCategory::Dcs, 2,
+        NLog::Write(kFrameLog, NLogCategory::Dcs, 2,
                     "Stored frame: %zu trace lines of no eye or without radii left out", leftOut);
     auto inSet = [&labels](const std::string& label) { return labels.count(label) != 0; };
 
@@ -207,11 +208,11 @@ bool DcsMergeFrameText(const DcsContext& context, std::string& record, std::stri
     context.WriteCrc(result, result);
     result.push_back(DcsBytes::GS);
     if (result.size() >= kDcsRecordSize) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2, "Stored frame not merged: record too long");
+        NLog::Write(kFrameLog, NLogCategory::Dcs, 2, "Stored frame not merged: record too long");
         return false;
     }
     if (!FramingHolds(result, kept, dataEnd)) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2,
+        NLog::Write(kFrameLog, NLogCategory::Dcs, 2,
                     "Stored frame not merged: its lines would not keep their kinds");
         return false;
     }

@@ -58,7 +58,8 @@ void ValueLines(std::string& out, const char* label, const std::vector<int64_t>&
     }
 }
 
-void TraceBlock(std::string& out, const std::vector<DcsShapePoint>& shape, char eye, bool shelf) {
+void WriteTraceBlock(std::string& out, const std::vector<DcsShapePoint>& shape, char eye,
+                     bool shelf) {
     const size_t n = shape.size();
     bool equiangular = true;
     if (n > 1) {
@@ -329,11 +330,11 @@ void DcsWriteJobText(const DcsJob& job, std::string& out, int kind) {
              std::string(1, static_cast<char>(letter)) + ";" +
                  (Unset(value) ? std::string("?") : NUtils::FormatC("%.0f", value)));
     }
-    TraceBlock(out, rf.Edge.Shape, 'R', false);
-    TraceBlock(out, lf.Edge.Shape, 'L', false);
+    WriteTraceBlock(out, rf.Edge.Shape, 'R', false);
+    WriteTraceBlock(out, lf.Edge.Shape, 'L', false);
     if (active.ShelvingTool > 0 || kind == 1 || kind == 2) {
-        TraceBlock(out, rf.Shelf.Shape, 'R', true);
-        TraceBlock(out, lf.Shelf.Shape, 'L', true);
+        WriteTraceBlock(out, rf.Shelf.Shape, 'R', true);
+        WriteTraceBlock(out, lf.Shelf.Shape, 'L', true);
     }
     DrillBlock(out, rf.DrillFeatures, 'R');
     DrillBlock(out, lf.DrillFeatures, 'L');

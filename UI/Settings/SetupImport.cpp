@@ -18,7 +18,7 @@
 
 namespace {
 
-const NLogSource& Log() {
+const NLogSource& ImportLog() {
     static const NLogSource source("Setup");
     return source;
 }
@@ -50,7 +50,7 @@ bool NSetup::SaveCatalogues() {
     if (mTools->GetSetupSystem().SaveFiles(true)) {
         return true;
     }
-    NLog::Write(Log(), NLogCategory::Ui, 1,
+    NLog::Write(ImportLog(), NLogCategory::Ui, 1,
                 "The tool and material catalogues could not be saved; the older tool and "
                 "material groups stay in %s for the next start",
                 kFileName);
@@ -76,7 +76,7 @@ void NSetup::LoadMaterials() {
                 material = materials.AddMaterial(std::make_unique<NMaterial>(
                     m, name, NMaterial::LoaderValues(), &mTools->GetSetupSystem()));
             } catch (const NException& e) {
-                NLog::Write(Log(), NLogCategory::Ui, 1, "Material %d not imported: %s", m,
+                NLog::Write(ImportLog(), NLogCategory::Ui, 1, "Material %d not imported: %s", m,
                             e.what());
                 continue;
             }
@@ -389,7 +389,7 @@ void NSetup::LoadAll() {
         }
     }
     if (changed) {
-        NLog::Write(Log(), NLogCategory::Ui, 4,
+        NLog::Write(ImportLog(), NLogCategory::Ui, 4,
                     "Older tool groups imported into the tool and material catalogues");
         if (SaveCatalogues()) {
             ini.UpdateFile();

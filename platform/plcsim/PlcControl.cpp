@@ -33,7 +33,7 @@ bool ToDouble(const std::optional<std::string>& text, double& value) {
     return ec == std::errc() && ptr == end && std::isfinite(value);
 }
 
-bool ToInt(const std::optional<std::string>& text, int& value) {
+bool ParseIntValue(const std::optional<std::string>& text, int& value) {
     if (!text)
         return false;
     const char* end = text->data() + text->size();
@@ -85,7 +85,7 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
     if (!deferred) {
         if (const auto when = request.Get("when")) {
             int programs = 0;
-            if (when->rfind("program:", 0) != 0 || !ToInt(when->substr(8), programs) ||
+            if (when->rfind("program:", 0) != 0 || !ParseIntValue(when->substr(8), programs) ||
                 programs < 1)
                 return Err("when is program:k with k at least 1");
             wire::ControlElement later = request;
@@ -110,7 +110,7 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
              if (e.Get("name").value_or("") != "start")
                  return Err("the button is start");
              int pressed = 0;
-             if (!ToInt(e.Get("pressed"), pressed))
+             if (!ParseIntValue(e.Get("pressed"), pressed))
                  return Err("pressed is 0 or 1");
              SetInfo(55, pressed != 0 ? 1 : 0);
              return Ok();
@@ -132,7 +132,7 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
              }
              int upper = 0;
              int lower = 0;
-             if (!ToInt(e.Get("upper"), upper) || !ToInt(e.Get("lower"), lower))
+             if (!ParseIntValue(e.Get("upper"), upper) || !ParseIntValue(e.Get("lower"), lower))
                  return Err("upper and lower are raw counts");
              mProbe.SetOverride(upper, lower);
              return Ok();
@@ -146,9 +146,9 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
          [this](const wire::ControlElement& e) {
              int number = 0;
              int source = 100;
-             if (!ToInt(e.Get("number"), number))
+             if (!ParseIntValue(e.Get("number"), number))
                  return Err("number is an integer");
-             if (e.Has("source") && !ToInt(e.Get("source"), source))
+             if (e.Has("source") && !ParseIntValue(e.Get("source"), source))
                  return Err("source is an integer");
              RaiseError(number, source, e.Get("text").value_or(""));
              return Ok();
@@ -186,10 +186,11 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
 
 std::string PlcModel::ToolLocked(const wire::ControlElement& e) {
     int holder = 0;
-    if (!ToInt(e.Get("holder"), holder) || holder < 1 || holder > 7)
+    if (!ParseIntValue(e.Get("holder"), holder) || holder < 1 || holder > 7)
         return Err("holder is 1..7");
     int present = 1;
-    if (e.Has("present") && (!ToInt(e.Get("present"), present) || present < 0 || present > 1))
+    if (e.Has("present") &&
+        (!ParseIntValue(e.Get("present"), present) || present < 0 || present > 1))
         return Err("present is 0 or 1");
     double length = mToolLength[static_cast<size_t>(holder)];
     if (e.Has("length") && (!ToDouble(e.Get("length"), length) || length <= 0))
@@ -207,7 +208,8 @@ std::string PlcModel::ToolSensorLocked(const wire::ControlElement& e) {
     if (e.Has("z") && !ToDouble(e.Get("z"), z))
         return Err("z is a number");
     int pressed = mToolSensorHeld ? 1 : 0;
-    if (e.Has("pressed") && (!ToInt(e.Get("pressed"), pressed) || pressed < 0 || pressed > 1))
+    if (e.Has("pressed") &&
+        (!ParseIntValue(e.Get("pressed"), pressed) || pressed < 0 || pressed > 1))
         return Err("pressed is 0 or 1");
     mToolSensorZ = z;
     mToolSensorHeld = pressed != 0;
@@ -218,7 +220,7 @@ std::string PlcModel::ViceLocked(const wire::ControlElement& e) {
     // The operator puts a holder's tool into the open spindle vice, or (0) takes the
     // spindle's tool out of it.
     int tool = 0;
-    if (!ToInt(e.Get("tool"), tool) || tool < 0 || tool > 7)
+    if (!ParseIntValue(e.Get("tool"), tool) || tool < 0 || tool > 7)
         return Err("tool is 0 (take out) or 1..7");
     if (mSwitches[57].State() != 1)
         return Err("the spindle vice is closed");
@@ -231,14 +233,14 @@ std::string PlcModel::ViceLocked(const wire::ControlElement& e) {
 std::string PlcModel::TrayLocked(const wire::ControlElement& e) {
     int at = 0;
     int present = 0;
-    if (!ToInt(e.Get("at"), at) || at < 0 || at > 3)
+    if (!ParseIntValue(e.Get("at"), at) || at < 0 || at > 3)
         return Err("at is 0 (inlet) .. 3");
-    if (!ToInt(e.Get("present"), present) || present < 0 || present > 1)
+    if (!ParseIntValue(e.Get("present"), present) || present < 0 || present > 1)
         return Err("present is 0 or 1");
     // The lenses in the tray's two places (numbers of the test's own; 0: none).
     LoaderModel::Places lenses;
-    if ((e.Has("a") && !ToInt(e.Get("a"), lenses.a)) ||
-        (e.Has("b") && !ToInt(e.Get("b"), lenses.b)))
+    if ((e.Has("a") && !ParseIntValue(e.Get("a"), lenses.a)) ||
+        (e.Has("b") && !ParseIntValue(e.Get("b"), lenses.b)))
         return Err("a and b are lens numbers");
     mLoader.PlaceTray(at, present != 0, lenses);
     return Ok();
@@ -260,7 +262,7 @@ std::string PlcModel::JogLocked(const wire::ControlElement& e) {
 
 std::string PlcModel::LogLocked(const wire::ControlElement& e) {
     int since = 0;
-    if (e.Has("since") && !ToInt(e.Get("since"), since))
+    if (e.Has("since") && !ParseIntValue(e.Get("since"), since))
         return Err("since is a sequence number");
     std::string out;
     for (const Request& r : mRequestLog) {
@@ -300,7 +302,7 @@ std::string PlcModel::GetLocked(const wire::ControlElement& e) const {
     if (!FindVariable(var, id))
         return Err("unknown variable " + var);
     int index = 0;
-    if (e.Has("index") && !ToInt(e.Get("index"), index))
+    if (e.Has("index") && !ParseIntValue(e.Get("index"), index))
         return Err("index is an integer");
     if (index < 0 || index >= Count(id))
         return Err("index outside the variable");
@@ -375,7 +377,7 @@ std::string PlcModel::SetLocked(const wire::ControlElement& e) {
     const std::string var = e.Get("var").value_or("");
     int index = 0;
     double value = 0.0;
-    if (!ToInt(e.Get("index"), index) || !ToDouble(e.Get("value"), value))
+    if (!ParseIntValue(e.Get("index"), index) || !ToDouble(e.Get("value"), value))
         return Err("index and value are numbers");
     if (var == "BRInfo") {
         if (index < 0 || index >= static_cast<int>(mInfo.size()))
@@ -424,7 +426,7 @@ std::string PlcModel::DropAnswerFaultLocked(const wire::ControlElement& e) {
         return Err("unknown variable " + fault.var);
     if (!fault.op.empty() && fault.op != "read" && fault.op != "write")
         return Err("op is read or write");
-    if (e.Has("count") && !ToInt(e.Get("count"), fault.count))
+    if (e.Has("count") && !ParseIntValue(e.Get("count"), fault.count))
         return Err("count is an integer");
     mDropAnswer = fault;
     return Ok();
@@ -437,7 +439,7 @@ std::string PlcModel::CncAbortFaultLocked(const wire::ControlElement& e) {
     int number = 0;
     double ms = 0.0;
     if (e.Has("at-block")) {
-        if (!ToInt(e.Get("at-block"), number))
+        if (!ParseIntValue(e.Get("at-block"), number))
             return Err("at-block is a line number");
         atLine = number;
     }
@@ -449,7 +451,7 @@ std::string PlcModel::CncAbortFaultLocked(const wire::ControlElement& e) {
     if (!atLine && !afterMs)
         afterMs = 0.0;
     if (e.Has("error")) {
-        if (!ToInt(e.Get("error"), number))
+        if (!ParseIntValue(e.Get("error"), number))
             return Err("error is an error number");
         error = number;
     }
@@ -511,11 +513,11 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
     auto counted = [&](CountedFault& fault) -> std::string {
         int code = 0;
         if (e.Has("code")) {
-            if (!ToInt(e.Get("code"), code))
+            if (!ParseIntValue(e.Get("code"), code))
                 return "code is a request code";
             fault.code = code;
         }
-        if (e.Has("count") && !ToInt(e.Get("count"), fault.count))
+        if (e.Has("count") && !ParseIntValue(e.Get("count"), fault.count))
             return "count is an integer";
         return std::string();
     };
@@ -532,7 +534,8 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
     if (kind == "plc-error") {
         int number = 0;
         int source = 100;
-        if (!ToInt(e.Get("number"), number) || (e.Has("source") && !ToInt(e.Get("source"), source)))
+        if (!ParseIntValue(e.Get("number"), number) ||
+            (e.Has("source") && !ParseIntValue(e.Get("source"), source)))
             return Err("number and source are integers");
         RaiseError(number, source, e.Get("text").value_or(""));
         return Ok();
@@ -545,7 +548,7 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
     }
     if (kind == "fell-off") {
         int rows = 0;
-        if (e.Has("after-rows") && (!ToInt(e.Get("after-rows"), rows) || rows < 0))
+        if (e.Has("after-rows") && (!ParseIntValue(e.Get("after-rows"), rows) || rows < 0))
             return Err("after-rows is a row count");
         mFellOffAfterRows = rows;
         if (rows == 0) {
@@ -581,7 +584,8 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         if (e.Has("thickness") &&
             (!ToDouble(e.Get("thickness"), thickness) || thickness <= 0 || thickness > 50))
             return Err("thickness is a length in mm, 0..50");
-        if (e.Has("lowered") && (!ToInt(e.Get("lowered"), lowered) || lowered < 0 || lowered > 1))
+        if (e.Has("lowered") &&
+            (!ParseIntValue(e.Get("lowered"), lowered) || lowered < 0 || lowered > 1))
             return Err("lowered is 0 or 1");
         mProbe.SetTrapped(thickness);
         if (lowered == 1) {
@@ -600,7 +604,7 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
     }
     if (kind == "estop") {
         int on = 1;
-        if (e.Has("on") && !ToInt(e.Get("on"), on))
+        if (e.Has("on") && !ParseIntValue(e.Get("on"), on))
             return Err("on is 0 or 1");
         EStopLocked(on != 0, mTaskTime);
         return Ok();
@@ -638,9 +642,9 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         // 79 to 85), or at once without one.
         int cup = 1;
         int on = 0;
-        if (e.Has("cup") && (!ToInt(e.Get("cup"), cup) || cup < 1 || cup > 2))
+        if (e.Has("cup") && (!ParseIntValue(e.Get("cup"), cup) || cup < 1 || cup > 2))
             return Err("cup is 1 or 2");
-        if (e.Has("on") && (!ToInt(e.Get("on"), on) || on < 79 || on > 85))
+        if (e.Has("on") && (!ParseIntValue(e.Get("on"), on) || on < 79 || on > 85))
             return Err("on is an arm motion's request code (79..85)");
         mLoader.ArmDrop(cup, on);
         return Ok();

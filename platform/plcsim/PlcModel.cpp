@@ -17,7 +17,7 @@ namespace p = wire::pvi;
 namespace {
 
 constexpr int32_t kNoMeasurement = INT32_MIN;
-const char* const kAxisNames[5] = {"X", "Y", "Z", "A", "C"};
+const char* const kModelAxisNames[5] = {"X", "Y", "Z", "A", "C"};
 
 std::string TextOf(const std::vector<uint8_t>& data) {
     std::string text(data.begin(), data.end());
@@ -63,7 +63,7 @@ PlcModel::PlcModel(PlcOptions options, const PlcClock& clock)
                                      mConfig.Duration(setup.offKey), setup.timerIndex);
     }
     for (int i = 0; i < 5; ++i) {
-        mAxes[i] = AxisModel(i, kAxisNames[i], i >= 3, mConfig.acceleration);
+        mAxes[i] = AxisModel(i, kModelAxisNames[i], i >= 3, mConfig.acceleration);
         mAxes[i].SetLimits(mConfig.limits[i]);
     }
     mCnc = std::make_unique<CncModel>(*this, mOptions.ncTimeFactor, mConfig);

@@ -2,20 +2,19 @@
 
 #include <charconv>
 #include <cmath>
+#include <numbers>
 
 namespace plcsim {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 double Rad(double degrees) {
-    return degrees * kPi / 180.0;
+    return degrees * std::numbers::pi / 180.0;
 }
 
 // The angle of a direction in degrees, [0, 360).
 double AngleOf(double x, double y) {
-    double a = std::atan2(y, x) * 180.0 / kPi;
+    double a = std::atan2(y, x) * 180.0 / std::numbers::pi;
     if (a < 0)
         a += 360.0;
     return a;

@@ -13,7 +13,7 @@ namespace racsim {
 
 namespace {
 
-std::string Path(const char* group, const char* name) {
+std::string JoinPath(const char* group, const char* name) {
     return std::string(group) + name;
 }
 
@@ -123,18 +123,18 @@ std::string RacModel::WaitForState(const char* path, const std::vector<std::stri
 
 std::string RacModel::WriteCommandLocked(const Command& command) {
     if (std::string(command.group) == paths::kEdgerCommand) {
-        WriteLocked("racsim", Path(command.group, "intParameterA"), command.intA);
-        WriteLocked("racsim", Path(command.group, "doubleParameterA"), command.doubleA);
+        WriteLocked("racsim", JoinPath(command.group, "intParameterA"), command.intA);
+        WriteLocked("racsim", JoinPath(command.group, "doubleParameterA"), command.doubleA);
     }
-    WriteLocked("racsim", Path(command.group, "stringParameterA"), command.stringA);
-    WriteLocked("racsim", Path(command.group, "commandId"), static_cast<int32_t>(command.id));
-    WriteLocked("racsim", Path(command.group, "newCommand"), true);
+    WriteLocked("racsim", JoinPath(command.group, "stringParameterA"), command.stringA);
+    WriteLocked("racsim", JoinPath(command.group, "commandId"), static_cast<int32_t>(command.id));
+    WriteLocked("racsim", JoinPath(command.group, "newCommand"), true);
     return CycleOf(command.group);
 }
 
 std::string RacModel::SendLocked(const Command& command) {
     // A controller never overwrites a command the machine has not taken yet.
-    const auto pending = mPaths.find(Path(command.group, "newCommand"));
+    const auto pending = mPaths.find(JoinPath(command.group, "newCommand"));
     if (pending != mPaths.end() && pending->second.value &&
         std::get_if<bool>(&*pending->second.value) != nullptr &&
         std::get<bool>(*pending->second.value))
@@ -205,7 +205,7 @@ std::string RacModel::RunJob(const std::string& barcode, double limitMs) {
         Attributes job = {{"barcode", barcode}};
         for (const char* name : {"Do", "RightLensType", "LeftLensType", "RightSpherePower",
                                  "LeftSpherePower", "RightCylinderPower", "LeftCylinderPower"}) {
-            const auto found = mPaths.find(Path(paths::kJobStatus, name));
+            const auto found = mPaths.find(JoinPath(paths::kJobStatus, name));
             job.emplace_back(name, found != mPaths.end() && found->second.value
                                        ? rac::ValueText(*found->second.value)
                                        : std::string());

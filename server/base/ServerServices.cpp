@@ -14,7 +14,7 @@ struct Handlers {
     TServerMessageBoxHandler box;
 };
 
-Handlers& State() {
+Handlers& Services() {
     static TProcessObject<Handlers> handlers;  // threads may log while the library ends
     return handlers.Get();
 }
@@ -22,20 +22,20 @@ Handlers& State() {
 }  // namespace
 
 void SetServerLogHandler(TServerLogHandler handler) {
-    std::lock_guard<std::mutex> guard(State().lock);
-    State().log = std::move(handler);
+    std::lock_guard<std::mutex> guard(Services().lock);
+    Services().log = std::move(handler);
 }
 
 void SetServerMessageBoxHandler(TServerMessageBoxHandler handler) {
-    std::lock_guard<std::mutex> guard(State().lock);
-    State().box = std::move(handler);
+    std::lock_guard<std::mutex> guard(Services().lock);
+    Services().box = std::move(handler);
 }
 
 void LogServerMessage(int logOption, int code, const std::string& text) {
     TServerLogHandler handler;
     {
-        std::lock_guard<std::mutex> guard(State().lock);
-        handler = State().log;
+        std::lock_guard<std::mutex> guard(Services().lock);
+        handler = Services().log;
     }
     if (handler) {
         handler(logOption, code, text);
@@ -45,8 +45,8 @@ void LogServerMessage(int logOption, int code, const std::string& text) {
 int ServerMessageBox(int code, const std::string& text, int flags) {
     TServerMessageBoxHandler handler;
     {
-        std::lock_guard<std::mutex> guard(State().lock);
-        handler = State().box;
+        std::lock_guard<std::mutex> guard(Services().lock);
+        handler = Services().box;
     }
     if (handler) {
         return handler(code, text, flags);

@@ -14,14 +14,14 @@ namespace Corvan {
 
 namespace {
 
-int32_t RoundHalfEven(double value) {
+int32_t RoundHalfEvenToInt(double value) {
     return static_cast<int32_t>(std::nearbyint(value));
 }
 
 }  // namespace
 
 int32_t MMToAnalogUpper(double mm, double z, double z0, double factorUpper, int32_t analog0Upper) {
-    return RoundHalfEven((mm + z - z0) * factorUpper + analog0Upper);
+    return RoundHalfEvenToInt((mm + z - z0) * factorUpper + analog0Upper);
 }
 
 void TBRStrg::SetConnectionMode(int mode) {
@@ -121,7 +121,7 @@ void TBRStrg::DownloadBRConfig() {
     if (fBRConfigDataItem->Connected()) {
         SetBRConfigValue(50, v.LoaderType);
         SetBRConfigValue(51, v.EOB ? 1 : 0);
-        SetBRConfigValue(52, RoundHalfEven(v.AutomationResetPositionC * 1000.0));
+        SetBRConfigValue(52, RoundHalfEvenToInt(v.AutomationResetPositionC * 1000.0));
         SetBRConfigValue(53, v.ValveType);
         SetBRConfigValue(54, v.ToolChangeCheckViceEmpty ? 1 : 0);
         const int mode = ConnectionMode();

@@ -17,19 +17,11 @@
 #include "server/runtime/CorvanNCProgram.h"
 #include "server/runtime/CorvanRuntimeState.h"
 #include "server/runtime/CorvanSequences.h"
+#include "server/runtime/CorvanSourceHelpers.h"
 
 namespace Corvan {
 
 namespace {
-
-std::string F(const char* format, const std::vector<TFormatArg>& args) {
-    return FormatText(format, args);
-}
-
-template <typename Action, typename... Args>
-std::unique_ptr<TCorvanAction> Make(Args&&... args) {
-    return std::make_unique<Action>(std::forward<Args>(args)...);
-}
 
 std::unique_ptr<TCorvanAction> ResetSequence(bool openDoor, bool resetLoader) {
     return std::make_unique<TCorvanActionSequenceReset>(openDoor, false, false, false, resetLoader,

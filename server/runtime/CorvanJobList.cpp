@@ -20,6 +20,7 @@
 #include "server/runtime/CorvanNCFiles.h"
 #include "server/runtime/CorvanNCProgram.h"
 #include "server/runtime/CorvanRuntimeState.h"
+#include "server/runtime/CorvanSourceHelpers.h"
 
 namespace Corvan {
 
@@ -28,10 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kChuckPressureTimeOutMs = 3000;
-
-std::string F(const char* format, const std::vector<TFormatArg>& args) {
-    return FormatText(format, args);
-}
 
 // The name part of a line (the text before its first "="); empty without "=".
 std::string KeyOf(const std::string& line) {
@@ -76,10 +73,6 @@ std::string ResolvePath(const std::string& path) {
     if (!path.empty() && path.front() == '/')
         return path;
     return DataFolder() + path;
-}
-
-double Offset(int axis) {
-    return CoordinateSystemConfiguration().GetOffset(axis);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace Corvan {
 namespace {
 
 // The monitor part of the current runtime; null before the library's start and after its end.
-TCorvanRuntime::TMonitorPart* Part() {
+TCorvanRuntime::TMonitorPart* MonitorPart() {
     TCorvanRuntime* runtime = CurrentRuntime();
     return runtime != nullptr ? &runtime->Monitor : nullptr;
 }
@@ -20,7 +20,7 @@ TCorvanRuntime::TMonitorPart* Part() {
 
 TMonitorHooks MonitorHooks() {
     TMonitorHooks hooks;
-    if (TCorvanRuntime::TMonitorPart* m = Part()) {
+    if (TCorvanRuntime::TMonitorPart* m = MonitorPart()) {
         std::lock_guard<std::mutex> guard(m->hookLock);
         hooks.factory = m->factory;
         hooks.poster = m->poster;
@@ -30,7 +30,7 @@ TMonitorHooks MonitorHooks() {
 }
 
 void SetMonitorHooks(const TMonitorHooks& hooks) {
-    if (TCorvanRuntime::TMonitorPart* m = Part()) {
+    if (TCorvanRuntime::TMonitorPart* m = MonitorPart()) {
         std::lock_guard<std::mutex> guard(m->hookLock);
         m->factory = hooks.factory;
         m->poster = hooks.poster;
@@ -39,21 +39,21 @@ void SetMonitorHooks(const TMonitorHooks& hooks) {
 }
 
 void SetMonitorWindowFactory(TMonitorWindowFactory factory) {
-    if (TCorvanRuntime::TMonitorPart* m = Part()) {
+    if (TCorvanRuntime::TMonitorPart* m = MonitorPart()) {
         std::lock_guard<std::mutex> guard(m->hookLock);
         m->factory = std::move(factory);
     }
 }
 
 void SetMonitorMessagePoster(TWindowMessagePoster poster) {
-    if (TCorvanRuntime::TMonitorPart* m = Part()) {
+    if (TCorvanRuntime::TMonitorPart* m = MonitorPart()) {
         std::lock_guard<std::mutex> guard(m->hookLock);
         m->poster = std::move(poster);
     }
 }
 
 void SetShutDownWaiter(TShutDownWaiter waiter) {
-    if (TCorvanRuntime::TMonitorPart* m = Part()) {
+    if (TCorvanRuntime::TMonitorPart* m = MonitorPart()) {
         std::lock_guard<std::mutex> guard(m->hookLock);
         m->shutDownWaiter = std::move(waiter);
     }
@@ -136,7 +136,7 @@ void TCorvanHeadlessMonitor::Run() {
 }
 
 TCorvanMonitorWindow* Monitor() {
-    TCorvanRuntime::TMonitorPart* m = Part();
+    TCorvanRuntime::TMonitorPart* m = MonitorPart();
     if (m == nullptr)
         return nullptr;
     std::lock_guard<std::mutex> guard(m->windowLock);
@@ -157,7 +157,7 @@ TCorvanMonitorWindow& EnsureMonitor(const std::string& caption) {
 }
 
 void ReleaseMonitor() {
-    TCorvanRuntime::TMonitorPart* m = Part();
+    TCorvanRuntime::TMonitorPart* m = MonitorPart();
     if (m == nullptr)
         return;
     std::unique_ptr<TCorvanMonitorWindow> monitor;

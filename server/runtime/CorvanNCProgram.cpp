@@ -23,18 +23,14 @@
 #include "server/runtime/CorvanNCFiles.h"
 #include "server/runtime/CorvanRuntime.h"
 #include "server/runtime/CorvanRuntimeState.h"
+#include "server/runtime/CorvanSourceHelpers.h"
 
 namespace Corvan {
 
 namespace {
 
-// The clean position and the built-in default reset position (X, Y, Z, A, C).
-constexpr TLogAxisValues kCleanPosition{355.0, 160.0, 87.0, -90.0, 0.0};
+// The built-in default reset position (X, Y, Z, A, C).
 constexpr TLogAxisValues kDefaultResetPosition{60.0, 4.0, 1.0, 0.0, 0.0};
-
-std::string F(const char* format, const std::vector<TFormatArg>& args) {
-    return FormatText(format, args);
-}
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
     const std::string p = prefix;
@@ -46,10 +42,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         text += line + "\r\n";
     return text;
-}
-
-double Offset(int axis) {
-    return CoordinateSystemConfiguration().GetOffset(axis);
 }
 
 }  // namespace

@@ -12,17 +12,11 @@
 #include "server/runtime/CorvanNCFiles.h"
 #include "server/runtime/CorvanNCProgram.h"
 #include "server/runtime/CorvanRuntimeState.h"
+#include "server/runtime/CorvanSourceHelpers.h"
 
 namespace Corvan {
 
 namespace {
-
-constexpr TLogAxisValues kCleanPosition{355.0, 160.0, 87.0, -90.0, 0.0};
-
-template <typename Action, typename... Args>
-std::unique_ptr<TCorvanAction> Make(Args&&... args) {
-    return std::make_unique<Action>(std::forward<Args>(args)...);
-}
 
 std::unique_ptr<TCorvanAction> Reset(bool openDoor, bool lensClamped, bool vacuumOn,
                                      bool acknowledge, bool resetLoader, bool prepareFile) {

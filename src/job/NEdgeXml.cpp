@@ -31,7 +31,7 @@ const char* Flag(bool on) {
     return on ? "1" : "0";
 }
 
-std::optional<std::string> Text(const NXmlElement& element, const char* name) {
+std::optional<std::string> ChildText(const NXmlElement& element, const char* name) {
     const NXmlElement child = element.FindChild(name);
     if (!child) {
         return std::nullopt;
@@ -40,7 +40,7 @@ std::optional<std::string> Text(const NXmlElement& element, const char* name) {
 }
 
 void ReadMode(const NXmlElement& element, const char* name, int32_t& mode) {
-    const auto text = Text(element, name);
+    const auto text = ChildText(element, name);
     if (text == "Fixed") {
         mode = NEdge::kFixed;
     } else if (text == "Dynamic") {
@@ -85,14 +85,14 @@ void NEdge::WriteXml(NXmlElement& element) const {
 bool NEdge::ReadXml(const NXmlElement& element) {
     // The shape comes first: the size scale is computed on the outline just read.
     bool sound = mShape->ReadXml(element.FindChild("Edge"));
-    if (const auto evenly = Text(element, "EvenlySpaced")) {
+    if (const auto evenly = ChildText(element, "EvenlySpaced")) {
         mEvenlySpaced = EqualsIgnoringCase(*evenly, "true");
     } else {
         ComputeEvenlySpaced();
     }
 
-    const auto size = Text(element, "Size");
-    const auto format = Text(element, "SizeFormat");
+    const auto size = ChildText(element, "Size");
+    const auto format = ChildText(element, "SizeFormat");
     if (size && format) {
         const double value = NUtils::ParseLeadingDouble(*size);
         mSize.SetValue(value);
@@ -111,7 +111,7 @@ bool NEdge::ReadXml(const NXmlElement& element) {
         {"BackSBWidth", &mBackSBWidth},
     };
     for (const auto& [name, param] : reals) {
-        if (const auto text = Text(element, name)) {
+        if (const auto text = ChildText(element, name)) {
             param->SetValue(NUtils::ParseLeadingDouble(*text));
         }
     }
@@ -121,21 +121,21 @@ bool NEdge::ReadXml(const NXmlElement& element) {
         {"FrontSB", &mFrontSB}, {"BackSB", &mBackSB},
     };
     for (const auto& [name, param] : flags) {
-        if (const auto text = Text(element, name)) {
+        if (const auto text = ChildText(element, name)) {
             param->SetValue(NUtils::ParseLeadingInt(*text) != 0);
         }
     }
 
-    mUseDefaultPolish = Text(element, "UseDefaultPolish") == "true";
-    mUseDefaultFrontSB = Text(element, "UseDefaultFrontSB") == "true";
-    mUseDefaultBackSB = Text(element, "UseDefaultBackSB") == "true";
+    mUseDefaultPolish = ChildText(element, "UseDefaultPolish") == "true";
+    mUseDefaultFrontSB = ChildText(element, "UseDefaultFrontSB") == "true";
+    mUseDefaultBackSB = ChildText(element, "UseDefaultBackSB") == "true";
 
     const std::pair<const char*, NDoubleParam*> groove[] = {
         {"GrooveWidth", &mGrooveWidth},
         {"GrooveDepth", &mGrooveDepth},
     };
     for (const auto& [name, param] : groove) {
-        if (const auto text = Text(element, name)) {
+        if (const auto text = ChildText(element, name)) {
             const double value = NUtils::ParseLeadingDouble(*text);
             param->SetValue(NUtils::IsUnset(value) ? 0.5 : value);
         }

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace ozcollide {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // One separating-axis test of the triangle-box test: the vertices (relative to the box centre)
 // projected on the axis against the box's radius on it. True when the axis separates.
@@ -189,7 +188,7 @@ Vec3f NPolygon::GetTriangleNormal(size_t t) const {
 }
 
 Vec3f NPolygon::RotatePoint(const Vec3f& point, int axis, double angle, const Vec3f& pivot) {
-    const double radians = angle * (1.0 / 180.0) * kPi;
+    const double radians = angle * (1.0 / 180.0) * std::numbers::pi;
     return RotatePoint(point, axis, std::cos(radians), std::sin(radians), pivot);
 }
 
@@ -221,7 +220,7 @@ Vec3f NPolygon::RotatePoint(const Vec3f& point, int axis, double c, double s, co
 }
 
 void NPolygon::Rotate(double angle, const Vec3f& pivot, int axis, bool fromLocal) {
-    const double radians = angle * (1.0 / 180.0) * kPi;
+    const double radians = angle * (1.0 / 180.0) * std::numbers::pi;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
     for (size_t i = 0; i < mWorld.size() && i < mLocal.size(); ++i) {
@@ -290,7 +289,7 @@ std::vector<float> RingAngles(int segments) {
     if (segments <= 0) {
         return angles;
     }
-    const float full = static_cast<float>(2.0 * kPi);
+    const float full = static_cast<float>(2.0 * std::numbers::pi);
     const float step = full / static_cast<float>(segments);
     for (float theta = 0.0f; theta < full; theta += step) {
         angles.push_back(theta);

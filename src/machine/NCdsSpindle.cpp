@@ -1,13 +1,12 @@
 #include "src/machine/NCdsSpindle.h"
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace ozcollide {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Ring {
     Vec3f v[4];
@@ -98,8 +97,8 @@ void NCdsTool::AddSection(double radius, double height) {
 }
 
 void NCdsTool::AddDisc(double z0, double radius, double height) {
-    const double step = (kPi / 2.0) / mSegments;
-    for (double theta = 0.0; theta < kPi / 2.0; theta += step) {
+    const double step = (std::numbers::pi / 2.0) / mSegments;
+    for (double theta = 0.0; theta < std::numbers::pi / 2.0; theta += step) {
         AddBox({0.0f, 0.0f, static_cast<float>(z0 + height / 2.0)},
                {static_cast<float>(radius * std::cos(theta)),
                 static_cast<float>(radius * std::sin(theta)), static_cast<float>(height / 2.0)});

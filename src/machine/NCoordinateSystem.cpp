@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "src/machine/BnrInterface.h"
@@ -11,15 +12,14 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kAddress = "machine.xml:/coordinateSystem/";
 
 double Radians(double degrees) {
-    return degrees * kPi / 180.0;
+    return degrees * std::numbers::pi / 180.0;
 }
 
 double Degrees(double radians) {
-    return radians * 180.0 / kPi;
+    return radians * 180.0 / std::numbers::pi;
 }
 
 // One axis of a move: its letter, mask bit, the member of a position and its messages.

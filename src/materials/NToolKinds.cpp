@@ -6,7 +6,7 @@
 
 namespace {
 
-double Radians(double degrees) {
+double DegreesToRadians(double degrees) {
     return degrees * std::numbers::pi / 180.0;
 }
 
@@ -102,11 +102,11 @@ void AddBevelWheelBody(NToolLayout& layout, const NTool& tool, double backBevelE
 // The chamfer at the front of a wheel: two points on the axis when the chamfer reaches it, then
 // the end of the chamfer on the front radius.
 void AddChamferedFront(NToolLayout& layout, const NTool& tool) {
-    const double a = Radians(tool.GetSafetyBevelAngle());
+    const double a = DegreesToRadians(tool.GetSafetyBevelAngle());
     const double x0 = tool.GetFrontRadius() - tool.GetSafetyBevelZPosition() * std::sin(a);
     if (x0 < 0.0) {
         layout.AddPoint(0.0, 0.0);
-        layout.AddPoint(0.0, -x0 * std::tan(Radians(90.0) - a));
+        layout.AddPoint(0.0, -x0 * std::tan(DegreesToRadians(90.0) - a));
     } else {
         layout.AddPoint(x0, 0.0);
     }
@@ -410,7 +410,7 @@ NSafetyBevelTool::NSafetyBevelTool(int32_t toolId, int32_t type, int32_t profile
 void NSafetyBevelTool::BuildLayout() {
     const double radius = GetFrontRadius();
     const double z = GetSafetyBevelZPosition();
-    const double x0 = radius - z * std::sin(Radians(GetFrontSafetyBevelAngle()));
+    const double x0 = radius - z * std::sin(DegreesToRadians(GetFrontSafetyBevelAngle()));
     mLayout.Clear();
     mLayout.AddPoint(x0, 0.0);
     mLayout.AddPoint(radius, z);

@@ -45,21 +45,21 @@ using testsupport::TempFile;
 
 // plcsim's lens, as the edging cycle's probing tests have it; the small one lies inside the
 // probing contour, so the tips meet all round (the probe fell off).
-constexpr const char* kLens =
+constexpr const char* kKindsLens =
     "<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" ct=\"4.0\" "
     "diameter=\"70\"/>";
-constexpr double kProbeRadius = 20.0;
+constexpr double kKindsProbeRadius = 20.0;
 // Bounds of whole runs in real time, far beyond what they need.
-constexpr uint32_t kCycleEndMs = 3000000;
+constexpr uint32_t kKindsCycleEndMs = 3000000;
 
-// A contour probing phase (type 8) round the lens at kProbeRadius: every point flagged, so that
-// plcsim records one row per point (a plain probing program records at flagged points only).
+// A contour probing phase (type 8) round the lens at kKindsProbeRadius: every point flagged, so
+// that plcsim records one row per point (a plain probing program records at flagged points only).
 std::shared_ptr<NPhaseToolPath> ContourPhase(int32_t index, int pointCount) {
     std::vector<NToolPathPoint> points;
     for (int i = 0; i < pointCount; ++i) {
         // The flag is set through the probe point and kept by the tool-path point.
         NProbePathPoint p;
-        p.SetX(kProbeRadius);
+        p.SetX(kKindsProbeRadius);
         p.SetC(i * 360.0 / (pointCount - 1) * kPi / 180.0);
         p.SetProbeFlag();
         p.ComputeSegment(points.empty() ? nullptr : &points.back(), 20.0, true);
@@ -70,16 +70,16 @@ std::shared_ptr<NPhaseToolPath> ContourPhase(int32_t index, int pointCount) {
 }
 
 // The probe file of a contour probing program on the fake: one row per point round the lens at
-// kProbeRadius (X, C, Z, the lower and the upper probe's reading). On a lens the tips stand the
-// lens's thickness apart; a probe that fell off leaves them closed on each other.
+// kKindsProbeRadius (X, C, Z, the lower and the upper probe's reading). On a lens the tips stand
+// the lens's thickness apart; a probe that fell off leaves them closed on each other.
 std::string ProbeRows(testsupport::FakeCycleMachine& machine, int pointCount, bool fellOff) {
     const double lower = machine.probes.GetLowerProbe().MmToAnalog(fellOff ? 0.0 : -2.0);
     const double upper = machine.probes.GetUpperProbe().MmToAnalog(fellOff ? 0.0 : 2.0);
     std::string rows;
     for (int i = 0; i < pointCount; ++i) {
-        rows +=
-            NUtils::FormatC("%0.3f %0.3f 0.000 %d %d\n", kProbeRadius, i * 360.0 / (pointCount - 1),
-                            static_cast<int>(lower), static_cast<int>(upper));
+        rows += NUtils::FormatC("%0.3f %0.3f 0.000 %d %d\n", kKindsProbeRadius,
+                                i * 360.0 / (pointCount - 1), static_cast<int>(lower),
+                                static_cast<int>(upper));
     }
     return rows;
 }
@@ -88,7 +88,7 @@ bool TempFileExists(const char* format, int loop) {
     return std::filesystem::exists(TempFile(NUtils::FormatC(format, loop)));
 }
 
-size_t Fields(const std::string& line) {
+size_t FieldCount(const std::string& line) {
     return line.empty() ? 0 : static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
 }
 
@@ -119,7 +119,7 @@ class ProbeLoops : public testsupport::EdgingRig {
 protected:
     void SetUp() override {
         EdgingRig::SetUp();
-        ASSERT_EQ(Control(kLens).find("Error"), std::string::npos);
+        ASSERT_EQ(Control(kKindsLens).find("Error"), std::string::npos);
     }
 
     bool LoggedLoop(int loop) const {
@@ -131,7 +131,7 @@ protected:
     static void RunToEnd(NEdgingCycle& cycle, NObserver& observer) {
         cycle.Attach(&observer);
         cycle.Start();
-        ASSERT_TRUE(cycle.WaitForEnd(kCycleEndMs));
+        ASSERT_TRUE(cycle.WaitForEnd(kKindsCycleEndMs));
         cycle.Detach(&observer);
     }
 };
@@ -181,13 +181,13 @@ TEST_F(ProbeLoops, RepeatabilityTestRunsItsLoopsAndKeepsStatisticsAfterTheWarmUp
         const std::vector<std::string> raw = FileLines(TempFile(name));
         ASSERT_EQ(raw.size(), 8U) << name;
         for (const std::string& line : raw) {
-            EXPECT_EQ(Fields(line), static_cast<size_t>(kPoints)) << name;
+            EXPECT_EQ(FieldCount(line), static_cast<size_t>(kPoints)) << name;
         }
     }
     const std::vector<std::string> closed =
         FileLines(TempFile(NProbeLoopTest::kClosedPositionFile));
     ASSERT_EQ(closed.size(), 8U);
-    EXPECT_EQ(Fields(closed[0]), 2U);
+    EXPECT_EQ(FieldCount(closed[0]), 2U);
     EXPECT_TRUE(CycleLogged("Probe closed position ("));
     EXPECT_TRUE(std::filesystem::exists(TempFile("frontData.csv")));
 }
@@ -407,7 +407,7 @@ TEST_F(ToolPickup, TakesTheToolsOfTheUsedHoldersInTurnUntilStopped) {
     cycle->Start();
     ASSERT_TRUE(Eventually(
         [&] { return ToolChanges().size() >= 4 || cycle->GetState() == NCycle::kFinished; },
-        kCycleEndMs));
+        kKindsCycleEndMs));
     // It never leaves the preparation.
     EXPECT_EQ(cycle->GetState(), NCycle::kPreparing);
     cycle->Stop();

@@ -28,29 +28,29 @@ using testsupport::SaveProgramsRun;
 constexpr double kFrontRadius = 132.5;
 constexpr double kBackRadius = 176.67;
 constexpr double kThickness = 4.0;
-constexpr const char* kLens =
+constexpr const char* kEdgedLens =
     "<Workpiece kind=\"lens\" front-radius=\"132.5\" back-radius=\"176.67\" ct=\"4.0\" "
     "diameter=\"70\"/>";
 // The radius the probing phase follows, mm.
-constexpr double kProbeRadius = 20.0;
-constexpr double kFaceTolerance = 0.01;
+constexpr double kLensProbeRadius = 20.0;
+constexpr double kLensFaceTolerance = 0.01;
 // The frames of these tests include planning and whole programs: bounded in real time, far
 // beyond what they need.
-constexpr uint32_t kCycleEndMs = 3000000;
+constexpr uint32_t kLensCycleEndMs = 3000000;
 
 class EdgingCycleProbing : public testsupport::EdgingRig {
 protected:
     void SetUp() override {
         EdgingRig::SetUp();
-        ASSERT_EQ(Control(kLens).find("Error"), std::string::npos);
+        ASSERT_EQ(Control(kEdgedLens).find("Error"), std::string::npos);
     }
 
-    // An initial probing phase once round the lens at kProbeRadius.
+    // An initial probing phase once round the lens at kLensProbeRadius.
     static std::shared_ptr<NPhaseToolPath> ProbingPhase() {
         std::vector<NToolPathPoint> points;
         for (int i = 0; i <= 36; ++i) {
             NToolPathPoint p;
-            p.SetX(kProbeRadius);
+            p.SetX(kLensProbeRadius);
             p.SetC(i * 10.0 * kPi / 180.0);
             p.ComputeSegment(points.empty() ? nullptr : &points.back(), 20.0, true);
             points.push_back(p);
@@ -64,19 +64,19 @@ protected:
 TEST_F(EdgingCycleProbing, ProbedPointsLieOnTheLensFaces) {
     std::unique_ptr<NEdgingCycle> cycle = MakeCycle({ProbingPhase()});
     cycle->Start();
-    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+    ASSERT_TRUE(cycle->WaitForEnd(kLensCycleEndMs));
     EXPECT_FALSE(cycle->IsInError())
         << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
     SaveProgramsRun(*mPlc, "ProbedPointsLieOnTheLensFaces");
     ASSERT_EQ(mPlanner->probeData.load(), 1);
     // The front through the lower probe, the back through the upper one.
-    const double front = -kThickness + Sag(kFrontRadius, kProbeRadius);
-    const double back = Sag(kBackRadius, kProbeRadius);
+    const double front = -kThickness + Sag(kFrontRadius, kLensProbeRadius);
+    const double back = Sag(kBackRadius, kLensProbeRadius);
     ASSERT_GT(mPlanner->front.size(), 36U);
     ASSERT_EQ(mPlanner->front.size(), mPlanner->back.size());
     for (size_t i = 0; i < mPlanner->front.size(); ++i) {
-        ASSERT_NEAR(mPlanner->front[i].GetProbeValue(), front, kFaceTolerance) << i;
-        ASSERT_NEAR(mPlanner->back[i].GetProbeValue(), back, kFaceTolerance) << i;
+        ASSERT_NEAR(mPlanner->front[i].GetProbeValue(), front, kLensFaceTolerance) << i;
+        ASSERT_NEAR(mPlanner->back[i].GetProbeValue(), back, kLensFaceTolerance) << i;
     }
     EXPECT_TRUE(Logged("GCode file G"));
     EXPECT_NE(mLog.Read(NLogCategory::Sys).find("successfully executed"), std::string::npos);
@@ -108,10 +108,10 @@ TEST_F(EdgingCycleProbing, AProgramStoppedOrAbortedByThePlcEndsAsItShould) {
                     return mLog.Read(NLogCategory::Sys)
                                .find("Start executing GCode file G", from) != std::string::npos;
                 },
-                kCycleEndMs));
+                kLensCycleEndMs));
             cycle->Stop();
         }
-        ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+        ASSERT_TRUE(cycle->WaitForEnd(kLensCycleEndMs));
         EXPECT_EQ(cycle->GetMachineErrorCode(), c.machineError);
         EXPECT_EQ(cycle->GetCycleErrorCode(), 0);
         EXPECT_EQ(cycle->GetState(), NCycle::kFinished);
@@ -131,7 +131,7 @@ protected:
     void SetUp() override {
         CycleRig::SetUp();
         StartMachine();
-        ASSERT_EQ(Control(kLens).find("Error"), std::string::npos);
+        ASSERT_EQ(Control(kEdgedLens).find("Error"), std::string::npos);
         NListOfTools* tools = mMachine->GetToolStore()->GetTools();
         tools->GetTool(14)->mPosition.SetValue(1);
         mJob.cycle.SetPatternMaterial(true);
@@ -146,7 +146,7 @@ TEST_F(EdgingCycleOnLens, RoughsTheLensAndGoesOnAfterItsPause) {
     EdgingObserver observer(cycle, true);
     cycle.Attach(&observer);
     cycle.Start();
-    ASSERT_TRUE(cycle.WaitForEnd(kCycleEndMs));
+    ASSERT_TRUE(cycle.WaitForEnd(kLensCycleEndMs));
     cycle.Detach(&observer);
     SaveProgramsRun(*mPlc, "RoughsTheLensAndGoesOnAfterItsPause");
     const std::vector<NHint> hints = observer.Hints();
@@ -174,12 +174,12 @@ TEST_F(EdgingCycleOnLens, AStopWhileRoughingEndsSafelyWithoutAnError) {
             return roughingDone() ||
                    (CycleLogged("Executing Roughing") && mMachine->GetMotionBoard()->IsBusy());
         },
-        kCycleEndMs));
+        kLensCycleEndMs));
     ASSERT_FALSE(roughingDone()) << "the roughing program ended before it was seen running";
     // Well into the cut.
     NUtils::NClock::Sleep(2000);
     cycle.Stop();
-    ASSERT_TRUE(cycle.WaitForEnd(kCycleEndMs));
+    ASSERT_TRUE(cycle.WaitForEnd(kLensCycleEndMs));
     cycle.Detach(&observer);
     SaveProgramsRun(*mPlc, "AStopWhileRoughingEndsSafelyWithoutAnError");
     EXPECT_EQ(cycle.GetState(), NCycle::kFinished);

@@ -38,9 +38,9 @@ using Entry = std::map<std::string, std::string>;
 
 // The job screen: takes each request on the cycle's thread and keeps the barcodes it was asked
 // for.
-class JobScreen : public NObserver {
+class JobDataScreen : public NObserver {
 public:
-    explicit JobScreen(NJobDataCycleStatus& status) : mStatus(status) {
+    explicit JobDataScreen(NJobDataCycleStatus& status) : mStatus(status) {
         mStatus.mGetJobData.Attach(this);
     }
     void Update(NObservable*, NHint) override {
@@ -78,7 +78,7 @@ protected:
         ASSERT_TRUE(Eventually([&] { return mRac->IsConnected(); }, kWaitMs));
         auto status = std::make_unique<NJobDataCycleStatus>();
         mStatus = status.get();
-        mScreen = std::make_unique<JobScreen>(*mStatus);
+        mScreen = std::make_unique<JobDataScreen>(*mStatus);
         mCycle = std::make_unique<NJobDataCycle>(std::move(status), mMachine.get());
         ASSERT_TRUE(CellHas(kJobState, "READY"));
     }
@@ -142,7 +142,7 @@ protected:
     testsupport::RacSimProcess mCell;
     NRacIo* mRac = nullptr;
     NJobDataCycleStatus* mStatus = nullptr;
-    std::unique_ptr<JobScreen> mScreen;
+    std::unique_ptr<JobDataScreen> mScreen;
     std::unique_ptr<NJobDataCycle> mCycle;
 };
 
@@ -298,7 +298,7 @@ protected:
         mMachine->cellInstalled = true;
         auto status = std::make_unique<NJobDataCycleStatus>();
         mStatus = status.get();
-        mScreen = std::make_unique<JobScreen>(*mStatus);
+        mScreen = std::make_unique<JobDataScreen>(*mStatus);
         mCycle = std::make_unique<NJobDataCycle>(std::move(status), mMachine.get());
         ASSERT_TRUE(Reaches("READY"));
     }
@@ -320,7 +320,7 @@ protected:
     }
 
     NJobDataCycleStatus* mStatus = nullptr;
-    std::unique_ptr<JobScreen> mScreen;
+    std::unique_ptr<JobDataScreen> mScreen;
     std::unique_ptr<NJobDataCycle> mCycle;
 };
 

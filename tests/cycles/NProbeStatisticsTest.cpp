@@ -20,7 +20,7 @@
 
 namespace {
 
-NMachineProbeData Record(const std::vector<double>& values, double shift = 0.0) {
+NMachineProbeData StatisticsRecord(const std::vector<double>& values, double shift = 0.0) {
     NMachineProbeData data;
     for (size_t i = 0; i < values.size(); ++i) {
         data.Add(NCS_ProbePosition(25.0, 0.0, 0.0, 0.0, static_cast<double>(i)), values[i] + shift);
@@ -102,8 +102,8 @@ TEST(NProbeStatistics, LoopsAreDriftCorrectedShiftedOntoTheFirstAndAveraged) {
     RawRows rows(5);
     NProbeStatistics statistics;
     for (size_t loop = 0; loop < loops.size(); ++loop) {
-        NMachineProbeData front = Record(loops[loop]);
-        NMachineProbeData back = Record(loops[loop], -3.0);
+        NMachineProbeData front = StatisticsRecord(loops[loop]);
+        NMachineProbeData back = StatisticsRecord(loops[loop], -3.0);
         statistics.AddLoop(rows.Read(), front, back);
         const NProbeStatistics::NSnapshot s = statistics.GetSnapshot();
         EXPECT_EQ(s.count, static_cast<int32_t>(loop + 1));
@@ -144,7 +144,7 @@ TEST(NProbeStatistics, ALoopLongerThanTheTablesIsTakenInUpToTheirSize) {
     RawRows rows(360);
     NProbeStatistics statistics;
     for (int loop = 0; loop < 2; ++loop) {
-        NMachineProbeData front = Record(values), back = Record(values, -1.0);
+        NMachineProbeData front = StatisticsRecord(values), back = StatisticsRecord(values, -1.0);
         statistics.AddLoop(rows.Read(), front, back);
         EXPECT_NEAR(front.GetValue(358), front.GetValue(0), 1e-12) << "the whole loop corrected";
     }
@@ -169,8 +169,8 @@ TEST(NProbeStatistics, ResultsAreTheUpperProbesBackAndTheLowerProbesFront) {
     EXPECT_EQ(statistics.GetResults().count, 0);
     EXPECT_EQ(statistics.GetResults().upper.range, 0.0);
     for (size_t loop = 0; loop < fronts.size(); ++loop) {
-        NMachineProbeData front = Record(fronts[loop]);
-        NMachineProbeData back = Record(backs[loop]);
+        NMachineProbeData front = StatisticsRecord(fronts[loop]);
+        NMachineProbeData back = StatisticsRecord(backs[loop]);
         statistics.AddLoop(rows.Read(), front, back);
     }
     const NProbeStatistics::NSnapshot s = statistics.GetSnapshot();
@@ -192,8 +192,8 @@ TEST(NProbeStatistics, RecordsTooShortForALoopAreTheLoopsError) {
     RawRows rows(1);
     NProbeStatistics statistics;
     for (const auto& sizes : {std::vector<size_t>{1, 5}, {5, 1}, {0, 0}}) {
-        NMachineProbeData front = Record(std::vector<double>(sizes[0], 1.0));
-        NMachineProbeData back = Record(std::vector<double>(sizes[1], 1.0));
+        NMachineProbeData front = StatisticsRecord(std::vector<double>(sizes[0], 1.0));
+        NMachineProbeData back = StatisticsRecord(std::vector<double>(sizes[1], 1.0));
         int32_t number = 0;
         try {
             statistics.AddLoop(rows.Read(), front, back);
@@ -213,8 +213,8 @@ TEST(NProbeStatistics, TraceShowsEachStepUntilAnsweredNo) {
     statistics.SetTrace(true);
     RawRows rows(4);
     for (int loop = 0; loop < 2; ++loop) {
-        NMachineProbeData front = Record({1.0, 2.0, 1.0, 3.0});
-        NMachineProbeData back = Record({1.0, 2.0, 1.0, 3.0});
+        NMachineProbeData front = StatisticsRecord({1.0, 2.0, 1.0, 3.0});
+        NMachineProbeData back = StatisticsRecord({1.0, 2.0, 1.0, 3.0});
         statistics.AddLoop(rows.Read(), front, back);
     }
     const auto shown = messages.GetShown();
@@ -249,7 +249,7 @@ TEST(NProbeStatisticsReaders, ScreensReadWholeLoopsWhileLoopsAreAdded) {
     });
     for (int loop = 0; loop < 200; ++loop) {
         const std::vector<double> values = {2.0, 2.5, 3.0, 2.0 + loop / 1000.0, 2.0};
-        NMachineProbeData front = Record(values), back = Record(values, -1.0);
+        NMachineProbeData front = StatisticsRecord(values), back = StatisticsRecord(values, -1.0);
         statistics.AddLoop(rows.Read(), front, back);
     }
     done = true;

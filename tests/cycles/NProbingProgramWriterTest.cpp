@@ -40,13 +40,13 @@ std::vector<NToolPathPoint> Circle(int count, int flagged) {
     return points;
 }
 
-NPhaseToolPath Phase(std::vector<NToolPathPoint> points, bool initialProbe) {
+NPhaseToolPath ProbingPhase(std::vector<NToolPathPoint> points, bool initialProbe) {
     return NPhaseToolPath(std::move(points), 0, 0.0, false, false, true, initialProbe,
                           initialProbe ? "InitialProbing" : "Probing", initialProbe ? 2 : 8, 0.0, 1,
                           0);
 }
 
-std::string Golden(const std::string& name) {
+std::string GoldenProgram(const std::string& name) {
     return testsupport::ReadFile(std::string(TARVO_FIXTURES_DIR) + "/cycles/" + name);
 }
 
@@ -75,14 +75,14 @@ protected:
 
 TEST_F(ProbingProgram, PlainProbingRunsThePathOnceWithTheFlaggedPointApproachedFromAbove) {
     NCS_AxisPosition end;
-    const std::string text = WriteProgram(Phase(Circle(5, 2), false), end);
-    EXPECT_EQ(text, Golden("probing_plain.cnc"));
+    const std::string text = WriteProgram(ProbingPhase(Circle(5, 2), false), end);
+    EXPECT_EQ(text, GoldenProgram("probing_plain.cnc"));
 }
 
 TEST_F(ProbingProgram, DecentrationProbingRunsThePathThreeTimesTurnedAboutC) {
     NCS_AxisPosition end;
-    const std::string text = WriteProgram(Phase(Circle(3, 1), true), end);
-    EXPECT_EQ(text, Golden("probing_decentration.cnc"));
+    const std::string text = WriteProgram(ProbingPhase(Circle(3, 1), true), end);
+    EXPECT_EQ(text, GoldenProgram("probing_decentration.cnc"));
 }
 
 TEST_F(ProbingProgram, EveryProgramEndsAtTheSafeProbePosition) {
@@ -92,9 +92,9 @@ TEST_F(ProbingProgram, EveryProgramEndsAtTheSafeProbePosition) {
         for (bool block180 : {false, true}) {
             g.cs->SetBlock180Offset(block180);
             NCS_AxisPosition end;
-            auto writer = NProbingProgram::Write(Phase(Circle(4, -1), initialProbe), g.cs.get(),
-                                                 CDS::NCollisionConfig(), g.cs->GetAxisPosition(),
-                                                 kOffset, end);
+            auto writer = NProbingProgram::Write(ProbingPhase(Circle(4, -1), initialProbe),
+                                                 g.cs.get(), CDS::NCollisionConfig(),
+                                                 g.cs->GetAxisPosition(), kOffset, end);
             const NCS_AxisPosition expected =
                 g.cs->ProbeToAxisPosition(NProbingProgram::SafePosition(kOffset), true);
             EXPECT_DOUBLE_EQ(end.mX, expected.mX);
@@ -109,7 +109,7 @@ TEST_F(ProbingProgram, APhaseWithoutPointsIsItsErrorAndWritesNoFile) {
     NCS_AxisPosition end;
     int32_t number = 0;
     try {
-        NProbingProgram::Write(Phase({}, false), g.cs.get(), CDS::NCollisionConfig(),
+        NProbingProgram::Write(ProbingPhase({}, false), g.cs.get(), CDS::NCollisionConfig(),
                                g.cs->GetAxisPosition(), kOffset, end);
     } catch (const NException& e) {
         number = e.GetNumber();
@@ -122,8 +122,8 @@ TEST_F(ProbingProgram, AStopBetweenPointsOrAMoveOutsideTheLimitsLeavesTheProgram
     for (bool initialProbe : {false, true}) {
         BnrGCodeGenerator stopped(g.cs.get(), CDS::NCollisionConfig(), "Stopped");
         int asked = 0;
-        EXPECT_FALSE(NProbingProgram::WriteBody(stopped, Phase(Circle(5, 2), initialProbe), kOffset,
-                                                [&asked] { return ++asked > 2; }));
+        EXPECT_FALSE(NProbingProgram::WriteBody(stopped, ProbingPhase(Circle(5, 2), initialProbe),
+                                                kOffset, [&asked] { return ++asked > 2; }));
         EXPECT_EQ(asked, 3) << "asked before each point, stopped at the third";
 
         std::vector<NToolPathPoint> points = Circle(3, -1);
@@ -131,7 +131,8 @@ TEST_F(ProbingProgram, AStopBetweenPointsOrAMoveOutsideTheLimitsLeavesTheProgram
         BnrGCodeGenerator refused(g.cs.get(), CDS::NCollisionConfig(), "Refused");
         int32_t number = 0;
         try {
-            NProbingProgram::WriteBody(refused, Phase(points, initialProbe), kOffset, nullptr);
+            NProbingProgram::WriteBody(refused, ProbingPhase(points, initialProbe), kOffset,
+                                       nullptr);
         } catch (const NException& e) {
             number = e.GetNumber();
         }

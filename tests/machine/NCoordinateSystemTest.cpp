@@ -23,7 +23,7 @@ void ExpectAxes(const NCoordinateSystemPosition& p, double x, double y, double z
     EXPECT_NEAR(p.mC, c, 1e-9) << what << ": C";
 }
 
-std::string SysLog(const testsupport::LogFolder& log) {
+std::string SystemLogText(const testsupport::LogFolder& log) {
     NLog::Instance().FlushAll();
     return testsupport::ReadFile(
         log / std::filesystem::path(NLog::GetCategoryPath(NLogCategory::Sys)).filename().string());
@@ -116,7 +116,7 @@ TEST(NCoordinateSystem, IsAtPositionComparesEachAxisWithinItsError) {
     testsupport::LogFolder log;
     EXPECT_FALSE(cs.IsAtPosition({65, 0, 0, -31.5, 10}, 5.0, 2.0, true)) << "an error of 5 fails";
     EXPECT_FALSE(cs.IsAtPosition({60, 0, 0, -29.5, 10}, 5.0, 2.0, false));
-    EXPECT_NE(SysLog(log).find(
+    EXPECT_NE(SystemLogText(log).find(
                   "X axis is not at position: 65.000mm. Value read: 60.000mm. Max error: 5.000mm."),
               std::string::npos);
 }
@@ -128,7 +128,7 @@ TEST(NCoordinateSystem, MovesGoAxisByAxisAndStopAtAnAbort) {
     g.SetAxes(cs.GetPresetAxisPosition(0));
     testsupport::LogFolder log;
     EXPECT_TRUE(cs.MoveTo({1, 2, 3, 4, 5}, 20.0, config, 0)) << "mask 0 moves nothing";
-    EXPECT_NE(SysLog(log).find("Motion done"), std::string::npos);
+    EXPECT_NE(SystemLogText(log).find("Motion done"), std::string::npos);
     EXPECT_EQ(g.axes['X']->mMoves, 0);
 
     EXPECT_TRUE(cs.MoveTo({100, 10, 0, -31.5, 40}, 20.0, config,
@@ -172,7 +172,7 @@ TEST(NCoordinateSystem, CollisionsAreRememberedLoggedAndThrown) {
     }
     EXPECT_TRUE(cs.HasCollision());
     EXPECT_DOUBLE_EQ(cs.GetLastCollisionPosition().z, 0.0);
-    const std::string text = SysLog(log);
+    const std::string text = SystemLogText(log);
     EXPECT_NE(text.find("Collision detected at position (0.000,0.000,0.000,0.000,0.000)"),
               std::string::npos);
     EXPECT_NE(text.find("Clamp Height at Collision: 0.000"), std::string::npos);

@@ -19,7 +19,7 @@ namespace {
 
 using testsupport::CirclePath;
 
-constexpr double kDeg = kPi / 180.0;
+constexpr double kShelfDeg = kPi / 180.0;
 
 // A shelf floor that rises 0.1 mm per mm outward.
 class SlopeRule : public NBevel {
@@ -58,7 +58,7 @@ TEST(NShelfZGeometry, TiltsAlongTheFloorOrWithTheSurfaceNearTheEdge) {
         const NPoint5D& p = points[3];
         const double expected =
             c.floor ? std::atan2(3.0 - 0.1 * c.finalRadius, 30.0 - c.finalRadius)
-                    : lens.GetBevel()->GetBaseCurveAngle(c.finalRadius, 30.0) * kDeg;
+                    : lens.GetBevel()->GetBaseCurveAngle(c.finalRadius, 30.0) * kShelfDeg;
         EXPECT_NEAR(p.GetTilt().GetRadians(), expected, 1e-9) << c.finalRadius;
         EXPECT_NEAR(p.GetZ(), 0.25 + 0.1 * c.finalRadius, 1e-12) << "Z onto the floor";
         EXPECT_NEAR(NPointFields::GetXRotation(p), 5.0, 1e-9) << "the tool centre's reach";
@@ -102,25 +102,26 @@ LimitRun RunLimit(std::vector<double> tilts, double maxTilt,
 }
 
 TEST(NShelfZGeometry, HoldsTiltsAtTheLimitAndTakesTheCollisionReductionsOff) {
-    const std::vector<double> tilts(36, 30.0 * kDeg);
+    const std::vector<double> tilts(36, 30.0 * kShelfDeg);
     const LimitRun free = RunLimit(
-        tilts, 20.0 * kDeg, [](const NPoint5D&) { return 0.0; }, NPhaseType::kShelving);
-    EXPECT_NEAR(free.results.limitReduction, 10.0 * kDeg, 1e-9);
+        tilts, 20.0 * kShelfDeg, [](const NPoint5D&) { return 0.0; }, NPhaseType::kShelving);
+    EXPECT_NEAR(free.results.limitReduction, 10.0 * kShelfDeg, 1e-9);
     EXPECT_EQ(free.results.collisionReduction, 0.0);
     EXPECT_EQ(free.results.status, 0) << "the limit alone asks nothing";
     EXPECT_EQ(free.asked, 36) << "once per final point";
     for (const NPoint5D& p : free.points) {
-        ASSERT_NEAR(p.GetTilt().GetRadians(), 20.0 * kDeg, 1e-9) << "exactly the limit";
+        ASSERT_NEAR(p.GetTilt().GetRadians(), 20.0 * kShelfDeg, 1e-9) << "exactly the limit";
     }
 
     const LimitRun reduced = RunLimit(
-        tilts, 40.0 * kDeg,
+        tilts, 40.0 * kShelfDeg,
         [](const NPoint5D& p) {
-            return std::fabs(p.GetAngle().GetRadians() - 10.0 * 10.0 * kDeg) < 1e-6 ? 50.0 * kDeg
-                                                                                    : 0.0;
+            return std::fabs(p.GetAngle().GetRadians() - 10.0 * 10.0 * kShelfDeg) < 1e-6
+                       ? 50.0 * kShelfDeg
+                       : 0.0;
         },
         NPhaseType::kSegmentedShelving);
-    EXPECT_NEAR(reduced.results.collisionReduction, 50.0 * kDeg, 1e-9);
+    EXPECT_NEAR(reduced.results.collisionReduction, 50.0 * kShelfDeg, 1e-9);
     EXPECT_EQ(reduced.results.status, 20);
     for (const NPoint5D& p : reduced.points) {
         ASSERT_GE(p.GetTilt().GetRadians(), 0.0) << "every published tilt is at least 0";
@@ -156,11 +157,12 @@ TEST(NShelfZGeometry, AsksTheCollisionModelForTheInnermostPointOfEachFinalPoint)
 
 TEST(NShelfZGeometry, EndsTheCollisionReductionOnEveryAnswer) {
     testsupport::CountingCollisionChecker checker;
-    checker.largestTilt = [](const NToolPathPoint&) { return 10.0 * kDeg; };
+    checker.largestTilt = [](const NToolPathPoint&) { return 10.0 * kShelfDeg; };
     NPoint5D p = ShelfPath(25.0, 4)[1];
     p.SetTilt(NAngle(16.0, NAngle::kDegrees));
     const double margin = NShelfZGeometry::kOneDegree;
-    EXPECT_NEAR(NShelfZGeometry::FindCollisionReduction(&checker, 2, p, margin), 7.0 * kDeg, 1e-9)
+    EXPECT_NEAR(NShelfZGeometry::FindCollisionReduction(&checker, 2, p, margin), 7.0 * kShelfDeg,
+                1e-9)
         << "six degrees clear the tool, one more for margin";
     EXPECT_EQ(checker.clearances, 2) << "one answer clears it, the second confirms";
     EXPECT_EQ(NShelfZGeometry::FindCollisionReduction(nullptr, 2, p, margin), 0.0);
@@ -236,7 +238,7 @@ TEST(NShelfEndsGeometry, EntersAndLeavesTheShelf) {
     std::vector<NPoint5D> shelf;
     for (int i = 0; i <= 90; ++i) {
         NPoint5D p;
-        p.Set(30.0, NAngle((45.0 + i) * kDeg, NAngle::kRadians));
+        p.Set(30.0, NAngle((45.0 + i) * kShelfDeg, NAngle::kRadians));
         p.SetBase(25.0, p.GetAngle());
         p.SetZ(1.0);
         shelf.push_back(p);
@@ -247,7 +249,7 @@ TEST(NShelfEndsGeometry, EntersAndLeavesTheShelf) {
     EXPECT_EQ(plain.size(), shelf.size() + 2) << "the spiral's own sections are its entry and exit";
     EXPECT_NEAR(plain[0].GetRadius(), 37.0 + 5.0 + 5.0, 1e-12) << "the approach";
     EXPECT_NEAR(plain[0].GetAngle().GetRadians(), 1.0, 1e-12) << "from the linked end angle";
-    EXPECT_NEAR(plain[1].GetAngle().GetRadians(), 45.0 * kDeg, 1e-12);
+    EXPECT_NEAR(plain[1].GetAngle().GetRadians(), 45.0 * kShelfDeg, 1e-12);
     EXPECT_NEAR(plain[1].GetBaseRadius(), 42.0, 1e-12);
 
     const struct {

@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::CirclePath;
 
-constexpr double kDeg = kPi / 180.0;
+constexpr double kSpiralDeg = kPi / 180.0;
 
 NSpiralParameters::NValues Shelving() {
     NSpiralParameters::NValues v;
@@ -52,7 +52,7 @@ TEST(NShelvingSpiralPath, WindsInFromTheOuterPathAtOneDegreeAPoint) {
     EXPECT_EQ(NPointFields::GetFeed(out[0]), 1.5);
     EXPECT_NEAR(out[0].GetFinalRadius(), 27.0, 1e-9) << "finishing on the shelf contour";
     EXPECT_NEAR(out[10].GetRadius(), 40.0, 1e-9) << "the spiral starts on the outer path";
-    EXPECT_NEAR(out[10].GetAngle().GetRadians(), (40.0 - 10.7 + 10.0) * kDeg, 1e-9);
+    EXPECT_NEAR(out[10].GetAngle().GetRadians(), (40.0 - 10.7 + 10.0) * kSpiralDeg, 1e-9);
     EXPECT_NEAR(out[10 + 1080].GetRadius(), 37.0, 1e-9) << "the final revolution on the inner";
     EXPECT_EQ(NPointFields::GetFeed(out[500]), 0.0) << "the spiral keeps the phase's feed";
     EXPECT_NEAR(out[10 + 1080 + 360].GetRadius(), 37.0, 1e-9) << "the end leaves from the inner";
@@ -87,7 +87,7 @@ TEST(NShelvingSpiralPath, LeavesPointsOnTheInnerPathWhereItLiesOutside) {
     }
     const std::vector<NPoint5D> out = spiral.Build(CirclePath(40.0, 400, 30.0), inner);
     for (const NPoint5D& p : out) {
-        if (NormalizeRadians(p.GetAngle().GetRadians()) < 4.0 * kDeg) {
+        if (NormalizeRadians(p.GetAngle().GetRadians()) < 4.0 * kSpiralDeg) {
             ASSERT_NEAR(p.GetRadius(), 45.0, 1e-9);
         }
     }
@@ -205,15 +205,15 @@ TEST(NSegmentedSpiralPath, CutsAShelfThatRunsAcrossAngleZero) {
     NSegmentedSpiralPath spiral(params);
     // From 350 degrees through 0 to 20 degrees.
     const std::vector<NPoint5D> out =
-        spiral.Build(CirclePath(32.0, 400), Arc(350.0 * kDeg, (360.0 + 20.0) * kDeg));
+        spiral.Build(CirclePath(32.0, 400), Arc(350.0 * kSpiralDeg, (360.0 + 20.0) * kSpiralDeg));
     ASSERT_EQ(spiral.GetPassCount(), 4);
-    EXPECT_NEAR(spiral.GetSpan(), 30.0 * kDeg, 0.011);
+    EXPECT_NEAR(spiral.GetSpan(), 30.0 * kSpiralDeg, 0.011);
     const std::vector<double>& angles = spiral.GetAngles();
     ASSERT_GE(angles.size(), 29u) << "the range is worked over, not skipped";
     for (size_t i = 1; i < angles.size(); ++i) {
         double step = 0.0;
         SignedAngularDistance(angles[i - 1], angles[i], step);
-        ASSERT_NEAR(step, kDeg, 1e-9) << "one degree forward, through 0";
+        ASSERT_NEAR(step, kSpiralDeg, 1e-9) << "one degree forward, through 0";
     }
     EXPECT_NEAR(FractionOf(out[0]), 0.75, 1e-9);
 }

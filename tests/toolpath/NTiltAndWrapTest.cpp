@@ -20,26 +20,26 @@ namespace {
 
 using namespace NTiltGeometry;
 
-constexpr double kDeg = kPi / 180.0;
+constexpr double kWrapDeg = kPi / 180.0;
 
 TEST(NTiltGeometry, HoldsEachKindOfTiltWithinItsLimits) {
-    const double limit = 55.0 * kDeg;
+    const double limit = 55.0 * kWrapDeg;
     const struct {
         const char* name;
         double tilt, expected;
     } cases[] = {
-        {"a fixed angle", FixedTilt(10.0, 0.0, limit), 10.0 * kDeg},
+        {"a fixed angle", FixedTilt(10.0, 0.0, limit), 10.0 * kWrapDeg},
         {"a fixed angle above the limit", FixedTilt(60.0, 0.0, limit), limit},
-        {"a fixed angle below its reduction goes negative", FixedTilt(10.0, 15.0 * kDeg, limit),
-         -5.0 * kDeg},
+        {"a fixed angle below its reduction goes negative", FixedTilt(10.0, 15.0 * kWrapDeg, limit),
+         -5.0 * kWrapDeg},
         {"a groove tilt below its reduction stops at 0",
-         GrooveTilt(20.0 * kDeg, 30.0 * kDeg, limit), 0.0},
-        {"a groove tilt above the limit", GrooveTilt(70.0 * kDeg, 0.0, limit), limit},
+         GrooveTilt(20.0 * kWrapDeg, 30.0 * kWrapDeg, limit), 0.0},
+        {"a groove tilt above the limit", GrooveTilt(70.0 * kWrapDeg, 0.0, limit), limit},
         // The tilt check finds its reduction on limited tilts, so it is taken off the limit.
-        {"a fixed angle above the limit, reduced", FixedTilt(60.0, 5.0 * kDeg, limit),
-         limit - 5.0 * kDeg},
-        {"a groove tilt above the limit, reduced", GrooveTilt(70.0 * kDeg, 5.0 * kDeg, limit),
-         limit - 5.0 * kDeg},
+        {"a fixed angle above the limit, reduced", FixedTilt(60.0, 5.0 * kWrapDeg, limit),
+         limit - 5.0 * kWrapDeg},
+        {"a groove tilt above the limit, reduced",
+         GrooveTilt(70.0 * kWrapDeg, 5.0 * kWrapDeg, limit), limit - 5.0 * kWrapDeg},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(c.tilt, c.expected, 1e-12) << c.name;
@@ -47,29 +47,31 @@ TEST(NTiltGeometry, HoldsEachKindOfTiltWithinItsLimits) {
 
     const auto eye = testsupport::MakeEye(6.0);
     const NBevel& bevel = *eye->GetFinishedLens()->GetBevel();
-    const double normal = bevel.GetBaseCurveAngle(25.0, 30.0) * kDeg;
-    EXPECT_NEAR(DynamicTilt(bevel, 25.0, 30.0 * kDeg, 1.0 * kDeg, limit), normal - 1.0 * kDeg,
-                1e-12);
-    EXPECT_EQ(DynamicTilt(bevel, 25.0, 30.0 * kDeg, 90.0 * kDeg, limit), 0.0) << "never negative";
-    EXPECT_NEAR(DynamicTilt(bevel, 25.0, 30.0 * kDeg, 1.0 * kDeg, normal / 2.0),
-                normal / 2.0 - 1.0 * kDeg, 1e-12)
+    const double normal = bevel.GetBaseCurveAngle(25.0, 30.0) * kWrapDeg;
+    EXPECT_NEAR(DynamicTilt(bevel, 25.0, 30.0 * kWrapDeg, 1.0 * kWrapDeg, limit),
+                normal - 1.0 * kWrapDeg, 1e-12);
+    EXPECT_EQ(DynamicTilt(bevel, 25.0, 30.0 * kWrapDeg, 90.0 * kWrapDeg, limit), 0.0)
+        << "never negative";
+    EXPECT_NEAR(DynamicTilt(bevel, 25.0, 30.0 * kWrapDeg, 1.0 * kWrapDeg, normal / 2.0),
+                normal / 2.0 - 1.0 * kWrapDeg, 1e-12)
         << "a normal beyond the limit is reduced from the limit";
-    EXPECT_NEAR(DrillTilt(bevel, 40.0, 25.0, 0.0, 2.0 * kDeg, limit / 2.0),
-                limit / 2.0 - 2.0 * kDeg, 1e-12)
+    EXPECT_NEAR(DrillTilt(bevel, 40.0, 25.0, 0.0, 2.0 * kWrapDeg, limit / 2.0),
+                limit / 2.0 - 2.0 * kWrapDeg, 1e-12)
         << "a lateral angle beyond the limit is reduced from the limit";
-    EXPECT_EQ(DrillTilt(bevel, 0.0, 25.0, 0.0, 5.0 * kDeg, limit), 0.0)
+    EXPECT_EQ(DrillTilt(bevel, 0.0, 25.0, 0.0, 5.0 * kWrapDeg, limit), 0.0)
         << "a lateral angle of 0 and a reduction give 0, not a negative tilt";
-    EXPECT_NEAR(DrillTilt(bevel, 10.0, 25.0, 0.0, 2.0 * kDeg, limit), 8.0 * kDeg, 1e-12);
-    EXPECT_NEAR(DrillTilt(bevel, NUtils::kUnsetReal, 25.0, 30.0 * kDeg, 0.0, limit), normal, 1e-12)
-        << "no lateral angle: the front surface's normal";
-    EXPECT_NEAR(PointNormalTilt(bevel, 25.0, 30.0 * kDeg, 90.0 * kDeg, limit), normal - kPi / 2.0,
+    EXPECT_NEAR(DrillTilt(bevel, 10.0, 25.0, 0.0, 2.0 * kWrapDeg, limit), 8.0 * kWrapDeg, 1e-12);
+    EXPECT_NEAR(DrillTilt(bevel, NUtils::kUnsetReal, 25.0, 30.0 * kWrapDeg, 0.0, limit), normal,
                 1e-12)
+        << "no lateral angle: the front surface's normal";
+    EXPECT_NEAR(PointNormalTilt(bevel, 25.0, 30.0 * kWrapDeg, 90.0 * kWrapDeg, limit),
+                normal - kPi / 2.0, 1e-12)
         << "the drilling tilt of the edge processors has no floor";
 }
 
 TEST(NTiltGeometry, LocalBevelsRampToTheirTiltAndBack) {
-    const double limit = 55.0 * kDeg;
-    const double t0 = 5.0 * kDeg;
+    const double limit = 55.0 * kWrapDeg;
+    const double t0 = 5.0 * kWrapDeg;
     const std::vector<NLocalBevel> fixed = {NLocalBevel(30.0, 40.0, 60.0, 70.0, 'F', 20.0)};
     const std::vector<NLocalBevel> relative = {NLocalBevel(30.0, 40.0, 60.0, 70.0, 'R', 20.0)};
     const struct {
@@ -82,27 +84,29 @@ TEST(NTiltGeometry, LocalBevelsRampToTheirTiltAndBack) {
         {80.0, 5.0, 5.0},    // past it
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(ApplyLocalBevels(fixed, c.angle * kDeg, t0, limit), c.fixed * kDeg, 1e-12)
+        EXPECT_NEAR(ApplyLocalBevels(fixed, c.angle * kWrapDeg, t0, limit), c.fixed * kWrapDeg,
+                    1e-12)
             << c.angle;
-        EXPECT_NEAR(ApplyLocalBevels(relative, c.angle * kDeg, t0, limit), c.relative * kDeg, 1e-12)
+        EXPECT_NEAR(ApplyLocalBevels(relative, c.angle * kWrapDeg, t0, limit),
+                    c.relative * kWrapDeg, 1e-12)
             << c.angle;
     }
     // A fixed bevel keeps to the machine's limit and never tilts the lens the other way.
     const std::vector<NLocalBevel> steep = {NLocalBevel(30.0, 40.0, 60.0, 70.0, 'F', 70.0)};
-    EXPECT_NEAR(ApplyLocalBevels(steep, 50.0 * kDeg, t0, limit), limit, 1e-12);
-    EXPECT_NEAR(ApplyLocalBevels(fixed, 31.0 * kDeg, -10.0 * kDeg, limit), 0.0, 1e-12)
+    EXPECT_NEAR(ApplyLocalBevels(steep, 50.0 * kWrapDeg, t0, limit), limit, 1e-12);
+    EXPECT_NEAR(ApplyLocalBevels(fixed, 31.0 * kWrapDeg, -10.0 * kWrapDeg, limit), 0.0, 1e-12)
         << "the ramp up from a negative tilt starts at 0";
     const std::vector<NLocalBevel> steepRelative = {NLocalBevel(30.0, 40.0, 60.0, 70.0, 'R', 70.0)};
-    EXPECT_NEAR(ApplyLocalBevels(steepRelative, 50.0 * kDeg, t0, limit), 75.0 * kDeg, 1e-12)
+    EXPECT_NEAR(ApplyLocalBevels(steepRelative, 50.0 * kWrapDeg, t0, limit), 75.0 * kWrapDeg, 1e-12)
         << "a relative bevel adds its tilt as it is";
     const std::vector<NLocalBevel> invalid = {NLocalBevel(30.0, 40.0, 60.0, 70.0, 'F', 0.0)};
-    EXPECT_EQ(ApplyLocalBevels(invalid, 50.0 * kDeg, t0, limit), t0) << "no tilt, no bevel";
+    EXPECT_EQ(ApplyLocalBevels(invalid, 50.0 * kWrapDeg, t0, limit), t0) << "no tilt, no bevel";
 }
 
 TEST(NTiltGeometry, LimitsTheGrooveTiltToTheShaftsClearance) {
     // 3 mm from the groover's edge to its shaft, less a groove of 0.8: 0.2 mm of room.
     const NGrooveClearance clearance{6.0, 4.0, 0.8};
-    const double t0 = 20.0 * kDeg;
+    const double t0 = 20.0 * kWrapDeg;
     EXPECT_EQ(LimitGrooveTilt(t0, 0.0, -1.0, 0.1, 0.0, clearance), t0)
         << "an edge of 0.1 mm above the apex clears the shaft";
     const double limited = LimitGrooveTilt(t0, 0.0, -1.0, 2.0, 0.0, clearance);
@@ -148,14 +152,14 @@ TEST(NCheckTiltStatus, RaisesTheReductionUntilEveryPointIsReachable) {
         v.tool = &tool;
         const NSpiralParameters params(v);
         testsupport::CountingCollisionChecker checker;
-        const double largest = c.largest * kDeg;
+        const double largest = c.largest * kWrapDeg;
         checker.largestTilt = [largest](const NToolPathPoint&) { return largest; };
-        std::vector<NToolPathPoint> points = Points(20, c.tilt * kDeg);
+        std::vector<NToolPathPoint> points = Points(20, c.tilt * kWrapDeg);
         NPhaseCalculationSystem system("Finishing", nullptr, nullptr);
         auto* check = system.AddProcessor(
-            std::make_unique<NCheckTiltStatus>(&points, &params, &checker, c.incoming * kDeg));
+            std::make_unique<NCheckTiltStatus>(&points, &params, &checker, c.incoming * kWrapDeg));
         ASSERT_TRUE(system.Run().IsComplete()) << c.name;
-        EXPECT_NEAR(check->GetTiltReduction(), c.reduction * kDeg, 1e-12) << c.name;
+        EXPECT_NEAR(check->GetTiltReduction(), c.reduction * kWrapDeg, 1e-12) << c.name;
         EXPECT_EQ(check->GetStatus(), c.status) << c.name;
         EXPECT_TRUE(points.empty()) << c.name << ": the list is emptied for the next conversion";
     }
@@ -172,7 +176,7 @@ TEST(NCheckTiltStatus, RefusesAPathWhosePointCollidesWithoutTilt) {
     checker.largestTilt = [](const NToolPathPoint& p) {
         return std::fabs(p.GetC() - 0.07) < 1e-9 ? -1.0 : 1.0;
     };
-    std::vector<NToolPathPoint> points = Points(20, 10.0 * kDeg);
+    std::vector<NToolPathPoint> points = Points(20, 10.0 * kWrapDeg);
     NPhaseCalculationSystem system("Finishing", nullptr, nullptr);
     system.AddProcessor(std::make_unique<NCheckTiltStatus>(&points, &params, &checker, 0.0));
     const NPhaseCalculationSystem::NResult result = system.Run();
@@ -180,12 +184,12 @@ TEST(NCheckTiltStatus, RefusesAPathWhosePointCollidesWithoutTilt) {
     EXPECT_LT(checker.checks, 40) << "about ten degrees of retries, then the point at no tilt";
 
     // Without a checker the check does nothing.
-    std::vector<NToolPathPoint> unchecked = Points(5, 10.0 * kDeg);
+    std::vector<NToolPathPoint> unchecked = Points(5, 10.0 * kWrapDeg);
     NPhaseCalculationSystem free("Finishing", nullptr, nullptr);
     auto* check = free.AddProcessor(
-        std::make_unique<NCheckTiltStatus>(&unchecked, &params, nullptr, 2.0 * kDeg));
+        std::make_unique<NCheckTiltStatus>(&unchecked, &params, nullptr, 2.0 * kWrapDeg));
     ASSERT_TRUE(free.Run().IsComplete());
-    EXPECT_EQ(check->GetTiltReduction(), 2.0 * kDeg);
+    EXPECT_EQ(check->GetTiltReduction(), 2.0 * kWrapDeg);
     EXPECT_EQ(check->GetStatus(), 0);
 }
 
@@ -229,9 +233,9 @@ struct TiltBench {
 TEST(NFindTiltAndWrap, TiltsByTheEdgeAngleAndKeepsTheWrap) {
     TiltBench bench;
     const NBevel& bevel = *bench.eye->GetFinishedLens()->GetBevel();
-    const double normal = bevel.GetBaseCurveAngle(30.0, 0.0) * kDeg;
+    const double normal = bevel.GetBaseCurveAngle(30.0, 0.0) * kWrapDeg;
     testsupport::FakePhase linked;
-    linked.tilt = [](double) { return 7.0 * kDeg; };
+    linked.tilt = [](double) { return 7.0 * kWrapDeg; };
     const struct {
         const char* name;
         int32_t phaseType;
@@ -241,19 +245,19 @@ TEST(NFindTiltAndWrap, TiltsByTheEdgeAngleAndKeepsTheWrap) {
         const NToolPathPhase* linked;
         double expected;
     } cases[] = {
-        {"a fixed edge angle less the reduction", 13, true, 'F', 12.0, nullptr, 11.0 * kDeg},
+        {"a fixed edge angle less the reduction", 13, true, 'F', 12.0, nullptr, 11.0 * kWrapDeg},
         {"a fixed edge angle above the bevel limit, reduced from the limit", 13, true, 'F', 40.0,
-         nullptr, 29.0 * kDeg},
-        {"the surface normal at the edge", 13, false, 'D', 0.0, nullptr, normal - 1.0 * kDeg},
-        {"the earlier phase's tilt, unreduced", 19, false, 'D', 0.0, &linked, 9.0 * kDeg},
-        {"a fixed angle on a polishing pass", 21, false, 'F', 12.0, nullptr, 13.0 * kDeg},
+         nullptr, 29.0 * kWrapDeg},
+        {"the surface normal at the edge", 13, false, 'D', 0.0, nullptr, normal - 1.0 * kWrapDeg},
+        {"the earlier phase's tilt, unreduced", 19, false, 'D', 0.0, &linked, 9.0 * kWrapDeg},
+        {"a fixed angle on a polishing pass", 21, false, 'F', 12.0, nullptr, 13.0 * kWrapDeg},
     };
     for (const auto& c : cases) {
         bench.values.phaseType = c.phaseType;
         bench.values.edgeTypeFlag = c.fullRim;
         bench.Edge().SetEdgeAngle(c.mode, c.angle);
         bench.Edge().SetRimlessAngle(c.mode, c.angle);
-        const std::vector<NPoint5D> out = bench.Run(c.linked, 1.0 * kDeg);
+        const std::vector<NPoint5D> out = bench.Run(c.linked, 1.0 * kWrapDeg);
         ASSERT_EQ(out.size(), 100u) << c.name;
         for (size_t i = 0; i < out.size(); ++i) {
             ASSERT_NEAR(out[i].GetTilt().GetRadians(), c.expected, 1e-9) << c.name << " " << i;
@@ -284,7 +288,7 @@ TEST(NFindTiltDrilling, TakesTheLateralAngleOrTheNormal) {
     auto* tilt = system.AddProcessor(
         std::make_unique<NFindTiltDrilling>(source, &params, 3.0, &feature, nullptr));
     ASSERT_TRUE(system.Run().IsComplete());
-    EXPECT_NEAR(tilt->GetOutput().GetPoint(1).GetTilt().GetRadians(), 4.0 * kDeg, 1e-12)
+    EXPECT_NEAR(tilt->GetOutput().GetPoint(1).GetTilt().GetRadians(), 4.0 * kWrapDeg, 1e-12)
         << "the reduction argument is not used";
     EXPECT_EQ(tilt->GetItemCount(), 2u);
 }

@@ -20,7 +20,7 @@ NToolPathPoint At(double baseX, double baseY, double z, double c) {
     return p;
 }
 
-NPoint5D Shape(double x, double y, double baseX, double baseY) {
+NPoint5D ShapePoint(double x, double y, double baseX, double baseY) {
     NPoint5D p;
     p.SetXY(x, y);
     p.SetBaseXY(baseX, baseY);
@@ -79,28 +79,28 @@ TEST(NToolPathPoint, ShapePointTimingMeasuresBasePointsOrPoints) {
     const NToolPathPoint previous = At(0.0, 0.0, 1.0, 0.0);
     {
         NToolPathPoint p = At(0.0, 0.0, 1.0, 0.0);
-        ASSERT_TRUE(p.ComputeSegmentFromShapePoints(&previous, kFeed, Shape(3.0, 4.0, 1.0, 0.0),
-                                                    Shape(0.0, 0.0, 0.0, 0.0)));
+        ASSERT_TRUE(p.ComputeSegmentFromShapePoints(
+            &previous, kFeed, ShapePoint(3.0, 4.0, 1.0, 0.0), ShapePoint(0.0, 0.0, 0.0, 0.0)));
         EXPECT_DOUBLE_EQ(p.GetSegmentTime(), 1.0 / kFeedRate) << "base points 1 mm apart";
     }
     {
         NToolPathPoint p = At(0.0, 0.0, 1.0, 0.0);
-        ASSERT_TRUE(p.ComputeSegmentFromShapePoints(&previous, kFeed, Shape(3.0, 4.0, 0.04, 0.0),
-                                                    Shape(0.0, 0.0, 0.0, 0.0)));
+        ASSERT_TRUE(p.ComputeSegmentFromShapePoints(
+            &previous, kFeed, ShapePoint(3.0, 4.0, 0.04, 0.0), ShapePoint(0.0, 0.0, 0.0, 0.0)));
         EXPECT_DOUBLE_EQ(p.GetSegmentTime(), 5.0 / kFeedRate)
             << "base points 0.04 mm apart: the points themselves are measured";
         EXPECT_DOUBLE_EQ(p.GetXVelocity(), kFeedRate);
     }
     {
         NToolPathPoint p = At(0.0, 0.0, 1.5, 0.0);
-        EXPECT_FALSE(p.ComputeSegmentPlanar(&previous, kFeed, Shape(1.0, 1.0, 0.0, 0.0),
-                                            Shape(1.0, 1.0, 5.0, 5.0)))
+        EXPECT_FALSE(p.ComputeSegmentPlanar(&previous, kFeed, ShapePoint(1.0, 1.0, 0.0, 0.0),
+                                            ShapePoint(1.0, 1.0, 5.0, 5.0)))
             << "planar timing ignores Z: a point over the previous one is dropped";
     }
     {
         NToolPathPoint p = At(0.0, 0.0, 1.5, 0.0);
-        EXPECT_TRUE(p.ComputeSegmentFromShapePoints(nullptr, kFeed, Shape(1.0, 1.0, 0.0, 0.0),
-                                                    Shape(1.0, 1.0, 5.0, 5.0)));
+        EXPECT_TRUE(p.ComputeSegmentFromShapePoints(nullptr, kFeed, ShapePoint(1.0, 1.0, 0.0, 0.0),
+                                                    ShapePoint(1.0, 1.0, 5.0, 5.0)));
         EXPECT_EQ(p.GetSegmentTime(), 0.0);
         EXPECT_EQ(p.GetFeedRate(), 0.0) << "without a previous point the feed is not stored";
     }

@@ -17,7 +17,7 @@ namespace {
 
 using namespace NZPositionGeometry;
 
-NPoint5D Polar(double radius, double degrees, double z = 0.0) {
+NPoint5D PolarPoint(double radius, double degrees, double z = 0.0) {
     NPoint5D p;
     p.Set(radius, NAngle(degrees, NAngle::kDegrees));
     p.SetBase(radius - 10.0, NAngle(degrees, NAngle::kDegrees));
@@ -36,11 +36,12 @@ TEST(NFindZPosition, SurfaceModeAddsTheFrontSurfaceInThePointsOwnMeridian) {
         double z;
     } cases[] = {{0.0, 0.5}, {90.0, 0.0}, {45.0, -0.25}, {270.0, 0.0}};
     for (const auto& c : cases) {
-        const NPoint5D p = Polar(35.0, c.degrees, c.z);
+        const NPoint5D p = PolarPoint(35.0, c.degrees, c.z);
         EXPECT_DOUBLE_EQ(SurfaceZ(lens, p, cutting), c.z + lens.GetFrontSurfaceZ(25.0, c.degrees))
             << c.degrees << ": the incoming Z stays and the surface of this meridian is added";
     }
-    EXPECT_NE(SurfaceZ(lens, Polar(35.0, 0.0), cutting), SurfaceZ(lens, Polar(35.0, 90.0), cutting))
+    EXPECT_NE(SurfaceZ(lens, PolarPoint(35.0, 0.0), cutting),
+              SurfaceZ(lens, PolarPoint(35.0, 90.0), cutting))
         << "a toric surface differs between its meridians";
 }
 
@@ -54,16 +55,16 @@ TEST(NFindZPosition, ApexModeFollowsTheBevelAtTheFinishedEdge) {
     const NBevel& bevel = *eye->GetFinishedLens()->GetBevel();
     std::vector<NPoint5D> reference;
     for (int i = 0; i < 400; ++i) {
-        reference.push_back(Polar(40.0 + (i % 2), i * 0.9));  // base radii 30 and 31
+        reference.push_back(PolarPoint(40.0 + (i % 2), i * 0.9));  // base radii 30 and 31
     }
     const NPathLookup lookup(reference);
     // On a reference point, and half way between two.
     const double toolRadius = 11.0, cutting = 10.5;
-    EXPECT_DOUBLE_EQ(ApexZ(bevel, lookup, Polar(50.0, 0.9), toolRadius, cutting),
+    EXPECT_DOUBLE_EQ(ApexZ(bevel, lookup, PolarPoint(50.0, 0.9), toolRadius, cutting),
                      bevel.GetApexZ(31.0 - 0.5, 0.9 * kPi / 180.0));
-    EXPECT_NEAR(ApexZ(bevel, lookup, Polar(50.0, 1.35), toolRadius, cutting),
+    EXPECT_NEAR(ApexZ(bevel, lookup, PolarPoint(50.0, 1.35), toolRadius, cutting),
                 bevel.GetApexZ(30.5 - 0.5, 1.35 * kPi / 180.0), 1e-12);
-    EXPECT_THROW(ApexZ(bevel, NPathLookup(), Polar(50.0, 1.35), toolRadius, cutting),
+    EXPECT_THROW(ApexZ(bevel, NPathLookup(), PolarPoint(50.0, 1.35), toolRadius, cutting),
                  NToolPathException)
         << "an edge that does not surround the centre";
 }
@@ -72,12 +73,12 @@ TEST(NFindZPosition, SmoothsInnerPointsOnly) {
     for (const size_t n : {size_t{1}, size_t{2}}) {
         std::vector<NPoint5D> points(n);
         points[0].SetZ(4.0);
-        SmoothZ(points, kSmoothingPasses);
+        SmoothZ(points, NZPositionGeometry::kSmoothingPasses);
         EXPECT_EQ(points[0].GetZ(), 4.0) << n << " points are left alone";
     }
     std::vector<NPoint5D> three(3);
     three[1].SetZ(1.0);
-    SmoothZ(three, kSmoothingPasses);
+    SmoothZ(three, NZPositionGeometry::kSmoothingPasses);
     EXPECT_EQ(three[0].GetZ(), 0.0);
     EXPECT_DOUBLE_EQ(three[1].GetZ(), std::pow(0.5, 10)) << "ten passes halve the middle";
     EXPECT_EQ(three[2].GetZ(), 0.0);
@@ -97,7 +98,7 @@ TEST(NFindZPosition, BevelClearanceWidensOnlyWhereANeighbourBevelStandsOut) {
     const NLens& lens = *eye->GetFinishedLens();
     std::vector<NPoint5D> points;
     for (int i = 0; i < 200; ++i) {
-        points.push_back(Polar(35.0, i * 1.8));
+        points.push_back(PolarPoint(35.0, i * 1.8));
     }
     // The lens's own bevel on a round lens: every apex at the same height, nothing moves.
     std::vector<NPoint5D> round = points;

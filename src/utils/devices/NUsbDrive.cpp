@@ -105,7 +105,7 @@ bool IsUsbDisk(const std::string& disk, const std::string& sysBlock) {
     return false;
 }
 
-const NLogSource kLogSource("NUsbDrive");
+const NLogSource kUsbLog("NUsbDrive");
 
 }  // namespace
 
@@ -150,7 +150,7 @@ bool RecreateFolder(const std::string& path, std::string* error) {
     fs::remove_all(path, ec);
     if (ec) {
         const std::string text = "Unable to delete folder " + path + ": " + ec.message();
-        NLog::Write(kLogSource, NLogCategory::Sys, 1, "%s", text.c_str());
+        NLog::Write(kUsbLog, NLogCategory::Sys, 1, "%s", text.c_str());
         if (error != nullptr)
             *error = text;
         return false;
@@ -163,7 +163,7 @@ bool RecreateFolder(const std::string& path, std::string* error) {
     if (ec || !fs::is_directory(path, ec)) {
         const std::string text = "Unable to create folder " + path + ": " +
                                  (ec ? ec.message() : std::string("not a folder"));
-        NLog::Write(kLogSource, NLogCategory::Sys, 1, "%s", text.c_str());
+        NLog::Write(kUsbLog, NLogCategory::Sys, 1, "%s", text.c_str());
         if (error != nullptr)
             *error = text;
         return false;

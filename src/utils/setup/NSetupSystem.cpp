@@ -11,7 +11,7 @@
 
 namespace {
 
-const NLogSource kLog("NSetupSystem");
+const NLogSource kSystemLog("NSetupSystem");
 
 void ClearChangedBelow(const NSetupGroup& group) {
     for (int i = 0; i < group.GetParamCount(); ++i) {
@@ -72,7 +72,8 @@ void NSetupSystem::Report(const std::vector<Problem>& problems) {
         reporter = mReporter;
     }
     for (const Problem& p : problems) {
-        NLog::Write(kLog, NLogCategory::Params, 1, "%s: %s", p.fileName.c_str(), p.text.c_str());
+        NLog::Write(kSystemLog, NLogCategory::Params, 1, "%s: %s", p.fileName.c_str(),
+                    p.text.c_str());
         if (reporter) {
             reporter(p.fileName, p.text);
         }
@@ -312,7 +313,7 @@ bool NSetupSystem::WriteFile(const PendingWrite& write, NXmlSetupParser::NSnapsh
             return false;
         }
         if (!ec) {
-            NLog::Write(kLog, NLogCategory::Params, 2, "%s: damaged file kept as %s",
+            NLog::Write(kSystemLog, NLogCategory::Params, 2, "%s: damaged file kept as %s",
                         file.GetFileName().c_str(), aside.c_str());
         }
         file.SetDamaged(false);
@@ -323,14 +324,15 @@ bool NSetupSystem::WriteFile(const PendingWrite& write, NXmlSetupParser::NSnapsh
             problems.push_back(
                 {file.GetFileName(), "cannot be saved (" + error + "); the changes stay pending"});
         } else {
-            NLog::Write(kLog, NLogCategory::Params, 7, "%s: save failed again: %s",
+            NLog::Write(kSystemLog, NLogCategory::Params, 7, "%s: save failed again: %s",
                         file.GetFileName().c_str(), error.c_str());
         }
         file.SetFailing(true);
         return false;
     }
     if (file.IsFailing()) {
-        NLog::Write(kLog, NLogCategory::Params, 2, "%s: saved again", file.GetFileName().c_str());
+        NLog::Write(kSystemLog, NLogCategory::Params, 2, "%s: saved again",
+                    file.GetFileName().c_str());
         file.SetFailing(false);
     }
     return true;

@@ -15,7 +15,7 @@ namespace NUtils {
 
 namespace {
 
-constexpr int kComm = NLogCategory::Comm;
+constexpr int kCommCategory = NLogCategory::Comm;
 constexpr int kRegistry = NLogCategory::Registry;
 constexpr int kFailure = 1;
 constexpr int kValueLevel = 4;
@@ -116,7 +116,7 @@ std::string NTerminalVariable::GetValueText() const {
 
 void NTerminalVariable::Answer(NTerminalConnection& connection, NIoStream& output,
                                const NLogSource& log, const std::string& text) {
-    NTerminalBinaryCommand_MSG answer(&log, kComm, text);
+    NTerminalBinaryCommand_MSG answer(&log, kCommCategory, text);
     answer.Send(output, connection.GetConnectionType());
 }
 
@@ -131,7 +131,8 @@ void NTerminalVariable::ExecuteSet(NTerminalConnection& connection, NIoStream* i
     const NLogSource log = CurrentLog();
     if (!connection.IsTextMode()) {
         const auto size = static_cast<int>(input != nullptr ? input->GetSize() : 0);
-        NLog::Write(log, kComm, kStepLevel, "Updating with new binary data (size=%d)", size);
+        NLog::Write(log, kCommCategory, kStepLevel, "Updating with new binary data (size=%d)",
+                    size);
         try {
             if (input == nullptr) {
                 throw NUtilsException(NUtilsException::kStreamEmpty);
@@ -139,7 +140,7 @@ void NTerminalVariable::ExecuteSet(NTerminalConnection& connection, NIoStream* i
             const ApplyingValue applying(*this);
             ReadBinaryValue(*input, log);
         } catch (const std::exception&) {
-            NLog::Write(log, kComm, kFailure, "Exception while reading the data stream");
+            NLog::Write(log, kCommCategory, kFailure, "Exception while reading the data stream");
         }
         NLog::Write(log, kRegistry, kValueLevel,
                     "Receiving binary value from client ID#%d via connection #%d = %s",
@@ -149,7 +150,7 @@ void NTerminalVariable::ExecuteSet(NTerminalConnection& connection, NIoStream* i
     try {
         UpdateRemoteObservers(connection.GetConnectionNumber());
     } catch (const std::exception&) {
-        NLog::Write(log, kComm, kFailure,
+        NLog::Write(log, kCommCategory, kFailure,
                     "Exception will updating remote observers in NTerminalVariable::ExecuteSet()");
         connection.RequestClose();
     }
@@ -165,7 +166,7 @@ void NTerminalVariable::ExecuteSet(NTerminalConnection& connection, NIoStream* i
             mSubject->Notify(reinterpret_cast<NHint>(mSubject));
         }
     } catch (const std::exception&) {
-        NLog::Write(log, kComm, kFailure,
+        NLog::Write(log, kCommCategory, kFailure,
                     "Exception will updating local observers in NTerminalVariable::ExecuteSet()");
         connection.RequestClose();
     }
@@ -191,23 +192,23 @@ void NTerminalVariable::ExecuteConnect(NTerminalConnection& connection, NIoStrea
         const int32_t master = GetMasterId();
         if (master == -1) {
             Attach(connection.GetWatcher());
-            NTerminalBinaryCommand_SET value(&log, kComm, mData, path, GetValueText());
+            NTerminalBinaryCommand_SET value(&log, kCommCategory, mData, path, GetValueText());
             value.Send(output, type);
-            NTerminalBinaryCommand_WATCH watch(&log, kComm, &connection, path, true);
+            NTerminalBinaryCommand_WATCH watch(&log, kCommCategory, &connection, path, true);
             watch.Send(output, type);
-            NLog::Write(log, kComm, kStepLevel, "connected (client+server are master)");
+            NLog::Write(log, kCommCategory, kStepLevel, "connected (client+server are master)");
         } else if (master == deviceId) {
-            NTerminalBinaryCommand_WATCH watch(&log, kComm, &connection, path, false);
+            NTerminalBinaryCommand_WATCH watch(&log, kCommCategory, &connection, path, false);
             watch.Send(output, type);
-            NLog::Write(log, kComm, kStepLevel, "connected (client is master)");
+            NLog::Write(log, kCommCategory, kStepLevel, "connected (client is master)");
         } else {
             Attach(connection.GetWatcher());
-            NTerminalBinaryCommand_SET value(&log, kComm, mData, path, GetValueText());
+            NTerminalBinaryCommand_SET value(&log, kCommCategory, mData, path, GetValueText());
             value.Send(output, type);
-            NLog::Write(log, kComm, kStepLevel, "connected (server is master)");
+            NLog::Write(log, kCommCategory, kStepLevel, "connected (server is master)");
         }
     } catch (const std::exception&) {
-        NLog::Write(log, kComm, kFailure,
+        NLog::Write(log, kCommCategory, kFailure,
                     "Exception will executing  NTerminalVariable::ExecuteConnect()");
         connection.RequestClose();
     }
@@ -220,20 +221,20 @@ void NTerminalVariable::ExecuteWatch(NTerminalConnection& connection, NIoStream*
         Attach(connection.GetWatcher());
         bool silent = false;
         if (!connection.IsTextMode()) {
-            NLog::Write(log, kComm, kStepLevel, "is being watch in binary mode");
+            NLog::Write(log, kCommCategory, kStepLevel, "is being watch in binary mode");
             const auto* request =
                 dynamic_cast<const NTerminalBinaryCommand_WATCH*>(connection.GetCurrentPacket());
             silent = request != nullptr && request->IsSilent();
         } else {
-            NLog::Write(log, kComm, kStepLevel, "is being watch in text mode");
+            NLog::Write(log, kCommCategory, kStepLevel, "is being watch in text mode");
             silent = connection.GetCommandLine().GetWord(3) == "silent";
         }
         if (!silent) {
-            NTerminalBinaryCommand_SET value(&log, kComm, mData, GetPath(), GetValueText());
+            NTerminalBinaryCommand_SET value(&log, kCommCategory, mData, GetPath(), GetValueText());
             value.Send(output, connection.GetConnectionType());
         }
     } catch (const std::exception&) {
-        NLog::Write(log, kComm, kFailure,
+        NLog::Write(log, kCommCategory, kFailure,
                     "Exception will executing  NTerminalVariable::ExecuteWatch()");
         connection.RequestClose();
     }
@@ -245,10 +246,10 @@ void NTerminalVariable::UpdateRemoteObservers(int32_t excludedId) {
     const NLogSource log(path);
     const std::string value = GetValueText();
     NLog::Write(log, kRegistry, kValueLevel, "Sending new value = %s", value.c_str());
-    NLog::Write(log, kComm, kStepLevel, "Updating all remote observers");
-    const NTerminalEventMessage event(&log, kComm, "var " + path + " set value " + value);
+    NLog::Write(log, kCommCategory, kStepLevel, "Updating all remote observers");
+    const NTerminalEventMessage event(&log, kCommCategory, "var " + path + " set value " + value);
     NotifyTextEvent(event, excludedId);
-    NTerminalBinaryCommand_SET packet(&log, kComm, mData, path, std::string());
+    NTerminalBinaryCommand_SET packet(&log, kCommCategory, mData, path, std::string());
     NotifyBinaryEvent(packet, excludedId);
 }
 
@@ -268,16 +269,16 @@ void NTerminalVariable::Update(NObservable* source, NHint /*hint*/) {
     try {
         const NLogSource log = CurrentLog();
         if (GetParentFolder() == nullptr) {
-            NLog::Write(log, kComm, kFailure,
+            NLog::Write(log, kCommCategory, kFailure,
                         "Can't notify observer: this NParam has no parent folder");
             return;
         }
-        NLog::Write(log, kComm, kDetailLevel, "Event received. Updating observers.");
+        NLog::Write(log, kCommCategory, kDetailLevel, "Event received. Updating observers.");
         UpdateRemoteObservers(0);
     } catch (const std::exception& e) {
         // The change was made by the program; a failure to tell the watchers must not reach it.
-        NLog::Write(NLogSource(GetName()), kComm, kFailure, "Remote observers not updated: %s",
-                    e.what());
+        NLog::Write(NLogSource(GetName()), kCommCategory, kFailure,
+                    "Remote observers not updated: %s", e.what());
     }
 }
 
@@ -285,8 +286,8 @@ void NTerminalVariable::Update(NObservable* source, NHint /*hint*/) {
 
 NTerminalParam::NTerminalParam(NParam* param, int32_t masterId)
     : NTerminalVariable(param->GetName(), KindOf(param), param, param, masterId), mParam(param) {
-    NLog::Write(CurrentLog(), kComm, kDetailLevel, "Param added to registry. Master ID = %d ",
-                masterId);
+    NLog::Write(CurrentLog(), kCommCategory, kDetailLevel,
+                "Param added to registry. Master ID = %d ", masterId);
 }
 
 void NTerminalParam::Execute(NTerminalConnection& connection, NIoStream& output) {
@@ -333,7 +334,7 @@ void NTerminalParam::ExecuteSet(NTerminalConnection& connection, NIoStream* inpu
         const NTerminalCommandLine& line = connection.GetCommandLine();
         const std::string field = line.GetWord(3);
         const std::string value = line.GetWord(4);
-        NLog::Write(log, kComm, kStepLevel, " NTerminalParam::ExecuteSet text mode");
+        NLog::Write(log, kCommCategory, kStepLevel, " NTerminalParam::ExecuteSet text mode");
         NLog::Write(log, kRegistry, kValueLevel,
                     "Receiving text value from client ID#%d via connection #%d = %s",
                     connection.GetDeviceId(), connection.GetConnectionNumber(), value.c_str());
@@ -380,7 +381,7 @@ void NTerminalParam::ReadBinaryValue(NIoStream& input, const NLogSource& log) {
     input.ReadBool();    // empty means invalid
     input.ReadString();  // name
     if (type != mParam->GetType()) {
-        NLog::Write(log, kComm, kFailure,
+        NLog::Write(log, kCommCategory, kFailure,
                     "Binary value refused: type %d does not match the parameter's type %d", type,
                     mParam->GetType());
         return;
@@ -398,7 +399,7 @@ void NTerminalParam::ReadBinaryValue(NIoStream& input, const NLogSource& log) {
             const int32_t value = input.ReadInt();
             auto* param = static_cast<NIntParam*>(mParam);
             if (value < param->GetMin() || value > param->GetMax()) {
-                NLog::Write(log, kComm, kFailure,
+                NLog::Write(log, kCommCategory, kFailure,
                             "Binary value refused: %d is outside the limits %d to %d", value,
                             param->GetMin(), param->GetMax());
                 break;
@@ -413,7 +414,7 @@ void NTerminalParam::ReadBinaryValue(NIoStream& input, const NLogSource& log) {
             auto* param = static_cast<NDoubleParam*>(mParam);
             // Written so that a value that is not a number is refused too.
             if (!(value >= param->GetMin() && value <= param->GetMax())) {
-                NLog::Write(log, kComm, kFailure,
+                NLog::Write(log, kCommCategory, kFailure,
                             "Binary value refused: %f is outside the limits %f to %f", value,
                             param->GetMin(), param->GetMax());
                 break;
@@ -433,8 +434,8 @@ void NTerminalParam::ReadBinaryValue(NIoStream& input, const NLogSource& log) {
             auto* list = static_cast<NListParam*>(mParam);
             const NListItem* item = position >= 0 ? list->GetItem(position) : nullptr;
             if (item == nullptr) {
-                NLog::Write(log, kComm, kFailure, "Binary value refused: no item at position %d",
-                            position);
+                NLog::Write(log, kCommCategory, kFailure,
+                            "Binary value refused: no item at position %d", position);
                 break;
             }
             list->SetFromText(FormatC("%d", item->GetId()), false, hint, false);

@@ -25,7 +25,7 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Recorder : NObserver {
+struct ParamRecorder : NObserver {
     void Update(NObservable* source, NHint hint) override {
         sources.push_back(source);
         codes.push_back(hint);
@@ -88,7 +88,7 @@ TEST_F(NParamTest, IntegerOutsideLimitsIsStoredNotValidLoggedAndNotified) {
         NIntParam p;
         const std::string name = logChanges ? "x" : "y";
         p.Init(5, 0, 10, name, logChanges);
-        Recorder r;
+        ParamRecorder r;
         p.Attach(&r);
         p.SetChanged(false);
         p.SetValue(20, false, 0, true);
@@ -108,7 +108,7 @@ TEST_F(NParamTest, IntegerOutsideLimitsIsStoredNotValidLoggedAndNotified) {
 TEST_F(NParamTest, RealChangesBelowAMillionthAreStoredButNotReported) {
     NDoubleParam p;
     p.Init(1.0, 0.0, 10.0, "d");
-    Recorder r;
+    ParamRecorder r;
     p.Attach(&r);
     p.SetChanged(false);
     p.SetValue(1.0000005);
@@ -127,7 +127,7 @@ TEST_F(NParamTest, RealChangesBelowAMillionthAreStoredButNotReported) {
 TEST_F(NParamTest, BooleanChangesAreLoggedAsOneAndZero) {
     NBoolParam p(false);
     p.SetName("On");
-    Recorder r;
+    ParamRecorder r;
     p.Attach(&r);
     p = true;
     EXPECT_TRUE(p == true);
@@ -194,7 +194,7 @@ TEST_F(NParamTest, TextParameterNotifiesAlwaysAndMarksChangedOnlyForANewText) {
     NStringParam p;
     p.Init("abc", "Serial");
     p.SetChanged(false);
-    Recorder r;
+    ParamRecorder r;
     p.Attach(&r);
     p.SetValue("abc");
     EXPECT_EQ(r.codes.size(), 1u);
@@ -335,7 +335,7 @@ TEST_F(NParamTest, ASaveClearsTheChangedFlagOnlyWhenNothingChangedSince) {
 // value is no news, and nothing is logged.
 TEST_F(NParamTest, InitTellsObserversOnceOfANewValueAndLogsNothing) {
     NDoubleParam d;
-    Recorder r;
+    ParamRecorder r;
     d.Attach(&r);
     d.Init(2.0, 0.0, 5.0, "Feed");
     EXPECT_EQ(r.codes, std::vector<NHint>{0});
@@ -447,7 +447,7 @@ TEST_F(NParamTest, ApplyingAStoredElementMatchesFlagsThenText) {
             std::unique_ptr<NParam> one = make(oneName);
             steps->SetChanged(false);
             one->SetChanged(false);
-            Recorder stepsSeen, oneSeen;
+            ParamRecorder stepsSeen, oneSeen;
             steps->Attach(&stepsSeen);
             one->Attach(&oneSeen);
             const std::string text = c.text != nullptr ? c.text : "";
