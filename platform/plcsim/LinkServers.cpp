@@ -76,15 +76,32 @@ private:
         if (!wire::SendAll(mFd, frame.data(), frame.size()) && mClosing.empty())
             mClosing = "the client went away";
     }
-    void Answer(uint32_t seq, int32_t error, uint32_t handle, std::vector<uint8_t> data) {
-        Send(p::FrameOf(p::kAnswer, seq, p::Answer{error, handle, std::move(data)}));
+    // Frames are written into the storage of the previous one, so a steady link does not
+    // allocate per frame.
+    template <typename Message>
+    void SendFrame(uint8_t kind, uint32_t seq, const Message& message) {
+        mOut = p::FrameOf(kind, seq, message, std::move(mOut));
+        Send(mOut);
+    }
+    // An answer without data.
+    void Answer(uint32_t seq, int32_t error, uint32_t handle) {
+        mAnswer.data.clear();
+        AnswerWithData(seq, error, handle);
+    }
+    // An answer carrying what mAnswer.data holds.
+    void AnswerWithData(uint32_t seq, int32_t error, uint32_t handle) {
+        mAnswer.error = error;
+        mAnswer.handle = handle;
+        SendFrame(p::kAnswer, seq, mAnswer);
     }
     std::string Greet(const wire::Frame& frame);
     std::string Create(const wire::Frame& frame);
     std::string ReadOrWrite(const wire::Frame& frame);
-    // The answer to a read or write of one object; 0 or the link's error code in `error`.
-    std::vector<uint8_t> Access(const LinkObject& object, bool write, uint16_t access,
-                                const std::vector<uint8_t>& data, int32_t& error, bool& dropped);
+    // Reads or writes one object, the read's data into `out`; 0 or the link's error code in
+    // `error`.
+    void Access(const LinkObject& object, bool write, uint16_t access,
+                const std::vector<uint8_t>& data, std::vector<uint8_t>& out, int32_t& error,
+                bool& dropped);
 
     const int mFd;
     PlcModel& mModel;
@@ -93,6 +110,12 @@ private:
     uint32_t mNextHandle = 1;
     bool mGreeted = false;
     std::string mClosing;
+    // Kept across frames for their storage.
+    std::vector<uint8_t> mOut;
+    p::Answer mAnswer;
+    p::Event mEvent;
+    p::Read mRead;
+    p::Write mWrite;
 };
 
 void PviSession::CheckEvents() {
@@ -101,11 +124,14 @@ void PviSession::CheckEvents() {
         if (!object.changeEvents || object.refreshMs <= 0 ||
             (object.sentOnce && now < object.nextCheck))
             continue;
-        std::vector<uint8_t> image;
-        mModel.Read(object.var, image);
-        if (!object.sentOnce || image != object.last) {
-            Send(p::FrameOf(p::kEvent, 0, p::Event{handle, p::kEventDataChanged, 0, image}));
-            object.last = std::move(image);
+        mModel.Read(object.var, mEvent.data);
+        if (!object.sentOnce || mEvent.data != object.last) {
+            mEvent.handle = handle;
+            mEvent.code = p::kEventDataChanged;
+            mEvent.error = 0;
+            SendFrame(p::kEvent, 0, mEvent);
+            // The value sent is the one known now; the old one's storage takes the next read.
+            std::swap(object.last, mEvent.data);
         }
         object.sentOnce = true;
         object.nextCheck = now + object.refreshMs;
@@ -130,8 +156,7 @@ std::string PviSession::Greet(const wire::Frame& frame) {
     if (hello.version != p::kProtocolVersion)
         return "protocol version " + std::to_string(hello.version) + " not spoken";
     mGreeted = true;
-    Send(p::FrameOf(p::kHelloAck, frame.seq,
-                    p::HelloAck{p::kProtocolVersion, "plcsim", mClock.Scale()}));
+    SendFrame(p::kHelloAck, frame.seq, p::HelloAck{p::kProtocolVersion, "plcsim", mClock.Scale()});
     return std::string();
 }
 
@@ -151,14 +176,14 @@ std::string PviSession::Handle(const wire::Frame& frame) {
                 return "LINK: " + why;
             const uint32_t id = mNextHandle++;
             mObjects[id] = LinkObject{};
-            Answer(frame.seq, 0, id, {});
+            Answer(frame.seq, 0, id);
             return std::string();
         }
         case p::kDelete: {
             p::Delete m;
             if (!p::Decode(frame.payload, m, why))
                 return "DELETE: " + why;
-            Answer(frame.seq, mObjects.erase(m.handle) != 0 ? 0 : p::kErrUnknownObject, 0, {});
+            Answer(frame.seq, mObjects.erase(m.handle) != 0 ? 0 : p::kErrUnknownObject, 0);
             return std::string();
         }
         case p::kRead:
@@ -180,19 +205,19 @@ std::string PviSession::Create(const wire::Frame& frame) {
         const std::string name = wire::DescriptionValue(m.objectDescription, "CD").value_or("");
         const int count = ToInt(wire::DescriptionValue(m.linkDescription, "VN"), 1);
         if (mModel.CheckVariable(name, count, object.var) != 0) {
-            Answer(frame.seq, p::kErrBadDescription, 0, {});
+            Answer(frame.seq, p::kErrBadDescription, 0);
             return std::string();
         }
         const std::string events = wire::DescriptionValue(m.linkDescription, "EV").value_or("");
         object.changeEvents = events.find('d') != std::string::npos;
         object.refreshMs = ToInt(wire::DescriptionValue(m.objectDescription, "RF"), -1);
     } else if (m.type < p::kObjectLine || m.type > p::kObjectCpu) {
-        Answer(frame.seq, p::kErrBadDescription, 0, {});
+        Answer(frame.seq, p::kErrBadDescription, 0);
         return std::string();
     }
     const uint32_t id = mNextHandle++;
     mObjects[id] = object;
-    Answer(frame.seq, 0, id, {});
+    Answer(frame.seq, 0, id);
     // A variable with change events reports its value right after the create.
     CheckEvents();
     return std::string();
@@ -203,38 +228,38 @@ std::string PviSession::ReadOrWrite(const wire::Frame& frame) {
     const bool write = frame.kind == p::kWrite;
     uint32_t id = 0;
     uint16_t access = 0;
-    std::vector<uint8_t> data;
     if (write) {
-        p::Write m;
-        if (!p::Decode(frame.payload, m, why))
+        if (!p::Decode(frame.payload, mWrite, why))
             return "WRITE: " + why;
-        id = m.handle;
-        access = m.access;
-        data = std::move(m.data);
+        id = mWrite.handle;
+        access = mWrite.access;
     } else {
-        p::Read m;
-        if (!p::Decode(frame.payload, m, why))
+        if (!p::Decode(frame.payload, mRead, why))
             return "READ: " + why;
-        id = m.handle;
-        access = m.access;
+        id = mRead.handle;
+        access = mRead.access;
     }
     const auto found = mObjects.find(id);
     if (found == mObjects.end()) {
-        Answer(frame.seq, p::kErrUnknownObject, 0, {});
+        Answer(frame.seq, p::kErrUnknownObject, 0);
         return std::string();
     }
     int32_t error = p::kErrBadAccess;
     bool dropped = false;
-    std::vector<uint8_t> out = Access(found->second, write, access, data, error, dropped);
-    if (!dropped)
-        Answer(frame.seq, error, 0, error == 0 ? std::move(out) : std::vector<uint8_t>{});
+    std::vector<uint8_t>& out = mAnswer.data;
+    out.clear();
+    Access(found->second, write, access, mWrite.data, out, error, dropped);
+    if (!dropped) {
+        if (error != 0)
+            out.clear();
+        AnswerWithData(frame.seq, error, 0);
+    }
     return std::string();
 }
 
-std::vector<uint8_t> PviSession::Access(const LinkObject& object, bool write, uint16_t access,
-                                        const std::vector<uint8_t>& data, int32_t& error,
-                                        bool& dropped) {
-    std::vector<uint8_t> out;
+void PviSession::Access(const LinkObject& object, bool write, uint16_t access,
+                        const std::vector<uint8_t>& data, std::vector<uint8_t>& out, int32_t& error,
+                        bool& dropped) {
     if (!write && access == p::kAccessVersion) {
         const std::string version = object.type == p::kObjectCpu ? "plcsim 1.0" : "plcsim";
         out.assign(version.begin(), version.end());
@@ -243,7 +268,7 @@ std::vector<uint8_t> PviSession::Access(const LinkObject& object, bool write, ui
     } else if (object.type == p::kObjectVariable && access == p::kAccessData) {
         if (mModel.DropsAnswer(object.var, write)) {
             dropped = true;
-            return out;
+            return;
         }
         error = write ? mModel.Write(object.var, data) : mModel.Read(object.var, out);
         // A value the client wrote is the value it knows: a later change back (the PLC setting
@@ -258,7 +283,6 @@ std::vector<uint8_t> PviSession::Access(const LinkObject& object, bool write, ui
     } else if (object.type == p::kObjectCpu) {
         error = write ? mModel.WriteCpu(access, data) : mModel.ReadCpu(access, out);
     }
-    return out;
 }
 
 }  // namespace
@@ -295,6 +319,8 @@ void PviServer::Serve(Connection& connection) {
     }
     const uint64_t drops = mModel.LinkDrops();
     std::string& closing = session.Closing();
+    // Kept across frames for its payload's storage.
+    wire::Frame frame;
 
     while (!Stopping() && closing.empty()) {
         if (mModel.LinkDrops() != drops) {
@@ -338,7 +364,6 @@ void PviServer::Serve(Connection& connection) {
                 break;
             }
             assembler.Feed(buffer, static_cast<size_t>(n));
-            wire::Frame frame;
             wire::FrameAssembler::Result result;
             while (closing.empty() &&
                    (result = assembler.Next(frame)) == wire::FrameAssembler::Result::kFrame) {

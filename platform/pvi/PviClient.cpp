@@ -177,7 +177,14 @@ int32_t PviClient::SetGlobalEvent(int32_t event, PviCallback callback, uintptr_t
     return 0;
 }
 
-int32_t PviClient::SubmitLocked(Pending pending, uint8_t kind, std::vector<uint8_t> payload,
+template <typename Message>
+bool PviClient::SendMessageLocked(uint8_t kind, uint32_t seq, const Message& message) {
+    mSendBuffer = p::FrameOf(kind, seq, message, std::move(mSendBuffer));
+    return SendLocked(mSendBuffer);
+}
+
+template <typename Message>
+int32_t PviClient::SubmitLocked(Pending pending, uint8_t kind, const Message& message,
                                 std::unique_lock<std::mutex>& lock) {
     (void)lock;
     if (!mUp) {
@@ -190,7 +197,7 @@ int32_t PviClient::SubmitLocked(Pending pending, uint8_t kind, std::vector<uint8
     pending.deadline = Clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
     auto [it, inserted] = mPending.emplace(seq, std::move(pending));
     (void)inserted;
-    if (!SendLocked(wire::EncodeFrame(kind, seq, payload))) {
+    if (!SendMessageLocked(kind, seq, message)) {
         // The I/O thread will find the link closed and answer it with the others.
         (void)it;
     }
@@ -244,7 +251,7 @@ int32_t PviClient::Create(const char* path, int32_t type, const char* objectDesc
     pending.created.eventParam = eventParam;
     p::Create message{pending.created.type, pending.created.path, pending.created.objectDescription,
                       pending.created.linkDescription};
-    return SubmitLocked(std::move(pending), p::kCreate, p::Encode(message), lock);
+    return SubmitLocked(std::move(pending), p::kCreate, message, lock);
 }
 
 int32_t PviClient::Link(const char* path, PviCallback eventCallback, uintptr_t eventParam,
@@ -264,7 +271,7 @@ int32_t PviClient::Link(const char* path, PviCallback eventCallback, uintptr_t e
     pending.created.eventCallback = eventCallback;
     pending.created.eventParam = eventParam;
     p::Link message{pending.created.path, pending.created.linkDescription};
-    return SubmitLocked(std::move(pending), p::kLink, p::Encode(message), lock);
+    return SubmitLocked(std::move(pending), p::kLink, message, lock);
 }
 
 int32_t PviClient::Delete(const char* path, PviCallback callback, uintptr_t userParam) {
@@ -294,7 +301,7 @@ int32_t PviClient::Delete(const char* path, PviCallback callback, uintptr_t user
     pending.callback = callback;
     pending.userParam = userParam;
     pending.linkHandle = first;
-    return SubmitLocked(std::move(pending), p::kDelete, p::Encode(p::Delete{simHandle}), lock);
+    return SubmitLocked(std::move(pending), p::kDelete, p::Delete{simHandle}, lock);
 }
 
 int32_t PviClient::Unlink(uint32_t linkHandle, PviCallback callback, uintptr_t userParam) {
@@ -331,7 +338,7 @@ int32_t PviClient::Read(uint32_t linkHandle, int32_t access, PviCallback callbac
     if (const int32_t refused = CheckRequestLocked(linkHandle, access, false, &record))
         return refused;
     return SubmitLocked(DataRequest(kReadAnswer, linkHandle, access, callback, userParam), p::kRead,
-                        p::Encode(p::Read{record->simHandle, static_cast<uint16_t>(access)}), lock);
+                        p::Read{record->simHandle, static_cast<uint16_t>(access)}, lock);
 }
 
 int32_t PviClient::Write(uint32_t linkHandle, int32_t access, const void* data, int32_t length,
@@ -345,14 +352,13 @@ int32_t PviClient::Write(uint32_t linkHandle, int32_t access, const void* data, 
     LinkRecord* record = nullptr;
     if (const int32_t refused = CheckRequestLocked(linkHandle, access, true, &record))
         return refused;
-    p::Write message;
+    p::Write& message = mWriteMessage;
     message.handle = record->simHandle;
     message.access = static_cast<uint16_t>(access);
     const auto* bytes = static_cast<const uint8_t*>(data);
-    if (length > 0)
-        message.data.assign(bytes, bytes + length);
+    message.data.assign(bytes, bytes + length);
     return SubmitLocked(DataRequest(kWriteAnswer, linkHandle, access, callback, userParam),
-                        p::kWrite, p::Encode(message), lock);
+                        p::kWrite, message, lock);
 }
 
 int32_t PviClient::ReadSync(uint32_t linkHandle, int32_t access, void* buffer, int32_t size) {
@@ -374,8 +380,7 @@ int32_t PviClient::ReadSync(uint32_t linkHandle, int32_t access, void* buffer, i
     const uint32_t seq = NextSeqLocked();
     pending.deadline = Clock::now() + std::chrono::milliseconds(kSyncTimeoutMs);
     mPending.emplace(seq, std::move(pending));
-    SendLocked(wire::EncodeFrame(p::kRead, seq,
-                                 p::Encode(p::Read{simHandle, static_cast<uint16_t>(access)})));
+    SendMessageLocked(p::kRead, seq, p::Read{simHandle, static_cast<uint16_t>(access)});
     const bool answered = mSyncSignal.wait_for(lock, std::chrono::milliseconds(kSyncTimeoutMs),
                                                [&] { return slot->done || mStopping; });
     if (!answered || !slot->done) {
@@ -523,13 +528,11 @@ bool PviClient::Connect() {
         const uint32_t seq = NextSeqLocked();
         mPending.emplace(seq, std::move(pending));
         if (record.type == p::kObjectPvi) {
-            SendLocked(
-                wire::pvi::FrameOf(p::kLink, seq, p::Link{record.path, record.linkDescription}));
+            SendMessageLocked(p::kLink, seq, p::Link{record.path, record.linkDescription});
         } else {
-            SendLocked(
-                wire::pvi::FrameOf(p::kCreate, seq,
-                                   p::Create{record.type, record.path, record.objectDescription,
-                                             record.linkDescription}));
+            SendMessageLocked(p::kCreate, seq,
+                              p::Create{record.type, record.path, record.objectDescription,
+                                        record.linkDescription});
         }
         ++mRestoring;
     }
@@ -589,6 +592,8 @@ void PviClient::ServeLink() {
         fd = mFd;
     }
     std::string closing;
+    // Kept across frames for its payload's storage.
+    wire::Frame frame;
     while (closing.empty()) {
         DeliverQueued();
         {
@@ -608,7 +613,6 @@ void PviClient::ServeLink() {
                 break;
             }
             assembler.Feed(buffer, static_cast<size_t>(n));
-            wire::Frame frame;
             wire::FrameAssembler::Result result;
             while ((result = assembler.Next(frame)) == wire::FrameAssembler::Result::kFrame) {
                 if (!HandleFrame(frame)) {

@@ -150,8 +150,12 @@ private:
                       std::vector<uint8_t> data);
     int32_t CheckRequestLocked(uint32_t linkHandle, int32_t access, bool write,
                                LinkRecord** record);
-    int32_t SubmitLocked(Pending pending, uint8_t kind, std::vector<uint8_t> payload,
+    template <typename Message>
+    int32_t SubmitLocked(Pending pending, uint8_t kind, const Message& message,
                          std::unique_lock<std::mutex>& lock);
+    // Sends a frame of the message, written into the storage of the previous one.
+    template <typename Message>
+    bool SendMessageLocked(uint8_t kind, uint32_t seq, const Message& message);
     void RestoredOneLocked();
     static Pending DataRequest(ResponseType type, uint32_t linkHandle, int32_t access,
                                PviCallback callback, uintptr_t userParam);
@@ -180,6 +184,9 @@ private:
     std::deque<Delivery> mDeliveries;
     Clock::time_point mLastFrame;
     Clock::time_point mLastPing;
+    // Kept across requests for their storage.
+    std::vector<uint8_t> mSendBuffer;
+    wire::pvi::Write mWriteMessage;
 };
 
 }  // namespace pvicom

@@ -2,40 +2,85 @@
 
 namespace wire::pvi {
 
+void Put(PayloadWriter& w, const Hello& m) {
+    w.U16(m.version).Str(m.name);
+}
 std::vector<uint8_t> Encode(const Hello& m) {
-    return PayloadWriter().U16(m.version).Str(m.name).Take();
+    PayloadWriter w;
+    Put(w, m);
+    return w.Take();
+}
+void Put(PayloadWriter& w, const Create& m) {
+    w.U8(m.type).Str(m.path).Str(m.objectDescription).Str(m.linkDescription);
 }
 std::vector<uint8_t> Encode(const Create& m) {
-    return PayloadWriter()
-        .U8(m.type)
-        .Str(m.path)
-        .Str(m.objectDescription)
-        .Str(m.linkDescription)
-        .Take();
+    PayloadWriter w;
+    Put(w, m);
+    return w.Take();
+}
+void Put(PayloadWriter& w, const Link& m) {
+    w.Str(m.path).Str(m.linkDescription);
 }
 std::vector<uint8_t> Encode(const Link& m) {
-    return PayloadWriter().Str(m.path).Str(m.linkDescription).Take();
+    PayloadWriter w;
+    Put(w, m);
+    return w.Take();
+}
+void Put(PayloadWriter& w, const Delete& m) {
+    w.U32(m.handle);
 }
 std::vector<uint8_t> Encode(const Delete& m) {
-    return PayloadWriter().U32(m.handle).Take();
+    PayloadWriter w;
+    Put(w, m);
+    return w.Take();
+}
+void Put(PayloadWriter& w, const Read& m) {
+    w.U32(m.handle).U16(m.access);
 }
 std::vector<uint8_t> Encode(const Read& m) {
-    return PayloadWriter().U32(m.handle).U16(m.access).Take();
+    PayloadWriter w;
+    Put(w, m);
+    return w.Take();
+}
+void Put(PayloadWriter& w, const Write& m) {
+    w.U32(m.handle).U16(m.access).Blob(m.data);
 }
 std::vector<uint8_t> Encode(const Write& m) {
-    return PayloadWriter().U32(m.handle).U16(m.access).Blob(m.data).Take();
+    PayloadWriter w;
+    Put(w, m);
+    return w.Take();
+}
+void Put(PayloadWriter& w, const HelloAck& m) {
+    w.U16(m.version).Str(m.name).F64(m.timeScale);
 }
 std::vector<uint8_t> Encode(const HelloAck& m) {
-    return PayloadWriter().U16(m.version).Str(m.name).F64(m.timeScale).Take();
+    PayloadWriter w;
+    Put(w, m);
+    return w.Take();
+}
+void Put(PayloadWriter& w, const Answer& m) {
+    w.I32(m.error).U32(m.handle).Blob(m.data);
 }
 std::vector<uint8_t> Encode(const Answer& m) {
-    return PayloadWriter().I32(m.error).U32(m.handle).Blob(m.data).Take();
+    PayloadWriter w;
+    Put(w, m);
+    return w.Take();
+}
+void Put(PayloadWriter& w, const Event& m) {
+    w.U32(m.handle).U16(m.code).I32(m.error).Blob(m.data);
 }
 std::vector<uint8_t> Encode(const Event& m) {
-    return PayloadWriter().U32(m.handle).U16(m.code).I32(m.error).Blob(m.data).Take();
+    PayloadWriter w;
+    Put(w, m);
+    return w.Take();
+}
+void Put(PayloadWriter& w, const Bye& m) {
+    w.I32(m.reason).Str(m.text);
 }
 std::vector<uint8_t> Encode(const Bye& m) {
-    return PayloadWriter().I32(m.reason).Str(m.text).Take();
+    PayloadWriter w;
+    Put(w, m);
+    return w.Take();
 }
 
 bool Decode(const std::vector<uint8_t>& payload, Hello& m, std::string& why) {

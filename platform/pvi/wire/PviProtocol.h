@@ -121,6 +121,18 @@ struct Bye {
     std::string text;
 };
 
+// Appends the message's fields to a payload or frame.
+void Put(PayloadWriter& w, const Hello& m);
+void Put(PayloadWriter& w, const Create& m);
+void Put(PayloadWriter& w, const Link& m);
+void Put(PayloadWriter& w, const Delete& m);
+void Put(PayloadWriter& w, const Read& m);
+void Put(PayloadWriter& w, const Write& m);
+void Put(PayloadWriter& w, const HelloAck& m);
+void Put(PayloadWriter& w, const Answer& m);
+void Put(PayloadWriter& w, const Event& m);
+void Put(PayloadWriter& w, const Bye& m);
+
 std::vector<uint8_t> Encode(const Hello& m);
 std::vector<uint8_t> Encode(const Create& m);
 std::vector<uint8_t> Encode(const Link& m);
@@ -144,10 +156,14 @@ bool Decode(const std::vector<uint8_t>& payload, Answer& m, std::string& why);
 bool Decode(const std::vector<uint8_t>& payload, Event& m, std::string& why);
 bool Decode(const std::vector<uint8_t>& payload, Bye& m, std::string& why);
 
-// A frame of the given kind with the encoded message.
+// A frame of the given kind with the encoded message, written into `reuse`'s storage (a sender
+// hands back its previous frame so that a steady link does not allocate one per frame).
 template <typename Message>
-std::vector<uint8_t> FrameOf(uint8_t kind, uint32_t seq, const Message& m) {
-    return EncodeFrame(kind, seq, Encode(m));
+std::vector<uint8_t> FrameOf(uint8_t kind, uint32_t seq, const Message& m,
+                             std::vector<uint8_t> reuse = {}) {
+    PayloadWriter w(kind, seq, std::move(reuse));
+    Put(w, m);
+    return w.TakeFrame();
 }
 
 }  // namespace wire::pvi

@@ -20,6 +20,23 @@ uint64_t GetLe(const uint8_t* in, int bytes) {
 
 }  // namespace
 
+PayloadWriter::PayloadWriter(uint8_t kind, uint32_t seq, std::vector<uint8_t> buffer)
+    : mBytes(std::move(buffer)) {
+    mBytes.clear();
+    // Room for the small request, answer and event frames of the links without growing.
+    mBytes.reserve(64);
+    PutLe(mBytes, 0, 4);
+    mBytes.push_back(kind);
+    PutLe(mBytes, seq, 4);
+}
+
+std::vector<uint8_t> PayloadWriter::TakeFrame() {
+    const uint64_t length = mBytes.size() - 4;
+    for (int i = 0; i < 4; ++i)
+        mBytes[static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+    return std::move(mBytes);
+}
+
 PayloadWriter& PayloadWriter::U8(uint8_t value) {
     mBytes.push_back(value);
     return *this;

@@ -24,9 +24,15 @@ struct Frame {
     std::vector<uint8_t> payload;
 };
 
-// Appends fields to a payload.
+// Appends fields to a payload, or to a whole frame.
 class PayloadWriter {
 public:
+    PayloadWriter() = default;
+    // Writes a whole frame of the given kind into `buffer`, emptied first so that a sender can
+    // hand back the storage of its previous frame; the fields that follow are the payload and
+    // TakeFrame fills in the length.
+    PayloadWriter(uint8_t kind, uint32_t seq, std::vector<uint8_t> buffer = {});
+
     PayloadWriter& U8(uint8_t value);
     PayloadWriter& U16(uint16_t value);
     PayloadWriter& U32(uint32_t value);
@@ -40,6 +46,8 @@ public:
 
     const std::vector<uint8_t>& Bytes() const { return mBytes; }
     std::vector<uint8_t> Take() { return std::move(mBytes); }
+    // The frame begun by the frame constructor, its length filled in.
+    std::vector<uint8_t> TakeFrame();
 
 private:
     std::vector<uint8_t> mBytes;

@@ -38,6 +38,19 @@ TEST(WireFrame, FramesSurviveAnyCutOfTheStream) {
     }
 }
 
+TEST(WireFrame, AFrameWrittenIntoAPreviousFrameHoldsOnlyItsOwnBytes) {
+    // A sender hands back its last frame's storage: a short frame after a long one must carry
+    // its own length and nothing of the old bytes.
+    const p::Answer longAnswer{0, 1, std::vector<uint8_t>(300, 0xEE)};
+    std::vector<uint8_t> buffer = p::FrameOf(p::kAnswer, 1, longAnswer);
+    const p::Read read{42, p::kAccessData};
+    buffer = p::FrameOf(p::kRead, 7, read, std::move(buffer));
+    EXPECT_EQ(buffer, wire::EncodeFrame(p::kRead, 7, p::Encode(read)));
+    const p::Answer shortAnswer{-3, 9, {5, 6}};
+    buffer = p::FrameOf(p::kAnswer, 8, shortAnswer, std::move(buffer));
+    EXPECT_EQ(buffer, wire::EncodeFrame(p::kAnswer, 8, p::Encode(shortAnswer)));
+}
+
 TEST(WireFrame, LengthOutsideItsBoundsMakesTheStreamMalformed) {
     for (uint32_t length : {0u, 4u, wire::kMaxFrameLength + 1}) {
         wire::FrameAssembler assembler;
