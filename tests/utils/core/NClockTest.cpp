@@ -25,9 +25,11 @@ TEST(NClock, ElapsedTimeIsRightAcrossTheWrap) {
     NUtils::NClock::SetSpeed(1e-9);  // practically stopped
     NUtils::NClock::SetCounter(5);
     EXPECT_EQ(GetElapsedMilliseconds(4294967286u), 15u);
+    // Read just before the wrap while the clock still stands, so that a thread held up on a
+    // loaded machine cannot pass the wrap before the reading.
     NUtils::NClock::SetCounter(4294967290u);
-    NUtils::NClock::SetSpeed(1.0);
     const uint32_t before = GetMilliseconds();
+    NUtils::NClock::SetSpeed(1.0);
     NThread::Sleep(20);
     EXPECT_GE(GetElapsedMilliseconds(before), 20u) << "measured across the wrap";
     EXPECT_LT(GetMilliseconds(), before) << "the counter wrapped";
