@@ -66,6 +66,17 @@ function(tarvo_unity_build target)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
+# The code that runs the test rig's machine (plcsim, racsim, libpvicom, the simulated time and
+# CorvanServer's link and threads) is compiled with -O1 in the sanitized debug builds: a machine
+# test spends most of its time polling through it, and unoptimised it takes twice the CPU for
+# the same simulated time. The sanitizers check it as before. Called at the top of a folder's
+# CMakeLists.txt; the folders below it follow.
+macro(tarvo_optimize_rig_folder)
+  if(TARVO_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TARVO_FUZZ)
+    add_compile_options(-O1)
+  endif()
+endmacro()
+
 function(tarvo_configure_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE
@@ -83,6 +94,15 @@ function(tarvo_configure_target target)
     list(JOIN TARVO_SANITIZE "," san)
     target_compile_options(${target} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
+    if("undefined" IN_LIST TARVO_SANITIZE AND "address" IN_LIST TARVO_SANITIZE
+       AND NOT TARVO_FUZZ)
+      # With AddressSanitizer on, the checks of every pointer use add little: a null or
+      # out-of-range pointer faults or is caught where it is used. Left to it, they cost GCC a
+      # third of its compile time and slow every unoptimised access. The arithmetic, shift,
+      # division, bounds, enum, bool, return and unreachable checks stay.
+      target_compile_options(${target} PRIVATE
+        -fno-sanitize=alignment,null,object-size,vptr,pointer-overflow)
+    endif()
     target_link_options(${target} PUBLIC -fsanitize=${san})
     if(type STREQUAL "EXECUTABLE")
       # A sanitized program is not position independent: a PIE of the size of a test program

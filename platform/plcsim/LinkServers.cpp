@@ -364,7 +364,7 @@ void PviServer::Serve(Connection& connection) {
                 break;
             }
             assembler.Feed(buffer, static_cast<size_t>(n));
-            wire::FrameAssembler::Result result;
+            auto result = wire::FrameAssembler::Result::kNeedMore;
             while (closing.empty() &&
                    (result = assembler.Next(frame)) == wire::FrameAssembler::Result::kFrame) {
                 closing = session.Handle(frame);
