@@ -66,14 +66,17 @@ function(tarvo_unity_build target)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
-# The code that runs the test rig's machine (plcsim, racsim, libpvicom, the simulated time and
-# CorvanServer's link and threads) is compiled with -O1 in the sanitized debug builds: a machine
-# test spends most of its time polling through it, and unoptimised it takes twice the CPU for
-# the same simulated time. The sanitizers check it as before. Called at the top of a folder's
-# CMakeLists.txt; the folders below it follow.
-macro(tarvo_optimize_rig_folder)
+# The code the tests spend most of their CPU in is compiled with -O1 in the sanitized debug
+# builds, still under the sanitizers: the test rig's machine (plcsim, racsim, libpvicom, the
+# simulated time and CorvanServer's link and threads), which a machine test polls through for
+# all of its simulated time, and the lens geometry on CGAL, whose templates unoptimised take
+# several times the CPU. Called at the top of a folder's CMakeLists.txt (the folders below it
+# follow); sets TARVO_FOLDER_OPTIMIZED where it applies.
+macro(tarvo_optimize_hot_folder)
+  set(TARVO_FOLDER_OPTIMIZED FALSE)
   if(TARVO_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TARVO_FUZZ)
     add_compile_options(-O1)
+    set(TARVO_FOLDER_OPTIMIZED TRUE)
   endif()
 endmacro()
 
