@@ -79,6 +79,10 @@ protected:
         options.ncDir = ncFolder;
         plc = std::make_unique<PlcSimProcess>(options);
         ASSERT_TRUE(plc->IsRunning()) << plc->Failure();
+        // The host connects once the PLC runs, as a machine's control monitor does: a
+        // connection made while the runtime still starts finds no PLC for the requests that set
+        // the machine up.
+        ASSERT_TRUE(plc->WaitUntilRunning());
         WriteSettings(plc->PviPort());
         StartLibrary();
     }
