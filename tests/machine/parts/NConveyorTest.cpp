@@ -232,6 +232,9 @@ TEST_F(ConveyorTest, TrayLockerWarnsWhenAlreadyThereUnlessForced) {
     NTrayLocker& locker = mConveyor->GetTrayLocker();
     locker.Lock(false);
     EXPECT_EQ(mMachine.Count("LockTray"), 1);
+    // The tray reported locked before it is released: a release waited for while the lock was
+    // still on its way would see the tray released at once, and the lock land after it.
+    ASSERT_TRUE(Eventually([&] { return locker.IsLocked(); }));
     locker.Lock(false);
     EXPECT_EQ(mMachine.Count("LockTray"), 1);
     EXPECT_TRUE(Logged("Can't Lock Tray: ALREADY LOCKED"));
