@@ -9,6 +9,26 @@
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
 
+namespace {
+
+// The motion waits up to 20 s for the PLC's answer to a stop; the body waits a little longer.
+constexpr uint32_t kStopDeliveryLimitMs = 25000;
+constexpr uint32_t kStopDeliveryPollMs = 10;
+
+// Counts a stop as under way for as long as it lives.
+class StopUnderWay {
+public:
+    explicit StopUnderWay(std::atomic<int32_t>& count) : mCount(count) { ++mCount; }
+    ~StopUnderWay() { --mCount; }
+    StopUnderWay(const StopUnderWay&) = delete;
+    StopUnderWay& operator=(const StopUnderWay&) = delete;
+
+private:
+    std::atomic<int32_t>& mCount;
+};
+
+}  // namespace
+
 NCycle::NCycle(NMachine* machine, NCycle* cycle)
     : NCycle(static_cast<NCycleMachine*>(machine), cycle) {
     mMachine = machine;
@@ -45,6 +65,8 @@ void NCycle::StartWithoutMachine() {
 
 void NCycle::Stop() {
     NLog::Write(mLog, NLogCategory::Cycle, 7, "Cycle Stopping");
+    // Under way before the body can see the flag.
+    const StopUnderWay underWay(mStopsUnderWay);
     mStop.store(true);
     if (IsInError()) {
         NLog::Write(mLog, NLogCategory::Cycle, 2, "Stopping a cycle in error is not allowed.");
@@ -59,8 +81,16 @@ void NCycle::AbruptStop() {
         return;
     }
     NLog::Write(mLog, NLogCategory::Cycle, 7, "Cycle Abruptly Stopping");
+    const StopUnderWay underWay(mStopsUnderWay);
     mStop.store(true);
     StopMotion();
+}
+
+void NCycle::WaitForStopDelivered() const {
+    for (uint32_t waited = 0; mStopsUnderWay.load() > 0 && waited < kStopDeliveryLimitMs;
+         waited += kStopDeliveryPollMs) {
+        NUtils::NClock::Sleep(kStopDeliveryPollMs);
+    }
 }
 
 void NCycle::StopMotion() {
@@ -241,6 +271,7 @@ void NCycle::GetCycleReadyToStart() {
 }
 
 void NCycle::EndCycle() {
+    WaitForStopDelivered();
     NCycleMotion* motion = mParts->GetMotionBoard();
     if (motion->IsStopping()) {
         NUtils::NClock::Sleep(100);

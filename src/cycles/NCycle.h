@@ -95,6 +95,10 @@ protected:
     void Guarded(F step, bool spindleOffOnError);
 
     void SetStopFlag(bool stop) { mStop.store(stop); }
+    // Waits (program time, bounded) until every Stop or AbruptStop under way has told the motion:
+    // the body, seeing the stop flag, moves nothing before the machine has the stop, however late
+    // the thread that asked for it gets on.
+    void WaitForStopDelivered() const;
     void SetKeepMotionOnStop(bool keep) { mKeepMotionOnStop.store(keep); }
     bool IsKeepMotionOnStop() const { return mKeepMotionOnStop.load(); }
     void EnableCollisionDetection();
@@ -113,6 +117,8 @@ private:
     NCycleMachine* mParts;
     NMachine* mMachine;
     std::atomic<bool> mStop{true};
+    // Stops asked for and not yet passed on to the motion.
+    std::atomic<int32_t> mStopsUnderWay{0};
     std::atomic<bool> mKeepMotionOnStop{false};
     std::atomic<int32_t> mState{0};
 };

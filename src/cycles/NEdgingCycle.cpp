@@ -223,6 +223,7 @@ void NEdgingCycle::EndCycle() {
 }
 
 void NEdgingCycle::EndForLoader() {
+    WaitForStopDelivered();
     NCycleMachine* machine = GetParts();
     NCycleMotion* motion = machine->GetMotionBoard();
     if (motion->IsStopping()) {

@@ -133,6 +133,8 @@ void NEdgingCycle::RunPhase(const NPhaseToolPath& phase, int32_t phaseIndex) {
 }
 
 void NEdgingCycle::RaiseProbeAfterPhase() {
+    // Where the probe is, is known once a stop under way has reached the machine.
+    WaitForStopDelivered();
     NProbesPart* probing = GetParts()->GetProbingSystem();
     if (IsInError() || probing->IsProbeRaised()) {
         return;
@@ -385,6 +387,7 @@ void NEdgingCycle::RunGCodeFile(int32_t phaseIndex, BnrEventListener& listener) 
         NLog::Write(mEdgingLog, NLogCategory::Sys, 4,
                     "GCode file %s execution aborted (request from user)", name.c_str());
         machine->RemoveEventListener(&listener);
+        WaitForStopDelivered();
         NUtils::NClock::Sleep(1000);
         return;
     }
@@ -411,6 +414,7 @@ void NEdgingCycle::WaitForGCodeFile(int32_t phaseIndex, BnrEventListener& listen
     if (IsStopping()) {
         NLog::Write(mEdgingLog, NLogCategory::Sys, 4,
                     "GCode file %s execution aborted (request from user)", name.c_str());
+        WaitForStopDelivered();
         NUtils::NClock::Sleep(1000);
     } else if (listener.HasFailed()) {
         NLog::Write(mEdgingLog, NLogCategory::Sys, 1, "Error executing GCode file: %s",

@@ -191,6 +191,49 @@ TEST_F(EdgingCycleFrame, AStopReleasesAPendingPauseAndEndsWithoutError) {
     EXPECT_FALSE(mMachine->IsLocked());
 }
 
+// The operator's stop reaches the machine late (the thread that asked for it held up): the
+// cycle, seeing the stop while its probing program runs with the probe down, neither opens the
+// tips nor raises the probe before the machine has the stop, and then raises it.
+TEST_F(EdgingCycleFrame, AStopReachesTheMachineBeforeTheCycleMovesIt) {
+    std::vector<NToolPathPoint> points;
+    for (int i = 0; i <= 36; ++i) {
+        NToolPathPoint p;
+        p.SetX(20.0);
+        p.SetC(i * 10.0 * kPi / 180.0);
+        p.ComputeSegment(points.empty() ? nullptr : &points.back(), 20.0, true);
+        points.push_back(p);
+    }
+    std::unique_ptr<NEdgingCycle> cycle = MakeCycle({std::make_shared<NPhaseToolPath>(
+        points, 0, 0.0, false, false, true, true, "Initial probing",
+        NEdgingCycle::kInitialProbingPhase, 0.0, 1, 0)});
+    // The program runs until it is stopped.
+    mMachine->commandReports = {{BnrExecKind::kUpdate, 0, ""}};
+    mMachine->motion.stopDelayMs = 3000;
+    const std::string run = "machine.ExecuteCommand " + std::to_string(BnrCommand::kRunNCProgram);
+    cycle->Start();
+    ASSERT_TRUE(Eventually([this, &run] {
+        for (const std::string& call : mMachine->calls.Calls()) {
+            if (call.rfind(run, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    // The program has lowered the probe onto the lens.
+    mMachine->probes.raised = false;
+    const size_t from = mMachine->calls.Calls().size();
+    cycle->Stop();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    EXPECT_FALSE(cycle->IsInError())
+        << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+    const size_t stop = mMachine->calls.Find("motion.Stop", from);
+    ASSERT_NE(stop, std::string::npos);
+    for (const char* call : {"probe.Open", "probe.Raise"}) {
+        EXPECT_GT(mMachine->calls.Find(call, from), stop) << call;
+    }
+    EXPECT_TRUE(mMachine->probes.raised.load());
+}
+
 TEST_F(EdgingCycleFrame, AnUnattendedStartWaitsForTheLoaderAndEndsAtTheAutomationHome) {
     const struct {
         const char* name;

@@ -54,6 +54,7 @@
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
+#include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
 
 namespace testsupport {
@@ -941,7 +942,9 @@ public:
     explicit FakeMotion(FakeCalls& calls) : mCalls(calls) {}
     bool Initialize() override { return true; }
     int32_t Reset() override { return 0; }
+    // Reaches the machine stopDelayMs of program time after it was asked for.
     void Stop() override {
+        NUtils::NClock::Sleep(stopDelayMs.load());
         mCalls.Act("motion.Stop");
         stops++;
     }
@@ -972,6 +975,7 @@ public:
     // What ExecuteGCodeFile answers (NMotionResult).
     std::atomic<int32_t> programResult{NMotionResult::kReached};
     std::atomic<int> stops{0};
+    std::atomic<uint32_t> stopDelayMs{0};
 
 private:
     FakeCalls& mCalls;
