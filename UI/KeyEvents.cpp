@@ -7,8 +7,8 @@ QEvent::Type TKeyCodeEvent::EventType() {
     return type;
 }
 
-void PostKeyCode(QObject* receiver, uint16_t code) {
+void PostKeyCode(QObject* receiver, uint16_t code, uint32_t pressedMs) {
     if (receiver != nullptr) {
-        QCoreApplication::postEvent(receiver, new TKeyCodeEvent(code));
+        QCoreApplication::postEvent(receiver, new TKeyCodeEvent(code, pressedMs));
     }
 }

@@ -107,17 +107,17 @@ QObject* TKeypadFrame::Owner() const {
     return window();
 }
 
-void TKeypadFrame::Press(uint16_t code) {
+void TKeypadFrame::Press(uint16_t code, uint32_t pressedMs) {
     if (AsksTheLock(code)) {
         TPasswordForm* lock = TPasswordForm::Program();
         if (lock != nullptr && !lock->CheckAccess(Owner(), false)) {
             return;
         }
     }
-    PostKeyCode(parentWidget(), code);
+    PostKeyCode(parentWidget(), code, pressedMs);
 }
 
-void TKeypadFrame::HandleKey(int code) {
+void TKeypadFrame::HandleKey(int code, uint32_t pressedMs) {
     static const std::map<int, uint16_t> keys = {
         {NKeyCode::Enter, NKeyCode::Enter},         {NKeyCode::Exit, NKeyCode::Exit},
         {NKeyCode::Decrement, NKeyCode::Decrement}, {NKeyCode::FieldUp, NKeyCode::FieldUp},
@@ -126,16 +126,16 @@ void TKeypadFrame::HandleKey(int code) {
         {NKeyCode::MainMinus, NKeyCode::PlusMinus}, {NKeyCode::Help, NKeyCode::Help},
         {NKeyCode::MainSlash, NKeyCode::Help}};
     if (code >= NKeyCode::Digit0 && code <= NKeyCode::Digit9) {
-        Press(static_cast<uint16_t>(code));
+        Press(static_cast<uint16_t>(code), pressedMs);
         return;
     }
     if (code >= NKeyCode::Pad0 && code <= NKeyCode::Pad9) {
-        Press(static_cast<uint16_t>(NKeyCode::Digit0 + (code - NKeyCode::Pad0)));
+        Press(static_cast<uint16_t>(NKeyCode::Digit0 + (code - NKeyCode::Pad0)), pressedMs);
         return;
     }
     const auto mapped = keys.find(code);
     if (mapped != keys.end()) {
-        Press(mapped->second);
+        Press(mapped->second, pressedMs);
         return;
     }
     TPasswordForm* lock = TPasswordForm::Program();
@@ -145,7 +145,7 @@ void TKeypadFrame::HandleKey(int code) {
     const bool letter = (code >= NKeyCode::LetterA && code <= NKeyCode::LetterZ) ||
                         (code >= NKeyCode::SmallA && code <= NKeyCode::SmallZ);
     if (letter || code == NKeyCode::Space) {
-        PostKeyCode(parentWidget(), static_cast<uint16_t>(code));
+        PostKeyCode(parentWidget(), static_cast<uint16_t>(code), pressedMs);
     }
 }
 

@@ -27,14 +27,15 @@ public:
     // Exports the keypad's captions to the language workbooks (translation mode).
     void ExportKeypadTexts();
 
-    // A physical key's code, acting as a touch on the key it maps to.
-    void HandleKey(int code);
+    // A physical key's code, acting as a touch on the key it maps to; pressedMs is the key
+    // event's timestamp (0: unknown).
+    void HandleKey(int code, uint32_t pressedMs = 0);
     void EnableKeys(bool enable);
     // Shows "." (true) or "+/-" (false) on the plus/minus key; it posts 109 either way.
     void SwapKeyCaptions(bool period);
 
-    // A touch on a key.
-    void Press(uint16_t code);
+    // A touch on a key (or a physical key pressed at pressedMs).
+    void Press(uint16_t code, uint32_t pressedMs = 0);
 
     QPushButton* Key(uint16_t code) const;
     TItemList& GetItems() { return mItems; }

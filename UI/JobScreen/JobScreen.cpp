@@ -361,7 +361,8 @@ void TJobForm::ShowSideFrame(TSideFrame frame) {
 
 bool TJobForm::event(QEvent* event) {
     if (event->type() == TKeyCodeEvent::EventType()) {
-        Dispatch(NJobMessage::KeypadKey, static_cast<TKeyCodeEvent*>(event)->GetCode(), 0);
+        const auto* key = static_cast<TKeyCodeEvent*>(event);
+        Dispatch(NJobMessage::KeypadKey, key->GetCode(), key->GetPressedMs());
         return true;
     }
     if (event->type() == TJobMessageEvent::EventType()) {
@@ -382,7 +383,7 @@ bool TJobForm::event(QEvent* event) {
 bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
     switch (number) {
         case NJobMessage::KeypadKey:
-            KeypadKey(static_cast<uint16_t>(wParam));
+            KeypadKey(static_cast<uint16_t>(wParam), static_cast<uint32_t>(lParam));
             return true;
         case NJobMessage::RedrawJob:
             RedrawRequest();
@@ -422,12 +423,17 @@ bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
     return false;
 }
 
-void TJobForm::KeypadKey(uint16_t code) {
+void TJobForm::KeypadKey(uint16_t code, uint32_t pressedMs) {
     const uint32_t now = Now();
+    // The time since the key before, between the two presses where both keys carry theirs: a
+    // busy screen takes typed keys late and close together, but they were pressed a hand's
+    // time apart. Otherwise between the keys' arrivals.
+    const uint32_t gap = pressedMs != 0 && mLastKeyPressedMs != 0 ? pressedMs - mLastKeyPressedMs
+                                                                  : now - mLastKeyTick;
     if (code >= NKeyCode::Decrement && code <= NKeyCode::FieldDown) {
         mPendingKey = 0;
         HandleKey(code);
-    } else if (now - mLastKeyTick < static_cast<uint32_t>(NSetup::Program().BarcodeTimeout)) {
+    } else if (gap < static_cast<uint32_t>(NSetup::Program().BarcodeTimeout)) {
         mBarcodeBurst = true;
         if (mPendingKey != 0) {
             if (mCurrentItem != mJobNumberItem) {
@@ -438,11 +444,14 @@ void TJobForm::KeypadKey(uint16_t code) {
         }
         HandleKey(code);
     } else {
+        // What the key timer has not ended yet (the screen busy) ends first, in order.
+        KeypressTimerTimer();
         mPendingKey = code;
     }
     mKeypressTimer->SetClockInterval(static_cast<uint32_t>(NSetup::Program().BarcodeTimeout));
     mKeypressTimer->Start();
     mLastKeyTick = now;
+    mLastKeyPressedMs = pressedMs;
 }
 
 void TJobForm::KeypressTimerTimer() {

@@ -134,8 +134,9 @@ public:
     bool Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam);
     // The key routine: the key to the items, a redraw request, the focus to the status bar.
     void HandleKey(uint16_t code) override;
-    // The keypad and barcode path of one key (UM_KEYPAD_KEY).
-    void KeypadKey(uint16_t code);
+    // The keypad and barcode path of one key (UM_KEYPAD_KEY), pressed at pressedMs (the key
+    // event's timestamp; 0: unknown).
+    void KeypadKey(uint16_t code, uint32_t pressedMs = 0);
     // The key timer fired: the keys have stopped.
     void KeypressTimerTimer();
     // Sets the redraw flag and posts UM_REDRAW_JOB.
@@ -593,6 +594,7 @@ private:
     int32_t mLargeBlock = 0;
 
     uint32_t mLastKeyTick = 0;
+    uint32_t mLastKeyPressedMs = 0;
     uint16_t mPendingKey = 0;
     bool mBarcodeBurst = false;
     std::function<uint32_t()> mTicks;

@@ -177,7 +177,7 @@ bool TBlankForm::PreviewKey(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int code = KeyCodeOfQtKey(key->key(), (key->modifiers() & Qt::KeypadModifier) != 0);
     if (code >= 0) {
-        mKeypad->HandleKey(code);
+        mKeypad->HandleKey(code, static_cast<uint32_t>(key->timestamp()));
     }
     return true;
 }

@@ -126,6 +126,44 @@ private slots:
         QCOMPARE(TextOf(*f.form, "SizeEdit"), size);
     }
 
+    // Keys that carry the time they were pressed are judged by it, not by when the screen
+    // takes them: a busy screen takes typed keys together, a scanner's late ones apart.
+    void KeysJudgedByTheirPressTimes_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<int>>("pressGaps");
+        QTest::addColumn<QList<int>>("takenGaps");
+        QTest::addColumn<QString>("jobNumber");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("typed apart, taken together")
+            << "12" << QList<int>{0, 100} << QList<int>{0, 0} << "4711"
+            << "+0.12";
+        QTest::newRow("scanned, taken apart")
+            << "98" << QList<int>{0, 5} << QList<int>{0, 100} << "98"
+            << "+0.00";
+    }
+    void KeysJudgedByTheirPressTimes() {
+        QFETCH(QString, keys);
+        QFETCH(QList<int>, pressGaps);
+        QFETCH(QList<int>, takenGaps);
+        QFETCH(QString, jobNumber);
+        QFETCH(QString, size);
+        ScreenFixture f;
+        TJobScreenSlots screens;
+        screens.enterJobNumber = [](const std::string&) {};
+        f.form->SetSlots(screens);
+        f.form->FocusItem(f.form->mSizeItem);
+        f.tick += 1000;
+        uint32_t pressed = 5000;
+        for (int i = 0; i < keys.size(); ++i) {
+            f.tick += static_cast<uint32_t>(takenGaps[i]);
+            pressed += static_cast<uint32_t>(pressGaps[i]);
+            f.form->KeypadKey(keys[i].unicode(), pressed);
+        }
+        f.form->KeypressTimerTimer();
+        QCOMPARE(TextOf(*f.form, "JobNumberEdit"), jobNumber);
+        QCOMPARE(TextOf(*f.form, "SizeEdit"), size);
+    }
+
     // Several redraw requests while the flag is set cost one redraw; a request without the flag
     // redraws nothing.
     void RedrawGate() {
