@@ -103,7 +103,7 @@ void NAutomationSystem::Start() {
     if (mDoor->IsOpen()) {
         mDoor->Close(false);
     }
-    mConveyor->FlushAllTrays();
+    mConveyor->FlushAllTrays(0);
     for (int i = 0; i < 4; ++i) {
         mConveyor->GetStopper(i).SetMaxTrays(0);
     }

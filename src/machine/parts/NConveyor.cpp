@@ -288,7 +288,7 @@ void NConveyor::FlushTwoTrays() {
     mMoveDone.store(true);
 }
 
-void NConveyor::FlushAllTrays() {
+void NConveyor::FlushAllTrays(int inletTraysAfter) {
     NLog::Write(mLog, NLogCategory::Automation, 6, "Flushing all trays");
     if (mTrayLocker->IsLocked()) {
         mTrayLocker->Release(false);
@@ -307,7 +307,7 @@ void NConveyor::FlushAllTrays() {
     mCurrentNumberOfTrays.store(0);
     SetChanged(true, 0);
     Notify(0);
-    GetStopper(NStopper::kInletIndex).SetMaxTrays(2);
+    GetStopper(NStopper::kInletIndex).SetMaxTrays(inletTraysAfter);
     SetPosition(kPositionA);
     mMoveDone.store(true);
 }

@@ -48,7 +48,11 @@ public:
     void MoveTray(int target) override;
     void FlushOneTray() override;
     void FlushTwoTrays() override;
-    void FlushAllTrays();
+    // Runs the belt with every stopper open and empties the count. The inlet is closed for the
+    // whole flush and is left passing inletTraysAfter trays: a reset that closes every stopper
+    // after the flush passes 0, so the inlet never opens on the tray waiting there while the
+    // belt stands and that tray is not counted before it has come in.
+    void FlushAllTrays(int inletTraysAfter = 2);
     // Polls every 100 ms, for at most 10 s, for the move to be done; on failure sets timed out
     // and abort and answers false.
     bool WaitForMoveDone() override;

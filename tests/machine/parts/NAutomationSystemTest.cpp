@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AutomationRig.h"
@@ -55,6 +58,32 @@ TEST_F(AutomationSystemTest, StartBringsALoadedArmInsideToRest) {
         EXPECT_EQ(system->GetConveyor().GetStopper(i).GetMaxTrays(), 0);
     }
     EXPECT_EQ(system->GetConveyor().GetBarCodeReader().GetLastBarcode(), "");
+}
+
+TEST_F(AutomationSystemTest, StartNeverOpensTheInletOnTheTrayWaitingThere) {
+    // A tray waits at the inlet while the stoppers' threads run. The reset flushes the belt and
+    // closes every stopper: the inlet must stay closed throughout, or its thread can count the
+    // waiting tray while the belt stands and count it again when the cycle lets it in.
+    using fakeserver::FakeMachine;
+    auto system = Build(0);
+    NStopper& inlet = system->GetConveyor().GetStopper(NStopper::kInletIndex);
+    mMachine.SetState(FakeMachine::StopperKey("IsTraySensed", 4), 1);
+    ASSERT_TRUE(Eventually([&] { return inlet.IsSensed(); }));
+    std::atomic<bool> resetting{true};
+    std::atomic<int> mostSeen{0};
+    std::thread watcher([&] {
+        while (resetting.load()) {
+            mostSeen.store(std::max(mostSeen.load(), inlet.GetMaxTrays()));
+        }
+    });
+    mMachine.ClearCalls();
+    system->Start();
+    resetting.store(false);
+    watcher.join();
+    Settle(1000);
+    EXPECT_EQ(mostSeen.load(), 0) << "the inlet was opened during the reset";
+    EXPECT_FALSE(mMachine.Called("ConveyorUnlock 4"));
+    EXPECT_EQ(system->GetConveyor().GetTrayCount(), 0);
 }
 
 TEST_F(AutomationSystemTest, CellLoaderStartMovesNoArm) {
