@@ -597,17 +597,17 @@ void NMachine::RequestStart() {
 }
 
 // The requests start out clear (members); a request made between the constructor and the
-// thread's first pass is kept.
+// thread's first pass is kept. Each request is taken before it is carried out, so one made while
+// the last start or stop runs, or the moment it ends, is carried out next and never cleared
+// unseen.
 void NMachine::Run() {
     while (!IsStopRequested()) {
         try {
-            if (mStartRequest.load()) {
+            if (mStartRequest.exchange(false)) {
                 Start();
-                mStartRequest.store(false);
             }
-            if (mStopRequest.load()) {
+            if (mStopRequest.exchange(false)) {
                 Stop();
-                mStopRequest.store(false);
             }
         } catch (const NPartException& e) {
             NLog::Write(mLog, NLogCategory::Sys, 1, "ERROR: Caught NPartException. Error num = %d",
@@ -623,7 +623,6 @@ void NMachine::Run() {
         } catch (...) {
             NLog::Write(mLog, NLogCategory::Sys, 1, "Caught unknown exception");
         }
-        mStartRequest.store(false);
         if (!IsStopRequested()) {
             mWake.WaitFor(1000);
         }

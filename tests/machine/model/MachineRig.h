@@ -192,8 +192,9 @@ protected:
 
     // Requests a start and waits until it has run: the machine told its observers of STARTING
     // and then of READY or ERROR, however quickly it went through them and however late the
-    // start began (a second start begins in READY).
-    bool StartAndWait() {
+    // start began (a second start begins in READY). A start that does not end is reported with
+    // the machine's log.
+    testing::AssertionResult StartAndWait() {
         mStates.Clear();
         mMachine->Attach(&mStates);
         mMachine->RequestStart();
@@ -208,7 +209,13 @@ protected:
                    (state == NPart::PART_READY || state == NPart::PART_ERROR);
         });
         mMachine->Detach(&mStates);
-        return ran;
+        if (ran) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure()
+               << "the start had not ended after 120 s of program time (state "
+               << mMachine->GetState() << "); the machine's log:\n"
+               << SysLog();
     }
 
     std::string Control(const std::string& request) { return mPlc->Control(request); }

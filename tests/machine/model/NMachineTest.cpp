@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "machine/model/MachineRig.h"
@@ -136,6 +137,33 @@ TEST_F(MachineOffline, ALockedMachineRefusesToStartAndToRunACycle) {
     mMachine->Unlock();
     EXPECT_FALSE(mMachine->IsLocked());
     EXPECT_TRUE(Logged("Machine unlocked"));
+}
+
+TEST_F(MachineOffline, AStartRequestedAsTheLastStartEndsIsCarriedOut) {
+    // A screen that asks for a start the moment the last one is reported ended: the request
+    // comes in on the machine's own thread, after it took the last request and before that
+    // start returned. It must run, not be cleared with the one before.
+    BuildOffline();
+    mMachine->Lock();
+    class AskAgain : public NObserver {
+    public:
+        explicit AskAgain(NMachine& machine) : mMachine(machine) {}
+        void Update(NObservable*, NHint hint) override {
+            if (hint == NPart::PART_ERROR && !mAsked.exchange(true)) {
+                mMachine.RequestStart();
+            }
+        }
+
+    private:
+        NMachine& mMachine;
+        std::atomic<bool> mAsked{false};
+    } askAgain(*mMachine);
+    mMachine->Attach(&askAgain);
+    mMachine->RequestStart();
+    EXPECT_TRUE(Eventually([this] {
+        return CountLogged("Can't reset the machine: machine locked") == 2;
+    })) << "the second request was lost";
+    mMachine->Detach(&askAgain);
 }
 
 TEST_F(MachineOffline, ReadinessRefusalCarriesItsNumberAndText) {
