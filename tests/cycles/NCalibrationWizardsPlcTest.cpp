@@ -271,9 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "<Workpiece preset=\"cedge\" when=\"program:2\"/>"},
         TrueOffsetCase{"ProbeXY", 12, "caldisk", "x0", 185.2, "probeXoffset", 0.02},
         // On the narrow pad the zero is one reading taken where the pad's Z offset puts the tips,
-        // an offset found from noisy readings too: the zero lands a few counts off.
+        // and that offset is set from one reading 10 mm below, against the first range's zero and
+        // factor (six readings, 20 mm of travel). Taken over every combination of plcsim's noise
+        // of one count on those eight readings, at any starting offset, with the whole counts
+        // each reading and the lowest reading round to, the zero lands from 6 counts low to 5
+        // high (20045 was seen in a quiet run).
         TrueOffsetCase{"ProbeRangePad", 8, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero",
-                       4.0, true, nullptr, true},
+                       6.0, true, nullptr, true},
         TrueOffsetCase{"ProbeZeroPad", 9, "caldisk", "upper-zero", 20050.0, "upper:AnalogZero", 4.0,
                        true, nullptr, true}),
     [](const testing::TestParamInfo<TrueOffsetCase>& row) { return row.param.name; });
