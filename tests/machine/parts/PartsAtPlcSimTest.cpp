@@ -188,7 +188,9 @@ TEST_F(WatchingPartsAtPlcSim, TheStartButtonTellsEachPressAndTheTowerLightsReach
     EXPECT_TRUE(Eventually([&] { return button.IsPressed(); }));
     Control("<Button name=\"start\" pressed=\"0\"/>");
     EXPECT_TRUE(Eventually([&] { return !button.IsPressed(); }));
-    EXPECT_GE(mRecorder.Count(), 2u) << "press and release each notify";
+    // The state is stored before the observers are told.
+    EXPECT_TRUE(Eventually([&] { return mRecorder.Count() >= 2u; }))
+        << "press and release each notify";
     button.Detach(&mRecorder);
 
     NTowerLights lights(Link());
