@@ -4,6 +4,8 @@
 #include "src/cycles/NCycle.h"
 #include "src/machine/model/NMachine.h"
 
+#include <utility>
+
 namespace {
 constexpr const char* kMonitorSource = "Misc/HardwareMonitorUnit";
 }
@@ -35,8 +37,10 @@ void NHardwareMonitor::Run() {
         }
         Handle(event);
     }
-    mMachine.GetMachineHealth()->Detach(this);
-    mMachine.Detach(this);
+    // The destructor frees what Update uses once this thread has ended: no notification may
+    // still be inside it.
+    mMachine.GetMachineHealth()->DetachAndWait(this);
+    mMachine.DetachAndWait(this);
     std::lock_guard<std::mutex> lock(mQueueLock);
     mEvents.clear();
     mBusy = false;
@@ -100,10 +104,14 @@ void NHardwareMonitor::AttachCycle(NCycle* cycle) {
 }
 
 void NHardwareMonitor::DetachCycle() {
-    std::lock_guard<std::mutex> lock(mTargetLock);
-    if (mCycle != nullptr) {
-        mCycle->Detach(this);
-        mCycle = nullptr;
+    NCycle* cycle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mTargetLock);
+        cycle = std::exchange(mCycle, nullptr);
+    }
+    // Outside the lock: the detach waits for an Update in flight, which takes it.
+    if (cycle != nullptr) {
+        cycle->DetachAndWait(this);
     }
 }
 

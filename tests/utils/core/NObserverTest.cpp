@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,4 +176,71 @@ TEST(NObservable, AttachesFromOneThreadWhileAnotherNotifies) {
         EXPECT_EQ(subject.GetObserverCount(), 1u);
         EXPECT_EQ(subject.GetHint(), 2);
     }
+}
+
+// A detach that waits returns only once a call already under way on another thread has left
+// the observer's Update, so the observer may go at once; one from within the observer's own
+// Update, and one after an Update that threw, return at once.
+TEST(NObservable, DetachAndWaitOutlastsACallInFlight) {
+    struct Holder : NObserver {
+        void Update(NObservable*, NHint) override {
+            entered.store(true);
+            // Held until the detaching thread has taken the entry out: with the wait it cannot
+            // come back while this call runs; without it, it would within the time given.
+            while (subject->GetObserverCount() != 0) {
+                std::this_thread::yield();
+            }
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            while (!detached.load() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+            detachedDuringCall.store(detached.load());
+            left.store(true);
+        }
+        NObservable* subject = nullptr;
+        std::atomic<bool> entered{false};
+        std::atomic<bool> detached{false};
+        std::atomic<bool> detachedDuringCall{false};
+        std::atomic<bool> left{false};
+    };
+    NObservable subject;
+    Holder holder;
+    holder.subject = &subject;
+    subject.Attach(&holder);
+    std::thread notifier([&] {
+        subject.SetChanged(true, 1);
+        subject.Notify(1);
+    });
+    while (!holder.entered.load()) {
+        std::this_thread::yield();
+    }
+    subject.DetachAndWait(&holder);
+    EXPECT_TRUE(holder.left.load());
+    holder.detached.store(true);
+    notifier.join();
+    EXPECT_FALSE(holder.detachedDuringCall.load());
+}
+
+TEST(NObservable, DetachAndWaitReturnsAtOnceOnTheCallingThreadAndAfterAThrow) {
+    struct Self : NObserver {
+        void Update(NObservable* source, NHint hint) override {
+            if (hint == 1) {
+                source->DetachAndWait(this);
+                return;
+            }
+            throw std::runtime_error("refused");
+        }
+    };
+    NObservable subject;
+    Self self;
+    subject.Attach(&self);
+    subject.SetChanged(true, 1);
+    subject.Notify(1);
+    EXPECT_EQ(subject.GetObserverCount(), 0u);
+    subject.Attach(&self);
+    subject.SetChanged(true, 2);
+    EXPECT_THROW(subject.Notify(2), std::runtime_error);
+    std::thread other([&] { subject.DetachAndWait(&self); });
+    other.join();
+    EXPECT_EQ(subject.GetObserverCount(), 0u);
 }
