@@ -191,6 +191,16 @@ def end_run(processes, folder, output):
     shutil.rmtree(os.path.join(output, "logs"), ignore_errors=True)
     if os.path.isdir(os.path.join(folder, "logs")):
         shutil.copytree(os.path.join(folder, "logs"), os.path.join(output, "logs"))
+    # A run ending on a failure shows where the program stood, in the test's own output: the
+    # output folder may not outlive the build that holds it.
+    if sys.exc_info()[0] is not None:
+        for name, lines in (("sys.log", 60), ("error.log", 20)):
+            path = os.path.join(folder, "logs", name)
+            if os.path.isfile(path):
+                with open(path, errors="replace") as log:
+                    tail = log.readlines()[-lines:]
+                print(f"--- the last lines of {name} ---", file=sys.stderr)
+                sys.stderr.write("".join(tail))
     shutil.rmtree(folder, ignore_errors=True)
 
 
