@@ -68,11 +68,18 @@ def logged(folder, text, times=1, seconds=WAIT_S):
     return eventually(lambda: log_count(folder, text) >= times, seconds)
 
 
-def start_plcsim(bin_dir, source, folder):
+def start_plcsim(bin_dir, source, folder, page_tool=None):
     """A fresh copy of the shipped data folder in folder, plcsim on its machine on free loopback
     ports, and Tarvo's settings there pointing at it and at the build's libraries. Returns
-    plcsim's process and whether it came up (its ready line within a minute)."""
+    plcsim's process and whether it came up (its ready line within a minute). Given page_tool
+    (tests/support's tarvo_simtime_page), the run is a test rig: a time page made in folder is
+    named in this process's environment, so plcsim and a Tarvo started after it read one time,
+    which holds while any of their periodic threads falls behind."""
     shutil.copytree(os.path.join(source, "data"), folder, dirs_exist_ok=True)
+    if page_tool is not None:
+        page = os.path.join(folder, "simtime.page")
+        subprocess.run([page_tool, page], check=True)
+        os.environ["TARVO_SIMTIME"] = page
     os.makedirs(os.path.join(folder, "mnt"), exist_ok=True)
     ready = open(os.path.join(folder, "plcsim-ready.txt"), "w+")
     plcsim = subprocess.Popen(

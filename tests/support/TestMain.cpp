@@ -22,16 +22,12 @@
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NLog.h"
+#include "support/RigTime.h"
 #include "support/TempDir.h"
 
 namespace {
 
 constexpr const char* kDataFolderVariable = "TARVO_TEST_DATA_FOLDER";
-
-// How long the shared time waits for a late periodic thread, in real time, before it passes it
-// over (a thread blocked for good must not stop the rig): far longer than a loaded machine keeps
-// a runnable thread waiting.
-constexpr double kHoldLimitRealMs = 5000.0;
 
 // Says how often the shared time waited for a late thread, and which were passed over (each is
 // a place where the rig could have gone wrong under load).
@@ -42,8 +38,8 @@ void ReportSharedTime() {
                      "shared time: held %llu times for %.0f real ms; %llu late threads passed "
                      "over after %.0f ms (last: %s)\n",
                      static_cast<unsigned long long>(s.holds), s.heldRealMs,
-                     static_cast<unsigned long long>(s.passedOver), kHoldLimitRealMs,
-                     s.lastPassedOver.c_str());
+                     static_cast<unsigned long long>(s.passedOver),
+                     testsupport::kRigHoldLimitRealMs, s.lastPassedOver.c_str());
     }
 }
 
@@ -78,7 +74,8 @@ int main(int argc, char** argv) {
     }
     if (std::getenv(simtime::kEnvironmentVariable) == nullptr) {
         std::string error;
-        if (!simtime::CreatePage(folder + "/simtime.page", 1.0, kHoldLimitRealMs, error)) {
+        if (!simtime::CreatePage(folder + "/simtime.page", 1.0, testsupport::kRigHoldLimitRealMs,
+                                 error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
         }

@@ -12,7 +12,7 @@ is ended by the server's control monitor. Every step waits for a state (a window
 line), never for a fixed time. The screenshots (the job screen after homing, the warm-up form
 spinning, the main screen before closing) and Tarvo's output and logs are kept in the output folder.
 
-    tarvo_end_to_end.py --bin BUILD/bin --source REPO --output FOLDER
+    tarvo_end_to_end.py --bin BUILD/bin --source REPO --output FOLDER [--simtime-page TOOL]
 """
 import argparse
 import os
@@ -37,12 +37,13 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
+    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="tarvo-e2e-")
     plcsim = tarvo = None
     try:
-        plcsim, up = start_plcsim(args.bin, args.source, folder)
+        plcsim, up = start_plcsim(args.bin, args.source, folder, args.simtime_page)
         if not up:
             fail("plcsim did not start")
 

@@ -10,7 +10,7 @@ check, which puts the keypad focus on the field to fix. Every step waits for a w
 or a state of the screen, never for a fixed time. The screenshots of each step and Tarvo's output
 and logs are kept in the output folder.
 
-    tarvo_job_screen.py --bin BUILD/bin --source REPO --output FOLDER
+    tarvo_job_screen.py --bin BUILD/bin --source REPO --output FOLDER [--simtime-page TOOL]
 """
 import argparse
 import os
@@ -143,7 +143,7 @@ class Screen(TarvoSession):
 def start(args, folder):
     """plcsim on the shipped machine and Tarvo in the data folder, as tarvo_end_to_end.py starts
     them."""
-    plcsim, up = start_plcsim(args.bin, args.source, folder)
+    plcsim, up = start_plcsim(args.bin, args.source, folder, args.simtime_page)
     if not up:
         return plcsim, None, None
     log = open(os.path.join(args.output, "tarvo-output.txt"), "w")
@@ -175,6 +175,7 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
+    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
     for old in os.listdir(args.output):
