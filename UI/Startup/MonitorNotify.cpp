@@ -25,11 +25,13 @@ void TMonitorRelay::SetNotifyForm(QObject* form) {
     // The monitor calls the poster under its lock and the relay's destructor takes the poster
     // away through the same lock, so nothing is posted to a relay that is gone.
     mMonitor.SetNotifyForm([this](int32_t machineError, int32_t cycleError) {
+        const std::lock_guard<std::mutex> guard(mPostLock);
         QCoreApplication::postEvent(this, new TMonitorEvent(machineError, cycleError));
     });
 }
 
 bool TMonitorRelay::event(QEvent* event) {
+    { const std::lock_guard<std::mutex> guard(mPostLock); }
     if (event->type() != TMonitorEvent::EventType()) {
         return QObject::event(event);
     }

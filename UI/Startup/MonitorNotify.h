@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <mutex>
 
 class NHardwareMonitor;
 
@@ -39,4 +40,8 @@ protected:
 private:
     NHardwareMonitor& mMonitor;
     QPointer<QObject> mForm;
+    // Held by the monitor's thread while it posts and taken by the GUI thread before it reads an
+    // event: the hand-over is then ordered by a lock of ours, not only by Qt's event queue,
+    // whose locks the race checker cannot see.
+    std::mutex mPostLock;
 };
