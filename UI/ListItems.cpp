@@ -36,6 +36,14 @@ int32_t* Refreshed(TIntBinding& b) {
     return b.value;
 }
 
+// Keeps the shown value in the job. A reload shows what the job already holds and leaves it
+// untouched: a cycle's tool-path thread may be reading the job meanwhile.
+void StoreShown(int32_t* bound, int32_t shown) {
+    if (bound != nullptr && *bound != shown) {
+        *bound = shown;
+    }
+}
+
 void CopyBinding(const TIntBinding& from, TIntBinding& to) {
     if (to.value != nullptr && from.value != nullptr) {
         *to.value = *from.value;
@@ -122,18 +130,12 @@ void CListEditItem::SetValue(int32_t value) {
         return;
     }
     const int index = mGroup != nullptr ? mGroup->IndexOfValue(value) : -1;
-    int32_t* bound = Refreshed(mCurrent);
     if (index >= 0) {
         ShowText(mGroup->GetEntry(index)->GetText());
-        if (bound != nullptr) {
-            *bound = value;
-        }
     } else {
         ShowText("?");
-        if (bound != nullptr) {
-            *bound = kUnsetInt;
-        }
     }
+    StoreShown(Refreshed(mCurrent), index >= 0 ? value : kUnsetInt);
     if (mCallback) {
         mCallback(mControl, 0);
     }
@@ -300,20 +302,14 @@ void CComboBoxItem::DropQuestionMark() {
 void CComboBoxItem::SetValue(int32_t value) {
     DropQuestionMark();
     const int index = mGroup != nullptr ? mGroup->IndexOfValue(value) : -1;
-    int32_t* bound = Refreshed(mCurrent);
     if (index >= 0) {
         mControl->setCurrentIndex(index);
-        if (bound != nullptr) {
-            *bound = value;
-        }
     } else {
         mControl->setCurrentIndex(-1);
         mControl->addItem("?");
         mControl->setCurrentIndex(mControl->count() - 1);
-        if (bound != nullptr) {
-            *bound = kUnsetInt;
-        }
     }
+    StoreShown(Refreshed(mCurrent), index >= 0 ? value : kUnsetInt);
     if (mCallback) {
         mCallback(mControl, 0);
     }

@@ -1,6 +1,8 @@
 // The edit items: numbers, choices, check boxes and typed texts, driven by key codes as the
 // keypad sends them.
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -369,6 +371,36 @@ private slots:
         CListEditItem none("LST_NONE", edit, &bound, &one, nullptr, nullptr);
         none.SetEye('L');
         QCOMPARE(bound, 4);
+    }
+
+    // A reload shows the job's values without writing them back, as a cycle's tool-path thread
+    // may read the job meanwhile: the values lie on a read-only page, where a write would stop
+    // the test.
+    void AReloadLeavesTheJobsValuesUntouched() {
+        auto form = uitest::ShownForm();
+        auto* edit = new QLineEdit(form.get());
+        auto* box = new QComboBox(form.get());
+        Choices choices;
+        const auto pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void* page =
+            mmap(nullptr, pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(page != MAP_FAILED);
+        auto* values = static_cast<int32_t*>(page);
+        values[0] = 20;
+        values[1] = NUtils::kUnsetInt;
+        QCOMPARE(mprotect(page, pageSize, PROT_READ), 0);
+        {
+            CListEditItem chosen("LST_CHOSEN", edit, &values[0], &choices.group, nullptr, nullptr);
+            CListEditItem unset("LST_UNSET", edit, &values[1], &choices.group, nullptr, nullptr);
+            CComboBoxItem combo("CBX_CHOSEN", box, &values[0], &choices.group, nullptr, nullptr);
+            chosen.LoadValue();
+            QCOMPARE(chosen.GetValue(), 20);
+            unset.LoadValue();
+            QCOMPARE(edit->text(), QString("?"));
+            combo.SetListGroup(&choices.group);
+            QCOMPARE(box->currentText(), QString("Beta"));
+        }
+        munmap(page, pageSize);
     }
 
     void ComboShowsAQuestionMarkThatNeverAccumulates() {

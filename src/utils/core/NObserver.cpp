@@ -123,7 +123,7 @@ void NObservable::NotifyObservers(NObservable* source, NHint hint) {
         if (next == nullptr) {
             continue;
         }
-        // Ends the call's record even when Update throws, or a later Detach would wait for
+        // Ends the call's record even when Update throws, or a later DetachAndWait would wait for
         // a call that never ends.
         struct CallEnd {
             NObservable& subject;
