@@ -44,8 +44,11 @@ TCorvanStatus ReadMachineStatus();
 class TCorvanStatusListenerThread {
 public:
     // In a test rig with one simulated time, how long a pass of the thread may take before the
-    // rig's time waits for it.
-    static constexpr uint32_t kPacerAllowanceMs = 200;
+    // rig's time waits for it. A pass reads the request status, then the axes: between the two
+    // reads a move's end is known without its end position. The program takes a move as done
+    // 100 ms after the PLC reported its end and then reads the axes, so a pass may not take
+    // as long as that, as it never does on a machine.
+    static constexpr uint32_t kPacerAllowanceMs = 50;
 
     TCorvanStatusListenerThread();
     // Stops the thread and waits for it.
