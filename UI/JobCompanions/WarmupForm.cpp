@@ -182,7 +182,9 @@ bool TWarmupForm::event(QEvent* event) {
     if (event->type() == TJobMessageEvent::EventType()) {
         auto* message = static_cast<TJobMessageEvent*>(event);
         if (message->GetNumber() == NJobMessage::CycleComplete) {
-            if (mCycle && message->GetWParam() == mCycleCount.load()) {
+            // Until this showing's activation has made its cycle, the cycle held is the ended
+            // showing's, and so is a completion queued ahead of that activation.
+            if (mCycle && mStartedThisShowing && message->GetWParam() == mCycleCount.load()) {
                 OnCycleComplete();
             }
             return true;

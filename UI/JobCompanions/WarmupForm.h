@@ -107,8 +107,9 @@ private:
     // The cycle Update answers to; read on the cycle's thread.
     std::atomic<NObservable*> mWatched{nullptr};
     // Counts the cycles made; a completion carries its cycle's count, so one that arrives after
-    // its showing ended (a hardware error closed it) leaves the next showing alone. Changed only
-    // after the previous cycle's thread has ended.
+    // its showing ended (a hardware error closed it) leaves the next showing alone: whether it
+    // arrives after the next cycle was made (another count) or before (the showing has not
+    // started its cycle yet). Changed only after the previous cycle's thread has ended.
     std::atomic<uint64_t> mCycleCount{0};
     int32_t mKind = 0;
     int32_t mLastState = -1;

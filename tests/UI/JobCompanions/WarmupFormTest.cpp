@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -69,6 +71,16 @@ struct WarmupRig {
         };
         hooks.recordWarmup = [this] { ++records; };
         return hooks;
+    }
+};
+
+// Hears a cycle's end.
+struct FinishSeen : NObserver {
+    std::atomic<bool> finished{false};
+    void Update(NObservable*, NHint hint) override {
+        if (hint == NCycle::kFinished) {
+            finished.store(true);
+        }
     }
 };
 
@@ -296,6 +308,35 @@ private slots:
         QCOMPARE(rig.notifySets, 2);
         QVERIFY(form.GetCycle() != nullptr);
         QCOMPARE(static_cast<NWarmUpCycle*>(form.GetCycle()), rig.live);
+    }
+
+    // A hardware error closed the showing; its stopped cycle's completion was posted before the
+    // dialog showed again, so it waits in the queue ahead of the new showing's activation. It
+    // belongs to the showing that ended: the new one stays open and starts its own cycle.
+    void ACompletionQueuedBeforeTheNextShowingLeavesItAlone() {
+        WarmupRig rig;
+        uitest::ScriptedBoxes boxes;
+        FinishSeen seen;
+        TWarmupForm form(rig.Hooks());
+        form.SetWarmupKind(4);
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(form.GetCycle() != nullptr, kGenerousMs);
+        // Attached after the dialog, so it hears the end once the dialog has posted it.
+        rig.live->Attach(&seen);
+        rig.poster(11105, 0);
+        // Only the error's message: the dialog stops its cycle and closes.
+        QCoreApplication::sendPostedEvents(&form, TJobMessageEvent::EventType());
+        QVERIFY(!form.isVisible());
+        // The completion is posted, not handled: no event is processed while waiting.
+        for (int waited = 0; !seen.finished.load() && waited < kGenerousMs; waited += 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        QVERIFY(seen.finished.load());
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.made, 2, kGenerousMs);
+        QVERIFY(form.isVisible());
+        QCOMPARE(static_cast<NWarmUpCycle*>(form.GetCycle()), rig.live);
+        QCOMPARE(rig.records, 0);
     }
 };
 
