@@ -38,17 +38,18 @@ void InstallTessellation() {
 struct PreviewViews {
     PreviewViews() {
         InstallTessellation();
-        NGWindowGL::sSliceAngle = 0.27;
+        scene.mSliceAngle = 0.27;
     }
     void BuildLists() {
         threeD.BuildLensList(0);
         front.BuildLensList(1);
         slice.BuildLensList(2);
     }
+    NGScene scene;
     lensviewtest::FakeSurface s0, s1, s2;
-    NGWindowGL threeD{&s0, 0, 0x8007, 0.9, 0, 0, 0, 760, 760};
-    NGWindowGL front{&s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760};
-    NGWindowGL slice{&s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460};
+    NGWindowGL threeD{scene, &s0, 0, 0x8007, 0.9, 0, 0, 0, 760, 760};
+    NGWindowGL front{scene, &s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760};
+    NGWindowGL slice{scene, &s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460};
 };
 
 // The mesh rebuild and the batches of the shelf-and-holes job with an outline of "points"
@@ -59,15 +60,15 @@ void BM_LensViewRebuildWithBatches(benchmark::State& state) {
     state.SetLabel(points == 80 ? "test fixture outline" : "job-size outline");
     auto job = lensviewtest::MakeJob(true, false, points);
     for (auto _ : state) {
-        if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+        if (!views.scene.RebuildLensMesh(job.get(), false, false)) {
             state.SkipWithError("the lens mesh was not built");
             break;
         }
         views.BuildLists();
-        benchmark::DoNotOptimize(NGWindowGL::sLensBatches[0].mVertices.data());
+        benchmark::DoNotOptimize(views.scene.mLensBatches[0].mVertices.data());
     }
-    state.counters["vertices0"] = static_cast<double>(NGWindowGL::sLensBatches[0].mVertices.size());
-    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+    state.counters["vertices0"] = static_cast<double>(views.scene.mLensBatches[0].mVertices.size());
+    views.scene.InstallLensMesh(nullptr, NGMatrix::Identity());
 }
 BENCHMARK(BM_LensViewRebuildWithBatches)
     ->ArgName("points")
@@ -80,15 +81,15 @@ BENCHMARK(BM_LensViewRebuildWithBatches)
 void BM_LensViewBatches(benchmark::State& state) {
     PreviewViews views;
     auto job = lensviewtest::MakeJob(true);
-    if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+    if (!views.scene.RebuildLensMesh(job.get(), false, false)) {
         state.SkipWithError("the lens mesh was not built");
         return;
     }
     for (auto _ : state) {
         views.BuildLists();
-        benchmark::DoNotOptimize(NGWindowGL::sLensBatches[0].mVertices.data());
+        benchmark::DoNotOptimize(views.scene.mLensBatches[0].mVertices.data());
     }
-    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+    views.scene.InstallLensMesh(nullptr, NGMatrix::Identity());
 }
 BENCHMARK(BM_LensViewBatches)->Unit(benchmark::kMillisecond);
 
@@ -96,18 +97,19 @@ BENCHMARK(BM_LensViewBatches)->Unit(benchmark::kMillisecond);
 // views' redraws go to hosts without GL.
 void BM_LensViewSliceDragStep(benchmark::State& state) {
     InstallTessellation();
+    NGScene scene;
     lensviewtest::FakeSurface s1, s2;
-    NGWindowGL front(&s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760);
-    NGWindowGL slice(&s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460);
+    NGWindowGL front(scene, &s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760);
+    NGWindowGL slice(scene, &s2, 2, 0x8003, 0.85, 0, 0, 0, 460, 460);
     s1.mCanMakeCurrent = true;
     s2.mCanMakeCurrent = true;
     auto job = lensviewtest::MakeJob(true);
-    if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+    if (!scene.RebuildLensMesh(job.get(), false, false)) {
         state.SkipWithError("the lens mesh was not built");
         return;
     }
     front.ResetView(false, false);
-    NGWindowGL::sSlowDrawing = false;
+    scene.mSlowDrawing = false;
     int step = 0;
     front.MouseDown(0, 380, 380);
     for (auto _ : state) {
@@ -118,7 +120,7 @@ void BM_LensViewSliceDragStep(benchmark::State& state) {
         ++step;
     }
     front.MouseUp(front.mMouseX, front.mMouseY);
-    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+    scene.InstallLensMesh(nullptr, NGMatrix::Identity());
 }
 BENCHMARK(BM_LensViewSliceDragStep)->Unit(benchmark::kMillisecond);
 
@@ -150,10 +152,11 @@ void BM_LensViewPaint(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     const int height = static_cast<int>(state.range(2));
+    NGScene scene;
     QWidget owner;
     owner.resize(width, height);
-    auto* panel = new TLensViewPanel(&owner, kind, kind == 2 ? 0x8003 : 0x8007, 0.9, 0x00808080,
-                                     width, height);
+    auto* panel = new TLensViewPanel(&owner, scene, kind, kind == 2 ? 0x8003 : 0x8007, 0.9,
+                                     0x00808080, width, height);
     owner.show();
     // Bounded wait for the window to be shown on the display.
     for (int i = 0;
@@ -162,8 +165,8 @@ void BM_LensViewPaint(benchmark::State& state) {
         QThread::msleep(10);
     }
     auto job = lensviewtest::MakeJob(true);
-    NGWindowGL::sSliceAngle = 0.27;
-    if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+    scene.mSliceAngle = 0.27;
+    if (!scene.RebuildLensMesh(job.get(), false, false)) {
         state.SkipWithError("the lens mesh was not built");
         return;
     }
@@ -193,7 +196,7 @@ void BM_LensViewPaint(benchmark::State& state) {
     state.counters["threads"] =
         static_cast<double>(std::distance(tasks, std::filesystem::directory_iterator()));
     delete panel;
-    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+    scene.InstallLensMesh(nullptr, NGMatrix::Identity());
 }
 BENCHMARK(BM_LensViewPaint)
     ->ArgNames({"kind", "width", "height"})

@@ -98,30 +98,30 @@ struct EditScene {
             feature->SetDepth(NDrillFeature::kThru);
             lens->AppendDrillFeature(std::move(feature));
         }
-        NGWindowGL::sJob = job.get();
-        NGWindowGL::sLens = lens;
+        viewScene.mJob = job.get();
+        viewScene.mLens = lens;
         auto mesh = std::make_unique<NGMesh>();
         for (size_t k = 0; k < 5; ++k) {
             mesh->mSlotMin[k] = NGPoint3D(-30.0, -30.0, -30.0);
             mesh->mSlotMax[k] = NGPoint3D(30.0, 30.0, 30.0);
             mesh->mSlotSize[k] = NGPoint3D(60.0, 60.0, 60.0);
         }
-        NGWindowGL::InstallLensMesh(std::move(mesh), NGMatrix::Identity());
-        NGWindowGL::sEditHooks = &editor;
+        viewScene.InstallLensMesh(std::move(mesh), NGMatrix::Identity());
+        viewScene.mEditHooks = &editor;
         // Drawing is the periodic redraw's business here: only the step itself is timed.
-        NGWindowGL::sSlowDrawing = false;
-        NGWindowGL::sRebuilding = false;
+        viewScene.mSlowDrawing = false;
+        viewScene.mRebuilding = false;
         window.mZoom = 1.0;
         window.mPan = NGPoint3D(0.0, 0.0, 0.0);
         window.mRotation = NGPoint3D(0.0, std::numbers::pi, 0.0);
         editor.RebuildEditablePoints();
     }
     ~EditScene() {
-        NGWindowGL::sEditHooks = nullptr;
-        NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
-        NGWindowGL::sJob = nullptr;
-        NGWindowGL::sLens = nullptr;
-        NGWindowGL::sHistory.Clear();
+        viewScene.mEditHooks = nullptr;
+        viewScene.InstallLensMesh(nullptr, NGMatrix::Identity());
+        viewScene.mJob = nullptr;
+        viewScene.mLens = nullptr;
+        viewScene.mHistory.Clear();
     }
     // The mouse position over the lens point (x, y) (the pick box is centred 2 right, 3 down).
     void MouseAt(double x, double y, int& mx, int& my) {
@@ -134,9 +134,10 @@ struct EditScene {
     static constexpr int kPoints = 2000;
     std::unique_ptr<NJob> job = std::make_unique<NJob>();
     NLens* lens = nullptr;
-    NGViewEditor editor;
+    NGScene viewScene;
+    NGViewEditor editor{viewScene};
     lensviewtest::FakeSurface surface;
-    NGWindowGL window{&surface, 3, 0, 1.0, 0, 0, 0, 600, 600};
+    NGWindowGL window{viewScene, &surface, 3, 0, 1.0, 0, 0, 0, 600, 600};
 };
 
 void BM_EditHoverPick(benchmark::State& state) {

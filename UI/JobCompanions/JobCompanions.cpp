@@ -13,7 +13,7 @@
 #include "UI/MessageItems.h"
 #include "UI/Settings/Setup.h"
 #include "UI/StatusBar.h"
-#include "src/graphics/view/NGWindowGL.h"
+#include "src/graphics/view/NGScene.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
@@ -47,8 +47,9 @@ TJobCompanions::TJobCompanions(TJobForm& form, NSetup& settings, TJobCompanionSe
       mSettings(settings),
       mServices(std::move(services)),
       mPreviewJob(std::make_unique<NJob>()) {
-    mPreview = std::make_unique<TPreviewFrame>(mForm.FindControl("PreviewFrame"),
-                                               [this] { mForm.RefreshFromPreviewFrame(); });
+    mPreview = std::make_unique<TPreviewFrame>(
+        mForm.FindControl("PreviewFrame"), [this] { mForm.RefreshFromPreviewFrame(); },
+        mServices.viewResources);
     mTimer1 = new QTimer(this);
     mTimer1->setInterval(50);
     mTimer1->setSingleShot(true);
@@ -107,8 +108,8 @@ void TJobCompanions::FillSlots(TJobScreenSlots& screens) {
         warmup.exec();
     };
     screens.warmupVisible = [this] { return mWarmup != nullptr && mWarmup->isVisible(); };
-    screens.previewHoldsMesh = [] { return NGWindowGL::sLensMesh != nullptr; };
-    screens.redrawPreviews = [] { NGWindowGL::RedrawAll(false, false); };
+    screens.previewHoldsMesh = [this] { return mPreview->Scene().mLensMesh != nullptr; };
+    screens.redrawPreviews = [this] { mPreview->Scene().RedrawAll(false, false); };
 }
 
 std::string TJobCompanions::TempPath(const char* name) const {
@@ -167,7 +168,7 @@ void TJobCompanions::BuildPreviewJob() {
         [this] {
             mBuildPending = false;
             ++mPreviewBuilds;
-            NGWindowGL::ReleaseSharedLists();
+            mPreview->Scene().ReleaseSharedLists();
             const std::string file = TempPath(kPreviewJobFile);
             RemoveFile(file);
             std::string error;
@@ -197,7 +198,7 @@ void TJobCompanions::BuildPreviewJob() {
 
 void TJobCompanions::Timer1Timer() {
     mTimer1->stop();
-    NGWindowGL::RedrawAll(false, false);
+    mPreview->Scene().RedrawAll(false, false);
 }
 
 // ---- Frames ---------------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "UI/JobScreen/JobScreen.h"
 #include "src/toolpath/NPoint.h"
 
+class NGViewResources;
 class NJob;
 class NSetup;
 class QTimer;
@@ -55,6 +56,9 @@ struct TJobCompanionServices {
     TWarmupHooks warmup;
     // The cycle simulator stands in for the machine.
     std::function<bool()> simulatorVisible;
+    // The GL objects the program's lens views share (they outlive the companions); none: the
+    // preview's scene keeps its own.
+    NGViewResources* viewResources = nullptr;
 };
 
 class TJobCompanions : public QObject {

@@ -54,8 +54,12 @@ int BackColour(const QWidget* panel) {
 
 }  // namespace
 
-TPreviewFrame::TPreviewFrame(QWidget* area, std::function<void()> refresh)
-    : mArea(area), mRefresh(std::move(refresh)) {
+TPreviewFrame::TPreviewFrame(QWidget* area, std::function<void()> refresh,
+                             NGViewResources* resources)
+    : mArea(area),
+      mRefresh(std::move(refresh)),
+      mScene(resources != nullptr ? std::make_unique<NGScene>(*resources)
+                                  : std::make_unique<NGScene>()) {
     mGroupBox = new QGroupBox("Preview", mArea);
     mGroupBox->setObjectName("PreviewGroupBox");
     mGroupBox->setGeometry(0, 0, mArea->width(), mArea->height());
@@ -120,8 +124,8 @@ TPreviewFrame::~TPreviewFrame() {
     // The views go before the panels that host them, the editing side after the views.
     delete mFrontView.data();
     delete mSliceView.data();
-    if (mEditor != nullptr && NGWindowGL::sEditHooks == mEditor.get()) {
-        NGWindowGL::sEditHooks = nullptr;
+    if (mEditor != nullptr && mScene->mEditHooks == mEditor.get()) {
+        mScene->mEditHooks = nullptr;
     }
 }
 
@@ -157,25 +161,25 @@ void TPreviewFrame::CreateViews() {
     if (mFrontView != nullptr) {
         return;
     }
-    if (NGWindowGL::sEditHooks == nullptr) {
-        mEditor = std::make_unique<NGViewEditor>();
-        NGWindowGL::sEditHooks = mEditor.get();
+    if (mScene->mEditHooks == nullptr) {
+        mEditor = std::make_unique<NGViewEditor>(*mScene);
+        mScene->mEditHooks = mEditor.get();
     }
-    mFrontView = new TLensViewPanel(mFrontViewPanel, kFrontKind2D, kFrontOptions, kFrontScale,
-                                    BackColour(mFrontViewPanel), mFrontViewPanel->width(),
-                                    mFrontViewPanel->height());
+    mFrontView = new TLensViewPanel(mFrontViewPanel, *mScene, kFrontKind2D, kFrontOptions,
+                                    kFrontScale, BackColour(mFrontViewPanel),
+                                    mFrontViewPanel->width(), mFrontViewPanel->height());
     mFrontView->setObjectName("FrontView");
     mFrontView->show();
-    mSliceView = new TLensViewPanel(mSliceViewPanel, kSliceKind, kSliceOptions, kSliceScale,
-                                    BackColour(mSliceViewPanel), mSliceViewPanel->width(),
-                                    mSliceViewPanel->height());
+    mSliceView = new TLensViewPanel(mSliceViewPanel, *mScene, kSliceKind, kSliceOptions,
+                                    kSliceScale, BackColour(mSliceViewPanel),
+                                    mSliceViewPanel->width(), mSliceViewPanel->height());
     mSliceView->setObjectName("SliceView");
     mSliceView->show();
     mSliceView->View().SetMode(NGWindowGL::kZoom, false);
 }
 
 bool TPreviewFrame::SetJob(NJob* job) {
-    return NGWindowGL::RebuildLensMesh(job, false, false);
+    return mScene->RebuildLensMesh(job, false, false);
 }
 
 void TPreviewFrame::RefreshViews() {

@@ -5,11 +5,13 @@
 // there are the screen's, bound to the job by its items) and adds the views' panels, the 2-D
 // and 3-D choice, the View/Hide toggle of the four shelf-height entries and Refresh.
 //
-// The views are made on the first CreateViews (the job screen calls it when it is shown) and
-// live with the frame. Each view's panel passes its own mouse to its view; a panel whose view
-// does not exist takes none. Before the first view the frame installs the views' editing side
-// (an NGViewEditor as NGWindowGL::sEditHooks, when none is installed); the preview switches none
-// of its modes or passes on, and the frame takes it out again when it goes. GUI thread only.
+// The frame owns the scene its two views share (drawing with the program's shared GL objects
+// when it is given them). The views are made on the first CreateViews (the job screen calls it
+// when it is shown) and live with the frame. Each view's panel passes its own mouse to its view;
+// a panel whose view does not exist takes none. Before the first view the frame installs the
+// views' editing side (an NGViewEditor as the scene's edit hooks, when none is installed); the
+// preview switches none of its modes or passes on, and the frame takes it out again when it
+// goes. GUI thread only.
 
 #include <QColor>
 #include <QPointer>
@@ -19,7 +21,9 @@
 #include "UI/Textitemunit.h"
 
 class CStringItem;
+class NGScene;
 class NGViewEditor;
+class NGViewResources;
 class NJob;
 class QGroupBox;
 class QLabel;
@@ -40,8 +44,10 @@ public:
     static constexpr double kSliceScale = 0.85;
 
     // `area` is the job screen's preview frame (its entries found there by name); Refresh runs
-    // `refresh` (the job screen's preview refresh), then disables itself.
-    TPreviewFrame(QWidget* area, std::function<void()> refresh);
+    // `refresh` (the job screen's preview refresh), then disables itself. `resources`: the
+    // program's shared GL objects (they outlive the frame); none: the scene keeps its own.
+    TPreviewFrame(QWidget* area, std::function<void()> refresh,
+                  NGViewResources* resources = nullptr);
     ~TPreviewFrame();
     TPreviewFrame(const TPreviewFrame&) = delete;
     TPreviewFrame& operator=(const TPreviewFrame&) = delete;
@@ -72,6 +78,8 @@ public:
     QLabel* GetPanel3D() const { return mPanel2; }
     TLensViewPanel* GetFrontView() const;
     TLensViewPanel* GetSliceView() const;
+    // The scene the two views show.
+    NGScene& Scene() const { return *mScene; }
     // The editing side the frame installed; none before CreateViews or when another was there.
     NGViewEditor* GetEditor() const { return mEditor.get(); }
     QWidget* GetFrontViewPanel() const { return mFrontViewPanel; }
@@ -87,6 +95,8 @@ private:
 
     QWidget* mArea;
     std::function<void()> mRefresh;
+    // Before the views and the editor, so it goes after them.
+    std::unique_ptr<NGScene> mScene;
     TItemList mItems;
     CStringItem* mStrView = nullptr;
     CStringItem* mStrHide = nullptr;

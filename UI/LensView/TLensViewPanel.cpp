@@ -21,8 +21,8 @@ int ButtonCode(Qt::MouseButton button) {
 
 }  // namespace
 
-TLensViewPanel::TLensViewPanel(QWidget* owner, int viewKind, unsigned options, double zoom,
-                               int backColor, int width, int height)
+TLensViewPanel::TLensViewPanel(QWidget* owner, NGScene& scene, int viewKind, unsigned options,
+                               double zoom, int backColor, int width, int height)
     : QOpenGLWidget(owner) {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -36,15 +36,15 @@ TLensViewPanel::TLensViewPanel(QWidget* owner, int viewKind, unsigned options, d
     setFormat(format);
     resize(width, height);
     const double ratio = devicePixelRatioF();
-    mView =
-        std::make_unique<NGWindowGL>(static_cast<NGViewSurface*>(this), viewKind, options, zoom,
-                                     backColor, 0, 0, static_cast<int>(std::lround(width * ratio)),
-                                     static_cast<int>(std::lround(height * ratio)));
+    mView = std::make_unique<NGWindowGL>(scene, static_cast<NGViewSurface*>(this), viewKind,
+                                         options, zoom, backColor, 0, 0,
+                                         static_cast<int>(std::lround(width * ratio)),
+                                         static_cast<int>(std::lround(height * ratio)));
 }
 
 TLensViewPanel::~TLensViewPanel() {
-    // The view frees the shared GL objects with the last window, so it goes while the widget
-    // can still make its context current.
+    // The view frees its scene's GL objects (and the shared programs) with the last window, so
+    // it goes while the widget can still make its context current.
     mView.reset();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The panel a lens view draws on: a QOpenGLWidget that owns the view's GL context (2.1
-// compatibility, depth 24, stencil 8) and its NGWindowGL. It forwards its size, its paints and
-// the mouse (press, move, release, wheel, double click) to the view; the view asks it back to
-// make its context current and to repaint at once. The program sets Qt::AA_ShareOpenGLContexts
-// before its application object, so every panel's context shares the views' buffers.
+// compatibility, depth 24, stencil 8) and its NGWindowGL, a view of the scene its screen owns. It
+// forwards its size, its paints and the mouse (press, move, release, wheel, double click) to the
+// view; the view asks it back to make its context current and to repaint at once. The program sets
+// Qt::AA_ShareOpenGLContexts before its application object, so every panel's context shares the
+// scenes' buffers and the shader programs.
 //
 // Positions handed to the view are device pixels of the panel, y downwards (one device pixel per
 // widget pixel under Xvfb). User-interface thread only.
@@ -15,10 +16,10 @@
 
 class TLensViewPanel : public QOpenGLWidget, private NGViewSurface {
 public:
-    // The view's kind, options, zoom (0: height / 341) and background colour (0x00BBGGRR); the
-    // view takes the panel's size.
-    TLensViewPanel(QWidget* owner, int viewKind, unsigned options, double zoom, int backColor,
-                   int width, int height);
+    // The view's scene (it outlives the panel), kind, options, zoom (0: height / 341) and
+    // background colour (0x00BBGGRR); the view takes the panel's size.
+    TLensViewPanel(QWidget* owner, NGScene& scene, int viewKind, unsigned options, double zoom,
+                   int backColor, int width, int height);
     ~TLensViewPanel() override;
 
     NGWindowGL& View() { return *mView; }

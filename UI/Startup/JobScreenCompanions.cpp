@@ -98,6 +98,7 @@ TProgramJobCompanions::TProgramJobCompanions(TJobForm& form, const TCompanionPar
         };
     }
     services.frameEditor = parts.frameEditor;
+    services.viewResources = parts.viewResources;
     if (run != nullptr) {
         TJobRunBinding* binding = &run->Binding();
         services.dropHostRecords = [binding] { binding->Entry().DropHostRecords(); };

@@ -12,6 +12,7 @@
 #include <string>
 
 class CDatabase;
+class NGViewResources;
 class NHardwareMonitor;
 class NMachine;
 class TJobCompanions;
@@ -29,6 +30,8 @@ struct TCompanionParts {
     CDatabase* frames = nullptr;
     // The frame editor's absolute path; empty: not installed.
     std::string frameEditor;
+    // The GL objects all lens views of the program share.
+    NGViewResources* viewResources = nullptr;
 
     static TCompanionParts Of(const TProgramObjects& objects);
 };

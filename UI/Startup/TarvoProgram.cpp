@@ -33,6 +33,7 @@
 #include "UI/Startup/Switches.h"
 #include "errors/NErrorHandler.h"
 #include "src/cycles/NCycle.h"
+#include "src/graphics/view/NGScene.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NLog.h"
 
@@ -186,6 +187,9 @@ int TarvoMain(int argc, char** argv) {
                     NLog::Write(kProgramLog, NLogCategory::Init, 2,
                                 "No OpenGL on this display: the lens panels are not drawn");
                 }
+                // The shader programs every lens view draws with, built once for all the
+                // screens' scenes; they outlive every screen.
+                NGViewResources viewResources;
                 // The job screen's run side (host jobs, job entry, cycles) lives beside the form
                 // and goes before it.
                 std::unique_ptr<TJobScreenRun> jobRun;
@@ -209,8 +213,10 @@ int TarvoMain(int argc, char** argv) {
                      [] { QCoreApplication::exit(0); }});
                 // What stands beside the job screen (preview, frames, probe graphs, warm-up; the
                 // cycle simulator without a machine link) goes before its run side.
+                TCompanionParts companionParts = TCompanionParts::Of(program);
+                companionParts.viewResources = &viewResources;
                 auto companions = std::make_unique<TProgramJobCompanions>(
-                    *jobForm, TCompanionParts::Of(program), jobRun.get(), monitorRelay.get());
+                    *jobForm, companionParts, jobRun.get(), monitorRelay.get());
                 // A shutdown asked for by another program runs "Shut Down" on the GUI thread;
                 // offline it only ends the program.
                 TShutdownListener listener(dataFolder, [main, &forms, machine] {

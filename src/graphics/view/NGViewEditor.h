@@ -1,18 +1,18 @@
 #pragma once
 // The editing side of the lens views (view kinds 3 and 4): the editable points of the shown
-// lens, the selection all windows share, the point pick, the handlers of the editing modes
+// lens, the selection its scene's windows share, the point pick, the handlers of the editing modes
 // (4-15), the lens edits they make, the commit after an edit, and the passes drawn around the
 // lens in the edit views (selection, gesture and edit feedback, ring, reference image, text).
-// A window reaches all of it through NGViewEditHooks; the program installs one editor as
-// NGWindowGL::sEditHooks.
+// An editor works on one scene; a window reaches it through NGViewEditHooks, the editor being
+// installed as the scene's NGScene::mEditHooks.
 //
 // The pick runs on the CPU: the items the shape list names (drill holes 0 .. H-1, edge points
 // H .. H+E-1, shelf points from H+E on) are projected with the window's matrices and tested
 // against the pick box in drawing order, so the hits come in the order a selection-mode pick
 // would give them.
 //
-// Edits act on NGWindowGL::sLens in place and record nothing themselves; the handlers record the
-// edit history (NGWindowGL::sHistory) in before/after pairs and commit. Lens coordinates are mm,
+// Edits act on the scene's lens in place and record nothing themselves; the handlers record the
+// scene's edit history in before/after pairs and commit. Lens coordinates are mm,
 // angles radians; window positions are pixels, y downwards. User-interface thread only; nothing
 // here is locked (the host never calls two views at once).
 
@@ -52,8 +52,9 @@ public:
     static constexpr int kHintLens = 1;
     static constexpr int kHintSelection = 4;
 
-    // Fills the point colour table from the line colours when it is empty.
-    NGViewEditor();
+    // The editor of the scene's views. Fills the point colour table from the line colours when
+    // it is empty.
+    explicit NGViewEditor(NGScene& scene);
     NGViewEditor(const NGViewEditor&) = delete;
     NGViewEditor& operator=(const NGViewEditor&) = delete;
     ~NGViewEditor() override = default;
@@ -71,29 +72,29 @@ public:
     void DrawBeforeLens(NGWindowGL& w) override;
     void DrawAfterLens(NGWindowGL& w) override;
 
-    // ---- Lens edits (on NGWindowGL::sLens; true when the lens was there) ----
+    // ---- Lens edits (on the scene's lens; true when the lens was there) ----
     // The switches choose the parts moved: edge shape, shelf shape, drill features. Shape
     // points of radius 0 (centre points) are never moved.
-    static bool MoveLensShapes(bool edge, bool shelf, bool holes, double dx, double dy);
+    bool MoveLensShapes(bool edge, bool shelf, bool holes, double dx, double dy);
     // Counter-clockwise about the lens centre; shape angles grow and are not reduced.
-    static bool RotateLensShapes(bool edge, bool shelf, bool holes, double angle);
+    bool RotateLensShapes(bool edge, bool shelf, bool holes, double angle);
     // A uniform factor other than exactly 1 scales everything; else each coordinate by the
     // factor of its side (x < 0 left, x >= 0 right, y < 0 bottom, y >= 0 top).
-    static bool ResizeLensShapes(bool edge, bool shelf, bool holes, double uniform, double bottom,
-                                 double top, double left, double right);
+    bool ResizeLensShapes(bool edge, bool shelf, bool holes, double uniform, double bottom,
+                          double top, double left, double right);
     // Moves the lens item behind the point.
-    static void MoveEditablePoint(const NGClipboardPoint* point, double dx, double dy);
+    void MoveEditablePoint(const NGClipboardPoint* point, double dx, double dy);
     // Writes the point into its lens item; false when nothing changed (a shape point within
     // 0.0001 mm of its place) or there is no such item.
-    static bool ApplyEditablePoint(const NGClipboardPoint* point);
+    bool ApplyEditablePoint(const NGClipboardPoint* point);
     // A new shape point at the point's position, before the shape point of its id.
-    static bool InsertShapePoint(const NGClipboardPoint* point);
-    static int CountPointsOfKind(const NGClipboardPoint* point);
+    bool InsertShapePoint(const NGClipboardPoint* point);
+    int CountPointsOfKind(const NGClipboardPoint* point);
     // Turns the held untyped point, whose id is a pick index, into the typed point of that
     // index, as far as the window's edit switches allow; else a fresh point with id 0.
     static bool ResolvePickedPoint(const NGWindowGL& w, NGClipboardPointPtr& holder);
     // The element of the lens's custom frame (a custom-frame job only), or none.
-    static FrameElementStruct* GetCustomFrameElement(int index);
+    FrameElementStruct* GetCustomFrameElement(int index);
 
     // ---- Selection ----
     int FindSelectedPoint(const NGClipboardPoint* point) const;
@@ -160,12 +161,11 @@ public:
     static int DotStep(double referenceSize, double scale);
     // The segment of the edge (true) or the shelf (false) whose midpoint lies nearest the
     // cursor; a and b get its ends. False also when neither shape can take a point.
-    static bool FindInsertSegment(const NGPoint3D& cursor, NGClipboardPointPtr& a,
-                                  NGClipboardPointPtr& b);
+    bool FindInsertSegment(const NGPoint3D& cursor, NGClipboardPointPtr& a, NGClipboardPointPtr& b);
     // The custom-frame segment whose sector holds the cursor's direction.
-    static bool FindCustomEdgeAt(const NGPoint3D& cursor, NGClipboardDataCustomEdge& edge);
+    bool FindCustomEdgeAt(const NGPoint3D& cursor, NGClipboardDataCustomEdge& edge);
 
-    // ---- State shared by all windows ----
+    // ---- State shared by the scene's windows ----
     // The point under the cursor (id -1: none), the selection, every editable item of the lens,
     // the gesture's scene points, the custom segment under the cursor and the one edited, and
     // the two shape points an insertion would go between.
@@ -212,6 +212,7 @@ private:
                                 int& cx, int& cy, int& width, int& height);
     void ApplyLensStep(NGWindowGL& w);
 
+    NGScene& mScene;
     bool mChanged = false;
     int mHint = 0;
 };

@@ -44,8 +44,8 @@ void ForEachShapePoint(NListOfPoint2D* shape, Fn&& fn) {
 
 // The chosen parts of the lens in the order edge, shelf, features.
 template <class ShapeFn, class FeatureFn>
-bool TransformLens(bool edge, bool shelf, bool holes, ShapeFn&& shapeFn, FeatureFn&& featureFn) {
-    NLens* lens = NGWindowGL::sLens;
+bool TransformLens(NLens* lens, bool edge, bool shelf, bool holes, ShapeFn&& shapeFn,
+                   FeatureFn&& featureFn) {
     if (lens == nullptr) {
         return false;
     }
@@ -78,7 +78,7 @@ double SideFactor(double v, double negative, double positive) {
 
 }  // namespace
 
-NGViewEditor::NGViewEditor() {
+NGViewEditor::NGViewEditor(NGScene& scene) : mScene(scene) {
     if (NGClipboardPoint::sPointColors.empty()) {
         if (NGMesh::OpaqueColors.empty()) {
             NGMesh fillsTheTables;
@@ -89,7 +89,8 @@ NGViewEditor::NGViewEditor() {
 
 bool NGViewEditor::MoveLensShapes(bool edge, bool shelf, bool holes, double dx, double dy) {
     return TransformLens(
-        edge, shelf, holes, [&](NPoint2D& p) { p.SetXY(p.GetX() + dx, p.GetY() + dy); },
+        mScene.mLens, edge, shelf, holes,
+        [&](NPoint2D& p) { p.SetXY(p.GetX() + dx, p.GetY() + dy); },
         [&](NDrillFeature& f) { MoveFeature(f, dx, dy); });
 }
 
@@ -97,7 +98,7 @@ bool NGViewEditor::RotateLensShapes(bool edge, bool shelf, bool holes, double an
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     return TransformLens(
-        edge, shelf, holes, [&](NPoint2D& p) { p.Rotate(angle); },
+        mScene.mLens, edge, shelf, holes, [&](NPoint2D& p) { p.Rotate(angle); },
         [&](NDrillFeature& f) {
             const double sx = f.GetStartX(), sy = f.GetStartY();
             const double ex = f.GetEndX(), ey = f.GetEndY();
@@ -112,7 +113,7 @@ bool NGViewEditor::ResizeLensShapes(bool edge, bool shelf, bool holes, double un
                                     double bottom, double top, double left, double right) {
     if (uniform != 1.0) {
         return TransformLens(
-            edge, shelf, holes,
+            mScene.mLens, edge, shelf, holes,
             [&](NPoint2D& p) { p.SetXY(p.GetX() * uniform, p.GetY() * uniform); },
             [&](NDrillFeature& f) {
                 f.SetStartX(f.GetStartX() * uniform);
@@ -122,7 +123,7 @@ bool NGViewEditor::ResizeLensShapes(bool edge, bool shelf, bool holes, double un
             });
     }
     return TransformLens(
-        edge, shelf, holes,
+        mScene.mLens, edge, shelf, holes,
         [&](NPoint2D& p) {
             p.SetXY(SideFactor(p.GetX(), left, right), SideFactor(p.GetY(), bottom, top));
         },
@@ -135,7 +136,7 @@ bool NGViewEditor::ResizeLensShapes(bool edge, bool shelf, bool holes, double un
 }
 
 void NGViewEditor::MoveEditablePoint(const NGClipboardPoint* point, double dx, double dy) {
-    NLens* lens = NGWindowGL::sLens;
+    NLens* lens = mScene.mLens;
     if (point == nullptr || point->mId == -1 || lens == nullptr) {
         return;
     }
@@ -162,7 +163,7 @@ void NGViewEditor::MoveEditablePoint(const NGClipboardPoint* point, double dx, d
 }
 
 bool NGViewEditor::ApplyEditablePoint(const NGClipboardPoint* point) {
-    NLens* lens = NGWindowGL::sLens;
+    NLens* lens = mScene.mLens;
     if (point == nullptr || point->mId == -1 || lens == nullptr ||
         (point->mPosition.flags & (NGClipboardPoint::kEdgeKinds | NGClipboardPoint::kShelfPoint |
                                    NGClipboardPoint::kDrillHole)) == 0) {
@@ -201,7 +202,7 @@ bool NGViewEditor::ApplyEditablePoint(const NGClipboardPoint* point) {
 }
 
 bool NGViewEditor::InsertShapePoint(const NGClipboardPoint* point) {
-    NLens* lens = NGWindowGL::sLens;
+    NLens* lens = mScene.mLens;
     if (point == nullptr || point->mId == -1 || lens == nullptr) {
         return false;
     }
@@ -220,7 +221,7 @@ bool NGViewEditor::InsertShapePoint(const NGClipboardPoint* point) {
 }
 
 int NGViewEditor::CountPointsOfKind(const NGClipboardPoint* point) {
-    NLens* lens = NGWindowGL::sLens;
+    NLens* lens = mScene.mLens;
     if (lens == nullptr || point == nullptr) {
         return 0;
     }
@@ -238,7 +239,7 @@ int NGViewEditor::CountPointsOfKind(const NGClipboardPoint* point) {
 }
 
 bool NGViewEditor::ResolvePickedPoint(const NGWindowGL& w, NGClipboardPointPtr& holder) {
-    NLens* lens = NGWindowGL::sLens;
+    NLens* lens = w.Scene().mLens;
     NGClipboardPoint* held = holder.Get();
     if (lens != nullptr && held != nullptr && held->mId != -1 &&
         (held->mPosition.flags & NGPoint3D::kKindMask) == 0) {
@@ -253,7 +254,7 @@ bool NGViewEditor::ResolvePickedPoint(const NGWindowGL& w, NGClipboardPointPtr& 
         }
         if (w.mEditEdge && EdgeShape(lens) != nullptr && p >= h && p < h + e) {
             held->mId = p - h;
-            held->SetFromEdgePoint(NGWindowGL::sJob, lens, p - h);
+            held->SetFromEdgePoint(w.Scene().mJob, lens, p - h);
             return true;
         }
         if (w.mEditShelf && ShelfShape(lens) != nullptr && p >= h + e && p < h + e + s) {
@@ -268,7 +269,7 @@ bool NGViewEditor::ResolvePickedPoint(const NGWindowGL& w, NGClipboardPointPtr& 
 
 void NGViewEditor::RebuildEditablePoints() {
     mEditablePoints.Clear(false);
-    NLens* lens = NGWindowGL::sLens;
+    NLens* lens = mScene.mLens;
     if (lens == nullptr) {
         return;
     }
@@ -276,7 +277,7 @@ void NGViewEditor::RebuildEditablePoints() {
         for (uint32_t i = 0; i < shape->GetCount(); ++i) {
             if (shape->GetPoint(i)->GetRadius() != 0.0) {
                 auto p = std::make_unique<NGClipboardPoint>();
-                p->SetFromEdgePoint(NGWindowGL::sJob, lens, static_cast<int32_t>(i));
+                p->SetFromEdgePoint(mScene.mJob, lens, static_cast<int32_t>(i));
                 mEditablePoints.Append(std::move(p));
             }
         }
@@ -302,8 +303,8 @@ void NGViewEditor::RebuildEditablePoints() {
 }
 
 FrameElementStruct* NGViewEditor::GetCustomFrameElement(int index) {
-    NJob* job = NGWindowGL::sJob;
-    NLens* lens = NGWindowGL::sLens;
+    NJob* job = mScene.mJob;
+    NLens* lens = mScene.mLens;
     if (job == nullptr || lens == nullptr || job->GetFrameType() != NJob::kCustom) {
         return nullptr;
     }

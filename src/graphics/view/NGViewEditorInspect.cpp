@@ -72,7 +72,7 @@ void TwoToneDots(const std::vector<NGPoint3D>& points, const std::vector<bool>& 
 // labels, white marks for the two-tone dots.
 static void CollectDots(NGWindowGL& w, std::vector<NGPoint3D>& points, std::vector<int>& ids,
                         std::vector<bool>& white) {
-    const NGMesh& mesh = *NGWindowGL::sLensMesh;
+    const NGMesh& mesh = *w.Scene().mLensMesh;
     const double k = w.GetViewScale(w.mViewKind);
     const int g = NGViewEditor::DotStep(w.mReferenceSize, k);
     const int label = std::max(2 * g, 1);
@@ -115,17 +115,17 @@ static void CollectDots(NGWindowGL& w, std::vector<NGPoint3D>& points, std::vect
 
 void NGViewEditor::DrawInspectionPasses(NGWindowGL& w) {
     const unsigned o = w.mOptions;
-    if (!NGWindowGL::sLensMesh) {
+    if (!mScene.mLensMesh) {
         return;
     }
-    const NGMesh& mesh = *NGWindowGL::sLensMesh;
+    const NGMesh& mesh = *mScene.mLensMesh;
     const NGMatrix& m = mesh.mMatrix;
     BeginInspection(o);
     if ((o & (kOptionWire | kOptionWireFilled)) != 0) {
         // The outline of the faces of the front, back and class flags (the tool mesh's front
         // faces in the edit view).
         const bool edit = w.mViewKind == 3;
-        const NGMesh& wire = edit && NGWindowGL::sToolMesh ? *NGWindowGL::sToolMesh : mesh;
+        const NGMesh& wire = edit && mScene.mToolMesh ? *mScene.mToolMesh : mesh;
         const bool filled = edit && (o & kOptionWireFilled) != 0;
         glColor4d(0.0, 0.0, 0.0, edit ? 0.2 : 0.95);
         wire.ForEachFace([&](int n, size_t first) {
@@ -236,12 +236,12 @@ void NGViewEditor::DrawInspectionPasses(NGWindowGL& w) {
 }
 
 void NGViewEditor::DrawRingPlanes(NGWindowGL& w) {
-    if (w.mViewKind != 0 || !NGWindowGL::sLensMesh || NGWindowGL::sLens == nullptr) {
+    if (w.mViewKind != 0 || !w.Scene().mLensMesh || w.Scene().mLens == nullptr) {
         return;
     }
-    const NGMesh& mesh = *NGWindowGL::sLensMesh;
+    const NGMesh& mesh = *w.Scene().mLensMesh;
     std::vector<NGMatrix> frames;
-    mesh.RingMeridianFrames(*NGWindowGL::sLens, frames);
+    mesh.RingMeridianFrames(*w.Scene().mLens, frames);
     glDisable(GL_LIGHTING);
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_CULL_FACE);

@@ -67,22 +67,22 @@ void NGViewEditor::OnModeChanged(NGWindowGL& /*w*/, int mode) {
 }
 
 void NGViewEditor::BuildToolSimulationMesh() {
-    if (!NGWindowGL::sToolMesh) {
-        NGWindowGL::sToolMesh = std::make_unique<NGMesh>();
+    if (!mScene.mToolMesh) {
+        mScene.mToolMesh = std::make_unique<NGMesh>();
     }
-    NGMesh& mesh = *NGWindowGL::sToolMesh;
+    NGMesh& mesh = *mScene.mToolMesh;
     switch (mToolSimKind) {
         case 1:
-            mesh.BuildToolSimulationShelf(NGWindowGL::sLens);
+            mesh.BuildToolSimulationShelf(mScene.mLens);
             break;
         case 2:
-            mesh.BuildToolSimulationDrillHoles(NGWindowGL::sLens);
+            mesh.BuildToolSimulationDrillHoles(mScene.mLens);
             break;
         default:
-            mesh.BuildToolSimulationOutline(NGWindowGL::sLens);
+            mesh.BuildToolSimulationOutline(mScene.mLens);
             break;
     }
-    NGWindowGL::ReleaseSharedLists();
+    mScene.ReleaseSharedLists();
 }
 
 // ---- Whole-lens transforms (modes 4-6) ----
@@ -91,12 +91,12 @@ void NGViewEditor::ApplyLensStep(NGWindowGL& w) {
     AddChangeHint(true, kHintLens | kHintSelection);
     NotifyChanges(w);
     if (w.mViewKind >= 0 && w.mViewKind <= 4) {
-        NGWindowGL::sLensListDirty[static_cast<size_t>(w.mViewKind)] = true;
+        mScene.mLensListDirty[static_cast<size_t>(w.mViewKind)] = true;
     }
 }
 
 void NGViewEditor::OnMoveLens(NGWindowGL& w, int x, int y, int phase) {
-    NGClipboard& history = NGWindowGL::sHistory;
+    NGClipboard& history = mScene.mHistory;
     if (phase == 0) {
         history.AddBeforeLens(Camera(w), 7, -0.000001, 0.0, 0.0, w.mEditEdge, w.mEditShelf,
                               w.mEditDrillFeatures);
@@ -125,7 +125,7 @@ void NGViewEditor::OnMoveLens(NGWindowGL& w, int x, int y, int phase) {
 
 void NGViewEditor::OnRotateLens(NGWindowGL& w, int x, int y, int phase) {
     (void)x;
-    NGClipboard& history = NGWindowGL::sHistory;
+    NGClipboard& history = mScene.mHistory;
     if (phase == 0) {
         history.AddBeforeLens(Camera(w), 6, -0.000001, 0.0, 0.0, w.mEditEdge, w.mEditShelf,
                               w.mEditDrillFeatures);
@@ -151,11 +151,11 @@ void NGViewEditor::OnRotateLens(NGWindowGL& w, int x, int y, int phase) {
 }
 
 void NGViewEditor::OnResizeLens(NGWindowGL& w, int x, int y, int phase) {
-    NGClipboard& history = NGWindowGL::sHistory;
+    NGClipboard& history = mScene.mHistory;
     const auto snapshot = [&](bool before) {
         std::vector<NGPoint2D> edge, shelf, holes;
-        if (NGWindowGL::sLens != nullptr) {
-            NGClipboard::CollectLensShape(*NGWindowGL::sLens, w.mEditEdge, w.mEditShelf,
+        if (mScene.mLens != nullptr) {
+            NGClipboard::CollectLensShape(*mScene.mLens, w.mEditEdge, w.mEditShelf,
                                           w.mEditDrillFeatures, edge, shelf, holes);
         }
         if (before) {
@@ -355,11 +355,11 @@ void NGViewEditor::OnInsertPoint(NGWindowGL& w, int x, int y, int phase) {
         RecordPointsBefore(w, kRecordInsert);
         RecordPointsAfter(w, kRecordInserted);
         InsertShapePoint(hovered);
-        NGWindowGL::sLensListDirty[3] = true;
+        mScene.mLensListDirty[3] = true;
         RedrawIfAllowed(w);
         return;
     }
-    if (mSelectedPoints.Count() == 0 || (phase == 2 && !NGWindowGL::sLensMesh)) {
+    if (mSelectedPoints.Count() == 0 || (phase == 2 && !mScene.mLensMesh)) {
         return;
     }
     if (w.mMoved != 0) {
@@ -377,8 +377,8 @@ void NGViewEditor::OnInsertPoint(NGWindowGL& w, int x, int y, int phase) {
         p->mPosition.y += dy;
         MoveEditablePoint(p, dx, dy);
     }
-    NGWindowGL::sHistory.SetAfterPoints(mSelectedPoints);
-    NGWindowGL::sLensListDirty[3] = true;
+    mScene.mHistory.SetAfterPoints(mSelectedPoints);
+    mScene.mLensListDirty[3] = true;
     if (phase == 1) {
         RedrawIfAllowed(w);
     } else {
@@ -390,7 +390,7 @@ void NGViewEditor::OnModifyEdge(NGWindowGL& w, int x, int y, int phase) {
     if (w.mViewKind != 3) {
         return;
     }
-    NGClipboard& history = NGWindowGL::sHistory;
+    NGClipboard& history = mScene.mHistory;
     if (phase == 0) {
         if (mCustomEdge.mElementIndex == -1) {
             history.AddBeforeCustomEdge(Camera(w), mCustomEdge2.mId, mCustomEdge2);
@@ -499,7 +499,7 @@ void NGViewEditor::OnSmoothSelection(NGWindowGL& w, int x, int y, int phase) {
         b = total / 2;
         f = total / 2;
     }
-    NLens* lens = NGWindowGL::sLens;
+    NLens* lens = mScene.mLens;
     const bool edgeEven =
         lens != nullptr && lens->GetEdge() != nullptr && lens->GetEdge()->IsEvenlySpaced();
     const bool shelfEven =
@@ -532,8 +532,8 @@ void NGViewEditor::OnSmoothSelection(NGWindowGL& w, int x, int y, int phase) {
             (std::sin((big - m) * std::numbers::pi / big - std::numbers::pi / 2.0) + 1.0) / 2.0;
         move(at(i + m), weight);
     }
-    NGWindowGL::sHistory.SetAfterPoints(mSelectedPoints);
-    NGWindowGL::sLensListDirty[3] = true;
+    mScene.mHistory.SetAfterPoints(mSelectedPoints);
+    mScene.mLensListDirty[3] = true;
     RedrawIfAllowed(w);
 }
 
@@ -552,13 +552,13 @@ void NGViewEditor::OnToolSimulation(NGWindowGL& w, int x, int y, int phase) {
             DragSelection(w, x, y, false);
         } else if (mToolSimState == 1) {
             // While the disc rests, hovering picks points as in the other modes.
-            const int box = static_cast<int>(2 * NGWindowGL::sPointSize);
+            const int box = static_cast<int>(2 * mScene.mPointSize);
             PickPoints(w, x, y, nullptr, kPickHover, box, box);
         }
     } else if (x != w.mPressX || y != w.mPressY) {
         DragSelection(w, x, y, true);
         BuildToolSimulationMesh();
-        NGWindowGL::ReleaseSharedLists();
+        mScene.ReleaseSharedLists();
     }
     RedrawIfAllowed(w);
 }
@@ -566,7 +566,7 @@ void NGViewEditor::OnToolSimulation(NGWindowGL& w, int x, int y, int phase) {
 // ---- Fit to the selection ----
 
 void NGViewEditor::FitToSelection(NGWindowGL& w) {
-    if (!NGWindowGL::sLensMesh) {
+    if (!mScene.mLensMesh) {
         return;
     }
     if (mSelectedPoints.Count() == 0) {
@@ -575,8 +575,8 @@ void NGViewEditor::FitToSelection(NGWindowGL& w) {
     }
     NGPoint3D lower(1e8, 1e8, 1e8);
     NGPoint3D upper(-1e8, -1e8, -1e8);
-    NGWindowGL::sHistory.AddBeforeView(Camera(w), 0);
-    NLens* lens = NGWindowGL::sLens;
+    mScene.mHistory.AddBeforeView(Camera(w), 0);
+    NLens* lens = mScene.mLens;
     std::vector<NUtils::NPoint3D> bottom;
     std::vector<NUtils::NPoint3D> top;
     for (int i = 0; i < mSelectedPoints.Count(); ++i) {
@@ -601,7 +601,7 @@ void NGViewEditor::FitToSelection(NGWindowGL& w) {
     }
     NGPoint3D extent(std::max(upper.x - lower.x, 0.25), std::max(upper.y - lower.y, 0.25),
                      std::max(upper.z - lower.z, 0.25));
-    const NGPoint3D& size = NGWindowGL::sLensMesh->GetSlotSize(w.mViewKind);
+    const NGPoint3D& size = mScene.mLensMesh->GetSlotSize(w.mViewKind);
     const double ratioY = size.y / extent.y;
     const NGPoint3D centre((lower.x + upper.x) / 2.0, (lower.y + upper.y) / 2.0,
                            (lower.z + upper.z) / 2.0);
@@ -613,9 +613,9 @@ void NGViewEditor::FitToSelection(NGWindowGL& w) {
     w.mZoom = w.mDefaultZoom * fill * ratioY;
     w.mPan = NGPoint3D(-centre.x, -centre.y, -centre.z);
     w.mRotation = NGPoint3D(0.0, std::numbers::pi, 0.0);
-    NGWindowGL::sHistory.AddAfterView(Camera(w), 0);
+    mScene.mHistory.AddAfterView(Camera(w), 0);
     if (w.mViewKind >= 0 && w.mViewKind <= 4) {
-        NGWindowGL::sLensListDirty[static_cast<size_t>(w.mViewKind)] = true;
+        mScene.mLensListDirty[static_cast<size_t>(w.mViewKind)] = true;
     }
     RedrawIfAllowed(w);
 }

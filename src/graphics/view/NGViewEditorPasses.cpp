@@ -6,6 +6,8 @@
 
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
+// Xlib's Bool macro would rename the job model's parameter kind of that name below.
+#undef Bool
 
 #include <GL/freeglut_std.h>
 
@@ -166,9 +168,8 @@ void NGViewEditor::DrawBeforeLens(NGWindowGL& w) {
 }
 
 void NGViewEditor::DrawAfterLens(NGWindowGL& w) {
-    NLens* lens = NGWindowGL::sLens;
-    if (w.mViewKind == 3 && NGWindowGL::sLensMesh && NGWindowGL::sJob != nullptr &&
-        lens != nullptr) {
+    NLens* lens = mScene.mLens;
+    if (w.mViewKind == 3 && mScene.mLensMesh && mScene.mJob != nullptr && lens != nullptr) {
         BeginFlat();
         const bool filled = (w.mOptions & kOptionDrillHoles) != 0;
         // Editable points joined along their outlines.
@@ -206,7 +207,7 @@ void NGViewEditor::DrawAfterLens(NGWindowGL& w) {
             const uint32_t n = edge->GetCount();
             std::vector<NGClipboardPoint> points(n);
             for (uint32_t i = 0; i < n; ++i) {
-                points[i].SetFromEdgePoint(NGWindowGL::sJob, lens, static_cast<int32_t>(i));
+                points[i].SetFromEdgePoint(mScene.mJob, lens, static_cast<int32_t>(i));
             }
             glLineWidth(2.0f);
             glBegin(GL_LINES);
@@ -223,7 +224,7 @@ void NGViewEditor::DrawAfterLens(NGWindowGL& w) {
             }
             glEnd();
             if ((w.mOptions & kOptionEdgePoints) != 0) {
-                glPointSize(static_cast<float>(NGWindowGL::sPointSize));
+                glPointSize(static_cast<float>(mScene.mPointSize));
                 glBegin(GL_POINTS);
                 for (const NGClipboardPoint& p : points) {
                     Color(p.mColor, 1.0);
@@ -250,7 +251,7 @@ void NGViewEditor::DrawAfterLens(NGWindowGL& w) {
             }
             glEnd();
             if ((w.mOptions & kOptionShelfPoints) != 0) {
-                glPointSize(static_cast<float>(NGWindowGL::sPointSize));
+                glPointSize(static_cast<float>(mScene.mPointSize));
                 glBegin(GL_POINTS);
                 for (uint32_t i = 0; i < n; ++i) {
                     const NPoint2D* a = shelf->GetPoint(i);
@@ -320,7 +321,7 @@ std::array<NGPoint2D, 4> NGViewEditor::OverlayCorners(const NGPoint2D& size, con
 }
 
 void NGViewEditor::DrawOverlayImage(NGWindowGL& w) {
-    if (!mOverlayEnabled || !NGWindowGL::sLensMesh || w.mViewKind != 3) {
+    if (!mOverlayEnabled || !mScene.mLensMesh || w.mViewKind != 3) {
         return;
     }
     if (mOverlayTexture == 0) {
@@ -359,8 +360,8 @@ void NGViewEditor::DrawOverlayImage(NGWindowGL& w) {
 // ---- Selection and feedback ----
 
 void NGViewEditor::DrawSelection(NGWindowGL& w) {
-    NLens* lens = NGWindowGL::sLens;
-    const double ps = NGWindowGL::sPointSize;
+    NLens* lens = mScene.mLens;
+    const double ps = mScene.mPointSize;
     BeginFlat();
     if (w.mViewKind == 3 && lens != nullptr) {
         for (int i = 0; i < mSelectedPoints.Count(); ++i) {
@@ -376,19 +377,19 @@ void NGViewEditor::DrawSelection(NGWindowGL& w) {
             Color(p->mColor, p->mColor.mAlpha);
             DrawOutline(outline, true);
             if (i == 0) {
-                glLineWidth(static_cast<float>(2.0 * NGWindowGL::sLineWidth));
+                glLineWidth(static_cast<float>(2.0 * mScene.mLineWidth));
                 glColor4d(1.0, 0.0, 0.0, 1.0);
                 DrawOutline(outline, false);
             }
-            glLineWidth(static_cast<float>(NGWindowGL::sLineWidth));
+            glLineWidth(static_cast<float>(mScene.mLineWidth));
             glColor4d(1.0, 1.0, 0.0, 1.0);
             DrawOutline(outline, false);
         }
         for (int i = 0; i < mSelectedPoints.Count(); ++i) {
             NGClipboardPoint* p = mSelectedPoints.At(i);
             if (p->IsEdgePoint()) {
-                if (NGWindowGL::sJob != nullptr) {
-                    p->SetFromEdgePoint(NGWindowGL::sJob, lens, p->mId);
+                if (mScene.mJob != nullptr) {
+                    p->SetFromEdgePoint(mScene.mJob, lens, p->mId);
                 }
             } else if (p->IsShelfPoint()) {
                 p->SetFromShelfPoint(lens, p->mId, false);
@@ -449,7 +450,7 @@ void NGViewEditor::DrawSelection(NGWindowGL& w) {
 
 bool NGViewEditor::FindInsertSegment(const NGPoint3D& cursor, NGClipboardPointPtr& a,
                                      NGClipboardPointPtr& b) {
-    NLens* lens = NGWindowGL::sLens;
+    NLens* lens = mScene.mLens;
     if (lens == nullptr) {
         return false;
     }
@@ -476,8 +477,8 @@ bool NGViewEditor::FindInsertSegment(const NGPoint3D& cursor, NGClipboardPointPt
                 a.MakeWithId(static_cast<int32_t>(i));
                 b.MakeWithId(static_cast<int32_t>(j));
                 if (edge) {
-                    a.Get()->SetFromEdgePoint(NGWindowGL::sJob, lens, static_cast<int32_t>(i));
-                    b.Get()->SetFromEdgePoint(NGWindowGL::sJob, lens, static_cast<int32_t>(j));
+                    a.Get()->SetFromEdgePoint(mScene.mJob, lens, static_cast<int32_t>(i));
+                    b.Get()->SetFromEdgePoint(mScene.mJob, lens, static_cast<int32_t>(j));
                 } else {
                     a.Get()->SetFromShelfPoint(lens, static_cast<int32_t>(i), false);
                     b.Get()->SetFromShelfPoint(lens, static_cast<int32_t>(j), false);
@@ -491,8 +492,8 @@ bool NGViewEditor::FindInsertSegment(const NGPoint3D& cursor, NGClipboardPointPt
 }
 
 bool NGViewEditor::FindCustomEdgeAt(const NGPoint3D& cursor, NGClipboardDataCustomEdge& edge) {
-    NJob* job = NGWindowGL::sJob;
-    NLens* lens = NGWindowGL::sLens;
+    NJob* job = mScene.mJob;
+    NLens* lens = mScene.mLens;
     if (job == nullptr || lens == nullptr || job->GetFrameType() != NJob::kCustom ||
         lens->GetCustomFrame() == nullptr) {
         return false;
@@ -523,7 +524,7 @@ void NGViewEditor::DrawEditFeedback(NGWindowGL& w) {
     if (w.mViewKind != 3) {
         return;
     }
-    const double ps = NGWindowGL::sPointSize;
+    const double ps = mScene.mPointSize;
     const int mode = w.mMode;
     BeginFlat();
     if (mode == NGWindowGL::kModifyEdge) {
@@ -573,14 +574,14 @@ void NGViewEditor::DrawEditFeedback(NGWindowGL& w) {
     } else if (HasHovered()) {
         NGClipboardPoint* p = mSelection.Get();
         const double alpha = p->mColor.mAlpha;
-        const NDrillFeature* f = p->IsHolePoint() && NGWindowGL::sLens != nullptr
-                                     ? NGWindowGL::sLens->GetDrillFeature(p->mId)
+        const NDrillFeature* f = p->IsHolePoint() && mScene.mLens != nullptr
+                                     ? mScene.mLens->GetDrillFeature(p->mId)
                                      : nullptr;
         if (f != nullptr) {
-            const std::vector<NGPoint3D> outline = HoleOutline(*NGWindowGL::sLens, *f);
+            const std::vector<NGPoint3D> outline = HoleOutline(*mScene.mLens, *f);
             glColor4d(1.0, 1.0, 0.0, 1.0);
             DrawOutline(outline, true);
-            glLineWidth(static_cast<float>(NGWindowGL::sLineWidth));
+            glLineWidth(static_cast<float>(mScene.mLineWidth));
             Color(p->mColor, alpha);
             DrawOutline(outline, false);
         } else if (!p->IsHolePoint()) {
@@ -588,22 +589,22 @@ void NGViewEditor::DrawEditFeedback(NGWindowGL& w) {
             Dot(p->mPosition, ps, NGColor(1.0, 1.0, 0.0, 1.0), alpha);
         }
     }
-    if (mode == NGWindowGL::kToolSimulation && NGWindowGL::sToolMesh &&
-        NGWindowGL::sJob != nullptr && NGWindowGL::sJob->GetActiveEye() != nullptr) {
+    if (mode == NGWindowGL::kToolSimulation && mScene.mToolMesh && mScene.mJob != nullptr &&
+        mScene.mJob->GetActiveEye() != nullptr) {
         // The tool of the simulated cut: the finishing tool along the outline, the shelving
         // tool along the shelf, the drilling tool at the holes.
-        const NEye& eye = *NGWindowGL::sJob->GetActiveEye();
+        const NEye& eye = *mScene.mJob->GetActiveEye();
         const int32_t toolId = mToolSimKind == 1   ? eye.GetShelvingTool()
                                : mToolSimKind == 2 ? eye.GetDrillingTool()
                                                    : eye.GetFinishingTool();
-        NGMachine* machine = NGWindowGL::sMachines.GetCurrent();
+        NGMachine* machine = mScene.mMachines.GetCurrent();
         const NGTool* tool = machine != nullptr ? machine->mToolBox.FindById(toolId) : nullptr;
         if (tool != nullptr) {
             const double r = tool->mDiameter / 2.0;
             NGPoint3D& rest = w.mToolRestPoint;
             const bool unsetRest = rest.x == -1.0 && rest.y == -1.0 && rest.z == -1.0;
             bool collision = false;
-            const NGMesh& toolMesh = *NGWindowGL::sToolMesh;
+            const NGMesh& toolMesh = *mScene.mToolMesh;
             if (mToolSimState == 0) {
                 if (!toolMesh.CircleTouchesFront(w.mGrabPoint, r)) {
                     rest = w.mGrabPoint;

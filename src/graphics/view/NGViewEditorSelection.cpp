@@ -77,7 +77,7 @@ void NGViewEditor::PickPoints(NGWindowGL& w, int x, int y, int pickMode, int wid
 
 void NGViewEditor::PickPoints(NGWindowGL& w, int x, int y, const NGMesh* region, int pickMode,
                               int width, int height) {
-    if (w.mWidth == 0 || w.mHeight == 0 || NGWindowGL::sRebuilding) {
+    if (w.mWidth == 0 || w.mHeight == 0 || mScene.mRebuilding) {
         return;
     }
     NGClipboardPointPtr before(mSelection);
@@ -88,9 +88,8 @@ void NGViewEditor::PickPoints(NGWindowGL& w, int x, int y, const NGMesh* region,
     }
     // The matrices of the frame, as the renderer sets them.
     w.mPivot = NGPoint3D(0.0, 0.0, 0.0);
-    if (NGWindowGL::sLensMesh && w.mViewKind == 0) {
-        w.mPivot.z =
-            (NGWindowGL::sLensMesh->GetSlotMin(0).z + NGWindowGL::sLensMesh->GetSlotMax(0).z) / 2.0;
+    if (mScene.mLensMesh && w.mViewKind == 0) {
+        w.mPivot.z = (mScene.mLensMesh->GetSlotMin(0).z + mScene.mLensMesh->GetSlotMax(0).z) / 2.0;
     }
     w.mProjection.SetOrtho(-w.mWidth / 2.0, w.mWidth / 2.0, -w.mHeight / 2.0, w.mHeight / 2.0,
                            -100000.0, 100000.0);
@@ -113,7 +112,7 @@ void NGViewEditor::PickPoints(NGWindowGL& w, int x, int y, const NGMesh* region,
         } else if (pickMode == kPickRectangle) {
             AddToSelection(mSelection.Get());
         } else if (pickMode == kPickFreeForm && region != nullptr &&
-                   region->IsPointOnMesh(*mSelection.Get(), 0.00001, NGWindowGL::sLens)) {
+                   region->IsPointOnMesh(*mSelection.Get(), 0.00001, mScene.mLens)) {
             AddToSelection(mSelection.Get());
         }
     };
@@ -121,9 +120,8 @@ void NGViewEditor::PickPoints(NGWindowGL& w, int x, int y, const NGMesh* region,
 
     // The items the shape list names, in its drawing order: drill holes, edge points, shelf
     // points. Only the lens of view kind 3 carries names.
-    NLens* lens = NGWindowGL::sLens;
-    if (NGWindowGL::sLensMesh && NGWindowGL::sJob != nullptr && lens != nullptr &&
-        w.mViewKind == 3) {
+    NLens* lens = mScene.mLens;
+    if (mScene.mLensMesh && mScene.mJob != nullptr && lens != nullptr && w.mViewKind == 3) {
         const int holes = lens->GetDrillFeatureCount();
         if ((w.mOptions & kOptionDrillHoles) != 0) {
             std::vector<NUtils::NPoint3D> bottom;
@@ -232,15 +230,15 @@ bool NGViewEditor::AddToSelection(const NGClipboardPoint* point) {
 }
 
 void NGViewEditor::RecordPointsBefore(const NGWindowGL& w, int kind) {
-    NGWindowGL::sHistory.AddBeforePoints(Camera(w), kind, mSelectedPoints);
+    mScene.mHistory.AddBeforePoints(Camera(w), kind, mSelectedPoints);
 }
 
 void NGViewEditor::RecordPointsAfter(const NGWindowGL& w, int kind) {
-    NGWindowGL::sHistory.AddAfterPoints(Camera(w), kind, mSelectedPoints);
+    mScene.mHistory.AddAfterPoints(Camera(w), kind, mSelectedPoints);
 }
 
 void NGViewEditor::RedrawIfAllowed(NGWindowGL& w) {
-    if (NGWindowGL::CanDraw()) {
+    if (w.Scene().CanDraw()) {
         w.Render();
     }
 }
@@ -289,7 +287,7 @@ bool NGViewEditor::DragSelection(NGWindowGL& w, int x, int y, bool final) {
             RecordPointsBefore(w, kRecordDrag);
             RecordPointsAfter(w, kRecordDrag);
         }
-        NLens* lens = NGWindowGL::sLens;
+        NLens* lens = mScene.mLens;
         const bool edgeEven =
             lens != nullptr && lens->GetEdge() != nullptr && lens->GetEdge()->IsEvenlySpaced();
         const bool shelfEven =
@@ -320,7 +318,7 @@ bool NGViewEditor::DragSelection(NGWindowGL& w, int x, int y, bool final) {
                 mSelection.SetClone(p);
             }
         }
-        NGWindowGL::sHistory.SetAfterPoints(mSelectedPoints);
+        mScene.mHistory.SetAfterPoints(mSelectedPoints);
         AddChangeHint(true, kHintSelection);
     }
     CommitEdit(w, final, false);
@@ -419,7 +417,7 @@ void NGViewEditor::FinishAngleSelection(NGWindowGL& w) {
     };
     RecordPointsBefore(w, kRecordSelection);
     ClearSelection(w, true, true, false, false, true);
-    NLens* lens = NGWindowGL::sLens;
+    NLens* lens = mScene.mLens;
     const bool shelfMode = w.mMode == NGWindowGL::kCreateShelf;
     if (lens != nullptr) {
         const NListOfPoint2D* edge =
@@ -430,7 +428,7 @@ void NGViewEditor::FinishAngleSelection(NGWindowGL& w) {
                 const NPoint2D* p = edge->GetPoint(i);
                 if (p->GetRadius() != 0.0 && inside(p->GetAngle())) {
                     NGClipboardPoint point;
-                    point.SetFromEdgePoint(NGWindowGL::sJob, lens, static_cast<int32_t>(i));
+                    point.SetFromEdgePoint(mScene.mJob, lens, static_cast<int32_t>(i));
                     AddToSelection(&point);
                 }
             }
@@ -513,7 +511,7 @@ void NGViewEditor::ClearSelection(NGWindowGL& w, bool edge, bool shelf, bool his
     if (history) {
         RecordPointsAfter(w, kRecordSelection);
     }
-    if (redraw && NGWindowGL::CanDraw()) {
+    if (redraw && mScene.CanDraw()) {
         AddChangeHint(true, kHintSelection);
         NotifyChanges(w);
         w.Render();
@@ -526,7 +524,7 @@ void NGViewEditor::SelectAllPoints(NGWindowGL& w, bool edge, bool shelf, bool hi
         RecordPointsBefore(w, kRecordSelection);
     }
     mSelectedPoints.Clear(false);
-    NLens* lens = NGWindowGL::sLens;
+    NLens* lens = mScene.mLens;
     if (lens != nullptr) {
         const NListOfPoint2D* e =
             lens->GetEdge() != nullptr ? lens->GetEdge()->GetShape() : nullptr;
@@ -534,7 +532,7 @@ void NGViewEditor::SelectAllPoints(NGWindowGL& w, bool edge, bool shelf, bool hi
             for (uint32_t i = 0; i < e->GetCount(); ++i) {
                 if (e->GetPoint(i)->GetRadius() != 0.0) {
                     auto p = std::make_unique<NGClipboardPoint>();
-                    p->SetFromEdgePoint(NGWindowGL::sJob, lens, static_cast<int32_t>(i));
+                    p->SetFromEdgePoint(mScene.mJob, lens, static_cast<int32_t>(i));
                     mSelectedPoints.Append(std::move(p));
                 }
             }
@@ -563,7 +561,7 @@ void NGViewEditor::SelectAllPoints(NGWindowGL& w, bool edge, bool shelf, bool hi
     if (history) {
         RecordPointsAfter(w, kRecordSelection);
     }
-    if (redraw && NGWindowGL::CanDraw()) {
+    if (redraw && mScene.CanDraw()) {
         AddChangeHint(true, kHintSelection);
         NotifyChanges(w);
         w.Render();
@@ -575,20 +573,19 @@ void NGViewEditor::SelectAllPoints(NGWindowGL& w, bool edge, bool shelf, bool hi
 void NGViewEditor::CommitEdit(NGWindowGL& w, bool geometryChanged, bool rebuildNow) {
     AddChangeHint(true, kHintLens | kHintSelection);
     NotifyChanges(w);
-    const bool rebuild =
-        rebuildNow || (geometryChanged && w.mViewKind == 3 && !NGWindowGL::sToolMesh &&
-                       (w.mOptions & (kOptionWire | kOptionWireFilled)) != 0);
+    const bool rebuild = rebuildNow || (geometryChanged && w.mViewKind == 3 && !mScene.mToolMesh &&
+                                        (w.mOptions & (kOptionWire | kOptionWireFilled)) != 0);
     if (rebuild) {
-        NGWindowGL::RebuildLensMesh(NGWindowGL::sJob, true, false);
+        mScene.RebuildLensMesh(mScene.mJob, true, false);
         RebuildEditablePoints();
-        NGWindowGL::ReleaseSharedLists();
-        if (NGWindowGL::CanDraw()) {
-            NGWindowGL::RedrawAll(true, false);
+        mScene.ReleaseSharedLists();
+        if (mScene.CanDraw()) {
+            mScene.RedrawAll(true, false);
         }
         return;
     }
     if (w.mViewKind >= 0 && w.mViewKind <= 4) {
-        NGWindowGL::sLensListDirty[static_cast<size_t>(w.mViewKind)] = true;
+        mScene.mLensListDirty[static_cast<size_t>(w.mViewKind)] = true;
     }
     RedrawIfAllowed(w);
 }

@@ -1,6 +1,6 @@
-// The lens view's windows: construction on a host, the nested context activation, the shared
-// buffers of the view kinds with their colours and blinking, the sibling lookup and the
-// conversions between window pixels and lens coordinates.
+// The lens view's windows: construction on a host in a scene, the nested context activation, the
+// scene's buffers of the view kinds with their colours and blinking, the sibling lookup within
+// the scene and the conversions between window pixels and lens coordinates.
 
 #include "src/graphics/view/NGWindowGL.h"
 
@@ -13,39 +13,16 @@
 
 #include "src/graphics/NGTessellation.h"
 
-std::vector<NGWindowGL*> NGWindowGL::sWindows;
-std::vector<SectionCrossing> NGWindowGL::sEdgeIntersections;
-std::vector<SectionCrossing> NGWindowGL::sEdgeIntersections2;
-NGShaderProgram NGWindowGL::sShaderSimple;
-NGShaderProgram NGWindowGL::sShaderSimple2;
-std::unique_ptr<NGMesh> NGWindowGL::sLensMesh;
-std::unique_ptr<NGMesh> NGWindowGL::sToolMesh;
-NLens* NGWindowGL::sLens = nullptr;
-NJob* NGWindowGL::sJob = nullptr;
-bool NGWindowGL::sSlowDrawing = true;
-bool NGWindowGL::sRebuilding = false;
-double NGWindowGL::sSliceAngle = 0.0;
-double NGWindowGL::sPointSize = 7.0;
-double NGWindowGL::sLineWidth = 3.0;
-int NGWindowGL::sFrameCounter = 0;
-bool NGWindowGL::sDebugMode = false;
-NGViewEditHooks* NGWindowGL::sEditHooks = nullptr;
-NGClipboard NGWindowGL::sHistory(100);
-NGMachines NGWindowGL::sMachines;
-std::array<NGLensBatch, 5> NGWindowGL::sLensBatches;
-std::array<uint32_t, 5> NGWindowGL::sLensLists = {0, 0, 0, 0, 0};
-std::array<bool, 5> NGWindowGL::sLensListDirty = {true, true, true, true, true};
-std::array<NGColor, 3> NGWindowGL::sBlinkColors;
-uint64_t NGWindowGL::sWindowsGeneration = 0;
-
-NGWindowGL::NGWindowGL(NGViewSurface* surface, int viewKind, unsigned options, double zoom,
-                       int backColor, int left, int top, int width, int height) {
-    if (sWindows.empty()) {
-        sLensLists.fill(0);
-        sLensListDirty.fill(true);
+NGWindowGL::NGWindowGL(NGScene& scene, NGViewSurface* surface, int viewKind, unsigned options,
+                       double zoom, int backColor, int left, int top, int width, int height)
+    : mScene(scene) {
+    if (mScene.mWindows.empty()) {
+        mScene.mLensLists.fill(0);
+        mScene.mLensListDirty.fill(true);
     }
-    sWindows.push_back(this);
-    ++sWindowsGeneration;
+    mScene.mWindows.push_back(this);
+    ++mScene.mWindowsGeneration;
+    mScene.Resources().Attach();
     mLeft = left;
     mTop = top;
     mWidth = width;
@@ -92,14 +69,16 @@ void NGWindowGL::InitContext() {
     NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
     NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
     const std::string folder = GetProgramDirectory();
-    sShaderSimple.Load(folder, "Simple");
-    sShaderSimple2.Load(folder, "Simple2");
-    sShaderSimple.Link(0);
-    sShaderSimple2.Link(0);
+    NGViewResources& resources = mScene.Resources();
+    resources.mShaderSimple.Load(folder, "Simple");
+    resources.mShaderSimple2.Load(folder, "Simple2");
+    resources.mShaderSimple.Link(0);
+    resources.mShaderSimple2.Link(0);
     std::error_code ec;
-    sDebugMode = !folder.empty() && std::filesystem::exists(folder + "ActivateDebugMode.txt", ec);
-    NGClipboard::sDebugMode = sDebugMode;
-    if (!sDebugMode) {
+    resources.mDebugMode =
+        !folder.empty() && std::filesystem::exists(folder + "ActivateDebugMode.txt", ec);
+    NGClipboard::sDebugMode = resources.mDebugMode;
+    if (!resources.mDebugMode) {
         NGMesh::sDebugImages = false;
         NGMesh::sDebugMeshDump = false;
     }
@@ -117,29 +96,38 @@ NGViewCamera NGWindowGL::GetCamera() const {
 }
 
 NGWindowGL::~NGWindowGL() {
-    const auto it = std::find(sWindows.begin(), sWindows.end(), this);
-    if (it != sWindows.end()) {
-        if (sWindows.size() == 1 && MakeCurrent()) {
-            ReleaseColorLists();
-            sShaderSimple.Release();
-            sShaderSimple2.Release();
+    std::vector<NGWindowGL*>& windows = mScene.mWindows;
+    const auto it = std::find(windows.begin(), windows.end(), this);
+    if (it != windows.end()) {
+        // The scene's buffers go with its last window, the shared programs with the last window
+        // of all scenes that draw with them.
+        const bool lastOfScene = windows.size() == 1;
+        const bool lastOfResources = mScene.Resources().Detach();
+        if ((lastOfScene || lastOfResources) && MakeCurrent()) {
+            if (lastOfScene) {
+                mScene.ReleaseColorLists();
+            }
+            if (lastOfResources) {
+                mScene.Resources().mShaderSimple.Release();
+                mScene.Resources().mShaderSimple2.Release();
+            }
             ReleaseCurrent();
         }
-        sWindows.erase(it);
-        ++sWindowsGeneration;
+        windows.erase(it);
+        ++mScene.mWindowsGeneration;
     }
     if (mCurrentDepth > 0 && mSurface != nullptr) {
         mSurface->DoneContextCurrent();
     }
     mSurface = nullptr;
-    // Destroying any window discards the shared meshes: the others show no lens until the
+    // Destroying any window discards the scene's meshes: the others show no lens until the
     // next rebuild.
-    sLensMesh.reset();
-    sToolMesh.reset();
-    for (NGLensBatch& batch : sLensBatches) {
+    mScene.mLensMesh.reset();
+    mScene.mToolMesh.reset();
+    for (NGLensBatch& batch : mScene.mLensBatches) {
         batch.Clear();
     }
-    sLensListDirty.fill(true);
+    mScene.mLensListDirty.fill(true);
 }
 
 void NGWindowGL::SetSize(int width, int height) {
@@ -173,32 +161,6 @@ bool NGWindowGL::ReleaseCurrent() {
     return true;
 }
 
-void NGWindowGL::ReleaseSharedLists() {
-    if (sWindows.empty() || !sWindows[0]->MakeCurrent()) {
-        return;
-    }
-    for (uint32_t& name : sLensLists) {
-        if (name != 0) {
-            GLuint buffer = name;
-            glDeleteBuffers(1, &buffer);
-            name = 0;
-        }
-    }
-    if (sEditHooks != nullptr) {
-        sEditHooks->ReleaseSharedObjects();
-    }
-    sWindows[0]->ReleaseCurrent();
-}
-
-void NGWindowGL::ReleaseColorLists() {
-    if (sWindows.empty() || !sWindows[0]->MakeCurrent()) {
-        return;
-    }
-    sBlinkColors.fill(NGColor());
-    ReleaseSharedLists();
-    sWindows[0]->ReleaseCurrent();
-}
-
 std::string NGWindowGL::GetProgramDirectory() {
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -216,25 +178,25 @@ std::string NGWindowGL::GetProgramDirectory() {
 // ---- Lists and colours ----
 
 double NGWindowGL::GetViewScale(int viewKind) {
-    if (!sLensMesh || viewKind < 0 || viewKind > 4) {
+    if (!mScene.mLensMesh || viewKind < 0 || viewKind > 4) {
         return 12.0;
     }
-    return sLensMesh->GetSlotScale(viewKind, mZoom, mHeight);
+    return mScene.mLensMesh->GetSlotScale(viewKind, mZoom, mHeight);
 }
 
 void NGWindowGL::UpdateLensList() {
-    if (!sLensMesh || mViewKind < 0 || mViewKind > 4) {
+    if (!mScene.mLensMesh || mViewKind < 0 || mViewKind > 4) {
         return;
     }
     const size_t k = static_cast<size_t>(mViewKind);
-    if (sLensListDirty[k] || sLensLists[k] == 0) {
-        sLensListDirty[k] = false;
+    if (mScene.mLensListDirty[k] || mScene.mLensLists[k] == 0) {
+        mScene.mLensListDirty[k] = false;
         BuildLensList(mViewKind);
     }
 }
 
 void NGWindowGL::BuildLensList(int viewKind) {
-    if (!sLensMesh) {
+    if (!mScene.mLensMesh) {
         return;
     }
     switch (viewKind) {
@@ -242,8 +204,8 @@ void NGWindowGL::BuildLensList(int viewKind) {
             BuildSliceList(viewKind);
             break;
         case 3:
-            if (sEditHooks != nullptr) {
-                sEditHooks->BuildShapeList(*this);
+            if (mScene.mEditHooks != nullptr) {
+                mScene.mEditHooks->BuildShapeList(*this);
             }
             return;
         case 4:
@@ -256,17 +218,18 @@ void NGWindowGL::BuildLensList(int viewKind) {
 }
 
 void NGWindowGL::BuildBodyList(int viewKind) {
-    NGLensBatch& batch = sLensBatches[static_cast<size_t>(viewKind)];
-    batch.BuildBody(*sLensMesh, viewKind, (mOptions & kOptionOpaque) != 0);
+    NGLensBatch& batch = mScene.mLensBatches[static_cast<size_t>(viewKind)];
+    batch.BuildBody(*mScene.mLensMesh, viewKind, (mOptions & kOptionOpaque) != 0);
 }
 
 void NGWindowGL::BuildSliceList(int viewKind) {
     NGMatrix turn = NGMatrix::Identity();
-    turn.RotateZ(-sSliceAngle);
-    sLensMesh->FindSectionCrossings(sEdgeIntersections, sEdgeIntersections2, sSliceAngle);
+    turn.RotateZ(-mScene.mSliceAngle);
+    mScene.mLensMesh->FindSectionCrossings(mScene.mEdgeIntersections, mScene.mEdgeIntersections2,
+                                           mScene.mSliceAngle);
     std::array<NGPoint3D, 3> box;
     std::vector<std::vector<NGPoint3D>> segments;
-    sLensMesh->SectionByPlane(turn, box, segments);
+    mScene.mLensMesh->SectionByPlane(turn, box, segments);
     // The first slice window's camera: the section's far corner 16 pixels in from the right and
     // top edges.
     GetViewRotation(viewKind) = NGPoint3D(0.0, 0.0, 0.0);
@@ -274,22 +237,22 @@ void NGWindowGL::BuildSliceList(int viewKind) {
     GetViewPan(viewKind) = NGPoint3D(0.0, 0.0, 0.0);
     const NGPoint3D corner = WindowToScene(viewKind, mWidth - 16, 16);
     GetViewPan(viewKind) = NGPoint3D(corner.x - box[1].x, corner.y - box[1].z, 0.0);
-    sLensBatches[static_cast<size_t>(viewKind)].BuildSlice(segments,
-                                                           (mOptions & kOptionOpaque) != 0);
+    mScene.mLensBatches[static_cast<size_t>(viewKind)].BuildSlice(segments,
+                                                                  (mOptions & kOptionOpaque) != 0);
 }
 
 // The batch goes into the kind's buffer (made when missing) in the context current now; the
 // blinking block gets the current blend first.
 void NGWindowGL::UploadBatch(int viewKind) {
-    NGLensBatch& batch = sLensBatches[static_cast<size_t>(viewKind)];
-    batch.UpdateBlink(sFrameCounter, (mOptions & kOptionOpaque) != 0);
-    if (batch.mHasBlinkingColors && sLensMesh) {
-        sLensMesh->mHasBlinkingColors = true;
+    NGLensBatch& batch = mScene.mLensBatches[static_cast<size_t>(viewKind)];
+    batch.UpdateBlink(mScene.mFrameCounter, (mOptions & kOptionOpaque) != 0);
+    if (batch.mHasBlinkingColors && mScene.mLensMesh) {
+        mScene.mLensMesh->mHasBlinkingColors = true;
     }
     if (mCurrentDepth <= 0) {
         return;
     }
-    uint32_t& name = sLensLists[static_cast<size_t>(viewKind)];
+    uint32_t& name = mScene.mLensLists[static_cast<size_t>(viewKind)];
     if (name == 0) {
         GLuint buffer = 0;
         glGenBuffers(1, &buffer);
@@ -303,8 +266,8 @@ void NGWindowGL::UploadBatch(int viewKind) {
 }
 
 void NGWindowGL::DrawBatch(int viewKind, bool depthTest) {
-    const NGLensBatch& batch = sLensBatches[static_cast<size_t>(viewKind)];
-    const uint32_t name = sLensLists[static_cast<size_t>(viewKind)];
+    const NGLensBatch& batch = mScene.mLensBatches[static_cast<size_t>(viewKind)];
+    const uint32_t name = mScene.mLensLists[static_cast<size_t>(viewKind)];
     if (name == 0 || batch.mDraws.empty()) {
         return;
     }
@@ -356,14 +319,14 @@ void NGWindowGL::DrawBatch(int viewKind, bool depthTest) {
 }
 
 void NGWindowGL::DrawLens() {
-    if (!sLensMesh || mViewKind < 0 || mViewKind > 4) {
+    if (!mScene.mLensMesh || mViewKind < 0 || mViewKind > 4) {
         return;
     }
     const NGColor& base =
         NGMesh::TranslucentColors.size() > 8 ? NGMesh::TranslucentColors[8] : NGColor();
     glColor4d(base.mRed, base.mGreen, base.mBlue,
               (mOptions & kOptionOpaque) != 0 ? 1.0 : base.mAlpha);
-    if (sLensLists[static_cast<size_t>(mViewKind)] == 0) {
+    if (mScene.mLensLists[static_cast<size_t>(mViewKind)] == 0) {
         return;
     }
     if (mViewKind != 0) {
@@ -393,16 +356,18 @@ void NGWindowGL::RefreshBlinkColors() {
     }
     const bool opaque = (mOptions & kOptionOpaque) != 0;
     if (!NGMesh::OpaqueColors.empty()) {
-        sBlinkColors[0] = NGLensColors::BlinkColor(NGMesh::OpaqueColors, sFrameCounter, opaque);
-        sBlinkColors[1] = NGLensColors::BlinkColor(NGMesh::TranslucentColors, sFrameCounter, false);
-        sBlinkColors[2] =
-            NGLensColors::BlinkColor(NGMesh::TranslucentColors, sFrameCounter, opaque);
-        for (size_t k = 0; k < sLensBatches.size(); ++k) {
-            NGLensBatch& batch = sLensBatches[k];
-            if (!batch.UpdateBlink(sFrameCounter, opaque) || sLensLists[k] == 0) {
+        mScene.mBlinkColors[0] =
+            NGLensColors::BlinkColor(NGMesh::OpaqueColors, mScene.mFrameCounter, opaque);
+        mScene.mBlinkColors[1] =
+            NGLensColors::BlinkColor(NGMesh::TranslucentColors, mScene.mFrameCounter, false);
+        mScene.mBlinkColors[2] =
+            NGLensColors::BlinkColor(NGMesh::TranslucentColors, mScene.mFrameCounter, opaque);
+        for (size_t k = 0; k < mScene.mLensBatches.size(); ++k) {
+            NGLensBatch& batch = mScene.mLensBatches[k];
+            if (!batch.UpdateBlink(mScene.mFrameCounter, opaque) || mScene.mLensLists[k] == 0) {
                 continue;
             }
-            glBindBuffer(GL_ARRAY_BUFFER, sLensLists[k]);
+            glBindBuffer(GL_ARRAY_BUFFER, mScene.mLensLists[k]);
             glBufferSubData(
                 GL_ARRAY_BUFFER,
                 static_cast<GLintptr>(static_cast<size_t>(batch.mBlinkFirst) *
@@ -412,23 +377,24 @@ void NGWindowGL::RefreshBlinkColors() {
             glBindBuffer(GL_ARRAY_BUFFER, 0);
         }
     }
-    ++sFrameCounter;
+    ++mScene.mFrameCounter;
     ReleaseCurrent();
 }
 
 // ---- Sibling lookup ----
 
 NGWindowGL& NGWindowGL::LookupWindow(int kind) {
-    if (kind == mLookupKind && mLookupIndex != -1 && mLookupGeneration == sWindowsGeneration &&
-        static_cast<size_t>(mLookupIndex) < sWindows.size()) {
-        return *sWindows[static_cast<size_t>(mLookupIndex)];
+    if (kind == mLookupKind && mLookupIndex != -1 &&
+        mLookupGeneration == mScene.mWindowsGeneration &&
+        static_cast<size_t>(mLookupIndex) < mScene.mWindows.size()) {
+        return *mScene.mWindows[static_cast<size_t>(mLookupIndex)];
     }
-    mLookupGeneration = sWindowsGeneration;
-    for (size_t i = 0; i < sWindows.size(); ++i) {
-        if (sWindows[i]->mViewKind == kind) {
+    mLookupGeneration = mScene.mWindowsGeneration;
+    for (size_t i = 0; i < mScene.mWindows.size(); ++i) {
+        if (mScene.mWindows[i]->mViewKind == kind) {
             mLookupKind = kind;
             mLookupIndex = static_cast<int>(i);
-            return *sWindows[i];
+            return *mScene.mWindows[i];
         }
     }
     mLookupKind = 5;
@@ -463,8 +429,8 @@ NGPoint3D NGWindowGL::WindowToWorld(int kind, int wx, int wy) {
 NGPoint3D NGWindowGL::WindowToScene(int kind, int wx, int wy) {
     NGPoint3D p = -WindowToWorld(kind, wx, wy);
     p.z = 0.0;
-    if (mRotation.y == std::numbers::pi / 2.0 && sLensMesh && kind >= 0 && kind <= 4) {
-        p.x += (sLensMesh->GetSlotMin(kind).z + sLensMesh->GetSlotMax(kind).z) / 2.0;
+    if (mRotation.y == std::numbers::pi / 2.0 && mScene.mLensMesh && kind >= 0 && kind <= 4) {
+        p.x += (mScene.mLensMesh->GetSlotMin(kind).z + mScene.mLensMesh->GetSlotMax(kind).z) / 2.0;
     }
     return p;
 }
@@ -482,15 +448,4 @@ NGPoint3D NGWindowGL::ProjectToWindow(double x, double y, double z) const {
     const NGPoint3D clip = eye.Transformed(mProjection);
     return NGPoint3D(mViewport[0] + (clip.x + 1.0) * mViewport[2] / 2.0,
                      mViewport[1] + (clip.y + 1.0) * mViewport[3] / 2.0, (clip.z + 1.0) / 2.0);
-}
-
-void NGWindowGL::UpdateSlice() {
-    if (!sLensMesh) {
-        return;
-    }
-    sLensMesh->FindSectionCrossings(sEdgeIntersections, sEdgeIntersections2, sSliceAngle);
-    sLensListDirty[2] = true;
-    if (CanDraw()) {
-        RedrawAll(true, false);
-    }
 }

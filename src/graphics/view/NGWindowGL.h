@@ -1,10 +1,10 @@
 #pragma once
 // The lens view: one OpenGL view of the job's lens on a panel. A window keeps the camera of its
 // view (zoom, rotation, pan, pivot, matrices), its view kind and interaction mode, and the state
-// of the mouse interaction in progress; what all views show together is class-wide: the list of
-// live windows, the lens mesh and the lens it was built from, the vertex batches of each view
-// kind (built on the CPU, uploaded once into buffers all contexts share), the shader programs
-// and the slice plane.
+// of the mouse interaction in progress. What the views of a screen show together belongs to their
+// scene (NGScene): the lens mesh and the lens it was built from, the vertex batches of each view
+// kind, the slice plane, the edit history; a window belongs to one scene and finds its siblings
+// there.
 //
 // View kinds: 0 the 3-D view (shaded, lit, gradient background), 1 the front view, 2 the slice
 // view (the section of the lens in the slice plane), 3 and 4 the 2-D edit views (their lists,
@@ -14,8 +14,8 @@
 // The window draws with plain GL into a context its host owns (NGViewSurface): the host makes
 // its context current on request, repaints synchronously when asked, and calls Paint from its
 // paint handler with its context current; it forwards size, mouse, wheel and double click.
-// Everything runs on the user-interface thread; the class-wide members are not locked (the host
-// never calls two views at once).
+// Everything runs on the user-interface thread; nothing is locked (the host never calls two views
+// at once).
 //
 // Window positions are pixels from the top left corner, y downwards; lens coordinates are mm
 // with z along the lens axis from the front surface to the back; every lens vertex is drawn
@@ -30,8 +30,7 @@
 #include "src/graphics/NGClipboard.h"
 #include "src/graphics/NGMachines.h"
 #include "src/graphics/NGMesh.h"
-#include "src/graphics/view/NGLensBatch.h"
-#include "src/graphics/view/NGShaderProgram.h"
+#include "src/graphics/view/NGScene.h"
 
 class NJob;
 class NLens;
@@ -65,7 +64,7 @@ public:
     virtual void FitToSelection(NGWindowGL&) {}
     // The lens mesh was rebuilt from the job with its editable points asked for.
     virtual void RebuildEditablePoints() {}
-    // The shared GL objects are released (a context of the views is current): the hooks free
+    // The scene's GL objects are released (a context of its views is current): the hooks free
     // theirs.
     virtual void ReleaseSharedObjects() {}
     // The lens list of view kind 3.
@@ -104,8 +103,8 @@ public:
     };
 
     // zoom 0 takes height / 341. The background colour is 0x00BBGGRR.
-    NGWindowGL(NGViewSurface* surface, int viewKind, unsigned options, double zoom, int backColor,
-               int left, int top, int width, int height);
+    NGWindowGL(NGScene& scene, NGViewSurface* surface, int viewKind, unsigned options, double zoom,
+               int backColor, int left, int top, int width, int height);
     ~NGWindowGL();
     NGWindowGL(const NGWindowGL&) = delete;
     NGWindowGL& operator=(const NGWindowGL&) = delete;
@@ -121,8 +120,6 @@ public:
     // ---- Context ----
     bool MakeCurrent();
     bool ReleaseCurrent();
-    static void ReleaseSharedLists();
-    static void ReleaseColorLists();
     // The folder of the program file with a trailing '/', in UTF-8; empty when unknown.
     static std::string GetProgramDirectory();
 
@@ -138,14 +135,9 @@ public:
     void Render();
     // One frame, with the host's context current.
     void Paint();
-    static void RedrawAll(bool force, bool resetViews);
     void ResetView(bool redraw, bool recordHistory);
     void FitToSelection();
     void SetViewKind(int kind, bool redraw);
-    // Meshes the job's active finished lens and installs the mesh for all windows; false (the
-    // old mesh kept) without a job, active eye or lens, or when the build fails.
-    static bool RebuildLensMesh(NJob* job, bool applyCutterDefaults, bool rebuildEditablePoints);
-    static void InstallLensMesh(std::unique_ptr<NGMesh> mesh, const NGMatrix& transform);
 
     // ---- Interaction ----
     void SetModeByName(const std::string& name, bool redraw);
@@ -159,7 +151,6 @@ public:
     void PanStep(int x, int y);
     void ZoomStep(int x, int y);
     void SetSliceAngleAt(int x, int y);
-    static bool CanDraw();
 
     // ---- Coordinates ----
     double& GetViewZoom(int kind);
@@ -170,7 +161,6 @@ public:
     NGPoint3D WindowToScene(int kind, int wx, int wy);
     NGPoint3D WorldToWindow(int kind, double x, double y, double z);
     NGPoint3D ProjectToWindow(double x, double y, double z) const;
-    static void UpdateSlice();
 
     // ---- Passes drawn here ----
     void DrawBackground();
@@ -221,38 +211,8 @@ public:
     NGPoint3D mPressPan;
     NGPoint3D mToolRestPoint{-1.0, -1.0, -1.0};
 
-    // ---- Class-wide ----
-    static std::vector<NGWindowGL*> sWindows;
-    static std::vector<SectionCrossing> sEdgeIntersections;
-    static std::vector<SectionCrossing> sEdgeIntersections2;
-    static NGShaderProgram sShaderSimple;
-    static NGShaderProgram sShaderSimple2;
-    static std::unique_ptr<NGMesh> sLensMesh;
-    static std::unique_ptr<NGMesh> sToolMesh;
-    // The job's lens the mesh shows (edits act on it; not owned) and the job.
-    static NLens* sLens;
-    static NJob* sJob;
-    static bool sSlowDrawing;
-    static bool sRebuilding;
-    static double sSliceAngle;
-    static double sPointSize;
-    static double sLineWidth;
-    static int sFrameCounter;
-    static bool sDebugMode;
-    static NGViewEditHooks* sEditHooks;
-    // The edit history all windows record into (capacity 100), and the edger models whose
-    // toolboxes the tool simulation uses.
-    static NGClipboard sHistory;
-    static NGMachines sMachines;
-    // Per view kind: the batch on the CPU, its buffer (0 = not uploaded) and its dirty flag.
-    static std::array<NGLensBatch, 5> sLensBatches;
-    static std::array<uint32_t, 5> sLensLists;
-    static std::array<bool, 5> sLensListDirty;
-    // The three blinking colours (lines, lens, faces) of the last refresh.
-    static std::array<NGColor, 3> sBlinkColors;
-    // Counts window creations and destructions; the sibling lookup's cache is valid only for the
-    // count it was made at.
-    static uint64_t sWindowsGeneration;
+    // The scene the window shows; it outlives the window.
+    NGScene& Scene() const { return mScene; }
 
 private:
     // The window of a kind for the sibling lookup (this when none shows it).
@@ -265,6 +225,7 @@ private:
     // The frame's GL state, camera and lights.
     void SetUpFrame();
 
+    NGScene& mScene;
     uint64_t mLookupGeneration = 0;
     bool mContextReady = false;
 };

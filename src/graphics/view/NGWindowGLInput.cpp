@@ -35,13 +35,6 @@ constexpr ModeName kModeNames[] = {
 
 }  // namespace
 
-bool NGWindowGL::CanDraw() {
-    if (sRebuilding) {
-        return sSlowDrawing;
-    }
-    return !sLensMesh || !sLensMesh->mHasBlinkingColors || sSlowDrawing;
-}
-
 void NGWindowGL::SetModeByName(const std::string& name, bool redraw) {
     for (const ModeName& m : kModeNames) {
         if (name == m.name) {
@@ -57,20 +50,20 @@ void NGWindowGL::SetMode(int mode, bool redraw) {
     }
     mMode = mode;
     if (mode != kToolSimulation) {
-        sToolMesh.reset();
+        mScene.mToolMesh.reset();
     }
-    if (sEditHooks != nullptr) {
-        sEditHooks->OnModeChanged(*this, mode);
+    if (mScene.mEditHooks != nullptr) {
+        mScene.mEditHooks->OnModeChanged(*this, mode);
     }
-    ReleaseSharedLists();
-    if (redraw && CanDraw()) {
+    mScene.ReleaseSharedLists();
+    if (redraw && mScene.CanDraw()) {
         Render();
     }
 }
 
 void NGWindowGL::CallModeHandler(int x, int y, int phase) {
-    if (mMode >= kMoveLens && mMode <= kToolSimulation && sEditHooks != nullptr) {
-        sEditHooks->OnModeHandler(*this, mMode, x, y, phase);
+    if (mMode >= kMoveLens && mMode <= kToolSimulation && mScene.mEditHooks != nullptr) {
+        mScene.mEditHooks->OnModeHandler(*this, mMode, x, y, phase);
     }
 }
 
@@ -89,9 +82,9 @@ void NGWindowGL::MouseDown(int button, int x, int y) {
     if (mMode != kSelectByAngle && mMode != kSelectRectangle && mMode != kSelectFreeForm &&
         mMode != kCreateShelf) {
         mMouseDown = false;
-        if (sEditHooks != nullptr) {
-            sEditHooks->PickPoints(*this, x, y, 7, static_cast<int>(2 * sPointSize),
-                                   static_cast<int>(2 * sPointSize));
+        if (mScene.mEditHooks != nullptr) {
+            mScene.mEditHooks->PickPoints(*this, x, y, 7, static_cast<int>(2 * mScene.mPointSize),
+                                          static_cast<int>(2 * mScene.mPointSize));
         }
         mMouseDown = true;
     }
@@ -125,8 +118,8 @@ void NGWindowGL::MouseMove(int x, int y) {
                 CallModeHandler(x, y, 1);
             } else if (mMode == kSelectFreeForm) {
                 CallModeHandler(x, y, 1);
-            } else if (sEditHooks != nullptr) {
-                sEditHooks->PickPoints(*this, x, y, 7, 14, 14);
+            } else if (mScene.mEditHooks != nullptr) {
+                mScene.mEditHooks->PickPoints(*this, x, y, 7, 14, 14);
             }
         }
     }
@@ -139,8 +132,8 @@ void NGWindowGL::MouseUp(int x, int y) {
     if (mMouseDown) {
         const bool editView = mViewKind == 3 || mViewKind == 4;
         if (x == mPressX && y == mPressY) {
-            if (mPressButton == 1 && mMode == kSelectFreeForm && sEditHooks != nullptr) {
-                sEditHooks->FinishFreeFormSelection(*this);
+            if (mPressButton == 1 && mMode == kSelectFreeForm && mScene.mEditHooks != nullptr) {
+                mScene.mEditHooks->FinishFreeFormSelection(*this);
             } else if (mPressButton == 0 && mMode >= kSelectPoint) {
                 CallModeHandler(x, y, 2);
             }
@@ -150,8 +143,8 @@ void NGWindowGL::MouseUp(int x, int y) {
             if (mPressButton == 2) {
                 PanStep(x, y);
             } else if (mPressButton == 1) {
-                if (editView && mMode == kSelectFreeForm && sEditHooks != nullptr) {
-                    sEditHooks->FinishFreeFormSelection(*this);
+                if (editView && mMode == kSelectFreeForm && mScene.mEditHooks != nullptr) {
+                    mScene.mEditHooks->FinishFreeFormSelection(*this);
                 } else {
                     ZoomStep(x, y);
                 }
@@ -180,8 +173,8 @@ void NGWindowGL::MouseUp(int x, int y) {
 void NGWindowGL::DoubleClick() {
     if (mViewKind >= 0 && mViewKind <= 2) {
         ResetView(true, true);
-    } else if (mMode == kSelectFreeForm && sEditHooks != nullptr) {
-        sEditHooks->FinishFreeFormSelection(*this);
+    } else if (mMode == kSelectFreeForm && mScene.mEditHooks != nullptr) {
+        mScene.mEditHooks->FinishFreeFormSelection(*this);
     } else {
         FitToSelection();
     }
@@ -192,7 +185,7 @@ void NGWindowGL::RotateStep(int x, int y) {
     const int dy = y - mMouseY;
     mRotation.x -= dy * std::numbers::pi / 360.0;
     mRotation.y += dx * std::numbers::pi / 360.0;
-    if (CanDraw()) {
+    if (mScene.CanDraw()) {
         Render();
     }
 }
@@ -201,7 +194,7 @@ void NGWindowGL::PanStep(int x, int y) {
     const double s = GetViewScale(mViewKind);
     mPan.x += (x - mMouseX) / s;
     mPan.y -= (y - mMouseY) / s;
-    if (CanDraw()) {
+    if (mScene.CanDraw()) {
         Render();
     }
 }
@@ -229,10 +222,10 @@ void NGWindowGL::ZoomStep(int x, int y) {
     mPan.x += mPressPoint.x - w.x;
     mPan.y += mPressPoint.y - w.y;
     mPan.z += mPressPoint.z - w.z;
-    if (sLensMesh && mViewKind >= 0 && mViewKind <= 4) {
-        sLensMesh->FitSlot(mViewKind, false, 0.0, sLens);
+    if (mScene.mLensMesh && mViewKind >= 0 && mViewKind <= 4) {
+        mScene.mLensMesh->FitSlot(mViewKind, false, 0.0, mScene.mLens);
     }
-    if (CanDraw()) {
+    if (mScene.CanDraw()) {
         Render();
     }
 }
@@ -245,16 +238,16 @@ void NGWindowGL::MouseWheel(int x, int y, int delta) {
     const NGPoint3D after = WindowToWorld(mViewKind, x, y);
     mPan.x += before.x - after.x;
     mPan.y += before.y - after.y;
-    if (sLensMesh && mViewKind >= 0 && mViewKind <= 4) {
-        sLensMesh->FitSlot(mViewKind, false, 0.0, sLens);
+    if (mScene.mLensMesh && mViewKind >= 0 && mViewKind <= 4) {
+        mScene.mLensMesh->FitSlot(mViewKind, false, 0.0, mScene.mLens);
     }
-    if (CanDraw()) {
+    if (mScene.CanDraw()) {
         Render();
     }
 }
 
 void NGWindowGL::SetSliceAngleAt(int x, int y) {
-    if (!sLensMesh) {
+    if (!mScene.mLensMesh) {
         return;
     }
     const double s = GetViewScale(mViewKind);
@@ -262,6 +255,6 @@ void NGWindowGL::SetSliceAngleAt(int x, int y) {
     const double oy = mHeight / 2.0 - mPan.y * s;
     const double u = x - ox;
     const double v = y - oy;
-    sSliceAngle = (u == 0.0 && v == 0.0) ? 0.0 : std::atan2(u, v) - std::numbers::pi / 2.0;
-    UpdateSlice();
+    mScene.mSliceAngle = (u == 0.0 && v == 0.0) ? 0.0 : std::atan2(u, v) - std::numbers::pi / 2.0;
+    mScene.UpdateSlice();
 }

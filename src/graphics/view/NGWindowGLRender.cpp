@@ -1,6 +1,5 @@
-// One frame of a lens view, the redraw of all views with its slow-drawing rule, the view
-// commands (reset, fit, view kind) and the viewport overlays (background, border, slice
-// indicator).
+// One frame of a lens view, the view commands (reset, fit, view kind) and the viewport overlays
+// (background, border, slice indicator).
 
 #include <epoxy/gl.h>
 
@@ -9,7 +8,6 @@
 #include <numbers>
 
 #include "src/graphics/view/NGWindowGL.h"
-#include "src/utils/core/NClock.h"
 
 namespace {
 
@@ -42,7 +40,8 @@ void EndPixelOverlay() {
 }  // namespace
 
 NGMatrix NGWindowGL::BuildModelView() const {
-    const double s = sLensMesh ? sLensMesh->GetSlotScale(mViewKind, mZoom, mHeight) : 12.0;
+    const double s =
+        mScene.mLensMesh ? mScene.mLensMesh->GetSlotScale(mViewKind, mZoom, mHeight) : 12.0;
     NGMatrix m = NGMatrix::Identity();
     m.Translate(mPivot);
     m.Scale(s, s, s);
@@ -55,7 +54,7 @@ NGMatrix NGWindowGL::BuildModelView() const {
 }
 
 void NGWindowGL::Render() {
-    if (mSurface == nullptr || mWidth == 0 || mHeight == 0 || sRebuilding) {
+    if (mSurface == nullptr || mWidth == 0 || mHeight == 0 || mScene.mRebuilding) {
         return;
     }
     mSurface->RepaintNow();
@@ -63,8 +62,8 @@ void NGWindowGL::Render() {
 
 void NGWindowGL::SetUpFrame() {
     mPivot = NGPoint3D(0.0, 0.0, 0.0);
-    if (sLensMesh && mViewKind == 0) {
-        mPivot.z = (sLensMesh->GetSlotMin(0).z + sLensMesh->GetSlotMax(0).z) / 2.0;
+    if (mScene.mLensMesh && mViewKind == 0) {
+        mPivot.z = (mScene.mLensMesh->GetSlotMin(0).z + mScene.mLensMesh->GetSlotMax(0).z) / 2.0;
     }
     mProjection.SetOrtho(-mWidth / 2.0, mWidth / 2.0, -mHeight / 2.0, mHeight / 2.0, -100000.0,
                          100000.0);
@@ -142,15 +141,17 @@ void NGWindowGL::SetUpFrame() {
 }
 
 void NGWindowGL::Paint() {
-    if (mSurface == nullptr || mWidth == 0 || mHeight == 0 || sRebuilding || !MakeCurrent()) {
+    if (mSurface == nullptr || mWidth == 0 || mHeight == 0 || mScene.mRebuilding ||
+        !MakeCurrent()) {
         return;
     }
     SetUpFrame();
-    if (sEditHooks != nullptr) {
-        sEditHooks->DrawBeforeLens(*this);
+    if (mScene.mEditHooks != nullptr) {
+        mScene.mEditHooks->DrawBeforeLens(*this);
     }
+    NGViewResources& resources = mScene.Resources();
     NGShaderProgram& shader =
-        (mOptions & kOptionShaderSimple) != 0 ? sShaderSimple : sShaderSimple2;
+        (mOptions & kOptionShaderSimple) != 0 ? resources.mShaderSimple : resources.mShaderSimple2;
     if (mViewKind == 0) {
         shader.Begin();
     }
@@ -160,8 +161,8 @@ void NGWindowGL::Paint() {
     }
     glDisable(GL_LIGHTING);
     glDisable(GL_COLOR_MATERIAL);
-    if (sEditHooks != nullptr) {
-        sEditHooks->DrawAfterLens(*this);
+    if (mScene.mEditHooks != nullptr) {
+        mScene.mEditHooks->DrawAfterLens(*this);
     }
     if ((mOptions & kOptionSliceIndicator) != 0) {
         DrawSliceIndicator(mViewKind);
@@ -178,52 +179,21 @@ void NGWindowGL::Paint() {
     ReleaseCurrent();
 }
 
-void NGWindowGL::RedrawAll(bool force, bool resetViews) {
-    if (sWindows.empty()) {
-        return;
-    }
-    bool busy = false;
-    for (const NGWindowGL* w : sWindows) {
-        busy = busy || w->mMouseDown;
-    }
-    if (busy && sSlowDrawing && !force) {
-        return;
-    }
-    if (!busy || !sSlowDrawing) {
-        sWindows[0]->RefreshBlinkColors();
-    }
-    if (!force && sSlowDrawing && (sFrameCounter & 15) != 0) {
-        return;
-    }
-    const uint32_t t0 = GetMilliseconds();
-    // A window's redraw may destroy none, but the list is copied so the loop never runs on a
-    // changed vector.
-    const std::vector<NGWindowGL*> windows = sWindows;
-    for (NGWindowGL* w : windows) {
-        if (resetViews && w->mViewKind != 0) {
-            w->ResetView(true, false);
-        } else {
-            w->Render();
-        }
-    }
-    sSlowDrawing = GetElapsedMilliseconds(t0) > 64;
-}
-
 void NGWindowGL::ResetView(bool redraw, bool /*recordHistory*/) {
     // The edit history records views before and after; it comes with the editing views.
     if (mViewKind == 2) {
         mZoom = mDefaultZoom;
         mRotation = NGPoint3D(0.0, 0.0, 0.0);
         mPan = NGPoint3D(0.0, 0.0, 0.0);
-        UpdateSlice();
+        mScene.UpdateSlice();
     } else {
         double fill = 1.0;
         NGPoint3D size(33.0, 20.0, 20.0);
         NGPoint3D centre(0.0, 0.0, 0.0);
-        if (sLensMesh && mViewKind >= 0 && mViewKind <= 4) {
-            sLensMesh->FitSlot(mViewKind, false, 0.0, sLens);
-            const NGPoint3D& lower = sLensMesh->GetSlotMin(mViewKind);
-            const NGPoint3D& upper = sLensMesh->GetSlotMax(mViewKind);
+        if (mScene.mLensMesh && mViewKind >= 0 && mViewKind <= 4) {
+            mScene.mLensMesh->FitSlot(mViewKind, false, 0.0, mScene.mLens);
+            const NGPoint3D& lower = mScene.mLensMesh->GetSlotMin(mViewKind);
+            const NGPoint3D& upper = mScene.mLensMesh->GetSlotMax(mViewKind);
             size = NGPoint3D::CoordinatesOf(upper - lower);
             centre = NGPoint3D((lower.x + upper.x) / 2.0, (lower.y + upper.y) / 2.0,
                                (lower.z + upper.z) / 2.0);
@@ -235,26 +205,26 @@ void NGWindowGL::ResetView(bool redraw, bool /*recordHistory*/) {
         mZoom = mDefaultZoom * fill;
         mPan = -centre;
         mRotation = NGPoint3D(0.0, std::numbers::pi, 0.0);
-        if (sLensMesh && mViewKind >= 0 && mViewKind <= 4) {
+        if (mScene.mLensMesh && mViewKind >= 0 && mViewKind <= 4) {
             if (mViewKind == 0) {
-                sLensMesh->mMatrix = NGMatrix::Identity();
-                sLensMesh->ComputeNormals(true, 30.0);
+                mScene.mLensMesh->mMatrix = NGMatrix::Identity();
+                mScene.mLensMesh->ComputeNormals(true, 30.0);
             }
-            sLensListDirty[static_cast<size_t>(mViewKind)] = true;
-            sLensMesh->FitSlot(mViewKind, false, 0.0, sLens);
+            mScene.mLensListDirty[static_cast<size_t>(mViewKind)] = true;
+            mScene.mLensMesh->FitSlot(mViewKind, false, 0.0, mScene.mLens);
         }
     }
-    if (redraw && CanDraw()) {
+    if (redraw && mScene.CanDraw()) {
         Render();
     }
 }
 
 void NGWindowGL::FitToSelection() {
-    if (!sLensMesh) {
+    if (!mScene.mLensMesh) {
         return;
     }
-    if (sEditHooks != nullptr) {
-        sEditHooks->FitToSelection(*this);
+    if (mScene.mEditHooks != nullptr) {
+        mScene.mEditHooks->FitToSelection(*this);
         return;
     }
     // Without the editing views there is no selection: an empty selection resets the view.
@@ -313,19 +283,19 @@ void NGWindowGL::DrawBorder() {
 }
 
 void NGWindowGL::DrawSliceIndicator(int viewKind) {
-    if (sEdgeIntersections.empty() || !sLensMesh) {
+    if (mScene.mEdgeIntersections.empty() || !mScene.mLensMesh) {
         return;
     }
     if (viewKind != 0) {
-        if (mViewKind != 1 || sEdgeIntersections2.empty()) {
+        if (mViewKind != 1 || mScene.mEdgeIntersections2.empty()) {
             return;
         }
         glShadeModel(GL_FLAT);
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        const NGPoint3D& first = sEdgeIntersections[0].mPoint;
+        const NGPoint3D& first = mScene.mEdgeIntersections[0].mPoint;
         const double r = first.LengthXY();
-        const double a = sSliceAngle;
+        const double a = mScene.mSliceAngle;
         const double tx = -first.x;
         const double ty = first.y;
         const double lx = -std::cos(a - 0.1) * r * 0.9;
@@ -373,11 +343,11 @@ void NGWindowGL::DrawSliceIndicator(int viewKind) {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glPushMatrix();
-    glMultMatrixd(sLensMesh->mMatrix.GetElements());
-    glRotated(-sSliceAngle * 180.0 / std::numbers::pi, 0.0, 0.0, 1.0);
-    const NGPoint3D& lower = sLensMesh->GetSlotMin(0);
-    const NGPoint3D& upper = sLensMesh->GetSlotMax(0);
-    const NGPoint3D& size = sLensMesh->GetSlotSize(0);
+    glMultMatrixd(mScene.mLensMesh->mMatrix.GetElements());
+    glRotated(-mScene.mSliceAngle * 180.0 / std::numbers::pi, 0.0, 0.0, 1.0);
+    const NGPoint3D& lower = mScene.mLensMesh->GetSlotMin(0);
+    const NGPoint3D& upper = mScene.mLensMesh->GetSlotMax(0);
+    const NGPoint3D& size = mScene.mLensMesh->GetSlotSize(0);
     const double w = 2.0 / 3.0 * std::max(size.x, size.y);
     const auto sheet = [&] {
         glBegin(GL_POLYGON);

@@ -24,7 +24,9 @@ private slots:
 
     void TheViewsAndTheirChoices() {
         PreviewRig rig;
-        QVERIFY(NGWindowGL::sEditHooks == nullptr);
+        NGScene& scene = rig.frame->Scene();
+        QVERIFY(scene.mEditHooks == nullptr);
+        QVERIFY(scene.mWindows.empty());
         rig.frame->CreateViews();
         QVERIFY(rig.frame->HasViews());
         NGWindowGL& front = rig.frame->GetFrontView()->View();
@@ -39,12 +41,17 @@ private slots:
         QCOMPARE(slice.mDefaultZoom, 0.85);
         // The views' editing side is installed, with nothing of it switched on.
         QVERIFY(rig.frame->GetEditor() != nullptr);
-        QVERIFY(NGWindowGL::sEditHooks == rig.frame->GetEditor());
+        QVERIFY(scene.mEditHooks == rig.frame->GetEditor());
+        // Both views show the frame's own scene.
+        QCOMPARE(&front.Scene(), &scene);
+        QCOMPARE(&slice.Scene(), &scene);
+        QCOMPARE(scene.mWindows.size(), size_t{2});
         rig.frame->CreateViews();
         QCOMPARE(&rig.frame->GetFrontView()->View(), &front);
 
         std::unique_ptr<NJob> job = lensviewtest::MakeJob(false);
         QVERIFY(rig.frame->SetJob(job.get()));
+        QCOMPARE(scene.mJob, job.get());
         rig.frame->RefreshViews();
 
         rig.frame->Panel2Click();
@@ -69,22 +76,24 @@ private slots:
         QVERIFY(slice.mZoom != sliceZoom);
         QCOMPARE(front.mZoom, frontZoom);
         QCOMPARE(rig.frame->GetEditor()->mSelectedPoints.Count(), 0);
+        // The views, the editor and the scene go with the frame, the views first (the address
+        // sanitizer sees any use of the editor or the scene after it went).
         rig.frame.reset();
-        QVERIFY2(NGWindowGL::sEditHooks == nullptr, "the frame takes its editor out when it goes");
     }
 
     // A frame that finds an editing side installed keeps it and leaves it in place.
     void AnInstalledEditingSideIsKept() {
-        NGViewEditor other;
-        NGWindowGL::sEditHooks = &other;
-        {
-            PreviewRig rig;
-            rig.frame->CreateViews();
-            QVERIFY(rig.frame->GetEditor() == nullptr);
-            QVERIFY(NGWindowGL::sEditHooks == &other);
-        }
-        QVERIFY(NGWindowGL::sEditHooks == &other);
-        NGWindowGL::sEditHooks = nullptr;
+        PreviewRig rig;
+        NGScene& scene = rig.frame->Scene();
+        NGViewEditor other(scene);
+        scene.mEditHooks = &other;
+        rig.frame->CreateViews();
+        QVERIFY(rig.frame->GetEditor() == nullptr);
+        QVERIFY(scene.mEditHooks == &other);
+        rig.frame->RefreshViews();
+        QVERIFY(scene.mEditHooks == &other);
+        // The views go while the editor they call still lives.
+        rig.frame.reset();
     }
 };
 

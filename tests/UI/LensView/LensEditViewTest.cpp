@@ -37,20 +37,20 @@ class LensEditViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { ResetViewState(); }
-    void cleanup() { ResetViewState(); }
+    void init() { ResetViewState(mScene); }
+    void cleanup() { ResetViewState(mScene); }
 
     void SelectedPointShowsRedYellowAndItsOwnColour() {
-        NGViewEditor editor;
-        NGWindowGL::sEditHooks = &editor;
+        NGViewEditor editor(mScene);
+        mScene.mEditHooks = &editor;
         QWidget owner;
         owner.resize(400, 400);
-        TLensViewPanel panel(&owner, 3, 0, 0.9, kGreyPanel, 400, 400);
+        TLensViewPanel panel(&owner, mScene, 3, 0, 0.9, kGreyPanel, 400, 400);
         auto job = lensviewtest::MakeJob(false);
-        QVERIFY(NGWindowGL::RebuildLensMesh(job.get(), false, true));
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, true));
         panel.View().ResetView(false, false);
         NGClipboardPoint point;
-        point.SetFromEdgePoint(job.get(), NGWindowGL::sLens, 10);
+        point.SetFromEdgePoint(job.get(), mScene.mLens, 10);
         QVERIFY(editor.AddToSelection(&point));
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
@@ -69,14 +69,14 @@ private slots:
                  qPrintable("the point's colour " + Describe(own)));
         // An unselected edge point shows only its own dot: no yellow beside it.
         NGClipboardPoint other;
-        other.SetFromEdgePoint(job.get(), NGWindowGL::sLens, 30);
+        other.SetFromEdgePoint(job.get(), mScene.mLens, 30);
         const QPoint there = LensPoint(panel.View(), other.mPosition.x, other.mPosition.y);
         QVERIFY(!Near(image.pixelColor(there + QPoint(5, 0)), 255, 255, 0, 40));
     }
 
     void ReferenceImageLiesUnderTheLensAtItsScale() {
-        NGViewEditor editor;
-        NGWindowGL::sEditHooks = &editor;
+        NGViewEditor editor(mScene);
+        mScene.mEditHooks = &editor;
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         // A white picture of 40 x 20 pixels, each 0.25 mm: 10 x 5 mm about the centre.
@@ -88,9 +88,9 @@ private slots:
         editor.mOverlayScale = NGPoint2D(0.25, 0.25);
         QWidget owner;
         owner.resize(400, 400);
-        TLensViewPanel panel(&owner, 3, 0, 0.9, kGreyPanel, 400, 400);
+        TLensViewPanel panel(&owner, mScene, 3, 0, 0.9, kGreyPanel, 400, 400);
         auto job = lensviewtest::MakeJob(false);
-        QVERIFY(NGWindowGL::RebuildLensMesh(job.get(), false, true));
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, true));
         panel.View().ResetView(false, false);
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
@@ -109,7 +109,7 @@ private slots:
     void TextIsDrawnInTheBitmapFont() {
         QWidget owner;
         owner.resize(200, 100);
-        TLensViewPanel panel(&owner, 1, 0, 0.9, 0x00000000, 200, 100);
+        TLensViewPanel panel(&owner, mScene, 1, 0, 0.9, 0x00000000, 200, 100);
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         panel.grabFramebuffer();
@@ -153,6 +153,9 @@ private slots:
         QVERIFY2(bottom >= 36 && top < 40 + 15,
                  qPrintable(QString("text rows %1..%2").arg(bottom).arg(top)));
     }
+
+private:
+    NGScene mScene;
 };
 
 TARVO_QT_TEST(LensEditViewTest)

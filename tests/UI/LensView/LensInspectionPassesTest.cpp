@@ -27,24 +27,25 @@ using lensviewpixels::ResetViewState;
 // Where a point of the lens mesh (placed by the mesh's matrix, x mirrored as the passes draw
 // it) lands in the grabbed image.
 QPoint ImageOf(const NGWindowGL& view, const NGPoint3D& meshPoint) {
-    const NGPoint3D p = meshPoint.Transformed(NGWindowGL::sLensMesh->mMatrix);
+    const NGPoint3D p = meshPoint.Transformed(view.Scene().mLensMesh->mMatrix);
     return lensviewpixels::ImagePoint(view, -p.x, p.y, p.z);
 }
 
 // A 400 x 400 panel of the view kind showing the round lens with a V bevel, the editor
 // installed; the grab before any pass is switched on.
 struct PassRig {
-    NGViewEditor editor;
+    NGScene scene;
+    NGViewEditor editor{scene};
     QWidget owner;
     std::unique_ptr<NJob> job = lensviewtest::MakeJob(false);
     std::unique_ptr<TLensViewPanel> panel;
     QImage plain;
 
     bool Show(int kind) {
-        NGWindowGL::sEditHooks = &editor;
+        scene.mEditHooks = &editor;
         owner.resize(400, 400);
-        panel = std::make_unique<TLensViewPanel>(&owner, kind, 0, 0.9, kGreyPanel, 400, 400);
-        if (!NGWindowGL::RebuildLensMesh(job.get(), false, false)) {
+        panel = std::make_unique<TLensViewPanel>(&owner, scene, kind, 0, 0.9, kGreyPanel, 400, 400);
+        if (!scene.RebuildLensMesh(job.get(), false, false)) {
             return false;
         }
         panel->View().ResetView(false, false);
@@ -61,7 +62,7 @@ struct PassRig {
     }
     ~PassRig() {
         panel.reset();
-        NGWindowGL::sEditHooks = nullptr;
+        scene.mEditHooks = nullptr;
     }
 };
 
@@ -71,8 +72,8 @@ class LensInspectionPassesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { ResetViewState(); }
-    void cleanup() { ResetViewState(); }
+    void init() { ResetViewState(mScene); }
+    void cleanup() { ResetViewState(mScene); }
 
     void RingDotsMarkTheFirstEdgeRing_data() {
         QTest::addColumn<int>("kind");
@@ -88,7 +89,7 @@ private slots:
         PassRig rig;
         QVERIFY(rig.Show(kind));
         const QImage dotted = rig.With(0x10);
-        const NGMesh& mesh = *NGWindowGL::sLensMesh;
+        const NGMesh& mesh = *rig.scene.mLensMesh;
         QVERIFY(mesh.mRingCount > 0);
         const NGPoint3D& first = mesh.mRestVertices[static_cast<size_t>(mesh.BandVertexBegin())];
         const QPoint at = ImageOf(rig.panel->View(), first);
@@ -111,7 +112,7 @@ private slots:
         rig.job->GetActiveEye()->GetFinishedLens()->GetEdge()->SetEdgeAngle(NEdge::kFixed, 30.0);
         QVERIFY(rig.Show(1));
         const QImage bones = rig.With(0x4000);
-        const NGMesh& mesh = *NGWindowGL::sLensMesh;
+        const NGMesh& mesh = *rig.scene.mLensMesh;
         QVERIFY(!mesh.mSkeleton.IsEmpty());
         NGPoint3D origin;
         NGPoint3D end;
@@ -142,7 +143,7 @@ private slots:
         const QImage tilted = rig.panel->grabFramebuffer();
         const QImage planes = rig.With(0x1000);
         std::vector<NGMatrix> frames;
-        NGWindowGL::sLensMesh->RingMeridianFrames(*NGWindowGL::sLens, frames);
+        rig.scene.mLensMesh->RingMeridianFrames(*rig.scene.mLens, frames);
         QVERIFY(!frames.empty());
         // A point of the first square 2.5 mm out from the rim along the ring's radius.
         const NGPoint3D rim(frames[0].m[12], frames[0].m[13], frames[0].m[14]);
@@ -170,11 +171,11 @@ private slots:
     void GridLiesInTheViewPlane() {
         QFETCH(double, rotationX);
         QFETCH(double, rotationY);
-        NGViewEditor editor;
-        NGWindowGL::sEditHooks = &editor;
+        NGViewEditor editor(mScene);
+        mScene.mEditHooks = &editor;
         QWidget owner;
         owner.resize(240, 240);
-        TLensViewPanel panel(&owner, 1, 0x8, 0.9, kGreyPanel, 240, 240);
+        TLensViewPanel panel(&owner, mScene, 1, 0x8, 0.9, kGreyPanel, 240, 240);
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         panel.View().mRotation = NGPoint3D(rotationX, rotationY, 0.0);
@@ -200,6 +201,9 @@ private slots:
                                 : image.pixelColor(119, row);
         QVERIFY2(Near(axis, 64, 64, 191, 12), qPrintable("the line through 0 " + Describe(axis)));
     }
+
+private:
+    NGScene mScene;
 };
 
 TARVO_QT_TEST(LensInspectionPassesTest)

@@ -71,14 +71,14 @@ class LensViewPanelTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { ResetViewState(); }
-    void cleanup() { ResetViewState(); }
+    void init() { ResetViewState(mScene); }
+    void cleanup() { ResetViewState(mScene); }
 
     void ShadersLinkOnLlvmpipeAndComeBackAfterTheLastView() {
         for (int round = 0; round < 2; ++round) {
             QWidget owner;
             owner.resize(300, 200);
-            TLensViewPanel panel(&owner, 0, 0x8007, 0.9, kGreyPanel, 300, 200);
+            TLensViewPanel panel(&owner, mScene, 0, 0x8007, 0.9, kGreyPanel, 300, 200);
             owner.show();
             QVERIFY(QTest::qWaitForWindowExposed(&owner));
             panel.grabFramebuffer();
@@ -88,7 +88,7 @@ private slots:
                 QString::fromLatin1(reinterpret_cast<const char*>(f->glGetString(GL_RENDERER)));
             qInfo("renderer: %s", qPrintable(renderer));
             for (const NGShaderProgram* p :
-                 {&NGWindowGL::sShaderSimple, &NGWindowGL::sShaderSimple2}) {
+                 {&mScene.Resources().mShaderSimple, &mScene.Resources().mShaderSimple2}) {
                 QVERIFY2(p->mProgram > 0, "the GLSL form is made (no assembly files)");
                 QCOMPARE(p->mCurrentPair, 0);
                 GLint linked = 0;
@@ -97,13 +97,13 @@ private slots:
             }
             panel.doneCurrent();
         }
-        QCOMPARE(NGWindowGL::sShaderSimple.mProgram, 0);
+        QCOMPARE(mScene.Resources().mShaderSimple.mProgram, 0);
     }
 
     void PictureTextureHoldsThePixels() {
         QWidget owner;
         owner.resize(100, 100);
-        TLensViewPanel panel(&owner, 1, 0x8003, 0.9, kGreyPanel, 100, 100);
+        TLensViewPanel panel(&owner, mScene, 1, 0x8003, 0.9, kGreyPanel, 100, 100);
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         panel.makeCurrent();
@@ -139,7 +139,7 @@ private slots:
     void BorderIsLightAtTopAndLeftAndGreyAtBottomAndRight() {
         QWidget owner;
         owner.resize(200, 100);
-        TLensViewPanel panel(&owner, 1, 0x8000, 0.9, 0x00000000, 100, 50);
+        TLensViewPanel panel(&owner, mScene, 1, 0x8000, 0.9, 0x00000000, 100, 50);
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         const QImage image = panel.grabFramebuffer();
@@ -156,7 +156,7 @@ private slots:
     void ThreeDBackgroundRunsFromWhiteAtTheTopToBlueAtTheBottom() {
         QWidget owner;
         owner.resize(300, 200);
-        TLensViewPanel panel(&owner, 0, 0, 0.9, kGreyPanel, 200, 100);
+        TLensViewPanel panel(&owner, mScene, 0, 0, 0.9, kGreyPanel, 200, 100);
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         const QImage image = panel.grabFramebuffer();
@@ -173,18 +173,18 @@ private slots:
     void FrontViewArrowShowsWhereTheSlicePlaneLeavesTheLens() {
         QWidget owner;
         owner.resize(400, 300);
-        TLensViewPanel panel(&owner, 1, 0x8007, 0.9, kGreyPanel, 400, 300);
+        TLensViewPanel panel(&owner, mScene, 1, 0x8007, 0.9, kGreyPanel, 400, 300);
         auto job = lensviewtest::MakeJob(false);
         // Between two of the outline's points (every 4.5 degrees).
-        NGWindowGL::sSliceAngle = 0.03;
-        QVERIFY(NGWindowGL::RebuildLensMesh(job.get(), false, false));
+        mScene.mSliceAngle = 0.03;
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, false));
         panel.View().ResetView(false, false);
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         const QImage image = panel.grabFramebuffer();
         const NGWindowGL& view = panel.View();
-        QVERIFY(!NGWindowGL::sEdgeIntersections.empty());
-        const NGPoint3D t = NGWindowGL::sEdgeIntersections[0].mPoint;
+        QVERIFY(!mScene.mEdgeIntersections.empty());
+        const NGPoint3D t = mScene.mEdgeIntersections[0].mPoint;
         // The surfaces end 1 mm inside the bevel's apex at 25 mm.
         QVERIFY2(t.Length() > 23.5 && t.Length() < 25.0,
                  qPrintable(QString("the plane leaves the lens at %1, %2").arg(t.x).arg(t.y)));
@@ -210,17 +210,17 @@ private slots:
     void BothViewsShareTheBuffersAndClosingOneEmptiesTheOther() {
         QWidget owner;
         owner.resize(820, 320);
-        auto* slice = new TLensViewPanel(&owner, 2, 0x8003, 0.85, kGreyPanel, 400, 300);
-        auto* front = new TLensViewPanel(&owner, 1, 0x8007, 0.9, kGreyPanel, 400, 300);
+        auto* slice = new TLensViewPanel(&owner, mScene, 2, 0x8003, 0.85, kGreyPanel, 400, 300);
+        auto* front = new TLensViewPanel(&owner, mScene, 1, 0x8007, 0.9, kGreyPanel, 400, 300);
         front->move(410, 0);
         slice->View().SetModeByName("Zoom", false);
         auto job = lensviewtest::MakeJob(false);
-        QVERIFY(NGWindowGL::RebuildLensMesh(job.get(), false, false));
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, false));
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
-        QCOMPARE(NGWindowGL::sWindows[0], &slice->View());
+        QCOMPARE(mScene.mWindows[0], &slice->View());
         front->grabFramebuffer();
-        const uint32_t frontBuffer = NGWindowGL::sLensLists[1];
+        const uint32_t frontBuffer = mScene.mLensLists[1];
         QVERIFY(frontBuffer != 0);
         QVERIFY(QOpenGLContext::areSharing(slice->context(), front->context()));
         slice->makeCurrent();
@@ -230,11 +230,62 @@ private slots:
         const QColor grey(128, 128, 128);
         QVERIFY2(CountOther(slice->grabFramebuffer(), grey) > 100, "the slice view shows the lens");
         delete front;
-        QCOMPARE(NGWindowGL::sWindows.size(), size_t{1});
+        QCOMPARE(mScene.mWindows.size(), size_t{1});
         QCOMPARE(CountOther(slice->grabFramebuffer(), grey), 0);
-        QVERIFY(NGWindowGL::RebuildLensMesh(job.get(), false, false));
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, false));
         QVERIFY(CountOther(slice->grabFramebuffer(), grey) > 100);
     }
+
+    // Two screens' scenes over the program's shared objects: each panel draws its own scene's
+    // lens from its own buffers, and the programs stay linked while any view of either scene
+    // draws with them.
+    void TwoScenesDrawTheirOwnLensesWithTheSharedPrograms() {
+        NGViewResources shared;
+        auto first = std::make_unique<NGScene>(shared);
+        NGScene second(shared);
+        QWidget owner;
+        owner.resize(820, 320);
+        auto* a = new TLensViewPanel(&owner, *first, 1, 0x8003, 0.9, kGreyPanel, 400, 300);
+        auto* b = new TLensViewPanel(&owner, second, 1, 0x8003, 0.9, kGreyPanel, 400, 300);
+        b->move(410, 0);
+        auto round = lensviewtest::MakeJob(false);
+        auto ellipse = lensviewtest::MakeJob(false, true);
+        QVERIFY(first->RebuildLensMesh(round.get(), false, false));
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        const QColor grey(128, 128, 128);
+        QVERIFY2(CountOther(a->grabFramebuffer(), grey) > 100, "the first scene shows its lens");
+        QVERIFY2(CountOther(b->grabFramebuffer(), grey) == 0,
+                 "the second scene shows nothing before its own rebuild");
+        QVERIFY(second.RebuildLensMesh(ellipse.get(), false, false));
+        a->View().ResetView(false, false);
+        b->View().ResetView(false, false);
+        const QImage imageA = Opaque(a->grabFramebuffer());
+        const QImage imageB = Opaque(b->grabFramebuffer());
+        QVERIFY(CountOther(imageB, grey) > 100);
+        QVERIFY2(imageA != imageB, "a round and an elliptic lens");
+        QVERIFY(first->mLensLists[1] != 0);
+        QVERIFY(second.mLensLists[1] != 0);
+        QVERIFY2(first->mLensLists[1] != second.mLensLists[1], "each scene has its own buffer");
+        QCOMPARE(shared.Users(), 2);
+        QVERIFY(shared.mShaderSimple.mProgram > 0);
+
+        delete a;
+        first.reset();
+        QCOMPARE(shared.Users(), 1);
+        QVERIFY2(shared.mShaderSimple.mProgram > 0, "the other scene's view still uses them");
+        b->makeCurrent();
+        QVERIFY(QOpenGLContext::currentContext()->extraFunctions()->glIsProgram(
+                    static_cast<GLuint>(shared.mShaderSimple.mProgram)) == GL_TRUE);
+        b->doneCurrent();
+        QCOMPARE(Opaque(b->grabFramebuffer()), imageB);
+        delete b;
+        QCOMPARE(shared.Users(), 0);
+        QCOMPARE(shared.mShaderSimple.mProgram, 0);
+    }
+
+private:
+    NGScene mScene;
 };
 
 // The job screen's preview at 1280 x 800: a front view (left) and a slice view (right).
@@ -242,15 +293,15 @@ class LensViewScreenshots : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { ResetViewState(); }
-    void cleanup() { ResetViewState(); }
+    void init() { ResetViewState(mScene); }
+    void cleanup() { ResetViewState(mScene); }
 
     void PreviewOfTheTwoLenses() {
         QWidget owner;
         owner.resize(1280, 800);
-        auto* front = new TLensViewPanel(&owner, 1, 0x8007, 0.9, kGreyPanel, 760, 760);
+        auto* front = new TLensViewPanel(&owner, mScene, 1, 0x8007, 0.9, kGreyPanel, 760, 760);
         front->move(20, 20);
-        auto* slice = new TLensViewPanel(&owner, 2, 0x8003, 0.85, kGreyPanel, 460, 460);
+        auto* slice = new TLensViewPanel(&owner, mScene, 2, 0x8003, 0.85, kGreyPanel, 460, 460);
         slice->move(800, 20);
         slice->View().SetModeByName("Zoom", false);
         owner.show();
@@ -260,8 +311,8 @@ private slots:
 
         // A full-rim plastic lens with a bevel: front view, then 3-D (turned to show the edge).
         auto bevel = lensviewtest::MakeJob(false);
-        QVERIFY(NGWindowGL::RebuildLensMesh(bevel.get(), false, false));
-        NGWindowGL::RedrawAll(true, true);
+        QVERIFY(mScene.RebuildLensMesh(bevel.get(), false, false));
+        mScene.RedrawAll(true, true);
         QVERIFY(Opaque(front->grabFramebuffer()).save(folder + "/bevel_front.png"));
         view.SetViewKind(0, false);
         view.SetModeByName("Rotate", true);
@@ -270,7 +321,7 @@ private slots:
 
         // The shelf and four holes in 3-D: face on, each hole shows the background through.
         auto holes = lensviewtest::MakeJob(true);
-        QVERIFY(NGWindowGL::RebuildLensMesh(holes.get(), false, false));
+        QVERIFY(mScene.RebuildLensMesh(holes.get(), false, false));
         view.ResetView(false, false);
         const QImage faceOn = front->grabFramebuffer();
         QVERIFY(Opaque(faceOn).save(folder + "/holes_3d_face_on.png"));
@@ -293,13 +344,13 @@ private slots:
         view.SetViewKind(1, false);
         view.SetModeByName("Select", false);
         view.ResetView(false, false);
-        NGWindowGL::sSliceAngle = std::atan2(5.0, 18.0);
-        NGWindowGL::UpdateSlice();
+        mScene.mSliceAngle = std::atan2(5.0, 18.0);
+        mScene.UpdateSlice();
         // The slice view zoomed out about its top right corner, so the hole is in it too.
         for (int notch = 0; notch < 12; ++notch) {
             slice->View().MouseWheel(440, 20, -120);
         }
-        NGWindowGL::RedrawAll(true, false);
+        mScene.RedrawAll(true, false);
         // The window as the operator sees it: each panel's frame at its place.
         QImage window(owner.size(), QImage::Format_RGB32);
         window.fill(owner.palette().color(QPalette::Window));
@@ -310,9 +361,12 @@ private slots:
             }
         }
         QVERIFY(window.save(folder + "/slice_through_hole.png"));
-        QVERIFY2(NGWindowGL::sEdgeIntersections.size() >= 2,
+        QVERIFY2(mScene.mEdgeIntersections.size() >= 2,
                  "the plane crosses the hole as well as the rim");
     }
+
+private:
+    NGScene mScene;
 };
 
 TARVO_QT_TEST(LensViewPanelTest)

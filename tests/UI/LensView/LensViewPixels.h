@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the lens view's panel tests: colour checks on grabbed pixels, where a view point
-// lands in the grab, and the view's shared state put back between tests.
+// lands in the grab, and the scene's state put back between tests.
 
 #include <QColor>
 #include <QPoint>
@@ -34,18 +34,18 @@ inline QPoint ImagePoint(const NGWindowGL& view, double x, double y, double z) {
                   view.mHeight - 1 - static_cast<int>(std::floor(w.y)));
 }
 
-// The view's statics as a test starts with them: no mesh, job, lens or editor, no history,
-// slice angle 0, frame counter 0, the clock at normal speed and slow drawing.
-inline void ResetViewState() {
+// The scene as a test starts with it: no mesh, job, lens or editor, no history, slice angle 0,
+// frame counter 0, the clock at normal speed and slow drawing.
+inline void ResetViewState(NGScene& scene) {
     NUtils::NClock::SetSpeed(1.0);
-    NGWindowGL::sEditHooks = nullptr;
-    NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
-    NGWindowGL::sJob = nullptr;
-    NGWindowGL::sLens = nullptr;
-    NGWindowGL::sSliceAngle = 0.0;
-    NGWindowGL::sSlowDrawing = true;
-    NGWindowGL::sFrameCounter = 0;
-    NGWindowGL::sHistory.Clear();
+    scene.mEditHooks = nullptr;
+    scene.InstallLensMesh(nullptr, NGMatrix::Identity());
+    scene.mJob = nullptr;
+    scene.mLens = nullptr;
+    scene.mSliceAngle = 0.0;
+    scene.mSlowDrawing = true;
+    scene.mFrameCounter = 0;
+    scene.mHistory.Clear();
 }
 
 }  // namespace lensviewpixels

@@ -36,19 +36,19 @@ protected:
         NGMesh::sTessellateIndexed = &NGTessellation::TessellateIndexed;
         NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
         NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
-        NGWindowGL::sSlowDrawing = true;
-        NGWindowGL::sRebuilding = false;
-        NGWindowGL::sHistory.Clear();
+        mScene.mSlowDrawing = true;
+        mScene.mRebuilding = false;
+        mScene.mHistory.Clear();
         mJob = lensviewtest::MakeJob(true);
         mLens = mJob->GetActiveEye()->GetFinishedLens();
-        NGWindowGL::sJob = mJob.get();
-        NGWindowGL::sLens = mLens;
-        NGWindowGL::InstallLensMesh(BoxMesh(), NGMatrix::Identity());
-        mEditor = std::make_unique<NGViewEditor>();
-        NGWindowGL::sEditHooks = mEditor.get();
-        mWindow = std::make_unique<NGWindowGL>(&mSurface, 3, 0, 1.0, 0, 0, 0, 600, 600);
+        mScene.mJob = mJob.get();
+        mScene.mLens = mLens;
+        mScene.InstallLensMesh(BoxMesh(), NGMatrix::Identity());
+        mEditor = std::make_unique<NGViewEditor>(mScene);
+        mScene.mEditHooks = mEditor.get();
+        mWindow = std::make_unique<NGWindowGL>(mScene, &mSurface, 3, 0, 1.0, 0, 0, 0, 600, 600);
         // The view as the reset leaves it, on the box mesh: 10 pixels per mm, centred.
-        NGWindowGL::InstallLensMesh(BoxMesh(), NGMatrix::Identity());
+        mScene.InstallLensMesh(BoxMesh(), NGMatrix::Identity());
         mWindow->mZoom = 1.0;
         mWindow->mPan = NGPoint3D(0.0, 0.0, 0.0);
         mWindow->mRotation = NGPoint3D(0.0, kPi, 0.0);
@@ -56,13 +56,13 @@ protected:
         mEditor->RebuildEditablePoints();
     }
     void TearDown() override {
-        NGWindowGL::sEditHooks = nullptr;
+        mScene.mEditHooks = nullptr;
         mWindow.reset();
-        NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
-        NGWindowGL::sToolMesh.reset();
-        NGWindowGL::sJob = nullptr;
-        NGWindowGL::sLens = nullptr;
-        NGWindowGL::sHistory.Clear();
+        mScene.InstallLensMesh(nullptr, NGMatrix::Identity());
+        mScene.mToolMesh.reset();
+        mScene.mJob = nullptr;
+        mScene.mLens = nullptr;
+        mScene.mHistory.Clear();
     }
 
     // The mouse position whose pick box is centred on the lens point (x, y).
@@ -83,6 +83,7 @@ protected:
         mWindow->MouseMove(mx, my);
     }
 
+    NGScene mScene;
     FakeSurface mSurface;
     std::unique_ptr<NJob> mJob;
     NLens* mLens = nullptr;
@@ -113,8 +114,8 @@ TEST_P(ResizeLensShapes, ScalesUniformlyOrBySide) {
     const ResizeCase& c = GetParam();
     NListOfPoint2D& shape = EdgeShape(*mLens);
     shape.SetPoint(0, NPoint2D(c.x, c.y));
-    ASSERT_TRUE(NGViewEditor::ResizeLensShapes(true, false, false, c.uniform, c.bottom, c.top,
-                                               c.left, c.right));
+    ASSERT_TRUE(
+        mEditor->ResizeLensShapes(true, false, false, c.uniform, c.bottom, c.top, c.left, c.right));
     EXPECT_NEAR(shape.GetPoint(0)->GetX(), c.wantX, 1e-9);
     EXPECT_NEAR(shape.GetPoint(0)->GetY(), c.wantY, 1e-9);
 }
@@ -134,10 +135,10 @@ TEST_F(ViewEditorTest, WholeLensEditsSkipCentrePointsAndKeepAnglesUnreduced) {
     NListOfPoint2D& shape = EdgeShape(*mLens);
     shape.SetPoint(5, NPoint2D(0.0, 0.0));
     const double angle1 = shape.GetPoint(1)->GetAngle();
-    ASSERT_TRUE(NGViewEditor::RotateLensShapes(true, true, true, 2.0 * kPi));
+    ASSERT_TRUE(mEditor->RotateLensShapes(true, true, true, 2.0 * kPi));
     EXPECT_DOUBLE_EQ(shape.GetPoint(1)->GetAngle(), angle1 + 2.0 * kPi) << "angles not reduced";
-    NGViewEditor::MoveLensShapes(true, true, true, 1.0, 2.0);
-    NGViewEditor::ResizeLensShapes(true, true, true, 1.5, 1, 1, 1, 1);
+    mEditor->MoveLensShapes(true, true, true, 1.0, 2.0);
+    mEditor->ResizeLensShapes(true, true, true, 1.5, 1, 1, 1, 1);
     EXPECT_EQ(shape.GetPoint(5)->GetRadius(), 0.0) << "a centre point never moves";
 
     // A drill hole at (1, 0) turned by a quarter ends at (0, 1), start and end alike.
@@ -146,7 +147,7 @@ TEST_F(ViewEditorTest, WholeLensEditsSkipCentrePointsAndKeepAnglesUnreduced) {
     hole.SetStartY(0.0);
     hole.SetEndX(1.0);
     hole.SetEndY(0.0);
-    NGViewEditor::RotateLensShapes(false, false, true, kPi / 2.0);
+    mEditor->RotateLensShapes(false, false, true, kPi / 2.0);
     EXPECT_NEAR(hole.GetStartX(), 0.0, 1e-12);
     EXPECT_NEAR(hole.GetStartY(), 1.0, 1e-12);
     EXPECT_NEAR(hole.GetEndX(), 0.0, 1e-12);
@@ -167,10 +168,10 @@ TEST_F(ViewEditorTest, WriteBackHasATolerance) {
     p.SetFromEdgePoint(mJob.get(), mLens, 3);
     const NGPoint3D at = EdgeXY(3);
     p.mPosition.x = at.x + 0.00005;
-    EXPECT_FALSE(NGViewEditor::ApplyEditablePoint(&p)) << "within 0.0001 mm nothing is written";
+    EXPECT_FALSE(mEditor->ApplyEditablePoint(&p)) << "within 0.0001 mm nothing is written";
     EXPECT_EQ(EdgeXY(3), at);
     p.mPosition.x = at.x + 0.0002;
-    EXPECT_TRUE(NGViewEditor::ApplyEditablePoint(&p));
+    EXPECT_TRUE(mEditor->ApplyEditablePoint(&p));
     EXPECT_NEAR(EdgeXY(3).x, at.x + 0.0002, 1e-12);
 }
 
@@ -180,14 +181,14 @@ TEST_F(ViewEditorTest, InsertionShiftsTheIdsAfterIt) {
     p.SetFromEdgePoint(mJob.get(), mLens, 3);
     p.mPosition.x = 1.0;
     p.mPosition.y = 24.0;
-    ASSERT_TRUE(NGViewEditor::InsertShapePoint(&p));
+    ASSERT_TRUE(mEditor->InsertShapePoint(&p));
     EXPECT_EQ(EdgeShape(*mLens).GetCount(), 81u);
     EXPECT_NEAR(EdgeXY(3).x, 1.0, 1e-12);
     EXPECT_EQ(EdgeXY(4), third) << "the old point 3 is point 4 now";
     NGClipboardPoint hole;
     hole.mId = 0;
     hole.mPosition.SetKind(NGClipboardPoint::kDrillHole);
-    EXPECT_FALSE(NGViewEditor::InsertShapePoint(&hole));
+    EXPECT_FALSE(mEditor->InsertShapePoint(&hole));
 }
 
 TEST_F(ViewEditorTest, PickIndicesResolveByRange) {
@@ -290,7 +291,7 @@ TEST_F(ViewEditorTest, RectangleSelectsWhatItSpansAndAZeroWidthOneClears) {
     EXPECT_GT(edges, 0);
     EXPECT_GT(shelves, 0);
     EXPECT_TRUE(mEditor->mFreeFormPath.empty());
-    const int pairs = NGWindowGL::sHistory.AfterCount();
+    const int pairs = mScene.mHistory.AfterCount();
     EXPECT_GE(pairs, 1);
 
     // Same column: no extent, the selection is cleared with its own pair.
@@ -369,14 +370,14 @@ TEST_F(ViewEditorTest, ClickSelectsThenDragMovesTheSelectionWithOnePair) {
     mWindow->MouseMove(mx, my);
     mWindow->MouseDown(0, mx, my);
     ASSERT_EQ(mEditor->mSelectedPoints.Count(), 1);
-    EXPECT_EQ(NGWindowGL::sHistory.AfterCount(), 1) << "one selection pair";
+    EXPECT_EQ(mScene.mHistory.AfterCount(), 1) << "one selection pair";
     mWindow->MouseMove(mx + 10, my);
     mWindow->MouseMove(mx + 20, my - 10);
     mWindow->MouseUp(mx + 20, my - 10);
     EXPECT_NEAR(EdgeXY(10).x, start.x + 2.0, 1e-9) << "20 pixels at 10 per mm";
     EXPECT_NEAR(EdgeXY(10).y, start.y + 1.0, 1e-9) << "screen up is lens up";
-    EXPECT_EQ(NGWindowGL::sHistory.AfterCount(), 2) << "the drag adds one pair";
-    EXPECT_EQ(NGWindowGL::sHistory.After(0)->GetId(), 2);
+    EXPECT_EQ(mScene.mHistory.AfterCount(), 2) << "the drag adds one pair";
+    EXPECT_EQ(mScene.mHistory.After(0)->GetId(), 2);
 
     // Evenly spaced: a horizontal drag of a point at the top moves nothing; up moves outwards.
     mLens->GetEdge()->SetEvenlySpaced(true);
@@ -403,11 +404,11 @@ TEST_F(ViewEditorTest, MoveAndRotateLensAccumulateTheirPair) {
     EXPECT_NEAR(EdgeXY(0).y, p0.y + 1.0, 1e-9);
     EXPECT_NEAR(mLens->GetDrillFeatureAt(0)->GetStartX(), 20.0, 1e-9);
     double a = 0, x = 0, y = 0;
-    ASSERT_TRUE(NGWindowGL::sHistory.GetAfterLensValues(a, x, y));
+    ASSERT_TRUE(mScene.mHistory.GetAfterLensValues(a, x, y));
     EXPECT_NEAR(x, 2.0, 1e-12);
     EXPECT_NEAR(y, 1.0, 1e-12);
     EXPECT_EQ(a, 0.0);
-    ASSERT_TRUE(NGWindowGL::sHistory.GetBeforeLensValues(a, x, y));
+    ASSERT_TRUE(mScene.mHistory.GetBeforeLensValues(a, x, y));
     EXPECT_NEAR(x, -2.0, 1e-12);
 
     mWindow->SetMode(NGWindowGL::kRotateLens, false);
@@ -417,7 +418,7 @@ TEST_F(ViewEditorTest, MoveAndRotateLensAccumulateTheirPair) {
     mWindow->MouseUp(300, 460);
     EXPECT_NEAR(EdgeShape(*mLens).GetPoint(0)->GetAngle(), angle - kPi, 1e-12)
         << "360 pixels down turn by -pi";
-    ASSERT_TRUE(NGWindowGL::sHistory.GetAfterLensValues(a, x, y));
+    ASSERT_TRUE(mScene.mHistory.GetAfterLensValues(a, x, y));
     EXPECT_NEAR(a, -kPi + 0.000001, 1e-12);
 }
 
@@ -452,8 +453,8 @@ TEST_F(ViewEditorTest, DraggingTheRightHandleScalesTheRightSide) {
     EXPECT_NEAR(EdgeXY(0).x, right.x * 1.2, 1e-9) << "50 pixels at s 10 in 500: factor 1.2";
     EXPECT_NEAR(EdgeXY(40).x, left.x, 1e-9) << "the left side stays";
     mWindow->MouseUp(500, 300);
-    EXPECT_NE(NGWindowGL::sHistory.After(0)->AsLens(), nullptr);
-    EXPECT_EQ(NGWindowGL::sHistory.After(0)->GetId(), 8);
+    EXPECT_NE(mScene.mHistory.After(0)->AsLens(), nullptr);
+    EXPECT_EQ(mScene.mHistory.After(0)->GetId(), 8);
 }
 
 TEST_F(ViewEditorTest, SmoothSelectionWeighsTheNeighbours) {
@@ -530,10 +531,10 @@ TEST_F(ViewEditorTest, ModeChangeResetsGestureAndBuildsTheToolMeshOnlyInToolSimu
     EXPECT_EQ(mEditor->mFreeFormPath.size(), 1u) << "the same mode resets nothing";
     mWindow->SetMode(NGWindowGL::kToolSimulation, false);
     EXPECT_TRUE(mEditor->mFreeFormPath.empty());
-    ASSERT_TRUE(NGWindowGL::sToolMesh);
-    EXPECT_FALSE(NGWindowGL::sToolMesh->mFaces.empty());
+    ASSERT_TRUE(mScene.mToolMesh);
+    EXPECT_FALSE(mScene.mToolMesh->mFaces.empty());
     mWindow->SetMode(NGWindowGL::kSelectPoint, false);
-    EXPECT_FALSE(NGWindowGL::sToolMesh);
+    EXPECT_FALSE(mScene.mToolMesh);
 }
 
 TEST_F(ViewEditorTest, ToolSimulationHoverPicksOnlyWhileTheDiscRests) {
@@ -558,7 +559,7 @@ TEST_F(ViewEditorTest, InsertPointGoesBetweenTheSegmentEnds) {
     // Near the middle of segment 4-5 of the edge.
     const NGPoint3D mid = (EdgeXY(4) + EdgeXY(5)) * 0.5;
     const NGPoint3D cursor = mid * 1.01;
-    ASSERT_TRUE(NGViewEditor::FindInsertSegment(cursor, mEditor->mPointA, mEditor->mPointB));
+    ASSERT_TRUE(mEditor->FindInsertSegment(cursor, mEditor->mPointA, mEditor->mPointB));
     EXPECT_EQ(mEditor->mPointA.Get()->mId, 4);
     EXPECT_EQ(mEditor->mPointB.Get()->mId, 5);
     int mx = 0, my = 0;
@@ -570,9 +571,9 @@ TEST_F(ViewEditorTest, InsertPointGoesBetweenTheSegmentEnds) {
     ASSERT_EQ(EdgeShape(*mLens).GetCount(), 81u);
     EXPECT_NEAR(EdgeXY(5).x, cursor.x, 1e-9);
     EXPECT_NEAR(EdgeXY(5).y, cursor.y, 1e-9);
-    ASSERT_GE(NGWindowGL::sHistory.AfterCount(), 1);
-    EXPECT_EQ(NGWindowGL::sHistory.After(0)->GetId(), 3);
-    EXPECT_EQ(NGWindowGL::sHistory.Before(0)->GetId(), 4);
+    ASSERT_GE(mScene.mHistory.AfterCount(), 1);
+    EXPECT_EQ(mScene.mHistory.After(0)->GetId(), 3);
+    EXPECT_EQ(mScene.mHistory.Before(0)->GetId(), 4);
 }
 
 TEST_F(ViewEditorTest, FilterSelectionByKindGivesTheShelfEntriesAndThePosition) {

@@ -24,24 +24,26 @@ protected:
         NGMesh::sTessellateIndexed = &NGTessellation::TessellateIndexed;
         NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
         NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
-        NGWindowGL::sSlowDrawing = true;
-        NGWindowGL::sRebuilding = false;
-        NGWindowGL::sSliceAngle = 0.0;
-        NGWindowGL::sFrameCounter = 0;
-        NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
+        mScene.mSlowDrawing = true;
+        mScene.mRebuilding = false;
+        mScene.mSliceAngle = 0.0;
+        mScene.mFrameCounter = 0;
+        mScene.InstallLensMesh(nullptr, NGMatrix::Identity());
     }
     void TearDown() override {
-        NGWindowGL::InstallLensMesh(nullptr, NGMatrix::Identity());
-        NGWindowGL::sJob = nullptr;
-        NGWindowGL::sLens = nullptr;
+        mScene.InstallLensMesh(nullptr, NGMatrix::Identity());
+        mScene.mJob = nullptr;
+        mScene.mLens = nullptr;
         NUtils::NClock::SetSpeed(1.0);
     }
+
+    NGScene mScene;
 
     // A window on a host that gets a context only after the construction.
     std::unique_ptr<NGWindowGL> MakeWindow(FakeSurface& surface, int kind, int width, int height,
                                            double zoom = 1.0, unsigned options = 0) {
-        auto w =
-            std::make_unique<NGWindowGL>(&surface, kind, options, zoom, 0, 0, 0, width, height);
+        auto w = std::make_unique<NGWindowGL>(mScene, &surface, kind, options, zoom, 0, 0, 0, width,
+                                              height);
         surface.mCanMakeCurrent = true;
         return w;
     }
@@ -49,20 +51,20 @@ protected:
 
 TEST_F(LensViewTest, ConstructionTakesZoomOptionsAndModeFromTheArguments) {
     FakeSurface s1, s2, s3;
-    NGWindowGL a(&s1, 1, 0x8007, 0.0, 0, 0, 0, 300, 341 * 2);
+    NGWindowGL a(mScene, &s1, 1, 0x8007, 0.0, 0, 0, 0, 300, 341 * 2);
     EXPECT_DOUBLE_EQ(a.mDefaultZoom, 2.0) << "zoom 0 takes height / 341";
     EXPECT_DOUBLE_EQ(a.mMinZoom, 0.5);
     // The construction resets the view: the default box (33 x 20) fills the narrow window.
     EXPECT_DOUBLE_EQ(a.mZoom, 2.0 * (20.0 / 33.0) / (682.0 / 300.0));
     EXPECT_EQ(a.mOptions, 0x8007u | 0x17C0000u);
     EXPECT_EQ(a.mMode, NGWindowGL::kSelect);
-    NGWindowGL b(&s2, 2, 0x8003, 0.85, 0, 0, 0, 300, 200);
+    NGWindowGL b(mScene, &s2, 2, 0x8003, 0.85, 0, 0, 0, 300, 200);
     EXPECT_DOUBLE_EQ(b.mDefaultZoom, 0.85);
     EXPECT_EQ(b.mMode, NGWindowGL::kMove);
-    NGWindowGL c(&s3, 7, 0, 0.9, 0, 0, 0, 300, 200);
+    NGWindowGL c(mScene, &s3, 7, 0, 0.9, 0, 0, 0, 300, 200);
     EXPECT_EQ(c.mMode, NGWindowGL::kRotate) << "a kind outside 0-4 keeps mode Rotate";
-    ASSERT_EQ(NGWindowGL::sWindows.size(), 3u);
-    EXPECT_EQ(NGWindowGL::sWindows[0], &a);
+    ASSERT_EQ(mScene.mWindows.size(), 3u);
+    EXPECT_EQ(mScene.mWindows[0], &a);
 }
 
 TEST_F(LensViewTest, HistoryRecordsTheWindowsCamera) {
@@ -72,7 +74,7 @@ TEST_F(LensViewTest, HistoryRecordsTheWindowsCamera) {
     w->mRotation = NGPoint3D(0.1, 0.2, 0.3);
     w->mPan = NGPoint3D(4, 5, 0);
     w->mPivot = NGPoint3D(1, 2, 3);
-    NGClipboard& history = NGWindowGL::sHistory;
+    NGClipboard& history = mScene.mHistory;
     history.Clear();
     EXPECT_EQ(history.GetCapacity(), 100);
     history.AddBeforeView(w->GetCamera(), 0);
@@ -87,7 +89,7 @@ TEST_F(LensViewTest, HistoryRecordsTheWindowsCamera) {
     EXPECT_EQ(before.mPan, NGPoint3D(4, 5, 0));
     EXPECT_EQ(before.mCenter, NGPoint3D(1, 2, 3));
     history.Clear();
-    EXPECT_EQ(NGWindowGL::sMachines.GetCurrent()->mName, "Tarvo");
+    EXPECT_EQ(mScene.mMachines.GetCurrent()->mName, "Tarvo");
 }
 
 TEST(NGImageTexture, NameZeroBindsNothing) {
@@ -132,7 +134,7 @@ TEST_F(LensViewTest, SiblingLookupFindsTheFirstWindowOfAKindAndForgetsClosedWind
 TEST_F(LensViewTest, WindowToSceneMirrorsTheWindowAndAddsTheMiddleDepthAtAQuarterTurn) {
     FakeSurface surface;
     auto w = MakeWindow(surface, 1, 800, 600);
-    NGWindowGL::InstallLensMesh(BoxMesh(-2.0, 6.0), NGMatrix::Identity());
+    mScene.InstallLensMesh(BoxMesh(-2.0, 6.0), NGMatrix::Identity());
     w->mZoom = 1.0;
     w->mPan = NGPoint3D(0.0, 0.0, 0.0);
     w->mRotation = NGPoint3D(0.0, 0.0, 0.0);
@@ -192,7 +194,7 @@ TEST_F(LensViewTest, ZoomDragIsClampedToAQuarterOfTheStartAndToTheHeight) {
 TEST_F(LensViewTest, SliceDragSetsTheAngleOfTheCursorDirection) {
     FakeSurface surface;
     auto w = MakeWindow(surface, 1, 400, 300);
-    NGWindowGL::InstallLensMesh(BoxMesh(), NGMatrix::Identity());
+    mScene.InstallLensMesh(BoxMesh(), NGMatrix::Identity());
     w->mPan = NGPoint3D(0.0, 0.0, 0.0);
     struct Case {
         int x, y;
@@ -204,31 +206,31 @@ TEST_F(LensViewTest, SliceDragSetsTheAngleOfTheCursorDirection) {
                           {100, 150, -std::numbers::pi},
                           {200, 150, 0.0}};
     for (const Case& c : cases) {
-        NGWindowGL::sSliceAngle = 123.0;
+        mScene.mSliceAngle = 123.0;
         w->MouseDown(0, 200, 150);
         w->MouseMove(c.x + 1, c.y);
         w->MouseUp(c.x, c.y);
-        EXPECT_NEAR(NGWindowGL::sSliceAngle, c.angle, 1e-12) << c.x << "," << c.y;
+        EXPECT_NEAR(mScene.mSliceAngle, c.angle, 1e-12) << c.x << "," << c.y;
     }
 }
 
 TEST_F(LensViewTest, RightAndMiddleDragsNeverEndWithASliceStep) {
     FakeSurface surface;
     auto w = MakeWindow(surface, 1, 400, 300);
-    NGWindowGL::InstallLensMesh(BoxMesh(), NGMatrix::Identity());
+    mScene.InstallLensMesh(BoxMesh(), NGMatrix::Identity());
     ASSERT_EQ(w->mMode, NGWindowGL::kSelect);
-    NGWindowGL::sSliceAngle = 0.5;
+    mScene.mSliceAngle = 0.5;
     const double zoom = w->mZoom;
     w->MouseDown(1, 200, 150);
     w->MouseMove(250, 160);
     w->MouseUp(300, 200);
-    EXPECT_DOUBLE_EQ(NGWindowGL::sSliceAngle, 0.5) << "a right drag zooms, start to end";
+    EXPECT_DOUBLE_EQ(mScene.mSliceAngle, 0.5) << "a right drag zooms, start to end";
     EXPECT_GT(w->mZoom, zoom);
     const NGPoint3D pan = w->mPan;
     w->MouseDown(2, 200, 150);
     w->MouseMove(210, 150);
     w->MouseUp(230, 150);
-    EXPECT_DOUBLE_EQ(NGWindowGL::sSliceAngle, 0.5) << "a middle drag pans, start to end";
+    EXPECT_DOUBLE_EQ(mScene.mSliceAngle, 0.5) << "a middle drag pans, start to end";
     EXPECT_NEAR(w->mPan.x - pan.x, 30.0 / w->GetViewScale(1), 1e-9);
 }
 
@@ -306,16 +308,15 @@ TEST_F(LensViewTest, CanDrawFollowsRebuildBlinkingAndSlowDrawing) {
         {false, true, true, false, false},  {false, true, true, true, true},
     };
     for (const Case& c : cases) {
-        NGWindowGL::InstallLensMesh(c.mesh ? BoxMesh() : nullptr, NGMatrix::Identity());
+        mScene.InstallLensMesh(c.mesh ? BoxMesh() : nullptr, NGMatrix::Identity());
         if (c.mesh) {
-            NGWindowGL::sLensMesh->mHasBlinkingColors = c.blinking;
+            mScene.mLensMesh->mHasBlinkingColors = c.blinking;
         }
-        NGWindowGL::sRebuilding = c.rebuilding;
-        NGWindowGL::sSlowDrawing = c.slow;
-        EXPECT_EQ(NGWindowGL::CanDraw(), c.canDraw)
-            << c.rebuilding << c.mesh << c.blinking << c.slow;
+        mScene.mRebuilding = c.rebuilding;
+        mScene.mSlowDrawing = c.slow;
+        EXPECT_EQ(mScene.CanDraw(), c.canDraw) << c.rebuilding << c.mesh << c.blinking << c.slow;
     }
-    NGWindowGL::sRebuilding = false;
+    mScene.mRebuilding = false;
 }
 
 TEST_F(LensViewTest, RedrawAllCountsALoopOverSixtyFourMillisecondsAsSlow) {
@@ -328,8 +329,8 @@ TEST_F(LensViewTest, RedrawAllCountsALoopOverSixtyFourMillisecondsAsSlow) {
             NUtils::NClock::SetCounter(GetMilliseconds() + ms);
             surface.mOnRepaint = nullptr;
         };
-        NGWindowGL::RedrawAll(true, false);
-        EXPECT_EQ(NGWindowGL::sSlowDrawing, slow) << spent << " ms";
+        mScene.RedrawAll(true, false);
+        EXPECT_EQ(mScene.mSlowDrawing, slow) << spent << " ms";
     }
 }
 
@@ -338,23 +339,23 @@ TEST_F(LensViewTest, RedrawAllLeavesADragToItselfWhileDrawingIsSlow) {
     auto a = MakeWindow(s1, 1, 400, 300);
     auto b = MakeWindow(s2, 2, 400, 300);
     a->mMouseDown = true;
-    NGWindowGL::sSlowDrawing = true;
-    const int counter = NGWindowGL::sFrameCounter;
-    NGWindowGL::RedrawAll(false, false);
+    mScene.mSlowDrawing = true;
+    const int counter = mScene.mFrameCounter;
+    mScene.RedrawAll(false, false);
     EXPECT_EQ(s1.mRepaints + s2.mRepaints, 0);
-    EXPECT_EQ(NGWindowGL::sFrameCounter, counter) << "not even the blinking advances";
-    NGWindowGL::sSlowDrawing = true;
-    NGWindowGL::RedrawAll(true, false);
+    EXPECT_EQ(mScene.mFrameCounter, counter) << "not even the blinking advances";
+    mScene.mSlowDrawing = true;
+    mScene.RedrawAll(true, false);
     EXPECT_EQ(s1.mRepaints, 1);
     EXPECT_EQ(s2.mRepaints, 1);
     a->mMouseDown = false;
     // Not forced and slow: only every sixteenth refresh draws.
-    NGWindowGL::sFrameCounter = 0;
+    mScene.mFrameCounter = 0;
     int drawn = 0;
     for (int i = 0; i < 32; ++i) {
-        NGWindowGL::sSlowDrawing = true;
+        mScene.mSlowDrawing = true;
         const int before = s1.mRepaints;
-        NGWindowGL::RedrawAll(false, false);
+        mScene.RedrawAll(false, false);
         drawn += s1.mRepaints - before;
     }
     EXPECT_EQ(drawn, 2);
@@ -380,61 +381,61 @@ TEST_F(LensViewTest, RebuildShowsTheJobWithoutChangingIt) {
         return document.ToText();
     };
     const std::string before = saved();
-    NGWindowGL::sSliceAngle = 0.1;
-    ASSERT_TRUE(NGWindowGL::RebuildLensMesh(job.get(), false, false));
+    mScene.mSliceAngle = 0.1;
+    ASSERT_TRUE(mScene.RebuildLensMesh(job.get(), false, false));
     EXPECT_EQ(saved(), before);
     EXPECT_DOUBLE_EQ(lens.GetFrontCurve()->GetCrossCurve(), 5.5);
     EXPECT_DOUBLE_EQ(lens.GetBevelOffset(), 0.3);
     EXPECT_DOUBLE_EQ(lens.GetShelfOffset(), 0.2);
-    EXPECT_EQ(NGWindowGL::sLens, &lens) << "edits act on the job's own lens";
-    EXPECT_EQ(NGWindowGL::sJob, job.get());
-    ASSERT_TRUE(NGWindowGL::sLensMesh);
-    EXPECT_FALSE(NGWindowGL::sRebuilding);
-    EXPECT_FALSE(NGWindowGL::sEdgeIntersections.empty()) << "the slice follows the new mesh";
+    EXPECT_EQ(mScene.mLens, &lens) << "edits act on the job's own lens";
+    EXPECT_EQ(mScene.mJob, job.get());
+    ASSERT_TRUE(mScene.mLensMesh);
+    EXPECT_FALSE(mScene.mRebuilding);
+    EXPECT_FALSE(mScene.mEdgeIntersections.empty()) << "the slice follows the new mesh";
 }
 
 TEST_F(LensViewTest, RebuildMeshesWhatTheLensItselfGives) {
     FakeSurface surface;
     auto w = MakeWindow(surface, 0, 400, 300, 0.9);
     auto job = lensviewtest::MakeJob(false);
-    ASSERT_TRUE(NGWindowGL::RebuildLensMesh(job.get(), false, false));
+    ASSERT_TRUE(mScene.RebuildLensMesh(job.get(), false, false));
     NGMesh direct;
     ASSERT_TRUE(direct.BuildLens(job->GetActiveFinishedLens(), 20, false, 0.0));
-    EXPECT_EQ(NGWindowGL::sLensMesh->mVertices.size(), direct.mVertices.size());
-    EXPECT_EQ(NGWindowGL::sLensMesh->mFaces.size(), direct.mFaces.size());
-    EXPECT_NEAR(NGWindowGL::sLensMesh->GetSlotSize(0).z, direct.GetSlotSize(0).z, 1e-6);
+    EXPECT_EQ(mScene.mLensMesh->mVertices.size(), direct.mVertices.size());
+    EXPECT_EQ(mScene.mLensMesh->mFaces.size(), direct.mFaces.size());
+    EXPECT_NEAR(mScene.mLensMesh->GetSlotSize(0).z, direct.GetSlotSize(0).z, 1e-6);
 }
 
 TEST_F(LensViewTest, AMissingJobEyeOrLensKeepsTheMesh) {
     FakeSurface surface;
     auto w = MakeWindow(surface, 1, 400, 300, 0.9);
     auto job = lensviewtest::MakeJob(false);
-    ASSERT_TRUE(NGWindowGL::RebuildLensMesh(job.get(), false, false));
-    const NGMesh* mesh = NGWindowGL::sLensMesh.get();
-    EXPECT_FALSE(NGWindowGL::RebuildLensMesh(nullptr, false, false));
+    ASSERT_TRUE(mScene.RebuildLensMesh(job.get(), false, false));
+    const NGMesh* mesh = mScene.mLensMesh.get();
+    EXPECT_FALSE(mScene.RebuildLensMesh(nullptr, false, false));
     auto noEye = lensviewtest::MakeJob(false);
     *noEye->GetActiveEyeRef() = 0;
     ASSERT_EQ(noEye->GetActiveEye(), nullptr);
-    EXPECT_FALSE(NGWindowGL::RebuildLensMesh(noEye.get(), true, false));
-    EXPECT_EQ(NGWindowGL::sLensMesh.get(), mesh);
-    EXPECT_EQ(NGWindowGL::sJob, job.get());
-    EXPECT_FALSE(NGWindowGL::sRebuilding);
+    EXPECT_FALSE(mScene.RebuildLensMesh(noEye.get(), true, false));
+    EXPECT_EQ(mScene.mLensMesh.get(), mesh);
+    EXPECT_EQ(mScene.mJob, job.get());
+    EXPECT_FALSE(mScene.mRebuilding);
 }
 
 TEST_F(LensViewTest, ShelfCutIsReportedOnlyWhenMade) {
     FakeSurface surface;
     auto w = MakeWindow(surface, 0, 400, 300, 0.9);
     auto job = lensviewtest::MakeJob(true);
-    ASSERT_TRUE(NGWindowGL::RebuildLensMesh(job.get(), false, false));
-    EXPECT_TRUE(NGWindowGL::sLensMesh->mHasShelfCut);
+    ASSERT_TRUE(mScene.RebuildLensMesh(job.get(), false, false));
+    EXPECT_TRUE(mScene.mLensMesh->mHasShelfCut);
     job->GetActiveEye()->SetShelvingTool(8);
-    ASSERT_TRUE(NGWindowGL::RebuildLensMesh(job.get(), false, false));
-    EXPECT_FALSE(NGWindowGL::sLensMesh->mHasShelfCut) << "tool 8 cuts no shelf";
+    ASSERT_TRUE(mScene.RebuildLensMesh(job.get(), false, false));
+    EXPECT_FALSE(mScene.mLensMesh->mHasShelfCut) << "tool 8 cuts no shelf";
     // A shelving tool on a lens without a shelf path: the cut is asked for but not made.
     auto plain = lensviewtest::MakeJob(false);
     plain->GetActiveEye()->SetShelvingTool(1);
-    ASSERT_TRUE(NGWindowGL::RebuildLensMesh(plain.get(), false, false));
-    EXPECT_FALSE(NGWindowGL::sLensMesh->mHasShelfCut) << "asked for, not made";
+    ASSERT_TRUE(mScene.RebuildLensMesh(plain.get(), false, false));
+    EXPECT_FALSE(mScene.mLensMesh->mHasShelfCut) << "asked for, not made";
 }
 
 TEST_F(LensViewTest, CommitDefaultsGiveTheJobsLensTheCutterOfItsFrameType) {
@@ -442,7 +443,7 @@ TEST_F(LensViewTest, CommitDefaultsGiveTheJobsLensTheCutterOfItsFrameType) {
     auto w = MakeWindow(surface, 1, 400, 300, 0.9);
     auto job = lensviewtest::MakeJob(false);
     job->SetFrameType(NJob::kGroove);
-    ASSERT_TRUE(NGWindowGL::RebuildLensMesh(job.get(), true, false));
+    ASSERT_TRUE(mScene.RebuildLensMesh(job.get(), true, false));
     const NCutterBevelData& cutter = job->GetActiveFinishedLens()->GetCutterBevelData();
     EXPECT_DOUBLE_EQ(cutter.GetBevelHeight(), -0.5);
     EXPECT_DOUBLE_EQ(cutter.GetTotalWidth(), 0.5);
@@ -455,13 +456,13 @@ TEST_F(LensViewTest, ClosingOneViewEmptiesTheOtherUntilARebuild) {
     auto front = MakeWindow(s1, 1, 400, 300, 0.9);
     auto slice = MakeWindow(s2, 2, 400, 300, 0.85);
     auto job = lensviewtest::MakeJob(false);
-    ASSERT_TRUE(NGWindowGL::RebuildLensMesh(job.get(), false, false));
+    ASSERT_TRUE(mScene.RebuildLensMesh(job.get(), false, false));
     front.reset();
-    EXPECT_FALSE(NGWindowGL::sLensMesh);
+    EXPECT_FALSE(mScene.mLensMesh);
     EXPECT_DOUBLE_EQ(slice->GetViewScale(2), 12.0);
-    ASSERT_TRUE(NGWindowGL::RebuildLensMesh(job.get(), false, false));
-    EXPECT_TRUE(NGWindowGL::sLensMesh);
-    EXPECT_EQ(NGWindowGL::sWindows.size(), 1u);
+    ASSERT_TRUE(mScene.RebuildLensMesh(job.get(), false, false));
+    EXPECT_TRUE(mScene.mLensMesh);
+    EXPECT_EQ(mScene.mWindows.size(), 1u);
 }
 
 TEST(NGArbProgram, AnErrorOnTheThirdLineIsReportedAsLineTwo) {

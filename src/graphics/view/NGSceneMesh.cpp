@@ -1,9 +1,10 @@
-// The lens mesh all views show: built from the job's active finished lens and installed for every
-// window. Showing never changes the job: the view's adjustments (cross curve, rule offsets, the
-// rules rebuilt) are made on a private copy of the lens, which is what gets meshed.
+// The lens mesh a scene's views show: built from the job's active finished lens and installed for
+// every view of the scene. Showing never changes the job: the view's adjustments (cross curve, rule
+// offsets, the rules rebuilt) are made on a private copy of the lens, which is what gets meshed.
 
 #include <exception>
 
+#include "src/graphics/view/NGScene.h"
 #include "src/graphics/view/NGWindowGL.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
@@ -13,12 +14,6 @@
 #include "src/utils/io/NXml.h"
 
 namespace {
-
-// The lens the current mesh was built from: the view's own copy.
-std::unique_ptr<NLens>& ShownLens() {
-    static std::unique_ptr<NLens> lens;
-    return lens;
-}
 
 // A copy of a finished lens: its document element read into a new lens, then the members the
 // element does not carry.
@@ -45,15 +40,15 @@ std::unique_ptr<NLens> CopyLens(const NLens& lens) {
 
 }  // namespace
 
-bool NGWindowGL::RebuildLensMesh(NJob* job, bool applyCutterDefaults, bool rebuildEditablePoints) {
-    sRebuilding = true;
+bool NGScene::RebuildLensMesh(NJob* job, bool applyCutterDefaults, bool rebuildEditablePoints) {
+    mRebuilding = true;
     bool built = false;
     try {
         NEye* eye = job != nullptr ? job->GetActiveEye() : nullptr;
         NLens* lens = eye != nullptr ? eye->GetFinishedLens() : nullptr;
         if (lens != nullptr) {
-            sJob = job;
-            sLens = lens;
+            mJob = job;
+            mLens = lens;
             if (applyCutterDefaults) {
                 // The commit of an edit gives the job's lens the cutter of its frame type.
                 switch (job->GetFrameType()) {
@@ -82,14 +77,14 @@ bool NGWindowGL::RebuildLensMesh(NJob* job, bool applyCutterDefaults, bool rebui
             const bool withShelf = tool >= 1 && tool <= 7;
             auto mesh = std::make_unique<NGMesh>();
             if (mesh->BuildLens(shown.get(), 20, withShelf, 0.0)) {
-                for (NGWindowGL* w : sWindows) {
+                for (NGWindowGL* w : mWindows) {
                     if (w->mViewKind >= 0 && w->mViewKind <= 4) {
                         mesh->FitSlot(w->mViewKind, false, 0.0, lens);
                     }
                 }
                 // The mesh says itself whether its shelf cut succeeded.
                 InstallLensMesh(std::move(mesh), NGMatrix::Identity());
-                ShownLens() = std::move(shown);
+                mShownLens = std::move(shown);
                 built = true;
             }
         }
@@ -100,27 +95,27 @@ bool NGWindowGL::RebuildLensMesh(NJob* job, bool applyCutterDefaults, bool rebui
     } catch (...) {
         built = false;
     }
-    if (built && rebuildEditablePoints && sEditHooks != nullptr) {
-        sEditHooks->RebuildEditablePoints();
+    if (built && rebuildEditablePoints && mEditHooks != nullptr) {
+        mEditHooks->RebuildEditablePoints();
     }
-    sRebuilding = false;
+    mRebuilding = false;
     return built;
 }
 
-void NGWindowGL::InstallLensMesh(std::unique_ptr<NGMesh> mesh, const NGMatrix& transform) {
+void NGScene::InstallLensMesh(std::unique_ptr<NGMesh> mesh, const NGMatrix& transform) {
     if (mesh) {
-        mesh->mMatrix = sLensMesh ? sLensMesh->mMatrix : transform;
+        mesh->mMatrix = mLensMesh ? mLensMesh->mMatrix : transform;
         mesh->ComputeNormals(true, 30.0);
     }
-    sLensMesh = std::move(mesh);
-    for (NGLensBatch& batch : sLensBatches) {
+    mLensMesh = std::move(mesh);
+    for (NGLensBatch& batch : mLensBatches) {
         batch.Clear();
     }
-    sLensListDirty.fill(true);
-    if (sLensMesh) {
-        sLensMesh->FindSectionCrossings(sEdgeIntersections, sEdgeIntersections2, sSliceAngle);
+    mLensListDirty.fill(true);
+    if (mLensMesh) {
+        mLensMesh->FindSectionCrossings(mEdgeIntersections, mEdgeIntersections2, mSliceAngle);
     } else {
-        sEdgeIntersections.clear();
-        sEdgeIntersections2.clear();
+        mEdgeIntersections.clear();
+        mEdgeIntersections2.clear();
     }
 }
