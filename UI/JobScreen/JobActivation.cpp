@@ -15,6 +15,8 @@
 #include "UI/Languageunit.h"
 #include "UI/MessageItems.h"
 #include "UI/PasswordUnit.h"
+#include "UI/Screens/JobSession.h"
+#include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/StatusBar.h"
@@ -218,6 +220,10 @@ void TJobForm::ShowToolScreen() {
     if (mSlots.showToolScreen) {
         mSlots.showToolScreen();
         hide();
+    } else if (mContext != nullptr && mContext->navigator != nullptr &&
+               !mContext->navigator->Show(TScreenId::Tool, this)) {
+        NLog::Write(mLog, NLogCategory::Ui, 2,
+                    "The tool screen is not built; the job screen stays");
     }
 }
 
@@ -270,7 +276,11 @@ void TJobForm::OfferWarmup() {
 
 // ---- Navigation and shutdown ---------------------------------------------------------------
 
-void TJobForm::SetupButtonClick() {
+bool TJobForm::LeaveForScreen() {
+    if (mSession->IsWithCycle()) {
+        NLog::Write(mLog, NLogCategory::Ui, 2, "A cycle holds the job; the job screen stays");
+        return false;
+    }
     if (mCurrentItem != nullptr) {
         mCurrentItem->Validate();
     }
@@ -279,9 +289,24 @@ void TJobForm::SetupButtonClick() {
     if (TPasswordForm* password = TPasswordForm::Program()) {
         password->Lock();
     }
+    return true;
+}
+
+void TJobForm::SetupButtonClick() {
     if (mSlots.showSetupScreen) {
+        LeaveForScreen();
         mSlots.showSetupScreen();
         hide();
+        return;
+    }
+    TNavigator* navigator = mContext != nullptr ? mContext->navigator : nullptr;
+    if (navigator == nullptr || !navigator->IsBuilt(TScreenId::Setup)) {
+        NLog::Write(mLog, NLogCategory::Ui, 2,
+                    "The setup screen is not built; the job screen stays");
+        return;
+    }
+    if (LeaveForScreen()) {
+        navigator->Show(TScreenId::Setup, this);
     }
 }
 

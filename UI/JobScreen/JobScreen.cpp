@@ -26,6 +26,8 @@
 #include "UI/MessageItems.h"
 #include "UI/NOpenGLPanel.h"
 #include "UI/NumberItems.h"
+#include "UI/Screens/JobSession.h"
+#include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/StatusBar.h"
@@ -65,11 +67,23 @@ void ApplyJobDefaults(NJob& job, const NSetup& setup) {
 }  // namespace
 
 TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstance)
-    : TBlankForm(owner), mEnvironment(environment), mFullInstance(fullInstance) {
+    : TJobForm(nullptr, environment, owner, fullInstance) {}
+
+TJobForm::TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner)
+    : TJobForm(&context, environment, owner, true) {}
+
+TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
+                   bool fullInstance)
+    : TBlankForm(owner), mContext(context), mEnvironment(environment), mFullInstance(fullInstance) {
     mTicks = [] { return static_cast<uint32_t>(NUtils::NClock::GetMicroseconds() / 1000); };
-    mJob = std::make_unique<NJob>();
-    gJob = mJob.get();
-    ApplyJobDefaults(*mJob, NSetup::Program());
+    mSession = context != nullptr ? context->session : nullptr;
+    if (mSession == nullptr) {
+        mOwnSession = std::make_unique<TJobSession>(&gJobQueue);
+        mSession = mOwnSession.get();
+    }
+    gJob = &mSession->Job();
+    ApplyJobDefaults(*gJob, context != nullptr && context->settings != nullptr ? *context->settings
+                                                                               : NSetup::Program());
     mLastKeyTick = Now();
 
     mKeypressTimer = new NShell::TFormTimer(this, 30);
@@ -102,8 +116,17 @@ TJobForm::~TJobForm() {
     gJobQueue.clear();
     CLanguage::DeleteItems(mItems);
     mGroups.clear();
-    if (gJob == mJob.get()) {
+    if (gJob == &mSession->Job()) {
         gJob = nullptr;
+    }
+}
+
+void TJobForm::SetCycleRunning(bool running) {
+    mCycleRunning = running;
+    if (running) {
+        mSession->HandToCycle();
+    } else {
+        mSession->TakeBack();
     }
 }
 

@@ -56,13 +56,16 @@ class QPushButton;
 class QTextEdit;
 class TJobEnvironment;
 class TJobMessageEvent;
+class TJobSession;
+struct TScreenContext;
 
 namespace NShell {
 class TFormTimer;
 }
 
-// The current job (created and deleted by the job screen) and the jobs waiting to become it; a
-// waiting job is shared with the loader it may be handed to.
+// The current job (the job session's, kept here while the screen lives) and the jobs waiting to
+// become it; a waiting job is shared with the loader it may be handed to. New code reaches both
+// through the screen context's job session.
 extern NJob* gJob;
 extern std::deque<std::shared_ptr<NJob>> gJobQueue;
 class TJobForm;
@@ -120,7 +123,16 @@ public:
     // `environment` answers tools, materials and machine questions (kept, not owned).
     // `fullInstance` false makes the text-only instance of the text export.
     TJobForm(TJobEnvironment& environment, QWidget* owner = nullptr, bool fullInstance = true);
+    // The screen as the registry makes it: over the context's job session and navigator.
+    TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner = nullptr);
     ~TJobForm() override;
+
+    // The job session whose current job the screen edits (the context's, or one of its own).
+    TJobSession& GetSession() const { return *mSession; }
+    TScreenContext* GetContext() const { return mContext; }
+    // Leaving for another main screen: the current item validated, the items stored, the
+    // access lock closed. False, and the screen stays, while a cycle holds the job.
+    bool LeaveForScreen();
 
     void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
     // The slots one at a time: each binding of the program fills the slots it serves.
@@ -236,7 +248,8 @@ public:
     void UpdatePolishOption();
     bool CanSafetyBevel();
     void UpdateSafetyBevelOptions();
-    void SetCycleRunning(bool running) { mCycleRunning = running; }
+    // A cycle started (the job is handed to it) or ended (the job comes back).
+    void SetCycleRunning(bool running);
     void SetAutomationRunning(bool running) { mAutomationRunning = running; }
     void SetSimulatorVisible(bool visible) { mSimulatorVisible = visible; }
 
@@ -562,6 +575,12 @@ private:
     int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);
     uint32_t Now() const;
 
+    TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
+             bool fullInstance);
+
+    TScreenContext* mContext = nullptr;
+    std::unique_ptr<TJobSession> mOwnSession;
+    TJobSession* mSession = nullptr;
     TJobEnvironment& mEnvironment;
     TJobScreenSlots mSlots;
     std::map<uint32_t, TMessageHandler> mHandlers;
@@ -684,8 +703,6 @@ private:
     TLensPanelView mRightView;
     TLensPanelView mLeftView;
     std::map<QString, QWidget*> mControls;
-
-    std::unique_ptr<NJob> mJob;
 
     // The cycle input; a cycle that may still read an earlier one keeps it among the retired
     // ones until no cycle runs.
