@@ -86,8 +86,8 @@ void TJobForm::FormShow() {
     if (!mFullInstance) {
         return;
     }
-    if (CLanguage::Current() != nullptr) {
-        CLanguage::Current()->TranslateItems("Job Screen", mItems);
+    if (Language() != nullptr) {
+        Language()->TranslateItems("Job Screen", mItems);
     }
     if (GetKeypad() != nullptr) {
         GetKeypad()->TranslateTexts();
@@ -102,7 +102,7 @@ void TJobForm::FormShow() {
     FillFinishingToolList();
     FillFinishingCutterList();
     FillShelvingToolList();
-    NSetup& setup = NSetup::Program();
+    NSetup& setup = Settings();
     if (GetStatusBar() != nullptr) {
         GetStatusBar()->SetPanelText(0, QString::fromUtf8(setup.MachineSoftwareVersion));
     }
@@ -154,7 +154,7 @@ void TJobForm::FormActivate() {
             feedRate->hide();
         }
         ShowSideFrame(TSideFrame::Drill);
-        NSetup& setup = NSetup::Program();
+        NSetup& setup = Settings();
         const int32_t today = mToday();
         if (setup.LastBackup + kBackupDays <= today) {
             setup.LastBackup = today;
@@ -242,8 +242,7 @@ void TJobForm::OfferWarmup() {
     if (!mEnvironment.IsMachineOnline()) {
         return;
     }
-    const int32_t kind =
-        WarmupKind(mEnvironment.SpindleType(), NSetup::Program().LastWarmup, mToday());
+    const int32_t kind = WarmupKind(mEnvironment.SpindleType(), Settings().LastWarmup, mToday());
     if (kind == 0) {
         // Told, so that whoever drives the screen knows no warm-up box is coming.
         NLog::Write(mLog, NLogCategory::Ui, 5, "Spindle warm-up not due");
@@ -345,7 +344,7 @@ void TJobForm::AutoStart() {
     if (!mShown.load()) {
         return;
     }
-    const bool automation = NSetup::Program().Automation != 0;
+    const bool automation = Settings().Automation != 0;
     const bool idle = automation ? !mAutomationRunning : !mCycleRunning;
     if (idle && mSlots.pressStart) {
         mSlots.pressStart();
@@ -366,10 +365,10 @@ void TJobForm::LowAirTimerTimer() {
 }
 
 void TJobForm::LensPreviewTimerTimer() {
-    if (mShownSideFrame != TSideFrame::Preview || gJob == nullptr) {
+    if (mShownSideFrame != TSideFrame::Preview || mJob == nullptr) {
         return;
     }
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = mJob->GetActiveFinishedLens();
     if (lens == nullptr) {
         return;
     }
@@ -389,7 +388,7 @@ void TJobForm::UpdateFinalToolPath(bool red) {
     if (!mFinalToolPathStale) {
         return;
     }
-    const NEye* eye = gJob != nullptr ? gJob->GetActiveEye() : nullptr;
+    const NEye* eye = mJob != nullptr ? mJob->GetActiveEye() : nullptr;
     bool show = !red && eye != nullptr && eye->IsRecut();
     if (show && !mFinalToolPathHeld) {
         mFinalToolPathHeld = mSlots.loadFinalToolPath && mSlots.loadFinalToolPath() > 0;

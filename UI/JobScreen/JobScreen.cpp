@@ -81,9 +81,9 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
         mOwnSession = std::make_unique<TJobSession>(&gJobQueue);
         mSession = mOwnSession.get();
     }
-    gJob = &mSession->Job();
-    ApplyJobDefaults(*gJob, context != nullptr && context->settings != nullptr ? *context->settings
-                                                                               : NSetup::Program());
+    mJob = &mSession->Job();
+    gJob = mJob;
+    ApplyJobDefaults(*mJob, Settings());
     mLastKeyTick = Now();
 
     mKeypressTimer = new NShell::TFormTimer(this, 30);
@@ -116,9 +116,18 @@ TJobForm::~TJobForm() {
     gJobQueue.clear();
     CLanguage::DeleteItems(mItems);
     mGroups.clear();
-    if (gJob == &mSession->Job()) {
+    if (gJob == mJob) {
         gJob = nullptr;
     }
+}
+
+NSetup& TJobForm::Settings() const {
+    return mContext != nullptr && mContext->settings != nullptr ? *mContext->settings
+                                                                : NSetup::Program();
+}
+
+CLanguage* TJobForm::Language() const {
+    return mContext != nullptr ? mContext->Language() : CLanguage::Current();
 }
 
 void TJobForm::SetCycleRunning(bool running) {
@@ -418,7 +427,7 @@ bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
             }
             return true;
         case NJobMessage::SelectEye:
-            if (static_cast<int32_t>(wParam) != gJob->GetActiveEyeCode() && mEyeItem != nullptr) {
+            if (static_cast<int32_t>(wParam) != mJob->GetActiveEyeCode() && mEyeItem != nullptr) {
                 mEyeItem->KeyPress(NKeyCode::Increment);
                 RequestRedraw();
             }
@@ -456,7 +465,7 @@ void TJobForm::KeypadKey(uint16_t code, uint32_t pressedMs) {
     if (code >= NKeyCode::Decrement && code <= NKeyCode::FieldDown) {
         mPendingKey = 0;
         HandleKey(code);
-    } else if (gap < static_cast<uint32_t>(NSetup::Program().BarcodeTimeout)) {
+    } else if (gap < static_cast<uint32_t>(Settings().BarcodeTimeout)) {
         mBarcodeBurst = true;
         if (mPendingKey != 0) {
             if (mCurrentItem != mJobNumberItem) {
@@ -471,7 +480,7 @@ void TJobForm::KeypadKey(uint16_t code, uint32_t pressedMs) {
         KeypressTimerTimer();
         mPendingKey = code;
     }
-    mKeypressTimer->SetClockInterval(static_cast<uint32_t>(NSetup::Program().BarcodeTimeout));
+    mKeypressTimer->SetClockInterval(static_cast<uint32_t>(Settings().BarcodeTimeout));
     mKeypressTimer->Start();
     mLastKeyTick = now;
     mLastKeyPressedMs = pressedMs;
@@ -495,7 +504,7 @@ void TJobForm::HandleKey(uint16_t code) {
     // screen past the disabled keypad. The field keys still move to a field that is open.
     QWidget* control = mCurrentItem != nullptr ? mCurrentItem->GetControl() : nullptr;
     const bool locked = control != nullptr && !control->isEnabled();
-    if (!(fieldKey && !gJob->IsValid()) && (fieldKey || !locked)) {
+    if (!(fieldKey && !mJob->IsValid()) && (fieldKey || !locked)) {
         CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
     }
     PostJobMessage(this, NJobMessage::RedrawJob);
@@ -517,7 +526,7 @@ void TJobForm::RedrawRequest() {
 
 void TJobForm::RedrawEyes() {
     // The active eye's panel is drawn last.
-    const char active = gJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
+    const char active = mJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
     RedrawLensPanel(active == 'R' ? 'L' : 'R');
     RedrawLensPanel(active);
     ++mRedrawCount;
@@ -526,7 +535,7 @@ void TJobForm::RedrawEyes() {
 void TJobForm::RedrawLensPanel(char eye) {
     auto* recut = static_cast<CStringItem*>(FindItem("STR_RECUT"));
     TLensPanelView view =
-        NLensPanel::Build(*gJob, eye, recut != nullptr ? recut->GetText() : QString());
+        NLensPanel::Build(*mJob, eye, recut != nullptr ? recut->GetText() : QString());
     auto* size = static_cast<QLabel*>(FindControl(eye == 'L' ? "LeftSize" : "RightSize"));
     auto* recutLabel =
         static_cast<QLabel*>(FindControl(eye == 'L' ? "LeftRecutLabel" : "RightRecutLabel"));
@@ -592,7 +601,7 @@ void TJobForm::FocusItem(CTextItem* item) {
 }
 
 void TJobForm::ControlTouched(QWidget* control) {
-    if (!gJob->IsValid()) {
+    if (!mJob->IsValid()) {
         return;
     }
     CTextItem* before = mCurrentItem;
@@ -612,7 +621,7 @@ void TJobForm::ControlTouched(QWidget* control) {
 bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        QWidget* lensBox = gJob->GetActiveEyeCode() == 'L' ? mLeftLensBox : mRightLensBox;
+        QWidget* lensBox = mJob->GetActiveEyeCode() == 'L' ? mLeftLensBox : mRightLensBox;
         if (widget != nullptr &&
             (widget == mRightLensBox || widget == mLeftLensBox ||
              mRightLensBox->isAncestorOf(widget) || mLeftLensBox->isAncestorOf(widget))) {

@@ -39,6 +39,7 @@ class CJobNumber;
 class CLabelItem;
 class CListEditItem;
 class CListEntry;
+class CLanguage;
 class CListGroup;
 class CMsgBox;
 class CStringItem;
@@ -47,6 +48,7 @@ class NDrillFeature;
 class NEye;
 class NJob;
 class NOpenGLPanel;
+class NSetup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -578,9 +580,15 @@ private:
     TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
              bool fullInstance);
 
+    // The settings and the language: the context's, else the program's.
+    NSetup& Settings() const;
+    CLanguage* Language() const;
+
     TScreenContext* mContext = nullptr;
     std::unique_ptr<TJobSession> mOwnSession;
     TJobSession* mSession = nullptr;
+    // The session's current job: the one job the screen edits.
+    NJob* mJob = nullptr;
     TJobEnvironment& mEnvironment;
     TJobScreenSlots mSlots;
     std::map<uint32_t, TMessageHandler> mHandlers;
