@@ -38,10 +38,6 @@
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NMessageService.h"
 
-NJob* gJob = nullptr;
-std::deque<std::shared_ptr<NJob>> gJobQueue;
-TJobForm* gJobForm = nullptr;
-
 using jobcontrols::Place;
 
 namespace {
@@ -78,11 +74,11 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
     mTicks = [] { return static_cast<uint32_t>(NUtils::NClock::GetMicroseconds() / 1000); };
     mSession = context != nullptr ? context->session : nullptr;
     if (mSession == nullptr) {
-        mOwnSession = std::make_unique<TJobSession>(&gJobQueue);
+        mOwnSession = std::make_unique<TJobSession>(&TJobSession::ProgramQueue());
         mSession = mOwnSession.get();
     }
     mJob = &mSession->Job();
-    gJob = mJob;
+    mSession->Publish();
     ApplyJobDefaults(*mJob, Settings());
     mLastKeyTick = Now();
 
@@ -98,7 +94,6 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
     }
     ResetDrillEntry();
     if (mFullInstance) {
-        gJobForm = this;
         mStartStopButtonTimer->Start();
     }
 }
@@ -110,15 +105,10 @@ TJobForm::~TJobForm() {
             subject->Detach(this);
         }
     }
-    if (gJobForm == this) {
-        gJobForm = nullptr;
-    }
-    gJobQueue.clear();
+    mSession->Queue().clear();
     CLanguage::DeleteItems(mItems);
     mGroups.clear();
-    if (gJob == mJob) {
-        gJob = nullptr;
-    }
+    mSession->Withdraw();
 }
 
 NSetup& TJobForm::Settings() const {

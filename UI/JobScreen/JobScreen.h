@@ -1,13 +1,13 @@
 #pragma once
-// The job screen: the program's main form. It owns the current job, shows and edits every value
-// of both eyes through the screen's language-aware items, checks a job against the machine's
+// The job screen: the program's main form. It edits the job session's current job, shows every
+// value of both eyes through the screen's language-aware items, checks a job against the machine's
 // limits and the installed tools before a cycle may start, and handles the screen's own
 // messages (keys and barcodes, redraws, eye changes) on the GUI thread. Other threads reach it
 // only by posting or sending those messages (JobMessages.h) and through the redraw flag.
 //
 // What the cycles, the host jobs and the preview add to the screen plugs in through
-// SetMessageHandler; the other screens the job screen opens (tool, setup, warm-up, probe data)
-// are reached through TJobScreenSlots.
+// SetMessageHandler; the main screens it leads to (tool, setup, frame) through the context's
+// navigator, the dialogs it opens (warm-up, probe data) through TJobScreenSlots.
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +22,7 @@
 
 #include "UI/JobScreen/JobLensPanel.h"
 #include "UI/JobScreen/JobToolChoice.h"
+#include "UI/Screens/JobSession.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Textitemunit.h"
 #include "src/materials/NCycleParams.h"
@@ -64,14 +65,6 @@ struct TScreenContext;
 namespace NShell {
 class TFormTimer;
 }
-
-// The current job (the job session's, kept here while the screen lives) and the jobs waiting to
-// become it; a waiting job is shared with the loader it may be handed to. New code reaches both
-// through the screen context's job session.
-extern NJob* gJob;
-extern std::deque<std::shared_ptr<NJob>> gJobQueue;
-class TJobForm;
-extern TJobForm* gJobForm;
 
 // The screens and dialogs the job screen opens but does not own. An empty slot does nothing.
 struct TJobScreenSlots {

@@ -2,6 +2,9 @@
 
 #include "src/job/NJob.h"
 
+NJob* gJob = nullptr;
+std::deque<std::shared_ptr<NJob>> gJobQueue;
+
 TJobSession::TJobSession(TQueue* queue) : mJob(std::make_unique<NJob>()), mQueue(queue) {
     if (mQueue == nullptr) {
         mOwnQueue = std::make_unique<TQueue>();
@@ -19,4 +22,18 @@ bool TJobSession::HandToCycle() {
 bool TJobSession::TakeBack() {
     bool expected = true;
     return mWithCycle.compare_exchange_strong(expected, false);
+}
+
+TJobSession::TQueue& TJobSession::ProgramQueue() {
+    return gJobQueue;
+}
+
+void TJobSession::Publish() {
+    gJob = mJob.get();
+}
+
+void TJobSession::Withdraw() {
+    if (gJob == mJob.get()) {
+        gJob = nullptr;
+    }
 }

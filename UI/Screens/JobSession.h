@@ -15,6 +15,12 @@
 
 class NJob;
 
+// The program's current job and queue under the names the cycle side and the tests still use:
+// the job of the session a job screen publishes, and the queue the program's session is made
+// over. New code reaches both through the screen context's session.
+extern NJob* gJob;
+extern std::deque<std::shared_ptr<NJob>> gJobQueue;
+
 class TJobSession {
 public:
     using TQueue = std::deque<std::shared_ptr<NJob>>;
@@ -37,6 +43,12 @@ public:
     // The cycle has ended: the job comes back to the screens. False when no cycle held it.
     bool TakeBack();
     bool IsWithCycle() const { return mWithCycle.load(); }
+
+    // The program's queue (gJobQueue), for the program's session.
+    static TQueue& ProgramQueue();
+    // The current job becomes gJob; Withdraw clears gJob when it is still this session's job.
+    void Publish();
+    void Withdraw();
 
 private:
     std::unique_ptr<NJob> mJob;

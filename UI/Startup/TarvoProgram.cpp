@@ -208,7 +208,7 @@ int TarvoMain(int argc, char** argv) {
                 // What every main screen and dialog is handed, and the registry of the main
                 // screens over it; the registry owns the screens it made and goes after the
                 // program's forms.
-                TJobSession session(&gJobQueue);
+                TJobSession session(&TJobSession::ProgramQueue());
                 TScreenContext context;
                 context.session = &session;
                 context.settings = &NSetup::Program();
