@@ -217,11 +217,8 @@ void TJobForm::ShowToolScreen() {
         mMsgVerifyToolConfig->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
     }
     mToolConfigError = false;
-    if (mSlots.showToolScreen) {
-        mSlots.showToolScreen();
-        hide();
-    } else if (mContext != nullptr && mContext->navigator != nullptr &&
-               !mContext->navigator->Show(TScreenId::Tool, this)) {
+    if (mContext == nullptr || mContext->navigator == nullptr ||
+        !mContext->navigator->Show(TScreenId::Tool, this)) {
         NLog::Write(mLog, NLogCategory::Ui, 2,
                     "The tool screen is not built; the job screen stays");
     }
@@ -292,12 +289,6 @@ bool TJobForm::LeaveForScreen() {
 }
 
 void TJobForm::SetupButtonClick() {
-    if (mSlots.showSetupScreen) {
-        LeaveForScreen();
-        mSlots.showSetupScreen();
-        hide();
-        return;
-    }
     TNavigator* navigator = mContext != nullptr ? mContext->navigator : nullptr;
     if (navigator == nullptr || !navigator->IsBuilt(TScreenId::Setup)) {
         NLog::Write(mLog, NLogCategory::Ui, 2,

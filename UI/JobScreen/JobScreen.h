@@ -66,10 +66,9 @@ namespace NShell {
 class TFormTimer;
 }
 
-// The screens and dialogs the job screen opens but does not own. An empty slot does nothing.
+// The dialogs and program services the job screen uses but does not own (the main screens are
+// reached through the navigator). An empty slot does nothing.
 struct TJobScreenSlots {
-    std::function<void()> showToolScreen;
-    std::function<void()> showSetupScreen;
     // The warm-up dialog of the given kind (1-4), shown modally.
     std::function<void(int32_t kind)> showWarmup;
     // Asks the machine for a start (reset and homing).
