@@ -11,6 +11,7 @@
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/Languageunit.h"
 #include "UI/MessageItems.h"
+#include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
 #include "UI/StatusBar.h"
 #include "src/graphics/view/NGScene.h"
@@ -95,10 +96,10 @@ void TJobCompanions::FillSlots(TJobScreenSlots& screens) {
     screens.loadFinalToolPath = [this] { return LoadFinalToolPath(); };
     screens.clearFinalToolPath = [this] { ClearFinalToolPath(); };
     screens.showProbeData = [this](QWidget* owner) {
-        NEye* eye = gJob->GetActiveEye();
+        NEye* eye = mForm.GetSession().Job().GetActiveEye();
         TProbeDisplayForm display(owner, &mFinalToolPath,
                                   eye != nullptr ? eye->GetFinishedLens() : nullptr,
-                                  gJob->GetFrameType());
+                                  mForm.GetSession().Job().GetFrameType());
         display.move(mForm.pos());
         display.exec();
     };
@@ -125,7 +126,7 @@ void TJobCompanions::ShowStatus(const QString& text) {
 // ---- Panels and the preview -----------------------------------------------------------------
 
 bool TJobCompanions::LensAllowsPreview() const {
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = mForm.GetSession().Job().GetActiveEye();
     if (eye == nullptr) {
         return false;
     }
@@ -172,7 +173,7 @@ void TJobCompanions::BuildPreviewJob() {
             const std::string file = TempPath(kPreviewJobFile);
             RemoveFile(file);
             std::string error;
-            if (!gJob->Save(file, "PreCycle", &error)) {
+            if (!mForm.GetSession().Job().Save(file, "PreCycle", &error)) {
                 NLog::Write(kCompanionsLog, NLogCategory::Ui, 1,
                             "Preview job not built: the job could not be saved (%s)",
                             error.c_str());
@@ -180,7 +181,7 @@ void TJobCompanions::BuildPreviewJob() {
             }
             mPreviewJob->DefineParameters();
             mPreviewJob->Load(file, "PreCycle");
-            NEye* eye = gJob->GetActiveEye();
+            NEye* eye = mForm.GetSession().Job().GetActiveEye();
             NEye* previewEye = mPreviewJob->GetActiveEye();
             if (eye != nullptr && previewEye != nullptr) {
                 const NCutterBevelData& bevel = eye->GetFinishedLens()->GetCutterBevelData();
@@ -222,10 +223,10 @@ void TJobCompanions::LoadFrameButtonClick() {
     }
     const std::string frameJob = TempPath(kFrameJobFile);
     std::filesystem::create_directories(mServices.tempFolder);
-    if (mSettings.KeepExistingJobData != 0 && gJob->IsValid()) {
-        gJob->SetManufacturer(selection.manufacturer);
-        gJob->SetModel(selection.model);
-        gJob->SetEyeSize(selection.eyeSize);
+    if (mSettings.KeepExistingJobData != 0 && mForm.GetSession().Job().IsValid()) {
+        mForm.GetSession().Job().SetManufacturer(selection.manufacturer);
+        mForm.GetSession().Job().SetModel(selection.model);
+        mForm.GetSession().Job().SetEyeSize(selection.eyeSize);
         mForm.PrepareJobForMachine();
         CLanguage::StoreItems(mForm.GetItems());
         const std::string editorJob = TempPath(kEditorJobFile);
@@ -258,13 +259,13 @@ void TJobCompanions::LoadFrameButtonClick() {
 }
 
 void TJobCompanions::EditFrameButtonClick() {
-    if (!gJob->IsValid() || IsEditorRunning()) {
+    if (!mForm.GetSession().Job().IsValid() || IsEditorRunning()) {
         return;
     }
     mForm.ClearFeatureSelection();
     mForm.ResetDrillEntry();
     mForm.PrepareJobForMachine();
-    mEditedEye = gJob->GetActiveEyeCode();
+    mEditedEye = mForm.GetSession().Job().GetActiveEyeCode();
     CLanguage::StoreItems(mForm.GetItems());
     const std::string editorJob = TempPath(kEditorJobFile);
     std::filesystem::create_directories(mServices.tempFolder);
@@ -273,9 +274,9 @@ void TJobCompanions::EditFrameButtonClick() {
                     "Edit Frame: the job could not be written as host text");
         return;
     }
-    const int32_t eyeSize = gJob->GetEyeSize();
-    if (gJob->GetManufacturer().empty() || gJob->GetModel().empty() || eyeSize == 0 ||
-        NUtils::IsUnset(eyeSize)) {
+    const int32_t eyeSize = mForm.GetSession().Job().GetEyeSize();
+    if (mForm.GetSession().Job().GetManufacturer().empty() ||
+        mForm.GetSession().Job().GetModel().empty() || eyeSize == 0 || NUtils::IsUnset(eyeSize)) {
         auto* box = static_cast<CMsgBox*>(mForm.FindItem("MSG_CANNOT_SAVE_FRAME"));
         if (box != nullptr && box->Show(kWarningOkCancel) == kAnswerCancel) {
             return;
@@ -327,7 +328,7 @@ void TJobCompanions::EditorEnded() {
 }
 
 void TJobCompanions::FrameEditorJobConverted() {
-    gJob->SetActiveEye(mEditedEye);
+    mForm.GetSession().Job().SetActiveEye(mEditedEye);
     const bool save = mEditorExitCode == 1;
     mEditorExitCode.reset();
     if (save) {
@@ -359,8 +360,9 @@ void TJobCompanions::SaveFrame() {
 // ---- What a cycle leaves on disk ------------------------------------------------------------
 
 size_t TJobCompanions::LoadFinalToolPath() {
-    return NCycleLeftovers::LoadFinalToolPath(mServices.previousJobsFolder, gJob->GetNumber(),
-                                              gJob->GetActiveEyeCode(), mFinalToolPath);
+    return NCycleLeftovers::LoadFinalToolPath(
+        mServices.previousJobsFolder, mForm.GetSession().Job().GetNumber(),
+        mForm.GetSession().Job().GetActiveEyeCode(), mFinalToolPath);
 }
 
 void TJobCompanions::DeleteNcPrograms() {

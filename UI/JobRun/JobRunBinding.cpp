@@ -11,6 +11,7 @@
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Languageunit.h"
 #include "UI/NumberItems.h"
+#include "UI/Screens/JobSession.h"
 #include "UI/StatusBar.h"
 #include "src/job/NJob.h"
 #include "src/utils/core/NLog.h"
@@ -40,7 +41,8 @@ TJobRunBinding::TJobRunBinding(TJobForm& form, DcsContext& context, TConversionS
       mFolders(std::move(folders)),
       mHooks(std::move(hooks)),
       mMailbox([&form] { PostJobMessage(&form, NJobMessage::HostStatus); }),
-      mHostJobs(context, *gJob, gJobQueue, sources, *this, loaders),
+      mHostJobs(context, form.GetSession().Job(), form.GetSession().Queue(), sources, *this,
+                loaders),
       mEntry(context, loaders, *this, std::move(requestJob)) {
     THostJobSettings settings;
     settings.PreviousJobsFolder = mFolders.previousJobs;
@@ -73,7 +75,8 @@ void TJobRunBinding::ShowHostStatusText(const std::string& text) {
 
 void TJobRunBinding::LoadNextJob() {
     std::string error;
-    if (!mEntry.LoadNextJob(*gJob, gJobQueue, mFolders.temp, mFolders.previousJobs, &error) &&
+    if (!mEntry.LoadNextJob(mForm.GetSession().Job(), mForm.GetSession().Queue(), mFolders.temp,
+                            mFolders.previousJobs, &error) &&
         !error.empty()) {
         NLog::Write(kBindingLog, NLogCategory::Ui, 1, "Next job not loaded: %s", error.c_str());
     }
@@ -121,7 +124,7 @@ void TJobRunBinding::SelectDrillPanel() {
 
 void TJobRunBinding::ResetJobRunState() {
     CLanguage::StoreItems(mForm.GetItems());
-    gJob->ResetRunState();
+    mForm.GetSession().Job().ResetRunState();
     mForm.LoadAllItems();
     mForm.ResetDrillEntry();
     mForm.OnEyeChanged(nullptr, 0);
@@ -135,7 +138,7 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.FillFinishingToolList();
     mForm.FillFinishingCutterList();
     mForm.LinkEqualEyeValues();
-    mForm.SetGrooveJobLoaded(gJob->GetFrameType() == NJob::kGroove);
+    mForm.SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
     mForm.FillFrameTypeList();
     mForm.LoadAllItems();
     mForm.ResetDrillEntry();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QTabBar>
 #include <utility>
 
 #include "UI/CaptionItems.h"
@@ -15,6 +16,7 @@
 #include "UI/Languageunit.h"
 #include "UI/MessageItems.h"
 #include "UI/NumberItems.h"
+#include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/StatusBar.h"
@@ -44,6 +46,26 @@ constexpr TNavigationButton kNavigation[] = {
     {TFrameForm::TTarget::Maintenance, "MaintenanceButton", "BTN_MAINTENANCE", "Maint."},
     {TFrameForm::TTarget::Diagnostics, "DiagnosticsButton", "BTN_DIAGNOSTICS", "Diag."},
 };
+
+TScreenId ScreenOf(TFrameForm::TTarget target) {
+    switch (target) {
+        case TFrameForm::TTarget::Job:
+            return TScreenId::Job;
+        case TFrameForm::TTarget::Setup:
+            return TScreenId::Setup;
+        case TFrameForm::TTarget::Tool:
+            return TScreenId::Tool;
+        case TFrameForm::TTarget::Material:
+            return TScreenId::Material;
+        case TFrameForm::TTarget::Calibration:
+            return TScreenId::Calibration;
+        case TFrameForm::TTarget::Maintenance:
+            return TScreenId::Maintenance;
+        case TFrameForm::TTarget::Diagnostics:
+            return TScreenId::Diagnostics;
+    }
+    return TScreenId::Job;
+}
 
 constexpr const char* kFrameNames[4] = {"Plastic", "Metal", "Rimless", "Groove"};
 
@@ -86,7 +108,12 @@ constexpr int kRowHeight = 50;
 
 }  // namespace
 
-TFrameForm::TFrameForm(QWidget* owner) : TBlankForm(owner) {
+TFrameForm::TFrameForm(TScreenContext& context, QWidget* owner) : TFrameForm(owner, &context) {}
+
+TFrameForm::TFrameForm(QWidget* owner) : TFrameForm(owner, nullptr) {}
+
+TFrameForm::TFrameForm(QWidget* owner, TScreenContext* context)
+    : TBlankForm(owner), mContext(context) {
     setWindowTitle("Frame Screen");
     setObjectName("FrameForm");
     SetBorderIcons();
@@ -125,15 +152,22 @@ void TFrameForm::CreateItems() {
     };
     for (const TNavigationButton& entry : kNavigation) {
         if (entry.target == TTarget::Calibration) {
-            auto* tab = makeButton("FrameButton", "Frame");
-            tab->setCheckable(true);
-            tab->setChecked(true);
-            // A touch on the tab only ends there.
+            // The screen's own entry: a tab control of one tab. A touch on it only ends there.
+            auto* tab = new QTabBar(this);
+            tab->setObjectName("FrameButton");
+            tab->addTab(QStringLiteral("Frame"));
+            tab->setExpanding(true);
+            tab->setGeometry(900, top, 110, 50);
+            tab->setFocusPolicy(Qt::NoFocus);
             tab->installEventFilter(this);
-            Add<CButtonItem>("BTN_FRAME", tab, QStringLiteral("Frame"));
+            top += 54;
+            Add<CTabControlItem>("BTN_FRAME", tab, QStringLiteral("Frame"));
         }
         QPushButton* button = makeButton(entry.name, entry.caption);
         mButtons[entry.target] = button;
+        if (mContext != nullptr && mContext->navigator != nullptr) {
+            button->setEnabled(mContext->navigator->IsBuilt(ScreenOf(entry.target)));
+        }
         const TTarget target = entry.target;
         QObject::connect(button, &QPushButton::clicked, this, [this, target] { Navigate(target); });
         if (entry.target == TTarget::Job) {
@@ -186,7 +220,7 @@ void TFrameForm::CreateItems() {
                                 QString::fromUtf8(kCheckTexts[c].help));
     }
 
-    NSetup& setup = NSetup::Program();
+    NSetup& setup = Settings();
     for (int row = 0; row < 4; ++row) {
         const int rowTop = kRowTop + row * kRowHeight;
         const std::string number = std::to_string(row + 1);
@@ -244,16 +278,16 @@ QPushButton* TFrameForm::GetButton(TTarget target) const {
 }
 
 void TFrameForm::RegisterTexts() {
-    if (CLanguage::Current() != nullptr) {
-        CLanguage::Current()->ExportForm(kSection, mItems);
+    if (CLanguage* language = Language()) {
+        language->ExportForm(kSection, mItems);
     }
 }
 
 void TFrameForm::showEvent(QShowEvent* event) {
     mShowing = true;
     TBlankForm::showEvent(event);
-    if (CLanguage::Current() != nullptr) {
-        CLanguage::Current()->TranslateItems(kSection, mItems);
+    if (CLanguage* language = Language()) {
+        language->TranslateItems(kSection, mItems);
     }
     if (GetKeypad() != nullptr) {
         GetKeypad()->TranslateTexts();
@@ -346,17 +380,28 @@ void TFrameForm::Navigate(TTarget target) {
         mCurrentItem->Validate();
     }
     CLanguage::StoreItems(mItems);
-    if (!NSetup::Program().Save()) {
+    if (!Settings().Save()) {
         NLog::Write(FrameScreenLog(), NLogCategory::Ui, 1,
-                    "The frame settings were not saved to %s",
-                    NSetup::Program().FilePath().c_str());
+                    "The frame settings were not saved to %s", Settings().FilePath().c_str());
     }
     auto found = mScreens.find(target);
     QWidget* screen = found != mScreens.end() ? found->second : nullptr;
     if (screen == nullptr) {
+        if (mContext != nullptr && mContext->navigator != nullptr) {
+            mContext->navigator->Show(ScreenOf(target), this);
+        }
         return;
     }
     screen->move(pos());
     screen->show();
     hide();
+}
+
+NSetup& TFrameForm::Settings() const {
+    return mContext != nullptr && mContext->settings != nullptr ? *mContext->settings
+                                                                : NSetup::Program();
+}
+
+CLanguage* TFrameForm::Language() const {
+    return mContext != nullptr ? mContext->Language() : CLanguage::Current();
 }

@@ -4,6 +4,10 @@
 // to a job's size when its frame type changes, and whether polishing and the front and back
 // safety bevels are on by default. Its items are bound to the settings' frame groups; the
 // values reach the settings file when the operator leaves through a navigation button.
+//
+// Made by the screen registry from the screen context: the settings it edits, the language and
+// the navigator its buttons ask for the other screens (a button whose screen is not built is
+// disabled).
 
 #include <array>
 #include <cstdint>
@@ -13,6 +17,9 @@
 #include "UI/Textitemunit.h"
 
 class CCheckEditItem;
+class CLanguage;
+class NSetup;
+struct TScreenContext;
 class CFloatEditItem;
 class CStringItem;
 class QLabel;
@@ -25,10 +32,14 @@ public:
     // The screens the navigation buttons lead to.
     enum class TTarget { Job, Setup, Tool, Material, Calibration, Maintenance, Diagnostics };
 
+    // Over the context's settings, language and navigator.
+    explicit TFrameForm(TScreenContext& context, QWidget* owner = nullptr);
+    // Over the program's settings and language, with no navigator (a button only saves unless
+    // SetScreen named its screen).
     explicit TFrameForm(QWidget* owner = nullptr);
     ~TFrameForm() override;
 
-    // The screen a navigation button shows (none: the button only saves).
+    // The screen a navigation button shows, before the navigator's (none: the button only saves).
     void SetScreen(TTarget target, QWidget* screen) { mScreens[target] = screen; }
 
     // Saves the items' values to the settings file and shows the target screen in this form's
@@ -56,12 +67,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    TFrameForm(QWidget* owner, TScreenContext* context);
     template <typename T, typename... Args>
     T* Add(Args&&... args);
     void CreateItems();
+    NSetup& Settings() const;
+    CLanguage* Language() const;
     void Activate();
     void AfterPaint();
 
+    TScreenContext* mContext = nullptr;
     TItemList mItems;
     CTextItem* mCurrentItem = nullptr;
     int mCurrentItemIndex = -1;

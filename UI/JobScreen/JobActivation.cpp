@@ -15,6 +15,8 @@
 #include "UI/Languageunit.h"
 #include "UI/MessageItems.h"
 #include "UI/PasswordUnit.h"
+#include "UI/Screens/JobSession.h"
+#include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/StatusBar.h"
@@ -84,8 +86,8 @@ void TJobForm::FormShow() {
     if (!mFullInstance) {
         return;
     }
-    if (CLanguage::Current() != nullptr) {
-        CLanguage::Current()->TranslateItems("Job Screen", mItems);
+    if (Language() != nullptr) {
+        Language()->TranslateItems("Job Screen", mItems);
     }
     if (GetKeypad() != nullptr) {
         GetKeypad()->TranslateTexts();
@@ -100,7 +102,7 @@ void TJobForm::FormShow() {
     FillFinishingToolList();
     FillFinishingCutterList();
     FillShelvingToolList();
-    NSetup& setup = NSetup::Program();
+    NSetup& setup = Settings();
     if (GetStatusBar() != nullptr) {
         GetStatusBar()->SetPanelText(0, QString::fromUtf8(setup.MachineSoftwareVersion));
     }
@@ -152,7 +154,7 @@ void TJobForm::FormActivate() {
             feedRate->hide();
         }
         ShowSideFrame(TSideFrame::Drill);
-        NSetup& setup = NSetup::Program();
+        NSetup& setup = Settings();
         const int32_t today = mToday();
         if (setup.LastBackup + kBackupDays <= today) {
             setup.LastBackup = today;
@@ -215,9 +217,10 @@ void TJobForm::ShowToolScreen() {
         mMsgVerifyToolConfig->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
     }
     mToolConfigError = false;
-    if (mSlots.showToolScreen) {
-        mSlots.showToolScreen();
-        hide();
+    if (mContext == nullptr || mContext->navigator == nullptr ||
+        !mContext->navigator->Show(TScreenId::Tool, this)) {
+        NLog::Write(mLog, NLogCategory::Ui, 2,
+                    "The tool screen is not built; the job screen stays");
     }
 }
 
@@ -236,8 +239,7 @@ void TJobForm::OfferWarmup() {
     if (!mEnvironment.IsMachineOnline()) {
         return;
     }
-    const int32_t kind =
-        WarmupKind(mEnvironment.SpindleType(), NSetup::Program().LastWarmup, mToday());
+    const int32_t kind = WarmupKind(mEnvironment.SpindleType(), Settings().LastWarmup, mToday());
     if (kind == 0) {
         // Told, so that whoever drives the screen knows no warm-up box is coming.
         NLog::Write(mLog, NLogCategory::Ui, 5, "Spindle warm-up not due");
@@ -270,7 +272,11 @@ void TJobForm::OfferWarmup() {
 
 // ---- Navigation and shutdown ---------------------------------------------------------------
 
-void TJobForm::SetupButtonClick() {
+bool TJobForm::LeaveForScreen() {
+    if (mSession->IsWithCycle()) {
+        NLog::Write(mLog, NLogCategory::Ui, 2, "A cycle holds the job; the job screen stays");
+        return false;
+    }
     if (mCurrentItem != nullptr) {
         mCurrentItem->Validate();
     }
@@ -279,9 +285,18 @@ void TJobForm::SetupButtonClick() {
     if (TPasswordForm* password = TPasswordForm::Program()) {
         password->Lock();
     }
-    if (mSlots.showSetupScreen) {
-        mSlots.showSetupScreen();
-        hide();
+    return true;
+}
+
+void TJobForm::SetupButtonClick() {
+    TNavigator* navigator = mContext != nullptr ? mContext->navigator : nullptr;
+    if (navigator == nullptr || !navigator->IsBuilt(TScreenId::Setup)) {
+        NLog::Write(mLog, NLogCategory::Ui, 2,
+                    "The setup screen is not built; the job screen stays");
+        return;
+    }
+    if (LeaveForScreen()) {
+        navigator->Show(TScreenId::Setup, this);
     }
 }
 
@@ -320,7 +335,7 @@ void TJobForm::AutoStart() {
     if (!mShown.load()) {
         return;
     }
-    const bool automation = NSetup::Program().Automation != 0;
+    const bool automation = Settings().Automation != 0;
     const bool idle = automation ? !mAutomationRunning : !mCycleRunning;
     if (idle && mSlots.pressStart) {
         mSlots.pressStart();
@@ -341,10 +356,10 @@ void TJobForm::LowAirTimerTimer() {
 }
 
 void TJobForm::LensPreviewTimerTimer() {
-    if (mShownSideFrame != TSideFrame::Preview || gJob == nullptr) {
+    if (mShownSideFrame != TSideFrame::Preview || mJob == nullptr) {
         return;
     }
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = mJob->GetActiveFinishedLens();
     if (lens == nullptr) {
         return;
     }
@@ -364,7 +379,7 @@ void TJobForm::UpdateFinalToolPath(bool red) {
     if (!mFinalToolPathStale) {
         return;
     }
-    const NEye* eye = gJob != nullptr ? gJob->GetActiveEye() : nullptr;
+    const NEye* eye = mJob != nullptr ? mJob->GetActiveEye() : nullptr;
     bool show = !red && eye != nullptr && eye->IsRecut();
     if (show && !mFinalToolPathHeld) {
         mFinalToolPathHeld = mSlots.loadFinalToolPath && mSlots.loadFinalToolPath() > 0;

@@ -41,20 +41,20 @@ bool TJobForm::MayRebuildLensRules() const {
     }
     // The items are loaded unless a reload of all of them is under way (it quiets the
     // handlers).
-    const NEye* eye = gJob->GetActiveEye();
+    const NEye* eye = mJob->GetActiveEye();
     return eye != nullptr && !eye->IsRecut() && mCallbacksActive;
 }
 
 void TJobForm::FillCycleInput(NCycleParams& params) {
-    const NSetup& setup = NSetup::Program();
+    const NSetup& setup = Settings();
     NListOfTools* tools = mEnvironment.ToolCatalogue();
     NListOfMaterials* materials = tools != nullptr ? tools->GetMaterials() : nullptr;
-    const bool right = gJob->GetActiveEyeCode() == 'R';
-    NEye* eye = right ? gJob->GetRightEye() : gJob->GetLeftEye();
+    const bool right = mJob->GetActiveEyeCode() == 'R';
+    NEye* eye = right ? mJob->GetRightEye() : mJob->GetLeftEye();
     NLens* finished = eye->GetFinishedLens();
-    NLens* finishedLenses[] = {gJob->GetRightEye()->GetFinishedLens(),
-                               gJob->GetLeftEye()->GetFinishedLens()};
-    const int32_t frame = gJob->GetFrameType();
+    NLens* finishedLenses[] = {mJob->GetRightEye()->GetFinishedLens(),
+                               mJob->GetLeftEye()->GetFinishedLens()};
+    const int32_t frame = mJob->GetFrameType();
 
     for (NLens* lens : finishedLenses) {
         lens->SetFrontBevelLimit(setup.BevelFrontMinDist);
@@ -74,7 +74,7 @@ void TJobForm::FillCycleInput(NCycleParams& params) {
     const bool rimlessLike = frame == NJob::kRimless || frame == NJob::kGroove;
     params.SetRoughDifferential(rimlessLike ? setup.RoughDifferentialRimless
                                             : setup.RoughDifferential);
-    params.SetFullRimFrame(gJob->IsFullRimFrame());
+    params.SetFullRimFrame(mJob->IsFullRimFrame());
     finished->GetCustomFrame()->SetEnabled(frame == NJob::kCustom ||
                                            eye->GetLastFrameType() == NJob::kCustom);
     params.SetVelScan(setup.VelScan);
@@ -109,12 +109,12 @@ void TJobForm::FillCycleInput(NCycleParams& params) {
     // only through the sanitizer, and a number that names no file leaves the input incomplete.
     bool complete = true;
     params.mJobFile.clear();
-    if (auto name = NUtils::TrySanitizeFileName(gJob->GetNumber())) {
+    if (auto name = NUtils::TrySanitizeFileName(mJob->GetNumber())) {
         params.mJobFile = std::string(setup.PreviousJobsFolder) + "/" + *name + ".xml";
     } else {
         complete = false;
         NLog::Write(mLog, NLogCategory::Ui, 4, "No job file for job number \"%s\".",
-                    gJob->GetNumber());
+                    mJob->GetNumber());
     }
     params.mActiveEyeCode = right ? 'R' : 'L';
     params.mProbeDeltaWarning = setup.ProbeDeltaWarning;
@@ -151,7 +151,7 @@ void TJobForm::FillCycleInput(NCycleParams& params) {
 }
 
 void TJobForm::PositionBlankEdges() {
-    for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+    for (NEye* eye : {mJob->GetRightEye(), mJob->GetLeftEye()}) {
         if (eye->IsRecut()) {
             continue;
         }
@@ -159,7 +159,7 @@ void TJobForm::PositionBlankEdges() {
         const NLens* finished = eye->GetFinishedLens();
         const double horizontal = finished->GetDecentrationX();
         const double vertical = finished->GetDecentrationY();
-        const double x = eye == gJob->GetRightEye() ? -horizontal : horizontal;
+        const double x = eye == mJob->GetRightEye() ? -horizontal : horizontal;
         blank->GetEdge()->MakeCircle(blank->GetDiameter(), kFallbackBlankDiameter, x, -vertical);
     }
 }

@@ -336,7 +336,7 @@ std::vector<CTextItem*> TJobForm::DrillEntryItems() const {
 }
 
 NDrillFeature* TJobForm::TwinOf(const NDrillFeature& feature) const {
-    NLens* other = gJob->GetOtherFinishedLens();
+    NLens* other = mJob->GetOtherFinishedLens();
     return other != nullptr ? other->FindDrillFeatureByUuid(feature.GetUuid()) : nullptr;
 }
 
@@ -354,7 +354,7 @@ void TJobForm::ResetDrillEntry() {
     }
     mDrillTypeItem->SetValue(0);
     mDrillCoordinateSystemItem->SetValue(' ');
-    mDrillCoordinateSystemItem->SetValue(NSetup::Program().DefaultDrillReference);
+    mDrillCoordinateSystemItem->SetValue(Settings().DefaultDrillReference);
     for (double* value : {mDrillStartXValue, mDrillStartYValue, mDrillDiameterValue,
                           mDrillEndXValue, mDrillEndYValue, mDrillDepthValueValue,
                           mDrillLateralAngleValue, mDrillVerticalAngleValue}) {
@@ -396,7 +396,7 @@ void TJobForm::BlankDrillEntry(bool blank) {
 }
 
 void TJobForm::UpdateFeatureButtons() {
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = mJob->GetActiveFinishedLens();
     const bool selected = lens != nullptr && lens->HasSelectedDrillFeature();
     for (const char* name : {"RemoveFeatureButton", "NextFeatureButton", "PrevFeatureButton"}) {
         FindControl(name)->setEnabled(selected);
@@ -404,13 +404,13 @@ void TJobForm::UpdateFeatureButtons() {
 }
 
 void TJobForm::ClearFeatureSelection() {
-    gJob->GetRightEye()->GetFinishedLens()->ClearDrillFeatureSelection();
-    gJob->GetLeftEye()->GetFinishedLens()->ClearDrillFeatureSelection();
+    mJob->GetRightEye()->GetFinishedLens()->ClearDrillFeatureSelection();
+    mJob->GetLeftEye()->GetFinishedLens()->ClearDrillFeatureSelection();
     BlankDrillEntry(true);
 }
 
 void TJobForm::SelectFeature(int32_t index) {
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = mJob->GetActiveFinishedLens();
     NDrillFeature* feature = lens != nullptr ? lens->GetDrillFeatureAt(index) : nullptr;
     if (feature == nullptr) {
         return;
@@ -440,7 +440,7 @@ void TJobForm::AddFeatureButtonClick() {
     if (mEditedFeature == mEntryFeature.get()) {
         LimitDrillCoordinates();
     }
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = mJob->GetActiveFinishedLens();
     if (lens == nullptr || mEditedFeature != mEntryFeature.get() ||
         mEntryFeature->GetFeatureType() <= 0 || NUtils::IsUnset(mEntryFeature->GetFeatureType())) {
         return;
@@ -461,8 +461,8 @@ void TJobForm::AddFeatureButtonClick() {
         auto twin = std::make_unique<NDrillFeature>(*added);
         // The other eye is drawn mirrored: a centred X changes sign there.
         twin->MirrorForOtherEye();
-        twin->SetFeatureId(gJob->GetOtherFinishedLens()->GetDrillFeatureCount());
-        gJob->GetOtherFinishedLens()->AppendDrillFeature(std::move(twin));
+        twin->SetFeatureId(mJob->GetOtherFinishedLens()->GetDrillFeatureCount());
+        mJob->GetOtherFinishedLens()->AppendDrillFeature(std::move(twin));
     }
     ClearFeatureSelection();
     ResetDrillEntry();
@@ -470,7 +470,7 @@ void TJobForm::AddFeatureButtonClick() {
 }
 
 void TJobForm::RemoveFeatureButtonClick() {
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = mJob->GetActiveFinishedLens();
     if (lens == nullptr || !lens->HasSelectedDrillFeature()) {
         return;
     }
@@ -482,14 +482,14 @@ void TJobForm::RemoveFeatureButtonClick() {
     }
     // The editors must not keep addresses in a feature about to go.
     PointDrillValues(mEntryFeature.get());
-    gJob->GetRightEye()->GetFinishedLens()->RemoveSelectedDrillFeature();
-    gJob->GetLeftEye()->GetFinishedLens()->RemoveSelectedDrillFeature();
+    mJob->GetRightEye()->GetFinishedLens()->RemoveSelectedDrillFeature();
+    mJob->GetLeftEye()->GetFinishedLens()->RemoveSelectedDrillFeature();
     ResetDrillEntry();
     RequestRedraw();
 }
 
 void TJobForm::NextFeatureButtonClick() {
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = mJob->GetActiveFinishedLens();
     if (lens == nullptr || !lens->HasSelectedDrillFeature()) {
         return;
     }
@@ -500,7 +500,7 @@ void TJobForm::NextFeatureButtonClick() {
 }
 
 void TJobForm::PrevFeatureButtonClick() {
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = mJob->GetActiveFinishedLens();
     if (lens == nullptr || !lens->HasSelectedDrillFeature()) {
         return;
     }
@@ -564,11 +564,11 @@ void TJobForm::OnDrillReferenceChanged(QWidget*, uint16_t key) {
         !NUtils::IsUnset(mEditedFeature->GetStartX()) && !NUtils::IsUnset(reference)) {
         NDrillFeature* twin =
             mEditedFeature != mEntryFeature.get() ? TwinOf(*mEditedFeature) : nullptr;
-        const int32_t code = gJob->GetActiveEyeCode();
-        mEditedFeature->ApplyCoordinateSystem(*gJob->GetActiveFinishedLens()->GetEdge(), code);
+        const int32_t code = mJob->GetActiveEyeCode();
+        mEditedFeature->ApplyCoordinateSystem(*mJob->GetActiveFinishedLens()->GetEdge(), code);
         if (twin != nullptr) {
             twin->SetCoordinateSystem(reference, false);
-            twin->ApplyCoordinateSystem(*gJob->GetOtherFinishedLens()->GetEdge(),
+            twin->ApplyCoordinateSystem(*mJob->GetOtherFinishedLens()->GetEdge(),
                                         code == 'R' ? 'L' : 'R');
         }
         for (CTextItem* item :
@@ -651,8 +651,8 @@ void TJobForm::GiveTwinDrillValue(QWidget* control) {
         twin->SetEndY(twin->GetStartY());
     }
     if (placeTwin) {
-        const int32_t other = gJob->GetActiveEyeCode() == 'L' ? 'R' : 'L';
-        twin->ApplyCoordinateSystem(*gJob->GetOtherFinishedLens()->GetEdge(), other);
+        const int32_t other = mJob->GetActiveEyeCode() == 'L' ? 'R' : 'L';
+        twin->ApplyCoordinateSystem(*mJob->GetOtherFinishedLens()->GetEdge(), other);
     }
 }
 
@@ -699,7 +699,7 @@ void TJobForm::OnDrillValueChanged(QWidget* control, uint16_t key) {
 void TJobForm::UpdateAddFeatureButton() {
     QWidget* add = FindControl("AddFeatureButton");
     add->setEnabled(false);
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = mJob->GetActiveFinishedLens();
     if (lens == nullptr || lens->HasSelectedDrillFeature()) {
         return;
     }
@@ -758,7 +758,7 @@ void TJobForm::LimitDrillReference() {
     if (mDrillCoordinateSystemItem->GetValue() != 'E') {
         return;
     }
-    const NEdge* edge = gJob->GetActiveFinishedLens()->GetEdge();
+    const NEdge* edge = mJob->GetActiveFinishedLens()->GetEdge();
     const double half = edge->GetBoxHeight() / 2.0;
     CDoubleEditItem* endY = mDrillEndYItem->GetActive() ? mDrillEndYItem : mDrillEndYStartItem;
     for (const double y : {OrZero(mDrillStartYItem->GetValue()), OrZero(endY->GetValue())}) {
@@ -775,7 +775,7 @@ void TJobForm::LimitDrillStartX() {
         mDrillLimitLatch = false;
         return;
     }
-    const double width = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxWidth();
+    const double width = mJob->GetActiveFinishedLens()->GetEdge()->GetBoxWidth();
     const int32_t reference = mDrillCoordinateSystemItem->GetValue();
     LimitDrillValue(mDrillLimitLatch, mDrillStartXItem,
                     [&](double x) { return LimitDrillX(reference, width, x); });
@@ -786,7 +786,7 @@ void TJobForm::LimitDrillEndX() {
         mDrillLimitLatch = false;
         return;
     }
-    const double width = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxWidth();
+    const double width = mJob->GetActiveFinishedLens()->GetEdge()->GetBoxWidth();
     const int32_t reference = mDrillCoordinateSystemItem->GetValue();
     LimitDrillValue(mDrillLimitLatch, mDrillEndXItem,
                     [&](double x) { return LimitDrillX(reference, width, x); });
@@ -797,7 +797,7 @@ void TJobForm::LimitDrillStartY() {
         mDrillLimitLatch = false;
         return;
     }
-    const double bound = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxHeight() / 2.0 + 4.0;
+    const double bound = mJob->GetActiveFinishedLens()->GetEdge()->GetBoxHeight() / 2.0 + 4.0;
     LimitDrillValue(mDrillLimitLatch, mDrillStartYItem,
                     [&](double y) { return std::clamp(y, -bound, bound); });
 }
@@ -807,7 +807,7 @@ void TJobForm::LimitDrillEndY() {
         mDrillLimitLatch = false;
         return;
     }
-    const double half = gJob->GetActiveFinishedLens()->GetEdge()->GetBoxHeight() / 2.0;
+    const double half = mJob->GetActiveFinishedLens()->GetEdge()->GetBoxHeight() / 2.0;
     LimitDrillValue(mDrillLimitLatch, mDrillEndYItem, [&](double y) {
         // Set a hair inside the bound the test uses.
         if (y > half + 4.0) {
@@ -836,11 +836,11 @@ void TJobForm::SelectFeatureByTouch(int x, int y) {
     constexpr int kViewWidth = 282;
     constexpr int kViewHeight = 325;
     constexpr double kPixelsPerMm = 3.41;
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = mJob->GetActiveFinishedLens();
     if (lens == nullptr || lens->GetDrillFeatureCount() == 0) {
         return;
     }
-    const int32_t code = gJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
+    const int32_t code = mJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
     const QWidget* group = code == 'L' ? mLeftLensBox : mRightLensBox;
     const int px = x - group->x() - kViewLeft;
     const int py = y - group->y() - kViewTop;
@@ -882,7 +882,7 @@ void TJobForm::OnDrillBothEyesChanged(QWidget*, uint16_t key) {
     if (key == 0 || mEditedFeature == nullptr || mEditedFeature == mEntryFeature.get()) {
         return;
     }
-    NLens* other = gJob->GetOtherFinishedLens();
+    NLens* other = mJob->GetOtherFinishedLens();
     NDrillFeature* twin = TwinOf(*mEditedFeature);
     if (mDrillBothEyes != 0) {
         // A twin the other eye already holds is kept: a second one would be cut twice.

@@ -204,7 +204,7 @@ void TJobForm::CreateJobNumberItems() {
     auto* hint = AddHint("HNT_JOB_NUMBER", "Enter job number via keypad or barcode.");
     auto* help = AddHelp("HLP_JOB_NUMBER", "Job Number",
                          "Job number may be entered with\nthe keypad or with a barcode wand.");
-    mJobNumberItem = Add<CJobNumber>("EDT_JOB_NUMBER", mJobNumberEdit, gJob->GetNumberBuffer(),
+    mJobNumberItem = Add<CJobNumber>("EDT_JOB_NUMBER", mJobNumberEdit, mJob->GetNumberBuffer(),
                                      static_cast<int32_t>(NJob::GetNumberLength()), hint, help,
                                      Handler(&TJobForm::OnJobNumberEntered));
 }
@@ -223,7 +223,7 @@ void TJobForm::CreateEyeItems() {
     QWidget* edit = FindControl("EyeEdit");
     Add<CListEntry>("LST_EYE_RIGHT", QStringLiteral("Right"), 'R', group, edit);
     Add<CListEntry>("LST_EYE_LEFT", QStringLiteral("Left"), 'L', group, edit);
-    mEyeItem = Add<CListEditItem>("EDT_EYE", edit, gJob->GetActiveEyeRef(), group, hint, help,
+    mEyeItem = Add<CListEditItem>("EDT_EYE", edit, mJob->GetActiveEyeRef(), group, hint, help,
                                   Handler(&TJobForm::OnEyeChanged));
 }
 
@@ -242,7 +242,7 @@ void TJobForm::CreateSizeItems() {
         "Size depending on the Size Dimension field on the Setup Preference screen.");
     mSizeItem =
         Add<CDoubleEditItem>("EDT_SIZE", static_cast<QLineEdit*>(FindControl("SizeEdit")),
-                             &EdgeOf(gJob, 'R')->GetSizeParam(), &EdgeOf(gJob, 'L')->GetSizeParam(),
+                             &EdgeOf(mJob, 'R')->GetSizeParam(), &EdgeOf(mJob, 'L')->GetSizeParam(),
                              -40.0, 260.0, 2, hint, help, Handler(&TJobForm::OnSizeChanged));
     mSizeItem->SetDisplayFlags(true, false);
     ApplySizeLabel();
@@ -251,7 +251,7 @@ void TJobForm::CreateSizeItems() {
 // The size field's caption names what an offset is applied to: the box width ("Box Size") or
 // the circumference ("Circ. Size"), after the set-up's size dimension.
 void TJobForm::ApplySizeLabel() {
-    const bool circumference = NSetup::Program().SizeDimension == 1;
+    const bool circumference = Settings().SizeDimension == 1;
     (circumference ? mBoxSizeLabel : mCircSizeLabel)->SetAlternate(false);
     (circumference ? mCircSizeLabel : mBoxSizeLabel)->SetAlternate(true);
 }
@@ -274,7 +274,7 @@ void TJobForm::CreateFrameTypeItems() {
     auto* help = AddHelp("HLP_FRAME", "Frame", "Select the type of frame for these lenses.");
     mFrameGroup = NewGroup();
     mFrameItem =
-        Add<CListEditItem>("EDT_FRAME", FindControl("FrameEdit"), gJob->GetFrameTypeRef(),
+        Add<CListEditItem>("EDT_FRAME", FindControl("FrameEdit"), mJob->GetFrameTypeRef(),
                            mFrameGroup, hint, help, Handler(&TJobForm::OnFrameTypeChanged));
 }
 
@@ -284,8 +284,8 @@ void TJobForm::CreateMaterialItems() {
     auto* help = AddHelp("HLP_MATERIAL", "Material", "Select the material to edge.");
     mMaterialGroup = NewGroup();
     mMaterialItem =
-        Add<CComboBoxItem>("CBX_MATERIAL", mMaterialComboBox, gJob->GetRightEye()->GetMaterialRef(),
-                           gJob->GetLeftEye()->GetMaterialRef(), mMaterialGroup, hint, help,
+        Add<CComboBoxItem>("CBX_MATERIAL", mMaterialComboBox, mJob->GetRightEye()->GetMaterialRef(),
+                           mJob->GetLeftEye()->GetMaterialRef(), mMaterialGroup, hint, help,
                            Handler(&TJobForm::OnMaterialChanged));
     FillMaterialList();
 }
@@ -331,8 +331,8 @@ void TJobForm::CreateCheckItems() {
         auto* hint = AddHint(c.hintKey, c.hint);
         auto* help = AddHelp(c.helpKey, c.helpTitle, c.helpText);
         auto* item = Add<CCheckEditItem>(
-            c.key, static_cast<QCheckBox*>(FindControl(c.box)), &(EdgeOf(gJob, 'R')->*c.param)(),
-            &(EdgeOf(gJob, 'L')->*c.param)(), hint, help, Handler(c.handler));
+            c.key, static_cast<QCheckBox*>(FindControl(c.box)), &(EdgeOf(mJob, 'R')->*c.param)(),
+            &(EdgeOf(mJob, 'L')->*c.param)(), hint, help, Handler(c.handler));
         item->SetCopyToOtherEye(true);
         return item;
     };
@@ -347,12 +347,12 @@ void TJobForm::CreateCheckItems() {
                          "Select this option to safety bevel the edge of the lens.");
     mSafetyBevelFrontItem = Add<CCheckEditItem>(
         "CHK_SAFETY_BEVEL_FRONT", static_cast<QCheckBox*>(FindControl("FrontSBCheckBox")),
-        &EdgeOf(gJob, 'R')->GetFrontSBParam(), &EdgeOf(gJob, 'L')->GetFrontSBParam(), hint, help,
+        &EdgeOf(mJob, 'R')->GetFrontSBParam(), &EdgeOf(mJob, 'L')->GetFrontSBParam(), hint, help,
         Handler(&TJobForm::OnEdgeChoiceChanged));
     mSafetyBevelFrontItem->SetCopyToOtherEye(true);
     mSafetyBevelBackItem = Add<CCheckEditItem>(
         "CHK_SAFETY_BEVEL_BACK", static_cast<QCheckBox*>(FindControl("BackSBCheckBox")),
-        &EdgeOf(gJob, 'R')->GetBackSBParam(), &EdgeOf(gJob, 'L')->GetBackSBParam(), hint, help,
+        &EdgeOf(mJob, 'R')->GetBackSBParam(), &EdgeOf(mJob, 'L')->GetBackSBParam(), hint, help,
         Handler(&TJobForm::OnEdgeChoiceChanged));
     mSafetyBevelBackItem->SetCopyToOtherEye(true);
     const Check polish = {"LBL_POLISH",
@@ -416,12 +416,12 @@ void TJobForm::CreateBevelItems() {
     Add<CListEntry>("LST_BEVEL_STANDARD", QStringLiteral("Standard"), 99, rimless, mBevelEdit);
     mBevelEdit->resize(127, mBevelEdit->height());
     mBevelItem =
-        Add<CListEditItem>("EDT_BEVEL", mBevelEdit, &Finished(gJob, 'R')->BevelPositionRef(),
-                           &Finished(gJob, 'L')->BevelPositionRef(), group, hint, help,
+        Add<CListEditItem>("EDT_BEVEL", mBevelEdit, &Finished(mJob, 'R')->BevelPositionRef(),
+                           &Finished(mJob, 'L')->BevelPositionRef(), group, hint, help,
                            Handler(&TJobForm::OnBevelTypeChanged));
     mRimlessBevelItem = Add<CListEditItem>("EDT_RIMLESS_BEVEL", mBevelEdit,
-                                           &Finished(gJob, 'R')->RimlessPositionRef(),
-                                           &Finished(gJob, 'L')->RimlessPositionRef(), rimless,
+                                           &Finished(mJob, 'R')->RimlessPositionRef(),
+                                           &Finished(mJob, 'L')->RimlessPositionRef(), rimless,
                                            hint, help, Handler(&TJobForm::OnBevelTypeChanged));
     mRimlessBevelItem->SetActive(false);
 }
@@ -431,8 +431,8 @@ void TJobForm::CreateBevelModifierItems() {
     auto* baseHelp =
         AddHelp("HLP_BEVEL_BASE_CURVE", "Base Curve", "Specifies the curve to follow in diopters");
     mBevelBaseCurveItem = Add<CDoubleEditItem>(
-        "EDT_BEVEL_BASE_CURVE", mBevelBaseCurveEdit, &Finished(gJob, 'R')->BevelCurveParam(),
-        &Finished(gJob, 'L')->BevelCurveParam(), 0.0, 12.0, 1, baseHint, baseHelp,
+        "EDT_BEVEL_BASE_CURVE", mBevelBaseCurveEdit, &Finished(mJob, 'R')->BevelCurveParam(),
+        &Finished(mJob, 'L')->BevelCurveParam(), 0.0, 12.0, 1, baseHint, baseHelp,
         Handler(&TJobForm::OnBevelValueChanged));
     mBevelBaseCurveItem->AllowUnset();
     auto* modHint = AddHint("HNT_BEVEL_MODIFIER", "Enter the bevel modifier for this bevel type.");
@@ -442,8 +442,8 @@ void TJobForm::CreateBevelModifierItems() {
         "Specifies the fixed distance from the lens back in millimeters.\n\nBase - Specifies "
         "the minimum distance from the lens front in millimeters.\n");
     mBevelModifierItem = Add<CDoubleEditItem>(
-        "EDT_BEVEL_MODIFIER", mBevelModifierEdit, &Finished(gJob, 'R')->BevelModifierParam(),
-        &Finished(gJob, 'L')->BevelModifierParam(), 0.0, 12.0, 2, modHint, modHelp,
+        "EDT_BEVEL_MODIFIER", mBevelModifierEdit, &Finished(mJob, 'R')->BevelModifierParam(),
+        &Finished(mJob, 'L')->BevelModifierParam(), 0.0, 12.0, 2, modHint, modHelp,
         Handler(&TJobForm::OnBevelValueChanged));
     auto* pctHint = AddHint("HNT_BEVEL_PERCENT", "Enter the bevel percent position.");
     auto* pctHelp = AddHelp(
@@ -451,8 +451,8 @@ void TJobForm::CreateBevelModifierItems() {
         "Percent - Specifies the percentage distance from the lens front in millimeters.\n\n"
         "Base% - Specifies the minimum distance from the lens front as a percentage.\n");
     mBevelPercentItem = Add<CDoubleEditItem>(
-        "EDT_BEVEL_PERCENT", mBevelModifierEdit, &Finished(gJob, 'R')->BevelPercentParam(),
-        &Finished(gJob, 'L')->BevelPercentParam(), 0.0, 99.9, 1, pctHint, pctHelp,
+        "EDT_BEVEL_PERCENT", mBevelModifierEdit, &Finished(mJob, 'R')->BevelPercentParam(),
+        &Finished(mJob, 'L')->BevelPercentParam(), 0.0, 99.9, 1, pctHint, pctHelp,
         Handler(&TJobForm::OnBevelValueChanged));
 }
 
@@ -487,8 +487,8 @@ void TJobForm::CreateEdgeAngleItems() {
 }
 
 void TJobForm::PointEdgeAngles(bool rimlessLike) {
-    NEdge* right = EdgeOf(gJob, 'R');
-    NEdge* left = EdgeOf(gJob, 'L');
+    NEdge* right = EdgeOf(mJob, 'R');
+    NEdge* left = EdgeOf(mJob, 'L');
     mRightEdgeAngleValue = rimlessLike ? &right->GetRimlessAngleCode() : &right->GetEdgeAngleCode();
     mLeftEdgeAngleValue = rimlessLike ? &left->GetRimlessAngleCode() : &left->GetEdgeAngleCode();
     mRightEdgeAngleModifierValue =
@@ -509,8 +509,8 @@ void TJobForm::CreateGrooveAngleItems() {
     // The Fixed and Dynamic entries of the edge angle.
     CListGroup* group = mEdgeAngleGroup;
     mGrooveAngleItem = Add<CListEditItem>("EDT_GROOVE_ANGLE", FindControl("GrooveAngleEdit"),
-                                          &EdgeOf(gJob, 'R')->GetGrooveAngleCode(),
-                                          &EdgeOf(gJob, 'L')->GetGrooveAngleCode(), group, hint,
+                                          &EdgeOf(mJob, 'R')->GetGrooveAngleCode(),
+                                          &EdgeOf(mJob, 'L')->GetGrooveAngleCode(), group, hint,
                                           help, Handler(&TJobForm::OnGrooveAngleChanged));
     auto* modHint =
         AddHint("HNT_GROOVE_ANGLE_MODIFIER", "Enter the desired groove angle, in degrees.");
@@ -519,8 +519,8 @@ void TJobForm::CreateGrooveAngleItems() {
     mGrooveAngleModifierItem =
         Add<CDoubleEditItem>("EDT_GROOVE_ANGLE_MODIFIER",
                              static_cast<QLineEdit*>(FindControl("GrooveAngleModifierEdit")),
-                             &EdgeOf(gJob, 'R')->GetGrooveAngleModifierParam(),
-                             &EdgeOf(gJob, 'L')->GetGrooveAngleModifierParam(), 0.0, 55.0, 0,
+                             &EdgeOf(mJob, 'R')->GetGrooveAngleModifierParam(),
+                             &EdgeOf(mJob, 'L')->GetGrooveAngleModifierParam(), 0.0, 55.0, 0,
                              modHint, modHelp, Handler(&TJobForm::OnGrooveAngleModifierChanged));
 }
 
@@ -566,9 +566,9 @@ void TJobForm::CreateToolEntries() {
 }
 
 void TJobForm::CreateToolItems() {
-    auto eyeRefs = [](int32_t* (NEye::*ref)()) {
-        return std::pair<int32_t*, int32_t*>((gJob->GetRightEye()->*ref)(),
-                                             (gJob->GetLeftEye()->*ref)());
+    auto eyeRefs = [this](int32_t* (NEye::*ref)()) {
+        return std::pair<int32_t*, int32_t*>((mJob->GetRightEye()->*ref)(),
+                                             (mJob->GetLeftEye()->*ref)());
     };
     // Roughing.
     Add<CGroupBoxItem>("GBX_ROUGHING_TOOL",
@@ -646,8 +646,8 @@ void TJobForm::CreateShelfItems() {
     grooved->Add(base);
     Add<CListEntry>("LST_BEVEL_BEVEL", QStringLiteral("Bevel"), 6, bevelled, mShelfPositionEdit);
     Add<CListEntry>("LST_BEVEL_GROOVE", QStringLiteral("Groove"), 6, grooved, mShelfPositionEdit);
-    int32_t* right = &Finished(gJob, 'R')->ShelfPositionRef();
-    int32_t* left = &Finished(gJob, 'L')->ShelfPositionRef();
+    int32_t* right = &Finished(mJob, 'R')->ShelfPositionRef();
+    int32_t* left = &Finished(mJob, 'L')->ShelfPositionRef();
     mShelfPositionItem =
         Add<CListEditItem>("EDT_SHELF_POSITION", mShelfPositionEdit, right, left, bevelled, hint,
                            help, Handler(&TJobForm::OnShelfPositionChanged));
@@ -664,8 +664,8 @@ void TJobForm::CreateShelfItems() {
     help = AddHelp("HLP_SHELF_BASE_CURVE", "Shelf Base Curve",
                    "Specifies the curve to follow in diopters.");
     mShelfBaseCurveItem = Add<CDoubleEditItem>(
-        "EDT_SHELF_BASE_CURVE", mShelfBaseCurveEdit, &Finished(gJob, 'R')->ShelfCurveParam(),
-        &Finished(gJob, 'L')->ShelfCurveParam(), 0.0, 12.0, 2, hint, help,
+        "EDT_SHELF_BASE_CURVE", mShelfBaseCurveEdit, &Finished(mJob, 'R')->ShelfCurveParam(),
+        &Finished(mJob, 'L')->ShelfCurveParam(), 0.0, 12.0, 2, hint, help,
         Handler(&TJobForm::OnShelfBaseCurveChanged));
     hint = AddHint("HNT_SHELF_MODIFIER", "Enter shelf percentage or distance modifier.");
     help = AddHelp(
@@ -675,8 +675,8 @@ void TJobForm::CreateShelfItems() {
         "shelf in millimeters.\n\nBase - Specifies the minimum distance from the lens front in "
         "millimeters.");
     mShelfModifierItem = Add<CDoubleEditItem>(
-        "EDT_SHELF_MODIFIER", mShelfModifierEdit, &Finished(gJob, 'R')->ShelfModifierParam(),
-        &Finished(gJob, 'L')->ShelfModifierParam(), -12.0, 12.0, 2, hint, help,
+        "EDT_SHELF_MODIFIER", mShelfModifierEdit, &Finished(mJob, 'R')->ShelfModifierParam(),
+        &Finished(mJob, 'L')->ShelfModifierParam(), -12.0, 12.0, 2, hint, help,
         Handler(&TJobForm::OnShelfModifierChanged));
 
     hint = AddHint("HNT_SHELF_HEIGHT", "Enter shelf height at this angle.");
@@ -684,8 +684,8 @@ void TJobForm::CreateShelfItems() {
                    "Specifies the height of the shelf, or how far the shelf extends from the "
                    "rimless edge of the lens in millimeters.  This value may be specified for "
                    "each quadrant.");
-    NLens* r = Finished(gJob, 'R');
-    NLens* l = Finished(gJob, 'L');
+    NLens* r = Finished(mJob, 'R');
+    NLens* l = Finished(mJob, 'L');
     auto height = [&](const char* key, const char* control, NDoubleParam& rightValue,
                       NDoubleParam& leftValue) {
         return Add<CDoubleEditItem>(key, static_cast<QLineEdit*>(FindControl(control)), &rightValue,
@@ -710,14 +710,14 @@ void TJobForm::CreateGrooveWidthDepthItems() {
         AddHelp("HLP_GROOVE_WIDTH", "Groove Width", "Enter the desired width of the groove.");
     mGrooveWidthItem = Add<CDoubleEditItem>(
         "EDT_GROOVE_WIDTH", static_cast<QLineEdit*>(FindControl("GrooveWidthEdit")),
-        &EdgeOf(gJob, 'R')->GetGrooveWidthParam(), &EdgeOf(gJob, 'L')->GetGrooveWidthParam(), 0.0,
+        &EdgeOf(mJob, 'R')->GetGrooveWidthParam(), &EdgeOf(mJob, 'L')->GetGrooveWidthParam(), 0.0,
         3.0, 2, hint, help, TChangeCallback{});
     Add<CLabelItem>("LBL_GROOVE_DEPTH", static_cast<QLabel*>(FindControl("GrooveDepthLabel")));
     hint = AddHint("HNT_GROOVE_DEPTH", "Enter the desired depth of the groove.");
     help = AddHelp("HLP_GROOVE_DEPTH", "Groove Depth", "Enter the desired depth of the groove.");
     mGrooveDepthItem = Add<CDoubleEditItem>(
         "EDT_GROOVE_DEPTH", static_cast<QLineEdit*>(FindControl("GrooveDepthEdit")),
-        &EdgeOf(gJob, 'R')->GetGrooveDepthParam(), &EdgeOf(gJob, 'L')->GetGrooveDepthParam(), 0.0,
+        &EdgeOf(mJob, 'R')->GetGrooveDepthParam(), &EdgeOf(mJob, 'L')->GetGrooveDepthParam(), 0.0,
         1.0, 2, hint, help, TChangeCallback{});
     mGrooveDepthItem->AllowUnset();
     mGrooveDepthItem->AllowBlank();
@@ -791,8 +791,8 @@ void TJobForm::CreateGeneratorItems() {
          [](NLens& f, NLens&) -> NDoubleParam& { return f.GetFrontCurve()->BaseCurveParam(); },
          &mFrontCurveItem, nullptr},
     };
-    NEye* right = gJob->GetRightEye();
-    NEye* left = gJob->GetLeftEye();
+    NEye* right = mJob->GetRightEye();
+    NEye* left = mJob->GetLeftEye();
     for (const Field& f : fields) {
         const std::string stem = f.name;
         Add<CLabelItem>("LBL_" + stem, static_cast<QLabel*>(FindControl(f.label)));
@@ -857,14 +857,14 @@ void TJobForm::FillFrameTypeList() {
     // The frame's handler activates tool editors, which load.
     RememberAskedTools();
     mFrameGroup->Clear();
-    NEye* active = gJob->GetActiveEye();
+    NEye* active = mJob->GetActiveEye();
     const bool activeRecut = active != nullptr && active->IsRecut();
-    const bool eitherRecut = gJob->GetRightEye()->IsRecut() || gJob->GetLeftEye()->IsRecut();
-    const bool wasCustom = gJob->GetFrameType() == NJob::kCustom;
-    if (gJob->GetFrameType() == -1 && !activeRecut) {
-        gJob->SetFrameType(NJob::kGroove);
+    const bool eitherRecut = mJob->GetRightEye()->IsRecut() || mJob->GetLeftEye()->IsRecut();
+    const bool wasCustom = mJob->GetFrameType() == NJob::kCustom;
+    if (mJob->GetFrameType() == -1 && !activeRecut) {
+        mJob->SetFrameType(NJob::kGroove);
     }
-    const int32_t type = gJob->GetFrameType();
+    const int32_t type = mJob->GetFrameType();
     const bool rimlessLike = type == NJob::kGroove || type == NJob::kCustom || type == -1;
     bool addedThree = false;
     if (!(rimlessLike && eitherRecut)) {
@@ -923,7 +923,7 @@ void TJobForm::FillRoughingToolList() {
     if (mEnvironment.IsInstalled(kCutter)) {
         mRoughingToolGroup->Add(mCutterEntry);
     }
-    const int32_t carving = NSetup::Program().CarvingTool;
+    const int32_t carving = Settings().CarvingTool;
     for (int i = 0; i < 4; ++i) {
         if (mEnvironment.IsInstalled(kMill, kMillProfiles[i]) &&
             mEnvironment.CatalogueHasToolAt(kMill, kMillProfiles[i], carving)) {
@@ -951,7 +951,7 @@ void TJobForm::FillFinishingToolList() {
     if (mEnvironment.IsInstalled(kCorvan)) {
         mFinishingToolGroup->Add(mCorvanEntry);
     }
-    NEye* active = gJob->GetActiveEye();
+    NEye* active = mJob->GetActiveEye();
     if (active != nullptr && active->IsRecut()) {
         mFinishingToolGroup->Add(mNoneEntry);
     }
@@ -969,7 +969,7 @@ void TJobForm::FillFinishingCutterList() {
             mFinishingCutterGroup->Add(mCutterEntries[i]);
         }
     }
-    NEye* active = gJob->GetActiveEye();
+    NEye* active = mJob->GetActiveEye();
     if (active != nullptr && active->IsRecut()) {
         mFinishingCutterGroup->Add(mNoneEntry);
     }
@@ -1001,7 +1001,7 @@ void TJobForm::FillShelvingToolList() {
 void TJobForm::RememberAskedTools() {
     const CListGroup* groups[4] = {mRoughingToolGroup, mFinishingToolGroup, mFinishingCutterGroup,
                                    mShelvingToolGroup};
-    NEye* eyes[2] = {gJob->GetRightEye(), gJob->GetLeftEye()};
+    NEye* eyes[2] = {mJob->GetRightEye(), mJob->GetLeftEye()};
     for (int e = 0; e < 2; ++e) {
         const int32_t tools[4] = {eyes[e]->GetRoughingTool(), eyes[e]->GetFinishingTool(),
                                   eyes[e]->GetFinishingCutter(), eyes[e]->GetShelvingTool()};
@@ -1025,8 +1025,8 @@ void TJobForm::LoadAllItems() {
 }
 
 void TJobForm::LinkEqualEyeValues() {
-    NEye* r = gJob->GetRightEye();
-    NEye* l = gJob->GetLeftEye();
+    NEye* r = mJob->GetRightEye();
+    NEye* l = mJob->GetLeftEye();
     NLens* rf = r->GetFinishedLens();
     NLens* lf = l->GetFinishedLens();
     NEdge* re = rf->GetEdge();
@@ -1070,22 +1070,22 @@ void TJobForm::LinkEqualEyeValues() {
 }
 
 void TJobForm::RegisterTexts() {
-    if (CLanguage::Current() != nullptr) {
-        CLanguage::Current()->ExportForm("Job Screen", mItems);
+    if (Language() != nullptr) {
+        Language()->ExportForm("Job Screen", mItems);
     }
 }
 
 // ---- Change handlers -----------------------------------------------------------------------
 
 bool TJobForm::IsGrooved() const {
-    const int32_t type = gJob->GetFrameType();
+    const int32_t type = mJob->GetFrameType();
     if (type == NJob::kGroove) {
         return true;
     }
     if (type != NJob::kCustom) {
         return false;
     }
-    const NLens* finished = gJob->GetActiveFinishedLens();
+    const NLens* finished = mJob->GetActiveFinishedLens();
     const NCustomFrame* custom = finished != nullptr ? finished->GetCustomFrame() : nullptr;
     if (custom == nullptr) {
         return false;
@@ -1110,7 +1110,7 @@ void TJobForm::OnJobNumberEntered(QWidget*, uint16_t key) {
 void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
     RememberAskedTools();
     if (key != 0) {
-        const char32_t eye = static_cast<char32_t>(gJob->GetActiveEyeCode());
+        const char32_t eye = static_cast<char32_t>(mJob->GetActiveEyeCode());
         for (CTextItem* item : mItems) {
             item->SetEye(eye);
         }
@@ -1119,7 +1119,7 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
     ClearFeatureSelection();
     ResetDrillEntry();
     RequestRedraw();
-    NEye* active = gJob->GetActiveEye();
+    NEye* active = mJob->GetActiveEye();
     const bool recut = active != nullptr && active->IsRecut();
     mSizeItem->SetDisplayFlags(true, recut);
     const bool redrill = recut && active->GetFinishedLens()->GetDrillFeatureCount() > 0;
@@ -1129,8 +1129,8 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
     UpdateSafetyBevelOptions();
     FillFinishingToolList();
     FillFinishingCutterList();
-    const bool eitherRecut = gJob->GetRightEye()->IsRecut() || gJob->GetLeftEye()->IsRecut();
-    const int32_t type = gJob->GetFrameType();
+    const bool eitherRecut = mJob->GetRightEye()->IsRecut() || mJob->GetLeftEye()->IsRecut();
+    const int32_t type = mJob->GetFrameType();
     const bool rimlessLike = type == NJob::kGroove || type == NJob::kCustom || type == -1;
     static_cast<CListEditItem*>(mFrameItem)->SetEnabled(!(eitherRecut && !rimlessLike));
     mMaterialItem->SetEnabled(!recut);
@@ -1146,9 +1146,9 @@ void TJobForm::FollowFrameSizeOffset() {
 }
 
 void TJobForm::ApplyFrameSizeOffset() {
-    const int32_t type = gJob->GetFrameType();
+    const int32_t type = mJob->GetFrameType();
     const double offset =
-        type >= 0 && type < 4 ? static_cast<double>(NSetup::Program().Frame[type].SizeOffset) : 0.0;
+        type >= 0 && type < 4 ? static_cast<double>(Settings().Frame[type].SizeOffset) : 0.0;
     const double change = offset - mFrameSizeOffset;
     mFrameSizeOffset = offset;
     if (change == 0.0) {
@@ -1160,8 +1160,8 @@ void TJobForm::ApplyFrameSizeOffset() {
         mSizeItem->StoreValue();
     }
     // Both eyes hold the one offset.
-    const char other = gJob->GetActiveEyeCode() == 'L' ? 'R' : 'L';
-    NDoubleParam& size = EdgeOf(gJob, other)->GetSizeParam();
+    const char other = mJob->GetActiveEyeCode() == 'L' ? 'R' : 'L';
+    NDoubleParam& size = EdgeOf(mJob, other)->GetSizeParam();
     if (!NUtils::IsUnset(size.GetValue())) {
         size.SetValue(size.GetValue() + change);
     }
@@ -1200,14 +1200,14 @@ void TJobForm::OnFrameTypeChanged(QWidget*, uint16_t key) {
         const int32_t position = grooved || rimless ? 1 : 6;
         if (inUse != nullptr && (!mShelfPositionChosen || NUtils::IsUnset(inUse->GetValue()))) {
             inUse->SetValue(position);
-            int32_t& other = gJob->GetOtherFinishedLens()->ShelfPositionRef();
+            int32_t& other = mJob->GetOtherFinishedLens()->ShelfPositionRef();
             if (!mShelfPositionChosen || NUtils::IsUnset(other)) {
                 other = position;
             }
         }
         if (!mShelfModifierChosen) {
             for (char eye : {'R', 'L'}) {
-                Finished(gJob, eye)->ShelfModifierParam().SetValue(2.0);
+                Finished(mJob, eye)->ShelfModifierParam().SetValue(2.0);
             }
             mShelfModifierItem->LoadValue();
         }
@@ -1336,20 +1336,20 @@ void TJobForm::RebuildBevelRules() {
         return;
     }
     for (char eye : {'R', 'L'}) {
-        Finished(gJob, eye)->RebuildBevelRule(false);
+        Finished(mJob, eye)->RebuildBevelRule(false);
     }
 }
 
 void TJobForm::RebuildShelfRules() {
     for (char eye : {'R', 'L'}) {
-        Finished(gJob, eye)->RebuildShelfRule();
+        Finished(mJob, eye)->RebuildShelfRule();
     }
 }
 
 void TJobForm::RebuildShelfOutlines() {
-    const bool fullRim = gJob->IsFullRimFrame();
+    const bool fullRim = mJob->IsFullRimFrame();
     for (char eye : {'R', 'L'}) {
-        Finished(gJob, eye)->BuildShelfFromHeights(eye, fullRim);
+        Finished(mJob, eye)->BuildShelfFromHeights(eye, fullRim);
     }
 }
 
@@ -1398,7 +1398,7 @@ void ApplySize(NJob* job, char active, bool both, int32_t format, bool shelfSize
 }  // namespace
 
 void TJobForm::OnSizeChanged(QWidget*, uint16_t key) {
-    if (!gJob->IsValid() || !mCallbacksActive) {
+    if (!mJob->IsValid() || !mCallbacksActive) {
         RequestRedraw();
         return;
     }
@@ -1409,7 +1409,7 @@ void TJobForm::OnSizeChanged(QWidget*, uint16_t key) {
     const double value = mSizeItem->GetValue();
     const int32_t format = !NUtils::IsUnset(value) && value >= kCSize
                                ? 2
-                               : static_cast<int32_t>(NSetup::Program().SizeDimension);
+                               : static_cast<int32_t>(Settings().SizeDimension);
     auto store = [this] {
         mSizeItem->StoreValue();
         if (mSizeItem->GetCopyToOtherEye()) {
@@ -1419,15 +1419,15 @@ void TJobForm::OnSizeChanged(QWidget*, uint16_t key) {
     if (key != 0) {
         store();
     }
-    const char active = gJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
-    ApplySize(gJob, active, mSizeItem->GetCopyToOtherEye() || key == 0, format, false);
+    const char active = mJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
+    ApplySize(mJob, active, mSizeItem->GetCopyToOtherEye() || key == 0, format, false);
     RequestRedraw();
     if (key == 0 || NUtils::IsUnset(value)) {
         return;
     }
     // The size may not take the lens past the effective-diameter limit: the operator is told
     // and the size is brought down to it.
-    const NEdge* edge = EdgeOf(gJob, active);
+    const NEdge* edge = EdgeOf(mJob, active);
     const double diameter = edge->GetEffectiveDiameter();
     // A size brought down to the limit measures a hair above it (the circumference is reached
     // to within 0.005 mm).
@@ -1449,14 +1449,14 @@ void TJobForm::OnSizeChanged(QWidget*, uint16_t key) {
         // the next key, at the next load) and take the lens far past the limit: the editor takes
         // the offset, in the setting's dimension, that gives the same outline. The outline
         // scales about the centre, so the unscaled measure is the measure over the scale.
-        limitedFormat = static_cast<int32_t>(NSetup::Program().SizeDimension) == 1 ? 1 : 0;
+        limitedFormat = static_cast<int32_t>(Settings().SizeDimension) == 1 ? 1 : 0;
         const double scale = edge->GetSizeScale() > 0.0 ? edge->GetSizeScale() : 1.0;
         const double measure = limitedFormat == 1 ? perimeter : edge->GetSymmetricWidth();
         limited = k * measure - measure / scale;
     }
     mSizeItem->SetValue(limited);
     store();
-    ApplySize(gJob, active, mSizeItem->GetCopyToOtherEye(), limitedFormat, true);
+    ApplySize(mJob, active, mSizeItem->GetCopyToOtherEye(), limitedFormat, true);
     RequestRedraw();
 }
 
@@ -1540,9 +1540,9 @@ void TJobForm::OnShelfHeightChanged(QWidget* control, uint16_t key) {
         return;
     }
     // The edited height goes to the same side (nasal, temporal, top, bottom) of the other eye.
-    NLens* active = gJob->GetActiveFinishedLens();
-    NLens* other = gJob->GetOtherFinishedLens();
-    const bool right = gJob->GetActiveEyeCode() == 'R';
+    NLens* active = mJob->GetActiveFinishedLens();
+    NLens* other = mJob->GetOtherFinishedLens();
+    const bool right = mJob->GetActiveEyeCode() == 'R';
     CDoubleEditItem* item = nullptr;
     NDoubleParam* source = nullptr;
     NDoubleParam* target = nullptr;
@@ -1624,7 +1624,7 @@ void TJobForm::ShowMissingTool(TToolSlot slot, uint16_t key) {
     if (item == nullptr) {
         return;
     }
-    const int eye = gJob->GetActiveEyeCode() == 'L' ? 1 : 0;
+    const int eye = mJob->GetActiveEyeCode() == 'L' ? 1 : 0;
     // The operator's choice replaces what the job asked for.
     if (key != 0) {
         mAskedTools[slot][eye] = NUtils::kUnsetInt;
@@ -1671,8 +1671,8 @@ void TJobForm::OnShelvingToolChanged(QWidget* control, uint16_t key) {
     if (mCallbacksActive) {
         mShelvingToolItem->StoreValue();
         mShelvingToolItem->CopyToOtherEye();
-        ApplyToolGeometryToEdge(gJob->GetRightEye());
-        ApplyToolGeometryToEdge(gJob->GetLeftEye());
+        ApplyToolGeometryToEdge(mJob->GetRightEye());
+        ApplyToolGeometryToEdge(mJob->GetLeftEye());
         RebuildShelfOutlines();
         if (key != 0) {
             OnSizeChanged(nullptr, 0);
@@ -1690,7 +1690,7 @@ void TJobForm::OnEdgeChoiceChanged(QWidget* control, uint16_t key) {
         return;
     }
     for (char eye : {'R', 'L'}) {
-        NEdge* edge = EdgeOf(gJob, eye);
+        NEdge* edge = EdgeOf(mJob, eye);
         if (control == mPolishItem->GetControl()) {
             edge->SetUseDefaultPolish(false);
         } else if (control == mSafetyBevelFrontItem->GetControl()) {

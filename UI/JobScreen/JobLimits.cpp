@@ -64,7 +64,7 @@ bool TJobForm::FailLimits(const char* text) {
 }
 
 void TJobForm::SelectDrillingTool() {
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return;
     }
@@ -84,7 +84,7 @@ void TJobForm::SelectDrillingTool() {
 bool TJobForm::FindMissingJobField(TSideFrame& frame, CTextItem*& item) {
     frame = TSideFrame::None;
     item = nullptr;
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = mJob->GetActiveEye();
     bool grooverInstalled = false;
     for (int32_t position = 1; position <= 7; ++position) {
         if (mEnvironment.ToolType(position) == kGrooverType &&
@@ -92,8 +92,8 @@ bool TJobForm::FindMissingJobField(TSideFrame& frame, CTextItem*& item) {
             grooverInstalled = true;
         }
     }
-    if (!gJob->HasFrameType() ||
-        (gJob->GetFrameType() == NJob::kGroove && mGrooveSelected && !grooverInstalled)) {
+    if (!mJob->HasFrameType() ||
+        (mJob->GetFrameType() == NJob::kGroove && mGrooveSelected && !grooverInstalled)) {
         item = mFrameItem;
         return false;
     }
@@ -113,7 +113,7 @@ bool TJobForm::FindMissingJobField(TSideFrame& frame, CTextItem*& item) {
         item = mRoughingToolItem;
         return false;
     }
-    const bool fullRim = gJob->IsFullRimFrame();
+    const bool fullRim = mJob->IsFullRimFrame();
     if (fullRim && !eye->HasFinishingCutter()) {
         item = mFinishingCutterItem;
         return false;
@@ -146,7 +146,7 @@ bool TJobForm::CheckLimitations() {
     if (!isVisible()) {
         return true;
     }
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return FailLimits("Cycle Not Valid");
     }
@@ -212,7 +212,7 @@ bool TJobForm::CheckJobFields() {
         ShowSideFrame(frame);
     }
     FocusItem(missing);
-    if (mCurrentItem == mFrameItem && gJob->GetFrameType() == NJob::kGroove && mGrooveSelected) {
+    if (mCurrentItem == mFrameItem && mJob->GetFrameType() == NJob::kGroove && mGrooveSelected) {
         ReportError(6311);
     } else {
         mMsgMissingJobData->Show(NMessageBox::kOk);
@@ -242,7 +242,7 @@ bool TJobForm::CheckBlankRanges(NEye& eye) {
 // 6. Groove depth.
 bool TJobForm::CheckGrooveDepth(NEye& eye) {
     const NDoubleParam& grooveDepth = eye.GetFinishedLens()->GetEdge()->GetGrooveDepthParam();
-    if (gJob->GetFrameType() == NJob::kGroove &&
+    if (mJob->GetFrameType() == NJob::kGroove &&
         (!HasValue(grooveDepth) || grooveDepth.GetValue() < 0.01 - 1e-9)) {
         ShowSideFrame(TSideFrame::Preview);
         FocusItem(mGrooveDepthItem);
@@ -283,10 +283,10 @@ bool TJobForm::CheckEdgeTilt(NEye& eye) {
     if (mEdgeAngleItem->GetValue() != NEdge::kFixed) {
         return true;
     }
-    const NSetup& setup = NSetup::Program();
-    const bool rimless = gJob->GetFrameType() == NJob::kRimless;
+    const NSetup& setup = Settings();
+    const bool rimless = mJob->GetFrameType() == NJob::kRimless;
     // The modifier the editor shows: the rimless angle's for rimless-like frames.
-    const NDoubleParam* bound = gJob->GetActiveEyeCode() == 'L' ? mLeftEdgeAngleModifierValue
+    const NDoubleParam* bound = mJob->GetActiveEyeCode() == 'L' ? mLeftEdgeAngleModifierValue
                                                                 : mRightEdgeAngleModifierValue;
     const double modifier = bound->GetValue();
     if (HasValue(*bound)) {

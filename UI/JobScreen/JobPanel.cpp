@@ -59,8 +59,8 @@ void TJobForm::CreatePanelControls() {
 }
 
 void TJobForm::StartStopButtonTimerTimer() {
-    const NSetup& setup = NSetup::Program();
-    const bool valid = gJob->IsValid();
+    const NSetup& setup = Settings();
+    const bool valid = mJob->IsValid();
     const bool automation = setup.Automation != 0;
     bool red = false;
     bool green = false;
@@ -215,7 +215,7 @@ void TJobForm::ShowOperationMode(int32_t& mode) {
 }
 
 bool TJobForm::CanPolish() {
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return false;
     }
@@ -228,7 +228,7 @@ bool TJobForm::CanPolish() {
     }
     const int32_t materialId = eye->GetMaterial() + 1;
     bool can = eye->HasMaterial() &&
-               mEnvironment.HasSettingsForTool(position, materialId, gJob->IsFullRimFrame());
+               mEnvironment.HasSettingsForTool(position, materialId, mJob->IsFullRimFrame());
     if (eye->HasMaterial() && mEnvironment.HasMaterial(materialId) &&
         mEnvironment.MaterialName(materialId) == "Pattern") {
         can = false;
@@ -238,7 +238,7 @@ bool TJobForm::CanPolish() {
 
 void TJobForm::UpdatePolishOption() {
     auto* box = static_cast<QCheckBox*>(FindControl("PolishCheckBox"));
-    if (!gJob->IsValid() || CanPolish()) {
+    if (!mJob->IsValid() || CanPolish()) {
         box->setEnabled(true);
         return;
     }
@@ -252,14 +252,14 @@ bool TJobForm::CanSafetyBevel() {
         const int32_t type = mEnvironment.ToolType(position);
         tool = tool || type == 3 || type == 12 || type == 13;
     }
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = mJob->GetActiveEye();
     const bool pattern = eye != nullptr && eye->HasMaterial() &&
                          mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
     return tool && !pattern;
 }
 
 void TJobForm::UpdateSafetyBevelOptions() {
-    const bool off = gJob->IsValid() && !CanSafetyBevel();
+    const bool off = mJob->IsValid() && !CanSafetyBevel();
     if (off) {
         mSafetyBevelFrontItem->SetChecked(0);
         mSafetyBevelBackItem->SetChecked(0);

@@ -26,6 +26,8 @@
 #include "UI/MessageItems.h"
 #include "UI/NOpenGLPanel.h"
 #include "UI/NumberItems.h"
+#include "UI/Screens/JobSession.h"
+#include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/StatusBar.h"
@@ -35,10 +37,6 @@
 #include "src/job/NLens.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NMessageService.h"
-
-NJob* gJob = nullptr;
-std::deque<std::shared_ptr<NJob>> gJobQueue;
-TJobForm* gJobForm = nullptr;
 
 using jobcontrols::Place;
 
@@ -65,11 +63,23 @@ void ApplyJobDefaults(NJob& job, const NSetup& setup) {
 }  // namespace
 
 TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstance)
-    : TBlankForm(owner), mEnvironment(environment), mFullInstance(fullInstance) {
+    : TJobForm(nullptr, environment, owner, fullInstance) {}
+
+TJobForm::TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner)
+    : TJobForm(&context, environment, owner, true) {}
+
+TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
+                   bool fullInstance)
+    : TBlankForm(owner), mContext(context), mEnvironment(environment), mFullInstance(fullInstance) {
     mTicks = [] { return static_cast<uint32_t>(NUtils::NClock::GetMicroseconds() / 1000); };
-    mJob = std::make_unique<NJob>();
-    gJob = mJob.get();
-    ApplyJobDefaults(*mJob, NSetup::Program());
+    mSession = context != nullptr ? context->session : nullptr;
+    if (mSession == nullptr) {
+        mOwnSession = std::make_unique<TJobSession>(&TJobSession::ProgramQueue());
+        mSession = mOwnSession.get();
+    }
+    mJob = &mSession->Job();
+    mSession->Publish();
+    ApplyJobDefaults(*mJob, Settings());
     mLastKeyTick = Now();
 
     mKeypressTimer = new NShell::TFormTimer(this, 30);
@@ -84,7 +94,6 @@ TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstan
     }
     ResetDrillEntry();
     if (mFullInstance) {
-        gJobForm = this;
         mStartStopButtonTimer->Start();
     }
 }
@@ -96,14 +105,27 @@ TJobForm::~TJobForm() {
             subject->Detach(this);
         }
     }
-    if (gJobForm == this) {
-        gJobForm = nullptr;
-    }
-    gJobQueue.clear();
+    mSession->Queue().clear();
     CLanguage::DeleteItems(mItems);
     mGroups.clear();
-    if (gJob == mJob.get()) {
-        gJob = nullptr;
+    mSession->Withdraw();
+}
+
+NSetup& TJobForm::Settings() const {
+    return mContext != nullptr && mContext->settings != nullptr ? *mContext->settings
+                                                                : NSetup::Program();
+}
+
+CLanguage* TJobForm::Language() const {
+    return mContext != nullptr ? mContext->Language() : CLanguage::Current();
+}
+
+void TJobForm::SetCycleRunning(bool running) {
+    mCycleRunning = running;
+    if (running) {
+        mSession->HandToCycle();
+    } else {
+        mSession->TakeBack();
     }
 }
 
@@ -395,7 +417,7 @@ bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
             }
             return true;
         case NJobMessage::SelectEye:
-            if (static_cast<int32_t>(wParam) != gJob->GetActiveEyeCode() && mEyeItem != nullptr) {
+            if (static_cast<int32_t>(wParam) != mJob->GetActiveEyeCode() && mEyeItem != nullptr) {
                 mEyeItem->KeyPress(NKeyCode::Increment);
                 RequestRedraw();
             }
@@ -433,7 +455,7 @@ void TJobForm::KeypadKey(uint16_t code, uint32_t pressedMs) {
     if (code >= NKeyCode::Decrement && code <= NKeyCode::FieldDown) {
         mPendingKey = 0;
         HandleKey(code);
-    } else if (gap < static_cast<uint32_t>(NSetup::Program().BarcodeTimeout)) {
+    } else if (gap < static_cast<uint32_t>(Settings().BarcodeTimeout)) {
         mBarcodeBurst = true;
         if (mPendingKey != 0) {
             if (mCurrentItem != mJobNumberItem) {
@@ -448,7 +470,7 @@ void TJobForm::KeypadKey(uint16_t code, uint32_t pressedMs) {
         KeypressTimerTimer();
         mPendingKey = code;
     }
-    mKeypressTimer->SetClockInterval(static_cast<uint32_t>(NSetup::Program().BarcodeTimeout));
+    mKeypressTimer->SetClockInterval(static_cast<uint32_t>(Settings().BarcodeTimeout));
     mKeypressTimer->Start();
     mLastKeyTick = now;
     mLastKeyPressedMs = pressedMs;
@@ -472,7 +494,7 @@ void TJobForm::HandleKey(uint16_t code) {
     // screen past the disabled keypad. The field keys still move to a field that is open.
     QWidget* control = mCurrentItem != nullptr ? mCurrentItem->GetControl() : nullptr;
     const bool locked = control != nullptr && !control->isEnabled();
-    if (!(fieldKey && !gJob->IsValid()) && (fieldKey || !locked)) {
+    if (!(fieldKey && !mJob->IsValid()) && (fieldKey || !locked)) {
         CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
     }
     PostJobMessage(this, NJobMessage::RedrawJob);
@@ -494,7 +516,7 @@ void TJobForm::RedrawRequest() {
 
 void TJobForm::RedrawEyes() {
     // The active eye's panel is drawn last.
-    const char active = gJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
+    const char active = mJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
     RedrawLensPanel(active == 'R' ? 'L' : 'R');
     RedrawLensPanel(active);
     ++mRedrawCount;
@@ -503,7 +525,7 @@ void TJobForm::RedrawEyes() {
 void TJobForm::RedrawLensPanel(char eye) {
     auto* recut = static_cast<CStringItem*>(FindItem("STR_RECUT"));
     TLensPanelView view =
-        NLensPanel::Build(*gJob, eye, recut != nullptr ? recut->GetText() : QString());
+        NLensPanel::Build(*mJob, eye, recut != nullptr ? recut->GetText() : QString());
     auto* size = static_cast<QLabel*>(FindControl(eye == 'L' ? "LeftSize" : "RightSize"));
     auto* recutLabel =
         static_cast<QLabel*>(FindControl(eye == 'L' ? "LeftRecutLabel" : "RightRecutLabel"));
@@ -569,7 +591,7 @@ void TJobForm::FocusItem(CTextItem* item) {
 }
 
 void TJobForm::ControlTouched(QWidget* control) {
-    if (!gJob->IsValid()) {
+    if (!mJob->IsValid()) {
         return;
     }
     CTextItem* before = mCurrentItem;
@@ -589,7 +611,7 @@ void TJobForm::ControlTouched(QWidget* control) {
 bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        QWidget* lensBox = gJob->GetActiveEyeCode() == 'L' ? mLeftLensBox : mRightLensBox;
+        QWidget* lensBox = mJob->GetActiveEyeCode() == 'L' ? mLeftLensBox : mRightLensBox;
         if (widget != nullptr &&
             (widget == mRightLensBox || widget == mLeftLensBox ||
              mRightLensBox->isAncestorOf(widget) || mLeftLensBox->isAncestorOf(widget))) {

@@ -1,13 +1,13 @@
 #pragma once
-// The job screen: the program's main form. It owns the current job, shows and edits every value
-// of both eyes through the screen's language-aware items, checks a job against the machine's
+// The job screen: the program's main form. It edits the job session's current job, shows every
+// value of both eyes through the screen's language-aware items, checks a job against the machine's
 // limits and the installed tools before a cycle may start, and handles the screen's own
 // messages (keys and barcodes, redraws, eye changes) on the GUI thread. Other threads reach it
 // only by posting or sending those messages (JobMessages.h) and through the redraw flag.
 //
 // What the cycles, the host jobs and the preview add to the screen plugs in through
-// SetMessageHandler; the other screens the job screen opens (tool, setup, warm-up, probe data)
-// are reached through TJobScreenSlots.
+// SetMessageHandler; the main screens it leads to (tool, setup, frame) through the context's
+// navigator, the dialogs it opens (warm-up, probe data) through TJobScreenSlots.
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +22,7 @@
 
 #include "UI/JobScreen/JobLensPanel.h"
 #include "UI/JobScreen/JobToolChoice.h"
+#include "UI/Screens/JobSession.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Textitemunit.h"
 #include "src/materials/NCycleParams.h"
@@ -39,6 +40,7 @@ class CJobNumber;
 class CLabelItem;
 class CListEditItem;
 class CListEntry;
+class CLanguage;
 class CListGroup;
 class CMsgBox;
 class CStringItem;
@@ -47,6 +49,7 @@ class NDrillFeature;
 class NEye;
 class NJob;
 class NOpenGLPanel;
+class NSetup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -56,22 +59,16 @@ class QPushButton;
 class QTextEdit;
 class TJobEnvironment;
 class TJobMessageEvent;
+class TJobSession;
+struct TScreenContext;
 
 namespace NShell {
 class TFormTimer;
 }
 
-// The current job (created and deleted by the job screen) and the jobs waiting to become it; a
-// waiting job is shared with the loader it may be handed to.
-extern NJob* gJob;
-extern std::deque<std::shared_ptr<NJob>> gJobQueue;
-class TJobForm;
-extern TJobForm* gJobForm;
-
-// The screens and dialogs the job screen opens but does not own. An empty slot does nothing.
+// The dialogs and program services the job screen uses but does not own (the main screens are
+// reached through the navigator). An empty slot does nothing.
 struct TJobScreenSlots {
-    std::function<void()> showToolScreen;
-    std::function<void()> showSetupScreen;
     // The warm-up dialog of the given kind (1-4), shown modally.
     std::function<void(int32_t kind)> showWarmup;
     // Asks the machine for a start (reset and homing).
@@ -120,7 +117,16 @@ public:
     // `environment` answers tools, materials and machine questions (kept, not owned).
     // `fullInstance` false makes the text-only instance of the text export.
     TJobForm(TJobEnvironment& environment, QWidget* owner = nullptr, bool fullInstance = true);
+    // The screen as the registry makes it: over the context's job session and navigator.
+    TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner = nullptr);
     ~TJobForm() override;
+
+    // The job session whose current job the screen edits (the context's, or one of its own).
+    TJobSession& GetSession() const { return *mSession; }
+    TScreenContext* GetContext() const { return mContext; }
+    // Leaving for another main screen: the current item validated, the items stored, the
+    // access lock closed. False, and the screen stays, while a cycle holds the job.
+    bool LeaveForScreen();
 
     void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
     // The slots one at a time: each binding of the program fills the slots it serves.
@@ -236,7 +242,8 @@ public:
     void UpdatePolishOption();
     bool CanSafetyBevel();
     void UpdateSafetyBevelOptions();
-    void SetCycleRunning(bool running) { mCycleRunning = running; }
+    // A cycle started (the job is handed to it) or ended (the job comes back).
+    void SetCycleRunning(bool running);
     void SetAutomationRunning(bool running) { mAutomationRunning = running; }
     void SetSimulatorVisible(bool visible) { mSimulatorVisible = visible; }
 
@@ -562,6 +569,18 @@ private:
     int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);
     uint32_t Now() const;
 
+    TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
+             bool fullInstance);
+
+    // The settings and the language: the context's, else the program's.
+    NSetup& Settings() const;
+    CLanguage* Language() const;
+
+    TScreenContext* mContext = nullptr;
+    std::unique_ptr<TJobSession> mOwnSession;
+    TJobSession* mSession = nullptr;
+    // The session's current job: the one job the screen edits.
+    NJob* mJob = nullptr;
     TJobEnvironment& mEnvironment;
     TJobScreenSlots mSlots;
     std::map<uint32_t, TMessageHandler> mHandlers;
@@ -684,8 +703,6 @@ private:
     TLensPanelView mRightView;
     TLensPanelView mLeftView;
     std::map<QString, QWidget*> mControls;
-
-    std::unique_ptr<NJob> mJob;
 
     // The cycle input; a cycle that may still read an earlier one keeps it among the retired
     // ones until no cycle runs.

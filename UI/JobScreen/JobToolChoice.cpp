@@ -192,7 +192,7 @@ void TJobForm::PrepareJobForMachine() {
     }
     mCycleParams = std::make_unique<NCycleParams>();
 
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return;
     }
@@ -206,19 +206,19 @@ void TJobForm::PrepareJobForMachine() {
     if (eye->HasFinishingCutter()) {
         eye->SetLastFinishingCutter(eye->GetFinishingCutter());
     }
-    const NSetup& setup = NSetup::Program();
+    const NSetup& setup = Settings();
     eye->GetFinishedLens()->SetAutoBevelSettings(setup.AutoBevelMethod, setup.BevelPercent,
                                                  setup.CenterAutoBevel);
 }
 
 void TJobForm::ChoosePolishAndSafetyBevelTools() {
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return;
     }
     NListOfTools* tools = mEnvironment.ToolCatalogue();
     const NEdge* edge = eye->GetFinishedLens()->GetEdge();
-    const bool fullRim = gJob->IsFullRimFrame();
+    const bool fullRim = mJob->IsFullRimFrame();
     const int32_t materialNumber = eye->GetMaterial() + 1;
     const NMaterial* material = tools != nullptr && eye->HasMaterial()
                                     ? tools->GetMaterials()->FindMaterial(materialNumber)
@@ -255,7 +255,7 @@ void TJobForm::ChoosePolishAndSafetyBevelTools() {
         return;
     }
     eye->SetSafetyBevelingTool(NUtils::kUnsetInt);
-    const int32_t preset = NSetup::Program().DefaultSBTool;
+    const int32_t preset = Settings().DefaultSBTool;
     const NTool* presetTool = toolAt(preset);
     if (presetTool != nullptr &&
         (presetTool->GetType() == kCorvanType || presetTool->GetType() == kSafetyBevelType)) {
@@ -283,12 +283,12 @@ void TJobForm::ChoosePolishAndSafetyBevelTools() {
 }
 
 void TJobForm::ChooseGroovingTool() {
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return;
     }
     eye->SetGroovingTool(NUtils::kUnsetInt);
-    const int32_t frame = gJob->GetFrameType();
+    const int32_t frame = mJob->GetFrameType();
     const bool grooved =
         frame == NJob::kGroove ||
         (frame == NJob::kCustom && eye->GetFinishedLens()->GetCustomFrame()->HasGrooveElement());
@@ -314,7 +314,7 @@ void TJobForm::ApplyToolGeometryToEdge(NEye* eye) {
     };
     auto noBevel = [finished] { finished->SetCutterBevelData(0.0, 0.0, 0.0, FLT_MAX); };
 
-    const int32_t frame = gJob->GetFrameType();
+    const int32_t frame = mJob->GetFrameType();
     if ((frame == NJob::kGroove || frame == NJob::kCustom) && IsSet(eye->GetGroovingTool())) {
         const NTool* groover = toolAt(eye->GetGroovingTool());
         if (groover == nullptr) {
@@ -361,7 +361,7 @@ void TJobForm::ConnectMaterialBox() {
 }
 
 void TJobForm::ComboBoxChange() {
-    if (gJob->IsValid()) {
+    if (mJob->IsValid()) {
         FocusItem(mMaterialItem);
     }
 }
@@ -373,7 +373,7 @@ void TJobForm::ComboBoxDropDown() {
         mMaterialComboBox->itemText(last) == QStringLiteral("?")) {
         mMaterialComboBox->removeItem(last);
     }
-    if (gJob->IsValid()) {
+    if (mJob->IsValid()) {
         FocusItem(mMaterialItem);
     }
 }
@@ -388,13 +388,13 @@ void TJobForm::ComboBoxCloseUp() {
 // ---- Material and edge defaults ----------------------------------------------------------
 
 void TJobForm::ApplyEdgeDefaults() {
-    NSetup& setup = NSetup::Program();
+    NSetup& setup = Settings();
     if (mUseDefaultMaterial) {
         mUseDefaultMaterial = false;
-        gJob->GetRightEye()->SetMaterial(setup.DefaultMaterial);
-        gJob->GetLeftEye()->SetMaterial(setup.DefaultMaterial);
+        mJob->GetRightEye()->SetMaterial(setup.DefaultMaterial);
+        mJob->GetLeftEye()->SetMaterial(setup.DefaultMaterial);
     }
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return;
     }
@@ -421,15 +421,15 @@ void TJobForm::ApplyEdgeDefaults() {
             back = material->mBackSB.GetValue() != 0;
         }
     }
-    const int32_t frame = gJob->GetFrameType();
+    const int32_t frame = mJob->GetFrameType();
     if (frame >= 0 && frame <= 3) {
         const NSetupFrameGroup& group = setup.Frame[frame];
         polish = polish || group.Polish != 0;
         front = front || group.FrontSafetyBevel != 0;
         back = back || group.BackSafetyBevel != 0;
     }
-    NEdge* edges[] = {gJob->GetRightEye()->GetFinishedLens()->GetEdge(),
-                      gJob->GetLeftEye()->GetFinishedLens()->GetEdge()};
+    NEdge* edges[] = {mJob->GetRightEye()->GetFinishedLens()->GetEdge(),
+                      mJob->GetLeftEye()->GetFinishedLens()->GetEdge()};
     if (edge->IsUseDefaultPolish()) {
         for (NEdge* e : edges) {
             e->SetPolish(polish ? 1 : 0);
@@ -455,8 +455,8 @@ void TJobForm::OnMaterialChanged(QWidget*, uint16_t key) {
     if (edited) {
         ApplyEdgeDefaults();
     }
-    NEye* eye = gJob->GetActiveEye();
-    if (eye != nullptr && !gJob->GetRightEye()->IsRecut() && !gJob->GetLeftEye()->IsRecut()) {
+    NEye* eye = mJob->GetActiveEye();
+    if (eye != nullptr && !mJob->GetRightEye()->IsRecut() && !mJob->GetLeftEye()->IsRecut()) {
         const bool pattern = eye->HasMaterial() &&
                              mEnvironment.HasMaterial(eye->GetMaterial() + 1) &&
                              mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";

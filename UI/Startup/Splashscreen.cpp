@@ -16,6 +16,7 @@
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/Shutdownunit.h"
 #include "UI/Startup/InitThreadUnit.h"
+#include "UI/Startup/MainScreens.h"
 #include "UI/Startup/ProgramObjects.h"
 #include "src/utils/core/NLog.h"
 
@@ -63,39 +64,31 @@ std::map<std::string, TSplashForm::TExporter>& Exporters() {
     };
     return exporters;
 }
+// The main screens' exports; null: none is built.
+TScreenRegistry* gScreens = nullptr;
 std::vector<std::string> gExported;
 std::vector<std::string> gMissing;
 
 }  // namespace
 
 const std::vector<std::string>& TSplashForm::WalkNames() {
-    static const std::vector<std::string> names = {"TSplashForm",
-                                                   "TJobForm",
-                                                   "TSetupForm",
-                                                   "TToolForm",
-                                                   "TMaterialForm",
-                                                   "TFrameForm",
-                                                   "TCalibrationForm",
-                                                   "TMaintenanceForm",
-                                                   "TDiagnosticsForm",
-                                                   "TRestoreBackupForm",
-                                                   "TCalibrateToolSizeForm",
-                                                   "TTempKeypadFrame",
-                                                   "TSelectFrameForm",
-                                                   "TWarmupForm",
-                                                   "TTempPreviewFrame",
-                                                   "TBusyBoxScreen",
-                                                   "TCommLogForm",
-                                                   "TLmatidForm",
-                                                   "TShutdownForm",
-                                                   "TPasswordForm",
-                                                   "TToolDetailForm",
-                                                   "TDownloadForm",
-                                                   "TSpindleRefToChuckForm",
-                                                   "TAddMaterialForm",
-                                                   "TInternetUpdateForm",
-                                                   "TUpdateSoftwareForm"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> walk = {"TSplashForm"};
+        TScreenContext context;
+        TScreenRegistry declared(context);
+        RegisterMainScreens(declared);
+        for (const TScreenEntry& entry : declared.Entries()) {
+            walk.push_back(entry.formName);
+        }
+        walk.insert(walk.end(), DialogNames().begin(), DialogNames().end());
+        return walk;
+    }();
     return names;
+}
+
+void TSplashForm::SetScreens(TScreenRegistry* registry) {
+    std::lock_guard<std::mutex> lock(gWalkLock);
+    gScreens = registry;
 }
 
 void TSplashForm::SetExporter(const std::string& name, TExporter exporter) {
@@ -227,6 +220,14 @@ void TSplashForm::ExportAllForms() {
             auto found = Exporters().find(name);
             if (found != Exporters().end()) {
                 exporter = found->second;
+            } else if (gScreens != nullptr) {
+                for (const TScreenEntry& entry : gScreens->Entries()) {
+                    if (entry.formName == name && entry.exportTexts) {
+                        TScreenRegistry* screens = gScreens;
+                        TScreenEntry::TExport texts = entry.exportTexts;
+                        exporter = [screens, texts](CLanguage&) { texts(screens->Context()); };
+                    }
+                }
             }
         }
         if (!exporter) {

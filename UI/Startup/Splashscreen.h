@@ -18,6 +18,7 @@ class QLabel;
 class QProgressBar;
 class TInitThread;
 class TProgramObjects;
+class TScreenRegistry;
 
 class TSplashForm : public QWidget {
 public:
@@ -52,8 +53,11 @@ public:
     QProgressBar* GetProgressBar() const { return mProgress; }
     void SetStageObserver(TStageObserver observer) { mStageObserver = std::move(observer); }
 
-    // The 26 screens of the walk, in order.
+    // The 26 screens of the walk, in order: the splash screen, the registry's main screens, the
+    // dialogs' own list.
     static const std::vector<std::string>& WalkNames();
+    // The main screens whose exports the walk runs (null: none); it outlives the walk.
+    static void SetScreens(TScreenRegistry* registry);
     // The export of one screen of the walk (empty: not built; the walk logs it).
     static void SetExporter(const std::string& name, TExporter exporter);
     // The names the last walk exported and passed over, in order; for tests.

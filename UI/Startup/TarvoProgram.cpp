@@ -17,7 +17,10 @@
 #include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
+#include "UI/Languageunit.h"
 #include "UI/QtMessageService.h"
+#include "UI/Screens/JobSession.h"
+#include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Shutdownunit.h"
@@ -26,6 +29,7 @@
 #include "UI/Startup/JobScreenCompanions.h"
 #include "UI/Startup/JobScreenMachine.h"
 #include "UI/Startup/MainForms.h"
+#include "UI/Startup/MainScreens.h"
 #include "UI/Startup/MonitorNotify.h"
 #include "UI/Startup/ProgramObjects.h"
 #include "UI/Startup/ShutdownSocket.h"
@@ -150,9 +154,19 @@ int TarvoMain(int argc, char** argv) {
     {
         TQtMessageService messages;
         if (TSwitches::Program().Translate) {
+            // The main screens' texts come from the registry's exports, over the program's
+            // settings and the walk's language.
+            TScreenContext context;
+            context.settings = &NSetup::Program();
+            context.language = [] { return CLanguage::Current(); };
+            context.messages = &messages;
+            TScreenRegistry screens(context);
+            RegisterMainScreens(screens);
+            TSplashForm::SetScreens(&screens);
             TSplashForm splash(nullptr);
             splash.show();
             splash.RunStartup();
+            TSplashForm::SetScreens(nullptr);
             NLog::Instance().FlushAll();
             return 0;
         }
@@ -195,14 +209,36 @@ int TarvoMain(int argc, char** argv) {
                 std::unique_ptr<TJobScreenRun> jobRun;
                 std::unique_ptr<TMonitorRelay> monitorRelay;
                 TJobForm* jobForm = nullptr;
-                SetMainFormFactory([&](TProgramObjects& objects) -> std::unique_ptr<QWidget> {
-                    auto form = std::make_unique<TJobForm>(jobEnvironment);
+                // What every main screen and dialog is handed, and the registry of the main
+                // screens over it; the registry owns the screens it made and goes after the
+                // program's forms.
+                TJobSession session(&TJobSession::ProgramQueue());
+                TScreenContext context;
+                context.session = &session;
+                context.settings = &NSetup::Program();
+                context.language = [] { return CLanguage::Current(); };
+                context.machine = machine;
+                context.motion = machine->GetMotionBoard();
+                context.messages = &messages;
+                context.hostLink = program.GetHostContext();
+                context.monitorNotify = [&monitorRelay](QObject* receiver) {
+                    if (monitorRelay != nullptr) {
+                        monitorRelay->SetNotifyForm(receiver);
+                    }
+                };
+                TScreenRegistry screens(context);
+                TScreenMaker job;
+                job.factory = [&](TScreenContext& screenContext) -> std::unique_ptr<QWidget> {
+                    auto form = std::make_unique<TJobForm>(screenContext, jobEnvironment);
                     jobForm = form.get();
-                    jobRun = MakeJobScreenRun(*form, objects, monitorRelay);
+                    jobRun = MakeJobScreenRun(*form, program, monitorRelay);
                     return form;
-                });
-                TProgramForms forms(program, actions);
-                SetMainFormFactory(nullptr);
+                };
+                job.texts = [&jobEnvironment](TScreenContext&) {
+                    TJobForm(jobEnvironment, nullptr, false).RegisterTexts();
+                };
+                RegisterMainScreens(screens, {{TScreenId::Job, job}});
+                TProgramForms forms(actions, screens);
                 QWidget* main = forms.GetMainForm();
                 // The splash screen stays until the job screen's first activation has asked to
                 // home the carriages.

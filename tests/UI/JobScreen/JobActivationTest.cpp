@@ -14,6 +14,8 @@
 #include "Qt/QtTestMain.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeypadUnit.h"
+#include "UI/Languageunit.h"
+#include "UI/Screens/ScreenRegistry.h"
 #include "UI/Shell/FormTimer.h"
 #include "src/job/NLensCurve.h"
 #include "src/utils/core/NClock.h"
@@ -80,8 +82,30 @@ private:
 
 constexpr int32_t kToday = 46000;
 
+// Counts the main screens asked for; the screen asked from is hidden.
+class CountingNavigator : public TNavigator {
+public:
+    CountingNavigator(int& tools, int& setups) : mTools(tools), mSetups(setups) {}
+    bool Show(TScreenId id, QWidget* from) override {
+        ++(id == TScreenId::Tool ? mTools : mSetups);
+        if (from != nullptr) {
+            from->hide();
+        }
+        return true;
+    }
+    bool IsBuilt(TScreenId) const override { return true; }
+    std::vector<std::pair<const TScreenEntry*, QWidget*>> BuildColumn(
+        QWidget*, TScreenId, QRect, int, std::function<bool()>) override {
+        return {};
+    }
+
+private:
+    int& mTools;
+    int& mSetups;
+};
+
 // A job screen over the machine environment, not shown (the tests activate it themselves), with
-// every slot counted.
+// every slot and every main screen it asks the navigator for counted.
 struct ActivationFixture {
     MachineEnvironment environment;
     jobtest::RecordingErrors errors;
@@ -108,10 +132,14 @@ struct ActivationFixture {
     int probeDisplays = 0;
     // What the busy box's machine start clears.
     bool startClearsError = true;
+    CountingNavigator navigator{toolScreens, setupScreens};
+    TScreenContext context;
 
     ActivationFixture() {
         environment.Install(1, 9, 1);
-        form = std::make_unique<TJobForm>(environment);
+        context.language = [] { return CLanguage::Current(); };
+        context.navigator = &navigator;
+        form = std::make_unique<TJobForm>(context, environment);
         form->SetTickSource([] { return 1000u; });
         form->SetTodaySource([] { return kToday; });
         jobtest::ScreenFixture::MakeDemoJob(*gJob);
@@ -131,8 +159,6 @@ struct ActivationFixture {
         screens.backupSystem = [this] { ++backups; };
         screens.shutDown = [this] { ++shutDowns; };
         screens.terminate = [this] { ++terminations; };
-        screens.showToolScreen = [this] { ++toolScreens; };
-        screens.showSetupScreen = [this] { ++setupScreens; };
         screens.showWarmup = [this](int32_t kind) { warmups.push_back(kind); };
         screens.nextLoopJob = [this] { ++loopJobs; };
         screens.pressStart = [this] { ++starts; };

@@ -1,0 +1,45 @@
+#pragma once
+// What the start-up (the composition root) hands every main screen and dialog: the services a
+// screen uses, passed in and never reached through a global. Each may be null where the program
+// or a test has none (no machine link, no host link, no hardware monitor); a screen checks
+// before it uses one. The context and everything it points to outlive the screens.
+//
+// The machine comes as the narrow interfaces the screens need: the machine as a cycle drives it
+// (its parts, the motion board, the readiness test) and the motion board on its own. No screen
+// includes the machine object's header.
+
+#include <functional>
+
+class CLanguage;
+class DcsContext;
+class NCycleMachine;
+class NCycleMotion;
+class NMessageService;
+class NSetup;
+class QObject;
+class TJobSession;
+class TNavigator;
+
+struct TScreenContext {
+    // The current job, the queue and the hand-over rule.
+    TJobSession* session = nullptr;
+    // The program's settings ("setup/optoparams.ini" and the setup files).
+    NSetup* settings = nullptr;
+    // The language the screens translate into (it changes when the operator picks another).
+    std::function<CLanguage*()> language;
+    // The machine as a cycle needs it (parts, motion board, readiness, tool store).
+    NCycleMachine* machine = nullptr;
+    // The motion board.
+    NCycleMotion* motion = nullptr;
+    // The message-box service (blocks the calling thread until the operator answers).
+    NMessageService* messages = nullptr;
+    // The host link's session state.
+    DcsContext* hostLink = nullptr;
+    // Hands the hardware monitor's notification to the screen on display (receiver: the
+    // object its events are posted to; null: none).
+    std::function<void(QObject* receiver)> monitorNotify;
+    // Shows the main screens.
+    TNavigator* navigator = nullptr;
+
+    CLanguage* Language() const { return language ? language() : nullptr; }
+};

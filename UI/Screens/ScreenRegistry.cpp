@@ -1,0 +1,151 @@
+#include "UI/Screens/ScreenRegistry.h"
+
+#include <QPushButton>
+#include <QTabBar>
+#include <QWidget>
+#include <algorithm>
+
+#include "src/utils/core/NLog.h"
+
+namespace {
+
+const NLogSource& RegistryLog() {
+    static const NLogSource source("Screens");
+    return source;
+}
+
+}  // namespace
+
+TScreenRegistry::TScreenRegistry(TScreenContext& context) : mContext(context) {
+    mContext.navigator = this;
+}
+
+TScreenRegistry::~TScreenRegistry() {
+    Clear();
+    if (mContext.navigator == this) {
+        mContext.navigator = nullptr;
+    }
+}
+
+bool TScreenRegistry::Register(TScreenEntry entry) {
+    if (Find(entry.id) != nullptr) {
+        NLog::Write(RegistryLog(), NLogCategory::Init, 1, "%s is registered twice; kept the first",
+                    entry.formName.c_str());
+        return false;
+    }
+    mEntries.push_back(std::move(entry));
+    return true;
+}
+
+const TScreenEntry* TScreenRegistry::Find(TScreenId id) const {
+    auto found = std::find_if(mEntries.begin(), mEntries.end(),
+                              [id](const TScreenEntry& entry) { return entry.id == id; });
+    return found != mEntries.end() ? &*found : nullptr;
+}
+
+std::vector<std::string> TScreenRegistry::LogUnbuilt() {
+    std::vector<std::string> named;
+    for (const TScreenEntry& entry : mEntries) {
+        if (entry.factory || std::find(mLogged.begin(), mLogged.end(), entry.id) != mLogged.end()) {
+            continue;
+        }
+        mLogged.push_back(entry.id);
+        NLog::Write(RegistryLog(), NLogCategory::Init, 4, "%s is not built; passed over",
+                    entry.formName.c_str());
+        named.push_back(entry.formName);
+    }
+    return named;
+}
+
+QWidget* TScreenRegistry::Made(TScreenId id) const {
+    for (const auto& [made, screen] : mMade) {
+        if (made == id) {
+            return screen.get();
+        }
+    }
+    return nullptr;
+}
+
+QWidget* TScreenRegistry::Screen(TScreenId id) {
+    if (QWidget* screen = Made(id)) {
+        return screen;
+    }
+    const TScreenEntry* entry = Find(id);
+    if (entry == nullptr || !entry->factory) {
+        return nullptr;
+    }
+    std::unique_ptr<QWidget> screen = entry->factory(mContext);
+    if (screen == nullptr) {
+        NLog::Write(RegistryLog(), NLogCategory::Ui, 1, "%s could not be made",
+                    entry->formName.c_str());
+        return nullptr;
+    }
+    QWidget* made = screen.get();
+    mMade.emplace_back(id, std::move(screen));
+    return made;
+}
+
+bool TScreenRegistry::IsBuilt(TScreenId id) const {
+    const TScreenEntry* entry = Find(id);
+    return entry != nullptr && static_cast<bool>(entry->factory);
+}
+
+bool TScreenRegistry::Show(TScreenId id, QWidget* from) {
+    QWidget* screen = Screen(id);
+    if (screen == nullptr) {
+        return false;
+    }
+    if (from == nullptr) {
+        from = mCurrent;
+    }
+    if (from != nullptr && from != screen) {
+        screen->move(from->pos());
+    }
+    mCurrent = screen;
+    screen->show();
+    screen->raise();
+    screen->activateWindow();
+    if (from != nullptr && from != screen) {
+        from->hide();
+    }
+    return true;
+}
+
+std::vector<std::pair<const TScreenEntry*, QWidget*>> TScreenRegistry::BuildColumn(
+    QWidget* screen, TScreenId self, QRect first, int step, std::function<bool()> leaving) {
+    std::vector<std::pair<const TScreenEntry*, QWidget*>> column;
+    QRect place = first;
+    for (const TScreenEntry& entry : mEntries) {
+        QWidget* control = nullptr;
+        if (entry.id == self) {
+            auto* tab = new QTabBar(screen);
+            tab->addTab(QString::fromStdString(entry.caption));
+            tab->setExpanding(true);
+            control = tab;
+        } else {
+            auto* button = new QPushButton(QString::fromStdString(entry.caption), screen);
+            button->setEnabled(IsBuilt(entry.id));
+            const TScreenId target = entry.id;
+            QObject::connect(button, &QPushButton::clicked, screen,
+                             [this, screen, target, leaving] {
+                                 if (!leaving || leaving()) {
+                                     Show(target, screen);
+                                 }
+                             });
+            control = button;
+        }
+        control->setObjectName(QString::fromStdString(entry.control));
+        control->setGeometry(place);
+        control->setFocusPolicy(Qt::NoFocus);
+        column.emplace_back(&entry, control);
+        place.translate(0, step);
+    }
+    return column;
+}
+
+void TScreenRegistry::Clear() {
+    mCurrent = nullptr;
+    while (!mMade.empty()) {
+        mMade.pop_back();
+    }
+}

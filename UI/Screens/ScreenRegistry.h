@@ -1,0 +1,107 @@
+#pragma once
+// The one registry of the main screens. Each screen is registered once: its id, the names its
+// navigation entry goes by (the form's class name for the log and the translation walk, the
+// entry's text key, English caption and control name) and the factory that makes it on its
+// first showing from the screen context. A screen without a factory is not built yet: its
+// navigation entry is disabled and the registry names it once in the log. Nothing else knows a
+// screen's class.
+//
+// The registry is the program's navigator: showing a screen puts it in the place of the screen
+// it was asked from and hides that one, so one main screen shows at a time. It owns the screens
+// it made and destroys them, last made first, before it goes.
+//
+// GUI thread only.
+
+#include <QRect>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "UI/Screens/ScreenContext.h"
+
+class QWidget;
+
+// The main screens, in the navigation column's order.
+enum class TScreenId { Job, Setup, Tool, Material, Frame, Calibration, Maintenance, Diagnostics };
+
+struct TScreenEntry {
+    using TFactory = std::function<std::unique_ptr<QWidget>(TScreenContext& context)>;
+    using TExport = std::function<void(TScreenContext& context)>;
+
+    TScreenId id = TScreenId::Job;
+    // The form's class name ("TFrameForm"): the log's and the translation walk's name.
+    std::string formName;
+    // The navigation entry: its text key ("BTN_FRAME"), English caption and control name.
+    std::string key;
+    std::string caption;
+    std::string control;
+    // Makes the screen (empty: not built yet).
+    TFactory factory;
+    // Writes the screen's texts to the current language's workbook (empty: a screen not built
+    // has none).
+    TExport exportTexts;
+};
+
+// What a screen knows of the others: it asks for one by id, and for its navigation column.
+class TNavigator {
+public:
+    virtual ~TNavigator() = default;
+    // Shows the screen in `from`'s place and hides `from` (null: the screen on display). False,
+    // and nothing changes, when the screen is not built.
+    virtual bool Show(TScreenId id, QWidget* from) = 0;
+    virtual bool IsBuilt(TScreenId id) const = 0;
+    // The navigation column of a screen: one entry per registered screen, in order, the first
+    // at `first` and each next one `step` pixels lower. The screen's own entry is a tab control
+    // with one tab (it shows where the operator is; a touch on it does nothing); every other
+    // entry is a button that asks `leaving` (the screen's own leave: validate, save; false: the
+    // screen stays) and then shows its screen in this one's place, disabled when that screen is
+    // not built. Answers the entries' controls in order, for the screen's caption items.
+    virtual std::vector<std::pair<const TScreenEntry*, QWidget*>> BuildColumn(
+        QWidget* screen, TScreenId self, QRect first, int step,
+        std::function<bool()> leaving = {}) = 0;
+};
+
+class TScreenRegistry : public TNavigator {
+public:
+    // The registry becomes the context's navigator. The context outlives the registry.
+    explicit TScreenRegistry(TScreenContext& context);
+    ~TScreenRegistry() override;
+    TScreenRegistry(const TScreenRegistry&) = delete;
+    TScreenRegistry& operator=(const TScreenRegistry&) = delete;
+
+    // Registers a screen at the end of the column. False (and logged) for an id registered
+    // already: the first registration stays.
+    bool Register(TScreenEntry entry);
+    const std::vector<TScreenEntry>& Entries() const { return mEntries; }
+    const TScreenEntry* Find(TScreenId id) const;
+    TScreenContext& Context() const { return mContext; }
+
+    // Names each screen not built in the log; a screen is named once however often it is
+    // called. Answers the names logged by this call.
+    std::vector<std::string> LogUnbuilt();
+
+    // The screen, made by its factory at the first call; null when not built.
+    QWidget* Screen(TScreenId id);
+    // The screen when it has been made, else null (nothing is made).
+    QWidget* Made(TScreenId id) const;
+    // The screen shown last through the registry (null before the first showing).
+    QWidget* Current() const { return mCurrent; }
+
+    bool Show(TScreenId id, QWidget* from) override;
+    bool IsBuilt(TScreenId id) const override;
+    std::vector<std::pair<const TScreenEntry*, QWidget*>> BuildColumn(
+        QWidget* screen, TScreenId self, QRect first, int step,
+        std::function<bool()> leaving = {}) override;
+
+    // Destroys the screens made, last made first.
+    void Clear();
+
+private:
+    TScreenContext& mContext;
+    std::vector<TScreenEntry> mEntries;
+    std::vector<std::pair<TScreenId, std::unique_ptr<QWidget>>> mMade;
+    std::vector<TScreenId> mLogged;
+    QWidget* mCurrent = nullptr;
+};

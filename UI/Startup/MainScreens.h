@@ -1,0 +1,43 @@
+#pragma once
+// The program's main screens, registered once each in the navigation column's order: Job, Setup,
+// Tool, Material, Frame, Calibration, Maintenance, Diagnostics. This is the one place that knows
+// a main screen's class: the frame screen is made here; the job screen's factory comes from the
+// program, which builds its environment and run side around it; a screen with no factory here
+// is not built yet (its navigation entry disabled, named once in the log).
+//
+// Beside the registry stands the dialogs' own list, in the translation walk's order; the walk
+// is the splash screen, the main screens of the registry, then these.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "UI/Screens/ScreenRegistry.h"
+
+class QWidget;
+class TJobForm;
+
+// How a screen is made and exports its texts, for the screens the caller makes (the program's
+// job screen over its environment; a test's own screens).
+struct TScreenMaker {
+    TScreenEntry::TFactory factory;
+    TScreenEntry::TExport texts;
+};
+using TScreenMakers = std::map<TScreenId, TScreenMaker>;
+
+// Registers the eight main screens: the frame screen made here, the screens of `makers` by
+// theirs, the others not built. The job screen gets its entries of the navigation column
+// (BindJobScreenNavigation) when it is made.
+void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers = {});
+
+// The dialogs of the translation walk, in its order.
+const std::vector<std::string>& DialogNames();
+
+// The dialogs the program's forms make at start-up are built; these are not, and the program's
+// forms name them once in the log.
+const std::vector<std::string>& DialogsNotBuilt();
+
+// Gives the job screen its entries of the navigation column: its Setup button follows the
+// registry (a click on a screen not built is logged and the screen stays), and a button for
+// each other built screen below it leads there once the screen may be left.
+void BindJobScreenNavigation(TJobForm& form, TScreenRegistry& registry);

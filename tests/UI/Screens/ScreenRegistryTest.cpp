@@ -1,0 +1,205 @@
+// The registry of the main screens and the job session on the offscreen platform: each screen
+// registered once, a screen not built named once and its entry disabled, a screen made on its
+// first showing and shown in the place of the one on display; the job handed to a cycle and
+// back; and the program's screens: the frame and job screens shown from each other's navigation
+// column, the frame-type defaults reaching the job, the Setup entry of a screen not built.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest>
+
+#include "JobScreen/JobScreenFixture.h"
+#include "Qt/QtTestMain.h"
+#include "Screens/ScreenRig.h"
+#include "UI/JobScreen/FrameScreen.h"
+#include "UI/KeyCodes.h"
+#include "UI/NumberItems.h"
+#include "UiTestSupport.h"
+#include "src/job/NEdge.h"
+#include "src/job/NEye.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/utils/core/NClock.h"
+
+namespace {
+
+TScreenEntry Entry(TScreenId id, const char* name, int* made = nullptr) {
+    TScreenEntry entry;
+    entry.id = id;
+    entry.formName = name;
+    entry.caption = name;
+    entry.control = std::string(name) + "Button";
+    if (made != nullptr) {
+        entry.factory = [made](TScreenContext&) -> std::unique_ptr<QWidget> {
+            ++*made;
+            return std::make_unique<QWidget>();
+        };
+    }
+    return entry;
+}
+
+}  // namespace
+
+class ScreenRegistryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    void EachScreenOnceMadeOnItsFirstShowingInTheOthersPlace() {
+        TScreenContext context;
+        TScreenRegistry registry(context);
+        QCOMPARE(context.navigator, static_cast<TNavigator*>(&registry));
+        int jobs = 0;
+        int frames = 0;
+        QVERIFY(registry.Register(Entry(TScreenId::Job, "TJob", &jobs)));
+        QVERIFY(registry.Register(Entry(TScreenId::Frame, "TFrame", &frames)));
+        QVERIFY(registry.Register(Entry(TScreenId::Tool, "TTool")));
+        QVERIFY(!registry.Register(Entry(TScreenId::Frame, "TSecondFrame")));
+        QCOMPARE(int(registry.Entries().size()), 3);
+        QCOMPARE(jobs + frames, 0);
+
+        QVERIFY(!registry.Show(TScreenId::Tool, nullptr));
+        QVERIFY(registry.Show(TScreenId::Job, nullptr));
+        QWidget* job = registry.Made(TScreenId::Job);
+        job->move(40, 30);
+        QVERIFY(registry.Show(TScreenId::Frame, job));
+        QWidget* frame = registry.Current();
+        QVERIFY(frame->isVisible() && !job->isVisible());
+        QCOMPARE(frame->pos(), job->pos());
+        QVERIFY(registry.Show(TScreenId::Job, nullptr));
+        QVERIFY(job->isVisible() && !frame->isVisible());
+        QCOMPARE(jobs, 1);
+        QCOMPARE(frames, 1);
+
+        QVERIFY(registry.LogUnbuilt() == std::vector<std::string>{"TTool"});
+        QVERIFY(registry.LogUnbuilt().empty());
+    }
+
+    // The own entry is a one-tab tab control; the others buttons, disabled when not built; a
+    // leave the screen refuses keeps it on display.
+    void TheColumnLeadsToTheBuiltScreensOnceTheScreenMayBeLeft() {
+        TScreenContext context;
+        TScreenRegistry registry(context);
+        int made = 0;
+        registry.Register(Entry(TScreenId::Job, "TJob", &made));
+        registry.Register(Entry(TScreenId::Setup, "TSetup"));
+        registry.Register(Entry(TScreenId::Frame, "TFrame", &made));
+        registry.Show(TScreenId::Job, nullptr);
+        QWidget* job = registry.Current();
+        bool mayLeave = false;
+        const auto column = registry.BuildColumn(job, TScreenId::Job, QRect(900, 4, 110, 50), 54,
+                                                 [&mayLeave] { return mayLeave; });
+        QCOMPARE(int(column.size()), 3);
+        auto* tab = qobject_cast<QTabBar*>(column[0].second);
+        QVERIFY(tab != nullptr);
+        QCOMPARE(tab->count(), 1);
+        auto* setup = qobject_cast<QPushButton*>(column[1].second);
+        auto* frame = qobject_cast<QPushButton*>(column[2].second);
+        QVERIFY(setup != nullptr && !setup->isEnabled());
+        QVERIFY(frame != nullptr && frame->isEnabled());
+        QCOMPARE(frame->geometry(), QRect(900, 112, 110, 50));
+        frame->click();
+        QCOMPARE(registry.Current(), job);
+        mayLeave = true;
+        frame->click();
+        QVERIFY(registry.Current() != job && !job->isVisible());
+    }
+
+    void TheJobIsHandedToTheCycleAndBack() {
+        TJobSession::TQueue queue;
+        TJobSession session(&queue);
+        NJob* job = &session.Job();
+        QCOMPARE(session.Edit(), job);
+        QVERIFY(session.HandToCycle());
+        QVERIFY(!session.HandToCycle());
+        QVERIFY(session.Edit() == nullptr);
+        QCOMPARE(&session.Job(), job);
+        QVERIFY(session.TakeBack());
+        QVERIFY(!session.TakeBack());
+        QCOMPARE(session.Edit(), job);
+        QCOMPARE(&session.Queue(), &queue);
+    }
+};
+
+class MainScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        mSaved = NSetup::Program();
+    }
+    void cleanup() { NSetup::Program() = mSaved; }
+
+    // Job -> Frame by the job screen's column, Frame -> Job by the frame screen's; the size
+    // adjustment typed on the frame screen moves the job's size when its frame type changes.
+    void TheFrameAndJobScreensShowEachOtherAndTheDefaultsReachTheJob() {
+        jobtest::FakeEnvironment environment;
+        environment.Install(1, 9, 1);
+        uitest::ScriptedBoxes boxes;
+        screentest::ScreenRig rig(environment);
+        TJobForm* job = rig.Show<TJobForm>(TScreenId::Job);
+        QVERIFY(job != nullptr);
+        QCOMPARE(&job->GetSession(), &rig.session);
+        jobtest::ScreenFixture::MakeDemoJob(rig.session.Job());
+        job->FillFrameTypeList();
+        job->LoadAllItems();
+        auto* toFrame = job->findChild<QPushButton*>("FrameButton");
+        QVERIFY(toFrame != nullptr && toFrame->isVisible());
+
+        toFrame->click();
+        auto* frame = dynamic_cast<TFrameForm*>(rig.registry.Current());
+        QVERIFY(frame != nullptr && frame->isVisible() && !job->isVisible());
+        QVERIFY(!frame->GetButton(TFrameForm::TTarget::Setup)->isEnabled());
+        QVERIFY(frame->findChild<QTabBar*>("FrameButton") != nullptr);
+        uitest::Touch(frame->GetSizeItem(0)->GetControl());
+        for (uint16_t key : {'1', '2', '5'}) {
+            frame->HandleKey(key);
+        }
+        frame->GetButton(TFrameForm::TTarget::Job)->click();
+        QVERIFY(job->isVisible() && !frame->isVisible());
+        QCOMPARE(NSetup::Program().Frame[0].SizeOffset, 1.25f);
+
+        NJob& current = rig.session.Job();
+        current.SetFrameType(NJob::kMetal);
+        job->LoadAllItems();
+        job->FollowFrameSizeOffset();
+        const double before =
+            current.GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue();
+        current.SetFrameType(0);
+        job->ApplyFrameSizeOffset();
+        QCOMPARE(current.GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue(),
+                 before + 1.25);
+
+        // Setup is not built: the job screen stays.
+        job->findChild<QPushButton*>("SetupButton")->click();
+        QCOMPARE(rig.registry.Current(), static_cast<QWidget*>(job));
+        QVERIFY(job->isVisible());
+    }
+
+    // A cycle holds the job: the job screen is not left.
+    void TheJobScreenStaysWhileACycleHoldsTheJob() {
+        jobtest::FakeEnvironment environment;
+        uitest::ScriptedBoxes boxes;
+        screentest::ScreenRig rig(environment);
+        TJobForm* job = rig.Show<TJobForm>(TScreenId::Job);
+        job->SetCycleRunning(true);
+        QVERIFY(rig.session.IsWithCycle());
+        job->findChild<QPushButton*>("FrameButton")->click();
+        QCOMPARE(rig.registry.Current(), static_cast<QWidget*>(job));
+        job->SetCycleRunning(false);
+        QVERIFY(!rig.session.IsWithCycle());
+        job->findChild<QPushButton*>("FrameButton")->click();
+        QVERIFY(rig.registry.Current() != static_cast<QWidget*>(job));
+    }
+
+private:
+    NSetup mSaved;
+};
+
+TARVO_QT_TEST(ScreenRegistryTest)
+TARVO_QT_TEST(MainScreensTest)
+
+#include "ScreenRegistryTest.moc"

@@ -1,0 +1,56 @@
+#pragma once
+// A main screen built through the registry, as the program builds it: a screen context over a job
+// session, the program's settings and language, a scripted message service and the machine the
+// test gives (FakeCycleMachine for a screen's logic, the shipped machine on plcsim for the real
+// thing: see ShippedScreenRig.h), and the registry of the eight main screens with the job screen
+// over the test's environment. Screens show on Qt's offscreen platform unless the test's command
+// names another (a window system under Xvfb).
+
+#include <QWidget>
+#include <memory>
+
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/Languageunit.h"
+#include "UI/Screens/JobSession.h"
+#include "UI/Screens/ScreenRegistry.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Startup/MainScreens.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/utils/core/NMessageService.h"
+
+namespace screentest {
+
+struct ScreenRig {
+    // `environment` answers the job screen's tools, materials and machine questions; `machine`
+    // may be null (no machine).
+    // `makers`: the test's own screens (a throwaway screen in a slot not built yet).
+    explicit ScreenRig(TJobEnvironment& environment, NCycleMachine* machine = nullptr,
+                       TScreenMakers makers = {}) {
+        context.session = &session;
+        context.settings = &NSetup::Program();
+        context.language = [] { return CLanguage::Current(); };
+        context.machine = machine;
+        context.motion = machine != nullptr ? machine->GetMotionBoard() : nullptr;
+        context.messages = &messages;
+        makers[TScreenId::Job].factory = [&environment](TScreenContext& screens) {
+            return std::unique_ptr<QWidget>(std::make_unique<TJobForm>(screens, environment));
+        };
+        RegisterMainScreens(registry, std::move(makers));
+    }
+
+    // The screen shown through the registry, in the place of the one on display.
+    template <typename T>
+    T* Show(TScreenId id) {
+        if (!registry.Show(id, nullptr)) {
+            return nullptr;
+        }
+        return dynamic_cast<T*>(registry.Screen(id));
+    }
+
+    NScriptedMessageService messages;
+    TJobSession session{&gJobQueue};
+    TScreenContext context;
+    TScreenRegistry registry{context};
+};
+
+}  // namespace screentest

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""The frame screen and the job screen shown from each other's navigation column, as an operator
+meets them: plcsim runs the shipped machine, Tarvo starts in a fresh copy of the shipped data
+folder on the X display (run under Xvfb), the carriages are homed and the offered warm-up is
+cancelled as in tarvo_job_screen.py. Then a touch on the job screen's Frame entry shows the frame
+screen in its place (the job screen hidden); a size adjustment typed there by keys goes to the
+settings file when a touch on the frame screen's Job entry shows the job screen again (the frame
+screen hidden). Every step waits for a window, a file or a log line, never for a fixed time. The
+screenshots of each step and Tarvo's output and logs are kept in the output folder.
+
+    tarvo_screens.py --bin BUILD/bin --source REPO --output FOLDER [--simtime-page TOOL]
+"""
+import argparse
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+import x11  # noqa: E402
+from tarvo_end_to_end import fail  # noqa: E402
+from tarvo_job_screen import Screen, area, homed_without_warmup, start  # noqa: E402
+from tarvo_session import end_run, logged  # noqa: E402
+
+# The job screen's Frame entry below its Setup button; the frame screen's Job entry at the top
+# of its column; the frame screen's Plastic size adjustment.
+JOB_TO_FRAME = (955, 281)
+FRAME_TO_JOB = (955, 29)
+PLASTIC_SIZE = (260, 125)
+# Where the two screens differ: the frame screen's Setup..Material entries, the job screen's
+# Start and Pause.
+COLUMN = (900, 60, 110, 150)
+
+
+def shown_alone(screen, name, other, before):
+    """The window titled name once it holds the keyboard and has drawn itself over the screen
+    as it was before (the grab before the touch), and the other main screen unmapped."""
+    window = screen.shown(name)
+    screen.until(lambda: x11.find(screen.display, other) is None, f"{other} to be hidden")
+    screen.until(lambda: area(screen.grab() or [], COLUMN) not in ([], area(before, COLUMN)),
+                 f"{name} to be drawn")
+    return window
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
+    args = parser.parse_args()
+    os.makedirs(args.output, exist_ok=True)
+    for old in os.listdir(args.output):
+        if old.endswith(".png"):
+            os.remove(os.path.join(args.output, old))
+    folder = tempfile.mkdtemp(prefix="tarvo-screens-")
+    plcsim = tarvo = None
+    try:
+        plcsim, tarvo, log = start(args, folder)
+        if tarvo is None:
+            fail("plcsim did not start")
+        screen = Screen(tarvo, folder, args.output)
+        screen.main = screen.until(lambda: x11.find(screen.display, "Job Screen"),
+                                   "the main screen")
+        homed_without_warmup(screen)
+        if not logged(folder, "TSetupForm is not built"):
+            fail("the setup screen, not built, was not named in the log")
+        screen.screenshot("screens-1-job.png")
+
+        # 1. The job screen's Frame entry: the frame screen in its place.
+        job = screen.main
+        before = screen.settled()
+        screen.touch(JOB_TO_FRAME)
+        frame = shown_alone(screen, "Frame Screen", "Job Screen", before)
+        screen.screenshot("screens-2-frame.png")
+
+        # 2. A size adjustment of +1.25 for Plastic, typed by keys.
+        screen.main = frame
+        screen.touch(PLASTIC_SIZE)
+        for digit in "125":
+            screen.keys(digit)
+        screen.screenshot("screens-3-frame-typed.png")
+
+        # 3. The frame screen's Job entry: the settings saved, the job screen back in its place.
+        before = screen.settled()
+        screen.touch(FRAME_TO_JOB)
+        shown_alone(screen, "Job Screen", "Frame Screen", before)
+        settings = os.path.join(folder, "setup", "optoparams.ini")
+        screen.until(lambda: os.path.exists(settings) and
+                     "SizeOffset=1.25" in open(settings, errors="replace").read(),
+                     "the size adjustment in the settings file")
+        screen.main = job
+        screen.screenshot("screens-4-job-again.png")
+
+        log.flush()
+        screen.shut_down(screen.main, os.path.join(args.output, "tarvo-output.txt"))
+        print("1 passed, 0 failed")
+        return 0
+    finally:
+        end_run((tarvo, plcsim), folder, args.output)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
