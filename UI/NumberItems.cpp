@@ -68,6 +68,15 @@ const NLogSource& NumberLog() {
     return source;
 }
 
+// A value that shows as zero at the precision is zero: it takes no sign of its own (a -0.001
+// left by arithmetic is "0.00", not "-0.00").
+double ZeroBelowPrecision(double value, int precision) {
+    if (IsUnset(value)) {
+        return value;
+    }
+    return std::fabs(value) < 0.5 * std::pow(10.0, -precision) ? 0.0 : value;
+}
+
 }  // namespace
 
 // --- CDoubleEditItem -----------------------------------------------------------------------------
@@ -159,6 +168,7 @@ QString CDoubleEditItem::TextOf(double value) const {
     if (IsUnset(value)) {
         return mAllowUnset ? "?" : mAllowBlank ? " " : "?";
     }
+    value = ZeroBelowPrecision(value, mPrecision);
     if (value > 0) {
         return Format(mSignedDisplay || mMinimum < 0 ? Form::Plus : Form::Plain, mPrecision, value);
     }
@@ -175,6 +185,7 @@ void CDoubleEditItem::SetValue(double value) {
     if (!mActive) {
         return;
     }
+    value = ZeroBelowPrecision(value, mPrecision);
     QString text;
     if (IsUnset(value)) {
         text = mAllowBlank ? " " : "?";
@@ -470,6 +481,7 @@ float CFloatEditItem::GetValue() const {
 }
 
 QString CFloatEditItem::TextOf(double value) const {
+    value = ZeroBelowPrecision(value, mPrecision);
     if (value == 0 && mNegativeEntry && mZeroMinus) {
         return Format(Form::Minus, mPrecision, 0.0);
     }
@@ -479,6 +491,9 @@ QString CFloatEditItem::TextOf(double value) const {
 void CFloatEditItem::SetValue(float value) {
     if (!mActive) {
         return;
+    }
+    if (!IsUnset(static_cast<double>(value))) {
+        value = static_cast<float>(ZeroBelowPrecision(value, mPrecision));
     }
     if (IsUnset(static_cast<double>(value))) {
         mControl->setText("?");

@@ -71,7 +71,13 @@ TJobCompanions::TJobCompanions(TJobForm& form, NSetup& settings, TJobCompanionSe
     connectButton("EditFrameButton", &TJobCompanions::EditFrameButtonClick);
     connectButton("SaveFrameButton", &TJobCompanions::SaveFrame);
     if (QWidget* edit = mForm.FindControl("EditFrameButton")) {
-        edit->setVisible(!mServices.frameEditor.empty());
+        const bool editor = !mServices.frameEditor.empty();
+        edit->setVisible(editor);
+        // Without the frame editor, Save Frame takes its place beside Load Frame.
+        QWidget* save = mForm.FindControl("SaveFrameButton");
+        if (!editor && save != nullptr) {
+            save->move(edit->pos());
+        }
     }
     mForm.installEventFilter(this);
 }

@@ -76,7 +76,7 @@ TZekCamForm::TZekCamForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     mReprobeError = check("ReprobeErrorCheckBox", "Re-Probe Error", 139);
     mPhaseLengthGroup = new QGroupBox("Phase Length", this);
     mPhaseLengthGroup->setObjectName("PhaseLengthGroupBox");
-    mPhaseLengthGroup->setGeometry(8, 162, 90, 73);
+    mPhaseLengthGroup->setGeometry(8, 162, 94, 73);
     mFiveSeconds = new QRadioButton("5 seconds", mPhaseLengthGroup);
     mFiveSeconds->setObjectName("RadioButton1");
     mFiveSeconds->setGeometry(7, 24, 80, 17);

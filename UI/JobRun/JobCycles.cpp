@@ -628,7 +628,8 @@ void TJobCycles::StopCycleRequest() {
 }
 
 void TJobCycles::PauseOrResume() {
-    mForm.LoadAllItems();
+    // The fields are not reloaded here: the job is the cycle's until it has ended, and a reload
+    // runs the fields' change handlers, which write the job and open their controls.
     if (!mForm.isVisible() || !mCycleRunning) {
         return;
     }
@@ -690,6 +691,10 @@ void TJobCycles::FinishCycle() {
     mForm.SetFinalToolPathStale();
     EndSimulatorRun();
     SetPause(0, mTexts.Pause, false);
+    // The job is the screen's again. Its fields still show it as it was at Start: they show what
+    // the cycle measured before anything below stores them (the eye toggle stores every field
+    // into the eye it leaves, and would write the old values over the measured lens).
+    mForm.LoadAllItems();
     if (recut) {
         const NListOfPoint2D* shape = finished->GetEdge()->GetShape();
         NListOfPoint2D* blank = eye->GetBlankLens()->GetEdge()->GetShape();

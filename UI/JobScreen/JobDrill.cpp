@@ -47,20 +47,22 @@ void TJobForm::CreateDrillControls() {
         int left;
         int top;
     };
+    // Rows 28 pixels apart; the right column ends above the keypad, which stands at the frame's
+    // lower right.
     const Row rows[] = {
-        {"DrillTypeLabel", "Type", "DrillTypeEdit", 0, 4},
-        {"DrillReferenceLabel", "Reference", "DrillCoordinateSystemEdit", 0, 34},
-        {"DrillStartXLabel", "Start X", "DrillStartXEdit", 0, 64},
-        {"DrillStartYLabel", "Start Y", "DrillStartYEdit", 0, 94},
-        {"DrillDiameterLabel", "Diameter", "DrillDiameterEdit", 0, 124},
-        {"DrillEndXLabel", "End X", "DrillEndXEdit", 290, 64},
-        {"DrillEndYLabel", "End Y", "DrillEndYEdit", 290, 94},
-        {"DrillDepthLabel", "Depth", "DrillDepthEdit", 290, 4},
-        {"DrillAngleModeLabel", "Angle Mode", "DrillAngleModeEdit", 0, 154},
-        {"DrillLateralAngleLabel", "Angle", "DrillLateralAngleEdit", 290, 154},
-        {"DrillVerticalAngleLabel", "Vertical Angle", "DrillVerticalAngleEdit", 290, 184},
-        {"BothEyesLabel", "Both Eyes", nullptr, 0, 184},
-        {"ReDrillLabel", "Re-Drill", "ReDrillEdit", 0, 214},
+        {"DrillTypeLabel", "Type", "DrillTypeEdit", 0, 2},
+        {"DrillReferenceLabel", "Reference", "DrillCoordinateSystemEdit", 0, 30},
+        {"DrillStartXLabel", "Start X", "DrillStartXEdit", 0, 58},
+        {"DrillStartYLabel", "Start Y", "DrillStartYEdit", 0, 86},
+        {"DrillDiameterLabel", "Diameter", "DrillDiameterEdit", 0, 114},
+        {"DrillEndXLabel", "End X", "DrillEndXEdit", 290, 58},
+        {"DrillEndYLabel", "End Y", "DrillEndYEdit", 290, 86},
+        {"DrillDepthLabel", "Depth", "DrillDepthEdit", 290, 2},
+        {"DrillAngleModeLabel", "Angle Mode", "DrillAngleModeEdit", 0, 142},
+        {"DrillLateralAngleLabel", "Angle", "DrillLateralAngleEdit", 0, 170},
+        {"DrillVerticalAngleLabel", "Vertical Angle", "DrillVerticalAngleEdit", 0, 198},
+        {"BothEyesLabel", "Both Eyes", nullptr, 0, 226},
+        {"ReDrillLabel", "Re-Drill", "ReDrillEdit", 290, 30},
     };
     for (const Row& row : rows) {
         Place<QLabel>(f, c, row.label, 8 + row.left, row.top, 100, 26)->setText(row.caption);
@@ -68,9 +70,9 @@ void TJobForm::CreateDrillControls() {
             Place<QLineEdit>(f, c, row.edit, 110 + row.left, row.top, 120, 26);
         }
     }
-    Place<QLineEdit>(f, c, "DrillCoordinateSideEdit", 234, 34, 50, 26);
-    Place<QLineEdit>(f, c, "DrillDepthValueEdit", 524, 4, 50, 26);
-    Place<QCheckBox>(f, c, "DrillBothEyesCheckBox", 110, 184, 26, 26);
+    Place<QLineEdit>(f, c, "DrillCoordinateSideEdit", 234, 30, 50, 26);
+    Place<QLineEdit>(f, c, "DrillDepthValueEdit", 524, 2, 50, 26);
+    Place<QCheckBox>(f, c, "DrillBothEyesCheckBox", 110, 226, 26, 26);
     c["DrillVerticalAngleLabel"]->hide();
     c["DrillVerticalAngleEdit"]->hide();
     c["DrillVerticalAngleEdit"]->setEnabled(false);
@@ -83,10 +85,10 @@ void TJobForm::CreateDrillControls() {
     // Below the first column, clear of the keypad at the screen's lower right.
     int left = 8;
     for (const auto& pair : buttons) {
-        auto* button = Place<QPushButton>(f, c, pair[0], left, 244, 70, 34);
+        auto* button = Place<QPushButton>(f, c, pair[0], left, 254, 84, 26);
         button->setText(pair[1]);
         button->setFocusPolicy(Qt::NoFocus);
-        left += 72;
+        left += 88;
     }
     // A touch on a lens shape picks a drill feature of the active eye.
     for (QWidget* box :

@@ -1022,6 +1022,8 @@ void TJobForm::LoadAllItems() {
     mCallbacksActive = false;
     CLanguage::LoadItems(mItems);
     mCallbacksActive = true;
+    // The eye's and the material's handlers run with the load and open their controls.
+    ReapplyEditLock();
 }
 
 void TJobForm::LinkEqualEyeValues() {
@@ -1138,6 +1140,7 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
     mDxItem->SetEnabled(!recut);
     mDyItem->SetEnabled(!recut);
     FillFrameTypeList();
+    ReapplyEditLock();
 }
 
 void TJobForm::FollowFrameSizeOffset() {
@@ -1467,6 +1470,7 @@ void TJobForm::OnThickOrARChanged(QWidget*, uint16_t) {
     mARLabel->setEnabled(!thick);
     mThickCheckBox->setEnabled(!ar);
     mThickLabel->setEnabled(!ar);
+    ReapplyEditLock();
     RequestRedraw();
 }
 

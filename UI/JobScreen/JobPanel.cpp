@@ -42,10 +42,13 @@ void TJobForm::CreatePanelControls() {
     pause->setEnabled(false);
     place(new QPushButton(this), "ResetButton", 900, 178, 110, 40)->hide();
     place(new QPushButton(this), "SetupButton", 900, 222, 110, 40)->setText("Setup");
-    place(new QPushButton(this), "LoadFrameButton", 310, 4, 90, 30)->setText("Load Frame");
-    place(new QPushButton(this), "EditFrameButton", 404, 4, 90, 30)->setText("Edit Frame");
-    place(new QPushButton(this), "SaveFrameButton", 498, 4, 90, 30)->setText("Save Frame");
-    place(new QLabel(this), "LoopModeWarningLabel", 604, 4, 290, 30)->hide();
+    place(new QPushButton(this), "LoadFrameButton", 310, 4, 112, 32)->setText("Load Frame");
+    place(new QPushButton(this), "EditFrameButton", 426, 4, 112, 32)->setText("Edit Frame");
+    place(new QPushButton(this), "SaveFrameButton", 542, 4, 112, 32)->setText("Save Frame");
+    // Two lines beside the frame buttons: the longest modes' names wrap.
+    auto* warning = place(new QLabel(this), "LoopModeWarningLabel", 658, 1, 236, 38);
+    warning->setWordWrap(true);
+    warning->hide();
     auto* probe = place(new QGroupBox(this), "ProbeTestGroupBox", 604, 40, 290, 370);
     probe->setTitle("Probe Test Results");
     probe->hide();
@@ -88,6 +91,15 @@ void TJobForm::StartStopButtonTimerTimer() {
                               : yellow ? TPanelState::Yellow
                                        : TPanelState::Grey;
     UpdateFinalToolPath(red);
+    // The lock follows the cycle as well as the panel: it closes at Start, before the machine
+    // locks, and opens once the cycle has ended, whatever colour the panel kept meanwhile.
+    const bool holds = CycleHoldsJob();
+    if (holds && mEditLock == TEditLock::Open) {
+        DisableEditing();
+    } else if (!holds && mEditLock != TEditLock::Open && state != TPanelState::Red &&
+               mPanelStateShown && state == mPanelState) {
+        EnableEditing();
+    }
     if (mPanelStateShown && state == mPanelState) {
         return;
     }
@@ -137,7 +149,8 @@ const std::vector<const char*> kKeptInPause = {"FinishingToolGroupBox", "Shelvin
                                                "GrooveAngleEdit",       "GrooveAngleModifierEdit",
                                                "PolishCheckBox",        "FrontSBCheckBox",
                                                "BackSBCheckBox",        "BevelEdit",
-                                               "BevelBaseCurveEdit",    "BevelModifierEdit"};
+                                               "BevelBaseCurveEdit",    "BevelModifierEdit",
+                                               "ThickCheckBox",         "ARCheckBox"};
 const std::vector<const char*> kJobIdentity = {"EyeEdit", "SizeEdit", "FrameEdit", "FrameCurve",
                                                "MaterialComboBox"};
 const std::vector<const char*> kGenerator = {
@@ -147,19 +160,40 @@ const std::vector<const char*> kGenerator = {
 
 }  // namespace
 
+bool TJobForm::CycleHoldsJob() const {
+    return mCycleRunning || mAutomationRunning ||
+           (mSlots.cycleStillRuns && mSlots.cycleStillRuns());
+}
+
 void TJobForm::EnableEditing() {
+    if (CycleHoldsJob()) {
+        // The panel may leave red while the cycle still runs (the machine unlocked between two
+        // programs, a stop on its way): the job stays the cycle's.
+        if (mEditLock == TEditLock::Open) {
+            mEditLock = TEditLock::Locked;
+        }
+        ReapplyEditLock();
+        return;
+    }
+    mEditLock = TEditLock::Open;
     for (const auto* group :
          {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity, &kGenerator}) {
         SetEditing(*group, true);
     }
+    // Thick and AR exclude each other.
+    mThickCheckBox->setEnabled(!mARCheckBox->isChecked());
+    mARCheckBox->setEnabled(!mThickCheckBox->isChecked());
     if (GetKeypad() != nullptr) {
         static_cast<QWidget*>(GetKeypad())->setEnabled(true);
     }
 }
 
 void TJobForm::EnablePauseEditing() {
+    mEditLock = TEditLock::Pause;
     SetEditing(kRoughing, false);
     SetEditing(kKeptInPause, true);
+    mThickCheckBox->setEnabled(!mARCheckBox->isChecked());
+    mARCheckBox->setEnabled(!mThickCheckBox->isChecked());
     SetEditing(kJobIdentity, false);
     SetEditing(kGenerator, false);
     if (GetKeypad() != nullptr) {
@@ -168,11 +202,32 @@ void TJobForm::EnablePauseEditing() {
 }
 
 void TJobForm::DisableEditing() {
+    mEditLock = TEditLock::Locked;
     for (const auto* group : {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity}) {
         SetEditing(*group, false);
     }
     if (GetKeypad() != nullptr) {
         static_cast<QWidget*>(GetKeypad())->setEnabled(false);
+    }
+}
+
+void TJobForm::ReapplyEditLock() {
+    switch (mEditLock) {
+        case TEditLock::Open:
+            break;
+        case TEditLock::Pause:
+            SetEditing(kRoughing, false);
+            SetEditing(kJobIdentity, false);
+            SetEditing(kGenerator, false);
+            break;
+        case TEditLock::Locked:
+            for (const auto* group : {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity}) {
+                SetEditing(*group, false);
+            }
+            if (GetKeypad() != nullptr) {
+                static_cast<QWidget*>(GetKeypad())->setEnabled(false);
+            }
+            break;
     }
 }
 
@@ -240,6 +295,7 @@ void TJobForm::UpdatePolishOption() {
     auto* box = static_cast<QCheckBox*>(FindControl("PolishCheckBox"));
     if (!mJob->IsValid() || CanPolish()) {
         box->setEnabled(true);
+        ReapplyEditLock();
         return;
     }
     mPolishItem->SetChecked(0);
@@ -266,4 +322,5 @@ void TJobForm::UpdateSafetyBevelOptions() {
     }
     FindControl("FrontSBCheckBox")->setEnabled(!off);
     FindControl("BackSBCheckBox")->setEnabled(!off);
+    ReapplyEditLock();
 }

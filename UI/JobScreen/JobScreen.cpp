@@ -169,6 +169,10 @@ void TJobForm::CreateControls() {
     CreateGeneratorFrameControls();
     CreateDrillControls();
     CreatePanelControls();
+    // The side frames' area reaches beside the keypad: the keypad stays on top, whole.
+    if (GetKeypad() != nullptr) {
+        static_cast<QWidget*>(GetKeypad())->raise();
+    }
 
     // Touches reach the screen, never the control (the controls take no focus).
     for (auto& [name, widget] : mControls) {
@@ -188,7 +192,9 @@ void TJobForm::CreateControls() {
 // The edging box: the job's fields with their labels, then its check boxes.
 void TJobForm::CreateEdgingControls() {
     auto& c = mControls;
-    mEdgingBox = Place<QGroupBox>(this, c, "EdgingBox", 4, 68, 300, 520);
+    // Tall enough for its rows and check boxes: the three tool boxes stand below it, clear of
+    // the status bar.
+    mEdgingBox = Place<QGroupBox>(this, c, "EdgingBox", 4, 68, 300, 474);
     const TControlRow rows[] = {
         {"EyeLabel", "Eye", "EyeEdit"},
         {"SizeLabel", "Box Size", "SizeEdit"},
@@ -200,7 +206,7 @@ void TJobForm::CreateEdgingControls() {
     };
     int top = 20;
     for (const TControlRow& row : rows) {
-        Place<QLabel>(mEdgingBox, c, row.label, 8, top, 110, 28)->setText(row.caption);
+        Place<QLabel>(mEdgingBox, c, row.label, 6, top, 114, 28)->setText(row.caption);
         if (row.edit != nullptr) {
             Place<QLineEdit>(mEdgingBox, c, row.edit, 120, top, 127, 28);
         }
@@ -218,7 +224,8 @@ void TJobForm::CreateEdgingControls() {
         Place<QLineEdit>(mEdgingBox, c, "BevelBaseCurveEdit", 256, 20 + 4 * 34, 40, 28);
     Place<QLineEdit>(mEdgingBox, c, "EdgeAngleModifierEdit", 252, 20 + 5 * 34, 40, 28);
     Place<QLineEdit>(mEdgingBox, c, "GrooveAngleModifierEdit", 252, 20 + 6 * 34, 40, 28);
-    Place<QLineEdit>(this, c, "FrameCurve", 310, 4, 60, 28);
+    // The frame's curve beside the frame type it belongs to.
+    Place<QLineEdit>(mEdgingBox, c, "FrameCurve", 252, 20 + 2 * 34, 44, 28);
     top = 20 + 7 * 34;
     const TControlRow checks[] = {
         {"PolishLabel", "Polish", "PolishCheckBox"},
@@ -230,7 +237,7 @@ void TJobForm::CreateEdgingControls() {
         {"LargeBlockLabel", "Large Block", "LargeBlockCheckBox"},
     };
     for (const TControlRow& row : checks) {
-        Place<QLabel>(mEdgingBox, c, row.label, 8, top, 110, 26)->setText(row.caption);
+        Place<QLabel>(mEdgingBox, c, row.label, 6, top, 114, 26)->setText(row.caption);
         if (row.edit != nullptr) {
             Place<QCheckBox>(mEdgingBox, c, row.edit, 120, top, 26, 26);
         }
@@ -243,18 +250,21 @@ void TJobForm::CreateEdgingControls() {
     mARLabel = static_cast<QLabel*>(c["ARLabel"]);
 }
 
-// The three tool boxes under the edging box.
+// The three tool boxes under the edging box, each with its caption above its one-line edit.
 void TJobForm::CreateToolBoxControls() {
     auto& c = mControls;
-    const char* toolBoxes[][2] = {{"RoughingToolGroupBox", "RoughingToolEdit"},
-                                  {"FinishingToolGroupBox", "FinishingToolEdit"},
-                                  {"ShelvingToolGroupBox", "ShelvingToolEdit"}};
-    int top = 592;
-    for (const auto& pair : toolBoxes) {
-        auto* box = Place<QGroupBox>(this, c, pair[0], 4 + (top - 592) * 0, top, 300, 44);
-        auto* edit = Place<QTextEdit>(box, c, pair[1], 8, 16, 284, 24);
+    const char* toolBoxes[][3] = {{"RoughingToolGroupBox", "RoughingToolEdit", "Roughing Tool"},
+                                  {"FinishingToolGroupBox", "FinishingToolEdit", "Finishing Tool"},
+                                  {"ShelvingToolGroupBox", "ShelvingToolEdit", "Shelving Tool"}};
+    int top = 546;
+    for (const auto& box : toolBoxes) {
+        auto* group = Place<QGroupBox>(this, c, box[0], 4, top, 300, 56);
+        group->setTitle(box[2]);
+        auto* edit = Place<QTextEdit>(group, c, box[1], 8, 22, 284, 30);
         edit->setReadOnly(true);
-        top += 46;
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        top += 58;
     }
 }
 
@@ -265,10 +275,11 @@ void TJobForm::CreateLensBoxControls() {
     mRightLensBox->setTitle("Lens Shape - Right");
     mLeftLensBox = Place<QGroupBox>(this, c, "LeftLensBox", 604, 40, 290, 370);
     mLeftLensBox->setTitle("Lens Shape - Left");
-    Place<QLabel>(mRightLensBox, c, "RightSize", 8, 340, 120, 24);
-    Place<QLabel>(mRightLensBox, c, "RightRecutLabel", 140, 340, 120, 24);
-    Place<QLabel>(mLeftLensBox, c, "LeftSize", 8, 340, 120, 24);
-    Place<QLabel>(mLeftLensBox, c, "LeftRecutLabel", 140, 340, 120, 24);
+    // The box data take the box's whole width on its last line, the recut mark the line above.
+    Place<QLabel>(mRightLensBox, c, "RightSize", 4, 342, 282, 24);
+    Place<QLabel>(mRightLensBox, c, "RightRecutLabel", 4, 316, 282, 24);
+    Place<QLabel>(mLeftLensBox, c, "LeftSize", 4, 342, 282, 24);
+    Place<QLabel>(mLeftLensBox, c, "LeftRecutLabel", 4, 316, 282, 24);
 
     if (mEnvironment.UsesOpenGL()) {
         mRightLensPanel = new NOpenGLPanel(mRightLensBox);
@@ -313,8 +324,8 @@ void TJobForm::CreatePreviewFrameControls() {
     auto& p = mControls;
     Place<QLabel>(mPreviewFrame, p, "ShelfPositionLabel", 8, 8, 100, 26)->setText("Position");
     mShelfPositionEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfPositionEdit", 110, 8, 103, 26);
-    mShelfModifierEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfModifierEdit", 218, 8, 50, 26);
-    mShelfBaseCurveEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfBaseCurveEdit", 272, 8, 50, 26);
+    mShelfModifierEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfModifierEdit", 218, 8, 58, 26);
+    mShelfBaseCurveEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfBaseCurveEdit", 280, 8, 58, 26);
     Place<QLabel>(mPreviewFrame, p, "ShelfHeightLabel", 8, 40, 100, 26)->setText("Height");
     Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightRightEdit", 8, 120, 60, 26);
     Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightTopEdit", 110, 70, 60, 26);
@@ -343,8 +354,8 @@ void TJobForm::CreateGeneratorFrameControls() {
     };
     int top = 4;
     for (const TControlRow& row : generator) {
-        Place<QLabel>(mGeneratorFrame, c, row.label, 8, top, 130, 24)->setText(row.caption);
-        Place<QLineEdit>(mGeneratorFrame, c, row.edit, 140, top, 80, 24);
+        Place<QLabel>(mGeneratorFrame, c, row.label, 4, top, 142, 24)->setText(row.caption);
+        Place<QLineEdit>(mGeneratorFrame, c, row.edit, 150, top, 80, 24);
         top += 26;
     }
     Place<QLabel>(mGeneratorFrame, c, "Probe2mmInLabel", 240, 4, 120, 24)->setText("Probe 2mm In");
@@ -493,7 +504,11 @@ void TJobForm::HandleKey(uint16_t code) {
     // A field locked by a running cycle takes no key: a keyboard's or a scanner's keys reach the
     // screen past the disabled keypad. The field keys still move to a field that is open.
     QWidget* control = mCurrentItem != nullptr ? mCurrentItem->GetControl() : nullptr;
-    const bool locked = control != nullptr && !control->isEnabled();
+    // The job number loads another job into the screen: not while a cycle edges this one (the
+    // loaders take their next jobs by number while they run).
+    const bool locked = (control != nullptr && !control->isEnabled()) ||
+                        (mCurrentItem != nullptr && mCurrentItem == mJobNumberItem &&
+                         !mAutomationRunning && CycleHoldsJob());
     if (!(fieldKey && !mJob->IsValid()) && (fieldKey || !locked)) {
         CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
     }

@@ -237,6 +237,12 @@ public:
     void EnableEditing();
     void EnablePauseEditing();
     void DisableEditing();
+    // The lock of the editing controls: open, the pause set, or every editing control locked.
+    enum class TEditLock { Open, Pause, Locked };
+    TEditLock GetEditLock() const { return mEditLock; }
+    // A cycle holds the job from Start until its thread has ended (the loaders' cycles while
+    // the automation runs): nothing may open the editing controls meanwhile.
+    bool CycleHoldsJob() const;
     void ShowOperationMode(int32_t& mode);
     bool CanPolish();
     void UpdatePolishOption();
@@ -515,6 +521,9 @@ private:
     void CreatePanelControls();
     void CreateActivationControls();
     void SetEditing(const std::vector<const char*>& controls, bool enabled);
+    // Locks again what the lock in force locks: a reload of the fields or a change handler may
+    // have enabled a control of it.
+    void ReapplyEditLock();
     void CreateDrillItems();
     void CreateDrillPlacementItems();
     void CreateDrillDepthAndAngleItems();
@@ -606,6 +615,7 @@ private:
     bool mAutomationRunning = false;
     bool mSimulatorVisible = false;
     TPanelState mPanelState = TPanelState::Grey;
+    TEditLock mEditLock = TEditLock::Open;
     bool mPanelStateShown = false;
     NShell::TFormTimer* mStartStopButtonTimer = nullptr;
     bool mGrooveSelected = false;

@@ -484,4 +484,5 @@ void TJobForm::OnMaterialChanged(QWidget*, uint16_t key) {
         UpdatePolishOption();
         UpdateSafetyBevelOptions();
     }
+    ReapplyEditLock();
 }

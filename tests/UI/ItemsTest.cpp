@@ -74,6 +74,12 @@ private slots:
         row("unset shows a question mark", 0, 100, 2, "U", kUnset, "", "?", kUnset);
         row("no value stays no value below a maximum of 0", -100, 0, 1, "U", -5, "C", "?", kUnset);
         row("a step from unset counts from 0", 0, 100, 2, "U", kUnset, "+", "0.01", 0.01);
+        // A value left by arithmetic just below zero shows as zero, with no sign of its own.
+        row("a value that shows as zero has no minus", 0, 100, 2, "", -1e-9, "", "0.00", 0);
+        row("signed: a value that shows as zero takes the plus", -100, 100, 2, "S", -0.004, "",
+            "+0.00", 0);
+        row("a value of half a last decimal is not zero", -100, 100, 2, "", -0.005, "", "-0.01",
+            -0.01);
     }
     void KeySequencesGiveTextAndValue() {
         QFETCH(double, minimum);

@@ -5,11 +5,16 @@
 // automation and the automation cell's loader (blockless and job-data cycles) with their
 // requests.
 
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -28,6 +33,8 @@
 #include "UI/JobRun/JobFiles.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
+#include "UI/KeypadUnit.h"
+#include "UI/ListItems.h"
 #include "UI/NumberItems.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
@@ -38,6 +45,7 @@
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
+#include "src/job/NLensCurve.h"
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
@@ -426,6 +434,85 @@ struct CyclesFixture {
     }
 };
 
+// What a press on the screen could change: the job (as its document writes it) and what every
+// field of the screen shows.
+std::string ScreenAndJob(CyclesFixture& f) {
+    const std::string file = std::filesystem::path(f.dir / "lock.xml").string();
+    std::filesystem::remove(file);
+    if (!gJob->Save(file, "Job")) {
+        return "the job was not saved";
+    }
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (QWidget* w : f.screen.form->findChildren<QWidget*>()) {
+        const std::string name = w->objectName().toStdString();
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            text += "\n" + name + "=" + edit->text().toStdString();
+        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            text += "\n" + name + "=" + std::to_string(box->checkState());
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            text += "\n" + name + "=" + combo->currentText().toStdString();
+        } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+            text += "\n" + name + "=" + rich->toPlainText().toStdString();
+        }
+    }
+    return text;
+}
+
+// The operator at the locked screen: touches every editing field that shows and gives it the
+// keypad's keys, presses every editing button. Answers what took a press (empty: all refused).
+std::string PressEveryEditingControl(CyclesFixture& f) {
+    TJobForm& form = *f.screen.form;
+    std::string taken;
+    for (const char* name : {"SetupButton", "LoadFrameButton", "EditFrameButton", "SaveFrameButton",
+                             "DrillPanel", "PreviewPanel", "GeneratorPanel"}) {
+        if (form.FindControl(name)->isEnabled()) {
+            taken += std::string(name) + " enabled; ";
+        }
+    }
+    if (form.GetKeypad()->isEnabled()) {
+        taken += "keypad enabled; ";
+    }
+    std::vector<QWidget*> fields;
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        const bool field =
+            qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QCheckBox*>(w) != nullptr ||
+            qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QTextEdit*>(w) != nullptr;
+        if (field && w->isVisible() && !w->objectName().isEmpty()) {
+            fields.push_back(w);
+        }
+    }
+    const uint16_t keys[] = {NKeyCode::Increment,  NKeyCode::Decrement, NKeyCode::PlusMinus,
+                             NKeyCode::Digit0 + 7, NKeyCode::Clear,     NKeyCode::Digit0 + 5,
+                             NKeyCode::Enter};
+    for (QWidget* field : fields) {
+        const std::string before = ScreenAndJob(f);
+        QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        f.screen.Pump();
+        if (auto* combo = qobject_cast<QComboBox*>(field);
+            combo != nullptr && combo->view() && combo->view()->isVisible()) {
+            taken += field->objectName().toStdString() + " opened; ";
+            combo->hidePopup();
+        }
+        for (uint16_t key : keys) {
+            f.screen.Key(key);
+        }
+        f.screen.Pump();
+        const std::string after = ScreenAndJob(f);
+        if (after != before) {
+            size_t at = 0;
+            while (at < after.size() && at < before.size() && after[at] == before[at]) {
+                ++at;
+            }
+            const size_t from = at > 60 ? at - 60 : 0;
+            std::string a = before.substr(from, 160), b = after.substr(from, 160);
+            std::replace(a.begin(), a.end(), '\n', '|');
+            std::replace(b.begin(), b.end(), '\n', '|');
+            taken += field->objectName().toStdString() + " changed (" + a + " -> " + b + "); ";
+        }
+    }
+    return taken;
+}
 }  // namespace
 
 class JobCyclesTest : public QObject {
@@ -774,6 +861,130 @@ private slots:
         f.screen.Pump();
         QCOMPARE(cycle.Count("Resume"), 2);
         QCOMPARE(f.cycles->GetPauseState(), 0);
+    }
+
+    // From Start until the cycle has ended the editing controls refuse every touch and key:
+    // running, with the machine unlocked between two programs (the probing between phases, a
+    // tool change), at the cycle's own pause, while a question waits for its answer, after the
+    // fields were loaded again, and after Stop while the cycle is still on its way out. Once
+    // it has ended they take them again.
+    void EditLockHoldsUntilTheCycleHasEnded() {
+        CyclesFixture f;
+        jobtest::ScreenFixture& s = f.screen;
+        s.environment.machine = true;
+        s.environment.ready = true;
+        s.form->StartStopButtonTimerTimer();
+        QVERIFY(s.form->GetPanelState() == TJobForm::TPanelState::Green);
+        // Open, a touch opens the material list (what the presses below would find).
+        auto* material = qobject_cast<QComboBox*>(s.form->FindControl("MaterialComboBox"));
+        QTest::mouseClick(material, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        s.Pump();
+        QVERIFY(material->view()->isVisible());
+        material->hidePopup();
+        f.Start();
+        QVERIFY(f.cycles->IsCycleRunning());
+        FakeCycle& cycle = *f.machine.last;
+        auto expectRefused = [&f](const char* moment) {
+            const std::string taken = PressEveryEditingControl(f);
+            QVERIFY2(taken.empty(), (std::string(moment) + ": " + taken).c_str());
+        };
+
+        // Started, before the machine has locked, then locked and red.
+        s.form->StartStopButtonTimerTimer();
+        expectRefused("started");
+        s.environment.locked = true;
+        s.environment.ready = false;
+        s.form->StartStopButtonTimerTimer();
+        QVERIFY(s.form->GetPanelState() == TJobForm::TPanelState::Red);
+        expectRefused("running");
+
+        // Between two programs the machine is unlocked: the panel turns yellow.
+        s.environment.locked = false;
+        s.form->StartStopButtonTimerTimer();
+        QVERIFY(s.form->GetPanelState() == TJobForm::TPanelState::Yellow);
+        expectRefused("unlocked between programs");
+        s.environment.locked = true;
+        s.form->StartStopButtonTimerTimer();
+
+        // The cycle's own pause, which it passes at once.
+        cycle.NotifyFromCycleThread(2002);
+        s.Pump();
+        QCOMPARE(cycle.Count("Resume"), 1);
+        s.form->StartStopButtonTimerTimer();
+        expectRefused("the cycle's pause");
+
+        // A question: the operator presses while its box shows.
+        std::string duringQuestion = "not asked";
+        s.errors.whileShown = [&] {
+            s.errors.whileShown = nullptr;
+            duringQuestion = PressEveryEditingControl(f);
+        };
+        s.errors.answers = {TJobCycles::kYes};
+        cycle.phaseKind = 12;
+        cycle.NotifyFromCycleThread(2001);
+        s.Pump();
+        QCOMPARE(duringQuestion, std::string());
+        QCOMPARE(cycle.Count("Resume"), 2);
+        expectRefused("after the question");
+
+        // The fields loaded again from the job (their handlers run with the load).
+        s.form->LoadAllItems();
+        expectRefused("fields reloaded");
+
+        // Stop: the cycle is still on its way out.
+        f.Post(NJobMessage::StopCycle);
+        QVERIFY(!f.cycles->IsCycleRunning());
+        s.environment.locked = false;
+        s.form->StartStopButtonTimerTimer();
+        s.form->StartStopButtonTimerTimer();
+        expectRefused("stopping");
+
+        // Ended: the controls are open again.
+        cycle.running = false;
+        cycle.state = 6;
+        cycle.NotifyFromCycleThread(6);
+        s.Pump();
+        s.environment.ready = true;
+        s.form->StartStopButtonTimerTimer();
+        s.form->StartStopButtonTimerTimer();
+        QVERIFY(s.form->GetEditLock() == TJobForm::TEditLock::Open);
+        QVERIFY(s.form->FindControl("MaterialComboBox")->isEnabled());
+        QVERIFY(s.form->GetKeypad()->isEnabled());
+    }
+
+    // A cycle measures the lens it edges while the screen shows the job as it was at Start. A
+    // right eye that became a recut at the cycle's pause ends with the eye toggle: the fields
+    // are loaded from the job before the toggle stores them into the right eye, so the measured
+    // values stay and show when the operator comes back to it.
+    void TheMeasuredLensSurvivesTheEyeToggle() {
+        const int32_t toggle = NSetup::Program().EyeToggle;
+        NSetup::Program().EyeToggle = 1;
+        CyclesFixture f;
+        NLens* right = gJob->GetRightEye()->GetFinishedLens();
+        auto shown = [&f](const char* name) {
+            return qobject_cast<QLineEdit*>(f.screen.form->FindControl(name))->text();
+        };
+        QCOMPARE(shown("CenterThicknessEdit"), QString("?"));
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        cycle.NotifyFromCycleThread(2002);
+        f.screen.Pump();
+        QVERIFY(gJob->GetRightEye()->IsRecut());
+        // What the probing measured, written by the planning.
+        right->CenterThicknessParam().SetValue(4.2);
+        right->GetFrontCurve()->BaseCurveParam().SetValue(5.25);
+        cycle.running = false;
+        cycle.state = 6;
+        cycle.NotifyFromCycleThread(6);
+        f.screen.Pump();
+        NSetup::Program().EyeToggle = toggle;
+        QCOMPARE(static_cast<char>(gJob->GetActiveEyeCode()), 'L');
+        QCOMPARE(right->GetCenterThickness(), 4.2);
+        QCOMPARE(right->GetFrontCurve()->GetBaseCurve(), 5.25);
+        f.screen.form->mEyeItem->KeyPress(NKeyCode::Increment);
+        QCOMPARE(static_cast<char>(gJob->GetActiveEyeCode()), 'R');
+        QCOMPARE(shown("CenterThicknessEdit"), QString("4.2"));
+        QCOMPARE(shown("FrontCurveEdit"), QString("+5.25"));
     }
 
     // Stop while paused stops and releases the cycle; its completion after the stop still runs

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,6 +128,11 @@ public:
                const std::vector<NReportArg>& args) override {
         codes.push_back(number);
         arguments.push_back(args);
+        if (whileShown) {
+            // A copy: the hook may take itself away.
+            const std::function<void()> hook = whileShown;
+            hook();
+        }
         if (answers.empty()) {
             return 1;
         }
@@ -137,6 +143,8 @@ public:
     std::vector<int32_t> codes;
     std::vector<std::vector<NReportArg>> arguments;
     std::vector<int> answers;
+    // What the operator does while a box shows (before it is answered).
+    std::function<void()> whileShown;
 };
 
 // A job screen over a fake environment, shown, with the demo job loaded into its fields.

@@ -1,0 +1,88 @@
+// The layout check on the job screen and the frame screen, shown as the operator sees them: the
+// demo job with its lens shapes drawn, each side frame, the frame types whose captions differ, a
+// recut, and a job whose values are long.
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QtTest>
+#include <cstdio>
+
+#include "JobScreenFixture.h"
+#include "LayoutCheck.h"
+#include "Qt/QtTestMain.h"
+#include "UI/JobScreen/FrameScreen.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "src/job/NEdge.h"
+#include "src/job/NEye.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/utils/core/NClock.h"
+
+namespace {
+
+// Prints the findings (the test's log keeps the count of each form), keeps a picture of the form
+// in the build's test output, and answers them.
+std::vector<uitest::TLayoutFinding> Checked(QWidget& form, const char* name) {
+    const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(form);
+    std::printf("layout %s: %s\n", name, uitest::DescribeLayout(findings).c_str());
+    const QString folder = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+    QDir().mkpath(folder);
+    QString file = QString::fromLatin1(name);
+    file.replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+    form.grab().save(folder + "/layout-" + file + ".png");
+    return findings;
+}
+
+}  // namespace
+
+class JobScreenLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    void JobScreenFits_data() {
+        QTest::addColumn<int>("frameType");
+        QTest::addColumn<int>("sideFrame");
+        QTest::addColumn<bool>("recut");
+        QTest::newRow("metal, drill") << int{NJob::kMetal} << 1 << false;
+        QTest::newRow("metal, preview") << int{NJob::kMetal} << 2 << false;
+        QTest::newRow("metal, generator") << int{NJob::kMetal} << 3 << false;
+        QTest::newRow("rimless, drill") << int{NJob::kRimless} << 1 << false;
+        QTest::newRow("metal recut, generator") << int{NJob::kMetal} << 3 << true;
+    }
+    void JobScreenFits() {
+        QFETCH(int, frameType);
+        QFETCH(int, sideFrame);
+        QFETCH(bool, recut);
+        jobtest::ScreenFixture f;
+        f.environment.Install(2, 1, 1);
+        f.environment.Install(4, 3, 1);
+        gJob->SetFrameType(frameType);
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            // A large lens: its box data take their longest form.
+            jobtest::MakeEllipse(*eye->GetFinishedLens()->GetEdge(), 58.0, 32.0);
+            eye->GetFinishedLens()->GetEdge()->GetSizeParam().SetValue(158.5);
+            eye->SetRecut(recut);
+        }
+        f.Reload();
+        f.form->OnEyeChanged(nullptr, 0);
+        f.form->ShowSideFrame(static_cast<TJobForm::TSideFrame>(sideFrame));
+        f.form->RedrawEyes();
+        f.Pump();
+        const std::vector<uitest::TLayoutFinding> findings =
+            Checked(*f.form, QTest::currentDataTag());
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+
+    void FrameScreenFits() {
+        TFrameForm form;
+        form.show();
+        QCoreApplication::sendPostedEvents();
+        const std::vector<uitest::TLayoutFinding> findings = Checked(form, "frame screen");
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+};
+
+TARVO_QT_TEST(JobScreenLayoutTest)
+#include "JobScreenLayoutTest.moc"
