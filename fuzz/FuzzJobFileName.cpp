@@ -50,7 +50,8 @@ void CheckNumber(const std::string& folder, const std::string& number) {
     const std::string name = file.substr(0, file.size() - 4);
     fuzzsupport::Check(name.find('/') == std::string::npos && name.find('\0') == std::string::npos,
                        "the name is one name");
-    fuzzsupport::Check(name.front() != '.', "the name is neither hidden nor a folder's");
+    fuzzsupport::Check(name.front() != '.' && name.find("..") == std::string::npos,
+                       "the name is neither hidden nor a folder's, and holds no \"..\"");
     fuzzsupport::CheckEqual(NumberOf(name), number, "a name gives back its number");
 }
 

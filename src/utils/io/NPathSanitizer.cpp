@@ -91,7 +91,8 @@ std::optional<std::string> TryEscapeFileName(std::string_view key, std::string* 
             }
         }
         const bool plain = u > 0x20 && u < 0x7F && c != '%' && c != '/' && c != '\\' &&
-                           !(first && (c == '.' || c == '-')) && !(last && c == '.');
+                           !(first && (c == '.' || c == '-')) && !(last && c == '.') &&
+                           !(c == '.' && key[i - 1] == '.');
         const bool innerBlank = c == ' ' && !first && !last;
         if (plain || innerBlank) {
             name.push_back(c);

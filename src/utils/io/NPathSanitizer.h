@@ -31,7 +31,8 @@ std::optional<std::string> TrySanitizeFileName(std::string_view name, std::strin
 // A file name that stands for exactly one key from outside (a job number): two different keys
 // never share a name. Bytes that can stand in a name stay as they are (printable ASCII, whole
 // UTF-8 characters); every other byte becomes "%HH" (two upper-case hexadecimal digits), and so
-// do '%' itself, the path separators, a leading '.', '-' or blank and a trailing '.' or blank.
+// do '%' itself, the path separators, a leading '.', '-' or blank, a trailing '.' or blank and
+// a '.' after another (a name never holds "..").
 // The name is never cut: none (with the reason in error when given) for a key the sanitizer
 // finds nothing usable in (empty, dots, blanks) or one whose name would be longer than
 // maxLength bytes.

@@ -104,13 +104,13 @@ TEST(NPathSanitizer, AnEscapedNameStandsForOneKeyAndStaysOneName) {
          "b",
          "J\xC3\xB8"
          "b"},
-        {"../x", "%2E.%2Fx"},
+        {"../x", "%2E%2E%2Fx"},
         {"a\\b", "a%5Cb"},
         {"50%", "50%25"},
         {"-5", "%2D5"},
         {" 5 ", "%205%20"},
         {"x.", "x%2E"},
-        {"a..b", "a..b"},
+        {"a..b", "a.%2Eb"},
         {"12\t3", "12%093"},
         {std::string("A\0B", 3), "A%00B"},
         {"J\xB3", "J%B3"},                // a stray continuation byte
