@@ -15,6 +15,7 @@
 #include "Misc/ProgramErrors.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFormat.h"
+#include "src/utils/core/NLog.h"
 #include "src/utils/io/NAtomicFile.h"
 #include "src/utils/io/NXml.h"
 
@@ -41,18 +42,49 @@ bool SameName(std::string_view a, std::string_view b) {
     return NUtils::XmlNamesEqual(a, b);
 }
 
-// The section name of a header line ("[name]"), or false for any other line.
+// The section name of a header line ("[name]", blanks around it and its name allowed), or
+// false for any other line. CorvanServer's reader takes the same lines as headers, so both read
+// the same sections of a file.
 bool HeaderName(std::string_view line, std::string_view& name) {
     line = Trim(line);
-    if (line.size() < 2 || line.front() != '[') {
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') {
         return false;
     }
-    const size_t close = line.find(']');
-    if (close == std::string_view::npos) {
-        return false;
-    }
-    name = Trim(line.substr(1, close - 1));
+    name = Trim(line.substr(1, line.size() - 2));
     return true;
+}
+
+// The UTF-8 signature (U+FEFF) an editor may put at the start of a file.
+constexpr std::string_view kSignature = "\xEF\xBB\xBF";
+
+// The lines of the text: a line ends at LF, CR or CR LF.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+// Why the text cannot be read as an ini file (UTF-16, a NUL), with its line; empty when it can.
+std::string Unreadable(std::string_view text) {
+    if (text.size() >= 2 &&
+        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
+        return "line 1: the file is written in UTF-16; save it as UTF-8";
+    }
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) {
+        return std::string();
+    }
+    const size_t line = SplitLines(text.substr(0, nul + 1)).size();
+    return "line " + std::to_string(line) + ": a NUL character (is the file written in UTF-16?)";
 }
 
 // The key and value of a value line ("key=value"); comments and other lines are none.
@@ -114,17 +146,14 @@ OpenResult ReadWhole(const std::string& path, std::string& text) {
 class TIntlIniFile::TMemIniFile {
 public:
     explicit TMemIniFile(std::string_view text) {
+        // The signatures editors put before the first line are read over (and written back),
+        // so that the first line is read as what it is.
+        while (text.substr(0, kSignature.size()) == kSignature) {
+            text.remove_prefix(kSignature.size());
+            ++mSignatures;
+        }
         Section* current = nullptr;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) {
-                end = text.size();
-            }
-            std::string_view line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') {
-                line.remove_suffix(1);
-            }
+        for (const std::string_view line : SplitLines(text)) {
             std::string_view name;
             if (HeaderName(line, name)) {
                 mSections.push_back({std::string(line), std::string(name), {}});
@@ -134,12 +163,14 @@ public:
             } else {
                 mPreamble.emplace_back(line);
             }
-            start = end + 1;
         }
     }
 
     std::string Text() const {
         std::string text;
+        for (int i = 0; i < mSignatures; ++i) {
+            text += kSignature;
+        }
         for (const std::string& line : mPreamble) {
             text += line;
             text += '\n';
@@ -228,6 +259,7 @@ private:
         return const_cast<Section*>(std::as_const(*this).FindSection(name));
     }
 
+    int mSignatures = 0;
     std::vector<std::string> mPreamble;
     std::vector<Section> mSections;
 };
@@ -237,6 +269,13 @@ TIntlIniFile::TIntlIniFile(const std::string& path) : mPath(path) {
         std::string text;
         const OpenResult result = ReadWhole(path, text);
         if (result != OpenResult::Locked) {
+            if (const std::string why = Unreadable(text); !why.empty()) {
+                // Read as empty, a save would replace the file with defaults: refused instead.
+                mError = path + ": " + why;
+                NLog::Write(kSource, NLogCategory::Sys, 1, "Settings file not read: %s",
+                            mError.c_str());
+                return;
+            }
             mFile = std::make_unique<TMemIniFile>(result == OpenResult::Read ? text : "");
             return;
         }
@@ -244,6 +283,7 @@ TIntlIniFile::TIntlIniFile(const std::string& path) : mPath(path) {
             NUtils::NClock::Sleep(kRetryMs);
         }
     }
+    mError = path + ": locked or not readable";
     NProgramErrors::Report(kOpenError, 0, kSource, __LINE__);
 }
 
@@ -297,7 +337,7 @@ int32_t TIntlIniFile::ReadInteger(const std::string& section, const std::string&
         const char* end = digits.data() + digits.size();
         const auto [ptr, ec] = std::from_chars(digits.data() + 2, end, value, 16);
         if (ec != std::errc() || ptr != end) {
-            return fallback;
+            return NotANumber(section, key, text, std::to_string(fallback), fallback);
         }
         return static_cast<int32_t>(value);
     }
@@ -308,9 +348,18 @@ int32_t TIntlIniFile::ReadInteger(const std::string& section, const std::string&
     const char* end = digits.data() + digits.size();
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
     if (ec != std::errc() || ptr != end) {
-        return fallback;
+        return NotANumber(section, key, text, std::to_string(fallback), fallback);
     }
     return value;
+}
+
+int32_t TIntlIniFile::NotANumber(const std::string& section, const std::string& key,
+                                 const std::string& value, const std::string& shown,
+                                 int32_t fallback) const {
+    NLog::Write(kSource, NLogCategory::Sys, 2,
+                "%s: [%s] %s=%s is not a whole number; the default %s is used", mPath.c_str(),
+                section.c_str(), key.c_str(), value.c_str(), shown.c_str());
+    return fallback;
 }
 
 double TIntlIniFile::ReadFloat(const std::string& section, const std::string& key,

@@ -2,7 +2,10 @@
 // The one reader and writer of the program's own settings file ("setup/optoparams.ini"). The
 // whole file is read into memory when the wrapper is made; reads and writes work on that copy
 // and UpdateFile writes all of it back, atomically, keeping every line the program does not
-// interpret. It adds four things to a plain ini file:
+// interpret. Lines end at LF, CR or CR LF; UTF-8 signatures at the start are read over and
+// written back; a file in UTF-16 or with a NUL character is refused (see IsOpen), never read as
+// empty. Headers, keys and values are read as CorvanServer's ini reader reads them, so both
+// read the same value of every key of a file. It adds four things to a plain ini file:
 //  - a file that is briefly locked (another process holds an exclusive lock on it, or it cannot
 //    be opened) is tried five times, 100 ms apart, before error 1005 is reported;
 //  - a write that fails is tried five times before error 1006 is reported;
@@ -40,8 +43,10 @@ public:
     TIntlIniFile(const TIntlIniFile&) = delete;
     TIntlIniFile& operator=(const TIntlIniFile&) = delete;
 
-    // False when opening failed (the wrapper then answers defaults and writes nothing).
+    // False when opening failed or the file was refused (the wrapper then answers defaults and
+    // writes nothing); Error then says why, naming the file (and the line of a refused file).
     bool IsOpen() const { return mFile != nullptr; }
+    const std::string& Error() const { return mError; }
 
     bool SectionExists(const std::string& section) const;
     void EraseSection(const std::string& section);
@@ -50,7 +55,8 @@ public:
 
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& fallback) const;
-    // Decimal, or hexadecimal after "0x"; a malformed or out-of-range value gives the default.
+    // Decimal, or hexadecimal after "0x"; a malformed or out-of-range value gives the default,
+    // and a warning naming the file, section, key and value is logged.
     int32_t ReadInteger(const std::string& section, const std::string& key, int32_t fallback) const;
     // Blanks are dropped and the first "," read as the decimal point; an empty or missing value
     // gives the default. Throws TIniConvertError for a value that is still not a number.
@@ -70,6 +76,10 @@ public:
     class TMemIniFile;
 
 private:
+    int32_t NotANumber(const std::string& section, const std::string& key, const std::string& value,
+                       const std::string& shown, int32_t fallback) const;
+
     std::string mPath;
+    std::string mError;
     std::unique_ptr<TMemIniFile> mFile;
 };

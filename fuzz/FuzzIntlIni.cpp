@@ -1,6 +1,7 @@
 // The program's settings file: the input is read as "optoparams.ini", every key it seems to hold
 // is read as a text, a whole number and a real, one value is written and the file saved. The
-// saved file holds the written value, and every key reads as it did before.
+// saved file holds the written value, and every key reads as it did before. A file the reader
+// refuses (UTF-16, a NUL) names its line and is never written.
 
 #include <cstdint>
 #include <string>
@@ -59,7 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string before;
     {
         TIntlIniFile ini(path);
-        fuzzsupport::Check(ini.IsOpen(), "a readable file opens");
+        if (!ini.IsOpen()) {
+            // UTF-16 or a NUL: refused with the file and the line, and left as it is.
+            fuzzsupport::Check(ini.Error().rfind(path + ": line ", 0) == 0,
+                               "a refused file is named with its line");
+            fuzzsupport::Check(!ini.UpdateFile(), "a refused file is never written");
+            fuzzsupport::CheckEqual(fuzzsupport::ReadFile(path), text, "a refused file stays");
+            return 0;
+        }
         before = Everything(ini, keys);
         ini.WriteString("FuzzCheck9f3a", "Written", "kept value");
         fuzzsupport::Check(ini.UpdateFile(), "the file is saved");

@@ -39,7 +39,10 @@ build="$PWD/build/fuzz"
 program="$build/fuzz/tarvo_fuzz_${target}"
 work="$build/work/${target}"
 artifacts="$build/artifacts/${target}/"
-mkdir -p "$work" "$artifacts" "$build/tmp"
+# Each target's data folders lie in a folder of its own, so that runs of different targets
+# side by side never remove each other's.
+tmp="$build/tmp/${target}"
+mkdir -p "$work" "$artifacts" "$tmp"
 
 seeds=()
 while IFS= read -r folder; do
@@ -47,11 +50,11 @@ while IFS= read -r folder; do
 done < "$program.seeds"
 
 # The targets make their data folders under TMPDIR; keep them (and any left by a crash) here.
-export TMPDIR="$build/tmp"
+export TMPDIR="$tmp"
 status=0
 "$program" -max_total_time=$((minutes * 60)) -timeout=30 -rss_limit_mb=4096 \
   -artifact_prefix="$artifacts" -print_final_stats=1 "$@" "$work" "${seeds[@]}" || status=$?
-rm -rf "${build:?}/tmp/"tarvo-fuzz-*
+rm -rf "${tmp:?}/"tarvo-fuzz-*
 if [ $status -ne 0 ]; then
   echo "fuzz: ${target} found a fault; its input is in ${artifacts}" >&2
 fi

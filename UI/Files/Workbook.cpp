@@ -96,13 +96,24 @@ std::string Unescape(std::string_view text) {
     return out;
 }
 
-// A text as libxlsxwriter is to write it: the underscores that would start an escape escaped,
-// and NUL, which it cannot take in a C string, as its escape. It escapes the other control
-// characters itself.
+// True when the text holds "_x" and four hexadecimal digits at i, whatever follows: written as
+// it is, the escape libxlsxwriter writes for a control character after it would complete it.
+bool IsEscapeShaped(std::string_view text, size_t i) {
+    if (i + 5 >= text.size() || text[i] != '_' || text[i + 1] != 'x') {
+        return false;
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i + 2),
+                       text.begin() + static_cast<std::ptrdiff_t>(i + 6),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A text as libxlsxwriter is to write it: the underscores that start something shaped like an
+// escape escaped, and NUL, which it cannot take in a C string, as its escape. It escapes the
+// other control characters itself.
 std::string EscapeForWriter(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (IsEscape(text, i)) {
+        if (IsEscapeShaped(text, i)) {
             out += "_x005F_";
         } else if (text[i] == '\0') {
             out += "_x0000_";
@@ -269,17 +280,39 @@ std::vector<Style> ReadStyles(ZipReader& zip) {
     return styles;
 }
 
-void ReadSheet(ZipReader& zip, const std::string& part, const std::vector<std::string>& strings,
-               const std::vector<Style>& styles, TWorksheet& sheet) {
+constexpr int64_t kMaxColumnWidthsSet = 4 * int64_t{TWorksheet::kMaxColumn};
+
+void ReadSheet(const std::string& path, ZipReader& zip, const std::string& part,
+               const std::vector<std::string>& strings, const std::vector<Style>& styles,
+               TWorksheet& sheet) {
     const pugi::xml_document doc = zip.Xml(part, true);
     const pugi::xml_node root = doc.first_child();
+    // A range reaching past the last column keeps the widths of the columns there are; a range
+    // that starts outside them, or ends before it starts, is refused. Overlapping ranges may
+    // together set a few times as many widths as there are columns, no more.
+    int64_t widthsSet = 0;
     EachChild(Child(root, "cols"), "col", [&](const pugi::xml_node& col) {
-        const int first = col.attribute("min").as_int();
-        const int last = std::min(col.attribute("max").as_int(), first + 255);
-        if (first >= 1 && last <= TWorksheet::kMaxColumn && col.attribute("width")) {
-            for (int c = first; c <= last; ++c) {
-                sheet.SetColumnWidth(c, WidthOfFile(col.attribute("width").as_double()));
-            }
+        if (!col.attribute("width")) {
+            return;
+        }
+        const long long first = col.attribute("min").as_llong();
+        const long long last =
+            std::min<long long>(col.attribute("max").as_llong(), TWorksheet::kMaxColumn);
+        if (first < 1 || first > TWorksheet::kMaxColumn || last < first) {
+            throw TWorkbookError("workbook " + path + ": sheet \"" + sheet.GetName() +
+                                 "\": the column range " + col.attribute("min").value() + " to " +
+                                 col.attribute("max").value() + " is not one of columns 1 to " +
+                                 std::to_string(TWorksheet::kMaxColumn));
+        }
+        widthsSet += last - first + 1;
+        if (widthsSet > kMaxColumnWidthsSet) {
+            throw TWorkbookError("workbook " + path + ": sheet \"" + sheet.GetName() +
+                                 "\": its column ranges overlap more than a sheet's columns "
+                                 "four times over");
+        }
+        const double width = WidthOfFile(col.attribute("width").as_double());
+        for (auto c = static_cast<int>(first); c <= static_cast<int>(last); ++c) {
+            sheet.SetColumnWidth(c, width);
         }
     });
     EachChild(Child(root, "sheetData"), "row", [&](const pugi::xml_node& row) {
@@ -525,7 +558,7 @@ TWorkbook TWorkbook::Load(const std::string& path) {
                                  "\" has no part");
         }
         book.mSheets.push_back(std::make_unique<TWorksheet>(s.attribute("name").value()));
-        ReadSheet(zip, target->second, strings, styles, *book.mSheets.back());
+        ReadSheet(path, zip, target->second, strings, styles, *book.mSheets.back());
     });
     EachChild(Child(root, "definedNames"), "definedName", [&](const pugi::xml_node& n) {
         TDefinedName name;
@@ -547,6 +580,11 @@ namespace {
 constexpr size_t kMaxFieldBytes = 127;
 
 }  // namespace
+
+std::string TWorkbook::LocalName(const TDefinedName& name) const {
+    // libxlsxwriter finds the sheet of a local name between plain quotes (no doubling).
+    return "'" + mSheets[static_cast<size_t>(name.sheet)]->GetName() + "'!" + name.name;
+}
 
 std::string TWorkbook::Unstorable() const {
     if (mSheets.empty()) {
@@ -575,6 +613,14 @@ std::string TWorkbook::Unstorable() const {
     for (const TDefinedName& name : mNames) {
         if (name.name.size() > kMaxFieldBytes) {
             return "the name \"" + name.name + "\" is longer than 127 bytes";
+        }
+        // A sheet's own name is written with its sheet ("'sheet'!name"), and the whole is held
+        // in 127 bytes.
+        if (name.sheet >= 0 && name.sheet < GetSheetCount() &&
+            LocalName(name).size() > kMaxFieldBytes) {
+            return "the name \"" + name.name + "\" of sheet \"" +
+                   mSheets[static_cast<size_t>(name.sheet)]->GetName() +
+                   "\" is longer than 127 bytes with its sheet's name";
         }
         if (name.reference.size() > kMaxFieldBytes) {
             return "what the name \"" + name.name + "\" stands for is longer than 127 bytes";
@@ -660,11 +706,8 @@ void TWorkbook::Save(const std::string& path) const {
         }
     }
     for (const TDefinedName& name : mNames) {
-        // libxlsxwriter finds the sheet of a local name between plain quotes (no doubling).
         const std::string full =
-            name.sheet >= 0 && name.sheet < GetSheetCount()
-                ? "'" + mSheets[static_cast<size_t>(name.sheet)]->GetName() + "'!" + name.name
-                : name.name;
+            name.sheet >= 0 && name.sheet < GetSheetCount() ? LocalName(name) : name.name;
         const lxw_error error =
             workbook_define_name(book, full.c_str(), ("=" + name.reference).c_str());
         if (error != LXW_NO_ERROR && failure.empty()) {

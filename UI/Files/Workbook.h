@@ -89,12 +89,14 @@ public:
     TWorkbook(TWorkbook&&) noexcept;
     TWorkbook& operator=(TWorkbook&&) noexcept;
 
-    // Reads an .xlsx file; throws TWorkbookError with the reason.
+    // Reads an .xlsx file; throws TWorkbookError with the reason (also for a column range that
+    // starts outside the sheet's columns; one that reaches past the last column is cut there).
     static TWorkbook Load(const std::string& path);
     // Writes the workbook atomically (a temporary file beside it, then renamed); throws
     // TWorkbookError and leaves the old file when it cannot, or when the file cannot hold what
     // the workbook holds (no sheet, a column wider than a workbook stores, a name or number
-    // format longer than 127 bytes, a name the writer refuses): it never writes something else.
+    // format longer than 127 bytes, a sheet's own name longer than that with "'sheet'!" before
+    // it, a name the writer refuses): it never writes something else.
     void Save(const std::string& path) const;
 
     int GetSheetCount() const { return static_cast<int>(mSheets.size()); }
@@ -120,6 +122,8 @@ public:
 private:
     // Why the file cannot hold the workbook as it is, or empty.
     std::string Unstorable() const;
+    // A sheet's own name as it is written: "'sheet'!name".
+    std::string LocalName(const TDefinedName& name) const;
 
     std::vector<std::unique_ptr<TWorksheet>> mSheets;
     std::vector<TDefinedName> mNames;

@@ -109,14 +109,15 @@ size_t LoadFinalToolPath(const std::string& previousJobsFolder, std::string_view
                          int32_t eye, std::vector<NPoint>& points) {
     points.clear();
     std::string reason;
-    const std::optional<std::string> name = NUtils::TrySanitizeFileName(jobNumber, &reason);
+    const std::optional<std::string> name =
+        NUtils::TryEscapeFileName(jobNumber, &reason, NUtils::kMaxFileNameLength - 4);
     if (!name) {
         NLog::Write(kLog, NLogCategory::Ui, 7,
                     "No final tool path: the job number names no file (%s)", reason.c_str());
         return 0;
     }
     NUtils::NXmlDocument document;
-    const std::string file = NUtils::PathInFolder(previousJobsFolder, *name + ".xml");
+    const std::string file = previousJobsFolder + "/" + *name + ".xml";
     if (document.LoadFile(file) != NUtils::NXmlStatus::Ok) {
         return 0;
     }

@@ -58,13 +58,18 @@ bool EnsureFolder(const std::string& folder, std::string* error) {
 
 std::optional<std::string> PreviousJobPath(const std::string& folder, std::string_view number,
                                            std::string* error) {
+    // Escaped, never cut or dropped: two job numbers never share a previous-job file.
     std::string reason;
-    const std::optional<std::string> name = NUtils::TrySanitizeFileName(number, &reason);
+    const std::optional<std::string> name =
+        NUtils::TryEscapeFileName(number, &reason, NUtils::kMaxFileNameLength - 4);
     if (!name) {
         SetError(error, "the job number names no file: " + reason);
         return std::nullopt;
     }
-    return NUtils::PathInFolder(folder, *name + ".xml");
+    // Joined as it is: the escaped name is one name of its own (sanitized again, a run of dots in
+    // it would shrink and two numbers could meet).
+    return folder.empty() || folder.back() == '/' ? folder + *name + ".xml"
+                                                  : folder + "/" + *name + ".xml";
 }
 
 bool SaveJobSection(const NJob& job, const std::string& folder, const char* section,

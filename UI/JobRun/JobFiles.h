@@ -5,7 +5,8 @@
 // the planning's CSV dumps.
 //
 // A job number is outside input (host, barcode, operator): it reaches a file name only through
-// NUtils::SanitizeFileName, and a number that leaves nothing usable names no file.
+// NUtils::TryEscapeFileName, which gives each number a name of its own; an empty number, or one
+// whose name would be too long, names no file.
 //
 // The job queue holds its jobs shared: a queued job that is also handed to a loader as its next
 // job stays alive while either holds it.

@@ -109,7 +109,8 @@ void TJobForm::FillCycleInput(NCycleParams& params) {
     // only through the sanitizer, and a number that names no file leaves the input incomplete.
     bool complete = true;
     params.mJobFile.clear();
-    if (auto name = NUtils::TrySanitizeFileName(mJob->GetNumber())) {
+    if (auto name =
+            NUtils::TryEscapeFileName(mJob->GetNumber(), nullptr, NUtils::kMaxFileNameLength - 4)) {
         params.mJobFile = std::string(setup.PreviousJobsFolder) + "/" + *name + ".xml";
     } else {
         complete = false;

@@ -287,8 +287,8 @@ void PviSession::Access(const LinkObject& object, bool write, uint16_t access,
 
 }  // namespace
 
-PviServer::PviServer(PlcModel& model, const PlcClock& clock, double helloMs)
-    : mModel(model), mClock(clock), mHelloMs(helloMs) {
+PviServer::PviServer(PlcModel& model, const PlcClock& clock, double helloMs, double idleMs)
+    : mModel(model), mClock(clock), mHelloMs(helloMs), mIdleMs(idleMs) {
     mModel.SetLinkDropNotice([this] { WakeConnections(); });
 }
 
@@ -309,6 +309,9 @@ void PviServer::Serve(Connection& connection) {
     PviSession session(fd, mModel, mClock);
     const double helloByMs = mClock.NowMs() + mHelloMs;
     const double helloByRealMs = mClock.RealMs() + kMinHelloRealMs;
+    // When a greeted connection that sends nothing more is closed; moved on by every frame.
+    double idleByMs = 0.0;
+    double idleByRealMs = 0.0;
     // The connection sleeps until a frame comes, its next change events fall due, its HELLO's
     // time runs out, a link drop is asked for (the wake) or the listener stops (which shuts the
     // socket down).
@@ -340,6 +343,12 @@ void PviServer::Serve(Connection& connection) {
                 std::max(mClock.RealNsUntil(helloByMs),
                          realLeftMs > 0 ? static_cast<int64_t>(realLeftMs * 1e6) + 1 : 0);
             waitNs = std::min(waitNs, helloNs);
+        } else {
+            const double realLeftMs = idleByRealMs - mClock.RealMs();
+            const int64_t idleNs =
+                std::max(mClock.RealNsUntil(idleByMs),
+                         realLeftMs > 0 ? static_cast<int64_t>(realLeftMs * 1e6) + 1 : 0);
+            waitNs = std::min(waitNs, idleNs);
         }
         // Not less than a millisecond while something is still to come, so that a wait for a time
         // the rig holds (a late pacer elsewhere) does not spin; bounded all the same.
@@ -368,6 +377,8 @@ void PviServer::Serve(Connection& connection) {
             while (closing.empty() &&
                    (result = assembler.Next(frame)) == wire::FrameAssembler::Result::kFrame) {
                 closing = session.Handle(frame);
+                idleByMs = mClock.NowMs() + mIdleMs;
+                idleByRealMs = mClock.RealMs() + kMinIdleRealMs;
                 if (mModel.LinkFrozen())
                     break;
             }
@@ -377,6 +388,11 @@ void PviServer::Serve(Connection& connection) {
         if (closing.empty() && !session.Greeted() && mClock.NowMs() >= helloByMs &&
             mClock.RealMs() >= helloByRealMs) {
             closing = "no HELLO within " + std::to_string(static_cast<long>(mHelloMs)) + " ms";
+            break;
+        }
+        if (closing.empty() && session.Greeted() && mClock.NowMs() >= idleByMs &&
+            mClock.RealMs() >= idleByRealMs) {
+            closing = "no frame for " + std::to_string(static_cast<long>(mIdleMs)) + " ms";
             break;
         }
         if (closing.empty())

@@ -1,7 +1,9 @@
 #include "platform/plcsim/PlcConfig.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -9,10 +11,12 @@ namespace plcsim {
 
 namespace {
 
-bool ParseDouble(const std::string& text, double& value) {
+// A finite number no larger than `largest`: "nan", "inf" and 1e300 are not settings.
+bool ParseDouble(const std::string& text, double& value,
+                 double largest = PlcConfig::kMaxMagnitude) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
+    return ec == std::errc() && ptr == end && std::isfinite(value) && std::fabs(value) <= largest;
 }
 
 bool ParseInt(const std::string& text, int& value) {
@@ -30,6 +34,9 @@ std::string Trim(const std::string& text) {
 }
 
 const char* const kAxisNames[5] = {"X", "Y", "Z", "A", "C"};
+
+const std::set<std::string> kPositive = {"acceleration", "upper-factor", "lower-factor", "rapid.X",
+                                         "rapid.Y",      "rapid.Z",      "rapid.A",      "rapid.C"};
 
 }  // namespace
 
@@ -91,6 +98,9 @@ PlcConfig::PlcConfig() {
         {"handshake-hold", 6000},
         // A PVI link connection that has not sent its HELLO by then is closed.
         {"link-hello", 5000},
+        // A greeted PVI link connection that sends no frame for that long is closed (at least
+        // 10 s of real time; libpvicom pings every 2 s).
+        {"link-idle", 20000},
     };
     limits[0] = {true, -10.0, 400.0};
     limits[1] = {true, -10.0, 250.0};
@@ -111,10 +121,11 @@ double PlcConfig::ToolLength(int holder) const {
 
 bool PlcConfig::Apply(const std::string& key, const std::string& value, std::string& error) {
     double number = 0.0;
-    auto number_ok = [&] {
-        if (ParseDouble(value, number))
+    auto number_ok = [&](double largest = kMaxMagnitude) {
+        if (ParseDouble(value, number, largest))
             return true;
-        error = key + ": not a number: " + value;
+        error = key + ": not a finite number within +-" +
+                std::to_string(static_cast<long>(largest)) + ": " + value;
         return false;
     };
     if (key.rfind("duration.", 0) == 0) {
@@ -123,10 +134,11 @@ bool PlcConfig::Apply(const std::string& key, const std::string& value, std::str
             error = "unknown duration: " + name;
             return false;
         }
-        if (!number_ok())
+        if (!number_ok(kMaxDurationMs))
             return false;
         if (number < 0) {
-            error = key + ": a duration is not negative";
+            error = key + ": a duration is 0.." +
+                    std::to_string(static_cast<long>(kMaxDurationMs)) + " ms";
             return false;
         }
         durations[name] = number;
@@ -169,7 +181,8 @@ bool PlcConfig::Apply(const std::string& key, const std::string& value, std::str
             double high = 0.0;
             if (comma == std::string::npos || !ParseDouble(Trim(value.substr(0, comma)), low) ||
                 !ParseDouble(Trim(value.substr(comma + 1)), high) || low > high) {
-                error = key + ": limits are 'min,max' or 'none'";
+                error =
+                    key + ": limits are 'min,max' (finite numbers, min not above max) or 'none'";
                 return false;
             }
             limits[axis] = {true, low, high};
@@ -245,6 +258,11 @@ bool PlcConfig::Apply(const std::string& key, const std::string& value, std::str
     }
     if (!number_ok())
         return false;
+    // Rates, the acceleration and the probe tips' factors divide: they are positive.
+    if (kPositive.count(key) != 0 && !(number > 0.0)) {
+        error = key + ": positive";
+        return false;
+    }
     *found->second = number;
     return true;
 }

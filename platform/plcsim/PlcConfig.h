@@ -2,8 +2,8 @@
 // plcsim's settings: the durations of the parts, the axes' soft limits and rates, the element
 // counts of the variables, the PLC version, the probe and the true machine geometry. The
 // defaults are the built-in values; a --config file (lines "key = value", '#' starts a comment)
-// changes any of them. Unknown keys and unreadable values are errors, so a typo is not silently
-// ignored.
+// changes any of them. Unknown keys, unreadable values and numbers that are not finite or lie
+// outside their range are errors, so a typo is not silently ignored.
 
 #include <array>
 #include <map>
@@ -18,6 +18,11 @@ struct AxisLimits {
 };
 
 struct PlcConfig {
+    // The largest magnitude of any number of the file, and the longest duration (a day in ms):
+    // a number that is not finite or lies outside its range is refused with its key and line.
+    static constexpr double kMaxMagnitude = 1e6;
+    static constexpr double kMaxDurationMs = 86400000.0;
+
     // Durations in PLC ms, by part name (see PlcConfig.cpp for the names).
     std::map<std::string, double> durations;
     // Element counts by variable name; the default is each variable's own count.

@@ -5,7 +5,9 @@
 // Defaults: control port 127.0.0.1:4002, PVI link 127.0.0.1:20000 (always loopback), NC folder
 // ./mnt, time scale 1, NC time factor 1. The PVI link takes up to four live connections; one
 // that has not sent its HELLO within 5000 ms of PLC time (and at least 500 ms of real time) is
-// closed and logged; --config sets that time as "duration.link-hello = <ms>".
+// closed and logged; --config sets that time as "duration.link-hello = <ms>". A greeted
+// connection that sends no frame for 20000 ms of PLC time (and at least 10 s of real time) is
+// closed too ("duration.link-idle").
 
 #include <poll.h>
 #include <signal.h>
@@ -168,7 +170,8 @@ int RunRuntime(const Arguments& a, int readyFd) {
     std::filesystem::create_directories(a.options.ncDir, ec);
     plcsim::PlcClock clock(a.options.timeScale);
     plcsim::PlcModel model(a.options, clock);
-    plcsim::PviServer pvi(model, clock, a.options.config.Duration("link-hello"));
+    plcsim::PviServer pvi(model, clock, a.options.config.Duration("link-hello"),
+                          a.options.config.Duration("link-idle"));
     plcsim::ControlServer control(model);
     std::string error;
     if (!pvi.Listen("127.0.0.1", a.pviPort, error) ||

@@ -25,8 +25,43 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " \"" + path + "\": " + std::strerror(errno);
 }
 
-bool IsHeader(const std::string& line) {
-    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+// Blanks around headers, keys and values are not part of them (a file edited by hand).
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A header line ("[name]", blanks around it and its name allowed) and its section name.
+bool IsHeader(const std::string& line, std::string* name = nullptr) {
+    const std::string_view trimmed = TrimBlanks(line);
+    if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']')
+        return false;
+    if (name != nullptr)
+        *name = std::string(TrimBlanks(trimmed.substr(1, trimmed.size() - 2)));
+    return true;
+}
+
+// The key of a value line ("key=value", blanks around the key allowed) and where its value
+// starts; false for a comment (';' or '#' first), a line without '=' and an empty key.
+bool LineKey(std::string_view line, std::string_view& key, size_t& valueAt) {
+    const std::string_view trimmed = TrimBlanks(line);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#')
+        return false;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    key = TrimBlanks(line.substr(0, eq));
+    valueAt = eq + 1;
+    return !key.empty();
+}
+
+bool HasKey(std::string_view line, std::string_view ident) {
+    std::string_view key;
+    size_t valueAt = 0;
+    return LineKey(line, key, valueAt) && SameText(key, ident);
 }
 
 bool IsBlank(const std::string& line) {
@@ -77,7 +112,7 @@ TVdlMemIniFile::TVdlMemIniFile(const std::string& fileName, bool doTrim)
 }
 
 void TVdlMemIniFile::LoadValues() {
-    fSignature = false;
+    fSignatures = 0;
     if (fFileName.empty() || ::access(fFileName.c_str(), F_OK) != 0) {
         Clear();
         return;
@@ -90,21 +125,21 @@ void TVdlMemIniFile::LoadValues() {
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
-    if (text.compare(0, 3, kSignature) == 0) {
-        text.erase(0, 3);
-        fSignature = true;
-    }
-    std::vector<std::string> lines;
+    // The signatures editors put before the first line are read over (a save writes them
+    // back), so that the first line is read as what it is.
     size_t start = 0;
+    while (text.compare(start, 3, kSignature) == 0) {
+        start += 3;
+        ++fSignatures;
+    }
+    // A line ends at LF, CR or CR LF.
+    std::vector<std::string> lines;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
     SetStrings(lines);
 }
@@ -124,14 +159,15 @@ void TVdlMemIniFile::SetStrings(const std::vector<std::string>& lines) {
     Section* open = nullptr;
     for (const std::string& raw : lines) {
         const std::string line = raw.empty() ? std::string(" ") : raw;
-        if (IsHeader(line)) {
+        std::string name;
+        if (IsHeader(line, &name)) {
             if (open != nullptr) {
                 while (!open->lines.empty() && IsBlank(open->lines.back())) {
                     open->lines.pop_back();
                 }
                 open->lines.emplace_back(" ");
             }
-            fSections.push_back({line.substr(1, line.size() - 2), {}});
+            fSections.push_back({name, {}});
             open = &fSections.back();
         } else if (open != nullptr) {
             open->lines.push_back(line);
@@ -169,7 +205,9 @@ void TVdlMemIniFile::GetStrings(std::vector<std::string>& list) const {
 void TVdlMemIniFile::UpdateFile() {
     std::vector<std::string> lines;
     GetStrings(lines);
-    std::string content = fSignature ? kSignature : "";
+    std::string content;
+    for (int i = 0; i < fSignatures; ++i)
+        content += kSignature;
     for (const std::string& line : lines) {
         content += line;
         content += "\r\n";
@@ -179,7 +217,7 @@ void TVdlMemIniFile::UpdateFile() {
 
 std::string TVdlMemIniFile::KeyOf(const std::string& line) {
     const size_t eq = line.find('=');
-    return eq == std::string::npos ? std::string() : line.substr(0, eq);
+    return eq == std::string::npos ? std::string() : std::string(TrimBlanks(line.substr(0, eq)));
 }
 
 const TVdlMemIniFile::Section* TVdlMemIniFile::FindSection(const std::string& name) const {
@@ -204,9 +242,10 @@ std::string TVdlMemIniFile::RawValue(const std::string& section, const std::stri
     if (s == nullptr)
         return defaultValue;
     for (const std::string& line : s->lines) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos && SameText(std::string_view(line).substr(0, eq), ident)) {
-            return line.substr(eq + 1);
+        std::string_view key;
+        size_t valueAt = 0;
+        if (LineKey(line, key, valueAt) && SameText(key, ident)) {
+            return std::string(TrimBlanks(std::string_view(line).substr(valueAt)));
         }
     }
     return defaultValue;
@@ -227,8 +266,7 @@ void TVdlMemIniFile::WriteString(const std::string& section, const std::string& 
     }
     const std::string line = ident + "=" + value;
     for (std::string& existing : s->lines) {
-        const size_t eq = existing.find('=');
-        if (eq != std::string::npos && SameText(std::string_view(existing).substr(0, eq), ident)) {
+        if (HasKey(existing, ident)) {
             existing = line;
             return;
         }
@@ -286,8 +324,7 @@ void TVdlMemIniFile::DeleteKey(const std::string& section, const std::string& id
     if (s == nullptr)
         return;
     for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
-        const size_t eq = it->find('=');
-        if (eq != std::string::npos && SameText(std::string_view(*it).substr(0, eq), ident)) {
+        if (HasKey(*it, ident)) {
             s->lines.erase(it);
             return;
         }

@@ -7,8 +7,13 @@
 // its reads ignore everything from the first ";" of a value and its typed writes keep the
 // comment that stood behind the old value.
 //
-// Section and key names compare without regard to ASCII case. Lines before the first header are
-// kept and written back first; a saved section keeps every line that is not blank, however short.
+// Section and key names compare without regard to ASCII case. Lines end at LF, CR or CR LF; the
+// UTF-8 signatures at the start of a file are read over (a save writes them back). A header is
+// "[name]" and a value line "key=value", blanks (spaces and tabs) around the line, the name,
+// the key and the value not being part of them; a line starting with ';' or '#' is a comment.
+// The program's own reader (Misc/IntlIniFile) reads a file the same way. Lines before the first
+// header are kept and written back first; a saved section keeps every line that is not blank,
+// however short.
 // An ini object is not synchronised: one object per use, or the caller's lock.
 
 #include <cstdint>
@@ -127,9 +132,8 @@ private:
 
     std::string fFileName;
     bool fDoTrim = false;
-    // The file began with a UTF-8 signature: a save writes it again, so that a file keeps what
-    // follows it too (a second signature stays the first character of the first line).
-    bool fSignature = false;
+    // The UTF-8 signatures the file began with: a save writes them again.
+    int fSignatures = 0;
     std::vector<std::string> fPreamble;  // lines before the first header, as read
     std::vector<Section> fSections;
 };

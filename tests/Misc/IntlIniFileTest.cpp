@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "RecordingErrorHandler.h"
+#include "server/base/vdl_IniFiles.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/io/NAtomicFile.h"
 #include "support/LogFolder.h"
@@ -17,6 +20,7 @@
 using misctest::RecordingErrorHandler;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
+using namespace std::string_literals;
 
 namespace {
 
@@ -211,6 +215,99 @@ TEST_F(IntlIniFileTest, WriteFailuresAreRetriedThenReported1006KeepingTheOldFile
     EXPECT_FALSE(ini.UpdateFile());
     EXPECT_EQ(mErrors.Codes(), std::vector<int32_t>{1006});
     EXPECT_EQ(ReadFile(Path()), "[S]\nK=6\n");
+}
+
+// Files as technicians and editors leave them: the program's reader and CorvanServer's read the
+// same value of every key.
+TEST_F(IntlIniFileTest, ThisReaderAndTheServersReadTheSameValueOfEveryKey) {
+    const std::string sig = "\xEF\xBB\xBF";
+    const std::string files[] = {
+        sig + "[BR]\r\nControlIP=10.0.0.5\r\nMode=2\r\n",
+        sig + sig + "[BR]\nControlIP=10.0.0.5\nMode=2\n",
+        "[BR]\rControlIP=10.0.0.5\rMode=2\r\r[Tarvo]\rAllowPowerOff=1\r",
+        "[BR]\r\nControlIP=10.0.0.5\n\r[Tarvo]\r\nAllowPowerOff=1",
+        "[BR]\nControlIP=10.0.0.5\n[BR]\nControlIP=10.0.0.6\nMode=3\n",
+        "[BR\nControlIP=10.0.0.5\n[Tarvo]\nAllowPowerOff=1 ; yes\n",
+        "  [ BR ]\t\n ControlIP = 10.0.0.5 ; the PLC\n;Mode=4\n#Mode=5\nmode=6\n[a]]\nx=1\n",
+        "ControlIP=before any header\n[]\nMode=7\n[BR]x\nMode=8\n[BR]\n=9\nMode\n",
+    };
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"BR", "ControlIP"}, {"BR", "Mode"},   {"br", "mode"}, {"Tarvo", "AllowPowerOff"},
+        {"a]", "x"},         {"a", "x"},       {"", "Mode"},   {"BR", ";Mode"},
+        {"BR", "#Mode"},     {"BR]x", "Mode"}, {"BR", ""},     {"BR", " Mode"},
+    };
+    for (const std::string& text : files) {
+        WriteFile(Path(), text);
+        const TIntlIniFile ours(Path());
+        ASSERT_TRUE(ours.IsOpen()) << text;
+        const Corvan::TVdlMemIniFile servers(Path());
+        for (const auto& [section, key] : keys) {
+            EXPECT_EQ(ours.ReadString(section, key, "(none)"),
+                      servers.ReadString(section, key, "(none)"))
+                << "[" << section << "] " << key << " of\n"
+                << text;
+        }
+    }
+}
+
+TEST_F(IntlIniFileTest, TheFirstSectionAfterASignatureIsReadAndWrittenInPlace) {
+    WriteFile(Path(), "\xEF\xBB\xBF[BR]\r\nControlIP=10.0.0.5\r\nMode=2\r\n");
+    {
+        TIntlIniFile ini(Path());
+        EXPECT_EQ(ini.ReadString("BR", "ControlIP", ""), "10.0.0.5");
+        ini.WriteInteger("BR", "Mode", 3);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_EQ(ReadFile(Path()), "\xEF\xBB\xBF[BR]\nControlIP=10.0.0.5\nMode=3\n")
+        << "the signature kept, the section not repeated";
+    WriteFile(Path(), "[BR]\rControlIP=10.0.0.5\rMode=2\r");
+    const TIntlIniFile cr(Path());
+    EXPECT_EQ(cr.ReadString("BR", "ControlIP", ""), "10.0.0.5");
+    EXPECT_EQ(cr.ReadInteger("BR", "Mode", -1), 2);
+}
+
+TEST_F(IntlIniFileTest, AFileInUtf16OrWithANulIsRefusedWithItsLineAndNeverWritten) {
+    struct Case {
+        std::string text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"\xFF\xFE[\0B\0R\0]\0"s, ": line 1: "},
+        {"[BR]\r\nMode=2\r\n\0[Tarvo]\n"s, ": line 3: "},
+        {"[BR]\nControlIP=10.0\0.0.5\n"s, ": line 2: "},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path(), c.text);
+        TIntlIniFile ini(Path());
+        EXPECT_FALSE(ini.IsOpen());
+        EXPECT_EQ(ini.Error().rfind(Path() + c.where, 0), 0u) << ini.Error();
+        EXPECT_EQ(ini.ReadString("BR", "ControlIP", "default"), "default");
+        ini.WriteString("BR", "Mode", "3");
+        EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_EQ(ReadFile(Path()), c.text);
+    }
+    EXPECT_TRUE(mErrors.Reports().empty()) << "refused, not locked";
+}
+
+TEST_F(IntlIniFileTest, AWordWhereANumberIsReadIsLoggedWithFileSectionKeyAndValue) {
+    testsupport::LogFolder logs;
+    WriteFile(Path(), "[Tarvo]\nAllowPowerOff=yes\nA=true\nB=1.0\nC=1\nD=\n");
+    const TIntlIniFile ini(Path());
+    EXPECT_EQ(ini.ReadInteger("Tarvo", "AllowPowerOff", 0), 0);
+    EXPECT_EQ(ini.ReadInteger("Tarvo", "A", 0), 0);
+    EXPECT_EQ(ini.ReadInteger("Tarvo", "B", 5), 5);
+    EXPECT_EQ(ini.ReadInteger("Tarvo", "C", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("Tarvo", "D", 4), 4) << "an empty value is no word";
+    const std::string log = logs.Read(NLogCategory::Sys);
+    for (const std::string& line : {"[Tarvo] AllowPowerOff=yes is not a whole number; the "
+                                    "default 0 is used",
+                                    "[Tarvo] A=true",
+                                    "[Tarvo] B=1.0 is not a whole number; the "
+                                    "default 5 is used"}) {
+        EXPECT_NE(log.find(Path() + ": " + line), std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_EQ(log.find("[Tarvo] C="), std::string::npos) << log;
+    EXPECT_EQ(log.find("[Tarvo] D="), std::string::npos) << log;
 }
 
 TEST(IntlIniFileWithoutHandler, ReportBeforeTheErrorHandlerExistsIsLogged) {

@@ -28,6 +28,17 @@ std::string SanitizeFileName(std::string_view name, size_t maxLength = kMaxFileN
 std::optional<std::string> TrySanitizeFileName(std::string_view name, std::string* error = nullptr,
                                                size_t maxLength = kMaxFileNameLength);
 
+// A file name that stands for exactly one key from outside (a job number): two different keys
+// never share a name. Bytes that can stand in a name stay as they are (printable ASCII, whole
+// UTF-8 characters); every other byte becomes "%HH" (two upper-case hexadecimal digits), and so
+// do '%' itself, the path separators, a leading '.', '-' or blank, a trailing '.' or blank and
+// a '.' after another (a name never holds "..").
+// The name is never cut: none (with the reason in error when given) for a key the sanitizer
+// finds nothing usable in (empty, dots, blanks) or one whose name would be longer than
+// maxLength bytes.
+std::optional<std::string> TryEscapeFileName(std::string_view key, std::string* error = nullptr,
+                                             size_t maxLength = kMaxFileNameLength);
+
 // The folder joined with the sanitized name.
 std::string PathInFolder(const std::string& folder, std::string_view name);
 

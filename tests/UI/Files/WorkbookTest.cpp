@@ -188,8 +188,10 @@ TEST(Workbook, TextsWithEscapesNulAndFormattedEmptyCellsReadBackAsWritten) {
     TWorkbook book;
     TWorksheet& sheet = book.AddSheet("Texts");
     const std::string texts[] = {
-        "_x0041_",  "a_x005F_b", std::string("a\0b", 3), "_x00e9_ _xZZ_", "tab\tline\ncontrol\x01",
-        "__x0041__"};
+        "_x0041_", "a_x005F_b", std::string("a\0b", 3), "_x00e9_ _xZZ_", "tab\tline\ncontrol\x01",
+        "__x0041__",
+        // Shaped like an escape, then a character the writer escapes itself.
+        "_x0041\x01", std::string("_x0041\0", 7), "_x0041\x1F_", "_x0041", "_x004\x01"};
     for (size_t i = 0; i < std::size(texts); ++i) {
         sheet.SetText(static_cast<int>(i) + 1, 1, texts[i]);
     }
@@ -230,6 +232,14 @@ TEST(Workbook, WhatTheFileCannotHoldIsRefusedWithAReason) {
              b.GetSheet(0).SetNumberFormat(1, 1, std::string(126, '0') + "\xc3\xa9");
          },
          "the number format of cell A1 of \"S\" is longer than 127 bytes"},
+        {"a sheet's own name too long with its sheet's name",
+         [](TWorkbook& b) {
+             const std::string sheet(31, 'S');
+             b.AddSheet(sheet);
+             // 100 bytes, and 34 more as "'sheet'!": cut at 127, half a character would be left.
+             b.NameCell(sheet, 1, 1, std::string(98, 'N') + "\xc3\xa9");
+         },
+         "is longer than 127 bytes with its sheet's name"},
         {"a name the writer refuses",
          [](TWorkbook& b) {
              b.AddSheet("S");
@@ -247,6 +257,59 @@ TEST(Workbook, WhatTheFileCannotHoldIsRefusedWithAReason) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
         EXPECT_FALSE(std::filesystem::exists(dir / "refused.xlsx")) << c.what;
+    }
+}
+
+// A file whose <col> ranges reach past the sheet's columns, as another program may write it.
+TWorkbook LoadWithColumns(const testsupport::TempDir& dir, const std::string& cols) {
+    int status = 0;
+    const std::string out = testsupport::RunPython(dir.Path(), R"(
+import sys, zipfile
+ns = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+      'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"')
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('xl/workbook.xml', '<workbook %s><sheets><sheet name="C" sheetId="1" '
+               'r:id="rId1"/></sheets></workbook>' % ns)
+    z.writestr('xl/_rels/workbook.xml.rels',
+               '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/'
+               'relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/'
+               'officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+               '</Relationships>')
+    z.writestr('xl/worksheets/sheet1.xml',
+               '<worksheet %s>%s<sheetData/></worksheet>' % (ns, sys.argv[2]))
+)",
+                                                   {dir / "cols.xlsx", cols}, status);
+    EXPECT_EQ(status, 0) << out;
+    return TWorkbook::Load(dir / "cols.xlsx");
+}
+
+TEST(Workbook, ColumnRangesKeepWhatASheetHoldsAndRefuseWhatItCannot) {
+    testsupport::TempDir dir;
+    const TWorkbook wide =
+        LoadWithColumns(dir,
+                        "<cols><col min=\"250\" max=\"300\" width=\"12.7109375\"/>"
+                        "<col min=\"16380\" max=\"2147483647\" width=\"3.7109375\"/></cols>");
+    const auto& widths = wide.GetSheet(0).GetColumnWidths();
+    EXPECT_EQ(widths.size(), 51u + 5u) << "250 to 300, and 16380 to the last column";
+    EXPECT_DOUBLE_EQ(widths.at(250), 12.0);
+    EXPECT_EQ(widths.at(300), widths.at(250)) << "the width past column 256 too";
+    EXPECT_DOUBLE_EQ(widths.at(TWorksheet::kMaxColumn), 3.0);
+    EXPECT_EQ(widths.count(TWorksheet::kMaxColumn + 1), 0u);
+    const TWorkbook again = Reloaded(wide, dir / "again.xlsx");
+    EXPECT_EQ(again.GetSheet(0).GetColumnWidths(), widths);
+
+    for (const char* cols :
+         {"<cols><col min=\"2147483647\" max=\"2147483647\" width=\"10\"/></cols>",
+          "<cols><col min=\"0\" max=\"3\" width=\"10\"/></cols>",
+          "<cols><col min=\"5\" max=\"4\" width=\"10\"/></cols>"}) {
+        try {
+            LoadWithColumns(dir, cols);
+            ADD_FAILURE() << cols << " is read";
+        } catch (const TWorkbookError& e) {
+            EXPECT_NE(std::string(e.what()).find("is not one of columns 1 to 16384"),
+                      std::string::npos)
+                << e.what();
+        }
     }
 }
 

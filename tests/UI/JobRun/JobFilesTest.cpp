@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "src/job/NJob.h"
 #include "src/utils/io/NAtomicFile.h"
@@ -57,6 +58,46 @@ TEST(JobFiles, JobNumbersReachFileNamesOnlyThroughTheSanitizer) {
     ASSERT_TRUE(NJobFiles::SaveJobSection(slash, folder, NJobFiles::kPostCycle));
     EXPECT_EQ(CountFiles(folder), 1U);
     EXPECT_EQ(CountFiles(dir.Path()), 0U) << "nothing written beside the folder";
+}
+
+// Pairs of numbers the sanitizer once gave one name (dropped, cut or replaced bytes): each number
+// keeps a file of its own, or is refused.
+TEST(JobFiles, TwoJobNumbersNeverShareAPreviousJobFile) {
+    TempDir dir;
+    const std::string folder = dir / "previousjobs";
+    const std::string high(127, '\xB3');
+    const std::pair<std::string, std::string> pairs[] = {
+        {"A" + high, "A"},
+        {"A" + high, "A" + std::string(126, '\xB3')},
+        {"JOB-1" + high, "JOB-2" + high},
+        {"JOB-1" + std::string(110, '\xB3'), "JOB-2" + std::string(110, '\xB3')},
+        {"JOB-1\xB3", "JOB-1\xB4"},
+        {"12\t34", "1234"},
+        {"-5", "5"},
+        {"a/b", "a_b"},
+        {"x.", "x"},
+        {"a..b", "a.b"},
+        {"J\x01", "J"},
+        {"50%", "50%25"},
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(first + " / " + second);
+        const auto a = NJobFiles::PreviousJobPath(folder, first);
+        const auto b = NJobFiles::PreviousJobPath(folder, second);
+        if (a && b) {
+            EXPECT_NE(*a, *b);
+        }
+        for (const auto& path : {a, b}) {
+            if (path) {
+                EXPECT_EQ(fs::path(*path).parent_path(), fs::path(folder)) << *path;
+            }
+        }
+    }
+    // Saved under numbers that once met, two jobs keep their own files.
+    for (const char* number : {"JOB-1\xB3", "JOB-1\xB4", "-5", "5"}) {
+        ASSERT_TRUE(NJobFiles::SaveJobSection(*Job(number), folder, NJobFiles::kPostCycle));
+    }
+    EXPECT_EQ(CountFiles(folder), 4U);
 }
 
 TEST(JobFiles, CycleFileHoldsBothSectionsAndCreatesTheFolder) {

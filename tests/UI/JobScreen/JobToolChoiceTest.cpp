@@ -1013,13 +1013,13 @@ void JobCycleInputTest::jobFile_data() {
     QTest::newRow("plain number") << "123456"
                                   << "./previousjobs/123456.xml";
     QTest::newRow("climbing out") << "../../etc/passwd"
-                                  << "./previousjobs/_._etc_passwd.xml";
+                                  << "./previousjobs/%2E%2E%2F.%2E%2Fetc%2Fpasswd.xml";
     QTest::newRow("absolute path") << "/tmp/x"
-                                   << "./previousjobs/_tmp_x.xml";
+                                   << "./previousjobs/%2Ftmp%2Fx.xml";
     QTest::newRow("backslashes") << "..\\..\\boot"
-                                 << "./previousjobs/_._boot.xml";
+                                 << "./previousjobs/%2E%2E%5C.%2E%5Cboot.xml";
     QTest::newRow("control characters") << "12\t3\n4"
-                                        << "./previousjobs/1234.xml";
+                                        << "./previousjobs/12%093%0A4.xml";
     QTest::newRow("dots only") << ".."
                                << "";
     QTest::newRow("empty") << ""

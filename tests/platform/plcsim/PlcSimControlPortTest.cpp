@@ -222,6 +222,34 @@ TEST_F(PlcSimControlPort, AFifthPviConnectionIsRefusedWithBye) {
         wire::CloseFd(fd);
 }
 
+TEST_F(PlcSimControlPort, GreetedConnectionsThatFallSilentGiveTheirSlotsBack) {
+    // With the test's client, four: each of the three sends HELLO and then nothing.
+    std::vector<int> silent;
+    for (int i = 0; i < 3; ++i) {
+        int fd = -1;
+        ASSERT_EQ(FirstAnswerToHello(plc->PviPort(), &fd), p::kHelloAck);
+        silent.push_back(fd);
+    }
+    // Closed once their idle time is over (at least 10 s of real time).
+    for (const int fd : silent) {
+        std::string received;
+        bool closed = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!closed && std::chrono::steady_clock::now() < deadline) {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 100) <= 0)
+                continue;
+            char buffer[256];
+            closed = ::recv(fd, buffer, sizeof buffer, 0) <= 0;
+        }
+        EXPECT_TRUE(closed) << "a silent greeted connection is closed";
+        wire::CloseFd(fd);
+    }
+    EXPECT_EQ(FirstAnswerToHello(plc->PviPort()), p::kHelloAck) << "a later client comes in";
+    // The library pings while it has nothing to ask: it keeps its connection.
+    EXPECT_EQ(client.ReadI32("BRInfo", 3), 100) << "the server's link goes on";
+}
+
 TEST_F(PlcSimControlPort, ABurstOfShortConnectionsIsNeverRefused) {
     // Each connection is closed (for sending) at once, before the next one: what plcsim
     // answered, a BYE when it refused it, is read afterwards.

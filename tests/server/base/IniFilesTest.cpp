@@ -66,17 +66,33 @@ TEST(VdlMemIniFile, ASaveKeepsTheUtf8SignaturesTheFileBeganWith) {
 
 TEST(VdlMemIniFile, ParsesAsTheFileFormSays) {
     TVdlMemIniFile ini("");
-    ini.SetStrings({"lost=1", "[One]", "Speed =1", "a=1", " [NoHeader]", "[one]", "b=2"});
-    EXPECT_EQ(ini.ReadString("One", "Speed", "d"), "d") << "keys are not trimmed";
-    EXPECT_EQ(ini.ReadString("ONE", "A", "d"), "1") << "names ignore case";
-    EXPECT_EQ(ini.ReadString("One", " [NoHeader]", "d"), "d");
+    ini.SetStrings({"lost=1", "[One]", "Speed =1", "a=1", "\tv = x y ", ";a=2", " [ Blank ] ",
+                    "[one]", "b=2"});
+    EXPECT_EQ(ini.ReadString("One", "Speed", "d"), "1") << "blanks around a key are no part of it";
+    EXPECT_EQ(ini.ReadString("One", "v", "d"), "x y") << "nor around a value";
+    EXPECT_EQ(ini.ReadString("ONE", "A", "d"), "1") << "names ignore case; a comment is none";
+    EXPECT_TRUE(ini.ExistSection("Blank")) << "blanks around a header are no part of it";
     EXPECT_EQ(ini.ReadString("one", "b", "d"), "d") << "a repeated header: the first is read";
-    EXPECT_EQ(ini.SectionCount(), 2);
+    EXPECT_EQ(ini.SectionCount(), 3);
     ini.WriteString("One", "c", "3");
+    ini.WriteString("One", "speed", "4");
     std::vector<std::string> lines;
     ini.GetStrings(lines);
-    EXPECT_EQ(lines, (std::vector<std::string>{"lost=1", "", "[One]", "Speed =1", "a=1",
-                                               " [NoHeader]", "c=3", "", "[one]", "b=2", ""}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"lost=1", "", "[One]", "speed=4", "a=1", "\tv = x y ",
+                                        ";a=2", "c=3", "", "[Blank]", "", "[one]", "b=2", ""}));
+}
+
+TEST(VdlMemIniFile, ReadsLinesEndedByCrAndTheSectionAfterTwoSignatures) {
+    const std::string sig = "\xEF\xBB\xBF";
+    for (const std::string& text :
+         {sig + sig + "[BR]\r\nControlIP=10.0.0.5\r\n", std::string("[BR]\rControlIP=10.0.0.5\r"),
+          sig + "[BR]\nControlIP=10.0.0.5"}) {
+        WriteFile("edited.ini", text);
+        TVdlMemIniFile ini("edited.ini");
+        EXPECT_EQ(ini.ReadString("BR", "ControlIP", ""), "10.0.0.5") << text;
+        EXPECT_EQ(ini.SectionCount(), 1) << text;
+    }
 }
 
 TEST(VdlMemIniFile, TypedValuesHaveFixedTextForms) {

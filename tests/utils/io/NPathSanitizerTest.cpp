@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 using namespace NUtils;
 
 TEST(NPathSanitizer, MakesOneSafeNameOfOutsideInput) {
@@ -87,4 +90,42 @@ TEST(NPathSanitizer, JobNumbersBecomeNamesInsideTheirFolder) {
         SCOPED_TRACE(number);
         EXPECT_THROW(SanitizeFileName(number), NFileNameError);
     }
+}
+
+TEST(NPathSanitizer, AnEscapedNameStandsForOneKeyAndStaysOneName) {
+    struct Case {
+        std::string key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"4711", "4711"},
+        {"JOB-1 A", "JOB-1 A"},
+        {"J\xC3\xB8"
+         "b",
+         "J\xC3\xB8"
+         "b"},
+        {"../x", "%2E%2E%2Fx"},
+        {"a\\b", "a%5Cb"},
+        {"50%", "50%25"},
+        {"-5", "%2D5"},
+        {" 5 ", "%205%20"},
+        {"x.", "x%2E"},
+        {"a..b", "a.%2Eb"},
+        {"12\t3", "12%093"},
+        {std::string("A\0B", 3), "A%00B"},
+        {"J\xB3", "J%B3"},                // a stray continuation byte
+        {"J\xC3", "J%C3"},                // a character cut short
+        {"J\xC0\xAF", "J%C0%AF"},         // an overlong '/'
+        {"J\xED\xA0\x80", "J%ED%A0%80"},  // a surrogate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(TryEscapeFileName(c.key), std::optional<std::string>(c.expected));
+    }
+    // Never cut: a name too long for the limit is refused, as is a key with nothing usable.
+    std::string error;
+    EXPECT_EQ(TryEscapeFileName(std::string(10, '\xB3') + "A", &error, 30), std::nullopt);
+    EXPECT_NE(error.find("too long"), std::string::npos) << error;
+    for (const char* key : {"", "..", " ", "\x01"})
+        EXPECT_EQ(TryEscapeFileName(key), std::nullopt) << key;
 }
