@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.ncDir = fuzzsupport::PathIn("temp");
     options.testControl = true;
     plcsim::PlcModel model(options, clock);
-    ServerUnderTest server(model, clock, options.config.Duration("link-hello"));
+    ServerUnderTest server(model, clock, options.config.Duration("link-hello"),
+                           options.config.Duration("link-idle"));
 
     fuzzlink::SocketPair pair;
     fuzzlink::Drain answers(pair.ours);

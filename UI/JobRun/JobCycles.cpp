@@ -23,6 +23,7 @@
 #include "UI/ListItems.h"
 #include "UI/MessageItems.h"
 #include "UI/NumberItems.h"
+#include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/StatusBar.h"
@@ -108,6 +109,18 @@ std::string FormatTexts(const std::string& format, std::vector<NReportArg> args)
 }
 
 }  // namespace
+
+NJob& TJobCycles::Job() const {
+    return mForm.GetSession().Job();
+}
+
+std::deque<std::shared_ptr<NJob>>& TJobCycles::Queue() const {
+    return mForm.GetSession().Queue();
+}
+
+NSetup& TJobCycles::Settings() const {
+    return mForm.Settings();
+}
 
 TJobCycles::TJobCycles(TJobForm& form, TJobCycleMachine& machine, TDiagnosticsState& diagnostics,
                        TCycleStatsBook& stats, TFolders folders)
@@ -238,8 +251,8 @@ bool TJobCycles::IsStopRequested() const {
     return mForm.StopRequested();
 }
 
-TAnswerSettings TJobCycles::AnswerSettings() {
-    const NSetup& setup = NSetup::Program();
+TAnswerSettings TJobCycles::AnswerSettings() const {
+    const NSetup& setup = Settings();
     TAnswerSettings settings;
     settings.AlwaysReprobeSmaller = setup.AlwaysReprobeSmaller != 0;
     settings.DontGrooveThinEdge = setup.DontGrooveThinEdge != 0;
@@ -281,8 +294,8 @@ void TJobCycles::SetPause(int32_t state, const std::string& caption, bool enable
 
 void TJobCycles::SaveJobFile(bool both) {
     std::string error;
-    const bool saved = both ? NJobFiles::SaveCycleSections(*gJob, mFolders.previousJobs, &error)
-                            : NJobFiles::SaveJobSection(*gJob, mFolders.previousJobs,
+    const bool saved = both ? NJobFiles::SaveCycleSections(Job(), mFolders.previousJobs, &error)
+                            : NJobFiles::SaveJobSection(Job(), mFolders.previousJobs,
                                                         NJobFiles::kPostCycle, &error);
     if (!saved) {
         NLog::Write(mLog, NLogCategory::Ui, 2, "Job file not written: %s", error.c_str());
@@ -379,11 +392,11 @@ void TJobCycles::StartCycleRequest() {
     if (!CleanUpAndCheckDisk()) {
         return;
     }
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = Job().GetActiveEye();
     if (eye == nullptr) {
         return;
     }
-    if (mForm.isVisible() && gJob->IsValid()) {
+    if (mForm.isVisible() && Job().IsValid()) {
         NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Start cycle request.");
         if (!eye->IsRecut()) {
             eye->GetFinishedLens()->ClearProbeResults();
@@ -396,7 +409,7 @@ void TJobCycles::StartCycleRequest() {
     if (mMachine.IsOnline() && mForm.isVisible() && !EnsureReadyToStartACycle()) {
         return;
     }
-    if (mForm.isVisible() && gJob->IsValid() && !mCycleRunning) {
+    if (mForm.isVisible() && Job().IsValid() && !mCycleRunning) {
         PrepareAndStart();
     }
     int32_t mode = mDiagnostics.mode;
@@ -413,8 +426,8 @@ bool TJobCycles::PrepareAndStart() {
             return false;
         }
     }
-    NEye* eye = gJob->GetActiveEye();
-    const char code = static_cast<char>(gJob->GetActiveEyeCode());
+    NEye* eye = Job().GetActiveEye();
+    const char code = static_cast<char>(Job().GetActiveEyeCode());
     NLens* finished = eye->GetFinishedLens();
     if (eye->IsRecut()) {
         SelectRedrillFeatures(code);
@@ -426,7 +439,7 @@ bool TJobCycles::PrepareAndStart() {
     NCycleParams* params = mForm.GetCycleParams();
 
     // The surface map of the eye, when one was stored for the job.
-    const std::string number = NUtils::SanitizeFileName(gJob->GetNumber());
+    const std::string number = NUtils::SanitizeFileName(Job().GetNumber());
     if (!number.empty()) {
         const std::string map =
             mFolders.surfaceMaps + "/" + number + "_" + std::string(1, code) + ".hmf";
@@ -451,7 +464,7 @@ bool TJobCycles::PrepareAndStart() {
                       ? tools->GetToolAtPosition(roughing)
                       : nullptr;
     if (tool != nullptr && environment.IsToolInstalledAt(roughing) && !tool->IsDefined() &&
-        NSetup::Program().ProbeFirst == 0) {
+        Settings().ProbeFirst == 0) {
         const bool complete = IsSetReal(finished->GetBackCurve()->GetBaseCurve()) &&
                               IsSetReal(finished->GetCenterThickness()) &&
                               IsSetReal(finished->GetFrontCurve()->GetBaseCurve());
@@ -507,7 +520,7 @@ bool TJobCycles::PrepareAndStart() {
         // The simulator plays the machine's part on a planning of the screen's own.
         EndSimulatorRun();
         const std::optional<std::string> dataFile =
-            NJobFiles::PreviousJobPath(mFolders.previousJobs, gJob->GetNumber());
+            NJobFiles::PreviousJobPath(mFolders.previousJobs, Job().GetNumber());
         mSimulatorPlan =
             mMachine.MakeSimulatorPlan(eye, params, dataFile.value_or(std::string()), code);
         if (mSimulatorPlan == nullptr) {
@@ -546,7 +559,7 @@ void TJobCycles::RecordDrilledFeatures(char eye, bool flag) {
     }
     std::vector<NDrillFeature>& drilled = eye == 'L' ? mLeftDrilled : mRightDrilled;
     drilled.clear();
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = Job().GetActiveFinishedLens();
     if (lens == nullptr) {
         return;
     }
@@ -572,7 +585,7 @@ void TJobCycles::RecordDrilledFeatures(char eye, bool flag) {
 }
 
 void TJobCycles::SelectRedrillFeatures(char eye) {
-    NLens* lens = gJob->GetActiveFinishedLens();
+    NLens* lens = Job().GetActiveFinishedLens();
     if (lens == nullptr) {
         return;
     }
@@ -648,7 +661,7 @@ void TJobCycles::PauseOrResume() {
         }
         NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Resuming from pause.");
     }
-    gJob->GetActiveEye()->FlagRecut(gJob->GetFrameType());
+    Job().GetActiveEye()->FlagRecut(Job().GetFrameType());
     SaveJobFile(false);
 }
 
@@ -680,8 +693,8 @@ void TJobCycles::CycleCompleted() {
 
 void TJobCycles::FinishCycle() {
     mFinishing = true;
-    NEye* eye = gJob->GetActiveEye();
-    const char code = static_cast<char>(gJob->GetActiveEyeCode());
+    NEye* eye = Job().GetActiveEye();
+    const char code = static_cast<char>(Job().GetActiveEyeCode());
     const bool recut = eye->IsRecut();
     const bool stopped = mForm.StopRequested();
     NLens* finished = eye->GetFinishedLens();
@@ -703,11 +716,11 @@ void TJobCycles::FinishCycle() {
         }
     }
     const NCycleParams* params = mForm.GetCycleParams();
-    UpdateCycleStats(*gJob, params != nullptr && params->IsFullRimFrame(), mStats);
+    UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats);
     SaveJobFile(false);
     NJobFiles::PrunePreviousJobs(mFolders.previousJobs);
 
-    const NSetup& setup = NSetup::Program();
+    const NSetup& setup = Settings();
     if (recut) {
         for (CTextItem* item : mForm.GetItems()) {
             item->CopyToOtherEye();
@@ -815,12 +828,12 @@ void TJobCycles::RunLoopJob() {
 }
 
 void TJobCycles::FillCycleParams() {
-    if (!gJob->IsValid()) {
+    if (!Job().IsValid()) {
         return;
     }
     CLanguage::StoreItems(mForm.GetItems());
     NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "FillCycleParams");
-    RecordDrilledFeatures(static_cast<char>(gJob->GetActiveEyeCode()), true);
+    RecordDrilledFeatures(static_cast<char>(Job().GetActiveEyeCode()), true);
     mForm.PrepareJobForMachine();
     if (NCycleParams* params = mForm.GetCycleParams()) {
         mForm.FillCycleInput(*params);
@@ -875,7 +888,7 @@ void TJobCycles::CycleEvent(NObservable* source, NHint hint) {
             const int32_t count = cycle->GetLoopCount();
             const int32_t warmUp = cycle->GetWarmUpLoops();
             const NProbeStatistics::NResults results = cycle->GetProbeTestResults();
-            const double scan = NSetup::Program().VelScan;
+            const double scan = Settings().VelScan;
             QMetaObject::invokeMethod(
                 &mForm,
                 [this, done, count, warmUp, results, scan] {
@@ -1011,8 +1024,8 @@ bool TJobCycles::AskTilt(int32_t code, bool& cancel, TScreenCycle* cycle) {
     const double collision = cycle != nullptr ? cycle->GetCollisionTiltReduction() : 0.0;
     const double limit = cycle != nullptr ? cycle->GetLimitTiltReduction() : 0.0;
     const double thinning = cycle != nullptr ? cycle->GetMaxEdgeThinning() : 0.0;
-    NEye* eye = gJob->GetActiveEye();
-    if (collision <= NSetup::Program().TiltReduction || eye->HasDisplayedTiltReductionWarning()) {
+    NEye* eye = Job().GetActiveEye();
+    if (collision <= Settings().TiltReduction || eye->HasDisplayedTiltReductionWarning()) {
         return true;
     }
     int answer = 0;
@@ -1033,7 +1046,7 @@ bool TJobCycles::AskTilt(int32_t code, bool& cancel, TScreenCycle* cycle) {
 
 void TJobCycles::LensCheckResult(int32_t code, bool& cancel, TScreenCycle* cycle) {
     NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "BaseBevel created");
-    NEye* eye = gJob->GetActiveEye();
+    NEye* eye = Job().GetActiveEye();
     int answer = 0;
     auto always = [&](int32_t message) {
         answer = Ask(message, kOkButton);
@@ -1161,14 +1174,14 @@ void TJobCycles::StartStopPanelClick() {
         return;
     }
     uint32_t message = 0;
-    if (NSetup::Program().Automation != 0 && mDiagnostics.mode == 0) {
+    if (Settings().Automation != 0 && mDiagnostics.mode == 0) {
         if (!mAutomationRunning) {
             NLog::Write(mLog, NLogCategory::Ui, kDebugLevel, "UM_START_AUTOMATION.");
             message = NJobMessage::StartAutomation;
         } else {
             message = NJobMessage::StopAutomation;
         }
-    } else if (!gJob->IsValid()) {
+    } else if (!Job().IsValid()) {
         message = 0;
     } else if (!mCycleRunning) {
         message = NJobMessage::StartCycle;
@@ -1222,7 +1235,7 @@ void TJobCycles::EStopMonitorTimer() {
     if (!mEStop) {
         return;
     }
-    const bool automation = NSetup::Program().Automation != 0;
+    const bool automation = Settings().Automation != 0;
     if ((automation && mAutomationRunning) || (!automation && mCycleRunning)) {
         StartStopPanelClick();
     }
@@ -1234,7 +1247,7 @@ void TJobCycles::EStopMonitorTimer() {
 void TJobCycles::ReplaceToolTimerTimer() {
     mReplaceToolTimer->SetClockInterval(kReminderMs);
     mReplaceToolTimer->Start();
-    const NSetup& setup = NSetup::Program();
+    const NSetup& setup = Settings();
     int32_t cursor = mReminderSlot;
     for (int32_t step = 0; step < kReminderSlots; ++step) {
         cursor = (cursor + 1) % kReminderSlots;
@@ -1282,7 +1295,7 @@ void TJobCycles::ShowFeedRate(int32_t percent) {
 }
 
 void TJobCycles::AutoStart() {
-    if (ShouldAutoStart(mForm.isVisible(), NSetup::Program().Automation, mAutomationRunning,
+    if (ShouldAutoStart(mForm.isVisible(), Settings().Automation, mAutomationRunning,
                         mCycleRunning)) {
         StartStopPanelClick();
     }
@@ -1302,8 +1315,8 @@ void TJobCycles::StartAutomationRequest() {
             NLog::Write(mLog, NLogCategory::Ui, 1, "The automation cell has not ended; no start");
             return;
         }
-        const int32_t lensOrder = NSetup::Program().AutomationFirstEye != 'L' ? 1 : 0;
-        mCell = mMachine.MakeCell(gJob, lensOrder);
+        const int32_t lensOrder = Settings().AutomationFirstEye != 'L' ? 1 : 0;
+        mCell = mMachine.MakeCell(&Job(), lensOrder);
         if (mCell == nullptr) {
             return;
         }
@@ -1378,9 +1391,9 @@ void TJobCycles::StopAutomationRequest() {
     }
     SaveJobFile(false);
     // A job the automation still holds as its next job stays alive with it.
-    while (!gJobQueue.empty()) {
+    while (!Queue().empty()) {
         NLog::Write(mLog, NLogCategory::Ui, kDebugLevel, "Clearing gJob queue");
-        gJobQueue.pop_front();
+        Queue().pop_front();
     }
     NJobFiles::PrunePreviousJobs(mFolders.previousJobs);
     mForm.RequestRedraw();
@@ -1461,7 +1474,7 @@ void TJobCycles::CellLoadNextJob() {
     }
     if (mCell->GetCurrentJob() == nullptr) {
         NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Setting Current Job.");
-        mCell->SetCurrentJob(gJob);
+        mCell->SetCurrentJob(&Job());
     }
 }
 
@@ -1509,7 +1522,7 @@ void TJobCycles::CellEvent(TScreenCell::TValue value) {
             NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Blockless cycle has a question {%d}",
                         static_cast<int>(code));
             cell->Reset(value);
-            if (NSetup::Program().DisplayMessages != 0) {
+            if (Settings().DisplayMessages != 0) {
                 PostJobMessage(&mForm, NJobMessage::CycleQuestion, static_cast<uintptr_t>(code));
             } else if (std::unique_ptr<TScreenCycle> edging = cell->EdgingCycleView()) {
                 AnswerCycleQuestion(static_cast<uint32_t>(code), edging.get(), AnswerSettings());
@@ -1547,11 +1560,11 @@ void TJobCycles::AutomationLoadNextJob() {
             mAutomation->SetCycleParams(params);
         }
         NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Setting First Eye: %d",
-                    static_cast<int>(NSetup::Program().AutomationFirstEye));
-        mAutomation->SetFirstEye(NSetup::Program().AutomationFirstEye);
+                    static_cast<int>(Settings().AutomationFirstEye));
+        mAutomation->SetFirstEye(Settings().AutomationFirstEye);
         if (mAutomation->GetCurrentJob() == nullptr) {
             NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Setting Current Job.");
-            mAutomation->SetCurrentJob(gJob);
+            mAutomation->SetCurrentJob(&Job());
         }
     } else {
         mAutomation->SetJobDataError(true);
@@ -1562,7 +1575,7 @@ void TJobCycles::AutomationEvent(NHint hint) {
     TScreenAutomation* automation = mAutomation.get();
     NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Automation event received (%d)",
                 static_cast<int>(hint));
-    const bool display = NSetup::Program().DisplayMessages != 0;
+    const bool display = Settings().DisplayMessages != 0;
     auto onScreen = [this](std::function<void()> work) {
         QMetaObject::invokeMethod(&mForm, std::move(work), Qt::QueuedConnection);
     };
@@ -1638,9 +1651,9 @@ void TJobCycles::AutomationEvent(NHint hint) {
         case 3006:
             NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Clear Job Queue");
             onScreen([this] {
-                while (!gJobQueue.empty()) {
+                while (!Queue().empty()) {
                     NLog::Write(mLog, NLogCategory::Ui, kDebugLevel, "Clearing gJob queue");
-                    gJobQueue.pop_front();
+                    Queue().pop_front();
                 }
             });
             break;
@@ -1659,7 +1672,7 @@ void TJobCycles::AutomationEvent(NHint hint) {
             NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Updating Cycle Stats");
             onScreen([this] {
                 const NCycleParams* params = mForm.GetCycleParams();
-                UpdateCycleStats(*gJob, params != nullptr && params->IsFullRimFrame(), mStats);
+                UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats);
             });
             break;
         case 3009:

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@
 class NCycleParams;
 class NEye;
 class NJob;
+class NSetup;
 class NToolPath;
 class QLabel;
 class QLineEdit;
@@ -388,9 +390,14 @@ public:
     // Before each start of a probe test: the loop counter "0", the six results empty.
     void ClearProbeTestResults();
     // The automatic answers' settings while nobody stands at the machine.
-    static TAnswerSettings AnswerSettings();
+    TAnswerSettings AnswerSettings() const;
 
 private:
+    // The job, the queue and the settings of the screen the cycles run from.
+    NJob& Job() const;
+    std::deque<std::shared_ptr<NJob>>& Queue() const;
+    NSetup& Settings() const;
+
     // The steps of a start after the checks (8.1 to 8.10); false when the roughing data miss.
     bool PrepareAndStart();
     void AutomationEvent(NHint hint);

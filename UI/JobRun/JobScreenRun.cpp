@@ -25,7 +25,7 @@ int32_t Code(double value) {
 // ---- Conversion sources --------------------------------------------------------------------
 
 TConversionSettings TFormConversionSources::Settings() const {
-    const NSetup& setup = NSetup::Program();
+    const NSetup& setup = mForm.Settings();
     TConversionSettings settings;
     settings.FixedBevelDist = setup.FixedBevelDist;
     settings.BevelPercent = setup.BevelPercent;
@@ -180,7 +180,7 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
     mMachine = std::make_unique<TMachineJobCycles>(machine, tools, options.watchCycle);
     TJobForm* formPointer = &form;
     mStats = std::make_unique<TProgramCycleStatsBook>(
-        NSetup::Program(), [formPointer] { return formPointer->GetEnvironment().ToolCatalogue(); });
+        form.Settings(), [formPointer] { return formPointer->GetEnvironment().ToolCatalogue(); });
     mCycles =
         std::make_unique<TJobCycles>(form, *mMachine, mDiagnostics, *mStats,
                                      TJobCycles::TFolders{options.temp, options.previousJobs,

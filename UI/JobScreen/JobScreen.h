@@ -123,6 +123,9 @@ public:
 
     // The job session whose current job the screen edits (the context's, or one of its own).
     TJobSession& GetSession() const { return *mSession; }
+    // The settings and the language: the context's, else the program's.
+    NSetup& Settings() const;
+    CLanguage* Language() const;
     TScreenContext* GetContext() const { return mContext; }
     // Leaving for another main screen: the current item validated, the items stored, the
     // access lock closed. False, and the screen stays, while a cycle holds the job.
@@ -580,10 +583,6 @@ private:
 
     TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
              bool fullInstance);
-
-    // The settings and the language: the context's, else the program's.
-    NSetup& Settings() const;
-    CLanguage* Language() const;
 
     TScreenContext* mContext = nullptr;
     std::unique_ptr<TJobSession> mOwnSession;
