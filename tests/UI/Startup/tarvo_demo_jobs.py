@@ -232,7 +232,11 @@ def main():
         # with nothing to cut; until that is mended, the left eyes are left out.)
         edged = ["Initial probing", "Roughing", "Probing", "Finishing"]
         for job, phases in (("0101", edged), ("0102", edged + ["Drilling"])):
+            # The job is on the screen once the screen has loaded it (the Start panel may be
+            # green from the job before) and the screen has settled.
+            loads = LogsSince(folder)
             screen.field(JOB_NUMBER, JOB_NUMBER_FIELD, job)
+            screen.until(lambda: loads.count(f"Loading job {job}."), f"the job {job} loaded")
             screen.until(screen.green, f"the green Start panel of {job}")
             edge(screen, programs, job, "right", phases)
 
