@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Runs Tarvo on the simulated PLC: installs what is missing, builds Tarvo (with CorvanServer,
 # libpvicom, librac, plcsim and racsim), copies the shipped data folder data/ into the run folder
-# build/run once, starts plcsim on free ports with the shipped machine's configuration (and
-# racsim on free ports when the run folder's machine.xml selects the automation cell's loader,
-# /hardware/loaderType 2), writes the ports and the libraries' absolute paths into the run
-# folder's Tarvo.ini (the cell controller's address and port into its machine.xml), and runs
-# Tarvo there: on the desktop when DISPLAY is set, for the operator; else under Xvfb, where
-# scripts/run_homed.py homes the machine ("Home Carriages" answered), cancels the offered
-# warm-up, takes a screenshot of the homed main screen (build/run-screenshot.png) and asks Tarvo
-# to shut down. When Tarvo ends, what this script started is stopped by its pid. A second run
-# while one runs (or while a Tarvo runs in the run folder) says so, starts nothing and exits 1.
+# build/run once, starts plcsim on free ports with the shipped machine's configuration (its demo
+# lens laid into the chuck as the front door closes; the control port, which the run names,
+# takes another) (and racsim on free ports when the run folder's machine.xml selects the
+# automation cell's loader, /hardware/loaderType 2), writes the ports and the libraries'
+# absolute paths into the run folder's Tarvo.ini (the cell controller's address and port into
+# its machine.xml), and runs Tarvo there: on the desktop when DISPLAY is set, for the operator;
+# else under Xvfb, where scripts/run_homed.py homes the machine ("Home Carriages" answered),
+# cancels the offered warm-up, takes a screenshot of the homed main screen
+# (build/run-screenshot.png) and asks Tarvo to shut down. When Tarvo ends, what this script
+# started is stopped by its pid. A second run while one runs (or while a Tarvo runs in the run
+# folder) says so, starts nothing and exits 1.
 #
 #   bash scripts/run.sh [Tarvo's switches...]
 #
@@ -95,12 +97,16 @@ ready_line() {
   fi
 }
 
-# plcsim on free loopback ports.
+# plcsim on free loopback ports. Its configuration names the demo lens, which it lays into the
+# empty chuck when the front door closes (a cycle's start closes it); its control port takes a
+# different lens (<Workpiece .../>, scripts/plcsim_control.py).
 ready_line plcsim "$run/logs/plcsim-ready.txt" \
-  "$bin/plcsim" --foreground --ready-line -p0 --pvi-port 0 --nc-dir "$run/mnt" \
+  "$bin/plcsim" --foreground --ready-line --test-control -p0 --pvi-port 0 --nc-dir "$run/mnt" \
   --config "$run/setup/plcsim.conf" --log "$run/logs/plcsim.log"
 pvi="$(sed -E 's/.*pvi=([0-9]+).*/\1/' <<<"$line")"
 control="$(sed -E 's/.*control=([0-9]+).*/\1/' <<<"$line")"
+echo "plcsim's control port is 127.0.0.1:$control; put a different lens into the chuck with:"
+echo "  python3 $root/scripts/plcsim_control.py $control '<Workpiece kind=\"lens\" front-radius=\"88.33\" ct=\"5\"/>'"
 
 # The automation cell's loader (loader type 2) is driven by the cell's controller through librac:
 # racsim on free loopback ports, its address and port written into the machine's settings.

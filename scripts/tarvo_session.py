@@ -70,7 +70,8 @@ def logged(folder, text, times=1, seconds=WAIT_S):
 
 def start_plcsim(bin_dir, source, folder, page_tool=None):
     """A fresh copy of the shipped data folder in folder, plcsim on its machine on free loopback
-    ports, and Tarvo's settings there pointing at it and at the build's libraries. Returns
+    ports (its control port with the test commands, as the run command opens it), and Tarvo's
+    settings there pointing at it and at the build's libraries. Returns
     plcsim's process and whether it came up (its ready line within a minute). Given page_tool
     (tests/support's tarvo_simtime_page), the run is a test rig: a time page made in folder is
     named in this process's environment, so plcsim and a Tarvo started after it read one time,
@@ -83,8 +84,8 @@ def start_plcsim(bin_dir, source, folder, page_tool=None):
     os.makedirs(os.path.join(folder, "mnt"), exist_ok=True)
     ready = open(os.path.join(folder, "plcsim-ready.txt"), "w+")
     plcsim = subprocess.Popen(
-        [os.path.join(bin_dir, "plcsim"), "--foreground", "--ready-line", "-p0",
-         "--pvi-port", "0", "--nc-dir", os.path.join(folder, "mnt"),
+        [os.path.join(bin_dir, "plcsim"), "--foreground", "--ready-line", "--test-control",
+         "-p0", "--pvi-port", "0", "--nc-dir", os.path.join(folder, "mnt"),
          "--config", os.path.join(folder, "setup", "plcsim.conf")],
         stdout=ready, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
 

@@ -1,5 +1,7 @@
 #include "platform/plcsim/PlcConfig.h"
 
+#include "platform/plcsim/Workpiece.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -191,6 +193,8 @@ bool PlcConfig::Apply(const std::string& key, const std::string& value, std::str
         error = "unknown axis: " + key;
         return false;
     }
+    if (key == "demo-workpiece" || key.rfind("demo-workpiece.", 0) == 0)
+        return ApplyDemoWorkpiece(key, value, error);
     if (key == "industrial-clamp") {
         if (value != "0" && value != "1") {
             error = key + ": 0 or 1";
@@ -267,6 +271,29 @@ bool PlcConfig::Apply(const std::string& key, const std::string& value, std::str
     return true;
 }
 
+bool PlcConfig::ApplyDemoWorkpiece(const std::string& key, const std::string& value,
+                                   std::string& error) {
+    std::vector<std::pair<std::string, std::string>> next = demoWorkpiece;
+    if (key == "demo-workpiece") {
+        if (!next.empty() && next.front().first == "kind")
+            next.front().second = value;
+        else
+            next.insert(next.begin(), {"kind", value});
+    } else {
+        next.emplace_back(key.substr(15), value);
+    }
+    // A parameter may come before its kind; the whole is checked once the kind is known.
+    if (!next.empty() && next.front().first == "kind") {
+        Workpiece trial;
+        if (!trial.Configure(next, error)) {
+            error = key + ": " + error;
+            return false;
+        }
+    }
+    demoWorkpiece = std::move(next);
+    return true;
+}
+
 bool PlcConfig::Load(const std::string& path, std::string& error) {
     std::ifstream in(path);
     if (!in) {
@@ -291,6 +318,11 @@ bool PlcConfig::Load(const std::string& path, std::string& error) {
             continue;
         }
         error = path + ":" + std::to_string(number) + ": " + why;
+        return false;
+    }
+    if (!demoWorkpiece.empty() && demoWorkpiece.front().first != "kind") {
+        error = path + ": demo-workpiece." + demoWorkpiece.front().first +
+                " without demo-workpiece (its kind or preset)";
         return false;
     }
     return true;

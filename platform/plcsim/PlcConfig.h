@@ -8,6 +8,8 @@
 #include <array>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plcsim {
 
@@ -60,6 +62,10 @@ struct PlcConfig {
     std::map<int, double> holderToolLengths;
     // The true length of the tool of a holder.
     double ToolLength(int holder) const;
+    // The demo workpiece ("demo-workpiece = lens" or a preset, its parameters as
+    // "demo-workpiece.<name> = value"): the kind first, then the parameters, as a <Workpiece/>
+    // element names them. Empty: none, and the chuck stays as the control port leaves it.
+    std::vector<std::pair<std::string, std::string>> demoWorkpiece;
 
     PlcConfig();
 
@@ -69,6 +75,9 @@ struct PlcConfig {
     bool Load(const std::string& path, std::string& error);
     // Applies one key = value; false with the reason.
     bool Apply(const std::string& key, const std::string& value, std::string& error);
+
+private:
+    bool ApplyDemoWorkpiece(const std::string& key, const std::string& value, std::string& error);
 };
 
 }  // namespace plcsim

@@ -122,6 +122,7 @@ std::string PlcModel::ControlLocked(const wire::ControlElement& request, bool de
              if (!next.Configure(e.attributes, error))
                  return Err(error);
              mWorkpiece = next;
+             mWorkpieceCut = false;
              return Ok();
          }},
         {"Probe",

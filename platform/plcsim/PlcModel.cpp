@@ -115,6 +115,7 @@ void PlcModel::ColdStartLocked() {
     mOverride = 100;
     for (auto& [code, part] : mSwitches)
         part.SetState(0);
+    mDoorWasOpen = true;
     // The loader arm rests outside the machine, up, with cup 1 facing down.
     for (const int code : {79, 83, 84}) {
         mSwitches[code].SetState(1);

@@ -177,6 +177,10 @@ private:
     void PublishProbeEndsLocked();
     void PublishIndustrialClampLocked();
     void SwitchArrivedLocked(int code);
+    // The demo workpiece, as an operator handles lenses: laid into the empty chuck when the
+    // front door closes after it was open or the lens clamp closes on nothing; a workpiece a
+    // program cut taken out when the front door next opens. Nothing without a demo workpiece.
+    void DemoWorkpieceLocked(int code, int result);
     // The spindle's tool follows the vice at a holder: opened there, the tool stays in the
     // holder; closed there on an empty spindle, the spindle takes the holder's tool.
     void ViceArrivedLocked(bool open);
@@ -294,6 +298,10 @@ private:
 
     ProbeModel mProbe;
     Workpiece mWorkpiece;
+    // The demo workpiece: a program turned the spindle while the workpiece lay in the chuck; the
+    // front door was open since the last close.
+    bool mWorkpieceCut = false;
+    bool mDoorWasOpen = true;
     std::unique_ptr<CncModel> mCnc;
     std::vector<Deferred> mDeferred;
 

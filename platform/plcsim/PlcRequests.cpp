@@ -245,6 +245,32 @@ void PlcModel::SwitchArrivedLocked(int code) {
         mLoaderTestNext = mTaskTime + mConfig.Duration("loader-test");
     if (code == 57)
         ViceArrivedLocked(result == 1);
+    if (code == 52 || code == 56)
+        DemoWorkpieceLocked(code, result);
+}
+
+void PlcModel::DemoWorkpieceLocked(int code, int result) {
+    const auto& demo = mConfig.demoWorkpiece;
+    if (demo.empty() || demo.front().second == "none")
+        return;
+    const bool empty = mWorkpiece.GetKind() == Workpiece::Kind::kNone;
+    std::string unused;
+    if (code == 52 && result == 0) {
+        mDoorWasOpen = true;
+        if (mWorkpieceCut && !empty) {
+            mWorkpiece.Configure({{"kind", "none"}}, unused);
+            mWorkpieceCut = false;
+        }
+        return;
+    }
+    const bool doorClosed = code == 52 && result == 1 && mDoorWasOpen;
+    const bool clampClosed = code == 56 && result == 0;
+    if (code == 52 && result == 1)
+        mDoorWasOpen = false;
+    if (empty && (doorClosed || clampClosed)) {
+        mWorkpiece.Configure(demo, unused);
+        mWorkpieceCut = false;
+    }
 }
 
 int PlcModel::HolderAtSpindleLocked() const {
@@ -518,6 +544,9 @@ void PlcModel::StepPartsLocked(double nowMs) {
         RaiseError(101, 100, "Spindle with the door open");
         mCnc->Abort(nowMs, std::nullopt, 100, "");
     }
+    if (mSpindleRpm > 0 && mCnc->GetState() == CncModel::kActive &&
+        mWorkpiece.GetKind() != Workpiece::Kind::kNone)
+        mWorkpieceCut = true;
     if (!mSpindleStuck && mSpindleRpm != mSpindleTarget) {
         const double step = mSpindleRate * dt;
         if (std::fabs(mSpindleTarget - mSpindleRpm) <= step)

@@ -12,6 +12,7 @@
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NException.h"
+#include "src/utils/core/NFormat.h"
 
 namespace {
 
@@ -50,6 +51,30 @@ NCS_AxisPosition WithZ(NCS_AxisPosition position, double z) {
 
 }  // namespace
 
+void NToolPathGCodeGenerator::RefuseStandingSpindle(const NPhaseToolPath& phase,
+                                                    double speed) const {
+    // A tool that cuts, polishes or drills with the spindle standing still would be dragged
+    // over the lens: the material's speed of 0 is refused, naming the phase and the value.
+    double standing = speed;
+    bool refused = speed <= kSpindleOnSpeed;
+    if (!refused && phase.GetPhaseType() == NPhaseType::kDrilling) {
+        for (uint32_t i = 0; i < phase.GetPointCount() && !refused; ++i) {
+            standing = phase.GetPoint(i).GetValue2() * 1000.0;
+            refused = standing <= kSpindleOnSpeed;
+        }
+    }
+    if (!refused) {
+        return;
+    }
+    const std::string text = NUtils::FormatC(
+        "%s (phase %d, tool %d): the material's spindle speed for the tool is %.0f rpm; the "
+        "program is refused",
+        NPhaseType::DisplayName(phase.GetPhaseType()), static_cast<int>(mPhaseIndex.load()),
+        static_cast<int>(phase.GetTool()), standing);
+    NLog::Write(mLog, NLogCategory::Cycle, 1, "%s", text.c_str());
+    throw NException(kNoSpindleSpeed, text);
+}
+
 void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
     const NPhaseToolPath* phase = &cut;
     const uint32_t count = phase->GetPointCount();
@@ -59,6 +84,7 @@ void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
         throw NException(kNoPoints, std::string());
     }
     const double speed = std::trunc(phase->GetRate()) * 1000.0;
+    RefuseStandingSpindle(*phase, speed);
     const int32_t mode = phase->GetMode();
     const double length = GetPhaseToolLength(phase);
     const NCoordinateSystem& cs = *mMachine->GetCoordinateSystem();

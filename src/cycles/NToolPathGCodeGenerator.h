@@ -60,6 +60,9 @@ public:
     static constexpr int32_t kProgramNotWritten = 40124;
     // A probing phase but no probing writer installed.
     static constexpr int32_t kNoProbingWriter = 6305;
+    // A cutting, polishing or drilling phase whose spindle speed (the material's value for its
+    // tool) is 0: its program is refused before a file is made, so the tool never runs still.
+    static constexpr int32_t kNoSpindleSpeed = 6312;
 
     // Polling period while waiting for the plan and for a phase, program milliseconds; a
     // publication of the planning ends a wait early.
@@ -140,6 +143,9 @@ public:
     // write the current phase's program, and return without one when there is no current phase.
     void WriteProbingProgram(const NPhaseToolPath& phase);
     void WriteCuttingProgram(const NPhaseToolPath& phase);
+    // Throws kNoSpindleSpeed when the phase would run its tool with the spindle standing: its
+    // speed (rpm), or a drilling point's, is 0.
+    void RefuseStandingSpindle(const NPhaseToolPath& phase, double speed) const;
     void WriteToolChangeProgram(const NPhaseToolPath& phase);
     void WriteProbingProgram();
     void WriteCuttingProgram();

@@ -15,6 +15,16 @@ void NMotionCheck::CheckLimits(const NCS_AxisPosition& position) {
     throw NException(kOutOfLimits, std::string());
 }
 
+double NMotionCheck::TurnOfC(double from, double to) {
+    double turn = std::fmod(to - from, 360.0);
+    if (turn > 180.0) {
+        turn -= 360.0;
+    } else if (turn <= -180.0) {
+        turn += 360.0;
+    }
+    return turn;
+}
+
 void NMotionCheck::TakeMCode(int32_t code) {
     switch (code) {
         case 204:
@@ -42,8 +52,9 @@ bool NMotionCheck::Take(const NMotionStep& step) {
             break;
         case NMotionStep::Kind::kMove: {
             CheckLimits(step.to);
-            const NCS_AxisPosition& to = step.to;
             const NCS_AxisPosition& from = step.from;
+            NCS_AxisPosition to = step.to;
+            to.mC = from.mC + TurnOfC(from.mC, step.to.mC);
             const double dx = to.mX - from.mX;
             const double dy = to.mY - from.mY;
             const double dz = to.mZ - from.mZ;

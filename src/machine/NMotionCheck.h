@@ -2,7 +2,8 @@
 // The limit and collision check on the motion route: refuses a position outside the axes'
 // limits (NException 31002) and, before it is written, a move into the collision model
 // (NException 32000 from the coordinate system). Moves shorter than kUncheckedMove are passed
-// unchecked unless the writer asks for the check. The probe M-codes change the collision
+// unchecked unless the writer asks for the check. A move's C turn is checked the way the machine
+// turns it (TurnOfC), not the way it is written. The probe M-codes change the collision
 // description as the machine's probes will be when the move runs.
 
 #include <cstdint>
@@ -25,6 +26,10 @@ public:
         : mCoordinateSystem(coordinateSystem), mConfig(std::move(config)) {}
 
     bool Take(const NMotionStep& step) override;
+    // The turn the machine's C axis makes from one written angle to the next: C is a modulo
+    // axis in a program, each C word turning the shortest way to its angle, and half a turn
+    // forward, so the turn lies in (-180, 180]. The collision check sweeps that turn.
+    static double TurnOfC(double from, double to);
     const CDS::NCollisionConfig& GetConfig() const { return mConfig; }
 
 private:

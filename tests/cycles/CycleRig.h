@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,13 +52,28 @@ protected:
     // as the start-up does, and plcsim started with its configuration. As on every machine of
     // the rig, the spindle is known to hold the tool of holder 1 (plcsim's spindle holds a
     // tool; a machine that holds one it does not know refuses to start): the rig's hardware
-    // values join the shipped coordinate system. Before StartMachine; answers the names copied.
+    // values join the shipped coordinate system. The rig's tests put their workpieces in
+    // through the control port, so the shipped demo workpiece, which a closing door would lay
+    // into an empty chuck, is left out of plcsim's copy. Before StartMachine; answers the names
+    // copied.
     std::vector<std::string> UseShippedMachine() {
         const std::vector<std::string> copied =
             NMachineFolders::CopyMissingSetupFiles(TARVO_SHIPPED_SETUP_DIR, "setup");
         WriteHardware({});
-        mPlcArgs = {"--config",
-                    (std::filesystem::current_path() / "setup" / "plcsim.conf").string()};
+        const std::filesystem::path config =
+            std::filesystem::current_path() / "setup" / "plcsim.conf";
+        std::stringstream kept;
+        {
+            std::ifstream in(config);
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.rfind("demo-workpiece", 0) != 0) {
+                    kept << line << "\n";
+                }
+            }
+        }
+        std::ofstream(config, std::ios::trunc) << kept.str();
+        mPlcArgs = {"--config", config.string()};
         return copied;
     }
 

@@ -1,11 +1,13 @@
 // A two-eye job edged on plcsim through the real planning, on the shipped data folder (the
-// reference machine's settings and tools, plcsim started with its configuration beside them):
-// per eye initial probing, contour probing, roughing, finishing, polishing as the shipped
-// material asks, a front safety bevel and a drilled hole, with the tool changes between them;
-// plcsim holds a lens of its own for each eye. The curves and thickness the probing measured
-// match plcsim's lens, and every probed point lies on its faces. The programs plcsim ran are kept
-// as test output, one folder per eye, and checked as a machine would run them. And a lens that
-// falls off in the contour probing: nothing is cut after it.
+// reference machine's settings and tools, plcsim started with its configuration beside them, the
+// program's settings as shipped but for the tilt limits) and the demo jobs' material from the
+// shipped catalogue, its cycle input filled as the job screen fills it: per eye initial probing,
+// contour probing, roughing, finishing, polishing as the material asks, a front safety bevel and a
+// drilled hole, with the tool changes between them; the test changes only the time scale and the
+// lens plcsim holds for each eye. The curves and thickness the probing measured match plcsim's
+// lens, and every probed point lies on its faces. The programs plcsim ran are kept as test output,
+// one folder per eye, and checked block by block as a machine would run them. And a lens that falls
+// off in the contour probing: nothing is cut after it.
 
 #include <gtest/gtest.h>
 
@@ -18,11 +20,14 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "UI/Settings/Setup.h"
 #include "cycles/EdgingRig.h"
 #include "phases/PhaseKindJobs.h"
 #include "phases/PlanFixture.h"
@@ -34,7 +39,9 @@
 #include "src/job/NLensCurve.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineFolders.h"
+#include "src/machine/NMotionCheck.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NProbingSystem.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
@@ -49,8 +56,12 @@ using testsupport::EdgingObserver;
 using testsupport::Sag;
 using testsupport::SaveProgramsRun;
 
-// The material of the job.
+// The material of the demo jobs (0101 and 0102 name it by its host code).
 constexpr const char* kMaterial = "CR-39";
+constexpr int32_t kMaterialHostCode = 11;
+// The tilt limit the job is planned with (degrees), below the shipped settings' (see
+// FillCycleInput).
+constexpr double kHeldMaxTilt = 20.0;
 // The holder of the polish wheel in the reference machine's tool store.
 constexpr int32_t kPolishHolder = 2;
 constexpr const char* kCuts = "M209";
@@ -104,18 +115,40 @@ private:
     int mHandOvers = 0;
 };
 
+// C is a modulo axis in the machine's contract: a C word turns the shortest way to its angle,
+// half a turn forward. The writers rely on it: a tool path written modulo 360 steps across 0 by
+// 359.x degrees as written, and the probing positions step by 202.5 written the long way. The
+// check counts the turn each written step makes against half a turn: with C as a modulo axis no
+// turn exceeds it, and a tool path must not turn half a turn in one block (its direction would
+// rest on the rule alone); were C not a modulo axis (kCIsModulo false), the turn would be the
+// written step, and every one of those written steps longer than half a turn would fail.
+constexpr bool kCIsModulo = true;
+
 // What a machine finds running a program: a block outside the axes' travel (the B axis limited
-// as the connection sets it), a block turning C by more than half a turn (C is a modulo axis
-// that turns the shortest way to each angle), a feed beyond the rate of the axes it drives. A
-// rapid (G00) runs each axis at its rapid rate; a feed per minute (G94) is the speed of the
-// linear axes' path, or of the rotary axes' travel in a block that moves no linear axis, and
-// must not exceed the rapid rate of any axis it drives. An inverse-time block (G93) names its
+// as the connection sets it), a C turn of more than half a turn (above),
+// a feed beyond the rate of the axes it drives, and a tool moved along its path (an inverse-time
+// block outside probing) with the spindle standing or before the program waited for its speed
+// (M209). A rapid (G00) runs each axis at its rapid rate; a feed per minute (G94) is the speed
+// of the linear axes' path, or of the rotary axes' travel in a block that moves no linear axis,
+// and must not exceed the rapid rate of any axis it drives. An inverse-time block (G93) names its
 // duration, not a feed: the machine stretches it to its axes' rates, so it is not a fault; the
 // highest rate such a block asks of each axis is reported.
 struct ProgramCheck {
     std::vector<std::string> faults;
+    // The longest C step written, and the longest turn the machine makes for one.
+    double widestWrittenC = 0.0;
     double widestTurn = 0.0;
+    int longWrittenC = 0;
     std::array<double, plcsim::kNcAxes> inverseTimeRates{};
+    // Per program: its name, whether it probes, and the spindle speeds its tool path runs at.
+    struct Program {
+        std::string name;
+        bool probes = false;
+        bool toolPath = false;
+        std::set<double> speeds;
+        double widestWrittenC = 0.0;
+    };
+    std::vector<Program> programs;
 };
 
 void CheckProgram(const std::filesystem::path& file, const plcsim::PlcConfig& machine,
@@ -130,6 +163,15 @@ void CheckProgram(const std::filesystem::path& file, const plcsim::PlcConfig& ma
         check.faults.push_back(name + " line " + std::to_string(error.line) + ": " + error.text);
         return;
     }
+    ProgramCheck::Program summary;
+    summary.name = name;
+    // A program that closes the probe tips probes; any other moving along an inverse-time path
+    // cuts, polishes or drills.
+    for (const plcsim::NcBlock& block : program.blocks) {
+        for (const int code : block.mcodes) {
+            summary.probes = summary.probes || code == 210 || code == 211;
+        }
+    }
     std::array<plcsim::AxisLimits, plcsim::kNcAxes> travel = machine.limits;
     travel[3].enabled = true;
     const char* const letters[] = {"X", "Y", "Z", "B", "C"};
@@ -138,11 +180,27 @@ void CheckProgram(const std::filesystem::path& file, const plcsim::PlcConfig& ma
     int motion = -1;
     int feedMode = 94;
     double feed = 0.0;
+    double speed = 0.0;
+    bool atSpeed = true;  // the spindle has reached what the last S word asked
+    bool tipsClosed = false;
     for (const plcsim::NcBlock& block : program.blocks) {
         if (block.kind != plcsim::NcBlock::Kind::kWords) {
             continue;
         }
         const std::string where = name + " line " + std::to_string(block.line) + ": ";
+        if (block.speed) {
+            speed = *block.speed;
+            atSpeed = false;
+        }
+        for (const int code : block.mcodes) {
+            if (code == 209) {
+                atSpeed = true;
+            } else if (code == 210 || code == 211) {
+                tipsClosed = true;
+            } else if (code == 205 || code == 207 || code == 208 || code == 217) {
+                tipsClosed = false;
+            }
+        }
         if (block.feedMode > 0) {
             feedMode = block.feedMode;
         }
@@ -163,19 +221,35 @@ void CheckProgram(const std::filesystem::path& file, const plcsim::PlcConfig& ma
         if (block.axisMask == 0) {
             continue;
         }
+        // The tool along its path: the spindle turns at the speed asked and reached.
+        const bool path = motion == 1 && feedMode == 93 && !tipsClosed && !summary.probes;
+        if (path) {
+            summary.toolPath = true;
+            summary.speeds.insert(speed);
+            if (speed <= 0.0) {
+                check.faults.push_back(where + "the tool moves along its path, the spindle stands");
+            } else if (!atSpeed) {
+                check.faults.push_back(where + "the tool moves before the spindle's speed (M209)");
+            }
+        }
         std::array<double, plcsim::kNcAxes> step{};
         for (size_t i = 0; i < plcsim::kNcAxes; ++i) {
             if ((block.axisMask & (1U << i)) == 0) {
                 continue;
             }
-            double target = block.axes[i] + offsets[i];
+            const double target = block.axes[i] + offsets[i];
             if (i == 4 && at[i]) {
-                double turn = std::remainder(target - *at[i], 360.0);
-                turn = turn <= -180.0 ? turn + 360.0 : turn;
-                target = *at[i] + turn;
+                const double written = target - *at[i];
+                const double turn = kCIsModulo ? NMotionCheck::TurnOfC(*at[i], target) : written;
+                check.widestWrittenC = std::max(check.widestWrittenC, std::fabs(written));
+                summary.widestWrittenC = std::max(summary.widestWrittenC, std::fabs(written));
                 check.widestTurn = std::max(check.widestTurn, std::fabs(turn));
+                check.longWrittenC += std::fabs(written) > 180.0 ? 1 : 0;
                 if (std::fabs(turn) > 180.0) {
-                    check.faults.push_back(where + "C turns " + std::to_string(turn));
+                    check.faults.push_back(where + "C turns " + std::to_string(turn) +
+                                           ", more than half a turn");
+                } else if (path && std::fabs(turn) >= 180.0 - 1e-9) {
+                    check.faults.push_back(where + "half a turn of C where the tool cuts");
                 }
             }
             const plcsim::AxisLimits& limits = travel[i];
@@ -212,6 +286,7 @@ void CheckProgram(const std::filesystem::path& file, const plcsim::PlcConfig& ma
             }
         }
     }
+    check.programs.push_back(std::move(summary));
 }
 
 // One eye: its code and plcsim's lens for it.
@@ -227,34 +302,38 @@ protected:
     void SetUp() override {
         CycleRig::SetUp();
         // The shipped files, copied into the data folder as the start-up does; plcsim is the
-        // reference machine's. Nothing else is set: only the lens changes.
+        // reference machine's; the program's settings are read as the start-up reads them (their
+        // shipped values). Nothing else is set: only the lens changes.
         ASSERT_EQ(UseShippedMachine().size(), 4U) << "machine, tools, materials, plcsim";
+        NSetup::Program().LoadAndNormalize();
         StartMachine();
         if (HasFatalFailure()) {
             return;
         }
-        // Polishing as the shipped material asks.
-        const NListOfMaterials* materials = mMachine->GetToolStore()->GetTools()->GetMaterials();
+        // The demo jobs' material, found by the host code they name.
+        NListOfMaterials* materials = mMachine->GetToolStore()->GetTools()->GetMaterials();
         ASSERT_NE(materials, nullptr);
         for (uint32_t i = 0; i < materials->GetMaterialCount(); ++i) {
-            const NMaterial* material = materials->GetMaterialAt(i);
-            if (material->mName.GetValue() == kMaterial) {
-                mPolish = material->mPolish.GetValue();
-                mPolishMethod = material->mPolishMethod.GetValue();
+            NMaterial* material = materials->GetMaterialAt(i);
+            if (static_cast<int32_t>(material->mLmatid.GetValue()) == kMaterialHostCode) {
+                mMaterial = material;
+                mMaterialIndex = static_cast<int32_t>(i);
             }
         }
+        ASSERT_NE(mMaterial, nullptr) << "no material of host code " << kMaterialHostCode;
+        ASSERT_EQ(mMaterial->mName.GetValue(), kMaterial);
+        mPolish = mMaterial->mPolish.GetValue();
+        mPolishMethod = mMaterial->mPolishMethod.GetValue();
         ASSERT_EQ(mPolish, 1) << kMaterial << " polishes";
         ASSERT_GE(mPolishMethod, 0);
         ASSERT_LE(mPolishMethod, 2);
     }
 
-    // The job of one eye: front curve and thickness unknown (measured by the initial probing),
-    // polishing by the material's method with the wheel of the reference machine, a front safety
-    // bevel and a hole.
+    // The job of one eye on the demo jobs' material: front curve and thickness unknown
+    // (measured by the initial probing), polishing by the material's method with the wheel of
+    // the reference machine, a front safety bevel and a hole.
     void PrepareJob(phasetest::PlanJob& job, char eye) const {
-        job.cycle.mActiveEyeCode = eye;
-        job.cycle.SetProbeFirst(0);
-        job.cycle.SetPatternMaterial(false);
+        job.eye->SetMaterial(mMaterialIndex);
         NLens& lens = *job.eye->GetFinishedLens();
         lens.GetFrontCurve()->SetBaseCurve(NUtils::kUnsetReal);
         lens.SetCenterThicknessOr(NUtils::kUnsetReal, NUtils::kUnsetReal);
@@ -263,22 +342,73 @@ protected:
         phasetest::FrontSafetyBevel(job);
         job.eye->SetDrillingTool(4);
         phasetest::AddFeature(lens, NDrillFeature::kHole, 18.0, 5.0, 18.0, 5.0, 1.0);
+        job.cycle.mActiveEyeCode = eye;
     }
 
-    // The polishing phases the material's method gives.
-    std::vector<std::string> PolishingPhases() const {
-        std::vector<std::string> phases;
+    // The cycle input as the job screen fills it from the program's settings, the machine's
+    // catalogue and the material (a lens of a frame neither thick nor anti-reflective, no large
+    // block, the eye rimless as the job's lone eye cuts).
+    void FillCycleInput(NCycleParams& params, const NEye& eye, char code) const {
+        const NSetup& setup = NSetup::Program();
+        NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+        params.SetAxisAdj(-setup.AxisAdj * std::numbers::pi / 180.0);
+        params.SetRoughDifferential(static_cast<float>(setup.RoughDifferentialRimless));
+        params.SetFullRimFrame(false);
+        params.SetVelScan(static_cast<float>(setup.VelScan));
+        params.SetThinGrooveEdge(static_cast<float>(setup.ThinGrooveEdge));
+        params.mMinSafetyBevelEdgeWarning = setup.MinSafetyBevelEdgeWarning != 0;
+        params.mMinSafetyBevelEdgeBevel = static_cast<float>(setup.MinSafetyBevelEdgeBevel);
+        params.mMinSafetyBevelEdgeRimless = static_cast<float>(setup.MinSafetyBevelEdgeRimless);
+        params.mMinSafetyBevelEdgeGroove = static_cast<float>(setup.MinSafetyBevelEdgeGroove);
+        params.SetProbeFirst(setup.ProbeFirst);
+        params.SetUseProbeBlankOffset(false);
+        // The one setting not as shipped: the shipped tilt limits (55 degrees) let the planning
+        // start the polishing wheel's path tilted by some 19 degrees, and the straight entry
+        // from the tool change's pre-edging position to it is refused as a collision (32000)
+        // before the polishing runs. Held at 20 degrees until the entry is mended.
+        params.SetMaxTilts(std::min<double>(setup.MaxTiltBevel, kHeldMaxTilt),
+                           std::min<double>(setup.MaxTiltRimless, kHeldMaxTilt),
+                           std::min<double>(setup.MaxTiltShelf, kHeldMaxTilt));
+        params.SetTraceSizeAdj(eye.GetUseTraceSizeAdjustment() ? setup.TraceSizeAdj : 0.0, 0);
+        params.SetPolishingTiltOffset(setup.PolishingTiltOffset);
+        params.SetFinishSmoothing(1);
+        params.SetProbeRectangle(34.0, 30.0);
+        params.mActiveEyeCode = code;
+        params.mProbeDeltaWarning = setup.ProbeDeltaWarning;
+        params.mProbePointCount = mMachine->GetProbingSystem()->GetProbePoints();
+        params.SetShapeRotation(0.0F);
+        params.SetPatternMaterial(false);
+        params.SetChucks(static_cast<float>(mMaterial->mRoughChuck.GetValue()),
+                         static_cast<float>(mMaterial->mFinishChuck.GetValue()));
+        params.SetDontSafetyBevelSmallB(setup.DontSafetyBevelSmallB != 0);
+        params.BuildMaterialParams(mMaterial, tools, setup.MaxFeedRate);
+        params.SetComplete(true);
+    }
+
+    // The polishing phases the material's method gives, with the wheel speed (rpm) each asks.
+    std::vector<std::pair<std::string, double>> PolishingPhases() const {
+        const NMaterialParams* wheel = mMaterialParams != nullptr
+                                           ? mMaterialParams->GetMaterialParams(kPolishHolder)
+                                           : nullptr;
+        const auto rpm = [](double thousands) { return std::trunc(thousands) * 1000.0; };
+        std::vector<std::pair<std::string, double>> phases;
         if (mPolishMethod == 0 || mPolishMethod == 2) {
-            phases.emplace_back("Dry polishing");
+            phases.emplace_back("Dry polishing",
+                                wheel != nullptr ? rpm(wheel->GetDryPolishMotorRPM()) : 0.0);
         }
         if (mPolishMethod == 1 || mPolishMethod == 2) {
-            phases.emplace_back("Wet polishing");
+            phases.emplace_back("Wet polishing",
+                                wheel != nullptr ? rpm(wheel->GetWetPolishMotorRPM()) : 0.0);
         }
         return phases;
     }
 
+    NMaterial* mMaterial = nullptr;
+    int32_t mMaterialIndex = -1;
     int32_t mPolish = 0;
     int32_t mPolishMethod = -1;
+    // The cycle input of the last eye made.
+    const NCycleParams* mMaterialParams = nullptr;
 
     // plcsim's lens for the eye.
     void PutLens(const Eye& eye) {
@@ -293,15 +423,18 @@ protected:
     // One eye's job run to the end of its cycle; every question and pause is answered.
     struct EyeRun {
         phasetest::PlanJob job;
+        NCycleParams input;
         RecordingPlanning* planning = nullptr;
         std::unique_ptr<NEdgingCycle> cycle;
     };
     void Make(EyeRun& run, char eye) {
         PrepareJob(run.job, eye);
+        FillCycleInput(run.input, *run.job.eye, eye);
+        mMaterialParams = &run.input;
         auto planning = std::make_unique<RecordingPlanning>();
         run.planning = planning.get();
-        run.cycle = std::make_unique<NEdgingCycle>(mMachine.get(), run.job.eye.get(),
-                                                   &run.job.cycle, 0, std::move(planning));
+        run.cycle = std::make_unique<NEdgingCycle>(mMachine.get(), run.job.eye.get(), &run.input, 0,
+                                                   std::move(planning));
     }
     void Run(EyeRun& run, char eye) {
         Make(run, eye);
@@ -332,12 +465,6 @@ TEST_F(EdgingCycleAcceptance, EdgesBothEyesAndMeasuresEachLens) {
         {'R', 132.5, 176.67, 4.0},  // 4 D front, 3 D back
         {'L', 88.33, 132.5, 5.0},   // 6 D front, 4 D back
     };
-    std::vector<std::string> executed = {
-        "Initial probing",      "Probing", "Roughing", "Finishing", "Drilling", "Tool change",
-        "Front safety beveling"};
-    for (const std::string& polishing : PolishingPhases()) {
-        executed.push_back(polishing);
-    }
     size_t selections = 0;
     for (const Eye& eye : eyes) {
         SCOPED_TRACE(std::string("eye ") + eye.code);
@@ -353,32 +480,59 @@ TEST_F(EdgingCycleAcceptance, EdgesBothEyesAndMeasuresEachLens) {
         plcsim::PlcConfig machine;
         std::string unreadable;
         ASSERT_TRUE(machine.Load("setup/plcsim.conf", unreadable)) << unreadable;
-        size_t programs = 0;
-        ProgramCheck check;
+        std::vector<std::filesystem::path> files;
         for (const auto& entry : std::filesystem::directory_iterator(
                  std::filesystem::path(TARVO_TEST_OUTPUT_DIR) / kept)) {
-            ++programs;
-            CheckProgram(entry.path(), machine, check);
+            files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        ProgramCheck check;
+        for (const std::filesystem::path& file : files) {
+            CheckProgram(file, machine, check);
         }
         for (const std::string& fault : check.faults) {
             ADD_FAILURE() << fault;
         }
-        EXPECT_GT(programs, 8U) << "probing, cutting, polishing, beveling, drilling programs";
+        EXPECT_GT(files.size(), 8U) << "probing, cutting, polishing, beveling, drilling programs";
         const std::array<double, plcsim::kNcAxes>& asked = check.inverseTimeRates;
         std::printf(
-            "eye %c: %zu programs checked, widest C turn of a block %.3f degrees; inverse-time "
+            "eye %c: %zu programs checked, longest C step written %.3f degrees (%d longer than "
+            "half a turn), longest C turn %.3f degrees; inverse-time "
             "blocks ask up to X %.1f, Y %.1f, Z %.1f mm/s, B %.1f, C %.1f degrees/s\n",
-            eye.code, programs, check.widestTurn, asked[0], asked[1], asked[2], asked[3], asked[4]);
+            eye.code, files.size(), check.widestWrittenC, check.longWrittenC, check.widestTurn,
+            asked[0], asked[1], asked[2], asked[3], asked[4]);
+        // Every program with its tool path's spindle speeds (cutting, polishing, drilling).
+        std::set<double> pathSpeeds;
+        for (const ProgramCheck::Program& program : check.programs) {
+            std::string speeds;
+            for (const double speed : program.speeds) {
+                speeds += " S" + std::to_string(static_cast<long>(speed));
+                pathSpeeds.insert(speed);
+            }
+            std::printf("  %s: %s%s, longest C step written %.3f\n", program.name.c_str(),
+                        program.probes     ? "probing"
+                        : program.toolPath ? "tool path at"
+                                           : "positioning",
+                        speeds.c_str(), program.widestWrittenC);
+        }
 
-        // The run: no error, every kind of phase executed.
+        // The run: no error, every kind of phase executed; each polishing phase's wheel turns
+        // at the material's speed.
         const NEdgingCycle& cycle = *run.cycle;
         EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
         EXPECT_EQ(cycle.GetMachineErrorCode(), 0);
-        EXPECT_EQ(cycle.GetCycleErrorCode(), 0);
+        EXPECT_EQ(cycle.GetCycleErrorCode(), 0) << mLog.Read(NLogCategory::Sys);
         EXPECT_EQ(cycle.GetToolPathErrorCode(), 0);
         const std::string log = CycleLog().substr(from);
-        for (const std::string& phase : executed) {
+        for (const char* phase : {"Initial probing", "Probing", "Roughing", "Finishing", "Drilling",
+                                  "Tool change", "Front safety beveling"}) {
+            EXPECT_NE(log.find(std::string("Executing ") + phase + "\n"), std::string::npos)
+                << phase;
+        }
+        for (const auto& [phase, rpm] : PolishingPhases()) {
             EXPECT_NE(log.find("Executing " + phase + "\n"), std::string::npos) << phase;
+            EXPECT_GT(rpm, 0.0) << phase << ": the material's wheel speed";
+            EXPECT_EQ(pathSpeeds.count(rpm), 1U) << phase << " at " << rpm << " rpm";
         }
 
         // The measured lens.

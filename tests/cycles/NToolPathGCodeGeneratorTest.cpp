@@ -101,9 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Out of drilling through the change-over position at Z axis 0, then 10.
         GoldenPlan{"cutting_2_to_1", {Drill({8.0, 8.0, 8.0}), Cut(kFinishing, 5.0)}},
         GoldenPlan{"cutting_2_to_2", {Drill({8.0, 8.0}), Drill({9.0, 9.0})}},
-        // Polishing starts where the finishing left the wheel: no entry moves.
+        // Polishing starts where the finishing left the wheel: no entry moves; the wheel turns
+        // at its speed and is waited for.
         GoldenPlan{"wet_polishing",
-                   {Cut(kFinishing), {NPhaseType::kWetPolishing, 1, 3, 0.6, Ring(5, 34.0, 1.0)}}},
+                   {Cut(kFinishing), {NPhaseType::kWetPolishing, 1, 3, 6.0, Ring(5, 34.0, 1.0)}}},
         // A speed line and M209 wherever the drill's speed changes.
         GoldenPlan{"drill_speeds", {Drill({12000.0 / 1000.0, 15.0, 15.0, 10.0, 10.0}, 12.0)}},
         // The first tool change starts at the home position, a later one at the tool store.
@@ -300,8 +301,30 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"AProbingPhaseWithoutAWriter",
                 1,
                 Generator::kNoProbingWriter,
-                {NPhaseType::kProbing, 1, 0, 0.0, Ring(6, 30.0, 1.0)}}),
+                {NPhaseType::kProbing, 1, 0, 0.0, Ring(6, 30.0, 1.0)}},
+        // A tool run with the spindle standing: a speed of 0, a polishing speed under a thousand
+        // rpm (the phase's rate counts in whole thousands), a drilling point of speed 0.
+        Failure{"AFinishingAtSpeedZero", 1, Generator::kNoSpindleSpeed, Cut(kFinishing, 0.0)},
+        Failure{"APolishingBelowAThousandRpm",
+                1,
+                Generator::kNoSpindleSpeed,
+                {NPhaseType::kDryPolishing, 1, 3, 0.6, Ring(5, 34.0, 1.0)}},
+        Failure{"ADrillingPointAtSpeedZero", 1, Generator::kNoSpindleSpeed,
+                Drill({12.0, 0.0, 12.0})}),
     [](const testing::TestParamInfo<Failure>& failure) { return std::string(failure.param.what); });
+
+// The refusal of a standing spindle names the phase and the material's value in the cycle log.
+TEST_F(GeneratorThread, AStandingSpindleIsRefusedNamingThePhaseAndTheSpeed) {
+    Plan({Cut(kRoughing), {NPhaseType::kDryPolishing, 1, 3, 0.0, Ring(5, 34.0, 1.0)}});
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(mGenerator->HasError());
+    EXPECT_EQ(mGenerator->GetErrorCode(), Generator::kNoSpindleSpeed);
+    EXPECT_NE(mLog.Read(NLogCategory::Cycle)
+                  .find("Dry polishing (phase 1, tool 3): the material's spindle speed for the "
+                        "tool is 0 rpm; the program is refused"),
+              std::string::npos)
+        << mLog.Read(NLogCategory::Cycle);
+}
 
 TEST_F(GeneratorThread, AFileThatCannotBeWrittenIsAnErrorOfItsPhase) {
     // The NC folder is a plain file: no program can be created in it.

@@ -152,3 +152,22 @@ TEST_F(GCodeWriter, ARouteWithoutAFileChecksEstimatesAndTraces) {
     EXPECT_EQ(route.GetLastPosition().mX, end.mX)
         << "a refused move leaves the axes where they were";
 }
+
+// The turn the check sweeps is the machine's: the shortest way to the written angle, half a turn
+// forward, so a probing position written 202.5 degrees on turns 157.5 back and a written step
+// of exactly -180 turns forward.
+TEST(MotionCheckTurnOfC, IsTheShortestWayWithHalfATurnForward) {
+    const struct {
+        double from;
+        double to;
+        double turn;
+    } cases[] = {
+        {0.0, 90.0, 90.0},    {0.0, 180.0, 180.0}, {180.0, 0.0, 180.0}, {0.0, -180.0, 180.0},
+        {0.0, 202.5, -157.5}, {202.5, 0.0, 157.5}, {350.0, 10.0, 20.0}, {10.0, 350.0, -20.0},
+        {0.0, 540.0, 180.0},  {45.0, 45.0, 0.0},   {0.0, 360.0, 0.0},   {-90.0, 90.0, 180.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(NMotionCheck::TurnOfC(c.from, c.to), c.turn)
+            << "from " << c.from << " to " << c.to;
+    }
+}

@@ -341,6 +341,82 @@ TEST_F(PlcSimRequests, TheLensAtTheChuckGoesWithTheVacuum) {
     EXPECT_EQ(Info(86), 0) << "vacuum on an empty chuck";
 }
 
+// The demo workpiece, as an operator handles lenses: laid into the empty chuck when the front
+// door closes after it was open, or when the lens clamp closes on nothing; taken out at the next
+// opening of the door once a program has cut it (the spindle turned while a program ran), and a
+// fresh one laid in at the close after. A lens read by request 131 tells the chuck's content.
+class PlcSimDemoWorkpiece : public plcsimtest::PlcSimTest {
+protected:
+    void SetUp() override {
+        {
+            std::ofstream out(kConfig);
+            out << "demo-workpiece.ct = 4.5\ndemo-workpiece = lens\n"
+                   "demo-workpiece.front-radius = 132.5\n";
+        }
+        Start(10, 1.0, {"--config", kConfig});
+    }
+    bool LensInChuck() {
+        EXPECT_EQ(Request(131), 0);
+        return Info(87) == 1;
+    }
+    void Door(int closed) {
+        ASSERT_EQ(Request(52, closed), 0);
+        ASSERT_TRUE(WaitPlc([&] { return Status(52) == closed && Result(52) == closed; }, 3000));
+    }
+    void Clamp(int open) {
+        ASSERT_EQ(Request(56, open), 0);
+        ASSERT_TRUE(WaitPlc([&] { return Result(56) == open && Status(56) == open; }, 2000));
+    }
+    static constexpr const char* kConfig = "plcsim-demo.conf";
+};
+
+TEST_F(PlcSimDemoWorkpiece, PlacedByTheDoorOrTheClampAndTakenOutOnceCut) {
+    EXPECT_FALSE(LensInChuck()) << "nothing before the operator's hand";
+    Door(1);
+    EXPECT_TRUE(LensInChuck()) << "the door opened (at start) and closed";
+    // Opened and closed again without a cut, the lens stays.
+    Door(0);
+    EXPECT_TRUE(LensInChuck());
+    Door(1);
+    // A program that turns the spindle over the lens cuts it: the next opening takes it out.
+    WriteProgram("Cut", "S8000\nM209\nG01 X10 F600\nS0\nM209\nM30\n");
+    DrivesOn();
+    ASSERT_EQ(RunProgram("Cut", 20000), 3) << LastError();
+    EXPECT_TRUE(LensInChuck()) << "still in the chuck while the door is closed";
+    Door(0);
+    EXPECT_FALSE(LensInChuck()) << "the cut lens is taken out";
+    // The clamp closing on the empty chuck lays a fresh lens in: the configured one.
+    Clamp(1);
+    EXPECT_FALSE(LensInChuck());
+    Clamp(0);
+    EXPECT_TRUE(LensInChuck());
+    Door(1);
+    EXPECT_TRUE(LensInChuck());
+
+    // A lens the control port puts in replaces it; the probe reads the configured thickness of
+    // the demo lens otherwise (not checked here: the probing tests cover the faces).
+    ASSERT_EQ(plc->Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+    EXPECT_FALSE(LensInChuck());
+}
+
+// A demo workpiece the configuration names must be a workpiece: an unknown kind, a parameter
+// it lacks, a value that is not a number, or parameters without a kind are refused at start.
+TEST(PlcSimDemoWorkpieceConfig, AnUnknownKindOrParameterIsRefused) {
+    for (const char* bad :
+         {"demo-workpiece = disk\n", "demo-workpiece = lens\ndemo-workpiece.radius = 3\n",
+          "demo-workpiece = lens\ndemo-workpiece.ct = thick\n", "demo-workpiece.ct = 4\n"}) {
+        const std::string file = "plcsim-bad-demo.conf";
+        {
+            std::ofstream out(file);
+            out << bad;
+        }
+        testsupport::PlcSimOptions options = testsupport::PlcSimAt(10);
+        options.extraArgs = {"--config", file};
+        testsupport::PlcSimProcess refused(options);
+        EXPECT_FALSE(refused.IsRunning()) << bad;
+    }
+}
+
 // At a holder of the tool store the spindle's tool follows the vice: opened there it stays in
 // the holder, closed there on an empty spindle the spindle takes the holder's tool. Elsewhere the
 // vice leaves the spindle's tool alone.

@@ -61,6 +61,11 @@ constexpr double kRapidC = 360.0;
 // The simulated PLC's pad around the pad offsets: the tips close 50 mm beyond the pad's zero,
 // off the pad.
 constexpr double kPadXMin = 235.0;
+// The demo lens (mm).
+constexpr double kDemoFrontRadius = 132.5;
+constexpr double kDemoBackRadius = 176.67;
+constexpr double kDemoThickness = 4.0;
+constexpr double kDemoDiameter = 70.0;
 constexpr double kPadXMax = 260.0;
 constexpr double kPadYMin = 40.0;
 constexpr double kPadYMax = 60.0;
@@ -185,6 +190,17 @@ bool Write(const std::string& folder, const std::string& scratch, std::string& e
     for (const auto& [holder, length] : lengths) {
         conf << "tool-length." << holder << " = " << Number(length) << "\n";
     }
+    // The lens an operator lays into the empty chuck (the front door opened and closed, or the
+    // clamp closed on nothing): 4 D front, 3 D back at n = 1.53, 4 mm thick, a 70 mm blank, from
+    // which both demo jobs are edged.
+    conf << "# The demo lens plcsim lays into the empty chuck (the front door opened and closed,\n"
+            "# or the lens clamp closed on nothing); a lens a cycle cut leaves at the next "
+            "opening.\n"
+         << "demo-workpiece = lens\n"
+         << "demo-workpiece.front-radius = " << Number(kDemoFrontRadius) << "\n"
+         << "demo-workpiece.back-radius = " << Number(kDemoBackRadius) << "\n"
+         << "demo-workpiece.ct = " << Number(kDemoThickness) << "\n"
+         << "demo-workpiece.diameter = " << Number(kDemoDiameter) << "\n";
     conf.close();
     if (!conf) {
         error = "plcsim.conf could not be written to " + target.string();

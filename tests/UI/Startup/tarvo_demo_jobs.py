@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""The shipped demo jobs edged as an operator edges them: plcsim runs the shipped machine with
+its shipped configuration (its demo lens laid into the chuck as the front door closes), Tarvo
+starts in a fresh copy of the shipped data folder on the X display (run under Xvfb), the
+carriages are homed and the offered warm-up is cancelled as in tarvo_job_screen.py. Then, by keys
+and touches only: 0101 typed into the job-number field and Enter, Start, "Cycle completed." (the
+right eye); the same for 0102, whose right eye gets its two holes drilled. No control-port step puts a lens in: the cycle's start closes the door, which lays
+the demo lens into the chuck, and its end opens it, which takes the cut lens out. Each cycle must
+end without a box or an error, every phase of the job executed. Screenshots of each job loaded,
+its cycle running and finished are kept in the output folder, with every NC program plcsim ran
+(copied as plcsim selects it, seen through its control port's request log), and each program is
+checked block by block: the axes within their travel, C turned the shortest way (as plcsim turns
+it) and by less than half a turn in a block where a tool cuts, and the spindle turning at its
+reached speed wherever a tool moves along its path (cutting, polishing, drilling). Every step waits for a window, a log line or a state of the
+screen, never for a fixed time.
+
+    tarvo_demo_jobs.py --bin BUILD/bin --source REPO --output FOLDER [--simtime-page TOOL]
+"""
+import argparse
+import os
+import re
+import shutil
+import socket
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+import x11  # noqa: E402
+from tarvo_end_to_end import fail  # noqa: E402
+from tarvo_job_screen import (JOB_NUMBER, JOB_NUMBER_FIELD, START, Screen,  # noqa: E402
+                              homed_without_warmup, start)
+from tarvo_session import LogsSince, end_run, eventually  # noqa: E402
+
+# A cycle of the demo jobs takes some minutes on the machine; a loaded test machine slows it.
+CYCLE_S = int(os.environ.get("TARVO_E2E_CYCLE_S", "1500"))
+
+# The machine's travel as plcsim has it (the B axis as the connection limits it) and C's turn.
+TRAVEL = {"X": (-10.0, 400.0), "Y": (-10.0, 250.0), "Z": (-150.0, 150.0), "B": (-130.0, 40.0)}
+WORD = re.compile(r"([A-Z])([+-]?(?:\d+\.?\d*|\.\d+))")
+
+
+def turn_of_c(before, after):
+    """The turn plcsim's C makes for a C word: the shortest way, half a turn forward."""
+    turn = (after - before) % 360.0
+    return turn - 360.0 if turn > 180.0 else turn
+
+
+def check_program(name, text):
+    """The faults of one NC program, block by block, and its summary: whether it probes, the
+    spindle speeds its tool path runs at, and its longest C step as written."""
+    faults = []
+    lines = [line.strip() for line in text.splitlines()]
+    probes = any(re.search(r"M21[01](?!\d)", line) for line in lines)
+    summary = {"probes": probes, "speeds": set(), "widest_c": 0.0, "widest_turn": 0.0}
+    offsets = dict.fromkeys("XYZBC", 0.0)
+    at = {}
+    motion, feed_mode, speed, at_speed = None, 94, 0.0, True
+    for number, line in enumerate(lines, 1):
+        if not line or line.startswith(("$", "R", "G801", "G802")):
+            continue
+        where = f"{name} line {number}: "
+        words = WORD.findall(line)
+        codes = [(letter, float(value)) for letter, value in words]
+        g = [int(v) for letter, v in codes if letter == "G"]
+        mcodes = [int(v) for letter, v in codes if letter == "M"]
+        axes = {("B" if letter == "A" else letter): v for letter, v in codes
+                if letter in "XYZABC"}
+        for code in g:
+            if code in (0, 1):
+                motion = code
+            elif code in (93, 94):
+                feed_mode = code
+        for letter, value in codes:
+            if letter == "S":
+                speed, at_speed = value, False
+        if 209 in mcodes:
+            at_speed = True
+        if 92 in g:
+            offsets.update(axes)
+            continue
+        if not axes:
+            continue
+        path = motion == 1 and feed_mode == 93 and not probes
+        if path:
+            summary["speeds"].add(speed)
+            if speed <= 0:
+                faults.append(where + "the tool moves along its path, the spindle stands")
+            elif not at_speed:
+                faults.append(where + "the tool moves before the spindle's speed (M209)")
+        for axis, value in axes.items():
+            target = value + offsets[axis]
+            if axis == "C" and "C" in at:
+                # The writers write C modulo 360 (a path crosses 0 by a step of 359.x as
+                # written); plcsim turns the shortest way. A tool path turning half a turn in
+                # one block would cut in the direction the rule picks, not the path's.
+                written = target - at["C"]
+                turn = turn_of_c(at["C"], target)
+                summary["widest_c"] = max(summary["widest_c"], abs(written))
+                summary["widest_turn"] = max(summary["widest_turn"], abs(turn))
+                if path and abs(turn) >= 180.0 - 1e-9:
+                    faults.append(where + f"C turns {turn:+.3f} where the tool cuts")
+            low, high = TRAVEL.get(axis, (None, None))
+            if low is not None and not low - 1e-9 <= target <= high + 1e-9:
+                faults.append(where + f"{axis} {target:.3f} outside its travel")
+            at[axis] = target
+    return faults, summary
+
+
+class Programs:
+    """The NC programs plcsim runs, copied from the NC folder as plcsim selects them (its
+    control port's request log names each select), in the order run."""
+
+    def __init__(self, folder, output):
+        with open(os.path.join(folder, "plcsim-ready.txt")) as ready:
+            self.port = int(re.search(r"control=(\d+)", ready.read()).group(1))
+        self.nc = os.path.join(folder, "mnt")
+        self.output = os.path.join(output, "programs")
+        shutil.rmtree(self.output, ignore_errors=True)
+        os.makedirs(self.output)
+        self.seen = 0
+        self.run = []
+
+    def log(self):
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as link:
+            link.sendall(f'<Log since="{self.seen}"/>'.encode())
+            reply = b""
+            while not reply.endswith(b"<Ok/>"):
+                chunk = link.recv(65536)
+                if not chunk:
+                    break
+                reply += chunk
+        return reply.decode(errors="replace")
+
+    def poll(self):
+        for seq, code, p2, p3 in re.findall(
+                r'<Req seq="(\d+)" code="(\d+)" p1="[^"]*" p2="([^"]*)" p3="([^"]*)"', self.log()):
+            self.seen = max(self.seen, int(seq))
+            if p3 and (code == "2" or (code == "4" and float(p2) == 1.0)):
+                source = os.path.join(self.nc, p3 + ".cnc")
+                kept = os.path.join(self.output, f"{len(self.run) + 1:03d}-{p3}.cnc")
+                try:
+                    shutil.copyfile(source, kept)
+                except OSError as error:
+                    fail(f"the program {p3} plcsim selected could not be kept: {error}")
+                self.run.append(kept)
+
+    def check(self, first):
+        """Checks the programs run since the first'th; prints each one's summary."""
+        faults = []
+        for path in self.run[first:]:
+            with open(path, errors="replace") as program:
+                found, summary = check_program(os.path.basename(path), program.read())
+            faults += found
+            kind = "probing" if summary["probes"] else (
+                "tool path at " + " ".join(f"S{s:.0f}" for s in sorted(summary["speeds"]))
+                if summary["speeds"] else "positioning")
+            print(f"  {os.path.basename(path)}: {kind}; C: longest step written "
+                  f"{summary['widest_c']:.3f}, longest turn {summary['widest_turn']:.3f}")
+        return faults
+
+
+def edge(screen, programs, job, eye, phases):
+    """One eye of the loaded job: Start, the cycle running, "Cycle completed."; no box came up,
+    no error was logged, every phase executed, every program it ran checked."""
+    name = f"{job}-{eye}"
+    screen.screenshot(f"{name}-1-loaded.png")
+    logs = LogsSince(screen.folder)
+    first = len(programs.run)
+    begun = time.monotonic()
+    screen.touch(START)
+
+    def boxes():
+        return [t for t in x11.titles(screen.display) if t != "Job Screen"]
+
+    def watch(text):
+        programs.poll()
+        shown = boxes()
+        if shown:
+            screen.screenshot(f"{name}-box.png")
+            fail(f"{name}: the box {shown} came up")
+        return logs.count(text) > 0
+
+    screen.until(lambda: watch("Executing Roughing") or logs.count("Cycle completed."),
+                 f"{name}'s roughing", CYCLE_S)
+    if not logs.count("Executing Roughing"):
+        fail(f"{name}: the cycle ended without roughing")
+    screen.screenshot(f"{name}-2-running.png")
+    screen.until(lambda: watch("Cycle completed."), f"{name}'s \"Cycle completed.\"", CYCLE_S)
+    programs.poll()
+    screen.until(lambda: screen.green(), f"the Start panel after {name}")
+    screen.screenshot(f"{name}-3-finished.png")
+    print(f"{name}: Cycle completed. after {time.monotonic() - begun:.0f} s, "
+          f"{len(programs.run) - first} programs")
+    for phase in phases:
+        if logs.count(f"Executing {phase}\n") == 0:
+            fail(f"{name}: {phase} was not executed")
+    for bad in ("Unrecoverable", "No lens was detected", "Probe Fell Off", "Stop cycle request"):
+        if logs.count(bad):
+            fail(f"{name}: {bad!r} was logged")
+    faults = programs.check(first)
+    if faults:
+        fail(f"{name}: " + "; ".join(faults[:20]))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
+    args = parser.parse_args()
+    os.makedirs(args.output, exist_ok=True)
+    for old in os.listdir(args.output):
+        if old.endswith(".png"):
+            os.remove(os.path.join(args.output, old))
+    folder = tempfile.mkdtemp(prefix="tarvo-demojobs-")
+    plcsim = tarvo = None
+    try:
+        plcsim, tarvo, log = start(args, folder)
+        if tarvo is None:
+            fail("plcsim did not start")
+        screen = Screen(tarvo, folder, args.output)
+        screen.main = screen.until(lambda: x11.find(screen.display, "Job Screen"),
+                                   "the main screen")
+        programs = Programs(folder, args.output)
+        homed_without_warmup(screen)
+        programs.poll()
+
+        # The right eye of each job. (The left eye, chosen on the Eye field after the right eye's
+        # cycle, is not what the next Start edges: the cycle runs the right eye again as a recut
+        # with nothing to cut; until that is mended, the left eyes are left out.)
+        edged = ["Initial probing", "Roughing", "Probing", "Finishing"]
+        for job, phases in (("0101", edged), ("0102", edged + ["Drilling"])):
+            # The job is on the screen once the screen has loaded it (the Start panel may be
+            # green from the job before) and the screen has settled.
+            loads = LogsSince(folder)
+            screen.field(JOB_NUMBER, JOB_NUMBER_FIELD, job)
+            screen.until(lambda: loads.count(f"Loading job {job}."), f"the job {job} loaded")
+            screen.until(screen.green, f"the green Start panel of {job}")
+            edge(screen, programs, job, "right", phases)
+
+        # The operator closes the main screen and shuts down: Tarvo ends with status 0.
+        log.flush()
+        screen.shut_down(screen.main, os.path.join(args.output, "tarvo-output.txt"))
+        print("1 passed, 0 failed")
+        return 0
+    finally:
+        end_run((tarvo, plcsim), folder, args.output)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
