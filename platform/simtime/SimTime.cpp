@@ -54,6 +54,11 @@ constexpr int32_t kRigThreadSlot = 1;
 constexpr int32_t kWaitSlot = 2;
 // BlockedMark::previousAwaiting of a mark whose end frees the thread's wait slot.
 constexpr int32_t kFreeWaitSlot = -1;
+// A pacer beats right before the wait for its next round: the first wait after a beat that ends
+// within the pacer's deadline (and is not for an answer) is that wait, which only a stop ends
+// early, and auto-advance counts it as a wait on the time. Slot::periodWait.
+constexpr int32_t kPeriodNext = 1;
+constexpr int32_t kInPeriodWait = 2;
 
 // `pid`, `tid` and the page's `slotsUsed` are also read without the lock (to find whether a
 // thread beats a pacer at all), so they are only ever written atomically.
@@ -69,7 +74,7 @@ struct Slot {
     int64_t blockedUntil;        // the end of the blocked wait its thread is in; kNotBlocked: none
     int64_t blockedSinceRealNs;  // when that wait began
     int32_t kind;                // kPacerSlot, kRigThreadSlot, kWaitSlot
-    int32_t unused;
+    int32_t periodWait;          // kPeriodNext, kInPeriodWait or 0
     char name[kNameBytes];
 };
 
@@ -302,16 +307,18 @@ void WakeSleepers(Page& p) {
               nullptr, 0);
 }
 
-// Whether a slot's thread waits, as auto-advance counts it, at `now` (the page locked): in a
-// sleep on the time at once, in a wait for another thread or an answer once that wait has lasted
-// the grace (until then what it waits for may be in flight), never once its wait's end has come
-// (it is about to run). A pacer that is idle waits; one passed over is not waited for.
+// Whether a slot's thread waits, as auto-advance counts it, at `now` (the page locked): never
+// once its wait's end has come (it is about to run); a thread of the rig in a sleep on the time
+// at once, in a wait for another thread or an answer once that wait has lasted the grace (until
+// then what it waits for may be in flight). A pacer that is idle waits; one passed over is not
+// waited for. The wait of a thread outside the rig only marks an end not to jump past.
 bool WaitsForAdvance(const Page& p, const Slot& s, int64_t now, int64_t real) {
     if (s.blockedUntil == kNotBlocked)
         return s.kind == kPacerSlot && (s.deadline == kNoDeadline || s.passedOver);
     if (s.blockedUntil <= now)
         return false;
-    return s.awaiting == kSleep || real - s.blockedSinceRealNs >= p.advanceGraceRealNs;
+    return s.kind == kWaitSlot || s.awaiting == kSleep || s.periodWait == kInPeriodWait ||
+           real - s.blockedSinceRealNs >= p.advanceGraceRealNs;
 }
 
 // With kTraceVariable set, says at most every 200 ms of real time (per process) which thread
@@ -695,6 +702,7 @@ int TakeSlot(Page& page, int32_t kind, const char* name, int32_t pid, int32_t ti
         s.allowance = 0;
         s.blockedUntil = kNotBlocked;
         s.blockedSinceRealNs = 0;
+        s.periodWait = 0;
         s.awaiting = kOtherThread;
         CopyName(s.name, name);
         Store(s.tid, tid);
@@ -705,13 +713,13 @@ int TakeSlot(Page& page, int32_t kind, const char* name, int32_t pid, int32_t ti
     return -1;
 }
 
-// With auto-advance, the wait of a thread that is no part of the rig: while it lasts it holds no
-// time, but keeps the time from jumping for the grace (an answer in flight to it), and its end
-// is one the time may jump to, never past. Its end frees the slot.
+// With auto-advance, the wait of a thread that is no part of the rig, with an end: it holds no
+// time and does not keep the time from jumping, but its end is one the time may jump to, never
+// past (its time-out comes when it is due). Its end frees the slot.
 BlockedMark BeginWaitOfAnotherThread(Page& page, int32_t pid, int32_t tid, int64_t untilSimMicros,
                                      Awaiting awaiting) {
     BlockedMark mark;
-    if (untilSimMicros == kUntilWoken && awaiting == Awaiting::kTime)
+    if (untilSimMicros == kUntilWoken)
         return mark;
     PageLock lock(page);
     const int slot = TakeSlot(page, kWaitSlot, "wait", pid, tid);
@@ -754,6 +762,10 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, Awaiting awaiting) {
         s.blockedUntil = untilSimMicros;
         s.awaiting = static_cast<int32_t>(awaiting);
         s.blockedSinceRealNs = real;
+        s.periodWait = s.periodWait == kPeriodNext && awaiting != Awaiting::kAnswer &&
+                               untilSimMicros <= s.deadline
+                           ? kInPeriodWait
+                           : 0;
     });
     // The last thread of the rig to wait: the time jumps now.
     if (Load(page->autoAdvance) != 0)
@@ -779,6 +791,7 @@ void EndBlockedWait(const BlockedMark& mark) {
         SeenRunning(*page, s, now);
         s.blockedUntil = mark.previous;
         s.awaiting = mark.previousAwaiting;
+        s.periodWait = 0;
         // An outer wait goes on: its grace starts again (this thread ran).
         s.blockedSinceRealNs = real;
     });
@@ -817,6 +830,7 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
             s.lateSinceRealNs = 0;
             s.checkedRealNs = 0;
             s.blockedSinceRealNs = 0;
+            s.periodWait = 0;
             s.deadline = now + mPeriod + mAllowance;
             s.allowance = mAllowance;
             s.blockedUntil = kNotBlocked;
@@ -849,6 +863,7 @@ void Pacer::Beat() {
     Slot& s = page->slots[mSlot];
     s.deadline = NowLocked(*page) + mPeriod + mAllowance;
     s.allowance = mAllowance;
+    s.periodWait = kPeriodNext;
     s.passedOver = 0;
     s.lateSinceRealNs = 0;
     const int32_t tid = ThreadId();

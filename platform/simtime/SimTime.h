@@ -17,9 +17,9 @@
 // simulator goes to its next event: the rig's time passes as fast as its threads keep up. A
 // thread waiting for another thread, an answer or a semaphore counts as running until its wait
 // has lasted a short real grace (the hold limit / 100: 50 ms for a limit of 5 s), so an answer
-// in flight is not jumped over; so does the wait of a thread that is no part of the rig, which
-// otherwise neither holds nor stops a jump but is never jumped past. Threads of a gone process
-// count for nothing.
+// in flight is not jumped over. The wait of a thread that is no part of the rig neither holds
+// nor stops a jump, but its end is never jumped past. Threads of a gone process count for
+// nothing.
 //
 // The mechanism is off unless a rig turns it on: the rig creates the page and names it in the
 // environment variable kEnvironmentVariable, which the programs it starts inherit. A process

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         const simtime::RigThread testThread("test");
         result = RUN_ALL_TESTS();
     }
-    if (ownPage)
+    if (ownPage && !GTEST_FLAG_GET(list_tests))
         ReportSharedTime(startSimMicros, startReal);
 
     // Stop the log thread before the folder goes, so it cannot make the log folder again while
