@@ -46,6 +46,9 @@ constexpr int64_t kProcessCheckNs = 20000000;
 // runnable runs within it even beside a full load, so an answer in flight is not jumped over,
 // while a test that waits on another thread costs at most that much before the time may jump.
 constexpr int64_t kAdvanceGraceDivisor = 100;
+// The longest real slice of a wait of a thread of the rig under auto-advance
+// (RealSliceNanoseconds).
+constexpr double kRigSliceNs = 500e3;
 // What a slot stands for: a pacer, a thread declared part of the rig (RigThread, holds
 // nothing), or the wait of a thread that is neither, marked for auto-advance only (holds
 // nothing; blocks a jump for the grace).
@@ -631,7 +634,13 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
     if (simMicros <= now)
         return 0;
     const double ns = static_cast<double>(simMicros - now) * 1000.0 / scale;
-    return static_cast<int64_t>(std::clamp(ns, 50e3, 20e6));
+    // A thread of the rig waiting on a condition or event (not woken by a jump) looks again
+    // soon: until it has seen that a jump brought its end, it keeps the next jump back.
+    const double most = page != nullptr && Load(page->autoAdvance) != 0 &&
+                                BeatsAPacer(*page, static_cast<int32_t>(::getpid()), ThreadId())
+                            ? kRigSliceNs
+                            : 20e6;
+    return static_cast<int64_t>(std::clamp(ns, 50e3, most));
 }
 
 void SleepUntil(int64_t simMicros) {

@@ -66,7 +66,8 @@ void SetAutoAdvance(bool on);
 void SleepUntil(int64_t simMicros);
 
 // The real nanoseconds to wait before looking at the time again, for a wait that ends at
-// simMicros (at least 50 µs, at most 20 ms, so that a hold or a new scale is noticed).
+// simMicros (at least 50 µs, at most 20 ms, so that a hold or a new scale is noticed; under
+// auto-advance at most 0.5 ms for a thread of the rig, so that a jump to its end is soon seen).
 int64_t RealSliceNanoseconds(int64_t simMicros);
 
 // Lets the time run free of every pacer until simMicros: a peer that deliberately stops
