@@ -1,7 +1,7 @@
 // The runner's main. The benchmarks that run the simulated machine share one simulated time with
 // plcsim and racsim, as the tests do (platform/simtime): a page in the runner's folder, made
 // before any clock is read, so a loaded machine slows the rig's time instead of failing its
-// time-outs.
+// time-outs. PlcSimProcess turns on auto-advance, as in the tests.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        // The runner's thread is a thread of the rig, as a test's is: with auto-advance the
+        // time jumps only while it waits.
+        const simtime::RigThread runner("bench");
+        benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,16 +1,27 @@
 // The rig's one simulated time as its readers meet it: every wait, sleep and time-out of plcsim,
 // racsim, the server and the program looks at it, a waiting thread many times per simulated
 // millisecond. Looks at the time from one and from several threads, while the page holds the
-// pacers of a busy rig (a dozen periodic threads, none of them late), and a sleep's slice.
+// pacers of a busy rig (a dozen periodic threads, none of them late), and a sleep's slice; with
+// auto-advance, a sleep that the time jumps to the end of; and a machine-side rig (plcsim, the
+// server, the machine's polling) through ten simulated minutes of an idle spindle warm-up, in
+// real seconds.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchFolder.h"
+#include "bench/BenchMachineAtPlcSim.h"
 #include "platform/simtime/SimTime.h"
+#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
+#include "src/machine/parts/NSpindle.h"
 #include "src/utils/core/NClock.h"
+#include "support/PlcSimProcess.h"
 
 namespace {
 
@@ -68,5 +79,82 @@ void BM_ProgramClockOnSharedTime(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ProgramClockOnSharedTime)->Threads(1)->Threads(4)->UseRealTime();
+
+// A sleep of a second on the rig's time with auto-advance, its thread the only one of the rig
+// (the runner's): each is a jump to the sleep's end. The cost of a wait that jumps.
+void BM_SharedTimeJumpingSleep(benchmark::State& state) {
+    if (!simtime::Active()) {
+        state.SkipWithError("no shared time page");
+        return;
+    }
+    simtime::SetAutoAdvance(true);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    for (auto _ : state)
+        simtime::SleepUntil(simtime::NowMicros() + 1000000);
+    const simtime::Statistics after = simtime::ReadStatistics();
+    simtime::SetAutoAdvance(false);
+    state.counters["jumps_per_sleep"] =
+        static_cast<double>(after.jumps - before.jumps) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SharedTimeJumpingSleep);
+
+// plcsim, the server and the machine's polling, started and homed, the spindle turned on, then
+// ten simulated minutes of nothing else (a spindle warm-up): the real seconds they take, with
+// auto-advance (argument 1) and at the tests' former scale of 10 without (argument 0).
+void BM_IdleWarmUpTenSimulatedMinutes(benchmark::State& state) {
+    const bool advance = state.range(0) != 0;
+    const double scale = advance ? 1.0 : 10.0;
+    const std::string folder =
+        benchsupport::SubFolder("idle-warm-up-" + std::to_string(state.range(0)));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto plc = benchsupport::StartPlcSimForMachine(folder, scale);
+    if (plc == nullptr) {
+        state.SkipWithError("plcsim did not start");
+        std::filesystem::current_path(before);
+        return;
+    }
+    simtime::SetAutoAdvance(advance);
+    {
+        NMachine machine(TARVO_CORVANSERVER_PATH);
+        machine.Start();
+        NSpindle* spindle = machine.GetSpindle();
+        machine.GetFrontDoor()->Close(true, false);
+        for (int i = 0; i < 1000 && !spindle->IsDoorClosed(); ++i)
+            NUtils::NClock::Sleep(10);
+        if (machine.GetState() != NPart::PART_READY || !spindle->IsDoorClosed()) {
+            state.SkipWithError("the machine did not start");
+        } else {
+            const simtime::Statistics statsBefore = simtime::ReadStatistics();
+            double realS = 0.0;
+            for (auto _ : state) {
+                const auto start = std::chrono::steady_clock::now();
+                // The warm-up's first speed.
+                spindle->TurnOn(15, true);
+                NUtils::NClock::Sleep(10 * 60 * 1000);
+                spindle->TurnOff();
+                realS +=
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+            const simtime::Statistics statsAfter = simtime::ReadStatistics();
+            state.counters["real_s"] = realS / static_cast<double>(state.iterations());
+            state.counters["jumps"] = static_cast<double>(statsAfter.jumps - statsBefore.jumps) /
+                                      static_cast<double>(state.iterations());
+            state.counters["holds"] = static_cast<double>(statsAfter.holds - statsBefore.holds) /
+                                      static_cast<double>(state.iterations());
+        }
+    }
+    simtime::SetAutoAdvance(false);
+    NUtils::NClock::SetSpeed(1.0);
+    plc.reset();
+    std::filesystem::current_path(before);
+}
+BENCHMARK(BM_IdleWarmUpTenSimulatedMinutes)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -21,8 +21,19 @@ cmake --preset dev "${extra[@]}" >/dev/null
 cmake --build --preset dev -j "$jobs"
 # A test that fails, fails the run: the rig's one simulated time holds while any of its periodic
 # threads falls behind, so a loaded machine makes the tests slower, never wrong.
+# Each test program adds a line of its shared-time figures to the report (TestMain); the run ends
+# with their sums per program: simulated seconds covered, real seconds taken, jumps and holds.
 run_tests() {
-    ctest --preset "$1" -j "$test_jobs"
+    local report="$PWD/build/$1/simtime-report.txt"
+    : >"$report"
+    local status=0
+    TARVO_SIMTIME_REPORT="$report" ctest --preset "$1" -j "$test_jobs" || status=$?
+    echo "Shared time per test program ($1):"
+    printf '  %-40s %10s %10s %9s %9s\n' program "sim s" "real s" jumps holds
+    awk '{ sim[$1] += $2; real[$1] += $3; jumps[$1] += $4; holds[$1] += $5 }
+         END { for (p in sim) printf "  %-40s %10.1f %10.1f %9d %9d\n", p, sim[p], real[p], jumps[p], holds[p] }' \
+        "$report" | sort
+    return "$status"
 }
 run_tests dev
 

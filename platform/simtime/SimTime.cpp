@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,7 +23,7 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 6;
+constexpr uint32_t kVersion = 7;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
@@ -38,19 +40,44 @@ constexpr int64_t kNotBlocked = std::numeric_limits<int64_t>::min();
 constexpr int64_t kBlockedGraceDivisor = 50;
 // How often a late pacer's process is looked for (a system call) while it holds the time.
 constexpr int64_t kProcessCheckNs = 20000000;
+// The grace of auto-advance for a thread waiting for another thread, an answer or a semaphore:
+// the hold limit divided by this (50 ms real for a limit of 5 s). Two of the scheduler's
+// periods on a loaded 8-core machine (about 24 ms each): a thread that the answer makes
+// runnable runs within it even beside a full load, so an answer in flight is not jumped over,
+// while a test that waits on another thread costs at most that much before the time may jump.
+constexpr int64_t kAdvanceGraceDivisor = 100;
+// The longest real slice of a wait of a thread of the rig under auto-advance
+// (RealSliceNanoseconds).
+constexpr double kRigSliceNs = 500e3;
+// What a slot stands for: a pacer, a thread declared part of the rig (RigThread, holds
+// nothing), or the wait of a thread that is neither, marked for auto-advance only (holds
+// nothing; blocks a jump for the grace).
+constexpr int32_t kPacerSlot = 0;
+constexpr int32_t kRigThreadSlot = 1;
+constexpr int32_t kWaitSlot = 2;
+// BlockedMark::previousAwaiting of a mark whose end frees the thread's wait slot.
+constexpr int32_t kFreeWaitSlot = -1;
+// A pacer beats right before the wait for its next round: the first wait after a beat that ends
+// within the pacer's deadline (and is not for an answer) is that wait, which only a stop ends
+// early, and auto-advance counts it as a wait on the time. Slot::periodWait.
+constexpr int32_t kPeriodNext = 1;
+constexpr int32_t kInPeriodWait = 2;
 
 // `pid`, `tid` and the page's `slotsUsed` are also read without the lock (to find whether a
 // thread beats a pacer at all), so they are only ever written atomically.
 struct Slot {
-    int32_t pid;              // 0: free
-    int32_t passedOver;       // late beyond the hold limit: not waited for until its next beat
-    int64_t deadline;         // simulated µs the time may not pass before the next beat
-    int64_t lateSinceRealNs;  // when it first held the time back since its last beat; 0: never
-    int64_t checkedRealNs;    // when its process was last looked for while it held the time
-    int32_t tid;              // the kernel's id of the thread that beats it
-    int32_t awaiting;         // what its blocked wait waits for (Awaiting)
-    int64_t allowance;        // µs its thread may be late after a wait's end
-    int64_t blockedUntil;     // the end of the blocked wait its thread is in; kNotBlocked: none
+    int32_t pid;                 // 0: free
+    int32_t passedOver;          // late beyond the hold limit: not waited for until its next beat
+    int64_t deadline;            // simulated µs the time may not pass before the next beat
+    int64_t lateSinceRealNs;     // when it first held the time back since its last beat; 0: never
+    int64_t checkedRealNs;       // when its process was last looked for while it held the time
+    int32_t tid;                 // the kernel's id of the thread that beats it
+    int32_t awaiting;            // what its blocked wait waits for (Awaiting)
+    int64_t allowance;           // µs its thread may be late after a wait's end
+    int64_t blockedUntil;        // the end of the blocked wait its thread is in; kNotBlocked: none
+    int64_t blockedSinceRealNs;  // when that wait began
+    int32_t kind;                // kPacerSlot, kRigThreadSlot, kWaitSlot
+    int32_t periodWait;          // kPeriodNext, kInPeriodWait or 0
     char name[kNameBytes];
 };
 
@@ -91,6 +118,12 @@ struct Page {
     uint64_t passedOver;
     uint64_t blockedSteps;
     char lastPassedOver[kNameBytes];
+    int32_t autoAdvance;  // 1: the time jumps when every thread of the rig waits (also read
+                          // without the lock, so only ever accessed atomically)
+    uint32_t wakeWord;    // a futex the sleepers of every process wait on; a jump bumps it
+    int64_t advanceGraceRealNs;
+    uint64_t jumps;
+    int64_t jumpedSimUs;  // simulated µs the jumps covered
     Slot slots[kSlots];
 };
 
@@ -270,13 +303,99 @@ void TraceStep(const Slot& late, int64_t holdAt) {
                  late.pid, late.tid, static_cast<long long>(late.blockedUntil));
 }
 
-// The time now, with the page locked: the free-running time, held at the earliest deadline of a
+// Wakes the sleepers of every process (the time jumped: their ends may have come).
+void WakeSleepers(Page& p) {
+    std::atomic_ref<uint32_t>(p.wakeWord).fetch_add(1, std::memory_order_release);
+    ::syscall(SYS_futex, &p.wakeWord, FUTEX_WAKE, std::numeric_limits<int32_t>::max(), nullptr,
+              nullptr, 0);
+}
+
+// Whether a slot's thread waits, as auto-advance counts it, at `now` (the page locked): never
+// once its wait's end has come (it is about to run); a thread of the rig in a sleep on the time
+// at once, in a wait for another thread or an answer once that wait has lasted the grace (until
+// then what it waits for may be in flight). A pacer that is idle waits; one passed over is not
+// waited for. The wait of a thread outside the rig only marks an end not to jump past.
+bool WaitsForAdvance(const Page& p, const Slot& s, int64_t now, int64_t real) {
+    if (s.blockedUntil == kNotBlocked)
+        return s.kind == kPacerSlot && (s.deadline == kNoDeadline || s.passedOver);
+    if (s.blockedUntil <= now)
+        return false;
+    return s.kind == kWaitSlot || s.awaiting == kSleep || s.periodWait == kInPeriodWait ||
+           real - s.blockedSinceRealNs >= p.advanceGraceRealNs;
+}
+
+// With kTraceVariable set, says at most every 200 ms of real time (per process) which thread
+// keeps the time from jumping under auto-advance.
+void TraceRunning(const Slot& s, int slot, int64_t now, int64_t real) {
+    static const bool trace = std::getenv(kTraceVariable) != nullptr;
+    static std::atomic<int64_t> lastTrace{0};
+    if (!trace || real - lastTrace.load(std::memory_order_relaxed) < 200000000)
+        return;
+    lastTrace.store(real, std::memory_order_relaxed);
+    std::fprintf(stderr,
+                 "shared time: no jump at %lld: slot %d \"%s\" (process %d, thread %d) runs "
+                 "(wait until %lld, awaiting %d, for %lld real ms)\n",
+                 static_cast<long long>(now), slot, s.name, s.pid, s.tid,
+                 static_cast<long long>(s.blockedUntil), s.awaiting,
+                 static_cast<long long>(
+                     s.blockedUntil == kNotBlocked ? 0 : (real - s.blockedSinceRealNs) / 1000000));
+}
+
+// With auto-advance on and the page locked: when every thread of the rig waits, the time jumps
+// from `candidate` (the time at the rig's scale) to the earliest end of their waits, never past
+// the deadline of a pacer the time waits for (a late pacer holds as ever). Answers the time the
+// hold looks go on from. A thread that keeps the jump back and whose process is gone is freed.
+int64_t AdvanceLocked(Page& p, int64_t real, int64_t candidate) {
+    if (Load(p.autoAdvance) == 0)
+        return candidate;
+    const int64_t now = std::max(candidate, p.lastSimUs);
+    int64_t earliest = kNoDeadline;
+    int64_t hold = kNoDeadline;
+    bool anyThread = false;
+    const int used = std::min(p.slotsUsed, kSlots);
+    for (int i = 0; i < used; ++i) {
+        Slot& s = p.slots[i];
+        if (s.pid == 0)
+            continue;
+        if (s.kind == kPacerSlot && !s.passedOver)
+            hold = std::min(hold, HoldingDeadline(s));
+        if (!WaitsForAdvance(p, s, now, real)) {
+            if (real - s.checkedRealNs > kProcessCheckNs) {
+                s.checkedRealNs = real;
+                if (ProcessGone(s.pid)) {
+                    Store(s.pid, 0);
+                    continue;
+                }
+            }
+            TraceRunning(s, i, now, real);
+            return candidate;
+        }
+        if (s.kind != kWaitSlot)
+            anyThread = true;
+        if (s.blockedUntil != kNotBlocked)
+            earliest = std::min(earliest, s.blockedUntil);
+    }
+    const int64_t target = std::min(earliest, std::max(hold, p.freeUntilSimUs));
+    if (!anyThread || target == kNoDeadline || target <= now)
+        return candidate;
+    p.baseSimUs = target;
+    p.baseRealNs = real;
+    p.lastSimUs = target;
+    ++p.jumps;
+    p.jumpedSimUs += target - now;
+    WakeSleepers(p);
+    return target;
+}
+
+// The time now, with the page locked: the free-running time (moved on to the next end of a wait
+// when auto-advance finds every thread of the rig waiting), held at the earliest deadline of a
 // late pacer.
 int64_t NowLocked(Page& p) {
     const int64_t real = RealNs();
-    const auto candidate =
+    const int64_t candidate = AdvanceLocked(
+        p, real,
         static_cast<int64_t>(static_cast<double>(p.baseSimUs) +
-                             static_cast<double>(real - p.baseRealNs) / 1000.0 * p.scale);
+                             static_cast<double>(real - p.baseRealNs) / 1000.0 * p.scale));
     for (;;) {
         int limiter = -1;
         int64_t limit = kNoDeadline;
@@ -431,6 +550,7 @@ bool CreatePage(const std::string& path, double scale, double holdLimitRealMs, s
     page->scale = scale > 0 ? scale : 1.0;
     page->holdLimitRealNs = static_cast<int64_t>(holdLimitRealMs * 1e6);
     page->blockedGraceRealNs = page->holdLimitRealNs / kBlockedGraceDivisor;
+    page->advanceGraceRealNs = page->holdLimitRealNs / kAdvanceGraceDivisor;
     page->baseRealNs = RealNs();
     page->published.scale = page->scale;
     page->published.baseRealNs = page->baseRealNs;
@@ -483,13 +603,30 @@ void SetScale(double scale) {
     page->scale = scale;
 }
 
+bool AutoAdvance() {
+    Page* page = CurrentPage();
+    return page != nullptr && Load(page->autoAdvance) != 0;
+}
+
+void SetAutoAdvance(bool on) {
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return;
+    PageLock lock(*page);
+    page->baseSimUs = NowLocked(*page);
+    page->baseRealNs = RealNs();
+    Store(page->autoAdvance, on ? 1 : 0);
+}
+
 int64_t RealSliceNanoseconds(int64_t simMicros) {
     Page* page = CurrentPage();
     double scale = 1.0;
     int64_t now = 0;
     if (page == nullptr) {
         now = RealNs() / 1000;
-    } else if (!TryNowUnlocked(*page, now, scale)) {
+    } else if (Load(page->autoAdvance) != 0 || !TryNowUnlocked(*page, now, scale)) {
+        // With auto-advance every slice of a wait is a locked look: the look that finds every
+        // thread of the rig waiting makes the time jump.
         PageLock lock(*page);
         now = NowLocked(*page);
         scale = page->scale;
@@ -497,16 +634,25 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
     if (simMicros <= now)
         return 0;
     const double ns = static_cast<double>(simMicros - now) * 1000.0 / scale;
-    return static_cast<int64_t>(std::clamp(ns, 50e3, 20e6));
+    // A thread of the rig waiting on a condition or event (not woken by a jump) looks again
+    // soon: until it has seen that a jump brought its end, it keeps the next jump back.
+    const double most = page != nullptr && Load(page->autoAdvance) != 0 &&
+                                BeatsAPacer(*page, static_cast<int32_t>(::getpid()), ThreadId())
+                            ? kRigSliceNs
+                            : 20e6;
+    return static_cast<int64_t>(std::clamp(ns, 50e3, most));
 }
 
 void SleepUntil(int64_t simMicros) {
     if (NowMicros() >= simMicros)
         return;
     const BlockedWait blocked(simMicros, Awaiting::kTime);
+    Page* page = CurrentPage();
     int64_t lastNow = -1;
     int64_t backoff = 0;
     for (;;) {
+        // Read before the look at the time: a jump after the look wakes the wait below.
+        const uint32_t word = page != nullptr ? Load(page->wakeWord, std::memory_order_acquire) : 0;
         const int64_t now = NowMicros();
         if (now >= simMicros)
             return;
@@ -520,7 +666,12 @@ void SleepUntil(int64_t simMicros) {
         }
         lastNow = now;
         timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        ::nanosleep(&t, nullptr);
+        if (page != nullptr && Load(page->autoAdvance) != 0) {
+            // Woken by a jump of any process (a shared futex: no FUTEX_PRIVATE_FLAG).
+            ::syscall(SYS_futex, &page->wakeWord, FUTEX_WAIT, word, &t, nullptr, 0);
+        } else {
+            ::nanosleep(&t, nullptr);
+        }
     }
 }
 
@@ -544,6 +695,55 @@ void ForSlotsOfThread(Page& page, int32_t pid, int32_t tid, Visit&& visit) {
             visit(s);
     }
 }
+
+// A free slot made one of the given kind for a thread, holding nothing and in no wait; -1 when
+// the page is full. The caller holds the page's lock.
+int TakeSlot(Page& page, int32_t kind, const char* name, int32_t pid, int32_t tid) {
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& s = page.slots[i];
+        if (s.pid != 0)
+            continue;
+        s.kind = kind;
+        s.passedOver = 0;
+        s.lateSinceRealNs = 0;
+        s.checkedRealNs = 0;
+        s.deadline = kNoDeadline;
+        s.allowance = 0;
+        s.blockedUntil = kNotBlocked;
+        s.blockedSinceRealNs = 0;
+        s.periodWait = 0;
+        s.awaiting = kOtherThread;
+        CopyName(s.name, name);
+        Store(s.tid, tid);
+        Store(s.pid, pid);
+        Store(page.slotsUsed, std::max(page.slotsUsed, i + 1));
+        return i;
+    }
+    return -1;
+}
+
+// With auto-advance, the wait of a thread that is no part of the rig, with an end: it holds no
+// time and does not keep the time from jumping, but its end is one the time may jump to, never
+// past (its time-out comes when it is due). Its end frees the slot.
+BlockedMark BeginWaitOfAnotherThread(Page& page, int32_t pid, int32_t tid, int64_t untilSimMicros,
+                                     Awaiting awaiting) {
+    BlockedMark mark;
+    if (untilSimMicros == kUntilWoken)
+        return mark;
+    PageLock lock(page);
+    const int slot = TakeSlot(page, kWaitSlot, "wait", pid, tid);
+    if (slot < 0)
+        return mark;
+    Slot& s = page.slots[slot];
+    s.blockedUntil = untilSimMicros;
+    s.awaiting = static_cast<int32_t>(awaiting);
+    s.blockedSinceRealNs = RealNs();
+    mark.previous = kNotBlocked;
+    mark.previousAwaiting = kFreeWaitSlot;
+    mark.marked = true;
+    NowLocked(page);
+    return mark;
+}
 }  // namespace
 
 BlockedMark BeginBlockedWait(int64_t untilSimMicros, Awaiting awaiting) {
@@ -553,10 +753,14 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, Awaiting awaiting) {
         return mark;
     const auto pid = static_cast<int32_t>(::getpid());
     const int32_t tid = ThreadId();
-    if (!BeatsAPacer(*page, pid, tid))
+    if (!BeatsAPacer(*page, pid, tid)) {
+        if (Load(page->autoAdvance) != 0)
+            return BeginWaitOfAnotherThread(*page, pid, tid, untilSimMicros, awaiting);
         return mark;
+    }
     PageLock lock(*page);
     const int64_t now = AnswerNowBeforeAHoldMoves(*page);
+    const int64_t real = RealNs();
     ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
         SeenRunning(*page, s, now);
         if (!mark.marked) {
@@ -566,7 +770,15 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, Awaiting awaiting) {
         }
         s.blockedUntil = untilSimMicros;
         s.awaiting = static_cast<int32_t>(awaiting);
+        s.blockedSinceRealNs = real;
+        s.periodWait = s.periodWait == kPeriodNext && awaiting != Awaiting::kAnswer &&
+                               untilSimMicros <= s.deadline
+                           ? kInPeriodWait
+                           : 0;
     });
+    // The last thread of the rig to wait: the time jumps now.
+    if (Load(page->autoAdvance) != 0)
+        NowLocked(*page);
     return mark;
 }
 
@@ -578,10 +790,19 @@ void EndBlockedWait(const BlockedMark& mark) {
     const int32_t tid = ThreadId();
     PageLock lock(*page);
     const int64_t now = AnswerNowBeforeAHoldMoves(*page);
+    const int64_t real = RealNs();
     ForSlotsOfThread(*page, pid, tid, [&](Slot& s) {
+        if (mark.previousAwaiting == kFreeWaitSlot) {
+            if (s.kind == kWaitSlot)
+                Store(s.pid, 0);
+            return;
+        }
         SeenRunning(*page, s, now);
         s.blockedUntil = mark.previous;
         s.awaiting = mark.previousAwaiting;
+        s.periodWait = 0;
+        // An outer wait goes on: its grace starts again (this thread ran).
+        s.blockedSinceRealNs = real;
     });
 }
 
@@ -595,6 +816,8 @@ Statistics ReadStatistics() {
     result.heldRealMs = static_cast<double>(page->heldRealNs) / 1e6;
     result.passedOver = page->passedOver;
     result.blockedSteps = page->blockedSteps;
+    result.jumps = page->jumps;
+    result.jumpedSimMicros = page->jumpedSimUs;
     result.lastPassedOver = page->lastPassedOver;
     return result;
 }
@@ -611,8 +834,12 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
         if (s.pid != 0 && ProcessGone(s.pid))
             Store(s.pid, 0);
         if (s.pid == 0) {
+            s.kind = kPacerSlot;
             s.passedOver = 0;
             s.lateSinceRealNs = 0;
+            s.checkedRealNs = 0;
+            s.blockedSinceRealNs = 0;
+            s.periodWait = 0;
             s.deadline = now + mPeriod + mAllowance;
             s.allowance = mAllowance;
             s.blockedUntil = kNotBlocked;
@@ -633,6 +860,8 @@ Pacer::~Pacer() {
         return;
     PageLock lock(*page);
     Store(page->slots[mSlot].pid, 0);
+    if (Load(page->autoAdvance) != 0)
+        NowLocked(*page);
 }
 
 void Pacer::Beat() {
@@ -643,6 +872,7 @@ void Pacer::Beat() {
     Slot& s = page->slots[mSlot];
     s.deadline = NowLocked(*page) + mPeriod + mAllowance;
     s.allowance = mAllowance;
+    s.periodWait = kPeriodNext;
     s.passedOver = 0;
     s.lateSinceRealNs = 0;
     const int32_t tid = ThreadId();
@@ -662,6 +892,25 @@ void Pacer::Idle() {
     s.deadline = kNoDeadline;
     s.passedOver = 0;
     s.lateSinceRealNs = 0;
+}
+
+RigThread::RigThread(const char* name) {
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return;
+    PageLock lock(*page);
+    mSlot = TakeSlot(*page, kRigThreadSlot, name, static_cast<int32_t>(::getpid()), ThreadId());
+}
+
+RigThread::~RigThread() {
+    Page* page = CurrentPage();
+    if (page == nullptr || mSlot < 0)
+        return;
+    PageLock lock(*page);
+    Store(page->slots[mSlot].pid, 0);
+    // The threads of the rig left may all wait.
+    if (Load(page->autoAdvance) != 0)
+        NowLocked(*page);
 }
 
 void Pacer::SetPeriod(int64_t periodMicros, int64_t allowanceMicros) {

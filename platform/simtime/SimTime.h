@@ -10,6 +10,17 @@
 // blocked for good, a stopped process) is passed over until it runs again, so the rig never
 // stands still; a dead process's pacers are freed.
 //
+// A rig may further turn on auto-advance (SetAutoAdvance): the time then runs at the scale
+// while any thread of the rig runs, and the moment every thread of the rig (each pacer's, and
+// each declared by a RigThread, such as a test's own) waits on the time with an end, it jumps to
+// the earliest of those ends, never past the deadline of a late pacer, as a discrete-event
+// simulator goes to its next event: the rig's time passes as fast as its threads keep up. A
+// thread waiting for another thread, an answer or a semaphore counts as running until its wait
+// has lasted a short real grace (the hold limit / 100: 50 ms for a limit of 5 s), so an answer
+// in flight is not jumped over. The wait of a thread that is no part of the rig neither holds
+// nor stops a jump, but its end is never jumped past. Threads of a gone process count for
+// nothing.
+//
 // The mechanism is off unless a rig turns it on: the rig creates the page and names it in the
 // environment variable kEnvironmentVariable, which the programs it starts inherit. A process
 // without the variable keeps its own clocks (real machines keep real time).
@@ -46,12 +57,17 @@ int64_t NowMicros();
 double Scale();
 void SetScale(double scale);
 
+// Auto-advance (see above), on the page for every process of the rig; off on a fresh page.
+bool AutoAdvance();
+void SetAutoAdvance(bool on);
+
 // Returns once NowMicros() has reached simMicros; a sleeping blocked wait (BlockedWait below)
 // meanwhile.
 void SleepUntil(int64_t simMicros);
 
 // The real nanoseconds to wait before looking at the time again, for a wait that ends at
-// simMicros (at least 50 µs, at most 20 ms, so that a hold or a new scale is noticed).
+// simMicros (at least 50 µs, at most 20 ms, so that a hold or a new scale is noticed; under
+// auto-advance at most 0.5 ms for a thread of the rig, so that a jump to its end is soon seen).
 int64_t RealSliceNanoseconds(int64_t simMicros);
 
 // Lets the time run free of every pacer until simMicros: a peer that deliberately stops
@@ -113,13 +129,29 @@ private:
 
 // Counters of the page, for tests and logs.
 struct Statistics {
-    uint64_t holds = 0;          // times the time was held back for a late pacer
-    double heldRealMs = 0.0;     // real time spent held
-    uint64_t passedOver = 0;     // pacers passed over after the hold limit
-    uint64_t blockedSteps = 0;   // steps of the time for late pacers waiting beyond the grace
-    std::string lastPassedOver;  // the name of the last one
+    uint64_t holds = 0;           // times the time was held back for a late pacer
+    double heldRealMs = 0.0;      // real time spent held
+    uint64_t passedOver = 0;      // pacers passed over after the hold limit
+    uint64_t blockedSteps = 0;    // steps of the time for late pacers waiting beyond the grace
+    std::string lastPassedOver;   // the name of the last one
+    uint64_t jumps = 0;           // jumps of auto-advance
+    int64_t jumpedSimMicros = 0;  // simulated µs they covered
 };
 Statistics ReadStatistics();
+
+// Declares the calling thread part of the rig for the life of the object (a test's own thread, a
+// thread a test starts): under auto-advance the time does not jump while it runs, and jumps no
+// further than the end of its wait when it waits. It holds nothing. Destroyed on any thread.
+class RigThread {
+public:
+    explicit RigThread(const char* name);
+    ~RigThread();
+    RigThread(const RigThread&) = delete;
+    RigThread& operator=(const RigThread&) = delete;
+
+private:
+    int mSlot = -1;
+};
 
 // A periodic thread the rig's behaviour depends on. Beat() at every round: the time then holds
 // at most periodMicros + allowanceMicros after the beat until the next one, except while the

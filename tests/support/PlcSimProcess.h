@@ -28,6 +28,10 @@ namespace testsupport {
 struct PlcSimOptions {
     double timeScale = 1.0;
     double ncTimeFactor = 1.0;
+    // The rig's time jumps ahead whenever every thread of the rig waits (simtime's
+    // auto-advance). A test that must see real-time behaviour (a time-out of a real socket)
+    // turns it off and says why.
+    bool autoAdvance = true;
     // The NC folder; empty: a fresh folder "mnt-<pid>-<n>" in the current folder, removed again
     // once plcsim has ended.
     std::string ncDir;
@@ -82,6 +86,8 @@ private:
     void Start() {
         // The rig runs on one time: the test's clocks and the simulator's at this scale.
         simtime::SetScale(mOptions.timeScale);
+        if (mOptions.autoAdvance)
+            simtime::SetAutoAdvance(true);
         static std::atomic<int> serial{0};
         mNcDir = mOptions.ncDir;
         if (mNcDir.empty()) {

@@ -21,6 +21,8 @@ namespace testsupport {
 
 struct RacSimOptions {
     double timeScale = 1.0;
+    // The rig's time jumps ahead whenever every thread of the rig waits (see PlcSimOptions).
+    bool autoAdvance = true;
     // 0: any free port.
     uint16_t port = 0;
     uint16_t controlPort = 0;
@@ -62,6 +64,8 @@ private:
     void Start() {
         // The rig runs on one time: the test's clocks and the simulator's at this scale.
         simtime::SetScale(mOptions.timeScale);
+        if (mOptions.autoAdvance)
+            simtime::SetAutoAdvance(true);
         char scale[64];
         std::snprintf(scale, sizeof scale, "%g", mOptions.timeScale);
         std::vector<std::string> args = {mOptions.executable,

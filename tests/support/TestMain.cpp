@@ -6,12 +6,14 @@
 // The program and every simulator it starts share one simulated time (platform/simtime): a page
 // in the data folder, made here and named in the environment the simulators inherit. It holds
 // while a periodic thread of the rig falls behind, so a loaded machine runs the tests slower,
-// never wrong.
+// never wrong. This program's main thread is a thread of the rig: with auto-advance (which a
+// rig's simulator turns on, and each test starts without) the time jumps only while it waits.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,11 +30,37 @@
 namespace {
 
 constexpr const char* kDataFolderVariable = "TARVO_TEST_DATA_FOLDER";
+// Names a file to which each test program adds a line of its figures of the shared time, which
+// the test command sums up per program at the end of a run.
+constexpr const char* kTimeReportVariable = "TARVO_SIMTIME_REPORT";
 
-// Says how often the shared time waited for a late thread, and which were passed over (each is
+// Says how much simulated time the program covered in how much real time, with the jumps of
+// auto-advance and the holds for late threads; and which late threads were passed over (each is
 // a place where the rig could have gone wrong under load).
-void ReportSharedTime() {
+void ReportSharedTime(int64_t startSimMicros, std::chrono::steady_clock::time_point startReal) {
     const simtime::Statistics s = simtime::ReadStatistics();
+    const double realS =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - startReal).count();
+    const double simS = static_cast<double>(simtime::NowMicros() - startSimMicros) / 1e6;
+    std::fprintf(stderr,
+                 "shared time: %.1f simulated s in %.1f real s, %llu jumps (%.1f simulated s), "
+                 "%llu holds\n",
+                 simS, realS, static_cast<unsigned long long>(s.jumps),
+                 static_cast<double>(s.jumpedSimMicros) / 1e6,
+                 static_cast<unsigned long long>(s.holds));
+    const char* report = std::getenv(kTimeReportVariable);
+    if (report != nullptr && *report != '\0') {
+        // One short line in append mode: the lines of programs that end together do not mix.
+        if (FILE* out = std::fopen(report, "a")) {
+            std::error_code ec;
+            const std::string program =
+                std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+            std::fprintf(out, "%s %.3f %.3f %llu %llu\n", program.c_str(), simS, realS,
+                         static_cast<unsigned long long>(s.jumps),
+                         static_cast<unsigned long long>(s.holds));
+            std::fclose(out);
+        }
+    }
     if (s.passedOver > 0) {
         std::fprintf(stderr,
                      "shared time: held %llu times for %.0f real ms; %llu late threads passed "
@@ -46,7 +74,10 @@ void ReportSharedTime() {
 // Puts the clock back to real time before each test, so a test that raised its speed cannot
 // shorten another test's waits.
 class ClockReset : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { NUtils::NClock::SetSpeed(1.0); }
+    void OnTestStart(const testing::TestInfo&) override {
+        NUtils::NClock::SetSpeed(1.0);
+        simtime::SetAutoAdvance(false);
+    }
 };
 
 }  // namespace
@@ -72,7 +103,8 @@ int main(int argc, char** argv) {
                      ec.message().c_str());
         return 2;
     }
-    if (std::getenv(simtime::kEnvironmentVariable) == nullptr) {
+    const bool ownPage = std::getenv(simtime::kEnvironmentVariable) == nullptr;
+    if (ownPage) {
         std::string error;
         if (!simtime::CreatePage(folder + "/simtime.page", 1.0, testsupport::kRigHoldLimitRealMs,
                                  error)) {
@@ -84,8 +116,15 @@ int main(int argc, char** argv) {
     NLog::SetFolder(folder + "/" + NFolders::kLogs);
 
     testing::UnitTest::GetInstance()->listeners().Append(new ClockReset);
-    const int result = RUN_ALL_TESTS();
-    ReportSharedTime();
+    const int64_t startSimMicros = simtime::NowMicros();
+    const auto startReal = std::chrono::steady_clock::now();
+    int result = 0;
+    {
+        const simtime::RigThread testThread("test");
+        result = RUN_ALL_TESTS();
+    }
+    if (ownPage && !GTEST_FLAG_GET(list_tests))
+        ReportSharedTime(startSimMicros, startReal);
 
     // Stop the log thread before the folder goes, so it cannot make the log folder again while
     // the folder is being removed; lines logged later find no folder, which the log tolerates.

@@ -89,7 +89,10 @@ private:
 class SharedTime : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(simtime::Active()) << "the test main makes the page"; }
-    void TearDown() override { simtime::SetScale(1.0); }
+    void TearDown() override {
+        simtime::SetAutoAdvance(false);
+        simtime::SetScale(1.0);
+    }
 };
 
 TEST_F(SharedTime, RunsAtTheRigsScaleAndNeverGoesBack) {
@@ -134,8 +137,16 @@ TEST_F(SharedTime, HoldsForALatePacerAndGoesOnFromWhereItHeld) {
                                .count();
     EXPECT_LE(resumed - held, realSince * 10 + 100)
         << "the time jumped over the hold instead of going on";
-    RealSleepMs(5);
-    EXPECT_GT(simtime::NowMicros(), resumed) << "the time did not go on after the beat";
+    // The pacer runs on, beating: the time goes on. (A beat allows 2 real ms at this scale: a
+    // thread held up for longer after it, as under the race checker, holds the time once more at
+    // the beat's deadline until its next beat, so a single look after a sleep proves nothing.)
+    int64_t later = simtime::NowMicros();
+    for (int i = 0; i < 1000 && later <= resumed; ++i) {
+        RealSleepMs(1);
+        pacer.Beat();
+        later = simtime::NowMicros();
+    }
+    EXPECT_GT(later, resumed) << "the time did not go on after the beat";
 }
 
 TEST_F(SharedTime, NoReaderSeesItGoBackWhileHoldsComeAndGo) {
@@ -465,6 +476,241 @@ TEST_F(SharedTime, PassesOverAPacerLateBeyondTheHoldLimit) {
               0)
         << "1: no page, 2: no hold, 3: held beyond the limit, 4: not counted, 5: no hold after "
            "the next beat";
+}
+
+// Auto-advance. The test's own thread is a thread of the rig (the test main declares it).
+
+// A thread of the rig that sleeps on the time to each of the given ends in turn and notes the
+// time it wakes at.
+class Sleeper {
+public:
+    explicit Sleeper(std::vector<int64_t> ends) : mEnds(std::move(ends)), mWoke(mEnds.size()) {
+        mThread = std::thread([this] {
+            const simtime::RigThread rig("sleeper");
+            mStarted = true;
+            for (size_t i = 0; i < mEnds.size(); ++i) {
+                simtime::SleepUntil(mEnds[i]);
+                mWoke[i] = simtime::NowMicros();
+            }
+        });
+        while (!mStarted)
+            RealSleepMs(1);
+    }
+    ~Sleeper() { Join(); }
+    Sleeper(const Sleeper&) = delete;
+    Sleeper& operator=(const Sleeper&) = delete;
+
+    const std::vector<int64_t>& Woke() {
+        Join();
+        return mWoke;
+    }
+
+private:
+    void Join() {
+        if (mThread.joinable())
+            mThread.join();
+    }
+    std::vector<int64_t> mEnds;
+    std::vector<int64_t> mWoke;
+    std::atomic<bool> mStarted{false};
+    std::thread mThread;
+};
+
+TEST_F(SharedTime, AutoAdvanceJumpsOnlyWhenEveryThreadOfTheRigWaits) {
+    // At a hundredth of real time, 20 simulated seconds would take over half an hour.
+    simtime::SetScale(0.01);
+    simtime::SetAutoAdvance(true);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    const int64_t start = simtime::NowMicros();
+    {
+        // A thread of the rig that runs (in no wait on the time) for 100 real ms: no jump
+        // meanwhile, though the other thread and this one sleep.
+        Sleeper sleeper({start + 20000000});
+        std::atomic<bool> running{false};
+        std::atomic<bool> done{false};
+        int64_t simRan = 0;
+        int64_t realRanUs = 0;
+        std::thread worker([&] {
+            const simtime::RigThread rig("worker");
+            running = true;
+            const auto realStart = std::chrono::steady_clock::now();
+            const int64_t simStart = simtime::NowMicros();
+            RealSleepMs(100);
+            simRan = simtime::NowMicros() - simStart;
+            realRanUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - realStart)
+                            .count();
+            done = true;
+        });
+        while (!running)
+            RealSleepMs(1);
+        simtime::SleepUntil(start + 10000000);
+        EXPECT_TRUE(done) << "the time jumped while a thread of the rig ran";
+        worker.join();
+        EXPECT_LE(simRan, realRanUs / 100 + 1) << "the time jumped while a thread of the rig ran";
+        EXPECT_GE(simtime::NowMicros(), start + 10000000);
+        simtime::SleepUntil(start + 20000000);
+        EXPECT_GE(sleeper.Woke()[0], start + 20000000);
+    }
+    EXPECT_GT(simtime::ReadStatistics().jumps, before.jumps);
+}
+
+TEST_F(SharedTime, AutoAdvanceNeverJumpsPastTheNextEndNorBack) {
+    // Threads of the rig sleep to interleaved ends; each wakes at its end, before the next end
+    // of any other (at this scale the time would need 100 real s per simulated second to run
+    // there), and no look at the time goes back.
+    simtime::SetScale(0.01);
+    simtime::SetAutoAdvance(true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wentBack{0};
+    std::thread reader([&] {
+        int64_t last = 0;
+        while (!stop) {
+            const int64_t now = simtime::NowMicros();
+            if (now < last)
+                ++wentBack;
+            last = now;
+            RealSleepMs(0);
+        }
+    });
+    const int64_t t0 = simtime::NowMicros() + 1000000;
+    constexpr int64_t kSecond = 1000000;
+    std::vector<int64_t> firstEnds = {t0, t0 + 2 * kSecond, t0 + 4 * kSecond};
+    std::vector<int64_t> secondEnds = {t0 + kSecond, t0 + 3 * kSecond, t0 + 5 * kSecond};
+    {
+        Sleeper first(firstEnds);
+        Sleeper second(secondEnds);
+        simtime::SleepUntil(t0 + 6 * kSecond);
+        const std::vector<int64_t>& a = first.Woke();
+        const std::vector<int64_t>& b = second.Woke();
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_GE(a[i], firstEnds[i]);
+            EXPECT_LT(a[i], secondEnds[i]) << "jumped past the other sleeper's end " << i;
+            EXPECT_GE(b[i], secondEnds[i]);
+            EXPECT_LT(b[i], firstEnds[i] + 2 * kSecond) << "jumped past an end " << i;
+        }
+    }
+    EXPECT_GE(simtime::NowMicros(), t0 + 6 * kSecond);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(wentBack.load(), 0) << "the time went back";
+}
+
+TEST_F(SharedTime, AutoAdvanceWaitsTheGraceForAThreadWaitingOnAnotherThread) {
+    // A thread of the rig waits (with a time-out) for another thread: what it waits for may be
+    // in flight, so it counts as running for the grace (50 real ms for the rig's hold limit of
+    // 5 s), after which the time jumps to the earlier end, here this thread's sleep.
+    simtime::SetScale(0.01);
+    simtime::SetAutoAdvance(true);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    std::atomic<bool> waiting{false};
+    std::chrono::steady_clock::time_point waitBegan;
+    const int64_t start = simtime::NowMicros();
+    std::thread asker([&] {
+        const simtime::RigThread rig("asker");
+        std::unique_lock<std::mutex> guard(lock);
+        waitBegan = std::chrono::steady_clock::now();
+        const simtime::BlockedWait blocked(start + 60000000, simtime::Awaiting::kAnswer);
+        waiting = true;
+        changed.wait(guard, [&] { return answered; });
+    });
+    while (!waiting)
+        RealSleepMs(1);
+    simtime::SleepUntil(start + 1000000);
+    const auto realWaited = std::chrono::steady_clock::now() - waitBegan;
+    EXPECT_LT(simtime::NowMicros(), start + 60000000) << "jumped past this thread's end";
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answered = true;
+    }
+    changed.notify_all();
+    asker.join();
+    EXPECT_GE(realWaited, std::chrono::milliseconds(50)) << "jumped within the grace";
+}
+
+TEST_F(SharedTime, AutoAdvanceStillHoldsForALatePacer) {
+    // A pass that beat and then waits for an answer (which holds the time for as long as it
+    // lasts): every thread of the rig waits, but the time jumps no further than the pacer's
+    // deadline and holds there until the answer comes.
+    simtime::SetScale(0.01);
+    simtime::SetAutoAdvance(true);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    const int64_t start = simtime::NowMicros();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    std::atomic<int64_t> afterBeat{0};
+    std::atomic<int64_t> seenWhileLate{0};
+    std::atomic<bool> waiting{false};
+    std::thread pass([&] {
+        simtime::Pacer pacer("waiting pass", 10000, 10000);
+        pacer.Beat();
+        afterBeat = simtime::NowMicros();
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            const simtime::BlockedWait blocked(simtime::NowMicros() + 60000000,
+                                               simtime::Awaiting::kAnswer);
+            waiting = true;
+            changed.wait(guard, [&] { return answered; });
+        }
+    });
+    while (!waiting)
+        RealSleepMs(1);
+    // Not a thread of the rig: looks at the time a while after the wait began, then answers.
+    std::thread answerer([&] {
+        RealSleepMs(300);
+        seenWhileLate = simtime::NowMicros();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            answered = true;
+        }
+        changed.notify_all();
+    });
+    simtime::SleepUntil(start + 5000000);
+    answerer.join();
+    pass.join();
+    EXPECT_LE(seenWhileLate.load(), afterBeat + 20000) << "jumped past a late pacer's deadline";
+    EXPECT_GT(simtime::ReadStatistics().holds, before.holds);
+}
+
+TEST_F(SharedTime, AutoAdvanceCountsNothingOfAGoneProcess) {
+    // A thread of the rig in another process that runs (never waits) keeps the time from
+    // jumping while that process lives; once the process is gone, unannounced, it counts for
+    // nothing.
+    simtime::SetScale(1.0);
+    simtime::SetAutoAdvance(true);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const simtime::RigThread rig("other process");
+        const char ready = 1;
+        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &ready, 1);
+        for (;;)
+            ::pause();
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(pipeFds[0], &ready, 1), 1);
+    const simtime::Statistics before = simtime::ReadStatistics();
+    const int64_t start = simtime::NowMicros();
+    {
+        // Both threads of the rig in this process sleep on the time, but the child's runs.
+        Sleeper sleeper({start + 20000000});
+        simtime::SleepUntil(start + 50000);
+        EXPECT_EQ(simtime::ReadStatistics().jumps, before.jumps)
+            << "jumped while a thread of another process ran";
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        // At a hundredth of real time the rest would take over half an hour without a jump.
+        simtime::SetScale(0.01);
+        simtime::SleepUntil(start + 20000000);
+    }
+    EXPECT_GT(simtime::ReadStatistics().jumps, before.jumps) << "a gone process kept the jump";
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
 }
 
 }  // namespace
