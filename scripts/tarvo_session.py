@@ -35,6 +35,26 @@ def eventually(check, seconds=WAIT_S, step=0.2):
     return check()
 
 
+def run_arguments(prefix, clear_screenshots=True):
+    """An end-to-end script's arguments (the build's programs, the source tree, the output folder,
+    the tool that makes the run's time page) and a fresh data folder named with prefix. The
+    output folder is made, and emptied of an earlier run's screenshots when asked."""
+    import argparse
+    import tempfile
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
+    args = parser.parse_args()
+    os.makedirs(args.output, exist_ok=True)
+    if clear_screenshots:
+        for old in os.listdir(args.output):
+            if old.endswith(".png"):
+                os.remove(os.path.join(args.output, old))
+    return args, tempfile.mkdtemp(prefix=prefix)
+
+
 def tarvo_environment(binary, base=None):
     """Tarvo's environment. A sanitized Tarvo is checked for leaks when it ends (the caller sets
     the suppressions of the system libraries' own leaks). Mesa's software driver is unloaded when

@@ -14,16 +14,14 @@ spinning, the main screen before closing) and Tarvo's output and logs are kept i
 
     tarvo_end_to_end.py --bin BUILD/bin --source REPO --output FOLDER [--simtime-page TOOL]
 """
-import argparse
 import os
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
 from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
-                           end_run, is_warmup_form, log_count, logged,
+                           end_run, is_warmup_form, log_count, logged, run_arguments,
                            start_plcsim, tarvo_environment)
 
 
@@ -33,14 +31,7 @@ def fail(message):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--output", required=True)
-    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
-    args = parser.parse_args()
-    os.makedirs(args.output, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="tarvo-e2e-")
+    args, folder = run_arguments("tarvo-e2e-", clear_screenshots=False)
     plcsim = tarvo = None
     try:
         plcsim, up = start_plcsim(args.bin, args.source, folder, args.simtime_page)

@@ -12,19 +12,17 @@ and logs are kept in the output folder.
 
     tarvo_job_screen.py --bin BUILD/bin --source REPO --output FOLDER [--simtime-page TOOL]
 """
-import argparse
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
 from tarvo_end_to_end import fail  # noqa: E402
 from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
-                           end_run, is_warmup_form, log_count, logged, start_plcsim,
-                           tarvo_environment)
+                           end_run, is_warmup_form, log_count, logged, run_arguments,
+                           start_plcsim, tarvo_environment)
 
 # Twice the shipped settings' barcode time: keys further apart are typed, not scanned.
 BARCODE_S = 0.06
@@ -171,17 +169,7 @@ def homed_without_warmup(screen):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--output", required=True)
-    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
-    args = parser.parse_args()
-    os.makedirs(args.output, exist_ok=True)
-    for old in os.listdir(args.output):
-        if old.endswith(".png"):
-            os.remove(os.path.join(args.output, old))
-    folder = tempfile.mkdtemp(prefix="tarvo-jobscreen-")
+    args, folder = run_arguments("tarvo-jobscreen-")
     plcsim = tarvo = None
     try:
         plcsim, tarvo, log = start(args, folder)

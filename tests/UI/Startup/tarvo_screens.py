@@ -10,16 +10,14 @@ screenshots of each step and Tarvo's output and logs are kept in the output fold
 
     tarvo_screens.py --bin BUILD/bin --source REPO --output FOLDER [--simtime-page TOOL]
 """
-import argparse
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
 from tarvo_end_to_end import fail  # noqa: E402
 from tarvo_job_screen import Screen, area, homed_without_warmup, start  # noqa: E402
-from tarvo_session import end_run, logged  # noqa: E402
+from tarvo_session import end_run, logged, run_arguments  # noqa: E402
 
 # The job screen's Frame entry below its Setup button; the frame screen's Job entry at the top
 # of its column; the frame screen's Plastic size adjustment.
@@ -42,17 +40,7 @@ def shown_alone(screen, name, other, before):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--output", required=True)
-    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
-    args = parser.parse_args()
-    os.makedirs(args.output, exist_ok=True)
-    for old in os.listdir(args.output):
-        if old.endswith(".png"):
-            os.remove(os.path.join(args.output, old))
-    folder = tempfile.mkdtemp(prefix="tarvo-screens-")
+    args, folder = run_arguments("tarvo-screens-")
     plcsim = tarvo = None
     try:
         plcsim, tarvo, log = start(args, folder)
