@@ -299,11 +299,11 @@ TEST_F(IntlIniFileTest, AWordWhereANumberIsReadIsLoggedWithFileSectionKeyAndValu
     EXPECT_EQ(ini.ReadInteger("Tarvo", "C", 0), 1);
     EXPECT_EQ(ini.ReadInteger("Tarvo", "D", 4), 4) << "an empty value is no word";
     const std::string log = logs.Read(NLogCategory::Sys);
-    for (const std::string& line : {"[Tarvo] AllowPowerOff=yes is not a whole number; the "
-                                    "default 0 is used",
-                                    "[Tarvo] A=true",
-                                    "[Tarvo] B=1.0 is not a whole number; the "
-                                    "default 5 is used"}) {
+    for (const char* line : {"[Tarvo] AllowPowerOff=yes is not a whole number; the "
+                             "default 0 is used",
+                             "[Tarvo] A=true",
+                             "[Tarvo] B=1.0 is not a whole number; the "
+                             "default 5 is used"}) {
         EXPECT_NE(log.find(Path() + ": " + line), std::string::npos) << line << "\n" << log;
     }
     EXPECT_EQ(log.find("[Tarvo] C="), std::string::npos) << log;
