@@ -294,9 +294,11 @@ public:
     int32_t GetTechnicianType() const override { return technician; }
     bool IsHandEStopPressed() const override { return eStop; }
     bool IsToolWorn(int32_t position) const override { return worn.count(position) != 0; }
-    std::unique_ptr<TScreenCycle> MakeCycle(int32_t mode, int32_t loops, NEye*,
+    std::unique_ptr<TScreenCycle> MakeCycle(int32_t mode, int32_t loops, NEye* eye,
                                             NCycleParams* params) override {
         modes.push_back(mode);
+        cycleEyes.push_back(eye);
+        cycleEyeCodes.push_back(params != nullptr ? static_cast<char>(params->mActiveEyeCode) : 0);
         loopCounts.push_back(loops);
         lensSimulation = params != nullptr && params->IsLensSimulation();
         auto cycle = std::make_unique<FakeCycle>();
@@ -304,6 +306,9 @@ public:
         return cycle;
     }
     void WatchCycle(TScreenCycle* cycle) override { watched = cycle; }
+    // The eye each cycle was made for, and the eye code its parameters carry.
+    std::vector<NEye*> cycleEyes;
+    std::vector<char> cycleEyeCodes;
     std::string NcFolder() const override { return nc; }
     std::unique_ptr<TScreenAutomation> MakeAutomation() override {
         auto automation = std::make_unique<FakeAutomation>();
@@ -985,6 +990,55 @@ private slots:
         QCOMPARE(static_cast<char>(gJob->GetActiveEyeCode()), 'R');
         QCOMPARE(shown("CenterThicknessEdit"), QString("4.2"));
         QCOMPARE(shown("FrontCurveEdit"), QString("+5.25"));
+    }
+
+    // After the right eye's cycle the Eye field is open again and what it shows is what the
+    // next Start edges: the touch on the field already switches the eye (Right becomes Left),
+    // each arrow key switches it once more, Enter leaves it. The cycle gets the eye shown, its
+    // parameters its letter.
+    void TheEyeShownAfterACycleIsTheEyeTheNextCycleEdges() {
+        CyclesFixture f;
+        jobtest::ScreenFixture& s = f.screen;
+        s.environment.machine = true;
+        s.environment.ready = true;
+        s.form->StartStopButtonTimerTimer();
+        f.Start();
+        QCOMPARE(f.machine.cycleEyeCodes, (std::vector<char>{'R'}));
+        FakeCycle& cycle = *f.machine.last;
+        // The pause makes the right eye a recut; then the cycle ends.
+        cycle.NotifyFromCycleThread(2002);
+        s.Pump();
+        cycle.running = false;
+        cycle.state = 6;
+        cycle.NotifyFromCycleThread(6);
+        s.Pump();
+        s.form->StartStopButtonTimerTimer();
+        s.form->StartStopButtonTimerTimer();
+        QVERIFY(s.form->GetEditLock() == TJobForm::TEditLock::Open);
+        QWidget* eyeEdit = s.form->FindControl("EyeEdit");
+        auto expectEye = [&](const char* step, char eye) {
+            const QString text = eye == 'L' ? "Left" : "Right";
+            QVERIFY2(NControls::CaptionOf(eyeEdit) == text, step);
+            QVERIFY2(static_cast<char>(gJob->GetActiveEyeCode()) == eye, step);
+        };
+        expectEye("ended", 'R');
+        QTest::mouseClick(eyeEdit, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        s.Pump();
+        expectEye("touched", 'L');
+        s.Key(NKeyCode::Increment);
+        s.Pump();
+        expectEye("one arrow", 'R');
+        s.Key(NKeyCode::Increment);
+        s.Pump();
+        expectEye("two arrows", 'L');
+        s.Key(NKeyCode::Enter);
+        s.Pump();
+        expectEye("Enter", 'L');
+        f.Start();
+        QCOMPARE(f.machine.cycleEyes.size(), size_t{2});
+        QCOMPARE(f.machine.cycleEyes.back(), gJob->GetLeftEye());
+        QCOMPARE(f.machine.cycleEyeCodes.back(), 'L');
+        QVERIFY(!gJob->GetLeftEye()->IsRecut());
     }
 
     // Stop while paused stops and releases the cycle; its completion after the stop still runs

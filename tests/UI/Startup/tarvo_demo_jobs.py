@@ -4,9 +4,12 @@ its shipped configuration (its demo lens laid into the chuck as the front door c
 starts in a fresh copy of the shipped data folder on the X display (run under Xvfb), the
 carriages are homed and the offered warm-up is cancelled as in tarvo_job_screen.py. Then, by keys
 and touches only: 0101 typed into the job-number field and Enter, Start, "Cycle completed." (the
-right eye); the same for 0102, whose right eye gets its two holes drilled. No control-port step puts a lens in: the cycle's start closes the door, which lays
-the demo lens into the chuck, and its end opens it, which takes the cut lens out. Each cycle must
-end without a box or an error, every phase of the job executed. Screenshots of each job loaded,
+right eye); the same for 0102, whose right eye gets its two holes drilled, then a touch on the
+Eye field (Right becomes Left), Start, "Cycle completed.": 0102's left eye, drilled as well.
+No control-port step
+puts a lens in: the cycle's start closes the door, which lays the demo lens into the chuck, and
+its end opens it, which takes the cut lens out. Each cycle must end without a box or an error,
+every phase of the job executed, none a recut. Screenshots of each job loaded,
 its cycle running and finished are kept in the output folder, with every NC program plcsim ran
 (copied as plcsim selects it, seen through its control port's request log), and each program is
 checked block by block: the axes within their travel, C turned the shortest way (as plcsim turns
@@ -31,6 +34,10 @@ from tarvo_end_to_end import fail  # noqa: E402
 from tarvo_job_screen import (JOB_NUMBER, JOB_NUMBER_FIELD, START, Screen,  # noqa: E402
                               homed_without_warmup, start)
 from tarvo_session import LogsSince, end_run, eventually  # noqa: E402
+
+# The Eye field: where a touch lands, and the field.
+EYE = (187, 102)
+EYE_FIELD = (124, 88, 127, 28)
 
 # A cycle of the demo jobs takes some minutes on the machine; a loaded test machine slows it.
 CYCLE_S = int(os.environ.get("TARVO_E2E_CYCLE_S", "1500"))
@@ -195,7 +202,9 @@ def edge(screen, programs, job, eye, phases):
     for phase in phases:
         if logs.count(f"Executing {phase}\n") == 0:
             fail(f"{name}: {phase} was not executed")
-    for bad in ("Unrecoverable", "No lens was detected", "Probe Fell Off", "Stop cycle request"):
+    # Each eye is a first cut: a recut would be the eye before edged again.
+    for bad in ("Unrecoverable", "No lens was detected", "Probe Fell Off", "Stop cycle request",
+                "Moving to recut position"):
         if logs.count(bad):
             fail(f"{name}: {bad!r} was logged")
     faults = programs.check(first)
@@ -227,9 +236,8 @@ def main():
         homed_without_warmup(screen)
         programs.poll()
 
-        # The right eye of each job. (The left eye, chosen on the Eye field after the right eye's
-        # cycle, is not what the next Start edges: the cycle runs the right eye again as a recut
-        # with nothing to cut; until that is mended, the left eyes are left out.)
+        # The right eye of each job. (After a left eye's cycle the next job number typed is not
+        # taken yet: the left eye is edged of the last job only.)
         edged = ["Initial probing", "Roughing", "Probing", "Finishing"]
         for job, phases in (("0101", edged), ("0102", edged + ["Drilling"])):
             # The job is on the screen once the screen has loaded it (the Start panel may be
@@ -239,6 +247,11 @@ def main():
             screen.until(lambda: loads.count(f"Loading job {job}."), f"the job {job} loaded")
             screen.until(screen.green, f"the green Start panel of {job}")
             edge(screen, programs, job, "right", phases)
+        # The left eye of the last job, chosen by a touch on the Eye field (the touch itself
+        # switches the eye: Right becomes Left).
+        screen.changed(EYE_FIELD, "the Eye field to show Left", lambda: screen.touch(EYE))
+        screen.until(screen.green, "the green Start panel of 0102's left eye")
+        edge(screen, programs, "0102", "left", edged + ["Drilling"])
 
         # The operator closes the main screen and shuts down: Tarvo ends with status 0.
         log.flush()
