@@ -19,21 +19,19 @@ screen, never for a fixed time.
 
     tarvo_demo_jobs.py --bin BUILD/bin --source REPO --output FOLDER [--simtime-page TOOL]
 """
-import argparse
 import os
 import re
 import shutil
 import socket
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
 from tarvo_end_to_end import fail  # noqa: E402
 from tarvo_job_screen import (JOB_NUMBER, JOB_NUMBER_FIELD, START, Screen,  # noqa: E402
-                              homed_without_warmup, start)
-from tarvo_session import LogsSince, end_run, eventually  # noqa: E402
+                              area, homed_without_warmup, start)
+from tarvo_session import LogsSince, end_run, eventually, run_arguments  # noqa: E402
 
 # The Eye field: where a touch lands, and the field.
 EYE = (187, 102)
@@ -212,18 +210,29 @@ def edge(screen, programs, job, eye, phases):
         fail(f"{name}: " + "; ".join(faults[:20]))
 
 
+def type_job_number(screen, job):
+    """The job number typed as an operator types it once a cycle has ended. The screen takes no
+    key into the job-number field until the cycle's thread has ended, which may be a moment after
+    "Cycle completed." shows: a first digit the field does not show within a while is pressed
+    again (never one it shows, so no digit is typed twice)."""
+    screen.touch(JOB_NUMBER)
+    first, rest = job[0], job[1:]
+    before = area(screen.settled(screen.main), JOB_NUMBER_FIELD)
+    for _ in range(10):
+        screen.keys(first)
+        if eventually(lambda: area(screen.grab(screen.main) or [], JOB_NUMBER_FIELD)
+                      not in ([], before), 20):
+            break
+    else:
+        fail(f"the job-number field did not take {first!r}")
+    for digit in rest:
+        screen.changed(JOB_NUMBER_FIELD, f"the field to take {digit!r}",
+                       lambda: screen.keys(digit))
+    screen.keys("Return")
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--output", required=True)
-    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
-    args = parser.parse_args()
-    os.makedirs(args.output, exist_ok=True)
-    for old in os.listdir(args.output):
-        if old.endswith(".png"):
-            os.remove(os.path.join(args.output, old))
-    folder = tempfile.mkdtemp(prefix="tarvo-demojobs-")
+    args, folder = run_arguments("tarvo-demojobs-")
     plcsim = tarvo = None
     try:
         plcsim, tarvo, log = start(args, folder)
@@ -243,7 +252,7 @@ def main():
             # The job is on the screen once the screen has loaded it (the Start panel may be
             # green from the job before) and the screen has settled.
             loads = LogsSince(folder)
-            screen.field(JOB_NUMBER, JOB_NUMBER_FIELD, job)
+            type_job_number(screen, job)
             screen.until(lambda: loads.count(f"Loading job {job}."), f"the job {job} loaded")
             screen.until(screen.green, f"the green Start panel of {job}")
             edge(screen, programs, job, "right", phases)
