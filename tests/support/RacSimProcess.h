@@ -21,8 +21,9 @@ namespace testsupport {
 
 struct RacSimOptions {
     double timeScale = 1.0;
-    // The rig's time jumps ahead whenever every thread of the rig waits (see PlcSimOptions).
-    bool autoAdvance = true;
+    // The rig's time jumps ahead whenever every thread of the rig waits (see PlcSimOptions;
+    // off by default there and here).
+    bool autoAdvance = false;
     // 0: any free port.
     uint16_t port = 0;
     uint16_t controlPort = 0;
