@@ -707,7 +707,7 @@ void TJobCycles::FinishCycle() {
     // The job is the screen's again. Its fields still show it as it was at Start: they show what
     // the cycle measured before anything below stores them (the eye toggle stores every field
     // into the eye it leaves, and would write the old values over the measured lens).
-    mForm.LoadAllItems();
+    mForm.Fields().LoadAllItems();
     if (recut) {
         const NListOfPoint2D* shape = finished->GetEdge()->GetShape();
         NListOfPoint2D* blank = eye->GetBlankLens()->GetEdge()->GetShape();
@@ -725,10 +725,10 @@ void TJobCycles::FinishCycle() {
         for (CTextItem* item : mForm.GetItems()) {
             item->CopyToOtherEye();
         }
-        for (CTextItem* item : {static_cast<CTextItem*>(mForm.mRoughingToolItem),
-                                static_cast<CTextItem*>(mForm.mFinishingToolItem),
-                                static_cast<CTextItem*>(mForm.mFinishingCutterItem),
-                                static_cast<CTextItem*>(mForm.mShelvingToolItem)}) {
+        for (CTextItem* item : {static_cast<CTextItem*>(mForm.Fields().mRoughingToolItem),
+                                static_cast<CTextItem*>(mForm.Fields().mFinishingToolItem),
+                                static_cast<CTextItem*>(mForm.Fields().mFinishingCutterItem),
+                                static_cast<CTextItem*>(mForm.Fields().mShelvingToolItem)}) {
             if (item != nullptr) {
                 item->SetCopyToOtherEye(false);
             }
@@ -736,17 +736,17 @@ void TJobCycles::FinishCycle() {
         mForm.EnableEditing();
         const bool sizeFirst = (code == 'R' && setup.RightRecutCursor == 0) ||
                                (code == 'L' && setup.LeftRecutCursor == 0);
-        CTextItem* focus = sizeFirst ? static_cast<CTextItem*>(mForm.mSizeItem)
-                                     : static_cast<CTextItem*>(mForm.mJobNumberItem);
+        CTextItem* focus = sizeFirst ? static_cast<CTextItem*>(mForm.Fields().mSizeItem)
+                                     : static_cast<CTextItem*>(mForm.Fields().mJobNumberItem);
         if (focus != nullptr && mForm.GetCurrentItem() != focus) {
             mForm.FocusItem(focus);
         }
-        if (setup.EyeToggle != 0 && code == 'R' && !stopped && mForm.mEyeItem != nullptr) {
-            mForm.mEyeItem->KeyPress(NKeyCode::Increment);
+        if (setup.EyeToggle != 0 && code == 'R' && !stopped && mForm.Fields().mEyeItem != nullptr) {
+            mForm.Fields().mEyeItem->KeyPress(NKeyCode::Increment);
         }
         mForm.StopRequested() = false;
     }
-    mForm.LoadAllItems();
+    mForm.Fields().LoadAllItems();
 
     int32_t seconds =
         static_cast<int32_t>(std::ceil(static_cast<double>(Now() - mCycleStartTick) / 1000.0));
@@ -809,8 +809,8 @@ void TJobCycles::RunLoopJob() {
             }
             const std::string& name = names[index];
             const std::string number = name.substr(0, name.size() - 4);
-            if (mForm.mJobNumberItem != nullptr) {
-                mForm.FocusItem(mForm.mJobNumberItem);
+            if (mForm.Fields().mJobNumberItem != nullptr) {
+                mForm.FocusItem(mForm.Fields().mJobNumberItem);
                 for (char c : number) {
                     mForm.HandleKey(static_cast<uint16_t>(static_cast<unsigned char>(c)));
                 }
@@ -818,8 +818,8 @@ void TJobCycles::RunLoopJob() {
             }
         }
     } else {
-        if (mForm.mEyeItem != nullptr) {
-            mForm.mEyeItem->KeyPress(NKeyCode::Increment);
+        if (mForm.Fields().mEyeItem != nullptr) {
+            mForm.Fields().mEyeItem->KeyPress(NKeyCode::Increment);
         }
         mForm.RequestRedraw();
     }
@@ -1623,8 +1623,8 @@ void TJobCycles::AutomationEvent(NHint hint) {
         case 3003:
             NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Redraw eye data");
             onScreen([this] {
-                if (mForm.mEyeItem != nullptr) {
-                    mForm.mEyeItem->KeyPress(NKeyCode::Increment);
+                if (mForm.Fields().mEyeItem != nullptr) {
+                    mForm.Fields().mEyeItem->KeyPress(NKeyCode::Increment);
                 }
                 FillCycleParams();
                 mForm.RequestRedraw();

@@ -125,9 +125,9 @@ void TJobRunBinding::SelectDrillPanel() {
 void TJobRunBinding::ResetJobRunState() {
     CLanguage::StoreItems(mForm.GetItems());
     mForm.GetSession().Job().ResetRunState();
-    mForm.LoadAllItems();
+    mForm.Fields().LoadAllItems();
     mForm.ResetDrillEntry();
-    mForm.OnEyeChanged(nullptr, 0);
+    mForm.Fields().Handlers().OnEyeChanged(nullptr, 0);
     mForm.RequestRedraw();
 }
 
@@ -135,19 +135,19 @@ void TJobRunBinding::CurrentJobLoaded() {
     // A job off the queue: its size follows the frame type's size offset until the operator
     // types a size, and its equal eyes are flagged before its values reach the items.
     mForm.FollowFrameSizeOffset();
-    mForm.FillFinishingToolList();
-    mForm.FillFinishingCutterList();
-    mForm.LinkEqualEyeValues();
+    mForm.Fields().FillFinishingToolList();
+    mForm.Fields().FillFinishingCutterList();
+    mForm.Fields().LinkEqualEyeValues();
     mForm.SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
-    mForm.FillFrameTypeList();
-    mForm.LoadAllItems();
+    mForm.Fields().FillFrameTypeList();
+    mForm.Fields().LoadAllItems();
     mForm.ResetDrillEntry();
     mForm.RequestRedraw();
 }
 
 void TJobRunBinding::RedisplaySize() {
-    if (mForm.mSizeItem != nullptr) {
-        mForm.mSizeItem->SetDisplayFlags(true, false);
-        mForm.mSizeItem->LoadValue();
+    if (mForm.Fields().mSizeItem != nullptr) {
+        mForm.Fields().mSizeItem->SetDisplayFlags(true, false);
+        mForm.Fields().mSizeItem->LoadValue();
     }
 }

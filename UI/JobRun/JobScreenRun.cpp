@@ -108,7 +108,9 @@ int32_t TFormConversionSources::FinishingCutterGroupValue() const {
 }
 
 double TFormConversionSources::GrooveWidthMaximum() const {
-    return mForm.mGrooveWidthItem != nullptr ? mForm.mGrooveWidthItem->GetMaximum() : 0.0;
+    return mForm.Fields().mGrooveWidthItem != nullptr
+               ? mForm.Fields().mGrooveWidthItem->GetMaximum()
+               : 0.0;
 }
 
 void TFormConversionSources::ShowMissingTraceData() {

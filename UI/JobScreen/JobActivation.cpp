@@ -94,14 +94,14 @@ void TJobForm::FormShow() {
     }
     CLanguage::SetFormFontSize(this, 12);
 
-    FillFrameTypeList();
-    LoadAllItems();
+    Fields().FillFrameTypeList();
+    Fields().LoadAllItems();
     ResetDrillEntry();
-    FillMaterialList();
-    FillRoughingToolList();
-    FillFinishingToolList();
-    FillFinishingCutterList();
-    FillShelvingToolList();
+    Fields().FillMaterialList();
+    Fields().FillRoughingToolList();
+    Fields().FillFinishingToolList();
+    Fields().FillFinishingCutterList();
+    Fields().FillShelvingToolList();
     NSetup& setup = Settings();
     if (GetStatusBar() != nullptr) {
         GetStatusBar()->SetPanelText(0, QString::fromUtf8(setup.MachineSoftwareVersion));
@@ -142,7 +142,7 @@ void TJobForm::FormActivate() {
     }
     mActivating = true;
     // The size dimension may have changed on the set-up screen.
-    ApplySizeLabel();
+    Fields().ApplySizeLabel();
     const bool online = mEnvironment.IsMachineOnline();
     if (online && !gPlacedOnce) {
         gPlacedOnce = true;
@@ -172,10 +172,10 @@ void TJobForm::FormActivate() {
             if (mStartButtonSubject != nullptr) {
                 mStartButtonSubject->Attach(this);
             }
-            const int answer =
-                mMsgHomeCarriages != nullptr
-                    ? mMsgHomeCarriages->Show(NMessageBox::kOkCancel | NMessageBox::kIconWarning)
-                    : NMessageBox::kAnswerCancel;
+            const int answer = Fields().mMsgHomeCarriages != nullptr
+                                   ? Fields().mMsgHomeCarriages->Show(NMessageBox::kOkCancel |
+                                                                      NMessageBox::kIconWarning)
+                                   : NMessageBox::kAnswerCancel;
             if (answer == NMessageBox::kAnswerOk) {
                 if (mSlots.requestMachineStart) {
                     mSlots.requestMachineStart();
@@ -213,8 +213,8 @@ void TJobForm::FormActivate() {
 }
 
 void TJobForm::ShowToolScreen() {
-    if (!mToolConfigError && mMsgVerifyToolConfig != nullptr) {
-        mMsgVerifyToolConfig->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
+    if (!mToolConfigError && Fields().mMsgVerifyToolConfig != nullptr) {
+        Fields().mMsgVerifyToolConfig->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
     }
     mToolConfigError = false;
     if (mContext == nullptr || mContext->navigator == nullptr ||

@@ -175,24 +175,3 @@ void TJobForm::RefreshFromPreviewFrame() {
     PostJobMessage(this, NJobMessage::RefreshViews);
     PostJobMessage(this, NJobMessage::BuildPreviewJob);
 }
-
-void TJobForm::BlankValueChanged(CDoubleEditItem* item) {
-    // A reload of every item sets the values from the job; only an edit goes back into it.
-    if (item != nullptr && mCallbacksActive) {
-        item->StoreValue();
-        item->CopyToOtherEye();
-    }
-    PositionBlankEdges();
-}
-
-void TJobForm::OnBlankDiameterChanged(QWidget*, uint16_t) {
-    BlankValueChanged(mDiameterItem);
-}
-
-void TJobForm::OnDxChanged(QWidget*, uint16_t) {
-    BlankValueChanged(mDxItem);
-}
-
-void TJobForm::OnDyChanged(QWidget*, uint16_t) {
-    BlankValueChanged(mDyItem);
-}

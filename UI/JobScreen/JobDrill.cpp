@@ -141,17 +141,19 @@ CListEditItem* TJobForm::AddDrillList(const char* label, const char* labelContro
                                       const char* control, int32_t** value,
                                       void (TJobForm::*handler)(QWidget*, uint16_t)) {
     if (label != nullptr) {
-        Add<CLabelItem>(label, static_cast<QLabel*>(FindControl(labelControl)));
+        mFields->Add<CLabelItem>(label, static_cast<QLabel*>(FindControl(labelControl)));
     }
-    auto* hintItem = AddHint(hintKey, hint);
-    auto* helpItem = AddHelp(helpKey, title, text);
-    CListGroup* group = NewGroup();
+    auto* hintItem = mFields->AddHint(hintKey, hint);
+    auto* helpItem = mFields->AddHelp(helpKey, title, text);
+    CListGroup* group = mFields->NewGroup();
     QWidget* edit = FindControl(control);
     for (const TEntry& entry : entries) {
-        Add<CListEntry>(entry.key, QString::fromUtf8(entry.text), entry.value, group, edit);
+        mFields->Add<CListEntry>(entry.key, QString::fromUtf8(entry.text), entry.value, group,
+                                 edit);
     }
-    return Add<CListEditItem>(key, edit, value, group, hintItem, helpItem,
-                              handler != nullptr ? Handler(handler) : TChangeCallback{});
+    return mFields->Add<CListEditItem>(
+        key, edit, value, group, hintItem, helpItem,
+        handler != nullptr ? TJobFields::Handler(this, handler) : TChangeCallback{});
 }
 
 CDoubleEditItem* TJobForm::AddDrillNumber(const char* label, const char* labelControl,
@@ -159,12 +161,12 @@ CDoubleEditItem* TJobForm::AddDrillNumber(const char* label, const char* labelCo
                                           const char* helpKey, const char* title, const char* text,
                                           const char* key, const char* control, double** value,
                                           double minimum, double maximum, uint8_t decimals) {
-    Add<CLabelItem>(label, static_cast<QLabel*>(FindControl(labelControl)));
-    auto* hintItem = AddHint(hintKey, hint);
-    auto* helpItem = AddHelp(helpKey, title, text);
-    auto* item = Add<CDoubleEditItem>(key, static_cast<QLineEdit*>(FindControl(control)), value,
-                                      minimum, maximum, decimals, hintItem, helpItem,
-                                      Handler(&TJobForm::OnDrillValueChanged));
+    mFields->Add<CLabelItem>(label, static_cast<QLabel*>(FindControl(labelControl)));
+    auto* hintItem = mFields->AddHint(hintKey, hint);
+    auto* helpItem = mFields->AddHelp(helpKey, title, text);
+    auto* item = mFields->Add<CDoubleEditItem>(
+        key, static_cast<QLineEdit*>(FindControl(control)), value, minimum, maximum, decimals,
+        hintItem, helpItem, TJobFields::Handler(this, &TJobForm::OnDrillValueChanged));
     item->AllowUnset();
     item->AllowBlank();
     return item;
@@ -176,9 +178,9 @@ CDoubleEditItem* TJobForm::AddDrillStartMirror(const char* control, double** val
     auto* hint = static_cast<CHintLine*>(FindItem(hintKey));
     auto* help =
         static_cast<CHelpBox*>(FindItem(std::string("HLP_") + std::string(hintKey).substr(4)));
-    auto* item = Add<CDoubleEditItem>("EDT_DRILL_START_" + std::string(control).substr(8, 1),
-                                      static_cast<QLineEdit*>(FindControl(control)), value, -50.0,
-                                      50.0, 2, hint, help);
+    auto* item = mFields->Add<CDoubleEditItem>(
+        "EDT_DRILL_START_" + std::string(control).substr(8, 1),
+        static_cast<QLineEdit*>(FindControl(control)), value, -50.0, 50.0, 2, hint, help);
     item->AllowUnset();
     item->AllowBlank();
     item->SetActive(false);
@@ -261,14 +263,15 @@ void TJobForm::CreateDrillDepthAndAngleItems() {
          {"LST_DRILL_REMAIN", "Remain", 2}},
         "EDT_DRILL_DEPTH", "DrillDepthEdit", &mDrillDepthValue, &TJobForm::OnDrillDepthChanged);
     {
-        auto* hint = AddHint("HNT_DRILL_DEPTH_VALUE", "Enter the amount in MM.");
-        auto* help = AddHelp("HLP_DRILL_DEPTH_VALUE", "Depth",
+        auto* hint = mFields->AddHint("HNT_DRILL_DEPTH_VALUE", "Enter the amount in MM.");
+        auto* help =
+            mFields->AddHelp("HLP_DRILL_DEPTH_VALUE", "Depth",
                              "Enter the amount of material to remove or remain after drilling "
                              "feature.\n");
-        mDrillDepthValueItem = Add<CDoubleEditItem>(
+        mDrillDepthValueItem = mFields->Add<CDoubleEditItem>(
             "EDT_DRILL_DEPTH_VALUE", static_cast<QLineEdit*>(FindControl("DrillDepthValueEdit")),
             &mDrillDepthValueValue, 0.0, 20.0, 1, hint, help,
-            Handler(&TJobForm::OnDrillValueChanged));
+            TJobFields::Handler(this, &TJobForm::OnDrillValueChanged));
         mDrillDepthValueItem->AllowUnset();
         mDrillDepthValueItem->AllowBlank();
     }
@@ -296,34 +299,40 @@ void TJobForm::CreateDrillDepthAndAngleItems() {
 
 // Both eyes, the re-drill choice and the feature buttons.
 void TJobForm::CreateDrillEyeAndFeatureItems() {
-    Add<CLabelItem>("LBL_DRILL_BOTH_EYES", static_cast<QLabel*>(FindControl("BothEyesLabel")));
-    auto* hint = AddHint("HNT_DRILL_BOTH_EYES", "Check to apply drill feature to both eyes.");
-    auto* help = AddHelp("HLP_DRILL_BOTH_EYES", "Both Eyes",
+    mFields->Add<CLabelItem>("LBL_DRILL_BOTH_EYES",
+                             static_cast<QLabel*>(FindControl("BothEyesLabel")));
+    auto* hint =
+        mFields->AddHint("HNT_DRILL_BOTH_EYES", "Check to apply drill feature to both eyes.");
+    auto* help =
+        mFields->AddHelp("HLP_DRILL_BOTH_EYES", "Both Eyes",
                          "Checking this box will apply the drill feature to both eyes.\nIf the "
                          "checkbox is clear,\nthen the feature will apply to only the active "
                          "eye.");
-    mDrillBothEyesItem = Add<CCheckEditItem>(
+    mDrillBothEyesItem = mFields->Add<CCheckEditItem>(
         "CHK_DRILL_BOTH_EYES", static_cast<QCheckBox*>(FindControl("DrillBothEyesCheckBox")),
-        &mDrillBothEyes, hint, help, Handler(&TJobForm::OnDrillBothEyesChanged));
+        &mDrillBothEyes, hint, help, TJobFields::Handler(this, &TJobForm::OnDrillBothEyesChanged));
     {
-        Add<CLabelItem>("LBL_REDRILL", static_cast<QLabel*>(FindControl("ReDrillLabel")));
-        auto* redrillHint = AddHint("HNT_REDRILL", "Select which features are to be redrilled.");
-        auto* redrillHelp =
-            AddHelp("HLP_REDRILL", "Re-Drill", "Select the features that are to be redrilled.");
-        CListGroup* group = NewGroup();
+        mFields->Add<CLabelItem>("LBL_REDRILL", static_cast<QLabel*>(FindControl("ReDrillLabel")));
+        auto* redrillHint =
+            mFields->AddHint("HNT_REDRILL", "Select which features are to be redrilled.");
+        auto* redrillHelp = mFields->AddHelp("HLP_REDRILL", "Re-Drill",
+                                             "Select the features that are to be redrilled.");
+        CListGroup* group = mFields->NewGroup();
         QWidget* edit = FindControl("ReDrillEdit");
-        Add<CListEntry>("LST_REDRILL_NONE", QStringLiteral("None"), 0, group, edit);
-        Add<CListEntry>("LST_REDRILL_ALL", QStringLiteral("All"), 1, group, edit);
-        Add<CListEntry>("LST_REDRILL_CHANGED", QStringLiteral("Changed"), 2, group, edit);
-        Add<CListEditItem>("EDT_REDRILL", edit, &mRedrill, group, redrillHint, redrillHelp);
+        mFields->Add<CListEntry>("LST_REDRILL_NONE", QStringLiteral("None"), 0, group, edit);
+        mFields->Add<CListEntry>("LST_REDRILL_ALL", QStringLiteral("All"), 1, group, edit);
+        mFields->Add<CListEntry>("LST_REDRILL_CHANGED", QStringLiteral("Changed"), 2, group, edit);
+        mFields->Add<CListEditItem>("EDT_REDRILL", edit, &mRedrill, group, redrillHint,
+                                    redrillHelp);
     }
-    Add<CButtonItem>("BTN_ADD_FEATURE", static_cast<QPushButton*>(FindControl("AddFeatureButton")));
-    Add<CButtonItem>("BTN_REMOVE_FEATURE",
-                     static_cast<QPushButton*>(FindControl("RemoveFeatureButton")));
-    Add<CButtonItem>("BTN_NEXT_FEATURE",
-                     static_cast<QPushButton*>(FindControl("NextFeatureButton")));
-    Add<CButtonItem>("BTN_PREV_FEATURE",
-                     static_cast<QPushButton*>(FindControl("PrevFeatureButton")));
+    mFields->Add<CButtonItem>("BTN_ADD_FEATURE",
+                              static_cast<QPushButton*>(FindControl("AddFeatureButton")));
+    mFields->Add<CButtonItem>("BTN_REMOVE_FEATURE",
+                              static_cast<QPushButton*>(FindControl("RemoveFeatureButton")));
+    mFields->Add<CButtonItem>("BTN_NEXT_FEATURE",
+                              static_cast<QPushButton*>(FindControl("NextFeatureButton")));
+    mFields->Add<CButtonItem>("BTN_PREV_FEATURE",
+                              static_cast<QPushButton*>(FindControl("PrevFeatureButton")));
 }
 
 std::vector<CTextItem*> TJobForm::DrillEntryItems() const {

@@ -94,46 +94,46 @@ bool TJobForm::FindMissingJobField(TSideFrame& frame, CTextItem*& item) {
     }
     if (!mJob->HasFrameType() ||
         (mJob->GetFrameType() == NJob::kGroove && mGrooveSelected && !grooverInstalled)) {
-        item = mFrameItem;
+        item = Fields().mFrameItem;
         return false;
     }
     // The material list is keyed by the job's material id plus one; a material the catalogue
     // does not have is as missing as none at all.
     if (eye == nullptr || !eye->HasMaterial() ||
         !mEnvironment.HasMaterial(eye->GetMaterial() + 1)) {
-        item = mMaterialItem;
+        item = Fields().mMaterialItem;
         return false;
     }
     NLens* finished = eye->GetFinishedLens();
     if (!finished->IsBevelPlacementComplete()) {
-        item = mBevelItem;
+        item = Fields().mBevelItem;
         return false;
     }
     if (!eye->HasRoughingTool()) {
-        item = mRoughingToolItem;
+        item = Fields().mRoughingToolItem;
         return false;
     }
     const bool fullRim = mJob->IsFullRimFrame();
     if (fullRim && !eye->HasFinishingCutter()) {
-        item = mFinishingCutterItem;
+        item = Fields().mFinishingCutterItem;
         return false;
     }
     if (!fullRim && !eye->HasFinishingTool()) {
-        item = mFinishingToolItem;
+        item = Fields().mFinishingToolItem;
         return false;
     }
     if (!eye->HasShelvingTool()) {
-        item = mShelvingToolItem;
+        item = Fields().mShelvingToolItem;
         return false;
     }
     if (eye->GetShelvingTool() != 0) {
         if (NUtils::IsUnset(finished->ShelfPositionRef())) {
-            item = mShelfPositionItem;
+            item = Fields().mShelfPositionItem;
             frame = TSideFrame::Preview;
             return false;
         }
         if (!HasValue(finished->ShelfModifierParam())) {
-            item = mShelfModifierItem;
+            item = Fields().mShelfModifierItem;
             frame = TSideFrame::Preview;
             return false;
         }
@@ -184,7 +184,7 @@ bool TJobForm::CheckSimulationData(NEye& eye) {
     };
     for (const auto& [param, text] : values) {
         if (!HasValue(*param)) {
-            mMsgMissingJobData->Show(NMessageBox::kOk);
+            Fields().mMsgMissingJobData->Show(NMessageBox::kOk);
             return FailLimits(text);
         }
     }
@@ -212,28 +212,32 @@ bool TJobForm::CheckJobFields() {
         ShowSideFrame(frame);
     }
     FocusItem(missing);
-    if (mCurrentItem == mFrameItem && mJob->GetFrameType() == NJob::kGroove && mGrooveSelected) {
+    if (mCurrentItem == Fields().mFrameItem && mJob->GetFrameType() == NJob::kGroove &&
+        mGrooveSelected) {
         ReportError(6311);
     } else {
-        mMsgMissingJobData->Show(NMessageBox::kOk);
+        Fields().mMsgMissingJobData->Show(NMessageBox::kOk);
     }
     return FailLimits("Cycle Not Valid");
 }
 
 bool TJobForm::CheckBlankRanges(NEye& eye) {
     // 4. Front curve (an empty value counts as inside).
-    if (!mFrontCurveItem->IsInRange()) {
+    if (!Fields().mFrontCurveItem->IsInRange()) {
         ShowSideFrame(TSideFrame::Generator);
-        FocusItem(mFrontCurveItem);
-        ReportError(6301, 0, {mFrontCurveItem->GetMinimum(), mFrontCurveItem->GetMaximum()});
+        FocusItem(Fields().mFrontCurveItem);
+        ReportError(
+            6301, 0,
+            {Fields().mFrontCurveItem->GetMinimum(), Fields().mFrontCurveItem->GetMaximum()});
         return FailLimits("Front Curve Range Error");
     }
 
     // 5. Blank diameter, unless a recut.
-    if (!eye.IsRecut() && !mDiameterItem->IsInRange()) {
+    if (!eye.IsRecut() && !Fields().mDiameterItem->IsInRange()) {
         ShowSideFrame(TSideFrame::Generator);
-        FocusItem(mDiameterItem);
-        ReportError(6307, 0, {mDiameterItem->GetMinimum(), mDiameterItem->GetMaximum()});
+        FocusItem(Fields().mDiameterItem);
+        ReportError(6307, 0,
+                    {Fields().mDiameterItem->GetMinimum(), Fields().mDiameterItem->GetMaximum()});
         return FailLimits("Blank Diameter Range Error");
     }
     return true;
@@ -245,7 +249,7 @@ bool TJobForm::CheckGrooveDepth(NEye& eye) {
     if (mJob->GetFrameType() == NJob::kGroove &&
         (!HasValue(grooveDepth) || grooveDepth.GetValue() < 0.01 - 1e-9)) {
         ShowSideFrame(TSideFrame::Preview);
-        FocusItem(mGrooveDepthItem);
+        FocusItem(Fields().mGrooveDepthItem);
         ReportError(6417);
         return FailLimits("Groove Depth Error.");
     }
@@ -280,14 +284,15 @@ bool TJobForm::CheckLensHeight(NEye& eye) {
 
 // 8. Edge tilt of a fixed edge angle.
 bool TJobForm::CheckEdgeTilt(NEye& eye) {
-    if (mEdgeAngleItem->GetValue() != NEdge::kFixed) {
+    if (Fields().mEdgeAngleItem->GetValue() != NEdge::kFixed) {
         return true;
     }
     const NSetup& setup = Settings();
     const bool rimless = mJob->GetFrameType() == NJob::kRimless;
     // The modifier the editor shows: the rimless angle's for rimless-like frames.
-    const NDoubleParam* bound = mJob->GetActiveEyeCode() == 'L' ? mLeftEdgeAngleModifierValue
-                                                                : mRightEdgeAngleModifierValue;
+    const NDoubleParam* bound = mJob->GetActiveEyeCode() == 'L'
+                                    ? Fields().mLeftEdgeAngleModifierValue
+                                    : Fields().mRightEdgeAngleModifierValue;
     const double modifier = bound->GetValue();
     if (HasValue(*bound)) {
         if (rimless && modifier > setup.MaxTiltRimless) {
@@ -374,7 +379,7 @@ bool TJobForm::CheckNumberFields() {
             ShowSideFrame(TSideFrame::Drill);
         }
         FocusItem(number);
-        number->SetRangeTexts(mStrRangeTitle, mStrRangeMessage);
+        number->SetRangeTexts(Fields().mStrRangeTitle, Fields().mStrRangeMessage);
         number->Validate();
         number->SetRangeTexts(nullptr, nullptr);
         return FailLimits("Value Range Error");

@@ -110,20 +110,21 @@ void TJobForm::StartStopButtonTimerTimer() {
     panel->setEnabled(state != TPanelState::Grey);
     switch (state) {
         case TPanelState::Red:
-            panel->setText(mStrStop != nullptr ? mStrStop->GetText() : "Stop");
+            panel->setText(Fields().mStrStop != nullptr ? Fields().mStrStop->GetText() : "Stop");
             DisableEditing();
             break;
         case TPanelState::Green:
-            panel->setText(mStrStart != nullptr ? mStrStart->GetText() : "Start");
+            panel->setText(Fields().mStrStart != nullptr ? Fields().mStrStart->GetText() : "Start");
             EnableEditing();
             RequestRedraw();
             break;
         case TPanelState::Yellow:
-            panel->setText(mStrResetStart != nullptr ? mStrResetStart->GetText() : "Reset");
+            panel->setText(Fields().mStrResetStart != nullptr ? Fields().mStrResetStart->GetText()
+                                                              : "Reset");
             EnableEditing();
             break;
         case TPanelState::Grey:
-            panel->setText(mStrStart != nullptr ? mStrStart->GetText() : "Start");
+            panel->setText(Fields().mStrStart != nullptr ? Fields().mStrStart->GetText() : "Start");
             EnableEditing();
             break;
     }
@@ -298,7 +299,7 @@ void TJobForm::UpdatePolishOption() {
         ReapplyEditLock();
         return;
     }
-    mPolishItem->SetChecked(0);
+    Fields().mPolishItem->SetChecked(0);
     box->setEnabled(false);
 }
 
@@ -317,8 +318,8 @@ bool TJobForm::CanSafetyBevel() {
 void TJobForm::UpdateSafetyBevelOptions() {
     const bool off = mJob->IsValid() && !CanSafetyBevel();
     if (off) {
-        mSafetyBevelFrontItem->SetChecked(0);
-        mSafetyBevelBackItem->SetChecked(0);
+        Fields().mSafetyBevelFrontItem->SetChecked(0);
+        Fields().mSafetyBevelBackItem->SetChecked(0);
     }
     FindControl("FrontSBCheckBox")->setEnabled(!off);
     FindControl("BackSBCheckBox")->setEnabled(!off);

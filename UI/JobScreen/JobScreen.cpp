@@ -80,6 +80,7 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
     mJob = &mSession->Job();
     mSession->Publish();
     ApplyJobDefaults(*mJob, Settings());
+    mFields = std::make_unique<TJobFields>(*this, mItems);
     mLastKeyTick = Now();
 
     mKeypressTimer = new NShell::TFormTimer(this, 30);
@@ -107,7 +108,7 @@ TJobForm::~TJobForm() {
     }
     mSession->Queue().clear();
     CLanguage::DeleteItems(mItems);
-    mGroups.clear();
+    mFields.reset();
     mSession->Withdraw();
 }
 
@@ -362,6 +363,22 @@ void TJobForm::CreateGeneratorFrameControls() {
     Place<QCheckBox>(mGeneratorFrame, c, "Probe2mmInCheckBox", 370, 4, 26, 24);
 }
 
+void TJobForm::CreateItems() {
+    mFields->Add<CFormItem>("FRM_JOB_SCREEN", this, QStringLiteral("Job Screen"));
+    mFields->CreateEdgingItems();
+    CreateDrillItems();
+    mFields->CreateLensItems();
+    mFields->Add<CGroupBoxItem>("GBX_RIGHT_LENS", mRightLensBox);
+    mFields->Add<CGroupBoxItem>("GBX_LEFT_LENS", mLeftLensBox);
+    mFields->CreateMessageItems();
+}
+
+void TJobForm::RegisterTexts() {
+    if (Language() != nullptr) {
+        Language()->ExportForm("Job Screen", mItems);
+    }
+}
+
 QWidget* TJobForm::FindControl(const QString& name) const {
     auto found = mControls.find(name);
     return found != mControls.end() ? found->second : nullptr;
@@ -422,14 +439,15 @@ bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
             RedrawRequest();
             return true;
         case NJobMessage::ToggleEye:
-            if (mEyeItem != nullptr) {
-                FocusItem(mEyeItem);
+            if (Fields().mEyeItem != nullptr) {
+                FocusItem(Fields().mEyeItem);
                 HandleKey(NKeyCode::Increment);
             }
             return true;
         case NJobMessage::SelectEye:
-            if (static_cast<int32_t>(wParam) != mJob->GetActiveEyeCode() && mEyeItem != nullptr) {
-                mEyeItem->KeyPress(NKeyCode::Increment);
+            if (static_cast<int32_t>(wParam) != mJob->GetActiveEyeCode() &&
+                Fields().mEyeItem != nullptr) {
+                Fields().mEyeItem->KeyPress(NKeyCode::Increment);
                 RequestRedraw();
             }
             return true;
@@ -469,8 +487,8 @@ void TJobForm::KeypadKey(uint16_t code, uint32_t pressedMs) {
     } else if (gap < static_cast<uint32_t>(Settings().BarcodeTimeout)) {
         mBarcodeBurst = true;
         if (mPendingKey != 0) {
-            if (mCurrentItem != mJobNumberItem) {
-                FocusItem(mJobNumberItem);
+            if (mCurrentItem != Fields().mJobNumberItem) {
+                FocusItem(Fields().mJobNumberItem);
             }
             HandleKey(mPendingKey);
             mPendingKey = 0;
@@ -507,7 +525,7 @@ void TJobForm::HandleKey(uint16_t code) {
     // The job number loads another job into the screen: not while a cycle edges this one (the
     // loaders take their next jobs by number while they run).
     const bool locked = (control != nullptr && !control->isEnabled()) ||
-                        (mCurrentItem != nullptr && mCurrentItem == mJobNumberItem &&
+                        (mCurrentItem != nullptr && mCurrentItem == Fields().mJobNumberItem &&
                          !mAutomationRunning && CycleHoldsJob());
     if (!(fieldKey && !mJob->IsValid()) && (fieldKey || !locked)) {
         CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
@@ -618,7 +636,7 @@ void TJobForm::ControlTouched(QWidget* control) {
     } else {
         CLanguage::FindItemOfControl(control, mItems, mCurrentItemIndex, mCurrentItem);
     }
-    if (mCurrentItem == mEyeItem && before != mEyeItem) {
+    if (mCurrentItem == Fields().mEyeItem && before != Fields().mEyeItem) {
         PostJobMessage(this, NJobMessage::ToggleEye);
     }
 }

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "UI/JobScreen/JobFieldHandlers.h"
+#include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobLensPanel.h"
 #include "UI/JobScreen/JobToolChoice.h"
 #include "UI/Screens/JobSession.h"
@@ -58,6 +60,7 @@ class QLineEdit;
 class QPushButton;
 class QTextEdit;
 class TJobEnvironment;
+class TJobFields;
 class TJobMessageEvent;
 class TJobSession;
 struct TScreenContext;
@@ -180,21 +183,12 @@ public:
     void SelectDrillingTool();
 
     // ---- Items and lists ----------------------------------------------------------------
-    void FillFrameTypeList();
-    void FillMaterialList();
-    void FillRoughingToolList();
-    void FillFinishingToolList();
-    void FillFinishingCutterList();
-    void FillShelvingToolList();
-    void RefreshToolEntryValues();
-    void RefreshCutterEntryValues();
-    // Reloads every item from the job with the change handlers quiet.
-    void LoadAllItems();
+    // The fields: their items, lists and change handlers.
+    TJobFields& Fields() const { return *mFields; }
     // Moves the keypad focus to an item.
     void FocusItem(CTextItem* item);
     // A touch on a control of the screen.
     void ControlTouched(QWidget* control);
-    void LinkEqualEyeValues();
     void RegisterTexts();
     void ShowSideFrame(TSideFrame frame);
     TSideFrame GetShownSideFrame() const { return mShownSideFrame; }
@@ -326,8 +320,6 @@ public:
     void ApplyFrameSizeOffset();
     bool IsFrameSizeOffsetFollowing() const { return mFrameSizeOffsetFollows; }
     double GetFrameSizeOffset() const { return mFrameSizeOffset; }
-    bool IsShelfPositionChosen() const { return mShelfPositionChosen; }
-    bool IsShelfModifierChosen() const { return mShelfModifierChosen; }
     // The text a tool edit shows for a tool the job asks for at a holder position that its list
     // does not offer: "?[kind]", or empty when the catalogue holds no such tool.
     QString DescribeTool(int32_t position) const;
@@ -341,35 +333,7 @@ public:
     // Hooks the three above to the material box.
     void ConnectMaterialBox();
 
-    // ---- Change handlers ----------------------------------------------------------------
-    void OnJobNumberEntered(QWidget* control, uint16_t key);
-    void OnEyeChanged(QWidget* control, uint16_t key);
-    void OnFrameTypeChanged(QWidget* control, uint16_t key);
-    void OnBevelTypeChanged(QWidget* control, uint16_t key);
-    void OnSizeChanged(QWidget* control, uint16_t key);
-    void OnMaterialChanged(QWidget* control, uint16_t key);
-    void OnThickOrARChanged(QWidget* control, uint16_t key);
-    void OnShelfPositionChanged(QWidget* control, uint16_t key);
-    void OnShelfHeightChanged(QWidget* control, uint16_t key);
-    void OnShelvingToolChanged(QWidget* control, uint16_t key);
-    void OnShelfBaseCurveChanged(QWidget* control, uint16_t key);
-    void OnShelfModifierChanged(QWidget* control, uint16_t key);
-    // The bevel's base curve, modifier and percent: stored, copied, the bevel rules rebuilt.
-    void OnBevelValueChanged(QWidget* control, uint16_t key);
-    void OnEdgeAngleChanged(QWidget* control, uint16_t key);
-    void OnEdgeAngleModifierChanged(QWidget* control, uint16_t key);
-    void OnGrooveAngleChanged(QWidget* control, uint16_t key);
-    void OnGrooveAngleModifierChanged(QWidget* control, uint16_t key);
-    void OnRoughingToolChanged(QWidget* control, uint16_t key);
-    void OnFinishingToolChanged(QWidget* control, uint16_t key);
-    void OnFinishingCutterChanged(QWidget* control, uint16_t key);
-    // Polish and the safety bevels changed by key: the choice stays the operator's on both
-    // eyes (their defaults no longer apply).
-    void OnEdgeChoiceChanged(QWidget* control, uint16_t key);
-    // The blank's diameter and decentration: stored, copied and the blank outlines placed.
-    void OnBlankDiameterChanged(QWidget* control, uint16_t key);
-    void OnDxChanged(QWidget* control, uint16_t key);
-    void OnDyChanged(QWidget* control, uint16_t key);
+    // ---- Drill change handlers ----------------------------------------------------------
     void OnDrillTypeChanged(QWidget* control, uint16_t key);
     void OnDrillReferenceChanged(QWidget* control, uint16_t key);
     void OnDrillSideChanged(QWidget* control, uint16_t key);
@@ -396,44 +360,6 @@ public:
     // The tick source of the key path (program-clock milliseconds by default).
     void SetTickSource(std::function<uint32_t()> ticks) { mTicks = std::move(ticks); }
 
-    CJobNumber* mJobNumberItem = nullptr;
-    CListEditItem* mEyeItem = nullptr;
-    CDoubleEditItem* mSizeItem = nullptr;
-    CListEditItem* mFrameItem = nullptr;
-    CComboBoxItem* mMaterialItem = nullptr;
-    CListEditItem* mBevelItem = nullptr;
-    CListEditItem* mRimlessBevelItem = nullptr;
-    CDoubleEditItem* mBevelBaseCurveItem = nullptr;
-    CDoubleEditItem* mBevelModifierItem = nullptr;
-    CDoubleEditItem* mBevelPercentItem = nullptr;
-    CListEditItem* mEdgeAngleItem = nullptr;
-    CDoubleEditItem* mEdgeAngleModifierItem = nullptr;
-    CListEditItem* mGrooveAngleItem = nullptr;
-    CDoubleEditItem* mGrooveAngleModifierItem = nullptr;
-    CCheckEditItem* mSafetyBevelFrontItem = nullptr;
-    CCheckEditItem* mSafetyBevelBackItem = nullptr;
-    CCheckEditItem* mPolishItem = nullptr;
-    CCheckEditItem* mThickItem = nullptr;
-    CCheckEditItem* mARItem = nullptr;
-    CListEditItem* mRoughingToolItem = nullptr;
-    CListEditItem* mFinishingToolItem = nullptr;
-    CListEditItem* mFinishingCutterItem = nullptr;
-    CListEditItem* mShelvingToolItem = nullptr;
-    CListEditItem* mShelfPositionItem = nullptr;
-    CListEditItem* mRimlessShelfPositionItem = nullptr;
-    CListEditItem* mGrooveShelfPositionItem = nullptr;
-    CDoubleEditItem* mShelfBaseCurveItem = nullptr;
-    CDoubleEditItem* mShelfModifierItem = nullptr;
-    CDoubleEditItem* mShelfHeightRightItem = nullptr;
-    CDoubleEditItem* mShelfHeightTopItem = nullptr;
-    CDoubleEditItem* mShelfHeightLeftItem = nullptr;
-    CDoubleEditItem* mShelfHeightBottomItem = nullptr;
-    CDoubleEditItem* mGrooveWidthItem = nullptr;
-    CDoubleEditItem* mGrooveDepthItem = nullptr;
-    CDoubleEditItem* mDiameterItem = nullptr;
-    CDoubleEditItem* mDxItem = nullptr;
-    CDoubleEditItem* mDyItem = nullptr;
-    CDoubleEditItem* mFrontCurveItem = nullptr;
     CListEditItem* mDrillTypeItem = nullptr;
     CListEditItem* mDrillCoordinateSystemItem = nullptr;
     CListEditItem* mDrillCoordinateSideItem = nullptr;
@@ -450,27 +376,6 @@ public:
     CDoubleEditItem* mDrillLateralAngleItem = nullptr;
     CDoubleEditItem* mDrillVerticalAngleItem = nullptr;
     CCheckEditItem* mDrillBothEyesItem = nullptr;
-
-    CListGroup* mFrameGroup = nullptr;
-    CListGroup* mMaterialGroup = nullptr;
-    CListGroup* mRoughingToolGroup = nullptr;
-    CListGroup* mFinishingToolGroup = nullptr;
-    CListGroup* mFinishingCutterGroup = nullptr;
-    CListGroup* mShelvingToolGroup = nullptr;
-    CListGroup* mEdgeAngleGroup = nullptr;
-
-    CMsgBox* mMsgEffectiveDiameterLimit = nullptr;
-    CMsgBox* mMsgHomeCarriages = nullptr;
-    CMsgBox* mMsgVerifyToolConfig = nullptr;
-    CMsgBox* mMsgMissingJobData = nullptr;
-    CStringItem* mStrJobNumber = nullptr;
-    CStringItem* mStrStop = nullptr;
-    CStringItem* mStrStart = nullptr;
-    CStringItem* mStrResetStart = nullptr;
-    CStringItem* mStrRangeTitle = nullptr;
-    CStringItem* mStrRangeMessage = nullptr;
-    CLabelItem* mBoxSizeLabel = nullptr;
-    CLabelItem* mCircSizeLabel = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -492,34 +397,12 @@ private:
     void CreateSideFrameControls();
     void CreatePreviewFrameControls();
     void CreateGeneratorFrameControls();
+    // The items of the fields, the drill editors and the messages, in their order.
     void CreateItems();
-    void CreateMessageItems();
-    template <typename T, typename... Args>
-    T* Add(Args&&... args);
-    CHintLine* AddHint(const std::string& key, const char* text);
-    CHelpBox* AddHelp(const std::string& key, const char* title, const char* text);
-    CListGroup* NewGroup();
-    TChangeCallback Handler(void (TJobForm::*handler)(QWidget*, uint16_t));
+    // The fields reach the form's controls and state.
+    friend class TJobFields;
+    friend class TJobFieldHandlers;
 
-    void CreateJobNumberItems();
-    void CreateTrayCountItems();
-    void CreateEyeItems();
-    void CreateSizeItems();
-    void ApplySizeLabel();
-    void CreateFrameTypeEntries();
-    void CreateFrameTypeItems();
-    void CreateMaterialItems();
-    void CreateCheckItems();
-    void CreateBevelItems();
-    void CreateBevelModifierItems();
-    void CreateEdgeAngleItems();
-    void CreateGrooveAngleItems();
-    void CreateLargeBlockItems();
-    void CreateToolEntries();
-    void CreateToolItems();
-    void CreateShelfItems();
-    void CreateGrooveWidthDepthItems();
-    void CreateGeneratorItems();
     void CreateDrillControls();
     void CreatePanelControls();
     void CreateActivationControls();
@@ -546,24 +429,9 @@ private:
     void PointDrillValues(NDrillFeature* feature);
     std::vector<CTextItem*> DrillEntryItems() const;
     NDrillFeature* TwinOf(const NDrillFeature& feature) const;
-    void PointEdgeAngles(bool rimlessLike);
     // The other eye's twin of the edited feature takes the value the control edits.
     void GiveTwinDrillValue(QWidget* control);
 
-    // The tool editors in the order of the asked-for tools below.
-    enum TToolSlot { kRoughingSlot, kFinishingSlot, kCutterSlot, kShelvingSlot };
-    void ShowMissingTool(TToolSlot slot, uint16_t key);
-    // Notes the tools the job's eyes ask for before an editor's load may lose one its list
-    // lacks.
-    void RememberAskedTools();
-    void RebuildBevelRules();
-    void RebuildShelfRules();
-    void RebuildShelfOutlines();
-    // The common ending of a field change: the lens views and the preview are out of date.
-    void FieldChanged();
-
-    bool IsGrooved() const;
-    void BlankValueChanged(CDoubleEditItem* item);
     bool FailLimits(const char* text);
     // The steps of CheckLimitations in their order; each answers whether the check may go on
     // (a failing one has told the operator already).
@@ -595,7 +463,7 @@ private:
     bool mFullInstance;
 
     TItemList mItems;
-    std::vector<std::unique_ptr<CListGroup>> mGroups;
+    std::unique_ptr<TJobFields> mFields;
     CTextItem* mCurrentItem = nullptr;
     int mCurrentItemIndex = -1;
 
@@ -646,12 +514,6 @@ private:
     TSideFrame mShownSideFrame = TSideFrame::Drill;
     NLogSource mLog{"JobScreen"};
 
-    // The per-eye members the edge-angle editors read through.
-    int32_t* mRightEdgeAngleValue = nullptr;
-    int32_t* mLeftEdgeAngleValue = nullptr;
-    NDoubleParam* mRightEdgeAngleModifierValue = nullptr;
-    NDoubleParam* mLeftEdgeAngleModifierValue = nullptr;
-
     // The drill editors read and write through these members, pointed into the feature edited.
     std::unique_ptr<NDrillFeature> mEntryFeature;
     NDrillFeature* mEditedFeature = nullptr;
@@ -676,14 +538,6 @@ private:
     bool mPassingReferenceKey = false;
     int32_t mRedrill = 0;
     int mDrillCoordinateSystemWidth = 0;
-
-    // Tool entries (their values are holder positions, written by the refreshes).
-    CListEntry* mNoneEntry = nullptr;
-    CListEntry* mCutterEntry = nullptr;
-    CListEntry* mMillEntries[4] = {};
-    CListEntry* mCorvanEntry = nullptr;
-    CListEntry* mCutterEntries[7] = {};
-    CListEntry* mFrameEntries[6] = {};
 
     // Controls of the form.
     QGroupBox* mJobNumberBox = nullptr;
@@ -723,14 +577,4 @@ private:
     // The size still follows the frame type's size offset, and the offset it now includes.
     bool mFrameSizeOffsetFollows = false;
     double mFrameSizeOffset = 0.0;
-    // The shelf position and modifier came from the job or the operator: a frame change keeps
-    // them.
-    bool mShelfPositionChosen = false;
-    bool mShelfModifierChosen = false;
-    // The tools (holder positions) each eye's job asked for when the items were last loaded,
-    // by slot and eye (0 right, 1 left): an editor whose list lacks the tool shows what it was.
-    int32_t mAskedTools[4][2] = {{NUtils::kUnsetInt, NUtils::kUnsetInt},
-                                 {NUtils::kUnsetInt, NUtils::kUnsetInt},
-                                 {NUtils::kUnsetInt, NUtils::kUnsetInt},
-                                 {NUtils::kUnsetInt, NUtils::kUnsetInt}};
 };

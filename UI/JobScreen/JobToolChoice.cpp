@@ -4,11 +4,14 @@
 // (1-7); the unset value stands for no choice.
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobFieldHandlers.h"
+#include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Languageunit.h"
 #include "UI/ListEntries.h"
@@ -29,7 +32,7 @@
 namespace {
 
 constexpr int32_t kPolishType = 3;
-constexpr int32_t kGrooverType = 5;
+constexpr int32_t kGroovingToolType = 5;
 constexpr int32_t kCutterType = 9;
 constexpr int32_t kCorvanType = 12;
 constexpr int32_t kSafetyBevelType = 13;
@@ -156,15 +159,17 @@ int32_t TJobForm::DefaultRoughingTool(const TToolRequest& request) const {
             return spindle;
         }
     }
-    return FirstEntryValue(mRoughingToolGroup);
+    return FirstEntryValue(Fields().mRoughingToolGroup);
 }
 
 int32_t TJobForm::DefaultFinishingTool(const TToolRequest& request) const {
-    return request.namesFinishingTool ? NUtils::kUnsetInt : FirstEntryValue(mFinishingToolGroup);
+    return request.namesFinishingTool ? NUtils::kUnsetInt
+                                      : FirstEntryValue(Fields().mFinishingToolGroup);
 }
 
 int32_t TJobForm::DefaultFinishingCutter(const TToolRequest& request) const {
-    return request.namesFinishingTool ? NUtils::kUnsetInt : FirstEntryValue(mFinishingCutterGroup);
+    return request.namesFinishingTool ? NUtils::kUnsetInt
+                                      : FirstEntryValue(Fields().mFinishingCutterGroup);
 }
 
 int32_t TJobForm::DefaultShelvingTool(const TToolRequest& request) const {
@@ -276,9 +281,9 @@ void TJobForm::ChoosePolishAndSafetyBevelTools() {
             eye->SetSafetyBevelingTool(found->GetPosition());
         }
     }
-    if (mRoughingToolItem != nullptr) {
-        mRoughingToolItem->LoadValue();
-        mFinishingToolItem->LoadValue();
+    if (Fields().mRoughingToolItem != nullptr) {
+        Fields().mRoughingToolItem->LoadValue();
+        Fields().mFinishingToolItem->LoadValue();
     }
 }
 
@@ -295,7 +300,7 @@ void TJobForm::ChooseGroovingTool() {
     if (!grooved) {
         return;
     }
-    const int32_t position = mEnvironment.FindPosition(kGrooverType);
+    const int32_t position = mEnvironment.FindPosition(kGroovingToolType);
     if (position > 0) {
         eye->SetGroovingTool(position);
     }
@@ -362,19 +367,19 @@ void TJobForm::ConnectMaterialBox() {
 
 void TJobForm::ComboBoxChange() {
     if (mJob->IsValid()) {
-        FocusItem(mMaterialItem);
+        FocusItem(Fields().mMaterialItem);
     }
 }
 
 void TJobForm::ComboBoxDropDown() {
     // A material the list lacks shows as a trailing "?" that is no entry of the list.
     const int last = mMaterialComboBox->count() - 1;
-    if (last >= 0 && last >= mMaterialGroup->GetCount() &&
+    if (last >= 0 && last >= Fields().mMaterialGroup->GetCount() &&
         mMaterialComboBox->itemText(last) == QStringLiteral("?")) {
         mMaterialComboBox->removeItem(last);
     }
     if (mJob->IsValid()) {
-        FocusItem(mMaterialItem);
+        FocusItem(Fields().mMaterialItem);
     }
 }
 
@@ -434,55 +439,101 @@ void TJobForm::ApplyEdgeDefaults() {
         for (NEdge* e : edges) {
             e->SetPolish(polish ? 1 : 0);
         }
-        mPolishItem->LoadValue();
+        Fields().mPolishItem->LoadValue();
     }
     if (edge->IsUseDefaultFrontSB()) {
         for (NEdge* e : edges) {
             e->SetFrontSafetyBevelOn(front);
         }
-        mSafetyBevelFrontItem->LoadValue();
+        Fields().mSafetyBevelFrontItem->LoadValue();
     }
     if (edge->IsUseDefaultBackSB()) {
         for (NEdge* e : edges) {
             e->SetBackSafetyBevelOn(back);
         }
-        mSafetyBevelBackItem->LoadValue();
+        Fields().mSafetyBevelBackItem->LoadValue();
     }
 }
 
-void TJobForm::OnMaterialChanged(QWidget*, uint16_t key) {
-    const bool edited = key != 0 || (mCurrentItem != nullptr && mCurrentItem == mMaterialItem);
-    if (edited) {
-        ApplyEdgeDefaults();
+// ---- Tools and the frame's size offset ------------------------------------------------------
+
+void TJobForm::FollowFrameSizeOffset() {
+    mFrameSizeOffsetFollows = true;
+    mFrameSizeOffset = 0.0;
+}
+
+void TJobForm::ApplyFrameSizeOffset() {
+    const int32_t type = mJob->GetFrameType();
+    const double offset =
+        type >= 0 && type < 4 ? static_cast<double>(Settings().Frame[type].SizeOffset) : 0.0;
+    const double change = offset - mFrameSizeOffset;
+    mFrameSizeOffset = offset;
+    if (change == 0.0) {
+        return;
     }
-    NEye* eye = mJob->GetActiveEye();
-    if (eye != nullptr && !mJob->GetRightEye()->IsRecut() && !mJob->GetLeftEye()->IsRecut()) {
-        const bool pattern = eye->HasMaterial() &&
-                             mEnvironment.HasMaterial(eye->GetMaterial() + 1) &&
-                             mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
-        mFrameItem->SetEnabled(!pattern);
-        if (pattern) {
-            mFrameItem->SetValue(NJob::kRimless);
-            // A pattern is cut from a flat disc: the generator frame shows its values.
-            const std::pair<const char*, const char*> values[] = {{"BaseCurveEdit", "0.0"},
-                                                                  {"CrossCurveEdit", "0.0"},
-                                                                  {"CenterThicknessEdit", "3.0"},
-                                                                  {"FrontCurveEdit", "0.0"},
-                                                                  {"LayoutAxisEdit", "0.0"},
-                                                                  {"PrismAxisEdit", "0.0"},
-                                                                  {"PrismEdit", "0.0"},
-                                                                  {"DxEdit", "0.0"},
-                                                                  {"DyEdit", "0.0"}};
-            for (const auto& [name, text] : values) {
-                if (auto* edit = qobject_cast<QLineEdit*>(FindControl(name))) {
-                    edit->setText(QString::fromLatin1(text));
-                }
+    const double value = Fields().mSizeItem->GetValue();
+    if (!NUtils::IsUnset(value)) {
+        Fields().mSizeItem->SetValue(value + change);
+        Fields().mSizeItem->StoreValue();
+    }
+    // Both eyes hold the one offset.
+    const char other = mJob->GetActiveEyeCode() == 'L' ? 'R' : 'L';
+    NDoubleParam& size = (other == 'R' ? mJob->GetRightEye() : mJob->GetLeftEye())
+                             ->GetFinishedLens()
+                             ->GetEdge()
+                             ->GetSizeParam();
+    if (!NUtils::IsUnset(size.GetValue())) {
+        size.SetValue(size.GetValue() + change);
+    }
+    Fields().Handlers().OnSizeChanged(nullptr, 0);
+}
+
+void TJobForm::EnablePreviewRefresh() {
+    // The preview frame puts its Refresh button into the screen's preview area.
+    if (auto* refresh = mPreviewFrame->findChild<QPushButton*>(QStringLiteral("RefreshButton"))) {
+        refresh->setEnabled(true);
+    }
+}
+
+QString TJobForm::DescribeTool(int32_t position) const {
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    const NTool* tool = tools != nullptr && !NUtils::IsUnset(position) && position > 0
+                            ? tools->GetToolAtPosition(position)
+                            : nullptr;
+    if (tool == nullptr) {
+        return {};
+    }
+    const CListEntry* entry = nullptr;
+    if (tool->GetType() == kCutterType) {
+        entry = Fields().mCutterEntry;
+    } else if (tool->GetType() == kCorvanType) {
+        entry = Fields().mCorvanEntry;
+    } else if (tool->GetProfile() == 0) {
+        entry = Fields().mNoneEntry;
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            if (TJobFields::kMillProfiles[i] == tool->GetProfile()) {
+                entry = Fields().mMillEntries[i];
             }
         }
     }
-    if (edited) {
-        UpdatePolishOption();
-        UpdateSafetyBevelOptions();
+    return entry != nullptr ? QStringLiteral("?[") + entry->GetText() + QStringLiteral("]")
+                            : QString();
+}
+
+QString TJobForm::DescribeCutter(int32_t position) const {
+    NListOfTools* tools = mEnvironment.ToolCatalogue();
+    const NTool* tool = tools != nullptr && !NUtils::IsUnset(position) && position > 0
+                            ? tools->GetToolAtPosition(position)
+                            : nullptr;
+    if (tool == nullptr) {
+        return {};
     }
-    ReapplyEditLock();
+    for (int i = 0; i < 7; ++i) {
+        if (TJobFields::kCutterProfiles[i] == tool->GetProfile()) {
+            return QStringLiteral("?[") + Fields().mCutterEntries[i]->GetText() +
+                   QStringLiteral("]");
+        }
+    }
+    return {};
 }

@@ -108,13 +108,13 @@ protected:
 
     // The screen's choice lists, and the job's values in its fields.
     static void FillScreen(TJobForm& form) {
-        form.FillFrameTypeList();
-        form.FillMaterialList();
-        form.FillRoughingToolList();
-        form.FillFinishingToolList();
-        form.FillFinishingCutterList();
-        form.FillShelvingToolList();
-        form.LoadAllItems();
+        form.Fields().FillFrameTypeList();
+        form.Fields().FillMaterialList();
+        form.Fields().FillRoughingToolList();
+        form.Fields().FillFinishingToolList();
+        form.Fields().FillFinishingCutterList();
+        form.Fields().FillShelvingToolList();
+        form.Fields().LoadAllItems();
     }
 
     // The demo job on the shipped material and cutter, shown: a metal frame, a rounded rectangle
@@ -136,7 +136,7 @@ protected:
             lens->SetCenterThicknessOr(NUtils::kUnsetReal, NUtils::kUnsetReal);
         }
         FillScreen(form);
-        form.OnFrameTypeChanged(nullptr, 0);
+        form.Fields().Handlers().OnFrameTypeChanged(nullptr, 0);
         form.show();
         ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" "
                           "back-radius=\"176.67\" ct=\"4.00\" diameter=\"70\"/>")

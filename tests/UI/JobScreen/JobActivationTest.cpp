@@ -472,7 +472,7 @@ private slots:
     void SetupButtonStoresTheFieldsAndShowsTheSetupScreen() {
         ActivationFixture f;
         f.form->show();
-        f.form->LoadAllItems();
+        f.form->Fields().LoadAllItems();
         static_cast<QPushButton*>(f.form->FindControl("SetupButton"))->click();
         QCOMPARE(f.setupScreens, 1);
         QVERIFY(!f.form->isVisible());
@@ -644,7 +644,7 @@ private slots:
         QCOMPARE(f.finalPathLoads, loads);
         QCOMPARE(button->isEnabled(), enabled);
         // Another eye makes the path stale again.
-        f.form->OnEyeChanged(nullptr, 0);
+        f.form->Fields().Handlers().OnEyeChanged(nullptr, 0);
         f.form->UpdateFinalToolPath(red);
         QCOMPARE(button->isEnabled(), enabled);
         // A cycle starts (red) and the path is looked at again: it goes.

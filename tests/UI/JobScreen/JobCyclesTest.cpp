@@ -933,7 +933,7 @@ private slots:
         expectRefused("after the question");
 
         // The fields loaded again from the job (their handlers run with the load).
-        s.form->LoadAllItems();
+        s.form->Fields().LoadAllItems();
         expectRefused("fields reloaded");
 
         // Stop: the cycle is still on its way out.
@@ -986,7 +986,7 @@ private slots:
         QCOMPARE(static_cast<char>(gJob->GetActiveEyeCode()), 'L');
         QCOMPARE(right->GetCenterThickness(), 4.2);
         QCOMPARE(right->GetFrontCurve()->GetBaseCurve(), 5.25);
-        f.screen.form->mEyeItem->KeyPress(NKeyCode::Increment);
+        f.screen.form->Fields().mEyeItem->KeyPress(NKeyCode::Increment);
         QCOMPARE(static_cast<char>(gJob->GetActiveEyeCode()), 'R');
         QCOMPARE(shown("CenterThicknessEdit"), QString("4.2"));
         QCOMPARE(shown("FrontCurveEdit"), QString("+5.25"));
@@ -1660,7 +1660,8 @@ private slots:
         f.errors.codes.clear();
         Press(f, "StartStopPanel");
         QCOMPARE(f.errors.codes, std::vector<int32_t>{6417});
-        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mGrooveDepthItem));
+        QCOMPARE(f.form->GetCurrentItem(),
+                 static_cast<CTextItem*>(f.form->Fields().mGrooveDepthItem));
         QVERIFY(f.form->FindControl("GrooveDepthEdit")->isVisible());
         QVERIFY(c.machine.modes.empty());
         QVERIFY(!c.cycles->IsCycleRunning());

@@ -91,7 +91,7 @@ private slots:
         };
         const double right = size(gJob->GetRightEye());
         const double left = size(gJob->GetLeftEye());
-        f.screen.form->FocusItem(f.screen.form->mFrameItem);
+        f.screen.form->FocusItem(f.screen.form->Fields().mFrameItem);
         f.screen.form->HandleKey(NKeyCode::Increment);
         const int32_t now = gJob->GetFrameType();
         NSetup::Program() = saved;

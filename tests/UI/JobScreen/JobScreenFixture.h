@@ -195,15 +195,15 @@ struct ScreenFixture {
 
     // The values the job now holds go to the fields (as a loaded job's do).
     void Reload() {
-        form->FillFrameTypeList();
-        form->FillMaterialList();
-        form->FillRoughingToolList();
-        form->FillFinishingToolList();
-        form->FillFinishingCutterList();
-        form->FillShelvingToolList();
-        form->LinkEqualEyeValues();
-        form->LoadAllItems();
-        form->OnFrameTypeChanged(nullptr, 0);
+        form->Fields().FillFrameTypeList();
+        form->Fields().FillMaterialList();
+        form->Fields().FillRoughingToolList();
+        form->Fields().FillFinishingToolList();
+        form->Fields().FillFinishingCutterList();
+        form->Fields().FillShelvingToolList();
+        form->Fields().LinkEqualEyeValues();
+        form->Fields().LoadAllItems();
+        form->Fields().Handlers().OnFrameTypeChanged(nullptr, 0);
     }
 
     void Key(uint16_t code) {

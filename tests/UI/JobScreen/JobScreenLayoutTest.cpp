@@ -66,7 +66,7 @@ private slots:
             eye->SetRecut(recut);
         }
         f.Reload();
-        f.form->OnEyeChanged(nullptr, 0);
+        f.form->Fields().Handlers().OnEyeChanged(nullptr, 0);
         f.form->ShowSideFrame(static_cast<TJobForm::TSideFrame>(sideFrame));
         f.form->RedrawEyes();
         f.Pump();

@@ -103,7 +103,7 @@ private slots:
             got << QString::fromStdString(number);
         };
         f.form->SetSlots(screens);
-        f.form->FocusItem(f.form->mSizeItem);
+        f.form->FocusItem(f.form->Fields().mSizeItem);
         for (int i = 0; i < keys.size(); ++i) {
             f.tick += static_cast<uint32_t>(gaps[i]);
             // Before the first key the last key lies long ago.
@@ -151,7 +151,7 @@ private slots:
         TJobScreenSlots screens;
         screens.enterJobNumber = [](const std::string&) {};
         f.form->SetSlots(screens);
-        f.form->FocusItem(f.form->mSizeItem);
+        f.form->FocusItem(f.form->Fields().mSizeItem);
         f.tick += 1000;
         uint32_t pressed = 5000;
         for (int i = 0; i < keys.size(); ++i) {
@@ -181,7 +181,7 @@ private slots:
         f.Pump();
         QCOMPARE(f.form->GetRedrawCount(), before + 1);
         // A key that changes a value redraws once.
-        f.form->FocusItem(f.form->mSizeItem);
+        f.form->FocusItem(f.form->Fields().mSizeItem);
         f.form->HandleKey(NKeyCode::Increment);
         f.Pump();
         QCOMPARE(f.form->GetRedrawCount(), before + 2);
@@ -209,7 +209,7 @@ private slots:
         ScreenFixture f;
         gJob->GetLeftEye()->GetBlankLens()->DiameterParam().SetValue(65.0);
         // Shown as a job whose eyes differ there.
-        f.form->LinkEqualEyeValues();
+        f.form->Fields().LinkEqualEyeValues();
         PostJobMessage(f.form.get(), NJobMessage::SelectEye, 'L');
         f.Pump();
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
@@ -219,13 +219,13 @@ private slots:
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
         Touch(f.form->FindControl("EyeEdit"));
         f.Pump();
-        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mEyeItem));
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->Fields().mEyeItem));
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'R'});
         QCOMPARE(TextOf(*f.form, "DiameterEdit"), QString("70"));
         // A touch on another field moves the focus there and changes nothing.
         Touch(f.form->FindControl("SizeEdit"));
         f.Pump();
-        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mSizeItem));
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->Fields().mSizeItem));
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'R'});
     }
 };
@@ -285,8 +285,8 @@ private slots:
         QCOMPARE(f.form->FindControl("ShelfPositionEdit")->width(), width);
         QCOMPARE(f.form->FindControl("ShelfModifierEdit")->isVisible(), modifier);
         QCOMPARE(f.form->FindControl("ShelfBaseCurveEdit")->isVisible(), baseCurve);
-        QCOMPARE(f.form->mShelfModifierItem->GetActive(), modifier);
-        QCOMPARE(f.form->mShelfBaseCurveItem->GetActive(), baseCurve);
+        QCOMPARE(f.form->Fields().mShelfModifierItem->GetActive(), modifier);
+        QCOMPARE(f.form->Fields().mShelfBaseCurveItem->GetActive(), baseCurve);
     }
 
     // A size that takes the lens past the 90 mm effective diameter is refused with the warning
@@ -320,9 +320,9 @@ private slots:
         for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
             MakeEllipse(*eye->GetFinishedLens()->GetEdge(), width, height);
         }
-        f.form->LinkEqualEyeValues();
-        f.form->FocusItem(f.form->mSizeItem);
-        uitest::Press(*f.form->mSizeItem, keys.toStdString());
+        f.form->Fields().LinkEqualEyeValues();
+        f.form->FocusItem(f.form->Fields().mSizeItem);
+        uitest::Press(*f.form->Fields().mSizeItem, keys.toStdString());
         int shown = 0;
         for (const auto& box : f.boxes.Shown()) {
             shown += box.caption == "Effective Diameter Limit" ? 1 : 0;
@@ -370,9 +370,9 @@ private slots:
                      qPrintable(QString::number(edge->GetEffectiveDiameter())));
             edge->SetSize(0.0F, 0);
         }
-        f.form->LinkEqualEyeValues();
-        f.form->FocusItem(f.form->mSizeItem);
-        uitest::Press(*f.form->mSizeItem, "C6600E");
+        f.form->Fields().LinkEqualEyeValues();
+        f.form->FocusItem(f.form->Fields().mSizeItem);
+        uitest::Press(*f.form->Fields().mSizeItem, "C6600E");
         int shown = 0;
         for (const auto& box : f.boxes.Shown()) {
             shown += box.caption == "Effective Diameter Limit" ? 1 : 0;
@@ -407,8 +407,9 @@ private slots:
     void EdgeChoicesByKeyStayTheOperators() {
         QFETCH(int, which);
         ScreenFixture f;
-        CCheckEditItem* items[3] = {f.form->mPolishItem, f.form->mSafetyBevelFrontItem,
-                                    f.form->mSafetyBevelBackItem};
+        CCheckEditItem* items[3] = {f.form->Fields().mPolishItem,
+                                    f.form->Fields().mSafetyBevelFrontItem,
+                                    f.form->Fields().mSafetyBevelBackItem};
         auto flags = [](const NEdge* edge) {
             return std::vector<bool>{edge->IsUseDefaultPolish(), edge->IsUseDefaultFrontSB(),
                                      edge->IsUseDefaultBackSB()};
@@ -473,10 +474,10 @@ private slots:
         fields[field](*gJob->GetRightEye()).SetValue(right.toDouble());
         fields[field](*gJob->GetLeftEye()).SetValue(left.toDouble());
         // Shown as a job whose eyes differ there.
-        f.form->LinkEqualEyeValues();
-        f.form->LoadAllItems();
+        f.form->Fields().LinkEqualEyeValues();
+        f.form->Fields().LoadAllItems();
         QCOMPARE(TextOf(*f.form, control.toLatin1().constData()), right);
-        f.form->FocusItem(f.form->mEyeItem);
+        f.form->FocusItem(f.form->Fields().mEyeItem);
         f.form->HandleKey(NKeyCode::Increment);
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
         QCOMPARE(TextOf(*f.form, control.toLatin1().constData()), left);
@@ -493,7 +494,7 @@ private slots:
         f.form->HandleKey(NKeyCode::Increment);
         QVERIFY(thick->isChecked());
         QVERIFY(!ar->isEnabled());
-        f.form->FocusItem(f.form->mEyeItem);
+        f.form->FocusItem(f.form->Fields().mEyeItem);
         f.form->HandleKey(NKeyCode::Increment);
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
         QVERIFY(gJob->GetLeftEye()->GetFinishedLens()->GetEdge()->IsThick());
@@ -504,11 +505,11 @@ private slots:
     void ShelfHeightsPerEye() {
         ScreenFixture f;
         f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
-        f.form->FocusItem(f.form->mEyeItem);
+        f.form->FocusItem(f.form->Fields().mEyeItem);
         f.form->HandleKey(NKeyCode::Increment);
         QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
-        f.form->FocusItem(f.form->mShelfHeightRightItem);
-        uitest::Press(*f.form->mShelfHeightRightItem, "125E");
+        f.form->FocusItem(f.form->Fields().mShelfHeightRightItem);
+        uitest::Press(*f.form->Fields().mShelfHeightRightItem, "125E");
         NLens* left = gJob->GetLeftEye()->GetFinishedLens();
         NLens* right = gJob->GetRightEye()->GetFinishedLens();
         QCOMPARE(left->ShelfHeightTemporalParam().GetValue(), 1.25);
@@ -556,18 +557,18 @@ private slots:
         }
         NSetup::Program().CarvingTool = carving;
         gJob->GetRightEye()->SetRecut(recut);
-        f.form->FillRoughingToolList();
-        f.form->FillFinishingToolList();
-        f.form->FillFinishingCutterList();
-        f.form->FillShelvingToolList();
+        f.form->Fields().FillRoughingToolList();
+        f.form->Fields().FillFinishingToolList();
+        f.form->Fields().FillFinishingCutterList();
+        f.form->Fields().FillShelvingToolList();
         NSetup::Program().CarvingTool = 0;
-        QCOMPARE(TextsOf(f.form->mRoughingToolGroup), roughing);
-        QCOMPARE(TextsOf(f.form->mFinishingToolGroup), finishing);
-        QCOMPARE(TextsOf(f.form->mFinishingCutterGroup), cutters);
-        QCOMPARE(TextsOf(f.form->mShelvingToolGroup), shelving);
+        QCOMPARE(TextsOf(f.form->Fields().mRoughingToolGroup), roughing);
+        QCOMPARE(TextsOf(f.form->Fields().mFinishingToolGroup), finishing);
+        QCOMPARE(TextsOf(f.form->Fields().mFinishingCutterGroup), cutters);
+        QCOMPARE(TextsOf(f.form->Fields().mShelvingToolGroup), shelving);
         // The entries carry the holder positions.
-        for (int i = 0; i < f.form->mFinishingCutterGroup->GetCount(); ++i) {
-            QVERIFY(f.form->mFinishingCutterGroup->GetEntry(i)->GetValue() >= 0);
+        for (int i = 0; i < f.form->Fields().mFinishingCutterGroup->GetCount(); ++i) {
+            QVERIFY(f.form->Fields().mFinishingCutterGroup->GetEntry(i)->GetValue() >= 0);
         }
     }
 
@@ -602,18 +603,18 @@ private slots:
         gJob->SetFrameType(frame);
         gJob->GetRightEye()->SetRecut(recut);
         gJob->GetRightEye()->SetLastFrameType(frame);
-        f.form->FillFrameTypeList();
+        f.form->Fields().FillFrameTypeList();
         QCOMPARE(gJob->GetFrameType(), after);
-        QCOMPARE(TextsOf(f.form->mFrameGroup), offered);
+        QCOMPARE(TextsOf(f.form->Fields().mFrameGroup), offered);
     }
 
     // Materials: an empty name gets no entry, the ids after it keep their values.
     void MaterialList() {
         ScreenFixture f;
         f.environment.materials = {{1, "CR39"}, {2, ""}, {3, "Poly"}};
-        f.form->FillMaterialList();
-        QCOMPARE(TextsOf(f.form->mMaterialGroup), (QStringList{"CR39", "Poly"}));
-        QCOMPARE(f.form->mMaterialGroup->GetEntry(1)->GetValue(), 2);
+        f.form->Fields().FillMaterialList();
+        QCOMPARE(TextsOf(f.form->Fields().mMaterialGroup), (QStringList{"CR39", "Poly"}));
+        QCOMPARE(f.form->Fields().mMaterialGroup->GetEntry(1)->GetValue(), 2);
     }
 
     // The frame type switches the bevel, finishing and shelf-position editors and the edge
@@ -644,8 +645,8 @@ private slots:
         gJob->SetFrameType(frame);
         f.Reload();
         QCOMPARE(!f.form->FindControl("BevelEdit")->isHidden(), bevelShown);
-        QCOMPARE(f.form->mFinishingCutterItem->GetActive(), cutterActive);
-        QCOMPARE(f.form->mFinishingToolItem->GetActive(), !cutterActive);
+        QCOMPARE(f.form->Fields().mFinishingCutterItem->GetActive(), cutterActive);
+        QCOMPARE(f.form->Fields().mFinishingToolItem->GetActive(), !cutterActive);
         QCOMPARE(!f.form->FindControl("GrooveDepthEdit")->isHidden(), grooveShown);
         QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->ShelfPositionRef(), shelfPosition);
         QCOMPARE(TextOf(*f.form, "EdgeAngleModifierEdit"), QString(frame == 1 ? "3" : "12"));
@@ -674,9 +675,9 @@ private slots:
         gJob->GetRightEye()->GetFinishedLens()->BevelPositionRef() = bevel;
         f.Reload();
         QCOMPARE(f.form->FindControl("BevelEdit")->width(), width);
-        QCOMPARE(f.form->mBevelModifierItem->GetActive(), modifier);
-        QCOMPARE(f.form->mBevelPercentItem->GetActive(), percent);
-        QCOMPARE(f.form->mBevelBaseCurveItem->GetActive(), baseCurve);
+        QCOMPARE(f.form->Fields().mBevelModifierItem->GetActive(), modifier);
+        QCOMPARE(f.form->Fields().mBevelPercentItem->GetActive(), percent);
+        QCOMPARE(f.form->Fields().mBevelBaseCurveItem->GetActive(), baseCurve);
     }
     // The size follows the frame type's size offset while the job is new to the screen: the
     // frame type's offset replaces the old one's on both eyes, until the operator types a size.
@@ -707,8 +708,8 @@ private slots:
         }
         f.Reload();
         if (!typed.isEmpty()) {
-            f.form->FocusItem(f.form->mSizeItem);
-            uitest::Press(*f.form->mSizeItem, typed.toStdString());
+            f.form->FocusItem(f.form->Fields().mSizeItem);
+            uitest::Press(*f.form->Fields().mSizeItem, typed.toStdString());
             QVERIFY(!f.form->IsFrameSizeOffsetFollowing());
         }
         auto sizes = [] {
@@ -717,7 +718,7 @@ private slots:
                 gJob->GetLeftEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue());
         };
         QCOMPARE(sizes(), std::make_pair(shown, shown));
-        f.form->FocusItem(f.form->mFrameItem);
+        f.form->FocusItem(f.form->Fields().mFrameItem);
         for (int i = 0; i < frameKeys; ++i) {
             f.form->HandleKey(NKeyCode::Increment);
         }
@@ -755,9 +756,9 @@ private slots:
             }
         }
         f.Reload();
-        QCOMPARE(f.form->IsShelfPositionChosen(), jobHasShelf);
-        QCOMPARE(f.form->IsShelfModifierChosen(), jobHasShelf);
-        f.form->mFrameItem->SetValue(frame);
+        QCOMPARE(f.form->Fields().IsShelfPositionChosen(), jobHasShelf);
+        QCOMPARE(f.form->Fields().IsShelfModifierChosen(), jobHasShelf);
+        f.form->Fields().mFrameItem->SetValue(frame);
         QCOMPARE(gJob->GetFrameType(), frame);
         for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
             QCOMPARE(eye->GetFinishedLens()->ShelfPositionRef(), position);
@@ -774,13 +775,13 @@ private slots:
         }
         f.form->ShowSideFrame(TJobForm::TSideFrame::Preview);
         f.Reload();
-        f.form->FocusItem(f.form->mShelfPositionItem);
+        f.form->FocusItem(f.form->Fields().mShelfPositionItem);
         f.form->HandleKey(NKeyCode::Increment);  // Bevel -> Fixed
-        QVERIFY(f.form->IsShelfPositionChosen());
-        f.form->FocusItem(f.form->mShelfModifierItem);
-        uitest::Press(*f.form->mShelfModifierItem, "C150E");
-        QVERIFY(f.form->IsShelfModifierChosen());
-        f.form->FocusItem(f.form->mFrameItem);
+        QVERIFY(f.form->Fields().IsShelfPositionChosen());
+        f.form->FocusItem(f.form->Fields().mShelfModifierItem);
+        uitest::Press(*f.form->Fields().mShelfModifierItem, "C150E");
+        QVERIFY(f.form->Fields().IsShelfModifierChosen());
+        f.form->FocusItem(f.form->Fields().mFrameItem);
         f.form->HandleKey(NKeyCode::Increment);  // Rimless
         f.form->HandleKey(NKeyCode::Increment);  // Plastic
         QCOMPARE(gJob->GetFrameType(), int32_t{NJob::kPlastic});
@@ -827,7 +828,7 @@ private slots:
                 lens->ShelfPositionRef() = 3;
             }
         }
-        f.form->LoadAllItems();
+        f.form->Fields().LoadAllItems();
         CTextItem* edited = f.form->FindItem(item.toStdString());
         QVERIFY(edited != nullptr);
         f.form->FocusItem(edited);
@@ -1163,15 +1164,16 @@ private slots:
         f.Reload();
         // A job shown without its shelf modifier (a frame change would give it the default).
         gJob->GetRightEye()->GetFinishedLens()->ShelfModifierParam().SetValue(NUtils::kUnsetReal);
-        f.form->LoadAllItems();
+        f.form->Fields().LoadAllItems();
         TJobForm::TSideFrame frame = TJobForm::TSideFrame::None;
         CTextItem* item = nullptr;
         QVERIFY(!f.form->FindMissingJobField(frame, item));
-        QCOMPARE(item, static_cast<CTextItem*>(f.form->mShelfModifierItem));
+        QCOMPARE(item, static_cast<CTextItem*>(f.form->Fields().mShelfModifierItem));
         QVERIFY(frame == TJobForm::TSideFrame::Preview);
         QVERIFY(!f.form->CheckLimitations());
         QVERIFY(f.form->GetShownSideFrame() == TJobForm::TSideFrame::Preview);
-        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mShelfModifierItem));
+        QCOMPARE(f.form->GetCurrentItem(),
+                 static_cast<CTextItem*>(f.form->Fields().mShelfModifierItem));
     }
 
     // A hidden screen answers at once.
@@ -1635,8 +1637,8 @@ private slots:
         f.environment.machine = true;
         f.environment.ready = true;
         f.form->StartStopButtonTimerTimer();
-        f.form->FocusItem(f.form->mSizeItem);
-        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->mSizeItem));
+        f.form->FocusItem(f.form->Fields().mSizeItem);
+        QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->Fields().mSizeItem));
         const NEdge* edge = gJob->GetRightEye()->GetFinishedLens()->GetEdge();
         const double before = edge->GetSize();
         f.environment.locked = true;
@@ -1648,12 +1650,12 @@ private slots:
         }
         QCOMPARE(edge->GetSize(), before);
         f.form->HandleKey(NKeyCode::FieldDown);
-        QVERIFY(f.form->GetCurrentItem() != static_cast<CTextItem*>(f.form->mSizeItem));
+        QVERIFY(f.form->GetCurrentItem() != static_cast<CTextItem*>(f.form->Fields().mSizeItem));
         f.environment.locked = false;
         f.environment.ready = true;
         f.form->StartStopButtonTimerTimer();
         QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Green);
-        f.form->FocusItem(f.form->mSizeItem);
+        f.form->FocusItem(f.form->Fields().mSizeItem);
         for (uint16_t key : {uint16_t('3'), uint16_t(NKeyCode::Enter)}) {
             f.form->HandleKey(key);
         }
@@ -1848,7 +1850,7 @@ private slots:
             eye->GetFinishedLens()->GetEdge()->GetPolishParam().SetValue(true);
             eye->GetFinishedLens()->GetEdge()->GetFrontSBParam().SetValue(true);
         }
-        f.form->LoadAllItems();
+        f.form->Fields().LoadAllItems();
         f.form->UpdatePolishOption();
         f.form->UpdateSafetyBevelOptions();
         QCOMPARE(f.form->FindControl("PolishCheckBox")->isEnabled(), polish);

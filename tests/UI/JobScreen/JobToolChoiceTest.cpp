@@ -72,8 +72,8 @@ struct CatalogueScreen {
         screen.environment.materials.clear();
         AddMaterial(1, "CR39");
         AddMaterial(2, "Poly");
-        screen.form->FillMaterialList();
-        screen.form->LoadAllItems();
+        screen.form->Fields().FillMaterialList();
+        screen.form->Fields().LoadAllItems();
     }
 
     NMaterial* AddMaterial(int32_t number, const std::string& name) {
@@ -282,9 +282,9 @@ void JobToolChoiceTest::candidates() {
         s.Place(kCorvan, 4);
     }
     s.screen.environment.spindle = spindle;
-    s.Form().FillRoughingToolList();
-    s.Form().FillFinishingToolList();
-    s.Form().FillFinishingCutterList();
+    s.Form().Fields().FillRoughingToolList();
+    s.Form().Fields().FillFinishingToolList();
+    s.Form().Fields().FillFinishingCutterList();
     TToolRequest request;
     request.safetyBevel = safetyBevel;
     request.polished = polished;
@@ -295,14 +295,14 @@ void JobToolChoiceTest::candidates() {
     if (candidate == "rough") {
         request.namesRoughingTool = named;
         got = s.Form().DefaultRoughingTool(request);
-        list = s.Form().mRoughingToolGroup;
+        list = s.Form().Fields().mRoughingToolGroup;
     } else if (candidate == "finish") {
         request.namesFinishingTool = named;
         got = s.Form().DefaultFinishingTool(request);
-        list = s.Form().mFinishingToolGroup;
+        list = s.Form().Fields().mFinishingToolGroup;
     } else if (candidate == "cutter") {
         got = s.Form().DefaultFinishingCutter(request);
-        list = s.Form().mFinishingCutterGroup;
+        list = s.Form().Fields().mFinishingCutterGroup;
     } else {
         request.namesShelvingTool = named;
         got = s.Form().DefaultShelvingTool(request);
@@ -579,13 +579,13 @@ void JobToolChoiceTest::materialBoxTakesThePickAndItsDefaults() {
         eye->SetMaterial(6);  // no such material
         eye->GetFinishedLens()->GetEdge()->SetPolish(0);
     }
-    s.Form().LoadAllItems();
+    s.Form().Fields().LoadAllItems();
     QCOMPARE(box->count(), 3);
     QCOMPARE(box->currentText(), QStringLiteral("?"));
 
     s.Form().ComboBoxDropDown();
     QCOMPARE(box->count(), 2);
-    QCOMPARE(s.Form().GetCurrentItem(), static_cast<CTextItem*>(s.Form().mMaterialItem));
+    QCOMPARE(s.Form().GetCurrentItem(), static_cast<CTextItem*>(s.Form().Fields().mMaterialItem));
     box->setCurrentIndex(1);
     s.Form().ComboBoxCloseUp();
     QCOMPARE(s.Eye()->GetMaterial(), 1);
@@ -606,8 +606,8 @@ void JobToolChoiceTest::patternMaterial() {
     QFETCH(bool, pattern);
     CatalogueScreen s;
     s.AddMaterial(3, name.toStdString());
-    s.Form().FillMaterialList();
-    s.Form().LoadAllItems();
+    s.Form().Fields().FillMaterialList();
+    s.Form().Fields().LoadAllItems();
     auto* box = qobject_cast<QComboBox*>(s.Form().FindControl("MaterialComboBox"));
     s.Form().ComboBoxDropDown();
     box->setCurrentIndex(2);
@@ -701,12 +701,13 @@ void JobToolChoiceTest::toolEditShowsTheToolTheJobAskedFor() {
         gJob->GetRightEye()->SetFinishingCutter(kPosition);
     }
     s.screen.Reload();
-    CListEditItem* item = editor == 0 ? s.Form().mRoughingToolItem : s.Form().mFinishingCutterItem;
+    CListEditItem* item =
+        editor == 0 ? s.Form().Fields().mRoughingToolItem : s.Form().Fields().mFinishingCutterItem;
     auto* edit = qobject_cast<QTextEdit*>(item->GetControl());
     QVERIFY(edit != nullptr);
     QCOMPARE(edit->toPlainText(), shown);
     // The other eye asked for the demo job's tool, which the list offers.
-    s.Form().FocusItem(s.Form().mEyeItem);
+    s.Form().FocusItem(s.Form().Fields().mEyeItem);
     s.Form().HandleKey(39);
     QCOMPARE(gJob->GetActiveEyeCode(), int32_t{'L'});
     QVERIFY(edit->toPlainText() != shown);
@@ -716,7 +717,7 @@ void JobToolChoiceTest::toolEditShowsTheToolTheJobAskedFor() {
     s.Form().FocusItem(item);
     s.Form().HandleKey(39);
     QCOMPARE(edit->toPlainText(), picked);
-    s.Form().FocusItem(s.Form().mEyeItem);
+    s.Form().FocusItem(s.Form().Fields().mEyeItem);
     s.Form().HandleKey(39);
     s.Form().HandleKey(39);
     QCOMPARE(edit->toPlainText(), picked);
@@ -1004,7 +1005,7 @@ void JobCycleInputTest::missingMaterialLeavesTheInputIncomplete() {
     TJobForm::TSideFrame frame = TJobForm::TSideFrame::None;
     CTextItem* item = nullptr;
     QVERIFY(!s.Form().FindMissingJobField(frame, item));
-    QCOMPARE(item, static_cast<CTextItem*>(s.Form().mMaterialItem));
+    QCOMPARE(item, static_cast<CTextItem*>(s.Form().Fields().mMaterialItem));
 }
 
 void JobCycleInputTest::jobFile_data() {
@@ -1102,11 +1103,11 @@ void JobCycleInputTest::editingDxPlacesTheBlanks() {
         eye->GetFinishedLens()->DxParam().SetValue(0.0);
         eye->GetFinishedLens()->DyParam().SetValue(0.0);
     }
-    s.Form().LoadAllItems();
-    s.Form().LinkEqualEyeValues();
+    s.Form().Fields().LoadAllItems();
+    s.Form().Fields().LinkEqualEyeValues();
     s.Form().ShowSideFrame(TJobForm::TSideFrame::Generator);
-    s.Form().FocusItem(s.Form().mDxItem);
-    QCOMPARE(s.Form().GetCurrentItem(), static_cast<CTextItem*>(s.Form().mDxItem));
+    s.Form().FocusItem(s.Form().Fields().mDxItem);
+    QCOMPARE(s.Form().GetCurrentItem(), static_cast<CTextItem*>(s.Form().Fields().mDxItem));
     for (char key : {'3', '0', '0', '\r'}) {  // two decimals: 3.00, then Enter
         s.screen.Key(static_cast<uint16_t>(key));
     }

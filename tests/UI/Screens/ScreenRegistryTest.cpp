@@ -144,8 +144,8 @@ private slots:
         QVERIFY(job != nullptr);
         QCOMPARE(&job->GetSession(), &rig.session);
         jobtest::ScreenFixture::MakeDemoJob(rig.session.Job());
-        job->FillFrameTypeList();
-        job->LoadAllItems();
+        job->Fields().FillFrameTypeList();
+        job->Fields().LoadAllItems();
         auto* toFrame = job->findChild<QPushButton*>("FrameButton");
         QVERIFY(toFrame != nullptr && toFrame->isVisible());
 
@@ -164,7 +164,7 @@ private slots:
 
         NJob& current = rig.session.Job();
         current.SetFrameType(NJob::kMetal);
-        job->LoadAllItems();
+        job->Fields().LoadAllItems();
         job->FollowFrameSizeOffset();
         const double before =
             current.GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue();

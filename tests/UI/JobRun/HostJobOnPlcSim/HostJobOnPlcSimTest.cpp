@@ -163,7 +163,7 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
 
     // Without a job the start-up leaves the job-number field as the screen's current item; the
     // operator types the number and Enter.
-    form.FocusItem(form.mJobNumberItem);
+    form.FocusItem(form.Fields().mJobNumberItem);
     for (char key : std::string(kJob) + "E") {
         form.KeypadKey(key == 'E' ? NKeyCode::Enter : static_cast<uint16_t>(key));
         tick += 500;

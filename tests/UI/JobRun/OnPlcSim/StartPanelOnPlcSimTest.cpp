@@ -112,8 +112,8 @@ TEST_F(StartPanelOnPlcSim, ARunningCycleLocksTheJobAndAStopGreysThePanelUntilThe
     }
 
     // The operator was in the size field when Start was pressed.
-    form.FocusItem(form.mSizeItem);
-    ASSERT_EQ(form.GetCurrentItem(), form.mSizeItem);
+    form.FocusItem(form.Fields().mSizeItem);
+    ASSERT_EQ(form.GetCurrentItem(), form.Fields().mSizeItem);
 
     // Start: the cycle locks the machine and the panel turns red.
     PostJobMessage(&form, NJobMessage::StartCycle);

@@ -386,13 +386,13 @@ private slots:
             phasetest::FillOutline(*eye->GetBlankLens()->GetEdge(), testsupport::Circle(35.0, 200));
             lens->GetBackCurve()->SetBaseCurve(3.0);
         }
-        form.FillFrameTypeList();
-        form.FillMaterialList();
-        form.FillRoughingToolList();
-        form.FillFinishingToolList();
-        form.FillFinishingCutterList();
-        form.FillShelvingToolList();
-        form.LoadAllItems();
+        form.Fields().FillFrameTypeList();
+        form.Fields().FillMaterialList();
+        form.Fields().FillRoughingToolList();
+        form.Fields().FillFinishingToolList();
+        form.Fields().FillFinishingCutterList();
+        form.Fields().FillShelvingToolList();
+        form.Fields().LoadAllItems();
         form.show();
 
         PostJobMessage(&form, NJobMessage::StartCycle);

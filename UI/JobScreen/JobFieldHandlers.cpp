@@ -1,0 +1,645 @@
+// The change handlers of the job screen's fields: the edging, shelf, groove, tool and generator
+// fields (the drill editors' handlers are the form's).
+
+#include "UI/JobScreen/JobFieldHandlers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "UI/CaptionItems.h"
+#include "UI/CheckItems.h"
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobFields.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/KeyCodes.h"
+#include "UI/ListItems.h"
+#include "UI/MessageItems.h"
+#include "UI/NumberItems.h"
+#include "UI/Settings/Setup.h"
+#include "src/job/NCustomFrame.h"
+#include "src/job/NEdge.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/job/NShelf.h"
+#include "src/utils/core/NMessageService.h"
+#include "src/utils/core/NUnset.h"
+
+using NJobFields::EdgeOf;
+using NJobFields::Finished;
+
+TJobFieldHandlers::TJobFieldHandlers(TJobForm& form, TJobFields& fields)
+    : mForm(form), mFields(fields), mJob(&form.GetSession().Job()) {}
+
+bool TJobFieldHandlers::IsGrooved() const {
+    const int32_t type = mJob->GetFrameType();
+    if (type == NJob::kGroove) {
+        return true;
+    }
+    if (type != NJob::kCustom) {
+        return false;
+    }
+    const NLens* finished = mJob->GetActiveFinishedLens();
+    const NCustomFrame* custom = finished != nullptr ? finished->GetCustomFrame() : nullptr;
+    if (custom == nullptr) {
+        return false;
+    }
+    for (int32_t i = 0; i < custom->GetElementCount(); ++i) {
+        if (custom->GetElement(i).Type == NCustomFrame::kGroove) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TJobFieldHandlers::OnJobNumberEntered(QWidget*, uint16_t key) {
+    if (key == NKeyCode::Enter) {
+        mForm.mFinalToolPathStale = true;
+    }
+    if (key == NKeyCode::Enter && mForm.mSlots.enterJobNumber) {
+        mForm.mSlots.enterJobNumber(mForm.mJobNumberEdit->text().toStdString());
+    }
+}
+
+void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
+    mFields.RememberAskedTools();
+    if (key != 0) {
+        const char32_t eye = static_cast<char32_t>(mJob->GetActiveEyeCode());
+        for (CTextItem* item : mForm.GetItems()) {
+            item->SetEye(eye);
+        }
+    }
+    mForm.mFinalToolPathStale = true;
+    mForm.ClearFeatureSelection();
+    mForm.ResetDrillEntry();
+    mForm.RequestRedraw();
+    NEye* active = mJob->GetActiveEye();
+    const bool recut = active != nullptr && active->IsRecut();
+    mFields.mSizeItem->SetDisplayFlags(true, recut);
+    const bool redrill = recut && active->GetFinishedLens()->GetDrillFeatureCount() > 0;
+    mForm.FindControl("ReDrillEdit")->setVisible(redrill);
+    mForm.FindControl("ReDrillLabel")->setVisible(redrill);
+    mForm.UpdatePolishOption();
+    mForm.UpdateSafetyBevelOptions();
+    mFields.FillFinishingToolList();
+    mFields.FillFinishingCutterList();
+    const bool eitherRecut = mJob->GetRightEye()->IsRecut() || mJob->GetLeftEye()->IsRecut();
+    const int32_t type = mJob->GetFrameType();
+    const bool rimlessLike = type == NJob::kGroove || type == NJob::kCustom || type == -1;
+    static_cast<CListEditItem*>(mFields.mFrameItem)->SetEnabled(!(eitherRecut && !rimlessLike));
+    mFields.mMaterialItem->SetEnabled(!recut);
+    mFields.mDiameterItem->SetEnabled(!recut);
+    mFields.mDxItem->SetEnabled(!recut);
+    mFields.mDyItem->SetEnabled(!recut);
+    mFields.FillFrameTypeList();
+    mForm.ReapplyEditLock();
+}
+
+void TJobFieldHandlers::OnFrameTypeChanged(QWidget*, uint16_t key) {
+    mFields.RememberAskedTools();
+    if (mForm.mFrameSizeOffsetFollows) {
+        mForm.ApplyFrameSizeOffset();
+    }
+    if (key != 0 && mForm.mCallbacksActive) {
+        mForm.ApplyEdgeDefaults();
+    }
+    const int32_t type = mFields.mFrameItem->GetValue();
+    mForm.mGrooveSelected = type == NJob::kGroove;
+    const bool rimless = type == NJob::kRimless;
+    const bool bevelled = type == NJob::kPlastic || type == NJob::kMetal;
+    const bool grooved = IsGrooved();
+    const bool rimlessLike = rimless || type == NJob::kGroove || type == NJob::kCustom;
+    mFields.mBevelItem->SetActive(!rimless);
+    mFields.mRimlessBevelItem->SetActive(rimless);
+    mFields.mFinishingCutterItem->SetActive(bevelled);
+    mFields.mFinishingToolItem->SetActive(!bevelled);
+    mFields.mShelfPositionItem->SetActive(bevelled);
+    mFields.mRimlessShelfPositionItem->SetActive(rimless);
+    mFields.mGrooveShelfPositionItem->SetActive(grooved);
+    // A frame change gives the shelf the frame's default position and modifier unless they
+    // came from the job or the operator. While the items reload from the job the editors still
+    // show the last job's values: only a change made on a shown job has defaults to apply.
+    if (mForm.mCallbacksActive) {
+        CListEditItem* inUse = grooved    ? mFields.mGrooveShelfPositionItem
+                               : rimless  ? mFields.mRimlessShelfPositionItem
+                               : bevelled ? mFields.mShelfPositionItem
+                                          : nullptr;
+        const int32_t position = grooved || rimless ? 1 : 6;
+        if (inUse != nullptr &&
+            (!mFields.mShelfPositionChosen || NUtils::IsUnset(inUse->GetValue()))) {
+            inUse->SetValue(position);
+            int32_t& other = mJob->GetOtherFinishedLens()->ShelfPositionRef();
+            if (!mFields.mShelfPositionChosen || NUtils::IsUnset(other)) {
+                other = position;
+            }
+        }
+        if (!mFields.mShelfModifierChosen) {
+            for (char eye : {'R', 'L'}) {
+                Finished(mJob, eye)->ShelfModifierParam().SetValue(2.0);
+            }
+            mFields.mShelfModifierItem->LoadValue();
+        }
+    }
+    if (key != 0 && mForm.mCallbacksActive) {
+        mFields.mEdgeAngleItem->StoreValue();
+        mFields.mEdgeAngleItem->CopyToOtherEye();
+        mFields.mEdgeAngleModifierItem->StoreValue();
+        mFields.mEdgeAngleModifierItem->CopyToOtherEye();
+    }
+    mFields.PointEdgeAngles(rimlessLike);
+    mFields.mEdgeAngleItem->LoadValue();
+    mFields.mEdgeAngleModifierItem->LoadValue();
+    for (const char* name :
+         {"GrooveAngleLabel", "GrooveAngleEdit", "GrooveAngleModifierEdit", "GrooveWidthLabel",
+          "GrooveWidthEdit", "GrooveDepthLabel", "GrooveDepthEdit"}) {
+        mForm.FindControl(name)->setVisible(grooved);
+    }
+    static_cast<CLabelItem*>(mForm.FindItem("LBL_BEVEL"))->SetAlternate(!grooved);
+    static_cast<CLabelItem*>(mForm.FindItem("LBL_GROOVE"))->SetAlternate(grooved);
+    mForm.mBevelLabel->setText(grooved ? "Groove" : "Bevel");
+    mForm.mBevelLabel->setVisible(!rimless);
+    mForm.mBevelEdit->setVisible(!rimless);
+    auto* label = static_cast<QLabel*>(mForm.FindControl("EdgeAngleLabel"));
+    label->setText(rimlessLike ? "Rimless Angle" : "Bevel Angle");
+    OnBevelTypeChanged(nullptr, 0);
+    OnShelvingToolChanged(nullptr, key);
+    mForm.RequestRedraw();
+}
+
+void TJobFieldHandlers::OnBevelTypeChanged(QWidget*, uint16_t) {
+    CListEditItem* active = mFields.mBevelItem->GetActive()          ? mFields.mBevelItem
+                            : mFields.mRimlessBevelItem->GetActive() ? mFields.mRimlessBevelItem
+                                                                     : nullptr;
+    if (active != nullptr && mForm.mCallbacksActive) {
+        active->StoreValue();
+    }
+    const int32_t value = active != nullptr ? active->GetValue() : 3;
+    bool modifier = false;
+    bool percent = false;
+    bool baseCurve = false;
+    switch (value) {
+        case 2:
+        case 6:
+            modifier = true;
+            break;
+        case 7:
+            percent = true;
+            break;
+        case 4:
+            modifier = baseCurve = true;
+            break;
+        case 8:
+            percent = baseCurve = true;
+            break;
+        default:
+            break;
+    }
+    const bool narrow = modifier || percent;
+    mForm.mBevelEdit->resize(narrow ? 88 : 127, mForm.mBevelEdit->height());
+    mForm.mBevelModifierEdit->setVisible(narrow);
+    mForm.mBevelBaseCurveEdit->setVisible(baseCurve);
+    mFields.mBevelModifierItem->SetActive(modifier);
+    mFields.mBevelPercentItem->SetActive(percent);
+    mFields.mBevelBaseCurveItem->SetActive(baseCurve);
+    if (mForm.mCallbacksActive) {
+        mFields.mBevelItem->CopyToOtherEye();
+    }
+    RebuildBevelRules();
+    OnGrooveAngleChanged(nullptr, 0);
+    mForm.EnablePreviewRefresh();
+}
+
+void TJobFieldHandlers::OnBevelValueChanged(QWidget* control, uint16_t) {
+    for (CDoubleEditItem* item :
+         {mFields.mBevelBaseCurveItem, mFields.mBevelModifierItem, mFields.mBevelPercentItem}) {
+        if (item->GetControl() == control && item->GetActive() && mForm.mCallbacksActive) {
+            item->StoreValue();
+            if (item->GetCopyToOtherEye()) {
+                item->CopyToOtherEye();
+            }
+        }
+    }
+    RebuildBevelRules();
+    FieldChanged();
+}
+
+namespace {
+
+// The width of an angle's list edit: narrow beside its modifier for a fixed angle.
+constexpr int32_t kFixedAngle = 'F';
+constexpr int kNarrowAngleEdit = 88;
+constexpr int kWideAngleEdit = 127;
+
+// Narrows an angle's list edit and shows its modifier beside it for a fixed angle.
+void FitAngleEdit(QWidget* edit, QWidget* modifier, bool fixed) {
+    edit->resize(fixed ? kNarrowAngleEdit : kWideAngleEdit, edit->height());
+    modifier->setVisible(fixed);
+}
+
+}  // namespace
+
+void TJobFieldHandlers::OnEdgeAngleChanged(QWidget*, uint16_t) {
+    FitAngleEdit(mForm.FindControl("EdgeAngleEdit"), mForm.FindControl("EdgeAngleModifierEdit"),
+                 mFields.mEdgeAngleItem->GetValue() == kFixedAngle);
+    FieldChanged();
+}
+
+void TJobFieldHandlers::OnEdgeAngleModifierChanged(QWidget*, uint16_t) {
+    FieldChanged();
+}
+
+void TJobFieldHandlers::OnGrooveAngleChanged(QWidget*, uint16_t) {
+    if (IsGrooved()) {
+        FitAngleEdit(mForm.FindControl("GrooveAngleEdit"),
+                     mForm.FindControl("GrooveAngleModifierEdit"),
+                     mFields.mGrooveAngleItem->GetValue() == kFixedAngle);
+    }
+    mForm.RequestRedraw();
+}
+
+void TJobFieldHandlers::OnGrooveAngleModifierChanged(QWidget*, uint16_t) {
+    mForm.RequestRedraw();
+}
+
+void TJobFieldHandlers::RebuildBevelRules() {
+    if (!mForm.MayRebuildLensRules()) {
+        return;
+    }
+    for (char eye : {'R', 'L'}) {
+        Finished(mJob, eye)->RebuildBevelRule(false);
+    }
+}
+
+void TJobFieldHandlers::RebuildShelfRules() {
+    for (char eye : {'R', 'L'}) {
+        Finished(mJob, eye)->RebuildShelfRule();
+    }
+}
+
+void TJobFieldHandlers::RebuildShelfOutlines() {
+    const bool fullRim = mJob->IsFullRimFrame();
+    for (char eye : {'R', 'L'}) {
+        Finished(mJob, eye)->BuildShelfFromHeights(eye, fullRim);
+    }
+}
+
+void TJobFieldHandlers::FieldChanged() {
+    mForm.RequestRedraw();
+    mForm.EnablePreviewRefresh();
+}
+
+namespace {
+
+// The most effective diameter a lens may be cut to, in mm.
+constexpr double kEffectiveDiameterLimit = 90.0;
+constexpr double kDiameterTolerance = 0.01;
+// A size value from here up is the wanted circumference (C-size), below it an offset.
+constexpr double kCSize = 65.0;
+
+// The size of the eyes' edges (the active one, or both) applied to their shapes, and the value
+// given to their shelves; `shelfSize` applies it to the shelves' shapes as well.
+void ApplySize(NJob* job, char active, bool both, int32_t format, bool shelfSize) {
+    for (char eye : {'R', 'L'}) {
+        if (!both && eye != active) {
+            continue;
+        }
+        NEdge* edge = EdgeOf(job, eye);
+        const double value = edge->GetSizeParam().GetValue();
+        if (NUtils::IsUnset(value)) {
+            continue;
+        }
+        edge->SetSize(static_cast<float>(value), format);
+        if (NShelf* shelf = Finished(job, eye)->GetShelf()) {
+            shelf->SetSizeValue(value);
+            if (shelfSize) {
+                shelf->SetSize(static_cast<float>(value), format);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void TJobFieldHandlers::OnSizeChanged(QWidget*, uint16_t key) {
+    if (!mJob->IsValid() || !mForm.mCallbacksActive) {
+        mForm.RequestRedraw();
+        return;
+    }
+    // A size typed by the operator no longer follows the frame type.
+    if (key != 0) {
+        mForm.mFrameSizeOffsetFollows = false;
+    }
+    const double value = mFields.mSizeItem->GetValue();
+    const int32_t format = !NUtils::IsUnset(value) && value >= kCSize
+                               ? 2
+                               : static_cast<int32_t>(mForm.Settings().SizeDimension);
+    auto store = [this] {
+        mFields.mSizeItem->StoreValue();
+        if (mFields.mSizeItem->GetCopyToOtherEye()) {
+            mFields.mSizeItem->CopyToOtherEye();
+        }
+    };
+    if (key != 0) {
+        store();
+    }
+    const char active = mJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
+    ApplySize(mJob, active, mFields.mSizeItem->GetCopyToOtherEye() || key == 0, format, false);
+    mForm.RequestRedraw();
+    if (key == 0 || NUtils::IsUnset(value)) {
+        return;
+    }
+    // The size may not take the lens past the effective-diameter limit: the operator is told
+    // and the size is brought down to it.
+    const NEdge* edge = EdgeOf(mJob, active);
+    const double diameter = edge->GetEffectiveDiameter();
+    // A size brought down to the limit measures a hair above it (the circumference is reached
+    // to within 0.005 mm).
+    if (diameter <= kEffectiveDiameterLimit + kDiameterTolerance) {
+        return;
+    }
+    if (mFields.mMsgEffectiveDiameterLimit != nullptr) {
+        mFields.mMsgEffectiveDiameterLimit->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
+    }
+    const double k = kEffectiveDiameterLimit / diameter;
+    const double width = edge->GetBoxWidth();
+    const double perimeter = edge->GetPerimeter();
+    double limited = format == 2   ? value * k
+                     : format == 1 ? k * perimeter - (perimeter - value)
+                                   : k * width - (width - value);
+    int32_t limitedFormat = format;
+    if (format == 2 && limited < kCSize) {
+        // A C-size brought down below the C-sizes would be read as an offset from then on (on
+        // the next key, at the next load) and take the lens far past the limit: the editor takes
+        // the offset, in the setting's dimension, that gives the same outline. The outline
+        // scales about the centre, so the unscaled measure is the measure over the scale.
+        limitedFormat = static_cast<int32_t>(mForm.Settings().SizeDimension) == 1 ? 1 : 0;
+        const double scale = edge->GetSizeScale() > 0.0 ? edge->GetSizeScale() : 1.0;
+        const double measure = limitedFormat == 1 ? perimeter : edge->GetSymmetricWidth();
+        limited = k * measure - measure / scale;
+    }
+    mFields.mSizeItem->SetValue(limited);
+    store();
+    ApplySize(mJob, active, mFields.mSizeItem->GetCopyToOtherEye(), limitedFormat, true);
+    mForm.RequestRedraw();
+}
+
+void TJobFieldHandlers::OnThickOrARChanged(QWidget*, uint16_t) {
+    const bool thick = mForm.mThickCheckBox->isChecked();
+    const bool ar = mForm.mARCheckBox->isChecked();
+    mForm.mARCheckBox->setEnabled(!thick);
+    mForm.mARLabel->setEnabled(!thick);
+    mForm.mThickCheckBox->setEnabled(!ar);
+    mForm.mThickLabel->setEnabled(!ar);
+    mForm.ReapplyEditLock();
+    mForm.RequestRedraw();
+}
+
+namespace {
+
+bool IsStepKey(uint16_t key) {
+    return key == NKeyCode::Decrement || key == NKeyCode::Increment || key == 'k' || key == 'm';
+}
+
+bool IsDigitOrStepKey(uint16_t key) {
+    return (key >= '0' && key <= '9') || IsStepKey(key);
+}
+
+}  // namespace
+
+void TJobFieldHandlers::OnShelfPositionChanged(QWidget*, uint16_t key) {
+    if (IsStepKey(key)) {
+        mFields.mShelfPositionChosen = true;
+    }
+    CListEditItem* active =
+        mFields.mShelfPositionItem->GetActive()          ? mFields.mShelfPositionItem
+        : mFields.mRimlessShelfPositionItem->GetActive() ? mFields.mRimlessShelfPositionItem
+        : mFields.mGrooveShelfPositionItem->GetActive()  ? mFields.mGrooveShelfPositionItem
+                                                         : nullptr;
+    if (active != nullptr && mForm.mCallbacksActive) {
+        active->StoreValue();
+    }
+    // The edit's own visibility, not its frame's: a job loaded while another side frame shows
+    // lays the shelf edits out too, so the preview frame shows them right when it appears.
+    if (!mForm.mShelfPositionEdit->isHidden()) {
+        const int32_t value = active != nullptr ? active->GetValue() : NUtils::kUnsetInt;
+        const bool base = value == 3;
+        const bool modifier = base || value == 1 || value == 2 || value == 5 || value == 6;
+        mForm.mShelfPositionEdit->resize(base ? 53 : 103, mForm.mShelfPositionEdit->height());
+        mForm.mShelfModifierEdit->setVisible(modifier);
+        mForm.mShelfBaseCurveEdit->setVisible(base);
+        mFields.mShelfModifierItem->SetActive(modifier);
+        mFields.mShelfBaseCurveItem->SetActive(base);
+    }
+    if (mForm.mCallbacksActive) {
+        mFields.mShelfPositionItem->CopyToOtherEye();
+        if (mForm.MayRebuildLensRules()) {
+            RebuildShelfRules();
+        }
+    }
+    mForm.EnablePreviewRefresh();
+}
+
+void TJobFieldHandlers::OnShelfBaseCurveChanged(QWidget*, uint16_t) {
+    if (mForm.mCallbacksActive) {
+        mFields.mShelfBaseCurveItem->StoreValue();
+        mFields.mShelfBaseCurveItem->CopyToOtherEye();
+        RebuildShelfRules();
+    }
+    mForm.EnablePreviewRefresh();
+}
+
+void TJobFieldHandlers::OnShelfModifierChanged(QWidget*, uint16_t key) {
+    if (IsDigitOrStepKey(key)) {
+        mFields.mShelfModifierChosen = true;
+    }
+    if (mForm.mCallbacksActive) {
+        mFields.mShelfModifierItem->StoreValue();
+        mFields.mShelfModifierItem->CopyToOtherEye();
+        RebuildShelfRules();
+    }
+    mForm.EnablePreviewRefresh();
+}
+
+void TJobFieldHandlers::OnShelfHeightChanged(QWidget* control, uint16_t key) {
+    if (key == 0 || control == nullptr) {
+        return;
+    }
+    // The edited height goes to the same side (nasal, temporal, top, bottom) of the other eye.
+    NLens* active = mJob->GetActiveFinishedLens();
+    NLens* other = mJob->GetOtherFinishedLens();
+    const bool right = mJob->GetActiveEyeCode() == 'R';
+    CDoubleEditItem* item = nullptr;
+    NDoubleParam* source = nullptr;
+    NDoubleParam* target = nullptr;
+    if (control == mForm.FindControl("ShelfHeightRightEdit")) {
+        item = mFields.mShelfHeightRightItem;
+        source = right ? &active->ShelfHeightNasalParam() : &active->ShelfHeightTemporalParam();
+        target = right ? &other->ShelfHeightNasalParam() : &other->ShelfHeightTemporalParam();
+    } else if (control == mForm.FindControl("ShelfHeightLeftEdit")) {
+        item = mFields.mShelfHeightLeftItem;
+        source = right ? &active->ShelfHeightTemporalParam() : &active->ShelfHeightNasalParam();
+        target = right ? &other->ShelfHeightTemporalParam() : &other->ShelfHeightNasalParam();
+    } else if (control == mForm.FindControl("ShelfHeightTopEdit")) {
+        item = mFields.mShelfHeightTopItem;
+        source = &active->ShelfHeightTopParam();
+        target = &other->ShelfHeightTopParam();
+    } else if (control == mForm.FindControl("ShelfHeightBottomEdit")) {
+        item = mFields.mShelfHeightBottomItem;
+        source = &active->ShelfHeightBottomParam();
+        target = &other->ShelfHeightBottomParam();
+    }
+    if (item == nullptr) {
+        return;
+    }
+    item->StoreValue();
+    target->SetValue(source->GetValue());
+    RebuildShelfOutlines();
+    OnSizeChanged(nullptr, 0);
+    mForm.RequestRedraw();
+}
+
+// ---- Tools ---------------------------------------------------------------------------------
+
+void TJobFieldHandlers::ShowMissingTool(TToolSlot slot, uint16_t key) {
+    CListEditItem* items[4] = {mFields.mRoughingToolItem, mFields.mFinishingToolItem,
+                               mFields.mFinishingCutterItem, mFields.mShelvingToolItem};
+    CListEditItem* item = items[slot];
+    if (item == nullptr) {
+        return;
+    }
+    const int eye = mJob->GetActiveEyeCode() == 'L' ? 1 : 0;
+    // The operator's choice replaces what the job asked for.
+    if (key != 0) {
+        mFields.mAskedTools[slot][eye] = NUtils::kUnsetInt;
+        if (item->GetCopyToOtherEye()) {
+            mFields.mAskedTools[slot][1 - eye] = NUtils::kUnsetInt;
+        }
+    }
+    if (!item->GetActive() || item->GetValue() != NUtils::kUnsetInt) {
+        return;
+    }
+    const int32_t asked = mFields.mAskedTools[slot][eye];
+    if (NUtils::IsUnset(asked)) {
+        return;
+    }
+    const QString text =
+        slot == kCutterSlot ? mForm.DescribeCutter(asked) : mForm.DescribeTool(asked);
+    if (!text.isEmpty()) {
+        item->ShowWarningText(text);
+    }
+}
+
+void TJobFieldHandlers::OnRoughingToolChanged(QWidget*, uint16_t key) {
+    ShowMissingTool(kRoughingSlot, key);
+}
+
+void TJobFieldHandlers::OnFinishingToolChanged(QWidget*, uint16_t key) {
+    mForm.UpdatePolishOption();
+    OnShelvingToolChanged(nullptr, key);
+    ShowMissingTool(kFinishingSlot, key);
+    mForm.EnablePreviewRefresh();
+}
+
+void TJobFieldHandlers::OnFinishingCutterChanged(QWidget*, uint16_t key) {
+    mForm.UpdatePolishOption();
+    OnShelvingToolChanged(nullptr, key);
+    ShowMissingTool(kCutterSlot, key);
+    mForm.EnablePreviewRefresh();
+}
+
+void TJobFieldHandlers::OnShelvingToolChanged(QWidget* control, uint16_t key) {
+    // The finishing editors are made, and loaded, before the shelving editor.
+    if (mFields.mShelvingToolItem == nullptr) {
+        return;
+    }
+    if (mForm.mCallbacksActive) {
+        mFields.mShelvingToolItem->StoreValue();
+        mFields.mShelvingToolItem->CopyToOtherEye();
+        mForm.ApplyToolGeometryToEdge(mJob->GetRightEye());
+        mForm.ApplyToolGeometryToEdge(mJob->GetLeftEye());
+        RebuildShelfOutlines();
+        if (key != 0) {
+            OnSizeChanged(nullptr, 0);
+        }
+    }
+    mForm.RequestRedraw();
+    // The other tool editors run this handler too: only the shelving editor's own key is the
+    // operator's choice of a shelving tool.
+    ShowMissingTool(kShelvingSlot, control == mFields.mShelvingToolItem->GetControl() ? key : 0);
+    mForm.EnablePreviewRefresh();
+}
+
+void TJobFieldHandlers::OnEdgeChoiceChanged(QWidget* control, uint16_t key) {
+    if (!IsStepKey(key) || control == nullptr) {
+        return;
+    }
+    for (char eye : {'R', 'L'}) {
+        NEdge* edge = EdgeOf(mJob, eye);
+        if (control == mFields.mPolishItem->GetControl()) {
+            edge->SetUseDefaultPolish(false);
+        } else if (control == mFields.mSafetyBevelFrontItem->GetControl()) {
+            edge->SetUseDefaultFrontSB(false);
+        } else if (control == mFields.mSafetyBevelBackItem->GetControl()) {
+            edge->SetUseDefaultBackSB(false);
+        }
+    }
+}
+
+void TJobFieldHandlers::OnMaterialChanged(QWidget*, uint16_t key) {
+    const bool edited =
+        key != 0 || (mForm.mCurrentItem != nullptr && mForm.mCurrentItem == mFields.mMaterialItem);
+    if (edited) {
+        mForm.ApplyEdgeDefaults();
+    }
+    NEye* eye = mJob->GetActiveEye();
+    if (eye != nullptr && !mJob->GetRightEye()->IsRecut() && !mJob->GetLeftEye()->IsRecut()) {
+        const bool pattern = eye->HasMaterial() &&
+                             mForm.mEnvironment.HasMaterial(eye->GetMaterial() + 1) &&
+                             mForm.mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
+        mFields.mFrameItem->SetEnabled(!pattern);
+        if (pattern) {
+            mFields.mFrameItem->SetValue(NJob::kRimless);
+            // A pattern is cut from a flat disc: the generator frame shows its values.
+            const std::pair<const char*, const char*> values[] = {{"BaseCurveEdit", "0.0"},
+                                                                  {"CrossCurveEdit", "0.0"},
+                                                                  {"CenterThicknessEdit", "3.0"},
+                                                                  {"FrontCurveEdit", "0.0"},
+                                                                  {"LayoutAxisEdit", "0.0"},
+                                                                  {"PrismAxisEdit", "0.0"},
+                                                                  {"PrismEdit", "0.0"},
+                                                                  {"DxEdit", "0.0"},
+                                                                  {"DyEdit", "0.0"}};
+            for (const auto& [name, text] : values) {
+                if (auto* edit = qobject_cast<QLineEdit*>(mForm.FindControl(name))) {
+                    edit->setText(QString::fromLatin1(text));
+                }
+            }
+        }
+    }
+    if (edited) {
+        mForm.UpdatePolishOption();
+        mForm.UpdateSafetyBevelOptions();
+    }
+    mForm.ReapplyEditLock();
+}
+
+void TJobFieldHandlers::BlankValueChanged(CDoubleEditItem* item) {
+    // A reload of every item sets the values from the job; only an edit goes back into it.
+    if (item != nullptr && mForm.mCallbacksActive) {
+        item->StoreValue();
+        item->CopyToOtherEye();
+    }
+    mForm.PositionBlankEdges();
+}
+
+void TJobFieldHandlers::OnBlankDiameterChanged(QWidget*, uint16_t) {
+    BlankValueChanged(mFields.mDiameterItem);
+}
+
+void TJobFieldHandlers::OnDxChanged(QWidget*, uint16_t) {
+    BlankValueChanged(mFields.mDxItem);
+}
+
+void TJobFieldHandlers::OnDyChanged(QWidget*, uint16_t) {
+    BlankValueChanged(mFields.mDyItem);
+}
