@@ -90,7 +90,7 @@ void TJobForm::FormShow() {
         Language()->TranslateItems("Job Screen", mItems);
     }
     if (GetKeypad() != nullptr) {
-        GetKeypad()->TranslateTexts();
+        GetKeypad()->TranslateTexts(Language());
     }
     CLanguage::SetFormFontSize(this, 12);
 
