@@ -21,9 +21,8 @@ namespace testsupport {
 
 struct RacSimOptions {
     double timeScale = 1.0;
-    // The rig's time jumps ahead whenever every thread of the rig waits (see PlcSimOptions;
-    // off by default there and here).
-    bool autoAdvance = false;
+    // The rig's time jumps ahead whenever every thread of the rig waits (see PlcSimOptions).
+    bool autoAdvance = true;
     // 0: any free port.
     uint16_t port = 0;
     uint16_t controlPort = 0;
