@@ -62,7 +62,10 @@ bool ParseInitText(const char* text, int32_t connectTimeoutSeconds, Endpoint& en
     return true;
 }
 
-PviClient::PviClient(Endpoint endpoint) : mEndpoint(std::move(endpoint)) {}
+PviClient::PviClient(Endpoint endpoint) : mEndpoint(std::move(endpoint)) {
+    std::lock_guard<std::mutex> lock(mLock);
+    MarkInFlightLocked();
+}
 
 PviClient::~PviClient() {
     Stop();
@@ -82,6 +85,7 @@ void PviClient::Stop() {
         mStopping = true;
         mPending.clear();
         mSyncSignal.notify_all();
+        MarkInFlightLocked();
     }
     mWake.Wake();
     if (mThread.joinable()) {
@@ -117,6 +121,12 @@ uintptr_t PviClient::StoreAnswerLocked(Answer answer) {
 void PviClient::QueueLocked(PviCallback callback, uintptr_t answer, uintptr_t userParam) {
     if (callback != nullptr)
         mDeliveries.push_back({callback, answer, userParam});
+    MarkInFlightLocked();
+}
+
+void PviClient::MarkInFlightLocked() {
+    mInFlight.Mark(!mStopping && (!mUp || !mPending.empty() || !mDeliveries.empty() ||
+                                  mDelivering || mSyncWaiting > 0));
 }
 
 void PviClient::QueueLevelEventsLocked() {
@@ -197,6 +207,7 @@ int32_t PviClient::SubmitLocked(Pending pending, uint8_t kind, const Message& me
     pending.deadline = Clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
     auto [it, inserted] = mPending.emplace(seq, std::move(pending));
     (void)inserted;
+    MarkInFlightLocked();
     if (!SendMessageLocked(kind, seq, message)) {
         // The I/O thread will find the link closed and answer it with the others.
         (void)it;
@@ -380,13 +391,17 @@ int32_t PviClient::ReadSync(uint32_t linkHandle, int32_t access, void* buffer, i
     const uint32_t seq = NextSeqLocked();
     pending.deadline = Clock::now() + std::chrono::milliseconds(kSyncTimeoutMs);
     mPending.emplace(seq, std::move(pending));
+    ++mSyncWaiting;
+    MarkInFlightLocked();
     SendMessageLocked(p::kRead, seq, p::Read{simHandle, static_cast<uint16_t>(access)});
     const bool answered = mSyncSignal.wait_for(lock, std::chrono::milliseconds(kSyncTimeoutMs),
                                                [&] { return slot->done || mStopping; });
-    if (!answered || !slot->done) {
+    --mSyncWaiting;
+    if (!answered || !slot->done)
         mPending.erase(seq);
+    MarkInFlightLocked();
+    if (!answered || !slot->done)
         return mStopping ? p::kErrNotInitialised : p::kErrTimeout;
-    }
     if (slot->error != 0)
         return slot->error;
     CopyOut(slot->data, buffer, size);
@@ -540,6 +555,7 @@ bool PviClient::Connect() {
         mUp = true;
         QueueLevelEventsLocked();
     }
+    MarkInFlightLocked();
     return true;
 }
 
@@ -582,6 +598,7 @@ void PviClient::Disconnect(const std::string& why) {
     }
     mDelivered240 = false;
     mDelivered242 = false;
+    MarkInFlightLocked();
 }
 
 void PviClient::ServeLink() {
@@ -639,6 +656,12 @@ void PviClient::ServeLink() {
 
 bool PviClient::HandleFrame(const wire::Frame& frame) {
     std::lock_guard<std::mutex> lock(mLock);
+    const bool handled = HandleFrameLocked(frame);
+    MarkInFlightLocked();
+    return handled;
+}
+
+bool PviClient::HandleFrameLocked(const wire::Frame& frame) {
     mLastFrame = Clock::now();
     std::string why;
     switch (frame.kind) {
@@ -713,6 +736,7 @@ void PviClient::CheckTimeouts() {
             ++it;
         }
     }
+    MarkInFlightLocked();
 }
 
 void PviClient::DeliverQueued() {
@@ -720,10 +744,14 @@ void PviClient::DeliverQueued() {
         Delivery next;
         {
             std::lock_guard<std::mutex> lock(mLock);
-            if (mDeliveries.empty() || mStopping)
+            mDelivering = false;
+            if (mDeliveries.empty() || mStopping) {
+                MarkInFlightLocked();
                 return;
+            }
             next = mDeliveries.front();
             mDeliveries.pop_front();
+            mDelivering = true;
         }
         next.callback(next.answer, next.userParam);
     }

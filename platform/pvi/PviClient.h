@@ -19,6 +19,7 @@
 #include "platform/pvi/PviCom.h"
 #include "platform/pvi/wire/PviProtocol.h"
 #include "platform/pvi/wire/WireSocket.h"
+#include "platform/simtime/SimTime.h"
 
 namespace pvicom {
 
@@ -137,6 +138,7 @@ private:
     void Disconnect(const std::string& why);
     void ServeLink();
     bool HandleFrame(const wire::Frame& frame);
+    bool HandleFrameLocked(const wire::Frame& frame);
     void CheckTimeouts();
     void DeliverQueued();
 
@@ -157,6 +159,10 @@ private:
     template <typename Message>
     bool SendMessageLocked(uint8_t kind, uint32_t seq, const Message& message);
     void RestoredOneLocked();
+    // Marks the link in flight in a test rig's time while it has anything under way: its
+    // connection (or a new one) being made, a request not yet answered, an answer or event not yet
+    // handed to its callback.
+    void MarkInFlightLocked();
     static Pending DataRequest(ResponseType type, uint32_t linkHandle, int32_t access,
                                PviCallback callback, uintptr_t userParam);
 
@@ -182,6 +188,9 @@ private:
     std::map<uint64_t, Answer> mAnswers;
     std::map<int32_t, GlobalEvent> mGlobalEvents;
     std::deque<Delivery> mDeliveries;
+    bool mDelivering = false;  // a callback runs
+    int mSyncWaiting = 0;      // ReadSync calls not yet back with their answer
+    simtime::InFlight mInFlight{"pvicom link"};
     Clock::time_point mLastFrame;
     Clock::time_point mLastPing;
     // Kept across requests for their storage.

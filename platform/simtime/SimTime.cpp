@@ -23,7 +23,7 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 7;
+constexpr uint32_t kVersion = 8;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
@@ -50,11 +50,14 @@ constexpr int64_t kAdvanceGraceDivisor = 100;
 // (RealSliceNanoseconds).
 constexpr double kRigSliceNs = 500e3;
 // What a slot stands for: a pacer, a thread declared part of the rig (RigThread, holds
-// nothing), or the wait of a thread that is neither, marked for auto-advance only (holds
-// nothing; blocks a jump for the grace).
+// nothing), the wait of a thread that is neither, marked for auto-advance only (holds nothing;
+// its end is not jumped past), or something in flight (InFlight: holds nothing; while marked,
+// blockedUntil kNotBlocked, no jump; else kUntilWoken). An in-flight slot belongs to no thread
+// (tid 0).
 constexpr int32_t kPacerSlot = 0;
 constexpr int32_t kRigThreadSlot = 1;
 constexpr int32_t kWaitSlot = 2;
+constexpr int32_t kInFlightSlot = 3;
 // BlockedMark::previousAwaiting of a mark whose end frees the thread's wait slot.
 constexpr int32_t kFreeWaitSlot = -1;
 // A pacer beats right before the wait for its next round: the first wait after a beat that ends
@@ -311,14 +314,18 @@ void WakeSleepers(Page& p) {
 }
 
 // Whether a slot's thread waits, as auto-advance counts it, at `now` (the page locked): never
-// once its wait's end has come (it is about to run); a thread of the rig in a sleep on the time
-// at once, in a wait for another thread or an answer once that wait has lasted the grace (until
-// then what it waits for may be in flight). A pacer that is idle waits; one passed over is not
-// waited for. The wait of a thread outside the rig only marks an end not to jump past.
+// once its wait's end has come (it is about to run), nor while it waits for a peer's answer (the
+// answer comes without the time, however long the peer computes); a thread of the rig in a
+// sleep on the time at once, in a wait for another thread once that wait has lasted the grace
+// (until then what it waits for may be in flight). A pacer that is idle waits; one passed over
+// is not waited for. The wait of a thread outside the rig only marks an end not to jump past.
+// Something in flight keeps the time from jumping while it is marked.
 bool WaitsForAdvance(const Page& p, const Slot& s, int64_t now, int64_t real) {
+    if (s.kind == kInFlightSlot)
+        return s.blockedUntil != kNotBlocked;
     if (s.blockedUntil == kNotBlocked)
         return s.kind == kPacerSlot && (s.deadline == kNoDeadline || s.passedOver);
-    if (s.blockedUntil <= now)
+    if (s.blockedUntil <= now || s.awaiting == kAnswer)
         return false;
     return s.kind == kWaitSlot || s.awaiting == kSleep || s.periodWait == kInPeriodWait ||
            real - s.blockedSinceRealNs >= p.advanceGraceRealNs;
@@ -370,6 +377,8 @@ int64_t AdvanceLocked(Page& p, int64_t real, int64_t candidate) {
             TraceRunning(s, i, now, real);
             return candidate;
         }
+        if (s.kind == kInFlightSlot)
+            continue;
         if (s.kind != kWaitSlot)
             anyThread = true;
         if (s.blockedUntil != kNotBlocked)
@@ -910,6 +919,39 @@ RigThread::~RigThread() {
     Store(page->slots[mSlot].pid, 0);
     // The threads of the rig left may all wait.
     if (Load(page->autoAdvance) != 0)
+        NowLocked(*page);
+}
+
+InFlight::InFlight(const char* name) {
+    Page* page = CurrentPage();
+    if (page == nullptr)
+        return;
+    PageLock lock(*page);
+    mSlot = TakeSlot(*page, kInFlightSlot, name, static_cast<int32_t>(::getpid()), 0);
+    if (mSlot >= 0)
+        page->slots[mSlot].blockedUntil = kUntilWoken;
+}
+
+InFlight::~InFlight() {
+    Page* page = CurrentPage();
+    if (page == nullptr || mSlot < 0)
+        return;
+    PageLock lock(*page);
+    Store(page->slots[mSlot].pid, 0);
+    if (Load(page->autoAdvance) != 0)
+        NowLocked(*page);
+}
+
+void InFlight::Mark(bool inFlight) {
+    Page* page = CurrentPage();
+    if (page == nullptr || mSlot < 0 || inFlight == mMarked)
+        return;
+    mMarked = inFlight;
+    PageLock lock(*page);
+    Slot& s = page->slots[mSlot];
+    s.blockedUntil = inFlight ? kNotBlocked : kUntilWoken;
+    // Nothing in flight any more: the threads of the rig may all wait.
+    if (!inFlight && Load(page->autoAdvance) != 0)
         NowLocked(*page);
 }
 

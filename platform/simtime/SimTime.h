@@ -15,11 +15,12 @@
 // each declared by a RigThread, such as a test's own) waits on the time with an end, it jumps to
 // the earliest of those ends, never past the deadline of a late pacer, as a discrete-event
 // simulator goes to its next event: the rig's time passes as fast as its threads keep up. A
-// thread waiting for another thread, an answer or a semaphore counts as running until its wait
-// has lasted a short real grace (the hold limit / 100: 50 ms for a limit of 5 s), so an answer
-// in flight is not jumped over. The wait of a thread that is no part of the rig neither holds
-// nor stops a jump, but its end is never jumped past. Threads of a gone process count for
-// nothing.
+// thread waiting for another thread or a semaphore counts as running until its wait has lasted a
+// short real grace (the hold limit / 100: 50 ms for a limit of 5 s); one waiting for a peer's
+// answer, and a link with a request in flight (InFlight), count as running for as long as they
+// last, so an answer in flight is not jumped over. The wait of a thread that is no part of the rig
+// neither holds nor stops a jump, but its end is never jumped past. Threads of a gone process count
+// for nothing.
 //
 // The mechanism is off unless a rig turns it on: the rig creates the page and names it in the
 // environment variable kEnvironmentVariable, which the programs it starts inherit. A process
@@ -151,6 +152,26 @@ public:
 
 private:
     int mSlot = -1;
+};
+
+// Something of the rig in flight that no thread's wait shows: a link's requests sent and not
+// yet answered and handled, or its connection being made. While it is marked, auto-advance does
+// not jump (the time runs at the rig's scale, so a peer that never answers still times out): the
+// threads that work on it (a peer computing the answer, the link's own thread handing it on) are
+// no part of the rig, and an answer must not find its asker's time-out passed in a jump. It holds
+// nothing. A process's marks go with it. Used on any thread, one at a time.
+class InFlight {
+public:
+    explicit InFlight(const char* name);
+    ~InFlight();
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+    void Mark(bool inFlight);
+
+private:
+    int mSlot = -1;
+    bool mMarked = false;
 };
 
 // A periodic thread the rig's behaviour depends on. Beat() at every round: the time then holds

@@ -107,6 +107,15 @@ TServerPacer::TServerPacer(const char* name, uint32_t allowanceMs)
 
 TServerPacer::~TServerPacer() = default;
 
+TServerInFlight::TServerInFlight(const char* name)
+    : fInFlight(std::make_unique<simtime::InFlight>(name)) {}
+
+TServerInFlight::~TServerInFlight() = default;
+
+void TServerInFlight::Mark(bool inFlight) {
+    fInFlight->Mark(inFlight);
+}
+
 int64_t TServerPacer::Beat(uint32_t periodMs) {
     const int64_t end = TServerClock::GetMicroseconds() + int64_t{periodMs} * 1000;
     fPacer->SetPeriod(int64_t{periodMs} * 1000, fAllowanceMicros);

@@ -12,7 +12,8 @@
 
 namespace simtime {
 class Pacer;
-}
+class InFlight;
+}  // namespace simtime
 
 namespace Corvan {
 
@@ -133,6 +134,24 @@ public:
 private:
     std::unique_ptr<simtime::Pacer> fPacer;
     int64_t fAllowanceMicros;
+};
+
+// Work of the server under way that no thread's wait on this clock shows (the PLC's answers
+// queued for the thread that handles them, an arrange of the link's items). In a test rig whose
+// time jumps ahead whenever every thread of the rig waits, the time does not jump while it is
+// marked: the threads doing it are no part of the rig, and a waiter's time-out must not pass in
+// a jump while they work. Elsewhere it does nothing. Marked by one thread at a time.
+class TServerInFlight {
+public:
+    explicit TServerInFlight(const char* name);
+    ~TServerInFlight();
+    TServerInFlight(const TServerInFlight&) = delete;
+    TServerInFlight& operator=(const TServerInFlight&) = delete;
+
+    void Mark(bool inFlight);
+
+private:
+    std::unique_ptr<simtime::InFlight> fInFlight;
 };
 
 }  // namespace Corvan

@@ -408,6 +408,7 @@ void TPvi::QueueAnswer(uintptr_t answer, uintptr_t token) {
             fDropped.push_back(fAnswers.front());
             fAnswers.pop_front();
         }
+        MarkAnswersLocked();
     }
     fAnswerWake.notify_one();
 }
@@ -448,6 +449,7 @@ bool TPvi::AnswerAtOnce(uintptr_t answer, uintptr_t token) {
         if (fAnswerStop || fAnswerBusy || !fAnswers.empty() || !fDropped.empty())
             return false;
         fAnswerBusy = true;
+        MarkAnswersLocked();
     }
     try {
         if (TakeTarget(token, target))
@@ -460,6 +462,7 @@ bool TPvi::AnswerAtOnce(uintptr_t answer, uintptr_t token) {
         std::lock_guard<std::mutex> guard(fAnswerLock);
         fAnswerBusy = false;
         more = !fAnswers.empty() || !fDropped.empty();
+        MarkAnswersLocked();
     }
     if (more)
         fAnswerWake.notify_one();
@@ -481,11 +484,13 @@ void TPvi::AnswerThreadBody() {
             batch.swap(fAnswers);
             dropped.swap(fDropped);
             fAnswerBusy = true;
+            MarkAnswersLocked();
         }
         HandleAnswers(batch, dropped);
         {
             std::lock_guard<std::mutex> guard(fAnswerLock);
             fAnswerBusy = false;
+            MarkAnswersLocked();
         }
         CountUp(fAnswerThreadCounter);
     }
@@ -568,6 +573,7 @@ void TPvi::StartThreads() {
         {
             std::lock_guard<std::mutex> answers(fAnswerLock);
             fAnswerStop = false;
+            MarkAnswersLocked();
         }
         fAnswerThread = std::thread([this] { AnswerThreadBody(); });
         NameThread(fAnswerThread, "PviAnswer");
@@ -601,6 +607,7 @@ void TPvi::StopAnswerThread() {
     {
         std::lock_guard<std::mutex> answers(fAnswerLock);
         fAnswerStop = true;
+        MarkAnswersLocked();
     }
     fAnswerWake.notify_all();
     fAnswerThread.join();
@@ -632,15 +639,23 @@ void TPvi::StatusThreadBody() {
     }
 }
 
+void TPvi::MarkAnswersLocked() {
+    fAnswersInFlight.Mark(!fAnswerStop && (fAnswerBusy || !fAnswers.empty() || !fDropped.empty()));
+}
+
 void TPvi::StartArrangeThread() {
     std::lock_guard<std::mutex> guard(fArrangeLock);
-    fArrangeThreads.emplace_back([this] {
+    // The arrange is the link's connect: in flight from now until it has ended.
+    auto arranging = std::make_shared<TServerInFlight>("PviArrange");
+    arranging->Mark(true);
+    fArrangeThreads.emplace_back([this, arranging]() mutable {
         try {
             if (fHandlers.OnArrange)
                 fHandlers.OnArrange(*this);
         } catch (const std::exception& e) {
             LogServerMessage(0, 0, std::string("Arrange failed: ") + e.what());
         }
+        arranging.reset();
     });
     NameThread(fArrangeThreads.back(), "PviArrange");
 }

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/base/ServerClock.h"
 #include "server/base/Vdl_SyncObjects.h"
 #include "server/pvi/BRTypes.h"
 #include "server/pvi/PviBinding.h"
@@ -549,6 +550,8 @@ private:
     void AnswerThreadBody();
     void StatusThreadBody();
     void StartArrangeThread();
+    // Marks the answers in flight while any is queued or being handled (fAnswerLock held).
+    void MarkAnswersLocked();
     void JoinArrangeThreads();
     void StartDataChangeThread();
     void StopDataChangeThread();
@@ -590,6 +593,7 @@ private:
     // Answers are being handled (by the answer thread, or at once by the thread of the
     // library's callback): answers are handled one at a time, in the order they came.
     bool fAnswerBusy = false;
+    TServerInFlight fAnswersInFlight{"PviAnswers"};
     std::thread fAnswerThread;
 
     std::mutex fStatusLock;  // guards fStatusStop

@@ -29,10 +29,8 @@ struct PlcSimOptions {
     double timeScale = 1.0;
     double ncTimeFactor = 1.0;
     // The rig's time jumps ahead whenever every thread of the rig waits (simtime's
-    // auto-advance). Off by default: under ThreadSanitizer a link's connect and version checks
-    // still time out while it jumps (the threads that answer them are slowed down, not waiting
-    // on the time), so a rig turns it on only where its exchanges are known to keep up.
-    bool autoAdvance = false;
+    // auto-advance); a test that must see real-time behaviour turns it off and says why.
+    bool autoAdvance = true;
     // The NC folder; empty: a fresh folder "mnt-<pid>-<n>" in the current folder, removed again
     // once plcsim has ended.
     std::string ncDir;

@@ -21,8 +21,9 @@ namespace testsupport {
 
 struct RacSimOptions {
     double timeScale = 1.0;
-    // The rig's time jumps ahead whenever every thread of the rig waits (see PlcSimOptions;
-    // off by default there and here).
+    // The rig's time jumps ahead whenever every thread of the rig waits (see PlcSimOptions). Off
+    // here: the automation link marks nothing in flight, so racsim can see its client silent in a
+    // jump and close the link.
     bool autoAdvance = false;
     // 0: any free port.
     uint16_t port = 0;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -612,7 +613,7 @@ TEST_F(SharedTime, AutoAdvanceWaitsTheGraceForAThreadWaitingOnAnotherThread) {
         const simtime::RigThread rig("asker");
         std::unique_lock<std::mutex> guard(lock);
         waitBegan = std::chrono::steady_clock::now();
-        const simtime::BlockedWait blocked(start + 60000000, simtime::Awaiting::kAnswer);
+        const simtime::BlockedWait blocked(start + 60000000, simtime::Awaiting::kAnotherThread);
         waiting = true;
         changed.wait(guard, [&] { return answered; });
     });
@@ -630,10 +631,73 @@ TEST_F(SharedTime, AutoAdvanceWaitsTheGraceForAThreadWaitingOnAnotherThread) {
     EXPECT_GE(realWaited, std::chrono::milliseconds(50)) << "jumped within the grace";
 }
 
+TEST_F(SharedTime, AutoAdvanceNeverJumpsOverAnAnswerInFlight) {
+    // What a peer computes comes without the time, however long it takes (a peer slowed down by
+    // a sanitizer or the load): while a thread of the rig or outside it waits for an answer, or a
+    // link marks a request in flight, the time runs at the scale and does not jump, though this
+    // thread sleeps on the time. Once nothing is in flight, it jumps again.
+    simtime::SetScale(1.0);
+    simtime::SetAutoAdvance(true);
+    struct Case {
+        const char* what;
+        bool inFlight;  // else a wait for an answer
+        bool ofTheRig;
+    };
+    for (const Case& c : {Case{"a request in flight", true, false},
+                          Case{"a thread of the rig waiting for an answer", false, true},
+                          Case{"a thread outside the rig waiting for an answer", false, false}}) {
+        SCOPED_TRACE(c.what);
+        std::mutex lock;
+        std::condition_variable changed;
+        bool answered = false;
+        std::atomic<bool> waiting{false};
+        std::optional<simtime::InFlight> link;
+        std::thread asker;
+        const int64_t start = simtime::NowMicros();
+        if (c.inFlight) {
+            link.emplace("link");
+            link->Mark(true);
+        } else {
+            asker = std::thread([&] {
+                std::optional<simtime::RigThread> rig;
+                if (c.ofTheRig)
+                    rig.emplace("asker");
+                std::unique_lock<std::mutex> guard(lock);
+                const simtime::BlockedWait blocked(start + 60000000, simtime::Awaiting::kAnswer);
+                waiting = true;
+                changed.wait(guard, [&] { return answered; });
+            });
+            while (!waiting)
+                RealSleepMs(1);
+        }
+        const simtime::Statistics before = simtime::ReadStatistics();
+        // Four graces of a wait for another thread, in 200 steps of a millisecond.
+        for (int i = 0; i < 200; ++i)
+            simtime::SleepUntil(simtime::NowMicros() + 1000);
+        EXPECT_EQ(simtime::ReadStatistics().jumps, before.jumps) << "jumped over the answer";
+        EXPECT_LT(simtime::NowMicros(), start + 60000000);
+        if (c.inFlight) {
+            link->Mark(false);
+        } else {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                answered = true;
+            }
+            changed.notify_all();
+            asker.join();
+        }
+        // At a hundredth of real time this would take over half an hour without a jump.
+        simtime::SetScale(0.01);
+        simtime::SleepUntil(simtime::NowMicros() + 20000000);
+        EXPECT_GT(simtime::ReadStatistics().jumps, before.jumps) << "no jump once answered";
+        simtime::SetScale(1.0);
+    }
+}
+
 TEST_F(SharedTime, AutoAdvanceStillHoldsForALatePacer) {
-    // A pass that beat and then waits for an answer (which holds the time for as long as it
-    // lasts): every thread of the rig waits, but the time jumps no further than the pacer's
-    // deadline and holds there until the answer comes.
+    // A pass that beat and then waits for another thread: once the grace has passed every thread
+    // of the rig waits, but the time jumps no further than the pacer's deadline and holds there
+    // (stepping on by the pacer's allowance once per hold grace) until the pass is answered.
     simtime::SetScale(0.01);
     simtime::SetAutoAdvance(true);
     const simtime::Statistics before = simtime::ReadStatistics();
@@ -651,17 +715,19 @@ TEST_F(SharedTime, AutoAdvanceStillHoldsForALatePacer) {
         {
             std::unique_lock<std::mutex> guard(lock);
             const simtime::BlockedWait blocked(simtime::NowMicros() + 60000000,
-                                               simtime::Awaiting::kAnswer);
+                                               simtime::Awaiting::kAnotherThread);
             waiting = true;
             changed.wait(guard, [&] { return answered; });
         }
     });
+    std::atomic<uint64_t> stepsWhileLate{0};
     while (!waiting)
         RealSleepMs(1);
     // Not a thread of the rig: looks at the time a while after the wait began, then answers.
     std::thread answerer([&] {
         RealSleepMs(300);
         seenWhileLate = simtime::NowMicros();
+        stepsWhileLate = simtime::ReadStatistics().blockedSteps - before.blockedSteps;
         {
             std::lock_guard<std::mutex> guard(lock);
             answered = true;
@@ -671,7 +737,9 @@ TEST_F(SharedTime, AutoAdvanceStillHoldsForALatePacer) {
     simtime::SleepUntil(start + 5000000);
     answerer.join();
     pass.join();
-    EXPECT_LE(seenWhileLate.load(), afterBeat + 20000) << "jumped past a late pacer's deadline";
+    EXPECT_LE(seenWhileLate.load(),
+              afterBeat + 20000 + static_cast<int64_t>(stepsWhileLate.load()) * 10000)
+        << "jumped past a late pacer's deadline";
     EXPECT_GT(simtime::ReadStatistics().holds, before.holds);
 }
 
