@@ -28,9 +28,10 @@ namespace testsupport {
 struct PlcSimOptions {
     double timeScale = 1.0;
     double ncTimeFactor = 1.0;
-    // The rig's time jumps ahead whenever every thread of the rig waits (simtime's
-    // auto-advance); a test that must see real-time behaviour turns it off and says why.
-    bool autoAdvance = true;
+    // The rig's time jumps ahead whenever every thread of the rig waits and no answer is in
+    // flight (simtime's auto-advance). Off by default: with the server's status polling nearly
+    // always in flight it saves little, and the whole suite has yet to run green with it on.
+    bool autoAdvance = false;
     // The NC folder; empty: a fresh folder "mnt-<pid>-<n>" in the current folder, removed again
     // once plcsim has ended.
     std::string ncDir;
