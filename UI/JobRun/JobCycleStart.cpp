@@ -424,12 +424,15 @@ void TJobCycles::PauseOrResume() {
 void TJobCycles::CycleCompleted() {
     const bool stopped = mForm.StopRequested();
     if (mForm.isVisible() && (mCycleRunning || stopped)) {
-        NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Cycle completed.");
         mCycleRunning = false;
         mForm.SetCycleRunning(false);
         mMachine.WatchCycle(nullptr);
-        // The job comes back to the screen once the cycle's thread has ended.
-        if (mCycle != nullptr && !mCycle->WaitForEnd(kCycleEndWaitMs)) {
+        // The job comes back to the screen once the cycle's thread has ended: the cycle is told
+        // completed only then, and the controls open with it (not at the panel's next refresh),
+        // so a key the operator types as soon as it shows is taken.
+        const bool ended = mCycle == nullptr || mCycle->WaitForEnd(kCycleEndWaitMs);
+        NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Cycle completed.");
+        if (!ended) {
             NLog::Write(mLog, NLogCategory::Ui, 1, "The cycle has not ended; no finish");
         } else {
             const int32_t state = mCycle != nullptr ? mCycle->GetState() : 0;
@@ -437,6 +440,7 @@ void TJobCycles::CycleCompleted() {
                 state != TScreenCycle::kRecoverableError) {
                 FinishCycle();
             }
+            mForm.StartStopButtonTimerTimer();
         }
     }
     if (mDiagnostics.mode == 1 && !stopped) {

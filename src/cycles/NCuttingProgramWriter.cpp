@@ -44,6 +44,14 @@ struct EntryAndRetract {
     NCS_AxisPosition retract;
 };
 
+// The spindle backed off along the machine's X axis, at the height, tilt and C it has at the
+// path's end. (Taken along the tilted lens plane instead, the clearance would lower the spindle
+// by sin(B) of it towards the swivelling assembly, into it at larger tilts.)
+NCS_AxisPosition OutInX(NCS_AxisPosition position) {
+    position.mX += kClearanceX;
+    return position;
+}
+
 NCS_AxisPosition WithZ(NCS_AxisPosition position, double z) {
     position.mZ = z;
     return position;
@@ -96,12 +104,13 @@ void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
 
     EntryAndRetract moves;
     if (mLastMode != kDrillingMode && mode != kDrillingMode) {
-        NCS_SpindlePosition in = first;
-        in.mX += kClearanceX;
-        NCS_SpindlePosition out = last;
-        out.mX += kClearanceX;
-        moves.entry = ax(in);
-        moves.retract = ax(out);
+        // Out from where the program writes the path's ends (their pivot offsets included).
+        const auto written = [&cs, length](const NToolPathPoint& point) {
+            return cs.SpindleToAxisPosition(NCS_SpindlePosition(point), length,
+                                            point.GetXRotation(), point.GetZRotation());
+        };
+        moves.entry = OutInX(written(phase->GetPoint(0)));
+        moves.retract = OutInX(written(phase->GetLastPoint()));
     } else if (mLastMode == kDrillingMode && mode == kDrillingMode) {
         moves.entry = WithZ(ax(first), 0.0);
         moves.retract = moves.entry;

@@ -1,6 +1,6 @@
 // A two-eye job edged on plcsim through the real planning, on the shipped data folder (the
 // reference machine's settings and tools, plcsim started with its configuration beside them, the
-// program's settings as shipped but for the tilt limits) and the demo jobs' material from the
+// program's settings as shipped) and the demo jobs' material from the
 // shipped catalogue, its cycle input filled as the job screen fills it: per eye initial probing,
 // contour probing, roughing, finishing, polishing as the material asks, a front safety bevel and a
 // drilled hole, with the tool changes between them; the test changes only the time scale and the
@@ -59,9 +59,6 @@ using testsupport::SaveProgramsRun;
 // The material of the demo jobs (0101 and 0102 name it by its host code).
 constexpr const char* kMaterial = "CR-39";
 constexpr int32_t kMaterialHostCode = 11;
-// The tilt limit the job is planned with (degrees), below the shipped settings' (see
-// FillCycleInput).
-constexpr double kHeldMaxTilt = 20.0;
 // The holder of the polish wheel in the reference machine's tool store.
 constexpr int32_t kPolishHolder = 2;
 constexpr const char* kCuts = "M209";
@@ -362,13 +359,7 @@ protected:
         params.mMinSafetyBevelEdgeGroove = static_cast<float>(setup.MinSafetyBevelEdgeGroove);
         params.SetProbeFirst(setup.ProbeFirst);
         params.SetUseProbeBlankOffset(false);
-        // The one setting not as shipped: the shipped tilt limits (55 degrees) let the planning
-        // start the polishing wheel's path tilted by some 19 degrees, and the straight entry
-        // from the tool change's pre-edging position to it is refused as a collision (32000)
-        // before the polishing runs. Held at 20 degrees until the entry is mended.
-        params.SetMaxTilts(std::min<double>(setup.MaxTiltBevel, kHeldMaxTilt),
-                           std::min<double>(setup.MaxTiltRimless, kHeldMaxTilt),
-                           std::min<double>(setup.MaxTiltShelf, kHeldMaxTilt));
+        params.SetMaxTilts(setup.MaxTiltBevel, setup.MaxTiltRimless, setup.MaxTiltShelf);
         params.SetTraceSizeAdj(eye.GetUseTraceSizeAdjustment() ? setup.TraceSizeAdj : 0.0, 0);
         params.SetPolishingTiltOffset(setup.PolishingTiltOffset);
         params.SetFinishSmoothing(1);

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cycles/GeneratorRig.h"
 #include "src/cycles/NEdgingCycle.h"
@@ -312,6 +318,49 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"ADrillingPointAtSpeedZero", 1, Generator::kNoSpindleSpeed,
                 Drill({12.0, 0.0, 12.0})}),
     [](const testing::TestParamInfo<Failure>& failure) { return std::string(failure.param.what); });
+
+// A tilted path is entered and left 10 mm out along the machine's X axis, at the height, tilt and
+// C of its ends, and is entered clear of the machine from the pre-edging position. (Backed off
+// along the tilted lens plane, the spindle would drop by sin(B) of the clearance towards the
+// swivelling assembly, into it at the larger tilts the settings allow.)
+TEST_F(GeneratorThread, ATiltedPathIsEnteredAndLeftAlongTheXAxisAtTheHeightOfItsEnds) {
+    // Tilted by 19 degrees a few millimetres clear of the lens assembly, entered from the tool
+    // change's untilted pre-edging position, as in a job.
+    std::vector<NToolPathPoint> points = Ring(6, 34.0, 5.5);
+    for (size_t i = 0; i < points.size(); ++i) {
+        points[i].SetB(19.0 * M_PI / 180.0);
+        points[i].ComputeSegment(i > 0 ? &points[i - 1] : nullptr, 1.0, true);
+    }
+    Plan({ToolChange(1), {kFinishing, 1, 1, 20.7, points}});
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_FALSE(mGenerator->HasError())
+        << mGenerator->GetErrorCode() << mLog.Read(NLogCategory::Sys);
+    std::vector<std::string> lines;
+    std::istringstream text(ProgramText(1));
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    const auto at = [&lines](const char* code) {
+        return static_cast<size_t>(std::find(lines.begin(), lines.end(), code) - lines.begin());
+    };
+    const size_t inverseOn = at("G93");
+    const size_t inverseOff = at("G94");
+    ASSERT_LT(inverseOff + 2, lines.size());
+    ASSERT_GT(inverseOn, 0U);
+    const auto word = [](const std::string& line, char axis) {
+        const size_t from = line.find(std::string(" ") + axis);
+        return from == std::string::npos ? NAN : std::stod(line.substr(from + 2));
+    };
+    // Entry before the first point, the retract after the last.
+    for (const auto& [off, on] : {std::pair{lines[inverseOn - 1], lines[inverseOn + 1]},
+                                  std::pair{lines[inverseOff + 2], lines[inverseOff - 1]}}) {
+        SCOPED_TRACE(off + " / " + on);
+        EXPECT_NEAR(word(off, 'X'), word(on, 'X') + 10.0, 1e-6);
+        for (const char axis : {'Y', 'Z', 'A', 'C'}) {
+            EXPECT_NEAR(word(off, axis), word(on, axis), 1e-6) << axis;
+        }
+    }
+}
 
 // The refusal of a standing spindle names the phase and the material's value in the cycle log.
 TEST_F(GeneratorThread, AStandingSpindleIsRefusedNamingThePhaseAndTheSpeed) {

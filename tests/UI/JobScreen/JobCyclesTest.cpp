@@ -66,7 +66,12 @@ public:
     void Resume() override { Record("Resume"); }
     int32_t GetState() const override { return state; }
     bool IsRunning() const override { return running; }
-    bool WaitForEnd(uint32_t) override { return !running; }
+    bool WaitForEnd(uint32_t) override {
+        if (endsWhenWaited) {
+            running = false;
+        }
+        return !running;
+    }
     int32_t GetCurrentPhaseKind() const override { return phaseKind; }
     int32_t GetToolPathErrorCode() const override { return toolPathError; }
     double GetCollisionTiltReduction() const override { return collision; }
@@ -103,6 +108,8 @@ public:
 
     int32_t state = 3;
     std::atomic<bool> running{true};
+    // The thread is still on its way out when it tells its end, and ends once waited for.
+    std::atomic<bool> endsWhenWaited{false};
     int32_t phaseKind = 0;
     int32_t toolPathError = 0;
     double collision = 0.0;
@@ -955,6 +962,40 @@ private slots:
         QVERIFY(s.form->GetEditLock() == TJobForm::TEditLock::Open);
         QVERIFY(s.form->FindControl("MaterialComboBox")->isEnabled());
         QVERIFY(s.form->GetKeypad()->isEnabled());
+    }
+
+    // The cycle's thread tells its end a moment before it has ended. The screen says the cycle
+    // completed once the thread has ended and opens its controls with it: the job number the
+    // operator touches in on the keypad at once is taken, before the panel's next refresh.
+    void ADigitTouchedAtOnceAfterCompletionIsTaken() {
+        CyclesFixture f;
+        jobtest::ScreenFixture& s = f.screen;
+        s.environment.machine = true;
+        s.environment.ready = true;
+        s.form->StartStopButtonTimerTimer();
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        s.environment.locked = true;
+        s.environment.ready = false;
+        s.form->StartStopButtonTimerTimer();
+        QVERIFY(s.form->GetPanelState() == TJobForm::TPanelState::Red);
+        // The cycle unlocks the machine, then tells its end from its thread.
+        s.environment.locked = false;
+        s.environment.ready = true;
+        cycle.state = 6;
+        cycle.endsWhenWaited = true;
+        cycle.NotifyFromCycleThread(6);
+        s.Pump();
+        QVERIFY(!cycle.running);
+        auto* number = qobject_cast<QLineEdit*>(s.form->FindControl("JobNumberEdit"));
+        QTest::mouseClick(number, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        s.Pump();
+        QTest::mouseClick(s.form->GetKeypad()->Key(NKeyCode::Digit0 + 4), Qt::LeftButton);
+        s.Pump();
+        s.form->KeypressTimerTimer();
+        s.Pump();
+        QVERIFY2(number->text().endsWith('4'), qPrintable(number->text()));
+        QVERIFY(s.form->GetEditLock() == TJobForm::TEditLock::Open);
     }
 
     // A cycle measures the lens it edges while the screen shows the job as it was at Start. A
