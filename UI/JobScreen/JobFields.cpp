@@ -11,6 +11,7 @@
 
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/KeyCodes.h"
@@ -97,7 +98,7 @@ void TJobForm::CreateItems() {
     CreateLargeBlockItems();
     CreateToolEntries();
     CreateToolItems();
-    CreateDrillItems();
+    Drill().CreateDrillItems();
     CreateShelfItems();
     CreateGrooveWidthDepthItems();
     CreateGeneratorItems();
@@ -1118,8 +1119,8 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
         }
     }
     mFinalToolPathStale = true;
-    ClearFeatureSelection();
-    ResetDrillEntry();
+    Drill().ClearFeatureSelection();
+    Drill().ResetDrillEntry();
     RequestRedraw();
     NEye* active = mJob->GetActiveEye();
     const bool recut = active != nullptr && active->IsRecut();

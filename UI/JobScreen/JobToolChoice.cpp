@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Languageunit.h"
 #include "UI/ListEntries.h"
@@ -197,7 +198,7 @@ void TJobForm::PrepareJobForMachine() {
         return;
     }
     ChoosePolishAndSafetyBevelTools();
-    SelectDrillingTool();
+    Limits().SelectDrillingTool();
     ChooseGroovingTool();
     ApplyToolGeometryToEdge(eye);
     if (eye->HasFinishingTool()) {
