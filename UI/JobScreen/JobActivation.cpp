@@ -91,7 +91,7 @@ void TJobForm::FormShow() {
         Language()->TranslateItems("Job Screen", mItems);
     }
     if (GetKeypad() != nullptr) {
-        GetKeypad()->TranslateTexts();
+        GetKeypad()->TranslateTexts(Language());
     }
     CLanguage::SetFormFontSize(this, 12);
 

@@ -66,11 +66,9 @@ void ApplyJobDefaults(NJob& job, const NSetup& setup) {
 
 }  // namespace
 
-TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstance)
-    : TJobForm(nullptr, environment, owner, fullInstance) {}
-
-TJobForm::TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner)
-    : TJobForm(&context, environment, owner, true) {}
+TJobForm::TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner,
+                   bool fullInstance)
+    : TJobForm(&context, environment, owner, fullInstance) {}
 
 TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
                    bool fullInstance)
@@ -85,6 +83,7 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
     mSession->Publish();
     ApplyJobDefaults(*mJob, Settings());
     mLastKeyTick = Now();
+    SetSettings(&Settings());
 
     mKeypressTimer = new NShell::TFormTimer(this, 30);
     mKeypressTimer->setSingleShot(true);
@@ -118,12 +117,11 @@ TJobForm::~TJobForm() {
 }
 
 NSetup& TJobForm::Settings() const {
-    return mContext != nullptr && mContext->settings != nullptr ? *mContext->settings
-                                                                : NSetup::Program();
+    return *mContext->settings;
 }
 
 CLanguage* TJobForm::Language() const {
-    return mContext != nullptr ? mContext->Language() : CLanguage::Current();
+    return mContext->Language();
 }
 
 void TJobForm::SetCycleRunning(bool running) {
