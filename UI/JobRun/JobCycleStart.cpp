@@ -15,7 +15,9 @@
 #include "UI/JobRun/JobCycleCodes.h"
 #include "UI/JobRun/JobCycles.h"
 #include "UI/JobRun/JobFiles.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/KeyCodes.h"
@@ -159,7 +161,7 @@ void TJobCycles::StartCycleRequest() {
         }
         CLanguage::StoreItems(mForm.GetItems());
     }
-    if (!mForm.CheckLimitations()) {
+    if (!mForm.Limits().CheckLimitations()) {
         return;
     }
     if (mMachine.IsOnline() && mForm.isVisible() && !EnsureReadyToStartACycle()) {
@@ -346,7 +348,7 @@ void TJobCycles::SelectRedrillFeatures(char eye) {
         return;
     }
     const std::vector<NDrillFeature>& drilled = eye == 'L' ? mLeftDrilled : mRightDrilled;
-    const int32_t redrill = mForm.GetRedrill();
+    const int32_t redrill = mForm.Drill().GetRedrill();
     for (int32_t i = 0; i < lens->GetDrillFeatureCount(); ++i) {
         NDrillFeature* feature = lens->GetDrillFeatureAt(i);
         if (feature == nullptr) {

@@ -14,6 +14,7 @@
 #include "UI/JobRun/JobCycleCodes.h"
 #include "UI/JobRun/JobCycles.h"
 #include "UI/JobRun/JobFiles.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/KeyCodes.h"
@@ -337,7 +338,7 @@ void TJobLoaders::AutomationLoadNextJob() {
     if (mAutomation == nullptr) {
         return;
     }
-    if (mForm.CheckLimitations()) {
+    if (mForm.Limits().CheckLimitations()) {
         mCycles.FillCycleParams();
         if (NCycleParams* params = mForm.GetCycleParams()) {
             mAutomation->SetCycleParams(params);

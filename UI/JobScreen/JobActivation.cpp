@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <chrono>
 
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
@@ -96,7 +97,7 @@ void TJobForm::FormShow() {
 
     Fields().FillFrameTypeList();
     Fields().LoadAllItems();
-    ResetDrillEntry();
+    Drill().ResetDrillEntry();
     Fields().FillMaterialList();
     Fields().FillRoughingToolList();
     Fields().FillFinishingToolList();
@@ -280,7 +281,7 @@ bool TJobForm::LeaveForScreen() {
     if (mCurrentItem != nullptr) {
         mCurrentItem->Validate();
     }
-    ClearFeatureSelection();
+    Drill().ClearFeatureSelection();
     CLanguage::StoreItems(mItems);
     if (TPasswordForm* password = TPasswordForm::Program()) {
         password->Lock();

@@ -1,5 +1,5 @@
 // The change handlers of the job screen's fields: the edging, shelf, groove, tool and generator
-// fields (the drill editors' handlers are the form's).
+// fields (the drill editor handles its own).
 
 #include "UI/JobScreen/JobFieldHandlers.h"
 
@@ -9,6 +9,7 @@
 
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobScreen.h"
@@ -70,8 +71,8 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
         }
     }
     mForm.mFinalToolPathStale = true;
-    mForm.ClearFeatureSelection();
-    mForm.ResetDrillEntry();
+    mForm.Drill().ClearFeatureSelection();
+    mForm.Drill().ResetDrillEntry();
     mForm.RequestRedraw();
     NEye* active = mJob->GetActiveEye();
     const bool recut = active != nullptr && active->IsRecut();

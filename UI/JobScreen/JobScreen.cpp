@@ -12,11 +12,14 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "Misc/ProgramErrors.h"
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
 #include "UI/HandBack.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobControls.h"
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
 #include "UI/KeyEvents.h"
@@ -43,6 +46,7 @@ using jobcontrols::Place;
 namespace {
 
 constexpr const char* kSection = "Job Screen";
+constexpr const char* kErrorSource = "UI\\JobScreen";
 
 // The defaults a new job takes from the settings.
 void ApplyJobDefaults(NJob& job, const NSetup& setup) {
@@ -86,13 +90,15 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
     mKeypressTimer->setSingleShot(true);
     QObject::connect(mKeypressTimer, &QTimer::timeout, this, [this] { KeypressTimerTimer(); });
 
+    mDrill = std::make_unique<TDrillEditor>(*this);
+    mLimits = std::make_unique<TJobLimits>(*this);
     CreateControls();
     CreateActivationControls();
     CreateItems();
     for (CTextItem* item : mItems) {
         item->SetSection(kSection);
     }
-    ResetDrillEntry();
+    mDrill->ResetDrillEntry();
     if (mFullInstance) {
         mStartStopButtonTimer->Start();
     }
@@ -166,7 +172,7 @@ void TJobForm::CreateControls() {
     CreateSideFrameControls();
     CreatePreviewFrameControls();
     CreateGeneratorFrameControls();
-    CreateDrillControls();
+    Drill().CreateDrillControls();
     CreatePanelControls();
     // The side frames' area reaches beside the keypad: the keypad stays on top, whole.
     if (GetKeypad() != nullptr) {
@@ -364,7 +370,7 @@ void TJobForm::CreateGeneratorFrameControls() {
 void TJobForm::CreateItems() {
     mFields->Add<CFormItem>("FRM_JOB_SCREEN", this, QStringLiteral("Job Screen"));
     mFields->CreateEdgingItems();
-    CreateDrillItems();
+    mDrill->CreateDrillItems();
     mFields->CreateLensItems();
     mFields->Add<CGroupBoxItem>("GBX_RIGHT_LENS", mRightLensBox);
     mFields->Add<CGroupBoxItem>("GBX_LEFT_LENS", mLeftLensBox);
@@ -648,7 +654,7 @@ bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
              mRightLensBox->isAncestorOf(widget) || mLeftLensBox->isAncestorOf(widget))) {
             if (lensBox == widget || lensBox->isAncestorOf(widget)) {
                 const QPoint at = widget->mapTo(this, static_cast<QMouseEvent*>(event)->pos());
-                SelectFeatureByTouch(at.x(), at.y());
+                Drill().SelectFeatureByTouch(at.x(), at.y());
             }
             return true;
         }
@@ -665,4 +671,18 @@ bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TBlankForm::eventFilter(watched, event);
+}
+
+// ---- Error messages ------------------------------------------------------------------------
+
+void TJobForm::ReportError(int32_t code, uint32_t buttons, std::vector<double> args) {
+    ReportErrorAnswer(code, buttons, std::move(args));
+}
+
+int TJobForm::ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args) {
+    std::vector<NReportArg> values;
+    for (double value : args) {
+        values.emplace_back(value);
+    }
+    return NProgramErrors::Report(code, buttons, kErrorSource, __LINE__, values);
 }

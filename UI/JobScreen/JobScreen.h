@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,7 +46,6 @@ class CListGroup;
 class CMsgBox;
 class CStringItem;
 class NDoubleParam;
-class NDrillFeature;
 class NEye;
 class NJob;
 class NOpenGLPanel;
@@ -59,8 +57,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class TDrillEditor;
 class TJobEnvironment;
 class TJobFields;
+class TJobLimits;
 class TJobMessageEvent;
 class TJobSession;
 struct TScreenContext;
@@ -176,12 +176,16 @@ public:
         mCycleObserver = std::move(observer);
     }
 
-    // ---- Limits -------------------------------------------------------------------------
-    bool CheckLimitations();
-    bool FindMissingJobField(TSideFrame& frame, CTextItem*& item);
-    // Chooses the active eye's drilling tool: the first holder 1-7 with a tool of type 7 or 6
-    // when the finished lens has drill features, else unset.
-    void SelectDrillingTool();
+    // ---- Limits and drill features (JobLimits.h, DrillEditor.h) -------------------------
+    TJobLimits& Limits() const { return *mLimits; }
+    TDrillEditor& Drill() const { return *mDrill; }
+    // What the panels use of the form: its named controls, the quiet of the change handlers
+    // while code loads values and the operator's error messages.
+    std::map<QString, QWidget*>& Controls() { return mControls; }
+    bool CallbacksActive() const { return mCallbacksActive; }
+    void SetCallbacksActive(bool active) { mCallbacksActive = active; }
+    void ReportError(int32_t code, uint32_t buttons = 0, std::vector<double> args = {});
+    int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);
 
     // ---- Items and lists ----------------------------------------------------------------
     // The fields: their items, lists and change handlers.
@@ -251,35 +255,6 @@ public:
     void SetAutomationRunning(bool running) { mAutomationRunning = running; }
     void SetSimulatorVisible(bool visible) { mSimulatorVisible = visible; }
 
-    // ---- Drill features -----------------------------------------------------------------
-    void AddFeatureButtonClick();
-    void RemoveFeatureButtonClick();
-    void NextFeatureButtonClick();
-    void PrevFeatureButtonClick();
-    // Points the drill editors at feature i of the active eye's finished lens.
-    void SelectFeature(int32_t index);
-    void ResetDrillEntry();
-    void BlankDrillEntry(bool blank);
-    void ClearFeatureSelection();
-    void UpdateFeatureButtons();
-    // The feature the drill editors edit: the entry feature or a feature of the job.
-    NDrillFeature* GetEditedFeature() const { return mEditedFeature; }
-    // A touch at (x, y) of the form on the active eye's lens shape: selects the nearest feature
-    // of that eye within its radius and 5 pixels, else clears the selection.
-    void SelectFeatureByTouch(int x, int y);
-    // "Add Feature" is enabled when no feature is selected and both points hold values.
-    void UpdateAddFeatureButton();
-    // Bring the drill entry's coordinates within the active shape (box width A, height B): the
-    // reference from Edge to Box when a Y lies at or beyond the shape's half-height; X within
-    // A/2 + 4 ('C') or -4 to A/2 ('B', 'E'); start Y within B/2 + 4; end Y to B/2 + 3.99 when
-    // beyond B/2 + 4. A changed value is set through its editor.
-    void LimitDrillReference();
-    void LimitDrillStartX();
-    void LimitDrillEndX();
-    void LimitDrillStartY();
-    void LimitDrillEndY();
-    void LimitDrillCoordinates();
-
     // ---- Tool choice and cycle input (JobToolChoice.cpp, JobCycleInput.cpp) --------------
     // The host-record lookups of the catalogue's materials.
     TMaterialLookups BuildMaterialLookups() const;
@@ -334,15 +309,6 @@ public:
     // Hooks the three above to the material box.
     void ConnectMaterialBox();
 
-    // ---- Drill change handlers ----------------------------------------------------------
-    void OnDrillTypeChanged(QWidget* control, uint16_t key);
-    void OnDrillReferenceChanged(QWidget* control, uint16_t key);
-    void OnDrillSideChanged(QWidget* control, uint16_t key);
-    void OnDrillDepthChanged(QWidget* control, uint16_t key);
-    void OnDrillAngleModeChanged(QWidget* control, uint16_t key);
-    void OnDrillValueChanged(QWidget* control, uint16_t key);
-    void OnDrillBothEyesChanged(QWidget* control, uint16_t key);
-
     // ---- Read access for the other half of the screen and for tests ---------------------
     TItemList& GetItems() { return mItems; }
     CTextItem* GetCurrentItem() const { return mCurrentItem; }
@@ -355,28 +321,9 @@ public:
     void SetGrooveJobLoaded(bool groove) { mGrooveJobLoaded = groove; }
     bool GetLargeBlock() const { return mLargeBlock != 0; }
     bool& StopRequested() { return mStopRequested; }
-    // A recut's "Re-Drill": 0 none, 1 all, 2 the changed features.
-    int32_t GetRedrill() const { return mRedrill; }
     NShell::TFormTimer* GetKeypressTimer() const { return mKeypressTimer; }
     // The tick source of the key path (program-clock milliseconds by default).
     void SetTickSource(std::function<uint32_t()> ticks) { mTicks = std::move(ticks); }
-
-    CListEditItem* mDrillTypeItem = nullptr;
-    CListEditItem* mDrillCoordinateSystemItem = nullptr;
-    CListEditItem* mDrillCoordinateSideItem = nullptr;
-    CDoubleEditItem* mDrillStartXItem = nullptr;
-    CDoubleEditItem* mDrillStartYItem = nullptr;
-    CDoubleEditItem* mDrillDiameterItem = nullptr;
-    CDoubleEditItem* mDrillEndXItem = nullptr;
-    CDoubleEditItem* mDrillEndXStartItem = nullptr;
-    CDoubleEditItem* mDrillEndYItem = nullptr;
-    CDoubleEditItem* mDrillEndYStartItem = nullptr;
-    CListEditItem* mDrillDepthItem = nullptr;
-    CDoubleEditItem* mDrillDepthValueItem = nullptr;
-    CListEditItem* mDrillAngleModeItem = nullptr;
-    CDoubleEditItem* mDrillLateralAngleItem = nullptr;
-    CDoubleEditItem* mDrillVerticalAngleItem = nullptr;
-    CCheckEditItem* mDrillBothEyesItem = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -404,50 +351,12 @@ private:
     friend class TJobFields;
     friend class TJobFieldHandlers;
 
-    void CreateDrillControls();
     void CreatePanelControls();
     void CreateActivationControls();
     void SetEditing(const std::vector<const char*>& controls, bool enabled);
     // Locks again what the lock in force locks: a reload of the fields or a change handler may
     // have enabled a control of it.
     void ReapplyEditLock();
-    void CreateDrillItems();
-    void CreateDrillPlacementItems();
-    void CreateDrillDepthAndAngleItems();
-    void CreateDrillEyeAndFeatureItems();
-    // A drill field: its label (none for a null label), hint, help and editor.
-    CListEditItem* AddDrillList(const char* label, const char* labelControl, const char* hintKey,
-                                const char* hint, const char* helpKey, const char* title,
-                                const char* text, std::initializer_list<TEntry> entries,
-                                const char* key, const char* control, int32_t** value,
-                                void (TJobForm::*handler)(QWidget*, uint16_t));
-    CDoubleEditItem* AddDrillNumber(const char* label, const char* labelControl,
-                                    const char* hintKey, const char* hint, const char* helpKey,
-                                    const char* title, const char* text, const char* key,
-                                    const char* control, double** value, double minimum,
-                                    double maximum, uint8_t decimals);
-    CDoubleEditItem* AddDrillStartMirror(const char* control, double** value, const char* hintKey);
-    void PointDrillValues(NDrillFeature* feature);
-    std::vector<CTextItem*> DrillEntryItems() const;
-    NDrillFeature* TwinOf(const NDrillFeature& feature) const;
-    // The other eye's twin of the edited feature takes the value the control edits.
-    void GiveTwinDrillValue(QWidget* control);
-
-    bool FailLimits(const char* text);
-    // The steps of CheckLimitations in their order; each answers whether the check may go on
-    // (a failing one has told the operator already).
-    bool CheckSimulationData(NEye& eye);
-    bool CheckDrillInstalled(bool hasDrillFeatures, int32_t drillPosition);
-    bool CheckJobFields();
-    bool CheckBlankRanges(NEye& eye);
-    bool CheckGrooveDepth(NEye& eye);
-    bool CheckLensHeight(NEye& eye);
-    bool CheckEdgeTilt(NEye& eye);
-    bool CheckDrillSize(NEye& eye, bool hasDrillFeatures, int32_t drillPosition);
-    bool CheckCarvingDepth(NEye& eye);
-    bool CheckNumberFields();
-    void ReportError(int32_t code, uint32_t buttons = 0, std::vector<double> args = {});
-    int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);
     uint32_t Now() const;
 
     TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
@@ -515,30 +424,9 @@ private:
     TSideFrame mShownSideFrame = TSideFrame::Drill;
     NLogSource mLog{"JobScreen"};
 
-    // The drill editors read and write through these members, pointed into the feature edited.
-    std::unique_ptr<NDrillFeature> mEntryFeature;
-    NDrillFeature* mEditedFeature = nullptr;
-    int32_t* mDrillTypeValue = nullptr;
-    int32_t* mDrillCoordinateSystemValue = nullptr;
-    int32_t* mDrillCoordinateSideValue = nullptr;
-    double* mDrillStartXValue = nullptr;
-    double* mDrillStartYValue = nullptr;
-    double* mDrillDiameterValue = nullptr;
-    double* mDrillEndXValue = nullptr;
-    double* mDrillEndYValue = nullptr;
-    int32_t* mDrillDepthValue = nullptr;
-    double* mDrillDepthValueValue = nullptr;
-    int32_t* mDrillAngleModeValue = nullptr;
-    double* mDrillLateralAngleValue = nullptr;
-    double* mDrillVerticalAngleValue = nullptr;
-    int32_t mDrillBothEyes = 1;
-    // Set by a drill limit that changed a value through its editor: the handler that change
-    // runs skips its limit once.
-    bool mDrillLimitLatch = false;
-    // The reference handler hands a key on past the blank reference (once per key).
-    bool mPassingReferenceKey = false;
-    int32_t mRedrill = 0;
-    int mDrillCoordinateSystemWidth = 0;
+    // The drill editor and the limits check.
+    std::unique_ptr<TDrillEditor> mDrill;
+    std::unique_ptr<TJobLimits> mLimits;
 
     // Controls of the form.
     QGroupBox* mJobNumberBox = nullptr;

@@ -12,6 +12,7 @@
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
 #include "UI/JobScreen/JobFields.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Languageunit.h"
 #include "UI/ListEntries.h"
@@ -202,7 +203,7 @@ void TJobForm::PrepareJobForMachine() {
         return;
     }
     ChoosePolishAndSafetyBevelTools();
-    SelectDrillingTool();
+    Limits().SelectDrillingTool();
     ChooseGroovingTool();
     ApplyToolGeometryToEdge(eye);
     if (eye->HasFinishingTool()) {

@@ -31,6 +31,7 @@
 #include "Qt/QtTestMain.h"
 #include "UI/JobRun/JobCycles.h"
 #include "UI/JobRun/JobFiles.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
 #include "UI/KeypadUnit.h"
@@ -1191,7 +1192,7 @@ private slots:
         add(10.0);
         CTextItem* redrill = f.screen.form->FindItem("EDT_REDRILL");
         QVERIFY(redrill != nullptr);
-        while (f.screen.form->GetRedrill() != 2) {
+        while (f.screen.form->Drill().GetRedrill() != 2) {
             redrill->KeyPress(NKeyCode::Increment);
         }
         f.cycles->SelectRedrillFeatures('R');

@@ -17,6 +17,7 @@
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
 #include "UI/CheckItems.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/ListEntries.h"
 #include "UI/ListItems.h"
 #include "UI/NumberItems.h"
@@ -1004,7 +1005,7 @@ void JobCycleInputTest::missingMaterialLeavesTheInputIncomplete() {
     // The limits check refuses the start on the material field.
     TJobForm::TSideFrame frame = TJobForm::TSideFrame::None;
     CTextItem* item = nullptr;
-    QVERIFY(!s.Form().FindMissingJobField(frame, item));
+    QVERIFY(!s.Form().Limits().FindMissingJobField(frame, item));
     QCOMPARE(item, static_cast<CTextItem*>(s.Form().Fields().mMaterialItem));
 }
 

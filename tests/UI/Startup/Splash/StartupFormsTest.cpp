@@ -20,6 +20,7 @@
 #include "UI/JobCompanions/ZekCamForm.h"
 #include "UI/JobRun/JobRunBinding.h"
 #include "UI/JobRun/JobScreenRun.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
@@ -487,7 +488,7 @@ private slots:
             // The drilled job's holes come from its frame, on both eyes.
             QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(),
                      gJob->GetLeftEye()->GetFinishedLens()->GetDrillFeatureCount());
-            QVERIFY2(form.CheckLimitations(), job);
+            QVERIFY2(form.Limits().CheckLimitations(), job);
 
             PostJobMessage(&form, NJobMessage::StartCycle);
             QTRY_VERIFY2_WITH_TIMEOUT(run.Cycles().GetSimulatorPlan() != nullptr, job, 60000);
