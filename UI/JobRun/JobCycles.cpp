@@ -248,7 +248,7 @@ TJobCycles::~TJobCycles() {
 }
 
 bool TJobCycles::IsStopRequested() const {
-    return mForm.StopRequested();
+    return mForm.Panel().StopRequested();
 }
 
 TAnswerSettings TJobCycles::AnswerSettings() const {
@@ -413,7 +413,7 @@ void TJobCycles::StartCycleRequest() {
         PrepareAndStart();
     }
     int32_t mode = mDiagnostics.mode;
-    mForm.ShowOperationMode(mode);
+    mForm.Panel().ShowOperationMode(mode);
     mFinishing = false;
 }
 
@@ -475,7 +475,7 @@ bool TJobCycles::PrepareAndStart() {
     }
 
     mCycleRunning = true;
-    mForm.SetCycleRunning(true);
+    mForm.Panel().SetCycleRunning(true);
     if (!eye->IsRecut()) {
         SetPause(0, mTexts.Pause, true);
     }
@@ -505,7 +505,7 @@ bool TJobCycles::PrepareAndStart() {
         mCycle = mMachine.MakeCycle(mode, mDiagnostics.loopCount, eye, params);
         if (mCycle == nullptr) {
             mCycleRunning = false;
-            mForm.SetCycleRunning(false);
+            mForm.Panel().SetCycleRunning(false);
             SetPause(0, mTexts.Pause, false);
             return false;
         }
@@ -526,7 +526,7 @@ bool TJobCycles::PrepareAndStart() {
         if (mSimulatorPlan == nullptr) {
             NLog::Write(mLog, NLogCategory::Ui, 1, "No planning for the cycle simulator");
             mCycleRunning = false;
-            mForm.SetCycleRunning(false);
+            mForm.Panel().SetCycleRunning(false);
             SetPause(0, mTexts.Pause, false);
             return false;
         }
@@ -620,7 +620,7 @@ void TJobCycles::StopCycleRequest() {
     }
     NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Stop cycle request.");
     mCycleRunning = false;
-    mForm.SetCycleRunning(false);
+    mForm.Panel().SetCycleRunning(false);
     if (mMachine.IsOnline() && mCycle != nullptr) {
         mCycle->Stop();
         if (mCycleStopAnswered || mPauseState == 2) {
@@ -633,7 +633,7 @@ void TJobCycles::StopCycleRequest() {
         mSimulator->Stop();
     }
     SetPause(0, mTexts.Pause, false);
-    mForm.StopRequested() = true;
+    mForm.Panel().StopRequested() = true;
     // No cycle of the machine will tell its end.
     if (simulator) {
         FinishCycle();
@@ -650,7 +650,7 @@ void TJobCycles::PauseOrResume() {
         NLog::Write(mLog, NLogCategory::Cycle, kDebugLevel, "Entering Pause State");
         SetPause(2, mTexts.Resume, true);
         mForm.ShowSideFrame(TJobForm::TSideFrame::Preview);
-        mForm.EnablePauseEditing();
+        mForm.Panel().EnablePauseEditing();
     } else {
         SetPause(0, mTexts.Pause, false);
         if (mCycle != nullptr) {
@@ -666,11 +666,11 @@ void TJobCycles::PauseOrResume() {
 }
 
 void TJobCycles::CycleCompleted() {
-    const bool stopped = mForm.StopRequested();
+    const bool stopped = mForm.Panel().StopRequested();
     if (mForm.isVisible() && (mCycleRunning || stopped)) {
         NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Cycle completed.");
         mCycleRunning = false;
-        mForm.SetCycleRunning(false);
+        mForm.Panel().SetCycleRunning(false);
         mMachine.WatchCycle(nullptr);
         // The job comes back to the screen once the cycle's thread has ended.
         if (mCycle != nullptr && !mCycle->WaitForEnd(kCycleEndWaitMs)) {
@@ -684,7 +684,7 @@ void TJobCycles::CycleCompleted() {
         }
     }
     if (mDiagnostics.mode == 1 && !stopped) {
-        if (NShell::TFormTimer* loop = mForm.GetCycleLoopTimer()) {
+        if (NShell::TFormTimer* loop = mForm.Activation().GetCycleLoopTimer()) {
             loop->SetClockInterval(kCycleLoopMs);
             loop->Start();
         }
@@ -696,12 +696,12 @@ void TJobCycles::FinishCycle() {
     NEye* eye = Job().GetActiveEye();
     const char code = static_cast<char>(Job().GetActiveEyeCode());
     const bool recut = eye->IsRecut();
-    const bool stopped = mForm.StopRequested();
+    const bool stopped = mForm.Panel().StopRequested();
     NLens* finished = eye->GetFinishedLens();
     if (recut && !stopped) {
         finished->GetEdge()->SetCutSize(finished->GetEdge()->GetSize());
     }
-    mForm.SetFinalToolPathStale();
+    mForm.Activation().SetFinalToolPathStale();
     EndSimulatorRun();
     SetPause(0, mTexts.Pause, false);
     // The job is the screen's again. Its fields still show it as it was at Start: they show what
@@ -733,7 +733,7 @@ void TJobCycles::FinishCycle() {
                 item->SetCopyToOtherEye(false);
             }
         }
-        mForm.EnableEditing();
+        mForm.Panel().EnableEditing();
         const bool sizeFirst = (code == 'R' && setup.RightRecutCursor == 0) ||
                                (code == 'L' && setup.LeftRecutCursor == 0);
         CTextItem* focus = sizeFirst ? static_cast<CTextItem*>(mForm.mSizeItem)
@@ -744,7 +744,7 @@ void TJobCycles::FinishCycle() {
         if (setup.EyeToggle != 0 && code == 'R' && !stopped && mForm.mEyeItem != nullptr) {
             mForm.mEyeItem->KeyPress(NKeyCode::Increment);
         }
-        mForm.StopRequested() = false;
+        mForm.Panel().StopRequested() = false;
     }
     mForm.LoadAllItems();
 
@@ -1146,7 +1146,7 @@ void TJobCycles::HandleError(int32_t machineError, bool cycleError) {
     if (machineError != 0) {
         NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "HandleError-MachineError case");
         if (machineError == kUnknownToolInSpindle) {
-            mForm.SetToolConfigError(true);
+            mForm.Activation().SetToolConfigError(true);
         }
         const TJobScreenSlots& screenSlots = mForm.GetSlots();
         if (screenSlots.closeBusyBox) {
@@ -1165,7 +1165,7 @@ void TJobCycles::HandleError(int32_t machineError, bool cycleError) {
 void TJobCycles::StartStopPanelClick() {
     // The press selects the "Gen." panel first, as a press on it would.
     mForm.ShowSideFrame(TJobForm::TSideFrame::Generator);
-    if (mForm.GetPanelState() == TJobForm::TPanelState::Yellow) {
+    if (mForm.Panel().GetPanelState() == TStartStopPanel::TPanelState::Yellow) {
         mMachine.RequestStart();
         const TJobScreenSlots& screenSlots = mForm.GetSlots();
         if (screenSlots.showBusyBox) {
@@ -1204,7 +1204,7 @@ void TJobCycles::PauseButtonClick() {
         if (mPauseState == 0) {
             SetPause(1, mTexts.Pausing, mPauseButton == nullptr || mPauseButton->isEnabled());
         } else if (mPauseState == 2) {
-            mForm.DisableEditing();
+            mForm.Panel().DisableEditing();
             SetPause(0, mTexts.Pause, false);
             if (mCycle != nullptr) {
                 mCycle->Resume();
@@ -1321,7 +1321,7 @@ void TJobCycles::StartAutomationRequest() {
             return;
         }
         mAutomationRunning = true;
-        mForm.SetAutomationRunning(true);
+        mForm.Panel().SetAutomationRunning(true);
         for (int i = 0; i < TScreenCell::kValueCount; ++i) {
             const auto value = static_cast<TScreenCell::TValue>(i);
             NObservable* subject = mCell->Subject(value);
@@ -1331,11 +1331,11 @@ void TJobCycles::StartAutomationRequest() {
             }
         }
         mCycleRunning = true;
-        mForm.SetCycleRunning(true);
+        mForm.Panel().SetCycleRunning(true);
         if (QWidget* setup = mForm.FindControl("SetupButton")) {
             setup->setEnabled(false);
         }
-        mForm.DisableEditing();
+        mForm.Panel().DisableEditing();
         NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Start automation cycle.");
         return;
     }
@@ -1357,16 +1357,16 @@ void TJobCycles::StartAutomationRequest() {
         return;
     }
     mAutomationRunning = true;
-    mForm.SetAutomationRunning(true);
+    mForm.Panel().SetAutomationRunning(true);
     mAutomationSubject.store(mAutomation->Subject());
     mAutomation->Subject()->Attach(&mForm);
     mMachine.WatchAutomation(mAutomation.get());
     mCycleRunning = true;
-    mForm.SetCycleRunning(true);
+    mForm.Panel().SetCycleRunning(true);
     if (QWidget* setup = mForm.FindControl("SetupButton")) {
         setup->setEnabled(false);
     }
-    mForm.DisableEditing();
+    mForm.Panel().DisableEditing();
     mAutomation->Start();
     NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Start automation cycle.");
 }
@@ -1377,17 +1377,17 @@ void TJobCycles::StopAutomationRequest() {
     }
     NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Stop automation request.");
     mAutomationRunning = false;
-    mForm.SetAutomationRunning(false);
+    mForm.Panel().SetAutomationRunning(false);
     mCycleRunning = false;
-    mForm.SetCycleRunning(false);
-    mForm.EnableEditing();
+    mForm.Panel().SetCycleRunning(false);
+    mForm.Panel().EnableEditing();
     if (mCell != nullptr) {
         // The cell's cycles stay until the next start; the jobs they hold stay with them.
         DetachCell();
         mCell->RequestStop();
     } else if (mMachine.IsOnline() && mAutomation != nullptr) {
         mAutomation->Stop();
-        mForm.StopRequested() = true;
+        mForm.Panel().StopRequested() = true;
     }
     SaveJobFile(false);
     // A job the automation still holds as its next job stays alive with it.

@@ -1023,7 +1023,7 @@ void TJobForm::LoadAllItems() {
     CLanguage::LoadItems(mItems);
     mCallbacksActive = true;
     // The eye's and the material's handlers run with the load and open their controls.
-    ReapplyEditLock();
+    Panel().ReapplyEditLock();
 }
 
 void TJobForm::LinkEqualEyeValues() {
@@ -1102,7 +1102,7 @@ bool TJobForm::IsGrooved() const {
 
 void TJobForm::OnJobNumberEntered(QWidget*, uint16_t key) {
     if (key == NKeyCode::Enter) {
-        mFinalToolPathStale = true;
+        mActivation->SetFinalToolPathStale();
     }
     if (key == NKeyCode::Enter && mSlots.enterJobNumber) {
         mSlots.enterJobNumber(mJobNumberEdit->text().toStdString());
@@ -1117,7 +1117,7 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
             item->SetEye(eye);
         }
     }
-    mFinalToolPathStale = true;
+    mActivation->SetFinalToolPathStale();
     ClearFeatureSelection();
     ResetDrillEntry();
     RequestRedraw();
@@ -1127,8 +1127,8 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
     const bool redrill = recut && active->GetFinishedLens()->GetDrillFeatureCount() > 0;
     FindControl("ReDrillEdit")->setVisible(redrill);
     FindControl("ReDrillLabel")->setVisible(redrill);
-    UpdatePolishOption();
-    UpdateSafetyBevelOptions();
+    Panel().UpdatePolishOption();
+    Panel().UpdateSafetyBevelOptions();
     FillFinishingToolList();
     FillFinishingCutterList();
     const bool eitherRecut = mJob->GetRightEye()->IsRecut() || mJob->GetLeftEye()->IsRecut();
@@ -1140,7 +1140,7 @@ void TJobForm::OnEyeChanged(QWidget*, uint16_t key) {
     mDxItem->SetEnabled(!recut);
     mDyItem->SetEnabled(!recut);
     FillFrameTypeList();
-    ReapplyEditLock();
+    Panel().ReapplyEditLock();
 }
 
 void TJobForm::FollowFrameSizeOffset() {
@@ -1470,7 +1470,7 @@ void TJobForm::OnThickOrARChanged(QWidget*, uint16_t) {
     mARLabel->setEnabled(!thick);
     mThickCheckBox->setEnabled(!ar);
     mThickLabel->setEnabled(!ar);
-    ReapplyEditLock();
+    Panel().ReapplyEditLock();
     RequestRedraw();
 }
 
@@ -1654,14 +1654,14 @@ void TJobForm::OnRoughingToolChanged(QWidget*, uint16_t key) {
 }
 
 void TJobForm::OnFinishingToolChanged(QWidget*, uint16_t key) {
-    UpdatePolishOption();
+    Panel().UpdatePolishOption();
     OnShelvingToolChanged(nullptr, key);
     ShowMissingTool(kFinishingSlot, key);
     EnablePreviewRefresh();
 }
 
 void TJobForm::OnFinishingCutterChanged(QWidget*, uint16_t key) {
-    UpdatePolishOption();
+    Panel().UpdatePolishOption();
     OnShelvingToolChanged(nullptr, key);
     ShowMissingTool(kCutterSlot, key);
     EnablePreviewRefresh();

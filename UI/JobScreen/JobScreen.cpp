@@ -20,6 +20,7 @@
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
 #include "UI/KeyEvents.h"
+#include "UI/KeypadUnit.h"
 #include "UI/Languageunit.h"
 #include "UI/ListEntries.h"
 #include "UI/ListItems.h"
@@ -81,20 +82,22 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
     mSession->Publish();
     ApplyJobDefaults(*mJob, Settings());
     mLastKeyTick = Now();
+    mPanel = std::make_unique<TStartStopPanel>(*this);
+    mActivation = std::make_unique<TJobActivation>(*this);
 
     mKeypressTimer = new NShell::TFormTimer(this, 30);
     mKeypressTimer->setSingleShot(true);
     QObject::connect(mKeypressTimer, &QTimer::timeout, this, [this] { KeypressTimerTimer(); });
 
     CreateControls();
-    CreateActivationControls();
+    mActivation->CreateActivationControls();
     CreateItems();
     for (CTextItem* item : mItems) {
         item->SetSection(kSection);
     }
     ResetDrillEntry();
     if (mFullInstance) {
-        mStartStopButtonTimer->Start();
+        mPanel->GetStartStopButtonTimer()->Start();
     }
 }
 
@@ -118,15 +121,6 @@ NSetup& TJobForm::Settings() const {
 
 CLanguage* TJobForm::Language() const {
     return mContext != nullptr ? mContext->Language() : CLanguage::Current();
-}
-
-void TJobForm::SetCycleRunning(bool running) {
-    mCycleRunning = running;
-    if (running) {
-        mSession->HandToCycle();
-    } else {
-        mSession->TakeBack();
-    }
 }
 
 void TJobForm::SetMessageHandler(uint32_t number, TMessageHandler handler) {
@@ -168,7 +162,7 @@ void TJobForm::CreateControls() {
     CreatePreviewFrameControls();
     CreateGeneratorFrameControls();
     CreateDrillControls();
-    CreatePanelControls();
+    mPanel->CreatePanelControls();
     // The side frames' area reaches beside the keypad: the keypad stays on top, whole.
     if (GetKeypad() != nullptr) {
         static_cast<QWidget*>(GetKeypad())->raise();
@@ -407,7 +401,7 @@ bool TJobForm::event(QEvent* event) {
     }
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);
-        FormActivate();
+        mActivation->FormActivate();
         return handled;
     }
     return TBlankForm::event(event);
@@ -434,16 +428,16 @@ bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
             }
             return true;
         case NJobMessage::ShowToolScreen:
-            ShowToolScreen();
+            mActivation->ShowToolScreen();
             return true;
         case NJobMessage::CheckWarmup:
-            OfferWarmup();
+            mActivation->OfferWarmup();
             return true;
         case NJobMessage::ShutdownSystem:
-            if (!mShutdownHooked) {
+            if (!mActivation->IsShutdownHooked()) {
                 return false;
             }
-            ShutdownMessageHook();
+            mActivation->ShutdownMessageHook();
             return true;
         default:
             break;
@@ -508,7 +502,7 @@ void TJobForm::HandleKey(uint16_t code) {
     // loaders take their next jobs by number while they run).
     const bool locked = (control != nullptr && !control->isEnabled()) ||
                         (mCurrentItem != nullptr && mCurrentItem == mJobNumberItem &&
-                         !mAutomationRunning && CycleHoldsJob());
+                         !mPanel->IsAutomationRunning() && mPanel->CycleHoldsJob());
     if (!(fieldKey && !mJob->IsValid()) && (fieldKey || !locked)) {
         CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
     }
@@ -560,7 +554,7 @@ void TJobForm::Update(NObservable* source, NHint hint) {
     if (source != nullptr && source == mStartButtonSubject) {
         if (mShown.load() && mEnvironment.IsStartButtonPressed()) {
             QMetaObject::invokeMethod(
-                this, [this] { AutoStart(); }, Qt::QueuedConnection);
+                this, [this] { mActivation->AutoStart(); }, Qt::QueuedConnection);
         }
         return;
     }
@@ -579,7 +573,7 @@ void TJobForm::Update(NObservable* source, NHint hint) {
 void TJobForm::showEvent(QShowEvent* event) {
     TBlankForm::showEvent(event);
     mShown.store(true);
-    FormShow();
+    mActivation->FormShow();
 }
 
 void TJobForm::hideEvent(QHideEvent* event) {

@@ -182,8 +182,8 @@ int32_t TJobForm::DefaultShelvingTool(const TToolRequest& request) const {
 void TJobForm::PrepareJobForMachine() {
     // A cycle started on the record before may still read it; it is let go only once no cycle
     // runs any more.
-    const bool cycleRuns =
-        mCycleRunning || mAutomationRunning || (mSlots.cycleStillRuns && mSlots.cycleStillRuns());
+    const bool cycleRuns = mPanel->IsCycleRunning() || mPanel->IsAutomationRunning() ||
+                           (mSlots.cycleStillRuns && mSlots.cycleStillRuns());
     if (!cycleRuns) {
         mRetiredCycleParams.clear();
     }
@@ -481,8 +481,8 @@ void TJobForm::OnMaterialChanged(QWidget*, uint16_t key) {
         }
     }
     if (edited) {
-        UpdatePolishOption();
-        UpdateSafetyBevelOptions();
+        Panel().UpdatePolishOption();
+        Panel().UpdateSafetyBevelOptions();
     }
-    ReapplyEditLock();
+    Panel().ReapplyEditLock();
 }

@@ -101,7 +101,7 @@ void BindJobScreenNavigation(TJobForm& form, TScreenRegistry& registry) {
         top += kJobEntryHeight + 4;
         const TScreenId target = entry.id;
         QObject::connect(button, &QPushButton::clicked, &form, [&form, &registry, target] {
-            if (form.LeaveForScreen()) {
+            if (form.Activation().LeaveForScreen()) {
                 registry.Show(target, &form);
             }
         });

@@ -185,11 +185,11 @@ private slots:
         uitest::ScriptedBoxes boxes;
         screentest::ScreenRig rig(environment);
         TJobForm* job = rig.Show<TJobForm>(TScreenId::Job);
-        job->SetCycleRunning(true);
+        job->Panel().SetCycleRunning(true);
         QVERIFY(rig.session.IsWithCycle());
         job->findChild<QPushButton*>("FrameButton")->click();
         QCOMPARE(rig.registry.Current(), static_cast<QWidget*>(job));
-        job->SetCycleRunning(false);
+        job->Panel().SetCycleRunning(false);
         QVERIFY(!rig.session.IsWithCycle());
         job->findChild<QPushButton*>("FrameButton")->click();
         QVERIFY(rig.registry.Current() != static_cast<QWidget*>(job));
