@@ -143,6 +143,20 @@ void TStartStopPanel::SetEditing(const std::vector<const char*>& controls, bool 
     }
 }
 
+// The column's entries lead away from the job: they lock and open as the Setup button does.
+void TStartStopPanel::SetNavigationEditing(bool enabled) {
+    for (QWidget* entry : mNavigationEntries) {
+        if (entry != nullptr) {
+            entry->setEnabled(enabled);
+        }
+    }
+}
+
+void TStartStopPanel::AddNavigationEntry(QWidget* entry) {
+    mNavigationEntries.emplace_back(entry);
+    entry->setEnabled(mEditLock == TEditLock::Open);
+}
+
 namespace {
 
 const std::vector<const char*> kOutsidePause = {"SetupButton", "LoadFrameButton", "EditFrameButton",
@@ -195,6 +209,7 @@ void TStartStopPanel::EnableEditing() {
          {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity, &kGenerator}) {
         SetEditing(*group, true);
     }
+    SetNavigationEditing(true);
     // Thick and AR exclude each other.
     mForm.mThickCheckBox->setEnabled(!mForm.mARCheckBox->isChecked());
     mForm.mARCheckBox->setEnabled(!mForm.mThickCheckBox->isChecked());
@@ -221,6 +236,7 @@ void TStartStopPanel::DisableEditing() {
     for (const auto* group : {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity}) {
         SetEditing(*group, false);
     }
+    SetNavigationEditing(false);
     if (mForm.GetKeypad() != nullptr) {
         static_cast<QWidget*>(mForm.GetKeypad())->setEnabled(false);
     }
@@ -239,6 +255,7 @@ void TStartStopPanel::ReapplyEditLock() {
             for (const auto* group : {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity}) {
                 SetEditing(*group, false);
             }
+            SetNavigationEditing(false);
             if (mForm.GetKeypad() != nullptr) {
                 static_cast<QWidget*>(mForm.GetKeypad())->setEnabled(false);
             }

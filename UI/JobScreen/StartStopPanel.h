@@ -2,9 +2,11 @@
 // The job screen's Start panel and the lock of its editing controls, the operation-mode display
 // and the guards that offer polishing and safety bevels only where they can be done.
 
+#include <QPointer>
 #include <cstdint>
 #include <vector>
 
+class QWidget;
 class TJobForm;
 
 namespace NShell {
@@ -26,6 +28,8 @@ public:
     // probe test box, placed on the form; the panel's timer.
     void CreatePanelControls();
     NShell::TFormTimer* GetStartStopButtonTimer() const { return mStartStopButtonTimer; }
+    // A navigation entry of the screen's column: it locks and opens with the Setup button.
+    void AddNavigationEntry(QWidget* entry);
 
     void StartStopButtonTimerTimer();
     TPanelState GetPanelState() const { return mPanelState; }
@@ -55,6 +59,7 @@ public:
 
 private:
     void SetEditing(const std::vector<const char*>& controls, bool enabled);
+    void SetNavigationEditing(bool enabled);
 
     TJobForm& mForm;
     bool mStopRequested = false;
@@ -65,4 +70,6 @@ private:
     TEditLock mEditLock = TEditLock::Open;
     bool mPanelStateShown = false;
     NShell::TFormTimer* mStartStopButtonTimer = nullptr;
+    // The entries of the navigation column (children of the form).
+    std::vector<QPointer<QWidget>> mNavigationEntries;
 };

@@ -105,6 +105,8 @@ void BindJobScreenNavigation(TJobForm& form, TScreenRegistry& registry) {
                 registry.Show(target, &form);
             }
         });
+        // The entry leads away from the job: it locks with the editing controls.
+        form.Panel().AddNavigationEntry(button);
         button->show();
     }
 }

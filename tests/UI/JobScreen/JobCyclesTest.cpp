@@ -475,6 +475,12 @@ std::string PressEveryEditingControl(CyclesFixture& f) {
             taken += std::string(name) + " enabled; ";
         }
     }
+    // The navigation column's entries lead away from the job as Setup does.
+    for (auto* entry : form.findChildren<QPushButton*>("FrameButton")) {
+        if (entry->isEnabled()) {
+            taken += "FrameButton enabled; ";
+        }
+    }
     if (form.GetKeypad()->isEnabled()) {
         taken += "keypad enabled; ";
     }
@@ -876,6 +882,10 @@ private slots:
     void EditLockHoldsUntilTheCycleHasEnded() {
         CyclesFixture f;
         jobtest::ScreenFixture& s = f.screen;
+        // An entry of the navigation column, as the registry adds it to the screen.
+        auto* frameEntry = new QPushButton("Frame", s.form.get());
+        frameEntry->setObjectName("FrameButton");
+        s.form->Panel().AddNavigationEntry(frameEntry);
         s.environment.machine = true;
         s.environment.ready = true;
         s.form->Panel().StartStopButtonTimerTimer();
@@ -955,6 +965,7 @@ private slots:
         QVERIFY(s.form->Panel().GetEditLock() == TStartStopPanel::TEditLock::Open);
         QVERIFY(s.form->FindControl("MaterialComboBox")->isEnabled());
         QVERIFY(s.form->GetKeypad()->isEnabled());
+        QVERIFY(frameEntry->isEnabled());
     }
 
     // A cycle measures the lens it edges while the screen shows the job as it was at Start. A
