@@ -3,8 +3,9 @@
 
 Each folder of the project is one CMake target. While configuring, CMake writes
 <build>/tarvo_layers.txt: one line per target, "target|folder|dependency,dependency,...".
-README.md holds the "may use" table: one row per library target, "| `target` | `folder/` |
-`used`, `used` |", naming the targets it may use; it may use what those may use in turn. The
+README.md holds the "may use" table: one row per library target, with the columns "target",
+"folder" and "may use" (in any order, beside others): "| `target` | `folder/` | `used`, `used` |",
+naming the targets it may use; it may use what those may use in turn. The
 check answers a violation for
 
 - a library target without a row, a row of a target the build does not have, a row whose folder
@@ -61,14 +62,19 @@ def read_table(path):
                     break
                 continue
             cells = [c.strip() for c in line.strip("|").split("|")]
-            if cells == TABLE_HEADER:
+            if all(name in cells for name in TABLE_HEADER):
+                # The table may carry further columns (what a folder holds); its own three are
+                # found by their headings.
+                columns = [cells.index(name) for name in TABLE_HEADER]
                 in_table = True
                 continue
             if not in_table or set(line) <= set("|-: "):
                 continue
-            targets = NAME.findall(cells[0])
-            folders = NAME.findall(cells[1]) if len(cells) > 1 else []
-            uses = NAME.findall(cells[2]) if len(cells) > 2 else []
+            target_cell, folder_cell, uses_cell = (
+                cells[i] if i < len(cells) else "" for i in columns)
+            targets = NAME.findall(target_cell)
+            folders = NAME.findall(folder_cell)
+            uses = NAME.findall(uses_cell)
             if len(targets) != 1:
                 continue
             folder = folders[0].rstrip("/") if folders else ""
