@@ -120,52 +120,52 @@ void TFormConversionSources::ShowMissingTraceData() {
 // ---- Loaders -------------------------------------------------------------------------------
 
 bool TScreenLoaders::AutomationHoldsCurrentJob() const {
-    const TScreenAutomation* automation = mCycles.GetAutomation();
+    const TScreenAutomation* automation = mLoaders.GetAutomation();
     return automation != nullptr && automation->GetCurrentJob() != nullptr;
 }
 
 bool TScreenLoaders::AutomationHoldsNextJob() const {
-    const TScreenAutomation* automation = mCycles.GetAutomation();
+    const TScreenAutomation* automation = mLoaders.GetAutomation();
     return automation != nullptr && automation->GetNextJob() != nullptr;
 }
 
 void TScreenLoaders::SetAutomationNextJob(std::shared_ptr<NJob> job) {
-    mCycles.SetAutomationNextJob(std::move(job));
+    mLoaders.SetAutomationNextJob(std::move(job));
 }
 
 void TScreenLoaders::ResumeAutomation() {
-    if (TScreenAutomation* automation = mCycles.GetAutomation()) {
+    if (TScreenAutomation* automation = mLoaders.GetAutomation()) {
         automation->ResumeCycle();
     }
 }
 
 void TScreenLoaders::SetAutomationRetry() {
-    if (TScreenAutomation* automation = mCycles.GetAutomation()) {
+    if (TScreenAutomation* automation = mLoaders.GetAutomation()) {
         automation->SetRetryJobData(true);
     }
 }
 
 void TScreenLoaders::SetAutomationNoJobData() {
-    if (TScreenAutomation* automation = mCycles.GetAutomation()) {
+    if (TScreenAutomation* automation = mLoaders.GetAutomation()) {
         automation->SetNoJobData(true);
     }
 }
 
 bool TScreenLoaders::BlocklessHoldsNextJob() const {
-    const TScreenCell* cell = mCycles.GetCell();
+    const TScreenCell* cell = mLoaders.GetCell();
     return cell != nullptr && cell->GetNextJob() != nullptr;
 }
 
 void TScreenLoaders::SetBlocklessNextJob(std::shared_ptr<NJob> job) {
-    mCycles.SetCellNextJob(std::move(job));
+    mLoaders.SetCellNextJob(std::move(job));
 }
 
 void TScreenLoaders::SetJobDataJob(std::shared_ptr<NJob> job) {
-    mCycles.SetCellJobDataJob(std::move(job));
+    mLoaders.SetCellJobDataJob(std::move(job));
 }
 
 void TScreenLoaders::SendJobDataCommand(int32_t command) {
-    mCycles.SendCellJobDataCommand(command);
+    mLoaders.SendCellJobDataCommand(command);
 }
 
 // ---- The run side --------------------------------------------------------------------------
@@ -185,9 +185,9 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
         std::make_unique<TJobCycles>(form, *mMachine, mDiagnostics, *mStats,
                                      TJobCycles::TFolders{options.temp, options.previousJobs,
                                                           options.loopJobs, options.surfaceMaps});
-    mCycles->SetKnownErrorTest(std::move(options.knownError));
+    mCycles->Loaders().SetKnownErrorTest(std::move(options.knownError));
     mLoaders = std::make_unique<TScreenLoaders>(
-        *mCycles, [machinePointer] { return machinePointer->GetLoaderType(); });
+        mCycles->Loaders(), [machinePointer] { return machinePointer->GetLoaderType(); });
     TJobRunHooks hooks;
     TJobCycles* cycles = mCycles.get();
     hooks.prepareCurrentJobForCycle = [cycles] { cycles->FillCycleParams(); };
@@ -198,7 +198,7 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
     form.GetSlots().enterJobNumber = [binding](const std::string& number) {
         binding->Entry().EnterJobNumber(number);
     };
-    mCycles->SetAutomationHooks(
+    mCycles->Loaders().SetAutomationHooks(
         [binding](const std::string& barcode) {
             binding->HostJobs().StoreAutomationBarcode(barcode);
         },
@@ -207,7 +207,7 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
 
 TJobScreenRun::~TJobScreenRun() {
     mForm.GetSlots().enterJobNumber = nullptr;
-    mCycles->SetAutomationHooks({}, {}, {});
+    mCycles->Loaders().SetAutomationHooks({}, {}, {});
     mBinding.reset();
     mCycles.reset();
 }

@@ -49,10 +49,10 @@ private:
 // cell's blockless and job-data cycles; the jobs handed to either are held by the cycle side.
 class TScreenLoaders : public THostJobLoaders {
 public:
-    TScreenLoaders(TJobCycles& cycles, std::function<int32_t()> loaderType)
-        : mCycles(cycles), mLoaderType(std::move(loaderType)) {}
-    bool IsAutomationRunning() const override { return mCycles.IsAutomationRunning(); }
-    bool HasAutomationCycle() const override { return mCycles.GetAutomation() != nullptr; }
+    TScreenLoaders(TJobLoaders& loaders, std::function<int32_t()> loaderType)
+        : mLoaders(loaders), mLoaderType(std::move(loaderType)) {}
+    bool IsAutomationRunning() const override { return mLoaders.IsAutomationRunning(); }
+    bool HasAutomationCycle() const override { return mLoaders.GetAutomation() != nullptr; }
     bool AutomationHoldsCurrentJob() const override;
     bool AutomationHoldsNextJob() const override;
     void SetAutomationNextJob(std::shared_ptr<NJob> job) override;
@@ -61,7 +61,7 @@ public:
     void SetAutomationNoJobData() override;
     // The tray automation expects no job data of its own; nothing to clear.
     void ClearAutomationJobDataExpected() override {}
-    bool HasBlocklessCycle() const override { return mCycles.GetCell() != nullptr; }
+    bool HasBlocklessCycle() const override { return mLoaders.GetCell() != nullptr; }
     bool BlocklessHoldsNextJob() const override;
     void SetBlocklessNextJob(std::shared_ptr<NJob> job) override;
     void SetJobDataJob(std::shared_ptr<NJob> job) override;
@@ -69,7 +69,7 @@ public:
     int32_t LoaderType() const override { return mLoaderType ? mLoaderType() : 0; }
 
 private:
-    TJobCycles& mCycles;
+    TJobLoaders& mLoaders;
     std::function<int32_t()> mLoaderType;
 };
 

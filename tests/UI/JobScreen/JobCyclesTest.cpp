@@ -1221,26 +1221,26 @@ private slots:
         setup.ProbeTipCount = 0.0;
         setup.ProbeTipLife = 2000.0;
         f.machine.worn = {2, 5};
-        QLabel* label = f.cycles->GetReplaceToolLabel();
+        QLabel* label = f.cycles->Displays().GetReplaceToolLabel();
         std::vector<QString> shown;
         for (int i = 0; i < 4; ++i) {
-            f.cycles->ReplaceToolTimerTimer();
+            f.cycles->Displays().ReplaceToolTimerTimer();
             shown.push_back(label->text());
         }
         QCOMPARE(shown, (std::vector<QString>{"Replace Tool # 2", "Replace Tool # 5",
                                               "Clean Vacuum Bag", "Replace Tool # 2"}));
-        QCOMPARE(f.cycles->GetReplaceToolTimer()->GetClockInterval(), 2000U);
+        QCOMPARE(f.cycles->Displays().GetReplaceToolTimer()->GetClockInterval(), 2000U);
         f.machine.worn.clear();
         setup.VacuumCount = 0.0;
-        f.cycles->ReplaceToolTimerTimer();
+        f.cycles->Displays().ReplaceToolTimerTimer();
         QCOMPARE(label->text(), QString());
-        QCOMPARE(f.cycles->GetReminderSlot(), -1);
+        QCOMPARE(f.cycles->Displays().GetReminderSlot(), -1);
 
-        f.cycles->ShowFeedRate(85);
-        QVERIFY(f.cycles->GetFeedRateEdit()->isVisible());
-        QCOMPARE(f.cycles->GetFeedRateEdit()->text(), QString("85%"));
-        f.cycles->ShowFeedRate(100);
-        QVERIFY(!f.cycles->GetFeedRateEdit()->isVisible());
+        f.cycles->Displays().ShowFeedRate(85);
+        QVERIFY(f.cycles->Displays().GetFeedRateEdit()->isVisible());
+        QCOMPARE(f.cycles->Displays().GetFeedRateEdit()->text(), QString("85%"));
+        f.cycles->Displays().ShowFeedRate(100);
+        QVERIFY(!f.cycles->Displays().GetFeedRateEdit()->isVisible());
     }
 
     // The cycle loop takes the loop jobs in the folder's order, then at random, each second
@@ -1289,14 +1289,14 @@ private slots:
         FakeAutomation* automation = f.machine.lastAutomation;
         QVERIFY(automation != nullptr);
         QCOMPARE(automation->starts, 1);
-        QVERIFY(f.cycles->IsAutomationRunning());
+        QVERIFY(f.cycles->Loaders().IsAutomationRunning());
         QVERIFY(!f.screen.form->FindControl("SetupButton")->isEnabled());
         gJobQueue.push_back(std::make_shared<NJob>());
         gJobQueue.push_back(std::make_shared<NJob>());
         f.cycles->StartStopPanelClick();
         f.screen.Pump();
         QCOMPARE(automation->stops, 1);
-        QVERIFY(!f.cycles->IsAutomationRunning());
+        QVERIFY(!f.cycles->Loaders().IsAutomationRunning());
         QVERIFY(gJobQueue.empty());
         QVERIFY(f.JobFileHas("PostCycle"));
         // A stop while nothing runs does nothing.
@@ -1347,8 +1347,8 @@ private slots:
         NSetup::Program().Automation = 1;
         int loads = 0;
         std::vector<std::string> barcodes;
-        f.cycles->SetAutomationHooks([&](const std::string& code) { barcodes.push_back(code); },
-                                     [&] { ++loads; }, {});
+        f.cycles->Loaders().SetAutomationHooks(
+            [&](const std::string& code) { barcodes.push_back(code); }, [&] { ++loads; }, {});
         f.Post(NJobMessage::StartAutomation);
         FakeAutomation& automation = *f.machine.lastAutomation;
         automation.NotifyFromCycleThread(3002);
@@ -1364,7 +1364,7 @@ private slots:
         f.screen.Pump();
         f.screen.Pump();
         QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{20030}));
-        QVERIFY(!f.cycles->IsAutomationRunning());
+        QVERIFY(!f.cycles->Loaders().IsAutomationRunning());
         QCOMPARE(automation.stops, 1);
         NSetup::Program().Automation = 0;
     }
@@ -1416,7 +1416,7 @@ private slots:
         QVERIFY(f.machine.lastAutomation == nullptr);
         QCOMPARE(f.machine.lensOrder, lensOrder);
         QCOMPARE(f.machine.cellJob, gJob);
-        QVERIFY(f.cycles->IsAutomationRunning());
+        QVERIFY(f.cycles->Loaders().IsAutomationRunning());
         QVERIFY(f.cycles->IsCycleRunning());
         QVERIFY(!f.screen.form->FindControl("SetupButton")->isEnabled());
         for (int i = 0; i < TScreenCell::kValueCount; ++i) {
@@ -1425,19 +1425,19 @@ private slots:
         // A job handed to the cell: the stop frees no job the cell holds.
         auto next = std::make_shared<NJob>();
         std::weak_ptr<NJob> held = next;
-        f.cycles->SetCellNextJob(next);
-        f.cycles->SetCellJobDataJob(next);
-        f.cycles->SendCellJobDataCommand(2003);
+        f.cycles->Loaders().SetCellNextJob(next);
+        f.cycles->Loaders().SetCellJobDataJob(next);
+        f.cycles->Loaders().SendCellJobDataCommand(2003);
         QCOMPARE(cell->commands, (std::vector<int32_t>{2003}));
         gJobQueue.push_back(std::move(next));
         f.cycles->StartStopPanelClick();
         f.screen.Pump();
         QCOMPARE(cell->stops, 1);
-        QVERIFY(!f.cycles->IsAutomationRunning());
+        QVERIFY(!f.cycles->Loaders().IsAutomationRunning());
         QVERIFY(gJobQueue.empty());
         QVERIFY(f.JobFileHas("PostCycle"));
         QVERIFY(!held.expired());
-        QCOMPARE(f.cycles->GetCell(), cell);
+        QCOMPARE(f.cycles->Loaders().GetCell(), cell);
         for (int i = 0; i < TScreenCell::kValueCount; ++i) {
             QVERIFY(!cell->Observed(static_cast<TScreenCell::TValue>(i)));
         }
@@ -1465,8 +1465,8 @@ private slots:
         f.machine.loaderType = 2;
         int loads = 0;
         std::vector<std::string> barcodes;
-        f.cycles->SetAutomationHooks([&](const std::string& code) { barcodes.push_back(code); },
-                                     [&] { ++loads; }, {});
+        f.cycles->Loaders().SetAutomationHooks(
+            [&](const std::string& code) { barcodes.push_back(code); }, [&] { ++loads; }, {});
         f.Post(NJobMessage::StartAutomation);
         FakeCell& cell = *f.machine.lastCell;
         using V = TScreenCell::TValue;
@@ -1493,7 +1493,7 @@ private slots:
         QCOMPARE(barcodes, (std::vector<std::string>{"13579"}));
         QCOMPARE(cell.Read(V::GetJobData), 0);
         QVERIFY(f.screen.errors.codes.empty());
-        QVERIFY(f.cycles->IsAutomationRunning());
+        QVERIFY(f.cycles->Loaders().IsAutomationRunning());
         f.Post(NJobMessage::StopAutomation);
         setup.Automation = 0;
     }
@@ -1549,14 +1549,14 @@ private slots:
         CyclesFixture f;
         NSetup::Program().Automation = 1;
         f.machine.loaderType = 2;
-        f.cycles->SetKnownErrorTest([known](int32_t) { return known; });
+        f.cycles->Loaders().SetKnownErrorTest([known](int32_t) { return known; });
         f.Post(NJobMessage::StartAutomation);
         FakeCell& cell = *f.machine.lastCell;
         const auto which = static_cast<TScreenCell::TValue>(value);
         cell.Raise(which, code);
         f.screen.Pump();
         f.screen.Pump();
-        QVERIFY(!f.cycles->IsAutomationRunning());
+        QVERIFY(!f.cycles->Loaders().IsAutomationRunning());
         QCOMPARE(cell.stops, 1);
         QCOMPARE(cell.Read(which), code);
         if (reported == 0) {
