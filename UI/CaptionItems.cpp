@@ -10,12 +10,12 @@ CCaptionItem::CCaptionItem(const std::string& key, QWidget* control, const QStri
     mKey = key;
 }
 
-void CCaptionItem::ExportTexts(int& row) {
-    StandardExport(row, mSheetEnglish, mTranslation);
+void CCaptionItem::ExportTexts(CLanguage& language, int& row) {
+    StandardExport(language, row, mSheetEnglish, mTranslation);
 }
 
-void CCaptionItem::ImportTexts(int& row) {
-    StandardImport(row, mEnglish, mSheetEnglish, mTranslation);
+void CCaptionItem::ImportTexts(CLanguage& language, int& row) {
+    StandardImport(language, row, mEnglish, mSheetEnglish, mTranslation);
 }
 
 void CCaptionItem::Translate(const TLookup& lookup) {
@@ -52,15 +52,15 @@ CButtonItem::CButtonItem(const std::string& key, QAbstractButton* button, QWidge
 CButtonItem::CButtonItem(const std::string& key, QAbstractButton* button)
     : CButtonItem(key, button, button->text()) {}
 
-void CButtonItem::ExportTexts(int& row) {
+void CButtonItem::ExportTexts(CLanguage& language, int& row) {
     if (mCaptionSource == nullptr) {
-        CAlternateCaptionItem::ExportTexts(row);
+        CAlternateCaptionItem::ExportTexts(language, row);
     }
 }
 
-void CButtonItem::ImportTexts(int& row) {
+void CButtonItem::ImportTexts(CLanguage& language, int& row) {
     if (mCaptionSource == nullptr) {
-        CAlternateCaptionItem::ImportTexts(row);
+        CAlternateCaptionItem::ImportTexts(language, row);
     }
 }
 

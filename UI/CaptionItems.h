@@ -15,8 +15,8 @@ class QWidget;
 // The shared text state of a caption item.
 class CCaptionItem : public CDisplayItem {
 public:
-    void ExportTexts(int& row) override;
-    void ImportTexts(int& row) override;
+    void ExportTexts(CLanguage& language, int& row) override;
+    void ImportTexts(CLanguage& language, int& row) override;
     void Translate(const TLookup& lookup) override;
 
     const QString& GetEnglish() const { return mEnglish; }
@@ -53,8 +53,8 @@ public:
     // English text: the button's caption now.
     CButtonItem(const std::string& key, QAbstractButton* button);
 
-    void ExportTexts(int& row) override;
-    void ImportTexts(int& row) override;
+    void ExportTexts(CLanguage& language, int& row) override;
+    void ImportTexts(CLanguage& language, int& row) override;
     void Translate(const TLookup& lookup) override;
 
 private:

@@ -176,12 +176,12 @@ CCheckBoxItem::~CCheckBoxItem() {
     delete mBox;
 }
 
-void CCheckBoxItem::ExportTexts(int& row) {
-    StandardExport(row, mSheetEnglish, mTranslation);
+void CCheckBoxItem::ExportTexts(CLanguage& language, int& row) {
+    StandardExport(language, row, mSheetEnglish, mTranslation);
 }
 
-void CCheckBoxItem::ImportTexts(int& row) {
-    StandardImport(row, mEnglish, mSheetEnglish, mTranslation);
+void CCheckBoxItem::ImportTexts(CLanguage& language, int& row) {
+    StandardImport(language, row, mEnglish, mSheetEnglish, mTranslation);
 }
 
 void CCheckBoxItem::Translate(const TLookup& lookup) {

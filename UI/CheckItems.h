@@ -71,8 +71,8 @@ public:
     CCheckBoxItem(const std::string& key, QCheckBox* box);
     ~CCheckBoxItem() override;
 
-    void ExportTexts(int& row) override;
-    void ImportTexts(int& row) override;
+    void ExportTexts(CLanguage& language, int& row) override;
+    void ImportTexts(CLanguage& language, int& row) override;
     void Translate(const TLookup& lookup) override;
 
 private:

@@ -160,15 +160,13 @@ void TKeypadFrame::SwapKeyCaptions(bool period) {
     mPeriodItem->SetAlternate(period);
 }
 
-void TKeypadFrame::TranslateTexts() {
-    if (CLanguage* language = CLanguage::Current()) {
+void TKeypadFrame::TranslateTexts(CLanguage* language) {
+    if (language != nullptr) {
         language->TranslateItems(kSection, mItems);
     }
     CLanguage::SetFrameFontSize(this, 12);
 }
 
-void TKeypadFrame::ExportKeypadTexts() {
-    if (CLanguage* language = CLanguage::Current()) {
-        language->ExportForm(kSection, mItems);
-    }
+void TKeypadFrame::ExportKeypadTexts(CLanguage& language) {
+    language.ExportForm(kSection, mItems);
 }

@@ -11,6 +11,7 @@
 #include "UI/Textitemunit.h"
 
 class CAlternateCaptionItem;
+class CLanguage;
 class QPushButton;
 
 class TKeypadFrame : public QFrame {
@@ -22,10 +23,11 @@ public:
     explicit TKeypadFrame(QWidget* parent);
     ~TKeypadFrame() override;
 
-    // Translates the keypad's captions under "Keypad" and sets its font size to 12.
-    void TranslateTexts();
+    // Translates the keypad's captions under "Keypad" into the language of its form (none:
+    // they stay as they are) and sets its font size to 12.
+    void TranslateTexts(CLanguage* language);
     // Exports the keypad's captions to the language workbooks (translation mode).
-    void ExportKeypadTexts();
+    void ExportKeypadTexts(CLanguage& language);
 
     // A physical key's code, acting as a touch on the key it maps to; pressedMs is the key
     // event's timestamp (0: unknown).

@@ -10,7 +10,6 @@
 #include "UI/Files/Workbook.h"
 #include "UI/KeyCodes.h"
 #include "UI/KeyEvents.h"
-#include "UI/Settings/Setup.h"
 #include "src/utils/core/NFormat.h"
 #include "src/utils/core/NLog.h"
 
@@ -81,7 +80,6 @@ CLanguage::CLanguage(bool translationMode) {
     if (translationMode) {
         mLanguages.push_back({"Greek", 7, NTranslationTables::Find("")});
     }
-    mLanguageSource = [] { return NSetup::Program().Language; };
 }
 
 CLanguage::~CLanguage() {
@@ -178,13 +176,13 @@ void CLanguage::ExportLanguage(const LanguageStruct& language, const std::string
     int row = 1;
     for (CTextItem* item : list) {
         if (item != nullptr) {
-            item->ImportTexts(row);
+            item->ImportTexts(*this, row);
         }
     }
     row = 2;
     for (CTextItem* item : list) {
         if (item != nullptr) {
-            item->ExportTexts(row);
+            item->ExportTexts(*this, row);
         }
     }
     Bold(*sheet, 1, {"Label", "Width", "Height", "English", language.name});

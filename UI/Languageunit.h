@@ -4,8 +4,9 @@
 // and keys), and, in translation mode, the export of every screen's texts to one workbook per
 // language that keeps the translations already made.
 //
-// One instance is the current one for the whole program (Current). Everything runs on the GUI
-// thread.
+// The start-up makes one instance and publishes it (Current) for its own use; the screens,
+// dialogs and shared pieces are handed it by the start-up or by their owner. Everything runs on
+// the GUI thread.
 
 #include <functional>
 #include <memory>
@@ -46,8 +47,8 @@ public:
     static CLanguage* Current();
     static void SetCurrent(CLanguage* language);
 
-    // Where the current language comes from; by default the setting "Language" of the
-    // program's settings, read at every translate.
+    // Where the current language comes from (the settings' "Language", read at every
+    // translate); without a source, English.
     void SetLanguageSource(std::function<int()> source);
     // The folder of the workbooks; by default "Language" beside the data folder's parent, as
     // the translators' folder has always been placed.

@@ -18,14 +18,14 @@ CListEntry::CListEntry(const std::string& key, const QString& english, int32_t v
     }
 }
 
-void CListEntry::ExportTexts(int& row) {
+void CListEntry::ExportTexts(CLanguage& language, int& row) {
     if (!mSheetEnglish.isEmpty()) {
-        StandardExport(row, mSheetEnglish, mTranslation);
+        StandardExport(language, row, mSheetEnglish, mTranslation);
     }
 }
 
-void CListEntry::ImportTexts(int& row) {
-    StandardImport(row, mShownText, mSheetEnglish, mTranslation);
+void CListEntry::ImportTexts(CLanguage& language, int& row) {
+    StandardImport(language, row, mShownText, mSheetEnglish, mTranslation);
 }
 
 void CListEntry::Translate(const TLookup& lookup) {

@@ -24,8 +24,8 @@ public:
     const QString& GetText() const { return mShownText; }
 
     // An entry without English text writes no row.
-    void ExportTexts(int& row) override;
-    void ImportTexts(int& row) override;
+    void ExportTexts(CLanguage& language, int& row) override;
+    void ImportTexts(CLanguage& language, int& row) override;
     void Translate(const TLookup& lookup) override;
 
 private:

@@ -36,7 +36,7 @@ int CMsgBox::Show(uint32_t flags) {
     return NUiMessages::Service().Show(mShownTitle.toStdString(), mShownText.toStdString(), flags);
 }
 
-void CMsgBox::ExportTexts(int& row) {
+void CMsgBox::ExportTexts(CLanguage& language, int& row) {
     const QString english = mEnglishTitle + "\n" + mEnglishText;
     QString translation;
     if (mTranslatedTitle.isEmpty() || mTranslatedText.isEmpty()) {
@@ -44,14 +44,14 @@ void CMsgBox::ExportTexts(int& row) {
     } else {
         translation = mTranslatedTitle + "\n" + mTranslatedText;
     }
-    WriteSheetRow(row, english, translation);
+    WriteSheetRow(language, row, english, translation);
     ++row;
 }
 
-void CMsgBox::ImportTexts(int& row) {
+void CMsgBox::ImportTexts(CLanguage& language, int& row) {
     QString english;
     QString translation;
-    ReadSheetRow(row, english, translation);
+    ReadSheetRow(language, row, english, translation);
     Split(english, mEnglishTitle, mEnglishText);
     Split(translation, mTranslatedTitle, mTranslatedText);
     if (mShownTitle == mEnglishTitle && mShownText == mEnglishText) {
@@ -77,12 +77,12 @@ void CMsgBox::Translate(const TLookup& lookup) {
     }
 }
 
-void CShownTextItem::ExportTexts(int& row) {
-    StandardExport(row, mSheetEnglish, mTranslation);
+void CShownTextItem::ExportTexts(CLanguage& language, int& row) {
+    StandardExport(language, row, mSheetEnglish, mTranslation);
 }
 
-void CShownTextItem::ImportTexts(int& row) {
-    StandardImport(row, mShownText, mSheetEnglish, mTranslation);
+void CShownTextItem::ImportTexts(CLanguage& language, int& row) {
+    StandardImport(language, row, mShownText, mSheetEnglish, mTranslation);
 }
 
 void CShownTextItem::Translate(const TLookup& lookup) {

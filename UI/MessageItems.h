@@ -22,8 +22,8 @@ public:
     const QString& GetTitle() const { return mShownTitle; }
     const QString& GetText() const { return mShownText; }
 
-    void ExportTexts(int& row) override;
-    void ImportTexts(int& row) override;
+    void ExportTexts(CLanguage& language, int& row) override;
+    void ImportTexts(CLanguage& language, int& row) override;
     void Translate(const TLookup& lookup) override;
 
 private:
@@ -47,8 +47,8 @@ class CShownTextItem : public CDisplayItem {
 public:
     const QString& GetText() const { return mShownText; }
 
-    void ExportTexts(int& row) override;
-    void ImportTexts(int& row) override;
+    void ExportTexts(CLanguage& language, int& row) override;
+    void ImportTexts(CLanguage& language, int& row) override;
     void Translate(const TLookup& lookup) override;
 
 protected:

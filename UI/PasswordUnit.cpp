@@ -35,7 +35,8 @@ bool NoPasswordSet(const char* stored) {
 
 }  // namespace
 
-TPasswordForm::TPasswordForm(NSetup& setup, QWidget* parent) : QDialog(parent), mSetup(setup) {
+TPasswordForm::TPasswordForm(NSetup& setup, CLanguage* language, QWidget* parent)
+    : QDialog(parent), mSetup(setup), mLanguage(language) {
     setObjectName("PasswordForm");
     setWindowTitle("Enter Password");
     setFixedSize(347, 264);
@@ -222,18 +223,16 @@ void TPasswordForm::ChangePassword(QWidget* setupScreen) {
     mUnlocked = wasUnlocked || granted;
 }
 
-void TPasswordForm::ExportTexts() {
-    if (CLanguage* language = CLanguage::Current()) {
-        language->ExportForm(kSection, mItems);
-    }
+void TPasswordForm::ExportTexts(CLanguage& language) {
+    language.ExportForm(kSection, mItems);
 }
 
 void TPasswordForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (CLanguage* language = CLanguage::Current()) {
-        language->TranslateItems(kSection, mItems);
+    if (mLanguage != nullptr) {
+        mLanguage->TranslateItems(kSection, mItems);
     }
-    mKeypad->TranslateTexts();
+    mKeypad->TranslateTexts(mLanguage);
     CLanguage::FindFocusedItem(mItems, mCurrent, mIndex);
     if (mCurrent != nullptr) {
         mCurrent->BeginEdit();

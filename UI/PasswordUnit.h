@@ -13,6 +13,7 @@
 
 #include "UI/Textitemunit.h"
 
+class CLanguage;
 class CMsgBox;
 class CStringItem;
 class NSetup;
@@ -26,7 +27,8 @@ public:
     enum class TScreen { Setup, Tool, Material, Frame, Calibration, Maintenance };
     static constexpr const char* kSection = "Password Form";
 
-    explicit TPasswordForm(NSetup& setup, QWidget* parent = nullptr);
+    // `language`: what the dialog translates into (none: its English texts).
+    TPasswordForm(NSetup& setup, CLanguage* language, QWidget* parent = nullptr);
     ~TPasswordForm() override;
 
     // The program's access lock, which the keypads ask.
@@ -43,7 +45,7 @@ public:
     void ChangePassword(QWidget* setupScreen);
     void Lock() { mUnlocked = false; }
     bool IsUnlocked() const { return mUnlocked; }
-    void ExportTexts();
+    void ExportTexts(CLanguage& language);
 
     // The challenge shown the last time the dialog asked.
     const std::string& GetChallenge() const { return mChallenge; }
@@ -67,6 +69,7 @@ private:
     bool Ask(const QString& instructions, const QString& code);
 
     NSetup& mSetup;
+    CLanguage* mLanguage;
     TItemList mItems;
     CTextItem* mCurrent = nullptr;
     int mIndex = 0;

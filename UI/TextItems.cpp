@@ -316,10 +316,10 @@ CEditItem::CEditItem(const std::string& key, QLineEdit* edit, const QString& eng
     mHeight = edit->height();
 }
 
-void CEditItem::ExportTexts(int& row) {
-    StandardExport(row, mSheetEnglish, mTranslation);
+void CEditItem::ExportTexts(CLanguage& language, int& row) {
+    StandardExport(language, row, mSheetEnglish, mTranslation);
 }
 
-void CEditItem::ImportTexts(int& row) {
-    StandardImport(row, mEnglish, mSheetEnglish, mTranslation);
+void CEditItem::ImportTexts(CLanguage& language, int& row) {
+    StandardImport(language, row, mEnglish, mSheetEnglish, mTranslation);
 }

@@ -109,8 +109,8 @@ private:
 class CEditItem : public CDisplayItem {
 public:
     CEditItem(const std::string& key, QLineEdit* edit, const QString& english);
-    void ExportTexts(int& row) override;
-    void ImportTexts(int& row) override;
+    void ExportTexts(CLanguage& language, int& row) override;
+    void ImportTexts(CLanguage& language, int& row) override;
     void Translate(const TLookup&) override {}
 
 private:

@@ -22,11 +22,6 @@ constexpr int kHeightColumn = 3;
 constexpr int kEnglishColumn = 4;
 constexpr int kTranslationColumn = 5;
 
-TWorksheet* OpenSheet() {
-    CLanguage* language = CLanguage::Current();
-    return language != nullptr ? language->GetCells() : nullptr;
-}
-
 // The tab widget a page belongs to, or none.
 QTabWidget* TabOf(const QWidget* page) {
     const QWidget* stack = page != nullptr ? page->parentWidget() : nullptr;
@@ -40,8 +35,9 @@ QTabWidget* TabOf(const QWidget* page) {
 
 CTextItem::~CTextItem() = default;
 
-void CTextItem::WriteSheetRow(int row, const QString& english, const QString& translation) {
-    TWorksheet* sheet = OpenSheet();
+void CTextItem::WriteSheetRow(CLanguage& language, int row, const QString& english,
+                              const QString& translation) {
+    TWorksheet* sheet = language.GetCells();
     if (sheet == nullptr) {
         return;
     }
@@ -50,12 +46,13 @@ void CTextItem::WriteSheetRow(int row, const QString& english, const QString& tr
     sheet->SetNumber(row, kHeightColumn, mHeight);
     sheet->SetText(row, kEnglishColumn, english.toStdString());
     sheet->SetText(row, kTranslationColumn, translation.toStdString());
-    CLanguage::Current()->NameCell(row, kTranslationColumn, mKey);
+    language.NameCell(row, kTranslationColumn, mKey);
 }
 
-void CTextItem::ReadSheetRow(int& row, QString& english, QString& translation) {
+void CTextItem::ReadSheetRow(CLanguage& language, int& row, QString& english,
+                             QString& translation) {
     translation.clear();
-    TWorksheet* sheet = OpenSheet();
+    TWorksheet* sheet = language.GetCells();
     if (sheet == nullptr) {
         return;
     }
@@ -83,14 +80,15 @@ void CTextItem::ReadSheetRow(int& row, QString& english, QString& translation) {
     row = i;
 }
 
-void CTextItem::StandardExport(int& row, const QString& sheetEnglish, const QString& translation) {
-    WriteSheetRow(row, sheetEnglish, translation);
+void CTextItem::StandardExport(CLanguage& language, int& row, const QString& sheetEnglish,
+                               const QString& translation) {
+    WriteSheetRow(language, row, sheetEnglish, translation);
     ++row;
 }
 
-void CTextItem::StandardImport(int& row, const QString& english, QString& sheetEnglish,
-                               QString& translation) {
-    ReadSheetRow(row, sheetEnglish, translation);
+void CTextItem::StandardImport(CLanguage& language, int& row, const QString& english,
+                               QString& sheetEnglish, QString& translation) {
+    ReadSheetRow(language, row, sheetEnglish, translation);
     if (english != sheetEnglish) {
         sheetEnglish = english;
         translation.clear();

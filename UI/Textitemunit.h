@@ -15,6 +15,7 @@
 #include <vector>
 
 class CHelpBox;
+class CLanguage;
 class QWidget;
 
 // A translation table's lookup: (section, key) -> the text in its language, empty when the
@@ -31,10 +32,11 @@ public:
     CTextItem(const CTextItem&) = delete;
     CTextItem& operator=(const CTextItem&) = delete;
 
-    // Writes the item's texts to the open worksheet at `row` and advances it by the rows written.
-    virtual void ExportTexts(int& row) = 0;
-    // Reads the item's English and translation back from the worksheet, searching from `row`.
-    virtual void ImportTexts(int& row) = 0;
+    // Writes the item's texts to the worksheet `language` has open at `row` and advances it by
+    // the rows written.
+    virtual void ExportTexts(CLanguage& language, int& row) = 0;
+    // Reads the item's English and translation back from that worksheet, searching from `row`.
+    virtual void ImportTexts(CLanguage& language, int& row) = 0;
     // Shows the text of the current language; the null lookup does nothing.
     virtual void Translate(const TLookup& lookup) = 0;
     // True when the item can take the keypad focus now.
@@ -68,17 +70,19 @@ public:
 
 protected:
     // Writes key, width, height, English and translation into columns A to E of the row of the
-    // worksheet the current language manager has open, and names the E cell after the key.
-    void WriteSheetRow(int row, const QString& english, const QString& translation);
+    // worksheet `language` has open, and names the E cell after the key.
+    void WriteSheetRow(CLanguage& language, int row, const QString& english,
+                       const QString& translation);
     // Searches column A for the key from `row` on (wrapping once to row 2); where found, reads
     // the English (D) and the translation (E). The translation is empty when not found. `row`
     // ends where the search ended.
-    void ReadSheetRow(int& row, QString& english, QString& translation);
+    void ReadSheetRow(CLanguage& language, int& row, QString& english, QString& translation);
 
     // The text behaviour most caption kinds share.
-    void StandardExport(int& row, const QString& sheetEnglish, const QString& translation);
-    void StandardImport(int& row, const QString& english, QString& sheetEnglish,
-                        QString& translation);
+    void StandardExport(CLanguage& language, int& row, const QString& sheetEnglish,
+                        const QString& translation);
+    void StandardImport(CLanguage& language, int& row, const QString& english,
+                        QString& sheetEnglish, QString& translation);
     // Looks the key up; answers the text to show (the translation, or the sheet English).
     QString StandardTranslate(const TLookup& lookup, const QString& sheetEnglish,
                               QString& translation) const;
@@ -112,8 +116,8 @@ public:
 // An edited value without texts of its own.
 class CValueItem : public CTextItem {
 public:
-    void ExportTexts(int&) override {}
-    void ImportTexts(int&) override {}
+    void ExportTexts(CLanguage&, int&) override {}
+    void ImportTexts(CLanguage&, int&) override {}
     void Translate(const TLookup&) override {}
     void StopEdit() override {}
     void Toggle() override {}

@@ -84,7 +84,7 @@ TJobCompanions::TJobCompanions(TJobForm& form, NSetup& settings, TJobCompanionSe
 
 bool TJobCompanions::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &mForm && event->type() == QEvent::Show) {
-        mPreview->Translate();
+        mPreview->Translate(mForm.Language());
         if (mForm.GetEnvironment().UsesOpenGL()) {
             mPreview->CreateViews();
         }
@@ -218,7 +218,7 @@ void TJobCompanions::LoadFrameButtonClick() {
         }
         return;
     }
-    TSelectFrameForm chooser(mServices.library, mSettings, &mForm);
+    TSelectFrameForm chooser(mServices.library, mSettings, mForm.Language(), &mForm);
     const int result = mRunChooser ? mRunChooser(chooser) : chooser.exec();
     if (result != QDialog::Accepted) {
         return;
@@ -384,7 +384,7 @@ bool TJobCompanions::HasEnoughDiskSpace() {
 
 TWarmupForm& TJobCompanions::GetWarmupForm() {
     if (!mWarmup) {
-        mWarmup = std::make_unique<TWarmupForm>(mServices.warmup, &mForm);
+        mWarmup = std::make_unique<TWarmupForm>(mServices.warmup, mForm.Language(), &mForm);
     }
     return *mWarmup;
 }

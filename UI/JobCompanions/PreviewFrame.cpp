@@ -190,8 +190,8 @@ void TPreviewFrame::RefreshViews() {
     }
 }
 
-void TPreviewFrame::Translate() {
-    if (CLanguage* language = CLanguage::Current()) {
+void TPreviewFrame::Translate(CLanguage* language) {
+    if (language != nullptr) {
         language->TranslateItems(kSection, mItems);
     }
     CLanguage::SetFrameFontSize(mArea, 12);
@@ -200,10 +200,8 @@ void TPreviewFrame::Translate() {
                                  : mStrView->GetText());
 }
 
-void TPreviewFrame::ExportTexts() {
-    if (CLanguage* language = CLanguage::Current()) {
-        language->ExportForm(kSection, mItems);
-    }
+void TPreviewFrame::ExportTexts(CLanguage& language) {
+    language.ExportForm(kSection, mItems);
 }
 
 void TPreviewFrame::EnableRefresh(bool enable) {

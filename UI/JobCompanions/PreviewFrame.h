@@ -20,6 +20,7 @@
 
 #include "UI/Textitemunit.h"
 
+class CLanguage;
 class CStringItem;
 class NGScene;
 class NGViewEditor;
@@ -58,8 +59,9 @@ public:
     // job gives none.
     bool SetJob(NJob* job);
     void RefreshViews();
-    void Translate();
-    void ExportTexts();
+    // Translates the frame's texts into its owner's language (none: they stay as they are).
+    void Translate(CLanguage* language);
+    void ExportTexts(CLanguage& language);
     void EnableRefresh(bool enable);
     void UpdateShelfControls();
     // The job screen shows the View/Hide button (and the shelf modifier entry) only while the

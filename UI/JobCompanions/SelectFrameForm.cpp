@@ -53,8 +53,9 @@ TFrameChooserLibrary TFrameChooserLibrary::Over(CDatabase& database) {
     return library;
 }
 
-TSelectFrameForm::TSelectFrameForm(TFrameChooserLibrary library, NSetup& settings, QWidget* owner)
-    : QDialog(owner), mLibrary(std::move(library)), mSettings(settings) {
+TSelectFrameForm::TSelectFrameForm(TFrameChooserLibrary library, NSetup& settings,
+                                   CLanguage* language, QWidget* owner)
+    : QDialog(owner), mLibrary(std::move(library)), mSettings(settings), mLanguage(language) {
     setWindowTitle("Select Frame");
     setFixedSize(420, 520);
     mTree = new QTreeWidget(this);
@@ -115,18 +116,16 @@ void TSelectFrameForm::PostFill() {
 }
 
 void TSelectFrameForm::showEvent(QShowEvent* event) {
-    if (CLanguage* language = CLanguage::Current()) {
-        language->TranslateItems(kSection, mItems);
+    if (mLanguage != nullptr) {
+        mLanguage->TranslateItems(kSection, mItems);
     }
     CLanguage::SetFormFontSize(this, 12);
     mKeepCheckBox->setChecked(mSettings.KeepExistingJobData != 0);
     QDialog::showEvent(event);
 }
 
-void TSelectFrameForm::ExportTexts() {
-    if (CLanguage* language = CLanguage::Current()) {
-        language->ExportForm(kSection, mItems);
-    }
+void TSelectFrameForm::ExportTexts(CLanguage& language) {
+    language.ExportForm(kSection, mItems);
 }
 
 void TSelectFrameForm::FillTree() {

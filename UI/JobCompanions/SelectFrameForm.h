@@ -14,6 +14,7 @@
 #include "Comm/Frames/CDatabase.h"
 #include "UI/Textitemunit.h"
 
+class CLanguage;
 class CMsgBox;
 class CStringItem;
 class NSetup;
@@ -45,16 +46,18 @@ public:
         int32_t eyeSize = 0;
     };
 
-    // The settings hold "KeepExistingJobData" and are saved by OK. With an owner the tree is
-    // filled once the event loop runs; without one, call FillTree.
-    TSelectFrameForm(TFrameChooserLibrary library, NSetup& settings, QWidget* owner = nullptr);
+    // The settings hold "KeepExistingJobData" and are saved by OK; `language` is what the
+    // dialog translates into (none: its English texts). With an owner the tree is filled once
+    // the event loop runs; without one, call FillTree.
+    TSelectFrameForm(TFrameChooserLibrary library, NSetup& settings, CLanguage* language,
+                     QWidget* owner = nullptr);
     ~TSelectFrameForm() override;
 
     void FillTree();
     void FrameTreeViewChange();
     void OkButtonClick();
     void DeleteButtonClick();
-    void ExportTexts();
+    void ExportTexts(CLanguage& language);
 
     // The chosen frame; false (the outputs unchanged) unless a model or an eye size is chosen.
     bool GetSelection(TSelection& selection) const;
@@ -76,6 +79,7 @@ private:
 
     TFrameChooserLibrary mLibrary;
     NSetup& mSettings;
+    CLanguage* mLanguage;
     TItemList mItems;
     CStringItem* mStrFrameSize = nullptr;
     CMsgBox* mMsgDelete = nullptr;

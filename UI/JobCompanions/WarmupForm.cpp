@@ -101,8 +101,11 @@ QString FormatMinutesSeconds(const QString& format, int32_t seconds) {
     return QString::fromStdString(NUtils::SafeFormat(text, args).text);
 }
 
-TWarmupForm::TWarmupForm(TWarmupHooks hooks, QWidget* owner)
-    : QDialog(owner), mHooks(std::move(hooks)), mTarget(std::make_shared<TPostTarget>()) {
+TWarmupForm::TWarmupForm(TWarmupHooks hooks, CLanguage* language, QWidget* owner)
+    : QDialog(owner),
+      mHooks(std::move(hooks)),
+      mLanguage(language),
+      mTarget(std::make_shared<TPostTarget>()) {
     mTarget->target = this;
     setWindowTitle("Spindle Warmup");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -172,10 +175,8 @@ TWarmupForm::~TWarmupForm() {
     CLanguage::DeleteItems(mItems);
 }
 
-void TWarmupForm::RegisterTexts() {
-    if (CLanguage* language = CLanguage::Current()) {
-        language->ExportForm(kSection, mItems);
-    }
+void TWarmupForm::RegisterTexts(CLanguage& language) {
+    language.ExportForm(kSection, mItems);
 }
 
 bool TWarmupForm::event(QEvent* event) {
@@ -223,8 +224,8 @@ void TWarmupForm::FormShow() {
             }
         });
     }
-    if (CLanguage* language = CLanguage::Current()) {
-        language->TranslateItems(kSection, mItems);
+    if (mLanguage != nullptr) {
+        mLanguage->TranslateItems(kSection, mItems);
     }
 }
 

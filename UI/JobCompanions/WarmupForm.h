@@ -22,6 +22,7 @@
 #include "UI/Textitemunit.h"
 #include "src/utils/core/NObserver.h"
 
+class CLanguage;
 class CMsgBox;
 class CStringItem;
 class NCycle;
@@ -61,12 +62,13 @@ public:
     // The message box's flags: system modal, Yes, No and Cancel.
     static constexpr uint32_t kCancelBoxFlags = 0x1000 | 0x3;
 
-    explicit TWarmupForm(TWarmupHooks hooks, QWidget* owner = nullptr);
+    // `language`: what the dialog translates into (none: its English texts).
+    TWarmupForm(TWarmupHooks hooks, CLanguage* language, QWidget* owner = nullptr);
     ~TWarmupForm() override;
 
     void SetWarmupKind(int32_t kind) { mKind = kind; }
     int32_t GetWarmupKind() const { return mKind; }
-    void RegisterTexts();
+    void RegisterTexts(CLanguage& language);
 
     void FormShow();
     void FormActivate();
@@ -100,6 +102,7 @@ private:
     void DropCycle();
 
     TWarmupHooks mHooks;
+    CLanguage* mLanguage;
     std::shared_ptr<TPostTarget> mTarget;
     TItemList mItems;
     // Owned. The cycle's thread reads no member of the dialog but the post target.

@@ -108,12 +108,9 @@ constexpr int kRowHeight = 50;
 
 }  // namespace
 
-TFrameForm::TFrameForm(TScreenContext& context, QWidget* owner) : TFrameForm(owner, &context) {}
-
-TFrameForm::TFrameForm(QWidget* owner) : TFrameForm(owner, nullptr) {}
-
-TFrameForm::TFrameForm(QWidget* owner, TScreenContext* context)
+TFrameForm::TFrameForm(TScreenContext& context, QWidget* owner)
     : TBlankForm(owner), mContext(context) {
+    SetSettings(mContext.settings);
     setWindowTitle("Frame Screen");
     setObjectName("FrameForm");
     SetBorderIcons();
@@ -165,8 +162,8 @@ void TFrameForm::CreateItems() {
         }
         QPushButton* button = makeButton(entry.name, entry.caption);
         mButtons[entry.target] = button;
-        if (mContext != nullptr && mContext->navigator != nullptr) {
-            button->setEnabled(mContext->navigator->IsBuilt(ScreenOf(entry.target)));
+        if (mContext.navigator != nullptr) {
+            button->setEnabled(mContext.navigator->IsBuilt(ScreenOf(entry.target)));
         }
         const TTarget target = entry.target;
         QObject::connect(button, &QPushButton::clicked, this, [this, target] { Navigate(target); });
@@ -290,7 +287,7 @@ void TFrameForm::showEvent(QShowEvent* event) {
         language->TranslateItems(kSection, mItems);
     }
     if (GetKeypad() != nullptr) {
-        GetKeypad()->TranslateTexts();
+        GetKeypad()->TranslateTexts(Language());
     }
     CLanguage::SetFormFontSize(this, 12);
     CLanguage::LoadItems(mItems);
@@ -387,8 +384,8 @@ void TFrameForm::Navigate(TTarget target) {
     auto found = mScreens.find(target);
     QWidget* screen = found != mScreens.end() ? found->second : nullptr;
     if (screen == nullptr) {
-        if (mContext != nullptr && mContext->navigator != nullptr) {
-            mContext->navigator->Show(ScreenOf(target), this);
+        if (mContext.navigator != nullptr) {
+            mContext.navigator->Show(ScreenOf(target), this);
         }
         return;
     }
@@ -398,10 +395,9 @@ void TFrameForm::Navigate(TTarget target) {
 }
 
 NSetup& TFrameForm::Settings() const {
-    return mContext != nullptr && mContext->settings != nullptr ? *mContext->settings
-                                                                : NSetup::Program();
+    return *mContext.settings;
 }
 
 CLanguage* TFrameForm::Language() const {
-    return mContext != nullptr ? mContext->Language() : CLanguage::Current();
+    return mContext.Language();
 }

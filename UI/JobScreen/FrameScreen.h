@@ -32,11 +32,9 @@ public:
     // The screens the navigation buttons lead to.
     enum class TTarget { Job, Setup, Tool, Material, Calibration, Maintenance, Diagnostics };
 
-    // Over the context's settings, language and navigator.
-    explicit TFrameForm(TScreenContext& context, QWidget* owner = nullptr);
-    // Over the program's settings and language, with no navigator (a button only saves unless
+    // Over the context's settings, language and navigator (none: a button only saves unless
     // SetScreen named its screen).
-    explicit TFrameForm(QWidget* owner = nullptr);
+    explicit TFrameForm(TScreenContext& context, QWidget* owner = nullptr);
     ~TFrameForm() override;
 
     // The screen a navigation button shows, before the navigator's (none: the button only saves).
@@ -67,7 +65,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TFrameForm(QWidget* owner, TScreenContext* context);
     template <typename T, typename... Args>
     T* Add(Args&&... args);
     void CreateItems();
@@ -76,7 +73,7 @@ private:
     void Activate();
     void AfterPaint();
 
-    TScreenContext* mContext = nullptr;
+    TScreenContext& mContext;
     TItemList mItems;
     CTextItem* mCurrentItem = nullptr;
     int mCurrentItemIndex = -1;

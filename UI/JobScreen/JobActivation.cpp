@@ -95,7 +95,7 @@ void TJobActivation::FormShow() {
         mForm.Language()->TranslateItems("Job Screen", mForm.mItems);
     }
     if (mForm.GetKeypad() != nullptr) {
-        mForm.GetKeypad()->TranslateTexts();
+        mForm.GetKeypad()->TranslateTexts(mForm.Language());
     }
     CLanguage::SetFormFontSize(&mForm, 12);
 

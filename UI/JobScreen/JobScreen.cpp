@@ -63,11 +63,9 @@ void ApplyJobDefaults(NJob& job, const NSetup& setup) {
 
 }  // namespace
 
-TJobForm::TJobForm(TJobEnvironment& environment, QWidget* owner, bool fullInstance)
-    : TJobForm(nullptr, environment, owner, fullInstance) {}
-
-TJobForm::TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner)
-    : TJobForm(&context, environment, owner, true) {}
+TJobForm::TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner,
+                   bool fullInstance)
+    : TJobForm(&context, environment, owner, fullInstance) {}
 
 TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
                    bool fullInstance)
@@ -82,6 +80,7 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
     mSession->Publish();
     ApplyJobDefaults(*mJob, Settings());
     mLastKeyTick = Now();
+    SetSettings(&Settings());
     mPanel = std::make_unique<TStartStopPanel>(*this);
     mActivation = std::make_unique<TJobActivation>(*this);
 
@@ -115,12 +114,11 @@ TJobForm::~TJobForm() {
 }
 
 NSetup& TJobForm::Settings() const {
-    return mContext != nullptr && mContext->settings != nullptr ? *mContext->settings
-                                                                : NSetup::Program();
+    return *mContext->settings;
 }
 
 CLanguage* TJobForm::Language() const {
-    return mContext != nullptr ? mContext->Language() : CLanguage::Current();
+    return mContext->Language();
 }
 
 void TJobForm::SetMessageHandler(uint32_t number, TMessageHandler handler) {

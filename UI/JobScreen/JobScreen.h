@@ -116,16 +116,17 @@ public:
     enum class TSideFrame { None, Drill, Preview, Generator };
     using TMessageHandler = std::function<void(uintptr_t wParam, intptr_t lParam)>;
 
+    // Over the context's settings, language, job session (none: one of its own over the
+    // program's queue) and navigator (none: the navigation entries only leave the screen).
     // `environment` answers tools, materials and machine questions (kept, not owned).
     // `fullInstance` false makes the text-only instance of the text export.
-    TJobForm(TJobEnvironment& environment, QWidget* owner = nullptr, bool fullInstance = true);
-    // The screen as the registry makes it: over the context's job session and navigator.
-    TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner = nullptr);
+    TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner = nullptr,
+             bool fullInstance = true);
     ~TJobForm() override;
 
     // The job session whose current job the screen edits (the context's, or one of its own).
     TJobSession& GetSession() const { return *mSession; }
-    // The settings and the language: the context's, else the program's.
+    // The settings and the language: the context's.
     NSetup& Settings() const;
     CLanguage* Language() const;
     TScreenContext* GetContext() const { return mContext; }

@@ -1,8 +1,9 @@
 #pragma once
 // What the start-up (the composition root) hands every main screen and dialog: the services a
-// screen uses, passed in and never reached through a global. Each may be null where the program
-// or a test has none (no machine link, no host link, no hardware monitor); a screen checks
-// before it uses one. The context and everything it points to outlive the screens.
+// screen uses, passed in and never reached through a global. The settings are always there; each
+// of the others may be null where the program or a test has none (no language, no machine link,
+// no host link, no hardware monitor), and a screen checks before it uses one. The context and
+// everything it points to outlive the screens.
 //
 // The machine comes as the narrow interfaces the screens need: the machine as a cycle drives it
 // (its parts, the motion board, the readiness test) and the motion board on its own. No screen
@@ -23,7 +24,8 @@ class TNavigator;
 struct TScreenContext {
     // The current job, the queue and the hand-over rule.
     TJobSession* session = nullptr;
-    // The program's settings ("setup/optoparams.ini" and the setup files).
+    // The program's settings ("setup/optoparams.ini" and the setup files); never null for a
+    // screen.
     NSetup* settings = nullptr;
     // The language the screens translate into (it changes when the operator picks another).
     std::function<CLanguage*()> language;

@@ -146,7 +146,9 @@ void TBlankForm::StatusTimerTimer(bool toolScreen) {
 }
 
 void TBlankForm::ShowVersion() {
-    mStatusBar->SetPanelText(0, QString::fromStdString(NSetup::Program().MachineSoftwareVersion));
+    if (mSettings != nullptr) {
+        mStatusBar->SetPanelText(0, QString::fromUtf8(mSettings->MachineSoftwareVersion));
+    }
 }
 
 bool TBlankForm::event(QEvent* event) {

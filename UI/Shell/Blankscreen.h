@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+class NSetup;
 class QCloseEvent;
 class TKeypadFrame;
 class TStatusBar;
@@ -33,6 +34,10 @@ public:
     // Refreshes the status panels; a derived screen's own timer calls it, the tool screen
     // with `toolScreen` so its three values land in panels 7, 8 and 9.
     void StatusTimerTimer(bool toolScreen = false);
+
+    // The settings whose software version the status bar's first panel shows at each
+    // activation (kept, not owned); none: that panel is left alone.
+    void SetSettings(const NSetup* settings) { mSettings = settings; }
 
     // The feed-rate percentage last shown.
     int32_t GetFeedRatePercent() const { return mFeedRate; }
@@ -74,6 +79,7 @@ private:
     // was taken.
     bool PreviewKey(QObject* watched, QEvent* event);
 
+    const NSetup* mSettings = nullptr;
     TStatusBar* mStatusBar = nullptr;
     TKeypadFrame* mKeypad = nullptr;
     NShell::TFormTimer* mStatusTimer = nullptr;

@@ -9,8 +9,9 @@
 #include "UI/Languageunit.h"
 #include "UI/Shell/FormTimer.h"
 
-TBusyBoxScreen::TBusyBoxScreen(QWidget* owner)
-    : QDialog(owner, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog) {
+TBusyBoxScreen::TBusyBoxScreen(CLanguage* language, QWidget* owner)
+    : QDialog(owner, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog),
+      mLanguage(language) {
     setWindowTitle("MachineOP");
     setFixedSize(500, 100);
     setAutoFillBackground(true);
@@ -60,10 +61,8 @@ void TBusyBoxScreen::HideAbort() {
     mAbortButton->setVisible(false);
 }
 
-void TBusyBoxScreen::ExportTexts() {
-    if (CLanguage* language = CLanguage::Current()) {
-        language->ExportForm(kSection, mItems);
-    }
+void TBusyBoxScreen::ExportTexts(CLanguage& language) {
+    language.ExportForm(kSection, mItems);
 }
 
 void TBusyBoxScreen::ShowWithoutLoop() {
@@ -74,8 +73,8 @@ void TBusyBoxScreen::ShowWithoutLoop() {
 }
 
 void TBusyBoxScreen::showEvent(QShowEvent* event) {
-    if (CLanguage* language = CLanguage::Current()) {
-        language->TranslateItems(kSection, mItems);
+    if (mLanguage != nullptr) {
+        mLanguage->TranslateItems(kSection, mItems);
     }
     if (mAbortHidden) {
         mAbortButtonTimer->Start();

@@ -7,6 +7,7 @@
 
 #include "UI/Textitemunit.h"
 
+class CLanguage;
 class QLabel;
 class QPushButton;
 
@@ -22,13 +23,14 @@ public:
     static constexpr uint32_t kBlinkMs = 500;
     static constexpr uint32_t kAbortReturnsMs = 60000;
 
-    explicit TBusyBoxScreen(QWidget* owner = nullptr);
+    // `language`: what the box translates into (none: its English texts).
+    explicit TBusyBoxScreen(CLanguage* language, QWidget* owner = nullptr);
     ~TBusyBoxScreen() override;
 
     // Hides Abort for the next showing; it comes back 60 s after the show, or at the close.
     void HideAbort();
     // Exports the box's texts to the language workbooks (translation mode).
-    void ExportTexts();
+    void ExportTexts(CLanguage& language);
 
     // Shows the box without a modal loop, Abort hidden and translucent, painted at once (the
     // shutdown's wait).
@@ -57,6 +59,7 @@ private:
     QPushButton* mAbortButton = nullptr;
     NShell::TFormTimer* mBlink = nullptr;
     NShell::TFormTimer* mAbortButtonTimer = nullptr;
+    CLanguage* mLanguage;
     TItemList mItems;
     int mBlinkCount = 0;
     int mAlpha = kTranslucentAlpha;

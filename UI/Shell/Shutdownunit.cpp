@@ -62,8 +62,9 @@ void TMachineShutdownActions::PowerOff() {
     }
 }
 
-TShutdownForm::TShutdownForm(TShutdownActions& actions, TBusyBoxScreen* busyBox, QWidget* owner)
-    : QDialog(owner), mActions(actions), mBusyBox(busyBox) {
+TShutdownForm::TShutdownForm(TShutdownActions& actions, TBusyBoxScreen* busyBox,
+                             CLanguage* language, QWidget* owner)
+    : QDialog(owner), mActions(actions), mBusyBox(busyBox), mLanguage(language) {
     setWindowTitle("Shutdown");
     setFixedSize(418, 84);
     QFont font("Tahoma");
@@ -98,10 +99,8 @@ TShutdownForm::~TShutdownForm() {
     CLanguage::DeleteItems(mItems);
 }
 
-void TShutdownForm::ExportTexts() {
-    if (CLanguage* language = CLanguage::Current()) {
-        language->ExportForm(kSection, mItems);
-    }
+void TShutdownForm::ExportTexts(CLanguage& language) {
+    language.ExportForm(kSection, mItems);
 }
 
 void TShutdownForm::InstallAsCloseQuestion() {
@@ -119,8 +118,8 @@ void TShutdownForm::InstallAsCloseQuestion() {
 }
 
 void TShutdownForm::showEvent(QShowEvent* event) {
-    if (CLanguage* language = CLanguage::Current()) {
-        language->TranslateItems(kSection, mItems);
+    if (mLanguage != nullptr) {
+        mLanguage->TranslateItems(kSection, mItems);
     }
     mShutDown->setEnabled(mActions.HasMachineLink());
     QDialog::showEvent(event);

@@ -10,6 +10,7 @@
 
 #include "UI/Textitemunit.h"
 
+class CLanguage;
 class QPushButton;
 class NMachine;
 class TBusyBoxScreen;
@@ -62,10 +63,12 @@ public:
     static constexpr int kExit = 7;
     static constexpr int kCancel = 2;
 
-    TShutdownForm(TShutdownActions& actions, TBusyBoxScreen* busyBox, QWidget* owner = nullptr);
+    // `language`: what the dialog translates into (none: its English texts).
+    TShutdownForm(TShutdownActions& actions, TBusyBoxScreen* busyBox, CLanguage* language,
+                  QWidget* owner = nullptr);
     ~TShutdownForm() override;
 
-    void ExportTexts();
+    void ExportTexts(CLanguage& language);
     // Makes this dialog the question every main screen's close asks (until it is destroyed).
     void InstallAsCloseQuestion();
     void ShutDownClick();
@@ -88,6 +91,7 @@ private:
 
     TShutdownActions& mActions;
     TBusyBoxScreen* mBusyBox;
+    CLanguage* mLanguage;
     QPushButton* mShutDown = nullptr;
     QPushButton* mExit = nullptr;
     QPushButton* mCancel = nullptr;

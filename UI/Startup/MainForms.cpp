@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "UI/Languageunit.h"
 #include "UI/PasswordUnit.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Blankscreen.h"
@@ -24,15 +25,19 @@ TProgramForms::TProgramForms(TShutdownActions& actions, TScreenRegistry& registr
         mMainForm = mBaseForm.get();
     }
     mMainForm->setWindowTitle("Tarvo");
+    TScreenContext& context = registry.Context();
+    NSetup& settings = context.settings != nullptr ? *context.settings : NSetup::Program();
+    CLanguage* language = context.Language();
+    if (mBaseForm != nullptr) {
+        mBaseForm->SetSettings(&settings);
+    }
     registry.LogUnbuilt();
     mStatus = std::make_unique<TStatusForm>();
     TStatusForm::SetProgram(mStatus.get());
-    mBusyBox = std::make_unique<TBusyBoxScreen>();
-    mShutdown = std::make_unique<TShutdownForm>(actions, mBusyBox.get());
+    mBusyBox = std::make_unique<TBusyBoxScreen>(language);
+    mShutdown = std::make_unique<TShutdownForm>(actions, mBusyBox.get(), language);
     mShutdown->InstallAsCloseQuestion();
-    NSetup* settings = registry.Context().settings;
-    mPassword =
-        std::make_unique<TPasswordForm>(settings != nullptr ? *settings : NSetup::Program());
+    mPassword = std::make_unique<TPasswordForm>(settings, language);
     TPasswordForm::SetProgram(mPassword.get());
     for (const std::string& name : DialogsNotBuilt()) {
         NLog::Write(kFormsLog, NLogCategory::Init, 4, "%s is not built; passed over", name.c_str());

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class TBlankForm;
 class TBusyBoxScreen;
 class TPasswordForm;
 class TScreenRegistry;
@@ -29,7 +30,7 @@ public:
 
 private:
     QWidget* mMainForm = nullptr;
-    std::unique_ptr<QWidget> mBaseForm;
+    std::unique_ptr<TBlankForm> mBaseForm;
     std::unique_ptr<TStatusForm> mStatus;
     std::unique_ptr<TBusyBoxScreen> mBusyBox;
     std::unique_ptr<TShutdownForm> mShutdown;

@@ -151,6 +151,7 @@ void TProgramObjects::LoadSetup() {
 
 void TProgramObjects::MakeLanguage() {
     mLanguage = std::make_unique<CLanguage>();
+    mLanguage->SetLanguageSource([] { return static_cast<int>(NSetup::Program().Language); });
     CLanguage::SetCurrent(mLanguage.get());
 }
 

@@ -54,13 +54,17 @@ std::mutex gWalkLock;
 std::map<std::string, TSplashForm::TExporter>& Exporters() {
     static std::map<std::string, TSplashForm::TExporter> exporters = {
         {"TSplashForm", [](CLanguage&) { TSplashForm(nullptr).ExportTexts(); }},
-        {"TBusyBoxScreen", [](CLanguage&) { TBusyBoxScreen().ExportTexts(); }},
+        {"TBusyBoxScreen",
+         [](CLanguage& language) { TBusyBoxScreen(&language).ExportTexts(language); }},
         {"TShutdownForm",
-         [](CLanguage&) {
+         [](CLanguage& language) {
              TInertShutdownActions actions;
-             TShutdownForm(actions, nullptr).ExportTexts();
+             TShutdownForm(actions, nullptr, &language).ExportTexts(language);
          }},
-        {"TPasswordForm", [](CLanguage&) { TPasswordForm(NSetup::Program()).ExportTexts(); }},
+        {"TPasswordForm",
+         [](CLanguage& language) {
+             TPasswordForm(NSetup::Program(), &language).ExportTexts(language);
+         }},
     };
     return exporters;
 }
@@ -205,6 +209,7 @@ bool TSplashForm::event(QEvent* event) {
 
 void TSplashForm::ExportAllForms() {
     auto language = std::make_unique<CLanguage>(true);
+    language->SetLanguageSource([] { return static_cast<int>(NSetup::Program().Language); });
     CLanguage::SetCurrent(language.get());
     mProgress->setRange(0, 27);
     mProgress->setValue(0);

@@ -234,8 +234,12 @@ int TarvoMain(int argc, char** argv) {
                     jobRun = MakeJobScreenRun(*form, program, monitorRelay);
                     return form;
                 };
-                job.texts = [&jobEnvironment](TScreenContext&) {
-                    TJobForm(jobEnvironment, nullptr, false).RegisterTexts();
+                job.texts = [&jobEnvironment](TScreenContext& screenContext) {
+                    // The text-only instance keeps a job session of its own.
+                    TScreenContext texts;
+                    texts.settings = screenContext.settings;
+                    texts.language = screenContext.language;
+                    TJobForm(texts, jobEnvironment, nullptr, false).RegisterTexts();
                 };
                 RegisterMainScreens(screens, {{TScreenId::Job, job}});
                 TProgramForms forms(actions, screens);

@@ -106,7 +106,8 @@ private slots:
         copy.Translate(German);
         QCOMPARE(button->text(), QString("Eins"));
         int row = 5;
-        copy.ExportTexts(row);
+        CLanguage language;
+        copy.ExportTexts(language, row);
         QCOMPARE(row, 5);
     }
 

@@ -71,7 +71,7 @@ private slots:
         NSetup setup;
         setup.SetDataFolder(dir.Path());
         setup.Load();
-        TPasswordForm lock(setup);
+        TPasswordForm lock(setup, nullptr);
         TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         auto form = uitest::ShownForm();
@@ -98,23 +98,21 @@ private slots:
     void PlusMinusKeyShowsThePeriodOnRequest() {
         CLanguage language;
         language.SetLanguageSource([] { return 0; });
-        CLanguage::SetCurrent(&language);
         auto form = uitest::ShownForm();
         TKeypadFrame keypad(form.get());
         uitest::KeyRecorder keys(form.get());
-        keypad.TranslateTexts();
+        keypad.TranslateTexts(&language);
         QPushButton* key = keypad.Key(109);
         QCOMPARE(key->text(), QString("+/-"));
         keypad.SwapKeyCaptions(true);
         QCOMPARE(key->text(), QString("."));
-        keypad.TranslateTexts();
+        keypad.TranslateTexts(&language);
         QCOMPARE(key->text(), QString("."));
         key->click();
         QCOMPARE(keys.Take(), std::vector<int>{109});
         keypad.SwapKeyCaptions(false);
         QCOMPARE(key->text(), QString("+/-"));
         QCOMPARE(keypad.font().pointSize(), 12);
-        CLanguage::SetCurrent(nullptr);
     }
 
     void EnableKeysCoversEveryKey() {

@@ -102,7 +102,6 @@ private slots:
         }
         CLanguage language;
         language.SetWorkbookFolder(folder);
-        CLanguage::SetCurrent(&language);
         auto form = uitest::ShownForm();
         auto* a = new QLabel("Alpha", form.get());
         auto* b = new QLabel("Beta", form.get());
@@ -124,7 +123,6 @@ private slots:
         language.ExportForm("Job Screen", list);
         TItemList empty;
         language.ExportForm("Empty Screen", empty);
-        CLanguage::SetCurrent(nullptr);
         CLanguage::DeleteItems(list);
 
         for (const char* name : {"English", "German", "French", "Italian", "Spanish", "Portuguese",

@@ -33,11 +33,12 @@ struct Lock {
     std::unique_ptr<uitest::PasswordScript> script;
     uitest::ScriptedBoxes boxes;
 
-    Lock() {
+    // `language`: what the dialog translates into (none: its English texts).
+    explicit Lock(CLanguage* language = nullptr) {
         std::filesystem::create_directories(dir / "setup");
         setup.SetDataFolder(dir.Path());
         setup.Load();
-        form = std::make_unique<TPasswordForm>(setup);
+        form = std::make_unique<TPasswordForm>(setup, language);
         form->SetScreen(TPasswordForm::TScreen::Setup, setupScreen.get());
         form->SetScreen(TPasswordForm::TScreen::Tool, toolScreen.get());
         script = std::make_unique<uitest::PasswordScript>(*form);
@@ -126,17 +127,16 @@ private slots:
     }
 
     void ChallengeIsShownThroughTheCheckedFormatter() {
-        Lock lock;
         NTranslationTables::Install(
             "German", [](const std::string& section, const std::string& key) {
                 return section == "Password Form" && key == "STR_CODE" ? "Kode: %s %s" : "";
             });
         CLanguage language;
         language.SetLanguageSource([] { return 2; });
+        Lock lock(&language);
         TPasswordForm& form = *lock.form;
         // The code text is made before the dialog shows and translates itself: have it
         // translated by an earlier showing.
-        CLanguage::SetCurrent(&language);
         form.show();
         form.hide();
         QCoreApplication::sendPostedEvents();
@@ -146,7 +146,6 @@ private slots:
             return uitest::PasswordScript::Codes("<");
         });
         QVERIFY(!form.CheckAccess(lock.setupScreen.get(), false));
-        CLanguage::SetCurrent(nullptr);
         NTranslationTables::Clear();
         QCOMPARE(shown.substr(0, 6), std::string("Kode: "));
         QVERIFY(NAccessCodes::IsSixDigits(shown.substr(6, 6)));

@@ -23,12 +23,12 @@ private slots:
     // Checked as they would show (the warm-up starts its cycle when shown: it is checked as
     // made).
     void DialogsFit() {
-        TWarmupForm warmup(TWarmupHooks{});
+        TWarmupForm warmup(TWarmupHooks{}, nullptr);
         TFrameChooserLibrary library;
         library.buildTree = [](CFrameTree& tree) {
             tree = CFrameTree{{"Acme", {{"Round Classic", {52}}}}};
         };
-        TSelectFrameForm chooser(library, NSetup::Program());
+        TSelectFrameForm chooser(library, NSetup::Program(), nullptr);
         const std::vector<NPoint> points;
         NLens lens;
         TProbeDisplayForm probe(nullptr, &points, &lens, 1);

@@ -67,7 +67,7 @@ private slots:
     void TheTreeHasThreeLevelsInCaptionOrder() {
         TableLibrary table;
         QWidget owner;
-        TSelectFrameForm form(table.Library(), NSetup::Program(), &owner);
+        TSelectFrameForm form(table.Library(), NSetup::Program(), nullptr, &owner);
         QVERIFY(!form.GetOkButton()->isEnabled());
         QVERIFY(!form.GetDeleteButton()->isEnabled());
         QTRY_COMPARE(table.builds, 1);
@@ -103,7 +103,7 @@ private slots:
         QFETCH(QString, model);
         QFETCH(int, size);
         TableLibrary table;
-        TSelectFrameForm form(table.Library(), NSetup::Program());
+        TSelectFrameForm form(table.Library(), NSetup::Program(), nullptr);
         form.FillTree();
         QTreeWidgetItem* node = form.GetTree()->topLevelItem(path[0]);
         for (int i = 1; i < path.size(); ++i) {
@@ -130,7 +130,7 @@ private slots:
     // The eye size is the node's data, not its caption: a translated caption changes nothing.
     void TheEyeSizeDoesNotComeFromTheCaption() {
         TableLibrary table;
-        TSelectFrameForm form(table.Library(), NSetup::Program());
+        TSelectFrameForm form(table.Library(), NSetup::Program(), nullptr);
         form.FillTree();
         QTreeWidgetItem* leaf = form.GetTree()->topLevelItem(1)->child(1)->child(1);
         leaf->setText(0, "Brille Größe achtundvierzig");
@@ -152,7 +152,7 @@ private slots:
         TableLibrary table;
         uitest::ScriptedBoxes boxes;
         boxes->QueueAnswer(answer);
-        TSelectFrameForm form(table.Library(), NSetup::Program());
+        TSelectFrameForm form(table.Library(), NSetup::Program(), nullptr);
         form.FillTree();
         form.GetTree()->setCurrentItem(form.GetTree()->topLevelItem(1)->child(1)->child(2));
         form.GetDeleteButton()->click();
@@ -179,7 +179,7 @@ private slots:
         NSetup& settings = NSetup::Program();
         std::filesystem::create_directories("setup");
         settings.KeepExistingJobData = 0;
-        TSelectFrameForm form(table.Library(), settings);
+        TSelectFrameForm form(table.Library(), settings, nullptr);
         form.show();
         QVERIFY(!form.GetKeepCheckBox()->isChecked());
         form.GetKeepCheckBox()->setChecked(true);

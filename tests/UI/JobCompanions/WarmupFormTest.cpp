@@ -152,7 +152,7 @@ private slots:
         NUtils::NClock::SetSpeed(50.0);
         WarmupRig rig;
         uitest::ScriptedBoxes boxes;
-        TWarmupForm form(rig.Hooks());
+        TWarmupForm form(rig.Hooks(), nullptr);
         form.SetWarmupKind(1);
         QStringList statuses;
         QStringList times;
@@ -228,7 +228,7 @@ private slots:
         WarmupRig rig;
         uitest::ScriptedBoxes boxes;
         boxes->QueueAnswer(answer);
-        auto form = std::make_unique<TWarmupForm>(rig.Hooks());
+        auto form = std::make_unique<TWarmupForm>(rig.Hooks(), nullptr);
         // Ninety minutes: the motor still runs when the test presses Cancel.
         form->SetWarmupKind(4);
         form->show();
@@ -271,7 +271,7 @@ private slots:
         QFETCH(int, cycleError);
         WarmupRig rig;
         uitest::ScriptedBoxes boxes;
-        TWarmupForm form(rig.Hooks());
+        TWarmupForm form(rig.Hooks(), nullptr);
         form.SetWarmupKind(4);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.GetCycle() != nullptr && form.GetCycle()->GetStep() >= 9,
@@ -292,7 +292,7 @@ private slots:
     void OneCyclePerShowing() {
         WarmupRig rig;
         uitest::ScriptedBoxes boxes;
-        TWarmupForm form(rig.Hooks());
+        TWarmupForm form(rig.Hooks(), nullptr);
         form.SetWarmupKind(4);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.GetCycle() != nullptr, kGenerousMs);
@@ -317,7 +317,7 @@ private slots:
         WarmupRig rig;
         uitest::ScriptedBoxes boxes;
         FinishSeen seen;
-        TWarmupForm form(rig.Hooks());
+        TWarmupForm form(rig.Hooks(), nullptr);
         form.SetWarmupKind(4);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.GetCycle() != nullptr, kGenerousMs);

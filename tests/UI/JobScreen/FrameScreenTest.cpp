@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "Qt/QtTestMain.h"
+#include "Screens/ScreenRig.h"
 #include "UI/CheckItems.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/KeyCodes.h"
@@ -76,7 +77,8 @@ private slots:
     void BorderIconsFollowTheMinimiseSwitch() {
         QFETCH(bool, canMinimize);
         TBlankForm::SetCanMinimize(canMinimize);
-        TFrameForm form;
+        TScreenContext context = screentest::ProgramContext();
+        TFrameForm form(context);
         const Qt::WindowFlags flags = form.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
         QCOMPARE(flags.testFlag(Qt::WindowMinimizeButtonHint), canMinimize);
@@ -100,7 +102,8 @@ private slots:
         group.SizeOffset = -1.25f;
         group.Polish = 1;
         group.BackSafetyBevel = 1;
-        TFrameForm form;
+        TScreenContext context = screentest::ProgramContext();
+        TFrameForm form(context);
         form.show();
         const std::string n = std::to_string(row + 1);
         auto* nameEdit = form.findChild<QLineEdit*>(QString("Frame%1NameEdit").arg(row + 1));
@@ -138,7 +141,8 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, shown);
         QFETCH(float, stored);
-        TFrameForm form;
+        TScreenContext context = screentest::ProgramContext();
+        TFrameForm form(context);
         form.show();
         QLineEdit* size = static_cast<QLineEdit*>(form.GetSizeItem(1)->GetControl());
         Touch(size);
@@ -157,7 +161,8 @@ private slots:
     // the target screen in the frame screen's place.
     void LeavingWritesEveryValueAndShowsTheTarget() {
         QWidget tool;
-        TFrameForm form;
+        TScreenContext context = screentest::ProgramContext();
+        TFrameForm form(context);
         form.SetScreen(TFrameForm::TTarget::Tool, &tool);
         form.show();
         form.move(40, 30);
@@ -200,7 +205,8 @@ private slots:
         FeedRateView view;
         view.rate = rate;
         NShell::TMachineLinkView::SetProgram(&view);
-        TFrameForm form;
+        TScreenContext context = screentest::ProgramContext();
+        TFrameForm form(context);
         form.show();
         form.GetFeedRateLabel()->setText("stale");
         form.StatusTimerTimer();

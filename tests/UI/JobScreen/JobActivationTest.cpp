@@ -133,11 +133,10 @@ struct ActivationFixture {
     // What the busy box's machine start clears.
     bool startClearsError = true;
     CountingNavigator navigator{toolScreens, setupScreens};
-    TScreenContext context;
+    TScreenContext context = screentest::ProgramContext();
 
     ActivationFixture() {
         environment.Install(1, 9, 1);
-        context.language = [] { return CLanguage::Current(); };
         context.navigator = &navigator;
         form = std::make_unique<TJobForm>(context, environment);
         form->SetTickSource([] { return 1000u; });

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Misc/ProgramErrors.h"
+#include "Screens/ScreenRig.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Settings/Setup.h"
@@ -152,6 +153,8 @@ struct ScreenFixture {
     FakeEnvironment environment;
     RecordingErrors errors;
     uitest::ScriptedBoxes boxes;
+    // The program's settings and language; the screen keeps a job session of its own.
+    TScreenContext context = screentest::ProgramContext();
     std::unique_ptr<TJobForm> form;
     uint32_t tick = 1000;
 
@@ -159,7 +162,7 @@ struct ScreenFixture {
     explicit ScreenFixture(bool show = true, bool openGL = false) {
         environment.openGL = openGL;
         environment.Install(1, 9, 1);
-        form = std::make_unique<TJobForm>(environment);
+        form = std::make_unique<TJobForm>(context, environment);
         // The form took its last key's tick from the program clock when it was made: the test's
         // ticks start well after it, so a first key is never taken for part of a burst, however
         // long the machine took to get here.

@@ -76,7 +76,8 @@ private slots:
     }
 
     void FrameScreenFits() {
-        TFrameForm form;
+        TScreenContext context = screentest::ProgramContext();
+        TFrameForm form(context);
         form.show();
         QCoreApplication::sendPostedEvents();
         const std::vector<uitest::TLayoutFinding> findings = Checked(form, "frame screen");

@@ -20,6 +20,16 @@
 
 namespace screentest {
 
+// A context over the program's settings and the current language with nothing else in it: a
+// screen made outside the registry keeps a job session of its own, has no navigator and no
+// machine.
+inline TScreenContext ProgramContext() {
+    TScreenContext context;
+    context.settings = &NSetup::Program();
+    context.language = [] { return CLanguage::Current(); };
+    return context;
+}
+
 struct ScreenRig {
     // `environment` answers the job screen's tools, materials and machine questions; `machine`
     // may be null (no machine).
@@ -27,8 +37,6 @@ struct ScreenRig {
     explicit ScreenRig(TJobEnvironment& environment, NCycleMachine* machine = nullptr,
                        TScreenMakers makers = {}) {
         context.session = &session;
-        context.settings = &NSetup::Program();
-        context.language = [] { return CLanguage::Current(); };
         context.machine = machine;
         context.motion = machine != nullptr ? machine->GetMotionBoard() : nullptr;
         context.messages = &messages;
@@ -49,7 +57,7 @@ struct ScreenRig {
 
     NScriptedMessageService messages;
     TJobSession session{&gJobQueue};
-    TScreenContext context;
+    TScreenContext context = ProgramContext();
     TScreenRegistry registry{context};
 };
 

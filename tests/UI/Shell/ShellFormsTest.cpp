@@ -201,7 +201,7 @@ private slots:
     void init() { NUtils::NClock::SetSpeed(1.0); }
 
     void AbortEndsTheModalShowingWithThree() {
-        TBusyBoxScreen box;
+        TBusyBoxScreen box(nullptr);
         QTimer::singleShot(0, &box, [&box] {
             QVERIFY(box.GetAbortButton()->isVisible());
             QVERIFY(!box.GetAbortButtonTimer()->isActive());
@@ -213,7 +213,7 @@ private slots:
 
     void HiddenAbortReturnsAfterAMinuteOnTheClock() {
         NUtils::NClock::SetSpeed(600.0);  // the minute in 100 ms
-        TBusyBoxScreen box;
+        TBusyBoxScreen box(nullptr);
         box.HideAbort();
         box.show();
         QVERIFY(box.GetAbortButtonTimer()->isActive());
@@ -223,7 +223,7 @@ private slots:
     }
 
     void CloseBringsAbortBackForTheNextShowing() {
-        TBusyBoxScreen box;
+        TBusyBoxScreen box(nullptr);
         box.HideAbort();
         box.show();
         QVERIFY(box.GetAbortButtonTimer()->isActive());
@@ -239,7 +239,7 @@ private slots:
     // toggles each tick; deactivation stops the blinking where it is.
     void BlinksAndTurnsTranslucent() {
         NUtils::NClock::SetSpeed(10.0);
-        TBusyBoxScreen box;
+        TBusyBoxScreen box(nullptr);
         box.show();
         box.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&box));
@@ -255,7 +255,7 @@ private slots:
     }
 
     void ShownWithoutLoopIsTranslucentWithAbortHidden() {
-        TBusyBoxScreen box;
+        TBusyBoxScreen box(nullptr);
         box.ShowWithoutLoop();
         QVERIFY(box.isVisible());
         QVERIFY(!box.GetAbortButton()->isVisible());

@@ -46,10 +46,10 @@ private slots:
 
     void ShellFormsFit() {
         TBlankForm blank;
-        TBusyBoxScreen busy;
+        TBusyBoxScreen busy(nullptr);
         TStatusForm status;
         NoActions actions;
-        TShutdownForm shutdown(actions, &busy);
+        TShutdownForm shutdown(actions, &busy, nullptr);
         std::vector<uitest::TLayoutFinding> all;
         for (auto [form, name] : {std::pair<QWidget*, const char*>{&blank, "blank form"},
                                   {&busy, "busy box"},

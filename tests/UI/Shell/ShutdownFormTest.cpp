@@ -72,8 +72,8 @@ private slots:
         RecordingActions actions;
         actions.link = link;
         actions.folder = dir.Path();
-        TBusyBoxScreen busy;
-        TShutdownForm form(actions, &busy);
+        TBusyBoxScreen busy(nullptr);
+        TShutdownForm form(actions, &busy, nullptr);
         QTimer::singleShot(0, &form, [&] {
             QCOMPARE(form.GetShutDownButton()->isEnabled(), link);
             QPushButton* pressed = button == "Exit"     ? form.GetExitButton()
@@ -110,7 +110,7 @@ private slots:
         testsupport::TempDir dir;
         RecordingActions actions;
         actions.folder = dir.Path();
-        TShutdownForm dialog(actions, nullptr);
+        TShutdownForm dialog(actions, nullptr, nullptr);
         dialog.InstallAsCloseQuestion();
         int terminated = 0;
         TBlankForm::SetTerminate([&] { ++terminated; });

@@ -106,10 +106,10 @@ public:
     ~DemoScreen() override { CLanguage::DeleteItems(mItems); }
 
     void Start() {
-        if (CLanguage* language = CLanguage::Current()) {
-            language->TranslateItems(kSection, mItems);
+        if (mLanguage != nullptr) {
+            mLanguage->TranslateItems(kSection, mItems);
         }
-        mKeypad->TranslateTexts();
+        mKeypad->TranslateTexts(mLanguage);
         CLanguage::LoadItems(mItems);
         CLanguage::FindFocusedItem(mItems, mCurrent, mIndex);
         if (mCurrent != nullptr) {
@@ -357,9 +357,9 @@ int main(int argc, char** argv) {
     setup.Language = languageId;
     NTranslationTables::Install("German", DemoGerman);
     CLanguage language;
-    CLanguage::SetCurrent(&language);
+    language.SetLanguageSource([&setup] { return static_cast<int>(setup.Language); });
 
-    TPasswordForm lock(setup);
+    TPasswordForm lock(setup, &language);
     TPasswordForm::SetProgram(&lock);
     DemoScreen screen(setup);
     screen.mLanguage = &language;
@@ -389,6 +389,5 @@ int main(int argc, char** argv) {
     });
     app.exec();
     TPasswordForm::SetProgram(nullptr);
-    CLanguage::SetCurrent(nullptr);
     return result;
 }

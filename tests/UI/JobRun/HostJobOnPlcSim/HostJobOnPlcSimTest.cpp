@@ -145,7 +145,8 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
 
     jobtest::RecordingErrors errors;
     uitest::ScriptedBoxes boxes;
-    TJobForm form(environment);
+    TScreenContext context = screentest::ProgramContext();
+    TJobForm form(context, environment);
     // Keys come as the keypad sends them, each well apart from the one before.
     uint32_t tick = GetMilliseconds() + 1000;
     form.SetTickSource([&tick] { return tick; });

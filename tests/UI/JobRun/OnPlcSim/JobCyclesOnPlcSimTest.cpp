@@ -48,7 +48,8 @@ TEST_F(JobCyclesOnPlcSim, AJobStartedFromTheScreenRunsItsCycleOnPlcSim) {
 
     jobtest::RecordingErrors errors;
     uitest::ScriptedBoxes boxes;
-    TJobForm form(environment);
+    TScreenContext context = screentest::ProgramContext();
+    TJobForm form(context, environment);
     PrepareDemoJob(form, "5150");
     ASSERT_FALSE(HasFatalFailure());
 

@@ -87,7 +87,8 @@ TEST_F(StartPanelOnPlcSim, ARunningCycleLocksTheJobAndAStopGreysThePanelUntilThe
     uitest::ScriptedBoxes boxes;
     PrepareEnvironment(environment);
     ASSERT_FALSE(HasFatalFailure());
-    TJobForm form(environment);
+    TScreenContext context = screentest::ProgramContext();
+    TJobForm form(context, environment);
     PrepareDemoJob(form, "5151");
     ASSERT_FALSE(HasFatalFailure());
 

@@ -18,7 +18,9 @@
 #include "UI/JobCompanions/WarmupForm.h"
 #include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobScreen.h"
+#include "UI/Languageunit.h"
 #include "UI/QtMessageService.h"
+#include "UI/Screens/ScreenRig.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
@@ -78,8 +80,8 @@ protected:
         BuildAtPlc();
         ASSERT_NE(mMachine, nullptr);
         mEnvironment = std::make_unique<TMachineJobEnvironment>(setup, mMachine.get(), false);
-        mForm = std::make_unique<TJobForm>(*mEnvironment);
-        mBusyBox = std::make_unique<TBusyBoxScreen>();
+        mForm = std::make_unique<TJobForm>(mContext, *mEnvironment);
+        mBusyBox = std::make_unique<TBusyBoxScreen>(CLanguage::Current());
         BindJobScreenToMachine(*mForm, mMachine.get(), mBusyBox.get(),
                                {[this] { return mSplash; }, [this] { mSplash = false; }, {}, {}});
         TJobScreenSlots& screenSlots = mForm->GetSlots();
@@ -124,6 +126,8 @@ protected:
     NScriptedMessageService mBoxes;
     std::unique_ptr<TMachineJobEnvironment> mEnvironment;
     std::unique_ptr<TBusyBoxScreen> mBusyBox;
+    // The program's settings and language; the screen keeps a job session of its own.
+    TScreenContext mContext = screentest::ProgramContext();
     std::unique_ptr<TJobForm> mForm;
     std::unique_ptr<NShell::TFormTimer> mGuard;
     bool mSplash = true;

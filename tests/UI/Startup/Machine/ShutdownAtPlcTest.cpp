@@ -50,8 +50,8 @@ TEST_P(ShutDownOnline, TellsTheCellStopsTheMachineEndsThePlcAndPowersOffOnlyWhen
     int powerOffs = 0;
     TMachineShutdownActions actions(mMachine.get(), std::filesystem::current_path().string(),
                                     allowPowerOff, [&powerOffs] { ++powerOffs; });
-    TBusyBoxScreen busyBox;
-    TShutdownForm form(actions, &busyBox);
+    TBusyBoxScreen busyBox(nullptr);
+    TShutdownForm form(actions, &busyBox, nullptr);
     ASSERT_TRUE(actions.HasMachineLink());
     form.ShutDownClick();
 

@@ -22,7 +22,9 @@
 #include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
+#include "UI/Languageunit.h"
 #include "UI/QtMessageService.h"
+#include "UI/Screens/ScreenRig.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
@@ -132,7 +134,7 @@ protected:
         setup.LastWarmup = kFarFuture;
         setup.LastBackup = kFarFuture;
         mEnvironment = std::make_unique<TMachineJobEnvironment>(setup, machine, false);
-        mForm = std::make_unique<TJobForm>(*mEnvironment);
+        mForm = std::make_unique<TJobForm>(mContext, *mEnvironment);
         TJobScreenRun::TOptions options;
         NHardwareMonitor* monitor = mProgram->GetMonitor();
         options.watchCycle = [monitor](NCycle* cycle) {
@@ -147,7 +149,7 @@ protected:
         mRelay = std::make_unique<TMonitorRelay>(*monitor);
         mTold = new MonitorToJobForm(mForm.get());
         mRelay->SetNotifyForm(mTold);
-        mBusyBox = std::make_unique<TBusyBoxScreen>();
+        mBusyBox = std::make_unique<TBusyBoxScreen>(CLanguage::Current());
         BindJobScreenToMachine(*mForm, machine, mBusyBox.get(),
                                {[this] { return mSplash; }, [this] { mSplash = false; }, {}, {}});
         mForm->GetSlots().showWarmup = [](int32_t) {};
@@ -189,6 +191,8 @@ protected:
     std::unique_ptr<TProgramObjects> mProgram;
     std::vector<int> mStages;
     std::unique_ptr<TMachineJobEnvironment> mEnvironment;
+    // The program's settings and language; the screen keeps a job session of its own.
+    TScreenContext mContext = screentest::ProgramContext();
     std::unique_ptr<TJobForm> mForm;
     std::unique_ptr<TJobScreenRun> mJobRun;
     std::unique_ptr<TMonitorRelay> mRelay;

@@ -14,6 +14,7 @@
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/Frames/CDatabase.h"
 #include "Qt/QtTestMain.h"
+#include "Screens/ScreenRig.h"
 #include "UI/JobCompanions/JobCompanions.h"
 #include "UI/JobCompanions/WarmupForm.h"
 #include "UI/JobCompanions/ZekCamForm.h"
@@ -256,7 +257,8 @@ private slots:
         QVERIFY(machine->IsOffline());
         QVERIFY(program.GetHostContext() != nullptr);
         TMachineJobEnvironment environment(NSetup::Program(), machine, false);
-        TJobForm form(environment);
+        TScreenContext context = screentest::ProgramContext();
+        TJobForm form(context, environment);
         TJobScreenRun run(form, *program.GetHostContext(), *machine, {});
         // The monitor's messages go to this stand-in for the screen.
         MessageCounter screen;
@@ -362,7 +364,8 @@ private slots:
         }
         QVERIFY2(material >= 0, "CR-39 among the shipped materials");
 
-        TJobForm form(environment);
+        TScreenContext context = screentest::ProgramContext();
+        TJobForm form(context, environment);
         TJobScreenRun run(form, *program.GetHostContext(), *machine, {});
         TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, nullptr);
         TZekCamForm* simulator = companions.Simulator();
@@ -458,7 +461,8 @@ private slots:
         QVERIFY(succeeded);
         NMachine* machine = program.GetMachine();
         TMachineJobEnvironment environment(NSetup::Program(), machine, false);
-        TJobForm form(environment);
+        TScreenContext context = screentest::ProgramContext();
+        TJobForm form(context, environment);
         TJobScreenRun::TOptions runOptions;
         runOptions.requestJob = [](const std::string& number) {
             return DcsRequestJob(number, 0, false) == 1;
