@@ -116,7 +116,7 @@ void TJobRunBinding::PostAutomationBarcode() {
 
 void TJobRunBinding::ShowOperationMode() {
     int32_t mode = mForm.GetEnvironment().OperationMode();
-    mForm.ShowOperationMode(mode);
+    mForm.Panel().ShowOperationMode(mode);
 }
 
 void TJobRunBinding::SelectDrillPanel() {

@@ -55,7 +55,7 @@ bool TJobFieldHandlers::IsGrooved() const {
 
 void TJobFieldHandlers::OnJobNumberEntered(QWidget*, uint16_t key) {
     if (key == NKeyCode::Enter) {
-        mForm.mFinalToolPathStale = true;
+        mForm.Activation().SetFinalToolPathStale();
     }
     if (key == NKeyCode::Enter && mForm.mSlots.enterJobNumber) {
         mForm.mSlots.enterJobNumber(mForm.mJobNumberEdit->text().toStdString());
@@ -70,7 +70,7 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
             item->SetEye(eye);
         }
     }
-    mForm.mFinalToolPathStale = true;
+    mForm.Activation().SetFinalToolPathStale();
     mForm.Drill().ClearFeatureSelection();
     mForm.Drill().ResetDrillEntry();
     mForm.RequestRedraw();
@@ -80,8 +80,8 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
     const bool redrill = recut && active->GetFinishedLens()->GetDrillFeatureCount() > 0;
     mForm.FindControl("ReDrillEdit")->setVisible(redrill);
     mForm.FindControl("ReDrillLabel")->setVisible(redrill);
-    mForm.UpdatePolishOption();
-    mForm.UpdateSafetyBevelOptions();
+    mForm.Panel().UpdatePolishOption();
+    mForm.Panel().UpdateSafetyBevelOptions();
     mFields.FillFinishingToolList();
     mFields.FillFinishingCutterList();
     const bool eitherRecut = mJob->GetRightEye()->IsRecut() || mJob->GetLeftEye()->IsRecut();
@@ -93,7 +93,7 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
     mFields.mDxItem->SetEnabled(!recut);
     mFields.mDyItem->SetEnabled(!recut);
     mFields.FillFrameTypeList();
-    mForm.ReapplyEditLock();
+    mForm.Panel().ReapplyEditLock();
 }
 
 void TJobFieldHandlers::OnFrameTypeChanged(QWidget*, uint16_t key) {
@@ -391,7 +391,7 @@ void TJobFieldHandlers::OnThickOrARChanged(QWidget*, uint16_t) {
     mForm.mARLabel->setEnabled(!thick);
     mForm.mThickCheckBox->setEnabled(!ar);
     mForm.mThickLabel->setEnabled(!ar);
-    mForm.ReapplyEditLock();
+    mForm.Panel().ReapplyEditLock();
     mForm.RequestRedraw();
 }
 
@@ -535,14 +535,14 @@ void TJobFieldHandlers::OnRoughingToolChanged(QWidget*, uint16_t key) {
 }
 
 void TJobFieldHandlers::OnFinishingToolChanged(QWidget*, uint16_t key) {
-    mForm.UpdatePolishOption();
+    mForm.Panel().UpdatePolishOption();
     OnShelvingToolChanged(nullptr, key);
     ShowMissingTool(kFinishingSlot, key);
     mForm.EnablePreviewRefresh();
 }
 
 void TJobFieldHandlers::OnFinishingCutterChanged(QWidget*, uint16_t key) {
-    mForm.UpdatePolishOption();
+    mForm.Panel().UpdatePolishOption();
     OnShelvingToolChanged(nullptr, key);
     ShowMissingTool(kCutterSlot, key);
     mForm.EnablePreviewRefresh();
@@ -618,10 +618,10 @@ void TJobFieldHandlers::OnMaterialChanged(QWidget*, uint16_t key) {
         }
     }
     if (edited) {
-        mForm.UpdatePolishOption();
-        mForm.UpdateSafetyBevelOptions();
+        mForm.Panel().UpdatePolishOption();
+        mForm.Panel().UpdateSafetyBevelOptions();
     }
-    mForm.ReapplyEditLock();
+    mForm.Panel().ReapplyEditLock();
 }
 
 void TJobFieldHandlers::BlankValueChanged(CDoubleEditItem* item) {

@@ -23,6 +23,7 @@
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
 #include "UI/KeyEvents.h"
+#include "UI/KeypadUnit.h"
 #include "UI/Languageunit.h"
 #include "UI/ListEntries.h"
 #include "UI/ListItems.h"
@@ -85,6 +86,8 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
     mFields = std::make_unique<TJobFields>(*this, mItems);
     mLastKeyTick = Now();
     SetSettings(&Settings());
+    mPanel = std::make_unique<TStartStopPanel>(*this);
+    mActivation = std::make_unique<TJobActivation>(*this);
 
     mKeypressTimer = new NShell::TFormTimer(this, 30);
     mKeypressTimer->setSingleShot(true);
@@ -93,14 +96,14 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
     mDrill = std::make_unique<TDrillEditor>(*this);
     mLimits = std::make_unique<TJobLimits>(*this);
     CreateControls();
-    CreateActivationControls();
+    mActivation->CreateActivationControls();
     CreateItems();
     for (CTextItem* item : mItems) {
         item->SetSection(kSection);
     }
     mDrill->ResetDrillEntry();
     if (mFullInstance) {
-        mStartStopButtonTimer->Start();
+        mPanel->GetStartStopButtonTimer()->Start();
     }
 }
 
@@ -123,15 +126,6 @@ NSetup& TJobForm::Settings() const {
 
 CLanguage* TJobForm::Language() const {
     return mContext->Language();
-}
-
-void TJobForm::SetCycleRunning(bool running) {
-    mCycleRunning = running;
-    if (running) {
-        mSession->HandToCycle();
-    } else {
-        mSession->TakeBack();
-    }
 }
 
 void TJobForm::SetMessageHandler(uint32_t number, TMessageHandler handler) {
@@ -173,7 +167,7 @@ void TJobForm::CreateControls() {
     CreatePreviewFrameControls();
     CreateGeneratorFrameControls();
     Drill().CreateDrillControls();
-    CreatePanelControls();
+    mPanel->CreatePanelControls();
     // The side frames' area reaches beside the keypad: the keypad stays on top, whole.
     if (GetKeypad() != nullptr) {
         static_cast<QWidget*>(GetKeypad())->raise();
@@ -428,7 +422,7 @@ bool TJobForm::event(QEvent* event) {
     }
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);
-        FormActivate();
+        mActivation->FormActivate();
         return handled;
     }
     return TBlankForm::event(event);
@@ -456,16 +450,16 @@ bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
             }
             return true;
         case NJobMessage::ShowToolScreen:
-            ShowToolScreen();
+            mActivation->ShowToolScreen();
             return true;
         case NJobMessage::CheckWarmup:
-            OfferWarmup();
+            mActivation->OfferWarmup();
             return true;
         case NJobMessage::ShutdownSystem:
-            if (!mShutdownHooked) {
+            if (!mActivation->IsShutdownHooked()) {
                 return false;
             }
-            ShutdownMessageHook();
+            mActivation->ShutdownMessageHook();
             return true;
         default:
             break;
@@ -530,7 +524,7 @@ void TJobForm::HandleKey(uint16_t code) {
     // loaders take their next jobs by number while they run).
     const bool locked = (control != nullptr && !control->isEnabled()) ||
                         (mCurrentItem != nullptr && mCurrentItem == Fields().mJobNumberItem &&
-                         !mAutomationRunning && CycleHoldsJob());
+                         !mPanel->IsAutomationRunning() && mPanel->CycleHoldsJob());
     if (!(fieldKey && !mJob->IsValid()) && (fieldKey || !locked)) {
         CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
     }
@@ -582,7 +576,7 @@ void TJobForm::Update(NObservable* source, NHint hint) {
     if (source != nullptr && source == mStartButtonSubject) {
         if (mShown.load() && mEnvironment.IsStartButtonPressed()) {
             QMetaObject::invokeMethod(
-                this, [this] { AutoStart(); }, Qt::QueuedConnection);
+                this, [this] { mActivation->AutoStart(); }, Qt::QueuedConnection);
         }
         return;
     }
@@ -601,7 +595,7 @@ void TJobForm::Update(NObservable* source, NHint hint) {
 void TJobForm::showEvent(QShowEvent* event) {
     TBlankForm::showEvent(event);
     mShown.store(true);
-    FormShow();
+    mActivation->FormShow();
 }
 
 void TJobForm::hideEvent(QHideEvent* event) {

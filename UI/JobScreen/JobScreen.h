@@ -19,10 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "UI/JobScreen/JobActivation.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
 #include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobLensPanel.h"
 #include "UI/JobScreen/JobToolChoice.h"
+#include "UI/JobScreen/StartStopPanel.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Textitemunit.h"
@@ -131,9 +133,6 @@ public:
     NSetup& Settings() const;
     CLanguage* Language() const;
     TScreenContext* GetContext() const { return mContext; }
-    // Leaving for another main screen: the current item validated, the items stored, the
-    // access lock closed. False, and the screen stays, while a cycle holds the job.
-    bool LeaveForScreen();
 
     void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
     // The slots one at a time: each binding of the program fills the slots it serves.
@@ -198,62 +197,9 @@ public:
     void ShowSideFrame(TSideFrame frame);
     TSideFrame GetShownSideFrame() const { return mShownSideFrame; }
 
-    // ---- Show, activation, navigation, timers (JobActivation.cpp) ------------------------
-    // Everything the screen does when it is shown and when it becomes the active window.
-    void FormShow();
-    void FormActivate();
-    // 0x8002: the tool configuration lacks a cutter; the operator goes to the tool screen.
-    void ShowToolScreen();
-    // 0x8018: offers the spindle warm-up due by the spindle type and the last warm-up.
-    void OfferWarmup();
-    // The warm-up kind (1-4) due today; 0 for none.
-    static int32_t WarmupKind(int32_t spindleType, int32_t lastWarmup, int32_t today);
-    // A shutdown asked for by another program (NJobMessage::ShutdownSystem): acted on once.
-    void ShutdownMessageHook();
-    bool IsShutdownHooked() const { return mShutdownHooked; }
-    void SetupButtonClick();
-    void ProbeDataButtonClick();
-    void CycleLoopTimerTimer();
-    void AutoStartTimerTimer();
-    // Presses Start as the operator would, when the screen shows and nothing runs.
-    void AutoStart();
-    void LowAirTimerTimer();
-    void LensPreviewTimerTimer();
-    // Looks again at the final tool path when it is stale: the Probe Data button follows it.
-    void UpdateFinalToolPath(bool red);
-    void SetFinalToolPathStale() { mFinalToolPathStale = true; }
-    void SetToolConfigError(bool error) { mToolConfigError = error; }
-    bool GetOfferWarmup() const { return mOfferWarmup; }
-    NShell::TFormTimer* GetCycleLoopTimer() const { return mCycleLoopTimer; }
-    NShell::TFormTimer* GetAutoStartTimer() const { return mAutoStartTimer; }
-    NShell::TFormTimer* GetLowAirTimer() const { return mLowAirTimer; }
-    NShell::TFormTimer* GetLensPreviewTimer() const { return mLensPreviewTimer; }
-    // Today as whole days (the settings' dates); the calendar by default.
-    void SetTodaySource(std::function<int32_t()> today) { mToday = std::move(today); }
-    int32_t Today() const { return mToday(); }
-
-    // ---- Start panel, editing lock, options ---------------------------------------------
-    enum class TPanelState { Grey, Red, Green, Yellow };
-    void StartStopButtonTimerTimer();
-    TPanelState GetPanelState() const { return mPanelState; }
-    void EnableEditing();
-    void EnablePauseEditing();
-    void DisableEditing();
-    // The lock of the editing controls: open, the pause set, or every editing control locked.
-    enum class TEditLock { Open, Pause, Locked };
-    TEditLock GetEditLock() const { return mEditLock; }
-    // A cycle holds the job from Start until its thread has ended (the loaders' cycles while
-    // the automation runs): nothing may open the editing controls meanwhile.
-    bool CycleHoldsJob() const;
-    void ShowOperationMode(int32_t& mode);
-    bool CanPolish();
-    void UpdatePolishOption();
-    bool CanSafetyBevel();
-    void UpdateSafetyBevelOptions();
-    // A cycle started (the job is handed to it) or ended (the job comes back).
-    void SetCycleRunning(bool running);
-    void SetAutomationRunning(bool running) { mAutomationRunning = running; }
-    void SetSimulatorVisible(bool visible) { mSimulatorVisible = visible; }
+    // ---- Start panel and editing lock; show, activation, navigation, timers ---------------
+    TStartStopPanel& Panel() const { return *mPanel; }
+    TJobActivation& Activation() const { return *mActivation; }
 
     // ---- Tool choice and cycle input (JobToolChoice.cpp, JobCycleInput.cpp) --------------
     // The host-record lookups of the catalogue's materials.
@@ -320,7 +266,6 @@ public:
     // Job loading notes that the job loaded last came with the frame type Groove.
     void SetGrooveJobLoaded(bool groove) { mGrooveJobLoaded = groove; }
     bool GetLargeBlock() const { return mLargeBlock != 0; }
-    bool& StopRequested() { return mStopRequested; }
     NShell::TFormTimer* GetKeypressTimer() const { return mKeypressTimer; }
     // The tick source of the key path (program-clock milliseconds by default).
     void SetTickSource(std::function<uint32_t()> ticks) { mTicks = std::move(ticks); }
@@ -332,12 +277,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TEntry {
-        const char* key;
-        const char* text;
-        int32_t value;
-    };
-
     void CreateControls();
     void CreateEdgingControls();
     void CreateToolBoxControls();
@@ -351,12 +290,6 @@ private:
     friend class TJobFields;
     friend class TJobFieldHandlers;
 
-    void CreatePanelControls();
-    void CreateActivationControls();
-    void SetEditing(const std::vector<const char*>& controls, bool enabled);
-    // Locks again what the lock in force locks: a reload of the fields or a change handler may
-    // have enabled a control of it.
-    void ReapplyEditLock();
     uint32_t Now() const;
 
     TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
@@ -387,14 +320,6 @@ private:
     int32_t mRedrawCount = 0;
 
     bool mCallbacksActive = true;
-    bool mStopRequested = false;
-    bool mCycleRunning = false;
-    bool mAutomationRunning = false;
-    bool mSimulatorVisible = false;
-    TPanelState mPanelState = TPanelState::Grey;
-    TEditLock mEditLock = TEditLock::Open;
-    bool mPanelStateShown = false;
-    NShell::TFormTimer* mStartStopButtonTimer = nullptr;
     bool mGrooveSelected = false;
     bool mGrooveJobLoaded = false;
     int32_t mLargeBlock = 0;
@@ -406,20 +331,12 @@ private:
     std::function<uint32_t()> mTicks;
     NShell::TFormTimer* mKeypressTimer = nullptr;
 
-    // Show, activation and the timers of JobActivation.cpp.
-    bool mOfferWarmup = true;
-    // The activation runs; an activation the busy box's or a message box's loop delivers
-    // meanwhile is passed over.
-    bool mActivating = false;
-    bool mToolConfigError = false;
-    bool mShutdownHooked = true;
-    bool mFinalToolPathStale = true;
-    bool mFinalToolPathHeld = false;
-    std::function<int32_t()> mToday;
-    NShell::TFormTimer* mCycleLoopTimer = nullptr;
-    NShell::TFormTimer* mAutoStartTimer = nullptr;
-    NShell::TFormTimer* mLowAirTimer = nullptr;
-    NShell::TFormTimer* mLensPreviewTimer = nullptr;
+    // The Start panel with the editing lock, and the show, activation and timers: each a part
+    // of the screen that reaches its controls and items.
+    friend class TStartStopPanel;
+    friend class TJobActivation;
+    std::unique_ptr<TStartStopPanel> mPanel;
+    std::unique_ptr<TJobActivation> mActivation;
 
     TSideFrame mShownSideFrame = TSideFrame::Drill;
     NLogSource mLog{"JobScreen"};

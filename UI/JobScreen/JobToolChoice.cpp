@@ -188,8 +188,8 @@ int32_t TJobForm::DefaultShelvingTool(const TToolRequest& request) const {
 void TJobForm::PrepareJobForMachine() {
     // A cycle started on the record before may still read it; it is let go only once no cycle
     // runs any more.
-    const bool cycleRuns =
-        mCycleRunning || mAutomationRunning || (mSlots.cycleStillRuns && mSlots.cycleStillRuns());
+    const bool cycleRuns = mPanel->IsCycleRunning() || mPanel->IsAutomationRunning() ||
+                           (mSlots.cycleStillRuns && mSlots.cycleStillRuns());
     if (!cycleRuns) {
         mRetiredCycleParams.clear();
     }

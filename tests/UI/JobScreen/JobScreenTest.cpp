@@ -1594,7 +1594,7 @@ private slots:
         QTest::addColumn<int>("loader");
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("caption");
-        using S = TJobForm::TPanelState;
+        using S = TStartStopPanel::TPanelState;
         QTest::newRow("ready") << true << true << false << true << false << 0 << int(S::Green)
                                << "Start";
         QTest::newRow("not homed")
@@ -1623,14 +1623,14 @@ private slots:
         f.environment.locked = locked;
         f.environment.ready = ready;
         f.environment.loaderType = loader;
-        f.form->SetAutomationRunning(automation);
-        f.form->StartStopButtonTimerTimer();
-        QCOMPARE(int(f.form->GetPanelState()), state);
+        f.form->Panel().SetAutomationRunning(automation);
+        f.form->Panel().StartStopButtonTimerTimer();
+        QCOMPARE(int(f.form->Panel().GetPanelState()), state);
         auto* panel = static_cast<QPushButton*>(f.form->FindControl("StartStopPanel"));
         QCOMPARE(panel->text(), caption);
-        QCOMPARE(panel->isEnabled(), state != int(TJobForm::TPanelState::Grey));
+        QCOMPARE(panel->isEnabled(), state != int(TStartStopPanel::TPanelState::Grey));
         QCOMPARE(f.form->FindControl("EyeEdit")->isEnabled(),
-                 state != int(TJobForm::TPanelState::Red));
+                 state != int(TStartStopPanel::TPanelState::Red));
     }
 
     // A field locked by a running cycle takes no key from a keyboard (which reaches the screen
@@ -1639,15 +1639,15 @@ private slots:
         ScreenFixture f;
         f.environment.machine = true;
         f.environment.ready = true;
-        f.form->StartStopButtonTimerTimer();
+        f.form->Panel().StartStopButtonTimerTimer();
         f.form->FocusItem(f.form->Fields().mSizeItem);
         QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->Fields().mSizeItem));
         const NEdge* edge = gJob->GetRightEye()->GetFinishedLens()->GetEdge();
         const double before = edge->GetSize();
         f.environment.locked = true;
         f.environment.ready = false;
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Red);
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Red);
         for (uint16_t key : {uint16_t('3'), uint16_t(NKeyCode::Enter)}) {
             f.form->HandleKey(key);
         }
@@ -1656,8 +1656,8 @@ private slots:
         QVERIFY(f.form->GetCurrentItem() != static_cast<CTextItem*>(f.form->Fields().mSizeItem));
         f.environment.locked = false;
         f.environment.ready = true;
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Green);
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Green);
         f.form->FocusItem(f.form->Fields().mSizeItem);
         for (uint16_t key : {uint16_t('3'), uint16_t(NKeyCode::Enter)}) {
             f.form->HandleKey(key);
@@ -1736,11 +1736,11 @@ private slots:
         f.environment.ready = true;
         f.Pump();
         const int before = f.form->GetRedrawCount();
-        f.form->StartStopButtonTimerTimer();
+        f.form->Panel().StartStopButtonTimerTimer();
         f.Pump();
         QCOMPARE(f.form->GetRedrawCount(), before + 1);
-        f.form->StartStopButtonTimerTimer();
-        f.form->StartStopButtonTimerTimer();
+        f.form->Panel().StartStopButtonTimerTimer();
+        f.form->Panel().StartStopButtonTimerTimer();
         f.Pump();
         QCOMPARE(f.form->GetRedrawCount(), before + 1);
     }
@@ -1755,33 +1755,33 @@ private slots:
         f.form->SetSlots(screens);
         f.environment.machine = true;
         f.environment.locked = true;
-        f.form->StopRequested() = true;
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->StopRequested());
-        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Grey);
+        f.form->Panel().StopRequested() = true;
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().StopRequested());
+        QVERIFY(f.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Grey);
         f.environment.locked = false;
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->StopRequested());
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().StopRequested());
         cycleRuns = false;
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(!f.form->StopRequested());
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(!f.form->Panel().StopRequested());
     }
 
     // Pause editing keeps the edge fields and locks the eye, size, roughing and generator.
     void EditingLock() {
         ScreenFixture f;
-        f.form->EnablePauseEditing();
+        f.form->Panel().EnablePauseEditing();
         QVERIFY(f.form->FindControl("EdgeAngleEdit")->isEnabled());
         QVERIFY(f.form->FindControl("FinishingToolGroupBox")->isEnabled());
         QVERIFY(!f.form->FindControl("EyeEdit")->isEnabled());
         QVERIFY(!f.form->FindControl("RoughingToolGroupBox")->isEnabled());
         QVERIFY(!f.form->FindControl("DiameterEdit")->isEnabled());
         QVERIFY(f.form->FindControl("SetupButton")->isEnabled());
-        f.form->DisableEditing();
+        f.form->Panel().DisableEditing();
         QVERIFY(!f.form->FindControl("SetupButton")->isEnabled());
         QVERIFY(!f.form->FindControl("EdgeAngleEdit")->isEnabled());
         QVERIFY(!f.form->GetKeypad()->isEnabled());
-        f.form->EnableEditing();
+        f.form->Panel().EnableEditing();
         QVERIFY(f.form->FindControl("DiameterEdit")->isEnabled());
         QVERIFY(f.form->GetKeypad()->isEnabled());
     }
@@ -1806,7 +1806,7 @@ private slots:
         ScreenFixture f;
         f.environment.mode = mode;
         int32_t shown = mode;
-        f.form->ShowOperationMode(shown);
+        f.form->Panel().ShowOperationMode(shown);
         QCOMPARE(shown, after);
         QVERIFY2(f.environment.mode == after, "a mode the screen does not know is set back");
         auto* warning = static_cast<QLabel*>(f.form->FindControl("LoopModeWarningLabel"));
@@ -1854,8 +1854,8 @@ private slots:
             eye->GetFinishedLens()->GetEdge()->GetFrontSBParam().SetValue(true);
         }
         f.form->Fields().LoadAllItems();
-        f.form->UpdatePolishOption();
-        f.form->UpdateSafetyBevelOptions();
+        f.form->Panel().UpdatePolishOption();
+        f.form->Panel().UpdateSafetyBevelOptions();
         QCOMPARE(f.form->FindControl("PolishCheckBox")->isEnabled(), polish);
         QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->IsPolish(), polish);
         QCOMPARE(f.form->FindControl("FrontSBCheckBox")->isEnabled(), safetyBevel);

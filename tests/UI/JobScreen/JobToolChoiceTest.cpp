@@ -558,13 +558,13 @@ void JobToolChoiceTest::preparingWhileACycleRunsKeepsItsInput() {
     s.Form().PrepareJobForMachine();
     NCycleParams* running = s.Form().GetCycleParams();
     s.Form().FillCycleInput(*running);
-    s.Form().SetCycleRunning(true);
+    s.Form().Panel().SetCycleRunning(true);
     s.Form().PrepareJobForMachine();
     QVERIFY(s.Form().GetCycleParams() != running);
     // The running cycle still reads its record (the address sanitizer sees a freed one).
     QCOMPARE(running->mActiveEyeCode, int32_t{'R'});
     QVERIFY(running->GetMaterial() != nullptr);
-    s.Form().SetCycleRunning(false);
+    s.Form().Panel().SetCycleRunning(false);
     s.Form().PrepareJobForMachine();
 }
 
