@@ -7,6 +7,7 @@
 
 #include "UI/JobCompanions/CycleLeftovers.h"
 #include "UI/JobCompanions/ProbeDisplayForm.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/Languageunit.h"
@@ -268,8 +269,8 @@ void TJobCompanions::EditFrameButtonClick() {
     if (!mForm.GetSession().Job().IsValid() || IsEditorRunning()) {
         return;
     }
-    mForm.ClearFeatureSelection();
-    mForm.ResetDrillEntry();
+    mForm.Drill().ClearFeatureSelection();
+    mForm.Drill().ResetDrillEntry();
     mForm.PrepareJobForMachine();
     mEditedEye = mForm.GetSession().Job().GetActiveEyeCode();
     CLanguage::StoreItems(mForm.GetItems());

@@ -247,7 +247,7 @@ void TJobCycles::HandleError(int32_t machineError, bool cycleError) {
     if (machineError != 0) {
         NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "HandleError-MachineError case");
         if (machineError == kUnknownToolInSpindle) {
-            mForm.SetToolConfigError(true);
+            mForm.Activation().SetToolConfigError(true);
         }
         const TJobScreenSlots& screenSlots = mForm.GetSlots();
         if (screenSlots.closeBusyBox) {

@@ -15,7 +15,9 @@
 #include "UI/JobRun/JobCycleCodes.h"
 #include "UI/JobRun/JobCycles.h"
 #include "UI/JobRun/JobFiles.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/KeyCodes.h"
@@ -159,7 +161,7 @@ void TJobCycles::StartCycleRequest() {
         }
         CLanguage::StoreItems(mForm.GetItems());
     }
-    if (!mForm.CheckLimitations()) {
+    if (!mForm.Limits().CheckLimitations()) {
         return;
     }
     if (mMachine.IsOnline() && mForm.isVisible() && !EnsureReadyToStartACycle()) {
@@ -169,7 +171,7 @@ void TJobCycles::StartCycleRequest() {
         PrepareAndStart();
     }
     int32_t mode = mDiagnostics.mode;
-    mForm.ShowOperationMode(mode);
+    mForm.Panel().ShowOperationMode(mode);
     mFinishing = false;
 }
 
@@ -231,7 +233,7 @@ bool TJobCycles::PrepareAndStart() {
     }
 
     mCycleRunning = true;
-    mForm.SetCycleRunning(true);
+    mForm.Panel().SetCycleRunning(true);
     if (!eye->IsRecut()) {
         SetPause(0, mTexts.Pause, true);
     }
@@ -261,7 +263,7 @@ bool TJobCycles::PrepareAndStart() {
         mCycle = mMachine.MakeCycle(mode, mDiagnostics.loopCount, eye, params);
         if (mCycle == nullptr) {
             mCycleRunning = false;
-            mForm.SetCycleRunning(false);
+            mForm.Panel().SetCycleRunning(false);
             SetPause(0, mTexts.Pause, false);
             return false;
         }
@@ -282,7 +284,7 @@ bool TJobCycles::PrepareAndStart() {
         if (mSimulatorPlan == nullptr) {
             NLog::Write(mLog, NLogCategory::Ui, 1, "No planning for the cycle simulator");
             mCycleRunning = false;
-            mForm.SetCycleRunning(false);
+            mForm.Panel().SetCycleRunning(false);
             SetPause(0, mTexts.Pause, false);
             return false;
         }
@@ -346,7 +348,7 @@ void TJobCycles::SelectRedrillFeatures(char eye) {
         return;
     }
     const std::vector<NDrillFeature>& drilled = eye == 'L' ? mLeftDrilled : mRightDrilled;
-    const int32_t redrill = mForm.GetRedrill();
+    const int32_t redrill = mForm.Drill().GetRedrill();
     for (int32_t i = 0; i < lens->GetDrillFeatureCount(); ++i) {
         NDrillFeature* feature = lens->GetDrillFeatureAt(i);
         if (feature == nullptr) {
@@ -376,7 +378,7 @@ void TJobCycles::StopCycleRequest() {
     }
     NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Stop cycle request.");
     mCycleRunning = false;
-    mForm.SetCycleRunning(false);
+    mForm.Panel().SetCycleRunning(false);
     if (mMachine.IsOnline() && mCycle != nullptr) {
         mCycle->Stop();
         if (mCycleStopAnswered || mPauseState == 2) {
@@ -389,7 +391,7 @@ void TJobCycles::StopCycleRequest() {
         mSimulator->Stop();
     }
     SetPause(0, mTexts.Pause, false);
-    mForm.StopRequested() = true;
+    mForm.Panel().StopRequested() = true;
     // No cycle of the machine will tell its end.
     if (simulator) {
         FinishCycle();
@@ -406,7 +408,7 @@ void TJobCycles::PauseOrResume() {
         NLog::Write(mLog, NLogCategory::Cycle, kDebugLevel, "Entering Pause State");
         SetPause(2, mTexts.Resume, true);
         mForm.ShowSideFrame(TJobForm::TSideFrame::Preview);
-        mForm.EnablePauseEditing();
+        mForm.Panel().EnablePauseEditing();
     } else {
         SetPause(0, mTexts.Pause, false);
         if (mCycle != nullptr) {
@@ -422,10 +424,10 @@ void TJobCycles::PauseOrResume() {
 }
 
 void TJobCycles::CycleCompleted() {
-    const bool stopped = mForm.StopRequested();
+    const bool stopped = mForm.Panel().StopRequested();
     if (mForm.isVisible() && (mCycleRunning || stopped)) {
         mCycleRunning = false;
-        mForm.SetCycleRunning(false);
+        mForm.Panel().SetCycleRunning(false);
         mMachine.WatchCycle(nullptr);
         // The job comes back to the screen once the cycle's thread has ended: the cycle is told
         // completed only then, and the controls open with it (not at the panel's next refresh),
@@ -440,11 +442,11 @@ void TJobCycles::CycleCompleted() {
                 state != TScreenCycle::kRecoverableError) {
                 FinishCycle();
             }
-            mForm.StartStopButtonTimerTimer();
+            mForm.Panel().StartStopButtonTimerTimer();
         }
     }
     if (mDiagnostics.mode == 1 && !stopped) {
-        if (NShell::TFormTimer* loop = mForm.GetCycleLoopTimer()) {
+        if (NShell::TFormTimer* loop = mForm.Activation().GetCycleLoopTimer()) {
             loop->SetClockInterval(kCycleLoopMs);
             loop->Start();
         }
@@ -456,12 +458,12 @@ void TJobCycles::FinishCycle() {
     NEye* eye = Job().GetActiveEye();
     const char code = static_cast<char>(Job().GetActiveEyeCode());
     const bool recut = eye->IsRecut();
-    const bool stopped = mForm.StopRequested();
+    const bool stopped = mForm.Panel().StopRequested();
     NLens* finished = eye->GetFinishedLens();
     if (recut && !stopped) {
         finished->GetEdge()->SetCutSize(finished->GetEdge()->GetSize());
     }
-    mForm.SetFinalToolPathStale();
+    mForm.Activation().SetFinalToolPathStale();
     EndSimulatorRun();
     SetPause(0, mTexts.Pause, false);
     // The job is the screen's again. Its fields still show it as it was at Start: they show what
@@ -493,7 +495,7 @@ void TJobCycles::FinishCycle() {
                 item->SetCopyToOtherEye(false);
             }
         }
-        mForm.EnableEditing();
+        mForm.Panel().EnableEditing();
         const bool sizeFirst = (code == 'R' && setup.RightRecutCursor == 0) ||
                                (code == 'L' && setup.LeftRecutCursor == 0);
         CTextItem* focus = sizeFirst ? static_cast<CTextItem*>(mForm.Fields().mSizeItem)
@@ -504,7 +506,7 @@ void TJobCycles::FinishCycle() {
         if (setup.EyeToggle != 0 && code == 'R' && !stopped && mForm.Fields().mEyeItem != nullptr) {
             mForm.Fields().mEyeItem->KeyPress(NKeyCode::Increment);
         }
-        mForm.StopRequested() = false;
+        mForm.Panel().StopRequested() = false;
     }
     mForm.Fields().LoadAllItems();
 

@@ -127,7 +127,7 @@ TJobCycles::~TJobCycles() {
 }
 
 bool TJobCycles::IsStopRequested() const {
-    return mForm.StopRequested();
+    return mForm.Panel().StopRequested();
 }
 
 TAnswerSettings TJobCycles::AnswerSettings() const {
@@ -204,7 +204,7 @@ void TJobCycles::EndSimulatorRun() {
 void TJobCycles::StartStopPanelClick() {
     // The press selects the "Gen." panel first, as a press on it would.
     mForm.ShowSideFrame(TJobForm::TSideFrame::Generator);
-    if (mForm.GetPanelState() == TJobForm::TPanelState::Yellow) {
+    if (mForm.Panel().GetPanelState() == TStartStopPanel::TPanelState::Yellow) {
         mMachine.RequestStart();
         const TJobScreenSlots& screenSlots = mForm.GetSlots();
         if (screenSlots.showBusyBox) {
@@ -243,7 +243,7 @@ void TJobCycles::PauseButtonClick() {
         if (mPauseState == 0) {
             SetPause(1, mTexts.Pausing, mPauseButton == nullptr || mPauseButton->isEnabled());
         } else if (mPauseState == 2) {
-            mForm.DisableEditing();
+            mForm.Panel().DisableEditing();
             SetPause(0, mTexts.Pause, false);
             if (mCycle != nullptr) {
                 mCycle->Resume();

@@ -14,6 +14,7 @@
 #include "UI/JobRun/JobCycleCodes.h"
 #include "UI/JobRun/JobCycles.h"
 #include "UI/JobRun/JobFiles.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/KeyCodes.h"
@@ -103,7 +104,7 @@ void TJobLoaders::StartAutomationRequest() {
             return;
         }
         mAutomationRunning = true;
-        mForm.SetAutomationRunning(true);
+        mForm.Panel().SetAutomationRunning(true);
         for (int i = 0; i < TScreenCell::kValueCount; ++i) {
             const auto value = static_cast<TScreenCell::TValue>(i);
             NObservable* subject = mCell->Subject(value);
@@ -113,11 +114,11 @@ void TJobLoaders::StartAutomationRequest() {
             }
         }
         mCycles.mCycleRunning = true;
-        mForm.SetCycleRunning(true);
+        mForm.Panel().SetCycleRunning(true);
         if (QWidget* setup = mForm.FindControl("SetupButton")) {
             setup->setEnabled(false);
         }
-        mForm.DisableEditing();
+        mForm.Panel().DisableEditing();
         NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Start automation cycle.");
         return;
     }
@@ -139,16 +140,16 @@ void TJobLoaders::StartAutomationRequest() {
         return;
     }
     mAutomationRunning = true;
-    mForm.SetAutomationRunning(true);
+    mForm.Panel().SetAutomationRunning(true);
     mAutomationSubject.store(mAutomation->Subject());
     mAutomation->Subject()->Attach(&mForm);
     mMachine.WatchAutomation(mAutomation.get());
     mCycles.mCycleRunning = true;
-    mForm.SetCycleRunning(true);
+    mForm.Panel().SetCycleRunning(true);
     if (QWidget* setup = mForm.FindControl("SetupButton")) {
         setup->setEnabled(false);
     }
-    mForm.DisableEditing();
+    mForm.Panel().DisableEditing();
     mAutomation->Start();
     NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Start automation cycle.");
 }
@@ -159,17 +160,17 @@ void TJobLoaders::StopAutomationRequest() {
     }
     NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Stop automation request.");
     mAutomationRunning = false;
-    mForm.SetAutomationRunning(false);
+    mForm.Panel().SetAutomationRunning(false);
     mCycles.mCycleRunning = false;
-    mForm.SetCycleRunning(false);
-    mForm.EnableEditing();
+    mForm.Panel().SetCycleRunning(false);
+    mForm.Panel().EnableEditing();
     if (mCell != nullptr) {
         // The cell's cycles stay until the next start; the jobs they hold stay with them.
         DetachCell();
         mCell->RequestStop();
     } else if (mMachine.IsOnline() && mAutomation != nullptr) {
         mAutomation->Stop();
-        mForm.StopRequested() = true;
+        mForm.Panel().StopRequested() = true;
     }
     mCycles.SaveJobFile(false);
     // A job the automation still holds as its next job stays alive with it.
@@ -337,7 +338,7 @@ void TJobLoaders::AutomationLoadNextJob() {
     if (mAutomation == nullptr) {
         return;
     }
-    if (mForm.CheckLimitations()) {
+    if (mForm.Limits().CheckLimitations()) {
         mCycles.FillCycleParams();
         if (NCycleParams* params = mForm.GetCycleParams()) {
             mAutomation->SetCycleParams(params);

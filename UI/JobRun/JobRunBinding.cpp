@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Misc/ProgramErrors.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
@@ -115,7 +116,7 @@ void TJobRunBinding::PostAutomationBarcode() {
 
 void TJobRunBinding::ShowOperationMode() {
     int32_t mode = mForm.GetEnvironment().OperationMode();
-    mForm.ShowOperationMode(mode);
+    mForm.Panel().ShowOperationMode(mode);
 }
 
 void TJobRunBinding::SelectDrillPanel() {
@@ -126,7 +127,7 @@ void TJobRunBinding::ResetJobRunState() {
     CLanguage::StoreItems(mForm.GetItems());
     mForm.GetSession().Job().ResetRunState();
     mForm.Fields().LoadAllItems();
-    mForm.ResetDrillEntry();
+    mForm.Drill().ResetDrillEntry();
     mForm.Fields().Handlers().OnEyeChanged(nullptr, 0);
     mForm.RequestRedraw();
 }
@@ -141,7 +142,7 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
     mForm.Fields().FillFrameTypeList();
     mForm.Fields().LoadAllItems();
-    mForm.ResetDrillEntry();
+    mForm.Drill().ResetDrillEntry();
     mForm.RequestRedraw();
 }
 

@@ -3,14 +3,18 @@
 // screen, a shutdown asked for by another program, the loop, auto-start, low-air and preview
 // timers, and the Probe Data button that follows the final tool path.
 
+#include "UI/JobScreen/JobActivation.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
 
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
+#include "UI/JobScreen/StartStopPanel.h"
 #include "UI/KeypadUnit.h"
 #include "UI/Languageunit.h"
 #include "UI/MessageItems.h"
@@ -49,32 +53,34 @@ bool gPlacedOnce = false;
 
 }  // namespace
 
-void TJobForm::CreateActivationControls() {
+TJobActivation::TJobActivation(TJobForm& form) : mForm(form) {}
+
+void TJobActivation::CreateActivationControls() {
     mToday = CalendarToday;
-    auto makeTimer = [this](uint32_t interval, bool singleShot, void (TJobForm::*handler)()) {
-        auto* timer = new NShell::TFormTimer(this, interval);
+    auto makeTimer = [this](uint32_t interval, bool singleShot, void (TJobActivation::*handler)()) {
+        auto* timer = new NShell::TFormTimer(&mForm, interval);
         timer->setSingleShot(singleShot);
-        QObject::connect(timer, &QTimer::timeout, this, [this, handler] { (this->*handler)(); });
+        QObject::connect(timer, &QTimer::timeout, &mForm, [this, handler] { (this->*handler)(); });
         return timer;
     };
-    mCycleLoopTimer = makeTimer(5000, true, &TJobForm::CycleLoopTimerTimer);
-    mAutoStartTimer = makeTimer(500, true, &TJobForm::AutoStartTimerTimer);
-    mLowAirTimer = makeTimer(10000, false, &TJobForm::LowAirTimerTimer);
-    mLensPreviewTimer = makeTimer(32, false, &TJobForm::LensPreviewTimerTimer);
+    mCycleLoopTimer = makeTimer(5000, true, &TJobActivation::CycleLoopTimerTimer);
+    mAutoStartTimer = makeTimer(500, true, &TJobActivation::AutoStartTimerTimer);
+    mLowAirTimer = makeTimer(10000, false, &TJobActivation::LowAirTimerTimer);
+    mLensPreviewTimer = makeTimer(32, false, &TJobActivation::LensPreviewTimerTimer);
 
-    auto* probeData = new QPushButton(mGeneratorFrame);
+    auto* probeData = new QPushButton(mForm.mGeneratorFrame);
     probeData->setObjectName("ProbeDataButton");
     probeData->setGeometry(240, 40, 120, 40);
     probeData->setText("Probe Data");
     probeData->setFocusPolicy(Qt::NoFocus);
     probeData->setEnabled(false);
-    mControls[probeData->objectName()] = probeData;
-    QObject::connect(probeData, &QPushButton::clicked, this, [this] { ProbeDataButtonClick(); });
+    mForm.mControls[probeData->objectName()] = probeData;
+    QObject::connect(probeData, &QPushButton::clicked, &mForm, [this] { ProbeDataButtonClick(); });
 
-    if (auto* setup = qobject_cast<QPushButton*>(FindControl("SetupButton"))) {
-        QObject::connect(setup, &QPushButton::clicked, this, [this] { SetupButtonClick(); });
+    if (auto* setup = qobject_cast<QPushButton*>(mForm.FindControl("SetupButton"))) {
+        QObject::connect(setup, &QPushButton::clicked, &mForm, [this] { SetupButtonClick(); });
     }
-    if (mFullInstance) {
+    if (mForm.mFullInstance) {
         mLowAirTimer->Start();
         mLensPreviewTimer->Start();
     }
@@ -82,39 +88,39 @@ void TJobForm::CreateActivationControls() {
 
 // ---- Show and activation -------------------------------------------------------------------
 
-void TJobForm::FormShow() {
-    if (!mFullInstance) {
+void TJobActivation::FormShow() {
+    if (!mForm.mFullInstance) {
         return;
     }
-    if (Language() != nullptr) {
-        Language()->TranslateItems("Job Screen", mItems);
+    if (mForm.Language() != nullptr) {
+        mForm.Language()->TranslateItems("Job Screen", mForm.mItems);
     }
-    if (GetKeypad() != nullptr) {
-        GetKeypad()->TranslateTexts(Language());
+    if (mForm.GetKeypad() != nullptr) {
+        mForm.GetKeypad()->TranslateTexts(mForm.Language());
     }
-    CLanguage::SetFormFontSize(this, 12);
+    CLanguage::SetFormFontSize(&mForm, 12);
 
-    Fields().FillFrameTypeList();
-    Fields().LoadAllItems();
-    ResetDrillEntry();
-    Fields().FillMaterialList();
-    Fields().FillRoughingToolList();
-    Fields().FillFinishingToolList();
-    Fields().FillFinishingCutterList();
-    Fields().FillShelvingToolList();
-    NSetup& setup = Settings();
-    if (GetStatusBar() != nullptr) {
-        GetStatusBar()->SetPanelText(0, QString::fromUtf8(setup.MachineSoftwareVersion));
+    mForm.Fields().FillFrameTypeList();
+    mForm.Fields().LoadAllItems();
+    mForm.Drill().ResetDrillEntry();
+    mForm.Fields().FillMaterialList();
+    mForm.Fields().FillRoughingToolList();
+    mForm.Fields().FillFinishingToolList();
+    mForm.Fields().FillFinishingCutterList();
+    mForm.Fields().FillShelvingToolList();
+    NSetup& setup = mForm.Settings();
+    if (mForm.GetStatusBar() != nullptr) {
+        mForm.GetStatusBar()->SetPanelText(0, QString::fromUtf8(setup.MachineSoftwareVersion));
     }
-    UpdatePolishOption();
+    mForm.Panel().UpdatePolishOption();
 
     // The loader's trays are counted by the automation; the job number comes from it then.
-    const bool automation = setup.Automation != 0 && mEnvironment.HasAutomationInstalled();
-    if (GetKeypad() != nullptr) {
-        GetKeypad()->EnableKeys(!automation);
+    const bool automation = setup.Automation != 0 && mForm.mEnvironment.HasAutomationInstalled();
+    if (mForm.GetKeypad() != nullptr) {
+        mForm.GetKeypad()->EnableKeys(!automation);
     }
     for (const char* name : {"TrayCountEdit", "TrayCountLabel"}) {
-        if (QWidget* control = FindControl(name)) {
+        if (QWidget* control = mForm.FindControl(name)) {
             control->setVisible(automation);
             control->setEnabled(automation);
         }
@@ -124,64 +130,65 @@ void TJobForm::FormShow() {
     }
 
     if (setup.Block180Offset != 0) {
-        mEnvironment.UseBlock180Offset();
+        mForm.mEnvironment.UseBlock180Offset();
     }
-    if (mEnvironment.IsMachineOnline() && setup.CentralVacuum != 0) {
-        mEnvironment.UseCentralVacuum();
+    if (mForm.mEnvironment.IsMachineOnline() && setup.CentralVacuum != 0) {
+        mForm.mEnvironment.UseCentralVacuum();
     }
 
-    int32_t mode = mEnvironment.OperationMode();
-    ShowOperationMode(mode);
+    int32_t mode = mForm.mEnvironment.OperationMode();
+    mForm.Panel().ShowOperationMode(mode);
     mFinalToolPathStale = true;
-    RequestRedraw();
+    mForm.RequestRedraw();
 }
 
-void TJobForm::FormActivate() {
-    if (!mFullInstance || mActivating) {
+void TJobActivation::FormActivate() {
+    if (!mForm.mFullInstance || mActivating) {
         return;
     }
     mActivating = true;
     // The size dimension may have changed on the set-up screen.
-    Fields().ApplySizeLabel();
-    const bool online = mEnvironment.IsMachineOnline();
+    mForm.Fields().ApplySizeLabel();
+    const bool online = mForm.mEnvironment.IsMachineOnline();
     if (online && !gPlacedOnce) {
         gPlacedOnce = true;
-        move(0, 0);
+        mForm.move(0, 0);
     }
-    const bool startUp = mSlots.splashVisible && mSlots.splashVisible();
+    const bool startUp = mForm.mSlots.splashVisible && mForm.mSlots.splashVisible();
     if (startUp) {
-        if (QWidget* feedRate = FindControl("FeedRateEdit")) {
+        if (QWidget* feedRate = mForm.FindControl("FeedRateEdit")) {
             feedRate->hide();
         }
-        ShowSideFrame(TSideFrame::Drill);
-        NSetup& setup = Settings();
+        mForm.ShowSideFrame(TJobForm::TSideFrame::Drill);
+        NSetup& setup = mForm.Settings();
         const int32_t today = mToday();
         if (setup.LastBackup + kBackupDays <= today) {
             setup.LastBackup = today;
             if (!setup.Save()) {
-                NLog::Write(mLog, NLogCategory::Ui, 1, "The date of the backup was not saved");
+                NLog::Write(mForm.mLog, NLogCategory::Ui, 1,
+                            "The date of the backup was not saved");
             }
-            if (mSlots.backupSystem) {
-                mSlots.backupSystem();
+            if (mForm.mSlots.backupSystem) {
+                mForm.mSlots.backupSystem();
             }
         }
         if (online) {
-            if (mMachineSubject != nullptr) {
-                mMachineSubject->Attach(this);
+            if (mForm.mMachineSubject != nullptr) {
+                mForm.mMachineSubject->Attach(&mForm);
             }
-            if (mStartButtonSubject != nullptr) {
-                mStartButtonSubject->Attach(this);
+            if (mForm.mStartButtonSubject != nullptr) {
+                mForm.mStartButtonSubject->Attach(&mForm);
             }
-            const int answer = Fields().mMsgHomeCarriages != nullptr
-                                   ? Fields().mMsgHomeCarriages->Show(NMessageBox::kOkCancel |
-                                                                      NMessageBox::kIconWarning)
+            const int answer = mForm.Fields().mMsgHomeCarriages != nullptr
+                                   ? mForm.Fields().mMsgHomeCarriages->Show(
+                                         NMessageBox::kOkCancel | NMessageBox::kIconWarning)
                                    : NMessageBox::kAnswerCancel;
             if (answer == NMessageBox::kAnswerOk) {
-                if (mSlots.requestMachineStart) {
-                    mSlots.requestMachineStart();
+                if (mForm.mSlots.requestMachineStart) {
+                    mForm.mSlots.requestMachineStart();
                 }
-                if (mSlots.showBusyBox) {
-                    mSlots.showBusyBox();
+                if (mForm.mSlots.showBusyBox) {
+                    mForm.mSlots.showBusyBox();
                 }
             } else {
                 mOfferWarmup = false;
@@ -189,42 +196,42 @@ void TJobForm::FormActivate() {
         }
     }
 
-    const bool cutter = mEnvironment.IsInstalled(9) || mEnvironment.IsInstalled(12);
+    const bool cutter = mForm.mEnvironment.IsInstalled(9) || mForm.mEnvironment.IsInstalled(12);
     if (!cutter || mToolConfigError) {
-        PostJobMessage(this, NJobMessage::ShowToolScreen);
+        PostJobMessage(&mForm, NJobMessage::ShowToolScreen);
     } else if (mOfferWarmup) {
         mOfferWarmup = false;
-        PostJobMessage(this, NJobMessage::CheckWarmup);
+        PostJobMessage(&mForm, NJobMessage::CheckWarmup);
     }
 
     if (startUp) {
-        CLanguage::FindFocusedItem(mItems, mCurrentItem, mCurrentItemIndex);
-        if (mCurrentItemIndex >= static_cast<int>(mItems.size())) {
-            mCurrentItemIndex = -1;
+        CLanguage::FindFocusedItem(mForm.mItems, mForm.mCurrentItem, mForm.mCurrentItemIndex);
+        if (mForm.mCurrentItemIndex >= static_cast<int>(mForm.mItems.size())) {
+            mForm.mCurrentItemIndex = -1;
         }
     }
-    if (mCurrentItem != nullptr) {
-        mCurrentItem->BeginEdit();
+    if (mForm.mCurrentItem != nullptr) {
+        mForm.mCurrentItem->BeginEdit();
     }
-    if (startUp && mSlots.closeSplash) {
-        mSlots.closeSplash();
+    if (startUp && mForm.mSlots.closeSplash) {
+        mForm.mSlots.closeSplash();
     }
     mActivating = false;
 }
 
-void TJobForm::ShowToolScreen() {
-    if (!mToolConfigError && Fields().mMsgVerifyToolConfig != nullptr) {
-        Fields().mMsgVerifyToolConfig->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
+void TJobActivation::ShowToolScreen() {
+    if (!mToolConfigError && mForm.Fields().mMsgVerifyToolConfig != nullptr) {
+        mForm.Fields().mMsgVerifyToolConfig->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
     }
     mToolConfigError = false;
-    if (mContext == nullptr || mContext->navigator == nullptr ||
-        !mContext->navigator->Show(TScreenId::Tool, this)) {
-        NLog::Write(mLog, NLogCategory::Ui, 2,
+    if (mForm.mContext == nullptr || mForm.mContext->navigator == nullptr ||
+        !mForm.mContext->navigator->Show(TScreenId::Tool, &mForm)) {
+        NLog::Write(mForm.mLog, NLogCategory::Ui, 2,
                     "The tool screen is not built; the job screen stays");
     }
 }
 
-int32_t TJobForm::WarmupKind(int32_t spindleType, int32_t lastWarmup, int32_t today) {
+int32_t TJobActivation::WarmupKind(int32_t spindleType, int32_t lastWarmup, int32_t today) {
     switch (spindleType) {
         case 0:
             return lastWarmup + 28 <= today ? 2 : lastWarmup < today ? 1 : 0;
@@ -235,19 +242,20 @@ int32_t TJobForm::WarmupKind(int32_t spindleType, int32_t lastWarmup, int32_t to
     }
 }
 
-void TJobForm::OfferWarmup() {
-    if (!mEnvironment.IsMachineOnline()) {
+void TJobActivation::OfferWarmup() {
+    if (!mForm.mEnvironment.IsMachineOnline()) {
         return;
     }
-    const int32_t kind = WarmupKind(mEnvironment.SpindleType(), Settings().LastWarmup, mToday());
+    const int32_t kind =
+        WarmupKind(mForm.mEnvironment.SpindleType(), mForm.Settings().LastWarmup, mToday());
     if (kind == 0) {
         // Told, so that whoever drives the screen knows no warm-up box is coming.
-        NLog::Write(mLog, NLogCategory::Ui, 5, "Spindle warm-up not due");
+        NLog::Write(mForm.mLog, NLogCategory::Ui, 5, "Spindle warm-up not due");
         return;
     }
-    if (mEnvironment.IsMachineInError()) {
-        CMsgBox* onError = static_cast<CMsgBox*>(FindItem("MSG_START_WARMUP_ON_ERROR"));
-        while (mEnvironment.IsMachineInError()) {
+    if (mForm.mEnvironment.IsMachineInError()) {
+        CMsgBox* onError = static_cast<CMsgBox*>(mForm.FindItem("MSG_START_WARMUP_ON_ERROR"));
+        while (mForm.mEnvironment.IsMachineInError()) {
             const int answer =
                 onError != nullptr
                     ? onError->Show(NMessageBox::kOkCancel | NMessageBox::kIconWarning)
@@ -255,111 +263,112 @@ void TJobForm::OfferWarmup() {
             if (answer != NMessageBox::kAnswerOk) {
                 return;
             }
-            if (mSlots.requestMachineStart) {
-                mSlots.requestMachineStart();
+            if (mForm.mSlots.requestMachineStart) {
+                mForm.mSlots.requestMachineStart();
             }
-            if (mSlots.showBusyBox) {
-                mSlots.showBusyBox();
+            if (mForm.mSlots.showBusyBox) {
+                mForm.mSlots.showBusyBox();
             }
         }
-    } else if (auto* start = static_cast<CMsgBox*>(FindItem("MSG_START_WARMUP"))) {
+    } else if (auto* start = static_cast<CMsgBox*>(mForm.FindItem("MSG_START_WARMUP"))) {
         start->Show(NMessageBox::kOk | NMessageBox::kIconInformation);
     }
-    if (mSlots.showWarmup) {
-        mSlots.showWarmup(kind);
+    if (mForm.mSlots.showWarmup) {
+        mForm.mSlots.showWarmup(kind);
     }
 }
 
 // ---- Navigation and shutdown ---------------------------------------------------------------
 
-bool TJobForm::LeaveForScreen() {
-    if (mSession->IsWithCycle()) {
-        NLog::Write(mLog, NLogCategory::Ui, 2, "A cycle holds the job; the job screen stays");
+bool TJobActivation::LeaveForScreen() {
+    if (mForm.mSession->IsWithCycle()) {
+        NLog::Write(mForm.mLog, NLogCategory::Ui, 2, "A cycle holds the job; the job screen stays");
         return false;
     }
-    if (mCurrentItem != nullptr) {
-        mCurrentItem->Validate();
+    if (mForm.mCurrentItem != nullptr) {
+        mForm.mCurrentItem->Validate();
     }
-    ClearFeatureSelection();
-    CLanguage::StoreItems(mItems);
+    mForm.Drill().ClearFeatureSelection();
+    CLanguage::StoreItems(mForm.mItems);
     if (TPasswordForm* password = TPasswordForm::Program()) {
         password->Lock();
     }
     return true;
 }
 
-void TJobForm::SetupButtonClick() {
-    TNavigator* navigator = mContext != nullptr ? mContext->navigator : nullptr;
+void TJobActivation::SetupButtonClick() {
+    TNavigator* navigator = mForm.mContext != nullptr ? mForm.mContext->navigator : nullptr;
     if (navigator == nullptr || !navigator->IsBuilt(TScreenId::Setup)) {
-        NLog::Write(mLog, NLogCategory::Ui, 2,
+        NLog::Write(mForm.mLog, NLogCategory::Ui, 2,
                     "The setup screen is not built; the job screen stays");
         return;
     }
     if (LeaveForScreen()) {
-        navigator->Show(TScreenId::Setup, this);
+        navigator->Show(TScreenId::Setup, &mForm);
     }
 }
 
-void TJobForm::ShutdownMessageHook() {
+void TJobActivation::ShutdownMessageHook() {
     if (!mShutdownHooked) {
         return;
     }
     mShutdownHooked = false;
-    NLog::Write(mLog, NLogCategory::Ui, 3, "Shutdown asked for by another program");
-    if (!mEnvironment.IsMachineOnline()) {
-        if (mSlots.terminate) {
-            mSlots.terminate();
+    NLog::Write(mForm.mLog, NLogCategory::Ui, 3, "Shutdown asked for by another program");
+    if (!mForm.mEnvironment.IsMachineOnline()) {
+        if (mForm.mSlots.terminate) {
+            mForm.mSlots.terminate();
         }
         return;
     }
-    if (mSlots.shutDown) {
-        mSlots.shutDown();
+    if (mForm.mSlots.shutDown) {
+        mForm.mSlots.shutDown();
     }
 }
 
 // ---- Timers --------------------------------------------------------------------------------
 
-void TJobForm::CycleLoopTimerTimer() {
+void TJobActivation::CycleLoopTimerTimer() {
     mCycleLoopTimer->stop();
-    if (mSlots.nextLoopJob) {
-        mSlots.nextLoopJob();
+    if (mForm.mSlots.nextLoopJob) {
+        mForm.mSlots.nextLoopJob();
     }
 }
 
-void TJobForm::AutoStartTimerTimer() {
+void TJobActivation::AutoStartTimerTimer() {
     mAutoStartTimer->stop();
     AutoStart();
 }
 
-void TJobForm::AutoStart() {
-    if (!mShown.load()) {
+void TJobActivation::AutoStart() {
+    if (!mForm.mShown.load()) {
         return;
     }
-    const bool automation = Settings().Automation != 0;
-    const bool idle = automation ? !mAutomationRunning : !mCycleRunning;
-    if (idle && mSlots.pressStart) {
-        mSlots.pressStart();
+    const bool automation = mForm.Settings().Automation != 0;
+    const bool idle =
+        automation ? !mForm.Panel().IsAutomationRunning() : !mForm.Panel().IsCycleRunning();
+    if (idle && mForm.mSlots.pressStart) {
+        mForm.mSlots.pressStart();
     }
 }
 
-void TJobForm::LowAirTimerTimer() {
-    if (mEnvironment.IsTranslationMode() || !mEnvironment.IsAirPressureLow()) {
+void TJobActivation::LowAirTimerTimer() {
+    if (mForm.mEnvironment.IsTranslationMode() || !mForm.mEnvironment.IsAirPressureLow()) {
         return;
     }
-    if (!mEnvironment.IsRedLightBlinking()) {
-        mEnvironment.ShowTowerLight(kRedLight, true);
+    if (!mForm.mEnvironment.IsRedLightBlinking()) {
+        mForm.mEnvironment.ShowTowerLight(kRedLight, true);
     }
-    ReportError(kLowAirError);
-    if (!mEnvironment.IsMachineLocked()) {
-        mEnvironment.ShowTowerLight(kYellowLight, false);
+    mForm.ReportError(kLowAirError);
+    if (!mForm.mEnvironment.IsMachineLocked()) {
+        mForm.mEnvironment.ShowTowerLight(kYellowLight, false);
     }
 }
 
-void TJobForm::LensPreviewTimerTimer() {
-    if (mShownSideFrame != TSideFrame::Preview || mJob == nullptr) {
+void TJobActivation::LensPreviewTimerTimer() {
+    if (mForm.mShownSideFrame != TJobForm::TSideFrame::Preview || mForm.mJob == nullptr) {
         return;
     }
-    NLens* lens = mJob->GetActiveFinishedLens();
+    NLens* lens = mForm.mJob->GetActiveFinishedLens();
     if (lens == nullptr) {
         return;
     }
@@ -368,40 +377,41 @@ void TJobForm::LensPreviewTimerTimer() {
     const bool complete = back != nullptr && front != nullptr && IsSet(back->BaseCurveParam()) &&
                           IsSet(back->CrossCurveParam()) && IsSet(lens->CenterThicknessParam()) &&
                           IsSet(front->BaseCurveParam());
-    if (complete && mSlots.previewHoldsMesh && mSlots.previewHoldsMesh() && mSlots.redrawPreviews) {
-        mSlots.redrawPreviews();
+    if (complete && mForm.mSlots.previewHoldsMesh && mForm.mSlots.previewHoldsMesh() &&
+        mForm.mSlots.redrawPreviews) {
+        mForm.mSlots.redrawPreviews();
     }
 }
 
 // ---- Final tool path and probe data --------------------------------------------------------
 
-void TJobForm::UpdateFinalToolPath(bool red) {
+void TJobActivation::UpdateFinalToolPath(bool red) {
     if (!mFinalToolPathStale) {
         return;
     }
-    const NEye* eye = mJob != nullptr ? mJob->GetActiveEye() : nullptr;
+    const NEye* eye = mForm.mJob != nullptr ? mForm.mJob->GetActiveEye() : nullptr;
     bool show = !red && eye != nullptr && eye->IsRecut();
     if (show && !mFinalToolPathHeld) {
-        mFinalToolPathHeld = mSlots.loadFinalToolPath && mSlots.loadFinalToolPath() > 0;
+        mFinalToolPathHeld = mForm.mSlots.loadFinalToolPath && mForm.mSlots.loadFinalToolPath() > 0;
         show = mFinalToolPathHeld;
     }
     if (!show && mFinalToolPathHeld) {
-        if (mSlots.clearFinalToolPath) {
-            mSlots.clearFinalToolPath();
+        if (mForm.mSlots.clearFinalToolPath) {
+            mForm.mSlots.clearFinalToolPath();
         }
         mFinalToolPathHeld = false;
     }
-    if (QWidget* button = FindControl("ProbeDataButton")) {
+    if (QWidget* button = mForm.FindControl("ProbeDataButton")) {
         button->setEnabled(show);
     }
     mFinalToolPathStale = false;
 }
 
-void TJobForm::ProbeDataButtonClick() {
-    if (!mSlots.showProbeData) {
+void TJobActivation::ProbeDataButtonClick() {
+    if (!mForm.mSlots.showProbeData) {
         return;
     }
-    mGeneratorFrame->hide();
-    mSlots.showProbeData(this);
-    mGeneratorFrame->setVisible(mShownSideFrame == TSideFrame::Generator);
+    mForm.mGeneratorFrame->hide();
+    mForm.mSlots.showProbeData(&mForm);
+    mForm.mGeneratorFrame->setVisible(mForm.mShownSideFrame == TJobForm::TSideFrame::Generator);
 }

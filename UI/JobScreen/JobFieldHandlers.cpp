@@ -1,5 +1,5 @@
 // The change handlers of the job screen's fields: the edging, shelf, groove, tool and generator
-// fields (the drill editors' handlers are the form's).
+// fields (the drill editor handles its own).
 
 #include "UI/JobScreen/JobFieldHandlers.h"
 
@@ -9,6 +9,7 @@
 
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobScreen.h"
@@ -54,7 +55,7 @@ bool TJobFieldHandlers::IsGrooved() const {
 
 void TJobFieldHandlers::OnJobNumberEntered(QWidget*, uint16_t key) {
     if (key == NKeyCode::Enter) {
-        mForm.mFinalToolPathStale = true;
+        mForm.Activation().SetFinalToolPathStale();
     }
     if (key == NKeyCode::Enter && mForm.mSlots.enterJobNumber) {
         mForm.mSlots.enterJobNumber(mForm.mJobNumberEdit->text().toStdString());
@@ -69,9 +70,9 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
             item->SetEye(eye);
         }
     }
-    mForm.mFinalToolPathStale = true;
-    mForm.ClearFeatureSelection();
-    mForm.ResetDrillEntry();
+    mForm.Activation().SetFinalToolPathStale();
+    mForm.Drill().ClearFeatureSelection();
+    mForm.Drill().ResetDrillEntry();
     mForm.RequestRedraw();
     NEye* active = mJob->GetActiveEye();
     const bool recut = active != nullptr && active->IsRecut();
@@ -79,8 +80,8 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
     const bool redrill = recut && active->GetFinishedLens()->GetDrillFeatureCount() > 0;
     mForm.FindControl("ReDrillEdit")->setVisible(redrill);
     mForm.FindControl("ReDrillLabel")->setVisible(redrill);
-    mForm.UpdatePolishOption();
-    mForm.UpdateSafetyBevelOptions();
+    mForm.Panel().UpdatePolishOption();
+    mForm.Panel().UpdateSafetyBevelOptions();
     mFields.FillFinishingToolList();
     mFields.FillFinishingCutterList();
     const bool eitherRecut = mJob->GetRightEye()->IsRecut() || mJob->GetLeftEye()->IsRecut();
@@ -92,7 +93,7 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
     mFields.mDxItem->SetEnabled(!recut);
     mFields.mDyItem->SetEnabled(!recut);
     mFields.FillFrameTypeList();
-    mForm.ReapplyEditLock();
+    mForm.Panel().ReapplyEditLock();
 }
 
 void TJobFieldHandlers::OnFrameTypeChanged(QWidget*, uint16_t key) {
@@ -390,7 +391,7 @@ void TJobFieldHandlers::OnThickOrARChanged(QWidget*, uint16_t) {
     mForm.mARLabel->setEnabled(!thick);
     mForm.mThickCheckBox->setEnabled(!ar);
     mForm.mThickLabel->setEnabled(!ar);
-    mForm.ReapplyEditLock();
+    mForm.Panel().ReapplyEditLock();
     mForm.RequestRedraw();
 }
 
@@ -534,14 +535,14 @@ void TJobFieldHandlers::OnRoughingToolChanged(QWidget*, uint16_t key) {
 }
 
 void TJobFieldHandlers::OnFinishingToolChanged(QWidget*, uint16_t key) {
-    mForm.UpdatePolishOption();
+    mForm.Panel().UpdatePolishOption();
     OnShelvingToolChanged(nullptr, key);
     ShowMissingTool(kFinishingSlot, key);
     mForm.EnablePreviewRefresh();
 }
 
 void TJobFieldHandlers::OnFinishingCutterChanged(QWidget*, uint16_t key) {
-    mForm.UpdatePolishOption();
+    mForm.Panel().UpdatePolishOption();
     OnShelvingToolChanged(nullptr, key);
     ShowMissingTool(kCutterSlot, key);
     mForm.EnablePreviewRefresh();
@@ -617,10 +618,10 @@ void TJobFieldHandlers::OnMaterialChanged(QWidget*, uint16_t key) {
         }
     }
     if (edited) {
-        mForm.UpdatePolishOption();
-        mForm.UpdateSafetyBevelOptions();
+        mForm.Panel().UpdatePolishOption();
+        mForm.Panel().UpdateSafetyBevelOptions();
     }
-    mForm.ReapplyEditLock();
+    mForm.Panel().ReapplyEditLock();
 }
 
 void TJobFieldHandlers::BlankValueChanged(CDoubleEditItem* item) {

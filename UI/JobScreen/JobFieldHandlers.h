@@ -1,5 +1,5 @@
 #pragma once
-// The change handlers of the job screen's fields (the drill editors' handlers are the form's).
+// The change handlers of the job screen's fields (the drill editor handles its own).
 
 #include <cstdint>
 

@@ -598,7 +598,7 @@ void TJobFields::LoadAllItems() {
     CLanguage::LoadItems(mItems);
     mForm.mCallbacksActive = true;
     // The eye's and the material's handlers run with the load and open their controls.
-    mForm.ReapplyEditLock();
+    mForm.Panel().ReapplyEditLock();
 }
 
 void TJobFields::LinkEqualEyeValues() {

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <cmath>
 
-#include "Misc/ProgramErrors.h"
 #include "UI/JobScreen/JobEnvironment.h"
-#include "UI/JobScreen/JobScreen.h"
+#include "UI/JobScreen/JobFields.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/ListItems.h"
 #include "UI/MessageItems.h"
 #include "UI/NumberItems.h"
@@ -22,12 +22,6 @@
 #include "src/utils/core/NUnset.h"
 
 namespace {
-
-constexpr const char* kSource = "UI\\JobScreen";
-constexpr int32_t kLensSimulationMode = 4;
-constexpr int32_t kGrooverType = 5;
-constexpr int32_t kMillType = 8;
-constexpr double kDefaultCarvingDiameter = 90.0;
 
 bool IsSet(double value) {
     return !NUtils::IsUnset(value);
@@ -45,25 +39,16 @@ bool IsHolderPosition(int32_t position) {
 
 }  // namespace
 
-void TJobForm::ReportError(int32_t code, uint32_t buttons, std::vector<double> args) {
-    ReportErrorAnswer(code, buttons, std::move(args));
-}
+TJobLimits::TJobLimits(TJobForm& form)
+    : mForm(form), mJob(&form.GetSession().Job()), mEnvironment(form.GetEnvironment()) {}
 
-int TJobForm::ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args) {
-    std::vector<NReportArg> values;
-    for (double value : args) {
-        values.emplace_back(value);
-    }
-    return NProgramErrors::Report(code, buttons, kSource, __LINE__, values);
-}
-
-bool TJobForm::FailLimits(const char* text) {
-    RequestRedraw();
+bool TJobLimits::FailLimits(const char* text) {
+    mForm.RequestRedraw();
     NLog::Write(mLog, NLogCategory::Ui, 7, "%s", text);
     return false;
 }
 
-void TJobForm::SelectDrillingTool() {
+void TJobLimits::SelectDrillingTool() {
     NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return;
@@ -81,8 +66,8 @@ void TJobForm::SelectDrillingTool() {
     eye->SetDrillingTool(chosen);
 }
 
-bool TJobForm::FindMissingJobField(TSideFrame& frame, CTextItem*& item) {
-    frame = TSideFrame::None;
+bool TJobLimits::FindMissingJobField(TJobForm::TSideFrame& frame, CTextItem*& item) {
+    frame = TJobForm::TSideFrame::None;
     item = nullptr;
     NEye* eye = mJob->GetActiveEye();
     bool grooverInstalled = false;
@@ -93,57 +78,57 @@ bool TJobForm::FindMissingJobField(TSideFrame& frame, CTextItem*& item) {
         }
     }
     if (!mJob->HasFrameType() ||
-        (mJob->GetFrameType() == NJob::kGroove && mGrooveSelected && !grooverInstalled)) {
-        item = Fields().mFrameItem;
+        (mJob->GetFrameType() == NJob::kGroove && mForm.IsGrooveSelected() && !grooverInstalled)) {
+        item = mForm.Fields().mFrameItem;
         return false;
     }
     // The material list is keyed by the job's material id plus one; a material the catalogue
     // does not have is as missing as none at all.
     if (eye == nullptr || !eye->HasMaterial() ||
         !mEnvironment.HasMaterial(eye->GetMaterial() + 1)) {
-        item = Fields().mMaterialItem;
+        item = mForm.Fields().mMaterialItem;
         return false;
     }
     NLens* finished = eye->GetFinishedLens();
     if (!finished->IsBevelPlacementComplete()) {
-        item = Fields().mBevelItem;
+        item = mForm.Fields().mBevelItem;
         return false;
     }
     if (!eye->HasRoughingTool()) {
-        item = Fields().mRoughingToolItem;
+        item = mForm.Fields().mRoughingToolItem;
         return false;
     }
     const bool fullRim = mJob->IsFullRimFrame();
     if (fullRim && !eye->HasFinishingCutter()) {
-        item = Fields().mFinishingCutterItem;
+        item = mForm.Fields().mFinishingCutterItem;
         return false;
     }
     if (!fullRim && !eye->HasFinishingTool()) {
-        item = Fields().mFinishingToolItem;
+        item = mForm.Fields().mFinishingToolItem;
         return false;
     }
     if (!eye->HasShelvingTool()) {
-        item = Fields().mShelvingToolItem;
+        item = mForm.Fields().mShelvingToolItem;
         return false;
     }
     if (eye->GetShelvingTool() != 0) {
         if (NUtils::IsUnset(finished->ShelfPositionRef())) {
-            item = Fields().mShelfPositionItem;
-            frame = TSideFrame::Preview;
+            item = mForm.Fields().mShelfPositionItem;
+            frame = TJobForm::TSideFrame::Preview;
             return false;
         }
         if (!HasValue(finished->ShelfModifierParam())) {
-            item = Fields().mShelfModifierItem;
-            frame = TSideFrame::Preview;
+            item = mForm.Fields().mShelfModifierItem;
+            frame = TJobForm::TSideFrame::Preview;
             return false;
         }
     }
     return true;
 }
 
-bool TJobForm::CheckLimitations() {
+bool TJobLimits::CheckLimitations() {
     NLog::Write(mLog, NLogCategory::Ui, 7, "CheckLimitations()");
-    if (!isVisible()) {
+    if (!mForm.isVisible()) {
         return true;
     }
     NEye* eye = mJob->GetActiveEye();
@@ -163,7 +148,7 @@ bool TJobForm::CheckLimitations() {
 }
 
 // 1. Lens simulation data.
-bool TJobForm::CheckSimulationData(NEye& eye) {
+bool TJobLimits::CheckSimulationData(NEye& eye) {
     if (mEnvironment.OperationMode() != kLensSimulationMode) {
         return true;
     }
@@ -184,7 +169,7 @@ bool TJobForm::CheckSimulationData(NEye& eye) {
     };
     for (const auto& [param, text] : values) {
         if (!HasValue(*param)) {
-            Fields().mMsgMissingJobData->Show(NMessageBox::kOk);
+            mForm.Fields().mMsgMissingJobData->Show(NMessageBox::kOk);
             return FailLimits(text);
         }
     }
@@ -192,72 +177,73 @@ bool TJobForm::CheckSimulationData(NEye& eye) {
 }
 
 // 2. Drilling tool.
-bool TJobForm::CheckDrillInstalled(bool hasDrillFeatures, int32_t drillPosition) {
+bool TJobLimits::CheckDrillInstalled(bool hasDrillFeatures, int32_t drillPosition) {
     if (hasDrillFeatures &&
         !(IsHolderPosition(drillPosition) && mEnvironment.IsToolInstalledAt(drillPosition))) {
-        ReportError(6310);
+        mForm.ReportError(6310);
         return FailLimits("Drill Missing");
     }
     return true;
 }
 
 // 3. Mandatory fields.
-bool TJobForm::CheckJobFields() {
-    TSideFrame frame = TSideFrame::None;
+bool TJobLimits::CheckJobFields() {
+    TJobForm::TSideFrame frame = TJobForm::TSideFrame::None;
     CTextItem* missing = nullptr;
     if (FindMissingJobField(frame, missing)) {
         return true;
     }
-    if (frame != TSideFrame::None) {
-        ShowSideFrame(frame);
+    if (frame != TJobForm::TSideFrame::None) {
+        mForm.ShowSideFrame(frame);
     }
-    FocusItem(missing);
-    if (mCurrentItem == Fields().mFrameItem && mJob->GetFrameType() == NJob::kGroove &&
-        mGrooveSelected) {
-        ReportError(6311);
+    mForm.FocusItem(missing);
+    if (mForm.GetCurrentItem() == mForm.Fields().mFrameItem &&
+        mJob->GetFrameType() == NJob::kGroove && mForm.IsGrooveSelected()) {
+        mForm.ReportError(6311);
     } else {
-        Fields().mMsgMissingJobData->Show(NMessageBox::kOk);
+        mForm.Fields().mMsgMissingJobData->Show(NMessageBox::kOk);
     }
     return FailLimits("Cycle Not Valid");
 }
 
-bool TJobForm::CheckBlankRanges(NEye& eye) {
+bool TJobLimits::CheckBlankRanges(NEye& eye) {
     // 4. Front curve (an empty value counts as inside).
-    if (!Fields().mFrontCurveItem->IsInRange()) {
-        ShowSideFrame(TSideFrame::Generator);
-        FocusItem(Fields().mFrontCurveItem);
-        ReportError(
-            6301, 0,
-            {Fields().mFrontCurveItem->GetMinimum(), Fields().mFrontCurveItem->GetMaximum()});
+    if (!mForm.Fields().mFrontCurveItem->IsInRange()) {
+        mForm.ShowSideFrame(TJobForm::TSideFrame::Generator);
+        mForm.FocusItem(mForm.Fields().mFrontCurveItem);
+        mForm.ReportError(6301, 0,
+                          {mForm.Fields().mFrontCurveItem->GetMinimum(),
+                           mForm.Fields().mFrontCurveItem->GetMaximum()});
         return FailLimits("Front Curve Range Error");
     }
 
     // 5. Blank diameter, unless a recut.
-    if (!eye.IsRecut() && !Fields().mDiameterItem->IsInRange()) {
-        ShowSideFrame(TSideFrame::Generator);
-        FocusItem(Fields().mDiameterItem);
-        ReportError(6307, 0,
-                    {Fields().mDiameterItem->GetMinimum(), Fields().mDiameterItem->GetMaximum()});
+    if (!eye.IsRecut() && !mForm.Fields().mDiameterItem->IsInRange()) {
+        mForm.ShowSideFrame(TJobForm::TSideFrame::Generator);
+        mForm.FocusItem(mForm.Fields().mDiameterItem);
+        mForm.ReportError(6307, 0,
+                          {mForm.Fields().mDiameterItem->GetMinimum(),
+                           mForm.Fields().mDiameterItem->GetMaximum()});
         return FailLimits("Blank Diameter Range Error");
     }
     return true;
 }
 
 // 6. Groove depth.
-bool TJobForm::CheckGrooveDepth(NEye& eye) {
+bool TJobLimits::CheckGrooveDepth(NEye& eye) {
     const NDoubleParam& grooveDepth = eye.GetFinishedLens()->GetEdge()->GetGrooveDepthParam();
     if (mJob->GetFrameType() == NJob::kGroove &&
         (!HasValue(grooveDepth) || grooveDepth.GetValue() < 0.01 - 1e-9)) {
-        ShowSideFrame(TSideFrame::Preview);
-        FocusItem(Fields().mGrooveDepthItem);
-        ReportError(6417);
+        mForm.ShowSideFrame(TJobForm::TSideFrame::Preview);
+        mForm.FocusItem(mForm.Fields().mGrooveDepthItem);
+        mForm.ReportError(6417);
         return FailLimits("Groove Depth Error.");
     }
     return true;
 }
 
 // 7. Lens height over the clamp.
-bool TJobForm::CheckLensHeight(NEye& eye) {
+bool TJobLimits::CheckLensHeight(NEye& eye) {
     NLens* blank = eye.GetBlankLens();
     if (!HasValue(blank->DiameterParam())) {
         return true;
@@ -272,8 +258,8 @@ bool TJobForm::CheckLensHeight(NEye& eye) {
     const double margin =
         HasValue(thickness) ? thickness.GetValue() - finished->GetBackSurfaceZ(-lowest, 90.0) : 0.0;
     if (margin > 20.0 && !mEnvironment.KeepClampOverChuck()) {
-        const int answer = ReportErrorAnswer(6306, NMessageBox::kOkCancel, {});
-        RequestRedraw();
+        const int answer = mForm.ReportErrorAnswer(6306, NMessageBox::kOkCancel, {});
+        mForm.RequestRedraw();
         NLog::Write(mLog, NLogCategory::Ui, 7, "Lens Too Thick Error");
         if (answer == NMessageBox::kAnswerCancel) {
             return false;
@@ -283,29 +269,29 @@ bool TJobForm::CheckLensHeight(NEye& eye) {
 }
 
 // 8. Edge tilt of a fixed edge angle.
-bool TJobForm::CheckEdgeTilt(NEye& eye) {
-    if (Fields().mEdgeAngleItem->GetValue() != NEdge::kFixed) {
+bool TJobLimits::CheckEdgeTilt(NEye& eye) {
+    if (mForm.Fields().mEdgeAngleItem->GetValue() != NEdge::kFixed) {
         return true;
     }
-    const NSetup& setup = Settings();
+    const NSetup& setup = mForm.Settings();
     const bool rimless = mJob->GetFrameType() == NJob::kRimless;
     // The modifier the editor shows: the rimless angle's for rimless-like frames.
     const NDoubleParam* bound = mJob->GetActiveEyeCode() == 'L'
-                                    ? Fields().mLeftEdgeAngleModifierValue
-                                    : Fields().mRightEdgeAngleModifierValue;
+                                    ? mForm.Fields().mLeftEdgeAngleModifierValue
+                                    : mForm.Fields().mRightEdgeAngleModifierValue;
     const double modifier = bound->GetValue();
     if (HasValue(*bound)) {
         if (rimless && modifier > setup.MaxTiltRimless) {
-            ReportError(6412, 0, {setup.MaxTiltRimless});
+            mForm.ReportError(6412, 0, {setup.MaxTiltRimless});
             return FailLimits("Tilt Limit Error");
         }
         if (!rimless && modifier > setup.MaxTiltBevel) {
-            ReportError(6413, 0, {setup.MaxTiltBevel});
+            mForm.ReportError(6413, 0, {setup.MaxTiltBevel});
             return FailLimits("Tilt Limit Error");
         }
         // Only a shelving tool of the holder counts; None (0) is a choice, not a tool.
         if (IsHolderPosition(eye.GetShelvingTool()) && modifier > setup.MaxTiltShelf) {
-            ReportError(6414, 0, {setup.MaxTiltShelf});
+            mForm.ReportError(6414, 0, {setup.MaxTiltShelf});
             return FailLimits("Tilt Limit Error");
         }
     }
@@ -313,7 +299,7 @@ bool TJobForm::CheckEdgeTilt(NEye& eye) {
 }
 
 // 9. Drill size.
-bool TJobForm::CheckDrillSize(NEye& eye, bool hasDrillFeatures, int32_t drillPosition) {
+bool TJobLimits::CheckDrillSize(NEye& eye, bool hasDrillFeatures, int32_t drillPosition) {
     if (!(hasDrillFeatures && IsHolderPosition(drillPosition) &&
           mEnvironment.IsToolInstalledAt(drillPosition))) {
         return true;
@@ -326,9 +312,9 @@ bool TJobForm::CheckDrillSize(NEye& eye, bool hasDrillFeatures, int32_t drillPos
             continue;
         }
         if (feature->GetDiameter() < drill - 0.03) {
-            const int answer =
-                ReportErrorAnswer(6309, NMessageBox::kOkCancel, {drill, feature->GetDiameter()});
-            RequestRedraw();
+            const int answer = mForm.ReportErrorAnswer(6309, NMessageBox::kOkCancel,
+                                                       {drill, feature->GetDiameter()});
+            mForm.RequestRedraw();
             NLog::Write(mLog, NLogCategory::Ui, 7, "Drill Diameter Tool Larger Error");
             if (answer == NMessageBox::kAnswerCancel) {
                 return false;
@@ -340,7 +326,7 @@ bool TJobForm::CheckDrillSize(NEye& eye, bool hasDrillFeatures, int32_t drillPos
 }
 
 // 10. Carving depth.
-bool TJobForm::CheckCarvingDepth(NEye& eye) {
+bool TJobLimits::CheckCarvingDepth(NEye& eye) {
     NLens* blank = eye.GetBlankLens();
     const double diameter = HasValue(blank->DiameterParam()) ? blank->DiameterParam().GetValue()
                                                              : kDefaultCarvingDiameter;
@@ -350,7 +336,7 @@ bool TJobForm::CheckCarvingDepth(NEye& eye) {
         const double margin = eye.GetFinishedLens()->FindMaxThicknessMargin(diameter);
         if (IsSet(margin) && mEnvironment.ToolFluteLength(roughing) - 1.0 < margin) {
             NLog::Write(mLog, NLogCategory::Ui, 7, "Lens too thick to carve!");
-            ReportError(6418);
+            mForm.ReportError(6418);
             return false;
         }
     }
@@ -359,8 +345,8 @@ bool TJobForm::CheckCarvingDepth(NEye& eye) {
 
 // 11. Every number field within its limits: values that came from the host or a file never
 // passed through the editors.
-bool TJobForm::CheckNumberFields() {
-    for (CTextItem* item : mItems) {
+bool TJobLimits::CheckNumberFields() {
+    for (CTextItem* item : mForm.GetItems()) {
         if (item == nullptr || item->ClassName() != "CDoubleEditItem") {
             continue;
         }
@@ -371,15 +357,15 @@ bool TJobForm::CheckNumberFields() {
             number->IsInRange()) {
             continue;
         }
-        if (mPreviewFrame->isAncestorOf(control)) {
-            ShowSideFrame(TSideFrame::Preview);
-        } else if (mGeneratorFrame->isAncestorOf(control)) {
-            ShowSideFrame(TSideFrame::Generator);
-        } else if (mDrillFrame->isAncestorOf(control)) {
-            ShowSideFrame(TSideFrame::Drill);
+        if (mForm.FindControl("PreviewFrame")->isAncestorOf(control)) {
+            mForm.ShowSideFrame(TJobForm::TSideFrame::Preview);
+        } else if (mForm.FindControl("GeneratorFrame")->isAncestorOf(control)) {
+            mForm.ShowSideFrame(TJobForm::TSideFrame::Generator);
+        } else if (mForm.FindControl("DrillFrame")->isAncestorOf(control)) {
+            mForm.ShowSideFrame(TJobForm::TSideFrame::Drill);
         }
-        FocusItem(number);
-        number->SetRangeTexts(Fields().mStrRangeTitle, Fields().mStrRangeMessage);
+        mForm.FocusItem(number);
+        number->SetRangeTexts(mForm.Fields().mStrRangeTitle, mForm.Fields().mStrRangeMessage);
         number->Validate();
         number->SetRangeTexts(nullptr, nullptr);
         return FailLimits("Value Range Error");

@@ -12,14 +12,18 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "Misc/ProgramErrors.h"
 #include "UI/CaptionItems.h"
 #include "UI/CheckItems.h"
 #include "UI/HandBack.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobControls.h"
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
 #include "UI/KeyEvents.h"
+#include "UI/KeypadUnit.h"
 #include "UI/Languageunit.h"
 #include "UI/ListEntries.h"
 #include "UI/ListItems.h"
@@ -43,6 +47,7 @@ using jobcontrols::Place;
 namespace {
 
 constexpr const char* kSection = "Job Screen";
+constexpr const char* kErrorSource = "UI\\JobScreen";
 
 // The defaults a new job takes from the settings.
 void ApplyJobDefaults(NJob& job, const NSetup& setup) {
@@ -81,20 +86,24 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
     mFields = std::make_unique<TJobFields>(*this, mItems);
     mLastKeyTick = Now();
     SetSettings(&Settings());
+    mPanel = std::make_unique<TStartStopPanel>(*this);
+    mActivation = std::make_unique<TJobActivation>(*this);
 
     mKeypressTimer = new NShell::TFormTimer(this, 30);
     mKeypressTimer->setSingleShot(true);
     QObject::connect(mKeypressTimer, &QTimer::timeout, this, [this] { KeypressTimerTimer(); });
 
+    mDrill = std::make_unique<TDrillEditor>(*this);
+    mLimits = std::make_unique<TJobLimits>(*this);
     CreateControls();
-    CreateActivationControls();
+    mActivation->CreateActivationControls();
     CreateItems();
     for (CTextItem* item : mItems) {
         item->SetSection(kSection);
     }
-    ResetDrillEntry();
+    mDrill->ResetDrillEntry();
     if (mFullInstance) {
-        mStartStopButtonTimer->Start();
+        mPanel->GetStartStopButtonTimer()->Start();
     }
 }
 
@@ -117,15 +126,6 @@ NSetup& TJobForm::Settings() const {
 
 CLanguage* TJobForm::Language() const {
     return mContext->Language();
-}
-
-void TJobForm::SetCycleRunning(bool running) {
-    mCycleRunning = running;
-    if (running) {
-        mSession->HandToCycle();
-    } else {
-        mSession->TakeBack();
-    }
 }
 
 void TJobForm::SetMessageHandler(uint32_t number, TMessageHandler handler) {
@@ -166,8 +166,8 @@ void TJobForm::CreateControls() {
     CreateSideFrameControls();
     CreatePreviewFrameControls();
     CreateGeneratorFrameControls();
-    CreateDrillControls();
-    CreatePanelControls();
+    Drill().CreateDrillControls();
+    mPanel->CreatePanelControls();
     // The side frames' area reaches beside the keypad: the keypad stays on top, whole.
     if (GetKeypad() != nullptr) {
         static_cast<QWidget*>(GetKeypad())->raise();
@@ -364,7 +364,7 @@ void TJobForm::CreateGeneratorFrameControls() {
 void TJobForm::CreateItems() {
     mFields->Add<CFormItem>("FRM_JOB_SCREEN", this, QStringLiteral("Job Screen"));
     mFields->CreateEdgingItems();
-    CreateDrillItems();
+    mDrill->CreateDrillItems();
     mFields->CreateLensItems();
     mFields->Add<CGroupBoxItem>("GBX_RIGHT_LENS", mRightLensBox);
     mFields->Add<CGroupBoxItem>("GBX_LEFT_LENS", mLeftLensBox);
@@ -422,7 +422,7 @@ bool TJobForm::event(QEvent* event) {
     }
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);
-        FormActivate();
+        mActivation->FormActivate();
         return handled;
     }
     return TBlankForm::event(event);
@@ -450,16 +450,16 @@ bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
             }
             return true;
         case NJobMessage::ShowToolScreen:
-            ShowToolScreen();
+            mActivation->ShowToolScreen();
             return true;
         case NJobMessage::CheckWarmup:
-            OfferWarmup();
+            mActivation->OfferWarmup();
             return true;
         case NJobMessage::ShutdownSystem:
-            if (!mShutdownHooked) {
+            if (!mActivation->IsShutdownHooked()) {
                 return false;
             }
-            ShutdownMessageHook();
+            mActivation->ShutdownMessageHook();
             return true;
         default:
             break;
@@ -524,7 +524,7 @@ void TJobForm::HandleKey(uint16_t code) {
     // loaders take their next jobs by number while they run).
     const bool locked = (control != nullptr && !control->isEnabled()) ||
                         (mCurrentItem != nullptr && mCurrentItem == Fields().mJobNumberItem &&
-                         !mAutomationRunning && CycleHoldsJob());
+                         !mPanel->IsAutomationRunning() && mPanel->CycleHoldsJob());
     if (!(fieldKey && !mJob->IsValid()) && (fieldKey || !locked)) {
         CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
     }
@@ -576,7 +576,7 @@ void TJobForm::Update(NObservable* source, NHint hint) {
     if (source != nullptr && source == mStartButtonSubject) {
         if (mShown.load() && mEnvironment.IsStartButtonPressed()) {
             QMetaObject::invokeMethod(
-                this, [this] { AutoStart(); }, Qt::QueuedConnection);
+                this, [this] { mActivation->AutoStart(); }, Qt::QueuedConnection);
         }
         return;
     }
@@ -595,7 +595,7 @@ void TJobForm::Update(NObservable* source, NHint hint) {
 void TJobForm::showEvent(QShowEvent* event) {
     TBlankForm::showEvent(event);
     mShown.store(true);
-    FormShow();
+    mActivation->FormShow();
 }
 
 void TJobForm::hideEvent(QHideEvent* event) {
@@ -648,7 +648,7 @@ bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
              mRightLensBox->isAncestorOf(widget) || mLeftLensBox->isAncestorOf(widget))) {
             if (lensBox == widget || lensBox->isAncestorOf(widget)) {
                 const QPoint at = widget->mapTo(this, static_cast<QMouseEvent*>(event)->pos());
-                SelectFeatureByTouch(at.x(), at.y());
+                Drill().SelectFeatureByTouch(at.x(), at.y());
             }
             return true;
         }
@@ -665,4 +665,18 @@ bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TBlankForm::eventFilter(watched, event);
+}
+
+// ---- Error messages ------------------------------------------------------------------------
+
+void TJobForm::ReportError(int32_t code, uint32_t buttons, std::vector<double> args) {
+    ReportErrorAnswer(code, buttons, std::move(args));
+}
+
+int TJobForm::ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args) {
+    std::vector<NReportArg> values;
+    for (double value : args) {
+        values.emplace_back(value);
+    }
+    return NProgramErrors::Report(code, buttons, kErrorSource, __LINE__, values);
 }

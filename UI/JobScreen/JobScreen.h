@@ -13,17 +13,18 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "UI/JobScreen/JobActivation.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
 #include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobLensPanel.h"
 #include "UI/JobScreen/JobToolChoice.h"
+#include "UI/JobScreen/StartStopPanel.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Textitemunit.h"
@@ -47,7 +48,6 @@ class CListGroup;
 class CMsgBox;
 class CStringItem;
 class NDoubleParam;
-class NDrillFeature;
 class NEye;
 class NJob;
 class NOpenGLPanel;
@@ -59,8 +59,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class TDrillEditor;
 class TJobEnvironment;
 class TJobFields;
+class TJobLimits;
 class TJobMessageEvent;
 class TJobSession;
 struct TScreenContext;
@@ -131,9 +133,6 @@ public:
     NSetup& Settings() const;
     CLanguage* Language() const;
     TScreenContext* GetContext() const { return mContext; }
-    // Leaving for another main screen: the current item validated, the items stored, the
-    // access lock closed. False, and the screen stays, while a cycle holds the job.
-    bool LeaveForScreen();
 
     void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
     // The slots one at a time: each binding of the program fills the slots it serves.
@@ -176,12 +175,16 @@ public:
         mCycleObserver = std::move(observer);
     }
 
-    // ---- Limits -------------------------------------------------------------------------
-    bool CheckLimitations();
-    bool FindMissingJobField(TSideFrame& frame, CTextItem*& item);
-    // Chooses the active eye's drilling tool: the first holder 1-7 with a tool of type 7 or 6
-    // when the finished lens has drill features, else unset.
-    void SelectDrillingTool();
+    // ---- Limits and drill features (JobLimits.h, DrillEditor.h) -------------------------
+    TJobLimits& Limits() const { return *mLimits; }
+    TDrillEditor& Drill() const { return *mDrill; }
+    // What the panels use of the form: its named controls, the quiet of the change handlers
+    // while code loads values and the operator's error messages.
+    std::map<QString, QWidget*>& Controls() { return mControls; }
+    bool CallbacksActive() const { return mCallbacksActive; }
+    void SetCallbacksActive(bool active) { mCallbacksActive = active; }
+    void ReportError(int32_t code, uint32_t buttons = 0, std::vector<double> args = {});
+    int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);
 
     // ---- Items and lists ----------------------------------------------------------------
     // The fields: their items, lists and change handlers.
@@ -194,91 +197,9 @@ public:
     void ShowSideFrame(TSideFrame frame);
     TSideFrame GetShownSideFrame() const { return mShownSideFrame; }
 
-    // ---- Show, activation, navigation, timers (JobActivation.cpp) ------------------------
-    // Everything the screen does when it is shown and when it becomes the active window.
-    void FormShow();
-    void FormActivate();
-    // 0x8002: the tool configuration lacks a cutter; the operator goes to the tool screen.
-    void ShowToolScreen();
-    // 0x8018: offers the spindle warm-up due by the spindle type and the last warm-up.
-    void OfferWarmup();
-    // The warm-up kind (1-4) due today; 0 for none.
-    static int32_t WarmupKind(int32_t spindleType, int32_t lastWarmup, int32_t today);
-    // A shutdown asked for by another program (NJobMessage::ShutdownSystem): acted on once.
-    void ShutdownMessageHook();
-    bool IsShutdownHooked() const { return mShutdownHooked; }
-    void SetupButtonClick();
-    void ProbeDataButtonClick();
-    void CycleLoopTimerTimer();
-    void AutoStartTimerTimer();
-    // Presses Start as the operator would, when the screen shows and nothing runs.
-    void AutoStart();
-    void LowAirTimerTimer();
-    void LensPreviewTimerTimer();
-    // Looks again at the final tool path when it is stale: the Probe Data button follows it.
-    void UpdateFinalToolPath(bool red);
-    void SetFinalToolPathStale() { mFinalToolPathStale = true; }
-    void SetToolConfigError(bool error) { mToolConfigError = error; }
-    bool GetOfferWarmup() const { return mOfferWarmup; }
-    NShell::TFormTimer* GetCycleLoopTimer() const { return mCycleLoopTimer; }
-    NShell::TFormTimer* GetAutoStartTimer() const { return mAutoStartTimer; }
-    NShell::TFormTimer* GetLowAirTimer() const { return mLowAirTimer; }
-    NShell::TFormTimer* GetLensPreviewTimer() const { return mLensPreviewTimer; }
-    // Today as whole days (the settings' dates); the calendar by default.
-    void SetTodaySource(std::function<int32_t()> today) { mToday = std::move(today); }
-    int32_t Today() const { return mToday(); }
-
-    // ---- Start panel, editing lock, options ---------------------------------------------
-    enum class TPanelState { Grey, Red, Green, Yellow };
-    void StartStopButtonTimerTimer();
-    TPanelState GetPanelState() const { return mPanelState; }
-    void EnableEditing();
-    void EnablePauseEditing();
-    void DisableEditing();
-    // The lock of the editing controls: open, the pause set, or every editing control locked.
-    enum class TEditLock { Open, Pause, Locked };
-    TEditLock GetEditLock() const { return mEditLock; }
-    // A cycle holds the job from Start until its thread has ended (the loaders' cycles while
-    // the automation runs): nothing may open the editing controls meanwhile.
-    bool CycleHoldsJob() const;
-    void ShowOperationMode(int32_t& mode);
-    bool CanPolish();
-    void UpdatePolishOption();
-    bool CanSafetyBevel();
-    void UpdateSafetyBevelOptions();
-    // A cycle started (the job is handed to it) or ended (the job comes back).
-    void SetCycleRunning(bool running);
-    void SetAutomationRunning(bool running) { mAutomationRunning = running; }
-    void SetSimulatorVisible(bool visible) { mSimulatorVisible = visible; }
-
-    // ---- Drill features -----------------------------------------------------------------
-    void AddFeatureButtonClick();
-    void RemoveFeatureButtonClick();
-    void NextFeatureButtonClick();
-    void PrevFeatureButtonClick();
-    // Points the drill editors at feature i of the active eye's finished lens.
-    void SelectFeature(int32_t index);
-    void ResetDrillEntry();
-    void BlankDrillEntry(bool blank);
-    void ClearFeatureSelection();
-    void UpdateFeatureButtons();
-    // The feature the drill editors edit: the entry feature or a feature of the job.
-    NDrillFeature* GetEditedFeature() const { return mEditedFeature; }
-    // A touch at (x, y) of the form on the active eye's lens shape: selects the nearest feature
-    // of that eye within its radius and 5 pixels, else clears the selection.
-    void SelectFeatureByTouch(int x, int y);
-    // "Add Feature" is enabled when no feature is selected and both points hold values.
-    void UpdateAddFeatureButton();
-    // Bring the drill entry's coordinates within the active shape (box width A, height B): the
-    // reference from Edge to Box when a Y lies at or beyond the shape's half-height; X within
-    // A/2 + 4 ('C') or -4 to A/2 ('B', 'E'); start Y within B/2 + 4; end Y to B/2 + 3.99 when
-    // beyond B/2 + 4. A changed value is set through its editor.
-    void LimitDrillReference();
-    void LimitDrillStartX();
-    void LimitDrillEndX();
-    void LimitDrillStartY();
-    void LimitDrillEndY();
-    void LimitDrillCoordinates();
+    // ---- Start panel and editing lock; show, activation, navigation, timers ---------------
+    TStartStopPanel& Panel() const { return *mPanel; }
+    TJobActivation& Activation() const { return *mActivation; }
 
     // ---- Tool choice and cycle input (JobToolChoice.cpp, JobCycleInput.cpp) --------------
     // The host-record lookups of the catalogue's materials.
@@ -334,15 +255,6 @@ public:
     // Hooks the three above to the material box.
     void ConnectMaterialBox();
 
-    // ---- Drill change handlers ----------------------------------------------------------
-    void OnDrillTypeChanged(QWidget* control, uint16_t key);
-    void OnDrillReferenceChanged(QWidget* control, uint16_t key);
-    void OnDrillSideChanged(QWidget* control, uint16_t key);
-    void OnDrillDepthChanged(QWidget* control, uint16_t key);
-    void OnDrillAngleModeChanged(QWidget* control, uint16_t key);
-    void OnDrillValueChanged(QWidget* control, uint16_t key);
-    void OnDrillBothEyesChanged(QWidget* control, uint16_t key);
-
     // ---- Read access for the other half of the screen and for tests ---------------------
     TItemList& GetItems() { return mItems; }
     CTextItem* GetCurrentItem() const { return mCurrentItem; }
@@ -354,29 +266,9 @@ public:
     // Job loading notes that the job loaded last came with the frame type Groove.
     void SetGrooveJobLoaded(bool groove) { mGrooveJobLoaded = groove; }
     bool GetLargeBlock() const { return mLargeBlock != 0; }
-    bool& StopRequested() { return mStopRequested; }
-    // A recut's "Re-Drill": 0 none, 1 all, 2 the changed features.
-    int32_t GetRedrill() const { return mRedrill; }
     NShell::TFormTimer* GetKeypressTimer() const { return mKeypressTimer; }
     // The tick source of the key path (program-clock milliseconds by default).
     void SetTickSource(std::function<uint32_t()> ticks) { mTicks = std::move(ticks); }
-
-    CListEditItem* mDrillTypeItem = nullptr;
-    CListEditItem* mDrillCoordinateSystemItem = nullptr;
-    CListEditItem* mDrillCoordinateSideItem = nullptr;
-    CDoubleEditItem* mDrillStartXItem = nullptr;
-    CDoubleEditItem* mDrillStartYItem = nullptr;
-    CDoubleEditItem* mDrillDiameterItem = nullptr;
-    CDoubleEditItem* mDrillEndXItem = nullptr;
-    CDoubleEditItem* mDrillEndXStartItem = nullptr;
-    CDoubleEditItem* mDrillEndYItem = nullptr;
-    CDoubleEditItem* mDrillEndYStartItem = nullptr;
-    CListEditItem* mDrillDepthItem = nullptr;
-    CDoubleEditItem* mDrillDepthValueItem = nullptr;
-    CListEditItem* mDrillAngleModeItem = nullptr;
-    CDoubleEditItem* mDrillLateralAngleItem = nullptr;
-    CDoubleEditItem* mDrillVerticalAngleItem = nullptr;
-    CCheckEditItem* mDrillBothEyesItem = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -385,12 +277,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TEntry {
-        const char* key;
-        const char* text;
-        int32_t value;
-    };
-
     void CreateControls();
     void CreateEdgingControls();
     void CreateToolBoxControls();
@@ -404,50 +290,6 @@ private:
     friend class TJobFields;
     friend class TJobFieldHandlers;
 
-    void CreateDrillControls();
-    void CreatePanelControls();
-    void CreateActivationControls();
-    void SetEditing(const std::vector<const char*>& controls, bool enabled);
-    // Locks again what the lock in force locks: a reload of the fields or a change handler may
-    // have enabled a control of it.
-    void ReapplyEditLock();
-    void CreateDrillItems();
-    void CreateDrillPlacementItems();
-    void CreateDrillDepthAndAngleItems();
-    void CreateDrillEyeAndFeatureItems();
-    // A drill field: its label (none for a null label), hint, help and editor.
-    CListEditItem* AddDrillList(const char* label, const char* labelControl, const char* hintKey,
-                                const char* hint, const char* helpKey, const char* title,
-                                const char* text, std::initializer_list<TEntry> entries,
-                                const char* key, const char* control, int32_t** value,
-                                void (TJobForm::*handler)(QWidget*, uint16_t));
-    CDoubleEditItem* AddDrillNumber(const char* label, const char* labelControl,
-                                    const char* hintKey, const char* hint, const char* helpKey,
-                                    const char* title, const char* text, const char* key,
-                                    const char* control, double** value, double minimum,
-                                    double maximum, uint8_t decimals);
-    CDoubleEditItem* AddDrillStartMirror(const char* control, double** value, const char* hintKey);
-    void PointDrillValues(NDrillFeature* feature);
-    std::vector<CTextItem*> DrillEntryItems() const;
-    NDrillFeature* TwinOf(const NDrillFeature& feature) const;
-    // The other eye's twin of the edited feature takes the value the control edits.
-    void GiveTwinDrillValue(QWidget* control);
-
-    bool FailLimits(const char* text);
-    // The steps of CheckLimitations in their order; each answers whether the check may go on
-    // (a failing one has told the operator already).
-    bool CheckSimulationData(NEye& eye);
-    bool CheckDrillInstalled(bool hasDrillFeatures, int32_t drillPosition);
-    bool CheckJobFields();
-    bool CheckBlankRanges(NEye& eye);
-    bool CheckGrooveDepth(NEye& eye);
-    bool CheckLensHeight(NEye& eye);
-    bool CheckEdgeTilt(NEye& eye);
-    bool CheckDrillSize(NEye& eye, bool hasDrillFeatures, int32_t drillPosition);
-    bool CheckCarvingDepth(NEye& eye);
-    bool CheckNumberFields();
-    void ReportError(int32_t code, uint32_t buttons = 0, std::vector<double> args = {});
-    int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);
     uint32_t Now() const;
 
     TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
@@ -478,14 +320,6 @@ private:
     int32_t mRedrawCount = 0;
 
     bool mCallbacksActive = true;
-    bool mStopRequested = false;
-    bool mCycleRunning = false;
-    bool mAutomationRunning = false;
-    bool mSimulatorVisible = false;
-    TPanelState mPanelState = TPanelState::Grey;
-    TEditLock mEditLock = TEditLock::Open;
-    bool mPanelStateShown = false;
-    NShell::TFormTimer* mStartStopButtonTimer = nullptr;
     bool mGrooveSelected = false;
     bool mGrooveJobLoaded = false;
     int32_t mLargeBlock = 0;
@@ -497,48 +331,19 @@ private:
     std::function<uint32_t()> mTicks;
     NShell::TFormTimer* mKeypressTimer = nullptr;
 
-    // Show, activation and the timers of JobActivation.cpp.
-    bool mOfferWarmup = true;
-    // The activation runs; an activation the busy box's or a message box's loop delivers
-    // meanwhile is passed over.
-    bool mActivating = false;
-    bool mToolConfigError = false;
-    bool mShutdownHooked = true;
-    bool mFinalToolPathStale = true;
-    bool mFinalToolPathHeld = false;
-    std::function<int32_t()> mToday;
-    NShell::TFormTimer* mCycleLoopTimer = nullptr;
-    NShell::TFormTimer* mAutoStartTimer = nullptr;
-    NShell::TFormTimer* mLowAirTimer = nullptr;
-    NShell::TFormTimer* mLensPreviewTimer = nullptr;
+    // The Start panel with the editing lock, and the show, activation and timers: each a part
+    // of the screen that reaches its controls and items.
+    friend class TStartStopPanel;
+    friend class TJobActivation;
+    std::unique_ptr<TStartStopPanel> mPanel;
+    std::unique_ptr<TJobActivation> mActivation;
 
     TSideFrame mShownSideFrame = TSideFrame::Drill;
     NLogSource mLog{"JobScreen"};
 
-    // The drill editors read and write through these members, pointed into the feature edited.
-    std::unique_ptr<NDrillFeature> mEntryFeature;
-    NDrillFeature* mEditedFeature = nullptr;
-    int32_t* mDrillTypeValue = nullptr;
-    int32_t* mDrillCoordinateSystemValue = nullptr;
-    int32_t* mDrillCoordinateSideValue = nullptr;
-    double* mDrillStartXValue = nullptr;
-    double* mDrillStartYValue = nullptr;
-    double* mDrillDiameterValue = nullptr;
-    double* mDrillEndXValue = nullptr;
-    double* mDrillEndYValue = nullptr;
-    int32_t* mDrillDepthValue = nullptr;
-    double* mDrillDepthValueValue = nullptr;
-    int32_t* mDrillAngleModeValue = nullptr;
-    double* mDrillLateralAngleValue = nullptr;
-    double* mDrillVerticalAngleValue = nullptr;
-    int32_t mDrillBothEyes = 1;
-    // Set by a drill limit that changed a value through its editor: the handler that change
-    // runs skips its limit once.
-    bool mDrillLimitLatch = false;
-    // The reference handler hands a key on past the blank reference (once per key).
-    bool mPassingReferenceKey = false;
-    int32_t mRedrill = 0;
-    int mDrillCoordinateSystemWidth = 0;
+    // The drill editor and the limits check.
+    std::unique_ptr<TDrillEditor> mDrill;
+    std::unique_ptr<TJobLimits> mLimits;
 
     // Controls of the form.
     QGroupBox* mJobNumberBox = nullptr;

@@ -12,6 +12,7 @@
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
 #include "UI/JobScreen/JobFields.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Languageunit.h"
 #include "UI/ListEntries.h"
@@ -187,8 +188,8 @@ int32_t TJobForm::DefaultShelvingTool(const TToolRequest& request) const {
 void TJobForm::PrepareJobForMachine() {
     // A cycle started on the record before may still read it; it is let go only once no cycle
     // runs any more.
-    const bool cycleRuns =
-        mCycleRunning || mAutomationRunning || (mSlots.cycleStillRuns && mSlots.cycleStillRuns());
+    const bool cycleRuns = mPanel->IsCycleRunning() || mPanel->IsAutomationRunning() ||
+                           (mSlots.cycleStillRuns && mSlots.cycleStillRuns());
     if (!cycleRuns) {
         mRetiredCycleParams.clear();
     }
@@ -202,7 +203,7 @@ void TJobForm::PrepareJobForMachine() {
         return;
     }
     ChoosePolishAndSafetyBevelTools();
-    SelectDrillingTool();
+    Limits().SelectDrillingTool();
     ChooseGroovingTool();
     ApplyToolGeometryToEdge(eye);
     if (eye->HasFinishingTool()) {

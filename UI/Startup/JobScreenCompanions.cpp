@@ -33,7 +33,7 @@ TWarmupHooks WarmupHooks(TJobForm& form, NMachine* machine, NHardwareMonitor* mo
     NSetup& setup = NSetup::Program();
     TJobForm* screen = &form;
     TWarmupHooks hooks =
-        TWarmupHooks::ForMachine(machine, setup, [screen] { return screen->Today(); });
+        TWarmupHooks::ForMachine(machine, setup, [screen] { return screen->Activation().Today(); });
     if (machine == nullptr || machine->IsOffline()) {
         hooks.makeCycle = nullptr;
     }
@@ -134,7 +134,7 @@ TProgramJobCompanions::TProgramJobCompanions(TJobForm& form, const TCompanionPar
         TZekCamForm* simulator = mSimulator.get();
         services.simulatorVisible = [simulator] { return simulator->isVisible(); };
         mSimulator->show();
-        form.SetSimulatorVisible(true);
+        form.Panel().SetSimulatorVisible(true);
         if (run != nullptr) {
             mCycleSimulator = std::make_unique<TZekCamCycleSimulator>(*mSimulator, &form);
             run->Cycles().SetSimulator(mCycleSimulator.get());
@@ -181,7 +181,7 @@ TProgramJobCompanions::~TProgramJobCompanions() {
             mRun->Cycles().SetSimulator(nullptr);
         }
         mCycleSimulator.reset();
-        mForm.SetSimulatorVisible(false);
+        mForm.Panel().SetSimulatorVisible(false);
         mSimulator.reset();
     }
 }

@@ -101,10 +101,12 @@ void BindJobScreenNavigation(TJobForm& form, TScreenRegistry& registry) {
         top += kJobEntryHeight + 4;
         const TScreenId target = entry.id;
         QObject::connect(button, &QPushButton::clicked, &form, [&form, &registry, target] {
-            if (form.LeaveForScreen()) {
+            if (form.Activation().LeaveForScreen()) {
                 registry.Show(target, &form);
             }
         });
+        // The entry leads away from the job: it locks with the editing controls.
+        form.Panel().AddNavigationEntry(button);
         button->show();
     }
 }

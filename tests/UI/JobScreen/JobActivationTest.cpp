@@ -140,7 +140,7 @@ struct ActivationFixture {
         context.navigator = &navigator;
         form = std::make_unique<TJobForm>(context, environment);
         form->SetTickSource([] { return 1000u; });
-        form->SetTodaySource([] { return kToday; });
+        form->Activation().SetTodaySource([] { return kToday; });
         jobtest::ScreenFixture::MakeDemoJob(*gJob);
         TJobScreenSlots screens;
         screens.splashVisible = [this] { return splash; };
@@ -246,19 +246,19 @@ private slots:
         f.environment.Install(1, cutterType, 1);
         f.environment.online = online;
         f.splash = splash;
-        f.form->SetToolConfigError(toolConfigError);
+        f.form->Activation().SetToolConfigError(toolConfigError);
         if (answer != 0) {
             f.boxes->QueueAnswer(answer);
         }
         PostedMessages messages(f.form.get());
-        f.form->FormActivate();
+        f.form->Activation().FormActivate();
         QCOMPARE(f.Captions(), captions);
         QCOMPARE(f.machineStarts, machineStarts);
         QCOMPARE(f.busyBoxes, machineStarts);
         QCOMPARE(messages.Take(), posted);
         QCOMPARE(f.splashClosed, splash ? 1 : 0);
         // The offer is made at most once: a second activation posts nothing more about it.
-        f.form->FormActivate();
+        f.form->Activation().FormActivate();
         const Numbers again = messages.Take();
         QVERIFY2(std::count(again.begin(), again.end(), NJobMessage::CheckWarmup) == 0,
                  "the warm-up is offered once");
@@ -273,9 +273,9 @@ private slots:
         f.boxes->QueueAnswer(NMessageBox::kAnswerOk);
         f.form->GetSlots().showBusyBox = [&f] {
             ++f.busyBoxes;
-            f.form->FormActivate();
+            f.form->Activation().FormActivate();
         };
-        f.form->FormActivate();
+        f.form->Activation().FormActivate();
         QCOMPARE(f.Captions(), Captions{"Home Carriages"});
         QCOMPARE(f.machineStarts, 1);
         QCOMPARE(f.busyBoxes, 1);
@@ -306,14 +306,14 @@ private slots:
         f.environment.startButton = pressed;
         f.form->SetMachineSubject(&machine);
         f.form->SetStartButtonSubject(&button);
-        f.form->SetCycleRunning(cycleRunning);
+        f.form->Panel().SetCycleRunning(cycleRunning);
         if (shown) {
             f.form->show();
         }
         // Attached at the first activation at start-up.
         f.splash = true;
         f.boxes->QueueAnswer(NMessageBox::kAnswerCancel);
-        f.form->FormActivate();
+        f.form->Activation().FormActivate();
         button.SetChanged(true, 1);
         button.Notify(1);
         QCoreApplication::sendPostedEvents();
@@ -377,7 +377,7 @@ private slots:
         NSetup::Program().LastBackup = lastBackup;
         ActivationFixture f;
         f.splash = splash;
-        f.form->FormActivate();
+        f.form->Activation().FormActivate();
         QCOMPARE(f.backups, backups);
         QCOMPARE(NSetup::Program().LastBackup, backups == 1 ? kToday : lastBackup);
     }
@@ -399,7 +399,7 @@ private slots:
         QFETCH(int, spindle);
         QFETCH(int, daysAgo);
         QFETCH(int, kind);
-        QCOMPARE(TJobForm::WarmupKind(spindle, kToday - daysAgo, kToday), kind);
+        QCOMPARE(TJobActivation::WarmupKind(spindle, kToday - daysAgo, kToday), kind);
     }
 
     // The offer: with a machine error the reset is asked for until the error is gone (Cancel
@@ -458,7 +458,7 @@ private slots:
         QFETCH(Captions, captions);
         ActivationFixture f;
         f.form->show();
-        f.form->SetToolConfigError(reported);
+        f.form->Activation().SetToolConfigError(reported);
         f.form->Dispatch(NJobMessage::ShowToolScreen, 0, 0);
         QCOMPARE(f.Captions(), captions);
         QCOMPARE(f.toolScreens, 1);
@@ -497,7 +497,7 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCOMPARE(f.shutDowns, shutDowns);
         QCOMPARE(f.terminations, terminations);
-        QVERIFY(!f.form->IsShutdownHooked());
+        QVERIFY(!f.form->Activation().IsShutdownHooked());
         QVERIFY2(!f.form->Dispatch(NJobMessage::ShutdownSystem, 0, 0),
                  "a second request passes on");
     }
@@ -527,14 +527,14 @@ private slots:
             f.form->show();
         }
         NSetup::Program().Automation = automation ? 1 : 0;
-        f.form->SetCycleRunning(cycleRunning);
-        f.form->SetAutomationRunning(automationRunning);
-        f.form->GetAutoStartTimer()->Start();
-        f.form->AutoStartTimerTimer();
+        f.form->Panel().SetCycleRunning(cycleRunning);
+        f.form->Panel().SetAutomationRunning(automationRunning);
+        f.form->Activation().GetAutoStartTimer()->Start();
+        f.form->Activation().AutoStartTimerTimer();
         QCOMPARE(f.starts, starts);
-        QVERIFY2(!f.form->GetAutoStartTimer()->isActive(), "one shot");
-        QVERIFY(f.form->GetCycleLoopTimer()->isSingleShot());
-        f.form->CycleLoopTimerTimer();
+        QVERIFY2(!f.form->Activation().GetAutoStartTimer()->isActive(), "one shot");
+        QVERIFY(f.form->Activation().GetCycleLoopTimer()->isSingleShot());
+        f.form->Activation().CycleLoopTimerTimer();
         QCOMPARE(f.loopJobs, 1);
     }
 
@@ -568,7 +568,7 @@ private slots:
         f.environment.machine = true;
         f.environment.locked = locked;
         f.environment.translation = translation;
-        f.form->LowAirTimerTimer();
+        f.form->Activation().LowAirTimerTimer();
         QCOMPARE(static_cast<int>(f.errors.codes.size()), errors);
         if (errors > 0) {
             QCOMPARE(f.errors.codes.front(), 11107);
@@ -578,7 +578,7 @@ private slots:
             switched << light * 2 + (blinking ? 1 : 0);
         }
         QCOMPARE(switched, lights);
-        QCOMPARE(f.form->GetLowAirTimer()->interval() > 0, true);
+        QCOMPARE(f.form->Activation().GetLowAirTimer()->interval() > 0, true);
     }
 
     // The 3-D preview is redrawn only with the lens's curves and thickness set, the Preview
@@ -609,7 +609,7 @@ private slots:
         f.form->ShowSideFrame(preview ? TJobForm::TSideFrame::Preview
                                       : TJobForm::TSideFrame::Drill);
         f.previewMesh = mesh;
-        f.form->LensPreviewTimerTimer();
+        f.form->Activation().LensPreviewTimerTimer();
         QCOMPARE(f.previewRedraws, redraws);
     }
 
@@ -633,22 +633,22 @@ private slots:
         ActivationFixture f;
         gJob->GetActiveEye()->SetRecut(recut);
         f.finalPathPoints = static_cast<size_t>(points);
-        f.form->SetFinalToolPathStale();
-        f.form->UpdateFinalToolPath(red);
+        f.form->Activation().SetFinalToolPathStale();
+        f.form->Activation().UpdateFinalToolPath(red);
         QWidget* button = f.form->FindControl("ProbeDataButton");
         QCOMPARE(button->isEnabled(), enabled);
         // Not stale: the next tick leaves everything as it is.
         const int loads = f.finalPathLoads;
-        f.form->UpdateFinalToolPath(!red);
+        f.form->Activation().UpdateFinalToolPath(!red);
         QCOMPARE(f.finalPathLoads, loads);
         QCOMPARE(button->isEnabled(), enabled);
         // Another eye makes the path stale again.
         f.form->Fields().Handlers().OnEyeChanged(nullptr, 0);
-        f.form->UpdateFinalToolPath(red);
+        f.form->Activation().UpdateFinalToolPath(red);
         QCOMPARE(button->isEnabled(), enabled);
         // A cycle starts (red) and the path is looked at again: it goes.
-        f.form->SetFinalToolPathStale();
-        f.form->UpdateFinalToolPath(true);
+        f.form->Activation().SetFinalToolPathStale();
+        f.form->Activation().UpdateFinalToolPath(true);
         QVERIFY(!button->isEnabled());
         QCOMPARE(f.finalPathClears, enabled ? 1 : 0);
     }
@@ -660,8 +660,8 @@ private slots:
         f.form->ShowSideFrame(TJobForm::TSideFrame::Generator);
         gJob->GetActiveEye()->SetRecut(true);
         f.finalPathPoints = 10;
-        f.form->SetFinalToolPathStale();
-        f.form->UpdateFinalToolPath(false);
+        f.form->Activation().SetFinalToolPathStale();
+        f.form->Activation().UpdateFinalToolPath(false);
         static_cast<QPushButton*>(f.form->FindControl("ProbeDataButton"))->click();
         QCOMPARE(f.probeDisplays, 1);
         QVERIFY(!f.generatorVisibleDuringProbeData);

@@ -31,6 +31,7 @@
 #include "Qt/QtTestMain.h"
 #include "UI/JobRun/JobCycles.h"
 #include "UI/JobRun/JobFiles.h"
+#include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
 #include "UI/KeypadUnit.h"
@@ -482,6 +483,12 @@ std::string PressEveryEditingControl(CyclesFixture& f) {
             taken += std::string(name) + " enabled; ";
         }
     }
+    // The navigation column's entries lead away from the job as Setup does.
+    for (auto* entry : form.findChildren<QPushButton*>("FrameButton")) {
+        if (entry->isEnabled()) {
+            taken += "FrameButton enabled; ";
+        }
+    }
     if (form.GetKeypad()->isEnabled()) {
         taken += "keypad enabled; ";
     }
@@ -883,10 +890,14 @@ private slots:
     void EditLockHoldsUntilTheCycleHasEnded() {
         CyclesFixture f;
         jobtest::ScreenFixture& s = f.screen;
+        // An entry of the navigation column, as the registry adds it to the screen.
+        auto* frameEntry = new QPushButton("Frame", s.form.get());
+        frameEntry->setObjectName("FrameButton");
+        s.form->Panel().AddNavigationEntry(frameEntry);
         s.environment.machine = true;
         s.environment.ready = true;
-        s.form->StartStopButtonTimerTimer();
-        QVERIFY(s.form->GetPanelState() == TJobForm::TPanelState::Green);
+        s.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(s.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Green);
         // Open, a touch opens the material list (what the presses below would find).
         auto* material = qobject_cast<QComboBox*>(s.form->FindControl("MaterialComboBox"));
         QTest::mouseClick(material, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
@@ -902,27 +913,27 @@ private slots:
         };
 
         // Started, before the machine has locked, then locked and red.
-        s.form->StartStopButtonTimerTimer();
+        s.form->Panel().StartStopButtonTimerTimer();
         expectRefused("started");
         s.environment.locked = true;
         s.environment.ready = false;
-        s.form->StartStopButtonTimerTimer();
-        QVERIFY(s.form->GetPanelState() == TJobForm::TPanelState::Red);
+        s.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(s.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Red);
         expectRefused("running");
 
         // Between two programs the machine is unlocked: the panel turns yellow.
         s.environment.locked = false;
-        s.form->StartStopButtonTimerTimer();
-        QVERIFY(s.form->GetPanelState() == TJobForm::TPanelState::Yellow);
+        s.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(s.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Yellow);
         expectRefused("unlocked between programs");
         s.environment.locked = true;
-        s.form->StartStopButtonTimerTimer();
+        s.form->Panel().StartStopButtonTimerTimer();
 
         // The cycle's own pause, which it passes at once.
         cycle.NotifyFromCycleThread(2002);
         s.Pump();
         QCOMPARE(cycle.Count("Resume"), 1);
-        s.form->StartStopButtonTimerTimer();
+        s.form->Panel().StartStopButtonTimerTimer();
         expectRefused("the cycle's pause");
 
         // A question: the operator presses while its box shows.
@@ -947,8 +958,8 @@ private slots:
         f.Post(NJobMessage::StopCycle);
         QVERIFY(!f.cycles->IsCycleRunning());
         s.environment.locked = false;
-        s.form->StartStopButtonTimerTimer();
-        s.form->StartStopButtonTimerTimer();
+        s.form->Panel().StartStopButtonTimerTimer();
+        s.form->Panel().StartStopButtonTimerTimer();
         expectRefused("stopping");
 
         // Ended: the controls are open again.
@@ -957,11 +968,12 @@ private slots:
         cycle.NotifyFromCycleThread(6);
         s.Pump();
         s.environment.ready = true;
-        s.form->StartStopButtonTimerTimer();
-        s.form->StartStopButtonTimerTimer();
-        QVERIFY(s.form->GetEditLock() == TJobForm::TEditLock::Open);
+        s.form->Panel().StartStopButtonTimerTimer();
+        s.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(s.form->Panel().GetEditLock() == TStartStopPanel::TEditLock::Open);
         QVERIFY(s.form->FindControl("MaterialComboBox")->isEnabled());
         QVERIFY(s.form->GetKeypad()->isEnabled());
+        QVERIFY(frameEntry->isEnabled());
     }
 
     // The cycle's thread tells its end a moment before it has ended. The screen says the cycle
@@ -972,13 +984,13 @@ private slots:
         jobtest::ScreenFixture& s = f.screen;
         s.environment.machine = true;
         s.environment.ready = true;
-        s.form->StartStopButtonTimerTimer();
+        s.form->Panel().StartStopButtonTimerTimer();
         f.Start();
         FakeCycle& cycle = *f.machine.last;
         s.environment.locked = true;
         s.environment.ready = false;
-        s.form->StartStopButtonTimerTimer();
-        QVERIFY(s.form->GetPanelState() == TJobForm::TPanelState::Red);
+        s.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(s.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Red);
         // The cycle unlocks the machine, then tells its end from its thread.
         s.environment.locked = false;
         s.environment.ready = true;
@@ -995,7 +1007,7 @@ private slots:
         s.form->KeypressTimerTimer();
         s.Pump();
         QVERIFY2(number->text().endsWith('4'), qPrintable(number->text()));
-        QVERIFY(s.form->GetEditLock() == TJobForm::TEditLock::Open);
+        QVERIFY(s.form->Panel().GetEditLock() == TStartStopPanel::TEditLock::Open);
     }
 
     // A cycle measures the lens it edges while the screen shows the job as it was at Start. A
@@ -1042,7 +1054,7 @@ private slots:
         jobtest::ScreenFixture& s = f.screen;
         s.environment.machine = true;
         s.environment.ready = true;
-        s.form->StartStopButtonTimerTimer();
+        s.form->Panel().StartStopButtonTimerTimer();
         f.Start();
         QCOMPARE(f.machine.cycleEyeCodes, (std::vector<char>{'R'}));
         FakeCycle& cycle = *f.machine.last;
@@ -1053,9 +1065,9 @@ private slots:
         cycle.state = 6;
         cycle.NotifyFromCycleThread(6);
         s.Pump();
-        s.form->StartStopButtonTimerTimer();
-        s.form->StartStopButtonTimerTimer();
-        QVERIFY(s.form->GetEditLock() == TJobForm::TEditLock::Open);
+        s.form->Panel().StartStopButtonTimerTimer();
+        s.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(s.form->Panel().GetEditLock() == TStartStopPanel::TEditLock::Open);
         QWidget* eyeEdit = s.form->FindControl("EyeEdit");
         auto expectEye = [&](const char* step, char eye) {
             const QString text = eye == 'L' ? "Left" : "Right";
@@ -1102,7 +1114,7 @@ private slots:
         cycle.NotifyFromCycleThread(6);
         f.screen.Pump();
         QCOMPARE(f.book.saves, 1);
-        QVERIFY(!f.screen.form->GetCycleLoopTimer()->isActive());
+        QVERIFY(!f.screen.form->Activation().GetCycleLoopTimer()->isActive());
     }
 
     // The completion books the cycle once, writes the post-cycle job and shows the cycle time
@@ -1124,10 +1136,10 @@ private slots:
         QCOMPARE(f.book.saves, 1);
         QCOMPARE(f.book.toolCounts, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
         QVERIFY(!f.cycles->IsCycleRunning());
-        QVERIFY(f.screen.form->GetCycleLoopTimer()->isActive());
+        QVERIFY(f.screen.form->Activation().GetCycleLoopTimer()->isActive());
         QCOMPARE(f.diagnostics.mode, 1);
         // Without the cycle's measure the screen's ticks count, rounded up.
-        f.screen.form->GetCycleLoopTimer()->stop();
+        f.screen.form->Activation().GetCycleLoopTimer()->stop();
         f.Start();
         FakeCycle& second = *f.machine.last;
         f.tick += 61200;
@@ -1191,7 +1203,7 @@ private slots:
         add(10.0);
         CTextItem* redrill = f.screen.form->FindItem("EDT_REDRILL");
         QVERIFY(redrill != nullptr);
-        while (f.screen.form->GetRedrill() != 2) {
+        while (f.screen.form->Drill().GetRedrill() != 2) {
             redrill->KeyPress(NKeyCode::Increment);
         }
         f.cycles->SelectRedrillFeatures('R');
@@ -1230,8 +1242,8 @@ private slots:
         // The panel's yellow look: a machine that is neither ready nor locked.
         g.screen.environment.machine = true;
         g.screen.environment.ready = false;
-        g.screen.form->StartStopButtonTimerTimer();
-        QVERIFY(g.screen.form->GetPanelState() == TJobForm::TPanelState::Yellow);
+        g.screen.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(g.screen.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Yellow);
         g.machine.eStop = false;
         g.cycles->EStopMonitorTimer();
         QCOMPARE(g.machine.startRequests, 1);
@@ -1662,8 +1674,8 @@ private slots:
             jobtest::MakeEllipse(*eye->GetFinishedLens()->GetEdge(), 60.0, 60.0);
         }
         f.Reload();
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Green);
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Green);
         f.Pump();
         Shot(*f.form, "jobscreen-1-demo-job");
 

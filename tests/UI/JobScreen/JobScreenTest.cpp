@@ -19,6 +19,8 @@
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
 #include "UI/CheckItems.h"
+#include "UI/JobScreen/DrillEditor.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
 #include "UI/KeypadUnit.h"
@@ -1120,7 +1122,7 @@ private slots:
             // that arrives afterwards can still lack it.
             finished->ShelfPositionRef() = NUtils::kUnsetInt;
         }
-        QCOMPARE(f.form->CheckLimitations(), passes);
+        QCOMPARE(f.form->Limits().CheckLimitations(), passes);
         QCOMPARE(f.errors.codes.empty() ? 0 : f.errors.codes.front(), code);
         const auto shown = f.boxes.Shown();
         QCOMPARE(shown.empty() ? QString() : QString::fromStdString(shown.front().caption), box);
@@ -1142,18 +1144,18 @@ private slots:
             finished->AppendDrillFeature(std::move(feature));
         }
         f.Reload();
-        QVERIFY(f.form->CheckLimitations());
+        QVERIFY(f.form->Limits().CheckLimitations());
         QCOMPARE(f.errors.codes, (std::vector<int32_t>{6309}));
         QCOMPARE(std::get<double>(f.errors.arguments[0][1]), 1.9);
         QCOMPARE(gJob->GetRightEye()->GetDrillingTool(), 3);
         f.errors.codes.clear();
         f.errors.answers = {2};
-        QVERIFY(!f.form->CheckLimitations());
+        QVERIFY(!f.form->Limits().CheckLimitations());
         // 1.97 is within 0.03 of the drill: not undersized.
         finished->GetDrillFeatureAt(1)->SetDiameter(1.97);
         finished->GetDrillFeatureAt(2)->SetDiameter(1.97);
         f.errors.codes.clear();
-        QVERIFY(f.form->CheckLimitations());
+        QVERIFY(f.form->Limits().CheckLimitations());
         QVERIFY(f.errors.codes.empty());
     }
 
@@ -1167,10 +1169,10 @@ private slots:
         f.form->Fields().LoadAllItems();
         TJobForm::TSideFrame frame = TJobForm::TSideFrame::None;
         CTextItem* item = nullptr;
-        QVERIFY(!f.form->FindMissingJobField(frame, item));
+        QVERIFY(!f.form->Limits().FindMissingJobField(frame, item));
         QCOMPARE(item, static_cast<CTextItem*>(f.form->Fields().mShelfModifierItem));
         QVERIFY(frame == TJobForm::TSideFrame::Preview);
-        QVERIFY(!f.form->CheckLimitations());
+        QVERIFY(!f.form->Limits().CheckLimitations());
         QVERIFY(f.form->GetShownSideFrame() == TJobForm::TSideFrame::Preview);
         QCOMPARE(f.form->GetCurrentItem(),
                  static_cast<CTextItem*>(f.form->Fields().mShelfModifierItem));
@@ -1180,7 +1182,7 @@ private slots:
     void HiddenScreenPasses() {
         ScreenFixture f(false);
         gJob->SetFrameType(NUtils::kUnsetInt);
-        QVERIFY(f.form->CheckLimitations());
+        QVERIFY(f.form->Limits().CheckLimitations());
     }
 };
 
@@ -1193,14 +1195,14 @@ private:
     // Enters a feature through the drill editors, as the operator would.
     static void EnterHole(ScreenFixture& f, const std::string& startX, bool bothEyes) {
         f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
-        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->FocusItem(f.form->Drill().mDrillTypeItem);
         f.form->HandleKey(NKeyCode::Increment);  // Hole
-        f.form->FocusItem(f.form->mDrillStartXItem);
-        uitest::Press(*f.form->mDrillStartXItem, "C" + startX + "E");
-        f.form->FocusItem(f.form->mDrillDiameterItem);
-        uitest::Press(*f.form->mDrillDiameterItem, "C250E");
+        f.form->FocusItem(f.form->Drill().mDrillStartXItem);
+        uitest::Press(*f.form->Drill().mDrillStartXItem, "C" + startX + "E");
+        f.form->FocusItem(f.form->Drill().mDrillDiameterItem);
+        uitest::Press(*f.form->Drill().mDrillDiameterItem, "C250E");
         if (!bothEyes) {
-            f.form->FocusItem(f.form->mDrillBothEyesItem);
+            f.form->FocusItem(f.form->Drill().mDrillBothEyesItem);
             f.form->HandleKey(NKeyCode::Increment);
         }
     }
@@ -1217,7 +1219,7 @@ private slots:
         EnterHole(f, "1250", true);
         QCOMPARE(TextOf(*f.form, "DrillEndXEdit"), QString("+12.50"));
         QVERIFY(!f.form->FindControl("DrillEndXEdit")->isEnabled());
-        f.form->AddFeatureButtonClick();
+        f.form->Drill().AddFeatureButtonClick();
         QCOMPARE(Right()->GetDrillFeatureCount(), 1);
         QCOMPARE(Left()->GetDrillFeatureCount(), 1);
         const NDrillFeature* right = Right()->GetDrillFeatureAt(0);
@@ -1226,10 +1228,10 @@ private slots:
         QCOMPARE(right->GetStartX(), 12.5);
         QCOMPARE(right->GetEndX(), 12.5);
         QCOMPARE(right->GetDiameter(), 2.5);
-        QCOMPARE(f.form->mDrillTypeItem->GetValue(), 0);
+        QCOMPARE(f.form->Drill().mDrillTypeItem->GetValue(), 0);
         QVERIFY(!f.form->FindControl("RemoveFeatureButton")->isEnabled());
         EnterHole(f, "500", false);
-        f.form->AddFeatureButtonClick();
+        f.form->Drill().AddFeatureButtonClick();
         QCOMPARE(Right()->GetDrillFeatureCount(), 2);
         QCOMPARE(Left()->GetDrillFeatureCount(), 1);
     }
@@ -1273,11 +1275,11 @@ private slots:
         QVERIFY(std::abs(Right()->GetEdge()->GetBoxHeight() - 40.0) < 1e-6);
         QVERIFY(std::abs(Right()->GetEdge()->GetBoxWidth() - 50.0) < 1e-6);
         f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
-        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->FocusItem(f.form->Drill().mDrillTypeItem);
         for (int i = 0; i < type; ++i) {
             f.form->HandleKey(NKeyCode::Increment);
         }
-        f.form->mDrillCoordinateSystemItem->SetValue(reference);
+        f.form->Drill().mDrillCoordinateSystemItem->SetValue(reference);
         CDoubleEditItem* item = nullptr;
         for (CTextItem* candidate : f.form->GetItems()) {
             auto* number = dynamic_cast<CDoubleEditItem*>(candidate);
@@ -1289,13 +1291,13 @@ private slots:
         QVERIFY(item != nullptr);
         f.form->FocusItem(item);
         uitest::Press(*item, keys.toStdString());
-        const NDrillFeature* feature = f.form->GetEditedFeature();
+        const NDrillFeature* feature = f.form->Drill().GetEditedFeature();
         const double stored = field == "DrillStartXEdit"   ? feature->GetStartX()
                               : field == "DrillEndXEdit"   ? feature->GetEndX()
                               : field == "DrillStartYEdit" ? feature->GetStartY()
                                                            : feature->GetEndY();
         QVERIFY2(std::abs(stored - value) < 1e-9, qPrintable(QString::number(stored)));
-        QCOMPARE(f.form->mDrillCoordinateSystemItem->GetValue(), referenceAfter);
+        QCOMPARE(f.form->Drill().mDrillCoordinateSystemItem->GetValue(), referenceAfter);
     }
 
     // Add brings the entry's coordinates within the shape first; "Add Feature" is enabled only
@@ -1306,24 +1308,24 @@ private slots:
         MakeEllipse(*Left()->GetEdge(), 50.0, 40.0);
         f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
         QWidget* add = f.form->FindControl("AddFeatureButton");
-        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->FocusItem(f.form->Drill().mDrillTypeItem);
         f.form->HandleKey(NKeyCode::Increment);  // Hole
-        f.form->mDrillCoordinateSystemItem->SetValue('C');
-        f.form->FocusItem(f.form->mDrillStartXItem);
-        uitest::Press(*f.form->mDrillStartXItem, "C1000E");
+        f.form->Drill().mDrillCoordinateSystemItem->SetValue('C');
+        f.form->FocusItem(f.form->Drill().mDrillStartXItem);
+        uitest::Press(*f.form->Drill().mDrillStartXItem, "C1000E");
         QVERIFY2(!add->isEnabled(), "start Y is still empty");
-        f.form->FocusItem(f.form->mDrillStartYItem);
-        uitest::Press(*f.form->mDrillStartYItem, "C500E");
+        f.form->FocusItem(f.form->Drill().mDrillStartYItem);
+        uitest::Press(*f.form->Drill().mDrillStartYItem, "C500E");
         QVERIFY2(add->isEnabled(), "both points hold values");
         // A value the editors did not limit (set in the entry directly) is limited at Add.
-        *f.form->GetEditedFeature()->GetStartXRef() = 45.0;
-        f.form->mDrillStartXItem->LoadValue();
-        f.form->AddFeatureButtonClick();
+        *f.form->Drill().GetEditedFeature()->GetStartXRef() = 45.0;
+        f.form->Drill().mDrillStartXItem->LoadValue();
+        f.form->Drill().AddFeatureButtonClick();
         QCOMPARE(Right()->GetDrillFeatureCount(), 1);
         QCOMPARE(Right()->GetDrillFeatureAt(0)->GetStartX(), 29.0);
         QCOMPARE(Right()->GetDrillFeatureAt(0)->GetEndX(), 29.0);
-        f.form->SelectFeature(0);
-        f.form->UpdateAddFeatureButton();
+        f.form->Drill().SelectFeature(0);
+        f.form->Drill().UpdateAddFeatureButton();
         QVERIFY2(!add->isEnabled(), "a feature is selected");
     }
 
@@ -1381,24 +1383,24 @@ private slots:
         ScreenFixture f;
         for (const char* x : {"100", "200", "300"}) {
             EnterHole(f, x, true);
-            f.form->AddFeatureButtonClick();
+            f.form->Drill().AddFeatureButtonClick();
         }
-        f.form->RemoveFeatureButtonClick();
+        f.form->Drill().RemoveFeatureButtonClick();
         QCOMPARE(Right()->GetDrillFeatureCount(), 3);
-        f.form->SelectFeature(2);
+        f.form->Drill().SelectFeature(2);
         QVERIFY(f.form->FindControl("NextFeatureButton")->isEnabled());
         QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+3.00"));
-        f.form->NextFeatureButtonClick();
+        f.form->Drill().NextFeatureButtonClick();
         QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+1.00"));
-        f.form->PrevFeatureButtonClick();
+        f.form->Drill().PrevFeatureButtonClick();
         QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+3.00"));
-        f.form->PrevFeatureButtonClick();
+        f.form->Drill().PrevFeatureButtonClick();
         QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+2.00"));
         // An edit of the selected feature reaches its twin.
-        f.form->FocusItem(f.form->mDrillDiameterItem);
-        uitest::Press(*f.form->mDrillDiameterItem, "C300E");
+        f.form->FocusItem(f.form->Drill().mDrillDiameterItem);
+        uitest::Press(*f.form->Drill().mDrillDiameterItem, "C300E");
         QCOMPARE(Left()->GetDrillFeatureAt(1)->GetDiameter(), 3.0);
-        f.form->RemoveFeatureButtonClick();
+        f.form->Drill().RemoveFeatureButtonClick();
         QCOMPARE(Right()->GetDrillFeatureCount(), 2);
         QCOMPARE(Left()->GetDrillFeatureCount(), 2);
         QCOMPARE(Right()->GetDrillFeatureAt(1)->GetStartX(), 3.0);
@@ -1410,12 +1412,12 @@ private slots:
     void BothEyesKeepsAnExistingTwin() {
         ScreenFixture f;
         EnterHole(f, "400", true);
-        f.form->AddFeatureButtonClick();
-        f.form->SelectFeature(0);
+        f.form->Drill().AddFeatureButtonClick();
+        f.form->Drill().SelectFeature(0);
         QVERIFY(static_cast<QCheckBox*>(f.form->FindControl("DrillBothEyesCheckBox"))->isChecked());
-        f.form->OnDrillBothEyesChanged(nullptr, NKeyCode::Increment);
+        f.form->Drill().OnDrillBothEyesChanged(nullptr, NKeyCode::Increment);
         QCOMPARE(Left()->GetDrillFeatureCount(), 1);
-        f.form->FocusItem(f.form->mDrillBothEyesItem);
+        f.form->FocusItem(f.form->Drill().mDrillBothEyesItem);
         f.form->HandleKey(NKeyCode::Increment);
         QCOMPARE(Left()->GetDrillFeatureCount(), 0);
         f.form->HandleKey(NKeyCode::Increment);
@@ -1431,8 +1433,8 @@ private slots:
         EnterHole(f, "100", true);
         QWidget* reference = f.form->FindControl("DrillCoordinateSystemEdit");
         const int designed = reference->width();
-        f.form->FocusItem(f.form->mDrillCoordinateSystemItem);
-        while (f.form->mDrillCoordinateSystemItem->GetValue() != 'C') {
+        f.form->FocusItem(f.form->Drill().mDrillCoordinateSystemItem);
+        while (f.form->Drill().mDrillCoordinateSystemItem->GetValue() != 'C') {
             f.form->HandleKey(NKeyCode::Increment);
         }
         QVERIFY(f.form->FindControl("DrillCoordinateSideEdit")->isHidden());
@@ -1459,23 +1461,24 @@ private slots:
         MakeEllipse(*Right()->GetEdge(), 50.0, 40.0);
         MakeEllipse(*Left()->GetEdge(), 50.0, 40.0);
         EnterHole(f, "100", true);
-        f.form->FocusItem(f.form->mDrillCoordinateSystemItem);
+        f.form->FocusItem(f.form->Drill().mDrillCoordinateSystemItem);
         // No reference yet: the first key gives the first reference, not the blank one.
-        QVERIFY(NUtils::IsUnset(f.form->mDrillCoordinateSystemItem->GetValue()));
+        QVERIFY(NUtils::IsUnset(f.form->Drill().mDrillCoordinateSystemItem->GetValue()));
         f.form->HandleKey(NKeyCode::Increment);
-        QCOMPARE(f.form->mDrillCoordinateSystemItem->GetValue(), int32_t{'C'});
-        const double centreX = f.form->mDrillStartXItem->GetValue();
-        for (int steps = 0; f.form->mDrillCoordinateSystemItem->GetValue() != from; ++steps) {
+        QCOMPARE(f.form->Drill().mDrillCoordinateSystemItem->GetValue(), int32_t{'C'});
+        const double centreX = f.form->Drill().mDrillStartXItem->GetValue();
+        for (int steps = 0; f.form->Drill().mDrillCoordinateSystemItem->GetValue() != from;
+             ++steps) {
             QVERIFY(steps < 4);
             f.form->HandleKey(NKeyCode::Increment);
-            QVERIFY(f.form->mDrillCoordinateSystemItem->GetValue() != ' ');
+            QVERIFY(f.form->Drill().mDrillCoordinateSystemItem->GetValue() != ' ');
         }
         f.form->HandleKey(static_cast<uint16_t>(key));
-        QCOMPARE(f.form->mDrillCoordinateSystemItem->GetValue(), int32_t(to));
+        QCOMPARE(f.form->Drill().mDrillCoordinateSystemItem->GetValue(), int32_t(to));
         QCOMPARE(TextOf(*f.form, "DrillCoordinateSystemEdit").isEmpty(), false);
         QCOMPARE(f.form->FindControl("DrillCoordinateSideEdit")->isHidden(), to == 'C');
         if (to == 'C') {
-            QCOMPARE(f.form->mDrillStartXItem->GetValue(), centreX);
+            QCOMPARE(f.form->Drill().mDrillStartXItem->GetValue(), centreX);
         }
     }
     // A feature on both eyes keeps one feature: the twin takes each edit, an X in the centre
@@ -1495,16 +1498,16 @@ private slots:
         MakeEllipse(*Right()->GetEdge(), 50.0, 40.0);
         MakeEllipse(*Left()->GetEdge(), 50.0, 40.0);
         f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
-        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->FocusItem(f.form->Drill().mDrillTypeItem);
         f.form->HandleKey(NKeyCode::Increment);  // Hole
-        f.form->mDrillCoordinateSystemItem->SetValue(reference);
-        f.form->FocusItem(f.form->mDrillStartXItem);
-        uitest::Press(*f.form->mDrillStartXItem, "C1000E");
-        f.form->FocusItem(f.form->mDrillStartYItem);
-        uitest::Press(*f.form->mDrillStartYItem, "C300E");
-        f.form->FocusItem(f.form->mDrillDiameterItem);
-        uitest::Press(*f.form->mDrillDiameterItem, "C200E");
-        f.form->AddFeatureButtonClick();
+        f.form->Drill().mDrillCoordinateSystemItem->SetValue(reference);
+        f.form->FocusItem(f.form->Drill().mDrillStartXItem);
+        uitest::Press(*f.form->Drill().mDrillStartXItem, "C1000E");
+        f.form->FocusItem(f.form->Drill().mDrillStartYItem);
+        uitest::Press(*f.form->Drill().mDrillStartYItem, "C300E");
+        f.form->FocusItem(f.form->Drill().mDrillDiameterItem);
+        uitest::Press(*f.form->Drill().mDrillDiameterItem, "C200E");
+        f.form->Drill().AddFeatureButtonClick();
         QCOMPARE(Left()->GetDrillFeatureCount(), 1);
         const NDrillFeature* twin = Left()->GetDrillFeatureAt(0);
         QCOMPARE(twin->GetCoordinateSystem(), reference);
@@ -1514,13 +1517,13 @@ private slots:
         const NDrillFeature* feature = Right()->GetDrillFeatureAt(0);
         QVERIFY(std::abs(twin->GetStartXCentered(*Left()->GetEdge(), 'L') +
                          feature->GetStartXCentered(*Right()->GetEdge(), 'R')) < 1e-9);
-        f.form->SelectFeature(0);
-        f.form->FocusItem(f.form->mDrillStartXItem);
-        uitest::Press(*f.form->mDrillStartXItem, "C1200E");
-        f.form->FocusItem(f.form->mDrillStartYItem);
-        uitest::Press(*f.form->mDrillStartYItem, "C-400E");
-        f.form->FocusItem(f.form->mDrillDiameterItem);
-        uitest::Press(*f.form->mDrillDiameterItem, "C250E");
+        f.form->Drill().SelectFeature(0);
+        f.form->FocusItem(f.form->Drill().mDrillStartXItem);
+        uitest::Press(*f.form->Drill().mDrillStartXItem, "C1200E");
+        f.form->FocusItem(f.form->Drill().mDrillStartYItem);
+        uitest::Press(*f.form->Drill().mDrillStartYItem, "C-400E");
+        f.form->FocusItem(f.form->Drill().mDrillDiameterItem);
+        uitest::Press(*f.form->Drill().mDrillDiameterItem, "C250E");
         QCOMPARE(feature->GetStartX(), 12.0);
         QCOMPARE(twin->GetStartX(), sign * 12.0);
         QCOMPARE(twin->GetEndX(), sign * 12.0);
@@ -1537,32 +1540,32 @@ private slots:
         MakeEllipse(*Right()->GetEdge(), 50.0, 40.0);
         MakeEllipse(*Left()->GetEdge(), 50.0, 40.0);
         f.form->ShowSideFrame(TJobForm::TSideFrame::Drill);
-        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->FocusItem(f.form->Drill().mDrillTypeItem);
         f.form->HandleKey(NKeyCode::Increment);  // Hole
-        f.form->mDrillCoordinateSystemItem->SetValue('C');
-        f.form->FocusItem(f.form->mDrillStartXItem);
-        uitest::Press(*f.form->mDrillStartXItem, "C800E");
-        f.form->FocusItem(f.form->mDrillStartYItem);
-        uitest::Press(*f.form->mDrillStartYItem, "C0E");
-        f.form->AddFeatureButtonClick();
-        f.form->SelectFeature(0);
+        f.form->Drill().mDrillCoordinateSystemItem->SetValue('C');
+        f.form->FocusItem(f.form->Drill().mDrillStartXItem);
+        uitest::Press(*f.form->Drill().mDrillStartXItem, "C800E");
+        f.form->FocusItem(f.form->Drill().mDrillStartYItem);
+        uitest::Press(*f.form->Drill().mDrillStartYItem, "C0E");
+        f.form->Drill().AddFeatureButtonClick();
+        f.form->Drill().SelectFeature(0);
         const NDrillFeature* twin = Left()->GetDrillFeatureAt(0);
-        f.form->FocusItem(f.form->mDrillTypeItem);
+        f.form->FocusItem(f.form->Drill().mDrillTypeItem);
         f.form->HandleKey(NKeyCode::Increment);  // Slot
         QCOMPARE(Right()->GetDrillFeatureAt(0)->GetFeatureType(), 2);
         QCOMPARE(twin->GetFeatureType(), 2);
-        f.form->FocusItem(f.form->mDrillEndXItem);
-        uitest::Press(*f.form->mDrillEndXItem, "C1100E");
+        f.form->FocusItem(f.form->Drill().mDrillEndXItem);
+        uitest::Press(*f.form->Drill().mDrillEndXItem, "C1100E");
         QCOMPARE(twin->GetEndX(), -11.0);
         QCOMPARE(twin->GetStartX(), -8.0);
         // In the edge reference the side is the twin's too.
-        f.form->FocusItem(f.form->mDrillCoordinateSystemItem);
-        while (f.form->mDrillCoordinateSystemItem->GetValue() != 'E') {
+        f.form->FocusItem(f.form->Drill().mDrillCoordinateSystemItem);
+        while (f.form->Drill().mDrillCoordinateSystemItem->GetValue() != 'E') {
             f.form->HandleKey(NKeyCode::Increment);
         }
         QCOMPARE(twin->GetCoordinateSystem(), int32_t{'E'});
         const int32_t side = Right()->GetDrillFeatureAt(0)->GetCoordinateSide();
-        f.form->FocusItem(f.form->mDrillCoordinateSideItem);
+        f.form->FocusItem(f.form->Drill().mDrillCoordinateSideItem);
         f.form->HandleKey(NKeyCode::Increment);
         QVERIFY(Right()->GetDrillFeatureAt(0)->GetCoordinateSide() != side);
         QCOMPARE(twin->GetCoordinateSide(), Right()->GetDrillFeatureAt(0)->GetCoordinateSide());
@@ -1591,7 +1594,7 @@ private slots:
         QTest::addColumn<int>("loader");
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("caption");
-        using S = TJobForm::TPanelState;
+        using S = TStartStopPanel::TPanelState;
         QTest::newRow("ready") << true << true << false << true << false << 0 << int(S::Green)
                                << "Start";
         QTest::newRow("not homed")
@@ -1620,14 +1623,14 @@ private slots:
         f.environment.locked = locked;
         f.environment.ready = ready;
         f.environment.loaderType = loader;
-        f.form->SetAutomationRunning(automation);
-        f.form->StartStopButtonTimerTimer();
-        QCOMPARE(int(f.form->GetPanelState()), state);
+        f.form->Panel().SetAutomationRunning(automation);
+        f.form->Panel().StartStopButtonTimerTimer();
+        QCOMPARE(int(f.form->Panel().GetPanelState()), state);
         auto* panel = static_cast<QPushButton*>(f.form->FindControl("StartStopPanel"));
         QCOMPARE(panel->text(), caption);
-        QCOMPARE(panel->isEnabled(), state != int(TJobForm::TPanelState::Grey));
+        QCOMPARE(panel->isEnabled(), state != int(TStartStopPanel::TPanelState::Grey));
         QCOMPARE(f.form->FindControl("EyeEdit")->isEnabled(),
-                 state != int(TJobForm::TPanelState::Red));
+                 state != int(TStartStopPanel::TPanelState::Red));
     }
 
     // A field locked by a running cycle takes no key from a keyboard (which reaches the screen
@@ -1636,15 +1639,15 @@ private slots:
         ScreenFixture f;
         f.environment.machine = true;
         f.environment.ready = true;
-        f.form->StartStopButtonTimerTimer();
+        f.form->Panel().StartStopButtonTimerTimer();
         f.form->FocusItem(f.form->Fields().mSizeItem);
         QCOMPARE(f.form->GetCurrentItem(), static_cast<CTextItem*>(f.form->Fields().mSizeItem));
         const NEdge* edge = gJob->GetRightEye()->GetFinishedLens()->GetEdge();
         const double before = edge->GetSize();
         f.environment.locked = true;
         f.environment.ready = false;
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Red);
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Red);
         for (uint16_t key : {uint16_t('3'), uint16_t(NKeyCode::Enter)}) {
             f.form->HandleKey(key);
         }
@@ -1653,8 +1656,8 @@ private slots:
         QVERIFY(f.form->GetCurrentItem() != static_cast<CTextItem*>(f.form->Fields().mSizeItem));
         f.environment.locked = false;
         f.environment.ready = true;
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Green);
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Green);
         f.form->FocusItem(f.form->Fields().mSizeItem);
         for (uint16_t key : {uint16_t('3'), uint16_t(NKeyCode::Enter)}) {
             f.form->HandleKey(key);
@@ -1733,11 +1736,11 @@ private slots:
         f.environment.ready = true;
         f.Pump();
         const int before = f.form->GetRedrawCount();
-        f.form->StartStopButtonTimerTimer();
+        f.form->Panel().StartStopButtonTimerTimer();
         f.Pump();
         QCOMPARE(f.form->GetRedrawCount(), before + 1);
-        f.form->StartStopButtonTimerTimer();
-        f.form->StartStopButtonTimerTimer();
+        f.form->Panel().StartStopButtonTimerTimer();
+        f.form->Panel().StartStopButtonTimerTimer();
         f.Pump();
         QCOMPARE(f.form->GetRedrawCount(), before + 1);
     }
@@ -1752,33 +1755,33 @@ private slots:
         f.form->SetSlots(screens);
         f.environment.machine = true;
         f.environment.locked = true;
-        f.form->StopRequested() = true;
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->StopRequested());
-        QVERIFY(f.form->GetPanelState() == TJobForm::TPanelState::Grey);
+        f.form->Panel().StopRequested() = true;
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().StopRequested());
+        QVERIFY(f.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Grey);
         f.environment.locked = false;
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(f.form->StopRequested());
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().StopRequested());
         cycleRuns = false;
-        f.form->StartStopButtonTimerTimer();
-        QVERIFY(!f.form->StopRequested());
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(!f.form->Panel().StopRequested());
     }
 
     // Pause editing keeps the edge fields and locks the eye, size, roughing and generator.
     void EditingLock() {
         ScreenFixture f;
-        f.form->EnablePauseEditing();
+        f.form->Panel().EnablePauseEditing();
         QVERIFY(f.form->FindControl("EdgeAngleEdit")->isEnabled());
         QVERIFY(f.form->FindControl("FinishingToolGroupBox")->isEnabled());
         QVERIFY(!f.form->FindControl("EyeEdit")->isEnabled());
         QVERIFY(!f.form->FindControl("RoughingToolGroupBox")->isEnabled());
         QVERIFY(!f.form->FindControl("DiameterEdit")->isEnabled());
         QVERIFY(f.form->FindControl("SetupButton")->isEnabled());
-        f.form->DisableEditing();
+        f.form->Panel().DisableEditing();
         QVERIFY(!f.form->FindControl("SetupButton")->isEnabled());
         QVERIFY(!f.form->FindControl("EdgeAngleEdit")->isEnabled());
         QVERIFY(!f.form->GetKeypad()->isEnabled());
-        f.form->EnableEditing();
+        f.form->Panel().EnableEditing();
         QVERIFY(f.form->FindControl("DiameterEdit")->isEnabled());
         QVERIFY(f.form->GetKeypad()->isEnabled());
     }
@@ -1803,7 +1806,7 @@ private slots:
         ScreenFixture f;
         f.environment.mode = mode;
         int32_t shown = mode;
-        f.form->ShowOperationMode(shown);
+        f.form->Panel().ShowOperationMode(shown);
         QCOMPARE(shown, after);
         QVERIFY2(f.environment.mode == after, "a mode the screen does not know is set back");
         auto* warning = static_cast<QLabel*>(f.form->FindControl("LoopModeWarningLabel"));
@@ -1851,8 +1854,8 @@ private slots:
             eye->GetFinishedLens()->GetEdge()->GetFrontSBParam().SetValue(true);
         }
         f.form->Fields().LoadAllItems();
-        f.form->UpdatePolishOption();
-        f.form->UpdateSafetyBevelOptions();
+        f.form->Panel().UpdatePolishOption();
+        f.form->Panel().UpdateSafetyBevelOptions();
         QCOMPARE(f.form->FindControl("PolishCheckBox")->isEnabled(), polish);
         QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->IsPolish(), polish);
         QCOMPARE(f.form->FindControl("FrontSBCheckBox")->isEnabled(), safetyBevel);

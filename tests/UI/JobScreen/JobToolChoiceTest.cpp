@@ -17,6 +17,7 @@
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
 #include "UI/CheckItems.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/ListEntries.h"
 #include "UI/ListItems.h"
 #include "UI/NumberItems.h"
@@ -557,13 +558,13 @@ void JobToolChoiceTest::preparingWhileACycleRunsKeepsItsInput() {
     s.Form().PrepareJobForMachine();
     NCycleParams* running = s.Form().GetCycleParams();
     s.Form().FillCycleInput(*running);
-    s.Form().SetCycleRunning(true);
+    s.Form().Panel().SetCycleRunning(true);
     s.Form().PrepareJobForMachine();
     QVERIFY(s.Form().GetCycleParams() != running);
     // The running cycle still reads its record (the address sanitizer sees a freed one).
     QCOMPARE(running->mActiveEyeCode, int32_t{'R'});
     QVERIFY(running->GetMaterial() != nullptr);
-    s.Form().SetCycleRunning(false);
+    s.Form().Panel().SetCycleRunning(false);
     s.Form().PrepareJobForMachine();
 }
 
@@ -1004,7 +1005,7 @@ void JobCycleInputTest::missingMaterialLeavesTheInputIncomplete() {
     // The limits check refuses the start on the material field.
     TJobForm::TSideFrame frame = TJobForm::TSideFrame::None;
     CTextItem* item = nullptr;
-    QVERIFY(!s.Form().FindMissingJobField(frame, item));
+    QVERIFY(!s.Form().Limits().FindMissingJobField(frame, item));
     QCOMPARE(item, static_cast<CTextItem*>(s.Form().Fields().mMaterialItem));
 }
 

@@ -179,19 +179,27 @@ private slots:
         QVERIFY(job->isVisible());
     }
 
-    // A cycle holds the job: the job screen is not left.
+    // A cycle holds the job: the job screen is not left, and its column greys with the editing
+    // lock.
     void TheJobScreenStaysWhileACycleHoldsTheJob() {
         jobtest::FakeEnvironment environment;
         uitest::ScriptedBoxes boxes;
         screentest::ScreenRig rig(environment);
         TJobForm* job = rig.Show<TJobForm>(TScreenId::Job);
-        job->SetCycleRunning(true);
+        job->Panel().SetCycleRunning(true);
         QVERIFY(rig.session.IsWithCycle());
-        job->findChild<QPushButton*>("FrameButton")->click();
+        auto* frame = job->findChild<QPushButton*>("FrameButton");
+        frame->click();
         QCOMPARE(rig.registry.Current(), static_cast<QWidget*>(job));
-        job->SetCycleRunning(false);
+        // The column's entries grey with the editing lock, as Setup does.
+        job->Panel().StartStopButtonTimerTimer();
+        QVERIFY(!frame->isEnabled());
+        QVERIFY(!job->findChild<QPushButton*>("SetupButton")->isEnabled());
+        job->Panel().SetCycleRunning(false);
         QVERIFY(!rig.session.IsWithCycle());
-        job->findChild<QPushButton*>("FrameButton")->click();
+        job->Panel().StartStopButtonTimerTimer();
+        QVERIFY(frame->isEnabled());
+        frame->click();
         QVERIFY(rig.registry.Current() != static_cast<QWidget*>(job));
     }
 

@@ -191,8 +191,9 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     // The Start panel turns green, and a touch starts the cycle.
     auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(RunUntil([&form] { return form.GetPanelState() == TJobForm::TPanelState::Green; },
-                         kPanelMs));
+    ASSERT_TRUE(RunUntil(
+        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
+        kPanelMs));
     ASSERT_TRUE(panel->isEnabled());
     Touch(panel);
     ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs))

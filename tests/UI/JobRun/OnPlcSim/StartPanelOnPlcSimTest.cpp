@@ -98,11 +98,11 @@ TEST_F(StartPanelOnPlcSim, ARunningCycleLocksTheJobAndAStopGreysThePanelUntilThe
     TProgramCycleStatsBook book(NSetup::Program(), [tools] { return tools; });
     TJobCycles cycles(form, machine, diagnostics, book, TJobCycles::TFolders{});
     auto* panel = static_cast<QPushButton*>(form.FindControl("StartStopPanel"));
-    using S = TJobForm::TPanelState;
+    using S = TStartStopPanel::TPanelState;
     auto tick = [&form] {
         QCoreApplication::processEvents();
-        form.StartStopButtonTimerTimer();
-        return form.GetPanelState();
+        form.Panel().StartStopButtonTimerTimer();
+        return form.Panel().GetPanelState();
     };
 
     // The homed machine: green Start, the job open to edits.
@@ -132,7 +132,7 @@ TEST_F(StartPanelOnPlcSim, ARunningCycleLocksTheJobAndAStopGreysThePanelUntilThe
         EXPECT_FALSE(form.FindControl(name)->isEnabled()) << name;
     }
     EXPECT_FALSE(form.GetKeypad()->isEnabled());
-    EXPECT_FALSE(form.StopRequested());
+    EXPECT_FALSE(form.Panel().StopRequested());
 
     // Keys typed into the size field (a keyboard's keys reach the screen past the keypad)
     // change nothing while the job is locked.
@@ -151,13 +151,13 @@ TEST_F(StartPanelOnPlcSim, ARunningCycleLocksTheJobAndAStopGreysThePanelUntilThe
         },
         kCycleEndMs));
     ASSERT_TRUE(cycles.IsCycleRunning());
-    ASSERT_EQ(form.GetPanelState(), S::Red);
+    ASSERT_EQ(form.Panel().GetPanelState(), S::Red);
 
     // Stop: the request holds while the machine is locked (grey, disabled) and while the cycle
     // still ends after its unlock; the panel turns green once the cycle is over.
     PostJobMessage(&form, NJobMessage::StopCycle);
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(form.StopRequested());
+    EXPECT_TRUE(form.Panel().StopRequested());
     int lockedTicks = 0;
     int unlockedTicksOfARunningCycle = 0;
     bool over = false;
@@ -169,18 +169,19 @@ TEST_F(StartPanelOnPlcSim, ARunningCycleLocksTheJobAndAStopGreysThePanelUntilThe
                 ++lockedTicks;
                 EXPECT_EQ(state, S::Grey);
                 EXPECT_FALSE(panel->isEnabled());
-                EXPECT_TRUE(form.StopRequested());
+                EXPECT_TRUE(form.Panel().StopRequested());
             } else if (stillRuns) {
                 ++unlockedTicksOfARunningCycle;
-                EXPECT_TRUE(form.StopRequested()) << "cleared while the cycle still runs";
+                EXPECT_TRUE(form.Panel().StopRequested()) << "cleared while the cycle still runs";
             }
             over = !stillRuns && !cycles.IsCycleRunning() && state == S::Green &&
-                   !form.StopRequested();
+                   !form.Panel().StopRequested();
             return over;
         },
         kCycleEndMs);
-    ASSERT_TRUE(ended) << "panel " << static_cast<int>(form.GetPanelState()) << ", stop requested "
-                       << form.StopRequested() << ", locked " << mMachine->IsLocked();
+    ASSERT_TRUE(ended) << "panel " << static_cast<int>(form.Panel().GetPanelState())
+                       << ", stop requested " << form.Panel().StopRequested() << ", locked "
+                       << mMachine->IsLocked();
     EXPECT_GT(lockedTicks, 0) << "the stopped cycle's end holds the machine locked";
     std::printf("after the stop: %d ticks locked, %d unlocked while the cycle ended\n", lockedTicks,
                 unlockedTicksOfARunningCycle);

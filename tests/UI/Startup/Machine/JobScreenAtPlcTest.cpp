@@ -111,7 +111,7 @@ protected:
         mBoxes.QueueAnswer(answer);
         mForm->show();
         mGuard->Start();
-        mForm->FormActivate();
+        mForm->Activation().FormActivate();
         mGuard->stop();
     }
 
@@ -160,7 +160,7 @@ TEST_F(JobScreenAtPlc, HomeCarriagesCancelledLeavesTheMachineUnhomed) {
     ActivateAtStartUp(NMessageBox::kAnswerCancel);
     EXPECT_EQ(Captions(), std::vector<std::string>{"Home Carriages"});
     EXPECT_FALSE(mBusyBox->isVisible());
-    EXPECT_FALSE(mForm->GetOfferWarmup()) << "Cancel drops the warm-up offer";
+    EXPECT_FALSE(mForm->Activation().GetOfferWarmup()) << "Cancel drops the warm-up offer";
     EXPECT_FALSE(mMachine->GetMotionBoard()->AreAllAxesHomed());
     EXPECT_NE(mMachine->GetState(), NPart::PART_STARTING);
 }
@@ -217,7 +217,7 @@ TEST_F(JobScreenAtPlc, TheWarmupFromTheScreenSpinsTheSpindleAndCancelStopsIt) {
     EXPECT_TRUE(spun) << "the spindle never turned";
     EXPECT_FALSE(screenSlots.warmupVisible());
     // The warm-up cycle counts an operator's stop as a finish: today is recorded.
-    EXPECT_EQ(NSetup::Program().LastWarmup, mForm->Today());
+    EXPECT_EQ(NSetup::Program().LastWarmup, mForm->Activation().Today());
     EXPECT_TRUE(Eventually([this] { return mMachine->GetState() == NPart::PART_READY; }))
         << "state " << mMachine->GetState() << ", error " << mMachine->GetErrorCode();
 }

@@ -168,7 +168,7 @@ protected:
     void ActivateAtStartUp() {
         mForm->show();
         mGuard->Start();
-        mForm->FormActivate();
+        mForm->Activation().FormActivate();
         mGuard->stop();
     }
 

@@ -20,6 +20,7 @@
 #include "UI/JobCompanions/ZekCamForm.h"
 #include "UI/JobRun/JobRunBinding.h"
 #include "UI/JobRun/JobScreenRun.h"
+#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
@@ -405,7 +406,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!run.Cycles().IsCycleRunning(), 600000);
         QVERIFY(run.Cycles().GetSimulatorPlan() == nullptr);
         // Completed, not stopped by a question.
-        QVERIFY(!form.StopRequested());
+        QVERIFY(!form.Panel().StopRequested());
         const QString time = form.GetStatusBar()->GetPanelText(1);
         QVERIFY2(time.startsWith("Cycle Time: "), qPrintable(time));
         bool played = false;
@@ -487,12 +488,12 @@ private slots:
             // The drilled job's holes come from its frame, on both eyes.
             QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(),
                      gJob->GetLeftEye()->GetFinishedLens()->GetDrillFeatureCount());
-            QVERIFY2(form.CheckLimitations(), job);
+            QVERIFY2(form.Limits().CheckLimitations(), job);
 
             PostJobMessage(&form, NJobMessage::StartCycle);
             QTRY_VERIFY2_WITH_TIMEOUT(run.Cycles().GetSimulatorPlan() != nullptr, job, 60000);
             QTRY_VERIFY2_WITH_TIMEOUT(!run.Cycles().IsCycleRunning(), job, 600000);
-            QVERIFY2(!form.StopRequested(), job);
+            QVERIFY2(!form.Panel().StopRequested(), job);
             QVERIFY2(fs::exists("previousjobs/" + number + ".xml"), job);
         }
         QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(), 2);

@@ -2,6 +2,8 @@
 // the lock of the editing controls that goes with it, the operation-mode display, and the
 // guards that offer polishing and safety bevels only where they can be done.
 
+#include "UI/JobScreen/StartStopPanel.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/KeypadUnit.h"
 #include "UI/MessageItems.h"
+#include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "src/job/NEye.h"
@@ -26,44 +29,46 @@ constexpr const char* kPanelStyles[] = {"",                                 // g
 
 }  // namespace
 
-void TJobForm::CreatePanelControls() {
+TStartStopPanel::TStartStopPanel(TJobForm& form) : mForm(form) {}
+
+void TStartStopPanel::CreatePanelControls() {
     auto place = [this](auto* widget, const char* name, int left, int top, int width, int height) {
         widget->setObjectName(QString::fromLatin1(name));
         widget->setGeometry(left, top, width, height);
-        mControls[widget->objectName()] = widget;
+        mForm.mControls[widget->objectName()] = widget;
         return widget;
     };
-    auto* start = place(new QPushButton(this), "StartStopPanel", 900, 40, 110, 90);
+    auto* start = place(new QPushButton(&mForm), "StartStopPanel", 900, 40, 110, 90);
     start->setText("Start");
     start->setFocusPolicy(Qt::NoFocus);
     start->setEnabled(false);
-    auto* pause = place(new QPushButton(this), "PauseButton", 900, 134, 110, 40);
+    auto* pause = place(new QPushButton(&mForm), "PauseButton", 900, 134, 110, 40);
     pause->setText("Pause");
     pause->setEnabled(false);
-    place(new QPushButton(this), "ResetButton", 900, 178, 110, 40)->hide();
-    place(new QPushButton(this), "SetupButton", 900, 222, 110, 40)->setText("Setup");
-    place(new QPushButton(this), "LoadFrameButton", 310, 4, 112, 32)->setText("Load Frame");
-    place(new QPushButton(this), "EditFrameButton", 426, 4, 112, 32)->setText("Edit Frame");
-    place(new QPushButton(this), "SaveFrameButton", 542, 4, 112, 32)->setText("Save Frame");
+    place(new QPushButton(&mForm), "ResetButton", 900, 178, 110, 40)->hide();
+    place(new QPushButton(&mForm), "SetupButton", 900, 222, 110, 40)->setText("Setup");
+    place(new QPushButton(&mForm), "LoadFrameButton", 310, 4, 112, 32)->setText("Load Frame");
+    place(new QPushButton(&mForm), "EditFrameButton", 426, 4, 112, 32)->setText("Edit Frame");
+    place(new QPushButton(&mForm), "SaveFrameButton", 542, 4, 112, 32)->setText("Save Frame");
     // Two lines beside the frame buttons: the longest modes' names wrap.
-    auto* warning = place(new QLabel(this), "LoopModeWarningLabel", 658, 1, 236, 38);
+    auto* warning = place(new QLabel(&mForm), "LoopModeWarningLabel", 658, 1, 236, 38);
     warning->setWordWrap(true);
     warning->hide();
-    auto* probe = place(new QGroupBox(this), "ProbeTestGroupBox", 604, 40, 290, 370);
+    auto* probe = place(new QGroupBox(&mForm), "ProbeTestGroupBox", 604, 40, 290, 370);
     probe->setTitle("Probe Test Results");
     probe->hide();
     for (const char* name : {"StartStopPanel", "PauseButton", "SetupButton", "LoadFrameButton",
                              "EditFrameButton", "SaveFrameButton"}) {
-        mControls[name]->setFocusPolicy(Qt::NoFocus);
+        mForm.mControls[name]->setFocusPolicy(Qt::NoFocus);
     }
-    mStartStopButtonTimer = new NShell::TFormTimer(this, 100);
-    QObject::connect(mStartStopButtonTimer, &QTimer::timeout, this,
+    mStartStopButtonTimer = new NShell::TFormTimer(&mForm, 100);
+    QObject::connect(mStartStopButtonTimer, &QTimer::timeout, &mForm,
                      [this] { StartStopButtonTimerTimer(); });
 }
 
-void TJobForm::StartStopButtonTimerTimer() {
-    const NSetup& setup = Settings();
-    const bool valid = mJob->IsValid();
+void TStartStopPanel::StartStopButtonTimerTimer() {
+    const NSetup& setup = mForm.Settings();
+    const bool valid = mForm.mJob->IsValid();
     const bool automation = setup.Automation != 0;
     bool red = false;
     bool green = false;
@@ -72,16 +77,16 @@ void TJobForm::StartStopButtonTimerTimer() {
         red = mCycleRunning;
         green = valid || automation;
     } else {
-        const bool machine = mEnvironment.HasMachine();
-        const bool locked = machine && mEnvironment.IsMachineLocked();
+        const bool machine = mForm.mEnvironment.HasMachine();
+        const bool locked = machine && mForm.mEnvironment.IsMachineLocked();
         red = (valid && locked && !mStopRequested) ||
-              (mAutomationRunning && (locked || mEnvironment.LoaderType() == 2));
-        const bool ready = machine && mEnvironment.IsReadyToStartACycle();
+              (mAutomationRunning && (locked || mForm.mEnvironment.LoaderType() == 2));
+        const bool ready = machine && mForm.mEnvironment.IsReadyToStartACycle();
         green = (valid || automation) && ready;
         yellow = (valid || automation) && machine && !ready && !locked;
         // A cycle unlocks the machine before its end, and its end still reads the stop: the
         // request lasts until the cycle has ended as well.
-        const bool cycleRuns = mSlots.cycleStillRuns && mSlots.cycleStillRuns();
+        const bool cycleRuns = mForm.mSlots.cycleStillRuns && mForm.mSlots.cycleStillRuns();
         if (machine && !locked && !cycleRuns) {
             mStopRequested = false;
         }
@@ -90,7 +95,7 @@ void TJobForm::StartStopButtonTimerTimer() {
                               : green  ? TPanelState::Green
                               : yellow ? TPanelState::Yellow
                                        : TPanelState::Grey;
-    UpdateFinalToolPath(red);
+    mForm.Activation().UpdateFinalToolPath(red);
     // The lock follows the cycle as well as the panel: it closes at Start, before the machine
     // locks, and opens once the cycle has ended, whatever colour the panel kept meanwhile.
     const bool holds = CycleHoldsJob();
@@ -105,37 +110,55 @@ void TJobForm::StartStopButtonTimerTimer() {
     }
     mPanelState = state;
     mPanelStateShown = true;
-    auto* panel = static_cast<QPushButton*>(FindControl("StartStopPanel"));
+    auto* panel = static_cast<QPushButton*>(mForm.FindControl("StartStopPanel"));
     panel->setStyleSheet(kPanelStyles[static_cast<int>(state)]);
     panel->setEnabled(state != TPanelState::Grey);
     switch (state) {
         case TPanelState::Red:
-            panel->setText(Fields().mStrStop != nullptr ? Fields().mStrStop->GetText() : "Stop");
+            panel->setText(mForm.Fields().mStrStop != nullptr ? mForm.Fields().mStrStop->GetText()
+                                                              : "Stop");
             DisableEditing();
             break;
         case TPanelState::Green:
-            panel->setText(Fields().mStrStart != nullptr ? Fields().mStrStart->GetText() : "Start");
+            panel->setText(mForm.Fields().mStrStart != nullptr ? mForm.Fields().mStrStart->GetText()
+                                                               : "Start");
             EnableEditing();
-            RequestRedraw();
+            mForm.RequestRedraw();
             break;
         case TPanelState::Yellow:
-            panel->setText(Fields().mStrResetStart != nullptr ? Fields().mStrResetStart->GetText()
-                                                              : "Reset");
+            panel->setText(mForm.Fields().mStrResetStart != nullptr
+                               ? mForm.Fields().mStrResetStart->GetText()
+                               : "Reset");
             EnableEditing();
             break;
         case TPanelState::Grey:
-            panel->setText(Fields().mStrStart != nullptr ? Fields().mStrStart->GetText() : "Start");
+            panel->setText(mForm.Fields().mStrStart != nullptr ? mForm.Fields().mStrStart->GetText()
+                                                               : "Start");
             EnableEditing();
             break;
     }
 }
 
-void TJobForm::SetEditing(const std::vector<const char*>& controls, bool enabled) {
+void TStartStopPanel::SetEditing(const std::vector<const char*>& controls, bool enabled) {
     for (const char* name : controls) {
-        if (QWidget* control = FindControl(name)) {
+        if (QWidget* control = mForm.FindControl(name)) {
             control->setEnabled(enabled);
         }
     }
+}
+
+// The column's entries lead away from the job: they lock and open as the Setup button does.
+void TStartStopPanel::SetNavigationEditing(bool enabled) {
+    for (QWidget* entry : mNavigationEntries) {
+        if (entry != nullptr) {
+            entry->setEnabled(enabled);
+        }
+    }
+}
+
+void TStartStopPanel::AddNavigationEntry(QWidget* entry) {
+    mNavigationEntries.emplace_back(entry);
+    entry->setEnabled(mEditLock == TEditLock::Open);
 }
 
 namespace {
@@ -161,12 +184,21 @@ const std::vector<const char*> kGenerator = {
 
 }  // namespace
 
-bool TJobForm::CycleHoldsJob() const {
-    return mCycleRunning || mAutomationRunning ||
-           (mSlots.cycleStillRuns && mSlots.cycleStillRuns());
+void TStartStopPanel::SetCycleRunning(bool running) {
+    mCycleRunning = running;
+    if (running) {
+        mForm.mSession->HandToCycle();
+    } else {
+        mForm.mSession->TakeBack();
+    }
 }
 
-void TJobForm::EnableEditing() {
+bool TStartStopPanel::CycleHoldsJob() const {
+    return mCycleRunning || mAutomationRunning ||
+           (mForm.mSlots.cycleStillRuns && mForm.mSlots.cycleStillRuns());
+}
+
+void TStartStopPanel::EnableEditing() {
     if (CycleHoldsJob()) {
         // The panel may leave red while the cycle still runs (the machine unlocked between two
         // programs, a stop on its way): the job stays the cycle's.
@@ -181,38 +213,40 @@ void TJobForm::EnableEditing() {
          {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity, &kGenerator}) {
         SetEditing(*group, true);
     }
+    SetNavigationEditing(true);
     // Thick and AR exclude each other.
-    mThickCheckBox->setEnabled(!mARCheckBox->isChecked());
-    mARCheckBox->setEnabled(!mThickCheckBox->isChecked());
-    if (GetKeypad() != nullptr) {
-        static_cast<QWidget*>(GetKeypad())->setEnabled(true);
+    mForm.mThickCheckBox->setEnabled(!mForm.mARCheckBox->isChecked());
+    mForm.mARCheckBox->setEnabled(!mForm.mThickCheckBox->isChecked());
+    if (mForm.GetKeypad() != nullptr) {
+        static_cast<QWidget*>(mForm.GetKeypad())->setEnabled(true);
     }
 }
 
-void TJobForm::EnablePauseEditing() {
+void TStartStopPanel::EnablePauseEditing() {
     mEditLock = TEditLock::Pause;
     SetEditing(kRoughing, false);
     SetEditing(kKeptInPause, true);
-    mThickCheckBox->setEnabled(!mARCheckBox->isChecked());
-    mARCheckBox->setEnabled(!mThickCheckBox->isChecked());
+    mForm.mThickCheckBox->setEnabled(!mForm.mARCheckBox->isChecked());
+    mForm.mARCheckBox->setEnabled(!mForm.mThickCheckBox->isChecked());
     SetEditing(kJobIdentity, false);
     SetEditing(kGenerator, false);
-    if (GetKeypad() != nullptr) {
-        static_cast<QWidget*>(GetKeypad())->setEnabled(true);
+    if (mForm.GetKeypad() != nullptr) {
+        static_cast<QWidget*>(mForm.GetKeypad())->setEnabled(true);
     }
 }
 
-void TJobForm::DisableEditing() {
+void TStartStopPanel::DisableEditing() {
     mEditLock = TEditLock::Locked;
     for (const auto* group : {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity}) {
         SetEditing(*group, false);
     }
-    if (GetKeypad() != nullptr) {
-        static_cast<QWidget*>(GetKeypad())->setEnabled(false);
+    SetNavigationEditing(false);
+    if (mForm.GetKeypad() != nullptr) {
+        static_cast<QWidget*>(mForm.GetKeypad())->setEnabled(false);
     }
 }
 
-void TJobForm::ReapplyEditLock() {
+void TStartStopPanel::ReapplyEditLock() {
     switch (mEditLock) {
         case TEditLock::Open:
             break;
@@ -225,14 +259,15 @@ void TJobForm::ReapplyEditLock() {
             for (const auto* group : {&kOutsidePause, &kRoughing, &kKeptInPause, &kJobIdentity}) {
                 SetEditing(*group, false);
             }
-            if (GetKeypad() != nullptr) {
-                static_cast<QWidget*>(GetKeypad())->setEnabled(false);
+            SetNavigationEditing(false);
+            if (mForm.GetKeypad() != nullptr) {
+                static_cast<QWidget*>(mForm.GetKeypad())->setEnabled(false);
             }
             break;
     }
 }
 
-void TJobForm::ShowOperationMode(int32_t& mode) {
+void TStartStopPanel::ShowOperationMode(int32_t& mode) {
     const char* key = nullptr;
     switch (mode) {
         case 0:
@@ -257,71 +292,71 @@ void TJobForm::ShowOperationMode(int32_t& mode) {
             break;
         default:
             mode = 0;
-            mEnvironment.SetOperationMode(0);
+            mForm.mEnvironment.SetOperationMode(0);
             break;
     }
-    auto* label = static_cast<QLabel*>(FindControl("LoopModeWarningLabel"));
-    auto* text = key != nullptr ? static_cast<CStringItem*>(FindItem(key)) : nullptr;
+    auto* label = static_cast<QLabel*>(mForm.FindControl("LoopModeWarningLabel"));
+    auto* text = key != nullptr ? static_cast<CStringItem*>(mForm.FindItem(key)) : nullptr;
     label->setText(text != nullptr ? text->GetText() : QString());
     label->setVisible(key != nullptr);
-    FindControl("ProbeTestGroupBox")->setVisible(mode == 3);
+    mForm.FindControl("ProbeTestGroupBox")->setVisible(mode == 3);
     if (mode != 3) {
-        mLeftLensBox->update();
+        mForm.mLeftLensBox->update();
     }
 }
 
-bool TJobForm::CanPolish() {
-    NEye* eye = mJob->GetActiveEye();
+bool TStartStopPanel::CanPolish() {
+    NEye* eye = mForm.mJob->GetActiveEye();
     if (eye == nullptr) {
         return false;
     }
     int32_t position = eye->GetFinishingCutter();
-    if (!mEnvironment.IsToolInstalledAt(position)) {
+    if (!mForm.mEnvironment.IsToolInstalledAt(position)) {
         position = eye->GetFinishingTool();
-        if (!mEnvironment.IsToolInstalledAt(position)) {
+        if (!mForm.mEnvironment.IsToolInstalledAt(position)) {
             return false;
         }
     }
     const int32_t materialId = eye->GetMaterial() + 1;
-    bool can = eye->HasMaterial() &&
-               mEnvironment.HasSettingsForTool(position, materialId, mJob->IsFullRimFrame());
-    if (eye->HasMaterial() && mEnvironment.HasMaterial(materialId) &&
-        mEnvironment.MaterialName(materialId) == "Pattern") {
+    bool can = eye->HasMaterial() && mForm.mEnvironment.HasSettingsForTool(
+                                         position, materialId, mForm.mJob->IsFullRimFrame());
+    if (eye->HasMaterial() && mForm.mEnvironment.HasMaterial(materialId) &&
+        mForm.mEnvironment.MaterialName(materialId) == "Pattern") {
         can = false;
     }
     return can;
 }
 
-void TJobForm::UpdatePolishOption() {
-    auto* box = static_cast<QCheckBox*>(FindControl("PolishCheckBox"));
-    if (!mJob->IsValid() || CanPolish()) {
+void TStartStopPanel::UpdatePolishOption() {
+    auto* box = static_cast<QCheckBox*>(mForm.FindControl("PolishCheckBox"));
+    if (!mForm.mJob->IsValid() || CanPolish()) {
         box->setEnabled(true);
         ReapplyEditLock();
         return;
     }
-    Fields().mPolishItem->SetChecked(0);
+    mForm.Fields().mPolishItem->SetChecked(0);
     box->setEnabled(false);
 }
 
-bool TJobForm::CanSafetyBevel() {
+bool TStartStopPanel::CanSafetyBevel() {
     bool tool = false;
     for (int32_t position = 1; position <= 7; ++position) {
-        const int32_t type = mEnvironment.ToolType(position);
+        const int32_t type = mForm.mEnvironment.ToolType(position);
         tool = tool || type == 3 || type == 12 || type == 13;
     }
-    NEye* eye = mJob->GetActiveEye();
+    NEye* eye = mForm.mJob->GetActiveEye();
     const bool pattern = eye != nullptr && eye->HasMaterial() &&
-                         mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
+                         mForm.mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
     return tool && !pattern;
 }
 
-void TJobForm::UpdateSafetyBevelOptions() {
-    const bool off = mJob->IsValid() && !CanSafetyBevel();
+void TStartStopPanel::UpdateSafetyBevelOptions() {
+    const bool off = mForm.mJob->IsValid() && !CanSafetyBevel();
     if (off) {
-        Fields().mSafetyBevelFrontItem->SetChecked(0);
-        Fields().mSafetyBevelBackItem->SetChecked(0);
+        mForm.Fields().mSafetyBevelFrontItem->SetChecked(0);
+        mForm.Fields().mSafetyBevelBackItem->SetChecked(0);
     }
-    FindControl("FrontSBCheckBox")->setEnabled(!off);
-    FindControl("BackSBCheckBox")->setEnabled(!off);
+    mForm.FindControl("FrontSBCheckBox")->setEnabled(!off);
+    mForm.FindControl("BackSBCheckBox")->setEnabled(!off);
     ReapplyEditLock();
 }
