@@ -496,11 +496,18 @@ void TJobForm::EnablePreviewRefresh() {
     }
 }
 
+namespace {
+// The catalogue's tool at a holder position; null for none or an unset position.
+const NTool* CatalogueToolAtPosition(const TJobEnvironment& environment, int32_t position) {
+    NListOfTools* tools = environment.ToolCatalogue();
+    return tools != nullptr && !NUtils::IsUnset(position) && position > 0
+               ? tools->GetToolAtPosition(position)
+               : nullptr;
+}
+}  // namespace
+
 QString TJobForm::DescribeTool(int32_t position) const {
-    NListOfTools* tools = mEnvironment.ToolCatalogue();
-    const NTool* tool = tools != nullptr && !NUtils::IsUnset(position) && position > 0
-                            ? tools->GetToolAtPosition(position)
-                            : nullptr;
+    const NTool* tool = CatalogueToolAtPosition(mEnvironment, position);
     if (tool == nullptr) {
         return {};
     }
@@ -523,10 +530,7 @@ QString TJobForm::DescribeTool(int32_t position) const {
 }
 
 QString TJobForm::DescribeCutter(int32_t position) const {
-    NListOfTools* tools = mEnvironment.ToolCatalogue();
-    const NTool* tool = tools != nullptr && !NUtils::IsUnset(position) && position > 0
-                            ? tools->GetToolAtPosition(position)
-                            : nullptr;
+    const NTool* tool = CatalogueToolAtPosition(mEnvironment, position);
     if (tool == nullptr) {
         return {};
     }

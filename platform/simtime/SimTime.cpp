@@ -731,6 +731,18 @@ int TakeSlot(Page& page, int32_t kind, const char* name, int32_t pid, int32_t ti
     return -1;
 }
 
+// Gives back the slot a pacer, a rig thread or an in-flight mark of this process took. With
+// auto-advance the threads of the rig left may all wait now, so the time is looked at again.
+void ReleaseSlot(int slot) {
+    Page* page = CurrentPage();
+    if (page == nullptr || slot < 0)
+        return;
+    PageLock lock(*page);
+    Store(page->slots[slot].pid, 0);
+    if (Load(page->autoAdvance) != 0)
+        NowLocked(*page);
+}
+
 // With auto-advance, the wait of a thread that is no part of the rig, with an end: it holds no
 // time and does not keep the time from jumping, but its end is one the time may jump to, never
 // past (its time-out comes when it is due). Its end frees the slot.
@@ -864,13 +876,7 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
 }
 
 Pacer::~Pacer() {
-    Page* page = CurrentPage();
-    if (page == nullptr || mSlot < 0)
-        return;
-    PageLock lock(*page);
-    Store(page->slots[mSlot].pid, 0);
-    if (Load(page->autoAdvance) != 0)
-        NowLocked(*page);
+    ReleaseSlot(mSlot);
 }
 
 void Pacer::Beat() {
@@ -912,14 +918,7 @@ RigThread::RigThread(const char* name) {
 }
 
 RigThread::~RigThread() {
-    Page* page = CurrentPage();
-    if (page == nullptr || mSlot < 0)
-        return;
-    PageLock lock(*page);
-    Store(page->slots[mSlot].pid, 0);
-    // The threads of the rig left may all wait.
-    if (Load(page->autoAdvance) != 0)
-        NowLocked(*page);
+    ReleaseSlot(mSlot);
 }
 
 InFlight::InFlight(const char* name) {
@@ -933,13 +932,7 @@ InFlight::InFlight(const char* name) {
 }
 
 InFlight::~InFlight() {
-    Page* page = CurrentPage();
-    if (page == nullptr || mSlot < 0)
-        return;
-    PageLock lock(*page);
-    Store(page->slots[mSlot].pid, 0);
-    if (Load(page->autoAdvance) != 0)
-        NowLocked(*page);
+    ReleaseSlot(mSlot);
 }
 
 void InFlight::Mark(bool inFlight) {
