@@ -283,7 +283,7 @@ void CLanguage::FocusItemOfControl(CTextItem* item, TItemList& list, int& index,
 }
 
 void CLanguage::FindItemOfControl(QWidget* control, TItemList& list, int& index,
-                                  CTextItem*& current) {
+                                  CTextItem*& current, uint32_t pressedMs) {
     QWidget* previous = current != nullptr ? current->GetControl() : nullptr;
     const bool checkBox = qobject_cast<QCheckBox*>(control) != nullptr;
     const bool same = control == previous;
@@ -303,9 +303,11 @@ void CLanguage::FindItemOfControl(QWidget* control, TItemList& list, int& index,
         return;
     }
     // The touch goes to the screen as the plus key, as a key press would; it stays inside the
-    // program rather than passing through the system's input queue.
+    // program rather than passing through the system's input queue. It carries the touch's time:
+    // a screen that tells typed keys from a scan by the gap between presses must not measure the
+    // gap to a key typed after the touch by when a busy screen got round to both.
     if (control != nullptr) {
-        PostKeyCode(control->window(), NKeyCode::Plus);
+        PostKeyCode(control->window(), NKeyCode::Plus, pressedMs);
     }
 }
 

@@ -78,9 +78,10 @@ public:
     static void FindFocusedItem(TItemList& list, CTextItem*& current, int& index);
     // A touch on a control: moves the focus to its item (when the current one lets go), toggles
     // a current combo box, and hands a touch on a check box or on the current item's own control
-    // to the screen as the plus key (107), posted to the control's window.
+    // to the screen as the plus key (107), posted to the control's window. `pressedMs`: when
+    // the touch was made (the input event's timestamp; 0 where none is known), carried by the key.
     static void FindItemOfControl(QWidget* control, TItemList& list, int& index,
-                                  CTextItem*& current);
+                                  CTextItem*& current, uint32_t pressedMs = 0);
     static void SelectItemOfControl(QWidget* control, TItemList& list, int& index,
                                     CTextItem*& current);
     static void FocusItemOfControl(CTextItem* item, TItemList& list, int& index,

@@ -621,7 +621,7 @@ void TJobForm::FocusItem(CTextItem* item) {
     }
 }
 
-void TJobForm::ControlTouched(QWidget* control) {
+void TJobForm::ControlTouched(QWidget* control, uint32_t pressedMs) {
     if (!mJob->IsValid()) {
         return;
     }
@@ -632,7 +632,7 @@ void TJobForm::ControlTouched(QWidget* control) {
             mCurrentItem->BeginEdit();
         }
     } else {
-        CLanguage::FindItemOfControl(control, mItems, mCurrentItemIndex, mCurrentItem);
+        CLanguage::FindItemOfControl(control, mItems, mCurrentItemIndex, mCurrentItem, pressedMs);
     }
     if (mCurrentItem == Fields().mEyeItem && before != Fields().mEyeItem) {
         PostJobMessage(this, NJobMessage::ToggleEye);
@@ -656,12 +656,13 @@ bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
         if (widget != nullptr && qobject_cast<QTextEdit*>(widget->parentWidget()) != nullptr) {
             widget = widget->parentWidget();
         }
+        const auto touchedMs = static_cast<uint32_t>(static_cast<QMouseEvent*>(event)->timestamp());
         if (widget != nullptr && qobject_cast<QComboBox*>(widget) == nullptr) {
-            ControlTouched(widget);
+            ControlTouched(widget, touchedMs);
             return true;
         }
         if (widget != nullptr) {
-            ControlTouched(widget);
+            ControlTouched(widget, touchedMs);
         }
     }
     return TBlankForm::eventFilter(watched, event);

@@ -191,8 +191,9 @@ public:
     TJobFields& Fields() const { return *mFields; }
     // Moves the keypad focus to an item.
     void FocusItem(CTextItem* item);
-    // A touch on a control of the screen.
-    void ControlTouched(QWidget* control);
+    // A touch on a control of the screen, made at pressedMs (the input event's timestamp; 0:
+    // unknown).
+    void ControlTouched(QWidget* control, uint32_t pressedMs = 0);
     void RegisterTexts();
     void ShowSideFrame(TSideFrame frame);
     TSideFrame GetShownSideFrame() const { return mShownSideFrame; }

@@ -9,8 +9,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
@@ -40,6 +42,7 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/StatusBar.h"
+#include "UI/TextItems.h"
 #include "UI/Textitemunit.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"
@@ -1008,6 +1011,78 @@ private slots:
         s.Pump();
         QVERIFY2(number->text().endsWith('4'), qPrintable(number->text()));
         QVERIFY(s.form->Panel().GetEditLock() == TStartStopPanel::TEditLock::Open);
+    }
+
+    // After a left eye's cycle the job number is the current field; the operator touches it and
+    // types the next job number on the keyboard. The screen, busy with the cycle's end, takes the
+    // touch and the first key together: they were made a hand's time apart, so they are no
+    // scanned job number (which the screen would enter at once: "0", "Job Not Found", and the
+    // box then takes the keys that follow). Every digit is taken once and the number entered is
+    // the one typed.
+    void TheNextJobNumberTypedAfterALeftEyesCycleIsTakenWhole() {
+        // As shipped: the job number is the field after a left eye, keys 30 ms apart a scan.
+        NSetup& setup = NSetup::Program();
+        const NSetup saved = setup;
+        auto restore = qScopeGuard([&setup, &saved] { setup = saved; });
+        setup.LeftRecutCursor = 1;
+        setup.BarcodeTimeout = 30;
+        CyclesFixture f;
+        jobtest::ScreenFixture& s = f.screen;
+        TJobForm& form = *s.form;
+        std::vector<std::string> entered;
+        form.GetSlots().enterJobNumber = [&entered](const std::string& number) {
+            entered.push_back(number);
+        };
+        s.environment.machine = true;
+        s.environment.ready = true;
+        form.Panel().StartStopButtonTimerTimer();
+        form.Fields().mEyeItem->KeyPress(NKeyCode::Increment);
+        QCOMPARE(static_cast<char>(gJob->GetActiveEyeCode()), 'L');
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        cycle.NotifyFromCycleThread(2002);
+        s.Pump();
+        cycle.running = false;
+        cycle.state = 6;
+        cycle.NotifyFromCycleThread(6);
+        s.Pump();
+        form.Panel().StartStopButtonTimerTimer();
+        QVERIFY2(form.GetCurrentItem() == static_cast<CTextItem*>(form.Fields().mJobNumberItem),
+                 form.GetCurrentItem() ? form.GetCurrentItem()->GetKey().c_str() : "none");
+
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* number = qobject_cast<QLineEdit*>(form.FindControl("JobNumberEdit"));
+        // The keyboard's keys carry the times they were pressed, as a window system's do.
+        uint64_t pressed = 700000;
+        auto keyboard = [&form](int key, const QString& text, uint64_t at) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            press.setTimestamp(at);
+            QApplication::sendEvent(&form, &press);
+        };
+        QMouseEvent touch(QEvent::MouseButtonPress, QPointF(4, 4),
+                          number->mapToGlobal(QPointF(4, 4)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        touch.setTimestamp(pressed);
+        QApplication::sendEvent(number, &touch);
+        keyboard(Qt::Key_0, "0", pressed += 300);
+        s.Pump();
+        form.KeypressTimerTimer();
+        s.Pump();
+        QVERIFY2(entered.empty(), entered.empty() ? "" : entered.front().c_str());
+        QCOMPARE(number->text(), QString("0"));
+        for (const char* digit : {"1", "0", "2"}) {
+            s.tick += 300;
+            keyboard(Qt::Key_0 + (digit[0] - '0'), digit, pressed += 300);
+            s.Pump();
+            form.KeypressTimerTimer();
+            s.Pump();
+        }
+        s.tick += 300;
+        keyboard(Qt::Key_Return, "\r", pressed += 300);
+        s.Pump();
+        form.KeypressTimerTimer();
+        QCOMPARE(entered, (std::vector<std::string>{"0102"}));
     }
 
     // A cycle measures the lens it edges while the screen shows the job as it was at Start. A

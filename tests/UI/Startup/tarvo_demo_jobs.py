@@ -3,9 +3,10 @@
 its shipped configuration (its demo lens laid into the chuck as the front door closes), Tarvo
 starts in a fresh copy of the shipped data folder on the X display (run under Xvfb), the
 carriages are homed and the offered warm-up is cancelled as in tarvo_job_screen.py. Then, by keys
-and touches only: 0101 typed into the job-number field and Enter, Start, "Cycle completed." (the
-right eye); the same for 0102, whose right eye gets its two holes drilled, then a touch on the
-Eye field (Right becomes Left), Start, "Cycle completed.": 0102's left eye, drilled as well.
+and touches only, for 0101 and then 0102 (whose eyes get their two holes drilled): the job number
+typed into the job-number field and Enter, Start, "Cycle completed." (the right eye), then a touch
+on the Eye field (Right becomes Left), Start, "Cycle completed." (the left eye). The next job
+number is typed as soon as the left eye's cycle has completed.
 No control-port step
 puts a lens in: the cycle's start closes the door, which lays the demo lens into the chuck, and
 its end opens it, which takes the cut lens out. Each cycle must end without a box or an error,
@@ -211,9 +212,9 @@ def edge(screen, programs, job, eye, phases):
 
 
 def type_job_number(screen, job):
-    """The job number typed as an operator types it once a cycle has ended. The keyboard's first
-    digit is at times not taken right after a cycle: a first digit the field does not show within
-    a while is pressed again (never one it shows, so no digit is typed twice)."""
+    """The job number typed as an operator types it once a cycle has completed. After a left
+    eye's cycle the keyboard's first digit is at times not taken: a first digit the field does not
+    show within a while is pressed again (never one it shows, so no digit is typed twice)."""
     screen.touch(JOB_NUMBER)
     first, rest = job[0], job[1:]
     before = area(screen.settled(screen.main), JOB_NUMBER_FIELD)
@@ -244,8 +245,8 @@ def main():
         homed_without_warmup(screen)
         programs.poll()
 
-        # The right eye of each job. (After a left eye's cycle the next job number typed is not
-        # taken yet: the left eye is edged of the last job only.)
+        # Each job's right eye, then its left eye, chosen by a touch on the Eye field (the touch
+        # itself switches the eye: Right becomes Left).
         edged = ["Initial probing", "Roughing", "Probing", "Finishing"]
         for job, phases in (("0101", edged), ("0102", edged + ["Drilling"])):
             # The job is on the screen once the screen has loaded it (the Start panel may be
@@ -255,11 +256,10 @@ def main():
             screen.until(lambda: loads.count(f"Loading job {job}."), f"the job {job} loaded")
             screen.until(screen.green, f"the green Start panel of {job}")
             edge(screen, programs, job, "right", phases)
-        # The left eye of the last job, chosen by a touch on the Eye field (the touch itself
-        # switches the eye: Right becomes Left).
-        screen.changed(EYE_FIELD, "the Eye field to show Left", lambda: screen.touch(EYE))
-        screen.until(screen.green, "the green Start panel of 0102's left eye")
-        edge(screen, programs, "0102", "left", edged + ["Drilling"])
+            screen.changed(EYE_FIELD, f"the Eye field of {job} to show Left",
+                           lambda: screen.touch(EYE))
+            screen.until(screen.green, f"the green Start panel of {job}'s left eye")
+            edge(screen, programs, job, "left", phases)
 
         # The operator closes the main screen and shuts down: Tarvo ends with status 0.
         log.flush()
