@@ -43,6 +43,7 @@ public:
     void Highlight() override;
     void SetVisible(bool visible) override;
     void SetEye(char32_t eye) override;
+    void TakeEye(char32_t eye) override { BindEye(mEye, eye, mCurrent, mRight, mLeft); }
     void SetCopyToOtherEye(bool copy) override { mCopyToOtherEye = copy; }
 
     void SetChecked(int32_t flag);

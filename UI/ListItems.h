@@ -42,6 +42,7 @@ public:
     void Toggle() override;
     void SetVisible(bool visible) override;
     void SetEye(char32_t eye) override;
+    void TakeEye(char32_t eye) override { BindEye(mEye, eye, mCurrent, mRight, mLeft); }
     void SetCopyToOtherEye(bool copy) override { mCopyToOtherEye = copy; }
     void CopyToOtherEye() override;
 
@@ -95,6 +96,7 @@ public:
     void Toggle() override;
     void SetVisible(bool visible) override;
     void SetEye(char32_t eye) override;
+    void TakeEye(char32_t eye) override { BindEye(mEye, eye, mCurrent, mRight, mLeft); }
     void SetCopyToOtherEye(bool copy) override { mCopyToOtherEye = copy; }
     void CopyToOtherEye() override;
 

@@ -50,6 +50,7 @@ public:
     QWidget* GetControl() override;
     void SetVisible(bool visible) override;
     void SetEye(char32_t eye) override;
+    void TakeEye(char32_t eye) override { BindEye(mEye, eye, mCurrent, mRight, mLeft); }
     void SetCopyToOtherEye(bool copy) override { mCopyToOtherEye = copy; }
     void CopyToOtherEye() override;
     std::string ClassName() const override { return "CDoubleEditItem"; }

@@ -56,6 +56,10 @@ public:
     virtual void SetVisible(bool visible) = 0;
     // 'R' or 'L': an item bound to a right/left pair switches to that eye.
     virtual void SetEye(char32_t eye) = 0;
+    // 'R' or 'L', after the job under the items was replaced: an item bound to a right/left pair
+    // takes that eye's binding without storing what it shows into either eye (a load shows the
+    // new job's value next).
+    virtual void TakeEye(char32_t) {}
     virtual void SetCopyToOtherEye(bool copy) = 0;
     virtual void CopyToOtherEye() {}
     // The kind's name for type tests; only the number item answers one.
@@ -144,6 +148,15 @@ protected:
         current = next == 'R' ? right : left;
         LoadValue();
         eye = next;
+    }
+    // The binding of an item bound per eye set to that eye's, nothing stored or loaded.
+    template <typename Binding>
+    static void BindEye(char32_t& eye, char32_t next, Binding& current, const Binding& right,
+                        const Binding& left) {
+        if ((eye == 'R' || eye == 'L') && (next == 'R' || next == 'L')) {
+            current = next == 'R' ? right : left;
+            eye = next;
+        }
     }
 };
 

@@ -141,6 +141,13 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.Fields().LinkEqualEyeValues();
     mForm.SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
     mForm.Fields().FillFrameTypeList();
+    // The items are still bound to the eye the screen showed of the job before; the new job's
+    // active eye becomes theirs before its values are loaded, and nothing the screen showed is
+    // stored into the new job on the way.
+    const auto eye = static_cast<char32_t>(mForm.GetSession().Job().GetActiveEyeCode());
+    for (CTextItem* item : mForm.GetItems()) {
+        item->TakeEye(eye);
+    }
     mForm.Fields().LoadAllItems();
     mForm.Drill().ResetDrillEntry();
     mForm.RequestRedraw();

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QtTest>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +16,14 @@
 #include "UI/JobRun/JobRunBinding.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/KeyCodes.h"
+#include "UI/Languageunit.h"
 #include "UI/ListItems.h"
 #include "UI/Settings/Setup.h"
 #include "UI/StatusBar.h"
+#include "src/job/NEye.h"
 #include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/job/NLensCurve.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -101,6 +106,39 @@ private slots:
         QVERIFY(moved != 0.0);
         QCOMPARE(size(gJob->GetRightEye()), right + moved);
         QCOMPARE(size(gJob->GetLeftEye()), left + moved);
+    }
+
+    // A job off the queue comes with the eye it makes active; the screen shows that eye's values,
+    // whichever eye the screen showed of the job before (the left one, just edged), and nothing
+    // the screen showed goes into the new job. The measured lens is there after the cycle.
+    void AJobOffTheQueueShowsTheEyeItMakesActive() {
+        RunFixture f;
+        TJobForm& form = *f.screen.form;
+        form.Fields().mEyeItem->KeyPress(NKeyCode::Increment);
+        QCOMPARE(static_cast<char>(gJob->GetActiveEyeCode()), 'L');
+        std::unique_ptr<DCSInStruct> record = jobrun::MakeRecord("8052");
+        record->Right.CTHICK = {4.0F, true};
+        record->Left.CTHICK = {2.5F, true};
+        f.context.Queue().PushBack(std::move(record));
+        f.PostFromLink(4, 1);
+        QCOMPARE(QString(gJob->GetNumber()), QString("8052"));
+        QCOMPARE(static_cast<char>(gJob->GetActiveEyeCode()), 'R');
+        auto shown = [&form](const char* name) {
+            return qobject_cast<QLineEdit*>(form.FindControl(name))->text();
+        };
+        QCOMPARE(shown("CenterThicknessEdit"), QString("4.0"));
+        QCOMPARE(shown("FrontCurveEdit"), QString("?"));
+        // Start stores the fields into the job; the cycle then measures the right eye, and its
+        // end loads the fields again.
+        CLanguage::StoreItems(form.GetItems());
+        NLens* right = gJob->GetRightEye()->GetFinishedLens();
+        QCOMPARE(right->GetCenterThickness(), 4.0);
+        QCOMPARE(gJob->GetLeftEye()->GetFinishedLens()->GetCenterThickness(), 2.5);
+        right->CenterThicknessParam().SetValue(4.01);
+        right->GetFrontCurve()->BaseCurveParam().SetValue(3.98);
+        form.Fields().LoadAllItems();
+        QCOMPARE(shown("CenterThicknessEdit"), QString("4.0"));
+        QCOMPARE(shown("FrontCurveEdit"), QString("+3.98"));
     }
 
     // Without the automation a host error is the operator's: the catalogue message, once.
