@@ -6,7 +6,7 @@ carriages are homed and the offered warm-up is cancelled as in tarvo_job_screen.
 and touches only, for 0101 and then 0102 (whose eyes get their two holes drilled): the job number
 typed into the job-number field and Enter, Start, "Cycle completed." (the right eye), then a touch
 on the Eye field (Right becomes Left), Start, "Cycle completed." (the left eye). The next job
-number is typed as soon as the left eye's cycle has completed.
+number is typed as soon as the left eye's cycle has completed, and each digit must show.
 No control-port step
 puts a lens in: the cycle's start closes the door, which lays the demo lens into the chuck, and
 its end opens it, which takes the cut lens out. Each cycle must end without a box or an error,
@@ -31,8 +31,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../
 import x11  # noqa: E402
 from tarvo_end_to_end import fail  # noqa: E402
 from tarvo_job_screen import (JOB_NUMBER, JOB_NUMBER_FIELD, START, Screen,  # noqa: E402
-                              area, homed_without_warmup, start)
-from tarvo_session import LogsSince, end_run, eventually, run_arguments  # noqa: E402
+                              homed_without_warmup, start)
+from tarvo_session import LogsSince, end_run, run_arguments  # noqa: E402
 
 # The Eye field: where a touch lands, and the field.
 EYE = (187, 102)
@@ -212,20 +212,10 @@ def edge(screen, programs, job, eye, phases):
 
 
 def type_job_number(screen, job):
-    """The job number typed as an operator types it once a cycle has completed. After a left
-    eye's cycle the keyboard's first digit is at times not taken: a first digit the field does not
-    show within a while is pressed again (never one it shows, so no digit is typed twice)."""
+    """The job number typed as an operator types it once a cycle has completed: each digit must
+    show in the job-number field."""
     screen.touch(JOB_NUMBER)
-    first, rest = job[0], job[1:]
-    before = area(screen.settled(screen.main), JOB_NUMBER_FIELD)
-    for _ in range(10):
-        screen.keys(first)
-        if eventually(lambda: area(screen.grab(screen.main) or [], JOB_NUMBER_FIELD)
-                      not in ([], before), 20):
-            break
-    else:
-        fail(f"the job-number field did not take {first!r}")
-    for digit in rest:
+    for digit in job:
         screen.changed(JOB_NUMBER_FIELD, f"the field to take {digit!r}",
                        lambda: screen.keys(digit))
     screen.keys("Return")

@@ -104,7 +104,11 @@ class Screen(TarvoSession):
         print("screenshot: " + path)
 
     def touch(self, place):
+        # A touch on the field that is current is the plus key to the screen, made when the
+        # touch was: it counts as a key for the barcode time, before and after.
+        eventually(lambda: time.monotonic() - self.last_key > BARCODE_S, 1, 0.01)
         x11.click(self.display, self.main, *place)
+        self.last_key = time.monotonic()
 
     def keys(self, *keysyms):
         for keysym in keysyms:
