@@ -1,5 +1,7 @@
 #include "UI/Calibration/CalibrationScreen.h"
 
+#include "UI/Calibration/SpindleRefToChuckForm.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -26,6 +28,7 @@
 #include "UI/Shell/FormTimer.h"
 #include "UI/StatusBar.h"
 #include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NSpindleRefToChuckCalibration.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NCycleMachine.h"
@@ -787,18 +790,26 @@ void TCalibrationForm::CloseBusy() {
 }
 
 void TCalibrationForm::Update(NObservable* source, NHint hint) {
-    // The notifying thread touches no control: it takes what it read to the GUI thread.
-    if (mCycle != nullptr && source == mCycle.get()) {
+    // The notifying thread touches no control and no member the GUI thread changes: it takes
+    // what it read of its own subject to the GUI thread.
+    const bool fromMachine = mMachine != nullptr && source == mMachine->Subject();
+    if (auto* cycle = fromMachine ? nullptr : dynamic_cast<NCalibrationCycle*>(source)) {
         TSnapshot snapshot;
-        snapshot.wizardId = mCycle->GetCurrentWizardId();
-        snapshot.step = mCycle->GetCurrentWizardStep();
-        snapshot.waiting = mCycle->IsWaitingForOperator();
+        snapshot.wizardId = cycle->GetCurrentWizardId();
+        snapshot.step = cycle->GetCurrentWizardStep();
+        snapshot.waiting = cycle->IsWaitingForOperator();
         snapshot.hint = hint;
         QMetaObject::invokeMethod(
-            this, [this, snapshot] { CycleNotified(snapshot); }, Qt::QueuedConnection);
+            this,
+            [this, cycle, snapshot] {
+                if (cycle == mCycle.get()) {
+                    CycleNotified(snapshot);
+                }
+            },
+            Qt::QueuedConnection);
         return;
     }
-    if (mMachine != nullptr && source == mMachine->Subject() && hint == NPart::PART_READY) {
+    if (fromMachine && hint == NPart::PART_READY) {
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -852,11 +863,20 @@ void TCalibrationForm::AnswerWaitingStep(int32_t wizardId, int32_t step) {
         return;
     }
     if (key == kMeasurementStep) {
-        // The measurements' entry is not offered here: the wizard is not handed values nobody
-        // measured, so the cycle stops.
-        NLog::Write(CalibrationLog(), NLogCategory::Ui, 2,
-                    "No entry of the spindle reference's measurements: the cycle stops");
-        mCycle->Stop();
+        auto* wizard = dynamic_cast<NSpindleRefToChuckCalibration*>(mCycle->GetCurrentWizard());
+        if (wizard == nullptr) {
+            mCycle->Stop();
+            return;
+        }
+        TSpindleRefToChuckForm dialog(&wizard->mXMeasurement, &wizard->mYMeasurement,
+                                      mContext.Language(), this);
+        if (dialog.exec() != QDialog::Accepted) {
+            // Esc stops the cycle as Cancel in a prompt does.
+            mCycle->Stop();
+            return;
+        }
+        HandMeasurements(dialog, wizard->mXMeasurement, wizard->mYMeasurement);
+        mCycle->Continue();
         return;
     }
     for (const auto& safety : kSafetyButtonSteps) {

@@ -1,7 +1,8 @@
 // The calibration screen's rows over a fake calibration machine (offscreen platform): which rows
 // show and where in both layouts of the B axis rows, the kinds the ticked rows give the cycle in
 // its order, the Start button and the estimate, the layout check, and the screen reached through
-// the registry's navigation column.
+// the registry's navigation column. The spindle reference's measurement dialog: Enter on X goes
+// on to Y, Esc ends without measurements, and only what was typed reaches the wizard.
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include "Qt/QtTestMain.h"
 #include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
+#include "UI/Calibration/SpindleRefToChuckForm.h"
 #include "UI/Languageunit.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
@@ -22,6 +24,7 @@
 #include "UiTestSupport.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/utils/core/NClock.h"
+#include "src/utils/setup/NParam.h"
 #include "support/FakeCycleMachine.h"
 
 namespace {
@@ -167,6 +170,66 @@ private slots:
         QCOMPARE(screen->findChild<QTabBar*>("CalibrationButton")->tabText(0), QString("Calib."));
         screen->findChild<QPushButton*>("FrameButton")->click();
         QVERIFY(frame->isVisible() && !screen->isVisible());
+    }
+
+    // Keys: digits (the entry fills from the right: "700" is 7.00), 'E' Enter, '<' Esc. A field never typed into hands the wizard a value it
+    // does not take (not valid): never its nominal 6.
+    void TheMeasurementDialogHandsOnlyWhatWasEntered_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        constexpr double kNone = -1.0;
+        QTest::newRow("both entered") << "700E550E" << true << 7.0 << 5.5;
+        QTest::newRow("Enter twice") << "EE" << true << kNone << kNone;
+        QTest::newRow("X only") << "700EE" << true << 7.0 << kNone;
+        QTest::newRow("Y only") << "E800E" << true << kNone << 8.0;
+        QTest::newRow("Esc") << "700E<" << false << kNone << kNone;
+    }
+    void TheMeasurementDialogHandsOnlyWhatWasEntered() {
+        QFETCH(QString, keys);
+        QFETCH(bool, accepted);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        uitest::ScriptedBoxes boxes;
+        NDoubleParam xParam;
+        NDoubleParam yParam;
+        xParam.Init(6.0, 2.0, 10.0, "x");
+        yParam.Init(6.0, 2.0, 10.0, "y");
+        TSpindleRefToChuckForm dialog(&xParam, &yParam, nullptr);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.GetXEdit()->text(), QString("6.00"));
+        QCOMPARE(dialog.GetYEdit()->text(), QString("6.00"));
+        const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(dialog);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+        for (int i = 0; i < keys.size(); ++i) {
+            const QChar key = keys[i];
+            const uint16_t code = key == 'E' ? 13 : key == '<' ? 27 : key.unicode();
+            if (key == 'E' && i == keys.indexOf('E')) {
+                QVERIFY(dialog.GetCurrentItem()->GetControl() == dialog.GetXEdit());
+            }
+            dialog.HandleKey(code);
+            if (key == 'E' && i == keys.indexOf('E')) {
+                // Enter on X goes on to Y; the dialog stays.
+                QVERIFY(dialog.isVisible());
+                QVERIFY(dialog.GetCurrentItem()->GetControl() == dialog.GetYEdit());
+            }
+        }
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+        if (!accepted) {
+            return;
+        }
+        HandMeasurements(dialog, xParam, yParam);
+        const auto check = [](const NDoubleParam& param, double expected) {
+            if (expected < 0) {
+                return !param.IsValid();
+            }
+            return param.IsValid() && std::abs(param.GetValue() - expected) < 1e-9;
+        };
+        QVERIFY2(check(xParam, x), xParam.ToText().c_str());
+        QVERIFY2(check(yParam, y), yParam.ToText().c_str());
     }
 };
 
