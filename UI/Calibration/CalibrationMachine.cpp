@@ -2,6 +2,7 @@
 
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NProbingSystem.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ public:
     }
     bool IsOffline() const override { return mMachine.IsOffline(); }
     void RequestStart() override { mMachine.RequestStart(); }
+    void ResetProbeSettings() override { mMachine.GetProbingSystem()->ResetProbeSettings(); }
     NObservable* Subject() override { return static_cast<NPart*>(&mMachine); }
 
 private:

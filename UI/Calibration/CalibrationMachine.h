@@ -23,6 +23,8 @@ public:
     virtual bool IsOffline() const = 0;
     // Asks the machine's thread for a reset and homing; READY is notified when it is done.
     virtual void RequestStart() = 0;
+    // Puts the probe's settings back to their defaults (a new probe is installed).
+    virtual void ResetProbeSettings() = 0;
     // What notifies the machine's state (2: READY).
     virtual NObservable* Subject() = 0;
 };

@@ -350,10 +350,10 @@ void TCalibrationForm::CreateItems() {
         mFormats[static_cast<size_t>(i)] =
             Add<CStringItem>(kFormatKeys[i], QString::fromUtf8(kFormats[i]));
     }
-    auto* probeTimeout = Add<CMsgBox>("MSG_CHECK_PROBE_TIMEOUT");
-    probeTimeout->SetTexts("Check Probe Timeout",
-                           "Calibration has been completed on the new probe.\nPlease use the "
-                           "Diagnostics Screen to check probe timeout.");
+    mProbeTimeout = Add<CMsgBox>("MSG_CHECK_PROBE_TIMEOUT");
+    mProbeTimeout->SetTexts("Check Probe Timeout",
+                            "Calibration has been completed on the new probe.\nPlease use the "
+                            "Diagnostics Screen to check probe timeout.");
     auto* verifyTools = Add<CMsgBox>("MSG_VERIFY_TOOL_CONFIG");
     verifyTools->SetTexts("Verify Tool Configuration",
                           "No cutter tool is currently installed.\nA cutter must be installed to "
@@ -546,8 +546,8 @@ void TCalibrationForm::CreateEditRows() {
     mInstallNewProbeButton->setFocusPolicy(Qt::NoFocus);
     Add<CButtonItem>("BTN_INSTALL_NEW_PROBE", mInstallNewProbeButton,
                      QStringLiteral("Install New Probe"));
-    // Installing a new probe resets the probe's settings, which is not offered yet.
-    mInstallNewProbeButton->setEnabled(false);
+    QObject::connect(mInstallNewProbeButton, &QPushButton::clicked, this,
+                     [this] { InstallNewProbe(); });
 }
 
 void TCalibrationForm::ArrangeRows() {
@@ -770,6 +770,36 @@ void TCalibrationForm::StartCalibration() {
     ShowBusy();
 }
 
+void TCalibrationForm::InstallNewProbe() {
+    if (mRunning || mMachine == nullptr || mInstallWhenReady) {
+        return;
+    }
+    mMachine->ResetProbeSettings();
+    if (mMachine->IsOffline()) {
+        StartProbeCalibrations();
+        return;
+    }
+    // The machine's READY closes the busy box and the calibrations follow.
+    mInstallWhenReady = true;
+    mMachine->RequestStart();
+    ShowBusy();
+}
+
+void TCalibrationForm::StartProbeCalibrations() {
+    ClearStepFlags();
+    CLanguage::LoadItems(mItems);
+    for (TStep step :
+         {kProbeToChuck, kProbeToCalibrationPad, kProbeRange, kProbeXY, kSpindleZ, kBAxisRadius}) {
+        mStepItems[step]->SetChecked(1);
+    }
+    RebuildCycle();
+    mInstallNewProbe = true;
+    StartCalibration();
+    if (GetStatusBar() != nullptr) {
+        GetStatusBar()->setFocus();
+    }
+}
+
 void TCalibrationForm::ShowBusy() {
     if (mBusyBox == nullptr) {
         mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
@@ -817,6 +847,11 @@ void TCalibrationForm::Update(NObservable* source, NHint hint) {
                     return;
                 }
                 CloseBusy();
+                if (mInstallWhenReady) {
+                    mInstallWhenReady = false;
+                    StartProbeCalibrations();
+                    return;
+                }
                 if (mStartWhenReady) {
                     mStartWhenReady = false;
                     StartCalibration();
@@ -919,6 +954,15 @@ void TCalibrationForm::RunEnded() {
     LoadValues();
     CLanguage::LoadItems(mItems);
     UpdateStartAndEstimate();
+    if (mInstallNewProbe && mCycle->GetCycleErrorCode() != 0) {
+        ReportError(kInstallProbeFailed, NMessageBox::kOk);
+        mInstallNewProbe = false;
+    } else if (mInstallNewProbe && !failed) {
+        // The B axis radius calibration that would follow is not offered yet: the probe's
+        // calibrations are done.
+        mProbeTimeout->Show(NMessageBox::kOk);
+        mInstallNewProbe = false;
+    }
     NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "EVENT = Calibration cycle complete");
 }
 
@@ -988,6 +1032,11 @@ void TCalibrationForm::showEvent(QShowEvent* event) {
     LoadValues();
     CLanguage::LoadItems(mItems);
     UpdateStartAndEstimate();
+    // The machine's READY closes the busy box of a machine start.
+    if (!mAttachedToMachine && mMachine != nullptr) {
+        mMachine->Subject()->Attach(this);
+        mAttachedToMachine = true;
+    }
     mShowing = false;
 }
 
@@ -998,10 +1047,6 @@ void TCalibrationForm::Activate() {
     }
     if (GetStatusBar() != nullptr) {
         GetStatusBar()->setFocus();
-    }
-    if (!mAttachedToMachine && mMachine != nullptr) {
-        mMachine->Subject()->Attach(this);
-        mAttachedToMachine = true;
     }
 }
 

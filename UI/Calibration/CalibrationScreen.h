@@ -81,6 +81,9 @@ public:
     std::vector<int32_t> SelectedKinds() const;
     // The minutes the estimate shows for a cycle of `seconds` (0: no estimate).
     static int EstimatedMinutes(int32_t seconds);
+    // Install New Probe: the probe's settings go back to their defaults, the machine starts, and
+    // the probe's calibrations run (a failure is reported as the install's).
+    void InstallNewProbe();
     // Leaves the screen: stores the items' values, the origins and the settings; the cycle goes.
     bool LeaveScreen();
 
@@ -126,6 +129,7 @@ private:
     bool CheckTools();
     bool MachineReady();
     void ShowBusy();
+    void StartProbeCalibrations();
     void CloseBusy();
     // The GUI thread's side of a notification of the cycle.
     void CycleNotified(const TSnapshot& snapshot);
@@ -155,6 +159,7 @@ private:
     std::vector<CFloatEditItem*> mEditItems;
     std::map<std::pair<int32_t, int32_t>, CMsgBox*> mPrompts;
     std::array<CStringItem*, 7> mFormats{};
+    CMsgBox* mProbeTimeout = nullptr;
 
     QGroupBox* mStepsGroup = nullptr;
     std::vector<QWidget*> mMovedUp;
@@ -167,6 +172,9 @@ private:
     bool mRunning = false;
     // A start waits for the machine's READY before it tests again.
     bool mStartWhenReady = false;
+    // An Install New Probe run: waiting for the machine's start, then under way.
+    bool mInstallWhenReady = false;
+    bool mInstallNewProbe = false;
     bool mShowing = false;
     bool mPaintPosted = false;
     bool mAttachedToMachine = false;

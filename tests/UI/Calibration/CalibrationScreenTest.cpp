@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "LayoutCheck.h"
+#include "Misc/RecordingErrorHandler.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
@@ -40,6 +41,7 @@ public:
     bool IsFlatDiskCalibrationAllowed() const override { return mFlatDisk; }
     bool IsOffline() const override { return true; }
     void RequestStart() override {}
+    void ResetProbeSettings() override {}
     NObservable* Subject() override { return &mSubject; }
 
     std::vector<int32_t> lastKinds;
@@ -143,6 +145,26 @@ private slots:
         QVERIFY(!s.form->GetStartButton()->isEnabled());
     }
 
+    // Install New Probe ticks the probe's calibrations; Spindle Z among them needs a mill, and
+    // without one the start is refused with 6408 alone.
+    void InstallNewProbeTicksTheProbesStepsAndAMissingMillRefusesTheStart() {
+        misctest::RecordingErrorHandler errors("error-history.log");
+        Screen s(true);
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        s.Tick(TCalibrationForm::kToolSensor);
+        s.form->findChild<QPushButton*>("InstallNewProbeButton")->click();
+        using F = TCalibrationForm;
+        for (int step = 0; step < F::kStepCount; ++step) {
+            const bool probe = step == F::kProbeToChuck || step == F::kProbeToCalibrationPad ||
+                               step == F::kProbeRange || step == F::kProbeXY ||
+                               step == F::kSpindleZ || step == F::kBAxisRadius;
+            QCOMPARE(s.Box(static_cast<F::TStep>(step))->isChecked(), probe);
+        }
+        QVERIFY(errors.Codes() == std::vector<int32_t>{TCalibrationForm::kNoMill});
+        QVERIFY(!s.form->IsRunning());
+    }
+
     void TheEstimateRoundsUpToWholeMinutes() {
         const std::pair<int32_t, int> cases[] = {{0, 0}, {1, 1}, {60, 1}, {61, 2}, {600, 10}};
         for (const auto& [seconds, minutes] : cases) {
@@ -172,8 +194,8 @@ private slots:
         QVERIFY(frame->isVisible() && !screen->isVisible());
     }
 
-    // Keys: digits (the entry fills from the right: "700" is 7.00), 'E' Enter, '<' Esc. A field never typed into hands the wizard a value it
-    // does not take (not valid): never its nominal 6.
+    // Keys: digits (the entry fills from the right: "700" is 7.00), 'E' Enter, '<' Esc. A field
+    // never typed into hands the wizard a value it does not take (not valid): never its nominal 6.
     void TheMeasurementDialogHandsOnlyWhatWasEntered_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<bool>("accepted");

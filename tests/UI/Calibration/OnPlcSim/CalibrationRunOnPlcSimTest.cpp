@@ -9,9 +9,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "Misc/RecordingErrorHandler.h"
 #include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Screens/ScreenContext.h"
@@ -126,6 +128,35 @@ TEST_F(CalibrationScreenOnPlc, CancelInAPromptStopsTheCycleAndKeepsTheSelection)
     EXPECT_EQ(mScreen->GetCycle()->GetCycleErrorCode(), 0);
     EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isChecked());
     EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isEnabled());
+}
+
+// The shipped machine, whose store holds the mill that Spindle Z needs.
+class CalibrationScreenOnShippedMachine : public CalibrationScreenOnPlc {
+protected:
+    bool Shipped() const override { return true; }
+};
+
+// Install New Probe over a probe that is not brought into place: the probe's calibrations fail,
+// and the install's failure is reported once.
+TEST_F(CalibrationScreenOnShippedMachine,
+       InstallNewProbeEndingInAnErrorReportsTheInstallsFailureOnce) {
+    misctest::RecordingErrorHandler errors("error-history.log");
+    mScreen->findChild<QPushButton*>("InstallNewProbeButton")->click();
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return mScreen->IsRunning();
+    })) << "reported: "
+        << ::testing::PrintToString(errors.Codes());
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return !mScreen->IsRunning();
+    }));
+    QCoreApplication::processEvents();
+    ASSERT_NE(mScreen->GetCycle(), nullptr);
+    EXPECT_NE(mScreen->GetCycle()->GetCycleErrorCode(), 0);
+    const std::vector<int32_t> codes = errors.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), TCalibrationForm::kInstallProbeFailed), 1)
+        << ::testing::PrintToString(codes);
 }
 
 }  // namespace
