@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -268,6 +269,8 @@ QString WithNumber(const QString& format, const char* specifier, const QString& 
 }
 
 constexpr int kPitch = 35;
+// How often an error of the cycle is looked at again until the cycle goes on or has ended.
+constexpr int kRefusalPollMs = 200;
 
 }  // namespace
 
@@ -877,9 +880,26 @@ void TCalibrationForm::CycleNotified(const TSnapshot& snapshot) {
         RunEnded();
         return;
     }
+    if (snapshot.hint == NCycle::kErrorHint) {
+        CheckRefusedEnd();
+        return;
+    }
     if (snapshot.hint == 0 && snapshot.waiting) {
         AnswerWaitingStep(snapshot.wizardId, snapshot.step);
     }
+}
+
+void TCalibrationForm::CheckRefusedEnd() {
+    if (!mRunning || mCycle == nullptr || mCycle->GetState() < NCycle::kUnrecoverableError) {
+        // Gone on towards its end, which it notifies.
+        return;
+    }
+    if (!mCycle->IsRunning()) {
+        // Refused at its start: the cycle ends without its end's notification.
+        RunEnded();
+        return;
+    }
+    QTimer::singleShot(kRefusalPollMs, this, [this] { CheckRefusedEnd(); });
 }
 
 void TCalibrationForm::AnswerWaitingStep(int32_t wizardId, int32_t step) {

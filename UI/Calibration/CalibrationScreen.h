@@ -134,6 +134,8 @@ private:
     // The GUI thread's side of a notification of the cycle.
     void CycleNotified(const TSnapshot& snapshot);
     void RunEnded();
+    // A cycle in error that has ended without its end (refused at its start) ends the run.
+    void CheckRefusedEnd();
     void AnswerWaitingStep(int32_t wizardId, int32_t step);
     void ReportError(int32_t code, uint32_t buttons);
     void ShowPositions();

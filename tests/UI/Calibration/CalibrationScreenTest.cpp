@@ -165,6 +165,31 @@ private slots:
         QVERIFY(!s.form->IsRunning());
     }
 
+    // B Axis Radius alone runs a cycle without wizards: it ends, and the box is unticked. A
+    // cycle the machine refuses at its start ends the run too, the selection kept.
+    void AnEmptyRunEndsAndARefusedOneGivesTheBoxesBack() {
+        misctest::RecordingErrorHandler errors("error-history.log");
+        Screen s(true);
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        s.form->GetStartButton()->click();
+        QVERIFY(s.form->IsRunning());
+        QVERIFY(!s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->IsRunning(), 300000);
+        QVERIFY(!s.Box(TCalibrationForm::kBAxisRadius)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(s.form->GetCycle() == nullptr, 300000);
+        QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
+
+        s.parts.refusal = 6011;
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        s.form->GetStartButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->IsRunning(), 300000);
+        QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isChecked());
+        QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
+        QVERIFY(s.form->GetStartButton()->isEnabled());
+    }
+
     void TheEstimateRoundsUpToWholeMinutes() {
         const std::pair<int32_t, int> cases[] = {{0, 0}, {1, 1}, {60, 1}, {61, 2}, {600, 10}};
         for (const auto& [seconds, minutes] : cases) {
