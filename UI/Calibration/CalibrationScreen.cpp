@@ -934,11 +934,18 @@ void TCalibrationForm::AnswerWaitingStep(int32_t wizardId, int32_t step) {
         mCycle->Continue();
         return;
     }
+    bool answered = false;
     for (const auto& safety : kSafetyButtonSteps) {
         if (key == safety) {
             ReportError(kReleaseSafetyButton, NMessageBox::kOk);
+            answered = true;
             break;
         }
+    }
+    if (!answered) {
+        NLog::Write(CalibrationLog(), NLogCategory::Ui, 2,
+                    "Wizard %d waits at step %d with no answer of the screen: it goes on", wizardId,
+                    step);
     }
     mCycle->Continue();
 }
