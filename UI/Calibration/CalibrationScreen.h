@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Items/Textitemunit.h"
 #include "UI/Shell/Blankscreen.h"
-#include "UI/Textitemunit.h"
 #include "src/utils/core/NObserver.h"
 
 class CCheckEditItem;

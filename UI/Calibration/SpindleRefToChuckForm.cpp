@@ -5,14 +5,14 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "UI/CaptionItems.h"
-#include "UI/KeyCodes.h"
-#include "UI/KeyEvents.h"
-#include "UI/KeypadUnit.h"
-#include "UI/Languageunit.h"
-#include "UI/MessageItems.h"
-#include "UI/NumberItems.h"
-#include "UI/StatusBar.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/KeyCodes.h"
+#include "UI/Items/KeyEvents.h"
+#include "UI/Items/KeypadUnit.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/NumberItems.h"
+#include "UI/Items/StatusBar.h"
 #include "src/utils/setup/NParam.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "UI/Textitemunit.h"
+#include "UI/Items/Textitemunit.h"
 
 class CFloatEditItem;
 class CLanguage;
