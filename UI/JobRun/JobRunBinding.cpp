@@ -135,11 +135,11 @@ void TJobRunBinding::ResetJobRunState() {
 void TJobRunBinding::CurrentJobLoaded() {
     // A job off the queue: its size follows the frame type's size offset until the operator
     // types a size, and its equal eyes are flagged before its values reach the items.
-    mForm.FollowFrameSizeOffset();
+    mForm.ToolChoice().FollowFrameSizeOffset();
     mForm.Fields().FillFinishingToolList();
     mForm.Fields().FillFinishingCutterList();
     mForm.Fields().LinkEqualEyeValues();
-    mForm.SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
+    mForm.Fields().SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
     mForm.Fields().FillFrameTypeList();
     mForm.Fields().LoadAllItems();
     mForm.Drill().ResetDrillEntry();
