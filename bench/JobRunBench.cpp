@@ -18,9 +18,9 @@
 
 #include "BenchFolder.h"
 #include "Comm/DCSParse/DcsParser.h"
-#include "UI/JobRun/JobConversion.h"
-#include "UI/JobRun/JobFiles.h"
-#include "UI/JobRun/JobHostText.h"
+#include "UI/JobScreen/Run/JobConversion.h"
+#include "UI/JobScreen/Run/JobFiles.h"
+#include "UI/JobScreen/Run/JobHostText.h"
 #include "src/job/NJob.h"
 
 namespace {

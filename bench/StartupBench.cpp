@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "UI/Startup/HardwareMonitorUnit.h"
-#include "UI/Startup/ProgramObjects.h"
-#include "UI/Startup/ShutdownSocket.h"
+#include "UI/App/HardwareMonitorUnit.h"
+#include "UI/App/ProgramObjects.h"
+#include "UI/App/ShutdownSocket.h"
 #include "bench/BenchFolder.h"
 #include "bench/BenchMachineAtPlcSim.h"
 #include "errors/NErrorHandler.h"

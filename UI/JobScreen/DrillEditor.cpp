@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UI/CheckItems.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/ListItems.h"
+#include "UI/Items/NumberItems.h"
 #include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobScreen.h"
-#include "UI/ListItems.h"
-#include "UI/NumberItems.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"

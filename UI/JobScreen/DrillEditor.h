@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "UI/Textitemunit.h"
+#include "UI/Items/Textitemunit.h"
 
 class CCheckEditItem;
 class CDoubleEditItem;

@@ -10,16 +10,16 @@
 #include <QTabBar>
 #include <utility>
 
-#include "UI/CaptionItems.h"
-#include "UI/CheckItems.h"
-#include "UI/KeypadUnit.h"
-#include "UI/Languageunit.h"
-#include "UI/MessageItems.h"
-#include "UI/NumberItems.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/KeypadUnit.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/NumberItems.h"
+#include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
-#include "UI/StatusBar.h"
 #include "src/utils/core/NLog.h"
 
 namespace {

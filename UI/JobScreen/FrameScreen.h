@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <map>
 
+#include "UI/Items/Textitemunit.h"
 #include "UI/Shell/Blankscreen.h"
-#include "UI/Textitemunit.h"
 
 class CCheckEditItem;
 class CLanguage;

@@ -9,11 +9,11 @@
 #include <numbers>
 #include <string>
 
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/NumberItems.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
-#include "UI/Languageunit.h"
-#include "UI/NumberItems.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NCustomFrame.h"
 #include "src/job/NEdge.h"

@@ -7,16 +7,16 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "UI/CaptionItems.h"
-#include "UI/CheckItems.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/KeyCodes.h"
+#include "UI/Items/ListItems.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/NumberItems.h"
 #include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobScreen.h"
-#include "UI/KeyCodes.h"
-#include "UI/ListItems.h"
-#include "UI/MessageItems.h"
-#include "UI/NumberItems.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NCustomFrame.h"
 #include "src/job/NEdge.h"

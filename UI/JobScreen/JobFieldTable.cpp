@@ -9,15 +9,15 @@
 #include <span>
 #include <type_traits>
 
-#include "UI/CaptionItems.h"
-#include "UI/CheckItems.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/ListEntries.h"
+#include "UI/Items/ListItems.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/NumberItems.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
 #include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobScreen.h"
-#include "UI/ListEntries.h"
-#include "UI/ListItems.h"
-#include "UI/MessageItems.h"
-#include "UI/NumberItems.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"

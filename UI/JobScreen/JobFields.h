@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "UI/Textitemunit.h"
+#include "UI/Items/Textitemunit.h"
 #include "src/utils/core/NUnset.h"
 
 class CCheckEditItem;

@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-#include "UI/NOpenGLPanel.h"
+#include "UI/Items/NOpenGLPanel.h"
 
 class NJob;
 

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <cmath>
 
+#include "UI/Items/ListItems.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/NumberItems.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobLimits.h"
-#include "UI/ListItems.h"
-#include "UI/MessageItems.h"
-#include "UI/NumberItems.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QThread>
 
-#include "UI/HandBack.h"
+#include "UI/Items/HandBack.h"
 
 QEvent::Type TJobMessageEvent::EventType() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "UI/Items/Textitemunit.h"
 #include "UI/JobScreen/JobActivation.h"
 #include "UI/JobScreen/JobCycleInput.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
@@ -28,7 +29,6 @@
 #include "UI/JobScreen/StartStopPanel.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Shell/Blankscreen.h"
-#include "UI/Textitemunit.h"
 #include "src/materials/NCycleParams.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"

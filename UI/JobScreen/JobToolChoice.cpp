@@ -12,17 +12,17 @@
 #include <cmath>
 #include <limits>
 
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/ListEntries.h"
+#include "UI/Items/ListItems.h"
+#include "UI/Items/StatusBar.h"
 #include "UI/JobScreen/JobControls.h"
 #include "UI/JobScreen/JobCycleInput.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
 #include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobScreen.h"
-#include "UI/Languageunit.h"
-#include "UI/ListEntries.h"
-#include "UI/ListItems.h"
 #include "UI/Settings/Setup.h"
-#include "UI/StatusBar.h"
 #include "src/job/NCustomFrame.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"

@@ -9,11 +9,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "UI/CheckItems.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/KeypadUnit.h"
+#include "UI/Items/MessageItems.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobScreen.h"
-#include "UI/KeypadUnit.h"
-#include "UI/MessageItems.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"

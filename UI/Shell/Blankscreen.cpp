@@ -9,13 +9,13 @@
 #include <atomic>
 #include <mutex>
 
-#include "UI/KeyCodes.h"
-#include "UI/KeyEvents.h"
-#include "UI/KeypadUnit.h"
+#include "UI/Items/KeyCodes.h"
+#include "UI/Items/KeyEvents.h"
+#include "UI/Items/KeypadUnit.h"
+#include "UI/Items/StatusBar.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/Shell/MachineLinkView.h"
-#include "UI/StatusBar.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "UI/CaptionItems.h"
-#include "UI/Languageunit.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/Languageunit.h"
 #include "UI/Shell/FormTimer.h"
 
 TBusyBoxScreen::TBusyBoxScreen(CLanguage* language, QWidget* owner)

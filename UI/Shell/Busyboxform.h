@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "UI/Textitemunit.h"
+#include "UI/Items/Textitemunit.h"
 
 class CLanguage;
 class QLabel;

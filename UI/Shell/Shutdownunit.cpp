@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "UI/CaptionItems.h"
-#include "UI/Languageunit.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/Languageunit.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Busyboxform.h"
 #include "src/machine/model/NMachine.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "UI/Textitemunit.h"
+#include "UI/Items/Textitemunit.h"
 
 class CLanguage;
 class QPushButton;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "UI/KeyEvents.h"
-#include "UI/QtMessageService.h"
-#include "UI/Textitemunit.h"
+#include "UI/Items/KeyEvents.h"
+#include "UI/Items/QtMessageService.h"
+#include "UI/Items/Textitemunit.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace uitest {

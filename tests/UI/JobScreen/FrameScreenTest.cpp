@@ -16,10 +16,10 @@
 
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
-#include "UI/CheckItems.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/KeyCodes.h"
+#include "UI/Items/NumberItems.h"
 #include "UI/JobScreen/FrameScreen.h"
-#include "UI/KeyCodes.h"
-#include "UI/NumberItems.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/MachineLinkView.h"
 #include "UiTestSupport.h"

@@ -12,9 +12,9 @@
 
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
+#include "UI/Items/KeypadUnit.h"
+#include "UI/Items/Languageunit.h"
 #include "UI/JobScreen/JobMessages.h"
-#include "UI/KeypadUnit.h"
-#include "UI/Languageunit.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Shell/FormTimer.h"
 #include "src/job/NLensCurve.h"

@@ -12,7 +12,7 @@
 
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
-#include "UI/NOpenGLPanel.h"
+#include "UI/Items/NOpenGLPanel.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"

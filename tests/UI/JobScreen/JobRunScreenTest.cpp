@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "Comm/DCSParse/DcsContext.h"
-#include "JobRun/JobRunFakes.h"
+#include "JobScreen/Run/JobRunFakes.h"
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
-#include "UI/JobRun/JobRunBinding.h"
+#include "UI/Items/KeyCodes.h"
+#include "UI/Items/ListItems.h"
+#include "UI/Items/StatusBar.h"
 #include "UI/JobScreen/JobMessages.h"
-#include "UI/KeyCodes.h"
-#include "UI/ListItems.h"
+#include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/Settings/Setup.h"
-#include "UI/StatusBar.h"
 #include "src/job/NJob.h"
 #include "support/TempDir.h"
 

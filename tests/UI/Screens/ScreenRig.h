@@ -9,12 +9,12 @@
 #include <QWidget>
 #include <memory>
 
+#include "UI/App/MainScreens.h"
+#include "UI/Items/Languageunit.h"
 #include "UI/JobScreen/JobScreen.h"
-#include "UI/Languageunit.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
-#include "UI/Startup/MainScreens.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NMessageService.h"
 

@@ -10,12 +10,12 @@
 #include <QtTest>
 
 #include "Qt/QtTestMain.h"
-#include "UI/KeypadUnit.h"
+#include "UI/Items/KeypadUnit.h"
+#include "UI/Items/StatusBar.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/Shell/MachineLinkView.h"
-#include "UI/StatusBar.h"
 #include "src/utils/core/NClock.h"
 
 namespace {

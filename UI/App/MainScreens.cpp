@@ -1,0 +1,112 @@
+#include "UI/App/MainScreens.h"
+
+#include <QPushButton>
+#include <memory>
+#include <utility>
+
+#include "UI/JobScreen/FrameScreen.h"
+#include "UI/JobScreen/JobScreen.h"
+
+namespace {
+
+struct TDeclaration {
+    TScreenId id;
+    const char* formName;
+    const char* key;
+    const char* caption;
+    const char* control;
+};
+
+constexpr TDeclaration kMainScreens[] = {
+    {TScreenId::Job, "TJobForm", "BTN_JOB", "Job", "JobButton"},
+    {TScreenId::Setup, "TSetupForm", "BTN_SETUP", "Setup", "SetupButton"},
+    {TScreenId::Tool, "TToolForm", "BTN_TOOL", "Tool", "ToolButton"},
+    {TScreenId::Material, "TMaterialForm", "BTN_MATERIAL", "Material", "MaterialButton"},
+    {TScreenId::Frame, "TFrameForm", "BTN_FRAME", "Frame", "FrameButton"},
+    {TScreenId::Calibration, "TCalibrationForm", "BTN_CALIBRATION", "Calib.", "CalibrationButton"},
+    {TScreenId::Maintenance, "TMaintenanceForm", "BTN_MAINTENANCE", "Maint.", "MaintenanceButton"},
+    {TScreenId::Diagnostics, "TDiagnosticsForm", "BTN_DIAGNOSTICS", "Diag.", "DiagnosticsButton"},
+};
+
+// The job screen's column: the Setup button stands at 900, 222 (110 x 40); the entries of the
+// other built screens follow below it, above the side-frame buttons.
+constexpr int kJobColumnLeft = 900;
+constexpr int kJobColumnTop = 266;
+constexpr int kJobEntryWidth = 110;
+constexpr int kJobEntryHeight = 30;
+
+}  // namespace
+
+void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
+    for (const TDeclaration& declaration : kMainScreens) {
+        TScreenEntry entry;
+        entry.id = declaration.id;
+        entry.formName = declaration.formName;
+        entry.key = declaration.key;
+        entry.caption = declaration.caption;
+        entry.control = declaration.control;
+        if (declaration.id == TScreenId::Frame) {
+            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                return std::make_unique<TFrameForm>(context);
+            };
+            entry.exportTexts = [](TScreenContext& context) {
+                TFrameForm(context).RegisterTexts();
+            };
+        }
+        auto made = makers.find(declaration.id);
+        if (made != makers.end()) {
+            entry.factory = made->second.factory;
+            entry.exportTexts = made->second.texts;
+        }
+        if (declaration.id == TScreenId::Job && entry.factory) {
+            entry.factory = [job = entry.factory, &registry](TScreenContext& context) {
+                std::unique_ptr<QWidget> screen = job(context);
+                if (auto* form = dynamic_cast<TJobForm*>(screen.get())) {
+                    BindJobScreenNavigation(*form, registry);
+                }
+                return screen;
+            };
+        }
+        registry.Register(std::move(entry));
+    }
+}
+
+const std::vector<std::string>& DialogNames() {
+    static const std::vector<std::string> names = {
+        "TRestoreBackupForm", "TCalibrateToolSizeForm", "TTempKeypadFrame", "TSelectFrameForm",
+        "TWarmupForm",        "TTempPreviewFrame",      "TBusyBoxScreen",   "TCommLogForm",
+        "TLmatidForm",        "TShutdownForm",          "TPasswordForm",    "TToolDetailForm",
+        "TDownloadForm",      "TSpindleRefToChuckForm", "TAddMaterialForm", "TInternetUpdateForm",
+        "TUpdateSoftwareForm"};
+    return names;
+}
+
+const std::vector<std::string>& DialogsNotBuilt() {
+    static const std::vector<std::string> names = {"TCommLogForm", "TDownloadForm",
+                                                   "TInternetUpdateForm"};
+    return names;
+}
+
+void BindJobScreenNavigation(TJobForm& form, TScreenRegistry& registry) {
+    int top = kJobColumnTop;
+    for (const TScreenEntry& entry : registry.Entries()) {
+        if (entry.id == TScreenId::Job || entry.id == TScreenId::Setup ||
+            !registry.IsBuilt(entry.id)) {
+            continue;
+        }
+        auto* button = new QPushButton(QString::fromStdString(entry.caption), &form);
+        button->setObjectName(QString::fromStdString(entry.control));
+        button->setGeometry(kJobColumnLeft, top, kJobEntryWidth, kJobEntryHeight);
+        button->setFocusPolicy(Qt::NoFocus);
+        top += kJobEntryHeight + 4;
+        const TScreenId target = entry.id;
+        QObject::connect(button, &QPushButton::clicked, &form, [&form, &registry, target] {
+            if (form.Activation().LeaveForScreen()) {
+                registry.Show(target, &form);
+            }
+        });
+        // The entry leads away from the job: it locks with the editing controls.
+        form.Panel().AddNavigationEntry(button);
+        button->show();
+    }
+}

@@ -1,0 +1,294 @@
+#include "UI/App/TarvoProgram.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QOpenGLContext>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Comm/DCS/DcsHostLink.h"
+#include "UI/App/HardwareMonitorUnit.h"
+#include "UI/App/InstanceLock.h"
+#include "UI/App/JobScreenCompanions.h"
+#include "UI/App/JobScreenMachine.h"
+#include "UI/App/MainForms.h"
+#include "UI/App/MainScreens.h"
+#include "UI/App/MonitorNotify.h"
+#include "UI/App/ProgramObjects.h"
+#include "UI/App/ShutdownSocket.h"
+#include "UI/App/Splashscreen.h"
+#include "UI/App/Switches.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/QtMessageService.h"
+#include "UI/JobScreen/JobMachineEnvironment.h"
+#include "UI/JobScreen/JobMessages.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/JobScreen/Run/JobScreenRun.h"
+#include "UI/Screens/JobSession.h"
+#include "UI/Screens/ScreenRegistry.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/Blankscreen.h"
+#include "UI/Shell/Shutdownunit.h"
+#include "errors/NErrorHandler.h"
+#include "src/cycles/NCycle.h"
+#include "src/graphics/view/NGScene.h"
+#include "src/machine/model/NMachine.h"
+#include "src/utils/core/NLog.h"
+
+extern char** environ;
+
+namespace {
+
+const NLogSource kProgramLog("Tarvo");
+
+// Hands the hardware monitor's message on to the job screen as its hardware-error message.
+class TMonitorToJobForm : public QObject {
+public:
+    explicit TMonitorToJobForm(QObject* form) : QObject(form), mForm(form) {}
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != TMonitorEvent::EventType()) {
+            return QObject::event(event);
+        }
+        auto* message = static_cast<TMonitorEvent*>(event);
+        PostJobMessage(mForm, NJobMessage::HardwareError,
+                       static_cast<uintptr_t>(message->GetMachineError()),
+                       message->GetCycleError());
+        return true;
+    }
+
+private:
+    QObject* mForm;
+};
+
+// The job screen's run side over the program's objects: the host link's context, the machine,
+// the hardware monitor (its messages reach the form through the relay made here).
+std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects& objects,
+                                                std::unique_ptr<TMonitorRelay>& relay) {
+    DcsContext* context = objects.GetHostContext();
+    NMachine* machine = objects.GetMachine();
+    if (context == nullptr || machine == nullptr) {
+        NLog::Write(kProgramLog, NLogCategory::Init, 1,
+                    "The job screen runs no host jobs or cycles");
+        return nullptr;
+    }
+    const NSetup& setup = NSetup::Program();
+    TJobScreenRun::TOptions options;
+    options.previousJobs = setup.PreviousJobsFolder;
+    options.surfaceMaps = setup.SurfaceMapFolder;
+    options.requestJob = [](const std::string& number) {
+        return DcsRequestJob(number, 0, false) == 1;
+    };
+    if (NErrorHandler* errors = objects.GetErrorHandler()) {
+        options.knownError = [errors](int32_t code) { return errors->IsKnownCode(code); };
+    }
+    const std::string controlAddress = objects.GetControlAddress();
+    options.restartHostLink = [controlAddress] {
+        DcsCloseLink();
+        DcsStartHostLink(controlAddress);
+    };
+    if (NHardwareMonitor* monitor = objects.GetMonitor()) {
+        options.watchCycle = [monitor](NCycle* cycle) {
+            if (cycle != nullptr) {
+                monitor->AttachCycle(cycle);
+            } else {
+                monitor->DetachCycle();
+            }
+        };
+        relay = std::make_unique<TMonitorRelay>(*monitor);
+        relay->SetNotifyForm(new TMonitorToJobForm(&form));
+    }
+    return std::make_unique<TJobScreenRun>(form, *context, *machine, std::move(options));
+}
+
+}  // namespace
+
+bool RequestPowerOff() {
+    const char* const argv[] = {"/usr/bin/busctl",
+                                "call",
+                                "org.freedesktop.login1",
+                                "/org/freedesktop/login1",
+                                "org.freedesktop.login1.Manager",
+                                "PowerOff",
+                                "b",
+                                "false",
+                                nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+        0) {
+        NLog::Write(kProgramLog, NLogCategory::Sys, 1, "Power-off could not be asked for");
+        return false;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    NLog::Write(kProgramLog, NLogCategory::Sys, ok ? 3 : 1, "Power-off %s",
+                ok ? "asked" : "refused");
+    return ok;
+}
+
+int TarvoMain(int argc, char** argv) {
+    const std::string dataFolder = std::filesystem::current_path().string();
+    TInstanceLock instance(dataFolder);
+    if (!instance.IsHeld()) {
+        std::cerr << "Tarvo is already running in " << dataFolder << "\n";
+        return 0;
+    }
+    std::vector<std::string> arguments(argv, argv + argc);
+    TSwitches::Program() = TSwitches::Parse(arguments);
+    TBlankForm::SetCanMinimize(TSwitches::Program().CanMinimize);
+
+    // The lens views share their GL objects (the job screen's preview and its slice view draw
+    // the same lens buffers): set before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Tarvo");
+    int status = 0;
+    {
+        TQtMessageService messages;
+        if (TSwitches::Program().Translate) {
+            // The main screens' texts come from the registry's exports, over the program's
+            // settings and the walk's language.
+            TScreenContext context;
+            context.settings = &NSetup::Program();
+            context.language = [] { return CLanguage::Current(); };
+            context.messages = &messages;
+            TScreenRegistry screens(context);
+            RegisterMainScreens(screens);
+            TSplashForm::SetScreens(&screens);
+            TSplashForm splash(nullptr);
+            splash.show();
+            splash.RunStartup();
+            TSplashForm::SetScreens(nullptr);
+            NLog::Instance().FlushAll();
+            return 0;
+        }
+
+        TStartupOptions options;
+        options.DataFolder = dataFolder;
+        options.Settings = TProgramSettings::Read(dataFolder);
+        options.ShippedSetupFolder = options.Settings.ShippedSetup;
+        options.Restored = TSwitches::Program().Restored;
+        options.Messages = &messages;
+        TProgramObjects program(options);
+        {
+            TSplashForm splash(&program);
+            splash.show();
+            splash.RunStartup();
+            if (!splash.Succeeded() || program.GetMachine() == nullptr) {
+                NLog::Write(kProgramLog, NLogCategory::Init, 1, "Start-up failed; no screen shown");
+                status = 1;
+            } else {
+                NMachine* machine = program.GetMachine();
+                TMachineShutdownActions actions(machine, dataFolder,
+                                                program.GetOptions().Settings.AllowPowerOff,
+                                                [] { RequestPowerOff(); });
+                // The main form is the job screen; the tools and materials it asks for are
+                // the settings' and the catalogue's, the machine's states the machine's,
+                // answered by an environment that outlives it. Its lens panels draw with OpenGL
+                // only where the display gives a context: a window of the offscreen platform
+                // cannot hold an OpenGL panel.
+                TMachineJobEnvironment jobEnvironment(NSetup::Program(), machine,
+                                                      QOpenGLContext().create());
+                if (!jobEnvironment.UsesOpenGL()) {
+                    NLog::Write(kProgramLog, NLogCategory::Init, 2,
+                                "No OpenGL on this display: the lens panels are not drawn");
+                }
+                // The shader programs every lens view draws with, built once for all the
+                // screens' scenes; they outlive every screen.
+                NGViewResources viewResources;
+                // The job screen's run side (host jobs, job entry, cycles) lives beside the form
+                // and goes before it.
+                std::unique_ptr<TJobScreenRun> jobRun;
+                std::unique_ptr<TMonitorRelay> monitorRelay;
+                TJobForm* jobForm = nullptr;
+                // What every main screen and dialog is handed, and the registry of the main
+                // screens over it; the registry owns the screens it made and goes after the
+                // program's forms.
+                TJobSession session(&TJobSession::ProgramQueue());
+                TScreenContext context;
+                context.session = &session;
+                context.settings = &NSetup::Program();
+                context.language = [] { return CLanguage::Current(); };
+                context.machine = machine;
+                context.motion = machine->GetMotionBoard();
+                context.messages = &messages;
+                context.hostLink = program.GetHostContext();
+                context.monitorNotify = [&monitorRelay](QObject* receiver) {
+                    if (monitorRelay != nullptr) {
+                        monitorRelay->SetNotifyForm(receiver);
+                    }
+                };
+                TScreenRegistry screens(context);
+                TScreenMaker job;
+                job.factory = [&](TScreenContext& screenContext) -> std::unique_ptr<QWidget> {
+                    auto form = std::make_unique<TJobForm>(screenContext, jobEnvironment);
+                    jobForm = form.get();
+                    jobRun = MakeJobScreenRun(*form, program, monitorRelay);
+                    return form;
+                };
+                job.texts = [&jobEnvironment](TScreenContext& screenContext) {
+                    // The text-only instance keeps a job session of its own.
+                    TScreenContext texts;
+                    texts.settings = screenContext.settings;
+                    texts.language = screenContext.language;
+                    TJobForm(texts, jobEnvironment, nullptr, false).RegisterTexts();
+                };
+                RegisterMainScreens(screens, {{TScreenId::Job, job}});
+                TProgramForms forms(actions, screens);
+                QWidget* main = forms.GetMainForm();
+                // The splash screen stays until the job screen's first activation has asked to
+                // home the carriages.
+                BindJobScreenToMachine(
+                    *jobForm, machine, forms.GetBusyBox(),
+                    {[&splash] { return splash.isVisible(); }, [&splash] { splash.hide(); },
+                     [&forms] { forms.GetShutdownForm()->ShutDownClick(); },
+                     [] { QCoreApplication::exit(0); }});
+                // What stands beside the job screen (preview, frames, probe graphs, warm-up; the
+                // cycle simulator without a machine link) goes before its run side.
+                TCompanionParts companionParts = TCompanionParts::Of(program);
+                companionParts.viewResources = &viewResources;
+                auto companions = std::make_unique<TProgramJobCompanions>(
+                    *jobForm, companionParts, jobRun.get(), monitorRelay.get());
+                // A shutdown asked for by another program runs "Shut Down" on the GUI thread;
+                // offline it only ends the program.
+                TShutdownListener listener(dataFolder, [main, &forms, machine] {
+                    QMetaObject::invokeMethod(
+                        main,
+                        [&forms, machine] {
+                            if (!machine->IsOffline()) {
+                                forms.GetShutdownForm()->ShutDownClick();
+                            }
+                            QCoreApplication::exit(0);
+                        },
+                        Qt::QueuedConnection);
+                });
+                listener.Start();
+                // The loop ends without closing the windows again: a close would ask the
+                // shutdown question a second time.
+                TBlankForm::SetTerminate([] { QCoreApplication::exit(0); });
+                main->show();
+                main->activateWindow();
+                NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
+                status = QApplication::exec();
+                // Nothing else posts to the main form once the listener has stopped.
+                listener.Terminate();
+                listener.WaitForEnd();
+                companions.reset();
+                monitorRelay.reset();
+                jobRun.reset();
+                TBlankForm::SetCloseQuestion(nullptr);
+                TBlankForm::SetTerminate(nullptr);
+            }
+        }
+    }
+    NLog::Instance().FlushAll();
+    return status;
+}

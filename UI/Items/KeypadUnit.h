@@ -1,0 +1,54 @@
+#pragma once
+// The on-screen numeric keypad. A key press becomes a key code posted to the widget that holds
+// the keypad (the screen or panel it sits in), which hands it to the language manager's key
+// dispatch and so to the focused item. Keys that change a value (digits, clear, increment,
+// decrement, plus/minus, letters and blanks from the physical keyboard) first ask the access
+// lock whether the keypad's screen may be edited, and post nothing when it may not.
+
+#include <QFrame>
+#include <cstdint>
+
+#include "UI/Items/Textitemunit.h"
+
+class CAlternateCaptionItem;
+class CLanguage;
+class QPushButton;
+
+class TKeypadFrame : public QFrame {
+public:
+    static constexpr int kWidth = 324;
+    static constexpr int kHeight = 172;
+    static constexpr const char* kSection = "Keypad";
+
+    explicit TKeypadFrame(QWidget* parent);
+    ~TKeypadFrame() override;
+
+    // Translates the keypad's captions under "Keypad" into the language of its form (none:
+    // they stay as they are) and sets its font size to 12.
+    void TranslateTexts(CLanguage* language);
+    // Exports the keypad's captions to the language workbooks (translation mode).
+    void ExportKeypadTexts(CLanguage& language);
+
+    // A physical key's code, acting as a touch on the key it maps to; pressedMs is the key
+    // event's timestamp (0: unknown).
+    void HandleKey(int code, uint32_t pressedMs = 0);
+    void EnableKeys(bool enable);
+    // Shows "." (true) or "+/-" (false) on the plus/minus key; it posts 109 either way.
+    void SwapKeyCaptions(bool period);
+
+    // A touch on a key (or a physical key pressed at pressedMs).
+    void Press(uint16_t code, uint32_t pressedMs = 0);
+
+    QPushButton* Key(uint16_t code) const;
+    TItemList& GetItems() { return mItems; }
+
+private:
+    QPushButton* AddKey(const char* name, const QString& caption, int left, int top, int width,
+                        uint16_t code);
+    // The screen the keypad belongs to, for the access question.
+    QObject* Owner() const;
+
+    TItemList mItems;
+    CAlternateCaptionItem* mPeriodItem = nullptr;
+    CAlternateCaptionItem* mPlusMinusItem = nullptr;
+};

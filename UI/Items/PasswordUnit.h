@@ -1,0 +1,99 @@
+#pragma once
+// The access lock: one modal dialog that keeps operators out of the screens that change the
+// machine's set-up unless they know the password, or give one of the two service responses to
+// the challenge it shows. Each of six screens is protected by its own setting; one correct
+// entry opens all of them until Lock is called (the job screen's Setup button does).
+//
+// The password is kept only as a salted hash in the settings; while none was set, the default
+// password of the settings applies. Unlocks and refusals are logged, never what was typed.
+
+#include <QDialog>
+#include <cstdint>
+#include <string>
+
+#include "UI/Items/Textitemunit.h"
+
+class CLanguage;
+class CMsgBox;
+class CStringItem;
+class NSetup;
+class QLabel;
+class QLineEdit;
+class TKeypadFrame;
+class TStatusBar;
+
+class TPasswordForm : public QDialog {
+public:
+    enum class TScreen { Setup, Tool, Material, Frame, Calibration, Maintenance };
+    static constexpr const char* kSection = "Password Form";
+
+    // `language`: what the dialog translates into (none: its English texts).
+    TPasswordForm(NSetup& setup, CLanguage* language, QWidget* parent = nullptr);
+    ~TPasswordForm() override;
+
+    // The program's access lock, which the keypads ask.
+    static TPasswordForm* Program();
+    static void SetProgram(TPasswordForm* form);
+
+    // Registers the screen that a protect setting guards.
+    void SetScreen(TScreen which, QObject* screen);
+
+    // Grants at once when unlocked or when the component is not protected; otherwise shows
+    // the dialog with a fresh challenge and answers whether a correct entry unlocked the lock.
+    bool CheckAccess(QObject* component, bool force);
+    // Asks for the current password (always), then twice for the new one, and stores it.
+    void ChangePassword(QWidget* setupScreen);
+    void Lock() { mUnlocked = false; }
+    bool IsUnlocked() const { return mUnlocked; }
+    void ExportTexts(CLanguage& language);
+
+    // The challenge shown the last time the dialog asked.
+    const std::string& GetChallenge() const { return mChallenge; }
+    QLabel* GetInstructions() const { return mInstructions; }
+    QLabel* GetPasswordCode() const { return mPasswordCode; }
+    QLineEdit* GetPasswordEdit() const { return mPasswordEdit; }
+    TKeypadFrame* GetKeypad() const { return mKeypad; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void KeyPressed(uint16_t code);
+    bool IsProtected(const QObject* component) const;
+    // The password, a response or nothing: which one the entry is.
+    enum class TEntry { Wrong, Password, Response };
+    TEntry Check(const std::string& entry) const;
+    // Shows the dialog modally; true when it closed with six characters.
+    bool Ask(const QString& instructions, const QString& code);
+
+    NSetup& mSetup;
+    CLanguage* mLanguage;
+    TItemList mItems;
+    CTextItem* mCurrent = nullptr;
+    int mIndex = 0;
+
+    QLabel* mInstructions;
+    QLabel* mPasswordCode;
+    QLineEdit* mPasswordEdit;
+    TStatusBar* mStatusBar;
+    TKeypadFrame* mKeypad;
+
+    CStringItem* mCodeText;
+    CStringItem* mEnterPassword;
+    CStringItem* mEnterNewPassword;
+    CStringItem* mConfirmNewPassword;
+    CMsgBox* mInvalidPassword;
+    CMsgBox* mPasswordChanged;
+    CMsgBox* mPasswordNotChanged;
+    CMsgBox* mPasswordNotDigits;
+
+    char mEntry[7] = {};
+    bool mUnlocked = false;
+    bool mChangeMode = false;
+    std::string mChallenge;
+    std::string mResponseOne;
+    std::string mResponseTwo;
+    QObject* mScreens[6] = {};
+};

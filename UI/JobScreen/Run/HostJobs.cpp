@@ -1,0 +1,247 @@
+#include "UI/JobScreen/Run/HostJobs.h"
+
+#include <utility>
+
+#include "src/job/NJob.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NSafeFormat.h"
+
+namespace {
+
+constexpr const char* kHostLog = "JobScreen";
+
+// The host errors: the log text and the catalogue message of each kind.
+struct THostError {
+    int32_t kind;
+    const char* text;
+    int32_t message;
+};
+
+constexpr THostError kHostErrors[] = {
+    {8, "DCS - Timeout waiting on host", 4010},
+    {9, "DCS -  Timeout waiting on host(NAK)", 4001},
+    {10, "DCS - No data received from host", 4020},
+    {11, "DCS - Invalild start character received from host", 4021},
+    {12, "DCS - CRC error received from host", 4022},
+    {13, "DCS - CRC timeout receiving from host", 4023},
+    {14, "DCS - Unable to auto connect to host", 4000},
+    {15, "DCS - Unable to auto connect to host(NAK)", 4001},
+};
+
+std::string FormatNumber(const std::string& format, int64_t value) {
+    return NUtils::SafeFormat(format, {NReportArg(value)}).text;
+}
+
+}  // namespace
+
+// ---- THostStatusMailbox ---------------------------------------------------------------------
+
+void THostStatusMailbox::PostHostStatus(const DcsHostStatus& status) {
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mWaiting.push_back(status);
+    }
+    if (mNotify) {
+        mNotify();
+    }
+}
+
+bool THostStatusMailbox::Take(DcsHostStatus& status) {
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mWaiting.empty()) {
+        return false;
+    }
+    status = std::move(mWaiting.front());
+    mWaiting.pop_front();
+    return true;
+}
+
+// ---- THostJobs ------------------------------------------------------------------------------
+
+THostJobs::THostJobs(DcsContext& context, NJob& currentJob, NJobFiles::TJobQueue& queue,
+                     TConversionSources& sources, THostJobScreen& screen, THostJobLoaders& loaders)
+    : mContext(context),
+      mCurrentJob(currentJob),
+      mQueue(queue),
+      mSources(sources),
+      mScreen(screen),
+      mLoaders(loaders) {}
+
+void THostJobs::HandleHostStatus(const DcsHostStatus& status) {
+    mJobFromPreviousFile = false;
+    std::string text;
+    switch (status.Code) {
+        case 0:
+            text = FormatNumber(mTexts.SendingPacketOfBytes, status.Value);
+            break;
+        case 1:
+            text = FormatNumber(mTexts.RetryAttempt, status.Value);
+            break;
+        case 2:
+            text = mTexts.FormatErrorAns;
+            NLog::Write(kHostLog, NLogCategory::Ui, 1, "Job Download Error - %s", text.c_str());
+            break;
+        case 3:
+            text = status.Text;
+            NLog::Write(kHostLog, NLogCategory::Ui, 1, "Job Download Message - %s",
+                        NUtils::EscapeControlCharacters(text).c_str());
+            break;
+        case 4:
+            mUseTraceSizeAdjustment = status.Value != 0;
+            ConvertDownloadedJob(false);
+            AfterJobQueued();
+            break;
+        case 5:
+            ConvertDownloadedJob(true);
+            mScreen.FrameEditorJobConverted();
+            break;
+        case 6:
+            mUseTraceSizeAdjustment = false;
+            ConvertDownloadedJob(false);
+            mScreen.LoadNextJob();
+            mScreen.CalibrationJobReady();
+            break;
+        case 7:
+            QueuePreviousJob(status.Text);
+            mJobFromPreviousFile = true;
+            break;
+        default:
+            if (status.Code >= 8 && status.Code <= 15) {
+                HostError(status.Code);
+            }
+            break;
+    }
+    mStatusText = text;
+    mScreen.ShowHostStatusText(mStatusText);
+}
+
+void THostJobs::AfterJobQueued() {
+    if (mSettings.Automation != 0 && mSettings.OperationMode == 0) {
+        if (mLoaders.IsAutomationRunning()) {
+            if (mLoaders.HasAutomationCycle()) {
+                mLoaders.ResumeAutomation();
+            }
+            return;
+        }
+        while (mContext.Queue().PopFront() != nullptr) {
+            NLog::Write(kHostLog, NLogCategory::Ui, 4, "gDCSJob deleted.");
+        }
+        return;
+    }
+    mScreen.LoadNextJob();
+}
+
+void THostJobs::QueuePreviousJob(const std::string& path) {
+    std::string reason;
+    const std::shared_ptr<NJob> job = NJobFiles::QueuePreviousJob(
+        path, mScreen.EnteredJobNumber(), mSettings.PreviousJobsFolder, mQueue, &reason);
+    if (!job) {
+        // Nothing was queued: the current job stays, and the operator learns why.
+        mScreen.ReportUnreadableJobFile(path, reason);
+        return;
+    }
+    if (mSettings.Automation != 0) {
+        mScreen.PrepareCurrentJobForCycle();
+    } else {
+        mScreen.LoadNextJob();
+    }
+}
+
+void THostJobs::HostError(int32_t kind) {
+    const THostError* error = nullptr;
+    for (const THostError& e : kHostErrors) {
+        if (e.kind == kind) {
+            error = &e;
+        }
+    }
+    if (error == nullptr) {
+        return;
+    }
+    if (mLoaders.IsAutomationRunning() && mLoaders.HasAutomationCycle()) {
+        NLog::Write(kHostLog, NLogCategory::Automation, 1, "%s", error->text);
+        switch (kind) {
+            case 8:
+            case 9:
+            case 14:
+            case 15:
+                mLoaders.SetAutomationRetry();
+                break;
+            case 10:
+                mLoaders.SetAutomationNoJobData();
+                break;
+            default:
+                mLoaders.ClearAutomationJobDataExpected();
+                break;
+        }
+        mLoaders.ResumeAutomation();
+    } else if (mLoaders.IsAutomationRunning() && mLoaders.LoaderType() == 2) {
+        NLog::Write(kHostLog, NLogCategory::Automation, 1, "%s", error->text);
+        mLoaders.SendJobDataCommand(kJobDataFailed);
+    } else {
+        mScreen.ReportHostError(error->message);
+    }
+}
+
+void THostJobs::ConvertDownloadedJob(bool intoCurrentJob) {
+    if (intoCurrentJob) {
+        // The record stays queued; a copy is converted so that the queue is not held meanwhile.
+        DCSInStruct record;
+        bool found = false;
+        mContext.Queue().WithFront([&](const DCSInStruct* front) {
+            if (front != nullptr) {
+                record = *front;
+                found = true;
+            }
+        });
+        if (!found) {
+            return;
+        }
+        mLastOutcome =
+            ConvertHostRecord(record, mCurrentJob, true, mUseTraceSizeAdjustment, mSources);
+        if (mLoaders.IsAutomationRunning()) {
+            // The current job is the screen's; a loader gets a reference that owns nothing.
+            HandOff(std::shared_ptr<NJob>(std::shared_ptr<NJob>(), &mCurrentJob),
+                    mLastOutcome.Valid);
+        }
+        return;
+    }
+    std::unique_ptr<DCSInStruct> record = mContext.Queue().PopFront();
+    if (!record) {
+        return;
+    }
+    auto job = std::make_shared<NJob>();
+    mLastOutcome = ConvertHostRecord(*record, *job, false, mUseTraceSizeAdjustment, mSources);
+    mQueue.push_back(job);
+    if (mLoaders.IsAutomationRunning()) {
+        HandOff(job, mLastOutcome.Valid);
+    }
+}
+
+void THostJobs::HandOff(const std::shared_ptr<NJob>& job, bool valid) {
+    if (mLoaders.HasAutomationCycle() && mLoaders.AutomationHoldsCurrentJob()) {
+        NLog::Write(kHostLog, NLogCategory::Ui, 4, "mAutomationCycle->SetNextJob(NextJob)");
+        mLoaders.SetAutomationNextJob(job);
+    } else if (mLoaders.HasBlocklessCycle()) {
+        NLog::Write(kHostLog, NLogCategory::Ui, 4, "mBlocklessCycle->SetNextJob(NextJob)");
+        mLoaders.SetBlocklessNextJob(job);
+        mLoaders.SetJobDataJob(job);
+        mLoaders.SendJobDataCommand(valid ? kJobValid : kJobDataFailed);
+    }
+}
+
+bool THostJobs::StoreAutomationBarcode(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    if (text.size() > kMaxBarcodeLength) {
+        NLog::Write(kHostLog, NLogCategory::Automation, 1,
+                    "Serial barcode of %d characters refused (at most %d)",
+                    static_cast<int>(text.size()), static_cast<int>(kMaxBarcodeLength));
+        return false;
+    }
+    NLog::Write(kHostLog, NLogCategory::Ui, 4, "Received Serial Barcode (Automation):  %s",
+                NUtils::EscapeControlCharacters(text).c_str());
+    mBarcode = text;
+    mScreen.PostAutomationBarcode();
+    return true;
+}

@@ -1,0 +1,154 @@
+#include "UI/JobScreen/Run/JobRunBinding.h"
+
+#include <QLineEdit>
+#include <QString>
+#include <filesystem>
+#include <utility>
+
+#include "Misc/ProgramErrors.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/NumberItems.h"
+#include "UI/Items/StatusBar.h"
+#include "UI/JobScreen/DrillEditor.h"
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobMessages.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/Screens/JobSession.h"
+#include "src/job/NJob.h"
+#include "src/utils/core/NLog.h"
+
+namespace {
+
+constexpr const char* kBindingLog = "JobScreen";
+constexpr const char* kErrorSource = "UI\\JobScreen";
+// The status bar's panel of the host link.
+constexpr int kHostPanel = 1;
+// "Job Not Found": the job could not be taken from the job storage.
+constexpr int32_t kJobNotFound = 1000;
+
+void Call(const std::function<void()>& hook) {
+    if (hook) {
+        hook();
+    }
+}
+
+}  // namespace
+
+TJobRunBinding::TJobRunBinding(TJobForm& form, DcsContext& context, TConversionSources& sources,
+                               THostJobLoaders& loaders, TJobEntry::TRequestJob requestJob,
+                               TFolders folders, TJobRunHooks hooks)
+    : mForm(form),
+      mContext(context),
+      mFolders(std::move(folders)),
+      mHooks(std::move(hooks)),
+      mMailbox([&form] { PostJobMessage(&form, NJobMessage::HostStatus); }),
+      mHostJobs(context, form.GetSession().Job(), form.GetSession().Queue(), sources, *this,
+                loaders),
+      mEntry(context, loaders, *this, std::move(requestJob)) {
+    THostJobSettings settings;
+    settings.PreviousJobsFolder = mFolders.previousJobs;
+    settings.Automation = context.GetSettings().Automation;
+    settings.OperationMode = form.GetEnvironment().OperationMode();
+    mHostJobs.SetSettings(settings);
+    mForm.SetMessageHandler(NJobMessage::HostStatus, [this](uintptr_t, intptr_t) {
+        DcsHostStatus status;
+        if (mMailbox.Take(status)) {
+            mHostJobs.HandleHostStatus(status);
+        }
+    });
+    mForm.SetMessageHandler(NJobMessage::AutomationBarcode, [this](uintptr_t, intptr_t) {
+        mEntry.EnterJobNumber(mHostJobs.GetBarcode());
+    });
+    mContext.SetStatusReceiver(&mMailbox);
+}
+
+TJobRunBinding::~TJobRunBinding() {
+    mContext.SetStatusReceiver(nullptr);
+    mForm.SetMessageHandler(NJobMessage::HostStatus, nullptr);
+    mForm.SetMessageHandler(NJobMessage::AutomationBarcode, nullptr);
+}
+
+void TJobRunBinding::ShowHostStatusText(const std::string& text) {
+    if (TStatusBar* bar = mForm.GetStatusBar()) {
+        bar->SetPanelText(kHostPanel, QString::fromStdString(text));
+    }
+}
+
+void TJobRunBinding::LoadNextJob() {
+    std::string error;
+    if (!mEntry.LoadNextJob(mForm.GetSession().Job(), mForm.GetSession().Queue(), mFolders.temp,
+                            mFolders.previousJobs, &error) &&
+        !error.empty()) {
+        NLog::Write(kBindingLog, NLogCategory::Ui, 1, "Next job not loaded: %s", error.c_str());
+    }
+}
+
+void TJobRunBinding::PrepareCurrentJobForCycle() {
+    Call(mHooks.prepareCurrentJobForCycle);
+}
+
+void TJobRunBinding::FrameEditorJobConverted() {
+    Call(mHooks.frameEditorJobConverted);
+}
+
+void TJobRunBinding::CalibrationJobReady() {
+    Call(mHooks.calibrationJobReady);
+}
+
+std::string TJobRunBinding::EnteredJobNumber() const {
+    const auto* edit = qobject_cast<QLineEdit*>(mForm.FindControl("JobNumberEdit"));
+    return edit != nullptr ? edit->text().toStdString() : std::string();
+}
+
+void TJobRunBinding::ReportHostError(int32_t code) {
+    NProgramErrors::Report(code, 0, kErrorSource, __LINE__);
+}
+
+void TJobRunBinding::ReportUnreadableJobFile(const std::string& path, const std::string& reason) {
+    NLog::Write(kBindingLog, NLogCategory::Ui, 1, "%s", reason.c_str());
+    NProgramErrors::Report(kJobNotFound, 0, kErrorSource, __LINE__,
+                           {std::filesystem::path(path).stem().string()});
+}
+
+void TJobRunBinding::PostAutomationBarcode() {
+    PostJobMessage(&mForm, NJobMessage::AutomationBarcode);
+}
+
+void TJobRunBinding::ShowOperationMode() {
+    int32_t mode = mForm.GetEnvironment().OperationMode();
+    mForm.Panel().ShowOperationMode(mode);
+}
+
+void TJobRunBinding::SelectDrillPanel() {
+    mForm.ShowSideFrame(TJobForm::TSideFrame::Drill);
+}
+
+void TJobRunBinding::ResetJobRunState() {
+    CLanguage::StoreItems(mForm.GetItems());
+    mForm.GetSession().Job().ResetRunState();
+    mForm.Fields().LoadAllItems();
+    mForm.Drill().ResetDrillEntry();
+    mForm.Fields().Handlers().OnEyeChanged(nullptr, 0);
+    mForm.RequestRedraw();
+}
+
+void TJobRunBinding::CurrentJobLoaded() {
+    // A job off the queue: its size follows the frame type's size offset until the operator
+    // types a size, and its equal eyes are flagged before its values reach the items.
+    mForm.ToolChoice().FollowFrameSizeOffset();
+    mForm.Fields().FillFinishingToolList();
+    mForm.Fields().FillFinishingCutterList();
+    mForm.Fields().LinkEqualEyeValues();
+    mForm.Fields().SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
+    mForm.Fields().FillFrameTypeList();
+    mForm.Fields().LoadAllItems();
+    mForm.Drill().ResetDrillEntry();
+    mForm.RequestRedraw();
+}
+
+void TJobRunBinding::RedisplaySize() {
+    if (mForm.Fields().mSizeItem != nullptr) {
+        mForm.Fields().mSizeItem->SetDisplayFlags(true, false);
+        mForm.Fields().mSizeItem->LoadValue();
+    }
+}

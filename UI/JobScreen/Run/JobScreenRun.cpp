@@ -1,0 +1,215 @@
+#include "UI/JobScreen/Run/JobScreenRun.h"
+
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/NumberItems.h"
+#include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/JobScreen/Run/JobRunBinding.h"
+#include "UI/JobScreen/Run/MachineCycles.h"
+#include "UI/Settings/Setup.h"
+#include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NUnset.h"
+
+namespace {
+
+int32_t Code(double value) {
+    return NUtils::IsUnset(value) ? NUtils::kUnsetInt : static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+// ---- Conversion sources --------------------------------------------------------------------
+
+TConversionSettings TFormConversionSources::Settings() const {
+    const NSetup& setup = mForm.Settings();
+    TConversionSettings settings;
+    settings.FixedBevelDist = setup.FixedBevelDist;
+    settings.BevelPercent = setup.BevelPercent;
+    settings.SizeDimension = setup.SizeDimension;
+    settings.DefaultEdgeAngle = setup.DefaultEdgeAngle;
+    settings.DefaultEdgeAngleModifier = setup.DefaultEdgeAngleModifier;
+    settings.DefaultGrooveAngle = setup.DefaultGrooveAngle;
+    settings.DefaultGrooveAngleModifier = setup.DefaultGrooveAngleModifier;
+    settings.DefaultRimlessAngle = setup.DefaultRimlessAngle;
+    settings.DefaultRimlessAngleModifier = setup.DefaultRimlessAngleModifier;
+    settings.DefaultBevel = setup.DefaultBevel;
+    settings.GrooveWidth = setup.GrooveWidth;
+    settings.GrooveDepth = setup.GrooveDepth;
+    settings.BaseBevelOffsetFormat = setup.BaseBevelOffsetFormat;
+    return settings;
+}
+
+std::vector<TConversionMaterial> TFormConversionSources::Materials() const {
+    std::vector<TConversionMaterial> list;
+    NListOfTools* tools = mForm.GetEnvironment().ToolCatalogue();
+    const NListOfMaterials* materials = tools != nullptr ? tools->GetMaterials() : nullptr;
+    if (materials == nullptr) {
+        return list;
+    }
+    for (uint32_t i = 0; i < materials->GetMaterialCount(); ++i) {
+        const NMaterial* material = materials->GetMaterialAt(i);
+        TConversionMaterial entry;
+        entry.Id = static_cast<int32_t>(i) + 1;
+        entry.Lmatid = Code(material->mLmatid.GetValue());
+        entry.ARLmatid = Code(material->mARLmatid.GetValue());
+        entry.ThickLmatid = Code(material->mThickLmatid.GetValue());
+        entry.Lmattype = material->mLmattype.GetValue();
+        entry.Cpid = material->mCpid.GetValue();
+        entry.ThickTrigger = material->mThickTrigger.GetValue();
+        list.push_back(entry);
+    }
+    return list;
+}
+
+int32_t TFormConversionSources::CatalogueToolPosition(int32_t toolId) const {
+    const int32_t position = mForm.ToolChoice().ToolPositionById(toolId);
+    return NUtils::IsUnset(position) || position <= 0 ? NUtils::kUnsetInt : position;
+}
+
+int32_t TFormConversionSources::CatalogueToolType(int32_t toolId) const {
+    NListOfTools* tools = mForm.GetEnvironment().ToolCatalogue();
+    const NTool* tool = tools != nullptr ? tools->GetTool(toolId) : nullptr;
+    return tool != nullptr ? tool->GetType() : NUtils::kUnsetInt;
+}
+
+int32_t TFormConversionSources::InstalledToolForSize(int32_t size, bool byBevelRadius) const {
+    return byBevelRadius ? mForm.ToolChoice().ToolPositionBySizeAndBevel(size, true)
+                         : mForm.ToolChoice().ToolPositionBySize(size);
+}
+
+int32_t TFormConversionSources::InstalledCutterForSize(int32_t size) const {
+    return mForm.ToolChoice().CutterOrMillPositionBySize(size);
+}
+
+int32_t TFormConversionSources::SetupToolType(int32_t position) const {
+    return mForm.GetEnvironment().ToolType(position);
+}
+
+int32_t TFormConversionSources::SetupToolProfile(int32_t position) const {
+    return mForm.GetEnvironment().ToolProfile(position);
+}
+
+int32_t TFormConversionSources::DefaultRoughingChoice(const DCSInEyeStruct& eye) const {
+    TToolRequest request;
+    request.traced = !eye.Radii.empty();
+    return mForm.ToolChoice().DefaultRoughingTool(request);
+}
+
+int32_t TFormConversionSources::FinishingToolGroupValue() const {
+    return mForm.ToolChoice().DefaultFinishingTool(TToolRequest{});
+}
+
+int32_t TFormConversionSources::FinishingCutterGroupValue() const {
+    return mForm.ToolChoice().DefaultFinishingCutter(TToolRequest{});
+}
+
+double TFormConversionSources::GrooveWidthMaximum() const {
+    return mForm.Fields().mGrooveWidthItem != nullptr
+               ? mForm.Fields().mGrooveWidthItem->GetMaximum()
+               : 0.0;
+}
+
+void TFormConversionSources::ShowMissingTraceData() {
+    if (auto* box = dynamic_cast<CMsgBox*>(mForm.FindItem("MSG_MISSING_TRACE_DATA"))) {
+        box->ShowDefault();
+    }
+}
+
+// ---- Loaders -------------------------------------------------------------------------------
+
+bool TScreenLoaders::AutomationHoldsCurrentJob() const {
+    const TScreenAutomation* automation = mLoaders.GetAutomation();
+    return automation != nullptr && automation->GetCurrentJob() != nullptr;
+}
+
+bool TScreenLoaders::AutomationHoldsNextJob() const {
+    const TScreenAutomation* automation = mLoaders.GetAutomation();
+    return automation != nullptr && automation->GetNextJob() != nullptr;
+}
+
+void TScreenLoaders::SetAutomationNextJob(std::shared_ptr<NJob> job) {
+    mLoaders.SetAutomationNextJob(std::move(job));
+}
+
+void TScreenLoaders::ResumeAutomation() {
+    if (TScreenAutomation* automation = mLoaders.GetAutomation()) {
+        automation->ResumeCycle();
+    }
+}
+
+void TScreenLoaders::SetAutomationRetry() {
+    if (TScreenAutomation* automation = mLoaders.GetAutomation()) {
+        automation->SetRetryJobData(true);
+    }
+}
+
+void TScreenLoaders::SetAutomationNoJobData() {
+    if (TScreenAutomation* automation = mLoaders.GetAutomation()) {
+        automation->SetNoJobData(true);
+    }
+}
+
+bool TScreenLoaders::BlocklessHoldsNextJob() const {
+    const TScreenCell* cell = mLoaders.GetCell();
+    return cell != nullptr && cell->GetNextJob() != nullptr;
+}
+
+void TScreenLoaders::SetBlocklessNextJob(std::shared_ptr<NJob> job) {
+    mLoaders.SetCellNextJob(std::move(job));
+}
+
+void TScreenLoaders::SetJobDataJob(std::shared_ptr<NJob> job) {
+    mLoaders.SetCellJobDataJob(std::move(job));
+}
+
+void TScreenLoaders::SendJobDataCommand(int32_t command) {
+    mLoaders.SendCellJobDataCommand(command);
+}
+
+// ---- The run side --------------------------------------------------------------------------
+
+TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& machine,
+                             TOptions options)
+    : mForm(form) {
+    mSources = std::make_unique<TFormConversionSources>(form);
+    NMachine* machinePointer = &machine;
+    NListOfTools* tools =
+        machine.GetToolStore() != nullptr ? machine.GetToolStore()->GetTools() : nullptr;
+    mMachine = std::make_unique<TMachineJobCycles>(machine, tools, options.watchCycle);
+    TJobForm* formPointer = &form;
+    mStats = std::make_unique<TProgramCycleStatsBook>(
+        form.Settings(), [formPointer] { return formPointer->GetEnvironment().ToolCatalogue(); });
+    mCycles =
+        std::make_unique<TJobCycles>(form, *mMachine, mDiagnostics, *mStats,
+                                     TJobCycles::TFolders{options.temp, options.previousJobs,
+                                                          options.loopJobs, options.surfaceMaps});
+    mCycles->Loaders().SetKnownErrorTest(std::move(options.knownError));
+    mLoaders = std::make_unique<TScreenLoaders>(
+        mCycles->Loaders(), [machinePointer] { return machinePointer->GetLoaderType(); });
+    TJobRunHooks hooks;
+    TJobCycles* cycles = mCycles.get();
+    hooks.prepareCurrentJobForCycle = [cycles] { cycles->FillCycleParams(); };
+    mBinding = std::make_unique<TJobRunBinding>(
+        form, context, *mSources, *mLoaders, std::move(options.requestJob),
+        TJobRunBinding::TFolders{options.temp, options.previousJobs}, std::move(hooks));
+    TJobRunBinding* binding = mBinding.get();
+    form.GetSlots().enterJobNumber = [binding](const std::string& number) {
+        binding->Entry().EnterJobNumber(number);
+    };
+    mCycles->Loaders().SetAutomationHooks(
+        [binding](const std::string& barcode) {
+            binding->HostJobs().StoreAutomationBarcode(barcode);
+        },
+        [binding] { binding->LoadNextJob(); }, std::move(options.restartHostLink));
+}
+
+TJobScreenRun::~TJobScreenRun() {
+    mForm.GetSlots().enterJobNumber = nullptr;
+    mCycles->Loaders().SetAutomationHooks({}, {}, {});
+    mBinding.reset();
+    mCycles.reset();
+}

@@ -1,0 +1,303 @@
+// The companions plugged into the job screen: the frame area's panels, the preview job built
+// once for presses in quick succession, Load Frame (automation refusal, a stored frame, keeping
+// the job's data), Edit Frame with a stub editor (exit 1 saves the frame, exit 0 does not, one
+// that never starts holds nothing), the final tool path slot and the NC folder's housekeeping.
+
+#include <sys/stat.h>
+
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "JobScreen/JobScreenFixture.h"
+#include "Qt/QtTestMain.h"
+#include "UI/Dialogs/JobCompanions.h"
+#include "UI/Items/StatusBar.h"
+#include "UI/Settings/Setup.h"
+#include "src/job/NLensCurve.h"
+#include "src/machine/NMachineFolders.h"
+#include "src/utils/core/NClock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct CompanionRig {
+    jobtest::ScreenFixture screen;
+    std::vector<std::pair<int, std::string>> written;
+    std::vector<std::string> imported;
+    std::vector<std::string> importedTexts;
+    int drops = 0;
+    std::vector<std::optional<std::string>> requests;
+    std::unique_ptr<TJobCompanions> companions;
+    TJobScreenSlots slots_;
+
+    explicit CompanionRig(std::string editor = {}) {
+        NSetup::Program().Automation = 0;
+        NSetup::Program().KeepExistingJobData = 0;
+        TJobCompanionServices services;
+        services.library.buildTree = [](CFrameTree& tree) {
+            tree = {{"Acme", {{"Round", {50, 52}}}}};
+        };
+        services.writeHostJob = [this](int kind, const std::string& path) {
+            written.emplace_back(kind, path);
+            std::ofstream(path) << "JOB=" << gJob->GetNumber() << "\nKIND=" << kind << "\n";
+            return true;
+        };
+        services.importFrameFile = [this](const std::string& path) {
+            imported.push_back(path);
+            importedTexts.push_back(ReadText(path));
+        };
+        services.dropHostRecords = [this] { ++drops; };
+        services.requestJob = [this](const std::optional<std::string>& number) {
+            requests.push_back(number);
+        };
+        services.frameEditor = std::move(editor);
+        services.simulatorVisible = [] { return true; };
+        companions =
+            std::make_unique<TJobCompanions>(*screen.form, NSetup::Program(), std::move(services));
+        companions->FillSlots(slots_);
+    }
+
+    void GiveTheLensItsCurves() {
+        NLens* lens = gJob->GetActiveEye()->GetFinishedLens();
+        lens->GetBackCurve()->SetBaseCurve(6.0);
+        lens->GetBackCurve()->SetCrossCurve(6.0);
+        lens->GetFrontCurve()->SetBaseCurve(6.0);
+        lens->CenterThicknessParam().SetValue(2.0);
+        // The screen's fields hold the job's values, as after a load.
+        screen.Reload();
+    }
+    void Click(const char* name) {
+        static_cast<QPushButton*>(screen.form->FindControl(name))->click();
+    }
+};
+
+// An editor that writes its mark into the job file it is given and ends with the code.
+std::string StubEditor(int exitCode) {
+    const fs::path script = fs::current_path() / ("editor" + std::to_string(exitCode) + ".sh");
+    std::ofstream(script) << "#!/bin/sh\necho EDITED=1 >> \"$1\"\nexit " << exitCode << "\n";
+    ::chmod(script.c_str(), 0755);
+    return script.string();
+}
+
+}  // namespace
+
+class JobCompanionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    // Drill, then Gen., then Preview: only the last one's frame shows and its panel is down.
+    void OnePanelAtATime() {
+        CompanionRig rig;
+        rig.Click("DrillPanel");
+        rig.Click("GeneratorPanel");
+        rig.Click("PreviewPanel");
+        QCOMPARE(rig.screen.form->GetShownSideFrame(), TJobForm::TSideFrame::Preview);
+        QVERIFY(rig.screen.form->FindControl("PreviewFrame")->isVisible());
+        QVERIFY(!rig.screen.form->FindControl("DrillFrame")->isVisible());
+        QVERIFY(!rig.screen.form->FindControl("GeneratorFrame")->isVisible());
+        QVERIFY(static_cast<QPushButton*>(rig.screen.form->FindControl("PreviewPanel"))->isDown());
+        QVERIFY(!static_cast<QPushButton*>(rig.screen.form->FindControl("DrillPanel"))->isDown());
+        QVERIFY(
+            !static_cast<QPushButton*>(rig.screen.form->FindControl("GeneratorPanel"))->isDown());
+    }
+
+    // Two presses in quick succession build the preview job once, from the current job through
+    // temp/job.xml, which is gone afterwards; a lens without its curves builds nothing.
+    void TwoPreviewPressesBuildOnce() {
+        CompanionRig rig;
+        fs::create_directories("temp");
+        rig.Click("PreviewPanel");
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.companions->GetPreviewBuildCount(), 0);
+
+        rig.GiveTheLensItsCurves();
+        rig.companions->GetPreviewFrame().EnableRefresh(true);
+        rig.Click("PreviewPanel");
+        rig.Click("PreviewPanel");
+        QVERIFY(!rig.companions->GetPreviewFrame().GetRefreshButton()->isEnabled());
+        QTRY_COMPARE(rig.companions->GetPreviewBuildCount(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.companions->GetPreviewBuildCount(), 1);
+        QCOMPARE(std::string(rig.companions->GetPreviewJob().GetNumber()), std::string("4711"));
+        QVERIFY(!fs::exists("temp/job.xml"));
+        QVERIFY(!rig.companions->IsPreviewBuildPending());
+    }
+
+    void LoadFrameIsRefusedInAutomation() {
+        CompanionRig rig;
+        NSetup::Program().Automation = 1;
+        int chooserRuns = 0;
+        rig.companions->SetChooserRunner([&](TSelectFrameForm&) {
+            ++chooserRuns;
+            return int(QDialog::Rejected);
+        });
+        rig.Click("LoadFrameButton");
+        NSetup::Program().Automation = 0;
+        QCOMPARE(chooserRuns, 0);
+        QCOMPARE(rig.screen.boxes.Shown().size(), size_t{1});
+        QCOMPARE(rig.screen.boxes.Shown()[0].caption, std::string("Load Frame"));
+        QVERIFY(rig.requests.empty());
+    }
+
+    // Without "Keep Existing Job Data" the stored frame is named to the host link; with it the
+    // job keeps its data and takes the frame's names and size; Cancel does nothing.
+    void LoadFrame_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("a stored frame") << false << true;
+        QTest::newRow("keeping the job's data") << true << true;
+        QTest::newRow("cancelled") << false << false;
+    }
+    void LoadFrame() {
+        QFETCH(bool, keep);
+        QFETCH(bool, accept);
+        CompanionRig rig;
+        fs::remove("temp/framejob.txt");
+        NSetup::Program().KeepExistingJobData = keep ? 1 : 0;
+        rig.companions->SetChooserRunner([&](TSelectFrameForm& chooser) {
+            chooser.FillTree();
+            chooser.GetTree()->setCurrentItem(
+                chooser.GetTree()->topLevelItem(0)->child(0)->child(1));
+            return int(accept ? QDialog::Accepted : QDialog::Rejected);
+        });
+        rig.Click("LoadFrameButton");
+        NSetup::Program().KeepExistingJobData = 0;
+        if (!accept) {
+            QVERIFY(rig.requests.empty());
+            QCOMPARE(rig.drops, 0);
+            QVERIFY(!fs::exists("temp/framejob.txt"));
+            return;
+        }
+        QCOMPARE(rig.drops, 1);
+        QCOMPARE(rig.requests.size(), size_t{1});
+        QCOMPARE(rig.requests[0], std::optional<std::string>("FRAME"));
+        const std::string text = ReadText("temp/framejob.txt");
+        if (!keep) {
+            QCOMPARE(text, std::string("\r\nFMFR=Acme\r\nFRAM=Round\r\nEYESIZ=52\r\n"));
+            QVERIFY(rig.written.empty());
+            return;
+        }
+        QCOMPARE(rig.written.size(), size_t{1});
+        QCOMPARE(rig.written[0].first, 3);
+        QCOMPARE(text, std::string("JOB=4711\nKIND=3\n"));
+        QVERIFY(!fs::exists("temp/hfejob.txt"));
+        QCOMPARE(gJob->GetManufacturer(), std::string("Acme"));
+        QCOMPARE(gJob->GetModel(), std::string("Round"));
+        QCOMPARE(gJob->GetEyeSize(), 52);
+    }
+
+    // The stub editor edits the job file and ends: the edited job is asked of the host link
+    // (code 5); once it is converted, exit code 1 stores the frame, exit code 0 does not.
+    void EditFrameWithAStubEditor_data() {
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("exit 1 saves the frame") << 1;
+        QTest::newRow("exit 0 does not") << 0;
+    }
+    void EditFrameWithAStubEditor() {
+        QFETCH(int, exitCode);
+        CompanionRig rig(StubEditor(exitCode));
+        gJob->SetManufacturer("Acme");
+        gJob->SetModel("Round");
+        gJob->SetEyeSize(52);
+        QVERIFY(
+            rig.screen.form->FindControl("EditFrameButton")->isVisibleTo(rig.screen.form.get()));
+        rig.Click("EditFrameButton");
+        QCOMPARE(rig.written.size(), size_t{1});
+        QCOMPARE(rig.written[0].first, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.companions->IsEditorRunning(), 60000);
+        QCOMPARE(rig.companions->GetEditorExitCode(), std::optional<int>(exitCode));
+        QVERIFY(ReadText("temp/hfejob.txt").find("EDITED=1") != std::string::npos);
+        QCOMPARE(rig.drops, 1);
+        QCOMPARE(rig.requests.size(), size_t{1});
+        QCOMPARE(rig.requests[0], std::optional<std::string>());
+        QVERIFY(!rig.screen.form->isMinimized());
+        rig.companions->FrameEditorJobConverted();
+        if (exitCode == 1) {
+            QCOMPARE(rig.imported.size(), size_t{1});
+            QCOMPARE(rig.written.back().first, 2);
+            QCOMPARE(rig.importedTexts[0], std::string("JOB=4711\nKIND=2\n"));
+            QVERIFY2(!fs::exists(rig.imported[0]), "the frame file goes once imported");
+        } else {
+            QVERIFY(rig.imported.empty());
+        }
+    }
+
+    // An editor that cannot start holds nothing: the screen says so and stays as it was.
+    void AnEditorThatNeverStarts() {
+        CompanionRig rig((fs::current_path() / "no-such-editor").string());
+        gJob->SetManufacturer("Acme");
+        gJob->SetModel("Round");
+        gJob->SetEyeSize(52);
+        rig.Click("EditFrameButton");
+        QVERIFY(!rig.companions->IsEditorRunning());
+        QVERIFY(!rig.screen.form->isMinimized());
+        QCOMPARE(rig.screen.form->GetStatusBar()->GetPanelText(0),
+                 QString("The frame editor could not be started."));
+        QVERIFY(rig.requests.empty());
+    }
+
+    // A job without a model warns first: Cancel starts no editor.
+    void EditFrameWithoutAModelWarns() {
+        CompanionRig rig(StubEditor(0));
+        gJob->SetManufacturer("Acme");
+        gJob->SetModel("");
+        rig.screen.boxes->QueueAnswer(2);
+        rig.Click("EditFrameButton");
+        QCOMPARE(rig.screen.boxes.Shown().size(), size_t{1});
+        QCOMPARE(rig.screen.boxes.Shown()[0].caption, std::string("Cannot Save Frame"));
+        QVERIFY(!rig.companions->IsEditorRunning());
+        QVERIFY(rig.requests.empty());
+    }
+
+    void EditFrameIsHiddenWithoutAnEditor() {
+        CompanionRig rig;
+        QVERIFY(
+            !rig.screen.form->FindControl("EditFrameButton")->isVisibleTo(rig.screen.form.get()));
+    }
+
+    // The final tool path of the job's document through the screen's slot; the NC folder's
+    // programs go; with the simulator standing in the disk is not asked.
+    void FinalToolPathAndNcFolder() {
+        CompanionRig rig;
+        fs::create_directories("previousjobs");
+        std::ofstream("previousjobs/4711.xml")
+            << "<Job><ToolPath><Right><FinalToolPath><Count>2</Count><Radius>20;21;</Radius>"
+               "<BaseA>0;90;</BaseA><Z>1;2;</Z></FinalToolPath></Right></ToolPath></Job>";
+        QCOMPARE(rig.slots_.loadFinalToolPath(), size_t{2});
+        QCOMPARE(rig.companions->GetFinalToolPath().size(), size_t{2});
+        rig.slots_.clearFinalToolPath();
+        QVERIFY(rig.companions->GetFinalToolPath().empty());
+
+        const std::string nc = (fs::current_path() / "mnt/").string();
+        const std::string before = NMachineFolders::GetNcFolder();
+        NMachineFolders::SetNcFolder(nc);
+        fs::create_directories("mnt");
+        std::ofstream("mnt/a.cnc") << "M30\n";
+        std::ofstream("mnt/probe_data.txt") << "1\n";
+        rig.companions->DeleteNcPrograms();
+        QVERIFY(!fs::exists("mnt/a.cnc"));
+        QVERIFY(fs::exists("mnt/probe_data.txt"));
+        QVERIFY(rig.companions->HasEnoughDiskSpace());
+        NMachineFolders::SetNcFolder(before);
+    }
+};
+
+TARVO_QT_TEST(JobCompanionsTest)
+#include "JobCompanionsTest.moc"

@@ -1,0 +1,91 @@
+// The preview frame inside the job screen's preview area: its start state, the View/Hide
+// toggle of the shelf heights, Refresh, and (under Xvfb, with its two lens views) the 2-D and
+// 3-D choice and the mouse going to the view under it.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "JobScreen/JobScreenFixture.h"
+#include "Qt/QtTestMain.h"
+#include "UI/Dialogs/PreviewFrame.h"
+#include "src/utils/core/NClock.h"
+
+#include "PreviewRig.h"
+
+using previewtest::kHeights;
+using previewtest::PreviewRig;
+
+class PreviewFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    void StartsWithTheShelfEntriesHiddenAndRefreshOff() {
+        PreviewRig rig;
+        for (const char* name : {"ShelfPositionLabel", "ShelfHeightLabel", "ShelfPositionEdit",
+                                 "ShelfBaseCurveEdit", "ShelfModifierEdit"}) {
+            QVERIFY2(!rig.Shown(name), name);
+        }
+        for (const char* name : kHeights) {
+            QVERIFY2(!rig.Shown(name), name);
+        }
+        QVERIFY(!rig.frame->GetViewHideButton()->isVisibleTo(rig.screen.form.get()));
+        QVERIFY(!rig.frame->GetRefreshButton()->isEnabled());
+        QCOMPARE(rig.frame->GetPanel2D()->palette().color(QPalette::Window),
+                 TPreviewFrame::ChosenColor());
+        QVERIFY(rig.frame->GetPanel3D()->palette().color(QPalette::Window) !=
+                TPreviewFrame::ChosenColor());
+        QVERIFY(!rig.frame->HasViews());
+    }
+
+    // With the button shown: View shows the four heights and reads Hide; Hide takes them away.
+    void ViewAndHideTheShelfHeights() {
+        PreviewRig rig;
+        rig.frame->ShowShelfToggle(true);
+        QVERIFY(rig.Shown("ShelfPositionEdit"));
+        QVERIFY(rig.Shown("ShelfModifierEdit"));
+        QCOMPARE(rig.frame->GetViewHideButton()->text(), QString("View"));
+        rig.frame->GetViewHideButton()->click();
+        QVERIFY(rig.frame->GetShelfHeightToggle());
+        for (const char* name : kHeights) {
+            QVERIFY2(rig.Shown(name), name);
+        }
+        QCOMPARE(rig.frame->GetViewHideButton()->text(), QString("Hide"));
+        rig.frame->GetViewHideButton()->click();
+        for (const char* name : kHeights) {
+            QVERIFY2(!rig.Shown(name), name);
+        }
+        QCOMPARE(rig.frame->GetViewHideButton()->text(), QString("View"));
+        // The toggle on while the button goes: the heights go with it.
+        rig.frame->GetViewHideButton()->click();
+        rig.frame->ShowShelfToggle(false);
+        for (const char* name : kHeights) {
+            QVERIFY2(!rig.Shown(name), name);
+        }
+    }
+
+    void RefreshRunsTheScreensRefreshOnce() {
+        PreviewRig rig;
+        rig.frame->EnableRefresh(true);
+        rig.frame->GetRefreshButton()->click();
+        QCOMPARE(rig.refreshes, 1);
+        QVERIFY(!rig.frame->GetRefreshButton()->isEnabled());
+        rig.frame->GetRefreshButton()->click();
+        QCOMPARE(rig.refreshes, 1);
+    }
+
+    // Without views the 2-D and 3-D panels do nothing.
+    void TwoDAndThreeDWithoutViews() {
+        PreviewRig rig;
+        rig.frame->Panel2Click();
+        QCOMPARE(rig.frame->GetPanel2D()->palette().color(QPalette::Window),
+                 TPreviewFrame::ChosenColor());
+    }
+};
+
+TARVO_QT_TEST(PreviewFrameTest)
+#include "PreviewFrameTest.moc"

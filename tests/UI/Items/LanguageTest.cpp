@@ -1,0 +1,309 @@
+// The language manager: its languages, the translation of a list, the export to the language
+// workbooks, and the focus walks and touches.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+
+#include "Qt/QtTestMain.h"
+#include "UI/Files/Workbook.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/ListEntries.h"
+#include "UI/Items/ListItems.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/NumberItems.h"
+#include "UiTestSupport.h"
+#include "src/utils/core/NClock.h"
+#include "support/Python.h"
+#include "support/TempDir.h"
+
+class LanguageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+    void cleanup() { NTranslationTables::Clear(); }
+
+    void LanguagesAreKeptInTheirOrder() {
+        CLanguage language;
+        std::vector<std::string> names;
+        for (const LanguageStruct& l : language.GetLanguages()) {
+            names.push_back(l.name + "=" + std::to_string(l.id));
+        }
+        QCOMPARE(names,
+                 (std::vector<std::string>{"English=0", "German=2", "French=1", "Italian=3",
+                                           "Spanish=4", "Portuguese=5", "Chinese=6", "Korean=7"}));
+        CLanguage translating(true);
+        QCOMPARE(translating.GetLanguages().size(), size_t{9});
+        QCOMPARE(translating.GetLanguages().back().name, std::string("Greek"));
+    }
+
+    void TranslateUsesTheLanguageOfTheSetting_data() {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("German") << 2 << "Hallo";
+        QTest::newRow("French") << 1 << "Salut";
+        QTest::newRow("Korean holds no texts") << 7 << "Hello";
+        QTest::newRow("an id no language has") << 9 << "Hello";
+        QTest::newRow("a negative id") << -1 << "Hello";
+    }
+    void TranslateUsesTheLanguageOfTheSetting() {
+        QFETCH(int, setting);
+        QFETCH(QString, shown);
+        NTranslationTables::Install("German", [](const std::string&, const std::string& key) {
+            return key == "LBL_HELLO" ? "Hallo" : "";
+        });
+        NTranslationTables::Install("French", [](const std::string&, const std::string& key) {
+            return key == "LBL_HELLO" ? "Salut" : "";
+        });
+        NTranslationTables::Install(
+            "Korean", [](const std::string&, const std::string&) { return "never asked"; });
+        CLanguage language(true);
+        language.SetLanguageSource([setting] { return setting; });
+        auto form = uitest::ShownForm();
+        auto* label = new QLabel("Hello", form.get());
+        TItemList list = {new CLabelItem("LBL_HELLO", label)};
+        list[0]->SetSection("Screen");
+        language.TranslateItems("Screen", list);
+        QCOMPARE(label->text(), shown);
+        CLanguage::DeleteItems(list);
+        QCOMPARE(list[0], static_cast<CTextItem*>(nullptr));
+    }
+
+    void ExportKeepsMatchingTranslationsAndCountsThem() {
+        testsupport::TempDir dir;
+        const std::string folder = dir / "Language";
+        std::filesystem::create_directories(folder);
+        {
+            TWorkbook blank;
+            blank.AddSheet("Statistics");
+            blank.Save(folder + "/Blank.xlsx");
+            // A German workbook a translator filled in earlier.
+            TWorkbook german;
+            TWorksheet& sheet = german.AddSheet("Job Screen");
+            sheet.SetText(1, 1, "Label");
+            auto row = [&](int r, const char* key, const char* english, const char* translation) {
+                sheet.SetText(r, 1, key);
+                sheet.SetText(r, 4, english);
+                sheet.SetText(r, 5, translation);
+            };
+            row(2, "LBL_A", "Alpha", "Alpha-de");
+            row(3, "LBL_B", "Old Beta", "Beta-de");
+            row(4, "lbl_d", "Delta", "Delta-de");
+            row(5, "MSG_X", "Title\nText", "Titel\nTexte");
+            german.AddSheet("Statistics");
+            german.Save(folder + "/German.xlsx");
+        }
+        CLanguage language;
+        language.SetWorkbookFolder(folder);
+        auto form = uitest::ShownForm();
+        auto* a = new QLabel("Alpha", form.get());
+        auto* b = new QLabel("Beta", form.get());
+        auto* c = new QLabel("Gamma", form.get());
+        auto* d = new QLabel("Delta", form.get());
+        auto* button = new QPushButton(form.get());
+        auto* message = new CMsgBox("MSG_X");
+        message->SetTexts("Title", "Text");
+        // B stands before A now: A is found by the search's wrap.
+        TItemList list = {new CLabelItem("LBL_B", b),
+                          new CLabelItem("LBL_A", a),
+                          new CLabelItem("LBL_C", c),
+                          new CLabelItem("LBL_D", d),
+                          new CButtonItem("BTN_COPY", button, a),
+                          message};
+        for (CTextItem* item : list) {
+            item->SetSection("Job Screen");
+        }
+        language.ExportForm("Job Screen", list);
+        TItemList empty;
+        language.ExportForm("Empty Screen", empty);
+        CLanguage::DeleteItems(list);
+
+        for (const char* name : {"English", "German", "French", "Italian", "Spanish", "Portuguese",
+                                 "Chinese", "Korean"}) {
+            QVERIFY2(std::filesystem::exists(folder + "/" + name + ".xlsx"), name);
+        }
+        TWorkbook german = TWorkbook::Load(folder + "/German.xlsx");
+        const TWorksheet& sheet = *german.FindSheet("Job Screen");
+        auto rowOf = [&](int r) {
+            return sheet.GetText(r, 1) + "|" + sheet.GetText(r, 4) + "|" + sheet.GetText(r, 5);
+        };
+        QCOMPARE(rowOf(1), std::string("Label|English|German"));
+        QVERIFY(sheet.Find(1, 5)->bold);
+        QCOMPARE(rowOf(2), std::string("LBL_B|Beta|"));
+        QCOMPARE(rowOf(3), std::string("LBL_A|Alpha|Alpha-de"));
+        QCOMPARE(rowOf(4), std::string("LBL_C|Gamma|"));
+        QCOMPARE(rowOf(5), std::string("LBL_D|Delta|"));
+        QCOMPARE(rowOf(6), std::string("MSG_X|Title\nText|Titel\nTexte"));
+        QCOMPARE(sheet.GetText(2, 2), std::string("0"));
+        const TWorksheet& statistics = *german.FindSheet("Statistics");
+        QCOMPARE(statistics.GetText(3, 1), std::string("Job Screen"));
+        QCOMPARE(statistics.GetText(3, 2), std::string("=COUNTA('Job Screen'!D2:D65535)"));
+        QCOMPARE(statistics.GetText(3, 3), std::string("=COUNTA('Job Screen'!E2:E65535)"));
+        QCOMPARE(statistics.GetText(3, 4), std::string("=if(B3=0,\"N/A\",C3/B3)"));
+        QCOMPARE(statistics.Find(3, 4)->numberFormat, std::string("0.0%"));
+        QCOMPARE(statistics.GetText(4, 1), std::string("Empty Screen"));
+        QCOMPARE(statistics.GetText(4, 4), std::string("=if(B4=0,\"N/A\",C4/B4)"));
+        QCOMPARE(german.FindSheet("Empty Screen")->GetLastRow(), 1);
+
+        if (!testsupport::HasPythonModule("openpyxl")) {
+            QSKIP("python3-openpyxl is not installed");
+        }
+        int status = 0;
+        const std::string out = testsupport::RunPython(dir.Path(), R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb['Job Screen']
+for r in range(1, 7):
+    print([ws.cell(r, c).value for c in (1, 4, 5)])
+st = wb['Statistics']
+for r in (1, 3, 4):
+    print([st.cell(r, c).value for c in range(1, 5)], st.cell(r, 1).font.b, st.cell(r, 4).number_format)
+print(wb['Empty Screen'].max_row)
+print(sorted(n.name for n in wb.defined_names.definedName))
+)",
+                                                       {folder + "/German.xlsx"}, status);
+        QCOMPARE(status, 0);
+        QCOMPARE(out,
+                 std::string("['Label', 'English', 'German']\n"
+                             "['LBL_B', 'Beta', None]\n"
+                             "['LBL_A', 'Alpha', 'Alpha-de']\n"
+                             "['LBL_C', 'Gamma', None]\n"
+                             "['LBL_D', 'Delta', None]\n"
+                             "['MSG_X', 'Title\\nText', 'Titel\\nTexte']\n"
+                             "['Screen', 'Total Strings', 'Translated', 'Percent'] True General\n"
+                             "['Job Screen', \"=COUNTA('Job Screen'!D2:D65535)\", \"=COUNTA('Job "
+                             "Screen'!E2:E65535)\", '=if(B3=0,\"N/A\",C3/B3)'] False 0.0%\n"
+                             "['Empty Screen', \"=COUNTA('Empty Screen'!D2:D65535)\", "
+                             "\"=COUNTA('Empty Screen'!E2:E65535)\", '=if(B4=0,\"N/A\",C4/B4)'] "
+                             "False 0.0%\n"
+                             "1\n"
+                             "['LBL_A', 'LBL_B', 'LBL_C', 'LBL_D', 'MSG_X']\n"));
+    }
+
+    void ExportWithoutTemplateFailsClearly() {
+        testsupport::TempDir dir;
+        CLanguage language;
+        language.SetWorkbookFolder(dir.Path());
+        TItemList list;
+        QVERIFY_THROWS_EXCEPTION(TWorkbookError, language.ExportForm("Screen", list));
+    }
+
+    void FieldKeysWalkToTheNextFocusableItem() {
+        auto form = uitest::ShownForm();
+        double a = 1, b = 2, d = 4;
+        double *pa = &a, *pb = &b, *pd = &d;
+        int32_t flag = 0;
+        auto* editA = uitest::Shown(new QLineEdit(form.get()));
+        auto* editB = uitest::Shown(new QLineEdit(form.get()));
+        auto* editD = uitest::Shown(new QLineEdit(form.get()));
+        auto* box = uitest::Shown(new QCheckBox(form.get()));
+        editB->hide();
+        editD->setEnabled(false);
+        TItemList list = {new CDoubleEditItem("EDT_A", editA, &pa, 0, 9, 1, nullptr, nullptr),
+                          new CStringItem("STR_X", "x"),
+                          new CDoubleEditItem("EDT_B", editB, &pb, 0, 9, 1, nullptr, nullptr),
+                          new CCheckEditItem("CHK_C", box, &flag, nullptr, nullptr),
+                          new CDoubleEditItem("EDT_D", editD, &pd, 0, 9, 1, nullptr, nullptr)};
+        CTextItem* current = nullptr;
+        int index = -1;
+        CLanguage::FindFocusedItem(list, current, index);
+        QCOMPARE(index, 0);
+        CLanguage::DispatchKey(40, list, index, current);
+        QCOMPARE(index, 3);
+        CLanguage::DispatchKey(40, list, index, current);
+        QCOMPARE(index, 0);
+        CLanguage::DispatchKey(38, list, index, current);
+        QCOMPARE(index, 3);
+        CLanguage::DispatchKey(13, list, index, current);
+        QCOMPARE(index, 3);
+        QCOMPARE(current, list[3]);
+
+        editA->hide();
+        box->hide();
+        CLanguage::DispatchKey(40, list, index, current);
+        QCOMPARE(current, static_cast<CTextItem*>(nullptr));
+        QCOMPARE(index, 5);
+        CLanguage::DispatchKey(40, list, index, current);
+        CLanguage::FindFocusedItem(list, current, index);
+        QCOMPARE(index, 5);
+        CLanguage::DeleteItems(list);
+    }
+
+    void OutOfRangeItemKeepsTheFocusForKeysAndTouches() {
+        uitest::ScriptedBoxes boxes;
+        auto form = uitest::ShownForm();
+        double a = 50, b = 2;
+        double *pa = &a, *pb = &b;
+        auto* editA = uitest::Shown(new QLineEdit(form.get()));
+        auto* editB = uitest::Shown(new QLineEdit(form.get()));
+        CStringItem title("STR_OUT_OF_RANGE", "Out of Range");
+        CStringItem text("STR_OUT_OF_RANGE_MSG", "%%0.%df");
+        auto* itemA = new CDoubleEditItem("EDT_A", editA, &pa, 10, 90, 1, nullptr, nullptr);
+        itemA->SetRangeTexts(&title, &text);
+        TItemList list = {itemA,
+                          new CDoubleEditItem("EDT_B", editB, &pb, 0, 9, 1, nullptr, nullptr)};
+        CTextItem* current = nullptr;
+        int index = 0;
+        CLanguage::FindFocusedItem(list, current, index);
+        current->BeginEdit();
+        CLanguage::DispatchKey(49, list, index, current);
+        CLanguage::DispatchKey(40, list, index, current);
+        QCOMPARE(index, 0);
+        CLanguage language;
+        language.FindItemOfControl(editB, list, index, current);
+        QCOMPARE(index, 0);
+        QCOMPARE(boxes.Shown().size(), size_t{2});
+        CLanguage::DeleteItems(list);
+    }
+
+    void TouchesMoveTheFocusOrBecomeThePlusKey() {
+        auto form = uitest::ShownForm();
+        uitest::KeyRecorder keys(form.get());
+        double a = 1, b = 2;
+        double *pa = &a, *pb = &b;
+        int32_t flag = 0, choice = 1;
+        auto* editA = uitest::Shown(new QLineEdit(form.get()));
+        auto* editB = uitest::Shown(new QLineEdit(form.get()));
+        auto* box = uitest::Shown(new QCheckBox(form.get()));
+        auto* combo = uitest::Shown(new QComboBox(form.get()));
+        CListGroup group;
+        CListEntry one("LST_1", "One", 1, &group, 10, 10);
+        CListEntry two("LST_2", "Two", 2, &group, 10, 10);
+        auto* comboItem = new CComboBoxItem("CBX_X", combo, &choice, &group, nullptr, nullptr);
+        comboItem->SetListGroup(&group);
+        TItemList list = {new CDoubleEditItem("EDT_A", editA, &pa, 0, 9, 1, nullptr, nullptr),
+                          new CDoubleEditItem("EDT_B", editB, &pb, 0, 9, 1, nullptr, nullptr),
+                          new CCheckEditItem("CHK_C", box, &flag, nullptr, nullptr), comboItem};
+        CTextItem* current = nullptr;
+        int index = 0;
+        CLanguage::FindFocusedItem(list, current, index);
+        CLanguage language;
+        language.FindItemOfControl(editB, list, index, current);
+        QCOMPARE(index, 1);
+        QVERIFY(NControls::IsEditing(editB));
+        QCOMPARE(keys.Take(), std::vector<int>{});
+        language.FindItemOfControl(editB, list, index, current);
+        QCOMPARE(keys.Take(), std::vector<int>{107});
+        language.FindItemOfControl(box, list, index, current);
+        QCOMPARE(index, 2);
+        QCOMPARE(keys.Take(), std::vector<int>{107});
+        language.FindItemOfControl(combo, list, index, current);
+        QCOMPARE(index, 3);
+        combo->setCurrentIndex(1);
+        language.FindItemOfControl(combo, list, index, current);
+        QCOMPARE(choice, 2);
+        QCOMPARE(keys.Take(), std::vector<int>{});
+        CLanguage::DeleteItems(list);
+    }
+};
+
+TARVO_QT_TEST(LanguageTest)
+
+#include "LanguageTest.moc"

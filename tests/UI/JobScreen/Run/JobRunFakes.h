@@ -1,0 +1,168 @@
+#pragma once
+// Plain fakes of the job screen's run side: conversion sources from tables, a screen and loaders
+// that record what they are asked, and host records built field by field.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Comm/DCSParse/DcsRecord.h"
+#include "UI/JobScreen/Run/HostJobs.h"
+#include "UI/JobScreen/Run/JobConversion.h"
+#include "src/utils/core/NUnset.h"
+
+namespace jobrun {
+
+class FakeSources : public TConversionSources {
+public:
+    TConversionSettings settings;
+    std::vector<TConversionMaterial> materials;
+    // ToolID -> (position, type)
+    std::map<int32_t, std::pair<int32_t, int32_t>> catalogue;
+    // size -> position
+    std::map<int32_t, int32_t> installedBySize;
+    std::map<int32_t, int32_t> cuttersBySize;
+    // position -> (type, profile)
+    std::map<int32_t, std::pair<int32_t, int32_t>> setup;
+    int32_t defaultRoughing = 3;
+    int32_t finishingGroup = 4;
+    int32_t cutterGroup = 5;
+    double grooveMax = 1.2;
+    int missingTraceBoxes = 0;
+
+    TConversionSettings Settings() const override { return settings; }
+    std::vector<TConversionMaterial> Materials() const override { return materials; }
+    int32_t CatalogueToolPosition(int32_t id) const override {
+        auto it = catalogue.find(id);
+        return it == catalogue.end() || it->second.first <= 0 ? NUtils::kUnsetInt
+                                                              : it->second.first;
+    }
+    int32_t CatalogueToolType(int32_t id) const override {
+        auto it = catalogue.find(id);
+        return it == catalogue.end() ? NUtils::kUnsetInt : it->second.second;
+    }
+    int32_t InstalledToolForSize(int32_t size, bool) const override {
+        auto it = installedBySize.find(size);
+        return it == installedBySize.end() ? NUtils::kUnsetInt : it->second;
+    }
+    int32_t InstalledCutterForSize(int32_t size) const override {
+        auto it = cuttersBySize.find(size);
+        return it == cuttersBySize.end() ? NUtils::kUnsetInt : it->second;
+    }
+    int32_t SetupToolType(int32_t p) const override {
+        auto it = setup.find(p);
+        return it == setup.end() ? 0 : it->second.first;
+    }
+    int32_t SetupToolProfile(int32_t p) const override {
+        auto it = setup.find(p);
+        return it == setup.end() ? 0 : it->second.second;
+    }
+    int32_t DefaultRoughingChoice(const DCSInEyeStruct&) const override { return defaultRoughing; }
+    int32_t FinishingToolGroupValue() const override { return finishingGroup; }
+    int32_t FinishingCutterGroupValue() const override { return cutterGroup; }
+    double GrooveWidthMaximum() const override { return grooveMax; }
+    void ShowMissingTraceData() override { ++missingTraceBoxes; }
+};
+
+inline DcsInt I(int32_t v) {
+    return DcsInt{v, true};
+}
+inline DcsFloat F(float v) {
+    return DcsFloat{v, true};
+}
+inline DcsText T(std::string v) {
+    return DcsText{std::move(v), true};
+}
+
+// A circle of the radius (mm) as an equiangular trace of 360 points.
+inline void Circle(DCSInEyeStruct& eye, double radiusMm) {
+    eye.Trace.Kind = 'E';
+    eye.Trace.Count = 360;
+    eye.Radii.assign(360, radiusMm * 100.0);
+    eye.Angles.clear();
+}
+
+// A record of job "J100" for both eyes with a 25 mm circle on the right eye only.
+inline std::unique_ptr<DCSInStruct> MakeRecord(const std::string& number = "J100") {
+    auto record = std::make_unique<DCSInStruct>();
+    record->Job = T(number);
+    record->Do = 'B';
+    Circle(record->Right, 25.0);
+    return record;
+}
+
+inline DrillEStruct Drill(char eye, const std::string& reference, float startX) {
+    DrillEStruct d;
+    d.Eye = eye;
+    d.Reference = reference;
+    d.StartX = startX;
+    d.StartY = 5.0F;
+    d.Diameter = 1.4F;
+    d.EndX = startX;
+    d.EndY = 5.0F;
+    d.DepthValue = 0.0;
+    d.FeatureType = 1;
+    d.AngleMode = "F";
+    return d;
+}
+
+class FakeScreen : public THostJobScreen {
+public:
+    std::vector<std::string> calls;
+    std::string statusText;
+    std::string enteredNumber;
+    std::vector<int32_t> hostErrors;
+    std::vector<std::string> unreadable;
+
+    void ShowHostStatusText(const std::string& text) override { statusText = text; }
+    void LoadNextJob() override { calls.push_back("LoadNextJob"); }
+    void PrepareCurrentJobForCycle() override { calls.push_back("PrepareCurrentJobForCycle"); }
+    void FrameEditorJobConverted() override { calls.push_back("FrameEditorJobConverted"); }
+    void CalibrationJobReady() override { calls.push_back("CalibrationJobReady"); }
+    std::string EnteredJobNumber() const override { return enteredNumber; }
+    void ReportHostError(int32_t code) override { hostErrors.push_back(code); }
+    void ReportUnreadableJobFile(const std::string& path, const std::string&) override {
+        unreadable.push_back(path);
+    }
+    void PostAutomationBarcode() override { calls.push_back("PostAutomationBarcode"); }
+};
+
+class FakeLoaders : public THostJobLoaders {
+public:
+    bool automationRunning = false;
+    bool automationCycle = false;
+    bool automationHoldsJob = false;
+    bool blocklessCycle = false;
+    int32_t loaderType = 0;
+    std::vector<std::string> calls;
+    std::shared_ptr<NJob> automationNext;
+    std::shared_ptr<NJob> blocklessNext;
+    std::shared_ptr<NJob> jobDataJob;
+    std::vector<int32_t> commands;
+
+    bool IsAutomationRunning() const override { return automationRunning; }
+    bool HasAutomationCycle() const override { return automationCycle; }
+    bool AutomationHoldsCurrentJob() const override { return automationHoldsJob; }
+    bool AutomationHoldsNextJob() const override { return automationNext != nullptr; }
+    bool BlocklessHoldsNextJob() const override { return blocklessNext != nullptr; }
+    void SetAutomationNextJob(std::shared_ptr<NJob> job) override {
+        automationNext = std::move(job);
+        calls.push_back("SetAutomationNextJob");
+    }
+    void ResumeAutomation() override { calls.push_back("Resume"); }
+    void SetAutomationRetry() override { calls.push_back("Retry"); }
+    void SetAutomationNoJobData() override { calls.push_back("NoJobData"); }
+    void ClearAutomationJobDataExpected() override { calls.push_back("ClearJobDataExpected"); }
+    bool HasBlocklessCycle() const override { return blocklessCycle; }
+    void SetBlocklessNextJob(std::shared_ptr<NJob> job) override {
+        blocklessNext = std::move(job);
+        calls.push_back("SetBlocklessNextJob");
+    }
+    void SetJobDataJob(std::shared_ptr<NJob> job) override { jobDataJob = std::move(job); }
+    void SendJobDataCommand(int32_t command) override { commands.push_back(command); }
+    int32_t LoaderType() const override { return loaderType; }
+};
+
+}  // namespace jobrun

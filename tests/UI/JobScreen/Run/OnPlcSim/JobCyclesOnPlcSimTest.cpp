@@ -1,0 +1,99 @@
+// A job started from the job screen runs its edging cycle on plcsim to the end: the screen (on
+// Qt's offscreen platform) checks the job, prepares it for the machine, makes the cycle through
+// the program's machine side (the real machine object over CorvanServer, the planning and the
+// G-code generator), answers its events through the screen's messages, and books the finished
+// cycle: the cycle time in the status bar, the job file's sections, the counters. The program's
+// settings are read as the start-up reads them, so the cycle runs on their defaults.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "JobScreen/JobScreenFixture.h"
+#include "JobScreen/Run/ShippedScreenRig.h"
+#include "UI/JobScreen/JobMessages.h"
+#include "UI/JobScreen/Run/JobCycles.h"
+#include "UI/JobScreen/Run/MachineCycles.h"
+#include "UI/Settings/Setup.h"
+#include "src/cycles/NEdgingCycle.h"
+#include "src/job/NEye.h"
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/materials/NListOfTools.h"
+
+// The leaks of the system libraries the offscreen platform loads are not ours (the screens' tests
+// leave them out the same way, tests/support/lsan-qt.supp).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
+
+namespace {
+
+// Real time; the cycle takes a fraction of it at plcsim's time scale.
+constexpr uint32_t kCycleEndMs = 3000000;
+
+class JobCyclesOnPlcSim : public jobrunplc::ShippedScreenRig {};
+
+TEST_F(JobCyclesOnPlcSim, AJobStartedFromTheScreenRunsItsCycleOnPlcSim) {
+    ASSERT_FALSE(HasFatalFailure());
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    jobtest::FakeEnvironment environment;
+    PrepareEnvironment(environment);
+    ASSERT_FALSE(HasFatalFailure());
+
+    jobtest::RecordingErrors errors;
+    uitest::ScriptedBoxes boxes;
+    TScreenContext context = screentest::ProgramContext();
+    TJobForm form(context, environment);
+    PrepareDemoJob(form, "5150");
+    ASSERT_FALSE(HasFatalFailure());
+
+    TMachineJobCycles machine(*mMachine, tools);
+    TDiagnosticsState diagnostics;
+    NSetup& setup = NSetup::Program();
+    const int32_t cyclesBefore = setup.CycleTotalCount;
+    TProgramCycleStatsBook book(setup, [tools] { return tools; });
+    TJobCycles cycles(form, machine, diagnostics, book, TJobCycles::TFolders{});
+
+    PostJobMessage(&form, NJobMessage::StartCycle);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(cycles.IsCycleRunning()) << "errors reported: " << errors.codes.size()
+                                         << (errors.codes.empty() ? 0 : errors.codes.front());
+    ASSERT_NE(cycles.GetCycle(), nullptr);
+    TScreenCycle* cycle = cycles.GetCycle();
+
+    // The screen's messages run until the cycle's completion has been handled.
+    const bool ended = testsupport::EventuallyWithin(
+        [&] {
+            QCoreApplication::processEvents();
+            return !cycles.IsCycleRunning();
+        },
+        kCycleEndMs);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(cycle->GetState(), NCycle::kFinished);
+    auto* edging = dynamic_cast<TEdgingScreenCycle*>(cycle);
+    ASSERT_NE(edging, nullptr);
+    EXPECT_EQ(edging->GetCycle().GetMachineErrorCode(), 0);
+    EXPECT_EQ(edging->GetCycle().GetCycleErrorCode(), 0);
+    EXPECT_EQ(edging->GetCycle().GetToolPathErrorCode(), 0);
+    EXPECT_TRUE(errors.codes.empty()) << errors.codes.size() << " messages, the first "
+                                      << (errors.codes.empty() ? 0 : errors.codes.front());
+
+    // The finished cycle's bookkeeping.
+    ExpectBookedEdgingCycle(form, cyclesBefore, "5150", "job screen cycle on plcsim");
+    const std::string log = CycleLog();
+    for (size_t at = log.find("Executing "); at != std::string::npos;
+         at = log.find("Executing ", at + 1)) {
+        std::printf("%s\n", log.substr(at, log.find('\n', at) - at).c_str());
+    }
+}
+
+}  // namespace
