@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Calibration/CalibrationScreen.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/JobScreen/JobScreen.h"
 
@@ -51,6 +53,16 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
             };
             entry.exportTexts = [](TScreenContext& context) {
                 TFrameForm(context).RegisterTexts();
+            };
+        }
+        if (declaration.id == TScreenId::Calibration) {
+            // Over the program's machine object (none: the screen runs nothing).
+            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                return std::make_unique<TCalibrationForm>(context,
+                                                          MakeCalibrationMachine(context.machine));
+            };
+            entry.exportTexts = [](TScreenContext& context) {
+                TCalibrationForm(context, nullptr).RegisterTexts();
             };
         }
         auto made = makers.find(declaration.id);

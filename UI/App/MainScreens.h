@@ -1,9 +1,9 @@
 #pragma once
 // The program's main screens, registered once each in the navigation column's order: Job, Setup,
 // Tool, Material, Frame, Calibration, Maintenance, Diagnostics. This is the one place that knows
-// a main screen's class: the frame screen is made here; the job screen's factory comes from the
-// program, which builds its environment and run side around it; a screen with no factory here
-// is not built yet (its navigation entry disabled, named once in the log).
+// a main screen's class: the frame and calibration screens are made here; the job screen's
+// factory comes from the program, which builds its environment and run side around it; a screen
+// with no factory here is not built yet (its navigation entry disabled, named once in the log).
 //
 // Beside the registry stands the dialogs' own list, in the translation walk's order; the walk
 // is the splash screen, the main screens of the registry, then these.

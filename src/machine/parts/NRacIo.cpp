@@ -128,7 +128,11 @@ NRacIo::NRacIo(BnrInterface* link, NAutomationSystem* automation, NRacIoSettings
 NRacIo::~NRacIo() {
     RequestStop();
     if (!WaitForEnd(kJoinTimeOutMs)) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "NRacIo thread did not end in time");
+        // The thread is closing the library, whose own waits are on real time and so may outlast
+        // the program's time-out; the link must not go while its thread still uses it.
+        NLog::Write(mLog, NLogCategory::Sys, 1,
+                    "NRacIo thread did not end in time; waiting for it to end");
+        WaitForEnd();
     }
     const std::lock_guard<std::mutex> lock(gInstanceLock);
     if (gInstance == this) {
@@ -650,7 +654,8 @@ void NRacIo::Run() {
                     "Unable to connect to the automation controller at %s:%s within %u ms",
                     host.c_str(), mSettings.port.c_str(), mSettings.connectTimeOutMs);
         mConnectionFailed.store(true);
-    } else {
+    } else if (!IsStopRequested()) {
+        // A link stopped while it connects has nothing to report.
         SendInitialValues();
         mConnected.store(true);
         NLog::Write(mLog, NLogCategory::Sys, 4, "Connected to the automation controller at %s:%s",

@@ -85,7 +85,7 @@ public:
 
     // Starts the thread. The automation system may be null (automation not installed).
     NRacIo(BnrInterface* link, NAutomationSystem* automation, NRacIoSettings settings = {});
-    // Requests the stop and joins the thread.
+    // Requests the stop and joins the thread, however long the library takes to close.
     ~NRacIo() override;
 
     static std::string DefaultLibraryPath();

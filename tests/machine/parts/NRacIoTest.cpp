@@ -1,11 +1,14 @@
 // The automation I/O link against the simulated cell controller (racsim, through librac loaded by
 // absolute path) and the stand-in machine: connection and the published inputs, the controller's
 // loader commands and their write-backs (a table), range checks, the edger's and job-data
-// commands, the cell's reset, and the bounded connection.
+// commands, the cell's reset, the bounded connection, and the link's end while its thread is
+// still closing the library.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AutomationRig.h"
@@ -215,4 +218,29 @@ TEST_F(RacIoTest, RefusesALibraryPathThatIsNotAbsolute) {
     EXPECT_TRUE(Eventually(
         [&] { return Logged("Refused a library path that is not absolute: librac.so"); }));
     EXPECT_FALSE(rac.IsConnected());
+}
+
+TEST_F(RacIoTest, IsGoneOnlyOnceItsThreadHasClosedTheLibrary) {
+    // The library never connects, and its shutdown outlasts the link's bounded wait for its
+    // thread: released only once the owner has logged that the thread did not end in time.
+    NRacIoSettings settings = Settings();
+    settings.libraryPath = TARVO_STUCK_RAC_PATH;
+    auto rac = std::make_unique<NRacIo>(&mLink, nullptr, settings);
+    void* stub = ::dlopen(TARVO_STUCK_RAC_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(stub, nullptr) << ::dlerror();
+    const auto release = reinterpret_cast<void (*)()>(::dlsym(stub, "StuckRacRelease"));
+    const auto shutDownState = reinterpret_cast<int (*)()>(::dlsym(stub, "StuckRacShutDownState"));
+    ASSERT_NE(release, nullptr);
+    ASSERT_NE(shutDownState, nullptr);
+    std::thread releaser([&] {
+        EXPECT_TRUE(
+            Eventually([&] { return Logged("NRacIo thread did not end in time"); }, 400000));
+        release();
+    });
+    rac.reset();
+    EXPECT_EQ(shutDownState(), 2) << "the link lets go only after its thread has left the library";
+    releaser.join();
+    EXPECT_FALSE(Logged("Connected to the automation controller"))
+        << "a link stopped before it connected does not report a connection";
+    ::dlclose(stub);
 }

@@ -1,0 +1,183 @@
+#pragma once
+// The calibration screen: one of the main screens of the navigation column. The technician
+// ticks the calibration steps and runs them as one calibration cycle; the screen follows the
+// cycle, unticks each step as its wizard is left, and answers every wizard step that waits for
+// hand work: a prompt (OK lets the wizard go on, Cancel stops the cycle) or the error box of the
+// hand controller's safety button. It also shows and edits the machine's origins, the probe's
+// origin and speed and the tool store's origin.
+//
+// The cycle's thread shows nothing: a waiting step notifies, the screen puts the prompt up on
+// the GUI thread and then lets the wizard go on (Continue) or stops the cycle. Boxes go through
+// the program's message service.
+//
+// Made by the screen registry from the screen context and the calibration machine (none: the
+// screen runs nothing, as in the translation walk).
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Items/Textitemunit.h"
+#include "UI/Shell/Blankscreen.h"
+#include "src/utils/core/NObserver.h"
+
+class CCheckEditItem;
+class CFloatEditItem;
+class CMsgBox;
+class CStringItem;
+class NCalibrationCycle;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class TBusyBoxScreen;
+struct TScreenContext;
+
+class TCalibrationForm : public TBlankForm, public NObserver {
+public:
+    static constexpr const char* kSection = "Calibration Screen";
+    // The hand controller's safety button is still pressed.
+    static constexpr int32_t kReleaseSafetyButton = 10903;
+    static constexpr int32_t kNoMill = 6408;
+    static constexpr int32_t kNoDrill = 6409;
+    static constexpr int32_t kInstallProbeFailed = 6410;
+
+    // The step rows, in the order of the steps group.
+    enum TStep {
+        kSpindleToChuck,
+        kProbeToChuck,
+        kProbeToCalibrationPad,
+        kToolStorage,
+        kToolSensor,
+        kBAxisAndRunout,
+        kProbeRange,
+        kBAxis,
+        kCAxis,
+        kProbeXY,
+        kSpindleZ,
+        kToolLengths,
+        kSpindleToChuckXY,
+        kBAxisRadius,
+        kStepCount
+    };
+
+    TCalibrationForm(TScreenContext& context, std::unique_ptr<TCalibrationMachine> machine,
+                     QWidget* owner = nullptr);
+    ~TCalibrationForm() override;
+
+    void RegisterTexts();
+    // The keypad key to the current item; the focus goes back to the status bar.
+    void HandleKey(uint16_t code) override;
+    // The machine's state and the cycle's steps, on the thread that notifies.
+    void Update(NObservable* source, NHint hint) override;
+
+    // Start: runs the ticked steps as one cycle (nothing when a check refuses).
+    void StartCalibration();
+    // The kinds the ticked rows that are shown add to a cycle, in the cycle's order.
+    std::vector<int32_t> SelectedKinds() const;
+    // The minutes the estimate shows for a cycle of `seconds` (0: no estimate).
+    static int EstimatedMinutes(int32_t seconds);
+    // Install New Probe: the probe's settings go back to their defaults, the machine starts, and
+    // the probe's calibrations run (a failure is reported as the install's).
+    void InstallNewProbe();
+    // Leaves the screen: stores the items' values, the origins and the settings; the cycle goes.
+    bool LeaveScreen();
+
+    TItemList& GetItems() { return mItems; }
+    CTextItem* FindItem(const std::string& key) const;
+    QWidget* GetStepBox(TStep step) const;
+    QLabel* GetStepLabel(TStep step) const;
+    QPushButton* GetStartButton() const { return mStartButton; }
+    QLabel* GetEstimatedTimeLabel() const { return mEstimatedTime; }
+    QGroupBox* GetStepsGroup() const { return mStepsGroup; }
+    NCalibrationCycle* GetCycle() const { return mCycle.get(); }
+    // A run is under way (from its start until its end has been handled).
+    bool IsRunning() const { return mRunning; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct TSnapshot {
+        int32_t wizardId = 0;
+        int32_t step = -1;
+        bool waiting = false;
+        NHint hint = 0;
+    };
+
+    template <typename T, typename... Args>
+    T* Add(Args&&... args);
+    void CreateItems();
+    void CreateStepRows();
+    void CreateEditRows();
+    void ArrangeRows();
+    void OnStepChanged(uint16_t code);
+    void RebuildCycle();
+    void UpdateStartAndEstimate();
+    void EnableStepBoxes(bool enabled);
+    void ClearStepFlags();
+    void LoadValues();
+    void StoreValues();
+    bool StepShown(TStep step) const;
+    bool CheckTools();
+    bool MachineReady();
+    void ShowBusy();
+    void StartProbeCalibrations();
+    void CloseBusy();
+    // The GUI thread's side of a notification of the cycle.
+    void CycleNotified(const TSnapshot& snapshot);
+    void RunEnded();
+    // A cycle in error that has ended without its end (refused at its start) ends the run.
+    void CheckRefusedEnd();
+    void AnswerWaitingStep(int32_t wizardId, int32_t step);
+    void ReportError(int32_t code, uint32_t buttons);
+    void ShowPositions();
+    void Activate();
+    void AfterPaint();
+
+    TScreenContext& mContext;
+    std::unique_ptr<TCalibrationMachine> mMachine;
+    TItemList mItems;
+    CTextItem* mCurrentItem = nullptr;
+    int mCurrentItemIndex = -1;
+
+    std::unique_ptr<NCalibrationCycle> mCycle;
+    int32_t mLastWizardId = 0;
+    // The step flags: the rows B Axis and B Axis and Runout share one.
+    std::array<int32_t, kStepCount> mFlags{};
+    std::array<CCheckEditItem*, kStepCount> mStepItems{};
+    std::array<QLabel*, kStepCount> mStepLabels{};
+    std::array<QWidget*, kStepCount> mStepBoxes{};
+    // The origins, probe and tool store values, in the order of the edit rows (the probe speed
+    // edits the settings directly).
+    std::array<float, 14> mValues{};
+    std::vector<CFloatEditItem*> mEditItems;
+    std::map<std::pair<int32_t, int32_t>, CMsgBox*> mPrompts;
+    std::array<CStringItem*, 7> mFormats{};
+    CMsgBox* mProbeTimeout = nullptr;
+
+    QGroupBox* mStepsGroup = nullptr;
+    std::vector<QWidget*> mMovedUp;
+    QLabel* mDiskLabel = nullptr;
+    QPushButton* mStartButton = nullptr;
+    QPushButton* mInstallNewProbeButton = nullptr;
+    QLabel* mEstimatedTime = nullptr;
+    QLabel* mFeedRateLabel = nullptr;
+    TBusyBoxScreen* mBusyBox = nullptr;
+    bool mRunning = false;
+    // A start waits for the machine's READY before it tests again.
+    bool mStartWhenReady = false;
+    // An Install New Probe run: waiting for the machine's start, then under way.
+    bool mInstallWhenReady = false;
+    bool mInstallNewProbe = false;
+    bool mShowing = false;
+    bool mPaintPosted = false;
+    bool mAttachedToMachine = false;
+};

@@ -1,0 +1,285 @@
+// The calibration screen's rows over a fake calibration machine (offscreen platform): which rows
+// show and where in both layouts of the B axis rows, the kinds the ticked rows give the cycle in
+// its order, the Start button and the estimate, the layout check, and the screen reached through
+// the registry's navigation column. The spindle reference's measurement dialog: Enter on X goes
+// on to Y, Esc ends without measurements, and only what was typed reaches the wizard.
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest>
+
+#include "LayoutCheck.h"
+#include "Misc/RecordingErrorHandler.h"
+#include "Qt/QtTestMain.h"
+#include "UI/App/MainScreens.h"
+#include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Calibration/CalibrationScreen.h"
+#include "UI/Calibration/SpindleRefToChuckForm.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Screens/ScreenRegistry.h"
+#include "UI/Settings/Setup.h"
+#include "UiTestSupport.h"
+#include "src/cycles/NCalibrationCycle.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/setup/NParam.h"
+#include "support/FakeCycleMachine.h"
+
+namespace {
+
+class FakeCalibrationMachine : public TCalibrationMachine {
+public:
+    FakeCalibrationMachine(NCycleMachine& parts, bool flatDisk)
+        : mParts(parts), mFlatDisk(flatDisk) {}
+    std::unique_ptr<NCalibrationCycle> MakeCycle(const std::vector<int32_t>& kinds) override {
+        lastKinds = kinds;
+        return std::make_unique<NCalibrationCycle>(&mParts);
+    }
+    bool IsFlatDiskCalibrationAllowed() const override { return mFlatDisk; }
+    bool IsOffline() const override { return true; }
+    void RequestStart() override {}
+    void ResetProbeSettings() override {}
+    NObservable* Subject() override { return &mSubject; }
+
+    std::vector<int32_t> lastKinds;
+
+private:
+    NCycleMachine& mParts;
+    bool mFlatDisk;
+    NObservable mSubject;
+};
+
+struct Screen {
+    explicit Screen(bool flatDisk) {
+        context.settings = &NSetup::Program();
+        context.language = [] { return CLanguage::Current(); };
+        context.machine = &parts;
+        auto made = std::make_unique<FakeCalibrationMachine>(parts, flatDisk);
+        machine = made.get();
+        form = std::make_unique<TCalibrationForm>(context, std::move(made));
+    }
+    QCheckBox* Box(TCalibrationForm::TStep step) const {
+        return static_cast<QCheckBox*>(form->GetStepBox(step));
+    }
+    // A touch on a row's box: the operator's toggle.
+    void Tick(TCalibrationForm::TStep step) const {
+        uitest::Touch(Box(step));
+        QCoreApplication::sendPostedEvents();
+    }
+
+    testsupport::FakeCycleMachine parts;
+    TScreenContext context;
+    FakeCalibrationMachine* machine = nullptr;
+    std::unique_ptr<TCalibrationForm> form;
+};
+
+}  // namespace
+
+class CalibrationScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    // The flat disk's row or the B Axis row shows; the rows below move up by one pitch either
+    // way; every shown row ticked gives the kinds in the cycle's order.
+    void TheBAxisRowsTakeTurnsAndTheKindsFollowTheCyclesOrder_data() {
+        QTest::addColumn<bool>("flatDisk");
+        QTest::addColumn<int>("diskLabelTop");
+        QTest::addColumn<int>("probeRangeTop");
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::newRow("flat disk")
+            << true << 275 << 310 << QList<int>{3, 4, 5, 7, 18, 8, 10, 12, 15, 13, 20, 16};
+        QTest::newRow("calibration disk")
+            << false << 240 << 275 << QList<int>{3, 4, 5, 7, 18, 8, 11, 10, 12, 13, 20, 16};
+    }
+    void TheBAxisRowsTakeTurnsAndTheKindsFollowTheCyclesOrder() {
+        QFETCH(bool, flatDisk);
+        QFETCH(int, diskLabelTop);
+        QFETCH(int, probeRangeTop);
+        QFETCH(QList<int>, kinds);
+        const std::vector<int32_t> expected(kinds.begin(), kinds.end());
+        Screen s(flatDisk);
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        using F = TCalibrationForm;
+        QCOMPARE(s.Box(F::kBAxis)->isVisible(), !flatDisk);
+        QCOMPARE(s.form->GetStepLabel(F::kBAxis)->isVisible(), !flatDisk);
+        QCOMPARE(s.Box(F::kBAxisAndRunout)->isVisible(), flatDisk);
+        QCOMPARE(s.form->GetStepLabel(F::kBAxisAndRunout)->y(), 235);
+        QCOMPARE(s.form->findChild<QLabel*>("CalibrationWithDiskLabel")->y(), diskLabelTop);
+        QCOMPARE(s.form->GetStepLabel(F::kProbeRange)->y(), probeRangeTop);
+        QCOMPARE(s.form->GetStepLabel(F::kCAxis)->y(), 345);
+        QCOMPARE(s.form->GetStartButton()->y(), 594);
+        QCOMPARE(s.form->GetStepsGroup()->height(), 674);
+
+        const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*s.form);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+
+        for (int step = 0; step < F::kStepCount; ++step) {
+            if (s.Box(static_cast<F::TStep>(step))->isVisible()) {
+                s.Tick(static_cast<F::TStep>(step));
+            }
+        }
+        QVERIFY(s.machine->lastKinds == expected);
+        QVERIFY(s.form->SelectedKinds() == expected);
+    }
+
+    // No box: Start off, no estimate. B Axis Radius alone: Start on, still no estimate (its
+    // cycle queues no wizard). A second touch unticks.
+    void StartFollowsTheTicks() {
+        Screen s(true);
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        QVERIFY(!s.form->GetStartButton()->isEnabled());
+        QVERIFY(!s.form->GetEstimatedTimeLabel()->isVisible());
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isChecked());
+        QVERIFY(s.form->GetStartButton()->isEnabled());
+        QVERIFY(!s.form->GetEstimatedTimeLabel()->isVisible());
+        QVERIFY(s.machine->lastKinds.empty());
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        QVERIFY(!s.form->GetStartButton()->isEnabled());
+    }
+
+    // Install New Probe ticks the probe's calibrations; Spindle Z among them needs a mill, and
+    // without one the start is refused with 6408 alone.
+    void InstallNewProbeTicksTheProbesStepsAndAMissingMillRefusesTheStart() {
+        misctest::RecordingErrorHandler errors("error-history.log");
+        Screen s(true);
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        s.Tick(TCalibrationForm::kToolSensor);
+        s.form->findChild<QPushButton*>("InstallNewProbeButton")->click();
+        using F = TCalibrationForm;
+        for (int step = 0; step < F::kStepCount; ++step) {
+            const bool probe = step == F::kProbeToChuck || step == F::kProbeToCalibrationPad ||
+                               step == F::kProbeRange || step == F::kProbeXY ||
+                               step == F::kSpindleZ || step == F::kBAxisRadius;
+            QCOMPARE(s.Box(static_cast<F::TStep>(step))->isChecked(), probe);
+        }
+        QVERIFY(errors.Codes() == std::vector<int32_t>{TCalibrationForm::kNoMill});
+        QVERIFY(!s.form->IsRunning());
+    }
+
+    // B Axis Radius alone runs a cycle without wizards: it ends, and the box is unticked. A
+    // cycle the machine refuses at its start ends the run too, the selection kept.
+    void AnEmptyRunEndsAndARefusedOneGivesTheBoxesBack() {
+        misctest::RecordingErrorHandler errors("error-history.log");
+        Screen s(true);
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        s.form->GetStartButton()->click();
+        QVERIFY(s.form->IsRunning());
+        QVERIFY(!s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->IsRunning(), 300000);
+        QVERIFY(!s.Box(TCalibrationForm::kBAxisRadius)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(s.form->GetCycle() == nullptr, 300000);
+        QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
+
+        s.parts.refusal = 6011;
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        s.form->GetStartButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->IsRunning(), 300000);
+        QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isChecked());
+        QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
+        QVERIFY(s.form->GetStartButton()->isEnabled());
+    }
+
+    void TheEstimateRoundsUpToWholeMinutes() {
+        const std::pair<int32_t, int> cases[] = {{0, 0}, {1, 1}, {60, 1}, {61, 2}, {600, 10}};
+        for (const auto& [seconds, minutes] : cases) {
+            QCOMPARE(TCalibrationForm::EstimatedMinutes(seconds), minutes);
+        }
+    }
+
+    // The registry's Calibration entry is built: the frame screen's column leads there and the
+    // calibration screen's leads back.
+    void TheScreenIsReachedThroughTheRegistry() {
+        testsupport::FakeCycleMachine parts;
+        TScreenContext context;
+        context.settings = &NSetup::Program();
+        context.language = [] { return CLanguage::Current(); };
+        context.machine = &parts;
+        TScreenRegistry registry(context);
+        RegisterMainScreens(registry);
+        QVERIFY(registry.IsBuilt(TScreenId::Calibration));
+        QVERIFY(registry.Show(TScreenId::Frame, nullptr));
+        QWidget* frame = registry.Current();
+        frame->findChild<QPushButton*>("CalibrationButton")->click();
+        auto* screen = dynamic_cast<TCalibrationForm*>(registry.Current());
+        QVERIFY(screen != nullptr);
+        QVERIFY(screen->isVisible() && !frame->isVisible());
+        QCOMPARE(screen->findChild<QTabBar*>("CalibrationButton")->tabText(0), QString("Calib."));
+        screen->findChild<QPushButton*>("FrameButton")->click();
+        QVERIFY(frame->isVisible() && !screen->isVisible());
+    }
+
+    // Keys: digits (the entry fills from the right: "700" is 7.00), 'E' Enter, '<' Esc. A field
+    // never typed into hands the wizard a value it does not take (not valid): never its nominal 6.
+    void TheMeasurementDialogHandsOnlyWhatWasEntered_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        constexpr double kNone = -1.0;
+        QTest::newRow("both entered") << "700E550E" << true << 7.0 << 5.5;
+        QTest::newRow("Enter twice") << "EE" << true << kNone << kNone;
+        QTest::newRow("X only") << "700EE" << true << 7.0 << kNone;
+        QTest::newRow("Y only") << "E800E" << true << kNone << 8.0;
+        QTest::newRow("Esc") << "700E<" << false << kNone << kNone;
+    }
+    void TheMeasurementDialogHandsOnlyWhatWasEntered() {
+        QFETCH(QString, keys);
+        QFETCH(bool, accepted);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        uitest::ScriptedBoxes boxes;
+        NDoubleParam xParam;
+        NDoubleParam yParam;
+        xParam.Init(6.0, 2.0, 10.0, "x");
+        yParam.Init(6.0, 2.0, 10.0, "y");
+        TSpindleRefToChuckForm dialog(&xParam, &yParam, nullptr);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.GetXEdit()->text(), QString("6.00"));
+        QCOMPARE(dialog.GetYEdit()->text(), QString("6.00"));
+        const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(dialog);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+        for (int i = 0; i < keys.size(); ++i) {
+            const QChar key = keys[i];
+            const uint16_t code = key == 'E' ? 13 : key == '<' ? 27 : key.unicode();
+            if (key == 'E' && i == keys.indexOf('E')) {
+                QVERIFY(dialog.GetCurrentItem()->GetControl() == dialog.GetXEdit());
+            }
+            dialog.HandleKey(code);
+            if (key == 'E' && i == keys.indexOf('E')) {
+                // Enter on X goes on to Y; the dialog stays.
+                QVERIFY(dialog.isVisible());
+                QVERIFY(dialog.GetCurrentItem()->GetControl() == dialog.GetYEdit());
+            }
+        }
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+        if (!accepted) {
+            return;
+        }
+        HandMeasurements(dialog, xParam, yParam);
+        const auto check = [](const NDoubleParam& param, double expected) {
+            if (expected < 0) {
+                return !param.IsValid();
+            }
+            return param.IsValid() && std::abs(param.GetValue() - expected) < 1e-9;
+        };
+        QVERIFY2(check(xParam, x), xParam.ToText().c_str());
+        QVERIFY2(check(yParam, y), yParam.ToText().c_str());
+    }
+};
+
+TARVO_QT_TEST(CalibrationScreenTest)
+
+#include "CalibrationScreenTest.moc"

@@ -1,0 +1,162 @@
+// The calibration screen running its ticked steps on the started machine at plcsim (offscreen
+// platform), the test playing the operator through the scripted message boxes: a step that runs
+// to its end unticks its box; a run that fails in a later wizard, after the disk prompt was
+// answered, ticks the run's boxes again; Cancel in the prompt stops the cycle.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "Misc/RecordingErrorHandler.h"
+#include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Calibration/CalibrationScreen.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Settings/Setup.h"
+#include "UiTestSupport.h"
+#include "cycles/CalibrationRig.h"
+#include "src/cycles/NCalibrationCycle.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NMessageService.h"
+
+// The leaks of the system libraries the offscreen platform loads are not ours (the screens' tests
+// leave them out the same way, tests/support/lsan-qt.supp).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
+
+namespace {
+
+// Made once the machine has connected (the server library keeps its headless monitor then), and
+// kept to the program's end.
+void EnsureApplication() {
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "ui_calibration_plc";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    new QApplication(argc, argv);
+}
+
+class CalibrationScreenOnPlc : public testsupport::StartedCalibrationRig {
+protected:
+    void SetUp() override {
+        StartedCalibrationRig::SetUp();
+        EnsureApplication();
+        mContext.settings = &NSetup::Program();
+        mContext.machine = mMachine.get();
+        mScreen =
+            std::make_unique<TCalibrationForm>(mContext, MakeCalibrationMachine(mMachine.get()));
+        mScreen->show();
+    }
+    void TearDown() override {
+        mScreen.reset();
+        StartedCalibrationRig::TearDown();
+    }
+
+    QCheckBox* Box(TCalibrationForm::TStep step) const {
+        return static_cast<QCheckBox*>(mScreen->GetStepBox(step));
+    }
+    // Ticks the steps as the operator does, starts, and serves the screen until the run's end.
+    void Run(std::initializer_list<TCalibrationForm::TStep> steps) {
+        for (TCalibrationForm::TStep step : steps) {
+            uitest::Touch(Box(step));
+            QCoreApplication::sendPostedEvents();
+            ASSERT_TRUE(Box(step)->isChecked());
+        }
+        mScreen->GetStartButton()->click();
+        ASSERT_TRUE(mScreen->IsRunning());
+        ASSERT_TRUE(Eventually([&] {
+            QCoreApplication::processEvents();
+            return !mScreen->IsRunning();
+        }));
+        QCoreApplication::processEvents();
+    }
+    std::vector<std::string> Titles() const {
+        std::vector<std::string> titles;
+        for (const auto& box : mBoxes.Shown()) {
+            titles.push_back(box.caption);
+        }
+        return titles;
+    }
+
+    uitest::ScriptedBoxes mBoxes;
+    TScreenContext mContext;
+    std::unique_ptr<TCalibrationForm> mScreen;
+};
+
+TEST_F(CalibrationScreenOnPlc, AStepRunToItsEndIsUntickedAndAFailedRunTicksItsStepsAgain) {
+    NTool* cutter = Tools()->GetInstalledCutter();
+    ASSERT_NE(cutter, nullptr);
+    ASSERT_EQ(
+        Control("<Tool holder=\"" + std::to_string(cutter->GetPosition()) + "\" length=\"93.0\"/>"),
+        "<Ok/>");
+    Run({TCalibrationForm::kToolSensor});
+    EXPECT_TRUE(Titles().empty());
+    EXPECT_FALSE(Box(TCalibrationForm::kToolSensor)->isChecked());
+    EXPECT_TRUE(Box(TCalibrationForm::kToolSensor)->isEnabled());
+    EXPECT_FALSE(mScreen->GetStartButton()->isEnabled());
+
+    // No disk in the chuck: the prompt is answered OK, and the C axis fails.
+    ASSERT_EQ(Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+    Run({TCalibrationForm::kToolSensor, TCalibrationForm::kCAxis});
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Insert Calibration Disk"});
+    ASSERT_NE(mScreen->GetCycle(), nullptr);
+    EXPECT_EQ(mScreen->GetCycle()->GetCycleErrorCode(), 6400);
+    for (auto step : {TCalibrationForm::kToolSensor, TCalibrationForm::kCAxis}) {
+        EXPECT_TRUE(Box(step)->isChecked()) << step;
+        EXPECT_TRUE(Box(step)->isEnabled()) << step;
+    }
+    EXPECT_TRUE(mScreen->GetStartButton()->isEnabled());
+}
+
+TEST_F(CalibrationScreenOnPlc, CancelInAPromptStopsTheCycleAndKeepsTheSelection) {
+    mBoxes->QueueAnswer(NMessageBox::kAnswerCancel);
+    Run({TCalibrationForm::kCAxis});
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Insert Calibration Disk"});
+    ASSERT_NE(mScreen->GetCycle(), nullptr);
+    EXPECT_TRUE(mScreen->GetCycle()->IsStopping());
+    EXPECT_EQ(mScreen->GetCycle()->GetCycleErrorCode(), 0);
+    EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isChecked());
+    EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isEnabled());
+}
+
+// The shipped machine, whose store holds the mill that Spindle Z needs.
+class CalibrationScreenOnShippedMachine : public CalibrationScreenOnPlc {
+protected:
+    bool Shipped() const override { return true; }
+};
+
+// Install New Probe over a probe that is not brought into place: the probe's calibrations fail,
+// and the install's failure is reported once.
+TEST_F(CalibrationScreenOnShippedMachine,
+       InstallNewProbeEndingInAnErrorReportsTheInstallsFailureOnce) {
+    misctest::RecordingErrorHandler errors("error-history.log");
+    mScreen->findChild<QPushButton*>("InstallNewProbeButton")->click();
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return mScreen->IsRunning();
+    })) << "reported: "
+        << ::testing::PrintToString(errors.Codes());
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return !mScreen->IsRunning();
+    }));
+    QCoreApplication::processEvents();
+    ASSERT_NE(mScreen->GetCycle(), nullptr);
+    EXPECT_NE(mScreen->GetCycle()->GetCycleErrorCode(), 0);
+    const std::vector<int32_t> codes = errors.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), TCalibrationForm::kInstallProbeFailed), 1)
+        << ::testing::PrintToString(codes);
+}
+
+}  // namespace
