@@ -50,7 +50,7 @@ TJobCompanions::TJobCompanions(TJobForm& form, NSetup& settings, TJobCompanionSe
       mServices(std::move(services)),
       mPreviewJob(std::make_unique<NJob>()) {
     mPreview = std::make_unique<TPreviewFrame>(
-        mForm.FindControl("PreviewFrame"), [this] { mForm.RefreshFromPreviewFrame(); },
+        mForm.FindControl("PreviewFrame"), [this] { mForm.CycleInput().RefreshFromPreviewFrame(); },
         mServices.viewResources);
     mTimer1 = new QTimer(this);
     mTimer1->setInterval(50);
@@ -156,9 +156,9 @@ void TJobCompanions::PreviewPanelClick() {
         return;
     }
     PostJobMessage(&mForm, NJobMessage::RefreshViews);
-    mForm.PrepareJobForMachine();
-    if (NCycleParams* params = mForm.GetCycleParams()) {
-        mForm.FillCycleInput(*params);
+    mForm.ToolChoice().PrepareJobForMachine();
+    if (NCycleParams* params = mForm.CycleInput().GetCycleParams()) {
+        mForm.CycleInput().FillCycleInput(*params);
     }
     PostJobMessage(&mForm, NJobMessage::BuildPreviewJob);
     mTimer1->start();
@@ -234,7 +234,7 @@ void TJobCompanions::LoadFrameButtonClick() {
         mForm.GetSession().Job().SetManufacturer(selection.manufacturer);
         mForm.GetSession().Job().SetModel(selection.model);
         mForm.GetSession().Job().SetEyeSize(selection.eyeSize);
-        mForm.PrepareJobForMachine();
+        mForm.ToolChoice().PrepareJobForMachine();
         CLanguage::StoreItems(mForm.GetItems());
         const std::string editorJob = TempPath(kEditorJobFile);
         if (!mServices.writeHostJob || !mServices.writeHostJob(3, editorJob)) {
@@ -250,7 +250,7 @@ void TJobCompanions::LoadFrameButtonClick() {
             return;
         }
     } else {
-        mForm.SetUseDefaultMaterial(true);
+        mForm.ToolChoice().SetUseDefaultMaterial(true);
         std::ofstream out(frameJob, std::ios::binary | std::ios::trunc);
         out << chooser.SelectionAsHostText();
         if (!out) {
@@ -271,7 +271,7 @@ void TJobCompanions::EditFrameButtonClick() {
     }
     mForm.Drill().ClearFeatureSelection();
     mForm.Drill().ResetDrillEntry();
-    mForm.PrepareJobForMachine();
+    mForm.ToolChoice().PrepareJobForMachine();
     mEditedEye = mForm.GetSession().Job().GetActiveEyeCode();
     CLanguage::StoreItems(mForm.GetItems());
     const std::string editorJob = TempPath(kEditorJobFile);
@@ -345,7 +345,7 @@ void TJobCompanions::FrameEditorJobConverted() {
 
 void TJobCompanions::SaveFrame() {
     CLanguage::StoreItems(mForm.GetItems());
-    mForm.PrepareJobForMachine();
+    mForm.ToolChoice().PrepareJobForMachine();
     for (CTextItem* item : mForm.GetItems()) {
         if (item != nullptr) {
             item->CopyToOtherEye();

@@ -3,6 +3,9 @@
 // writes the settings' bevel limits and adjustments into the job's lenses, so that whatever
 // runs next sees one consistent job. Beside it, the blank outlines put under the shape.
 
+#include "UI/JobScreen/JobCycleInput.h"
+
+#include <QPushButton>
 #include <numbers>
 #include <string>
 
@@ -35,18 +38,36 @@ double Radians(double degrees) {
 
 }  // namespace
 
-bool TJobForm::MayRebuildLensRules() const {
+TJobCycleInput::TJobCycleInput(TJobForm& form)
+    : mForm(form), mJob(&form.GetSession().Job()), mEnvironment(form.GetEnvironment()) {}
+
+void TJobCycleInput::Renew() {
+    // A cycle started on the record before may still read it; it is let go only once no cycle
+    // runs any more.
+    const TJobScreenSlots& screenSlots = mForm.GetSlots();
+    const bool cycleRuns = mForm.Panel().IsCycleRunning() || mForm.Panel().IsAutomationRunning() ||
+                           (screenSlots.cycleStillRuns && screenSlots.cycleStillRuns());
+    if (!cycleRuns) {
+        mRetiredCycleParams.clear();
+    }
+    if (mCycleParams != nullptr && cycleRuns) {
+        mRetiredCycleParams.push_back(std::move(mCycleParams));
+    }
+    mCycleParams = std::make_unique<NCycleParams>();
+}
+
+bool TJobCycleInput::MayRebuildLensRules() const {
     if (mPreviousJobLoaded) {
         return true;
     }
     // The items are loaded unless a reload of all of them is under way (it quiets the
     // handlers).
     const NEye* eye = mJob->GetActiveEye();
-    return eye != nullptr && !eye->IsRecut() && mCallbacksActive;
+    return eye != nullptr && !eye->IsRecut() && mForm.CallbacksActive();
 }
 
-void TJobForm::FillCycleInput(NCycleParams& params) {
-    const NSetup& setup = Settings();
+void TJobCycleInput::FillCycleInput(NCycleParams& params) {
+    const NSetup& setup = mForm.Settings();
     NListOfTools* tools = mEnvironment.ToolCatalogue();
     NListOfMaterials* materials = tools != nullptr ? tools->GetMaterials() : nullptr;
     const bool right = mJob->GetActiveEyeCode() == 'R';
@@ -151,7 +172,7 @@ void TJobForm::FillCycleInput(NCycleParams& params) {
     params.SetComplete(complete);
 }
 
-void TJobForm::PositionBlankEdges() {
+void TJobCycleInput::PositionBlankEdges() {
     for (NEye* eye : {mJob->GetRightEye(), mJob->GetLeftEye()}) {
         if (eye->IsRecut()) {
             continue;
@@ -165,13 +186,21 @@ void TJobForm::PositionBlankEdges() {
     }
 }
 
-void TJobForm::RefreshFromPreviewFrame() {
-    CLanguage::StoreItems(mItems);
+void TJobCycleInput::RefreshFromPreviewFrame() {
+    CLanguage::StoreItems(mForm.GetItems());
     // Only what filling writes into the job counts here, as the preparation replaces the
     // record at once; a scratch record spares the one a paused cycle may still read.
     NCycleParams scratch;
     FillCycleInput(scratch);
-    PrepareJobForMachine();
-    PostJobMessage(this, NJobMessage::RefreshViews);
-    PostJobMessage(this, NJobMessage::BuildPreviewJob);
+    mForm.ToolChoice().PrepareJobForMachine();
+    PostJobMessage(&mForm, NJobMessage::RefreshViews);
+    PostJobMessage(&mForm, NJobMessage::BuildPreviewJob);
+}
+
+void TJobCycleInput::EnablePreviewRefresh() {
+    // The preview frame puts its Refresh button into the screen's preview area.
+    QWidget* preview = mForm.FindControl(QStringLiteral("PreviewFrame"));
+    if (auto* refresh = preview->findChild<QPushButton*>(QStringLiteral("RefreshButton"))) {
+        refresh->setEnabled(true);
+    }
 }

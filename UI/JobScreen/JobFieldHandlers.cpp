@@ -98,14 +98,14 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
 
 void TJobFieldHandlers::OnFrameTypeChanged(QWidget*, uint16_t key) {
     mFields.RememberAskedTools();
-    if (mForm.mFrameSizeOffsetFollows) {
-        mForm.ApplyFrameSizeOffset();
+    if (mForm.ToolChoice().IsFrameSizeOffsetFollowing()) {
+        mForm.ToolChoice().ApplyFrameSizeOffset();
     }
     if (key != 0 && mForm.mCallbacksActive) {
-        mForm.ApplyEdgeDefaults();
+        mForm.ToolChoice().ApplyEdgeDefaults();
     }
     const int32_t type = mFields.mFrameItem->GetValue();
-    mForm.mGrooveSelected = type == NJob::kGroove;
+    mFields.mGrooveSelected = type == NJob::kGroove;
     const bool rimless = type == NJob::kRimless;
     const bool bevelled = type == NJob::kPlastic || type == NJob::kMetal;
     const bool grooved = IsGrooved();
@@ -207,7 +207,7 @@ void TJobFieldHandlers::OnBevelTypeChanged(QWidget*, uint16_t) {
     }
     RebuildBevelRules();
     OnGrooveAngleChanged(nullptr, 0);
-    mForm.EnablePreviewRefresh();
+    mForm.CycleInput().EnablePreviewRefresh();
 }
 
 void TJobFieldHandlers::OnBevelValueChanged(QWidget* control, uint16_t) {
@@ -263,7 +263,7 @@ void TJobFieldHandlers::OnGrooveAngleModifierChanged(QWidget*, uint16_t) {
 }
 
 void TJobFieldHandlers::RebuildBevelRules() {
-    if (!mForm.MayRebuildLensRules()) {
+    if (!mForm.CycleInput().MayRebuildLensRules()) {
         return;
     }
     for (char eye : {'R', 'L'}) {
@@ -286,7 +286,7 @@ void TJobFieldHandlers::RebuildShelfOutlines() {
 
 void TJobFieldHandlers::FieldChanged() {
     mForm.RequestRedraw();
-    mForm.EnablePreviewRefresh();
+    mForm.CycleInput().EnablePreviewRefresh();
 }
 
 namespace {
@@ -328,7 +328,7 @@ void TJobFieldHandlers::OnSizeChanged(QWidget*, uint16_t key) {
     }
     // A size typed by the operator no longer follows the frame type.
     if (key != 0) {
-        mForm.mFrameSizeOffsetFollows = false;
+        mForm.ToolChoice().StopFollowingFrameSizeOffset();
     }
     const double value = mFields.mSizeItem->GetValue();
     const int32_t format = !NUtils::IsUnset(value) && value >= kCSize
@@ -433,11 +433,11 @@ void TJobFieldHandlers::OnShelfPositionChanged(QWidget*, uint16_t key) {
     }
     if (mForm.mCallbacksActive) {
         mFields.mShelfPositionItem->CopyToOtherEye();
-        if (mForm.MayRebuildLensRules()) {
+        if (mForm.CycleInput().MayRebuildLensRules()) {
             RebuildShelfRules();
         }
     }
-    mForm.EnablePreviewRefresh();
+    mForm.CycleInput().EnablePreviewRefresh();
 }
 
 void TJobFieldHandlers::OnShelfBaseCurveChanged(QWidget*, uint16_t) {
@@ -446,7 +446,7 @@ void TJobFieldHandlers::OnShelfBaseCurveChanged(QWidget*, uint16_t) {
         mFields.mShelfBaseCurveItem->CopyToOtherEye();
         RebuildShelfRules();
     }
-    mForm.EnablePreviewRefresh();
+    mForm.CycleInput().EnablePreviewRefresh();
 }
 
 void TJobFieldHandlers::OnShelfModifierChanged(QWidget*, uint16_t key) {
@@ -458,7 +458,7 @@ void TJobFieldHandlers::OnShelfModifierChanged(QWidget*, uint16_t key) {
         mFields.mShelfModifierItem->CopyToOtherEye();
         RebuildShelfRules();
     }
-    mForm.EnablePreviewRefresh();
+    mForm.CycleInput().EnablePreviewRefresh();
 }
 
 void TJobFieldHandlers::OnShelfHeightChanged(QWidget* control, uint16_t key) {
@@ -523,8 +523,8 @@ void TJobFieldHandlers::ShowMissingTool(TToolSlot slot, uint16_t key) {
     if (NUtils::IsUnset(asked)) {
         return;
     }
-    const QString text =
-        slot == kCutterSlot ? mForm.DescribeCutter(asked) : mForm.DescribeTool(asked);
+    const QString text = slot == kCutterSlot ? mForm.ToolChoice().DescribeCutter(asked)
+                                             : mForm.ToolChoice().DescribeTool(asked);
     if (!text.isEmpty()) {
         item->ShowWarningText(text);
     }
@@ -538,14 +538,14 @@ void TJobFieldHandlers::OnFinishingToolChanged(QWidget*, uint16_t key) {
     mForm.Panel().UpdatePolishOption();
     OnShelvingToolChanged(nullptr, key);
     ShowMissingTool(kFinishingSlot, key);
-    mForm.EnablePreviewRefresh();
+    mForm.CycleInput().EnablePreviewRefresh();
 }
 
 void TJobFieldHandlers::OnFinishingCutterChanged(QWidget*, uint16_t key) {
     mForm.Panel().UpdatePolishOption();
     OnShelvingToolChanged(nullptr, key);
     ShowMissingTool(kCutterSlot, key);
-    mForm.EnablePreviewRefresh();
+    mForm.CycleInput().EnablePreviewRefresh();
 }
 
 void TJobFieldHandlers::OnShelvingToolChanged(QWidget* control, uint16_t key) {
@@ -556,8 +556,8 @@ void TJobFieldHandlers::OnShelvingToolChanged(QWidget* control, uint16_t key) {
     if (mForm.mCallbacksActive) {
         mFields.mShelvingToolItem->StoreValue();
         mFields.mShelvingToolItem->CopyToOtherEye();
-        mForm.ApplyToolGeometryToEdge(mJob->GetRightEye());
-        mForm.ApplyToolGeometryToEdge(mJob->GetLeftEye());
+        mForm.ToolChoice().ApplyToolGeometryToEdge(mJob->GetRightEye());
+        mForm.ToolChoice().ApplyToolGeometryToEdge(mJob->GetLeftEye());
         RebuildShelfOutlines();
         if (key != 0) {
             OnSizeChanged(nullptr, 0);
@@ -567,7 +567,7 @@ void TJobFieldHandlers::OnShelvingToolChanged(QWidget* control, uint16_t key) {
     // The other tool editors run this handler too: only the shelving editor's own key is the
     // operator's choice of a shelving tool.
     ShowMissingTool(kShelvingSlot, control == mFields.mShelvingToolItem->GetControl() ? key : 0);
-    mForm.EnablePreviewRefresh();
+    mForm.CycleInput().EnablePreviewRefresh();
 }
 
 void TJobFieldHandlers::OnEdgeChoiceChanged(QWidget* control, uint16_t key) {
@@ -590,7 +590,7 @@ void TJobFieldHandlers::OnMaterialChanged(QWidget*, uint16_t key) {
     const bool edited =
         key != 0 || (mForm.mCurrentItem != nullptr && mForm.mCurrentItem == mFields.mMaterialItem);
     if (edited) {
-        mForm.ApplyEdgeDefaults();
+        mForm.ToolChoice().ApplyEdgeDefaults();
     }
     NEye* eye = mJob->GetActiveEye();
     if (eye != nullptr && !mJob->GetRightEye()->IsRecut() && !mJob->GetLeftEye()->IsRecut()) {
@@ -630,7 +630,7 @@ void TJobFieldHandlers::BlankValueChanged(CDoubleEditItem* item) {
         item->StoreValue();
         item->CopyToOtherEye();
     }
-    mForm.PositionBlankEdges();
+    mForm.CycleInput().PositionBlankEdges();
 }
 
 void TJobFieldHandlers::OnBlankDiameterChanged(QWidget*, uint16_t) {

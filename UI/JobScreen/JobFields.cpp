@@ -315,9 +315,9 @@ void TJobFields::CreateLargeBlockItems() {
     auto* help = AddHelp("HLP_LARGE_BLOCK", "Large Block",
                          "Select this option to use a large block.\nThis will cause the probing "
                          "cycle to adjust,\nto avoid interfering with the block.");
-    Add<CCheckEditItem>("CHK_LARGE_BLOCK",
-                        static_cast<QCheckBox*>(mForm.FindControl("LargeBlockCheckBox")),
-                        &mForm.mLargeBlock, &mForm.mLargeBlock, hint, help);
+    Add<CCheckEditItem>(
+        "CHK_LARGE_BLOCK", static_cast<QCheckBox*>(mForm.FindControl("LargeBlockCheckBox")),
+        &mForm.CycleInput().LargeBlockValue(), &mForm.CycleInput().LargeBlockValue(), hint, help);
 }
 
 void TJobFields::CreateToolEntries() {
@@ -454,7 +454,7 @@ void TJobFields::FillFrameTypeList() {
         groover = groover ||
                   (mEnvironment.ToolType(position) == 5 && mEnvironment.ToolProfile(position) != 0);
     }
-    if (((groover || mForm.mGrooveJobLoaded) && !activeRecut) ||
+    if (((groover || mGrooveJobLoaded) && !activeRecut) ||
         (activeRecut && lastType == NJob::kGroove)) {
         mFrameGroup->Add(mFrameEntries[3]);
     }
@@ -474,7 +474,7 @@ void TJobFields::FillFrameTypeList() {
         mFrameItem->SetListGroup(mFrameGroup);
         mForm.mCallbacksActive = callbacks;
     }
-    mForm.mGrooveSelected = mFrameItem->GetValue() == NJob::kGroove;
+    mGrooveSelected = mFrameItem->GetValue() == NJob::kGroove;
 }
 
 void TJobFields::FillMaterialList() {

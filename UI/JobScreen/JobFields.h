@@ -92,6 +92,11 @@ public:
     void PointEdgeAngles(bool rimlessLike);
     bool IsShelfPositionChosen() const { return mShelfPositionChosen; }
     bool IsShelfModifierChosen() const { return mShelfModifierChosen; }
+    // The frame item holds the frame type Groove.
+    bool IsGrooveSelected() const { return mGrooveSelected; }
+    // Job loading notes that the job loaded last came with the frame type Groove: the frame
+    // list offers Groove without a groover installed.
+    void SetGrooveJobLoaded(bool groove) { mGrooveJobLoaded = groove; }
 
     // The mill and cutter profiles in the order the lists offer them.
     static constexpr int32_t kMillProfiles[4] = {8, 11, 2, 10};
@@ -175,6 +180,8 @@ public:
     // them.
     bool mShelfPositionChosen = false;
     bool mShelfModifierChosen = false;
+    bool mGrooveSelected = false;
+    bool mGrooveJobLoaded = false;
     // The tools (holder positions) each eye's job asked for when the items were last loaded,
     // by slot and eye (0 right, 1 left): an editor whose list lacks the tool shows what it was.
     int32_t mAskedTools[4][2] = {{NUtils::kUnsetInt, NUtils::kUnsetInt},

@@ -48,24 +48,6 @@ bool TJobLimits::FailLimits(const char* text) {
     return false;
 }
 
-void TJobLimits::SelectDrillingTool() {
-    NEye* eye = mJob->GetActiveEye();
-    if (eye == nullptr) {
-        return;
-    }
-    int32_t chosen = NUtils::kUnsetInt;
-    if (eye->GetFinishedLens()->GetDrillFeatureCount() > 0) {
-        for (int32_t position = 1; position <= 7; ++position) {
-            const int32_t type = mEnvironment.ToolType(position);
-            if (type == 7 || type == 6) {
-                chosen = position;
-                break;
-            }
-        }
-    }
-    eye->SetDrillingTool(chosen);
-}
-
 bool TJobLimits::FindMissingJobField(TJobForm::TSideFrame& frame, CTextItem*& item) {
     frame = TJobForm::TSideFrame::None;
     item = nullptr;
@@ -77,8 +59,8 @@ bool TJobLimits::FindMissingJobField(TJobForm::TSideFrame& frame, CTextItem*& it
             grooverInstalled = true;
         }
     }
-    if (!mJob->HasFrameType() ||
-        (mJob->GetFrameType() == NJob::kGroove && mForm.IsGrooveSelected() && !grooverInstalled)) {
+    if (!mJob->HasFrameType() || (mJob->GetFrameType() == NJob::kGroove &&
+                                  mForm.Fields().IsGrooveSelected() && !grooverInstalled)) {
         item = mForm.Fields().mFrameItem;
         return false;
     }
@@ -138,7 +120,7 @@ bool TJobLimits::CheckLimitations() {
     if (!CheckSimulationData(*eye)) {
         return false;
     }
-    SelectDrillingTool();
+    mForm.ToolChoice().SelectDrillingTool();
     const bool hasDrillFeatures = eye->GetFinishedLens()->GetDrillFeatureCount() > 0;
     const int32_t drillPosition = eye->GetDrillingTool();
     return CheckDrillInstalled(hasDrillFeatures, drillPosition) && CheckJobFields() &&
@@ -198,7 +180,7 @@ bool TJobLimits::CheckJobFields() {
     }
     mForm.FocusItem(missing);
     if (mForm.GetCurrentItem() == mForm.Fields().mFrameItem &&
-        mJob->GetFrameType() == NJob::kGroove && mForm.IsGrooveSelected()) {
+        mJob->GetFrameType() == NJob::kGroove && mForm.Fields().IsGrooveSelected()) {
         mForm.ReportError(6311);
     } else {
         mForm.Fields().mMsgMissingJobData->Show(NMessageBox::kOk);

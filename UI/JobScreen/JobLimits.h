@@ -21,9 +21,6 @@ public:
     bool CheckLimitations();
     // The first mandatory field the active eye lacks, and the side frame that holds it.
     bool FindMissingJobField(TJobForm::TSideFrame& frame, CTextItem*& item);
-    // Chooses the active eye's drilling tool: the first holder 1-7 with a tool of type 7 or 6
-    // when the finished lens has drill features, else unset.
-    void SelectDrillingTool();
 
 private:
     static constexpr int32_t kLensSimulationMode = 4;

@@ -69,13 +69,12 @@ void ApplyJobDefaults(NJob& job, const NSetup& setup) {
 
 TJobForm::TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner,
                    bool fullInstance)
-    : TJobForm(&context, environment, owner, fullInstance) {}
-
-TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
-                   bool fullInstance)
-    : TBlankForm(owner), mContext(context), mEnvironment(environment), mFullInstance(fullInstance) {
+    : TBlankForm(owner),
+      mContext(&context),
+      mEnvironment(environment),
+      mFullInstance(fullInstance) {
     mTicks = [] { return static_cast<uint32_t>(NUtils::NClock::GetMicroseconds() / 1000); };
-    mSession = context != nullptr ? context->session : nullptr;
+    mSession = context.session;
     if (mSession == nullptr) {
         mOwnSession = std::make_unique<TJobSession>(&TJobSession::ProgramQueue());
         mSession = mOwnSession.get();
@@ -95,6 +94,8 @@ TJobForm::TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidge
 
     mDrill = std::make_unique<TDrillEditor>(*this);
     mLimits = std::make_unique<TJobLimits>(*this);
+    mToolChoice = std::make_unique<TJobToolChoice>(*this);
+    mCycleInput = std::make_unique<TJobCycleInput>(*this);
     CreateControls();
     mActivation->CreateActivationControls();
     CreateItems();
@@ -161,7 +162,7 @@ void TJobForm::CreateControls() {
     Place<QLineEdit>(mJobNumberBox, c, "TrayCountEdit", 248, 24, 44, 28)->hide();
 
     CreateEdgingControls();
-    CreateToolBoxControls();
+    mToolChoice->CreateToolBoxControls();
     CreateLensBoxControls();
     CreateSideFrameControls();
     CreatePreviewFrameControls();
@@ -214,7 +215,7 @@ void TJobForm::CreateEdgingControls() {
     mMaterialComboBox =
         Place<TMaterialComboBox>(mEdgingBox, c, "MaterialComboBox", 120, 20 + 3 * 34, 170, 28);
     mMaterialComboBox->setMaxVisibleItems(25);
-    ConnectMaterialBox();
+    mToolChoice->ConnectMaterialBox();
     mBevelEdit = static_cast<QLineEdit*>(c["BevelEdit"]);
     mBevelLabel = static_cast<QLabel*>(c["BevelLabel"]);
     mBevelModifierEdit =
@@ -247,24 +248,6 @@ void TJobForm::CreateEdgingControls() {
     mARCheckBox = static_cast<QCheckBox*>(c["ARCheckBox"]);
     mThickLabel = static_cast<QLabel*>(c["ThickLabel"]);
     mARLabel = static_cast<QLabel*>(c["ARLabel"]);
-}
-
-// The three tool boxes under the edging box, each with its caption above its one-line edit.
-void TJobForm::CreateToolBoxControls() {
-    auto& c = mControls;
-    const char* toolBoxes[][3] = {{"RoughingToolGroupBox", "RoughingToolEdit", "Roughing Tool"},
-                                  {"FinishingToolGroupBox", "FinishingToolEdit", "Finishing Tool"},
-                                  {"ShelvingToolGroupBox", "ShelvingToolEdit", "Shelving Tool"}};
-    int top = 546;
-    for (const auto& box : toolBoxes) {
-        auto* group = Place<QGroupBox>(this, c, box[0], 4, top, 300, 56);
-        group->setTitle(box[2]);
-        auto* edit = Place<QTextEdit>(group, c, box[1], 8, 22, 284, 30);
-        edit->setReadOnly(true);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        top += 58;
-    }
 }
 
 // The two lens shape boxes and, with OpenGL, their views.

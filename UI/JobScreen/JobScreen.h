@@ -21,6 +21,7 @@
 
 #include "UI/Items/Textitemunit.h"
 #include "UI/JobScreen/JobActivation.h"
+#include "UI/JobScreen/JobCycleInput.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
 #include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobLensPanel.h"
@@ -132,7 +133,6 @@ public:
     // The settings and the language: the context's.
     NSetup& Settings() const;
     CLanguage* Language() const;
-    TScreenContext* GetContext() const { return mContext; }
 
     void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
     // The slots one at a time: each binding of the program fills the slots it serves.
@@ -202,59 +202,9 @@ public:
     TStartStopPanel& Panel() const { return *mPanel; }
     TJobActivation& Activation() const { return *mActivation; }
 
-    // ---- Tool choice and cycle input (JobToolChoice.cpp, JobCycleInput.cpp) --------------
-    // The host-record lookups of the catalogue's materials.
-    TMaterialLookups BuildMaterialLookups() const;
-    // Tool candidates: a holder position, or the unset value when none fits.
-    int32_t ToolPositionById(int32_t toolId) const;
-    int32_t ToolPositionBySize(int32_t size) const;
-    int32_t ToolPositionBySizeAndBevel(int32_t size, bool fullRim) const;
-    int32_t CutterOrMillPositionBySize(int32_t size) const;
-    int32_t PositionOrDefaultCutter(int32_t position) const;
-    // Defaults for a record that names no tool (unset when it names one).
-    int32_t DefaultRoughingTool(const TToolRequest& request) const;
-    int32_t DefaultFinishingTool(const TToolRequest& request) const;
-    int32_t DefaultFinishingCutter(const TToolRequest& request) const;
-    int32_t DefaultShelvingTool(const TToolRequest& request) const;
-    // Fixes the active eye's polishing, safety-bevel, drilling and grooving tools and its cutter
-    // bevel data, and makes a fresh, empty cycle input.
-    void PrepareJobForMachine();
-    void ChoosePolishAndSafetyBevelTools();
-    void ChooseGroovingTool();
-    void ApplyToolGeometryToEdge(NEye* eye);
-    // Fills the cycle input from the job, the settings and the catalogues, and writes the
-    // settings' bevel limits and adjustments into the job's lenses.
-    void FillCycleInput(NCycleParams& params);
-    // Puts each non-recut eye's blank outline, a circle, under the shape by the decentration.
-    void PositionBlankEdges();
-    bool MayRebuildLensRules() const;
-    void RefreshFromPreviewFrame();
-    // The cycle input of the next start or preview (null before the first preparation).
-    NCycleParams* GetCycleParams() const { return mCycleParams.get(); }
-    // Job loading notes that the job came from its previous-job file.
-    void SetPreviousJobLoaded(bool loaded) { mPreviousJobLoaded = loaded; }
-    bool IsPreviousJobLoaded() const { return mPreviousJobLoaded; }
-    void SetUseDefaultMaterial(bool use) { mUseDefaultMaterial = use; }
-    void ApplyEdgeDefaults();
-    // The screen took a new job from its queue: its size follows the frame type's size offset
-    // (none of which it holds yet) until the operator changes the size by key.
-    void FollowFrameSizeOffset();
-    // Moves the size from the old frame type's size offset to the current frame type's.
-    void ApplyFrameSizeOffset();
-    bool IsFrameSizeOffsetFollowing() const { return mFrameSizeOffsetFollows; }
-    double GetFrameSizeOffset() const { return mFrameSizeOffset; }
-    // The text a tool edit shows for a tool the job asks for at a holder position that its list
-    // does not offer: "?[kind]", or empty when the catalogue holds no such tool.
-    QString DescribeTool(int32_t position) const;
-    QString DescribeCutter(int32_t position) const;
-    // The preview is out of date: its Refresh button is enabled.
-    void EnablePreviewRefresh();
-    // The material box's own events: a pick, the list opening and the list closing.
-    void ComboBoxChange();
-    void ComboBoxDropDown();
-    void ComboBoxCloseUp();
-    // Hooks the three above to the material box.
-    void ConnectMaterialBox();
+    // ---- Tool choice and cycle input (JobToolChoice.h, JobCycleInput.h) ------------------
+    TJobToolChoice& ToolChoice() const { return *mToolChoice; }
+    TJobCycleInput& CycleInput() const { return *mCycleInput; }
 
     // ---- Read access for the other half of the screen and for tests ---------------------
     TItemList& GetItems() { return mItems; }
@@ -263,10 +213,6 @@ public:
     QWidget* FindControl(const QString& name) const;
     TJobEnvironment& GetEnvironment() const { return mEnvironment; }
     bool IsFullInstance() const { return mFullInstance; }
-    bool IsGrooveSelected() const { return mGrooveSelected; }
-    // Job loading notes that the job loaded last came with the frame type Groove.
-    void SetGrooveJobLoaded(bool groove) { mGrooveJobLoaded = groove; }
-    bool GetLargeBlock() const { return mLargeBlock != 0; }
     NShell::TFormTimer* GetKeypressTimer() const { return mKeypressTimer; }
     // The tick source of the key path (program-clock milliseconds by default).
     void SetTickSource(std::function<uint32_t()> ticks) { mTicks = std::move(ticks); }
@@ -280,7 +226,6 @@ protected:
 private:
     void CreateControls();
     void CreateEdgingControls();
-    void CreateToolBoxControls();
     void CreateLensBoxControls();
     void CreateSideFrameControls();
     void CreatePreviewFrameControls();
@@ -292,9 +237,6 @@ private:
     friend class TJobFieldHandlers;
 
     uint32_t Now() const;
-
-    TJobForm(TScreenContext* context, TJobEnvironment& environment, QWidget* owner,
-             bool fullInstance);
 
     TScreenContext* mContext = nullptr;
     std::unique_ptr<TJobSession> mOwnSession;
@@ -321,9 +263,6 @@ private:
     int32_t mRedrawCount = 0;
 
     bool mCallbacksActive = true;
-    bool mGrooveSelected = false;
-    bool mGrooveJobLoaded = false;
-    int32_t mLargeBlock = 0;
 
     uint32_t mLastKeyTick = 0;
     uint32_t mLastKeyPressedMs = 0;
@@ -336,6 +275,7 @@ private:
     // of the screen that reaches its controls and items.
     friend class TStartStopPanel;
     friend class TJobActivation;
+    friend class TJobToolChoice;
     std::unique_ptr<TStartStopPanel> mPanel;
     std::unique_ptr<TJobActivation> mActivation;
 
@@ -345,6 +285,9 @@ private:
     // The drill editor and the limits check.
     std::unique_ptr<TDrillEditor> mDrill;
     std::unique_ptr<TJobLimits> mLimits;
+    // The tool choice and the cycle input.
+    std::unique_ptr<TJobToolChoice> mToolChoice;
+    std::unique_ptr<TJobCycleInput> mCycleInput;
 
     // Controls of the form.
     QGroupBox* mJobNumberBox = nullptr;
@@ -373,15 +316,4 @@ private:
     TLensPanelView mRightView;
     TLensPanelView mLeftView;
     std::map<QString, QWidget*> mControls;
-
-    // The cycle input; a cycle that may still read an earlier one keeps it among the retired
-    // ones until no cycle runs.
-    std::unique_ptr<NCycleParams> mCycleParams;
-    std::vector<std::unique_ptr<NCycleParams>> mRetiredCycleParams;
-    bool mPreviousJobLoaded = false;
-    bool mUseDefaultMaterial = false;
-
-    // The size still follows the frame type's size offset, and the offset it now includes.
-    bool mFrameSizeOffsetFollows = false;
-    double mFrameSizeOffset = 0.0;
 };

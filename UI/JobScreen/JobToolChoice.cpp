@@ -3,8 +3,11 @@
 // candidates the host-record conversion asks for. Tools are named by their holder position
 // (1-7); the unset value stands for no choice.
 
+#include "UI/JobScreen/JobToolChoice.h"
+
+#include <QGroupBox>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QTextEdit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -13,10 +16,11 @@
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/StatusBar.h"
+#include "UI/JobScreen/JobControls.h"
+#include "UI/JobScreen/JobCycleInput.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
 #include "UI/JobScreen/JobFields.h"
-#include "UI/JobScreen/JobLimits.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NCustomFrame.h"
@@ -89,35 +93,55 @@ TMaterialLookups BuildMaterialLookups(const NListOfMaterials* materials) {
     return lookups;
 }
 
-TMaterialLookups TJobForm::BuildMaterialLookups() const {
+TJobToolChoice::TJobToolChoice(TJobForm& form)
+    : mForm(form), mJob(&form.GetSession().Job()), mEnvironment(form.GetEnvironment()) {}
+
+void TJobToolChoice::CreateToolBoxControls() {
+    auto& c = mForm.Controls();
+    const char* toolBoxes[][3] = {{"RoughingToolGroupBox", "RoughingToolEdit", "Roughing Tool"},
+                                  {"FinishingToolGroupBox", "FinishingToolEdit", "Finishing Tool"},
+                                  {"ShelvingToolGroupBox", "ShelvingToolEdit", "Shelving Tool"}};
+    int top = 546;
+    for (const auto& box : toolBoxes) {
+        auto* group = jobcontrols::Place<QGroupBox>(&mForm, c, box[0], 4, top, 300, 56);
+        group->setTitle(box[2]);
+        auto* edit = jobcontrols::Place<QTextEdit>(group, c, box[1], 8, 22, 284, 30);
+        edit->setReadOnly(true);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        top += 58;
+    }
+}
+
+TMaterialLookups TJobToolChoice::BuildMaterialLookups() const {
     NListOfTools* tools = mEnvironment.ToolCatalogue();
     return ::BuildMaterialLookups(tools != nullptr ? tools->GetMaterials() : nullptr);
 }
 
 // ---- Candidates --------------------------------------------------------------------------
 
-int32_t TJobForm::ToolPositionById(int32_t toolId) const {
+int32_t TJobToolChoice::ToolPositionById(int32_t toolId) const {
     NListOfTools* tools = mEnvironment.ToolCatalogue();
     return tools != nullptr ? PositionOf(tools->GetTool(toolId)) : NUtils::kUnsetInt;
 }
 
-int32_t TJobForm::ToolPositionBySize(int32_t size) const {
+int32_t TJobToolChoice::ToolPositionBySize(int32_t size) const {
     NListOfTools* tools = mEnvironment.ToolCatalogue();
     return tools != nullptr ? PositionOf(tools->FindToolForSize(size)) : NUtils::kUnsetInt;
 }
 
-int32_t TJobForm::ToolPositionBySizeAndBevel(int32_t size, bool fullRim) const {
+int32_t TJobToolChoice::ToolPositionBySizeAndBevel(int32_t size, bool fullRim) const {
     NListOfTools* tools = mEnvironment.ToolCatalogue();
     return tools != nullptr ? PositionOf(tools->FindToolForSizeByBevel(size, fullRim))
                             : NUtils::kUnsetInt;
 }
 
-int32_t TJobForm::CutterOrMillPositionBySize(int32_t size) const {
+int32_t TJobToolChoice::CutterOrMillPositionBySize(int32_t size) const {
     NListOfTools* tools = mEnvironment.ToolCatalogue();
     return tools != nullptr ? PositionOf(tools->FindCutterOrMillForSize(size)) : NUtils::kUnsetInt;
 }
 
-int32_t TJobForm::PositionOrDefaultCutter(int32_t position) const {
+int32_t TJobToolChoice::PositionOrDefaultCutter(int32_t position) const {
     if (IsSet(position)) {
         return position;
     }
@@ -143,7 +167,7 @@ int32_t FirstEntryValue(const CListGroup* group) {
 
 }  // namespace
 
-int32_t TJobForm::DefaultRoughingTool(const TToolRequest& request) const {
+int32_t TJobToolChoice::DefaultRoughingTool(const TToolRequest& request) const {
     if (request.namesRoughingTool) {
         return NUtils::kUnsetInt;
     }
@@ -160,20 +184,20 @@ int32_t TJobForm::DefaultRoughingTool(const TToolRequest& request) const {
             return spindle;
         }
     }
-    return FirstEntryValue(Fields().mRoughingToolGroup);
+    return FirstEntryValue(mForm.Fields().mRoughingToolGroup);
 }
 
-int32_t TJobForm::DefaultFinishingTool(const TToolRequest& request) const {
+int32_t TJobToolChoice::DefaultFinishingTool(const TToolRequest& request) const {
     return request.namesFinishingTool ? NUtils::kUnsetInt
-                                      : FirstEntryValue(Fields().mFinishingToolGroup);
+                                      : FirstEntryValue(mForm.Fields().mFinishingToolGroup);
 }
 
-int32_t TJobForm::DefaultFinishingCutter(const TToolRequest& request) const {
+int32_t TJobToolChoice::DefaultFinishingCutter(const TToolRequest& request) const {
     return request.namesFinishingTool ? NUtils::kUnsetInt
-                                      : FirstEntryValue(Fields().mFinishingCutterGroup);
+                                      : FirstEntryValue(mForm.Fields().mFinishingCutterGroup);
 }
 
-int32_t TJobForm::DefaultShelvingTool(const TToolRequest& request) const {
+int32_t TJobToolChoice::DefaultShelvingTool(const TToolRequest& request) const {
     if (request.noShelvingTool) {
         return 0;
     }
@@ -185,25 +209,15 @@ int32_t TJobForm::DefaultShelvingTool(const TToolRequest& request) const {
 
 // ---- Preparing the job for the machine ---------------------------------------------------
 
-void TJobForm::PrepareJobForMachine() {
-    // A cycle started on the record before may still read it; it is let go only once no cycle
-    // runs any more.
-    const bool cycleRuns = mPanel->IsCycleRunning() || mPanel->IsAutomationRunning() ||
-                           (mSlots.cycleStillRuns && mSlots.cycleStillRuns());
-    if (!cycleRuns) {
-        mRetiredCycleParams.clear();
-    }
-    if (mCycleParams != nullptr && cycleRuns) {
-        mRetiredCycleParams.push_back(std::move(mCycleParams));
-    }
-    mCycleParams = std::make_unique<NCycleParams>();
+void TJobToolChoice::PrepareJobForMachine() {
+    mForm.CycleInput().Renew();
 
     NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return;
     }
     ChoosePolishAndSafetyBevelTools();
-    Limits().SelectDrillingTool();
+    SelectDrillingTool();
     ChooseGroovingTool();
     ApplyToolGeometryToEdge(eye);
     if (eye->HasFinishingTool()) {
@@ -212,12 +226,12 @@ void TJobForm::PrepareJobForMachine() {
     if (eye->HasFinishingCutter()) {
         eye->SetLastFinishingCutter(eye->GetFinishingCutter());
     }
-    const NSetup& setup = Settings();
+    const NSetup& setup = mForm.Settings();
     eye->GetFinishedLens()->SetAutoBevelSettings(setup.AutoBevelMethod, setup.BevelPercent,
                                                  setup.CenterAutoBevel);
 }
 
-void TJobForm::ChoosePolishAndSafetyBevelTools() {
+void TJobToolChoice::ChoosePolishAndSafetyBevelTools() {
     NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return;
@@ -261,7 +275,7 @@ void TJobForm::ChoosePolishAndSafetyBevelTools() {
         return;
     }
     eye->SetSafetyBevelingTool(NUtils::kUnsetInt);
-    const int32_t preset = Settings().DefaultSBTool;
+    const int32_t preset = mForm.Settings().DefaultSBTool;
     const NTool* presetTool = toolAt(preset);
     if (presetTool != nullptr &&
         (presetTool->GetType() == kCorvanType || presetTool->GetType() == kSafetyBevelType)) {
@@ -282,13 +296,31 @@ void TJobForm::ChoosePolishAndSafetyBevelTools() {
             eye->SetSafetyBevelingTool(found->GetPosition());
         }
     }
-    if (Fields().mRoughingToolItem != nullptr) {
-        Fields().mRoughingToolItem->LoadValue();
-        Fields().mFinishingToolItem->LoadValue();
+    if (mForm.Fields().mRoughingToolItem != nullptr) {
+        mForm.Fields().mRoughingToolItem->LoadValue();
+        mForm.Fields().mFinishingToolItem->LoadValue();
     }
 }
 
-void TJobForm::ChooseGroovingTool() {
+void TJobToolChoice::SelectDrillingTool() {
+    NEye* eye = mJob->GetActiveEye();
+    if (eye == nullptr) {
+        return;
+    }
+    int32_t chosen = NUtils::kUnsetInt;
+    if (eye->GetFinishedLens()->GetDrillFeatureCount() > 0) {
+        for (int32_t position = 1; position <= 7; ++position) {
+            const int32_t type = mEnvironment.ToolType(position);
+            if (type == 7 || type == 6) {
+                chosen = position;
+                break;
+            }
+        }
+    }
+    eye->SetDrillingTool(chosen);
+}
+
+void TJobToolChoice::ChooseGroovingTool() {
     NEye* eye = mJob->GetActiveEye();
     if (eye == nullptr) {
         return;
@@ -307,8 +339,8 @@ void TJobForm::ChooseGroovingTool() {
     }
 }
 
-void TJobForm::ApplyToolGeometryToEdge(NEye* eye) {
-    if (eye == nullptr || (eye->IsRecut() && !mPreviousJobLoaded)) {
+void TJobToolChoice::ApplyToolGeometryToEdge(NEye* eye) {
+    if (eye == nullptr || (eye->IsRecut() && !mForm.CycleInput().IsPreviousJobLoaded())) {
         return;
     }
     NLens* finished = eye->GetFinishedLens();
@@ -357,44 +389,45 @@ void TJobForm::ApplyToolGeometryToEdge(NEye* eye) {
 
 // ---- The material box --------------------------------------------------------------------
 
-void TJobForm::ConnectMaterialBox() {
-    auto* box = dynamic_cast<TMaterialComboBox*>(mMaterialComboBox);
+void TJobToolChoice::ConnectMaterialBox() {
+    auto* box = dynamic_cast<TMaterialComboBox*>(mForm.mMaterialComboBox);
     if (box == nullptr) {
         return;
     }
     box->SetPopupHooks([this] { ComboBoxDropDown(); }, [this] { ComboBoxCloseUp(); });
-    QObject::connect(box, &QComboBox::activated, this, [this](int) { ComboBoxChange(); });
+    QObject::connect(box, &QComboBox::activated, &mForm, [this](int) { ComboBoxChange(); });
 }
 
-void TJobForm::ComboBoxChange() {
+void TJobToolChoice::ComboBoxChange() {
     if (mJob->IsValid()) {
-        FocusItem(Fields().mMaterialItem);
+        mForm.FocusItem(mForm.Fields().mMaterialItem);
     }
 }
 
-void TJobForm::ComboBoxDropDown() {
+void TJobToolChoice::ComboBoxDropDown() {
     // A material the list lacks shows as a trailing "?" that is no entry of the list.
-    const int last = mMaterialComboBox->count() - 1;
-    if (last >= 0 && last >= Fields().mMaterialGroup->GetCount() &&
-        mMaterialComboBox->itemText(last) == QStringLiteral("?")) {
-        mMaterialComboBox->removeItem(last);
+    QComboBox* box = mForm.mMaterialComboBox;
+    const int last = box->count() - 1;
+    if (last >= 0 && last >= mForm.Fields().mMaterialGroup->GetCount() &&
+        box->itemText(last) == QStringLiteral("?")) {
+        box->removeItem(last);
     }
     if (mJob->IsValid()) {
-        FocusItem(Fields().mMaterialItem);
+        mForm.FocusItem(mForm.Fields().mMaterialItem);
     }
 }
 
-void TJobForm::ComboBoxCloseUp() {
-    CLanguage::DispatchKey(0, mItems, mCurrentItemIndex, mCurrentItem);
-    if (GetStatusBar() != nullptr) {
-        GetStatusBar()->setFocus();
+void TJobToolChoice::ComboBoxCloseUp() {
+    CLanguage::DispatchKey(0, mForm.mItems, mForm.mCurrentItemIndex, mForm.mCurrentItem);
+    if (mForm.GetStatusBar() != nullptr) {
+        mForm.GetStatusBar()->setFocus();
     }
 }
 
 // ---- Material and edge defaults ----------------------------------------------------------
 
-void TJobForm::ApplyEdgeDefaults() {
-    NSetup& setup = Settings();
+void TJobToolChoice::ApplyEdgeDefaults() {
+    NSetup& setup = mForm.Settings();
     if (mUseDefaultMaterial) {
         mUseDefaultMaterial = false;
         mJob->GetRightEye()->SetMaterial(setup.DefaultMaterial);
@@ -440,42 +473,42 @@ void TJobForm::ApplyEdgeDefaults() {
         for (NEdge* e : edges) {
             e->SetPolish(polish ? 1 : 0);
         }
-        Fields().mPolishItem->LoadValue();
+        mForm.Fields().mPolishItem->LoadValue();
     }
     if (edge->IsUseDefaultFrontSB()) {
         for (NEdge* e : edges) {
             e->SetFrontSafetyBevelOn(front);
         }
-        Fields().mSafetyBevelFrontItem->LoadValue();
+        mForm.Fields().mSafetyBevelFrontItem->LoadValue();
     }
     if (edge->IsUseDefaultBackSB()) {
         for (NEdge* e : edges) {
             e->SetBackSafetyBevelOn(back);
         }
-        Fields().mSafetyBevelBackItem->LoadValue();
+        mForm.Fields().mSafetyBevelBackItem->LoadValue();
     }
 }
 
 // ---- Tools and the frame's size offset ------------------------------------------------------
 
-void TJobForm::FollowFrameSizeOffset() {
+void TJobToolChoice::FollowFrameSizeOffset() {
     mFrameSizeOffsetFollows = true;
     mFrameSizeOffset = 0.0;
 }
 
-void TJobForm::ApplyFrameSizeOffset() {
+void TJobToolChoice::ApplyFrameSizeOffset() {
     const int32_t type = mJob->GetFrameType();
     const double offset =
-        type >= 0 && type < 4 ? static_cast<double>(Settings().Frame[type].SizeOffset) : 0.0;
+        type >= 0 && type < 4 ? static_cast<double>(mForm.Settings().Frame[type].SizeOffset) : 0.0;
     const double change = offset - mFrameSizeOffset;
     mFrameSizeOffset = offset;
     if (change == 0.0) {
         return;
     }
-    const double value = Fields().mSizeItem->GetValue();
+    const double value = mForm.Fields().mSizeItem->GetValue();
     if (!NUtils::IsUnset(value)) {
-        Fields().mSizeItem->SetValue(value + change);
-        Fields().mSizeItem->StoreValue();
+        mForm.Fields().mSizeItem->SetValue(value + change);
+        mForm.Fields().mSizeItem->StoreValue();
     }
     // Both eyes hold the one offset.
     const char other = mJob->GetActiveEyeCode() == 'L' ? 'R' : 'L';
@@ -486,14 +519,7 @@ void TJobForm::ApplyFrameSizeOffset() {
     if (!NUtils::IsUnset(size.GetValue())) {
         size.SetValue(size.GetValue() + change);
     }
-    Fields().Handlers().OnSizeChanged(nullptr, 0);
-}
-
-void TJobForm::EnablePreviewRefresh() {
-    // The preview frame puts its Refresh button into the screen's preview area.
-    if (auto* refresh = mPreviewFrame->findChild<QPushButton*>(QStringLiteral("RefreshButton"))) {
-        refresh->setEnabled(true);
-    }
+    mForm.Fields().Handlers().OnSizeChanged(nullptr, 0);
 }
 
 namespace {
@@ -506,22 +532,22 @@ const NTool* CatalogueToolAtPosition(const TJobEnvironment& environment, int32_t
 }
 }  // namespace
 
-QString TJobForm::DescribeTool(int32_t position) const {
+QString TJobToolChoice::DescribeTool(int32_t position) const {
     const NTool* tool = CatalogueToolAtPosition(mEnvironment, position);
     if (tool == nullptr) {
         return {};
     }
     const CListEntry* entry = nullptr;
     if (tool->GetType() == kCutterType) {
-        entry = Fields().mCutterEntry;
+        entry = mForm.Fields().mCutterEntry;
     } else if (tool->GetType() == kCorvanType) {
-        entry = Fields().mCorvanEntry;
+        entry = mForm.Fields().mCorvanEntry;
     } else if (tool->GetProfile() == 0) {
-        entry = Fields().mNoneEntry;
+        entry = mForm.Fields().mNoneEntry;
     } else {
         for (int i = 0; i < 4; ++i) {
             if (TJobFields::kMillProfiles[i] == tool->GetProfile()) {
-                entry = Fields().mMillEntries[i];
+                entry = mForm.Fields().mMillEntries[i];
             }
         }
     }
@@ -529,14 +555,14 @@ QString TJobForm::DescribeTool(int32_t position) const {
                             : QString();
 }
 
-QString TJobForm::DescribeCutter(int32_t position) const {
+QString TJobToolChoice::DescribeCutter(int32_t position) const {
     const NTool* tool = CatalogueToolAtPosition(mEnvironment, position);
     if (tool == nullptr) {
         return {};
     }
     for (int i = 0; i < 7; ++i) {
         if (TJobFields::kCutterProfiles[i] == tool->GetProfile()) {
-            return QStringLiteral("?[") + Fields().mCutterEntries[i]->GetText() +
+            return QStringLiteral("?[") + mForm.Fields().mCutterEntries[i]->GetText() +
                    QStringLiteral("]");
         }
     }

@@ -1,15 +1,22 @@
 #pragma once
-// What the job screen's tool choice shares with its callers: the lookups that turn a host
-// record's material codes into the catalogue's materials, and the material box that tells the
-// screen when its list opens and closes.
+// The job screen's tool choice: which holder position each operation of the active eye uses, the
+// cutter bevel data that follow from the chosen tools, the tool boxes and their descriptions of a
+// tool the lists do not offer, the defaults a material and a frame type give the edge and the
+// size, and the material lookups and tool candidates the host-record conversion asks for. Beside
+// it, the material box that tells the screen when its list opens and closes.
 
 #include <QComboBox>
+#include <QString>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
 #include "src/job/NEye.h"
 
+class NJob;
 class NListOfMaterials;
+class TJobEnvironment;
+class TJobForm;
 
 // Each map gives the material as the job holds it (material number - 1).
 struct TMaterialLookups {
@@ -73,4 +80,76 @@ private:
     bool mOpen = false;
     std::function<void()> mDropDown;
     std::function<void()> mCloseUp;
+};
+
+// Tools are named by their holder position (1-7); the unset value stands for no choice.
+class TJobToolChoice {
+public:
+    // The form whose job, fields, controls and environment the choice works on (kept, not
+    // owned).
+    explicit TJobToolChoice(TJobForm& form);
+    TJobToolChoice(const TJobToolChoice&) = delete;
+    TJobToolChoice& operator=(const TJobToolChoice&) = delete;
+
+    // The three tool boxes under the edging box, each with its caption above its one-line edit.
+    void CreateToolBoxControls();
+    // Hooks the material box's own events below to the form's material box.
+    void ConnectMaterialBox();
+    // The material box's own events: a pick, the list opening and the list closing.
+    void ComboBoxChange();
+    void ComboBoxDropDown();
+    void ComboBoxCloseUp();
+
+    // The host-record lookups of the catalogue's materials.
+    TMaterialLookups BuildMaterialLookups() const;
+    // Tool candidates: a holder position, or the unset value when none fits.
+    int32_t ToolPositionById(int32_t toolId) const;
+    int32_t ToolPositionBySize(int32_t size) const;
+    int32_t ToolPositionBySizeAndBevel(int32_t size, bool fullRim) const;
+    int32_t CutterOrMillPositionBySize(int32_t size) const;
+    int32_t PositionOrDefaultCutter(int32_t position) const;
+    // Defaults for a record that names no tool (unset when it names one).
+    int32_t DefaultRoughingTool(const TToolRequest& request) const;
+    int32_t DefaultFinishingTool(const TToolRequest& request) const;
+    int32_t DefaultFinishingCutter(const TToolRequest& request) const;
+    int32_t DefaultShelvingTool(const TToolRequest& request) const;
+
+    // Fixes the active eye's polishing, safety-bevel, drilling and grooving tools and its cutter
+    // bevel data, and makes a fresh, empty cycle input.
+    void PrepareJobForMachine();
+    void ChoosePolishAndSafetyBevelTools();
+    // The active eye's drilling tool: the first holder 1-7 with a tool of type 7 or 6 when the
+    // finished lens has drill features, else unset.
+    void SelectDrillingTool();
+    void ChooseGroovingTool();
+    void ApplyToolGeometryToEdge(NEye* eye);
+
+    // The text a tool edit shows for a tool the job asks for at a holder position that its list
+    // does not offer: "?[kind]", or empty when the catalogue holds no such tool.
+    QString DescribeTool(int32_t position) const;
+    QString DescribeCutter(int32_t position) const;
+
+    // The next ApplyEdgeDefaults gives both eyes the settings' default material first.
+    void SetUseDefaultMaterial(bool use) { mUseDefaultMaterial = use; }
+    // The polish and safety bevels of both eyes whose edge takes the defaults, from the
+    // material and the frame type.
+    void ApplyEdgeDefaults();
+    // The screen took a new job from its queue: its size follows the frame type's size offset
+    // (none of which it holds yet) until the operator changes the size by key.
+    void FollowFrameSizeOffset();
+    void StopFollowingFrameSizeOffset() { mFrameSizeOffsetFollows = false; }
+    // Moves the size from the old frame type's size offset to the current frame type's.
+    void ApplyFrameSizeOffset();
+    bool IsFrameSizeOffsetFollowing() const { return mFrameSizeOffsetFollows; }
+    double GetFrameSizeOffset() const { return mFrameSizeOffset; }
+
+private:
+    TJobForm& mForm;
+    // The session's current job (always the same object).
+    NJob* mJob;
+    TJobEnvironment& mEnvironment;
+    bool mUseDefaultMaterial = false;
+    // The size still follows the frame type's size offset, and the offset it now includes.
+    bool mFrameSizeOffsetFollows = false;
+    double mFrameSizeOffset = 0.0;
 };

@@ -193,8 +193,8 @@ bool TJobCycles::PrepareAndStart() {
     } else {
         RecordDrilledFeatures(code, true);
     }
-    mForm.PrepareJobForMachine();
-    NCycleParams* params = mForm.GetCycleParams();
+    mForm.ToolChoice().PrepareJobForMachine();
+    NCycleParams* params = mForm.CycleInput().GetCycleParams();
 
     // The surface map of the eye, when one was stored for the job.
     const std::string number = NUtils::SanitizeFileName(Job().GetNumber());
@@ -211,7 +211,7 @@ bool TJobCycles::PrepareAndStart() {
             }
         }
     }
-    mForm.FillCycleInput(*params);
+    mForm.CycleInput().FillCycleInput(*params);
 
     // A plain roughing wheel needs the lens's curves and thickness unless the lens is probed
     // first.
@@ -477,7 +477,7 @@ void TJobCycles::FinishCycle() {
             blank->SetFromTexts(shape->GetCount(), shape->GetRadiusText(), shape->GetAngleText());
         }
     }
-    const NCycleParams* params = mForm.GetCycleParams();
+    const NCycleParams* params = mForm.CycleInput().GetCycleParams();
     UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats);
     SaveJobFile(false);
     NJobFiles::PrunePreviousJobs(mFolders.previousJobs);
@@ -596,9 +596,9 @@ void TJobCycles::FillCycleParams() {
     CLanguage::StoreItems(mForm.GetItems());
     NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "FillCycleParams");
     RecordDrilledFeatures(static_cast<char>(Job().GetActiveEyeCode()), true);
-    mForm.PrepareJobForMachine();
-    if (NCycleParams* params = mForm.GetCycleParams()) {
-        mForm.FillCycleInput(*params);
+    mForm.ToolChoice().PrepareJobForMachine();
+    if (NCycleParams* params = mForm.CycleInput().GetCycleParams()) {
+        mForm.CycleInput().FillCycleInput(*params);
     }
     SaveJobFile(true);
 }

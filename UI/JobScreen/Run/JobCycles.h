@@ -184,7 +184,6 @@ private:
     void EndSimulatorRun();
     int Ask(int32_t code, uint32_t buttons, const std::vector<double>& args = {});
     void LogAnswer(int answer);
-    bool ShowsLook(int look) const;
     uint32_t Now() const { return mTicks(); }
 
     TJobForm& mForm;

@@ -252,7 +252,7 @@ void TJobLoaders::CellLoadNextJob() {
     if (mCell == nullptr) {
         return;
     }
-    if (NCycleParams* params = mForm.GetCycleParams()) {
+    if (NCycleParams* params = mForm.CycleInput().GetCycleParams()) {
         mCell->SetCycleParams(params);
     }
     if (mCell->GetCurrentJob() == nullptr) {
@@ -340,7 +340,7 @@ void TJobLoaders::AutomationLoadNextJob() {
     }
     if (mForm.Limits().CheckLimitations()) {
         mCycles.FillCycleParams();
-        if (NCycleParams* params = mForm.GetCycleParams()) {
+        if (NCycleParams* params = mForm.CycleInput().GetCycleParams()) {
             mAutomation->SetCycleParams(params);
         }
         NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Setting First Eye: %d",
@@ -456,7 +456,7 @@ void TJobLoaders::AutomationEvent(NHint hint) {
         case 3008:
             NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Updating Cycle Stats");
             onScreen([this] {
-                const NCycleParams* params = mForm.GetCycleParams();
+                const NCycleParams* params = mForm.CycleInput().GetCycleParams();
                 UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats);
             });
             break;

@@ -93,7 +93,6 @@ private:
 
     std::unique_ptr<TScreenAutomation> mAutomation;
     std::atomic<NObservable*> mAutomationSubject{nullptr};
-    std::atomic<TScreenAutomation*> mAutomationSeen{nullptr};
     bool mAutomationRunning = false;
     std::shared_ptr<NJob> mAutomationNextJob;
     std::unique_ptr<TScreenCell> mCell;

@@ -135,11 +135,11 @@ void TJobRunBinding::ResetJobRunState() {
 void TJobRunBinding::CurrentJobLoaded() {
     // A job off the queue: its size follows the frame type's size offset until the operator
     // types a size, and its equal eyes are flagged before its values reach the items.
-    mForm.FollowFrameSizeOffset();
+    mForm.ToolChoice().FollowFrameSizeOffset();
     mForm.Fields().FillFinishingToolList();
     mForm.Fields().FillFinishingCutterList();
     mForm.Fields().LinkEqualEyeValues();
-    mForm.SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
+    mForm.Fields().SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
     mForm.Fields().FillFrameTypeList();
     // The items are still bound to the eye the screen showed of the job before; the new job's
     // active eye becomes theirs before its values are loaded, and nothing the screen showed is

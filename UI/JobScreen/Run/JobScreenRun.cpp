@@ -66,7 +66,7 @@ std::vector<TConversionMaterial> TFormConversionSources::Materials() const {
 }
 
 int32_t TFormConversionSources::CatalogueToolPosition(int32_t toolId) const {
-    const int32_t position = mForm.ToolPositionById(toolId);
+    const int32_t position = mForm.ToolChoice().ToolPositionById(toolId);
     return NUtils::IsUnset(position) || position <= 0 ? NUtils::kUnsetInt : position;
 }
 
@@ -77,12 +77,12 @@ int32_t TFormConversionSources::CatalogueToolType(int32_t toolId) const {
 }
 
 int32_t TFormConversionSources::InstalledToolForSize(int32_t size, bool byBevelRadius) const {
-    return byBevelRadius ? mForm.ToolPositionBySizeAndBevel(size, true)
-                         : mForm.ToolPositionBySize(size);
+    return byBevelRadius ? mForm.ToolChoice().ToolPositionBySizeAndBevel(size, true)
+                         : mForm.ToolChoice().ToolPositionBySize(size);
 }
 
 int32_t TFormConversionSources::InstalledCutterForSize(int32_t size) const {
-    return mForm.CutterOrMillPositionBySize(size);
+    return mForm.ToolChoice().CutterOrMillPositionBySize(size);
 }
 
 int32_t TFormConversionSources::SetupToolType(int32_t position) const {
@@ -96,15 +96,15 @@ int32_t TFormConversionSources::SetupToolProfile(int32_t position) const {
 int32_t TFormConversionSources::DefaultRoughingChoice(const DCSInEyeStruct& eye) const {
     TToolRequest request;
     request.traced = !eye.Radii.empty();
-    return mForm.DefaultRoughingTool(request);
+    return mForm.ToolChoice().DefaultRoughingTool(request);
 }
 
 int32_t TFormConversionSources::FinishingToolGroupValue() const {
-    return mForm.DefaultFinishingTool(TToolRequest{});
+    return mForm.ToolChoice().DefaultFinishingTool(TToolRequest{});
 }
 
 int32_t TFormConversionSources::FinishingCutterGroupValue() const {
-    return mForm.DefaultFinishingCutter(TToolRequest{});
+    return mForm.ToolChoice().DefaultFinishingCutter(TToolRequest{});
 }
 
 double TFormConversionSources::GrooveWidthMaximum() const {

@@ -656,7 +656,7 @@ private slots:
         QVERIFY(f.machine.lastPlan != nullptr);
         QCOMPARE(simulator.toolPath, f.machine.lastPlan->ToolPath());
         QCOMPARE(f.machine.planEye, gJob->GetActiveEye());
-        QCOMPARE(f.machine.planParams, f.screen.form->GetCycleParams());
+        QCOMPARE(f.machine.planParams, f.screen.form->CycleInput().GetCycleParams());
         QCOMPARE(f.machine.planEyeCode, static_cast<char>(gJob->GetActiveEyeCode()));
         QCOMPARE(f.machine.dataFile,
                  (std::filesystem::path(f.dir / "previousjobs") / "4711.xml").string());

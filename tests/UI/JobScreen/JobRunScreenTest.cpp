@@ -89,7 +89,7 @@ private slots:
         f.context.Queue().PushBack(jobrun::MakeRecord("8051"));
         f.PostFromLink(4, 1);
         QCOMPARE(QString(gJob->GetNumber()), QString("8051"));
-        QVERIFY(f.screen.form->IsFrameSizeOffsetFollowing());
+        QVERIFY(f.screen.form->ToolChoice().IsFrameSizeOffsetFollowing());
         const int32_t frame = gJob->GetFrameType();
         auto size = [](NEye* eye) {
             return eye->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue();

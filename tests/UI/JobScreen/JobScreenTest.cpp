@@ -706,13 +706,13 @@ private slots:
         NSetup::Program().Frame[2].SizeOffset = 1.25f;
         ScreenFixture f;
         if (newJob) {
-            f.form->FollowFrameSizeOffset();
+            f.form->ToolChoice().FollowFrameSizeOffset();
         }
         f.Reload();
         if (!typed.isEmpty()) {
             f.form->FocusItem(f.form->Fields().mSizeItem);
             uitest::Press(*f.form->Fields().mSizeItem, typed.toStdString());
-            QVERIFY(!f.form->IsFrameSizeOffsetFollowing());
+            QVERIFY(!f.form->ToolChoice().IsFrameSizeOffsetFollowing());
         }
         auto sizes = [] {
             return std::make_pair(
@@ -1107,7 +1107,7 @@ private slots:
                 break;
             case 15:
                 gJob->SetFrameType(NJob::kGroove);
-                f.form->SetGrooveJobLoaded(true);
+                f.form->Fields().SetGrooveJobLoaded(true);
                 break;
             case 16:
                 right->SetShelvingTool(1);

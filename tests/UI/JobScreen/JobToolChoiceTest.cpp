@@ -220,7 +220,7 @@ void JobToolChoiceTest::materialLookups() {
         m->mLmattype.SetValue(c.type);
         m->mCpid.SetValue(c.cpid);
     }
-    const TMaterialLookups lookups = s.Form().BuildMaterialLookups();
+    const TMaterialLookups lookups = s.Form().ToolChoice().BuildMaterialLookups();
     int found = -1;
     if (map == 3) {
         auto it = lookups.byTypeAndCpid.find({key, cpid});
@@ -295,18 +295,18 @@ void JobToolChoiceTest::candidates() {
     const CListGroup* list = nullptr;
     if (candidate == "rough") {
         request.namesRoughingTool = named;
-        got = s.Form().DefaultRoughingTool(request);
+        got = s.Form().ToolChoice().DefaultRoughingTool(request);
         list = s.Form().Fields().mRoughingToolGroup;
     } else if (candidate == "finish") {
         request.namesFinishingTool = named;
-        got = s.Form().DefaultFinishingTool(request);
+        got = s.Form().ToolChoice().DefaultFinishingTool(request);
         list = s.Form().Fields().mFinishingToolGroup;
     } else if (candidate == "cutter") {
-        got = s.Form().DefaultFinishingCutter(request);
+        got = s.Form().ToolChoice().DefaultFinishingCutter(request);
         list = s.Form().Fields().mFinishingCutterGroup;
     } else {
         request.namesShelvingTool = named;
-        got = s.Form().DefaultShelvingTool(request);
+        got = s.Form().ToolChoice().DefaultShelvingTool(request);
     }
     const int32_t want = expected == "unset"  ? kUnset
                          : expected == "list" ? list->GetEntry(0)->GetValue()
@@ -371,12 +371,12 @@ void JobToolChoiceTest::cutterBevelData() {
     s.Eye()->SetFinishingCutter(cutter);
     s.Eye()->SetRecut(recut);
     s.Edge()->GetGrooveDepthParam().SetValue(0.6);
-    s.Form().SetPreviousJobLoaded(previousJob);
+    s.Form().CycleInput().SetPreviousJobLoaded(previousJob);
     s.Finished()->SetCutterBevelData(9.0, 8.0, 7.0, 6.0);
 
-    s.Form().ChooseGroovingTool();
+    s.Form().ToolChoice().ChooseGroovingTool();
     QCOMPARE(s.Eye()->GetGroovingTool(), grooverAt5 && (frame == 3 || grooveElement) ? 5 : kUnset);
-    s.Form().ApplyToolGeometryToEdge(s.Eye());
+    s.Form().ToolChoice().ApplyToolGeometryToEdge(s.Eye());
 
     const NTool* c = s.tools->GetTool(kBevelCutter);
     BevelData want{};
@@ -441,7 +441,7 @@ void JobToolChoiceTest::polishingTool() {
     s.Eye()->SetPolishingTool(5);
     s.Eye()->SetPolishing2Tool(5);
     s.Eye()->SetPolishingMethod(1);
-    s.Form().PrepareJobForMachine();
+    s.Form().ToolChoice().PrepareJobForMachine();
     if (expected == "set") {
         QCOMPARE(s.Eye()->GetPolishingTool(), 2);
         QCOMPARE(s.Eye()->GetPolishingMethod(), 2);
@@ -486,7 +486,7 @@ void JobToolChoiceTest::safetyBevelTool() {
     s.Edge()->SetBackSafetyBevelOn(false);
     s.Eye()->SetSafetyBevelingTool(4);
 
-    s.Form().PrepareJobForMachine();
+    s.Form().ToolChoice().PrepareJobForMachine();
     QCOMPARE(s.Eye()->GetSafetyBevelingTool(), expected);
 }
 
@@ -519,20 +519,20 @@ void JobToolChoiceTest::drillingTool() {
         s.Finished()->AppendDrillFeature(std::move(feature));
     }
     s.Eye()->SetDrillingTool(1);
-    s.Form().PrepareJobForMachine();
+    s.Form().ToolChoice().PrepareJobForMachine();
     QCOMPARE(s.Eye()->GetDrillingTool(), expected);
 }
 
 void JobToolChoiceTest::positionOrDefaultCutter() {
     CatalogueScreen s;
     FakeEnvironment& env = s.screen.environment;
-    QCOMPARE(s.Form().PositionOrDefaultCutter(5), 5);
+    QCOMPARE(s.Form().ToolChoice().PositionOrDefaultCutter(5), 5);
     env.Install(2, 9, 2);
-    QCOMPARE(s.Form().PositionOrDefaultCutter(kUnset), 1);  // the bevel cutter first
+    QCOMPARE(s.Form().ToolChoice().PositionOrDefaultCutter(kUnset), 1);  // the bevel cutter first
     env.types[1] = 0;
-    QCOMPARE(s.Form().PositionOrDefaultCutter(kUnset), 2);  // else any profiled cutter
+    QCOMPARE(s.Form().ToolChoice().PositionOrDefaultCutter(kUnset), 2);  // else any profiled cutter
     env.profiles[2] = 0;
-    QCOMPARE(s.Form().PositionOrDefaultCutter(kUnset), 0);
+    QCOMPARE(s.Form().ToolChoice().PositionOrDefaultCutter(kUnset), 0);
 }
 
 void JobToolChoiceTest::preparingRemembersFinishingToolsAndAutoBevel() {
@@ -544,8 +544,8 @@ void JobToolChoiceTest::preparingRemembersFinishingToolsAndAutoBevel() {
     s.Eye()->SetFinishingCutter(kUnset);
     s.Eye()->SetLastFinishingTool(5);
     s.Eye()->SetLastFinishingCutter(6);
-    s.Form().PrepareJobForMachine();
-    QVERIFY(s.Form().GetCycleParams() != nullptr);
+    s.Form().ToolChoice().PrepareJobForMachine();
+    QVERIFY(s.Form().CycleInput().GetCycleParams() != nullptr);
     QCOMPARE(s.Eye()->GetLastFinishingTool(), 1);
     QCOMPARE(s.Eye()->GetLastFinishingCutter(), 6);  // an unset cutter is not remembered
     QCOMPARE(s.Finished()->GetAutoBevelMode(), 3);
@@ -555,17 +555,17 @@ void JobToolChoiceTest::preparingRemembersFinishingToolsAndAutoBevel() {
 
 void JobToolChoiceTest::preparingWhileACycleRunsKeepsItsInput() {
     CatalogueScreen s;
-    s.Form().PrepareJobForMachine();
-    NCycleParams* running = s.Form().GetCycleParams();
-    s.Form().FillCycleInput(*running);
+    s.Form().ToolChoice().PrepareJobForMachine();
+    NCycleParams* running = s.Form().CycleInput().GetCycleParams();
+    s.Form().CycleInput().FillCycleInput(*running);
     s.Form().Panel().SetCycleRunning(true);
-    s.Form().PrepareJobForMachine();
-    QVERIFY(s.Form().GetCycleParams() != running);
+    s.Form().ToolChoice().PrepareJobForMachine();
+    QVERIFY(s.Form().CycleInput().GetCycleParams() != running);
     // The running cycle still reads its record (the address sanitizer sees a freed one).
     QCOMPARE(running->mActiveEyeCode, int32_t{'R'});
     QVERIFY(running->GetMaterial() != nullptr);
     s.Form().Panel().SetCycleRunning(false);
-    s.Form().PrepareJobForMachine();
+    s.Form().ToolChoice().PrepareJobForMachine();
 }
 
 void JobToolChoiceTest::materialBoxTakesThePickAndItsDefaults() {
@@ -584,11 +584,11 @@ void JobToolChoiceTest::materialBoxTakesThePickAndItsDefaults() {
     QCOMPARE(box->count(), 3);
     QCOMPARE(box->currentText(), QStringLiteral("?"));
 
-    s.Form().ComboBoxDropDown();
+    s.Form().ToolChoice().ComboBoxDropDown();
     QCOMPARE(box->count(), 2);
     QCOMPARE(s.Form().GetCurrentItem(), static_cast<CTextItem*>(s.Form().Fields().mMaterialItem));
     box->setCurrentIndex(1);
-    s.Form().ComboBoxCloseUp();
+    s.Form().ToolChoice().ComboBoxCloseUp();
     QCOMPARE(s.Eye()->GetMaterial(), 1);
     QVERIFY2(s.Edge()->IsPolish(), "the picked material's polish default applies");
     QVERIFY(gJob->GetOtherFinishedLens()->GetEdge()->IsPolish());
@@ -610,9 +610,9 @@ void JobToolChoiceTest::patternMaterial() {
     s.Form().Fields().FillMaterialList();
     s.Form().Fields().LoadAllItems();
     auto* box = qobject_cast<QComboBox*>(s.Form().FindControl("MaterialComboBox"));
-    s.Form().ComboBoxDropDown();
+    s.Form().ToolChoice().ComboBoxDropDown();
     box->setCurrentIndex(2);
-    s.Form().ComboBoxCloseUp();
+    s.Form().ToolChoice().ComboBoxCloseUp();
     QCOMPARE(s.Eye()->GetMaterial(), 2);
     QCOMPARE(gJob->GetFrameType(), pattern ? int32_t{NJob::kRimless} : int32_t{NJob::kMetal});
     QCOMPARE(s.Form().FindControl("FrameEdit")->isEnabled(), !pattern);
@@ -666,9 +666,9 @@ void JobToolChoiceTest::describeToolAndCutter() {
     if (toolId != 0) {
         s.Place(toolId, kPosition);
     }
-    QCOMPARE(s.Form().DescribeTool(kPosition), tool);
-    QCOMPARE(s.Form().DescribeCutter(kPosition), cutter);
-    QCOMPARE(s.Form().DescribeTool(NUtils::kUnsetInt), QString());
+    QCOMPARE(s.Form().ToolChoice().DescribeTool(kPosition), tool);
+    QCOMPARE(s.Form().ToolChoice().DescribeCutter(kPosition), cutter);
+    QCOMPARE(s.Form().ToolChoice().DescribeTool(NUtils::kUnsetInt), QString());
 }
 
 // A job asking for a tool that the editor's list does not offer: the edit shows what the
@@ -780,7 +780,7 @@ void JobCycleInputTest::inputFields() {
     s.Eye()->SetMaterial(1);
 
     NCycleParams p;
-    s.Form().FillCycleInput(p);
+    s.Form().CycleInput().FillCycleInput(p);
 
     struct Check {
         const char* name;
@@ -861,7 +861,7 @@ void JobCycleInputTest::frameTypes() {
     NSetup::Program().PolishingTiltOffset = 4.0f;
     gJob->SetFrameType(frame);
     NCycleParams p;
-    s.Form().FillCycleInput(p);
+    s.Form().CycleInput().FillCycleInput(p);
     QCOMPARE(static_cast<double>(p.GetRoughDifferential()), roughDifferential);
     QCOMPARE(p.GetPolishingTiltOffset(), tiltOffset);
     QCOMPARE(p.IsFullRimFrame(), fullRim);
@@ -887,9 +887,9 @@ void JobCycleInputTest::blockSize() {
     QVERIFY(item != nullptr);
     item->SetChecked(large ? 1 : 0);
     item->StoreValue();
-    QCOMPARE(s.Form().GetLargeBlock(), large);
+    QCOMPARE(s.Form().CycleInput().GetLargeBlock(), large);
     NCycleParams p;
-    s.Form().FillCycleInput(p);
+    s.Form().CycleInput().FillCycleInput(p);
     QCOMPARE(p.GetProbeRectangleWidth(), width);
     QCOMPARE(p.GetProbeRectangleHeight(), height);
 }
@@ -921,7 +921,7 @@ void JobCycleInputTest::chucks() {
     s.Edge()->SetThick(thick ? 1 : 0);
     s.Edge()->SetAntiReflective(ar ? 1 : 0);
     NCycleParams p;
-    s.Form().FillCycleInput(p);
+    s.Form().CycleInput().FillCycleInput(p);
     QCOMPARE(p.GetRoughChuck(), rough);
     QCOMPARE(p.GetFinishChuck(), finish);
 }
@@ -959,7 +959,7 @@ void JobCycleInputTest::probeBlankOffset() {
     s.Finished()->SetBcocin(box);
     s.Finished()->SetBcocup(box);
     NCycleParams p;
-    s.Form().FillCycleInput(p);
+    s.Form().CycleInput().FillCycleInput(p);
     QCOMPARE(p.GetUseProbeBlankOffset(), expected);
 }
 
@@ -978,13 +978,13 @@ void JobCycleInputTest::lensRulesRebuilt() {
     QFETCH(bool, expected);
     CatalogueScreen s;
     s.Eye()->SetRecut(recut);
-    s.Form().SetPreviousJobLoaded(previousJob);
-    QCOMPARE(s.Form().MayRebuildLensRules(), expected);
+    s.Form().CycleInput().SetPreviousJobLoaded(previousJob);
+    QCOMPARE(s.Form().CycleInput().MayRebuildLensRules(), expected);
     // The limits and adjustments are written either way.
     NSetup::Program().BevelFrontMinDist = 0.875f;
     NSetup::Program().ShelfAdj = 0.5f;
     NCycleParams p;
-    s.Form().FillCycleInput(p);
+    s.Form().CycleInput().FillCycleInput(p);
     QCOMPARE(s.Finished()->GetFrontBevelLimit(), 0.875);
     QCOMPARE(s.Finished()->GetShelfOffset(), 0.5);
 }
@@ -994,7 +994,7 @@ void JobCycleInputTest::missingMaterialLeavesTheInputIncomplete() {
     for (int32_t material : {5, kUnset}) {
         s.Eye()->SetMaterial(material);
         NCycleParams p;
-        s.Form().FillCycleInput(p);
+        s.Form().CycleInput().FillCycleInput(p);
         QVERIFY2(!p.IsComplete(), "a material the catalogue lacks leaves the input incomplete");
         QVERIFY(p.GetMaterial() == nullptr);
         QVERIFY(p.GetMaterialParams(1) == nullptr);
@@ -1037,7 +1037,7 @@ void JobCycleInputTest::jobFile() {
     std::snprintf(NSetup::Program().PreviousJobsFolder, sizeof NSetup::Program().PreviousJobsFolder,
                   "%s", "./previousjobs");
     NCycleParams p;
-    s.Form().FillCycleInput(p);
+    s.Form().CycleInput().FillCycleInput(p);
     QCOMPARE(QString::fromStdString(p.mJobFile), expected);
     QCOMPARE(p.IsComplete(), !expected.isEmpty());
     if (!expected.isEmpty()) {
@@ -1085,7 +1085,7 @@ void JobCycleInputTest::blankCircles() {
     // A recut eye's blank keeps the circle it had: one of its own diameter about the origin.
     gJob->GetRightEye()->GetBlankLens()->GetEdge()->MakeCircle(70.0, 90.0, 0.0, -1.0);
     gJob->GetRightEye()->SetRecut(rightRecut);
-    s.Form().PositionBlankEdges();
+    s.Form().CycleInput().PositionBlankEdges();
     const Circle r = CircleOf(*gJob->GetRightEye()->GetBlankLens()->GetEdge());
     const Circle l = CircleOf(*gJob->GetLeftEye()->GetBlankLens()->GetEdge());
     QCOMPARE(r.points, 400u);

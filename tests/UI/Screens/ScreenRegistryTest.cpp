@@ -165,11 +165,11 @@ private slots:
         NJob& current = rig.session.Job();
         current.SetFrameType(NJob::kMetal);
         job->Fields().LoadAllItems();
-        job->FollowFrameSizeOffset();
+        job->ToolChoice().FollowFrameSizeOffset();
         const double before =
             current.GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue();
         current.SetFrameType(0);
-        job->ApplyFrameSizeOffset();
+        job->ToolChoice().ApplyFrameSizeOffset();
         QCOMPARE(current.GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue(),
                  before + 1.25);
 
