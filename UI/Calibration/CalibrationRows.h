@@ -1,0 +1,241 @@
+// The calibration screen's tables: its step rows, the operator's prompts and the edit rows,
+// shared by the screen's files.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <utility>
+
+#include "UI/Calibration/CalibrationScreen.h"
+#include "src/utils/core/NLog.h"
+
+namespace calibration_rows {
+
+constexpr const char* kErrorSource = "UI\\CalibrationScreen";
+
+inline const NLogSource& CalibrationLog() {
+    static const NLogSource source("CalibrationScreen");
+    return source;
+}
+
+// A step row: its name (the keys are "LBL_", "HNT_", "HLP_" and "CHK_" with it), the label's
+// caption, the texts, its place in the steps group, the kind it adds to the cycle (0: none), the
+// wizard whose end unticks it, and its place in the cycle's order.
+struct TStepRow {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    const char* helpTitle;
+    const char* help;
+    int top;
+    int32_t kind;
+    int32_t wizard;
+    int order;
+};
+
+constexpr TStepRow kSteps[TCalibrationForm::kStepCount] = {
+    {"SPINDLE_TO_CHUCK", "Spindle To Chuck",
+     "Select to perform basic calibration for spindle to chuck.", "Spindle To Chuck",
+     "This will perform the basic spindle to chuck calibration.\n\nThis calibration is used to "
+     "determine a starting point, and\ndoes not need to be performed normally.",
+     60, 3, 3, 1},
+    {"PROBE_TO_CHUCK", "Probe To Chuck", "Select to perform basic calibration for probe to chuck.",
+     "Probe To Chuck",
+     "This will perform the basic probe to chuck calibration.\n\nThis calibration is used to "
+     "determine a starting point, and\ndoes not need to be performed normally.",
+     95, 4, 4, 2},
+    {"PROBE_TO_CALIBRATION_PAD", "Probe To Calibration Pad",
+     "Select to perform basic calibration for probe to calibration pad.",
+     "Probe To Calibration Pad",
+     "This will perform the basic probe to calibration pad calibration.\n\nThis calibration is "
+     "used to determine a starting point, and\ndoes not need to be performed normally.",
+     130, 5, 5, 3},
+    {"TOOL_STORAGE_ALT", "Tool Storage", "Select to perform basic calibration for the tool store.",
+     "Tool Store Alternate Calibration",
+     "This will perform tool store calibration using an alternative\nmethod.", 165, 7, 7, 4},
+    {"TOOL_SENSOR", "Tool Sensor ", "Select to perform tool sensor calibration.", "Tool Sensor",
+     "This will perform the tool sensor calibration.\nThis calibration is used to determine the "
+     "tool presetter position\n(for accurate tool lengths).",
+     200, 18, 18, 5},
+    {"B_AXIS_AND_RUNOUT", "B Axis and Runout",
+     "Select to perform B axis calibration with runout adjustment.", "B Axis and Runout",
+     "This will perform calibration of the B axis.\nThis calibration determines the tilt of the B "
+     "axis.\nAn additional measurement is taken to compensate for runout.",
+     235, 15, 15, 10},
+    {"PROBE_RANGE", "Probe Range", "Select to perform probe range calibration.", "Probe Range",
+     "This will perform the probe range calibration.\nThis calibration determines the range of "
+     "motion for the probe.",
+     310, 8, 8, 6},
+    {"B_AXIS", "B Axis", "Select to perform B axis calibration.", "BAxis",
+     "This will perform calibration of the B axis.\nThis calibration determines the tilt of the B "
+     "axis.",
+     345, 11, 11, 7},
+    {"C_AXIS", "C Axis", "Select to perform C axis calibration.", "C Axis",
+     "This will perform calibration of the C axes.\nThis calibration determines the C axis "
+     "alignment.",
+     380, 10, 10, 8},
+    {"PROBE_XY", "Probe X & Y", "Select to perform the probe X & Y calibration.", "Probe X & Y",
+     "This will perform the probe X & Y calibration.\nThis calibration will determine the center "
+     "position\nof the lens to the probe.",
+     415, 12, 12, 9},
+    {"SPINDLE_Z", "Spindle Z ", "Select to perform spindle Z calibration.", "Spindle Z",
+     "This will perform the spindle Z calibration.\nThis calibration is used to determine the Z "
+     "calibration.",
+     495, 13, 13, 11},
+    {"TOOL_LENGTHS", "Tool Lengths", "Select to perform tool length calibration.", "Tool Lengths",
+     "This will perform the tool length calibration.\nThis calibration is used to measure the "
+     "length of all tools.",
+     530, 20, 19, 12},
+    {"SPINDLE_TO_CHUCK_XY", "Spindle To Chuck X & Y",
+     "Select to perform spindle X & Y calibration.", "Spindle X & Y",
+     "This will perform the spindle X & Y calibration.\nThis calibration is used to find the "
+     "center position of\nthe lens to the spindle.",
+     565, 16, 16, 13},
+    {"B_AXIS_RADIUS", "B Axis Radius", "Select to perform B axis radius calibration.",
+     "B Axis Radius",
+     "This will perform the B axis radius calibration.\nThis calibration is used to determine the "
+     "center of\nrotation of the B axis, to provide good tilt sizes.",
+     600, 0, 0, 14},
+};
+
+// The step flag a row is bound to: B Axis shares the one of B Axis and Runout.
+constexpr int FlagOf(int row) {
+    return row == TCalibrationForm::kBAxis ? TCalibrationForm::kBAxisAndRunout : row;
+}
+
+// The operator's prompts: the wizard and step that wait for them, the box's key, title and text.
+struct TPrompt {
+    int32_t wizard;
+    int32_t step;
+    const char* key;
+    const char* title;
+    const char* text;
+};
+
+constexpr TPrompt kPrompts[] = {
+    {3, 1, "MSG_SPINDLE_TO_CHUCK_REMOVE_TOOL", "Hold Tool in Place",
+     "The first 20mm cutter needs to be installed in the machine.\nSince the first 20mm cutter is "
+     "currently not installed,\na manual tool change is required.\n\nCarefully hold the tool in "
+     "place, and\npress OK to release the tool from the spindle."},
+    {3, 3, "MSG_SPINDLE_TO_CHUCK_INSERT_FIRST_CUTTER", "Load 20mm Cutter in Spindle",
+     "Place the previously removed tool back into\nthe tool store in the correct location.\n\n"
+     "Carefully remove the first 20mm cutter from the tool holder,\nso that it can be placed into "
+     "the spindle.\n\nCarefully hold the first 20mm cutter in the spindle, and\npress OK to clamp "
+     "the first 20mm cutter into the spindle."},
+    {3, 4, "MSG_SPINDLE_TO_CHUCK_INSERT_FIRST_CUTTER_NEXT", "First 20mm Cutter is in spindle",
+     "Press OK to continue"},
+    {3, 7, "MSG_SPINDLE_TO_CHUCK_ADJUST_POSITION", "Adjust Position",
+     "Using the hand controller, move the 20mm cutter in the spindle\nwithin 1mm of the top of the "
+     "lens chuck, and then adjust the\nX and Y position to align the cutter with the chuck. This "
+     "will\nset the approximate X, Y, and Z spindle position."},
+    {4, 1, "MSG_PROBE_TO_CHUCK_ADJUST_POSITION", "Adjust Position",
+     "Using the hand controller, move the probes, so that:\nC axis: probe tips line up with "
+     "smallest chuck radius(oval shape):\nZ axis: bottom probe approximately 3mm above chuck "
+     "collar.\nX axis: right side of the clamp.\nY axis: center of the clamp."},
+    {5, 1, "MSG_PROBE_TO_CAL_PAD_ADJUST_POSITION", "Adjust Position",
+     "Using the hand controller, move the probes, so that:\nZ axis : probe tips center to the "
+     "probe pad.\nX axis : right side of the probe pad.\nY axis : center of the probe pad."},
+    {7, 1, "MSG_MANUAL_REMOVE_TOOL", "Hold Tool in Place",
+     "The tool needs to be removed from spindle.\nCarefully hold the tool in place, and\npress OK "
+     "to release the tool from the spindle."},
+    {7, 2, "MSG_MANUAL_PUTBACK_TOOL", "Putback Tool",
+     "Place the previously removed tool back into\nthe tool store in the correct location.\n\n"
+     "Make sure tool is flush with the back on the fork.\n"},
+    {7, 3, "MSG_CALIBRATE_TOOL_STORE", "Calibrate Tool Store",
+     "Using the hand controller, move the spindle\ninto position directly on top of tool #1 as if "
+     "you were\ninserting the tool directly into the spindle.\n\nPress OK when you finish."},
+    {2, 1, "MSG_INSERT_CALIBRATION_DISK", "Insert Calibration Disk",
+     "Please insert the calibration disk in the lens chuck.\n\nPress OK to continue."},
+    {15, 1, "MSG_INSERT_FLAT_CALIBRATION_DISK", "Insert Flat Calibration Disk",
+     "Please insert the flat calibration disk in the lens chuck.\n\nPress OK to continue."},
+    {13, 1, "MSG_SPINDLE_Z_INSERT_PATTERN", "Insert Pattern",
+     "Using a block, please insert a\nblank pattern into the lens chuck.\n\nPress OK to continue."},
+    {16, 1, "MSG_SPINDLE_XY_INSERT_PATTERN", "Insert Pattern",
+     "Using a block, please insert a\nblank pattern into the lens chuck.\n\nPress OK to continue."},
+};
+
+// The waiting steps answered with the box of the hand controller's safety button.
+constexpr std::pair<int32_t, int32_t> kSafetyButtonSteps[] = {
+    {3, 9}, {4, 3}, {5, 3}, {7, 5}, {13, 6}};
+// The spindle X & Y calibration's step that needs the two measurements.
+constexpr std::pair<int32_t, int32_t> kMeasurementStep = {16, 3};
+// The Spindle Z prompt that turns the bevel adjustment off first.
+constexpr std::pair<int32_t, int32_t> kPatternStep = {13, 1};
+
+// The edit rows: group, name (keys "LBL_", "HNT_", "HLP_", "EDT_" with it), caption, texts, the
+// coordinate system's parameter (none: the probe speed of the settings), limits of the probe
+// speed.
+struct TEditRow {
+    int group;
+    const char* name;
+    const char* caption;
+    const char* hint;
+    const char* helpTitle;
+    const char* help;
+    const char* parameter;
+};
+
+constexpr TEditRow kEdits[] = {
+    {0, "X_ORIGIN", "X", "Enter the X Origin value.", "X Origin",
+     "Enter the X Origin value, for size calibration.", "chuckXoffset"},
+    {0, "Y_ORIGIN", "Y", "Enter the Y Origin value.", "Y Origin",
+     "Enter the Y Origin value, for size calibration.", "chuckYoffset"},
+    {0, "Z_ORIGIN", "Z", "Enter the Z Origin value.", "Z Origin",
+     "Enter the Z Origin value, for size calibration.", "chuckZoffset"},
+    {0, "B_ORIGIN", "B", "Enter the B Origin value.", "B Origin",
+     "Enter the B Origin value, for tilt angle.", "chuckBoffset"},
+    {0, "C_ORIGIN", "C", "Enter the C Origin value.", "C Origin",
+     "Enter the C Origin value, for axis home.", "chuckCoffset"},
+    {0, "RADIUS_ORIGIN", "Radius", "Enter the Radius Origin value.", "Radius Origin",
+     "Enter the Radius origin value, for calibrating the radius.\nTo calibrate this value, first "
+     "calibrate the size\nfor a round lens with a fixed bevel at 0 degrees.\nNext, run a round "
+     "lens with a dynamic bevel, and measure the size.\nAdjust the radius number by the amount of "
+     "size error.\nIf the dynamic bevel lens is large,\nreduce the radius calibration by the size "
+     "difference.",
+     "armHeightOffset"},
+    {1, "X_PROBE", "X", "Enter the X probe origin value.", "Probe X Origin",
+     "Enter the X probe origin value.", "probeXoffset"},
+    {1, "Y_PROBE", "Y", "Enter the Y probe origin value.", "Probe Y Origin",
+     "Enter the Y probe origin value.", "probeYoffset"},
+    {1, "Z_PROBE", "Z", "Enter the Z probe origin value.", "Z Probe Origin",
+     "Enter the Z probe origin value.", "probeZoffset"},
+    {1, "SPEED_PROBE", "Speed", "Enter the Probe Speed, in m/min.", "Probe Speed",
+     "Enter the desired probe speed, in meters per minute.", nullptr},
+    {2, "X_TOOL_STORE", "X", "Enter the X tool store origin value.", "X Store Origin",
+     "Enter the X origin value, for the tool store.", "firstToolXposition"},
+    {2, "Y_TOOL_STORE", "Y", "Enter the Y tool store origin value.", "Y Origin",
+     "Enter the Y origin value, for the tool store.", "firstToolYposition"},
+    {2, "Z_TOOL_STORE", "Z", "Enter the Z tool store origin value.", "Z Origin",
+     "Enter the Z origin value, for the tool store.", "firstToolZposition"},
+    {2, "WIDTH_TOOL_STORE", "Width", "Enter the width between tools.", "Tool Store Width",
+     "Enter the width between tools in the tool store.", "toolDistance"},
+    {2, "SENSOR_Z_TOOL_STORE", "SensorZ", "Enter the Z position of the tool sensor.",
+     "Tool Sensor Z",
+     "Enter the Z position of the tool sensor's top, for measuring\nthe tool lengths.",
+     "toolSensorZPosition"},
+};
+
+constexpr const char* kFormatKeys[7] = {"STR_FEED_RATE",     "STR_X_POSITION", "STR_Y_POSITION",
+                                        "STR_Z_POSITION",    "STR_B_POSITION", "STR_C_POSITION",
+                                        "STR_ESTIMATED_TIME"};
+constexpr const char* kFormats[7] = {"Feed: %d%%",
+                                     "X=%0.2f mm",
+                                     "Y=%0.2f mm",
+                                     "Z=%0.2f mm",
+                                     "B=%0.2f\u00BA",
+                                     "C=%0.2f\u00BA",
+                                     "Estimated Time: < %0.0f min."};
+
+// A translated format with its one number put in; the text is never used as a format itself.
+inline QString WithNumber(const QString& format, const char* specifier, const QString& number) {
+    QString text = format;
+    text.replace(QString::fromLatin1(specifier), number);
+    text.replace("%%", "%");
+    return text;
+}
+
+constexpr int kPitch = 35;
+// How often an error of the cycle is looked at again until the cycle goes on or has ended.
+constexpr int kRefusalPollMs = 200;
+
+}  // namespace calibration_rows

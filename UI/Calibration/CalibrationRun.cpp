@@ -1,0 +1,348 @@
+#include "UI/Calibration/CalibrationScreen.h"
+
+#include "UI/Calibration/CalibrationRows.h"
+#include "UI/Calibration/SpindleRefToChuckForm.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "Misc/ProgramErrors.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/KeypadUnit.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/NumberItems.h"
+#include "UI/Items/StatusBar.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Screens/ScreenRegistry.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/Busyboxform.h"
+#include "UI/Shell/FormTimer.h"
+#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NSpindleRefToChuckCalibration.h"
+#include "src/machine/NAxis.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NCycleParts.h"
+#include "src/machine/parts/NPart.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NException.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NMessageService.h"
+#include "src/utils/setup/NParam.h"
+#include "src/utils/setup/NSetupSystem.h"
+
+// The calibration run: the checks before a start, the start, the cycle's notifications and the
+// answers to its waiting steps, and the end of a run.
+
+using namespace calibration_rows;
+
+bool TCalibrationForm::CheckTools() {
+    NListOfTools* tools = mContext.machine != nullptr && mContext.machine->GetToolStore() != nullptr
+                              ? mContext.machine->GetToolStore()->GetTools()
+                              : nullptr;
+    const auto ticked = [this](TStep step) {
+        return static_cast<QCheckBox*>(mStepBoxes[step])->isChecked();
+    };
+    if (ticked(kSpindleZ)) {
+        NTool* mill = nullptr;
+        try {
+            mill = tools != nullptr ? tools->GetInstalledMill() : nullptr;
+        } catch (const NException&) {
+            mill = nullptr;
+        }
+        if (mill == nullptr) {
+            ReportError(kNoMill, NMessageBox::kOk);
+            return false;
+        }
+    }
+    if (ticked(kSpindleToChuckXY)) {
+        NTool* drill = tools != nullptr ? tools->GetTool(4) : nullptr;
+        if (drill == nullptr || drill->GetPosition() < 1) {
+            ReportError(kNoDrill, NMessageBox::kOk);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TCalibrationForm::MachineReady() {
+    if (mMachine->IsOffline() || mContext.machine == nullptr) {
+        return true;
+    }
+    if (mContext.machine->IsReadyToStartACycle(false, false)) {
+        return true;
+    }
+    try {
+        if (mContext.machine->IsReadyToStartACycle(true, false)) {
+            return true;
+        }
+    } catch (const NException& reason) {
+        if (NProgramErrors::Report(reason.GetNumber(), NMessageBox::kOkCancel, kErrorSource,
+                                   __LINE__) == NMessageBox::kAnswerCancel) {
+            return false;
+        }
+    }
+    // The machine starts on its thread; its READY closes the busy box and the start goes on.
+    mStartWhenReady = true;
+    mMachine->RequestStart();
+    ShowBusy();
+    return false;
+}
+
+void TCalibrationForm::StartCalibration() {
+    if (mRunning || mMachine == nullptr) {
+        return;
+    }
+    CLanguage::StoreItems(mItems);
+    RebuildCycle();
+    UpdateStartAndEstimate();
+    if (mCycle == nullptr || !CheckTools() || !MachineReady()) {
+        return;
+    }
+    mLastWizardId = 0;
+    EnableStepBoxes(false);
+    mRunning = true;
+    NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "Calibration cycle started");
+    mCycle->Start();
+    if (GetStatusBar() != nullptr) {
+        GetStatusBar()->setFocus();
+    }
+    ShowBusy();
+}
+
+void TCalibrationForm::InstallNewProbe() {
+    if (mRunning || mMachine == nullptr || mInstallWhenReady) {
+        return;
+    }
+    mMachine->ResetProbeSettings();
+    if (mMachine->IsOffline()) {
+        StartProbeCalibrations();
+        return;
+    }
+    // The machine's READY closes the busy box and the calibrations follow.
+    mInstallWhenReady = true;
+    mMachine->RequestStart();
+    ShowBusy();
+}
+
+void TCalibrationForm::StartProbeCalibrations() {
+    ClearStepFlags();
+    CLanguage::LoadItems(mItems);
+    for (TStep step :
+         {kProbeToChuck, kProbeToCalibrationPad, kProbeRange, kProbeXY, kSpindleZ, kBAxisRadius}) {
+        mStepItems[step]->SetChecked(1);
+    }
+    RebuildCycle();
+    mInstallNewProbe = true;
+    StartCalibration();
+    if (GetStatusBar() != nullptr) {
+        GetStatusBar()->setFocus();
+    }
+}
+
+void TCalibrationForm::ShowBusy() {
+    if (mBusyBox == nullptr) {
+        mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
+        QObject::connect(mBusyBox, &QDialog::finished, this, [this](int result) {
+            if (result == TBusyBoxScreen::kAbort && mRunning && mCycle != nullptr) {
+                mCycle->Stop();
+            }
+        });
+    }
+    mBusyBox->HideAbort();
+    mBusyBox->open();
+}
+
+void TCalibrationForm::CloseBusy() {
+    if (mBusyBox != nullptr && mBusyBox->isVisible()) {
+        mBusyBox->done(0);
+    }
+}
+
+void TCalibrationForm::Update(NObservable* source, NHint hint) {
+    // The notifying thread touches no control and no member the GUI thread changes: it takes
+    // what it read of its own subject to the GUI thread.
+    const bool fromMachine = mMachine != nullptr && source == mMachine->Subject();
+    if (auto* cycle = fromMachine ? nullptr : dynamic_cast<NCalibrationCycle*>(source)) {
+        TSnapshot snapshot;
+        snapshot.wizardId = cycle->GetCurrentWizardId();
+        snapshot.step = cycle->GetCurrentWizardStep();
+        snapshot.waiting = cycle->IsWaitingForOperator();
+        snapshot.hint = hint;
+        QMetaObject::invokeMethod(
+            this,
+            [this, cycle, snapshot] {
+                if (cycle == mCycle.get()) {
+                    CycleNotified(snapshot);
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (fromMachine && hint == NPart::PART_READY) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible() || mRunning) {
+                    return;
+                }
+                CloseBusy();
+                if (mInstallWhenReady) {
+                    mInstallWhenReady = false;
+                    StartProbeCalibrations();
+                    return;
+                }
+                if (mStartWhenReady) {
+                    mStartWhenReady = false;
+                    StartCalibration();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TCalibrationForm::CycleNotified(const TSnapshot& snapshot) {
+    if (!mRunning || mCycle == nullptr) {
+        return;
+    }
+    if (snapshot.wizardId != mLastWizardId) {
+        for (int step = 0; step < kStepCount; ++step) {
+            if (mLastWizardId != 0 && kSteps[step].wizard == mLastWizardId) {
+                static_cast<QCheckBox*>(mStepBoxes[static_cast<size_t>(step)])->setChecked(false);
+            }
+        }
+        mLastWizardId = snapshot.wizardId;
+    }
+    if (snapshot.hint == NCycle::kFinished) {
+        RunEnded();
+        return;
+    }
+    if (snapshot.hint == NCycle::kErrorHint) {
+        CheckRefusedEnd();
+        return;
+    }
+    if (snapshot.hint == 0 && snapshot.waiting) {
+        AnswerWaitingStep(snapshot.wizardId, snapshot.step);
+    }
+}
+
+void TCalibrationForm::CheckRefusedEnd() {
+    if (!mRunning || mCycle == nullptr || mCycle->GetState() < NCycle::kUnrecoverableError) {
+        // Gone on towards its end, which it notifies.
+        return;
+    }
+    if (!mCycle->IsRunning()) {
+        // Refused at its start: the cycle ends without its end's notification.
+        RunEnded();
+        return;
+    }
+    QTimer::singleShot(kRefusalPollMs, this, [this] { CheckRefusedEnd(); });
+}
+
+void TCalibrationForm::AnswerWaitingStep(int32_t wizardId, int32_t step) {
+    const std::pair<int32_t, int32_t> key{wizardId, step};
+    auto prompt = mPrompts.find(key);
+    if (prompt != mPrompts.end()) {
+        if (key == kPatternStep) {
+            mContext.settings->BevelAdj = 0.0f;
+        }
+        if (prompt->second->Show(NMessageBox::kOkCancel) == NMessageBox::kAnswerCancel) {
+            // A stop lets the waiting wizard go by itself.
+            mCycle->Stop();
+            return;
+        }
+        mCycle->Continue();
+        return;
+    }
+    if (key == kMeasurementStep) {
+        auto* wizard = dynamic_cast<NSpindleRefToChuckCalibration*>(mCycle->GetCurrentWizard());
+        if (wizard == nullptr) {
+            mCycle->Stop();
+            return;
+        }
+        TSpindleRefToChuckForm dialog(&wizard->mXMeasurement, &wizard->mYMeasurement,
+                                      mContext.Language(), this);
+        if (dialog.exec() != QDialog::Accepted) {
+            // Esc stops the cycle as Cancel in a prompt does.
+            mCycle->Stop();
+            return;
+        }
+        HandMeasurements(dialog, wizard->mXMeasurement, wizard->mYMeasurement);
+        mCycle->Continue();
+        return;
+    }
+    bool answered = false;
+    for (const auto& safety : kSafetyButtonSteps) {
+        if (key == safety) {
+            ReportError(kReleaseSafetyButton, NMessageBox::kOk);
+            answered = true;
+            break;
+        }
+    }
+    if (!answered) {
+        NLog::Write(CalibrationLog(), NLogCategory::Ui, 2,
+                    "Wizard %d waits at step %d with no answer of the screen: it goes on", wizardId,
+                    step);
+    }
+    mCycle->Continue();
+}
+
+void TCalibrationForm::RunEnded() {
+    mRunning = false;
+    CloseBusy();
+    const bool failed = mCycle->IsStopping() || mCycle->IsInError();
+    if (failed) {
+        // The flags stay: the reload below ticks again what was ticked for the run.
+        EnableStepBoxes(true);
+    } else {
+        if (mFlags[kBAxisRadius] != 0) {
+            NLog::Write(CalibrationLog(), NLogCategory::Ui, 2,
+                        "The B axis radius calibration is not offered yet");
+        }
+        ClearStepFlags();
+        // The cycle goes once its thread has ended.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (mRunning || mCycle == nullptr) {
+                    return;
+                }
+                mCycle->DetachAndWait(this);
+                mCycle->WaitForEnd();
+                mCycle.reset();
+                EnableStepBoxes(true);
+                UpdateStartAndEstimate();
+            },
+            Qt::QueuedConnection);
+    }
+    LoadValues();
+    CLanguage::LoadItems(mItems);
+    UpdateStartAndEstimate();
+    if (mInstallNewProbe && mCycle->GetCycleErrorCode() != 0) {
+        ReportError(kInstallProbeFailed, NMessageBox::kOk);
+        mInstallNewProbe = false;
+    } else if (mInstallNewProbe && !failed) {
+        // The B axis radius calibration that would follow is not offered yet: the probe's
+        // calibrations are done.
+        mProbeTimeout->Show(NMessageBox::kOk);
+        mInstallNewProbe = false;
+    }
+    NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "EVENT = Calibration cycle complete");
+}
+
+void TCalibrationForm::ReportError(int32_t code, uint32_t buttons) {
+    NProgramErrors::Report(code, buttons, kErrorSource, __LINE__);
+}
