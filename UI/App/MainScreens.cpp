@@ -99,11 +99,12 @@ const std::vector<std::string>& DialogsNotBuilt() {
     return names;
 }
 
+// The job screen's column holds Setup, which leads on to the other screens, and Frame; the column
+// has room for no more above the side panels' buttons.
 void BindJobScreenNavigation(TJobForm& form, TScreenRegistry& registry) {
     int top = kJobColumnTop;
     for (const TScreenEntry& entry : registry.Entries()) {
-        if (entry.id == TScreenId::Job || entry.id == TScreenId::Setup ||
-            !registry.IsBuilt(entry.id)) {
+        if (entry.id != TScreenId::Frame || !registry.IsBuilt(entry.id)) {
             continue;
         }
         auto* button = new QPushButton(QString::fromStdString(entry.caption), &form);

@@ -428,43 +428,42 @@ void TCalibrationForm::ClearStepFlags() {
     mFlags.fill(0);
 }
 
-void TCalibrationForm::LoadValues() {
+// Visits each edit row that shows an offset of the coordinate system, with the offset (null when
+// the system lacks it) and the row's value; false when there is no coordinate system.
+bool TCalibrationForm::ForEachOffset(const std::function<void(NDoubleParam*, float&)>& visit) {
     NCoordinateSystem* coordinates = mMachine != nullptr && mContext.machine != nullptr
                                          ? mContext.machine->GetCoordinateSystem()
                                          : nullptr;
     if (coordinates == nullptr) {
-        return;
+        return false;
     }
     size_t value = 0;
     for (const TEditRow& row : kEdits) {
-        if (row.parameter == nullptr) {
-            continue;
+        if (row.parameter != nullptr) {
+            visit(coordinates->GetOffset(row.parameter), mValues[value++]);
         }
-        if (NDoubleParam* parameter = coordinates->GetOffset(row.parameter)) {
-            mValues[value] = static_cast<float>(parameter->IsValid() ? parameter->GetValue()
-                                                                     : parameter->GetMin());
-        }
-        ++value;
     }
+    return true;
+}
+
+void TCalibrationForm::LoadValues() {
+    ForEachOffset([](NDoubleParam* parameter, float& value) {
+        if (parameter != nullptr) {
+            value = static_cast<float>(parameter->IsValid() ? parameter->GetValue()
+                                                            : parameter->GetMin());
+        }
+    });
 }
 
 void TCalibrationForm::StoreValues() {
-    NCoordinateSystem* coordinates = mMachine != nullptr && mContext.machine != nullptr
-                                         ? mContext.machine->GetCoordinateSystem()
-                                         : nullptr;
-    if (coordinates == nullptr) {
-        return;
-    }
-    size_t value = 0;
-    for (const TEditRow& row : kEdits) {
-        if (row.parameter == nullptr) {
-            continue;
-        }
-        NDoubleParam* parameter = coordinates->GetOffset(row.parameter);
-        const double entered = mValues[value++];
+    const bool shown = ForEachOffset([](NDoubleParam* parameter, float& value) {
+        const double entered = value;
         if (parameter != nullptr && std::fabs(parameter->GetValue() - entered) > 1e-6) {
             parameter->SetValue(entered);
         }
+    });
+    if (!shown) {
+        return;
     }
     if (!NSetupSystem::Instance().SaveFiles(true)) {
         NLog::Write(CalibrationLog(), NLogCategory::Ui, 1, "The origins were not saved");

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@
 
 class CCheckEditItem;
 class CFloatEditItem;
+class NDoubleParam;
 class CMsgBox;
 class CStringItem;
 class NCalibrationCycle;
@@ -123,6 +125,7 @@ private:
     void UpdateStartAndEstimate();
     void EnableStepBoxes(bool enabled);
     void ClearStepFlags();
+    bool ForEachOffset(const std::function<void(NDoubleParam*, float&)>& visit);
     void LoadValues();
     void StoreValues();
     bool StepShown(TStep step) const;

@@ -30,8 +30,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
 from tarvo_end_to_end import fail  # noqa: E402
-from tarvo_job_screen import (JOB_NUMBER, JOB_NUMBER_FIELD, START, Screen,  # noqa: E402
-                              homed_without_warmup, start)
+from tarvo_job_screen import (JOB_NUMBER, JOB_NUMBER_FIELD, START,  # noqa: E402
+                              homed_without_warmup, main_screen, start)
 from tarvo_session import LogsSince, end_run, run_arguments  # noqa: E402
 
 # The Eye field: where a touch lands, and the field.
@@ -226,11 +226,7 @@ def main():
     plcsim = tarvo = None
     try:
         plcsim, tarvo, log = start(args, folder)
-        if tarvo is None:
-            fail("plcsim did not start")
-        screen = Screen(tarvo, folder, args.output)
-        screen.main = screen.until(lambda: x11.find(screen.display, "Job Screen"),
-                                   "the main screen")
+        screen = main_screen(tarvo, folder, args.output)
         programs = Programs(folder, args.output)
         homed_without_warmup(screen)
         programs.poll()

@@ -155,6 +155,16 @@ def start(args, folder):
     return plcsim, tarvo, log
 
 
+def main_screen(tarvo, folder, output):
+    """The session of a Tarvo just started, once its main screen is up."""
+    if tarvo is None:
+        fail("plcsim did not start")
+    screen = Screen(tarvo, folder, output)
+    screen.main = screen.until(lambda: x11.find(screen.display, "Job Screen"),
+                               "the main screen")
+    return screen
+
+
 def homed_without_warmup(screen):
     """Homes the carriages ("Home Carriages", OK) and cancels the offered warm-up once its
     cycle turns the spindle (as tarvo_end_to_end.py does)."""
@@ -177,11 +187,7 @@ def main():
     plcsim = tarvo = None
     try:
         plcsim, tarvo, log = start(args, folder)
-        if tarvo is None:
-            fail("plcsim did not start")
-        screen = Screen(tarvo, folder, args.output)
-        screen.main = screen.until(lambda: x11.find(screen.display, "Job Screen"),
-                                   "the main screen")
+        screen = main_screen(tarvo, folder, args.output)
         homed_without_warmup(screen)
 
         # 1. The demo job: its number typed into the job-number field loads it from the jobs

@@ -16,7 +16,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
 from tarvo_end_to_end import fail  # noqa: E402
-from tarvo_job_screen import Screen, area, homed_without_warmup, start  # noqa: E402
+from tarvo_job_screen import area, homed_without_warmup, main_screen, start  # noqa: E402
 from tarvo_session import end_run, logged, run_arguments  # noqa: E402
 
 # The job screen's Frame entry below its Setup button; the frame screen's Job entry at the top
@@ -44,11 +44,7 @@ def main():
     plcsim = tarvo = None
     try:
         plcsim, tarvo, log = start(args, folder)
-        if tarvo is None:
-            fail("plcsim did not start")
-        screen = Screen(tarvo, folder, args.output)
-        screen.main = screen.until(lambda: x11.find(screen.display, "Job Screen"),
-                                   "the main screen")
+        screen = main_screen(tarvo, folder, args.output)
         homed_without_warmup(screen)
         if not logged(folder, "TSetupForm is not built"):
             fail("the setup screen, not built, was not named in the log")

@@ -1,7 +1,8 @@
 // The recipe of docs/recipes/add-a-screen.md, followed for a throwaway screen: a main screen of
 // one label that shows the current job's number, made from the screen context in a slot of the
-// registry not built yet (here Calibration), with its navigation column from the navigator; built
-// and shown through the registry on the screen rig, over FakeCycleMachine.
+// registry (here Frame, the one the job screen's column offers besides Setup), with its navigation
+// column from the navigator; built and shown through the registry on the screen rig, over
+// FakeCycleMachine.
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,7 +26,7 @@ public:
         mNumber = new QLabel(this);
         mNumber->setObjectName("JobNumberLabel");
         mNumber->setGeometry(20, 20, 300, 30);
-        context.navigator->BuildColumn(this, TScreenId::Calibration, QRect(900, 4, 110, 50), 54);
+        context.navigator->BuildColumn(this, TScreenId::Frame, QRect(900, 4, 110, 50), 54);
     }
 
 protected:
@@ -52,7 +53,7 @@ private slots:
         jobtest::FakeEnvironment environment;
         testsupport::FakeCycleMachine machine;
         TScreenMakers makers;
-        makers[TScreenId::Calibration].factory = [](TScreenContext& context) {
+        makers[TScreenId::Frame].factory = [](TScreenContext& context) {
             return std::unique_ptr<QWidget>(std::make_unique<TJobNumberForm>(context));
         };
         screentest::ScreenRig rig(environment, &machine, std::move(makers));
@@ -62,12 +63,12 @@ private slots:
         rig.session.Job().SetNumber("4711");
         QVERIFY(rig.registry.LogUnbuilt().size() == 5U);
 
-        job->findChild<QPushButton*>("CalibrationButton")->click();
+        job->findChild<QPushButton*>("FrameButton")->click();
         QWidget* screen = rig.registry.Current();
         QVERIFY(dynamic_cast<TJobNumberForm*>(screen) != nullptr);
         QVERIFY(screen->isVisible() && !job->isVisible());
         QCOMPARE(screen->findChild<QLabel*>("JobNumberLabel")->text(), QString("4711"));
-        QCOMPARE(screen->findChild<QTabBar*>("CalibrationButton")->tabText(0), QString("Calib."));
+        QCOMPARE(screen->findChild<QTabBar*>("FrameButton")->tabText(0), QString("Frame"));
         QVERIFY(!screen->findChild<QPushButton*>("ToolButton")->isEnabled());
 
         screen->findChild<QPushButton*>("JobButton")->click();
