@@ -66,6 +66,8 @@ void TDrillEditor::CreateDrillControls() {
         }
     }
     Place<QLineEdit>(f, c, "DrillCoordinateSideEdit", 234, 30, 50, 26);
+    // The angle modes' longest name ("Normal to Front") needs the row's whole width.
+    c["DrillAngleModeEdit"]->resize(174, 26);
     Place<QLineEdit>(f, c, "DrillDepthValueEdit", 524, 2, 50, 26);
     Place<QCheckBox>(f, c, "DrillBothEyesCheckBox", 110, 226, 26, 26);
     c["DrillVerticalAngleLabel"]->hide();

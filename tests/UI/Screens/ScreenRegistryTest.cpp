@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "JobScreen/JobScreenFixture.h"
+#include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
 #include "UI/Items/KeyCodes.h"
@@ -148,6 +149,9 @@ private slots:
         job->Fields().LoadAllItems();
         auto* toFrame = job->findChild<QPushButton*>("FrameButton");
         QVERIFY(toFrame != nullptr && toFrame->isVisible());
+        // The column's entries lie clear of the job screen's own controls.
+        const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*job);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
 
         toFrame->click();
         auto* frame = dynamic_cast<TFrameForm*>(rig.registry.Current());
