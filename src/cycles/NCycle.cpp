@@ -203,7 +203,10 @@ void NCycle::Execute() {
             false);
         if (refused) {
             // The lock was not taken by us (a refusal for 6012 means another cycle holds it), so
-            // it stays as it is.
+            // it stays as it is. The state stays in error, which tells a refused start from a run
+            // that ended; the observers still hear of the end, as of every other.
+            SetChanged(true, kFinished);
+            NotifyObservers(this, kFinished);
             return;
         }
     }

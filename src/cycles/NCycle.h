@@ -4,7 +4,8 @@
 // built suspended on the thread that wants the work done, started once, it checks and locks the
 // machine, prepares it, runs its body, ends and opens the front door. Each step is a virtual
 // operation a kind overrides. Observers receive the new state as the hint (2, 3, 5, 6), both
-// error states as 1000; they are called on the cycle's thread.
+// error states as 1000; they are called on the cycle's thread. Every started frame ends with the
+// hint 6: a start the machine refuses notifies 1000 and then 6 while its state stays in error.
 //
 // Failures: an NCycleException is recoverable (state 1001), any other NException unrecoverable
 // (state 1000), anything else unrecoverable with the number 1. The error numbers outlive the run.

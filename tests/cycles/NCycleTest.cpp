@@ -198,7 +198,8 @@ TEST_F(CycleFrameLogic, ARefusedStartLeavesAnotherCyclesLockAndSkipsTheWholeFram
     ScriptedCycle cycle(mMachine.get());
     bool ran = false;
     cycle.body = [&ran](ScriptedCycle&) { ran = true; };
-    EXPECT_EQ(Run(cycle), (std::vector<NHint>{1000}));
+    // The end is told as of any run, while the state keeps telling the refusal.
+    EXPECT_EQ(Run(cycle), (std::vector<NHint>{1000, 6}));
     EXPECT_EQ(cycle.GetMachineErrorCode(), NMachine::kLocked);
     EXPECT_EQ(cycle.GetState(), NCycle::kUnrecoverableError);
     EXPECT_FALSE(ran);
@@ -277,7 +278,7 @@ TEST_F(CycleFrameLogic, RefusalsOfTheReadinessTestEndTheFrameBeforeItsFirstStep)
         mMachine->calls.Clear();
         mMachine->refusal = refusal;
         ScriptedCycle cycle(mMachine.get());
-        EXPECT_EQ(Run(cycle), (std::vector<NHint>{1000}));
+        EXPECT_EQ(Run(cycle), (std::vector<NHint>{1000, 6}));
         EXPECT_EQ(cycle.GetMachineErrorCode(), refusal);
         EXPECT_EQ(cycle.GetState(), NCycle::kUnrecoverableError);
         EXPECT_EQ(mMachine->calls.Calls(),
