@@ -150,6 +150,9 @@ constexpr TPrompt kPrompts[] = {
      "Please insert the flat calibration disk in the lens chuck.\n\nPress OK to continue."},
     {13, 1, "MSG_SPINDLE_Z_INSERT_PATTERN", "Insert Pattern",
      "Using a block, please insert a\nblank pattern into the lens chuck.\n\nPress OK to continue."},
+    {13, 2, "MSG_CALIBRATE_SPINDLE_Z", "Calibrate Z Position",
+     "Using the hand controller, move the spindle\nso that the tool is touching the top of the "
+     "pattern.\n\nPress OK to continue."},
     {16, 1, "MSG_SPINDLE_XY_INSERT_PATTERN", "Insert Pattern",
      "Using a block, please insert a\nblank pattern into the lens chuck.\n\nPress OK to continue."},
 };
@@ -235,7 +238,5 @@ inline QString WithNumber(const QString& format, const char* specifier, const QS
 }
 
 constexpr int kPitch = 35;
-// How often an error of the cycle is looked at again until the cycle goes on or has ended.
-constexpr int kRefusalPollMs = 200;
 
 }  // namespace calibration_rows
