@@ -11,7 +11,6 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -153,6 +152,24 @@ void TCalibrationForm::StartProbeCalibrations() {
     }
 }
 
+void TCalibrationForm::SetProbeCalibrationFlag() {
+    mProbeCalibrationRequested.store(true);
+    NLog::Write(CalibrationLog(), NLogCategory::Ui, 5,
+                "CalibrationForm: Probe calibration flag set.");
+}
+
+void TCalibrationForm::StartRequestedProbeCalibration() {
+    if (mRunning || !isVisible() || !mProbeCalibrationRequested.exchange(false)) {
+        return;
+    }
+    for (TStep step : {kProbeXY, kProbeRange, kSpindleZ}) {
+        mStepItems[step]->SetChecked(1);
+    }
+    NLog::Write(CalibrationLog(), NLogCategory::Ui, 5,
+                "CalibrationForm: Menu items for probe calibration are set.");
+    StartCalibration();
+}
+
 void TCalibrationForm::ShowBusy() {
     if (mBusyBox == nullptr) {
         mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
@@ -230,26 +247,9 @@ void TCalibrationForm::CycleNotified(const TSnapshot& snapshot) {
         RunEnded();
         return;
     }
-    if (snapshot.hint == NCycle::kErrorHint) {
-        CheckRefusedEnd();
-        return;
-    }
     if (snapshot.hint == 0 && snapshot.waiting) {
         AnswerWaitingStep(snapshot.wizardId, snapshot.step);
     }
-}
-
-void TCalibrationForm::CheckRefusedEnd() {
-    if (!mRunning || mCycle == nullptr || mCycle->GetState() < NCycle::kUnrecoverableError) {
-        // Gone on towards its end, which it notifies.
-        return;
-    }
-    if (!mCycle->IsRunning()) {
-        // Refused at its start: the cycle ends without its end's notification.
-        RunEnded();
-        return;
-    }
-    QTimer::singleShot(kRefusalPollMs, this, [this] { CheckRefusedEnd(); });
 }
 
 void TCalibrationForm::AnswerWaitingStep(int32_t wizardId, int32_t step) {

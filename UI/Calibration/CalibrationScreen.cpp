@@ -58,8 +58,9 @@ TCalibrationForm::TCalibrationForm(TScreenContext& context,
     QFont barFont = GetStatusBar()->font();
     barFont.setPixelSize(12);
     GetStatusBar()->setFont(barFont);
-    // Panel 1 the hint line, 2 to 6 the axes' positions.
-    const int widths[9] = {60, 540, 70, 70, 70, 70, 70, 25, 25};
+    // Panel 1 the hint line, 2 to 6 the axes' positions, each wide enough for a sign and three
+    // digits before the point.
+    const int widths[9] = {60, 456, 96, 96, 96, 70, 76, 25, 25};
     const QList<QLabel*> panels =
         GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     for (int i = 0; i < 9 && i < panels.size(); ++i) {
@@ -129,10 +130,10 @@ void TCalibrationForm::CreateItems() {
     mProbeTimeout->SetTexts("Check Probe Timeout",
                             "Calibration has been completed on the new probe.\nPlease use the "
                             "Diagnostics Screen to check probe timeout.");
-    auto* verifyTools = Add<CMsgBox>("MSG_VERIFY_TOOL_CONFIG");
-    verifyTools->SetTexts("Verify Tool Configuration",
-                          "No cutter tool is currently installed.\nA cutter must be installed to "
-                          "continue.\n\nPlease verify tool configuration.");
+    mVerifyTools = Add<CMsgBox>("MSG_VERIFY_TOOL_CONFIG");
+    mVerifyTools->SetTexts("Verify Tool Configuration",
+                           "No cutter tool is currently installed.\nA cutter must be installed to "
+                           "continue.\n\nPlease verify tool configuration.");
 }
 
 void TCalibrationForm::CreateStepRows() {
@@ -316,8 +317,9 @@ void TCalibrationForm::CreateEditRows() {
     functions->setTitle("Additional Functions");
     mInstallNewProbeButton = new QPushButton(functions);
     mInstallNewProbeButton->setObjectName("InstallNewProbeButton");
-    mInstallNewProbeButton->setGeometry(10, 27, 110, 65);
-    mInstallNewProbeButton->setText("Install New\nProbe");
+    // Its text on one line: a button does not wrap what the translation gives it.
+    mInstallNewProbeButton->setGeometry(10, 27, 160, 65);
+    mInstallNewProbeButton->setText("Install New Probe");
     mInstallNewProbeButton->setFocusPolicy(Qt::NoFocus);
     Add<CButtonItem>("BTN_INSTALL_NEW_PROBE", mInstallNewProbeButton,
                      QStringLiteral("Install New Probe"));
@@ -518,6 +520,7 @@ void TCalibrationForm::RegisterTexts() {
 
 void TCalibrationForm::showEvent(QShowEvent* event) {
     mShowing = true;
+    mToolsWarned = false;
     TBlankForm::showEvent(event);
     if (mContext.monitorNotify) {
         mContext.monitorNotify(this);
@@ -537,16 +540,49 @@ void TCalibrationForm::showEvent(QShowEvent* event) {
         mMachine->Subject()->Attach(this);
         mAttachedToMachine = true;
     }
+    if (mProbeCalibrationRequested.load()) {
+        QMetaObject::invokeMethod(
+            this, [this] { StartRequestedProbeCalibration(); }, Qt::QueuedConnection);
+    }
     mShowing = false;
 }
 
 void TCalibrationForm::Activate() {
+    if (!mToolsWarned && !HasCutter()) {
+        mToolsWarned = true;
+        QMetaObject::invokeMethod(
+            this, [this] { ShowToolScreen(); }, Qt::QueuedConnection);
+    }
     CLanguage::FindFocusedItem(mItems, mCurrentItem, mCurrentItemIndex);
     if (mCurrentItem != nullptr) {
         mCurrentItem->BeginEdit();
     }
     if (GetStatusBar() != nullptr) {
         GetStatusBar()->setFocus();
+    }
+}
+
+bool TCalibrationForm::HasCutter() const {
+    const NSetup* settings = mContext.settings;
+    if (settings == nullptr) {
+        return true;
+    }
+    for (int position = 1; position <= NSetup::kPositions; ++position) {
+        if (settings->IsToolType9At(position)) {
+            return true;
+        }
+    }
+    return settings->FindToolType12() != 0;
+}
+
+void TCalibrationForm::ShowToolScreen() {
+    if (!isVisible()) {
+        return;
+    }
+    mVerifyTools->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
+    if (mContext.navigator == nullptr || !mContext.navigator->Show(TScreenId::Tool, this)) {
+        NLog::Write(CalibrationLog(), NLogCategory::Ui, 2,
+                    "The tool screen is not built; the calibration screen stays");
     }
 }
 

@@ -14,6 +14,7 @@
 // screen runs nothing, as in the translation walk).
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -88,6 +89,9 @@ public:
     void InstallNewProbe();
     // Leaves the screen: stores the items' values, the origins and the settings; the cycle goes.
     bool LeaveScreen();
+    // The hardware monitor has reset the settings of a new probe (any thread): the screen's next
+    // showing runs the probe's calibrations (Probe Range, Probe X & Y, Spindle Z).
+    void SetProbeCalibrationFlag();
 
     TItemList& GetItems() { return mItems; }
     CTextItem* FindItem(const std::string& key) const;
@@ -133,16 +137,19 @@ private:
     bool MachineReady();
     void ShowBusy();
     void StartProbeCalibrations();
+    void StartRequestedProbeCalibration();
     void CloseBusy();
     // The GUI thread's side of a notification of the cycle.
     void CycleNotified(const TSnapshot& snapshot);
     void RunEnded();
-    // A cycle in error that has ended without its end (refused at its start) ends the run.
-    void CheckRefusedEnd();
     void AnswerWaitingStep(int32_t wizardId, int32_t step);
     void ReportError(int32_t code, uint32_t buttons);
     void ShowPositions();
     void Activate();
+    // The settings hold a cutter or a Corvan tool at one of the positions.
+    bool HasCutter() const;
+    // Warns that no cutter is installed and gives way to the tool screen.
+    void ShowToolScreen();
     void AfterPaint();
 
     TScreenContext& mContext;
@@ -165,6 +172,7 @@ private:
     std::map<std::pair<int32_t, int32_t>, CMsgBox*> mPrompts;
     std::array<CStringItem*, 7> mFormats{};
     CMsgBox* mProbeTimeout = nullptr;
+    CMsgBox* mVerifyTools = nullptr;
 
     QGroupBox* mStepsGroup = nullptr;
     std::vector<QWidget*> mMovedUp;
@@ -180,7 +188,11 @@ private:
     // An Install New Probe run: waiting for the machine's start, then under way.
     bool mInstallWhenReady = false;
     bool mInstallNewProbe = false;
+    std::atomic<bool> mProbeCalibrationRequested{false};
     bool mShowing = false;
+    // The missing cutter was warned of in this showing (the box's own end activates the screen
+    // again, and the screen stays where there is no tool screen).
+    bool mToolsWarned = false;
     bool mPaintPosted = false;
     bool mAttachedToMachine = false;
 };

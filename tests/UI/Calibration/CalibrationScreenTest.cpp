@@ -10,12 +10,17 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QtTest>
+#include <algorithm>
+#include <iterator>
+#include <string>
 
+#include "Calibration/CalibrationScreenFixture.h"
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
 #include "Qt/QtTestMain.h"
 #include "UI/App/MainScreens.h"
 #include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Calibration/CalibrationRows.h"
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Calibration/SpindleRefToChuckForm.h"
 #include "UI/Items/Languageunit.h"
@@ -28,61 +33,90 @@
 #include "src/utils/setup/NParam.h"
 #include "support/FakeCycleMachine.h"
 
-namespace {
-
-class FakeCalibrationMachine : public TCalibrationMachine {
-public:
-    FakeCalibrationMachine(NCycleMachine& parts, bool flatDisk)
-        : mParts(parts), mFlatDisk(flatDisk) {}
-    std::unique_ptr<NCalibrationCycle> MakeCycle(const std::vector<int32_t>& kinds) override {
-        lastKinds = kinds;
-        return std::make_unique<NCalibrationCycle>(&mParts);
-    }
-    bool IsFlatDiskCalibrationAllowed() const override { return mFlatDisk; }
-    bool IsOffline() const override { return true; }
-    void RequestStart() override {}
-    void ResetProbeSettings() override {}
-    NObservable* Subject() override { return &mSubject; }
-
-    std::vector<int32_t> lastKinds;
-
-private:
-    NCycleMachine& mParts;
-    bool mFlatDisk;
-    NObservable mSubject;
-};
-
-struct Screen {
-    explicit Screen(bool flatDisk) {
-        context.settings = &NSetup::Program();
-        context.language = [] { return CLanguage::Current(); };
-        context.machine = &parts;
-        auto made = std::make_unique<FakeCalibrationMachine>(parts, flatDisk);
-        machine = made.get();
-        form = std::make_unique<TCalibrationForm>(context, std::move(made));
-    }
-    QCheckBox* Box(TCalibrationForm::TStep step) const {
-        return static_cast<QCheckBox*>(form->GetStepBox(step));
-    }
-    // A touch on a row's box: the operator's toggle.
-    void Tick(TCalibrationForm::TStep step) const {
-        uitest::Touch(Box(step));
-        QCoreApplication::sendPostedEvents();
-    }
-
-    testsupport::FakeCycleMachine parts;
-    TScreenContext context;
-    FakeCalibrationMachine* machine = nullptr;
-    std::unique_ptr<TCalibrationForm> form;
-};
-
-}  // namespace
+using calibrationtest::Screen;
 
 class CalibrationScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { NUtils::NClock::SetSpeed(1.0); }
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        // A cutter at position 1: the screen has no warning to give at its activation.
+        mSaved = NSetup::Program();
+        std::fill(std::begin(NSetup::Program().ToolTypes), std::end(NSetup::Program().ToolTypes),
+                  0);
+        NSetup::Program().ToolTypes[0] = 9;
+    }
+    void cleanup() { NSetup::Program() = mSaved; }
+
+    // Without a cutter or a Corvan tool in the settings the screen warns once per showing, with
+    // the warning icon, and stays where there is no tool screen; either tool keeps it quiet.
+    void AnActivationWithoutACutterWarnsOncePerShowing_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("none") << 0 << 1;
+        QTest::newRow("a groover") << 5 << 1;
+        QTest::newRow("a cutter") << 9 << 0;
+        QTest::newRow("a Corvan tool") << 12 << 0;
+    }
+    void AnActivationWithoutACutterWarnsOncePerShowing() {
+        QFETCH(int, tool);
+        QFETCH(int, boxes);
+        NSetup::Program().ToolTypes[0] = 0;
+        NSetup::Program().ToolTypes[6] = tool;
+        uitest::ScriptedBoxes shown;
+        Screen s(true);
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        for (int i = 0; i < 2; ++i) {
+            QEvent activate(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(s.form.get(), &activate);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(static_cast<int>(shown.Shown().size()), boxes);
+        if (boxes > 0) {
+            QCOMPARE(shown.Shown()[0].caption, std::string("Verify Tool Configuration"));
+            QCOMPARE(shown.Shown()[0].flags, NMessageBox::kOk | NMessageBox::kIconWarning);
+        }
+        QVERIFY(s.form->isVisible());
+        // The next showing warns again.
+        s.form->hide();
+        s.form->show();
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(s.form.get(), &activate);
+        QCoreApplication::processEvents();
+        QCOMPARE(static_cast<int>(shown.Shown().size()), 2 * boxes);
+    }
+
+    // A probe calibration the hardware monitor asks for runs at the screen's next showing, once:
+    // Probe Range, Probe X & Y and Spindle Z are ticked and started (here refused for the missing
+    // mill).
+    void AProbeCalibrationAskedForRunsAtTheNextShowingOnce() {
+        misctest::RecordingErrorHandler errors("error-history.log");
+        Screen s(true);
+        s.form->SetProbeCalibrationFlag();
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        QTRY_VERIFY(!errors.Codes().empty());
+        QVERIFY(errors.Codes() == std::vector<int32_t>{TCalibrationForm::kNoMill});
+        QVERIFY(s.machine->lastKinds == (std::vector<int32_t>{8, 12, 13}));
+        for (auto step : {TCalibrationForm::kProbeRange, TCalibrationForm::kProbeXY,
+                          TCalibrationForm::kSpindleZ}) {
+            QVERIFY(s.Box(step)->isChecked());
+        }
+        s.form->hide();
+        s.form->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.Codes().size(), size_t{1});
+    }
+
+    // Every prompt of the table is an item of the screen, translated with the others.
+    void EveryPromptIsAnItemOfTheScreen() {
+        Screen s(true);
+        for (const calibration_rows::TPrompt& prompt : calibration_rows::kPrompts) {
+            QVERIFY2(s.form->FindItem(prompt.key) != nullptr, prompt.key);
+        }
+    }
 
     // The flat disk's row or the B Axis row shows; the rows below move up by one pitch either
     // way; every shown row ticked gives the kinds in the cycle's order.
@@ -278,6 +312,9 @@ private slots:
         QVERIFY2(check(xParam, x), xParam.ToText().c_str());
         QVERIFY2(check(yParam, y), yParam.ToText().c_str());
     }
+
+private:
+    NSetup mSaved;
 };
 
 TARVO_QT_TEST(CalibrationScreenTest)

@@ -1,0 +1,71 @@
+#pragma once
+// The calibration screen over a fake calibration machine on the fake machine's parts: its
+// cycles are empty calibration cycles, its machine offline unless a test says otherwise.
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Calibration/CalibrationScreen.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Settings/Setup.h"
+#include "UiTestSupport.h"
+#include "src/cycles/NCalibrationCycle.h"
+#include "src/utils/core/NObserver.h"
+#include "support/FakeCycleMachine.h"
+
+namespace calibrationtest {
+
+class FakeCalibrationMachine : public TCalibrationMachine {
+public:
+    FakeCalibrationMachine(NCycleMachine& parts, bool flatDisk)
+        : mParts(parts), mFlatDisk(flatDisk) {}
+    std::unique_ptr<NCalibrationCycle> MakeCycle(const std::vector<int32_t>& kinds) override {
+        lastKinds = kinds;
+        return std::make_unique<NCalibrationCycle>(&mParts);
+    }
+    bool IsFlatDiskCalibrationAllowed() const override { return mFlatDisk; }
+    bool IsOffline() const override { return offline; }
+    void RequestStart() override {}
+    void ResetProbeSettings() override {}
+    NObservable* Subject() override { return &mSubject; }
+
+    std::vector<int32_t> lastKinds;
+    // Offline nothing moves and the status bar shows no positions.
+    bool offline = true;
+
+private:
+    NCycleMachine& mParts;
+    bool mFlatDisk;
+    NObservable mSubject;
+};
+
+struct Screen {
+    explicit Screen(bool flatDisk) {
+        context.settings = &NSetup::Program();
+        context.language = [] { return CLanguage::Current(); };
+        context.machine = &parts;
+        auto made = std::make_unique<FakeCalibrationMachine>(parts, flatDisk);
+        machine = made.get();
+        form = std::make_unique<TCalibrationForm>(context, std::move(made));
+    }
+    QCheckBox* Box(TCalibrationForm::TStep step) const {
+        return static_cast<QCheckBox*>(form->GetStepBox(step));
+    }
+    // A touch on a row's box: the operator's toggle.
+    void Tick(TCalibrationForm::TStep step) const {
+        uitest::Touch(Box(step));
+        QCoreApplication::sendPostedEvents();
+    }
+
+    testsupport::FakeCycleMachine parts;
+    TScreenContext context;
+    FakeCalibrationMachine* machine = nullptr;
+    std::unique_ptr<TCalibrationForm> form;
+};
+
+}  // namespace calibrationtest

@@ -1,0 +1,93 @@
+// The calibration screen as the operator's display draws it (Xvfb and the installed fonts, where
+// texts take more room than on the offscreen platform): in both layouts of the B axis rows, with
+// the status bar's position panels showing the widest positions of the machine's travel, every
+// text fits its control. The screenshots go to the build's test-output/calibration/.
+
+#include <QDir>
+#include <QLabel>
+#include <QPixmap>
+#include <QtTest>
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "Calibration/CalibrationScreenFixture.h"
+#include "LayoutCheck.h"
+#include "Qt/QtTestMain.h"
+#include "UI/Calibration/CalibrationScreen.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/StatusBar.h"
+#include "UI/Settings/Setup.h"
+#include "src/utils/core/NClock.h"
+
+using calibrationtest::Screen;
+
+class CalibrationScreenOnXvfbTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        mSaved = NSetup::Program();
+        std::fill(std::begin(NSetup::Program().ToolTypes), std::end(NSetup::Program().ToolTypes),
+                  0);
+        NSetup::Program().ToolTypes[0] = 9;
+    }
+    void cleanup() { NSetup::Program() = mSaved; }
+
+    void EveryTextFitsOnTheDisplay_data() {
+        QTest::addColumn<bool>("flatDisk");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("flat disk") << true << "calibration-screen-flat-disk.png";
+        QTest::newRow("calibration disk") << false << "calibration-screen-calibration-disk.png";
+    }
+    void EveryTextFitsOnTheDisplay() {
+        QFETCH(bool, flatDisk);
+        QFETCH(QString, file);
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        // A language is current, as in the program: the items show their texts as the screen
+        // translates them.
+        CLanguage language;
+        CLanguage::SetCurrent(&language);
+        Screen s(flatDisk);
+        s.machine->offline = false;
+        // The widest numbers the axes show: three digits and a sign.
+        const std::pair<char, double> places[] = {
+            {'X', -280.0}, {'Y', -120.0}, {'Z', -150.0}, {'B', -35.0}, {'C', -359.99}};
+        for (const auto& [axis, position] : places) {
+            s.parts.axes[axis]->SetPosition(position);
+        }
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        TStatusBar* bar = s.form->GetStatusBar();
+        QTRY_VERIFY(!bar->GetPanelText(6).isEmpty());
+        QCOMPARE(bar->GetPanelText(2), QString("X=-280.00 mm"));
+        QCOMPARE(bar->GetPanelText(6), QString("C=-359.99\u00BA"));
+
+        QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+        QVERIFY(s.form->grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file));
+        std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*s.form);
+        // Each hint of the screen in the hint panel, where its item's focus puts it.
+        for (CTextItem* item : s.form->GetItems()) {
+            if (auto* hint = dynamic_cast<CHintLine*>(item)) {
+                bar->SetPanelText(1, hint->GetText());
+                for (const uitest::TLayoutFinding& finding : uitest::CheckLayout(*s.form)) {
+                    if (finding.problem.find(hint->GetText().toStdString()) != std::string::npos) {
+                        findings.push_back(finding);
+                    }
+                }
+            }
+        }
+        CLanguage::SetCurrent(nullptr);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+
+private:
+    NSetup mSaved;
+};
+
+TARVO_QT_TEST(CalibrationScreenOnXvfbTest)
+
+#include "CalibrationScreenOnXvfbTest.moc"
