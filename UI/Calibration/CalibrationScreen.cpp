@@ -4,6 +4,7 @@
 #include "UI/Calibration/SpindleRefToChuckForm.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -545,6 +546,14 @@ void TCalibrationForm::showEvent(QShowEvent* event) {
             this, [this] { StartRequestedProbeCalibration(); }, Qt::QueuedConnection);
     }
     mShowing = false;
+}
+
+void TCalibrationForm::closeEvent(QCloseEvent* event) {
+    // The program's end is asked of the event loop: the values are stored before it comes.
+    TBlankForm::closeEvent(event);
+    if (event->isAccepted()) {
+        LeaveScreen();
+    }
 }
 
 void TCalibrationForm::Activate() {

@@ -121,7 +121,7 @@ TEST_F(EdgingCycleFrame, EachKindOfRunPassesItsStatesAndEvents) {
          {ScriptedPhase(0, 4, false)},
          0,
          true,
-         {1000},
+         {1000, 6},
          0,
          NMachine::kLocked,
          0,

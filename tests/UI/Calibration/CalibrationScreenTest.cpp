@@ -110,6 +110,32 @@ private slots:
         QCOMPARE(errors.Codes().size(), size_t{1});
     }
 
+    // A close answered Cancel keeps the screen as it is; any other answer leaves it (the step
+    // flags cleared, the cycle gone) before the program ends.
+    void ACloseLeavesTheScreenUnlessCancelled() {
+        int ended = 0;
+        TShutdownAnswer answer = TShutdownAnswer::Cancel;
+        TBlankForm::SetCloseQuestion([&answer](QWidget*) { return answer; });
+        TBlankForm::SetTerminate([&ended] { ++ended; });
+        Screen s(true);
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        s.Tick(TCalibrationForm::kProbeXY);
+        QVERIFY(s.form->GetCycle() != nullptr);
+        s.form->close();
+        QVERIFY(s.form->isVisible());
+        QVERIFY(s.form->GetCycle() != nullptr);
+        QCOMPARE(ended, 0);
+        answer = TShutdownAnswer::Exit;
+        s.form->close();
+        TBlankForm::SetCloseQuestion(nullptr);
+        TBlankForm::SetTerminate(nullptr);
+        QCOMPARE(ended, 1);
+        QVERIFY(s.form->GetCycle() == nullptr);
+        s.form->show();
+        QVERIFY(!s.Box(TCalibrationForm::kProbeXY)->isChecked());
+    }
+
     // Every prompt of the table is an item of the screen, translated with the others.
     void EveryPromptIsAnItemOfTheScreen() {
         Screen s(true);

@@ -52,6 +52,9 @@ protected:
     void SetUp() override {
         StartedCalibrationRig::SetUp();
         EnsureApplication();
+        // The settings name a cutter: the screen has no warning to give at its activation.
+        mSavedSettings = NSetup::Program();
+        NSetup::Program().ToolTypes[0] = 9;
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
         mScreen =
@@ -60,6 +63,7 @@ protected:
     }
     void TearDown() override {
         mScreen.reset();
+        NSetup::Program() = mSavedSettings;
         StartedCalibrationRig::TearDown();
     }
 
@@ -90,6 +94,7 @@ protected:
     }
 
     uitest::ScriptedBoxes mBoxes;
+    NSetup mSavedSettings;
     TScreenContext mContext;
     std::unique_ptr<TCalibrationForm> mScreen;
 };
