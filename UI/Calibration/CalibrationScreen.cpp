@@ -119,6 +119,9 @@ void TCalibrationForm::CreateItems() {
     mFeedRateLabel->setGeometry(8, 610, 75, 80);
     mFeedRateLabel->setWordWrap(true);
     mFeedRateLabel->setStyleSheet("color: red");
+    QFont feedFont("Tahoma");
+    feedFont.setPixelSize(27);
+    mFeedRateLabel->setFont(feedFont);
 
     CreateStepRows();
     CreateEditRows();

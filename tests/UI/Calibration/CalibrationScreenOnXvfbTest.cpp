@@ -19,9 +19,21 @@
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/MachineLinkView.h"
 #include "src/utils/core/NClock.h"
 
 using calibrationtest::Screen;
+
+namespace {
+
+// A machine link whose feed is turned down to 95 %.
+class FeedView : public NShell::TMachineLinkView {
+public:
+    bool HasLink() const override { return true; }
+    int32_t GetFeedRate() const override { return 95; }
+};
+
+}  // namespace
 
 class CalibrationScreenOnXvfbTest : public QObject {
     Q_OBJECT
@@ -51,6 +63,9 @@ private slots:
         // translates them.
         CLanguage language;
         CLanguage::SetCurrent(&language);
+        // A feed turned down: the feed label shows beside the positions.
+        FeedView feed;
+        NShell::TMachineLinkView::SetProgram(&feed);
         Screen s(flatDisk);
         s.machine->offline = false;
         // The widest numbers the axes show: three digits and a sign.
@@ -65,6 +80,7 @@ private slots:
         QTRY_VERIFY(!bar->GetPanelText(6).isEmpty());
         QCOMPARE(bar->GetPanelText(2), QString("X=-280.00 mm"));
         QCOMPARE(bar->GetPanelText(6), QString("C=-359.99\u00BA"));
+        QCOMPARE(s.form->findChild<QLabel*>("FeedRateLabel")->text(), QString("Feed: 95%"));
 
         QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
         QVERIFY(s.form->grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file));
@@ -81,6 +97,7 @@ private slots:
             }
         }
         CLanguage::SetCurrent(nullptr);
+        NShell::TMachineLinkView::SetProgram(nullptr);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 

@@ -27,6 +27,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/MachineLinkView.h"
 #include "UiTestSupport.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/utils/core/NClock.h"
@@ -134,6 +135,33 @@ private slots:
         QVERIFY(s.form->GetCycle() == nullptr);
         s.form->show();
         QVERIFY(!s.Box(TCalibrationForm::kProbeXY)->isChecked());
+    }
+
+    // The feed label shows a feed turned down below 100 % and nothing at 100 % or more.
+    void TheFeedLabelShowsAFeedBelowAHundred_data() {
+        QTest::addColumn<int>("feed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("95") << 95 << "Feed: 95%";
+        QTest::newRow("100") << 100 << "";
+        QTest::newRow("120") << 120 << "";
+    }
+    void TheFeedLabelShowsAFeedBelowAHundred() {
+        QFETCH(int, feed);
+        QFETCH(QString, text);
+        struct View : NShell::TMachineLinkView {
+            int32_t feed = 100;
+            bool HasLink() const override { return true; }
+            int32_t GetFeedRate() const override { return feed; }
+        } view;
+        view.feed = feed;
+        NShell::TMachineLinkView::SetProgram(&view);
+        Screen s(true);
+        auto* label = s.form->findChild<QLabel*>("FeedRateLabel");
+        label->setText("unset");
+        s.form->show();
+        QTRY_VERIFY(label->text() != "unset");
+        NShell::TMachineLinkView::SetProgram(nullptr);
+        QCOMPARE(label->text(), text);
     }
 
     // Every prompt of the table is an item of the screen, translated with the others.
