@@ -101,8 +101,9 @@ T* TCalibrationForm::Add(Args&&... args) {
 void TCalibrationForm::CreateItems() {
     Add<CFormItem>("FRM_CALIBRATION_SCREEN", this, QStringLiteral("Calibration Screen"));
     if (mContext.navigator != nullptr) {
+        // 85 wide, so "Material" fits in the form's 12-point font, clear of the steps group.
         const auto column =
-            mContext.navigator->BuildColumn(this, TScreenId::Calibration, QRect(8, 8, 75, 65), 76,
+            mContext.navigator->BuildColumn(this, TScreenId::Calibration, QRect(8, 8, 85, 65), 76,
                                             [this] { return LeaveScreen(); });
         for (const auto& [entry, control] : column) {
             const QString caption = QString::fromStdString(entry->caption);

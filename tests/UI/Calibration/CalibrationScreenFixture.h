@@ -12,6 +12,7 @@
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Screens/ScreenContext.h"
+#include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
 #include "src/cycles/NCalibrationCycle.h"
@@ -45,7 +46,9 @@ private:
 };
 
 struct Screen {
-    explicit Screen(bool flatDisk) {
+    // navigator: what the screen's navigation column leads through (none: no column).
+    explicit Screen(bool flatDisk, TNavigator* navigator = nullptr) {
+        context.navigator = navigator;
         context.settings = &NSetup::Program();
         context.language = [] { return CLanguage::Current(); };
         context.machine = &parts;

@@ -1,7 +1,8 @@
 // The calibration screen as the operator's display draws it (Xvfb and the installed fonts, where
 // texts take more room than on the offscreen platform): in both layouts of the B axis rows, with
 // the status bar's position panels showing the widest positions of the machine's travel, every
-// text fits its control. The screenshots go to the build's test-output/calibration/.
+// text fits its control, the navigation column included. The screenshots go to the build's
+// test-output/calibration/.
 
 #include <QDir>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "Calibration/CalibrationScreenFixture.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
+#include "UI/App/MainScreens.h"
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
@@ -66,7 +68,12 @@ private slots:
         // A feed turned down: the feed label shows beside the positions.
         FeedView feed;
         NShell::TMachineLinkView::SetProgram(&feed);
-        Screen s(flatDisk);
+        // The navigation column of the program's main screens.
+        TScreenContext screens;
+        screens.settings = &NSetup::Program();
+        TScreenRegistry registry(screens);
+        RegisterMainScreens(registry);
+        Screen s(flatDisk, &registry);
         s.machine->offline = false;
         // The widest numbers the axes show: three digits and a sign.
         const std::pair<char, double> places[] = {
