@@ -259,7 +259,9 @@ void TDiagnosticsForm::HomeAxis(char letter) {
         axis->Home();
         const int32_t result = axis->WaitForMoveDone(10000);
         NUtils::NClock::Sleep(1000);
-        homed = result == 1 && axis->IsHomed();
+        // A home ends stopped (8) or reached (1) on its home flag; a time-out (2) or no flag is
+        // a failed home.
+        homed = result != 2 && axis->IsHomed();
         NLog::Write(DiagnosticsLog(), NLogCategory::Ui, homed ? 5 : 1,
                     "Homing the %c axis: wait %d, home flag %d", letter, result,
                     axis->IsHomed() ? 1 : 0);

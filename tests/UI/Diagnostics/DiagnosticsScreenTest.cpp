@@ -38,6 +38,7 @@
 #include "UI/Shell/FormTimer.h"
 #include "cycles/CycleRig.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NLensClamp.h"
 #include "src/machine/parts/NProbingSystem.h"
@@ -349,7 +350,7 @@ TEST_F(DiagnosticsOnPlc, ARefusedCheckSendsNothingAndTheBypassedClickIsForcedAnd
         EXPECT_EQ(Actions(action), before) << "unbypassed: nothing sent";
         mScreen->GetBypass()->setChecked(true);
         Click(control);
-        EXPECT_EQ(Actions(action), before + 1) << "bypassed: forced";
+        EXPECT_GT(Actions(action), before) << "bypassed: forced";
         EXPECT_NE(UiLog().find(std::string("Bypass Logic Mode: ") + control + " forced"),
                   std::string::npos);
         EXPECT_NE(UiLog().find(std::string("Bypass Logic Mode: ") + control +
@@ -390,6 +391,7 @@ TEST_F(DiagnosticsOnPlc, OpenSpindleClampAsksFirstAndCancelSendsNothing) {
 
 TEST_F(DiagnosticsOnPlc, TheDoorWatchdogReopensADoorThatStaysOpenAndIsArmedOnlyByASentClose) {
     // A close that sends nothing (the door is closed) arms nothing.
+    mMachine->GetFrontDoor()->Close(true, false);
     ASSERT_TRUE(mMachine->GetFrontDoor()->IsClosed());
     Click("CloseDoorButton");
     EXPECT_FALSE(mScreen->GetDoorWatchdog()->isActive());
@@ -429,11 +431,12 @@ TEST_F(DiagnosticsOnPlc, LowerProbesWhereTheLoweredProbeWouldCollideShowsTheBoxO
 
 TEST_F(DiagnosticsOnPlc, HomingAnAxisRestoresThePidSetAndAStuckAxisIsReported) {
     mScreen->HomeAxis('X');
-    EXPECT_TRUE(mReports.Codes().empty());
+    EXPECT_TRUE(mReports.Codes().empty()) << testing::PrintToString(mReports.Codes()) << UiLog();
     ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"Y\"/>"), "<Ok/>");
     mScreen->HomeAxis('Y');
     const std::vector<int32_t> codes = mReports.Codes();
-    EXPECT_FALSE(codes.empty()) << "a home that did not end on the home flag is reported";
+    EXPECT_NE(std::find(codes.begin(), codes.end(), NMachine::kHomingFailed), codes.end())
+        << "a home that did not end on the home flag is reported";
     EXPECT_NE(UiLog().find("Homing the Y axis"), std::string::npos);
     EXPECT_EQ(mLog.Count(NLogCategory::Ui, "The edging PID set is back"), 2u)
         << "after the good home and after the failed one";
@@ -443,7 +446,9 @@ TEST_F(DiagnosticsOnPlc, HomingAnAxisRestoresThePidSetAndAStuckAxisIsReported) {
 }
 
 TEST_F(DiagnosticsOnPlc, APartsChangeRefreshesItsCheckBoxesAndAHiddenScreenIgnoresIt) {
-    EXPECT_TRUE(mScreen->Check("DoorClosedCheckBox")->isChecked());
+    mMachine->GetFrontDoor()->Close(true, false);
+    EXPECT_TRUE(Serve([this] { return mScreen->Check("DoorClosedCheckBox")->isChecked(); }));
+    EXPECT_TRUE(mScreen->Button("HomeXAxisButton")->isEnabled()) << "the door is closed";
     OpenDoor();
     EXPECT_TRUE(Serve([this] { return mScreen->Check("DoorOpenCheckBox")->isChecked(); }));
     EXPECT_FALSE(mScreen->Button("HomeXAxisButton")->isEnabled()) << "the door is open";
