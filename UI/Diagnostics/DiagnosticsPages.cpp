@@ -126,7 +126,7 @@ void TDiagnosticsForm::CreateIoPage() {
             NewCheck(page, row.secondCheck, QRect(388, top + 21, 210, 21), row.secondKey,
                      QString::fromUtf8(row.secondCaption));
         }
-        top += 50;
+        top += 45;
     }
     QObject::connect(Button("CloseClampButton"), &QPushButton::clicked, this,
                      [this] { CloseClamp(); });
@@ -192,17 +192,17 @@ void TDiagnosticsForm::CreateIoPage() {
     newtons->setText("Newtons (N)");
     Add<CLabelItem>("LBL_NEWTONS", newtons, QStringLiteral("Newtons (N)"));
 
-    top = 340;
+    top = 334;
     for (const auto& [on, off] :
          {std::pair{"MistOnButton", "MistOffButton"}, std::pair{"AirOnButton", "AirOffButton"},
           std::pair{"VacuumOnButton", "VacuumOffButton"}}) {
         NewButton(page, on, QRect(610, top, 138, 40), QString());
         NewButton(page, off, QRect(752, top, 138, 40), QString());
-        top += 46;
+        top += 44;
     }
     // Below the output rows, clear of the keypad.
-    NewButton(page, "TriggerBarcodeButton", QRect(8, 8 + 9 * 50, 184, 42), QString());
-    NewEdit(page, "BarcodeValueEdit", QRect(196, 8 + 9 * 50 + 7, 184, 28));
+    NewButton(page, "TriggerBarcodeButton", QRect(8, 8 + 9 * 45, 184, 42), QString());
+    NewEdit(page, "BarcodeValueEdit", QRect(196, 8 + 9 * 45 + 7, 184, 28));
 }
 
 void TDiagnosticsForm::CreateProbePage() {
@@ -233,8 +233,8 @@ void TDiagnosticsForm::CreateProbePage() {
             Add<CLabelItem>(key, l, QString::fromUtf8(text));
         }
     };
-    label("UpperProbeLabel", "LBL_UPPER_PROBE", "Upper Probe", QRect(330, 140, 150, 22));
-    label("LowerProbeLabel", "LBL_LOWER_PROBE", "Lower Probe", QRect(490, 140, 150, 22));
+    label("UpperProbeLabel", "LBL_UPPER_PROBE", "Upper Probe", QRect(330, 118, 150, 22));
+    label("LowerProbeLabel", "LBL_LOWER_PROBE", "Lower Probe", QRect(490, 118, 150, 22));
     struct TValueRow {
         const char* label;
         const char* key;
@@ -256,12 +256,12 @@ void TDiagnosticsForm::CreateProbePage() {
         {"AbsoluteValueLabel", nullptr, "Absolute value", "UpperProbeAbsoluteValue",
          "LowerProbeAbsoluteValue"},
     };
-    int top = 168;
+    int top = 142;
     for (const TValueRow& row : rows) {
-        label(row.label, row.key, row.text, QRect(8, top + 3, 310, 22));
-        NewEdit(page, row.upper, QRect(330, top, 150, 28));
-        NewEdit(page, row.lower, QRect(490, top, 150, 28));
-        top += 34;
+        label(row.label, row.key, row.text, QRect(8, top + 2, 310, 22));
+        NewEdit(page, row.upper, QRect(330, top, 150, 26));
+        NewEdit(page, row.lower, QRect(490, top, 150, 26));
+        top += 29;
     }
     const TValueRow singles[] = {
         {"LensThicknessLabel", "LBL_LENS_THICKNESS", "Probe tip spacing mm", "LensThicknessmmEdit",
@@ -273,11 +273,11 @@ void TDiagnosticsForm::CreateProbePage() {
         {"TipGradientThresholdLabel", "LBL_TIP_GRADIENT_THRESHOLD",
          "Threshold of tip gradient error", "TipGradientThresholdEdit", nullptr},
     };
-    top += 12;
+    top += 8;
     for (const TValueRow& row : singles) {
-        label(row.label, row.key, row.text, QRect(8, top + 3, 310, 22));
-        NewEdit(page, row.upper, QRect(330, top, 150, 28));
-        top += 34;
+        label(row.label, row.key, row.text, QRect(8, top + 2, 310, 22));
+        NewEdit(page, row.upper, QRect(330, top, 150, 26));
+        top += 29;
     }
 }
 
@@ -293,8 +293,8 @@ void TDiagnosticsForm::CreateAutomationPage() {
         if (index == 9) {
             top = 8;
         }
-        NewButton(page, row.first, QRect(left, top, width, 46), QString());
-        NewButton(page, row.second, QRect(left + width + 4, top, width, 46), QString());
+        NewButton(page, row.first, QRect(left, top, width, 45), QString());
+        NewButton(page, row.second, QRect(left + width + 4, top, width, 45), QString());
         const int checks = left + 2 * width + 12;
         const int checkWidth = right ? 228 : 172;
         if (row.firstCheck != nullptr) {
@@ -305,7 +305,7 @@ void TDiagnosticsForm::CreateAutomationPage() {
             NewCheck(page, row.secondCheck, QRect(checks, top + 23, checkWidth, 22), row.secondKey,
                      QString::fromUtf8(row.secondCaption));
         }
-        top += 52;
+        top += 49;
         ++index;
     }
     // The second captions of the two-caption buttons, inactive until a refresh chooses them.
@@ -325,7 +325,7 @@ void TDiagnosticsForm::CreateAutomationPage() {
             ->SetAlternate(false);
     }
 
-    top = 8 + 5 * 52;
+    top = 8 + 5 * 49;
     NewButton(page, "BeltStopButton", QRect(460, top, 140, 40), QString());
     NewButton(page, "BeltForwardButton", QRect(604, top, 140, 40), QString());
     NewButton(page, "BeltReverseButton", QRect(748, top, 140, 40), QString());

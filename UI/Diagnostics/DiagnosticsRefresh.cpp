@@ -107,8 +107,10 @@ void TDiagnosticsRefresh::All() {
                           Form::kProbes, Form::kHandController}) {
         Group(group, -1);
     }
+    // The barcode and the belt disable their buttons without a loader.
+    Group(Form::kBarcode, -1);
     if (mMachine->GetAutomationSystem() != nullptr) {
-        for (int32_t group : {Form::kLoader, Form::kConveyor, Form::kTrayLock, Form::kBarcode}) {
+        for (int32_t group : {Form::kLoader, Form::kTrayLock}) {
             Group(group, -1);
         }
         for (int32_t i = 0; i < 4; ++i) {

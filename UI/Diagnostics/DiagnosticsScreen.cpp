@@ -40,7 +40,8 @@ namespace {
 constexpr int kPageLeft = 96;
 constexpr int kPageTop = 36;
 constexpr int kPageWidth = 910;
-constexpr int kPageHeight = 660;
+// The pages end above the keypad.
+constexpr int kPageHeight = 505;
 
 // The pages in the order of their tabs: control name, caption, key (the error log has none).
 struct TPageDeclaration {
@@ -107,7 +108,7 @@ void TDiagnosticsForm::CreateFrame() {
     Add<CFormItem>("FRM_DIAGNOSTICS_SCREEN", this, QStringLiteral("Diagnostics Screen"));
     if (mContext.navigator != nullptr) {
         const auto column =
-            mContext.navigator->BuildColumn(this, TScreenId::Diagnostics, QRect(8, 8, 75, 65), 76,
+            mContext.navigator->BuildColumn(this, TScreenId::Diagnostics, QRect(6, 8, 84, 65), 76,
                                             [this] { return LeaveScreen(); });
         for (const auto& [entry, control] : column) {
             const QString caption = QString::fromStdString(entry->caption);

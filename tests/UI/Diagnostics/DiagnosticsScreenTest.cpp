@@ -257,6 +257,13 @@ TEST_F(DiagnosticsOffline, TheScreenIsReachedThroughTheRegistryAndLeadsBack) {
     EXPECT_EQ(rig.registry.Current(), screen);
     auto* job = screen->findChild<QPushButton*>("JobButton");
     ASSERT_NE(job, nullptr);
+    EXPECT_NE(screen->findChild<QTabBar*>("DiagnosticsButton"), nullptr);
+    EXPECT_FALSE(screen->Button("TriggerBarcodeButton")->isEnabled()) << "no loader";
+    const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*screen);
+    EXPECT_TRUE(findings.empty()) << uitest::DescribeLayout(findings);
+    if (const QByteArray folder = qgetenv("TARVO_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        screen->grab().save(QString::fromUtf8(folder) + "/diagnostics-in-the-registry.png");
+    }
     screen->GetBypass()->setChecked(true);
     job->click();
     EXPECT_NE(rig.registry.Current(), screen);
