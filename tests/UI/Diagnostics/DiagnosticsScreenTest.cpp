@@ -37,12 +37,16 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "cycles/CycleRig.h"
+#include "cycles/LoaderRig.h"
+#include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NConveyor.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NLensClamp.h"
 #include "src/machine/parts/NProbingSystem.h"
 #include "src/machine/parts/NSpindle.h"
+#include "src/machine/parts/NStopper.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/utils/core/NMessageService.h"
 
@@ -470,6 +474,87 @@ TEST_F(DiagnosticsOnPlc, APartsChangeRefreshesItsCheckBoxesAndAHiddenScreenIgnor
     mScreen->show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(mScreen->Check("DoorClosedCheckBox")->isChecked()) << "the show refreshes";
+}
+
+// ---------------------------------------------------------------- the tray loader on plcsim
+
+class DiagnosticsLoaderOnPlc : public testsupport::LoaderRig {
+protected:
+    void TearDown() override {
+        mScreen.reset();
+        NUiMessages::SetService(nullptr);
+        LoaderRig::TearDown();
+    }
+    void Make() {
+        EnsureApplication();
+        NUiMessages::SetService(&mMessages);
+        mContext.settings = &NSetup::Program();
+        mContext.machine = mMachine.get();
+        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen->show();
+        QCoreApplication::processEvents();
+    }
+    size_t Actions(const std::string& action) { return CountLogged("Call action: " + action); }
+    void Click(const char* control) {
+        mScreen->ClickOutput(*FindDiagnosticsOutput(control));
+        QCoreApplication::processEvents();
+    }
+
+    misctest::RecordingErrorHandler mReports{"history.txt"};
+    NScriptedMessageService mMessages;
+    TScreenContext mContext;
+    std::unique_ptr<TDiagnosticsForm> mScreen;
+};
+
+// The loader rows' deviations, one a step: the slide of a loader without one, the gripper's
+// vacuum shown at once, the barcode trigger, the belt forced forward and not stopped unforced,
+// a stopper's count set, and the C axis toggled between the loading and the home position.
+TEST_F(DiagnosticsLoaderOnPlc, TheLoaderRowsFollowTheirDeviations) {
+    StartLoader(1);
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    Make();
+    const size_t slides = Actions("MoveSlideIn");
+    Click("SlideInButton");
+    EXPECT_EQ(Actions("MoveSlideIn"), slides) << "a loader without a slide";
+
+    const size_t ons = Actions("Vacuum1On");
+    const size_t offs = Actions("Vacuum1Off");
+    const size_t triggers = Actions("TriggerBarcode");
+    const size_t forwards = Actions("BeltForward");
+    Click("Vacuum1OnButton");
+    EXPECT_EQ(Actions("Vacuum1On"), ons + 1);
+    EXPECT_TRUE(mScreen->Button("Vacuum1OffButton")->isEnabled()) << "refreshed at once";
+    EXPECT_FALSE(mScreen->Button("Vacuum1OnButton")->isEnabled());
+    Click("Vacuum1OffButton");
+    EXPECT_EQ(Actions("Vacuum1Off"), offs + 1);
+
+    Click("TriggerBarcodeButton");
+    EXPECT_EQ(Actions("TriggerBarcode"), triggers + 1);
+
+    mScreen->GetBypass()->setChecked(true);
+    Click("BeltForwardButton");
+    mScreen->GetBypass()->setChecked(false);
+    EXPECT_EQ(Actions("BeltForward"), forwards + 1);
+    EXPECT_FALSE(mMachine->GetConveyor()->IsBeltRunning()) << "forced: not recorded as running";
+    const size_t stops = Actions("BeltStop");
+    Click("BeltStopButton");
+    EXPECT_EQ(Actions("BeltStop"), stops) << "unforced: nothing to stop";
+
+    NStopper& first = mMachine->GetConveyor()->GetStopper(0);
+    ASSERT_TRUE(first.IsRaised());
+    Click("UnlockPosition1Button");
+    Click("UnlockPosition1Button");
+    EXPECT_EQ(first.GetMaxTrays(), 1) << "set, not added to";
+
+    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NAxis* c = mMachine->GetAxis('C');
+    Click("CAxisPositionButton");
+    EXPECT_NEAR(c->GetPosition(), coordinates->GetAutomationCLoadingPosition(), 0.01);
+    Click("CAxisPositionButton");
+    EXPECT_NEAR(c->GetPosition(), coordinates->GetPresetAxisPosition(0).mC, 0.01);
+    EXPECT_TRUE(mReports.Codes().empty()) << testing::PrintToString(mReports.Codes());
 }
 
 }  // namespace
