@@ -456,6 +456,22 @@ TEST_F(DiagnosticsOnPlc, HomingAnAxisRestoresThePidSetAndAStuckAxisIsReported) {
         << "the busy box is closed";
 }
 
+TEST_F(DiagnosticsOnPlc, ResetAsksRestartsTheMachineAndItsReadyClosesTheBusyBox) {
+    mMessages.QueueAnswer(1);
+    mStates.Clear();
+    mMachine->Attach(&mStates);
+    mScreen->ResetClick();
+    ASSERT_EQ(mMessages.GetShown().size(), 1u);
+    EXPECT_EQ(mMessages.GetShown()[0].caption, "Home Carriages");
+    auto* busy = mScreen->findChild<QDialog*>();
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_TRUE(Serve([&] { return !busy->isVisible(); })) << "READY closes it";
+    mMachine->Detach(&mStates);
+    const std::vector<NHint> states = mStates.Hints();
+    EXPECT_NE(std::find(states.begin(), states.end(), NPart::PART_READY), states.end());
+}
+
 TEST_F(DiagnosticsOnPlc, APartsChangeRefreshesItsCheckBoxesAndAHiddenScreenIgnoresIt) {
     mMachine->GetFrontDoor()->Close(true, false);
     EXPECT_TRUE(Serve([this] { return mScreen->Check("DoorClosedCheckBox")->isChecked(); }));
