@@ -13,6 +13,7 @@
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/MessageItems.h"
+#include "src/machine/BnrInterface.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NProbe.h"
@@ -323,6 +324,8 @@ void TDiagnosticsRefresh::Probes() {
     }
     SetText(Edit("LensThicknessmmEdit"), Fixed3(probes->GetThickness()));
     SetText(Edit("TipGradientThresholdEdit"), Fixed3(probes->GetTipGradientThreshold()));
+    SetText(Edit("FORCELLA_SCANEdit"),
+            Fixed3(mMachine->GetLink()->GetDoubleValue(BnrDouble::CalibrationPlateThickness)));
     SetText(Edit("ProbesClosedDifferenceEdit"), Fixed3(probes->GetClosedDifference() + 0.2));
 }
 

@@ -481,6 +481,11 @@ TEST_F(DiagnosticsOnPlc, APartsChangeRefreshesItsCheckBoxesAndAHiddenScreenIgnor
     EXPECT_FALSE(mScreen->Button("HomeXAxisButton")->isEnabled()) << "the door is open";
     EXPECT_EQ(mScreen->Edit("RPMEdit")->text(), "10000");
     EXPECT_FALSE(mScreen->Edit("PressureNEdit")->text().isEmpty());
+    // The probe's values, written as their texts change.
+    for (const char* edit : {"UpperProbeEdit", "RawValueLowerEdit", "FORCELLA_SCANEdit",
+                             "ProbesClosedDifferenceEdit", "TipGradientThresholdEdit"}) {
+        EXPECT_FALSE(mScreen->Edit(edit)->text().isEmpty()) << edit;
+    }
     mScreen->hide();
     mMachine->GetFrontDoor()->Close(true, false);
     for (int i = 0; i < 20; ++i) {
