@@ -495,6 +495,16 @@ TEST_F(DiagnosticsOnPlc, APartsChangeRefreshesItsCheckBoxesAndAHiddenScreenIgnor
     mScreen->show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(mScreen->Check("DoorClosedCheckBox")->isChecked()) << "the show refreshes";
+    // Pictures of the pages over the live machine, where asked for.
+    if (const QByteArray folder = qgetenv("TARVO_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        for (int page : {TDiagnosticsForm::kIoPage, TDiagnosticsForm::kProbePage,
+                         TDiagnosticsForm::kBurnInPage}) {
+            mScreen->GetPages()->setCurrentIndex(page);
+            Serve([] { return true; });
+            mScreen->grab().save(QString::fromUtf8(folder) +
+                                 QStringLiteral("/diagnostics-plcsim-%1.png").arg(page));
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the tray loader on plcsim
