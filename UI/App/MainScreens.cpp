@@ -6,6 +6,7 @@
 
 #include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
+#include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/JobScreen/JobScreen.h"
 
@@ -63,6 +64,14 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
             };
             entry.exportTexts = [](TScreenContext& context) {
                 TCalibrationForm(context, nullptr).RegisterTexts();
+            };
+        }
+        if (declaration.id == TScreenId::Diagnostics) {
+            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                return std::make_unique<TDiagnosticsForm>(context);
+            };
+            entry.exportTexts = [](TScreenContext& context) {
+                TDiagnosticsForm(context).RegisterTexts();
             };
         }
         auto made = makers.find(declaration.id);

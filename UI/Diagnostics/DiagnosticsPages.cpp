@@ -1,0 +1,430 @@
+// The controls of the diagnostics screen's pages, placed as designed: the output rows of the
+// I/O, Probe and Automation pages with their state check boxes, and the Burn-In page.
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "UI/Diagnostics/DiagnosticsOutputs.h"
+#include "UI/Diagnostics/DiagnosticsScreen.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/StatusBar.h"
+
+namespace {
+
+// One row of an output page: two buttons and up to two state check boxes beside them.
+struct TRow {
+    const char* first;
+    const char* second;
+    const char* firstCheck;
+    const char* firstKey;
+    const char* firstCaption;
+    const char* secondCheck;
+    const char* secondKey;
+    const char* secondCaption;
+};
+
+constexpr TRow kIoRows[] = {
+    {"OpenDoorButton", "CloseDoorButton", "DoorOpenCheckBox", "CHK_DOOR_OPEN", "A Door Is Open",
+     "DoorClosedCheckBox", "CHK_DOOR_CLOSED", "Doors Are Closed"},
+    {"CloseClampButton", "OpenClampButton", "ClampClosedCheckBox", nullptr, "Lens Clamp Closed",
+     "ClampOpenCheckBox", nullptr, "Lens Clamp Open"},
+    {"RaiseLensClampButton", "LowerLensClampButton", "LensClampClosedCheckBox",
+     "CHK_LENS_CLAMP_CLOSED", "Chuck Raised Up", "LensClampOpenCheckBox", "CHK_LENS_CLAMP_OPEN",
+     "Chuck Lowered Down"},
+    {"CloseLensClampArmButton", "OpenLensClampArmButton", "LensClampOverChuckCheckBox",
+     "CHK_LENS_CLAMP_OVER_CHUCK", "Lens Clamp Over Chuck", "LensClampHomeCheckBox",
+     "CHK_LENS_CLAMP_HOME", "Lens Clamp Home"},
+    {"OpenToolStoreButton", "CloseToolStoreButton", "ToolStoreOpenCheckBox", "CHK_TOOL_STORE_OPEN",
+     "Tool Store Open", "ToolStoreClosedCheckBox", "CHK_TOOL_STORE_CLOSED", "Tool Store Closed"},
+    {"ExtendToolStoreButton", "RetractToolStoreButton", "ToolStoreExtendedCheckBox",
+     "CHK_TOOL_STORE_EXTENDED", "Tool Store Extended", "ToolStoreRetractedCheckBox",
+     "CHK_TOOL_STORE_RETRACTED", "Tool Store Retracted"},
+    {"SpindleClampOpenButton", "SpindleClampCloseButton", "SpindleClampOpenCheckBox",
+     "CHK_SPINDLE_CLAMP_OPEN", "Spindle Clamp Open", "SpindleClampClosedCheckBox",
+     "CHK_SPINDLE_CLAMP_CLOSED", "Spindle Clamp Closed"},
+    {"ChuckVacuumOnButton", "ChuckVacuumOffButton", "ChuckVacSensedCheckBox", nullptr,
+     "Chuck Vacuum Sensed", nullptr, nullptr, nullptr},
+    {"ChuckAirOnButton", "ChuckAirOffButton", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+constexpr TRow kAutomationRows[] = {
+    {"AutomationDoorOpenButton", "AutomationDoorCloseButton", "AutomationDoorOpenCheckBox",
+     "CHK_AUTOMATION_DOOR_OPEN", "Door Is Open", "AutomationDoorClosedCheckBox",
+     "CHK_AUTOMATION_DOOR_CLOSED", "Door Is Closed"},
+    {"SlideInButton", "SlideOutButton", "SlideInCheckBox", "CHK_SLIDE_IN", "Slide In",
+     "SlideOutCheckBox", "CHK_SLIDE_OUT", "Slide Out"},
+    {"ArmUpButton", "ArmDownButton", "ArmUpCheckBox", "CHK_ARM_UP", "Arm Up", "ArmDownCheckBox",
+     "CHK_ARM_DOWN", "Arm Down"},
+    {"ArmInButton", "ArmOutButton", "ArmInCheckBox", "CHK_ARM_IN", "Arm In", "ArmOutCheckBox",
+     "CHK_ARM_OUT", "Arm Out"},
+    {"Cup1FaceDownButton", "Cup2FaceDownButton", "Cup1FaceDownCheckBox", "CHK_UNCUT_CUP_FACE_DOWN",
+     "Uncut Cup Face Down", "Cup2FaceDownCheckBox", "CHK_FINISHED_CUP_FACE_DOWN",
+     "Finished Cup Face Down"},
+    {"Vacuum1OnButton", "Vacuum1OffButton", "Vacuum1SensedCheckBox", "CHK_VACUUM_1_SENSED",
+     "Vacuum 1 Sensed", nullptr, nullptr, nullptr},
+    {"Vacuum2OnButton", "Vacuum2OffButton", "Vacuum2SensedCheckBox", "CHK_VACUUM_2_SENSED",
+     "Vacuum 2 Sensed", nullptr, nullptr, nullptr},
+    {"Air1OnButton", "Air1OffButton", "Air1OnCheckBox", "CHK_AIR_1_ON", "Air 1 On",
+     "Air1OffCheckBox", "CHK_AIR_1_OFF", "Air 1 Off"},
+    {"Air2OnButton", "Air2OffButton", "Air2OnCheckBox", "CHK_AIR_2_ON", "Air 2 On",
+     "Air2OffCheckBox", "CHK_AIR_2_OFF", "Air 2 Off"},
+    {"TrayLockButton", "TrayUnlockButton", "TrayLockedCheckBox", "CHK_TRAY_LOCKED", "Tray Locked",
+     nullptr, nullptr, nullptr},
+    {"LockPosition1Button", "UnlockPosition1Button", "Position1LockedCheckBox",
+     "CHK_POSITION_1_LOCKED", "Stopper 1 Locked", "Position1SensedCheckBox",
+     "CHK_POSITION_1_SENSED", "Position 1 Sensed"},
+    {"LockPosition2Button", "UnlockPosition2Button", "Position2LockedCheckBox",
+     "CHK_POSITION_2_LOCKED", "Stopper 2 Locked", "Position2SensedCheckBox",
+     "CHK_POSITION_2_SENSED", "Position 2 Sensed"},
+    {"LockPosition3Button", "UnlockPosition3Button", "Position3LockedCheckBox",
+     "CHK_POSITION_3_LOCKED", "Stopper 3 Locked", "Position3SensedCheckBox",
+     "CHK_POSITION_3_SENSED", "Position 3 Sensed"},
+    {"LockPosition4Button", "UnlockPosition4Button", "Position4LockedCheckBox",
+     "CHK_POSITION_4_LOCKED", "Inlet Stopper Locked", "Position4SensedCheckBox",
+     "CHK_POSITION_4_SENSED", "Inlet Position Sensed"},
+};
+
+// The captions of the buttons that are not rows of the output table (no language item).
+QString PlainCaption(const char* name) {
+    const QString n = QString::fromLatin1(name);
+    if (n == "CloseClampButton")
+        return QStringLiteral("Close Clamp");
+    if (n == "OpenClampButton")
+        return QStringLiteral("Open Clamp");
+    if (n == "ChuckVacuumOnButton")
+        return QStringLiteral("Chuck Vacuum On");
+    if (n == "ChuckVacuumOffButton")
+        return QStringLiteral("Chuck Vacuum Off");
+    if (n == "ChuckAirOnButton")
+        return QStringLiteral("Chuck Air On");
+    if (n == "ChuckAirOffButton")
+        return QStringLiteral("Chuck Air Off");
+    return QString();
+}
+
+}  // namespace
+
+void TDiagnosticsForm::CreateIoPage() {
+    QWidget* page = GetPage(kIoPage);
+    int top = 8;
+    for (const TRow& row : kIoRows) {
+        NewButton(page, row.first, QRect(8, top, 184, 42), PlainCaption(row.first));
+        NewButton(page, row.second, QRect(196, top, 184, 42), PlainCaption(row.second));
+        if (row.firstCheck != nullptr) {
+            NewCheck(page, row.firstCheck, QRect(388, top, 210, 21), row.firstKey,
+                     QString::fromUtf8(row.firstCaption));
+        }
+        if (row.secondCheck != nullptr) {
+            NewCheck(page, row.secondCheck, QRect(388, top + 21, 210, 21), row.secondKey,
+                     QString::fromUtf8(row.secondCaption));
+        }
+        top += 45;
+    }
+    QObject::connect(Button("CloseClampButton"), &QPushButton::clicked, this,
+                     [this] { CloseClamp(); });
+    QObject::connect(Button("OpenClampButton"), &QPushButton::clicked, this,
+                     [this] { OpenClamp(); });
+    // The chuck vacuum and air: only an automation cell's chuck has them (the layout rules).
+    const char* chuck[] = {"ChuckVacuumOnButton", "ChuckVacuumOffButton", "ChuckAirOnButton",
+                           "ChuckAirOffButton"};
+    for (int i = 0; i < 4; ++i) {
+        QObject::connect(Button(chuck[i]), &QPushButton::clicked, this,
+                         [this, i] { ChuckVacuumOrAir(i); });
+        Button(chuck[i])->hide();
+    }
+    Check("ChuckVacSensedCheckBox")->hide();
+
+    struct TState {
+        const char* name;
+        const char* key;
+        const char* caption;
+    };
+    const TState states[] = {
+        {"EStopPressedCheckBox", "CHK_ESTOP_PRESSED", "E-Stop Pressed"},
+        {"AirPressureLowCheckBox", "CHK_AIR_PRESSURE_LOW", "Air Pressure Low"},
+        {"ChillerOverheatedCheckBox", "CHK_CHILLER_OVERHEATED", "Chiller Overheated"},
+        {"ExternalStartPressedCheckBox", "CHK_EXTERNAL_START_PRESSED", "External Start Pressed"},
+        {"ToolLengthSensorPressedCheckBox", "CHK_TOOL_LENGTH_SENSOR_PRESSED",
+         "Tool Length Sensor Pressed"},
+        {"VacuumOKCheckBox", "CHK_VACUUM_OK", "Vacuum OK"},
+        {"WaterLevelOKCheckBox", "CHK_WATER_LEVEL_OK", "Water Level OK"},
+        {"ToolInstalledCheckBox", "CHK_TOOL_INSTALLER", "Tool Installed"},
+    };
+    top = 8;
+    for (const TState& state : states) {
+        NewCheck(page, state.name, QRect(610, top, 280, 22), state.key,
+                 QString::fromUtf8(state.caption));
+        top += 24;
+    }
+
+    auto* force = new QGroupBox(page);
+    force->setObjectName("ChuckPressureGroupBox");
+    force->setGeometry(610, 204, 280, 124);
+    force->setTitle("Chuck Force");
+    Add<CGroupBoxItem>("GBX_CHUCK_PRESSURE", force, QStringLiteral("Chuck Force"));
+    mChuckForceBar = new QScrollBar(Qt::Horizontal, force);
+    mChuckForceBar->setObjectName("ChuckPressureScrollBar");
+    mChuckForceBar->setGeometry(10, 28, 260, 22);
+    mChuckForceBar->setRange(30, 200);
+    mChuckForceBar->setPageStep(10);
+    mChuckForceBar->setValue(91);
+    mChuckForceBar->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(mChuckForceBar, &QScrollBar::valueChanged, this,
+                     [this] { ApplyChuckForce(false); });
+    NewEdit(force, "ChuckPressureEdit", QRect(10, 58, 90, 26));
+    auto* pounds = new QLabel(force);
+    pounds->setObjectName("PoundsForceLabel");
+    pounds->setGeometry(108, 60, 160, 22);
+    pounds->setText("(lb)");
+    Add<CLabelItem>("LBL_POUNDS_FORCE", pounds, QStringLiteral("(lb)"));
+    NewEdit(force, "PressureNEdit", QRect(10, 90, 90, 26));
+    auto* newtons = new QLabel(force);
+    newtons->setObjectName("NewtonsLabel");
+    newtons->setGeometry(108, 92, 160, 22);
+    newtons->setText("Newtons (N)");
+    Add<CLabelItem>("LBL_NEWTONS", newtons, QStringLiteral("Newtons (N)"));
+
+    top = 334;
+    for (const auto& [on, off] :
+         {std::pair{"MistOnButton", "MistOffButton"}, std::pair{"AirOnButton", "AirOffButton"},
+          std::pair{"VacuumOnButton", "VacuumOffButton"}}) {
+        NewButton(page, on, QRect(610, top, 138, 40), QString());
+        NewButton(page, off, QRect(752, top, 138, 40), QString());
+        top += 44;
+    }
+    // Below the output rows, clear of the keypad.
+    NewButton(page, "TriggerBarcodeButton", QRect(8, 8 + 9 * 45, 184, 42), QString());
+    NewEdit(page, "BarcodeValueEdit", QRect(196, 8 + 9 * 45 + 7, 184, 28));
+}
+
+void TDiagnosticsForm::CreateProbePage() {
+    QWidget* page = GetPage(kProbePage);
+    NewButton(page, "ProbeCloseButton", QRect(8, 8, 150, 52), QString());
+    NewButton(page, "ProbeOpenButton", QRect(164, 8, 150, 52), QString());
+    NewCheck(page, "UpperProbeClosedCheckBox", QRect(330, 8, 260, 22), "CHK_UPPER_PROBE_TIP_CLOSED",
+             "Upper Probe Tip Closed");
+    NewCheck(page, "UpperProbeOpenCheckBox", QRect(330, 32, 260, 22), "CHK_UPPER_PROBE_TIP_OPEN",
+             "Upper Probe Tip Open");
+    NewCheck(page, "LowerProbeClosedCheckBox", QRect(600, 8, 260, 22), "CHK_LOWER_PROBE_TIP_CLOSED",
+             "Lower Probe Tip Closed");
+    NewCheck(page, "LowerProbeOpenCheckBox", QRect(600, 32, 260, 22), "CHK_LOWER_PROBE_TIP_OPEN",
+             "Lower Probe Tip Open");
+    NewButton(page, "ProbeLowerButton", QRect(8, 70, 150, 42), QString());
+    NewButton(page, "ProbeRaiseButton", QRect(164, 70, 150, 42), QString());
+    NewCheck(page, "ProbesLoweredCheckBox", QRect(330, 70, 260, 22), "CHK_PROBES_LOWERED",
+             "Probes Lowered");
+    NewCheck(page, "ProbesRaisedCheckBox", QRect(330, 94, 260, 22), "CHK_PROBES_RAISED",
+             "Probes Raised");
+
+    auto label = [this, page](const char* name, const char* key, const char* text, QRect at) {
+        auto* l = new QLabel(page);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(at);
+        l->setText(QString::fromUtf8(text));
+        if (key != nullptr) {
+            Add<CLabelItem>(key, l, QString::fromUtf8(text));
+        }
+    };
+    label("UpperProbeLabel", "LBL_UPPER_PROBE", "Upper Probe", QRect(330, 118, 150, 22));
+    label("LowerProbeLabel", "LBL_LOWER_PROBE", "Lower Probe", QRect(490, 118, 150, 22));
+    struct TValueRow {
+        const char* label;
+        const char* key;
+        const char* text;
+        const char* upper;
+        const char* lower;
+    };
+    const TValueRow rows[] = {
+        {"ProbeMmValueLabel", "LBL_PROBE_MM_VALUE", "mm value", "UpperProbeEdit", "LowerProbeEdit"},
+        {"AnalogZ0Label", "LBL_ANALOG_Z0", "Value of tip at Z0", "Analog0UpperEdit",
+         "Analog0LowerEdit"},
+        {"RawValueLabel", "LBL_RAW_VALUE", "Raw value", "RawValueUpperEdit", "RawValueLowerEdit"},
+        {"FactorZAnalogLabel", "LBL_PROBE_FACTOR_Z_ANALOG", "mm to analog value factor",
+         "FactorZAnalogUpperEdit", "FactorZAnalogLowerEdit"},
+        {"ProbeXBiasLabel", "LBL_PROBE_X_BIAS", "X probe tip offset", "ProbeXBiasUpperEdit",
+         "ProbeXBiasLowerEdit"},
+        {"ProbeYBiasLabel", "LBL_PROBE_Y_BIAS", "Y probe tip offset", "ProbeYBiasUpperEdit",
+         "ProbeYBiasLowerEdit"},
+        {"AbsoluteValueLabel", nullptr, "Absolute value", "UpperProbeAbsoluteValue",
+         "LowerProbeAbsoluteValue"},
+    };
+    int top = 142;
+    for (const TValueRow& row : rows) {
+        label(row.label, row.key, row.text, QRect(8, top + 2, 310, 22));
+        NewEdit(page, row.upper, QRect(330, top, 150, 26));
+        NewEdit(page, row.lower, QRect(490, top, 150, 26));
+        top += 29;
+    }
+    const TValueRow singles[] = {
+        {"LensThicknessLabel", "LBL_LENS_THICKNESS", "Probe tip spacing mm", "LensThicknessmmEdit",
+         nullptr},
+        {"ProbesClosedDiffLabel", "LBL_PROBES_CLOSED_DIFF", "Minimum lens thickness",
+         "ProbesClosedDifferenceEdit", nullptr},
+        {"PlateThicknessLabel", "LBL_PLATE_THICKNESS", "Calibration plate thickness",
+         "FORCELLA_SCANEdit", nullptr},
+        {"TipGradientThresholdLabel", "LBL_TIP_GRADIENT_THRESHOLD",
+         "Threshold of tip gradient error", "TipGradientThresholdEdit", nullptr},
+    };
+    top += 8;
+    for (const TValueRow& row : singles) {
+        label(row.label, row.key, row.text, QRect(8, top + 2, 310, 22));
+        NewEdit(page, row.upper, QRect(330, top, 150, 26));
+        top += 29;
+    }
+}
+
+void TDiagnosticsForm::CreateAutomationPage() {
+    QWidget* page = GetPage(kAutomationPage);
+    int top = 8;
+    int index = 0;
+    for (const TRow& row : kAutomationRows) {
+        // The loader's arm in the left column, the tray lock and stoppers in the right.
+        const bool right = index >= 9;
+        const int left = right ? 460 : 8;
+        const int width = right ? 96 : 130;
+        if (index == 9) {
+            top = 8;
+        }
+        NewButton(page, row.first, QRect(left, top, width, 45), QString());
+        NewButton(page, row.second, QRect(left + width + 4, top, width, 45), QString());
+        const int checks = left + 2 * width + 12;
+        const int checkWidth = right ? 228 : 172;
+        if (row.firstCheck != nullptr) {
+            NewCheck(page, row.firstCheck, QRect(checks, top, checkWidth, 22), row.firstKey,
+                     QString::fromUtf8(row.firstCaption));
+        }
+        if (row.secondCheck != nullptr) {
+            NewCheck(page, row.secondCheck, QRect(checks, top + 23, checkWidth, 22), row.secondKey,
+                     QString::fromUtf8(row.secondCaption));
+        }
+        top += 49;
+        ++index;
+    }
+    // The second captions of the two-caption buttons, inactive until a refresh chooses them.
+    struct TSecond {
+        const char* button;
+        const char* key;
+        const char* caption;
+    };
+    const TSecond seconds[] = {
+        {"ArmInButton", "BTN_ARM_IN_MACHINE", "Loader In\r\nMachine"},
+        {"ArmOutButton", "BTN_ARM_OVER_BELT", "Loader Over\r\nBelt"},
+        {"Cup1FaceDownButton", "BTN_UNCUT_FRONT", "Finished\nBack"},
+        {"Cup2FaceDownButton", "BTN_UNCUT_BACK", "Finished\nFront"},
+    };
+    for (const TSecond& second : seconds) {
+        Add<CButtonItem>(second.key, Button(second.button), QString::fromUtf8(second.caption))
+            ->SetAlternate(false);
+    }
+
+    top = 8 + 5 * 49;
+    NewButton(page, "BeltStopButton", QRect(460, top, 140, 40), QString());
+    NewButton(page, "BeltForwardButton", QRect(604, top, 140, 40), QString());
+    NewButton(page, "BeltReverseButton", QRect(748, top, 140, 40), QString());
+    top += 48;
+    NewButton(page, "CAxisPositionButton", QRect(460, top, 210, 40), QString());
+    Add<CButtonItem>("BTN_C_AXIS_POS_HOME", Button("CAxisPositionButton"),
+                     QStringLiteral("C Axis To Home Pos"))
+        ->SetAlternate(false);
+    NewButton(page, "SpindlePosButton", QRect(678, top, 210, 40), QString());
+    Add<CButtonItem>("BTN_SPINDLE_HOME_POS", Button("SpindlePosButton"),
+                     QStringLiteral("Set Spindle Home Pos"))
+        ->SetAlternate(false);
+    top += 48;
+    // The automation lens-clamp button: "Lower Chuck" while lowering is possible, "Raise Chuck"
+    // while raising is.
+    auto* clamp = NewButton(page, "AutomationLensClampButton", QRect(460, top, 140, 48),
+                            QStringLiteral("Lower\nChuck"));
+    Add<CButtonItem>("BTN_AUTOMATION_OPEN_LENS_CLAMP", clamp, QStringLiteral("Lower\nChuck"));
+    Add<CButtonItem>("BTN_AUTOMATION_CLOSE_LENS_CLAMP", clamp, QStringLiteral("Raise\nChuck"))
+        ->SetAlternate(false);
+    QObject::connect(clamp, &QPushButton::clicked, this, [this] {
+        const bool raise = static_cast<CButtonItem*>(FindItem("BTN_AUTOMATION_CLOSE_LENS_CLAMP"))
+                               ->IsCaptionManaged();
+        ClickOutput(
+            *FindDiagnosticsOutput(raise ? "RaiseLensClampButton" : "LowerLensClampButton"));
+    });
+    NewCheck(page, "AutomationLensClampClosedCheckBox", QRect(612, top, 250, 22),
+             "CHK_AUTOMATION_LENS_CLAMP_CLOSED", "Chuck Raised Up");
+    NewCheck(page, "AutomationLensClampOpenCheckBox", QRect(612, top + 24, 250, 22),
+             "CHK_AUTOMATION_LENS_CLAMP_OPEN", "Chuck Lowered Down");
+}
+
+void TDiagnosticsForm::CreateBurnInPage() {
+    QWidget* page = GetPage(kBurnInPage);
+    for (const auto& [name, text, left] : {std::tuple{"PositionLabel", "Position", 330},
+                                           std::tuple{"HomeSwitchLabel", "Home Switch", 460}}) {
+        auto* l = new QLabel(page);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(left, 8, 130, 22);
+        l->setText(QString::fromLatin1(text));
+    }
+    const char axes[] = {'X', 'Y', 'Z', 'B', 'C'};
+    int top = 36;
+    for (char axis : axes) {
+        const std::string a(1, axis);
+        auto* l = new QLabel(page);
+        l->setObjectName(QString::fromStdString(a + "AxisLabel"));
+        l->setGeometry(8, top + 10, 24, 22);
+        l->setText(QString::fromStdString(a));
+        QPushButton* home = NewButton(page, ("Home" + a + "AxisButton").c_str(),
+                                      QRect(36, top, 90, 40), QStringLiteral("Home"));
+        QObject::connect(home, &QPushButton::clicked, this, [this, axis] { HomeAxis(axis); });
+        for (const auto& [side, caption, left] :
+             {std::tuple{"Left", "<< Move", 130}, std::tuple{"Right", "Move >>", 224}}) {
+            QPushButton* move = NewButton(page, ("Move" + a + "Axis" + side + "Button").c_str(),
+                                          QRect(left, top, 90, 40), QString::fromLatin1(caption));
+            QObject::connect(move, &QPushButton::clicked, this, [this] { MoveAxisButton(); });
+        }
+        NewEdit(page, (a + "AxisPositionEdit").c_str(), QRect(330, top + 6, 120, 28));
+        NewCheck(page, (a + "AxisHomedCheckBox").c_str(), QRect(480, top + 9, 24, 22), nullptr,
+                 QString());
+        top += 50;
+    }
+    QPushButton* spindle =
+        NewButton(page, "SpindleButton", QRect(560, 36, 160, 40), QStringLiteral("Spindle On"));
+    Add<CBitBtnItem>("BTN_SPINDLE_ON", spindle, QStringLiteral("Spindle On"));
+    Add<CBitBtnItem>("BTN_SPINDLE_OFF", spindle, QStringLiteral("Spindle Off"))
+        ->SetAlternate(false);
+    QObject::connect(spindle, &QPushButton::clicked, this, [this] { SpindleClick(); });
+    NewCheck(page, "SpindleOnCheckBox", QRect(730, 36, 160, 20), "CHK_SPINDLE_ON", "Spindle On");
+    NewCheck(page, "SpindleOffCheckBox", QRect(730, 58, 160, 20), "CHK_SPINDLE_OFF", "Spindle Off");
+    QObject::connect(
+        NewButton(page, "DecreaseRPMButton", QRect(560, 90, 100, 40), QStringLiteral("<< RPM")),
+        &QPushButton::clicked, this, [this] { ChangeRpm(-1); });
+    NewEdit(page, "RPMEdit", QRect(666, 96, 100, 28));
+    QObject::connect(
+        NewButton(page, "IncreaseRPMButton", QRect(772, 90, 100, 40), QStringLiteral("RPM >>")),
+        &QPushButton::clicked, this, [this] { ChangeRpm(1); });
+    QPushButton* reset =
+        NewButton(page, "ResetButton", QRect(560, 150, 160, 40), QStringLiteral("Reset"));
+    Add<CButtonItem>("BTN_RESET", reset, QStringLiteral("Reset"));
+    QObject::connect(reset, &QPushButton::clicked, this, [this] { ResetClick(); });
+    QPushButton* remote = NewButton(page, "EnableRemoteButton", QRect(560, 200, 200, 40),
+                                    QStringLiteral("Enable Remote"));
+    Add<CBitBtnItem>("BTN_ENABLE_REMOTE", remote, QStringLiteral("Enable Remote"));
+    Add<CBitBtnItem>("BTN_DISABLE_REMOTE", remote, QStringLiteral("Disable Remote"))
+        ->SetAlternate(false);
+    QObject::connect(remote, &QPushButton::clicked, this, [this] { EnableRemoteClick(); });
+    // Placed as designed and hidden at every activation: they move nothing.
+    for (const auto& [name, key, caption, place] :
+         {std::tuple{"CalibrationPositionButton", "BTN_CALIBRATION_POSITION",
+                     "Calibration Position", 250},
+          std::tuple{"ToolStorePositionButton", "BTN_TOOL_STORE_POSITION", "Tool Store Position",
+                     300}}) {
+        QPushButton* button =
+            NewButton(page, name, QRect(560, place, 200, 40), QString::fromLatin1(caption));
+        Add<CButtonItem>(key, button, QString::fromLatin1(caption));
+        QObject::connect(button, &QPushButton::clicked, this,
+                         [this] { GetStatusBar()->setFocus(); });
+        button->hide();
+    }
+}

@@ -1,0 +1,463 @@
+#include "UI/Diagnostics/DiagnosticsScreen.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <iterator>
+#include <utility>
+
+#include "Misc/ProgramErrors.h"
+#include "UI/Diagnostics/DiagnosticsOutputs.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/StatusBar.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Screens/ScreenRegistry.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/Busyboxform.h"
+#include "UI/Shell/FormTimer.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NAutomationArm.h"
+#include "src/machine/parts/NAutomationDoor.h"
+#include "src/machine/parts/NAutomationSystem.h"
+#include "src/machine/parts/NConveyor.h"
+#include "src/machine/parts/NStopper.h"
+#include "src/machine/parts/NTrayLocker.h"
+
+namespace {
+
+constexpr int kPageLeft = 96;
+constexpr int kPageTop = 36;
+constexpr int kPageWidth = 910;
+// The pages end above the keypad.
+constexpr int kPageHeight = 505;
+
+// The pages in the order of their tabs: control name, caption, key (the error log has none).
+struct TPageDeclaration {
+    const char* name;
+    const char* caption;
+    const char* key;
+};
+constexpr TPageDeclaration kPages[] = {
+    {"IOTabSheet", "I/O", "TAB_IO"},
+    {"ProbeTabSheet", "Probe", "TAB_PROBE"},
+    {"AutomationTabSheet", "Automation", "TAB_AUTOMATION"},
+    {"BurnInTabSheet", "Burn-In", "TAB_BURN_IN"},
+    {"CycleTabSheet", "Cycle", "TAB_CYCLE"},
+    {"TimingTabSheet", "Timing", "TAB_TIMING"},
+    {"AutomationTimingTabSheet", "Auto Timing", "TAB_AUTOMATION_TIMING"},
+    {"ErrorLogTabSheet", "Error Log", nullptr},
+};
+
+}  // namespace
+
+TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
+    : TBlankForm(owner, 5), mContext(context), mMachine(dynamic_cast<NMachine*>(context.machine)) {
+    mRefresh = std::make_unique<TDiagnosticsRefresh>(*this, mMachine);
+    SetSettings(mContext.settings);
+    setWindowTitle("Diagnostics Screen");
+    setObjectName("DiagnosticsForm");
+    SetBorderIcons();
+    // The bar's panels are 15 pixels high: its texts keep a font that fits them whatever size
+    // the form's font takes.
+    QFont barFont = GetStatusBar()->font();
+    barFont.setPixelSize(12);
+    GetStatusBar()->setFont(barFont);
+    const int widths[5] = {100, 560, 50, 50, 50};
+    const QList<QLabel*> panels =
+        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < 5 && i < panels.size(); ++i) {
+        panels[i]->setFixedWidth(widths[i]);
+    }
+    CreateFrame();
+    CreateIoPage();
+    CreateProbePage();
+    CreateAutomationPage();
+    CreateBurnInPage();
+    mFeedRateFormat = Add<CStringItem>("STR_FEED_RATE", QStringLiteral("Feed: %d%%"));
+    for (CTextItem* item : mItems) {
+        item->SetSection(kSection);
+    }
+    CreateTimers();
+    // The Cycle page needs a machine whose technician may run test cycles.
+    const bool cycles = mMachine != nullptr && mMachine->GetTechnicianType() > 0;
+    mPages->setTabVisible(kCyclePage, cycles);
+    mPages->setCurrentIndex(kIoPage);
+    Attach();
+}
+
+TDiagnosticsForm::~TDiagnosticsForm() {
+    DetachAll();
+    mUpdateTimer->stop();
+    mDoorWatchdog->stop();
+    CLanguage::DeleteItems(mItems);
+}
+
+void TDiagnosticsForm::CreateFrame() {
+    Add<CFormItem>("FRM_DIAGNOSTICS_SCREEN", this, QStringLiteral("Diagnostics Screen"));
+    if (mContext.navigator != nullptr) {
+        const auto column =
+            mContext.navigator->BuildColumn(this, TScreenId::Diagnostics, QRect(6, 8, 84, 65), 76,
+                                            [this] { return LeaveScreen(); });
+        for (const auto& [entry, control] : column) {
+            const QString caption = QString::fromStdString(entry->caption);
+            if (auto* tab = qobject_cast<QTabBar*>(control)) {
+                Add<CTabControlItem>(entry->key, tab, caption);
+            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+                Add<CButtonItem>(entry->key, button, caption);
+            }
+        }
+    }
+    mPages = new QTabWidget(this);
+    mPages->setObjectName("DiagnosticsPageControl");
+    mPages->setGeometry(kPageLeft, kPageTop, kPageWidth, kPageHeight);
+    mPages->setFocusPolicy(Qt::NoFocus);
+    mPages->setStyleSheet("QTabBar::tab { min-width: 96px; }");
+    for (int i = 0; i < kPageCount; ++i) {
+        auto* page = new QWidget();
+        page->setObjectName(kPages[i].name);
+        mPages->addTab(page, QString::fromUtf8(kPages[i].caption));
+        mPageWidgets[static_cast<size_t>(i)] = page;
+        if (kPages[i].key != nullptr) {
+            Add<CTabSheetItem>(kPages[i].key, page, QString::fromUtf8(kPages[i].caption));
+        }
+    }
+    QObject::connect(mPages, &QTabWidget::currentChanged, this, [this] { Activate(); });
+
+    mBypass = new QCheckBox(this);
+    mBypass->setObjectName("BypassLogicModeCheckBox");
+    mBypass->setGeometry(770, 6, 236, 26);
+    mBypass->setText("Bypass Logic Mode");
+    mBypass->setFocusPolicy(Qt::NoFocus);
+    Add<CCheckBoxItem>("CHK_BYPASS_LOGIC_MODE", mBypass);
+    // Checking or clearing it re-enables the buttons at once.
+    QObject::connect(mBypass, &QCheckBox::toggled, this, [this] {
+        if (mShown.load()) {
+            mRefresh->All();
+        }
+    });
+
+    mFeedRateLabel = new QLabel(this);
+    mFeedRateLabel->setObjectName("FeedRateLabel");
+    mFeedRateLabel->setGeometry(8, 620, 80, 80);
+    mFeedRateLabel->setWordWrap(true);
+    mFeedRateLabel->setStyleSheet("color: red");
+
+    mProbeCollide = Add<CMsgBox>("MSG_PROBE_COLLIDE");
+    mProbeCollide->SetTexts("Error", "Probe collision would occur.");
+    mSpindleChuck = Add<CMsgBox>("MSG_SPINDLE_CHUCK");
+    mSpindleChuck->SetTexts("Warning", "Hold tool in place, and\npress OK to open spindle chuck.");
+    mHomeCarriages = Add<CMsgBox>("MSG_HOME_CARRIAGES");
+    mHomeCarriages->SetTexts("Home Carriages",
+                             "Before homing the carriages,\nplease verify that the B axis is in a "
+                             "vertical position.\n\nPress OK to home carriages.\nPress Cancel to "
+                             "skip homing carriages.\n");
+}
+
+void TDiagnosticsForm::CreateTimers() {
+    QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { mRefresh->StatusTick(); });
+    mUpdateTimer = new NShell::TFormTimer(this, 500);
+    QObject::connect(mUpdateTimer, &QTimer::timeout, this, [this] { mRefresh->UpdateTick(); });
+    mUpdateTimer->Start();
+    mDoorWatchdog = new NShell::TFormTimer(this, kDoorWatchdogMs);
+    mDoorWatchdog->setSingleShot(true);
+    QObject::connect(mDoorWatchdog, &QTimer::timeout, this, [this] { DoorCloseTimeout(); });
+}
+
+QPushButton* TDiagnosticsForm::NewButton(QWidget* parent, const char* name, QRect at,
+                                         const QString& caption) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(at);
+    button->setText(caption);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (const TDiagnosticsOutput* output = FindDiagnosticsOutput(name)) {
+        button->setText(QString::fromUtf8(output->caption));
+        Add<CButtonItem>(output->key, button, QString::fromUtf8(output->caption));
+        QObject::connect(button, &QPushButton::clicked, this,
+                         [this, output] { ClickOutput(*output); });
+    }
+    return button;
+}
+
+QCheckBox* TDiagnosticsForm::NewCheck(QWidget* parent, const char* name, QRect at, const char* key,
+                                      const QString& caption) {
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(at);
+    box->setText(caption);
+    box->setFocusPolicy(Qt::NoFocus);
+    // A display: a tap changes nothing.
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (key != nullptr) {
+        Add<CCheckBoxItem>(key, box);
+    }
+    return box;
+}
+
+QLineEdit* TDiagnosticsForm::NewEdit(QWidget* parent, const char* name, QRect at) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(at);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return edit;
+}
+
+QPushButton* TDiagnosticsForm::Button(const char* name) const {
+    return findChild<QPushButton*>(QString::fromLatin1(name));
+}
+QCheckBox* TDiagnosticsForm::Check(const char* name) const {
+    return findChild<QCheckBox*>(QString::fromLatin1(name));
+}
+QLineEdit* TDiagnosticsForm::Edit(const char* name) const {
+    return findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+bool TDiagnosticsForm::IsBypassed() const {
+    return mBypass->isChecked();
+}
+
+CTextItem* TDiagnosticsForm::FindItem(const std::string& key) const {
+    for (CTextItem* item : mItems) {
+        if (item->GetKey() == key) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+void TDiagnosticsForm::RegisterTexts() {
+    if (CLanguage* language = mContext.Language()) {
+        language->ExportForm(kSection, mItems);
+    }
+}
+
+void TDiagnosticsForm::HandleKey(uint16_t code) {
+    CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
+    GetStatusBar()->setFocus();
+}
+
+// ---------------------------------------------------------------- observer
+
+void TDiagnosticsForm::Attach() {
+    if (mMachine == nullptr) {
+        return;
+    }
+    mSubjects = {
+        static_cast<NPart*>(mMachine), mMachine->GetFrontDoor(),     mMachine->GetLensClamp(),
+        mMachine->GetToolStore(),      mMachine->GetSpindle(),       mMachine->GetMister(),
+        mMachine->GetVacuum(),         mMachine->GetMachineHealth(), mMachine->GetProbingSystem(),
+        mMachine->GetHandController(), mMachine->GetStartButton()};
+    if (mMachine->GetAutomationSystem() != nullptr && mMachine->GetConveyor() != nullptr) {
+        NConveyor* conveyor = mMachine->GetConveyor();
+        mSubjects.push_back(mMachine->GetLoaderDoor());
+        mSubjects.push_back(mMachine->GetLoaderArm());
+        mSubjects.push_back(conveyor);
+        mSubjects.push_back(&conveyor->GetTrayLocker());
+        mSubjects.push_back(&conveyor->GetBarCodeReader());
+        for (int i = 0; i < 4; ++i) {
+            mStoppers[static_cast<size_t>(i)] = &conveyor->GetStopper(i);
+            mSubjects.push_back(&conveyor->GetStopper(i));
+        }
+    }
+    for (NObservable* subject : mSubjects) {
+        if (subject != nullptr) {
+            subject->Attach(this);
+        }
+    }
+}
+
+void TDiagnosticsForm::DetachAll() {
+    for (NObservable* subject : mSubjects) {
+        if (subject != nullptr) {
+            subject->DetachAndWait(this);
+        }
+    }
+    mSubjects.clear();
+}
+
+void TDiagnosticsForm::Update(NObservable* source, NHint hint) {
+    if (!mShown.load()) {
+        return;
+    }
+    if (source == nullptr) {
+        mRefresh->All();
+        return;
+    }
+    if (mMachine != nullptr && source == static_cast<NPart*>(mMachine)) {
+        // READY after a reset and homing: the restart's busy box goes.
+        if (hint == NPart::PART_READY) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (mBusyBox != nullptr) {
+                        mBusyBox->done(0);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    int32_t group = -1;
+    int32_t stopper = -1;
+    const size_t subjects = mSubjects.size();
+    // The subjects after the machine, in the order of the groups.
+    static constexpr int32_t kOrder[] = {kFrontDoor,      kLensClamp,   kToolStore,     kSpindle,
+                                         kMister,         kVacuum,      kMachineHealth, kProbes,
+                                         kHandController, kStartButton, kLoader,        kLoader,
+                                         kConveyor,       kTrayLock,    kBarcode};
+    for (size_t i = 1; i < subjects && group < 0; ++i) {
+        if (mSubjects[i] != source) {
+            continue;
+        }
+        if (i - 1 < std::size(kOrder)) {
+            group = kOrder[i - 1];
+        } else {
+            group = kStopper;
+        }
+    }
+    for (int i = 0; i < 4 && group == kStopper; ++i) {
+        if (mStoppers[static_cast<size_t>(i)] == source) {
+            stopper = i;
+        }
+    }
+    if (group < 0) {
+        return;
+    }
+    // The index travels with the call: a later notification cannot change it under the refresh.
+    QMetaObject::invokeMethod(
+        this, [this, group, stopper] { mRefresh->Group(group, stopper); }, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- show, hide, leave
+
+void TDiagnosticsForm::showEvent(QShowEvent* event) {
+    mShowing = true;
+    TBlankForm::showEvent(event);
+    GetStatusTimer()->SetClockInterval(1);
+    GetStatusTimer()->Start();
+    if (QLineEdit* barcode = Edit("BarcodeValueEdit")) {
+        barcode->clear();
+    }
+    if (CLanguage* language = mContext.Language()) {
+        language->TranslateItems(kSection, mItems);
+    }
+    CLanguage::SetFormFontSize(this, 12);
+    ApplyLayoutRules();
+    CLanguage::LoadItems(mItems);
+    mShown.store(true);
+    Update(nullptr, 0);
+    Activate();
+    mShowing = false;
+}
+
+void TDiagnosticsForm::hideEvent(QHideEvent* event) {
+    mShown.store(false);
+    GetStatusTimer()->stop();
+    TBlankForm::hideEvent(event);
+}
+
+void TDiagnosticsForm::closeEvent(QCloseEvent* event) {
+    LeaveScreen();
+    TBlankForm::closeEvent(event);
+}
+
+bool TDiagnosticsForm::LeaveScreen() {
+    if (mShowing) {
+        return false;
+    }
+    CLanguage::FindFocusedItem(mItems, mCurrentItem, mCurrentItemIndex);
+    if (mCurrentItem != nullptr) {
+        mCurrentItem->Validate();
+    }
+    mBypass->setChecked(false);
+    CLanguage::StoreItems(mItems);
+    return true;
+}
+
+bool TDiagnosticsForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        const bool handled = TBlankForm::event(event);
+        Activate();
+        return handled;
+    }
+    return TBlankForm::event(event);
+}
+
+void TDiagnosticsForm::Activate() {
+    for (const char* name : {"CalibrationPositionButton", "ToolStorePositionButton"}) {
+        if (QPushButton* button = Button(name)) {
+            button->hide();
+        }
+    }
+    for (QPushButton* button : GetPage(kBurnInPage)->findChildren<QPushButton*>()) {
+        if (button->objectName().startsWith("Move")) {
+            button->hide();
+        }
+    }
+    ApplyChuckForce(true);
+    const int page = mPages->currentIndex();
+    mBypass->setVisible(page == kIoPage || page == kProbePage || page == kAutomationPage);
+    GetStatusBar()->setFocus();
+}
+
+// The rows that follow the machine's hardware. A B-axis machine's timing groups are the timing
+// page's (built with it).
+void TDiagnosticsForm::ApplyLayoutRules() {
+    const bool automation = mMachine != nullptr && mMachine->GetAutomationSystem() != nullptr;
+    mPages->setTabVisible(kAutomationPage, automation);
+    mPages->setTabVisible(kAutomationTimingPage, automation);
+    if (automation) {
+        const int32_t type = mMachine->GetLoaderType();
+        const bool cell = type == 2;
+        for (const char* name : {"RaiseLensClampButton", "LowerLensClampButton",
+                                 "CloseLensClampArmButton", "OpenLensClampArmButton"}) {
+            Button(name)->setVisible(!cell);
+        }
+        for (const char* name : {"LensClampClosedCheckBox", "LensClampOpenCheckBox",
+                                 "LensClampOverChuckCheckBox", "LensClampHomeCheckBox"}) {
+            Check(name)->setVisible(!cell);
+        }
+        for (const char* name : {"ChuckVacuumOnButton", "ChuckVacuumOffButton", "ChuckAirOnButton",
+                                 "ChuckAirOffButton"}) {
+            Button(name)->setVisible(cell);
+        }
+        Check("ChuckVacSensedCheckBox")->setVisible(cell);
+        for (const char* name : {"SlideInButton", "SlideOutButton"}) {
+            Button(name)->setVisible(type != 1);
+        }
+        for (const char* name : {"SlideInCheckBox", "SlideOutCheckBox"}) {
+            Check(name)->setVisible(type != 1);
+        }
+        if (type == 1) {
+            Check("Cup1FaceDownCheckBox")->setText(QStringLiteral("Uncut Cup Front"));
+            Check("Cup2FaceDownCheckBox")->setText(QStringLiteral("Uncut Cup Back"));
+        }
+        Button("SpindlePosButton")->setVisible(type != 0);
+    }
+    const bool pad = mMachine != nullptr && mMachine->UseProbePadCalibration();
+    for (QWidget* w : {static_cast<QWidget*>(findChild<QLabel*>("AbsoluteValueLabel")),
+                       static_cast<QWidget*>(Edit("UpperProbeAbsoluteValue")),
+                       static_cast<QWidget*>(Edit("LowerProbeAbsoluteValue"))}) {
+        if (w != nullptr) {
+            w->setVisible(pad);
+        }
+    }
+}
+
+void TDiagnosticsForm::ReportError(int32_t code) {
+    NProgramErrors::Report(code, 0, kErrorSource, __LINE__);
+}

@@ -1,0 +1,196 @@
+#pragma once
+// The diagnostics screen: the service technician's screen, one of the main screens of the
+// navigation column. It shows the live state of the machine's inputs and parts, drives single
+// outputs by hand (the output table of DiagnosticsOutputs.h), homes the axes one by one, runs the
+// spindle, switches the hand controller's remote mode, restarts the machine and sets the chuck
+// force. It moves no axis by hand.
+//
+// The parts notify on their own threads; the screen's observer touches no control: it queues the
+// refresh of the part that notified (the stopper's index travels with the call) to the GUI
+// thread and returns at once, so a part that waits on the GUI thread for its poller never waits
+// for the screen.
+//
+// Made by the screen registry from the screen context; without a machine object it shows its
+// pages and drives nothing.
+
+#include <QPointer>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "UI/Diagnostics/DiagnosticsRefresh.h"
+#include "UI/Items/Textitemunit.h"
+#include "UI/Shell/Blankscreen.h"
+#include "src/utils/core/NObserver.h"
+
+class CMsgBox;
+class CStringItem;
+class NMachine;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class TBusyBoxScreen;
+struct TScreenContext;
+struct TDiagnosticsOutput;
+
+namespace NShell {
+class TFormTimer;
+}
+
+class TDiagnosticsForm : public TBlankForm, public NObserver {
+public:
+    static constexpr const char* kSection = "Diagnostics Screen";
+    // The source the screen's reports name.
+    static constexpr const char* kErrorSource = "UI\\DiagnosticsScreen.cpp";
+    // The front door did not close within the watchdog's time.
+    static constexpr int32_t kDoorCloseTimedOut = 10103;
+    static constexpr uint32_t kDoorWatchdogMs = 5000;
+
+    enum TPage {
+        kIoPage,
+        kProbePage,
+        kAutomationPage,
+        kBurnInPage,
+        kCyclePage,
+        kTimingPage,
+        kAutomationTimingPage,
+        kErrorLogPage,
+        kPageCount
+    };
+
+    // What a refresh brings up to date: one group a notifying part.
+    enum TGroup : int32_t {
+        kFrontDoor,
+        kLensClamp,
+        kToolStore,
+        kSpindle,
+        kMister,
+        kVacuum,
+        kStartButton,
+        kMachineHealth,
+        kProbes,
+        kHandController,
+        kLoader,
+        kConveyor,
+        kTrayLock,
+        kBarcode,
+        kStopper,
+        kGroupCount
+    };
+
+    explicit TDiagnosticsForm(TScreenContext& context, QWidget* owner = nullptr);
+    ~TDiagnosticsForm() override;
+
+    void RegisterTexts();
+    void HandleKey(uint16_t code) override;
+    // A part, the machine or the screen itself (no source) notified; any thread.
+    void Update(NObservable* source, NHint hint) override;
+    // Leaves the screen: the bypass is cleared and the items store their values.
+    bool LeaveScreen();
+
+    // The refreshes of the controls, on the GUI thread.
+    TDiagnosticsRefresh& Refresh() { return *mRefresh; }
+
+    // One click of an output button (the table's row); also what each button's click runs.
+    void ClickOutput(const TDiagnosticsOutput& output);
+    // The handlers that are not a single output.
+    void CloseClamp();
+    void OpenClamp();
+    void ChuckVacuumOrAir(int32_t which);
+    void DoorCloseTimeout();
+    void HomeAxis(char letter);
+    void MoveAxisButton();
+    void SpindleClick();
+    void ChangeRpm(int32_t step);
+    void ResetClick();
+    void EnableRemoteClick();
+    // Applies the chuck force of the scroll bar (always: also when it is the stored one).
+    void ApplyChuckForce(bool always);
+
+    CTextItem* FindItem(const std::string& key) const;
+    QTabWidget* GetPages() const { return mPages; }
+    QWidget* GetPage(TPage page) const { return mPageWidgets[static_cast<size_t>(page)]; }
+    QCheckBox* GetBypass() const { return mBypass; }
+    QPushButton* Button(const char* name) const;
+    QCheckBox* Check(const char* name) const;
+    QLineEdit* Edit(const char* name) const;
+    QScrollBar* GetChuckForceBar() const { return mChuckForceBar; }
+    NShell::TFormTimer* GetDoorWatchdog() const { return mDoorWatchdog; }
+    int32_t GetChuckForce() const { return mChuckForce; }
+    bool IsBypassed() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // Closing asks the shutdown question; the bypass is cleared whatever the answer.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    template <typename T, typename... Args>
+    T* Add(Args&&... args) {
+        T* item = new T(std::forward<Args>(args)...);
+        mItems.push_back(item);
+        return item;
+    }
+    void CreateFrame();
+    void CreateIoPage();
+    void CreateProbePage();
+    void CreateAutomationPage();
+    void CreateBurnInPage();
+    void CreateTimers();
+    QPushButton* NewButton(QWidget* parent, const char* name, QRect at, const QString& caption);
+    QCheckBox* NewCheck(QWidget* parent, const char* name, QRect at, const char* key,
+                        const QString& caption);
+    QLineEdit* NewEdit(QWidget* parent, const char* name, QRect at);
+    void Attach();
+    void DetachAll();
+    void ApplyLayoutRules();
+    void Activate();
+    void ReportError(int32_t code);
+    void Guarded(const char* what, const std::function<void()>& action);
+    // Acknowledges the PLC's errors after a forced click, and logs it.
+    void AcknowledgeForced(const char* control);
+
+    TScreenContext& mContext;
+    NMachine* mMachine = nullptr;
+    TItemList mItems;
+    std::unique_ptr<TDiagnosticsRefresh> mRefresh;
+    CTextItem* mCurrentItem = nullptr;
+    int mCurrentItemIndex = -1;
+
+    QTabWidget* mPages = nullptr;
+    std::array<QWidget*, kPageCount> mPageWidgets{};
+    QCheckBox* mBypass = nullptr;
+    QLabel* mFeedRateLabel = nullptr;
+    QScrollBar* mChuckForceBar = nullptr;
+    CStringItem* mFeedRateFormat = nullptr;
+    CMsgBox* mProbeCollide = nullptr;
+    CMsgBox* mSpindleChuck = nullptr;
+    CMsgBox* mHomeCarriages = nullptr;
+    NShell::TFormTimer* mDoorWatchdog = nullptr;
+    NShell::TFormTimer* mUpdateTimer = nullptr;
+    TBusyBoxScreen* mBusyBox = nullptr;
+
+    int32_t mRpm = 10;
+    int32_t mChuckForce = -1;
+    bool mCAxisToggle = true;
+    bool mSpindleToggle = true;
+    bool mShowing = false;
+    // Read by the notifying threads: a hidden screen ignores notifications.
+    std::atomic<bool> mShown{false};
+    std::vector<NObservable*> mSubjects;
+    std::array<NObservable*, 4> mStoppers{};
+    bool mBAxisGroupsMoved = false;
+
+    friend class TDiagnosticsRefresh;
+};
