@@ -88,6 +88,10 @@ public:
     void InstallNewProbe();
     // Leaves the screen: stores the items' values, the origins and the settings; the cycle goes.
     bool LeaveScreen();
+    // After a run with B Axis Radius ticked: the installed cutter's (else the Corvan tool's)
+    // size, then the B axis's radius, each in the tool-size dialog; the automation is off
+    // meanwhile.
+    void CalibrateBAxisRadius();
 
     TItemList& GetItems() { return mItems; }
     CTextItem* FindItem(const std::string& key) const;
@@ -180,6 +184,7 @@ private:
     // An Install New Probe run: waiting for the machine's start, then under way.
     bool mInstallWhenReady = false;
     bool mInstallNewProbe = false;
+    bool mBAxisRadiusFollows = false;
     bool mShowing = false;
     bool mPaintPosted = false;
     bool mAttachedToMachine = false;
