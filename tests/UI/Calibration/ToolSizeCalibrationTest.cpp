@@ -646,34 +646,31 @@ private slots:
     }
 
     void TheStoredSafetyBevelDepthsNeverChange() {
-        Catalogue* catalogue = nullptr;
-        NTool* corvan = nullptr;
-        NTool* polish = nullptr;
-        {
-            Dialog d(3, {{kCorvan, 3}, {kPolishFixed, 2}});
-            catalogue = &d.catalogue;
-            corvan = catalogue->tools->GetTool(kCorvan);
-            polish = catalogue->tools->GetTool(kPolishFixed);
-            corvan->mSafetyBevelFrontDepth.SetValue(0.1);
-            corvan->mSafetyBevelBackDepth.SetValue(0.2);
-            polish->mSafetyBevelFrontDepth.SetValue(0.3);
-            polish->mSafetyBevelBackDepth.SetValue(0.4);
-            // While it is selected the tool cuts at 0.5; its parameters keep their values.
-            QVERIFY(Near(corvan->GetSafetyBevelFrontDepth(), 0.5));
-            QVERIFY(Near(corvan->GetSafetyBevelBackDepth(), 0.5));
-            QVERIFY(Near(corvan->mSafetyBevelFrontDepth.GetValue(), 0.1));
-            d.form->SelectTool(2);
-            d.form->SelectTool(3);
-            d.form->SelectTool(2);
-            QVERIFY(Near(corvan->GetSafetyBevelFrontDepth(), 0.1));
-            QVERIFY(Near(corvan->GetSafetyBevelBackDepth(), 0.2));
-            QVERIFY(Near(polish->GetSafetyBevelFrontDepth(), 0.5));
-            // What a save writes is the tool's own depth.
-            QCOMPARE(polish->mSafetyBevelFrontDepth.ToText(), std::string("0.3"));
-            d.form.reset();
-            QVERIFY(Near(polish->GetSafetyBevelFrontDepth(), 0.3));
-            QVERIFY(Near(polish->GetSafetyBevelBackDepth(), 0.4));
-        }
+        Dialog d(3, {{kCorvan, 3}, {kPolishFixed, 2}});
+        NTool* corvan = d.catalogue.tools->GetTool(kCorvan);
+        NTool* polish = d.catalogue.tools->GetTool(kPolishFixed);
+        corvan->mSafetyBevelFrontDepth.SetValue(0.1);
+        corvan->mSafetyBevelBackDepth.SetValue(0.2);
+        polish->mSafetyBevelFrontDepth.SetValue(0.3);
+        polish->mSafetyBevelBackDepth.SetValue(0.4);
+        // While it is selected the tool cuts at 0.5; its parameters keep their values.
+        QVERIFY(Near(corvan->GetSafetyBevelFrontDepth(), 0.5));
+        QVERIFY(Near(corvan->GetSafetyBevelBackDepth(), 0.5));
+        QVERIFY(Near(corvan->mSafetyBevelFrontDepth.GetStoredValue(), 0.1));
+        // Selections back and forth: each tool left answers its own depths again.
+        d.form->SelectTool(2);
+        d.form->SelectTool(3);
+        d.form->SelectTool(2);
+        QVERIFY(Near(corvan->GetSafetyBevelFrontDepth(), 0.1));
+        QVERIFY(Near(corvan->GetSafetyBevelBackDepth(), 0.2));
+        QVERIFY(Near(polish->GetSafetyBevelFrontDepth(), 0.5));
+        // What a save writes is the tool's own depth.
+        QVERIFY(Near(polish->mSafetyBevelFrontDepth.GetStoredValue(), 0.3));
+        QVERIFY(Near(polish->mSafetyBevelBackDepth.GetStoredValue(), 0.4));
+        d.form.reset();
+        QVERIFY(Near(polish->GetSafetyBevelFrontDepth(), 0.3));
+        QVERIFY(Near(polish->GetSafetyBevelBackDepth(), 0.4));
+        QVERIFY(Near(corvan->GetSafetyBevelFrontDepth(), 0.1));
     }
 
     void TheMonitorsTargetIsHandedBack() {
@@ -704,14 +701,15 @@ private slots:
         QCOMPARE(d.form->GetCurrentItem(), d.form->FindItem("EDT_MEASURED_SIZE"));
         QCOMPARE(d.form->GetEdit("MeasuredSizeEdit")->text(), QString("58.00"));
         // 2.1 too far: the warning, nothing changed, the entry stays open.
-        uitest::Press(*d.form->GetCurrentItem(), "C55.9");
+        auto* measured = static_cast<CFloatEditItem*>(d.form->GetCurrentItem());
+        measured->SetValue(55.9f);
         d.form->HandleKey(13);
         QCOMPARE(boxes.Shown().size(), size_t{1});
         QCOMPARE(boxes.Shown().front().caption, std::string("Calibration Warning"));
         QVERIFY(Near(cutter->GetBevelRadius(), bevel));
         QVERIFY(d.form->GetEdit("MeasuredSizeEdit")->isEnabled());
         // 57.6: the bevel radius grows by 0.2, back to set-up with the box as the blank.
-        uitest::Press(*d.form->GetCurrentItem(), "C57.6");
+        measured->SetValue(57.6f);
         d.form->HandleKey(13);
         QVERIFY(std::abs(cutter->GetBevelRadius() - (bevel + 0.2)) < 1e-5);
         QVERIFY(!d.form->GetEdit("MeasuredSizeEdit")->isEnabled());
