@@ -109,11 +109,11 @@ QLineEdit* TCalibrateToolSizeForm::MakeRow(const char* labelName, const char* ed
                                            const QString& caption, int top, QLabel** label) {
     auto* text = new QLabel(this);
     text->setObjectName(labelName);
-    text->setGeometry(8, top + 3, 128, 22);
+    text->setGeometry(6, top + 3, 138, 22);
     text->setText(caption);
     auto* edit = new QLineEdit(this);
     edit->setObjectName(editName);
-    edit->setGeometry(138, top, 121, 27);
+    edit->setGeometry(146, top, 121, 27);
     edit->setFocusPolicy(Qt::NoFocus);
     edit->setCursor(Qt::ArrowCursor);
     edit->installEventFilter(this);
@@ -125,16 +125,22 @@ QLineEdit* TCalibrateToolSizeForm::MakeRow(const char* labelName, const char* ed
 
 void TCalibrateToolSizeForm::CreateItems() {
     mItems.push_back(new CFormItem("FRM_CAL_TOOL_SIZE", this));
+    // The instruction lines in a smaller face: the longest fits the dialog's width.
+    QFont instructionFont = font();
+    instructionFont.setPixelSize(14);
     auto* instructions1 = new QLabel(this);
     instructions1->setObjectName("Instructions1");
-    instructions1->setGeometry(8, 7, 420, 22);
+    instructions1->setGeometry(4, 7, 433, 22);
+    instructions1->setFont(instructionFont);
     instructions1->setText("Load 6 base, 3mm, Polycarbonate Lens.");
     auto* instructions2 = new QLabel(this);
     instructions2->setObjectName("Instructions2");
-    instructions2->setGeometry(8, 32, 420, 22);
+    instructions2->setGeometry(4, 32, 433, 22);
+    instructions2->setFont(instructionFont);
     auto* instructions3 = new QLabel(this);
     instructions3->setObjectName("Instructions3");
-    instructions3->setGeometry(8, 57, 420, 22);
+    instructions3->setGeometry(4, 57, 433, 22);
+    instructions3->setFont(instructionFont);
 
     mStatusBar = new TStatusBar(2, this);
     mStatusBar->setSizeGripEnabled(false);
@@ -244,7 +250,7 @@ void TCalibrateToolSizeForm::CreateItems() {
                     "When cycle is complete, enter measured safety bevel width.");
     auto* note = new QLabel(this);
     note->setObjectName("CalculateOffsetNote");
-    note->setGeometry(8, 288, 420, 22);
+    note->setGeometry(4, 288, 433, 22);
     note->setText("The Tool Size Offset value is automatically calculated.");
     Add<CLabelItem>("LBL_TOOL_SIZE_OFFSET", note);
 
@@ -373,7 +379,7 @@ void TCalibrateToolSizeForm::ActivateLabel(const char* key) {
 }
 
 void TCalibrateToolSizeForm::OnKindChanged(uint16_t code) {
-    if (!mKindEdit->isEnabled() && code != 0) {
+    if (!mKindEdit->isEnabled()) {
         return;
     }
     if (code != 0 && mKindGroup.GetCount() < 2) {
@@ -516,6 +522,13 @@ void TCalibrateToolSizeForm::HandBackMonitor() {
 void TCalibrateToolSizeForm::FocusItem(CTextItem* item) {
     if (item == mCurrentItem && item != nullptr) {
         item->BeginEdit();
+        return;
+    }
+    if (mCurrentItem == nullptr) {
+        CLanguage::SelectItemOfControl(item->GetControl(), mItems, mCurrentItemIndex, mCurrentItem);
+        if (mCurrentItem != nullptr) {
+            mCurrentItem->BeginEdit();
+        }
         return;
     }
     CLanguage::FocusItemOfControl(item, mItems, mCurrentItemIndex, mCurrentItem);

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
@@ -70,6 +71,7 @@ struct Catalogue {
         }
         settings.SetToolCatalogue(tools.get());
         settings.SetDataFolder(dir.Path());
+        std::filesystem::create_directories(dir.Path() + "/setup");
     }
     NTool* Place(int32_t toolId, int32_t position) {
         NTool* tool = tools->GetTool(toolId);
@@ -95,6 +97,9 @@ bool Near(double a, double b) {
 bool LaidOut(QWidget& form, const char* name) {
     const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(form);
     std::printf("layout %s: %s\n", name, uitest::DescribeLayout(findings).c_str());
+    for (const uitest::TLayoutFinding& finding : findings) {
+        std::printf("  %s: %s\n", finding.control.c_str(), finding.problem.c_str());
+    }
     const QString folder = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
     QDir().mkpath(folder);
     form.grab().save(folder + "/tool-size-" + name + ".png");
@@ -224,7 +229,7 @@ private slots:
             const NEdge& edge = *job->GetRightEye()->GetFinishedLens()->GetEdge();
             QVERIFY(Near(edge.GetSize(), -3.0));
             QCOMPARE(edge.GetSizeFormat(), 0);
-            QVERIFY(std::abs(edge.GetSymmetricWidth() * edge.GetSizeScale() - 55.0) < 1e-3);
+            QVERIFY(std::abs(edge.GetBoxWidth() - 55.0) < 1e-3);
             QCOMPARE(job->GetFrameType(), NJob::kMetal);
             QCOMPARE(job->GetRightEye()->GetFinishingTool(), 1);
             QCOMPARE(placed, 1);
