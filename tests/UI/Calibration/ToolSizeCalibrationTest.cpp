@@ -18,6 +18,7 @@
 #include "Qt/QtTestMain.h"
 #include "UI/Calibration/CalibrateToolSizeForm.h"
 #include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Calibration/ToolSizeCalibration.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/NumberItems.h"
@@ -26,6 +27,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
+#include "src/cycles/NCalibrationCycle.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
@@ -734,6 +736,58 @@ private slots:
         QVERIFY(!d.form->GetEdit("MeasuredSizeEdit")->isEnabled());
         QVERIFY(d.form->GetEdit("BoxSizeEdit")->isEnabled());
         QCOMPARE(d.form->GetCurrentItem(), d.form->FindItem("EDT_CALIBRATE"));
+    }
+
+    // After a run with B Axis Radius: the cutter's size, then the B axis's radius, each in a
+    // modal dialog, the automation off meanwhile and on again afterwards.
+    void TheBAxisRadiusProcedureOpensTheDialogTwice() {
+        Catalogue c;
+        c.Place(kCorvan, 2);
+        c.Place(kCutterSteep, 5);
+        c.settings.Automation = 1;
+        testsupport::FakeCycleMachine parts;
+        TScreenContext context;
+        context.settings = &c.settings;
+        context.machine = &parts;
+        TCalibrationForm screen(context, std::make_unique<FakeToolSizeMachine>());
+        uitest::ScriptedBoxes boxes;
+        struct Seen {
+            int32_t position;
+            int32_t mode;
+            int32_t automation;
+        };
+        std::vector<Seen> seen;
+        // Each dialog, once shown, is noted and closed as the operator closes it.
+        struct Closer : QObject {
+            std::function<void(TCalibrateToolSizeForm*)> shown;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                auto* dialog = dynamic_cast<TCalibrateToolSizeForm*>(watched);
+                if (dialog != nullptr && event->type() == QEvent::Show) {
+                    shown(dialog);
+                }
+                return false;
+            }
+        } closer;
+        closer.shown = [&](TCalibrateToolSizeForm* dialog) {
+            seen.push_back({dialog->GetPosition(), dialog->GetMode(), c.settings.Automation});
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { dialog->HandleKey(27); }, Qt::QueuedConnection);
+        };
+        qApp->installEventFilter(&closer);
+        screen.CalibrateBAxisRadius();
+        qApp->removeEventFilter(&closer);
+        QCOMPARE(seen.size(), size_t{2});
+        QCOMPARE(seen[0].position, 5);
+        QCOMPARE(seen[0].mode, kToolMode);
+        QCOMPARE(seen[1].position, 5);
+        QCOMPARE(seen[1].mode, kBAxisMode);
+        QCOMPARE(seen[0].automation, 0);
+        QCOMPARE(seen[1].automation, 0);
+        QCOMPARE(c.settings.Automation, 1);
+        const auto shown = boxes.Shown();
+        QCOMPARE(shown.size(), size_t{2});
+        QCOMPARE(shown[0].caption, std::string("Tool Size Calibration"));
+        QCOMPARE(shown[1].caption, std::string("B Axis Calibration"));
     }
 };
 
