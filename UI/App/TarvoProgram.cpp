@@ -223,6 +223,15 @@ int TarvoMain(int argc, char** argv) {
                 context.motion = machine->GetMotionBoard();
                 context.messages = &messages;
                 context.hostLink = program.GetHostContext();
+                if (NHardwareMonitor* monitor = program.GetMonitor()) {
+                    context.watchCycle = [monitor](NCycle* cycle) {
+                        if (cycle != nullptr) {
+                            monitor->AttachCycle(cycle);
+                        } else {
+                            monitor->DetachCycle();
+                        }
+                    };
+                }
                 context.monitorNotify = [&monitorRelay](QObject* receiver) -> QObject* {
                     if (monitorRelay == nullptr) {
                         return nullptr;

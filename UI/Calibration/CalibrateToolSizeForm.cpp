@@ -96,6 +96,9 @@ TCalibrateToolSizeForm::~TCalibrateToolSizeForm() {
         mMachine->Subject()->Detach(this);
     }
     if (mCycle != nullptr) {
+        if (mContext.watchCycle) {
+            mContext.watchCycle(nullptr);
+        }
         mCycle->Stop();
         mCycle->DetachAndWait(this);
         mCycle->WaitForEnd();

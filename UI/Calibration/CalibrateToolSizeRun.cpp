@@ -198,6 +198,9 @@ void TCalibrateToolSizeForm::StartCalibrationCycle() {
         SetEntriesEnabled(true);
         return;
     }
+    if (mContext.watchCycle) {
+        mContext.watchCycle(nullptr);
+    }
     if (mCycle != nullptr) {
         mCycle->DetachAndWait(this);
         mCycle->WaitForEnd();
@@ -211,6 +214,9 @@ void TCalibrateToolSizeForm::StartCalibrationCycle() {
     mCycle = std::make_unique<NEdgingCycle>(mContext.machine, job->GetActiveEye(),
                                             mCycleInput.get(), NEdgingCycle::kFromScreen);
     mCycle->Attach(this);
+    if (mContext.watchCycle) {
+        mContext.watchCycle(mCycle.get());
+    }
     mRunning = true;
     mCycleFailed = false;
     mCycle->Start();

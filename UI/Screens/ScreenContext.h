@@ -13,6 +13,7 @@
 
 class CLanguage;
 class DcsContext;
+class NCycle;
 class NCycleMachine;
 class NCycleMotion;
 class NMessageService;
@@ -42,6 +43,9 @@ struct TScreenContext {
     // object its events are posted to; null: none) and answers the receiver it had before, so
     // that a dialog can hand it back when it closes.
     std::function<QObject*(QObject* receiver)> monitorNotify;
+    // Hands a cycle a dialog runs to the hardware monitor, which reports its errors (null: the
+    // monitor stops watching; empty: no monitor).
+    std::function<void(NCycle* cycle)> watchCycle;
     // The job screen's side of the tool-size calibration (null: no job screen runs jobs).
     TCalibrationJobs* calibrationJobs = nullptr;
     // Shows the main screens.
