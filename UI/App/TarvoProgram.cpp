@@ -86,6 +86,8 @@ std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects&
     options.requestJob = [](const std::string& number) {
         return DcsRequestJob(number, 0, false) == 1;
     };
+    // The built-in test job of the tool-size calibration, as the calibration's request.
+    options.requestTestJob = [] { return DcsRequestJob("002", 0, true) == 1; };
     if (NErrorHandler* errors = objects.GetErrorHandler()) {
         options.knownError = [errors](int32_t code) { return errors->IsKnownCode(code); };
     }
@@ -221,10 +223,22 @@ int TarvoMain(int argc, char** argv) {
                 context.motion = machine->GetMotionBoard();
                 context.messages = &messages;
                 context.hostLink = program.GetHostContext();
-                context.monitorNotify = [&monitorRelay](QObject* receiver) {
-                    if (monitorRelay != nullptr) {
-                        monitorRelay->SetNotifyForm(receiver);
+                if (NHardwareMonitor* monitor = program.GetMonitor()) {
+                    context.watchCycle = [monitor](NCycle* cycle) {
+                        if (cycle != nullptr) {
+                            monitor->AttachCycle(cycle);
+                        } else {
+                            monitor->DetachCycle();
+                        }
+                    };
+                }
+                context.monitorNotify = [&monitorRelay](QObject* receiver) -> QObject* {
+                    if (monitorRelay == nullptr) {
+                        return nullptr;
                     }
+                    QObject* before = monitorRelay->GetNotifyForm();
+                    monitorRelay->SetNotifyForm(receiver);
+                    return before;
                 };
                 TScreenRegistry screens(context);
                 TScreenMaker job;
@@ -232,6 +246,8 @@ int TarvoMain(int argc, char** argv) {
                     auto form = std::make_unique<TJobForm>(screenContext, jobEnvironment);
                     jobForm = form.get();
                     jobRun = MakeJobScreenRun(*form, program, monitorRelay);
+                    screenContext.calibrationJobs =
+                        jobRun != nullptr ? &jobRun->CalibrationJobs() : nullptr;
                     return form;
                 };
                 job.texts = [&jobEnvironment](TScreenContext& screenContext) {
@@ -283,6 +299,7 @@ int TarvoMain(int argc, char** argv) {
                 listener.WaitForEnd();
                 companions.reset();
                 monitorRelay.reset();
+                context.calibrationJobs = nullptr;
                 jobRun.reset();
                 TBlankForm::SetCloseQuestion(nullptr);
                 TBlankForm::SetTerminate(nullptr);

@@ -308,9 +308,10 @@ void TCalibrationForm::RunEnded() {
         // The flags stay: the reload below ticks again what was ticked for the run.
         EnableStepBoxes(true);
     } else {
-        if (mFlags[kBAxisRadius] != 0) {
-            NLog::Write(CalibrationLog(), NLogCategory::Ui, 2,
-                        "The B axis radius calibration is not offered yet");
+        mBAxisRadiusFollows = mFlags[kBAxisRadius] != 0;
+        if (mBAxisRadiusFollows) {
+            QMetaObject::invokeMethod(
+                this, [this] { CalibrateBAxisRadius(); }, Qt::QueuedConnection);
         }
         ClearStepFlags();
         // The cycle goes once its thread has ended.
@@ -334,12 +335,12 @@ void TCalibrationForm::RunEnded() {
     if (mInstallNewProbe && mCycle->GetCycleErrorCode() != 0) {
         ReportError(kInstallProbeFailed, NMessageBox::kOk);
         mInstallNewProbe = false;
-    } else if (mInstallNewProbe && !failed) {
-        // The B axis radius calibration that would follow is not offered yet: the probe's
-        // calibrations are done.
+    } else if (mInstallNewProbe && !failed && !mBAxisRadiusFollows) {
+        // The probe's calibrations are done (else the B axis radius procedure ends the install).
         mProbeTimeout->Show(NMessageBox::kOk);
         mInstallNewProbe = false;
     }
+    mBAxisRadiusFollows = false;
     NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "EVENT = Calibration cycle complete");
 }
 

@@ -92,6 +92,10 @@ public:
     // The hardware monitor has reset the settings of a new probe (any thread): the screen's next
     // showing runs the probe's calibrations (Probe Range, Probe X & Y, Spindle Z).
     void SetProbeCalibrationFlag();
+    // After a run with B Axis Radius ticked: the installed cutter's (else the Corvan tool's)
+    // size, then the B axis's radius, each in the tool-size dialog; the automation is off
+    // meanwhile.
+    void CalibrateBAxisRadius();
 
     TItemList& GetItems() { return mItems; }
     CTextItem* FindItem(const std::string& key) const;
@@ -191,6 +195,7 @@ private:
     bool mInstallWhenReady = false;
     bool mInstallNewProbe = false;
     std::atomic<bool> mProbeCalibrationRequested{false};
+    bool mBAxisRadiusFollows = false;
     bool mShowing = false;
     // The missing cutter was warned of in this showing (the box's own end activates the screen
     // again, and the screen stays where there is no tool screen).

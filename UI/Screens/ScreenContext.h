@@ -13,11 +13,13 @@
 
 class CLanguage;
 class DcsContext;
+class NCycle;
 class NCycleMachine;
 class NCycleMotion;
 class NMessageService;
 class NSetup;
 class QObject;
+class TCalibrationJobs;
 class TJobSession;
 class TNavigator;
 
@@ -38,8 +40,14 @@ struct TScreenContext {
     // The host link's session state.
     DcsContext* hostLink = nullptr;
     // Hands the hardware monitor's notification to the screen on display (receiver: the
-    // object its events are posted to; null: none).
-    std::function<void(QObject* receiver)> monitorNotify;
+    // object its events are posted to; null: none) and answers the receiver it had before, so
+    // that a dialog can hand it back when it closes.
+    std::function<QObject*(QObject* receiver)> monitorNotify;
+    // Hands a cycle a dialog runs to the hardware monitor, which reports its errors (null: the
+    // monitor stops watching; empty: no monitor).
+    std::function<void(NCycle* cycle)> watchCycle;
+    // The job screen's side of the tool-size calibration (null: no job screen runs jobs).
+    TCalibrationJobs* calibrationJobs = nullptr;
     // Shows the main screens.
     TNavigator* navigator = nullptr;
 

@@ -4,6 +4,7 @@
 // geometry, its life and use counters and its measured length. Each kind of tool (cutter, Corvan
 // tool, polish wheel, drill-mill, mill, groover, safety-bevel tool) names the geometry it uses,
 // registers it for "tools.xml" and draws its profile outline from it.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -93,8 +94,20 @@ public:
     double GetSafetyBevelAngle() const { return mSafetyBevelAngle.GetValue(); }
     double GetFrontSafetyBevelAngle() const { return mFrontSafetyBevelAngle.GetValue(); }
     double GetSafetyBevelZPosition() const { return mSafetyBevelZPosition.GetValue(); }
-    double GetSafetyBevelFrontDepth() const { return mSafetyBevelFrontDepth.GetValue(); }
-    double GetSafetyBevelBackDepth() const { return mSafetyBevelBackDepth.GetValue(); }
+    // The calibration cut's depth while one is set, else the stored depth.
+    double GetSafetyBevelFrontDepth() const {
+        const double cut = mCutSafetyBevelDepth.load();
+        return cut >= 0.0 ? cut : mSafetyBevelFrontDepth.GetValue();
+    }
+    double GetSafetyBevelBackDepth() const {
+        const double cut = mCutSafetyBevelDepth.load();
+        return cut >= 0.0 ? cut : mSafetyBevelBackDepth.GetValue();
+    }
+    // A tool-size calibration cuts both safety bevels at one nominal depth: while it is set
+    // (below 0: none) the tool answers it for both depths. The parameters, and so "tools.xml",
+    // keep the tool's own depths whenever the setup files are saved.
+    void SetCutSafetyBevelDepth(double depth) { mCutSafetyBevelDepth.store(depth); }
+    double GetCutSafetyBevelDepth() const { return mCutSafetyBevelDepth.load(); }
     double GetSBOuterCuttingPosition() const { return mSBOuterCuttingPosition.GetValue(); }
     double GetSBInnerCuttingPosition() const { return mSBInnerCuttingPosition.GetValue(); }
     double GetSmallShaftDiameter() const { return mSmallShaftDiameter.GetValue(); }
@@ -176,6 +189,7 @@ protected:
 
     bool mDefined = false;
     std::unique_ptr<NLogSource> mLog;
+    std::atomic<double> mCutSafetyBevelDepth{-1.0};
     NToolLayout mLayout;
     std::unique_ptr<NSetupAddress> mToolsAddress;
     std::unique_ptr<NSetupAddress> mCountersAddress;

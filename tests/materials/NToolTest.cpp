@@ -100,6 +100,25 @@ TEST(NTool, RestoreFromTwinReturnsTheFactoryGeometry) {
     EXPECT_DOUBLE_EQ(cutter.GetToolLife(), 10.0);  // not geometry
 }
 
+// A calibration cut's safety-bevel depth stands in for both depths while it is set; the
+// parameters, which the setup files save, never change.
+TEST(NTool, ACutDepthStandsInForTheStoredDepthsWithoutChangingThem) {
+    NCorvanTool wheel(27, 12, 1, 1, "Corvan", "Bevel", "", "", 0, 4.762, 3.798, 4.763, 7.798, 1.49,
+                      1.49, 47.625, 60, 2.75, 0.1, 0.2, 1, 2, 9.53, 300, 0, 0);
+    EXPECT_DOUBLE_EQ(wheel.GetSafetyBevelFrontDepth(), 0.1);
+    EXPECT_DOUBLE_EQ(wheel.GetSafetyBevelBackDepth(), 0.2);
+    wheel.mSafetyBevelFrontDepth.SetChanged(false);
+    wheel.SetCutSafetyBevelDepth(0.5);
+    EXPECT_DOUBLE_EQ(wheel.GetSafetyBevelFrontDepth(), 0.5);
+    EXPECT_DOUBLE_EQ(wheel.GetSafetyBevelBackDepth(), 0.5);
+    EXPECT_DOUBLE_EQ(wheel.mSafetyBevelFrontDepth.GetStoredValue(), 0.1);
+    EXPECT_DOUBLE_EQ(wheel.mSafetyBevelBackDepth.GetStoredValue(), 0.2);
+    EXPECT_FALSE(wheel.mSafetyBevelFrontDepth.IsChanged());
+    wheel.SetCutSafetyBevelDepth(-1.0);
+    EXPECT_DOUBLE_EQ(wheel.GetSafetyBevelFrontDepth(), 0.1);
+    EXPECT_DOUBLE_EQ(wheel.GetSafetyBevelBackDepth(), 0.2);
+}
+
 class NListOfToolsTest : public MaterialsTest {};
 
 TEST_F(NListOfToolsTest, DescriptionsListEachKindsDimensions) {

@@ -1,12 +1,16 @@
 #include "UI/JobScreen/Run/JobScreenRun.h"
 
+#include <utility>
+
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/JobScreen/Run/MachineCycles.h"
+#include "UI/Screens/CalibrationJobs.h"
 #include "UI/Settings/Setup.h"
+#include "src/job/NJob.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
@@ -19,6 +23,48 @@ namespace {
 int32_t Code(double value) {
     return NUtils::IsUnset(value) ? NUtils::kUnsetInt : static_cast<int32_t>(value);
 }
+
+// The tool-size calibration's test job and cycle input, over the job screen and its host link.
+class TScreenCalibrationJobs : public TCalibrationJobs {
+public:
+    TScreenCalibrationJobs(TJobForm& form, DcsContext& context, std::function<bool()> request,
+                           std::string previousJobs)
+        : mForm(form),
+          mContext(context),
+          mRequest(std::move(request)),
+          mPreviousJobs(std::move(previousJobs)) {}
+
+    bool RequestTestJob(std::function<void()> ready) override {
+        while (mContext.Queue().PopFront() != nullptr) {
+        }
+        mReady = std::move(ready);
+        if (!mRequest || !mRequest()) {
+            mReady = nullptr;
+            return false;
+        }
+        return true;
+    }
+    void PositionBlankEdges() override { mForm.CycleInput().PositionBlankEdges(); }
+    void FillCycleInput(NCycleParams& input) override {
+        mForm.ToolChoice().ApplyToolGeometryToEdge(mForm.GetSession().Job().GetActiveEye());
+        mForm.CycleInput().FillCycleInput(input);
+    }
+    std::string PreviousJobsFolder() const override { return mPreviousJobs; }
+
+    // The test job is the current job: the request is answered once.
+    void JobReady() {
+        if (auto ready = std::exchange(mReady, nullptr)) {
+            ready();
+        }
+    }
+
+private:
+    TJobForm& mForm;
+    DcsContext& mContext;
+    std::function<bool()> mRequest;
+    std::string mPreviousJobs;
+    std::function<void()> mReady;
+};
 
 }  // namespace
 
@@ -190,7 +236,11 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
     mCycles->Loaders().SetKnownErrorTest(std::move(options.knownError));
     mLoaders = std::make_unique<TScreenLoaders>(
         mCycles->Loaders(), [machinePointer] { return machinePointer->GetLoaderType(); });
+    auto calibrationJobs = std::make_unique<TScreenCalibrationJobs>(
+        form, context, std::move(options.requestTestJob), options.previousJobs);
     TJobRunHooks hooks;
+    hooks.calibrationJobReady = [jobs = calibrationJobs.get()] { jobs->JobReady(); };
+    mCalibrationJobs = std::move(calibrationJobs);
     TJobCycles* cycles = mCycles.get();
     hooks.prepareCurrentJobForCycle = [cycles] { cycles->FillCycleParams(); };
     mBinding = std::make_unique<TJobRunBinding>(

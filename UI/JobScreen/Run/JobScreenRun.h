@@ -19,6 +19,7 @@ class DcsContext;
 class NCycle;
 class NMachine;
 class TJobForm;
+class TCalibrationJobs;
 class TJobRunBinding;
 class TMachineJobCycles;
 class TProgramCycleStatsBook;
@@ -86,6 +87,8 @@ public:
         std::function<void()> restartHostLink;
         // Asks the host link for a job.
         TJobEntry::TRequestJob requestJob;
+        // Asks the host link for the tool-size calibration's test job "002".
+        std::function<bool()> requestTestJob;
         // Whether the error catalogue knows a number (empty: every number).
         std::function<bool(int32_t)> knownError;
     };
@@ -99,6 +102,7 @@ public:
     TJobRunBinding& Binding() { return *mBinding; }
     TJobCycles& Cycles() { return *mCycles; }
     TDiagnosticsState& Diagnostics() { return mDiagnostics; }
+    TCalibrationJobs& CalibrationJobs() { return *mCalibrationJobs; }
 
 private:
     TJobForm& mForm;
@@ -109,4 +113,5 @@ private:
     std::unique_ptr<TProgramCycleStatsBook> mStats;
     std::unique_ptr<TJobCycles> mCycles;
     std::unique_ptr<TJobRunBinding> mBinding;
+    std::unique_ptr<TCalibrationJobs> mCalibrationJobs;
 };

@@ -1,0 +1,175 @@
+// The tool-size calibration dialog on the shipped machine at plcsim, beside the job screen and
+// its run side (offscreen platform): Start asks the host link for the test job "002", the job
+// screen makes it the current job, the dialog turns it into the calibration job and the edging
+// cycle cuts it; the measured value then corrects the cutter. The red panel stops a cut, and
+// the dialog returns to set-up without a correction.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <memory>
+#include <string>
+
+#include "Comm/DCS/DcsHostLink.h"
+#include "Comm/DCSParse/DcsContext.h"
+#include "JobScreen/JobScreenFixture.h"
+#include "JobScreen/Run/ShippedScreenRig.h"
+#include "Screens/ScreenRig.h"
+#include "UI/Calibration/CalibrateToolSizeForm.h"
+#include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Items/NumberItems.h"
+#include "UI/JobScreen/Run/JobScreenRun.h"
+#include "UI/Screens/JobSession.h"
+#include "UI/Settings/Setup.h"
+#include "UiTestSupport.h"
+#include "src/cycles/NEdgingCycle.h"
+#include "src/job/NEdge.h"
+#include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
+
+namespace {
+
+// Bounds of the waits, program milliseconds: the panel, the cut.
+constexpr uint32_t kPanelMs = 60000;
+constexpr uint32_t kCycleEndMs = 30000000;
+
+bool RunUntil(const std::function<bool()>& done, uint32_t programMs) {
+    return testsupport::EventuallyWithin(
+        [&] {
+            QCoreApplication::processEvents();
+            return done();
+        },
+        programMs);
+}
+
+class ToolSizeOnPlcSim : public jobrunplc::ShippedScreenRig {
+protected:
+    void SetUp() override {
+        ShippedScreenRig::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        PrepareEnvironment(mEnvironment);
+        if (HasFatalFailure()) {
+            return;
+        }
+        mEnvironment.ready = true;
+        // The settings' tool table follows the machine's store, as the start-up fills it.
+        NSetup& setup = NSetup::Program();
+        NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+        setup.SetToolCatalogue(tools);
+        for (int32_t position = 1; position <= NSetup::kPositions; ++position) {
+            const NTool* tool = tools->GetToolAtPosition(position);
+            setup.ToolTypes[position - 1] = tool != nullptr ? tool->GetType() : 0;
+            setup.ToolProfiles[position - 1] = tool != nullptr ? tool->GetProfile() : 0;
+        }
+        mForm = std::make_unique<TJobForm>(mScreenContext, mEnvironment);
+        FillScreen(*mForm);
+        mForm->show();
+        mLink = std::make_unique<DcsHostLink>(mHostContext);
+        DcsHostLink* link = mLink.get();
+        TJobScreenRun::TOptions options;
+        options.requestTestJob = [link] { return link->RequestJob("002", 0, true) == 1; };
+        mRun = std::make_unique<TJobScreenRun>(*mForm, mHostContext, *mMachine, std::move(options));
+        mContext = screentest::ProgramContext();
+        mContext.session = &mForm->GetSession();
+        mContext.machine = mMachine.get();
+        mContext.calibrationJobs = &mRun->CalibrationJobs();
+        mCalibration = MakeCalibrationMachine(mMachine.get());
+        mDialog = std::make_unique<TCalibrateToolSizeForm>(mContext, mCalibration.get(), mCutter);
+        mDialog->show();
+        ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"88.33\" back-radius=\"88.33\" "
+                          "ct=\"3.00\" diameter=\"70\"/>")
+                      .find("Error"),
+                  std::string::npos);
+    }
+    void TearDown() override {
+        mDialog.reset();
+        mRun.reset();
+        mLink.reset();
+        mForm.reset();
+        NSetup::Program().SetToolCatalogue(nullptr);
+        ShippedScreenRig::TearDown();
+    }
+
+    // Presses Start once the panel is green and waits until the cut has begun.
+    void StartCut() {
+        ASSERT_TRUE(RunUntil(
+            [this] {
+                mDialog->RefreshStartPanel();
+                return mDialog->GetPanelState() == TCalibrateToolSizeForm::TPanel::Ready;
+            },
+            kPanelMs));
+        mDialog->StartPanelClick();
+        ASSERT_TRUE(RunUntil([this] { return mDialog->GetCycle() != nullptr; }, kPanelMs))
+            << "errors " << mErrors.codes.size();
+        EXPECT_EQ(std::string(mForm->GetSession().Job().GetNumber()), "002");
+    }
+    bool InSetUp() const { return mDialog->GetEdit("BoxSizeEdit")->isEnabled(); }
+
+    jobtest::FakeEnvironment mEnvironment;
+    jobtest::RecordingErrors mErrors;
+    uitest::ScriptedBoxes mBoxes;
+    TScreenContext mScreenContext = screentest::ProgramContext();
+    DcsContext mHostContext;
+    std::unique_ptr<TJobForm> mForm;
+    std::unique_ptr<DcsHostLink> mLink;
+    std::unique_ptr<TJobScreenRun> mRun;
+    TScreenContext mContext;
+    std::unique_ptr<TCalibrationMachine> mCalibration;
+    std::unique_ptr<TCalibrateToolSizeForm> mDialog;
+};
+
+// One machine for both passes: the server's windows go once, at the program's end.
+TEST_F(ToolSizeOnPlcSim, ACutIsMeasuredAndCorrectsTheCutterAndTheRedPanelStopsTheNext) {
+    ASSERT_FALSE(HasFatalFailure());
+    NTool* cutter = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mCutter);
+    const double bevel = cutter->GetBevelRadius();
+    ASSERT_EQ(mDialog->GetKind(), 0);
+    StartCut();
+    ASSERT_FALSE(HasFatalFailure());
+    const NEdge& edge = *mForm->GetSession().Job().GetRightEye()->GetFinishedLens()->GetEdge();
+    EXPECT_NEAR(edge.GetBoxWidth(), 58.0, 0.01);
+    ASSERT_TRUE(
+        RunUntil([this] { return mDialog->GetEdit("MeasuredSizeEdit")->isEnabled(); }, kCycleEndMs))
+        << "cycle error " << mDialog->GetCycle()->GetCycleErrorCode() << ", errors "
+        << mErrors.codes.size();
+    EXPECT_TRUE(CycleLogged("Executing Finishing\n"));
+    auto* measured = static_cast<CFloatEditItem*>(mDialog->GetCurrentItem());
+    measured->SetValue(57.6f);
+    mDialog->HandleKey(13);
+    const double corrected = cutter->GetBevelRadius();
+    EXPECT_NEAR(corrected, bevel + 0.2, 1e-5);
+    EXPECT_TRUE(InSetUp());
+    EXPECT_EQ(mDialog->GetEdit("BlankDiameterEdit")->text(), QString("58"));
+    EXPECT_FALSE(mForm->GetSession().IsWithCycle());
+
+    // The next pass, on a new lens, stopped by the red panel: back to set-up, nothing corrected.
+    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"88.33\" back-radius=\"88.33\" "
+                      "ct=\"3.00\" diameter=\"70\"/>")
+                  .find("Error"),
+              std::string::npos);
+    StartCut();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntil(
+        [this] {
+            mDialog->RefreshStartPanel();
+            return mDialog->GetPanelState() == TCalibrateToolSizeForm::TPanel::Running;
+        },
+        kPanelMs));
+    EXPECT_EQ(mDialog->GetStartPanel()->text(), QString("Stop"));
+    mDialog->StartPanelClick();
+    ASSERT_TRUE(RunUntil([this] { return InSetUp(); }, kCycleEndMs));
+    EXPECT_FALSE(mDialog->GetEdit("MeasuredSizeEdit")->isEnabled());
+    EXPECT_TRUE(mDialog->GetCycle()->IsStopping());
+    EXPECT_NEAR(cutter->GetBevelRadius(), corrected, 1e-9);
+}
+
+}  // namespace
