@@ -150,6 +150,7 @@ void TProgramObjects::LoadSetup() {
 }
 
 void TProgramObjects::MakeLanguage() {
+    NTranslationTables::Install();
     mLanguage = std::make_unique<CLanguage>();
     mLanguage->SetLanguageSource([] { return static_cast<int>(NSetup::Program().Language); });
     CLanguage::SetCurrent(mLanguage.get());

@@ -208,6 +208,7 @@ bool TSplashForm::event(QEvent* event) {
 }
 
 void TSplashForm::ExportAllForms() {
+    NTranslationTables::Install();
     auto language = std::make_unique<CLanguage>(true);
     language->SetLanguageSource([] { return static_cast<int>(NSetup::Program().Language); });
     CLanguage::SetCurrent(language.get());

@@ -10,6 +10,7 @@
 #include "UI/Files/Workbook.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeyEvents.h"
+#include "language/NTranslationTables.h"
 #include "src/utils/core/NFormat.h"
 #include "src/utils/core/NLog.h"
 
@@ -52,6 +53,17 @@ namespace NTranslationTables {
 
 void Install(const std::string& language, TLookup lookup) {
     Tables()[language] = std::move(lookup);
+}
+
+void Install() {
+    const auto adapt = [](NTranslation::LookupFunction lookup) -> TLookup {
+        return [lookup](const std::string& section, const std::string& key) {
+            return std::string(lookup(section.c_str(), key.c_str()));
+        };
+    };
+    Install("Chinese", adapt(&Chinese::Lookup));
+    Install("French", adapt(&French::Lookup));
+    Install("German", adapt(&German::Lookup));
 }
 
 TLookup Find(const std::string& language) {

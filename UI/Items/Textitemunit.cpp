@@ -13,6 +13,7 @@
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
+#include "src/utils/core/NSafeFormat.h"
 
 namespace {
 
@@ -97,8 +98,17 @@ void CTextItem::StandardImport(CLanguage& language, int& row, const QString& eng
 
 QString CTextItem::StandardTranslate(const TLookup& lookup, const QString& sheetEnglish,
                                      QString& translation) const {
-    translation = QString::fromStdString(lookup(mSection, mKey));
-    return translation.isEmpty() ? sheetEnglish : translation;
+    const std::string text = lookup(mSection, mKey);
+    translation = QString::fromStdString(text);
+    if (translation.isEmpty()) {
+        return sheetEnglish;
+    }
+    // A translated format is filled with the English text's values: one whose conversions
+    // differ would print the wrong values, so its English text stands in.
+    if (!NUtils::KeepsConversionsOf(text, sheetEnglish.toStdString())) {
+        return sheetEnglish;
+    }
+    return translation;
 }
 
 void CValueItem::TakeControl(QWidget* control) {

@@ -15,9 +15,21 @@ struct NConversion {
     size_t length = 1;
 };
 
-NConversion ParseConversion(std::string_view format, size_t at) {
+// `screenText`: also the conversions of the screens' texts, "%%" (kind '%'), "%02d" (kind 'D')
+// and "%c".
+NConversion ParseConversion(std::string_view format, size_t at, bool screenText = false) {
     NConversion c;
     std::string_view rest = format.substr(at + 1);
+    if (screenText && (rest.starts_with("%") || rest.starts_with("c"))) {
+        c.kind = rest[0];
+        c.length = 2;
+        return c;
+    }
+    if (screenText && rest.starts_with("02d")) {
+        c.kind = 'D';
+        c.length = 4;
+        return c;
+    }
     if (rest.starts_with("s") || rest.starts_with("d")) {
         c.kind = rest[0];
         c.length = 2;
@@ -60,7 +72,10 @@ const char* KindName(char kind) {
         case 's':
             return "a text";
         case 'd':
+        case 'D':
             return "an integer";
+        case 'c':
+            return "a printable ASCII character code";
         default:
             return "a number";
     }
@@ -109,7 +124,10 @@ bool ListConversions(std::string_view format, std::string& kinds, std::string* e
     return true;
 }
 
-NSafeFormatResult SafeFormat(std::string_view format, const std::vector<NReportArg>& args) {
+namespace {
+
+NSafeFormatResult Fill(std::string_view format, const std::vector<NReportArg>& args,
+                       bool screenText) {
     NSafeFormatResult result;
     result.text.reserve(format.size() + 32);
     size_t next = 0;
@@ -123,7 +141,7 @@ NSafeFormatResult SafeFormat(std::string_view format, const std::vector<NReportA
             result.text.push_back(format[i]);
             continue;
         }
-        const NConversion c = ParseConversion(format, i);
+        const NConversion c = ParseConversion(format, i, screenText);
         const std::string_view written = format.substr(i, c.length);
         if (c.kind == 0) {
             fail("unsupported conversion at offset " + std::to_string(i));
@@ -131,6 +149,10 @@ NSafeFormatResult SafeFormat(std::string_view format, const std::vector<NReportA
             continue;
         }
         i += c.length - 1;
+        if (c.kind == '%') {
+            result.text.push_back('%');
+            continue;
+        }
         const size_t index = next++;
         if (index >= args.size()) {
             fail("no value for conversion " + std::to_string(index + 1) + " (" +
@@ -143,6 +165,13 @@ NSafeFormatResult SafeFormat(std::string_view format, const std::vector<NReportA
             result.text.append(EscapeControlCharacters(std::get<std::string>(arg)));
         } else if (c.kind == 'd' && std::holds_alternative<int64_t>(arg)) {
             result.text.append(FormatInteger(std::get<int64_t>(arg)));
+        } else if (c.kind == 'D' && std::holds_alternative<int64_t>(arg)) {
+            // Two characters at least, as printf's "%02d": "05", "-5", "123".
+            const int64_t value = std::get<int64_t>(arg);
+            result.text.append(value >= 0 && value < 10 ? "0" : "").append(FormatInteger(value));
+        } else if (c.kind == 'c' && std::holds_alternative<int64_t>(arg) &&
+                   std::get<int64_t>(arg) >= 0x20 && std::get<int64_t>(arg) < 0x7F) {
+            result.text.push_back(static_cast<char>(std::get<int64_t>(arg)));
         } else if (c.kind == 'f' && std::holds_alternative<double>(arg)) {
             result.text.append(FormatFixed(std::get<double>(arg), c.precision));
         } else {
@@ -152,6 +181,44 @@ NSafeFormatResult SafeFormat(std::string_view format, const std::vector<NReportA
         }
     }
     return result;
+}
+
+}  // namespace
+
+NSafeFormatResult SafeFormat(std::string_view format, const std::vector<NReportArg>& args) {
+    return Fill(format, args, false);
+}
+
+NSafeFormatResult SafeFormatText(std::string_view format, const std::vector<NReportArg>& args) {
+    return Fill(format, args, true);
+}
+
+bool ListTextConversions(std::string_view format, std::vector<std::string>& conversions) {
+    conversions.clear();
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            continue;
+        }
+        const NConversion c = ParseConversion(format, i, true);
+        if (c.kind == 0) {
+            return false;
+        }
+        if (c.kind != '%') {
+            conversions.emplace_back(format.substr(i, c.length));
+        }
+        i += c.length - 1;
+    }
+    return true;
+}
+
+bool KeepsConversionsOf(std::string_view text, std::string_view english) {
+    std::vector<std::string> wanted;
+    if (!ListTextConversions(english, wanted) || wanted.empty()) {
+        // Not a format: the text is shown as it is and never formatted.
+        return true;
+    }
+    std::vector<std::string> found;
+    return ListTextConversions(text, found) && found == wanted;
 }
 
 }  // namespace NUtils

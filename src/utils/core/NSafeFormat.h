@@ -37,6 +37,19 @@ NSafeFormatResult SafeFormat(std::string_view format, const std::vector<NReportA
 // leaves a reason in `error` when given) when the text holds anything else after a '%'.
 bool ListConversions(std::string_view format, std::string& kinds, std::string* error = nullptr);
 
+// The formatter of the screens' texts, which may come from the translation tables: SafeFormat's
+// conversions and also "%02d" (an integer of at least two digits, padded with a zero), "%c" (a
+// printable ASCII character, given as its code) and "%%" (one percent sign).
+NSafeFormatResult SafeFormatText(std::string_view format, const std::vector<NReportArg>& args);
+
+// The conversions of a screen's text as written ("%d", "%02d", "%0.2f" ...), in order, "%%"
+// left out. Answers false when the text holds anything else after a '%' (it is no format).
+bool ListTextConversions(std::string_view format, std::vector<std::string>& conversions);
+
+// Whether `text` may stand for the format `english`: it holds the same conversions in the same
+// order. Always true when `english` is no format.
+bool KeepsConversionsOf(std::string_view text, std::string_view english);
+
 // A text with its control characters written as escapes (see SafeFormat).
 std::string EscapeControlCharacters(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <clocale>
 #include <filesystem>
 
 #include "Qt/QtTestMain.h"
@@ -20,6 +21,7 @@
 #include "UI/Items/NumberItems.h"
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
+#include "src/utils/core/NSafeFormat.h"
 #include "support/Python.h"
 #include "support/TempDir.h"
 
@@ -300,6 +302,143 @@ print(sorted(n.name for n in wb.defined_names.definedName))
         language.FindItemOfControl(combo, list, index, current);
         QCOMPARE(choice, 2);
         QCOMPARE(keys.Take(), std::vector<int>{});
+        CLanguage::DeleteItems(list);
+    }
+
+    // The built-in tables through the manager: each language's id picks its table, and a
+    // section's texts are its own.
+    void BuiltInTablesAnswerThroughTheManager_data() {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("zh feed, calibration") << 6 << "Calibration Screen"
+                                              << "STR_FEED_RATE"
+                                              << "Feed: %d%%"
+                                              << "输送：%d%%";
+        QTest::newRow("zh feed, tool") << 6 << "Tool Screen"
+                                       << "STR_FEED_RATE"
+                                       << "Feed: %d%%"
+                                       << "进给：%d%%";
+        QTest::newRow("zh drilling, asked in upper case") << 6 << "Material Screen"
+                                                          << "GBX_DRILLING"
+                                                          << "Drilling/Milling"
+                                                          << "钻孔/研磨";
+        QTest::newRow("zh job, tool") << 6 << "Tool Screen"
+                                      << "BTN_JOB"
+                                      << "Job"
+                                      << "工件";
+        QTest::newRow("zh job, calibration") << 6 << "Calibration Screen"
+                                             << "BTN_JOB"
+                                             << "Job"
+                                             << "作业";
+        QTest::newRow("zh calibration, tool") << 6 << "Tool Screen"
+                                              << "BTN_CALIBRATION"
+                                              << "Calib."
+                                              << "校正";
+        QTest::newRow("zh calibration, calibration") << 6 << "Calibration Screen"
+                                                     << "BTN_CALIBRATION"
+                                                     << "Calib."
+                                                     << "校准";
+        QTest::newRow("zh one blank is a text") << 6 << "Job Screen"
+                                                << "LST_DRILL_TYPE_NONE"
+                                                << "None"
+                                                << " ";
+        QTest::newRow("fr") << 1 << "Setup Screen"
+                            << "LST_LANG_FRENCH"
+                            << "French"
+                            << "Français";
+        QTest::newRow("de") << 2 << "Job Screen"
+                            << "STR_CYCLE_TIME"
+                            << "Cycle Time: %d:%02d"
+                            << "Zykluszeit: %d:%02d";
+        QTest::newRow("de, a pair no table holds") << 2 << "Job Screen"
+                                                   << "BTN_TOOL"
+                                                   << "Tool"
+                                                   << "Tool";
+        QTest::newRow("English") << 0 << "Tool Screen"
+                                 << "FRM_TOOL_SCREEN"
+                                 << "Tool Screen"
+                                 << "Tool Screen";
+        QTest::newRow("an id no language has") << 9 << "Tool Screen"
+                                               << "FRM_TOOL_SCREEN"
+                                               << "Tool Screen"
+                                               << "Tool Screen";
+    }
+    void BuiltInTablesAnswerThroughTheManager() {
+        QFETCH(int, setting);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, english);
+        QFETCH(QString, shown);
+        NTranslationTables::Install();
+        CLanguage language;
+        language.SetLanguageSource([setting] { return setting; });
+        TItemList list = {new CStringItem(key.toStdString(), english)};
+        list[0]->SetSection(section.toStdString());
+        language.TranslateItems(section.toStdString(), list);
+        QCOMPARE(static_cast<CStringItem*>(list[0])->GetText(), shown);
+        CLanguage::DeleteItems(list);
+    }
+
+    // The translated formats filled by the screens' formatter: numbers with a point in any
+    // locale, the seconds with two digits, the range message in two passes.
+    void TranslatedFormatsFillWithTheirValues() {
+        const char* const saved = std::setlocale(LC_ALL, nullptr);
+        const std::string before = saved != nullptr ? saved : "C";
+        std::setlocale(LC_ALL, "de_DE.UTF-8");  // where present: the point must stay
+        NTranslationTables::Install();
+        CLanguage language;
+        int setting = 2;
+        language.SetLanguageSource([&setting] { return setting; });
+        TItemList list = {new CStringItem("STR_CYCLE_TIME", "Cycle Time: %d:%02d"),
+                          new CStringItem("STR_OUT_OF_RANGE_MSG",
+                                          "The value is outside the allowed range.\r\nCurrent "
+                                          "Value:  %%0.%df\r\nMinimum Value:  %%0.%df\r\n"
+                                          "Maximum Value:  %%0.%df\r\nPlease verify the "
+                                          "entered value.\r\n"),
+                          new CStringItem("STR_C_POSITION", "C=%0.2f\u00ba")};
+        list[0]->SetSection("Job Screen");
+        list[1]->SetSection("Material Screen");
+        list[2]->SetSection("Calibration Screen");
+        const auto text = [&list](int i) {
+            return static_cast<CStringItem*>(list[i])->GetText().toStdString();
+        };
+        language.TranslateItems("", list);
+        QCOMPARE(NUtils::SafeFormatText(text(0), {int64_t{2}, int64_t{5}}).text,
+                 std::string("Zykluszeit: 2:05"));
+        const auto decimals = NUtils::SafeFormatText(text(1), {int64_t{2}, int64_t{2}, int64_t{2}});
+        QVERIFY(decimals.Ok());
+        const auto filled = NUtils::SafeFormatText(decimals.text, {12.5, 0.0, 10.0});
+        QVERIFY(filled.Ok());
+        QCOMPARE(filled.text, std::string("Der Wert liegt außerhalb des zulässigen Bereichs.\n"
+                                          "Aktueller Wert: 12.50\nMindestwert: 0.00\n"
+                                          "Höchstwert: 10.00\nBitte überprüfen Sie den "
+                                          "eingegebenen Wert."));
+        setting = 1;
+        language.TranslateItems("", list);
+        QCOMPARE(NUtils::SafeFormatText(text(2), {90.0}).text, std::string("C=90.00\u00ba"));
+        CLanguage::DeleteItems(list);
+        std::setlocale(LC_ALL, before.c_str());
+    }
+
+    // A translated format whose conversions differ from the English one's would be filled
+    // with the wrong values: the English text stands in.
+    void AFormatWithOtherConversionsFallsBackToEnglish() {
+        NTranslationTables::Install("German", [](const std::string&, const std::string& key) {
+            return key == "STR_CYCLE_TIME" ? "Zykluszeit: %d:%s" : "Vorschub: %d";
+        });
+        CLanguage language;
+        language.SetLanguageSource([] { return 2; });
+        TItemList list = {new CStringItem("STR_CYCLE_TIME", "Cycle Time: %d:%02d"),
+                          new CStringItem("STR_FEED_RATE", "Feed: %d%%")};
+        for (CTextItem* item : list) {
+            item->SetSection("Job Screen");
+        }
+        language.TranslateItems("", list);
+        QCOMPARE(static_cast<CStringItem*>(list[0])->GetText(), QString("Cycle Time: %d:%02d"));
+        QCOMPARE(static_cast<CStringItem*>(list[1])->GetText(), QString("Vorschub: %d"));
         CLanguage::DeleteItems(list);
     }
 };

@@ -147,9 +147,11 @@ private slots:
         });
         QVERIFY(!form.CheckAccess(lock.setupScreen.get(), false));
         NTranslationTables::Clear();
-        QCOMPARE(shown.substr(0, 6), std::string("Kode: "));
+        // A translation with a conversion more than its English text's is not used: the
+        // English text stands in, and the checked formatter fills its one conversion.
+        QCOMPARE(shown.substr(0, 6), std::string("Code: "));
         QVERIFY(NAccessCodes::IsSixDigits(shown.substr(6, 6)));
-        QCOMPARE(shown.substr(12), std::string(" %s"));
+        QCOMPARE(shown.size(), size_t{12});
     }
 
     void UnprotectedScreensDoNotAskButAChangeAlwaysAsks() {

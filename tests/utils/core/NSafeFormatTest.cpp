@@ -103,3 +103,60 @@ TEST(NSafeFormat, ListsTheConversionsOfAText) {
 }
 
 }  // namespace
+
+TEST(NSafeFormat, ScreenTextsAlsoTakePaddedIntegersCharactersAndPercentSigns) {
+    struct Case {
+        const char* format;
+        std::vector<NReportArg> args;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Zykluszeit: %d:%02d", {int64_t{2}, int64_t{5}}, "Zykluszeit: 2:05"},
+        {"%d:%02d", {int64_t{0}, int64_t{59}}, "0:59"},
+        {"%02d|%02d|%02d", {int64_t{0}, int64_t{-5}, int64_t{123}}, "00|-5|123"},
+        {"Feed: %d%%", {int64_t{80}}, "Feed: 80%"},
+        {"%% of %s", {std::string("CR-39")}, "% of CR-39"},
+        {"%c axis at %0.3f", {int64_t{'X'}, 1.5}, "X axis at 1.500"},
+        // The first pass of a two-pass format leaves a conversion for the second.
+        {"Current:  %%0.%df", {int64_t{2}}, "Current:  %0.2f"},
+    };
+    for (const Case& c : cases) {
+        const auto r = NUtils::SafeFormatText(c.format, c.args);
+        EXPECT_TRUE(r.Ok()) << c.format << ": " << r.error;
+        EXPECT_EQ(r.text, c.text) << c.format;
+    }
+    for (const auto& [format, args] : std::vector<std::pair<const char*, std::vector<NReportArg>>>{
+             {"%c", {int64_t{10}}},       // a control character
+             {"%c", {std::string("X")}},  // a text, not a code
+             {"%02d", {1.5}},             // a number, not an integer
+             {"%x", {int64_t{1}}},
+             {"100% sure", {}},
+         }) {
+        EXPECT_FALSE(NUtils::SafeFormatText(format, args).Ok()) << format;
+    }
+    // The strict formatter keeps refusing them.
+    EXPECT_FALSE(SafeFormat("%02d", {int64_t{1}}).Ok());
+}
+
+TEST(NSafeFormat, ATranslationKeepsTheConversionsOfItsEnglishFormat) {
+    struct Case {
+        const char* text;
+        const char* english;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"Vorschub: %d%%", "Feed: %d%%", true},
+        {"Vorschub: %d", "Feed: %d%%", true},  // a percent sign is no conversion
+        {"%s的%%", "%% of %s", true},
+        {"Zykluszeit: %d:%d", "Cycle Time: %d:%02d", false},
+        {"%02d:%d", "%d:%02d", false},  // the order counts
+        {"X=%0.3f mm", "X=%0.2f mm", false},
+        {"Feed", "Feed: %d%%", false},
+        {"Vorschub: %n", "Feed: %d%%", false},
+        {"% de cycles", "% of Cycles", true},  // the English is no format
+        {"Wert: %d", "Value", true},           // ...nor is this one: never formatted
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NUtils::KeepsConversionsOf(c.text, c.english), c.keeps) << c.text;
+    }
+}

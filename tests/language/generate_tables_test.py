@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""The translation tables' generator refuses faulty tables with the file, line and key of the
+fault, and turns sound ones into rows in their order.
+
+Usage: generate_tables_test.py path/to/generate_tables.py
+"""
+import importlib.util
+import os
+import sys
+import tempfile
+import unittest
+
+GENERATOR = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
+    os.path.dirname(__file__), '..', '..', 'language', 'generate_tables.py')
+spec = importlib.util.spec_from_file_location('generate_tables', GENERATOR)
+gen = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(gen)
+
+ENGLISH = ('Tool Screen\tFRM_TOOL_SCREEN\tTool Screen\tde\n'
+           'Tool Screen\tSTR_FEED_RATE\tFeed: %d%%\tde\n'
+           'Job Screen\tSTR_CYCLE_TIME\tCycle Time: %d:%02d\tde\n'
+           'Job Screen\tMSG_HOME_CARRIAGES\tHome Carriages\\nPress OK to home.\tde\n'
+           'Calibration Screen\tLBL_PROBE_XY\tProbe X && Y\tde\n'
+           'Diagnostics Screen\tBTN_ARM_IN\tArm\\r\\nIn\tde\n')
+GERMAN = ('Tool Screen\tFRM_TOOL_SCREEN\tWerkzeug \n'
+          'Tool Screen\tSTR_FEED_RATE\tVorschub: %d%%\n'
+          'Job Screen\tSTR_CYCLE_TIME\tZykluszeit: %d:%02d\n'
+          'Job Screen\tMSG_HOME_CARRIAGES\tReferenzfahrt\\nOK drücken.\n'
+          'Calibration Screen\tLBL_PROBE_XY\tMesstaster X && Y\n'
+          'Diagnostics Screen\tBTN_ARM_IN\tArm ein\\r\\nschw.\n')
+
+
+class GeneratorTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def write(self, name, text):
+        path = os.path.join(self.dir.name, name)
+        with open(path, 'w', encoding='utf-8', newline='') as f:
+            f.write(text)
+        return path
+
+    def generate(self, english=ENGLISH, table=GERMAN, lang='de'):
+        en = self.write('en.tsv', english)
+        tsv = self.write(f'{lang}.tsv', table)
+        out = os.path.join(self.dir.name, 'out.cpp')
+        gen.generate(en, lang, out, tsv)
+        with open(out, encoding='utf-8') as f:
+            return f.read()
+
+    def assertRefused(self, fragments, **kwargs):
+        with self.assertRaises(gen.DataError) as caught:
+            self.generate(**kwargs)
+        for fragment in fragments:
+            self.assertIn(fragment, str(caught.exception))
+
+    def test_a_sound_table_becomes_rows_in_order_with_its_blanks_and_escapes(self):
+        out = self.generate()
+        self.assertIn('{"Tool Screen", "FRM_TOOL_SCREEN", "Werkzeug "}', out)
+        self.assertIn('"Arm ein\\r\\nschw."', out)
+        self.assertLess(out.index('FRM_TOOL_SCREEN'), out.index('BTN_ARM_IN'))
+        self.assertIn('namespace German {', out)
+
+    def test_english_is_checked_and_stays_empty(self):
+        en = self.write('en.tsv', ENGLISH)
+        out = os.path.join(self.dir.name, 'en.cpp')
+        gen.generate(en, 'en', out)
+        with open(out, encoding='utf-8') as f:
+            text = f.read()
+        self.assertIn('namespace English {', text)
+        self.assertNotIn('kRows', text)
+
+    def test_faulty_language_tables_are_refused_with_file_line_and_key(self):
+        cases = [
+            ('conversions differ', GERMAN.replace('Zykluszeit: %d:%02d', 'Zykluszeit: %d:%d'),
+             ['de.tsv:3', 'STR_CYCLE_TIME', 'conversions']),
+            ('conversions reordered', GERMAN.replace('Vorschub: %d%%', 'Vorschub: %%%d'),
+             []),  # same conversions, same literal count: allowed
+            ('a literal percent lost', GERMAN.replace('Vorschub: %d%%', 'Vorschub: %d'),
+             ['de.tsv:2', 'STR_FEED_RATE', '"%%"']),
+            ('a message without its body', GERMAN.replace('Referenzfahrt\\nOK drücken.',
+                                                          'Referenzfahrt'),
+             ['de.tsv:4', 'MSG_HOME_CARRIAGES', 'title line']),
+            ('a single ampersand in a caption', GERMAN.replace('X && Y', 'X & Y'),
+             ['de.tsv:5', 'LBL_PROBE_XY', '"&&"']),
+            ('a carriage return outside the four buttons',
+             GERMAN.replace('Werkzeug ', 'Werk\\r\\nzeug'),
+             ['de.tsv:1', 'FRM_TOOL_SCREEN', 'carriage return']),
+            ('an empty text', GERMAN.replace('Werkzeug ', ''),
+             ['de.tsv:1', 'FRM_TOOL_SCREEN', 'empty']),
+            ('a pair given twice', GERMAN + 'Tool Screen\tFRM_Tool_Screen\tWerkzeuge\n',
+             ['de.tsv:7', 'FRM_Tool_Screen', 'twice', 'de.tsv:1']),
+            ('a pair en.tsv lacks', GERMAN + 'Tool Screen\tLBL_TYPE\tTyp\n',
+             ['de.tsv:7', 'LBL_TYPE', 'not in en.tsv']),
+            ('a marked pair left out', GERMAN.replace('Tool Screen\tSTR_FEED_RATE\tVorschub: %d%%\n', ''),
+             ['en.tsv:2', 'STR_FEED_RATE', 'has no text']),
+            ('an unknown section', GERMAN + 'Tool Screens\tLBL_TYPE\tTyp\n',
+             ['de.tsv:7', 'LBL_TYPE', 'unknown section']),
+            ('a key outside the grammar', GERMAN + 'Tool Screen\tLABEL_TYPE\tTyp\n',
+             ['de.tsv:7', 'LABEL_TYPE', 'not a key']),
+            ('an unknown escape', GERMAN.replace('Werkzeug ', 'Werk\\zeug'),
+             ['de.tsv:1', 'FRM_TOOL_SCREEN', 'escape']),
+            ('a raw tab', GERMAN.replace('Werkzeug ', 'Werk\tzeug'),
+             ['de.tsv:1', 'FRM_TOOL_SCREEN', 'fields']),
+        ]
+        for name, table, fragments in cases:
+            with self.subTest(name):
+                if fragments:
+                    self.assertRefused(fragments, table=table)
+                else:
+                    self.generate(table=table)
+
+    def test_language_rules_of_characters(self):
+        en = ENGLISH.replace('\tde\n', '\tzh fr\n')
+        zh = GERMAN.replace('Diagnostics Screen\tBTN_ARM_IN\tArm ein\\r\\nschw.\n',
+                            'Diagnostics Screen\tBTN_ARM_IN\t臂\\n进\n')
+        self.generate(english=en, table=zh, lang='zh')
+        self.assertRefused(['zh.tsv:1', 'FRM_TOOL_SCREEN', 'no-break'], english=en,
+                           table=zh.replace('Werkzeug ', '工具\u00a0'), lang='zh')
+        self.assertRefused(['zh.tsv:1', 'FRM_TOOL_SCREEN', 'Basic Multilingual'], english=en,
+                           table=zh.replace('Werkzeug ', '工具\U00020000'), lang='zh')
+        fr = zh.replace('Werkzeug ', 'Outil\u00a0:')
+        self.generate(english=en, table=fr, lang='fr')
+        self.assertRefused(['fr.tsv:1', 'FRM_TOOL_SCREEN', 'no-break'], english=en,
+                           table=zh.replace('Werkzeug ', 'Ecran\u00a0outil'), lang='fr')
+
+    def test_faulty_key_tables_are_refused(self):
+        cases = [
+            ('a help text without its title', ENGLISH.replace(
+                'Home Carriages\\nPress OK to home.', 'Press OK to home.'),
+             ['en.tsv:4', 'MSG_HOME_CARRIAGES', 'title line']),
+            ('an unknown language', ENGLISH.replace('Tool Screen\tde\n', 'Tool Screen\tdk\n'),
+             ['en.tsv:1', 'FRM_TOOL_SCREEN', 'languages']),
+            ('an incomplete section', '!complete\tShutdown\n' + ENGLISH +
+             'Shutdown\tBTN_EXIT\tExit\t-\n',
+             ['en.tsv:1', '"Shutdown" holds 1 pairs, not its 4']),
+        ]
+        for name, english, fragments in cases:
+            with self.subTest(name):
+                self.assertRefused(fragments, english=english)
+
+    def test_the_command_line_names_the_fault_and_fails(self):
+        import subprocess
+        en = self.write('en.tsv', ENGLISH)
+        tsv = self.write('de.tsv', GERMAN.replace('%02d', '%s'))
+        run = subprocess.run([sys.executable, GENERATOR, en, 'de',
+                              os.path.join(self.dir.name, 'o.cpp'), tsv],
+                             capture_output=True, text=True)
+        self.assertNotEqual(run.returncode, 0)
+        self.assertIn('de.tsv:3: STR_CYCLE_TIME: conversions', run.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir.name, 'o.cpp')))
+
+
+if __name__ == '__main__':
+    unittest.main()
