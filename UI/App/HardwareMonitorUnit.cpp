@@ -10,18 +10,26 @@ namespace {
 constexpr const char* kMonitorSource = "Misc/HardwareMonitorUnit";
 }
 
+// Watches from here on, attached on the constructing thread: a change that comes before the
+// monitor's thread has taken its first steps (a thread kept waiting for the processor after
+// Resume has returned) waits in the queue, so a state that holds from then on (the water low,
+// the E-stop pressed) still gives its box rather than none until its next change.
 NHardwareMonitor::NHardwareMonitor(NMachine& machine, NErrorHandler& errors)
-    : NThread(0, "Hardware Monitor"), mMachine(machine), mErrors(errors) {}
+    : NThread(0, "Hardware Monitor"), mMachine(machine), mErrors(errors) {
+    mMachine.Attach(this);
+    mMachine.GetMachineHealth()->Attach(this);
+}
 
+// Nothing Update uses is freed before no notification can still be inside it.
 NHardwareMonitor::~NHardwareMonitor() {
     Terminate();
     WaitForEnd();
+    mMachine.GetMachineHealth()->DetachAndWait(this);
+    mMachine.DetachAndWait(this);
     DetachCycle();
 }
 
 void NHardwareMonitor::Run() {
-    mMachine.Attach(this);
-    mMachine.GetMachineHealth()->Attach(this);
     for (;;) {
         TEvent event{};
         {
@@ -37,10 +45,6 @@ void NHardwareMonitor::Run() {
         }
         Handle(event);
     }
-    // The destructor frees what Update uses once this thread has ended: no notification may
-    // still be inside it.
-    mMachine.GetMachineHealth()->DetachAndWait(this);
-    mMachine.DetachAndWait(this);
     std::lock_guard<std::mutex> lock(mQueueLock);
     mEvents.clear();
     mBusy = false;

@@ -41,7 +41,8 @@ public:
     // Posts the message to the screen on display: machine error number, cycle error number.
     using TPoster = std::function<void(int32_t machineError, int32_t cycleError)>;
 
-    // Built suspended; Resume starts watching. Both must outlive the monitor.
+    // Watches from its construction on; built suspended, with the events it is told waiting in
+    // its queue until Resume starts its thread. Both must outlive the monitor.
     NHardwareMonitor(NMachine& machine, NErrorHandler& errors);
     ~NHardwareMonitor() override;
 

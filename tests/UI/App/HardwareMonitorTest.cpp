@@ -1,7 +1,7 @@
 // The hardware monitor on plcsim's inputs: the E-stop's box and lights with and without a watched
 // cycle, one box while the E-stop stays pressed, the machine's polling going on while a box is
-// open, the water level during and after a cycle, a cycle error the catalogue does not know, and
-// the message to the screen.
+// open, the water level during and after a cycle, a change told before the monitor's thread runs,
+// a cycle error the catalogue does not know, and the message to the screen.
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,13 @@ protected:
             std::lock_guard<std::mutex> lock(mPostLock);
             mPosts.emplace_back(machineError, cycleError);
         });
-        mMonitor->Resume();
+        if (ResumeAtSetUp()) {
+            mMonitor->Resume();
+        }
     }
+
+    // False: the test starts the monitor's thread itself.
+    virtual bool ResumeAtSetUp() const { return true; }
 
     void TearDown() override {
         mBoxes.SetHold(false);
@@ -85,6 +90,23 @@ protected:
     std::mutex mPostLock;  // guards mPosts
     std::vector<std::pair<int32_t, int32_t>> mPosts;
 };
+
+// The monitor's thread not yet running, as after a Resume whose thread still waits for the
+// processor.
+class MonitorBeforeItsThreadAtPlc : public MonitorAtPlc {
+protected:
+    bool ResumeAtSetUp() const override { return false; }
+};
+
+TEST_F(MonitorBeforeItsThreadAtPlc, ALowWaterToldBeforeTheThreadRunsIsShownOnceItRuns) {
+    Control("<Fault kind=\"water-low\"/>");
+    ASSERT_TRUE(Eventually([this] { return !mMonitor->IsIdle(); }))
+        << "the change was not kept for the monitor's thread";
+    EXPECT_EQ(BoxesWith("Water level low."), 0u);
+    mMonitor->Resume();
+    EXPECT_TRUE(Eventually([this] { return BoxesWith("Water level low.") == 1; }));
+    EXPECT_TRUE(Eventually([this] { return mMonitor->IsIdle(); }));
+}
 
 TEST_F(MonitorAtPlc, EStopWithoutACycleShowsOneBoxRedBlinkingThenYellowWhileThePollingGoesOn) {
     mBoxes.SetHold(true);
