@@ -18,6 +18,7 @@ class NCycleMotion;
 class NMessageService;
 class NSetup;
 class QObject;
+struct TRunSettings;
 class TJobSession;
 class TNavigator;
 
@@ -42,6 +43,8 @@ struct TScreenContext {
     std::function<void(QObject* receiver)> monitorNotify;
     // Shows the main screens.
     TNavigator* navigator = nullptr;
+    // The operation mode and its companions, chosen on the diagnostics screen.
+    TRunSettings* runSettings = nullptr;
 
     CLanguage* Language() const { return language ? language() : nullptr; }
 };
