@@ -210,6 +210,7 @@ void TDiagnosticsForm::OperationModeChosen(int index) {
     if (index < 0 || index >= mModeGroup.GetCount()) {
         return;
     }
+    mOperationModeBox->setCurrentIndex(index);
     mModeValue = mModeGroup.GetEntry(index)->GetValue();
     if (mModeValue == kCycleLoopMode) {
         mInstallCones->Show(kOkWarning);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
 #include "UI/Diagnostics/DiagnosticsErrorLog.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
@@ -51,6 +52,17 @@ void EnsureApplication() {
 
 bool Shown(QWidget* w) {
     return w != nullptr && !w->isHidden();
+}
+
+// Shows the page, checks its layout, and saves its picture where asked for.
+void CheckPage(TDiagnosticsForm& screen, int page, const char* picture) {
+    screen.GetPages()->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+    const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(screen);
+    EXPECT_TRUE(findings.empty()) << uitest::DescribeLayout(findings);
+    if (const QByteArray folder = qgetenv("TARVO_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        screen.grab().save(QString::fromUtf8(folder) + "/" + QString::fromUtf8(picture));
+    }
 }
 
 // ---------------------------------------------------------------- the error log's reader
@@ -172,6 +184,9 @@ TEST_F(DiagnosticsCyclesOffline, EachModeSetsTheRunSettingsTheJobScreensStartRea
         EXPECT_EQ(mRun.loopCount.load(), c.loopCount) << "Chuck Loop Mode keeps the count";
         EXPECT_EQ(mRun.cycleLoopMode.load(), c.mode == 1);
         EXPECT_EQ(ChuckLoopControlsShown(), c.chuckLoopControls);
+        if (c.chuckLoopControls) {
+            CheckPage(*mScreen, TDiagnosticsForm::kCyclePage, "diagnostics-cycle-chuck-loop.png");
+        }
     }
     // The cone warning each time Cycle Loop Mode is chosen (here once, the last case).
     const std::vector<NScriptedMessageService::NShownBox> shown = mMessages.GetShown();
@@ -238,6 +253,7 @@ TEST_F(DiagnosticsCyclesOffline, TheErrorLogPageListsTheLogsPlcErrors) {
     QListWidget* list = mScreen->GetErrorLog();
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), "z -> CMD_ERROR: (2:2) c");
+    CheckPage(*mScreen, TDiagnosticsForm::kErrorLogPage, "diagnostics-error-log.png");
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file << "RUNTIME\n";
