@@ -31,6 +31,7 @@
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"
 #include "UI/Screens/JobSession.h"
+#include "UI/Screens/RunSettings.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Blankscreen.h"
@@ -71,7 +72,8 @@ private:
 // The job screen's run side over the program's objects: the host link's context, the machine,
 // the hardware monitor (its messages reach the form through the relay made here).
 std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects& objects,
-                                                std::unique_ptr<TMonitorRelay>& relay) {
+                                                std::unique_ptr<TMonitorRelay>& relay,
+                                                TRunSettings* runSettings) {
     DcsContext* context = objects.GetHostContext();
     NMachine* machine = objects.GetMachine();
     if (context == nullptr || machine == nullptr) {
@@ -107,6 +109,7 @@ std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects&
         relay = std::make_unique<TMonitorRelay>(*monitor);
         relay->SetNotifyForm(new TMonitorToJobForm(&form));
     }
+    options.runSettings = runSettings;
     return std::make_unique<TJobScreenRun>(form, *context, *machine, std::move(options));
 }
 
@@ -197,8 +200,12 @@ int TarvoMain(int argc, char** argv) {
                 // answered by an environment that outlives it. Its lens panels draw with OpenGL
                 // only where the display gives a context: a window of the offscreen platform
                 // cannot hold an OpenGL panel.
+                // The operation mode and its companions: chosen on the diagnostics screen, read
+                // by the job screen's start; 0 at every start, never saved.
+                TRunSettings runSettings;
                 TMachineJobEnvironment jobEnvironment(NSetup::Program(), machine,
                                                       QOpenGLContext().create());
+                jobEnvironment.SetRunSettings(&runSettings);
                 if (!jobEnvironment.UsesOpenGL()) {
                     NLog::Write(kProgramLog, NLogCategory::Init, 2,
                                 "No OpenGL on this display: the lens panels are not drawn");
@@ -232,6 +239,7 @@ int TarvoMain(int argc, char** argv) {
                         }
                     };
                 }
+                context.runSettings = &runSettings;
                 context.monitorNotify = [&monitorRelay](QObject* receiver) -> QObject* {
                     if (monitorRelay == nullptr) {
                         return nullptr;
@@ -245,7 +253,7 @@ int TarvoMain(int argc, char** argv) {
                 job.factory = [&](TScreenContext& screenContext) -> std::unique_ptr<QWidget> {
                     auto form = std::make_unique<TJobForm>(screenContext, jobEnvironment);
                     jobForm = form.get();
-                    jobRun = MakeJobScreenRun(*form, program, monitorRelay);
+                    jobRun = MakeJobScreenRun(*form, program, monitorRelay, &runSettings);
                     screenContext.calibrationJobs =
                         jobRun != nullptr ? &jobRun->CalibrationJobs() : nullptr;
                     return form;

@@ -13,6 +13,7 @@
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/MessageItems.h"
+#include "src/cycles/NChuckTest.h"
 #include "src/machine/BnrInterface.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
@@ -445,5 +446,8 @@ void TDiagnosticsRefresh::StatusTick() {
                               Form::kProbes, Form::kMister, Form::kVacuum}) {
             Group(group, -1);
         }
+    }
+    if (mForm.mChuckTest != nullptr) {
+        Edit("CycleCountEdit")->setText(QString::number(mForm.mChuckTest->GetCycleCount()));
     }
 }

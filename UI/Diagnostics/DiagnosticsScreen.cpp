@@ -63,7 +63,11 @@ constexpr TPageDeclaration kPages[] = {
 }  // namespace
 
 TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
-    : TBlankForm(owner, 5), mContext(context), mMachine(dynamic_cast<NMachine*>(context.machine)) {
+    : TBlankForm(owner, 5),
+      mContext(context),
+      mMachine(dynamic_cast<NMachine*>(context.machine)),
+      mRunSettings(context.runSettings != nullptr ? context.runSettings : &mOwnRunSettings) {
+    mModeValue = mRunSettings->operationMode.load();
     mRefresh = std::make_unique<TDiagnosticsRefresh>(*this, mMachine);
     SetSettings(mContext.settings);
     setWindowTitle("Diagnostics Screen");
@@ -85,6 +89,9 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
     CreateProbePage();
     CreateAutomationPage();
     CreateBurnInPage();
+    CreateErrorLogPage();
+    CreateCyclePage();
+    CreateTextsWithoutControls();
     mFeedRateFormat = Add<CStringItem>("STR_FEED_RATE", QStringLiteral("Feed: %d%%"));
     for (CTextItem* item : mItems) {
         item->SetSection(kSection);
@@ -98,6 +105,15 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
 }
 
 TDiagnosticsForm::~TDiagnosticsForm() {
+    mErrorLogTimer->stop();
+    EndChuckTest();
+    if (mMeasurement != nullptr) {
+        mMeasurementSubject.store(nullptr);
+        mMeasurement->DetachAndWait(this);
+        mMeasurement->Stop();
+        mMeasurement->WaitForEnd();
+        mMeasurement.reset();
+    }
     DetachAll();
     mUpdateTimer->stop();
     mDoorWatchdog->stop();
@@ -173,6 +189,10 @@ void TDiagnosticsForm::CreateTimers() {
     mDoorWatchdog = new NShell::TFormTimer(this, kDoorWatchdogMs);
     mDoorWatchdog->setSingleShot(true);
     QObject::connect(mDoorWatchdog, &QTimer::timeout, this, [this] { DoorCloseTimeout(); });
+    // The error log is read whether or not the screen is shown.
+    mErrorLogTimer = new NShell::TFormTimer(this, 5000);
+    QObject::connect(mErrorLogTimer, &QTimer::timeout, this, [this] { UpdateErrorLog(); });
+    mErrorLogTimer->Start();
 }
 
 QPushButton* TDiagnosticsForm::NewButton(QWidget* parent, const char* name, QRect at,
@@ -290,7 +310,7 @@ void TDiagnosticsForm::DetachAll() {
 }
 
 void TDiagnosticsForm::Update(NObservable* source, NHint hint) {
-    if (!mShown.load()) {
+    if (TestCycleUpdate(source, hint) || !mShown.load()) {
         return;
     }
     if (source == nullptr) {
@@ -357,7 +377,12 @@ void TDiagnosticsForm::showEvent(QShowEvent* event) {
     }
     CLanguage::SetFormFontSize(this, 12);
     ApplyLayoutRules();
+    // The combo box shows the mode in force; loading it changes no mode. Start, Stop and Count
+    // come back when Chuck Loop Mode is chosen again.
+    mModeValue = mRunSettings->operationMode.load();
+    ShowChuckLoopControls(false);
     CLanguage::LoadItems(mItems);
+    Check("StopOnErrorCheckBox")->setChecked(mRunSettings->stopOnError.load());
     mShown.store(true);
     Update(nullptr, 0);
     Activate();

@@ -3,7 +3,9 @@
 // navigation column. It shows the live state of the machine's inputs and parts, drives single
 // outputs by hand (the output table of DiagnosticsOutputs.h), homes the axes one by one, runs the
 // spindle, switches the hand controller's remote mode, restarts the machine and sets the chuck
-// force. It moves no axis by hand.
+// force. Its Cycle page chooses the operation mode the job screen's start obeys and runs the
+// chuck loop test and the lens drift and run-out measurements; its Error Log page lists the PLC's
+// errors from the system log. It moves no axis by hand.
 //
 // The parts notify on their own threads; the screen's observer touches no control: it queues the
 // refresh of the part that notified (the stopper's index travels with the call) to the GUI
@@ -23,12 +25,20 @@
 #include <utility>
 #include <vector>
 
+#include "UI/Diagnostics/DiagnosticsErrorLog.h"
 #include "UI/Diagnostics/DiagnosticsRefresh.h"
+#include "UI/Items/ListEntries.h"
 #include "UI/Items/Textitemunit.h"
+#include "UI/Screens/RunSettings.h"
 #include "UI/Shell/Blankscreen.h"
 #include "src/utils/core/NObserver.h"
 
+class CComboBoxItem;
 class CMsgBox;
+class NChuckTest;
+class NCycle;
+class QComboBox;
+class QListWidget;
 class CStringItem;
 class NMachine;
 class QCheckBox;
@@ -116,6 +126,29 @@ public:
     // Applies the chuck force of the scroll bar (always: also when it is the stored one).
     void ApplyChuckForce(bool always);
 
+    // The Cycle page. The operator picked the entry at `index` of the operation modes.
+    void OperationModeChosen(int index);
+    // The combo item's change: only the operator's choice (a key, or a pick on the box) applies
+    // a mode; a value set by the program (the show loading the items) leaves the mode alone.
+    void OnOperationModeChanged(QWidget* control, uint16_t key);
+    void StopOnErrorClick();
+    // Starts a new chuck test; one still running is stopped and ended first.
+    void StartButtonClick();
+    void StopButtonClick();
+    void LensDriftTestButtonClick();
+    void RunOutTestButtonClick();
+    // The error log's tick: the PLC's errors added to the system log since the last one.
+    void UpdateErrorLog();
+
+    TRunSettings& GetRunSettings() const { return *mRunSettings; }
+    NChuckTest* GetChuckTest() const { return mChuckTest.get(); }
+    NCycle* GetMeasurement() const { return mMeasurement.get(); }
+    QComboBox* GetOperationModeBox() const { return mOperationModeBox; }
+    QListWidget* GetErrorLog() const { return mErrorLog; }
+    NShell::TFormTimer* GetErrorLogTimer() const { return mErrorLogTimer; }
+    // Where the error log reads (the program's system log unless a test names another file).
+    void SetErrorLogPath(const std::string& path);
+
     CTextItem* FindItem(const std::string& key) const;
     QTabWidget* GetPages() const { return mPages; }
     QWidget* GetPage(TPage page) const { return mPageWidgets[static_cast<size_t>(page)]; }
@@ -148,6 +181,17 @@ private:
     void CreateAutomationPage();
     void CreateBurnInPage();
     void CreateTimers();
+    void CreateErrorLogPage();
+    void CreateCyclePage();
+    void CreateTextsWithoutControls();
+    void ApplyMode(int32_t mode);
+    void ShowChuckLoopControls(bool shown);
+    // A test cycle of this screen notified; any thread, also while the screen is hidden.
+    bool TestCycleUpdate(NObservable* source, NHint hint);
+    void ChuckTestEnded(uint64_t generation);
+    void EndChuckTest();
+    void StartMeasurement(std::unique_ptr<NCycle> measurement, const char* what);
+    void MeasurementEnded(uint64_t generation);
     QPushButton* NewButton(QWidget* parent, const char* name, QRect at, const QString& caption);
     QCheckBox* NewCheck(QWidget* parent, const char* name, QRect at, const char* key,
                         const QString& caption);
@@ -191,6 +235,31 @@ private:
     std::vector<NObservable*> mSubjects;
     std::array<NObservable*, 4> mStoppers{};
     bool mBAxisGroupsMoved = false;
+
+    // The Cycle page: the run settings (the program's, or the screen's own without them), the
+    // operation-mode entries and the value their combo item is bound to.
+    TRunSettings mOwnRunSettings;
+    TRunSettings* mRunSettings = nullptr;
+    CListGroup mModeGroup;
+    int32_t mModeValue = 0;
+    CComboBoxItem* mModeItem = nullptr;
+    QComboBox* mOperationModeBox = nullptr;
+    bool mModeChosen = false;
+    CMsgBox* mInstallCones = nullptr;
+    // The screen's test cycles; each generation tells a late end notification of an earlier
+    // test from the running one's.
+    std::unique_ptr<NChuckTest> mChuckTest;
+    std::atomic<NObservable*> mChuckSubject{nullptr};
+    std::atomic<uint64_t> mChuckGeneration{0};
+    std::unique_ptr<NCycle> mMeasurement;
+    std::atomic<NObservable*> mMeasurementSubject{nullptr};
+    std::atomic<uint64_t> mMeasurementGeneration{0};
+    std::string mMeasurementName;
+
+    // The error log.
+    QListWidget* mErrorLog = nullptr;
+    NShell::TFormTimer* mErrorLogTimer = nullptr;
+    std::unique_ptr<TErrorLogReader> mErrorLogReader;
 
     friend class TDiagnosticsRefresh;
 };

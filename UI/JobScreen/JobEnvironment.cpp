@@ -1,5 +1,6 @@
 #include "UI/JobScreen/JobEnvironment.h"
 
+#include "UI/Screens/RunSettings.h"
 #include "UI/Settings/Setup.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
@@ -25,6 +26,19 @@ std::string TJobEnvironment::MaterialName(int32_t id) const {
 }
 
 TProgramJobEnvironment::TProgramJobEnvironment(NSetup& setup) : mSetup(setup) {}
+
+int32_t TProgramJobEnvironment::OperationMode() const {
+    return mRunSettings != nullptr ? mRunSettings->operationMode.load() : mOperationMode.load();
+}
+
+void TProgramJobEnvironment::SetOperationMode(int32_t mode) {
+    if (mRunSettings != nullptr) {
+        mRunSettings->operationMode.store(mode);
+        mRunSettings->cycleLoopMode.store(mode == 1);
+    } else {
+        mOperationMode.store(mode);
+    }
+}
 
 int32_t TProgramJobEnvironment::ToolType(int32_t position) const {
     return position >= 1 && position <= NSetup::kPositions ? mSetup.ToolTypes[position - 1] : 0;

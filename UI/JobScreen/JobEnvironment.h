@@ -11,6 +11,7 @@
 
 class NListOfTools;
 class NSetup;
+struct TRunSettings;
 
 class TJobEnvironment {
 public:
@@ -105,8 +106,10 @@ public:
     bool HasMaterial(int32_t id) const override;
     bool HasSettingsForTool(int32_t position, int32_t materialId, bool fullRim) const override;
     NListOfTools* ToolCatalogue() const override;
-    int32_t OperationMode() const override { return mOperationMode.load(); }
-    void SetOperationMode(int32_t mode) override { mOperationMode.store(mode); }
+    int32_t OperationMode() const override;
+    void SetOperationMode(int32_t mode) override;
+    // The mode is then the program's run settings' (chosen on the diagnostics screen).
+    void SetRunSettings(TRunSettings* settings) { mRunSettings = settings; }
     bool KeepClampOverChuck() const override { return false; }
     bool IsMachineOnline() const override { return false; }
 
@@ -114,4 +117,5 @@ private:
     NSetup& mSetup;
     // Written by the screens on the GUI thread; read by the cycle side's threads too.
     std::atomic<int32_t> mOperationMode{0};
+    TRunSettings* mRunSettings = nullptr;
 };

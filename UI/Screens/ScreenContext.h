@@ -20,6 +20,7 @@ class NMessageService;
 class NSetup;
 class QObject;
 class TCalibrationJobs;
+struct TRunSettings;
 class TJobSession;
 class TNavigator;
 
@@ -50,6 +51,8 @@ struct TScreenContext {
     TCalibrationJobs* calibrationJobs = nullptr;
     // Shows the main screens.
     TNavigator* navigator = nullptr;
+    // The operation mode and its companions, chosen on the diagnostics screen.
+    TRunSettings* runSettings = nullptr;
 
     CLanguage* Language() const { return language ? language() : nullptr; }
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "UI/JobScreen/Run/JobAnswers.h"
+#include "UI/Screens/RunSettings.h"
 #include "src/cycles/NProbeStatistics.h"
 #include "src/utils/core/NObserver.h"
 
@@ -210,8 +211,26 @@ public:
 
 // The diagnostics screen's choices (mode 0 normal operation, 1 cycle loop, 2 probe loop, 3 probe
 // repeatability, 4 lens simulation, 5 tool pickup repeatability, 100 slippage test).
+// With the program's run settings (`shared`), a start takes them first and a mode the start
+// sets back to 0 goes back to them.
 struct TDiagnosticsState {
     int32_t mode = 0;
     int32_t loopCount = 0;
     bool stopOnError = true;
+    TRunSettings* shared = nullptr;
+
+    void Pull() {
+        if (shared != nullptr) {
+            mode = shared->operationMode.load();
+            loopCount = shared->loopCount.load();
+            stopOnError = shared->stopOnError.load();
+        }
+    }
+    void Push() {
+        if (shared != nullptr) {
+            shared->operationMode.store(mode);
+            shared->loopCount.store(loopCount);
+            shared->cycleLoopMode.store(mode == 1);
+        }
+    }
 };

@@ -170,6 +170,7 @@ void TJobCycles::StartCycleRequest() {
     if (mForm.isVisible() && Job().IsValid() && !mCycleRunning) {
         PrepareAndStart();
     }
+    mDiagnostics.Pull();
     int32_t mode = mDiagnostics.mode;
     mForm.Panel().ShowOperationMode(mode);
     mFinishing = false;
@@ -241,6 +242,7 @@ bool TJobCycles::PrepareAndStart() {
     mCycleStartTick = Now();
 
     if (mMachine.IsOnline()) {
+        mDiagnostics.Pull();
         int32_t mode = mDiagnostics.mode;
         switch (mode) {
             case 0:
@@ -258,6 +260,7 @@ bool TJobCycles::PrepareAndStart() {
             default:
                 mode = 0;
                 mDiagnostics.mode = 0;
+                mDiagnostics.Push();
                 break;
         }
         mCycle = mMachine.MakeCycle(mode, mDiagnostics.loopCount, eye, params);
@@ -542,6 +545,7 @@ void TJobCycles::FinishCycle() {
     if (mMachine.GetTechnicianType() < 1) {
         mDiagnostics.mode = 0;
         mDiagnostics.loopCount = 0;
+        mDiagnostics.Push();
         if (QWidget* warning = mForm.FindControl("LoopModeWarningLabel")) {
             if (auto* label = qobject_cast<QLabel*>(warning)) {
                 label->clear();

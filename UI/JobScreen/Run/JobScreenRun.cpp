@@ -221,6 +221,8 @@ void TScreenLoaders::SendJobDataCommand(int32_t command) {
 TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& machine,
                              TOptions options)
     : mForm(form) {
+    mDiagnostics.shared = options.runSettings;
+    mDiagnostics.Pull();
     mSources = std::make_unique<TFormConversionSources>(form);
     NMachine* machinePointer = &machine;
     NListOfTools* tools =

@@ -91,6 +91,9 @@ public:
         std::function<bool()> requestTestJob;
         // Whether the error catalogue knows a number (empty: every number).
         std::function<bool(int32_t)> knownError;
+        // The operation mode and its companions the diagnostics screen chooses (null: the run
+        // keeps its own).
+        TRunSettings* runSettings = nullptr;
     };
 
     // Every reference is kept and must outlive the run.

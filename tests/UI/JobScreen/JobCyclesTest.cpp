@@ -42,6 +42,7 @@
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/JobFiles.h"
+#include "UI/Screens/RunSettings.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "src/job/NDrillFeature.h"
@@ -581,6 +582,24 @@ private slots:
         // A second start while the cycle runs is ignored.
         f.Start();
         QCOMPARE(f.machine.modes.size(), size_t{1});
+    }
+
+    // Bound to the program's run settings, the start takes the mode, loop count and stop flag
+    // the diagnostics screen chose, and a mode it sets back to 0 goes back to them.
+    void StartTakesTheRunSettingsOfTheDiagnosticsScreen() {
+        for (const auto& [mode, made] : {std::pair{2, 2}, std::pair{6, 0}}) {
+            CyclesFixture f;
+            TRunSettings run;
+            run.operationMode.store(mode);
+            run.loopCount.store(9);
+            run.stopOnError.store(false);
+            f.diagnostics.shared = &run;
+            f.Start();
+            QCOMPARE(f.machine.modes, (std::vector<int32_t>{made}));
+            QCOMPARE(f.machine.loopCounts, (std::vector<int32_t>{9}));
+            QVERIFY(!f.machine.last->stopOnError);
+            QCOMPARE(run.operationMode.load(), made);
+        }
     }
 
     // A probe test's start clears its figures; each loop shows the counter and the probing

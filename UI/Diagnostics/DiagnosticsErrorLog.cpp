@@ -1,0 +1,46 @@
+#include "UI/Diagnostics/DiagnosticsErrorLog.h"
+
+#include <fstream>
+
+bool TErrorLogReader::IsPlcError(const std::string& line) {
+    return line.find("RUNTIME") != std::string::npos || line.find("CMD_ERROR") != std::string::npos;
+}
+
+TErrorLogReader::TRead TErrorLogReader::Read() {
+    TRead read;
+    std::ifstream file(mPath, std::ios::binary);
+    int64_t size = 0;
+    if (file) {
+        file.seekg(0, std::ios::end);
+        size = static_cast<int64_t>(file.tellg());
+        if (size < 0) {
+            size = 0;
+        }
+    }
+    if (size < mSizeSeen || (!file && mPosition > 0)) {
+        read.restarted = true;
+        mPosition = 0;
+    }
+    mSizeSeen = size;
+    if (!file || size <= mPosition) {
+        return read;
+    }
+    file.seekg(mPosition);
+    std::string chunk(static_cast<size_t>(size - mPosition), '\0');
+    file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    chunk.resize(static_cast<size_t>(file.gcount()));
+    size_t start = 0;
+    for (size_t end = chunk.find('\n'); end != std::string::npos; end = chunk.find('\n', start)) {
+        std::string line = chunk.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (IsPlcError(line)) {
+            read.lines.push_back(std::move(line));
+        }
+        start = end + 1;
+    }
+    // A line without its line feed yet is read again, whole, at the next tick.
+    mPosition += static_cast<int64_t>(start);
+    return read;
+}

@@ -1,0 +1,356 @@
+// The diagnostics screen's Cycle and Error Log pages (offscreen platform). The error log read from
+// a growing file; the operation modes over an offline machine, and that a show changes no mode;
+// a refused measurement is reported; the chuck loop test on plcsim: start, count, stop, its end
+// while the screen is hidden, and a restart while it runs.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LayoutCheck.h"
+#include "Misc/RecordingErrorHandler.h"
+#include "UI/Diagnostics/DiagnosticsErrorLog.h"
+#include "UI/Diagnostics/DiagnosticsScreen.h"
+#include "UI/Items/QtMessageService.h"
+#include "UI/Screens/RunSettings.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/FormTimer.h"
+#include "cycles/CycleRig.h"
+#include "src/cycles/NChuckTest.h"
+#include "src/machine/model/NMachine.h"
+#include "src/utils/core/NMessageService.h"
+
+namespace diagnosticscycles {
+
+void EnsureApplication() {
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "ui_diagnostics";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    new QApplication(argc, argv);
+}
+
+bool Shown(QWidget* w) {
+    return w != nullptr && !w->isHidden();
+}
+
+// Shows the page, checks its layout, and saves its picture where asked for.
+void CheckPage(TDiagnosticsForm& screen, int page, const char* picture) {
+    screen.GetPages()->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+    const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(screen);
+    EXPECT_TRUE(findings.empty()) << uitest::DescribeLayout(findings);
+    if (const QByteArray folder = qgetenv("TARVO_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        screen.grab().save(QString::fromUtf8(folder) + "/" + QString::fromUtf8(picture));
+    }
+}
+
+// ---------------------------------------------------------------- the error log's reader
+
+class ErrorLogFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mPath = (std::filesystem::temp_directory_path() /
+                 ("diagnostics-errorlog-" + std::to_string(::getpid()) + ".log"))
+                    .string();
+        std::filesystem::remove(mPath);
+    }
+    void TearDown() override { std::filesystem::remove(mPath); }
+    void Append(const std::string& text) {
+        std::ofstream file(mPath, std::ios::binary | std::ios::app);
+        file << text;
+    }
+    void Replace(const std::string& text) {
+        std::ofstream file(mPath, std::ios::binary | std::ios::trunc);
+        file << text;
+    }
+    std::string mPath;
+};
+
+TEST_F(ErrorLogFile, OnlyCompleteLinesWithAKeywordAreTakenOnceAndInFileOrder) {
+    TErrorLogReader reader(mPath);
+    EXPECT_TRUE(reader.Read().lines.empty()) << "no file yet: empty";
+    Append(
+        "a -> RUNTIME ERROR: (1:2) first\r\n"
+        "b -> UPDATE: (1:2) not an error\n"
+        "c -> CMD_ERROR: (3:4) RUNTIME both words\n"
+        "d -> CMD_ERROR: (5:6) spl");
+    TErrorLogReader::TRead read = reader.Read();
+    EXPECT_FALSE(read.restarted);
+    EXPECT_EQ(read.lines, (std::vector<std::string>{"a -> RUNTIME ERROR: (1:2) first",
+                                                    "c -> CMD_ERROR: (3:4) RUNTIME both words"}));
+    EXPECT_TRUE(reader.Read().lines.empty()) << "the split line waits for its line feed";
+    Append("it line\nRUNTIME last\n");
+    read = reader.Read();
+    EXPECT_EQ(read.lines,
+              (std::vector<std::string>{"d -> CMD_ERROR: (5:6) split line", "RUNTIME last"}));
+    EXPECT_TRUE(reader.Read().lines.empty()) << "nothing read twice";
+}
+
+TEST_F(ErrorLogFile, AShrunkOrMissingFileStartsTheListAnew) {
+    TErrorLogReader reader(mPath);
+    Append("RUNTIME one\nRUNTIME two\n");
+    EXPECT_EQ(reader.Read().lines.size(), 2u);
+    Replace("CMD_ERROR new\n");
+    TErrorLogReader::TRead read = reader.Read();
+    EXPECT_TRUE(read.restarted);
+    EXPECT_EQ(read.lines, std::vector<std::string>{"CMD_ERROR new"});
+    std::filesystem::remove(mPath);
+    EXPECT_TRUE(reader.Read().restarted) << "a file that went away counts as empty";
+    EXPECT_FALSE(reader.Read().restarted) << "once";
+    Append("RUNTIME again\n");
+    EXPECT_EQ(reader.Read().lines, std::vector<std::string>{"RUNTIME again"});
+}
+
+// ---------------------------------------------------------------- offline machine
+
+class DiagnosticsCyclesOffline : public testsupport::MachineRig {
+protected:
+    void SetUp() override {
+        MachineRig::SetUp();
+        WriteHardware({{"technicianType", "1"}});
+        BuildOffline();
+        EnsureApplication();
+        NUiMessages::SetService(&mMessages);
+        mContext.settings = &NSetup::Program();
+        mContext.machine = mMachine.get();
+        mContext.runSettings = &mRun;
+        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        mScreen.reset();
+        NUiMessages::SetService(nullptr);
+        MachineRig::TearDown();
+    }
+    // The operator picks the entry of the mode (the entries in the order of their values).
+    void Choose(int32_t mode) {
+        const int32_t values[] = {0, 1, 2, 3, 4, 5, 6, 100};
+        for (int i = 0; i < 8; ++i) {
+            if (values[i] == mode) {
+                mScreen->OperationModeChosen(i);
+            }
+        }
+        ASSERT_EQ(mRun.operationMode.load(), mode);
+    }
+    bool ChuckLoopControlsShown() {
+        return Shown(mScreen->Button("StartButton")) && Shown(mScreen->Button("StopButton")) &&
+               Shown(mScreen->Edit("CycleCountEdit")) &&
+               Shown(mScreen->findChild<QLabel*>("CycleCountLabel"));
+    }
+
+    misctest::RecordingErrorHandler mReports{"history.txt"};
+    NScriptedMessageService mMessages;
+    TRunSettings mRun;
+    TScreenContext mContext;
+    std::unique_ptr<TDiagnosticsForm> mScreen;
+};
+
+TEST_F(DiagnosticsCyclesOffline, EachModeSetsTheRunSettingsTheJobScreensStartReads) {
+    struct Case {
+        int32_t mode;
+        int32_t loopCount;
+        bool chuckLoopControls;
+    };
+    const Case cases[] = {{2, 10000, false}, {0, 0, false},    {3, 10000, false}, {4, 0, false},
+                          {5, 10000, false}, {6, 10000, true}, {100, 0, false},   {1, 0, false}};
+    ASSERT_EQ(mScreen->GetOperationModeBox()->count(), 8);
+    EXPECT_EQ(mScreen->GetOperationModeBox()->itemText(6), "Chuck Loop Mode");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Choose(c.mode);
+        EXPECT_EQ(mRun.operationMode.load(), c.mode);
+        EXPECT_EQ(mRun.loopCount.load(), c.loopCount) << "Chuck Loop Mode keeps the count";
+        EXPECT_EQ(mRun.cycleLoopMode.load(), c.mode == 1);
+        EXPECT_EQ(ChuckLoopControlsShown(), c.chuckLoopControls);
+        if (c.chuckLoopControls) {
+            CheckPage(*mScreen, TDiagnosticsForm::kCyclePage, "diagnostics-cycle-chuck-loop.png");
+        }
+    }
+    // The cone warning each time Cycle Loop Mode is chosen (here once, the last case).
+    const std::vector<NScriptedMessageService::NShownBox> shown = mMessages.GetShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Warning");
+    EXPECT_NE(shown[0].text.find("empty cones"), std::string::npos);
+
+    mScreen->Check("StopOnErrorCheckBox")->click();
+    EXPECT_TRUE(mRun.stopOnError.load());
+    mScreen->Check("StopOnErrorCheckBox")->click();
+    EXPECT_FALSE(mRun.stopOnError.load());
+}
+
+TEST_F(DiagnosticsCyclesOffline, ShowingTheScreenNeverChangesTheOperationMode) {
+    Choose(6);
+    ASSERT_TRUE(ChuckLoopControlsShown());
+    mScreen->hide();
+    mScreen->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mRun.operationMode.load(), 6) << "the mode stays";
+    EXPECT_FALSE(ChuckLoopControlsShown()) << "until Chuck Loop Mode is chosen again";
+    // A mode the program set elsewhere (the probe test's 3 with 100 loops) survives a show and
+    // is what the box shows.
+    mRun.operationMode.store(3);
+    mRun.loopCount.store(100);
+    mRun.stopOnError.store(true);
+    mScreen->hide();
+    mScreen->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mRun.operationMode.load(), 3);
+    EXPECT_EQ(mRun.loopCount.load(), 100);
+    EXPECT_EQ(mScreen->GetOperationModeBox()->currentText(), "Probe Repeatability Mode");
+    EXPECT_TRUE(mScreen->Check("StopOnErrorCheckBox")->isChecked());
+    EXPECT_TRUE(mScreen->LeaveScreen());
+    EXPECT_EQ(mRun.operationMode.load(), 3) << "leaving stores nothing into the mode either";
+}
+
+TEST_F(DiagnosticsCyclesOffline, AMeasurementTheMachineRefusesIsReportedAndTheBusyBoxCloses) {
+    for (const char* button : {"LensDriftTestButton", "RunOutTestButton"}) {
+        SCOPED_TRACE(button);
+        const size_t before = mReports.Codes().size();
+        mScreen->Button(button)->click();
+        ASSERT_TRUE(Eventually([&] {
+            QCoreApplication::processEvents();
+            return mScreen->GetMeasurement() == nullptr;
+        }));
+        EXPECT_EQ(mReports.Codes().size(), before + 1) << "the failure is reported";
+        auto* busy = mScreen->findChild<QDialog*>();
+        ASSERT_NE(busy, nullptr);
+        EXPECT_FALSE(busy->isVisible());
+    }
+}
+
+TEST_F(DiagnosticsCyclesOffline, TheErrorLogPageListsTheLogsPlcErrors) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("diagnostics-page-" + std::to_string(::getpid()) + ".log"))
+                                 .string();
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << "x -> RUNTIME ERROR: (1:1) a\ny -> START: (1:1) b\nz -> CMD_ERROR: (2:2) c\n";
+    }
+    mScreen->SetErrorLogPath(path);
+    mScreen->UpdateErrorLog();
+    QListWidget* list = mScreen->GetErrorLog();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), "z -> CMD_ERROR: (2:2) c");
+    CheckPage(*mScreen, TDiagnosticsForm::kErrorLogPage, "diagnostics-error-log.png");
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << "RUNTIME\n";
+    }
+    mScreen->UpdateErrorLog();
+    ASSERT_EQ(list->count(), 1) << "a shrunk file clears the list";
+    EXPECT_TRUE(mScreen->GetErrorLogTimer()->isActive()) << "also while another page shows";
+    std::filesystem::remove(path);
+}
+
+// ---------------------------------------------------------------- chuck test on plcsim
+
+class DiagnosticsChuckTestOnPlc : public testsupport::CycleRig {
+protected:
+    void SetUp() override {
+        CycleRig::SetUp();
+        StartMachine();
+        if (HasFatalFailure()) {
+            return;
+        }
+        EnsureApplication();
+        NUiMessages::SetService(&mMessages);
+        mContext.settings = &NSetup::Program();
+        mContext.machine = mMachine.get();
+        mContext.runSettings = &mRun;
+        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen->show();
+        QCoreApplication::processEvents();
+        mScreen->OperationModeChosen(6);  // Chuck Loop Mode
+    }
+    void TearDown() override {
+        mScreen.reset();
+        NUiMessages::SetService(nullptr);
+        CycleRig::TearDown();
+    }
+    bool Serve(const std::function<bool()>& done) {
+        return Eventually([&] {
+            QCoreApplication::processEvents();
+            return done();
+        });
+    }
+    int32_t Count() {
+        NChuckTest* test = mScreen->GetChuckTest();
+        return test != nullptr ? test->GetCycleCount() : -1;
+    }
+    bool Ended() {
+        return mScreen->GetChuckTest() == nullptr && mScreen->Button("StartButton")->isEnabled() &&
+               !mScreen->Button("StopButton")->isEnabled();
+    }
+
+    misctest::RecordingErrorHandler mReports{"history.txt"};
+    NScriptedMessageService mMessages;
+    TRunSettings mRun;
+    TScreenContext mContext;
+    std::unique_ptr<TDiagnosticsForm> mScreen;
+};
+
+TEST_F(DiagnosticsChuckTestOnPlc, StartCountsTheLoopsAndStopEndsTheTest) {
+    ASSERT_EQ(mRun.operationMode.load(), 6);
+    mScreen->Button("StartButton")->click();
+    EXPECT_FALSE(mScreen->Button("StartButton")->isEnabled());
+    EXPECT_TRUE(mScreen->Button("StopButton")->isEnabled());
+    ASSERT_TRUE(Serve([this] { return Count() >= 2; }));
+    ASSERT_TRUE(Serve([this] { return mScreen->Edit("CycleCountEdit")->text().toInt() >= 2; }))
+        << "the status tick shows the count";
+    mScreen->Button("StopButton")->click();
+    ASSERT_TRUE(Serve([this] { return Ended(); }));
+    EXPECT_GE(mScreen->Edit("CycleCountEdit")->text().toInt(), 2);
+    EXPECT_TRUE(mReports.Codes().empty());
+}
+
+TEST_F(DiagnosticsChuckTestOnPlc, TheScreenEndsItsTestAlsoWhileHidden) {
+    mScreen->Button("StartButton")->click();
+    ASSERT_TRUE(Serve([this] { return Count() >= 1; }));
+    mScreen->hide();
+    mScreen->StopButtonClick();
+    EXPECT_TRUE(Serve([this] { return Ended(); })) << "hidden, the end still frees the test";
+}
+
+TEST_F(DiagnosticsChuckTestOnPlc, AStartWhileATestRunsStopsAndJoinsItFirst) {
+    mScreen->StartButtonClick();
+    ASSERT_TRUE(Serve([this] { return Count() >= 1; }));
+    NChuckTest* first = mScreen->GetChuckTest();
+    ASSERT_NE(first, nullptr);
+    mScreen->StartButtonClick();
+    NChuckTest* second = mScreen->GetChuckTest();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Count(), 0) << "a new test counts from 0";
+    EXPECT_FALSE(mScreen->Button("StartButton")->isEnabled());
+    ASSERT_TRUE(Serve([this] { return Count() >= 1; })) << "the new test runs";
+    // The first test's end (delivered late) does not end the second.
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(mScreen->GetChuckTest(), second);
+    mScreen->StopButtonClick();
+    ASSERT_TRUE(Serve([this] { return Ended(); }));
+}
+
+}  // namespace diagnosticscycles
