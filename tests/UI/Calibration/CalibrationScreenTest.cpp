@@ -1,7 +1,8 @@
 // The calibration screen's rows over a fake calibration machine (offscreen platform): which rows
 // show and where in both layouts of the B axis rows, the kinds the ticked rows give the cycle in
-// its order, the Start button and the estimate, the layout check, and the screen reached through
-// the registry's navigation column. The spindle reference's measurement dialog: Enter on X goes
+// its order, the Start button and the estimate, the layout check, the screen reached through the
+// registry's navigation column, the hardware monitor's messages and watched cycle, and a new
+// probe's flag through the registry. The spindle reference's measurement dialog: Enter on X goes
 // on to Y, Esc ends without measurements, and only what was typed reaches the wizard.
 
 #include <QCheckBox>

@@ -1,7 +1,8 @@
 // The calibration screen running its ticked steps on the started machine at plcsim (offscreen
 // platform), the test playing the operator through the scripted message boxes: a step that runs
 // to its end unticks its box; a run that fails in a later wizard, after the disk prompt was
-// answered, ticks the run's boxes again; Cancel in the prompt stops the cycle.
+// answered, ticks the run's boxes again; Cancel in the prompt stops the cycle; the hardware
+// monitor's cycle error lets a waiting wizard go on.
 
 #include <gtest/gtest.h>
 
