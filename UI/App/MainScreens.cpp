@@ -92,6 +92,15 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
     }
 }
 
+bool FlagProbeCalibration(TScreenRegistry& registry) {
+    auto* screen = dynamic_cast<TCalibrationForm*>(registry.Screen(TScreenId::Calibration));
+    if (screen == nullptr) {
+        return false;
+    }
+    screen->SetProbeCalibrationFlag();
+    return true;
+}
+
 const std::vector<std::string>& DialogNames() {
     static const std::vector<std::string> names = {
         "TRestoreBackupForm", "TCalibrateToolSizeForm", "TTempKeypadFrame", "TSelectFrameForm",

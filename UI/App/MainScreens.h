@@ -41,3 +41,7 @@ const std::vector<std::string>& DialogsNotBuilt();
 // registry (a click on a screen not built is logged and the screen stays), and a button for
 // each other built screen below it leads there once the screen may be left.
 void BindJobScreenNavigation(TJobForm& form, TScreenRegistry& registry);
+
+// The hardware monitor has reset a new probe's settings: the calibration screen (made now if it
+// has not been) runs the probe calibration at its next showing. False when it is not built.
+bool FlagProbeCalibration(TScreenRegistry& registry);

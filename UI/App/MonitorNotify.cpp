@@ -4,11 +4,6 @@
 
 #include "UI/App/HardwareMonitorUnit.h"
 
-QEvent::Type TMonitorEvent::EventType() {
-    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
 TMonitorRelay::TMonitorRelay(NHardwareMonitor& monitor, QObject* parent)
     : QObject(parent), mMonitor(monitor) {}
 
@@ -28,6 +23,25 @@ void TMonitorRelay::SetNotifyForm(QObject* form) {
         const std::lock_guard<std::mutex> guard(mPostLock);
         QCoreApplication::postEvent(this, new TMonitorEvent(machineError, cycleError));
     });
+}
+
+void TMonitorRelay::FollowShows(QObject* screen, QObject* form) {
+    if (screen == nullptr) {
+        return;
+    }
+    mFollowed.emplace_back(screen, form);
+    screen->installEventFilter(this);
+}
+
+bool TMonitorRelay::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        for (const auto& [screen, form] : mFollowed) {
+            if (screen.data() == watched && form != nullptr) {
+                SetNotifyForm(form.data());
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool TMonitorRelay::event(QEvent* event) {

@@ -107,7 +107,11 @@ std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects&
             }
         };
         relay = std::make_unique<TMonitorRelay>(*monitor);
-        relay->SetNotifyForm(new TMonitorToJobForm(&form));
+        // The job screen takes the messages again each time it is shown: the calibration
+        // screen and the dialogs take them while they show.
+        auto* target = new TMonitorToJobForm(&form);
+        relay->SetNotifyForm(target);
+        relay->FollowShows(&form, target);
     }
     options.runSettings = runSettings;
     return std::make_unique<TJobScreenRun>(form, *context, *machine, std::move(options));
@@ -268,6 +272,16 @@ int TarvoMain(int argc, char** argv) {
                 RegisterMainScreens(screens, {{TScreenId::Job, job}});
                 TProgramForms forms(actions, screens);
                 QWidget* main = forms.GetMainForm();
+                // A new probe's settings reset by the monitor: the calibration screen runs the
+                // probe calibration at its next showing.
+                NHardwareMonitor* monitor = program.GetMonitor();
+                if (monitor != nullptr) {
+                    monitor->SetProbeCalibrationDue([main, &screens] {
+                        QMetaObject::invokeMethod(
+                            main, [&screens] { FlagProbeCalibration(screens); },
+                            Qt::QueuedConnection);
+                    });
+                }
                 // The splash screen stays until the job screen's first activation has asked to
                 // home the carriages.
                 BindJobScreenToMachine(
@@ -302,6 +316,9 @@ int TarvoMain(int argc, char** argv) {
                 main->activateWindow();
                 NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
                 status = QApplication::exec();
+                if (monitor != nullptr) {
+                    monitor->SetProbeCalibrationDue(nullptr);
+                }
                 // Nothing else posts to the main form once the listener has stopped.
                 listener.Terminate();
                 listener.WaitForEnd();

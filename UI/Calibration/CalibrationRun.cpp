@@ -114,6 +114,10 @@ void TCalibrationForm::StartCalibration() {
     mLastWizardId = 0;
     EnableStepBoxes(false);
     mRunning = true;
+    if (mContext.watchCycle) {
+        mContext.watchCycle(mCycle.get());
+        mMonitorWatches = true;
+    }
     NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "Calibration cycle started");
     mCycle->Start();
     if (GetStatusBar() != nullptr) {
@@ -300,6 +304,29 @@ void TCalibrationForm::AnswerWaitingStep(int32_t wizardId, int32_t step) {
     mCycle->Continue();
 }
 
+void TCalibrationForm::ReleaseMonitor() {
+    if (mMonitorWatches && mContext.watchCycle) {
+        mContext.watchCycle(nullptr);
+    }
+    mMonitorWatches = false;
+}
+
+void TCalibrationForm::HardwareError(int32_t machineError, int32_t cycleError) {
+    NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "Hardware error %d / %d", machineError,
+                cycleError);
+    if (cycleError != 0) {
+        // The monitor has reported the cycle's error: the run no longer holds the screen, even
+        // before the cycle's end arrives.
+        LoadValues();
+        CLanguage::LoadItems(mItems);
+        CloseBusy();
+        EnableStepBoxes(true);
+    }
+    if (mCycle != nullptr && mCycle->IsWaitingForOperator()) {
+        mCycle->Continue();
+    }
+}
+
 void TCalibrationForm::RunEnded() {
     mRunning = false;
     CloseBusy();
@@ -321,6 +348,7 @@ void TCalibrationForm::RunEnded() {
                 if (mRunning || mCycle == nullptr) {
                     return;
                 }
+                ReleaseMonitor();
                 mCycle->DetachAndWait(this);
                 mCycle->WaitForEnd();
                 mCycle.reset();

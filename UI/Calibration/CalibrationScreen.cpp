@@ -2,6 +2,7 @@
 
 #include "UI/Calibration/CalibrationRows.h"
 #include "UI/Calibration/SpindleRefToChuckForm.h"
+#include "UI/Screens/MonitorEvent.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -81,6 +82,7 @@ TCalibrationForm::~TCalibrationForm() {
         mMachine->Subject()->DetachAndWait(this);
     }
     if (mCycle != nullptr) {
+        ReleaseMonitor();
         mCycle->DetachAndWait(this);
         if (mCycle->IsRunning()) {
             mCycle->Stop();
@@ -396,6 +398,7 @@ void TCalibrationForm::RebuildCycle() {
         return;
     }
     if (mCycle != nullptr) {
+        ReleaseMonitor();
         mCycle->DetachAndWait(this);
         mCycle->WaitForEnd();
         mCycle.reset();
@@ -489,6 +492,7 @@ bool TCalibrationForm::LeaveScreen() {
     StoreValues();
     ClearStepFlags();
     if (mCycle != nullptr) {
+        ReleaseMonitor();
         mCycle->DetachAndWait(this);
         mCycle->WaitForEnd();
         mCycle.reset();
@@ -616,6 +620,11 @@ void TCalibrationForm::AfterPaint() {
 }
 
 bool TCalibrationForm::event(QEvent* event) {
+    if (event->type() == TMonitorEvent::EventType()) {
+        const auto* message = static_cast<TMonitorEvent*>(event);
+        HardwareError(message->GetMachineError(), message->GetCycleError());
+        return true;
+    }
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);
         Activate();

@@ -92,6 +92,7 @@ public:
     // The hardware monitor has reset the settings of a new probe (any thread): the screen's next
     // showing runs the probe's calibrations (Probe Range, Probe X & Y, Spindle Z).
     void SetProbeCalibrationFlag();
+    bool IsProbeCalibrationRequested() const { return mProbeCalibrationRequested.load(); }
     // After a run with B Axis Radius ticked: the installed cutter's (else the Corvan tool's)
     // size, then the B axis's radius, each in the tool-size dialog; the automation is off
     // meanwhile.
@@ -148,6 +149,11 @@ private:
     // The GUI thread's side of a notification of the cycle.
     void CycleNotified(const TSnapshot& snapshot);
     void RunEnded();
+    // The hardware monitor's message: a cycle error ends the run's waiting on the screen, and a
+    // wizard left waiting goes on to meet the error.
+    void HardwareError(int32_t machineError, int32_t cycleError);
+    // The hardware monitor stops watching the screen's cycle (before the cycle goes).
+    void ReleaseMonitor();
     void AnswerWaitingStep(int32_t wizardId, int32_t step);
     void ReportError(int32_t code, uint32_t buttons);
     void ShowPositions();
@@ -189,6 +195,8 @@ private:
     QLabel* mFeedRateLabel = nullptr;
     TBusyBoxScreen* mBusyBox = nullptr;
     bool mRunning = false;
+    // The hardware monitor watches mCycle.
+    bool mMonitorWatches = false;
     // A start waits for the machine's READY before it tests again.
     bool mStartWhenReady = false;
     // An Install New Probe run: waiting for the machine's start, then under way.

@@ -1,7 +1,8 @@
 // The calibration screen's rows over a fake calibration machine (offscreen platform): which rows
 // show and where in both layouts of the B axis rows, the kinds the ticked rows give the cycle in
-// its order, the Start button and the estimate, the layout check, and the screen reached through
-// the registry's navigation column. The spindle reference's measurement dialog: Enter on X goes
+// its order, the Start button and the estimate, the layout check, the screen reached through the
+// registry's navigation column, the hardware monitor's messages and watched cycle, and a new
+// probe's flag through the registry. The spindle reference's measurement dialog: Enter on X goes
 // on to Y, Esc ends without measurements, and only what was typed reaches the wizard.
 
 #include <QCheckBox>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Calibration/CalibrationScreenFixture.h"
 #include "LayoutCheck.h"
@@ -24,9 +27,11 @@
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Calibration/SpindleRefToChuckForm.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Screens/MonitorEvent.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/MachineLinkView.h"
 #include "UiTestSupport.h"
 #include "src/cycles/NCalibrationCycle.h"
@@ -276,6 +281,67 @@ private slots:
         QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isChecked());
         QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
         QVERIFY(s.form->GetStartButton()->isEnabled());
+    }
+
+    // The hardware monitor: the screen takes its messages when shown and watches the run's
+    // cycle from its start until the cycle goes. A cycle error it reports closes the busy box and
+    // gives the boxes back before the cycle's end arrives; a machine error alone does neither.
+    void TheMonitorWatchesTheRunAndACycleErrorGivesTheBoxesBack() {
+        misctest::RecordingErrorHandler errors("error-history.log");
+        Screen s(true);
+        QObject* told = nullptr;
+        std::vector<NCycle*> watched;
+        s.context.monitorNotify = [&told](QObject* receiver) {
+            return std::exchange(told, receiver);
+        };
+        s.context.watchCycle = [&watched](NCycle* cycle) { watched.push_back(cycle); };
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        QCOMPARE(told, static_cast<QObject*>(s.form.get()));
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        QVERIFY(watched.empty());
+        s.form->GetStartButton()->click();
+        QVERIFY(s.form->IsRunning());
+        QVERIFY(watched == std::vector<NCycle*>{s.form->GetCycle()});
+        auto* busy = s.form->findChild<TBusyBoxScreen*>();
+        QVERIFY(busy != nullptr && busy->isVisible());
+        QVERIFY(!s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
+        // Sent, not posted: the cycle's end waits in the queue behind it.
+        constexpr int32_t kHomingFailed = 30005;
+        TMonitorEvent machineError(kHomingFailed, 0);
+        QCoreApplication::sendEvent(s.form.get(), &machineError);
+        QVERIFY(busy->isVisible());
+        QVERIFY(!s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
+        TMonitorEvent cycleError(0, 6000);
+        QCoreApplication::sendEvent(s.form.get(), &cycleError);
+        QVERIFY(s.form->IsRunning());
+        QVERIFY(!busy->isVisible());
+        QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->IsRunning(), 300000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.form->GetCycle() == nullptr, 300000);
+        QCOMPARE(watched.size(), size_t{2});
+        QCOMPARE(watched.back(), nullptr);
+        // A cycle that goes without having been watched leaves the monitor alone.
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        QCOMPARE(watched.size(), size_t{2});
+    }
+
+    // The monitor's reset of a new probe flags the calibration screen through the registry,
+    // which makes the screen if it has not been made.
+    void ANewProbeFlagsTheScreenThroughTheRegistry() {
+        testsupport::FakeCycleMachine parts;
+        TScreenContext context;
+        context.settings = &NSetup::Program();
+        context.language = [] { return CLanguage::Current(); };
+        context.machine = &parts;
+        TScreenRegistry registry(context);
+        RegisterMainScreens(registry);
+        QVERIFY(registry.Made(TScreenId::Calibration) == nullptr);
+        QVERIFY(FlagProbeCalibration(registry));
+        auto* screen = dynamic_cast<TCalibrationForm*>(registry.Made(TScreenId::Calibration));
+        QVERIFY(screen != nullptr);
+        QVERIFY(screen->IsProbeCalibrationRequested());
     }
 
     void TheEstimateRoundsUpToWholeMinutes() {

@@ -239,6 +239,41 @@ private slots:
         QCoreApplication::processEvents();
         monitor.DetachCycle();
     }
+
+    // The job screen takes the monitor's messages back each time it is shown: after a visit to
+    // a screen that took them (the calibration screen), back on the job screen, the monitor's
+    // next message reaches the job screen's receiver, and no longer the other screen.
+    void AScreenFollowedTakesTheMessagesBackWhenShownAgain() {
+        NMachine machine((std::filesystem::current_path() / "missing" / "lib.so").string());
+        NScriptedMessageService boxes;
+        NErrorHandler errors("logs/error.log", boxes);
+        NHardwareMonitor monitor(machine, errors);
+        monitor.Resume();
+        TMonitorRelay relay(monitor);
+        QWidget job;
+        auto* jobTarget = new MessageCounter();
+        jobTarget->setParent(&job);
+        relay.SetNotifyForm(jobTarget);
+        relay.FollowShows(&job, jobTarget);
+        MessageCounter calibration;
+        job.show();
+        QCOMPARE(relay.GetNotifyForm(), static_cast<QObject*>(jobTarget));
+        // The calibration screen is shown in the job screen's place and takes the messages.
+        job.hide();
+        calibration.show();
+        relay.SetNotifyForm(&calibration);
+        calibration.hide();
+        job.show();
+        QCOMPARE(relay.GetNotifyForm(), static_cast<QObject*>(jobTarget));
+        StandingCycle cycle(&machine);
+        monitor.AttachCycle(&cycle);
+        cycle.RecoverableError(98765);
+        QTRY_COMPARE_WITH_TIMEOUT(jobTarget->count, 1, 60000);
+        QCOMPARE(calibration.count, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.IsIdle(), 60000);
+        QCoreApplication::processEvents();
+        monitor.DetachCycle();
+    }
 };
 
 class JobScreenCompanionsTest : public QObject {

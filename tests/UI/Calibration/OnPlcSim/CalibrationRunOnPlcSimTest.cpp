@@ -1,7 +1,8 @@
 // The calibration screen running its ticked steps on the started machine at plcsim (offscreen
 // platform), the test playing the operator through the scripted message boxes: a step that runs
 // to its end unticks its box; a run that fails in a later wizard, after the disk prompt was
-// answered, ticks the run's boxes again; Cancel in the prompt stops the cycle.
+// answered, ticks the run's boxes again; Cancel in the prompt stops the cycle; the hardware
+// monitor's cycle error lets a waiting wizard go on.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "Misc/RecordingErrorHandler.h"
 #include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
+#include "UI/Screens/MonitorEvent.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
@@ -131,6 +133,32 @@ TEST_F(CalibrationScreenOnPlc, CancelInAPromptStopsTheCycleAndKeepsTheSelection)
     ASSERT_NE(mScreen->GetCycle(), nullptr);
     EXPECT_TRUE(mScreen->GetCycle()->IsStopping());
     EXPECT_EQ(mScreen->GetCycle()->GetCycleErrorCode(), 0);
+    EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isChecked());
+    EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isEnabled());
+}
+
+// The hardware monitor's report of a cycle error reaches the screen while a wizard waits for
+// the operator and before the screen has asked: the wizard is let go on (and meets the error),
+// the boxes are given back at once, and the run still ends by the cycle's end.
+TEST_F(CalibrationScreenOnPlc, AMonitorErrorLetsAWaitingWizardGoOn) {
+    ASSERT_EQ(Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+    uitest::Touch(Box(TCalibrationForm::kCAxis));
+    QCoreApplication::sendPostedEvents();
+    mScreen->GetStartButton()->click();
+    ASSERT_TRUE(mScreen->IsRunning());
+    NCalibrationCycle* cycle = mScreen->GetCycle();
+    ASSERT_NE(cycle, nullptr);
+    // The screen's events wait: the cycle's notification of its waiting is not served yet.
+    ASSERT_TRUE(Eventually([cycle] { return cycle->IsWaitingForOperator(); }));
+    TMonitorEvent error(0, 6400);
+    QCoreApplication::sendEvent(mScreen.get(), &error);
+    EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isEnabled());
+    EXPECT_TRUE(Eventually([cycle] { return !cycle->IsWaitingForOperator(); }));
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return !mScreen->IsRunning();
+    }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isChecked());
     EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isEnabled());
 }
