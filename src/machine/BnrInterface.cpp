@@ -348,7 +348,13 @@ BnrInterface::BnrInterface(std::string libraryPath)
 BnrInterface::~BnrInterface() {
     Close();
     // Ends "BnrIo" for good; it no longer calls into the library.
-    Terminate(kDrainTimeoutMs);
+    if (Terminate(kDrainTimeoutMs) == 0) {
+        // A pass held up (an observer still busy, or a thread the processor has not run yet)
+        // outlasts the program's time-out; the link must not go while its thread still uses it.
+        NLog::Write(mLog, NLogCategory::Sys, 1,
+                    "BnrIo thread did not end in time; waiting for it to end");
+        WaitForEnd();
+    }
     BnrInterface* self = this;
     gInstance.compare_exchange_strong(self, nullptr);
     Drain(gCallbacksInFlight);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "src/machine/BnrInterface.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
+#include "src/utils/core/NLog.h"
 #include "support/FakeMachine.h"
+#include "support/LogFolder.h"
 
 namespace {
 
@@ -230,6 +233,40 @@ TEST_F(BnrInterfacePolling, CloseStopsThePollAndALaterConnectPollsAgain) {
     EXPECT_TRUE(WaitUntil([&] { return door.Hints().size() == 2; }, kGenerousMs))
         << "a connected link polls again: the change made while closed is heard";
     mLink.ClearStateObserver(BnrState::IsFrontDoorClosed);
+}
+
+// An observer that holds the polling pass until it is released.
+class HoldingObserver : public NObserver {
+public:
+    void Update(NObservable*, NHint) override {
+        mEntered.store(true);
+        while (!mReleased.load()) {
+            NUtils::NClock::Sleep(1);
+        }
+    }
+    std::atomic<bool> mEntered{false};
+    std::atomic<bool> mReleased{false};
+};
+
+TEST_F(BnrInterfacePolling, IsGoneOnlyOnceItsThreadHasLeftAPassThatOutlastsTheTimeOut) {
+    // A pass held in an observer beyond the link's bounded waits: the link must not be freed
+    // under its thread, which still runs the pass and then reads the link's stop flag.
+    testsupport::LogFolder log;
+    auto link = std::make_unique<BnrInterface>(TARVO_FAKE_SERVER_PATH);
+    link->Connect();
+    ASSERT_TRUE(link->IsConnected());
+    HoldingObserver held;
+    link->SetStateObserver(BnrState::IsFrontDoorClosed, &held);
+    ASSERT_TRUE(WaitUntil([&] { return held.mEntered.load(); }, kGenerousMs));
+    std::thread releaser([&] {
+        EXPECT_TRUE(WaitUntil(
+            [&] { return log.Count(NLogCategory::Sys, "BnrIo thread did not end in time") > 0; },
+            4 * kGenerousMs));
+        held.mReleased.store(true);
+    });
+    link.reset();
+    EXPECT_TRUE(held.mReleased.load()) << "the link waited for its thread to leave the pass";
+    releaser.join();
 }
 
 TEST_F(BnrInterfacePolling, AChangeBeforeTheFirstPassReachesANewObserver) {
