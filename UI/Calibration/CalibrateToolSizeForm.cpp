@@ -628,13 +628,7 @@ bool TCalibrateToolSizeForm::event(QEvent* event) {
 }
 
 void TCalibrateToolSizeForm::keyPressEvent(QKeyEvent* event) {
-    const int code = KeyCodeOfQtKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
-    if (code != 0) {
-        mKeypad->HandleKey(code, static_cast<uint32_t>(event->timestamp()));
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    mKeypad->TakeKeyPress(*event);
 }
 
 bool TCalibrateToolSizeForm::eventFilter(QObject* watched, QEvent* event) {

@@ -215,13 +215,7 @@ bool TSpindleRefToChuckForm::event(QEvent* event) {
 
 void TSpindleRefToChuckForm::keyPressEvent(QKeyEvent* event) {
     // A physical key is a keypad key; Esc too goes through the keypad's handling.
-    const int code = KeyCodeOfQtKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
-    if (code != 0) {
-        mKeypad->HandleKey(code, static_cast<uint32_t>(event->timestamp()));
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    mKeypad->TakeKeyPress(*event);
 }
 
 bool TSpindleRefToChuckForm::eventFilter(QObject* watched, QEvent* event) {

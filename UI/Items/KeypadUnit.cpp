@@ -1,5 +1,6 @@
 #include "UI/Items/KeypadUnit.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <map>
@@ -115,6 +116,14 @@ void TKeypadFrame::Press(uint16_t code, uint32_t pressedMs) {
         }
     }
     PostKeyCode(parentWidget(), code, pressedMs);
+}
+
+void TKeypadFrame::TakeKeyPress(QKeyEvent& event) {
+    const int code = KeyCodeOfQtKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+    if (code >= 0) {
+        HandleKey(code, static_cast<uint32_t>(event.timestamp()));
+    }
+    event.accept();
 }
 
 void TKeypadFrame::HandleKey(int code, uint32_t pressedMs) {

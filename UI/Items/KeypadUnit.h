@@ -12,6 +12,7 @@
 
 class CAlternateCaptionItem;
 class CLanguage;
+class QKeyEvent;
 class QPushButton;
 
 class TKeypadFrame : public QFrame {
@@ -32,6 +33,9 @@ public:
     // A physical key's code, acting as a touch on the key it maps to; pressedMs is the key
     // event's timestamp (0: unknown).
     void HandleKey(int code, uint32_t pressedMs = 0);
+    // A key pressed on the physical keyboard while the keypad's form is active: a key with a
+    // code acts as that key; every key press is taken (none reaches the form's own handling).
+    void TakeKeyPress(QKeyEvent& event);
     void EnableKeys(bool enable);
     // Shows "." (true) or "+/-" (false) on the plus/minus key; it posts 109 either way.
     void SwapKeyCaptions(bool period);

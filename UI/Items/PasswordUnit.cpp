@@ -250,11 +250,7 @@ bool TPasswordForm::event(QEvent* event) {
 }
 
 void TPasswordForm::keyPressEvent(QKeyEvent* event) {
-    const int code = KeyCodeOfQtKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
-    if (code >= 0) {
-        mKeypad->HandleKey(code);
-    }
-    event->accept();
+    mKeypad->TakeKeyPress(*event);
 }
 
 void TPasswordForm::KeyPressed(uint16_t code) {

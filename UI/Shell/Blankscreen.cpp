@@ -9,7 +9,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeyEvents.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/StatusBar.h"
@@ -176,11 +175,7 @@ bool TBlankForm::PreviewKey(QObject* watched, QEvent* event) {
     if (widget == nullptr || widget->window() != this) {
         return false;
     }
-    auto* key = static_cast<QKeyEvent*>(event);
-    const int code = KeyCodeOfQtKey(key->key(), (key->modifiers() & Qt::KeypadModifier) != 0);
-    if (code >= 0) {
-        mKeypad->HandleKey(code, static_cast<uint32_t>(key->timestamp()));
-    }
+    mKeypad->TakeKeyPress(*static_cast<QKeyEvent*>(event));
     return true;
 }
 
