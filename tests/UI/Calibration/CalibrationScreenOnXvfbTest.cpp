@@ -17,12 +17,14 @@
 #include "Qt/QtTestMain.h"
 #include "UI/App/MainScreens.h"
 #include "UI/Calibration/CalibrationScreen.h"
+#include "UI/Calibration/SpindleRefToChuckForm.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/MachineLinkView.h"
 #include "src/utils/core/NClock.h"
+#include "src/utils/setup/NParam.h"
 
 using calibrationtest::Screen;
 
@@ -105,6 +107,27 @@ private slots:
         }
         CLanguage::SetCurrent(nullptr);
         NShell::TMachineLinkView::SetProgram(nullptr);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+
+    void TheMeasurementDialogFitsOnTheDisplay() {
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        CLanguage language;
+        CLanguage::SetCurrent(&language);
+        NDoubleParam xParam;
+        NDoubleParam yParam;
+        // The widest values the fields take.
+        xParam.Init(-10.0, -10.0, 10.0, "x");
+        yParam.Init(-10.0, -10.0, 10.0, "y");
+        TSpindleRefToChuckForm dialog(&xParam, &yParam, nullptr);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+        QVERIFY(dialog.grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/spindle-ref-to-chuck.png"));
+        const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(dialog);
+        dialog.reject();
+        CLanguage::SetCurrent(nullptr);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 
