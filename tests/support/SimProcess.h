@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -39,14 +40,26 @@ namespace testsupport {
 // process whose tests share the program's data folder.
 inline constexpr const char* kWithoutSimulatorVariable = "TARVO_TEST_WITHOUT_SIMULATOR";
 
-// A loopback port that nothing listens on (for a test that starts a simulator on a port of its
-// choosing, or wants a peer that is not there).
+// A loopback port free at the time of the call, for a program the test starts on it. It lies
+// below the kernel's range of ephemeral ports (32768 and up), so no connection another test
+// opens meanwhile is given it before the program binds it; the programs of parallel tests start
+// their walks at ports apart (by process number).
 inline uint16_t FreeLoopbackPort() {
-    uint16_t port = 0;
-    std::string error;
-    const int fd = wire::ListenTcp("127.0.0.1", 0, port, error);
-    wire::CloseFd(fd);
-    return port;
+    constexpr uint32_t kFirst = 20000;
+    constexpr uint32_t kCount = 12000;
+    constexpr uint32_t kStep = 7919;  // prime to kCount: the walk visits every port once
+    static std::atomic<uint32_t> next{static_cast<uint32_t>(::getpid()) * 97u};
+    for (uint32_t tries = 0; tries < kCount; ++tries) {
+        const auto candidate = static_cast<uint16_t>(kFirst + next.fetch_add(kStep) % kCount);
+        uint16_t bound = 0;
+        std::string error;
+        const int fd = wire::ListenTcp("127.0.0.1", candidate, bound, error);
+        if (fd >= 0) {
+            wire::CloseFd(fd);
+            return candidate;
+        }
+    }
+    return 0;
 }
 
 class SimProcess {
