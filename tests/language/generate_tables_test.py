@@ -12,9 +12,9 @@ import unittest
 
 GENERATOR = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(__file__), '..', '..', 'language', 'generate_tables.py')
-spec = importlib.util.spec_from_file_location('generate_tables', GENERATOR)
-gen = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gen)
+generator_module = importlib.util.spec_from_file_location('generate_tables', GENERATOR)
+gen = importlib.util.module_from_spec(generator_module)
+generator_module.loader.exec_module(gen)
 
 ENGLISH = ('Tool Screen\tFRM_TOOL_SCREEN\tTool Screen\tde\n'
            'Tool Screen\tSTR_FEED_RATE\tFeed: %d%%\tde\n'
