@@ -2,6 +2,7 @@
 // Helpers of the screens' tests: a scripted message service in place of the Qt one, a recorder
 // of the key codes posted to a widget, and a shown form to put controls on.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
@@ -16,6 +17,22 @@
 #include "src/utils/core/NMessageService.h"
 
 namespace uitest {
+
+// The test program's one application object, on the offscreen platform unless another is named,
+// made at the first call and kept to the program's end. A program that starts the machine makes
+// it once the machine has connected: the server library then keeps its headless monitor.
+inline void EnsureApplication(const char* programName) {
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    static int argc = 1;
+    static std::string name(programName);
+    static char* argv[] = {name.data(), nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    new QApplication(argc, argv);
+}
 
 // A touch on a control: a press of the left button near its top left corner.
 inline void Touch(QWidget* control) {

@@ -30,6 +30,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
+#include "UiTestSupport.h"
 #include "cycles/CycleRig.h"
 #include "src/cycles/NChuckTest.h"
 #include "src/machine/model/NMachine.h"
@@ -38,16 +39,7 @@
 namespace diagnosticscycles {
 
 void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    static int argc = 1;
-    static char name[] = "ui_diagnostics";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    new QApplication(argc, argv);
+    uitest::EnsureApplication("ui_diagnostics");
 }
 
 bool Shown(QWidget* w) {

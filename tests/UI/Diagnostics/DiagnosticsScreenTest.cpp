@@ -36,6 +36,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
+#include "UiTestSupport.h"
 #include "cycles/CycleRig.h"
 #include "cycles/LoaderRig.h"
 #include "src/machine/NAxis.h"
@@ -57,16 +58,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    static int argc = 1;
-    static char name[] = "ui_diagnostics";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    new QApplication(argc, argv);
+    uitest::EnsureApplication("ui_diagnostics");
 }
 
 bool Shown(QWidget* w) {

@@ -34,19 +34,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-// Made once the machine has connected (the server library keeps its headless monitor then), and
-// kept to the program's end.
 void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    static int argc = 1;
-    static char name[] = "ui_calibration_plc";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    new QApplication(argc, argv);
+    uitest::EnsureApplication("ui_calibration_plc");
 }
 
 class CalibrationScreenOnPlc : public testsupport::StartedCalibrationRig {

@@ -20,6 +20,7 @@
 #include "UI/Items/StatusBar.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Settings/Setup.h"
+#include "UiTestSupport.h"
 #include "cycles/CycleRig.h"
 #include "phases/PlanFixture.h"
 #include "src/job/NEye.h"
@@ -46,16 +47,7 @@ inline constexpr const char* kMaterial = "CR-39";
 // connection it would make windows it takes down only from its exit handler). It lives to the
 // program's end.
 inline void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    static int argc = 1;
-    static char name[] = "ui_jobrun_plc";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    new QApplication(argc, argv);
+    uitest::EnsureApplication("ui_jobrun_plc");
 }
 
 class ShippedScreenRig : public testsupport::CycleRig {
