@@ -19,8 +19,8 @@ inline const NLogSource& CalibrationLog() {
 }
 
 // A step row: its name (the keys are "LBL_", "HNT_", "HLP_" and "CHK_" with it), the label's
-// caption, the texts, its place in the steps group, the kind it adds to the cycle (0: none), the
-// wizard whose end unticks it, and its place in the cycle's order.
+// caption ("&&" for one ampersand), the texts, its place in the steps group, the kind it adds to
+// the cycle (0: none), the wizard whose end unticks it, and its place in the cycle's order.
 struct TStepRow {
     const char* name;
     const char* caption;
@@ -74,7 +74,7 @@ constexpr TStepRow kSteps[TCalibrationForm::kStepCount] = {
      "This will perform calibration of the C axes.\nThis calibration determines the C axis "
      "alignment.",
      380, 10, 10, 8},
-    {"PROBE_XY", "Probe X & Y", "Select to perform the probe X & Y calibration.", "Probe X & Y",
+    {"PROBE_XY", "Probe X && Y", "Select to perform the probe X & Y calibration.", "Probe X & Y",
      "This will perform the probe X & Y calibration.\nThis calibration will determine the center "
      "position\nof the lens to the probe.",
      415, 12, 12, 9},
@@ -86,7 +86,7 @@ constexpr TStepRow kSteps[TCalibrationForm::kStepCount] = {
      "This will perform the tool length calibration.\nThis calibration is used to measure the "
      "length of all tools.",
      530, 20, 19, 12},
-    {"SPINDLE_TO_CHUCK_XY", "Spindle To Chuck X & Y",
+    {"SPINDLE_TO_CHUCK_XY", "Spindle To Chuck X && Y",
      "Select to perform spindle X & Y calibration.", "Spindle X & Y",
      "This will perform the spindle X & Y calibration.\nThis calibration is used to find the "
      "center position of\nthe lens to the spindle.",

@@ -173,7 +173,7 @@ void TCalibrationForm::CreateStepRows() {
         auto* label = new QLabel(mStepsGroup);
         label->setObjectName(QString::fromStdString("Lbl" + name));
         label->setGeometry(40, step.top, 240, 25);
-        label->setText(QString::fromUtf8(step.caption));
+        NControls::SetCaption(label, QString::fromUtf8(step.caption));
         Add<CLabelItem>("LBL_" + name, label, QString::fromUtf8(step.caption));
         auto* hint = Add<CHintLine>("HNT_" + name, GetStatusBar());
         hint->SetText(QString::fromUtf8(step.hint));

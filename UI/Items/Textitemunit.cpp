@@ -170,7 +170,8 @@ void SetCaption(QWidget* control, const QString& caption) {
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(caption);
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
-        label->setText(caption);
+        // A caption writes "&&" for one ampersand; a label without a buddy shows its text as it is.
+        label->setText(label->buddy() == nullptr ? QString(caption).replace("&&", "&") : caption);
     } else if (auto* box = qobject_cast<QGroupBox*>(control)) {
         box->setTitle(caption);
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
@@ -180,7 +181,7 @@ void SetCaption(QWidget* control, const QString& caption) {
     } else if (QTabWidget* tabs = TabOf(control)) {
         tabs->setTabText(tabs->indexOf(control), caption);
     } else {
-        control->setWindowTitle(caption);
+        control->setWindowTitle(QString(caption).replace("&&", "&"));
     }
 }
 

@@ -165,6 +165,8 @@ namespace NControls {
 // A control's caption: a button's or label's text, a group box's title, a window's title, an
 // edit's text, a tab page's tab text.
 QString CaptionOf(const QWidget* control);
+// A caption writes "&&" for one ampersand: buttons, group boxes and tabs read it so themselves;
+// labels without a buddy and window titles are shown with the one ampersand.
 void SetCaption(QWidget* control, const QString& caption);
 // The edit highlight: yellow while editing, the window colour otherwise.
 void SetEditing(QWidget* control, bool editing);

@@ -17,6 +17,7 @@
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/TextItems.h"
+#include "UI/Items/Textitemunit.h"
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
 
@@ -39,6 +40,10 @@ std::string German(const std::string& section, const std::string& key) {
         return "Fassung";
     if (key == "TAB_NAV")
         return "Eins\nZwei";
+    if (key == "LBL_PROBE_XY")
+        return "X && Y der Sonde";
+    if (key == "BTN_RESET_START")
+        return "Reset && Start";
     if (key == "CHK_POLISH")
         return "Polieren";
     if (key == "LST_A")
@@ -92,6 +97,28 @@ private slots:
         QCOMPARE(panel->text(), QString("Panel"));
         startItem.Translate(TLookup());
         QCOMPARE(start->text(), QString("Start!"));
+    }
+
+    // Tables write one ampersand as "&&". A button reads it so itself; a label without a buddy
+    // would show both, so it is given the one.
+    void ADoubledAmpersandShowsOneOnLabelsAndButtons() {
+        auto form = uitest::ShownForm();
+        auto* label = new QLabel(form.get());
+        auto* button = new QPushButton(form.get());
+        NControls::SetCaption(label, "Probe X && Y");
+        QCOMPARE(label->text(), QString("Probe X & Y"));
+        CLabelItem labelItem("LBL_PROBE_XY", label, "Probe X && Y");
+        CButtonItem buttonItem("BTN_RESET_START", button, "Reset && Go");
+        labelItem.SetSection("Test Screen");
+        buttonItem.SetSection("Test Screen");
+        labelItem.Translate(German);
+        buttonItem.Translate(German);
+        QCOMPARE(label->text(), QString("X & Y der Sonde"));
+        QCOMPARE(button->text(), QString("Reset && Start"));
+        auto* buddy = new QLabel(form.get());
+        buddy->setBuddy(button);
+        NControls::SetCaption(buddy, "&Reset && Start");
+        QCOMPARE(buddy->text(), QString("&Reset && Start"));
     }
 
     void ButtonWithACaptionSourceCopiesItAndWritesNoRow() {
