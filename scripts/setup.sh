@@ -28,6 +28,7 @@ packages=(
   libxlsxwriter-dev
   python3-openpyxl
   qt6-base-dev
+  fonts-wqy-microhei
   libqt6opengl6-dev
   libgl-dev
   libglu1-mesa-dev

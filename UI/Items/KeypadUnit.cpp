@@ -1,5 +1,7 @@
 #include "UI/Items/KeypadUnit.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
@@ -17,6 +19,35 @@ constexpr int kKeyWidth = 60;
 constexpr int kKeyHeight = 34;
 
 // The codes that change a value: these ask the access lock first.
+// The field keys' caption font, beside their arrows.
+QFont SmallCaptionFont() {
+    QFont small("Tahoma");
+    small.setPixelSize(11);
+    return small;
+}
+
+constexpr int kSmallestCaptionPixels = 8;
+constexpr int kIconPixels = 16;
+constexpr int kSmallIconPixels = 10;
+
+// The room a key gives its caption: inside its margins and frame, beside its icon.
+int CaptionRoom(const QPushButton& key) {
+    const QStyle* style = key.style();
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &key);
+    const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &key);
+    int room = key.width() - 2 * margin - 2 * frame;
+    if (!key.icon().isNull()) {
+        room -= key.iconSize().width() + 4;
+    }
+    return room;
+}
+
+bool CaptionFits(const QPushButton& key) {
+    const QFontMetrics metrics(key.font());
+    return metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, key.text()).width() <=
+           CaptionRoom(key);
+}
+
 bool AsksTheLock(uint16_t code) {
     return (code >= NKeyCode::Digit0 && code <= NKeyCode::Digit9) || code == NKeyCode::Decrement ||
            code == NKeyCode::Increment || code == NKeyCode::Clear || code == NKeyCode::PlusMinus;
@@ -49,10 +80,9 @@ TKeypadFrame::TKeypadFrame(QWidget* parent) : QFrame(parent) {
     QPushButton* up = AddKey("KeyFieldUp", "Field", 264, 0, kKeyWidth, NKeyCode::FieldUp);
     QPushButton* down = AddKey("KeyFieldDown", "Field", 264, 46, kKeyWidth, NKeyCode::FieldDown);
     QPushButton* help = AddKey("KeyHelp", "Help", 264, 92, kKeyWidth, NKeyCode::Help);
-    QFont small("Tahoma");
-    small.setPixelSize(11);
     for (QPushButton* field : {up, down}) {
-        field->setFont(small);
+        field->setProperty("smallCaption", true);
+        field->setFont(SmallCaptionFont());
     }
     up->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     down->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
@@ -174,6 +204,24 @@ void TKeypadFrame::TranslateTexts(CLanguage* language) {
         language->TranslateItems(kSection, mItems);
     }
     CLanguage::SetFrameFontSize(this, 12);
+    FitKeyCaptions();
+}
+
+void TKeypadFrame::FitKeyCaptions() {
+    for (QPushButton* key : findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        // Each fit starts from the key's own font and arrow, as a language may be changed back.
+        key->setFont(key->property("smallCaption").toBool() ? SmallCaptionFont() : QFont());
+        key->setIconSize(QSize(kIconPixels, kIconPixels));
+        int pixels = QFontInfo(key->font()).pixelSize();
+        while (!CaptionFits(*key) && pixels > kSmallestCaptionPixels) {
+            QFont smaller = key->font();
+            smaller.setPixelSize(--pixels);
+            key->setFont(smaller);
+        }
+        if (!CaptionFits(*key) && !key->icon().isNull()) {
+            key->setIconSize(QSize(kSmallIconPixels, kSmallIconPixels));
+        }
+    }
 }
 
 void TKeypadFrame::ExportKeypadTexts(CLanguage& language) {

@@ -25,7 +25,8 @@ public:
     ~TKeypadFrame() override;
 
     // Translates the keypad's captions under "Keypad" into the language of its form (none:
-    // they stay as they are) and sets its font size to 12.
+    // they stay as they are) and sets its font size to 12; a caption wider than its key is drawn
+    // smaller (down to 8 pixels, beside a smaller arrow), so every caption shows whole.
     void TranslateTexts(CLanguage* language);
     // Exports the keypad's captions to the language workbooks (translation mode).
     void ExportKeypadTexts(CLanguage& language);
@@ -47,6 +48,7 @@ public:
     TItemList& GetItems() { return mItems; }
 
 private:
+    void FitKeyCaptions();
     QPushButton* AddKey(const char* name, const QString& caption, int left, int top, int width,
                         uint16_t code);
     // The screen the keypad belongs to, for the access question.

@@ -110,6 +110,40 @@ private slots:
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 
+    // The screen in each language of the built-in tables: every text fits its control; a finding
+    // names the control and the text it holds.
+    void EveryTextFitsInEachLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Chinese") << 6 << "calibration-screen-zh.png";
+        QTest::newRow("French") << 1 << "calibration-screen-fr.png";
+        QTest::newRow("German") << 2 << "calibration-screen-de.png";
+    }
+    void EveryTextFitsInEachLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, file);
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        NTranslationTables::Install();
+        CLanguage languages;
+        languages.SetLanguageSource([language] { return language; });
+        CLanguage::SetCurrent(&languages);
+        TScreenContext screens;
+        screens.settings = &NSetup::Program();
+        TScreenRegistry registry(screens);
+        RegisterMainScreens(registry);
+        Screen s(true, &registry);
+        s.machine->offline = false;
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+        QVERIFY(s.form->grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file));
+        const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*s.form);
+        CLanguage::SetCurrent(nullptr);
+        NTranslationTables::Clear();
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+
     void TheMeasurementDialogFitsOnTheDisplay() {
         QVERIFY2(QGuiApplication::platformName() == "xcb",
                  "runs on the display's platform, with its fonts");
