@@ -22,8 +22,13 @@ language table that en.tsv lacks or does not mark for that language, a pair mark
 that its table lacks, an empty text, a text whose conversions ("%%" counted apart) differ from
 its English text's, a help or message text without its title line and body, a caption holding a
 single "&", characters a language's texts never hold, and a complete section whose number of
-pairs is not its own.
+pairs is not its own, or that lacks the key of its own a split text gained.
+
+kept-english.tsv, beside en.tsv, lists the pairs whose text is the English one on purpose:
+language, section, key, reason. A text equal to its English one that the list lacks is refused,
+and so is a listed pair whose text is no longer the English one.
 """
+import os
 import re
 import sys
 
@@ -69,6 +74,13 @@ SECTIONS = {
 }
 # The two sections that gained a key of their own for a text that used to share one.
 SPLIT_KEYS = {'Setup Screen': 1, 'Calibration Screen': 1}
+# Those keys, each with the key it was split from, whose languages it carries.
+SPLIT_KEY_NAMES = {
+    ('Setup Screen', 'STR_BACKING_UP_SYSTEM_FILES'): 'STR_INITIALIZING_COMMUNICATIONS',
+    ('Calibration Screen', 'MSG_MANUAL_LOAD_CLOSE_TOOL_STORE'): 'MSG_MANUAL_LOAD_INSERT_TOOL',
+}
+# The list of pairs whose text is the English one on purpose, beside en.tsv.
+KEPT_ENGLISH = 'kept-english.tsv'
 
 PREFIXES = ('FRM', 'LBL', 'BTN', 'CHK', 'GBX', 'TAB', 'PNL', 'EDT', 'LST', 'HNT', 'HLP', 'MSG',
             'WARN', 'STR')
@@ -244,7 +256,68 @@ def read_english(path):
         expected = SECTIONS[section] + SPLIT_KEYS.get(section, 0)
         if count != expected:
             fail(where, '', f'section "{section}" holds {count} pairs, not its {expected}')
+    check_split_keys(pairs, complete)
     return pairs
+
+
+def check_split_keys(pairs, complete):
+    """A complete section that gained a key of its own holds it, for the same languages as the
+    key it was split from."""
+    for (section, key), origin in SPLIT_KEY_NAMES.items():
+        if section not in complete:
+            continue
+        where = complete[section]
+        entry = pairs.get((fold(section), fold(key)))
+        if entry is None:
+            fail(where, key, f'section "{section}" lacks its key "{key}"')
+        source = pairs.get((fold(section), fold(origin)))
+        if source is not None and source[4] != entry[4]:
+            fail(entry[0], key, f'marked for other languages than "{origin}", from which it was '
+                                'split')
+
+
+def read_kept_english(path, english):
+    """(language, folded section, folded key) -> where, of the pairs whose text equals the
+    English one on purpose; a missing list holds none."""
+    kept = {}
+    if not os.path.exists(path):
+        return kept
+    for where, fields in read_rows(path, 4):
+        if fields[0].startswith('!'):
+            fail(where, '', 'the list of texts kept in English has no directives')
+        lang, section, key, reason = fields
+        if lang not in LANGUAGES or lang == 'en':
+            fail(where, key, f'unknown language "{lang}"')
+        check_pair(where, section, key)
+        entry = english.get((fold(section), fold(key)))
+        if entry is None or lang not in entry[4]:
+            fail(where, key, f'pair not in en.tsv for "{lang}" ("{section}")')
+        if not reason.strip():
+            fail(where, key, 'a text kept in English needs its reason')
+        folded = (lang, fold(section), fold(key))
+        if folded in kept:
+            fail(where, key, f'pair listed twice for "{lang}" (first at {kept[folded]})')
+        kept[folded] = where
+    return kept
+
+
+def check_kept_english(lang, table_path, english, kept):
+    """A text equals its English one only where the list says why, and a listed text still
+    does, so the list cannot outlive the texts."""
+    texts = {}
+    for where, (section, key, text) in read_rows(table_path, 3):
+        folded = (fold(section), fold(key))
+        text = unescape(where, key, text)
+        texts[folded] = text
+        equal = text == english[folded][3]
+        if equal and (lang, *folded) not in kept:
+            fail(where, key, f'the text is the English one: translate it, or list the pair in '
+                             f'{KEPT_ENGLISH} with its reason')
+    for (kept_lang, *folded), where in kept.items():
+        folded = tuple(folded)
+        if kept_lang == lang and texts.get(folded) != english[folded][3]:
+            fail(where, english[folded][2], f'listed as kept in English, but the "{lang}" text '
+                                            'is no longer the English one')
 
 
 def read_language(path, lang, english):
@@ -307,6 +380,9 @@ def generate(english_path, lang, output, table_path=None):
         raise DataError(f'unknown language "{lang}"')
     english = read_english(english_path)
     rows = [] if lang == 'en' else read_language(table_path, lang, english)
+    kept = read_kept_english(os.path.join(os.path.dirname(english_path), KEPT_ENGLISH), english)
+    if lang != 'en' and table_path is not None:
+        check_kept_english(lang, table_path, english, kept)
     name = LANGUAGES[lang]
     source = 'en.tsv' if lang == 'en' else f'{lang}.tsv'
     out = [

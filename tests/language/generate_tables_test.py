@@ -140,6 +140,49 @@ class GeneratorTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertRefused(fragments, english=english)
 
+    def test_texts_equal_to_english_only_where_the_list_says_why(self):
+        kept = 'de\tDiagnostics Screen\tBTN_ARM_IN\tthe same words in German\n'
+        english_arm = GERMAN.replace('Arm ein\\r\\nschw.', 'Arm\\r\\nIn')
+        self.write('kept-english.tsv', kept)
+        self.generate(table=english_arm)
+        cases = [
+            ('an equal text not listed', '', english_arm,
+             ['de.tsv:6', 'BTN_ARM_IN', 'kept-english.tsv']),
+            ('a listed text no longer equal', kept, GERMAN,
+             ['kept-english.tsv:1', 'BTN_ARM_IN', 'no longer the English one']),
+            ('a listed pair without its reason', kept.replace('the same words in German', ' '),
+             english_arm, ['kept-english.tsv:1', 'BTN_ARM_IN', 'reason']),
+            ('a listed pair en.tsv lacks', kept + 'de\tTool Screen\tLBL_TYPE\tTyp\n',
+             english_arm, ['kept-english.tsv:2', 'LBL_TYPE', 'not in en.tsv']),
+            ('a pair listed for a language en.tsv does not mark', kept.replace('de\t', 'fr\t'),
+             english_arm, ['kept-english.tsv:1', 'BTN_ARM_IN', 'not in en.tsv for "fr"']),
+            ('a pair listed twice', kept + kept.replace('BTN_ARM_IN', 'BTN_Arm_In'), english_arm,
+             ['kept-english.tsv:2', 'twice', 'kept-english.tsv:1']),
+            ('an unknown language', kept.replace('de\t', 'en\t'), english_arm,
+             ['kept-english.tsv:1', 'unknown language "en"']),
+        ]
+        for name, listed, table, fragments in cases:
+            with self.subTest(name):
+                self.write('kept-english.tsv', listed)
+                self.assertRefused(fragments, table=table)
+
+    def test_a_complete_section_holds_its_split_key_for_the_languages_of_its_origin(self):
+        origin = ('Calibration Screen\tMSG_MANUAL_LOAD_INSERT_TOOL\tLoad Tool\\nHold it.\tde\n')
+        split = ('Calibration Screen\tMSG_MANUAL_LOAD_CLOSE_TOOL_STORE\tClose Tool Store\\n'
+                 'Press OK.\t-\n')
+        others = ''.join(f'Calibration Screen\tLBL_K{i}\tK{i}\t-\n' for i in range(132))
+        complete = '!complete\tCalibration Screen\n'
+        self.assertRefused(['en.tsv:1', 'MSG_MANUAL_LOAD_CLOSE_TOOL_STORE', 'lacks'],
+                           english=complete + others + origin + 'Calibration Screen\tLBL_K132'
+                           '\tK\t-\n' + ENGLISH.replace('Calibration Screen\tLBL_PROBE_XY',
+                                                          'Tool Screen\tLBL_PROBE_XY'))
+        self.assertRefused(['MSG_MANUAL_LOAD_CLOSE_TOOL_STORE', 'other languages', 'split'],
+                           english=complete + others + origin + split + ENGLISH.replace(
+                               'Calibration Screen\tLBL_PROBE_XY', 'Tool Screen\tLBL_PROBE_XY'),
+                           table=GERMAN.replace('Calibration Screen\tLBL_PROBE_XY',
+                                                'Tool Screen\tLBL_PROBE_XY') +
+                           'Calibration Screen\tMSG_MANUAL_LOAD_INSERT_TOOL\tWerkzeug\\nHalten.\n')
+
     def test_the_command_line_names_the_fault_and_fails(self):
         import subprocess
         en = self.write('en.tsv', ENGLISH)
