@@ -30,7 +30,8 @@ TEST(TranslationTables, SectionsAndKeysMatchWithoutLetterCase) {
 
 TEST(TranslationTables, AMissAnswersTheEmptyTextAndAddsNothing) {
     for (NTranslation::LookupFunction lookup :
-         {&Chinese::Lookup, &French::Lookup, &German::Lookup}) {
+         {&Chinese::Lookup, &French::Lookup, &German::Lookup, &Italian::Lookup, &Portuguese::Lookup,
+          &Spanish::Lookup}) {
         lookup("Job Screen", "LST_DRILL_TYPE_NONE");  // built
     }
     struct TCase {
@@ -55,6 +56,7 @@ TEST(TranslationTables, AMissAnswersTheEmptyTextAndAddsNothing) {
         ASSERT_NE(answer, nullptr);
         EXPECT_STREQ(answer, "");
         EXPECT_STREQ(German::Lookup(miss.section, miss.key), "");
+        EXPECT_STREQ(Spanish::Lookup(miss.section, miss.key), "");
     }
     EXPECT_EQ(Chinese::Table.size(), sections);
     EXPECT_EQ(PairCount(Chinese::Table), pairs);
@@ -75,13 +77,24 @@ TEST(TranslationTables, ATableIsBuiltOnceOnItsFirstLookup) {
     EXPECT_EQ(French::NeedsBuilding, 0);
 }
 
-TEST(TranslationTables, EnglishHoldsNothing) {
-    for (const char* key : {"FRM_TOOL_SCREEN", "STR_FEED_RATE", "BTN_TOOL"}) {
-        EXPECT_STREQ(English::Lookup("Tool Screen", key), "") << key;
+TEST(TranslationTables, EnglishAndKoreanHoldNothing) {
+    struct TEmpty {
+        NTranslation::LookupFunction lookup;
+        const NTranslation::LanguageTable& table;
+        const int32_t& needsBuilding;
+    };
+    const TEmpty empties[] = {{&English::Lookup, English::Table, English::NeedsBuilding},
+                              {&Korean::Lookup, Korean::Table, Korean::NeedsBuilding}};
+    for (const TEmpty& empty : empties) {
+        // Pairs the other tables hold among them.
+        for (const char* key : {"FRM_TOOL_SCREEN", "STR_FEED_RATE", "BTN_TOOL"}) {
+            EXPECT_STREQ(empty.lookup("Tool Screen", key), "") << key;
+        }
+        EXPECT_STREQ(empty.lookup("Keypad", "BTN_0"), "");
+        EXPECT_STREQ(empty.lookup("", ""), "");
+        EXPECT_EQ(empty.needsBuilding, 0);
+        EXPECT_TRUE(empty.table.empty());
     }
-    EXPECT_STREQ(English::Lookup("Keypad", "BTN_0"), "");
-    EXPECT_EQ(English::NeedsBuilding, 0);
-    EXPECT_TRUE(English::Table.empty());
 }
 
 TEST(TranslationTables, BuildingLetsThePairsLastRowWin) {
