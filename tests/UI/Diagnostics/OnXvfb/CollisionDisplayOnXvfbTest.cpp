@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QWheelEvent>
 #include <QtTest>
 #include <string>
 
@@ -85,6 +88,39 @@ private slots:
         const QImage ticks = display.GetView()->grabFramebuffer();
         QVERIFY(ticks != plain);
         Save(display, "collision-display-ticks.png");
+    }
+
+    void KeysWheelAndMouseReachTheDisplayThroughItsFocusAndView() {
+        testsupport::FakeCycleMachine machine;
+        TCollisionDisplay display(nullptr, TCollisionScene::kCollisionDisplay, machine);
+        display.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&display));
+        display.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&display));
+        QTRY_COMPARE(QApplication::focusWidget(), display.GetStatusBar());
+        const double x = display.Scene().GetPosition().x;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(display.Scene().GetPosition().x, x - 5.0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(display.Scene().GetScale(), 2.0f);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY2(display.isVisible(), "a key not listed only redraws");
+
+        TCollisionView* view = display.GetView();
+        QWheelEvent wheel(QPointF(500, 300), view->mapToGlobal(QPointF(500, 300)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        QCOMPARE(display.Scene().GetScale(), 2.0f - 0.12f);
+        QCOMPARE(display.GetPanel(5)->text(), QString("Scale: 1.87999999523163"));
+
+        const ozcollide::NMatrix4 before = display.Scene().GetRotation();
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(500, 350));
+        QMouseEvent move(QEvent::MouseMove, QPointF(540, 350), view->mapToGlobal(QPointF(540, 350)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(540, 350));
+        QVERIFY(display.Scene().GetRotation() != before);
+        QVERIFY(!display.Scene().IsRotating());
     }
 
     void TheMachineDisplayHasNoJogRows() {
