@@ -378,6 +378,7 @@ void TDiagnosticsForm::showEvent(QShowEvent* event) {
     ShowChuckLoopControls(false);
     CLanguage::LoadItems(mItems);
     Check("StopOnErrorCheckBox")->setChecked(mRunSettings->stopOnError.load());
+    mDisplays->Enable();
     mShown.store(true);
     Update(nullptr, 0);
     Activate();
