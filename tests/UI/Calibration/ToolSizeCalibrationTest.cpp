@@ -28,6 +28,7 @@
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
 #include "src/cycles/NCalibrationCycle.h"
+#include "src/job/DrillEStruct.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
@@ -256,24 +257,35 @@ private slots:
             QVERIFY(Near(job->GetRightEye()->GetFinishedLens()->GetEdge()->GetSize(), 0.2));
             QCOMPARE(job->GetFrameType(), NJob::kMetal);
         }
-        // Hole Size 1.4 with a drill at 4: two holes at +-20, Rimless, the default cutter.
+        // Hole Size 1.4 with a drill at 4: two holes at +-20, Rimless, the default cutter; every
+        // hole of the lens flagged for the cycle, one the job had drilled already too.
         {
             Catalogue c;
             c.Place(kCutterBevel, 1);
             c.Place(kDrill, 4);
             auto job = TestJob();
+            DrillEStruct drilled;
+            drilled.Eye = 'R';
+            drilled.Reference = "C";
+            drilled.FeatureType = 1;
+            drilled.Diameter = 2.0f;
+            drilled.StartY = drilled.EndY = 10.0f;
+            NLens& lens = *job->GetRightEye()->GetFinishedLens();
+            lens.AddDrillFeature(drilled);
+            lens.GetDrillFeatureAt(0)->ClearFlagged();
             TRequest request;
             request.position = 4;
             request.kind = kHoleSize;
             request.boxSize = 1.4f;
             PrepareCalibrationJob(*job, request, c.settings, *c.tools, {});
             const NEye& eye = *job->GetRightEye();
-            const NLens& lens = *eye.GetFinishedLens();
-            QCOMPARE(lens.GetDrillFeatureCount(), 2);
+            QCOMPARE(lens.GetDrillFeatureCount(), 3);
+            QVERIFY(lens.GetDrillFeatureAt(0)->IsFlagged());
             const double xs[] = {20.0, -20.0};
             for (int i = 0; i < 2; ++i) {
-                const NDrillFeature* hole = lens.GetDrillFeature(i);
+                const NDrillFeature* hole = lens.GetDrillFeature(i + 1);
                 QVERIFY(hole != nullptr);
+                QVERIFY(hole->IsFlagged());
                 QVERIFY(Near(hole->GetDiameter(), 1.4f));
                 QVERIFY(Near(hole->GetStartX(), xs[i]));
                 QVERIFY(Near(hole->GetStartY(), 0.0));
