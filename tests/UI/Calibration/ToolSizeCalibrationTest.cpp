@@ -798,6 +798,8 @@ private slots:
         QVERIFY(d.session.IsWithCycle());
         d.form->RefreshStartPanel();
         QVERIFY(d.form->GetPanelState() == TCalibrateToolSizeForm::TPanel::Running);
+        QCOMPARE(d.form->GetStartPanel()->text(), QString("Stop"));
+        QVERIFY(LaidOut(*d.form, "simulated-cut"));
         using TEvent = TCalibrationJobs::TSimulatorEvent;
         d.jobs.Report(TEvent::Paused);
         QCOMPARE(d.jobs.resumes, 1);

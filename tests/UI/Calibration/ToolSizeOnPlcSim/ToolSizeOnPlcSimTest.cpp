@@ -206,7 +206,7 @@ protected:
     std::unique_ptr<TCalibrateToolSizeForm> mDialog;
 };
 
-// One machine for both passes: the server's windows go once, at the program's end.
+// Two passes on one machine.
 TEST_F(ToolSizeOnPlcSim, ACutIsMeasuredAndCorrectsTheCutterAndTheRedPanelStopsTheNext) {
     ASSERT_FALSE(HasFatalFailure());
     NTool* cutter = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mCutter);
