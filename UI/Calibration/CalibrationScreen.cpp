@@ -535,6 +535,7 @@ void TCalibrationForm::showEvent(QShowEvent* event) {
     if (GetKeypad() != nullptr) {
         GetKeypad()->TranslateTexts(mContext.Language());
     }
+    setWindowTitle(AppendTestBuildBanner(windowTitle()));
     CLanguage::SetFormFontSize(this, 12);
     LoadValues();
     CLanguage::LoadItems(mItems);

@@ -84,6 +84,15 @@ bool TBlankForm::CanMinimize() {
     return gCanMinimize.load();
 }
 
+QString TBlankForm::AppendTestBuildBanner(const QString& caption) {
+#ifdef NDEBUG
+    return caption;
+#else
+    const QString banner = QString::fromLatin1(kTestBuildBanner);
+    return caption.endsWith(banner) ? caption : caption + banner;
+#endif
+}
+
 void TBlankForm::SetBorderIcons() {
     Qt::WindowFlags flags = Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                             Qt::MSWindowsFixedSizeDialogHint;
