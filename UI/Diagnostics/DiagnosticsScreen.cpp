@@ -26,6 +26,9 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
+#include "src/cycles/NAutomationTest.h"
+#include "src/cycles/NChuckTest.h"
+#include "src/cycles/NCylinderTest.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NAutomationArm.h"
@@ -91,6 +94,7 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
     CreateBurnInPage();
     CreateErrorLogPage();
     CreateCyclePage();
+    CreateTimingPages();
     CreateTextsWithoutControls();
     mFeedRateFormat = Add<CStringItem>("STR_FEED_RATE", QStringLiteral("Feed: %d%%"));
     for (CTextItem* item : mItems) {
@@ -100,6 +104,7 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
     // The Cycle page needs a machine whose technician may run test cycles.
     const bool cycles = mMachine != nullptr && mMachine->GetTechnicianType() > 0;
     mPages->setTabVisible(kCyclePage, cycles);
+    HideAllTimings();
     mPages->setCurrentIndex(kIoPage);
     Attach();
 }
@@ -107,6 +112,8 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
 TDiagnosticsForm::~TDiagnosticsForm() {
     mErrorLogTimer->stop();
     EndChuckTest();
+    EndTimingTest();
+    EndLoaderTest();
     if (mMeasurement != nullptr) {
         mMeasurementSubject.store(nullptr);
         mMeasurement->DetachAndWait(this);
@@ -433,6 +440,11 @@ void TDiagnosticsForm::Activate() {
             button->hide();
         }
     }
+    if (mMachine != nullptr && mMachine->GetAutomationSystem() != nullptr) {
+        // Only the loader of type 0 has the slide the automation slide's timing measures.
+        findChild<QGroupBox*>("AutomationSlideTimingGroupBox")
+            ->setEnabled(mMachine->GetLoaderType() == 0);
+    }
     ApplyChuckForce(true);
     const int page = mPages->currentIndex();
     mBypass->setVisible(page == kIoPage || page == kProbePage || page == kAutomationPage);
@@ -473,6 +485,7 @@ void TDiagnosticsForm::ApplyLayoutRules() {
         }
         Button("SpindlePosButton")->setVisible(type != 0);
     }
+    ApplyTimingLayoutRules();
     const bool pad = mMachine != nullptr && mMachine->UseProbePadCalibration();
     for (QWidget* w : {static_cast<QWidget*>(findChild<QLabel*>("AbsoluteValueLabel")),
                        static_cast<QWidget*>(Edit("UpperProbeAbsoluteValue")),
