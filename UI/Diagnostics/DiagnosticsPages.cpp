@@ -304,12 +304,13 @@ void TDiagnosticsForm::CreateAutomationPage() {
         const int checks = left + 2 * width + 12;
         const int checkWidth = right ? 228 : 172;
         if (row.firstCheck != nullptr) {
-            NewCheck(page, row.firstCheck, QRect(checks, top, checkWidth, 22), row.firstKey,
-                     QString::fromUtf8(row.firstCaption));
+            NewCheck(page, row.firstCheck, QRect(checks, top, checkWidth, right ? 21 : 22),
+                     row.firstKey, QString::fromUtf8(row.firstCaption));
         }
         if (row.secondCheck != nullptr) {
-            NewCheck(page, row.secondCheck, QRect(checks, top + 23, checkWidth, 22), row.secondKey,
-                     QString::fromUtf8(row.secondCaption));
+            NewCheck(page, row.secondCheck,
+                     QRect(checks, top + (right ? 22 : 23), checkWidth, right ? 21 : 22),
+                     row.secondKey, QString::fromUtf8(row.secondCaption));
         }
         top += right ? 44 : 49;
         ++index;
