@@ -31,6 +31,7 @@
 #include "src/cycles/NCylinderTest.h"
 #include "src/machine/NTimeOutData.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace diagnosticstiming {
@@ -299,6 +300,23 @@ TEST_F(DiagnosticsTimingOnPlc, DefaultDurationsShowGreenAndOnlyTheTickedGroupsGa
     ASSERT_NO_FATAL_FAILURE(RunTimingTests({}));
     EXPECT_EQ(mScreen->Gauge("SpindleClampOpenTiming")->TimingPanel()->text(), before);
     EXPECT_FALSE(mScreen->Gauge("FrontDoorCloseTiming")->IsShowingRecord());
+}
+
+TEST_F(DiagnosticsTimingOnPlc, CancelAtTheReportOfAMachineNotReadyStartsNothing) {
+    Start();
+    if (HasFatalFailure()) {
+        return;
+    }
+    // A cycle starts only with the front door open.
+    mMachine->GetFrontDoor()->Close(true, false);
+    ASSERT_FALSE(mMachine->IsReadyToStartACycle(false, false));
+    mReports.SetAnswer(2);
+    mScreen->Check("FrontDoorTimingCheckBox")->setChecked(true);
+    mScreen->Button("StartTimingTestsButton")->click();
+    EXPECT_EQ(mScreen->GetTimingTest(), nullptr);
+    ASSERT_EQ(mReports.Codes().size(), 1u) << "the reason is reported";
+    EXPECT_TRUE(mWatched.empty());
+    EXPECT_TRUE(mScreen->Check("FrontDoorTimingCheckBox")->isChecked()) << "nothing ran";
 }
 
 TEST_F(DiagnosticsTimingOnPlc, ASlowedDoorShowsRed) {
