@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMetaObject>
 #include <QPushButton>
 #include <exception>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "UI/Diagnostics/DiagnosticsRestore.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/CaptionItems.h"
+#include "UI/Items/HandBack.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
@@ -378,40 +378,36 @@ bool TDiagnosticsForm::TestCycleUpdate(NObservable* source, NHint hint) {
     if (source != nullptr && source == mChuckSubject.load()) {
         if (hint == NCycle::kFinished) {
             const uint64_t generation = mChuckGeneration.load();
-            QMetaObject::invokeMethod(
-                this, [this, generation] { ChuckTestEnded(generation); }, Qt::QueuedConnection);
+            NHandBack::PostToObjectThread(this, [this, generation] { ChuckTestEnded(generation); });
         }
         return true;
     }
     if (source != nullptr && source == mTimingSubject.load()) {
         if (hint == NCycle::kFinished) {
             const uint64_t generation = mTimingGeneration.load();
-            QMetaObject::invokeMethod(
-                this, [this, generation] { TimingTestEnded(generation); }, Qt::QueuedConnection);
+            NHandBack::PostToObjectThread(this,
+                                          [this, generation] { TimingTestEnded(generation); });
         }
         return true;
     }
     if (source != nullptr && source == mLoaderSubject.load()) {
         const uint64_t generation = mLoaderGeneration.load();
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, hint] {
-                if (generation != mLoaderGeneration.load()) {
-                    return;  // an earlier test's late notification
-                }
-                RefreshLoaderTest();
-                if (hint == NCycle::kErrorHint) {
-                    LoaderTestFailed(generation);
-                }
-            },
-            Qt::QueuedConnection);
+        NHandBack::PostToObjectThread(this, [this, generation, hint] {
+            if (generation != mLoaderGeneration.load()) {
+                return;  // an earlier test's late notification
+            }
+            RefreshLoaderTest();
+            if (hint == NCycle::kErrorHint) {
+                LoaderTestFailed(generation);
+            }
+        });
         return true;
     }
     if (source != nullptr && source == mMeasurementSubject.load()) {
         if (hint == NCycle::kFinished) {
             const uint64_t generation = mMeasurementGeneration.load();
-            QMetaObject::invokeMethod(
-                this, [this, generation] { MeasurementEnded(generation); }, Qt::QueuedConnection);
+            NHandBack::PostToObjectThread(this,
+                                          [this, generation] { MeasurementEnded(generation); });
         }
         return true;
     }

@@ -4,7 +4,6 @@
 // screen still holds before it makes the next.
 
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 
 #include "Misc/ProgramErrors.h"

@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -18,6 +17,7 @@
 #include "UI/Diagnostics/DiagnosticsOutputs.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/CheckItems.h"
+#include "UI/Items/HandBack.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
@@ -327,14 +327,11 @@ void TDiagnosticsForm::Update(NObservable* source, NHint hint) {
     if (mMachine != nullptr && source == static_cast<NPart*>(mMachine)) {
         // READY after a reset and homing: the restart's busy box goes.
         if (hint == NPart::PART_READY) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (mBusyBox != nullptr) {
-                        mBusyBox->done(0);
-                    }
-                },
-                Qt::QueuedConnection);
+            NHandBack::PostToObjectThread(this, [this] {
+                if (mBusyBox != nullptr) {
+                    mBusyBox->done(0);
+                }
+            });
         }
         return;
     }
@@ -365,8 +362,8 @@ void TDiagnosticsForm::Update(NObservable* source, NHint hint) {
         return;
     }
     // The index travels with the call: a later notification cannot change it under the refresh.
-    QMetaObject::invokeMethod(
-        this, [this, group, stopper] { mRefresh->Group(group, stopper); }, Qt::QueuedConnection);
+    NHandBack::PostToObjectThread(this,
+                                  [this, group, stopper] { mRefresh->Group(group, stopper); });
 }
 
 // ---------------------------------------------------------------- show, hide, leave

@@ -9,8 +9,8 @@
 //
 // The parts notify on their own threads; the screen's observer touches no control: it queues the
 // refresh of the part that notified (the stopper's index travels with the call) to the GUI
-// thread and returns at once, so a part that waits on the GUI thread for its poller never waits
-// for the screen.
+// thread (NHandBack::PostToObjectThread, a hand-over the race checker sees) and returns at once,
+// so a part that waits on the GUI thread for its poller never waits for the screen.
 //
 // Made by the screen registry from the screen context; without a machine object it shows its
 // pages and drives nothing.

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPushButton>
 #include <array>
 #include <utility>
