@@ -7,19 +7,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMetaObject>
 #include <QPushButton>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "UI/Diagnostics/DiagnosticsRestore.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/CaptionItems.h"
+#include "UI/Items/HandBack.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
+#include "UI/Screens/ScreenRegistry.h"
+#include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
+#include "UI/Shell/Shutdownunit.h"
 #include "src/cycles/NChuckTest.h"
 #include "src/cycles/NLensDriftMeasurement.h"
 #include "src/cycles/NRunOutMeasurement.h"
@@ -30,6 +36,11 @@
 namespace {
 
 constexpr uint32_t kOkWarning = 48;
+constexpr uint32_t kProbeTestButtons = 49;
+constexpr uint32_t kRestoreAllButtons = 1;
+constexpr int kCycleOk = 1;
+constexpr int32_t kProbeRepeatabilityMode = 3;
+constexpr int32_t kProbeTestLoops = 100;
 constexpr int32_t kCycleLoopMode = 1;
 constexpr int32_t kChuckLoopMode = 6;
 constexpr int32_t kLoopsOfATest = 10000;
@@ -178,20 +189,23 @@ void TDiagnosticsForm::CreateCyclePage() {
         NewButton(page, "RunOutTestButton", QRect(520, 76, 220, 48), "Run Out Test");
     QObject::connect(drift, &QPushButton::clicked, this, [this] { LensDriftTestButtonClick(); });
     QObject::connect(runOut, &QPushButton::clicked, this, [this] { RunOutTestButtonClick(); });
+    QPushButton* restoreAll =
+        NewButton(page, "RestoreAll", QRect(520, 136, 220, 48), QStringLiteral("Restore All"));
+    QObject::connect(restoreAll, &QPushButton::clicked, this, [this] { RestoreAllClick(); });
     mDisplays = std::make_unique<TDiagnosticsDisplays>(*this, page, mMachine);
     ShowChuckLoopControls(false);
 }
 
 void TDiagnosticsForm::CreateTextsWithoutControls() {
-    auto* probeTest = Add<CMsgBox>("MSG_PROBE_TEST");
-    probeTest->SetTexts("Probe Repeatability Test",
-                        "Please insert a plano 8 base 75 or 80mm uncut lens into\nthe machine. "
-                        "\n\nPress OK to continue or Cancel to abort.");
-    auto* restoreAll = Add<CMsgBox>("MSG_RESTORE_ALL");
-    restoreAll->SetTexts("Restore All",
-                         "This will restore defaults for every tool and material combination\n"
-                         "Warning this will take approximately 4 minutes.\nWould you like to "
-                         "continue?");
+    mProbeTest = Add<CMsgBox>("MSG_PROBE_TEST");
+    mProbeTest->SetTexts("Probe Repeatability Test",
+                         "Please insert a plano 8 base 75 or 80mm uncut lens into\nthe machine. "
+                         "\n\nPress OK to continue or Cancel to abort.");
+    mRestoreAll = Add<CMsgBox>("MSG_RESTORE_ALL");
+    mRestoreAll->SetTexts("Restore All",
+                          "This will restore defaults for every tool and material combination\n"
+                          "Warning this will take approximately 4 minutes.\nWould you like to "
+                          "continue?");
     for (const TWarningDeclaration& warning : kUnusedWarnings) {
         Add<CMsgBox>(warning.key)->SetTexts("Warning", QString::fromUtf8(warning.text));
     }
@@ -256,10 +270,13 @@ void TDiagnosticsForm::StartButtonClick() {
     if (mMachine == nullptr) {
         return;
     }
+    WatchCycle(nullptr);
     EndChuckTest();
     mChuckTest = std::make_unique<NChuckTest>(mMachine, static_cast<double>(mChuckForce));
     mChuckGeneration.fetch_add(1);
     mChuckSubject.store(mChuckTest.get());
+    // The hardware monitor reports the test's errors.
+    WatchCycle(mChuckTest.get());
     mChuckTest->Attach(this);
     Edit("CycleCountEdit")->setText("0");
     Button("StartButton")->setEnabled(false);
@@ -286,6 +303,7 @@ void TDiagnosticsForm::EndChuckTest() {
     mChuckTest->DetachAndWait(this);
     mChuckTest->Stop();
     mChuckTest->WaitForEnd();
+    WatchCycle(nullptr);
     Edit("CycleCountEdit")->setText(QString::number(mChuckTest->GetCycleCount()));
     mChuckTest.reset();
 }
@@ -361,20 +379,75 @@ bool TDiagnosticsForm::TestCycleUpdate(NObservable* source, NHint hint) {
     if (source != nullptr && source == mChuckSubject.load()) {
         if (hint == NCycle::kFinished) {
             const uint64_t generation = mChuckGeneration.load();
-            QMetaObject::invokeMethod(
-                this, [this, generation] { ChuckTestEnded(generation); }, Qt::QueuedConnection);
+            NHandBack::PostToObjectThread(this, [this, generation] { ChuckTestEnded(generation); });
         }
+        return true;
+    }
+    if (source != nullptr && source == mTimingSubject.load()) {
+        if (hint == NCycle::kFinished) {
+            const uint64_t generation = mTimingGeneration.load();
+            NHandBack::PostToObjectThread(this,
+                                          [this, generation] { TimingTestEnded(generation); });
+        }
+        return true;
+    }
+    if (source != nullptr && source == mLoaderSubject.load()) {
+        const uint64_t generation = mLoaderGeneration.load();
+        NHandBack::PostToObjectThread(this, [this, generation, hint] {
+            if (generation != mLoaderGeneration.load()) {
+                return;  // an earlier test's late notification
+            }
+            RefreshLoaderTest();
+            if (hint == NCycle::kErrorHint) {
+                LoaderTestFailed(generation);
+            }
+        });
         return true;
     }
     if (source != nullptr && source == mMeasurementSubject.load()) {
         if (hint == NCycle::kFinished) {
             const uint64_t generation = mMeasurementGeneration.load();
-            QMetaObject::invokeMethod(
-                this, [this, generation] { MeasurementEnded(generation); }, Qt::QueuedConnection);
+            NHandBack::PostToObjectThread(this,
+                                          [this, generation] { MeasurementEnded(generation); });
         }
         return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------- probe test, Restore All
+
+void TDiagnosticsForm::TestProbeButtonClick() {
+    GetStatusBar()->setFocus();
+    if (mProbeTest->Show(kProbeTestButtons) != kCycleOk) {
+        return;
+    }
+    ClearTempFolder();
+    Check("StopOnErrorCheckBox")->setChecked(true);
+    // The combo box keeps what it shows: the job screen reads the mode, not the box.
+    mRunSettings->stopOnError.store(true);
+    mRunSettings->operationMode.store(kProbeRepeatabilityMode);
+    mRunSettings->loopCount.store(kProbeTestLoops);
+    mRunSettings->cycleLoopMode.store(false);
+    NLog::Write(CycleLog(), NLogCategory::Ui, 3,
+                "Probe repeatability test: mode %d, loop count %d, stop on error",
+                kProbeRepeatabilityMode, kProbeTestLoops);
+    if (mContext.navigator != nullptr && LeaveScreen()) {
+        mContext.navigator->Show(TScreenId::Job, this);
+    }
+}
+
+void TDiagnosticsForm::ClearTempFolder() {
+    std::error_code ec;
+    TShutdownForm::EmptyTempFolder(std::filesystem::current_path(ec).string());
+}
+
+void TDiagnosticsForm::RestoreAllClick() {
+    GetStatusBar()->setFocus();
+    if (mRestoreAll->Show(kRestoreAllButtons) != kCycleOk) {
+        return;
+    }
+    RestoreAllProcessDefaults(*mContext.settings, kMaterialPages);
 }
 
 // ---------------------------------------------------------------- error log

@@ -223,6 +223,10 @@ void TDiagnosticsForm::CreateProbePage() {
              "Probes Lowered");
     NewCheck(page, "ProbesRaisedCheckBox", QRect(330, 94, 260, 22), "CHK_PROBES_RAISED",
              "Probes Raised");
+    QPushButton* testProbes = NewButton(page, "TestProbeButton", QRect(660, 70, 230, 42),
+                                        QStringLiteral("Probe Repeatability Test"));
+    Add<CButtonItem>("BTN_TEST_PROBES", testProbes, QStringLiteral("Probe Repeatability Test"));
+    QObject::connect(testProbes, &QPushButton::clicked, this, [this] { TestProbeButtonClick(); });
 
     auto label = [this, page](const char* name, const char* key, const char* text, QRect at) {
         auto* l = new QLabel(page);
@@ -286,26 +290,29 @@ void TDiagnosticsForm::CreateAutomationPage() {
     int top = 8;
     int index = 0;
     for (const TRow& row : kAutomationRows) {
-        // The loader's arm in the left column, the tray lock and stoppers in the right.
+        // The loader's arm in the left column, the tray lock and stoppers in the right, a little
+        // lower each, so that the loader tests fit below them.
         const bool right = index >= 9;
         const int left = right ? 460 : 8;
         const int width = right ? 96 : 130;
+        const int height = right ? 40 : 45;
         if (index == 9) {
             top = 8;
         }
-        NewButton(page, row.first, QRect(left, top, width, 45), QString());
-        NewButton(page, row.second, QRect(left + width + 4, top, width, 45), QString());
+        NewButton(page, row.first, QRect(left, top, width, height), QString());
+        NewButton(page, row.second, QRect(left + width + 4, top, width, height), QString());
         const int checks = left + 2 * width + 12;
         const int checkWidth = right ? 228 : 172;
         if (row.firstCheck != nullptr) {
-            NewCheck(page, row.firstCheck, QRect(checks, top, checkWidth, 22), row.firstKey,
-                     QString::fromUtf8(row.firstCaption));
+            NewCheck(page, row.firstCheck, QRect(checks, top, checkWidth, right ? 21 : 22),
+                     row.firstKey, QString::fromUtf8(row.firstCaption));
         }
         if (row.secondCheck != nullptr) {
-            NewCheck(page, row.secondCheck, QRect(checks, top + 23, checkWidth, 22), row.secondKey,
-                     QString::fromUtf8(row.secondCaption));
+            NewCheck(page, row.secondCheck,
+                     QRect(checks, top + (right ? 22 : 23), checkWidth, right ? 21 : 22),
+                     row.secondKey, QString::fromUtf8(row.secondCaption));
         }
-        top += 49;
+        top += right ? 44 : 49;
         ++index;
     }
     // The second captions of the two-caption buttons, inactive until a refresh chooses them.
@@ -325,11 +332,11 @@ void TDiagnosticsForm::CreateAutomationPage() {
             ->SetAlternate(false);
     }
 
-    top = 8 + 5 * 49;
+    top = 8 + 5 * 44;
     NewButton(page, "BeltStopButton", QRect(460, top, 140, 40), QString());
     NewButton(page, "BeltForwardButton", QRect(604, top, 140, 40), QString());
     NewButton(page, "BeltReverseButton", QRect(748, top, 140, 40), QString());
-    top += 48;
+    top += 44;
     NewButton(page, "CAxisPositionButton", QRect(460, top, 210, 40), QString());
     Add<CButtonItem>("BTN_C_AXIS_POS_HOME", Button("CAxisPositionButton"),
                      QStringLiteral("C Axis To Home Pos"))
@@ -338,7 +345,7 @@ void TDiagnosticsForm::CreateAutomationPage() {
     Add<CButtonItem>("BTN_SPINDLE_HOME_POS", Button("SpindlePosButton"),
                      QStringLiteral("Set Spindle Home Pos"))
         ->SetAlternate(false);
-    top += 48;
+    top += 44;
     // The automation lens-clamp button: "Lower Chuck" while lowering is possible, "Raise Chuck"
     // while raising is.
     auto* clamp = NewButton(page, "AutomationLensClampButton", QRect(460, top, 140, 48),
@@ -356,6 +363,7 @@ void TDiagnosticsForm::CreateAutomationPage() {
              "CHK_AUTOMATION_LENS_CLAMP_CLOSED", "Chuck Raised Up");
     NewCheck(page, "AutomationLensClampOpenCheckBox", QRect(612, top + 24, 250, 22),
              "CHK_AUTOMATION_LENS_CLAMP_OPEN", "Chuck Lowered Down");
+    CreateLoaderTestControls(page, top + 54);
 }
 
 void TDiagnosticsForm::CreateBurnInPage() {

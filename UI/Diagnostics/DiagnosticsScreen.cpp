@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -18,6 +17,7 @@
 #include "UI/Diagnostics/DiagnosticsOutputs.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/CheckItems.h"
+#include "UI/Items/HandBack.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
@@ -26,6 +26,9 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
+#include "src/cycles/NAutomationTest.h"
+#include "src/cycles/NChuckTest.h"
+#include "src/cycles/NCylinderTest.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NAutomationArm.h"
@@ -86,6 +89,7 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
     CreateBurnInPage();
     CreateErrorLogPage();
     CreateCyclePage();
+    CreateTimingPages();
     CreateTextsWithoutControls();
     mFeedRateFormat = Add<CStringItem>("STR_FEED_RATE", QStringLiteral("Feed: %d%%"));
     for (CTextItem* item : mItems) {
@@ -95,6 +99,7 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
     // The Cycle page needs a machine whose technician may run test cycles.
     const bool cycles = mMachine != nullptr && mMachine->GetTechnicianType() > 0;
     mPages->setTabVisible(kCyclePage, cycles);
+    HideAllTimings();
     mPages->setCurrentIndex(kIoPage);
     Attach();
 }
@@ -102,6 +107,8 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
 TDiagnosticsForm::~TDiagnosticsForm() {
     mErrorLogTimer->stop();
     EndChuckTest();
+    EndTimingTest();
+    EndLoaderTest();
     if (mMeasurement != nullptr) {
         mMeasurementSubject.store(nullptr);
         mMeasurement->DetachAndWait(this);
@@ -315,14 +322,11 @@ void TDiagnosticsForm::Update(NObservable* source, NHint hint) {
     if (mMachine != nullptr && source == static_cast<NPart*>(mMachine)) {
         // READY after a reset and homing: the restart's busy box goes.
         if (hint == NPart::PART_READY) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (mBusyBox != nullptr) {
-                        mBusyBox->done(0);
-                    }
-                },
-                Qt::QueuedConnection);
+            NHandBack::PostToObjectThread(this, [this] {
+                if (mBusyBox != nullptr) {
+                    mBusyBox->done(0);
+                }
+            });
         }
         return;
     }
@@ -353,8 +357,8 @@ void TDiagnosticsForm::Update(NObservable* source, NHint hint) {
         return;
     }
     // The index travels with the call: a later notification cannot change it under the refresh.
-    QMetaObject::invokeMethod(
-        this, [this, group, stopper] { mRefresh->Group(group, stopper); }, Qt::QueuedConnection);
+    NHandBack::PostToObjectThread(this,
+                                  [this, group, stopper] { mRefresh->Group(group, stopper); });
 }
 
 // ---------------------------------------------------------------- show, hide, leave
@@ -429,6 +433,11 @@ void TDiagnosticsForm::Activate() {
             button->hide();
         }
     }
+    if (mMachine != nullptr && mMachine->GetAutomationSystem() != nullptr) {
+        // Only the loader of type 0 has the slide the automation slide's timing measures.
+        findChild<QGroupBox*>("AutomationSlideTimingGroupBox")
+            ->setEnabled(mMachine->GetLoaderType() == 0);
+    }
     ApplyChuckForce(true);
     const int page = mPages->currentIndex();
     mBypass->setVisible(page == kIoPage || page == kProbePage || page == kAutomationPage);
@@ -469,6 +478,7 @@ void TDiagnosticsForm::ApplyLayoutRules() {
         }
         Button("SpindlePosButton")->setVisible(type != 0);
     }
+    ApplyTimingLayoutRules();
     const bool pad = mMachine != nullptr && mMachine->UseProbePadCalibration();
     for (QWidget* w : {static_cast<QWidget*>(findChild<QLabel*>("AbsoluteValueLabel")),
                        static_cast<QWidget*>(Edit("UpperProbeAbsoluteValue")),

@@ -9,8 +9,8 @@
 //
 // The parts notify on their own threads; the screen's observer touches no control: it queues the
 // refresh of the part that notified (the stopper's index travels with the call) to the GUI
-// thread and returns at once, so a part that waits on the GUI thread for its poller never waits
-// for the screen.
+// thread (NHandBack::PostToObjectThread, a hand-over the race checker sees) and returns at once,
+// so a part that waits on the GUI thread for its poller never waits for the screen.
 //
 // Made by the screen registry from the screen context; without a machine object it shows its
 // pages and drives nothing.
@@ -36,8 +36,11 @@
 
 class CComboBoxItem;
 class CMsgBox;
+class NAutomationTest;
 class NChuckTest;
 class NCycle;
+class NCylinderTest;
+class NTimeOutData;
 class QComboBox;
 class QListWidget;
 class CStringItem;
@@ -50,6 +53,7 @@ class QPushButton;
 class QScrollBar;
 class QTabWidget;
 class TBusyBoxScreen;
+class TTimingFrame;
 struct TScreenContext;
 struct TDiagnosticsOutput;
 
@@ -138,6 +142,38 @@ public:
     void StopButtonClick();
     void LensDriftTestButtonClick();
     void RunOutTestButtonClick();
+    // Asks, then restores the factory process values of every tool, material and page of the
+    // material settings.
+    void RestoreAllClick();
+    // Asks for the test lens, empties the temp folder, sets Probe Repeatability Mode with 100
+    // loops and stop-on-error, and goes to the job screen, whose start runs it.
+    void TestProbeButtonClick();
+    // Empties the program's temp folder (files only: sub-folders stay).
+    void ClearTempFolder();
+    // The number of pages of the material settings that Restore All walks.
+    static constexpr int32_t kMaterialPages = 10;
+
+    // The Timing pages. Waits (a restart under the busy box) until the machine may run a cycle;
+    // false when the operator cancels the report of why it may not.
+    bool EnsureMachineReady();
+    void StartTimingTestsButtonClick();
+    void StartAutomationTimingTestsButtonClick();
+    void ShowTiming(TTimingFrame* gauge, const NTimeOutData& record);
+    void HideTiming(TTimingFrame* gauge);
+    void HideAllTimings();
+    void ClearTimingSelection();
+    // The ended timing test's results on the gauges of the groups whose "Test" box is checked.
+    void WMTimingTestsDone();
+    TTimingFrame* Gauge(const char* name) const;
+    NCylinderTest* GetTimingTest() const { return mTimingTest.get(); }
+
+    // The loader tests of the Automation page.
+    void LoaderEnduranceButtonClick();
+    void LoaderStepsButtonClick();
+    void NextLoaderStepButtonClick();
+    void RefreshLoaderTest();
+    NAutomationTest* GetLoaderTest() const { return mLoaderTest.get(); }
+    bool IsLoaderTestRunning() const { return mLoaderTestRunning; }
     // The error log's tick: the PLC's errors added to the system log since the last one.
     void UpdateErrorLog();
 
@@ -184,7 +220,21 @@ private:
     void CreateTimers();
     void CreateErrorLogPage();
     void CreateCyclePage();
+    void CreateTimingPages();
+    void CreateLoaderTestControls(QWidget* page, int top);
     void CreateTextsWithoutControls();
+    void ApplyTimingLayoutRules();
+    void StartTimingTest(bool automation);
+    void TimingTestEnded(uint64_t generation);
+    // Stops the screen's timing test, waits for its thread and deletes it.
+    void EndTimingTest();
+    void StartLoaderTest(bool endurance);
+    void StopLoaderTest();
+    // Stops the screen's loader test, waits for its thread and deletes it.
+    void EndLoaderTest();
+    void LoaderTestFailed(uint64_t generation);
+    void WatchCycle(NCycle* cycle);
+    TBusyBoxScreen& BusyBox();
     void ApplyMode(int32_t mode);
     void ShowChuckLoopControls(bool shown);
     // A test cycle of this screen notified; any thread, also while the screen is hidden.
@@ -256,6 +306,17 @@ private:
     std::atomic<NObservable*> mMeasurementSubject{nullptr};
     std::atomic<uint64_t> mMeasurementGeneration{0};
     std::string mMeasurementName;
+    // The Timing pages' gauges (owned by their group boxes).
+    std::vector<TTimingFrame*> mGauges;
+    std::unique_ptr<NCylinderTest> mTimingTest;
+    std::atomic<NObservable*> mTimingSubject{nullptr};
+    std::atomic<uint64_t> mTimingGeneration{0};
+    std::unique_ptr<NAutomationTest> mLoaderTest;
+    std::atomic<NObservable*> mLoaderSubject{nullptr};
+    std::atomic<uint64_t> mLoaderGeneration{0};
+    bool mLoaderTestRunning = false;
+    CMsgBox* mProbeTest = nullptr;
+    CMsgBox* mRestoreAll = nullptr;
 
     // The way to the collision display.
     std::unique_ptr<TDiagnosticsDisplays> mDisplays;

@@ -95,9 +95,66 @@ private:
     std::shared_ptr<THandBackCall> mCall;  // read only under HandBackLock()
 };
 
+// What a call posted without waiting carries: the work, taken over from the posting thread only
+// under the lock, and destroyed on the receiver's thread under it too.
+class TPostedWork {
+public:
+    explicit TPostedWork(std::function<void()> work)
+        : mWork(std::make_shared<std::function<void()>>(std::move(work))) {}
+    TPostedWork(TPostedWork&& other) noexcept = default;
+    TPostedWork(const TPostedWork&) = delete;
+    TPostedWork& operator=(const TPostedWork&) = delete;
+    TPostedWork& operator=(TPostedWork&&) = delete;
+    ~TPostedWork() {
+        if (tHandBackPosting) {
+            // A copy made inside the post, or the call dropped there; the lock is held.
+            return;
+        }
+        std::shared_ptr<std::function<void()>> work;
+        const std::lock_guard<std::mutex> guard(HandBackLock());
+        work = std::move(mWork);
+    }
+
+    // On the receiver's thread.
+    void Run() {
+        std::shared_ptr<std::function<void()>> work;
+        {
+            const std::lock_guard<std::mutex> guard(HandBackLock());
+            work = mWork;
+        }
+        if (!work || !*work) {
+            return;
+        }
+        try {
+            (*work)();
+        } catch (const std::exception& e) {
+            NLog::Write(HandBackLog(), NLogCategory::Ui, 1,
+                        "Work posted to the GUI thread failed: %s", e.what());
+        } catch (...) {
+            NLog::Write(HandBackLog(), NLogCategory::Ui, 1, "Work posted to the GUI thread failed");
+        }
+    }
+
+private:
+    std::shared_ptr<std::function<void()>> mWork;  // read only under HandBackLock()
+};
+
 }  // namespace
 
 namespace NHandBack {
+
+bool PostToObjectThread(QObject* receiver, std::function<void()> work) {
+    if (receiver == nullptr || !work) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(HandBackLock());
+    tHandBackPosting = true;
+    const bool posted = QMetaObject::invokeMethod(
+        receiver, [posted = TPostedWork(std::move(work))]() mutable { posted.Run(); },
+        Qt::QueuedConnection);
+    tHandBackPosting = false;
+    return posted;
+}
 
 bool RunOnObjectThread(QObject* receiver, std::function<void()> work) {
     if (receiver == nullptr || !work) {

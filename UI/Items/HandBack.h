@@ -1,6 +1,6 @@
 #pragma once
 // Runs a piece of work on the thread an object lives on (for the screens: the GUI thread) and
-// lets the calling thread wait until it has run.
+// lets the calling thread wait until it has run, or queues it there without waiting.
 //
 // Qt's blocking queued call hands back through a semaphore of Qt's own and destroys the call
 // on the caller's thread after it; the race checker sees neither, so every hand-back through it
@@ -18,6 +18,12 @@ namespace NHandBack {
 // thread. False when nothing ran: no receiver, or the call was dropped before it ran. Never
 // call it from a thread that the receiver's thread is waiting for.
 bool RunOnObjectThread(QObject* receiver, std::function<void()> work);
+
+// Queues `work` to run on `receiver`'s thread and returns at once (also when called on that
+// thread: the work runs later, from its event loop). The work is handed over under the same lock
+// of ours, so the race checker sees the hand-over that Qt's event queue hides. False when it could
+// not be posted (no receiver or no work); work that Qt drops unrun is destroyed unrun.
+bool PostToObjectThread(QObject* receiver, std::function<void()> work);
 
 // How many callers are waiting for their work to run or be dropped.
 int WaitingCount();

@@ -29,7 +29,13 @@ public:
                const std::vector<NReportArg>&) override {
         std::lock_guard<std::mutex> guard(mLock);
         mReported.push_back({number, file != nullptr ? file : ""});
-        return 1;
+        return mAnswer;
+    }
+
+    // What every report answers from now on (1 OK, 2 Cancel).
+    void SetAnswer(int answer) {
+        std::lock_guard<std::mutex> guard(mLock);
+        mAnswer = answer;
     }
 
     std::vector<Reported> Reports() const {
@@ -48,6 +54,7 @@ private:
     // guards mReported
     mutable std::mutex mLock;
     std::vector<Reported> mReported;
+    int mAnswer = 1;
 };
 
 }  // namespace misctest

@@ -54,8 +54,13 @@ TJobEntry::TJobEntry(DcsContext& context, THostJobLoaders& loaders, TJobEntryScr
 
 void TJobEntry::NextMode() {
     mMode = NextJobNumberMode(mMode);
+    TellHostLinkModes();
+}
+
+void TJobEntry::TellHostLinkModes() {
+    const bool cycleLoop = mCycleLoopMode ? mCycleLoopMode() : mContext.IsCycleLoopMode();
     mContext.SetJobScreenModes(mMode == TJobNumberMode::Internal, mMode == TJobNumberMode::Host,
-                               mContext.IsCycleLoopMode());
+                               cycleLoop);
 }
 
 void TJobEntry::DropHostRecords() {
@@ -70,6 +75,9 @@ void TJobEntry::EnterJobNumber(const std::string& text) {
         return;
     }
     DropHostRecords();
+    if (mCycleLoopMode) {
+        TellHostLinkModes();
+    }
     const bool requested = mRequestJob && mRequestJob(text);
     if (!requested) {
         if (mLoaders.IsAutomationRunning() && mLoaders.HasAutomationCycle()) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Comm/DCSParse/DcsContext.h"
 #include "UI/JobScreen/Run/HostJobs.h"
@@ -57,6 +58,12 @@ public:
     // Deletes every host record still waiting, after selecting the Drill panel.
     void DropHostRecords();
 
+    // Where the host link learns whether the diagnostics screen chose Cycle Loop Mode (its job
+    // files then come from the loop-jobs folder); read before each request and mode change.
+    void SetCycleLoopSource(std::function<bool()> cycleLoopMode) {
+        mCycleLoopMode = std::move(cycleLoopMode);
+    }
+
     TJobNumberMode GetMode() const { return mMode; }
     // The next mode; the host link learns it (internal: previous-job files first; host: no
     // completion from the frame library).
@@ -74,10 +81,13 @@ public:
                      const std::string& previousJobsFolder, std::string* error = nullptr);
 
 private:
+    void TellHostLinkModes();
+
     DcsContext& mContext;
     THostJobLoaders& mLoaders;
     TJobEntryScreen& mScreen;
     TRequestJob mRequestJob;
+    std::function<bool()> mCycleLoopMode;
     TJobNumberMode mMode = TJobNumberMode::Normal;
     bool mUseDefaultMaterial = false;
 };

@@ -10,6 +10,7 @@
 #include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/JobScreen/Run/MachineCycles.h"
 #include "UI/Screens/CalibrationJobs.h"
+#include "UI/Screens/RunSettings.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NJob.h"
 #include "src/machine/model/NMachine.h"
@@ -342,6 +343,9 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
         form, context, *mSources, *mLoaders, std::move(options.requestJob),
         TJobRunBinding::TFolders{options.temp, options.previousJobs}, std::move(hooks));
     TJobRunBinding* binding = mBinding.get();
+    if (TRunSettings* settings = options.runSettings) {
+        binding->Entry().SetCycleLoopSource([settings] { return settings->cycleLoopMode.load(); });
+    }
     form.GetSlots().enterJobNumber = [binding](const std::string& number) {
         binding->Entry().EnterJobNumber(number);
     };

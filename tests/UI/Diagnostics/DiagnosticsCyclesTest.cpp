@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
 #include "UI/Diagnostics/DiagnosticsErrorLog.h"
+#include "UI/Diagnostics/DiagnosticsRestore.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/Screens/RunSettings.h"
@@ -33,7 +35,12 @@
 #include "UiTestSupport.h"
 #include "cycles/CycleRig.h"
 #include "src/cycles/NChuckTest.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace diagnosticscycles {
@@ -256,6 +263,100 @@ TEST_F(DiagnosticsCyclesOffline, TheErrorLogPageListsTheLogsPlcErrors) {
     std::filesystem::remove(path);
 }
 
+TEST_F(DiagnosticsCyclesOffline, TheProbeTestsQuestionCancelledChangesNothingAndOkSetsItsMode) {
+    std::filesystem::create_directories("temp/kept");
+    std::ofstream("temp/old.csv") << "1\n";
+    mMessages.QueueAnswer(2);
+    mScreen->Button("TestProbeButton")->click();
+    ASSERT_EQ(mMessages.GetShown().size(), 1u);
+    EXPECT_EQ(mMessages.GetShown()[0].caption, "Probe Repeatability Test");
+    EXPECT_EQ(mMessages.GetShown()[0].flags, 49u);
+    EXPECT_EQ(mRun.operationMode.load(), 0);
+    EXPECT_FALSE(mRun.stopOnError.load());
+    EXPECT_TRUE(std::filesystem::exists("temp/old.csv")) << "Cancel: the temp folder stays";
+
+    mMessages.QueueAnswer(1);
+    mScreen->Button("TestProbeButton")->click();
+    EXPECT_EQ(mRun.operationMode.load(), 3);
+    EXPECT_EQ(mRun.loopCount.load(), 100);
+    EXPECT_TRUE(mRun.stopOnError.load());
+    EXPECT_FALSE(mRun.cycleLoopMode.load());
+    EXPECT_TRUE(mScreen->Check("StopOnErrorCheckBox")->isChecked());
+    EXPECT_EQ(mScreen->GetOperationModeBox()->currentText(), "Normal Operation")
+        << "the box is not changed";
+    EXPECT_FALSE(std::filesystem::exists("temp/old.csv")) << "the temp folder's files go";
+    EXPECT_TRUE(std::filesystem::exists("temp/kept")) << "its folders stay";
+}
+
+// Restore All over the shipped tools and two materials: Cancel keeps a changed value, OK brings
+// it back.
+class DiagnosticsRestoreAll : public testsupport::MachineRig {
+protected:
+    void SetUp() override {
+        MachineRig::SetUp();
+        NMachineFolders::CopyMissingSetupFiles(TARVO_SHIPPED_SETUP_DIR, "setup");
+        std::ofstream("setup/MaterialDefaults.xml", std::ios::trunc)
+            << "<?xml version=\"1.0\"?>\n<root><Type name=\"Standard\">" << Material(1, "6")
+            << Material(2, "5") << "</Type></root>\n";
+        WriteHardware({{"technicianType", "1"}});
+        BuildOffline();
+        EnsureApplication();
+        NUiMessages::SetService(&mMessages);
+        mTools = mMachine->GetToolStore()->GetTools();
+        NSetup::Program().SetToolCatalogue(mTools);
+        mContext.settings = &NSetup::Program();
+        mContext.machine = mMachine.get();
+        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen->show();
+        QCoreApplication::processEvents();
+    }
+    static std::string Material(int number, const char* roughChuck) {
+        const std::string id = "Material00" + std::to_string(number);
+        auto value = [](const std::string& name, const std::string& text) {
+            return "<" + name + " valid=\"yes\" empty=\"no\">" + text + "</" + name + ">";
+        };
+        return "<" + id + ">" + value("ID", std::to_string(number)) + value("Name", id) +
+               value("RoughChuck", roughChuck) + "</" + id + ">";
+    }
+    void TearDown() override {
+        mScreen.reset();
+        NSetup::Program().SetToolCatalogue(nullptr);
+        NUiMessages::SetService(nullptr);
+        MachineRig::TearDown();
+    }
+
+    NScriptedMessageService mMessages;
+    TScreenContext mContext;
+    NListOfTools* mTools = nullptr;
+    std::unique_ptr<TDiagnosticsForm> mScreen;
+};
+
+TEST_F(DiagnosticsRestoreAll, CancelKeepsTheValuesAndOkRestoresEveryMaterialsDefaults) {
+    ASSERT_NE(mTools, nullptr);
+    NListOfMaterials* materials = mTools->GetMaterials();
+    ASSERT_NE(materials, nullptr);
+    ASSERT_EQ(materials->GetMaterialCount(), 2u);
+    NMaterial* last = materials->GetMaterialAt(1);
+    const double shipped = last->mRoughChuck.GetValue();
+    ASSERT_DOUBLE_EQ(shipped, 5.0);
+    last->mRoughChuck.SetValue(shipped + 1.0);
+    mMessages.QueueAnswer(2);
+    mScreen->Button("RestoreAll")->click();
+    ASSERT_EQ(mMessages.GetShown().size(), 1u);
+    EXPECT_EQ(mMessages.GetShown()[0].caption, "Restore All");
+    EXPECT_EQ(mMessages.GetShown()[0].flags, 1u) << "OK/Cancel, no icon";
+    EXPECT_DOUBLE_EQ(last->mRoughChuck.GetValue(), shipped + 1.0);
+    mMessages.QueueAnswer(1);
+    mScreen->Button("RestoreAll")->click();
+    EXPECT_DOUBLE_EQ(last->mRoughChuck.GetValue(), shipped);
+    EXPECT_EQ(RestoreAllProcessDefaults(NSetup::Program(), TDiagnosticsForm::kMaterialPages),
+              int64_t{materials->GetMaterialCount()} * mTools->GetHighestToolId() *
+                  TDiagnosticsForm::kMaterialPages);
+    NSetup::Program().SetToolCatalogue(nullptr);
+    EXPECT_EQ(RestoreAllProcessDefaults(NSetup::Program(), TDiagnosticsForm::kMaterialPages), 0)
+        << "no catalogue: nothing";
+}
+
 // ---------------------------------------------------------------- chuck test on plcsim
 
 class DiagnosticsChuckTestOnPlc : public testsupport::CycleRig {
@@ -271,6 +372,10 @@ protected:
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
         mContext.runSettings = &mRun;
+        mContext.watchCycle = [this](NCycle* cycle) {
+            std::lock_guard<std::mutex> guard(mWatchedLock);
+            mWatched.push_back(cycle);
+        };
         mScreen = std::make_unique<TDiagnosticsForm>(mContext);
         mScreen->show();
         QCoreApplication::processEvents();
@@ -296,10 +401,17 @@ protected:
                !mScreen->Button("StopButton")->isEnabled();
     }
 
+    std::vector<NCycle*> Watched() {
+        std::lock_guard<std::mutex> guard(mWatchedLock);
+        return mWatched;
+    }
+
     misctest::RecordingErrorHandler mReports{"history.txt"};
     NScriptedMessageService mMessages;
     TRunSettings mRun;
     TScreenContext mContext;
+    std::mutex mWatchedLock;
+    std::vector<NCycle*> mWatched;
     std::unique_ptr<TDiagnosticsForm> mScreen;
 };
 
@@ -315,6 +427,12 @@ TEST_F(DiagnosticsChuckTestOnPlc, StartCountsTheLoopsAndStopEndsTheTest) {
     ASSERT_TRUE(Serve([this] { return Ended(); }));
     EXPECT_GE(mScreen->Edit("CycleCountEdit")->text().toInt(), 2);
     EXPECT_TRUE(mReports.Codes().empty());
+    // The hardware monitor let go of any cycle, watched the test, and let go of it at its end.
+    const std::vector<NCycle*> watched = Watched();
+    ASSERT_EQ(watched.size(), 3u);
+    EXPECT_EQ(watched[0], nullptr);
+    EXPECT_NE(watched[1], nullptr);
+    EXPECT_EQ(watched[2], nullptr);
 }
 
 TEST_F(DiagnosticsChuckTestOnPlc, TheScreenEndsItsTestAlsoWhileHidden) {

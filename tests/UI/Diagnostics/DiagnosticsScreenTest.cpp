@@ -308,7 +308,9 @@ protected:
         CycleRig::TearDown();
     }
 
+public:
     size_t Actions(const std::string& action) { return CountLogged("Call action: " + action); }
+    size_t UiLogged(const std::string& text) const { return mLog.Count(NLogCategory::Ui, text); }
     std::string UiLog() const { return mLog.Read(NLogCategory::Ui); }
     bool Serve(const std::function<bool()>& done) {
         return Eventually([&] {
@@ -362,6 +364,66 @@ TEST_F(DiagnosticsOnPlc, ARefusedCheckSendsNothingAndTheBypassedClickIsForcedAnd
         mScreen->GetBypass()->setChecked(false);
     }
     EXPECT_TRUE(mReports.Codes().empty());
+}
+
+// The PLC action each output row sends, for the rows that follow the standard steps.
+struct ActionRow {
+    const char* control;
+    const char* action;
+};
+
+// Every row, unbypassed while the machine stands still: a row whose check refuses sends nothing.
+// Then every row bypassed: its action is forced, logged as forced, and the PLC's errors are
+// acknowledged (but after the automation door's).
+template <typename Rig>
+void EveryRowWithBypassOffAndOn(Rig& rig, TDiagnosticsForm& screen, NMachine& machine,
+                                const std::vector<ActionRow>& rows) {
+    for (const ActionRow& r : rows) {
+        SCOPED_TRACE(r.control);
+        const TDiagnosticsOutput& row = *FindDiagnosticsOutput(r.control);
+        if (row.check == nullptr || row.check(machine)) {
+            continue;
+        }
+        const size_t before = rig.Actions(r.action);
+        rig.Click(r.control);
+        EXPECT_EQ(rig.Actions(r.action), before) << "refused: nothing sent";
+    }
+    screen.GetBypass()->setChecked(true);
+    for (const ActionRow& r : rows) {
+        SCOPED_TRACE(r.control);
+        const TDiagnosticsOutput& row = *FindDiagnosticsOutput(r.control);
+        const size_t before = rig.Actions(r.action);
+        const std::string forced = std::string("Bypass Logic Mode: ") + r.control + " forced";
+        const size_t forcedBefore = rig.UiLogged(forced + "\n");
+        const size_t acknowledgedBefore = rig.UiLogged(forced + ", the PLC's errors acknowledged");
+        rig.Click(r.control);
+        EXPECT_GT(rig.Actions(r.action), before) << "forced";
+        EXPECT_EQ(rig.UiLogged(forced + "\n"), forcedBefore + 1);
+        EXPECT_EQ(rig.UiLogged(forced + ", the PLC's errors acknowledged"),
+                  acknowledgedBefore + (row.deviation == TOutputDeviation::NoAcknowledge ? 0 : 1));
+    }
+    screen.GetBypass()->setChecked(false);
+}
+
+TEST_F(DiagnosticsOnPlc, EveryMachineRowSendsOnlyWhatItsCheckAllowsAndIsForcedWhenBypassed) {
+    const std::vector<ActionRow> rows = {
+        {"CloseLensClampArmButton", "PivotLensClampOverChuck"},
+        {"OpenLensClampArmButton", "PivotLensClampOpen"},
+        {"LowerLensClampButton", "OpenLensClamp"},
+        {"OpenToolStoreButton", "OpenToolStore"},
+        {"CloseToolStoreButton", "CloseToolStore"},
+        {"RetractToolStoreButton", "RetractToolStore"},
+        {"SpindleClampCloseButton", "CloseSpindleClamp"},
+        {"MistOnButton", "MistOn"},
+        {"MistOffButton", "MistOff"},
+        {"AirOnButton", "TurnMisterAirOn"},
+        {"AirOffButton", "TurnMisterAirOff"},
+        {"VacuumOnButton", "VacuumOn"},
+        {"VacuumOffButton", "VacuumOff"},
+        {"ProbeCloseButton", "CloseProbes"},
+        {"ProbeOpenButton", "OpenProbes"},
+    };
+    EveryRowWithBypassOffAndOn(*this, *mScreen, *mMachine, rows);
 }
 
 TEST_F(DiagnosticsOnPlc, RaiseChuckAndExtendToolStoreAreForcedOnlyWhereTheyMayBe) {
@@ -517,12 +579,16 @@ protected:
         mScreen->show();
         QCoreApplication::processEvents();
     }
+
+public:
     size_t Actions(const std::string& action) { return CountLogged("Call action: " + action); }
+    size_t UiLogged(const std::string& text) const { return mLog.Count(NLogCategory::Ui, text); }
     void Click(const char* control) {
         mScreen->ClickOutput(*FindDiagnosticsOutput(control));
         QCoreApplication::processEvents();
     }
 
+protected:
     misctest::RecordingErrorHandler mReports{"history.txt"};
     NScriptedMessageService mMessages;
     TScreenContext mContext;
@@ -578,6 +644,41 @@ TEST_F(DiagnosticsLoaderOnPlc, TheLoaderRowsFollowTheirDeviations) {
     Click("CAxisPositionButton");
     EXPECT_NEAR(c->GetPosition(), coordinates->GetPresetAxisPosition(0).mC, 0.01);
     EXPECT_TRUE(mReports.Codes().empty()) << testing::PrintToString(mReports.Codes());
+}
+
+TEST_F(DiagnosticsLoaderOnPlc, EveryLoaderRowSendsOnlyWhatItsCheckAllowsAndIsForcedWhenBypassed) {
+    StartLoader(0);
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    Make();
+    const std::vector<ActionRow> rows = {
+        {"AutomationDoorOpenButton", "OpenAutomationDoor"},
+        {"AutomationDoorCloseButton", "CloseAutomationDoor"},
+        {"SlideInButton", "MoveSlideIn"},
+        {"SlideOutButton", "MoveSlideOut"},
+        {"ArmUpButton", "MoveArmUp"},
+        {"ArmDownButton", "MoveArmDown"},
+        {"ArmInButton", "PivotArmIn"},
+        {"ArmOutButton", "PivotArmOut"},
+        {"Cup1FaceDownButton", "Cup1FaceDown"},
+        {"Cup2FaceDownButton", "Cup2FaceDown"},
+        {"Vacuum1OnButton", "Vacuum1On"},
+        {"Vacuum1OffButton", "Vacuum1Off"},
+        {"Vacuum2OnButton", "Vacuum2On"},
+        {"Vacuum2OffButton", "Vacuum2Off"},
+        {"Air1OnButton", "Air1On"},
+        {"Air1OffButton", "Air1Off"},
+        {"Air2OnButton", "Air2On"},
+        {"Air2OffButton", "Air2Off"},
+        {"TrayLockButton", "LockTray"},
+        {"TrayUnlockButton", "UnlockTray"},
+        {"BeltForwardButton", "BeltForward"},
+        {"BeltReverseButton", "BeltReverse"},
+        {"BeltStopButton", "BeltStop"},
+        {"TriggerBarcodeButton", "TriggerBarcode"},
+    };
+    EveryRowWithBypassOffAndOn(*this, *mScreen, *mMachine, rows);
 }
 
 }  // namespace

@@ -117,6 +117,56 @@ private slots:
         QCOMPARE(receiver.swallowed, 1);
     }
 
+    // Work posted without waiting runs later on the receiver's thread, in the order posted, and
+    // sees the plain data its poster wrote before the post (no lock of the test orders them).
+    void PostedWorkRunsLaterInOrderAndSeesWhatThePosterWrote() {
+        QObject receiver;
+        constexpr int kPosts = 50;
+        std::vector<int> written(kPosts, 0);  // written by the poster, read by the work
+        std::vector<int> order;               // touched only by the posted work
+        QThread* gui = QThread::currentThread();
+        bool allOnGui = true;
+        bool postedAll = true;
+        std::thread poster([&] {
+            for (int i = 0; i < kPosts; ++i) {
+                written[static_cast<size_t>(i)] = i + 1;
+                postedAll = NHandBack::PostToObjectThread(
+                                &receiver,
+                                [&, i] {
+                                    allOnGui = allOnGui && QThread::currentThread() == gui;
+                                    order.push_back(written[static_cast<size_t>(i)]);
+                                }) &&
+                            postedAll;
+            }
+        });
+        poster.join();
+        QVERIFY(postedAll);
+        QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(order.size()), kPosts, 20000);
+        QVERIFY(allOnGui);
+        for (int i = 0; i < kPosts; ++i) {
+            QCOMPARE(order[static_cast<size_t>(i)], i + 1);
+        }
+        int later = 0;
+        QVERIFY(NHandBack::PostToObjectThread(&receiver, [&] { ++later; }));
+        QCOMPARE(later, 0);  // also on the receiver's own thread it runs from the event loop
+        QTRY_COMPARE_WITH_TIMEOUT(later, 1, 20000);
+        QVERIFY(!NHandBack::PostToObjectThread(nullptr, [] {}));
+    }
+
+    // Work still queued when its receiver goes is destroyed unrun.
+    void PostedWorkOfADestroyedReceiverIsDroppedUnrun() {
+        auto receiver = std::make_unique<QObject>();
+        auto kept = std::make_shared<int>(0);
+        std::thread poster([&, target = receiver.get()] {
+            NHandBack::PostToObjectThread(target, [kept] { ++*kept; });
+        });
+        poster.join();
+        receiver.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(*kept, 0);
+        QCOMPARE(kept.use_count(), 1L);
+    }
+
     // The receiver goes while the call waits in its queue.
     void ReceiverDestroyedBeforeTheCallRunsEndsTheWait() {
         auto receiver = std::make_unique<QObject>();

@@ -146,6 +146,22 @@ TEST_F(JobEntryRig, ModesCycleAndTellTheHostLink) {
     EXPECT_FALSE(context.IsFrameLibraryBypass());
 }
 
+// The diagnostics screen's Cycle Loop Mode reaches the host link before each request and mode
+// change, whatever the mode was when the entry began.
+TEST_F(JobEntryRig, TheHostLinkLearnsTheCycleLoopModeBeforeEachRequest) {
+    bool cycleLoop = true;
+    entry.SetCycleLoopSource([&cycleLoop] { return cycleLoop; });
+    entry.EnterJobNumber("4711");
+    EXPECT_TRUE(context.IsCycleLoopMode());
+    entry.NextMode();
+    EXPECT_TRUE(context.IsCycleLoopMode()) << "a mode change keeps it";
+    EXPECT_TRUE(context.IsInternalJobMode());
+    cycleLoop = false;
+    entry.EnterJobNumber("4712");
+    EXPECT_FALSE(context.IsCycleLoopMode());
+    EXPECT_TRUE(context.IsInternalJobMode()) << "the entry's own mode stays";
+}
+
 TEST_F(JobEntryRig, FailedRequestFlushesTheTrayWhileTheAutomationRuns) {
     loaders.automationRunning = true;
     loaders.automationCycle = true;

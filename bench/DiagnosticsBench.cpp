@@ -1,0 +1,170 @@
+// The diagnostics screen: how long a part's notification takes to reach the screen's refresh on
+// the GUI thread while a burst of notifications arrives from another thread (p50 and p99), and
+// Restore All over 20 tools, a number of materials and the 10 pages of the material settings,
+// with the changed files written at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchFolder.h"
+#include "BenchMachine.h"
+#include "BenchStats.h"
+#include "UI/Diagnostics/DiagnosticsScreen.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Settings/Setup.h"
+#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/utils/setup/NSetupSystem.h"
+
+namespace {
+
+QApplication& DiagnosticsBenchApp() {
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return *existing;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "tarvo_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A burst of front-door notifications from a thread of their own, as the server link's poller
+// sends them; each is followed by a marker queued to the screen, which runs right after the
+// refresh the notification queued (the screen's queue is first in, first out).
+void BM_DiagnosticsNotificationToRefresh(benchmark::State& state) {
+    DiagnosticsBenchApp();
+    static NMachine* machine = benchsupport::MakeOfflineMachine("diagnostics-refresh");
+    TScreenContext context;
+    context.settings = &NSetup::Program();
+    context.machine = machine;
+    TDiagnosticsForm screen(context);
+    screen.show();
+    QCoreApplication::processEvents();
+    const auto burst = static_cast<size_t>(state.range(0));
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        std::vector<Clock::time_point> sent(burst);
+        std::vector<Clock::time_point> refreshed(burst);
+        std::atomic<size_t> done{0};
+        std::thread notifier([&] {
+            for (size_t i = 0; i < burst; ++i) {
+                sent[i] = Clock::now();
+                screen.Update(machine->GetFrontDoor(), 0);
+                QMetaObject::invokeMethod(
+                    &screen,
+                    [&, i] {
+                        refreshed[i] = Clock::now();
+                        done.fetch_add(1);
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+        while (done.load() < burst) {
+            QCoreApplication::processEvents();
+        }
+        notifier.join();
+        for (size_t i = 0; i < burst; ++i) {
+            latencies.push_back(
+                std::chrono::duration<double, std::micro>(refreshed[i] - sent[i]).count());
+        }
+    }
+    state.counters["p50_us"] = benchsupport::Percentile(latencies, 50);
+    state.counters["p99_us"] = benchsupport::Percentile(latencies, 99);
+    state.counters["notifications"] = static_cast<double>(latencies.size());
+}
+BENCHMARK(BM_DiagnosticsNotificationToRefresh)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// "MaterialDefaults.xml" with `count` materials: the shipped file's first type, its materials
+// repeated under new numbers.
+void WriteMaterialDefaults(const std::string& path, int count) {
+    std::ifstream in(std::string(TARVO_SHIPPED_SETUP) + "/MaterialDefaults.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string shipped = text.str();
+    const size_t typeStart = shipped.find("<Type");
+    const size_t typeEnd = shipped.find("</Type>", typeStart);
+    std::vector<std::string> materials;
+    size_t at = shipped.find("<Material0", typeStart);
+    while (at != std::string::npos && at < typeEnd) {
+        const std::string tag = shipped.substr(at + 1, 11);  // "Material001"
+        const size_t end = shipped.find("</" + tag + ">", at);
+        materials.push_back(shipped.substr(at + 13, end - at - 13));
+        at = shipped.find("<Material0", end);
+    }
+    std::ofstream out(path, std::ios::trunc);
+    out << "<?xml version=\"1.0\"?>\n<root>\n<Type name=\"Standard\">\n";
+    for (int m = 1; m <= count; ++m) {
+        char tag[24];
+        std::snprintf(tag, sizeof tag, "Material%03d", m);
+        std::string body = materials[static_cast<size_t>(m - 1) % materials.size()];
+        const size_t id = body.find(">", body.find("<ID")) + 1;
+        body.replace(id, body.find("</ID>") - id, std::to_string(m));
+        out << "<" << tag << ">" << body << "</" << tag << ">\n";
+    }
+    out << "</Type>\n</root>\n";
+}
+
+// Restore All as the screen runs it, over the first 20 tool ids of the catalogue.
+void BM_DiagnosticsRestoreAll(benchmark::State& state) {
+    constexpr int32_t kTools = 20;
+    const auto materialCount = static_cast<int>(state.range(0));
+    const std::string folder =
+        benchsupport::SubFolder("diagnostics-restore-" + std::to_string(materialCount)) + "/";
+    WriteMaterialDefaults(folder + "MaterialDefaults.xml", materialCount);
+    NSetupSystem setup;
+    setup.SetBaseFolder(folder);
+    auto tools = std::make_unique<NListOfTools>(7, &setup);
+    NListOfMaterials* materials = tools->GetMaterials();
+    if (static_cast<int>(materials->GetMaterialCount()) != materialCount ||
+        tools->GetHighestToolId() < kTools) {
+        state.SkipWithError("the catalogue was not built as asked");
+        return;
+    }
+    NSetup& settings = NSetup::Program();
+    NListOfTools* before = settings.GetToolCatalogue();
+    settings.SetToolCatalogue(tools.get());
+    int64_t restores = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (int32_t m = 0; m < materialCount; ++m) {
+            for (int32_t t = 1; t <= kTools; ++t) {
+                for (int32_t p = 0; p < TDiagnosticsForm::kMaterialPages; ++p) {
+                    NRestoreRequest request;
+                    request.toolSelector = -t;
+                    request.materialIndex = m;
+                    request.page = p;
+                    settings.RestoreMaterialDefaults(request);
+                    ++restores;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(setup.SaveFiles(false));
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    settings.SetToolCatalogue(before);
+    state.counters["restores"] = static_cast<double>(restores);
+    state.counters["ms_per_restore"] = restores > 0 ? 1000.0 * seconds / restores : 0.0;
+}
+BENCHMARK(BM_DiagnosticsRestoreAll)->Arg(2)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

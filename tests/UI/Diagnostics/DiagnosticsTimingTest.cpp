@@ -1,0 +1,334 @@
+// The diagnostics screen's Timing pages (offscreen platform): the timing gauge against its window,
+// the layout rules on the pages' groups over an offline machine of each hardware kind, and the
+// timing test on plcsim: its default durations show green, a slowed part red, and only the
+// ticked groups' gauges change.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LayoutCheck.h"
+#include "Misc/RecordingErrorHandler.h"
+#include "UI/Diagnostics/DiagnosticsScreen.h"
+#include "UI/Diagnostics/TimingFrame.h"
+#include "UI/Items/QtMessageService.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Settings/Setup.h"
+#include "UiTestSupport.h"
+#include "cycles/CycleRig.h"
+#include "src/cycles/NCylinderTest.h"
+#include "src/machine/NTimeOutData.h"
+#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
+#include "src/utils/core/NMessageService.h"
+
+namespace diagnosticstiming {
+
+using Hardware = std::vector<std::pair<std::string, std::string>>;
+
+bool Shown(QWidget* w) {
+    return w != nullptr && !w->isHidden();
+}
+
+QColor TimingColour(TTimingFrame* gauge) {
+    return gauge->TimingPanel()->palette().color(QPalette::WindowText);
+}
+
+void SavePicture(TDiagnosticsForm& screen, const QString& file) {
+    if (const QByteArray folder = qgetenv("TARVO_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        screen.grab().save(QString::fromUtf8(folder) + "/" + file);
+    }
+}
+
+// ---------------------------------------------------------------- the gauge
+
+TEST(TimingGauge, TheMeasuredTimeIsGreenInsideItsWindowLimitsIncludedAndRedOutside) {
+    uitest::EnsureApplication("ui_diagnostics");
+    QWidget parent;
+    TTimingFrame gauge(&parent, "Gauge", "Close");
+    gauge.HideRecord();
+    EXPECT_FALSE(gauge.IsShowingRecord());
+    EXPECT_FALSE(gauge.Label()->isHidden()) << "the caption stays";
+    struct Case {
+        int32_t measured;
+        bool green;
+    };
+    const Case cases[] = {{1000, true}, {1400, true}, {1200, true}, {999, false}, {1401, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.measured);
+        NTimeOutData record(1000, 1400, 5000);
+        record.SetMeasured(c.measured);
+        gauge.ShowRecord(record);
+        EXPECT_TRUE(gauge.IsShowingRecord());
+        EXPECT_FALSE(gauge.TrackBar()->isHidden());
+        EXPECT_EQ(gauge.MinPanel()->text(), "1000");
+        EXPECT_EQ(gauge.MaxPanel()->text(), "1400");
+        EXPECT_EQ(gauge.TimingPanel()->text(), QString::number(c.measured));
+        EXPECT_EQ(gauge.TrackBar()->minimum(), 1000);
+        EXPECT_EQ(gauge.TrackBar()->maximum(), 1400);
+        EXPECT_EQ(TimingColour(&gauge), c.green ? QColor(Qt::darkGreen) : QColor(Qt::red));
+    }
+    gauge.HideRecord();
+    EXPECT_FALSE(gauge.IsShowingRecord());
+}
+
+// ---------------------------------------------------------------- layout rules, offline
+
+class DiagnosticsTimingOffline : public testsupport::MachineRig {
+protected:
+    void Make(const Hardware& hardware) {
+        WriteHardware(hardware);
+        BuildOffline();
+        uitest::EnsureApplication("ui_diagnostics");
+        mContext.settings = &NSetup::Program();
+        mContext.machine = mMachine.get();
+        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        mScreen.reset();
+        NSetup::Program().CentralVacuum = 0;
+        MachineRig::TearDown();
+    }
+    QGroupBox* Group(const char* name) { return mScreen->findChild<QGroupBox*>(name); }
+
+    TScreenContext mContext;
+    std::unique_ptr<TDiagnosticsForm> mScreen;
+};
+
+TEST_F(DiagnosticsTimingOffline,
+       TheHardwareDecidesWhichTimingGroupsShowWhereAndEveryGaugeStartsHidden) {
+    struct Case {
+        const char* name;
+        Hardware hardware;
+        int centralVacuum;
+        bool lensClamp;
+        bool vacuum;
+        bool slideShown;
+        bool slideEnabled;
+        const char* pivotTitle;
+    };
+    const Case cases[] = {
+        {"no automation", {}, 0, true, true, true, true, "Automation Pivot"},
+        {"central vacuum", {}, 1, true, false, true, true, "Automation Pivot"},
+        {"b-axis type 1", {{"bAxisType", "1"}}, 0, false, true, true, true, "Automation Pivot"},
+        {"loader 0",
+         {{"automationInstalled", "1"}, {"loaderType", "0"}},
+         0,
+         true,
+         true,
+         true,
+         true,
+         "Automation Pivot"},
+        {"loader 1",
+         {{"automationInstalled", "1"}, {"loaderType", "1"}},
+         0,
+         true,
+         true,
+         false,
+         false,
+         "Arm Over Belt/In Machine"},
+        {"loader 2",
+         {{"automationInstalled", "1"}, {"loaderType", "2"}},
+         0,
+         true,
+         true,
+         true,
+         false,
+         "Automation Pivot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen.reset();
+        mMachine.reset();
+        NSetup::Program().CentralVacuum = c.centralVacuum;
+        Make(c.hardware);
+        QTabWidget* pages = mScreen->GetPages();
+        pages->setCurrentIndex(TDiagnosticsForm::kTimingPage);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Shown(Group("LensClampTimingGroupBox")), c.lensClamp);
+        EXPECT_EQ(Shown(Group("VacuumTimingGroupBox")), c.vacuum);
+        const int lensClampTop = Group("LensClampTimingGroupBox")->y();
+        const int probeTop = Group("ProbeTimingGroupBox")->y();
+        const int spindleTop = Group("SpindleClampTimingGroupBox")->y();
+        if (!c.lensClamp) {
+            EXPECT_EQ(probeTop, lensClampTop) << "the probe moves into the lens clamp's place";
+            // A second show moves nothing further.
+            mScreen->hide();
+            mScreen->show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Group("ProbeTimingGroupBox")->y(), probeTop);
+            EXPECT_EQ(Group("SpindleClampTimingGroupBox")->y(), spindleTop);
+        } else {
+            EXPECT_GT(probeTop, lensClampTop);
+        }
+        for (const char* gauge : {"FrontDoorCloseTiming", "ProbeCloseTiming", "VacuumOffTiming",
+                                  "AutomationCupFinishedTiming"}) {
+            ASSERT_NE(mScreen->Gauge(gauge), nullptr) << gauge;
+            EXPECT_FALSE(mScreen->Gauge(gauge)->IsShowingRecord()) << gauge;
+        }
+        std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*mScreen);
+        EXPECT_TRUE(findings.empty()) << uitest::DescribeLayout(findings);
+        SavePicture(*mScreen, QStringLiteral("diagnostics-timing-%1.png")
+                                  .arg(QString::fromUtf8(c.name).replace(' ', '-')));
+        if (pages->isTabVisible(TDiagnosticsForm::kAutomationTimingPage)) {
+            pages->setCurrentIndex(TDiagnosticsForm::kAutomationTimingPage);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Shown(Group("AutomationSlideTimingGroupBox")), c.slideShown);
+            EXPECT_EQ(Group("AutomationSlideTimingGroupBox")->isEnabled(), c.slideEnabled);
+            EXPECT_EQ(Group("AutomationPivotTimingGroupBox")->title(),
+                      QString::fromUtf8(c.pivotTitle));
+            findings = uitest::CheckLayout(*mScreen);
+            EXPECT_TRUE(findings.empty()) << uitest::DescribeLayout(findings);
+            SavePicture(*mScreen, QStringLiteral("diagnostics-auto-timing-%1.png")
+                                      .arg(QString::fromUtf8(c.name).replace(' ', '-')));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the timing test on plcsim
+
+class DiagnosticsTimingOnPlc : public testsupport::CycleRig {
+protected:
+    // plcsim's door closes in `doorCloseMs` (its default 1200 lies inside the door's window).
+    void Start(int doorCloseMs = 0) {
+        if (doorCloseMs > 0) {
+            const std::string path = std::filesystem::current_path().string() + "/plcsim-slow.conf";
+            std::ofstream(path) << "duration.door-close = " << doorCloseMs << "\n";
+            mPlcArgs = {"--config", path};
+        }
+        StartMachine();
+        if (HasFatalFailure()) {
+            return;
+        }
+        uitest::EnsureApplication("ui_diagnostics");
+        NUiMessages::SetService(&mMessages);
+        mContext.settings = &NSetup::Program();
+        mContext.machine = mMachine.get();
+        mContext.watchCycle = [this](NCycle* cycle) { mWatched.push_back(cycle); };
+        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen->show();
+        QCoreApplication::processEvents();
+        mScreen->GetPages()->setCurrentIndex(TDiagnosticsForm::kTimingPage);
+    }
+    void TearDown() override {
+        mScreen.reset();
+        NUiMessages::SetService(nullptr);
+        CycleRig::TearDown();
+    }
+    // Ticks the groups, starts the test and serves the GUI until its results are shown.
+    void RunTimingTests(std::initializer_list<const char*> groups) {
+        for (const char* box : groups) {
+            mScreen->Check(box)->setChecked(true);
+        }
+        mScreen->Button("StartTimingTestsButton")->click();
+        ASSERT_NE(mScreen->GetTimingTest(), nullptr);
+        auto* busy = mScreen->findChild<QDialog*>();
+        ASSERT_NE(busy, nullptr);
+        EXPECT_TRUE(busy->isVisible());
+        ASSERT_TRUE(Eventually(
+            [&] {
+                QCoreApplication::processEvents();
+                return mScreen->GetTimingTest() == nullptr;
+            },
+            240000));
+        EXPECT_FALSE(busy->isVisible());
+        for (const char* box : groups) {
+            EXPECT_FALSE(mScreen->Check(box)->isChecked()) << box << ": cleared after the results";
+        }
+    }
+    bool Green(const char* gauge) {
+        return TimingColour(mScreen->Gauge(gauge)) == QColor(Qt::darkGreen);
+    }
+
+    misctest::RecordingErrorHandler mReports{"history.txt"};
+    NScriptedMessageService mMessages;
+    TScreenContext mContext;
+    std::vector<NCycle*> mWatched;
+    std::unique_ptr<TDiagnosticsForm> mScreen;
+};
+
+// The measured times include the link's round trip, which the rig's time scale multiplies: only
+// the spindle clamp's window leaves plcsim's default durations room enough for it whatever the
+// load, so its gauges are the ones that must read green.
+TEST_F(DiagnosticsTimingOnPlc, DefaultDurationsShowGreenAndOnlyTheTickedGroupsGaugesChange) {
+    Start();
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(RunTimingTests({"SpindleClampTimingCheckBox", "ProbeTimingCheckBox"}));
+    for (const char* gauge : {"SpindleClampOpenTiming", "SpindleClampCloseTiming"}) {
+        SCOPED_TRACE(gauge);
+        ASSERT_TRUE(mScreen->Gauge(gauge)->IsShowingRecord());
+        EXPECT_TRUE(Green(gauge)) << mScreen->Gauge(gauge)->MinPanel()->text().toStdString() << " "
+                                  << mScreen->Gauge(gauge)->TimingPanel()->text().toStdString()
+                                  << " " << mScreen->Gauge(gauge)->MaxPanel()->text().toStdString();
+    }
+    for (const char* gauge :
+         {"ProbeRaiseTiming", "ProbeLowerTiming", "ProbeOpenTiming", "ProbeCloseTiming"}) {
+        EXPECT_TRUE(mScreen->Gauge(gauge)->IsShowingRecord()) << gauge;
+    }
+    // plcsim's probe tips open in 1000 and close in 650 ms: each gauge shows its own movement.
+    EXPECT_GT(mScreen->Gauge("ProbeOpenTiming")->TimingPanel()->text().toInt(),
+              mScreen->Gauge("ProbeCloseTiming")->TimingPanel()->text().toInt() + 200);
+    for (const char* gauge :
+         {"FrontDoorCloseTiming", "LensClampOpenTiming", "ToolStoreOpenTiming", "VacuumOnTiming"}) {
+        EXPECT_FALSE(mScreen->Gauge(gauge)->IsShowingRecord()) << gauge << ": not ticked";
+    }
+    // The hardware monitor watched the test and was let go at its end.
+    ASSERT_EQ(mWatched.size(), 2u);
+    EXPECT_NE(mWatched[0], nullptr);
+    EXPECT_EQ(mWatched[1], nullptr);
+    EXPECT_TRUE(mReports.Codes().empty());
+    SavePicture(*mScreen, "diagnostics-timing-plcsim.png");
+
+    // Nothing ticked: the test runs and no gauge changes.
+    const QString before = mScreen->Gauge("SpindleClampOpenTiming")->TimingPanel()->text();
+    ASSERT_NO_FATAL_FAILURE(RunTimingTests({}));
+    EXPECT_EQ(mScreen->Gauge("SpindleClampOpenTiming")->TimingPanel()->text(), before);
+    EXPECT_FALSE(mScreen->Gauge("FrontDoorCloseTiming")->IsShowingRecord());
+}
+
+TEST_F(DiagnosticsTimingOnPlc, CancelAtTheReportOfAMachineNotReadyStartsNothing) {
+    Start();
+    if (HasFatalFailure()) {
+        return;
+    }
+    // A cycle starts only with the front door open.
+    mMachine->GetFrontDoor()->Close(true, false);
+    ASSERT_FALSE(mMachine->IsReadyToStartACycle(false, false));
+    mReports.SetAnswer(2);
+    mScreen->Check("FrontDoorTimingCheckBox")->setChecked(true);
+    mScreen->Button("StartTimingTestsButton")->click();
+    EXPECT_EQ(mScreen->GetTimingTest(), nullptr);
+    ASSERT_EQ(mReports.Codes().size(), 1u) << "the reason is reported";
+    EXPECT_TRUE(mWatched.empty());
+    EXPECT_TRUE(mScreen->Check("FrontDoorTimingCheckBox")->isChecked()) << "nothing ran";
+}
+
+TEST_F(DiagnosticsTimingOnPlc, ASlowedDoorShowsRed) {
+    Start(2000);
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(RunTimingTests({"FrontDoorTimingCheckBox"}));
+    TTimingFrame* gauge = mScreen->Gauge("FrontDoorCloseTiming");
+    ASSERT_TRUE(gauge->IsShowingRecord());
+    EXPECT_GT(gauge->TimingPanel()->text().toInt(), gauge->MaxPanel()->text().toInt());
+    EXPECT_FALSE(Green("FrontDoorCloseTiming"));
+}
+
+}  // namespace diagnosticstiming
