@@ -234,6 +234,8 @@ int TarvoMain(int argc, char** argv) {
                 context.motion = machine->GetMotionBoard();
                 context.messages = &messages;
                 context.hostLink = program.GetHostContext();
+                context.restartHostLink = [&program] { program.RestartHostLink(); };
+                context.ownAddress = [&program] { return program.FindOwnAddress(); };
                 if (NHardwareMonitor* monitor = program.GetMonitor()) {
                     context.watchCycle = [monitor](NCycle* cycle) {
                         if (cycle != nullptr) {
