@@ -30,6 +30,7 @@
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupPages.h"
+#include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/Shell/Statusscreen.h"
 #include "src/machine/NCoordinateSystem.h"
@@ -89,6 +90,12 @@ constexpr TServiceButton kSaveRestore[] = {
     {"InternetUpdateButton", nullptr, "Internet Update"},
 };
 
+// The message boxes' buttons and answers.
+constexpr uint32_t kOkCancelWarning = 49;
+constexpr uint32_t kYesNoQuestion = 36;
+constexpr int kOk = 1;
+constexpr int kYes = 6;
+
 QString Caption(const char* text) {
     return QString::fromUtf8(text);
 }
@@ -140,9 +147,15 @@ TSetupForm::TSetupForm(TScreenContext& context, QWidget* owner)
     if (TPasswordForm* lock = TPasswordForm::Program()) {
         lock->SetScreen(TPasswordForm::TScreen::Setup, this);
     }
+    if (mMachine != nullptr) {
+        static_cast<NPart*>(mMachine)->Attach(this);
+    }
 }
 
 TSetupForm::~TSetupForm() {
+    if (mMachine != nullptr) {
+        static_cast<NPart*>(mMachine)->DetachAndWait(this);
+    }
     if (TPasswordForm* lock = TPasswordForm::Program()) {
         lock->SetScreen(TPasswordForm::TScreen::Setup, nullptr);
     }
@@ -367,10 +380,22 @@ void TSetupForm::CreateServiceButtons() {
         button->setGeometry(kRightColumnLeft, declaration.top, 80, 65);
         button->setFocusPolicy(Qt::NoFocus);
         const char* name = declaration.name;
-        QObject::connect(button, &QPushButton::clicked, this, [this, name] { NotAvailable(name); });
-        Add<CButtonItem>(declaration.key, button, Caption(declaration.caption));
+        QObject::connect(button, &QPushButton::clicked, this, [this, name] {
+            if (std::strcmp(name, "ResetHome") == 0) {
+                ResetHomeClick();
+            } else if (std::strcmp(name, "ShowVelicam") == 0) {
+                ShowVelicamClick();
+            } else {
+                NotAvailable(name);
+            }
+        });
+        auto* item = Add<CButtonItem>(declaration.key, button, Caption(declaration.caption));
+        if (std::strcmp(name, "ShowVelicam") == 0) {
+            mShowItem = item;
+        }
     }
-    Add<CButtonItem>("BTN_HIDE_VELICAM", Button("ShowVelicam"), Caption("Hide V&&U"));
+    mHideItem = Add<CButtonItem>("BTN_HIDE_VELICAM", Button("ShowVelicam"), Caption("Hide V&&U"));
+    mHideItem->SetAlternate(false);
 }
 
 void TSetupForm::CreateTexts() {
@@ -423,6 +448,12 @@ void TSetupForm::CreateTexts() {
     for (const TBox& box : later) {
         Add<CMsgBox>(box.key)->SetTexts(Caption(box.title), Caption(box.text));
     }
+    mAutomationChanged = static_cast<CMsgBox*>(FindItem("MSG_AUTOMATION_CHANGED"));
+    mHomeCarriages = Add<CMsgBox>("MSG_HOME_CARRIAGES");
+    mHomeCarriages->SetTexts(Caption("Home Carriages"),
+                             Caption("Before homing the carriages,\nplease verify that the B axis "
+                                     "is in a vertical position.\n\nPress OK to home "
+                                     "carriages.\nPress Cancel to skip homing carriages.\n"));
     mFolderTooLong = Add<CMsgBox>("MSG_FOLDER_TOO_LONG");
     mFolderTooLong->SetTexts(Caption("Folder"),
                              Caption("The folder's path is longer than 255 characters.\nThe "
@@ -582,6 +613,7 @@ void TSetupForm::Activate() {
         mCurrentItem->BeginEdit();
     }
     SwapKeypadCaptions();
+    ShowVelicamCaption();
     GetStatusBar()->setFocus();
 }
 
@@ -1033,10 +1065,70 @@ bool TSetupForm::LeaveScreen() {
         }
     }
     RestartHostLinkIfChanged();
+    if (mMachine != nullptr && mMachine->IsAutomationInstalled() &&
+        Settings().Automation != mAutomationAtShow) {
+        mAutomationAtShow = Settings().Automation;
+        if (mAutomationChanged->Show(kYesNoQuestion) == kYes) {
+            mMachine->RequestStart();
+            ShowBusyBox();
+        }
+        GetStatusBar()->setFocus();
+    }
     if (GetKeypad() != nullptr) {
         GetKeypad()->SwapKeyCaptions(false);
     }
     return true;
+}
+
+// ---------------------------------------------------------------- service commands
+
+void TSetupForm::Update(NObservable* source, NHint hint) {
+    if (mMachine == nullptr || source != static_cast<NPart*>(mMachine) ||
+        hint != NPart::PART_READY) {
+        return;
+    }
+    // Touches no control here: the GUI thread closes the box.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (mBusyBox != nullptr && mBusyBox->isVisible()) {
+                mBusyBox->done(0);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TSetupForm::ShowBusyBox() {
+    if (mBusyBox == nullptr) {
+        mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
+    }
+    mBusyBox->HideAbort();
+    // The machine's READY closes it (the observer), or the hardware monitor's error.
+    mBusyBox->open();
+}
+
+void TSetupForm::ResetHomeClick() {
+    if (mHomeCarriages->Show(kOkCancelWarning) == kOk && mMachine != nullptr) {
+        NLog::Write(SetupLog(), NLogCategory::Ui, 3, "Resetting and homing the machine.");
+        mMachine->RequestStart();
+        ShowBusyBox();
+    }
+    GetStatusBar()->setFocus();
+}
+
+void TSetupForm::ShowVelicamClick() {
+    mWindowShown = !mWindowShown;
+    if (mMachine != nullptr && mMachine->GetLink() != nullptr) {
+        mMachine->GetLink()->Execute(mWindowShown ? 2 : 3, 0, nullptr);
+    }
+    ShowVelicamCaption();
+    GetStatusBar()->setFocus();
+}
+
+void TSetupForm::ShowVelicamCaption() {
+    mShowItem->SetAlternate(!mWindowShown);
+    mHideItem->SetAlternate(mWindowShown);
+    WrapCaption(Button("ShowVelicam"));
 }
 
 bool TSetupForm::RestartHostLinkIfChanged() {

@@ -29,6 +29,7 @@
 #include "UI/Setup/HostSnapshot.h"
 #include "UI/Setup/SetupRows.h"
 #include "UI/Shell/Blankscreen.h"
+#include "src/utils/core/NObserver.h"
 
 class CCheckEditItem;
 class CListEditItem;
@@ -45,7 +46,10 @@ class QPushButton;
 class QTabWidget;
 struct TScreenContext;
 
-class TSetupForm : public TBlankForm {
+class TBusyBoxScreen;
+class CButtonItem;
+
+class TSetupForm : public TBlankForm, public NObserver {
 public:
     static constexpr const char* kSection = "Setup Screen";
     static constexpr const char* kErrorSource = "UI\\SetupScreen.cpp";
@@ -63,6 +67,14 @@ public:
 
     void RegisterTexts();
     void HandleKey(uint16_t code) override;
+    // The machine notified (its own thread): READY closes the busy box of a reset.
+    void Update(NObservable* source, NHint hint) override;
+    // Asks before it resets and homes the machine; the busy box shows until it is ready.
+    void ResetHomeClick();
+    // Shows or hides the machine server's monitor window, in turn.
+    void ShowVelicamClick();
+    TBusyBoxScreen* GetBusyBox() const { return mBusyBox; }
+    bool IsServerWindowShown() const { return mWindowShown; }
     // A touch on a row's control (an edit or check box of the pages).
     void ControlTouched(QWidget* control);
     // Validates, stores and saves; restarts the host link when needed. False: stay.
@@ -116,6 +128,8 @@ private:
     bool IsProtectRow(const CTextItem* item) const;
     bool IsLockFreeRow(const CTextItem* item) const;
     void NotAvailable(const char* what);
+    void ShowBusyBox();
+    void ShowVelicamCaption();
     // The service buttons' captions in lines that fit them.
     void WrapServiceCaptions();
 
@@ -154,6 +168,12 @@ private:
     CStringItem* mFeedRateFormat = nullptr;
     CStringItem* mInitializingCommunications = nullptr;
     CMsgBox* mFolderTooLong = nullptr;
+    CMsgBox* mHomeCarriages = nullptr;
+    CMsgBox* mAutomationChanged = nullptr;
+    CButtonItem* mShowItem = nullptr;
+    CButtonItem* mHideItem = nullptr;
+    TBusyBoxScreen* mBusyBox = nullptr;
+    bool mWindowShown = false;
 
     bool mFocusFirstRow = true;
     bool mShowing = false;
