@@ -147,6 +147,10 @@ private:
     void ChuckOrClampChanged(NSetupRows::TChange change, uint16_t key);
     // The default-material choices from the material catalogue, as it is now.
     void FillDefaultMaterialList();
+    // The installed tools that can safety-bevel, and the installed mills for carving; each row
+    // hides with too few to choose from.
+    void FillSafetyBevelToolList();
+    void FillCarvingToolList();
     void AdaptPagesToMachine();
 
     TScreenContext& mContext;
@@ -194,4 +198,6 @@ private:
     TFolderChooser mChooseFolder;
     // The default-material choices of this showing (never translated: no item of the list).
     std::vector<std::unique_ptr<CListEntry>> mMaterialEntries;
+    std::vector<std::unique_ptr<CListEntry>> mSafetyBevelEntries;
+    std::vector<std::unique_ptr<CListEntry>> mCarvingEntries;
 };

@@ -24,11 +24,18 @@
 #include "Screens/ScreenRig.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Items/ListEntries.h"
 #include "UI/Items/PasswordUnit.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
 #include "UiTestSupport.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
+#include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
+#include "src/utils/setup/NSetupSystem.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -67,6 +74,48 @@ bool Shown(QWidget* control) {
     return !control->isHidden();
 }
 
+constexpr int32_t kNone = NSetup::kUnsetProfile;
+
+// A tool catalogue of the program's settings with nothing installed; Install puts a tool of a
+// kind and profile at a position.
+struct Catalogue {
+    testsupport::TempDir dir;
+    NSetupSystem setupSystem;
+    std::unique_ptr<NListOfTools> tools;
+    int32_t nextId = 1;
+
+    Catalogue() {
+        setupSystem.SetBaseFolder(dir.Path() + "/");
+        tools = std::make_unique<NListOfTools>(7, &setupSystem);
+        for (int32_t id = 1; id <= tools->GetHighestToolId(); ++id) {
+            if (NTool* tool = tools->GetTool(id)) {
+                tool->mPosition.SetValue(0);
+            }
+        }
+        NSetup::Program().SetToolCatalogue(tools.get());
+    }
+    ~Catalogue() { NSetup::Program().SetToolCatalogue(nullptr); }
+    void Install(int32_t type, int32_t profile, int32_t position) {
+        NTool* tool = nullptr;
+        while (tool == nullptr && nextId <= tools->GetHighestToolId()) {
+            tool = tools->GetTool(nextId++);
+        }
+        QVERIFY(tool != nullptr);
+        tool->mType.SetValue(type);
+        tool->mProfile.SetValue(profile);
+        tool->mPosition.SetValue(position);
+    }
+    // The listed choices: text and value.
+    static std::vector<std::pair<QString, int32_t>> Entries(const NSetupRows::TBuiltRow* row) {
+        std::vector<std::pair<QString, int32_t>> entries;
+        for (int i = 0; i < row->group->GetCount(); ++i) {
+            entries.emplace_back(row->group->GetEntry(i)->GetText(),
+                                 row->group->GetEntry(i)->GetValue());
+        }
+        return entries;
+    }
+};
+
 }  // namespace
 
 class SetupScreenTest : public QObject {
@@ -82,8 +131,12 @@ private slots:
         NSetup::Program() = mSaved;
     }
 
-    // Reached from the frame screen's column; its Job entry stores and leads back.
+    // Its Job entry stores and leads back. Without a tool catalogue the material and tool
+    // choices have nothing to list and their settings come back as they were.
     void TheScreenIsRegisteredAndLeadsBack() {
+        NSetup::Program().DefaultMaterial = 4;
+        NSetup::Program().DefaultSBTool = 3;
+        NSetup::Program().CarvingTool = 5;
         SetupRig setup;
         QVERIFY(setup.screen != nullptr && setup.screen->isVisible());
         QCOMPARE(setup.screen->findChild<QTabBar*>("SetupButton")->tabText(0), QString("Setup"));
@@ -94,6 +147,9 @@ private slots:
         setup.screen->findChild<QPushButton*>("JobButton")->click();
         QVERIFY(!setup.screen->isVisible());
         QCOMPARE(NSetup::Program().EyeToggle, 1);
+        QCOMPARE(NSetup::Program().DefaultMaterial, 4);
+        QCOMPARE(NSetup::Program().DefaultSBTool, 3);
+        QCOMPARE(NSetup::Program().CarvingTool, 5);
     }
 
     void NumberRowsTypeAndStepWithinTheirLimits_data() {
@@ -367,6 +423,93 @@ private slots:
         chosen = std::string(255, 'y');
         setup.screen->ChooseFolder(TSetupForm::TFolder::Frames);
         QCOMPARE(std::string(NSetup::Program().FramesFolder), chosen);
+    }
+
+    // Installed kinds as kind@position.
+    void TheSafetyBevelAndCarvingListsFollowTheInstalledTools_data() {
+        QTest::addColumn<QList<QPoint>>("installed");  // x: kind (8: a mill of profile y / 100)
+        QTest::addColumn<int>("defaultTool");
+        QTest::addColumn<int>("carvingTool");
+        QTest::addColumn<bool>("safetyBevelShown");
+        QTest::addColumn<int>("defaultAfter");
+        QTest::addColumn<QStringList>("carvingTexts");
+        QTest::addColumn<int>("carvingAfter");
+        QTest::newRow("the polish wheel alone keeps the default")
+            << QList<QPoint>{{3, 2}} << 5 << 0 << false << 5 << QStringList{} << kNone;
+        QTest::newRow("the combined tool alone clears it")
+            << QList<QPoint>{{12, 1}} << 5 << 0 << false << kNone << QStringList{} << kNone;
+        QTest::newRow("two kinds, none chosen: the polish wheel")
+            << QList<QPoint>{{13, 4}, {3, 2}} << kNone << 0 << true << 2 << QStringList{} << kNone;
+        QTest::newRow("mills: the lowest one, a profile without a name")
+            << QList<QPoint>{{8 + 500 * 100, 6}, {8 + 2 * 100, 5}} << 0 << 3 << false << kNone
+            << QStringList{"1/4\" (2 Flute)", ""} << 5;
+        QTest::newRow("the chosen mill stays")
+            << QList<QPoint>{{8 + 10 * 100, 1}, {8 + 11 * 100, 6}} << 0 << 6 << false << kNone
+            << QStringList{"1/4\" Stratum (2-Flute)", "1/8\" Stratum (2-Flute)"} << 6;
+    }
+    void TheSafetyBevelAndCarvingListsFollowTheInstalledTools() {
+        QFETCH(QList<QPoint>, installed);
+        QFETCH(int, defaultTool);
+        QFETCH(int, carvingTool);
+        QFETCH(bool, safetyBevelShown);
+        QFETCH(int, defaultAfter);
+        QFETCH(QStringList, carvingTexts);
+        QFETCH(int, carvingAfter);
+        Catalogue catalogue;
+        for (const QPoint& tool : installed) {
+            const int kind = tool.x() % 100;
+            catalogue.Install(kind, kind == 8 ? tool.x() / 100 : 0, tool.y());
+        }
+        NSetup::Program().DefaultSBTool = defaultTool;
+        NSetup::Program().CarvingTool = carvingTool;
+        SetupRig setup;
+        const NSetupRows::TBuiltRow* safetyBevel = setup.screen->Row("LST_DEFAULT_SB_TOOL");
+        const NSetupRows::TBuiltRow* carving = setup.screen->Row("LST_CARVING_TOOL");
+        QCOMPARE(Shown(safetyBevel->control), safetyBevelShown);
+        QCOMPARE(Shown(safetyBevel->label), safetyBevelShown);
+        QCOMPARE(NSetup::Program().DefaultSBTool, defaultAfter);
+        QStringList texts;
+        for (const auto& [text, value] : Catalogue::Entries(carving)) {
+            texts << text;
+        }
+        QCOMPARE(texts, carvingTexts);
+        QCOMPARE(Shown(carving->control), !carvingTexts.isEmpty());
+        QCOMPARE(NSetup::Program().CarvingTool, carvingAfter);
+        // The carving row takes the hidden row's place, or stands one row below it.
+        QCOMPARE(carving->control->y(), safetyBevel->control->y() + (safetyBevelShown ? 38 : 0));
+    }
+
+    // The default-material list is made anew at every showing: a name stands for the material
+    // of that id now.
+    void TheDefaultMaterialsAreListedAnewAtEveryShowing() {
+        Catalogue catalogue;
+        NListOfMaterials& materials = *catalogue.tools->GetMaterials();
+        auto expected = [&materials] {
+            std::vector<std::pair<QString, int32_t>> entries;
+            for (int32_t id = 1; id <= static_cast<int32_t>(materials.GetMaterialCount()); ++id) {
+                const NMaterial* material = materials.FindMaterial(id);
+                if (material != nullptr && !material->mName.GetValue().empty()) {
+                    entries.emplace_back(QString::fromStdString(material->mName.GetValue()),
+                                         id - 1);
+                }
+            }
+            return entries;
+        };
+        const auto count = static_cast<int32_t>(materials.GetMaterialCount());
+        materials.AddMaterial(
+            std::make_unique<NMaterial>(count + 1, "Glass One", NMaterial::LoaderValues()));
+        SetupRig setup;
+        const NSetupRows::TBuiltRow* row = setup.screen->Row("LST_DEFAULT_MATERIAL");
+        QCOMPARE(Catalogue::Entries(row), expected());
+        QVERIFY(!Catalogue::Entries(row).empty());
+
+        setup.screen->hide();
+        materials.RemoveMaterial(count + 1);
+        materials.AddMaterial(
+            std::make_unique<NMaterial>(count + 1, "Glass Two", NMaterial::LoaderValues()));
+        setup.screen->show();
+        QCOMPARE(Catalogue::Entries(row), expected());
+        QCOMPARE(Catalogue::Entries(row).back().first, QString("Glass Two"));
     }
 
     void EveryPagePassesTheLayoutCheck() {
