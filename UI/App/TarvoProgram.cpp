@@ -236,6 +236,7 @@ int TarvoMain(int argc, char** argv) {
                 context.hostLink = program.GetHostContext();
                 context.restartHostLink = [&program] { program.RestartHostLink(); };
                 context.ownAddress = [&program] { return program.FindOwnAddress(); };
+                context.frameEditorVersion = program.GetFrameEditor().VersionText;
                 if (NHardwareMonitor* monitor = program.GetMonitor()) {
                     context.watchCycle = [monitor](NCycle* cycle) {
                         if (cycle != nullptr) {

@@ -59,6 +59,8 @@ struct TScreenContext {
     std::function<void()> restartHostLink;
     // This computer's own address outside the machine-control network (empty: none known).
     std::function<std::string()> ownAddress;
+    // The frame editor's version as the screens show it ("= V2.05", or "<not installed>").
+    std::string frameEditorVersion = "<not installed>";
 
     CLanguage* Language() const { return language ? language() : nullptr; }
 };

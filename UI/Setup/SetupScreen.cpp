@@ -15,6 +15,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Misc/IntlIniFile.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/KeyCodes.h"
@@ -42,6 +43,7 @@
 #include "src/materials/NMaterial.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NException.h"
+#include "src/utils/core/NFormat.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/setup/NSetupSystem.h"
 
@@ -328,9 +330,35 @@ void TSetupForm::CreateFolderRows() {
 }
 
 void TSetupForm::CreateServiceButtons() {
-    auto* versions = new QGroupBox(Caption("Software Versions"), this);
-    versions->setObjectName("SoftwareVersionBox");
-    versions->setGeometry(89, 556, 241, 156);
+    mVersionsBox = new QGroupBox(Caption("Software Versions"), this);
+    mVersionsBox->setObjectName("SoftwareVersionBox");
+    mVersionsBox->setGeometry(89, 556, 241, 156);
+    for (int row = 0; row < 6; ++row) {
+        auto* name = new QLabel(mVersionsBox);
+        auto* value = new QLabel(mVersionsBox);
+        const int top = 20 + row * 22;
+        name->setGeometry(8, top, 100, 20);
+        value->setGeometry(110, top, 125, 20);
+        // The panel's rows keep a font that fits them whatever size the form's font takes.
+        QFont small = name->font();
+        small.setPixelSize(13);
+        name->setFont(small);
+        value->setFont(small);
+        if (row < 5) {
+            name->setObjectName(QString("VersionItem%1Label").arg(row + 1));
+            value->setObjectName(QString("VersionItem%1Value").arg(row + 1));
+            mVersionNames[row] = name;
+            mVersionValues[row] = value;
+        } else {
+            name->setObjectName("SerialNumberLabel");
+            name->setText(Caption("Serial Num"));
+            value->setObjectName("SerialNumberValue");
+            mSerialNumber = value;
+        }
+    }
+    mVersionNames[2]->setText(Caption("Server DLL"));
+    mVersionNames[3]->setText(Caption("V&U PLC"));
+    mVersionNames[4]->setText(Caption("V&U Runtime"));
     auto* box = new QGroupBox(Caption("Save / Restore"), this);
     box->setObjectName("SaveRestoreBox");
     box->setGeometry(372, 556, 281, 156);
@@ -401,9 +429,10 @@ void TSetupForm::CreateServiceButtons() {
 
 void TSetupForm::CreateTexts() {
     Add<CTabSheetItem>("TAB_AUTOMATION", mPageWidgets[kAutomationPage], Caption("Automation"));
-    Add<CStringItem>("STR_SOFTWARE_VERSIONS", Caption("Software Versions (%s)"));
-    Add<CStringItem>("STR_USER_INTERFACE", Caption("UI"));
-    Add<CStringItem>("STR_FRAME_EDITOR", Caption("Frame Editor"));
+    mVersionsFormat = Add<CStringItem>("STR_SOFTWARE_VERSIONS", Caption("Software Versions (%s)"),
+                                       mVersionsBox->width());
+    mUserInterfaceName = Add<CStringItem>("STR_USER_INTERFACE", Caption("UI"), 100);
+    mFrameEditorName = Add<CStringItem>("STR_FRAME_EDITOR", Caption("Frame Editor"), 100);
     Add<CStringItem>("STR_LAUNCHING_REMOTE_ACCESS",
                      Caption("Launching Remote Access ...  Please Wait"));
     mInitializingCommunications = Add<CStringItem>(
@@ -534,6 +563,10 @@ void TSetupForm::showEvent(QShowEvent* event) {
     FillCarvingToolList();
     CLanguage::LoadItems(mItems);
     AdaptPagesToMachine();
+    if (mFirstShow) {
+        mFirstShow = false;
+        ShowVersions();
+    }
     // What leaving compares with: the settings as this showing found them. A modal box over the
     // screen (the password, a message) activates it again and must not move this.
     mHostSnapshot = THostSnapshot::Of(Settings());
@@ -971,6 +1004,7 @@ void TSetupForm::LanguageChanged() {
     CLanguage::SetFormFontSize(this, 12);
     WrapServiceCaptions();
     CLanguage::LoadItems(mItems);
+    ShowVersions();
     mRetranslating = false;
 }
 
@@ -1241,6 +1275,65 @@ void TSetupForm::ShowVelicamClick() {
     }
     ShowVelicamCaption();
     GetStatusBar()->setFocus();
+}
+
+QLabel* TSetupForm::VersionValue(int row) const {
+    return row == 5 ? mSerialNumber : mVersionValues[row];
+}
+
+void TSetupForm::ShowVersions() {
+    TIntlIniFile ini(Settings().FilePath());
+    constexpr const char* kSectionName = "Versions";
+    const std::string package = std::string(
+        Settings().MachineSoftwareVersion,
+        strnlen(Settings().MachineSoftwareVersion, sizeof Settings().MachineSoftwareVersion));
+    QString title = mVersionsFormat->GetText();
+    title.replace("%s", QString::fromStdString(package));
+    mVersionsBox->setTitle(title);
+    ini.WriteString(kSectionName, "Tarvo", package.empty() ? package : package.substr(1));
+    // The texts are "= V..." : the version from their fourth character.
+    auto fromFourth = [](const std::string& text) {
+        return text.size() > 3 ? text.substr(3) : std::string();
+    };
+    mVersionNames[0]->setText(mUserInterfaceName->GetText());
+    mVersionValues[0]->setText(QString::fromStdString(Settings().UserInterfaceVersion));
+    ini.WriteString(kSectionName, "UserInterface", fromFourth(Settings().UserInterfaceVersion));
+    mVersionNames[1]->setText(mFrameEditorName->GetText());
+    mVersionValues[1]->setText(QString::fromStdString(mContext.frameEditorVersion));
+    ini.WriteString(kSectionName, "FrameEditor", fromFourth(mContext.frameEditorVersion));
+
+    const char* keys[3] = {"CorvanServer", "BnRPLC", "BnRRuntime"};
+    const bool offline = mMachine == nullptr || mMachine->IsOffline();
+    for (int i = 0; i < 3; ++i) {
+        std::string value;
+        if (offline) {
+            value = ini.ReadString(kSectionName, keys[i], "");
+        } else {
+            BnrInterface& link = *mMachine->GetLink();
+            if (i == 0) {
+                int32_t a = 0, b = 0, c = 0, d = 0;
+                link.GetCorvanServerDllVersion(a, b, c, d);
+                value = NUtils::FormatC("%d.%02d.%02d.%02d", a, b, c, d);
+            } else if (i == 1) {
+                int32_t a = 0, b = 0, c = 0, d = 0;
+                link.GetPlcVersion(a, b, c, d);
+                value = NUtils::FormatC("%d.%02d.%02d.%02d", a, b, c, d);
+            } else {
+                int16_t letter = 0;
+                int32_t a = 0, b = 0;
+                link.GetBnRRunTimeVersion(letter, a, b);
+                value = NUtils::FormatC("%c%d.%d", static_cast<char>(letter), a, b);
+            }
+            ini.WriteString(kSectionName, keys[i], value.substr(0, 99));
+        }
+        mVersionValues[2 + i]->setText(QString::fromStdString("= " + value));
+    }
+    mSerialNumber->setText(mMachine != nullptr ? QString::fromStdString(mMachine->GetSerialNumber())
+                                               : QString());
+    if (!ini.UpdateFile()) {
+        NLog::Write(SetupLog(), NLogCategory::Ui, 1, "The versions were not written to %s",
+                    Settings().FilePath().c_str());
+    }
 }
 
 void TSetupForm::ShowVelicamCaption() {

@@ -73,6 +73,10 @@ public:
     void ResetHomeClick();
     // Shows or hides the machine server's monitor window, in turn.
     void ShowVelicamClick();
+    // Fills the versions panel and keeps the versions in the settings file's [Versions]; while
+    // the machine is offline the server's, the PLC's and the runtime's come from there.
+    void ShowVersions();
+    QLabel* VersionValue(int row) const;
     TBusyBoxScreen* GetBusyBox() const { return mBusyBox; }
     bool IsServerWindowShown() const { return mWindowShown; }
     // A touch on a row's control (an edit or check box of the pages).
@@ -178,6 +182,14 @@ private:
     CButtonItem* mHideItem = nullptr;
     TBusyBoxScreen* mBusyBox = nullptr;
     bool mWindowShown = false;
+    bool mFirstShow = true;
+    QGroupBox* mVersionsBox = nullptr;
+    QLabel* mVersionNames[5] = {};
+    QLabel* mVersionValues[5] = {};
+    QLabel* mSerialNumber = nullptr;
+    CStringItem* mVersionsFormat = nullptr;
+    CStringItem* mUserInterfaceName = nullptr;
+    CStringItem* mFrameEditorName = nullptr;
 
     bool mFocusFirstRow = true;
     bool mShowing = false;

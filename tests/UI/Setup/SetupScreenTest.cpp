@@ -5,6 +5,7 @@
 // every page.
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -12,7 +13,9 @@
 #include <QtTest>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -510,6 +513,31 @@ private slots:
         setup.screen->show();
         QCOMPARE(Catalogue::Entries(row), expected());
         QCOMPARE(Catalogue::Entries(row).back().first, QString("Glass Two"));
+    }
+
+    // Offline, the server's version comes from the settings file's [Versions], which keeps it;
+    // the package version is written there without its leading letter.
+    void OfflineTheVersionsPanelShowsTheLastKnownVersions() {
+        const std::filesystem::path file = NSetup::Program().FilePath();
+        std::filesystem::create_directories(file.parent_path());
+        {
+            std::ofstream out(file, std::ios::trunc);
+            out << "[Versions]\nCorvanServer=4.01.02.03\n";
+        }
+        std::strcpy(NSetup::Program().MachineSoftwareVersion, "V1.23");
+        NSetup::Program().UserInterfaceVersion = "= V4.02";
+        SetupRig setup;
+        QCOMPARE(setup.screen->findChild<QGroupBox*>("SoftwareVersionBox")->title(),
+                 QString("Software Versions (V1.23)"));
+        QCOMPARE(setup.screen->VersionValue(0)->text(), QString("= V4.02"));
+        QCOMPARE(setup.screen->VersionValue(2)->text(), QString("= 4.01.02.03"));
+        QCOMPARE(setup.screen->VersionValue(3)->text(), QString("= "));
+        std::ifstream in(file);
+        const std::string ini((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        QVERIFY2(ini.find("CorvanServer=4.01.02.03") != std::string::npos, ini.c_str());
+        QVERIFY2(ini.find("Tarvo=1.23") != std::string::npos, ini.c_str());
+        QVERIFY2(ini.find("UserInterface=4.02") != std::string::npos, ini.c_str());
     }
 
     void EveryPagePassesTheLayoutCheck() {

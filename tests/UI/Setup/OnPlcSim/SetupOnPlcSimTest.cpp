@@ -1,13 +1,15 @@
 // The setup screen over the started machine at plcsim and the real CorvanServer (offscreen
 // platform): a touch on Pivot Clamp Arm writes "KeepClampOverChuck" and turns the clamp; the
 // chuck and clamp types reach "machine.xml" when the screen is left; Reset asks, restarts and
-// homes the machine behind the busy box; the show/hide button reaches the server and flips.
+// homes the machine behind the busy box; the show/hide button reaches the server and flips; the
+// versions panel shows and keeps the live versions.
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <fstream>
 #include <functional>
@@ -153,4 +155,20 @@ TEST_F(SetupOnPlc, ShowAndHideReachTheServerAndFlipTheCaption) {
     EXPECT_FALSE(mScreen->IsServerWindowShown());
     EXPECT_EQ(button->text().simplified(), QString("Show V&&U"));
     EXPECT_FALSE(Logged("bnrExecute NOT LINKED"));
+}
+
+// Online, the live versions of the server library, the PLC and the runtime are shown and kept in
+// [Versions] without the leading "= ".
+TEST_F(SetupOnPlc, OnlineTheVersionsPanelShowsAndKeepsTheLiveVersions) {
+    std::ifstream in(NSetup::Program().FilePath());
+    const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const char* keys[] = {"CorvanServer", "BnRPLC", "BnRRuntime"};
+    for (int row = 2; row < 5; ++row) {
+        const std::string shown = mScreen->VersionValue(row)->text().toStdString();
+        ASSERT_EQ(shown.rfind("= ", 0), 0U) << shown;
+        ASSERT_GT(shown.size(), 2U) << keys[row - 2];
+        EXPECT_NE(ini.find(std::string(keys[row - 2]) + "=" + shown.substr(2)), std::string::npos)
+            << ini;
+    }
+    EXPECT_EQ(mScreen->VersionValue(5)->text().toStdString(), mMachine->GetSerialNumber());
 }
