@@ -127,6 +127,17 @@ TSetupForm::TSetupForm(TScreenContext& context, QWidget* owner)
     setWindowTitle("Setup Screen");
     setObjectName("SetupForm");
     SetBorderIcons();
+    // The bar's panels are 15 pixels high: its texts keep a font that fits them whatever size
+    // the form's font takes.
+    QFont barFont = GetStatusBar()->font();
+    barFont.setPixelSize(12);
+    GetStatusBar()->setFont(barFont);
+    const int widths[5] = {100, 560, 50, 50, 50};
+    const QList<QLabel*> panels =
+        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < 5 && i < panels.size(); ++i) {
+        panels[i]->setFixedWidth(widths[i]);
+    }
     mSavedProtectSetup = Settings().ProtectSetup != 0;
     mHostAddressBinding = Settings().RemoteIPAddress;
     mDevicePortBinding = &Settings().HostDevicePort;
@@ -336,7 +347,7 @@ void TSetupForm::CreateServiceButtons() {
     for (int row = 0; row < 6; ++row) {
         auto* name = new QLabel(mVersionsBox);
         auto* value = new QLabel(mVersionsBox);
-        const int top = 20 + row * 22;
+        const int top = 26 + row * 21;
         name->setGeometry(8, top, 100, 20);
         value->setGeometry(110, top, 125, 20);
         // The panel's rows keep a font that fits them whatever size the form's font takes.

@@ -9,14 +9,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "LayoutCheck.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
@@ -78,7 +83,90 @@ protected:
     std::unique_ptr<TSetupForm> mScreen;
 };
 
+// The screen over an offline machine of the given hardware.
+class SetupOffline : public testsupport::MachineRig {
+protected:
+    void Make(const std::vector<std::pair<std::string, std::string>>& hardware) {
+        WriteHardware(hardware);
+        BuildOffline();
+        uitest::EnsureApplication("ui_setup_plc");
+        mSaved = NSetup::Program();
+        mContext.settings = &NSetup::Program();
+        mContext.machine = mMachine.get();
+        mScreen = std::make_unique<TSetupForm>(mContext);
+        mScreen->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        mScreen.reset();
+        NSetup::Program() = mSaved;
+        MachineRig::TearDown();
+    }
+
+    NSetup mSaved;
+    TScreenContext mContext;
+    std::unique_ptr<TSetupForm> mScreen;
+};
+
 }  // namespace
+
+struct HardwareCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> hardware;
+    int32_t automation;
+    bool automationTab;
+    bool pivotShown;
+    bool pivotEnabled;
+};
+
+// Which rows and pages the machine's hardware shows, and each page's layout, as screenshots
+// for a person to look at (test-output/setup/).
+TEST_F(SetupOffline, TheHardwareDecidesTheAutomationPageAndThePivotRow) {
+    const HardwareCase cases[] = {
+        {"automation-on",
+         {{"automationInstalled", "1"}, {"loaderType", "0"}},
+         1,
+         true,
+         true,
+         false},
+        {"automation-off",
+         {{"automationInstalled", "1"}, {"loaderType", "0"}},
+         0,
+         false,
+         true,
+         true},
+        {"b-axis-type-1", {{"bAxisType", "1"}}, 0, false, false, false},
+    };
+    for (const HardwareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSetup::Program().Automation = c.automation;
+        Make(c.hardware);
+        QTabWidget* pages = mScreen->GetPages();
+        EXPECT_EQ(pages->isTabVisible(TSetupForm::kAutomationPage), c.automationTab);
+        const NSetupRows::TBuiltRow* pivot = mScreen->Row("CHK_PIVOT_CLAMP_ARM");
+        EXPECT_EQ(!pivot->control->isHidden(), c.pivotShown);
+        if (c.pivotShown) {
+            EXPECT_EQ(pivot->control->isEnabled(), c.pivotEnabled);
+        } else {
+            // Central Vacuum and the rows below it move up into the pivot row's place.
+            EXPECT_EQ(mScreen->Row("CHK_CENTRAL_VACUUM")->control->y(), pivot->control->y());
+        }
+        const QString output = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+        QDir().mkpath(output);
+        for (int page = 0; page < 4; ++page) {
+            if (!pages->isTabVisible(page)) {
+                continue;
+            }
+            pages->setCurrentIndex(page);
+            const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*mScreen);
+            EXPECT_TRUE(findings.empty()) << uitest::DescribeLayout(findings);
+            mScreen->grab().save(
+                QString("%1/setup-%2-page%3.png").arg(output).arg(c.name).arg(page));
+        }
+        mScreen.reset();
+        mMachine.reset();
+    }
+}
 
 TEST_F(SetupOnPlc, PivotClampArmWritesTheParameterAndTurnsTheReadyClamp) {
     NLensClamp* clamp = mMachine->GetLensClamp();
