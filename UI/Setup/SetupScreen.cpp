@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "Misc/IntlIniFile.h"
+#include "Misc/ProgramErrors.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/KeyCodes.h"
@@ -1038,8 +1039,8 @@ void TSetupForm::PivotClampArmChanged(uint16_t key) {
             }
         }
     } catch (const NException& error) {
-        NLog::Write(SetupLog(), NLogCategory::Ui, 1, "Turning the clamp arm failed (%d).",
-                    static_cast<int>(error.GetNumber()));
+        // The parameter keeps what was written; the box stays as the operator left it.
+        NProgramErrors::Report(error.GetNumber(), 0, kErrorSource, __LINE__);
     }
 }
 
