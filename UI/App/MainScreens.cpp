@@ -9,6 +9,7 @@
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/JobScreen/JobScreen.h"
+#include "UI/Setup/SetupScreen.h"
 
 namespace {
 
@@ -64,6 +65,14 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
             };
             entry.exportTexts = [](TScreenContext& context) {
                 TCalibrationForm(context, nullptr).RegisterTexts();
+            };
+        }
+        if (declaration.id == TScreenId::Setup) {
+            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                return std::make_unique<TSetupForm>(context);
+            };
+            entry.exportTexts = [](TScreenContext& context) {
+                TSetupForm(context).RegisterTexts();
             };
         }
         if (declaration.id == TScreenId::Diagnostics) {

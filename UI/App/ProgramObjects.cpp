@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Comm/DCS/DcsHostLink.h"
+#include "Comm/DCS/DcsTransport.h"
 #include "Comm/DCSParse/DcsContext.h"
 #include "Comm/Frames/CDatabase.h"
 #include "Misc/ProgramErrors.h"
@@ -168,6 +169,23 @@ void TProgramObjects::StartCommunications() {
     DcsInstallProgramLink(mHostLink.get());
     mControlAddress = mOptions.Settings.ControlIP;
     DcsStartHostLink(mControlAddress);
+}
+
+void TProgramObjects::RestartHostLink() {
+    if (mContext == nullptr) {
+        return;
+    }
+    DcsCloseLink();
+    mContext->SetSettings(HostSettingsOf(NSetup::Program()));
+    DcsStartHostLink();
+}
+
+std::string TProgramObjects::FindOwnAddress() const {
+    std::string address;
+    if (!DcsFindOwnAddress(address, DcsListOwnAddresses(), mControlAddress)) {
+        return std::string();
+    }
+    return address;
 }
 
 void TProgramObjects::FindFrameEditor() {

@@ -74,6 +74,11 @@ public:
     const TFrameEditor& GetFrameEditor() const { return mFrameEditor; }
     // The control address the host link was started with.
     const std::string& GetControlAddress() const { return mControlAddress; }
+    // Closes the host link and starts it again from the program's settings as they are now,
+    // with the control address of the start. Called on a worker thread.
+    void RestartHostLink();
+    // This computer's first address that is not on the machine-control network (empty: none).
+    std::string FindOwnAddress() const;
 
 private:
     class THostSeams;

@@ -234,6 +234,9 @@ int TarvoMain(int argc, char** argv) {
                 context.motion = machine->GetMotionBoard();
                 context.messages = &messages;
                 context.hostLink = program.GetHostContext();
+                context.restartHostLink = [&program] { program.RestartHostLink(); };
+                context.ownAddress = [&program] { return program.FindOwnAddress(); };
+                context.frameEditorVersion = program.GetFrameEditor().VersionText;
                 if (NHardwareMonitor* monitor = program.GetMonitor()) {
                     context.watchCycle = [monitor](NCycle* cycle) {
                         if (cycle != nullptr) {

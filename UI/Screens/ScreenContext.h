@@ -10,6 +10,7 @@
 // includes the machine object's header.
 
 #include <functional>
+#include <string>
 
 class CLanguage;
 class DcsContext;
@@ -53,6 +54,13 @@ struct TScreenContext {
     TNavigator* navigator = nullptr;
     // The operation mode and its companions, chosen on the diagnostics screen.
     TRunSettings* runSettings = nullptr;
+    // Closes the host link and starts it again from the current settings (empty: no host
+    // link). Runs on a worker thread while the screen waits.
+    std::function<void()> restartHostLink;
+    // This computer's own address outside the machine-control network (empty: none known).
+    std::function<std::string()> ownAddress;
+    // The frame editor's version as the screens show it ("= V2.05", or "<not installed>").
+    std::string frameEditorVersion = "<not installed>";
 
     CLanguage* Language() const { return language ? language() : nullptr; }
 };

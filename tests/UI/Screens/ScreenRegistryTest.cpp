@@ -2,7 +2,7 @@
 // registered once, a screen not built named once and its entry disabled, a screen made on its
 // first showing and shown in the place of the one on display; the job handed to a cycle and
 // back; and the program's screens: the frame and job screens shown from each other's navigation
-// column, the frame-type defaults reaching the job, the Setup entry of a screen not built.
+// column, the frame-type defaults reaching the job, the job screen's Setup entry.
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +16,7 @@
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/JobScreen/FrameScreen.h"
+#include "UI/Setup/SetupScreen.h"
 #include "UiTestSupport.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
@@ -156,7 +157,7 @@ private slots:
         toFrame->click();
         auto* frame = dynamic_cast<TFrameForm*>(rig.registry.Current());
         QVERIFY(frame != nullptr && frame->isVisible() && !job->isVisible());
-        QVERIFY(!frame->GetButton(TFrameForm::TTarget::Setup)->isEnabled());
+        QVERIFY(frame->GetButton(TFrameForm::TTarget::Setup)->isEnabled());
         QVERIFY(frame->findChild<QTabBar*>("FrameButton") != nullptr);
         uitest::Touch(frame->GetSizeItem(0)->GetControl());
         for (uint16_t key : {'1', '2', '5'}) {
@@ -177,10 +178,10 @@ private slots:
         QCOMPARE(current.GetRightEye()->GetFinishedLens()->GetEdge()->GetSizeParam().GetValue(),
                  before + 1.25);
 
-        // Setup is not built: the job screen stays.
+        // The job screen's Setup entry leads to the setup screen.
         job->findChild<QPushButton*>("SetupButton")->click();
-        QCOMPARE(rig.registry.Current(), static_cast<QWidget*>(job));
-        QVERIFY(job->isVisible());
+        QVERIFY(dynamic_cast<TSetupForm*>(rig.registry.Current()) != nullptr);
+        QVERIFY(!job->isVisible());
     }
 
     // A cycle holds the job: the job screen is not left, and its column greys with the editing

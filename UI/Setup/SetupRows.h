@@ -1,0 +1,183 @@
+#pragma once
+// The setting rows of the setup screen. Every setting on its pages is one row: a label item, a
+// hint line, a help box, for a list or drop-down its group of choices, and the edit item bound
+// to the setting. Each page declares its rows as one table of TSettingRow; one builder turns a
+// table into controls and items, in table order, so the item list (and with it the up and down
+// keys) follows the table.
+
+#include <QRect>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "UI/Items/Textitemunit.h"
+
+class CHelpBox;
+class CHintLine;
+class CListGroup;
+class NSetup;
+class QLabel;
+class QObject;
+class QWidget;
+class TStatusBar;
+
+namespace NSetupRows {
+
+enum class TKind : uint8_t { Check, Number, List, Address, Combo };
+
+// A value the screen holds in place of a setting of the settings object: the row edits the
+// screen's working copy, which the screen loads before the rows and writes back itself.
+enum class TCopy : uint8_t {
+    None,
+    PivotClampArm,
+    ChuckType,
+    ClampType,
+    CLoadingPosition,
+    // Bound through a pointer the host rows move between two settings.
+    DevicePort,
+    HostAddress,
+};
+
+// What a row's change callback does; the screen answers each.
+enum class TChange : uint8_t {
+    None,
+    PivotClampArm,
+    CentralVacuum,
+    Block180Offset,
+    Automation,
+    EdgeAngle,
+    GrooveAngle,
+    RimlessAngle,
+    Language,
+    HostPort,
+    HostConnection,
+    ChuckType,
+    ClampType,
+    DisplayMessages,
+};
+
+struct TChoice {
+    const char* key;
+    const char* text;
+    int32_t value;
+};
+
+// Where a row stands: its page, the page's column (which gives the label's and edit's left
+// edges and widths) and its slot (38 pixels apart from the top at 14). A modifier edit stands
+// over the right end of the row before it.
+struct TPlace {
+    int8_t page = 0;
+    int8_t column = 0;
+    int8_t slot = 0;
+};
+
+struct TSettingRow {
+    // No label key: the row has no label item (a modifier edit; the language row, whose label
+    // stays in English).
+    const char* labelKey = nullptr;
+    // The label control's caption (none: no label control); also the label item's English text
+    // unless `labelFromControl`, where the item takes the control's caption.
+    const char* label = nullptr;
+    bool labelFromControl = false;
+    TKind kind = TKind::Check;
+    const char* key = nullptr;
+    const char* control = nullptr;
+    // The bound value: a setting of the settings object (a flag for check, list and drop-down
+    // rows, a number for number rows, a text for the address row) or a working copy.
+    int32_t NSetup::*flag = nullptr;
+    float NSetup::*number = nullptr;
+    TCopy copy = TCopy::None;
+    uint8_t decimals = 0;
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    // List and drop-down rows: the choices. Rows naming the same choices share one group, whose
+    // entries are registered with the first of them.
+    std::span<const TChoice> choices = {};
+    const char* hintKey = "HNT_EMPTY";
+    const char* hint = "";
+    const char* helpKey = nullptr;
+    // Null: the English label.
+    const char* helpTitle = nullptr;
+    const char* help = "";
+    TChange change = TChange::None;
+    TPlace place = {};
+};
+
+// The geometry of a page column.
+struct TColumn {
+    int labelLeft;
+    int labelWidth;
+    int editLeft;
+    int editWidth;
+    // The edit stands in the slot under its label rather than beside it.
+    bool editBelow = false;
+};
+
+// What was built for a row.
+struct TBuiltRow {
+    const TSettingRow* row = nullptr;
+    QLabel* label = nullptr;
+    QWidget* control = nullptr;
+    CTextItem* item = nullptr;
+    CListGroup* group = nullptr;
+};
+
+// The top of a row's slot.
+constexpr int SlotTop(int slot) {
+    return 14 + 38 * slot;
+}
+constexpr int kRowHeight = 27;
+constexpr int kModifierWidth = 49;
+
+// The screen's side of the builder.
+struct TRowHost {
+    NSetup* settings = nullptr;
+    TStatusBar* statusBar = nullptr;
+    // The page widgets the rows go on, by TPlace::page.
+    std::vector<QWidget*> pages;
+    // Each page's columns, by TPlace::page then TPlace::column.
+    std::vector<std::vector<TColumn>> columns;
+    // The working copies, by TCopy (a float copy through `copyNumber`, an int through
+    // `copyFlag`); the pointer-to-pointer bindings of the host rows.
+    std::function<int32_t*(TCopy)> copyFlag;
+    std::function<float*(TCopy)> copyNumber;
+    float** devicePort = nullptr;
+    char** hostAddress = nullptr;
+    // Every edit and check box gets the screen as its event filter (touches).
+    QObject* touchFilter = nullptr;
+    // The change callbacks.
+    std::function<void(TChange, QWidget*, uint16_t)> changed;
+    // The drop-downs and list entries are built but not filled in translation mode.
+    bool translationMode = false;
+};
+
+class TRowBuilder {
+public:
+    // Items go to `items` (which owns them); groups to `groups` (owned by the caller).
+    TRowBuilder(TRowHost& host, TItemList& items, std::vector<std::unique_ptr<CListGroup>>& groups)
+        : mHost(host), mItems(items), mGroups(groups) {}
+
+    // Builds every row of the table, in order.
+    void Build(std::span<const TSettingRow> rows);
+
+    const TBuiltRow* Find(const std::string& key) const;
+    const std::vector<TBuiltRow>& Rows() const { return mRows; }
+
+private:
+    template <typename T, typename... Args>
+    T* Add(Args&&... args);
+    TBuiltRow BuildRow(const TSettingRow& row);
+    CListGroup* GroupOf(const TSettingRow& row, QWidget* control);
+
+    TRowHost& mHost;
+    TItemList& mItems;
+    std::vector<std::unique_ptr<CListGroup>>& mGroups;
+    std::vector<TBuiltRow> mRows;
+    std::map<const TChoice*, CListGroup*> mShared;
+};
+
+}  // namespace NSetupRows
