@@ -8,7 +8,8 @@
 // its rows on its language's first lookup, in row order, so a pair given twice answers its
 // later text; building stores pointers to the rows and copies no string. Sections and keys
 // compare without letter case, folding ASCII letters only. The English table stays empty: the
-// screens carry their English texts themselves.
+// screens carry their English texts themselves; so does the Korean one, whose texts are the
+// error messages' only.
 //
 // Lookups and building run on the GUI thread only.
 
@@ -58,5 +59,9 @@ TARVO_TRANSLATION_UNIT(English)
 TARVO_TRANSLATION_UNIT(Chinese)
 TARVO_TRANSLATION_UNIT(French)
 TARVO_TRANSLATION_UNIT(German)
+TARVO_TRANSLATION_UNIT(Italian)
+TARVO_TRANSLATION_UNIT(Portuguese)
+TARVO_TRANSLATION_UNIT(Spanish)
+TARVO_TRANSLATION_UNIT(Korean)
 
 #undef TARVO_TRANSLATION_UNIT

@@ -5,8 +5,9 @@ Usage: generate_tables.py en.tsv LANG output.cpp [LANG.tsv]
 
 en.tsv is the key table: every (section, key) pair the screens may ask for, with its English
 text and the languages whose tables carry it. LANG.tsv holds one language's texts. For LANG "en"
-no table is read: the English unit stays empty (the screens keep their own English texts), but
-the key table is still checked, so a fault in it fails the build.
+and "ko" no table is read: the English unit stays empty (the screens keep their own English
+texts), and so does the Korean one (Korean has texts for the error messages only); the key
+table is still checked, so a fault in it fails the build.
 
 Both files are UTF-8, one row a line, fields separated by one TAB; a line starting with "#" and
 an empty line are skipped. In a text \\n, \\r, \\t and \\\\ stand for line feed, carriage
@@ -16,14 +17,25 @@ return, tab and backslash; blanks at the end of a text belong to it.
                "!complete<TAB>section": the section holds all its pairs; its count is checked
     LANG.tsv:  section, key, text
 
+The Italian, Portuguese and Spanish tables hold a set of pairs of their own, smaller than the
+key table's: a pair is marked for all three of them or for none, and a section's marks land
+whole, section by section. A section holding marks for them must hold exactly its number of
+their pairs (IT_PT_ES_SECTIONS), none of the pairs they have no row for (ABSENT_IT_PT_ES).
+
 Refuses, naming file, line and key: an unknown section, a key outside the key grammar, a pair
 given twice (sections and keys compare without letter case, as the lookups do), a pair of a
 language table that en.tsv lacks or does not mark for that language, a pair marked for a language
 that its table lacks, an empty text, a text whose conversions ("%%" counted apart) differ from
 its English text's, a help or message text without its title line and body, a caption holding a
-single "&", characters a language's texts never hold, and a complete section whose number of
-pairs is not its own.
+single "&", characters a language's texts never hold, a complete section whose number of pairs
+is not its own or that lacks the key of its own a split text gained, and Italian, Portuguese and
+Spanish marks that break the rules above.
+
+kept-english.tsv, beside en.tsv, lists the pairs whose text is the English one on purpose:
+language, section, key, reason. A text equal to its English one that the list lacks is refused,
+and so is a listed pair whose text is no longer the English one.
 """
+import os
 import re
 import sys
 
@@ -35,7 +47,13 @@ LANGUAGES = {
     'it': 'Italian',
     'pt': 'Portuguese',
     'es': 'Spanish',
+    'ko': 'Korean',
 }
+# The units without rows: the screens carry their English texts themselves, and Korean has
+# texts for the error messages only.
+EMPTY_UNITS = ('en', 'ko')
+# The languages a pair of en.tsv may be marked for.
+MARKS = ('zh', 'fr', 'de', 'it', 'pt', 'es')
 
 # Every section and its number of distinct pairs.
 SECTIONS = {
@@ -69,6 +87,110 @@ SECTIONS = {
 }
 # The two sections that gained a key of their own for a text that used to share one.
 SPLIT_KEYS = {'Setup Screen': 1, 'Calibration Screen': 1}
+# Those keys, each with the key it was split from, whose languages it carries.
+SPLIT_KEY_NAMES = {
+    ('Setup Screen', 'STR_BACKING_UP_SYSTEM_FILES'): 'STR_INITIALIZING_COMMUNICATIONS',
+    ('Calibration Screen', 'MSG_MANUAL_LOAD_CLOSE_TOOL_STORE'): 'MSG_MANUAL_LOAD_INSERT_TOOL',
+}
+# The list of pairs whose text is the English one on purpose, beside en.tsv.
+KEPT_ENGLISH = 'kept-english.tsv'
+
+# The Italian, Portuguese and Spanish tables: the languages, then their sections in the order of
+# their rows with each section's number of distinct pairs (the split keys come on top).
+IT_PT_ES = ('it', 'pt', 'es')
+IT_PT_ES_SECTIONS = {
+    'Add Material': 4,
+    'Spindle Ref To Chuck': 8,
+    'Calibration Screen': 133,
+    'Maintenance Screen': 38,
+    'Tool Details': 42,
+    'Password Form': 9,
+    'Shutdown': 4,
+    'LMATID': 5,
+    'Communications Log': 3,
+    'Busy Box': 2,
+    'Splash Screen': 1,
+    'Shelf Adjustment': 2,
+    'Spindle Warmup': 10,
+    'Select Frame': 5,
+    'Job Screen': 266,
+    'Diagnostics Screen': 228,
+    'Keypad': 18,
+    'Update Software': 4,
+    'Internet Update': 7,
+    'Calibrate Tool Size': 43,
+    'Restore Backup': 5,
+    'Frame Screen': 24,
+    'Material Screen': 114,
+    'Tool Screen': 69,
+    'Setup Screen': 235,
+}
+# The pairs of the key table that the Italian, Portuguese and Spanish tables have no row for:
+# their screens keep the English texts (the splash screen's start-up steps among them).
+ABSENT_IT_PT_ES = {
+    'Maintenance Screen': ('STR_PERCENT_OF_MATERIAL',),
+    'Splash Screen': ('STR_INIT_COMMUNICATIONS', 'STR_INIT_ERROR_SYSTEM',
+        'STR_INIT_FRAME_DATABASE', 'STR_INIT_FRAME_EDITOR', 'STR_INIT_MACHINE',
+        'STR_INIT_TOOLS', 'STR_STARTING_UI'),
+    'Job Screen': ('GBX_SHELF', 'LST_CUTTER_FENDALL', 'LST_CUTTER_HILCO_A2',
+        'LST_CUTTER_HILCO_RX', 'LST_CUTTER_LIBERTY', 'LST_CUTTER_NBA', 'LST_CUTTER_NBA_FLAT',
+        'LST_MILL_DIA_1_8in_3Flute', 'LST_MILL_DIA_3_8in', 'PNL_SHELF', 'STR_BEVEL',
+        'STR_GROOVE'),
+    'Restore Backup': ('MSG_UNABLE_TO_LOAD_DLL',),
+    'Frame Screen': ('EDT_FRAME1_NAME', 'EDT_FRAME2_NAME', 'EDT_FRAME3_NAME',
+        'EDT_FRAME4_NAME'),
+    'Material Screen': ('GBX_Drilling', 'BTN_RESTORE_DEFAULTS', 'BTN_UNDO_RESTORE',
+        'GBX_CHUCK', 'GBX_CORVAN_FINISHING', 'GBX_CORVAN_ROUGHING', 'GBX_CORVAN_SAFETY_BEVEL',
+        'GBX_DCS_OMA', 'GBX_FINISH_MILL_FINISHING', 'GBX_MATERIAL_DEFAULT_OPTIONS',
+        'GBX_MILL_FINISHING', 'GBX_MILL_SHELVING', 'GBX_POLISHING', 'GBX_ROUGH_MILL_ROUGHING',
+        'HLP_GROOVING_MOTOR_RPM', 'HNT_BITE_DEPTH', 'HNT_ENDMILL_FEED',
+        'HNT_GROOVING_MOTOR_RPM', 'HNT_PLUNGE_FEED', 'LBL_BITE_DEPTH',
+        'LBL_CORVAN_FINISHING_FEED', 'LBL_CORVAN_FINISHING_LENS_RPM',
+        'LBL_CORVAN_FINISHING_MOTOR_RPM', 'LBL_CORVAN_ROUGHING_FEED',
+        'LBL_CORVAN_ROUGHING_LENS_RPM', 'LBL_CORVAN_ROUGHING_MOTOR_RPM', 'LBL_ENDMILL_FEED',
+        'LBL_FINISH_MILL_FEED', 'LBL_FINISH_MILL_LENS_RPM', 'LBL_FINISH_MILL_MOTOR_RPM',
+        'LBL_MILL_FINISHING_FEED', 'LBL_MILL_FINISHING_LENS_RPM',
+        'LBL_MILL_FINISHING_MOTOR_RPM', 'LBL_MILL_SHELVING_FEED', 'LBL_MILL_SHELVING_LENS_RPM',
+        'LBL_MILL_SHELVING_MIST', 'LBL_MILL_SHELVING_MOTOR_RPM', 'LBL_PLUNGE_FEED',
+        'LBL_ROUGH_MILL_ROUGHING_DEPTH', 'LBL_ROUGH_MILL_ROUGHING_LENS_RPM',
+        'LBL_ROUGH_MILL_ROUGHING_MOTOR_RPM', 'LBL_SB_CORVAN_LENS_RPM',
+        'LBL_SB_CORVAN_MOTOR_RPM'),
+    'Tool Screen': ('BTN_CALIBRATE_PROBE', 'BTN_CALIBRATE_RADIUS', 'BTN_CALIBRATE_TILT',
+        'BTN_CALIBRATE_Z', 'BTN_GET_VALUE', 'BTN_ORIGINS_DISABLE_REMOTE',
+        'BTN_ORIGINS_ENABLE_REMOTE', 'BTN_STORE_DISABLE_REMOTE', 'BTN_STORE_ENABLE_REMOTE',
+        'GBX_PROBE_SPEED', 'HLP_A', 'HLP_C', 'HLP_PROBE_SPEED', 'HLP_PROBE_X', 'HLP_PROBE_Y',
+        'HLP_PROBE_Z', 'HLP_RADIUS', 'HLP_STORE_WIDTH', 'HLP_STORE_X', 'HLP_STORE_Y',
+        'HLP_STORE_Z', 'HLP_TILT', 'HNT_A', 'HNT_C', 'HNT_PROBE_SPEED', 'HNT_PROBE_X',
+        'HNT_PROBE_Y', 'HNT_PROBE_Z', 'HNT_RADIUS', 'HNT_STORE_WIDTH', 'HNT_STORE_X',
+        'HNT_STORE_Y', 'HNT_STORE_Z', 'HNT_TILT', 'LBL_C', 'LBL_DEFAULT_TOOL',
+        'LBL_FINISH_AND_SHELF_ONLY', 'LBL_PROBE_X', 'LBL_PROBE_Y', 'LBL_PROBE_Z', 'LBL_RADIUS',
+        'LBL_STORE_WIDTH', 'LBL_STORE_X', 'LBL_STORE_Y', 'LBL_STORE_Z', 'LBL_TILT',
+        'LST_CUTTER_FENDALL', 'LST_CUTTER_HILCO_A2', 'LST_CUTTER_HILCO_RX',
+        'LST_CUTTER_LIBERTY', 'LST_CUTTER_NBA', 'LST_CUTTER_NBA_FLAT', 'LST_TOOL_CORVAN',
+        'MSG_CALIBRATE_AXIS', 'MSG_CALIBRATE_BEVEL', 'MSG_CALIBRATE_PROBE',
+        'MSG_CALIBRATE_RADIUS', 'MSG_CALIBRATE_SIZE', 'MSG_CALIBRATE_TILT',
+        'MSG_CALIBRATE_ZDEPTH', 'MSG_CALIBRATE_ZDEPTH_HOLD_BUTTON',
+        'MSG_START_TOOL_STORE_CALIBRATION', 'MSG_TOOL_STORE_CALIBRATION_POSITION',
+        'MSG_Z_CALIBRATION_POSITION', 'STR_USE_CURRENT_POSITION'),
+    'Setup Screen': ('HLP_CONVEYOR_DELAY', 'HLP_DISABLE_VACUUM', 'HLP_FLUSH_TRAY',
+        'HLP_IONIZER_TOOL_CALIB', 'HLP_LENS_CLAMP', 'HLP_LOADER_DOWN', 'HLP_LOADER_TAP',
+        'HLP_LOADER_TAP_DELAY', 'HLP_MISTER', 'HLP_MOVE_TOOL_STORAGE_TIMEOUT',
+        'HLP_PIVOT_LENS_CLAMP_TIMEOUT', 'HLP_PROBE_TIMEOUT', 'HLP_PROBE_TIPS_CLOSE_M_FUNC',
+        'HLP_THICK_POLY', 'HLP_TRANS_OLD_TRAY_FROM_CONVEYOR', 'HLP_TRAY_CLAMP_DELAY',
+        'HLP_VACUUM_OFF_BLOW', 'HLP_VACUUM_OK_TIMEOUT', 'HLP_VACUUM_ON', 'HLP_WAIT_FOR_TRAY',
+        'HNT_CONVEYOR_DELAY', 'HNT_DISABLE_VACUUM', 'HNT_FLUSH_TRAY', 'HNT_IONIZER_TOOL_CALIB',
+        'HNT_LENS_CLAMP', 'HNT_LOADER_DOWN', 'HNT_LOADER_TAP', 'HNT_LOADER_TAP_DELAY',
+        'HNT_MISTER', 'HNT_MOVE_TOOL_STORAGE_TIMEOUT', 'HNT_PIVOT_LENS_CLAMP_TIMEOUT',
+        'HNT_PROBE_TIMEOUT', 'HNT_PROBE_TIPS_CLOSE_M_FUNC', 'HNT_TRANS_OLD_TRAY_FROM_CONVEYOR',
+        'HNT_TRAY_CLAMP_DELAY', 'HNT_VACUUM_OFF_BLOW', 'HNT_VACUUM_OK_TIMEOUT',
+        'HNT_VACUUM_ON', 'HNT_WAIT_FOR_TRAY', 'LBL_CONVEYOR_DELAY', 'LBL_DISABLE_VACUUM',
+        'LBL_FLUSH_TRAY', 'LBL_IONIZER_TOOL_CALIB', 'LBL_LENS_CLAMP', 'LBL_LOADER_DOWN',
+        'LBL_LOADER_TAP', 'LBL_LOADER_TAP_DELAY', 'LBL_MISTER',
+        'LBL_MOVE_TOOL_STORAGE_TIMEOUT', 'LBL_PIVOT_LENS_CLAMP_TIMEOUT', 'LBL_PROBE_TIMEOUT',
+        'LBL_PROBE_TIPS_CLOSE_M_FUNC', 'LBL_THICK_POLY', 'LBL_TRANS_OLD_TRAY_FROM_CONVEYOR',
+        'LBL_TRAY_CLAMP_DELAY', 'LBL_VACUUM_OFF_BLOW', 'LBL_VACUUM_OK_TIMEOUT',
+        'LBL_VACUUM_ON', 'LBL_WAIT_FOR_TRAY'),
+}
 
 PREFIXES = ('FRM', 'LBL', 'BTN', 'CHK', 'GBX', 'TAB', 'PNL', 'EDT', 'LST', 'HNT', 'HLP', 'MSG',
             'WARN', 'STR')
@@ -97,6 +219,15 @@ GERMAN_CR = {('DIAGNOSTICS SCREEN', 'BTN_ARM_IN'), ('DIAGNOSTICS SCREEN', 'BTN_A
 # first pass of a two-pass format.
 CONVERSION = re.compile(r'%(?:%|0?2?d|s|c|0?\.[0-9]f)')
 NBSP = '\u00a0'
+# The Italian, Portuguese and Spanish texts that hold a carriage return; no other text of these
+# tables holds one.
+IT_PT_ES_CR = {
+    'it': {('DIAGNOSTICS SCREEN', 'BTN_UNCUT_CUP_DOWN'),
+           ('MATERIAL SCREEN', 'STR_OUT_OF_RANGE_MSG')},
+    'pt': set(),
+    'es': {('DIAGNOSTICS SCREEN', 'BTN_ARM_IN'), ('DIAGNOSTICS SCREEN', 'BTN_ARM_OUT'),
+           ('MATERIAL SCREEN', 'STR_OUT_OF_RANGE_MSG')},
+}
 
 
 class DataError(Exception):
@@ -209,6 +340,11 @@ def check_characters(where, lang, section, key, text):
             fail(where, key, 'only the four two-line diagnostics buttons hold a carriage return')
         if '\t' in text or NBSP in text or '\u00ad' in text:
             fail(where, key, 'a German text holds no tab, no-break space or soft hyphen')
+    elif lang in IT_PT_ES:
+        if '\r' in text and (fold(section), fold(key)) not in IT_PT_ES_CR[lang]:
+            fail(where, key, f'this "{lang}" text holds no carriage return')
+        if '\t' in text or '\\' in text:
+            fail(where, key, 'a text holds no tab or backslash')
     elif '\t' in text:
         fail(where, key, 'a text holds no tab')
 
@@ -233,10 +369,10 @@ def read_english(path):
         if not text:
             fail(where, key, 'the English text is empty')
         languages = set() if marks == '-' else set(marks.split(' '))
-        unknown = languages - (set(LANGUAGES) - {'en'})
+        unknown = languages - set(MARKS)
         if unknown or (marks != '-' and '' in marks.split(' ')):
-            fail(where, key, f'languages are "-" or codes among {sorted(set(LANGUAGES) - {"en"})}'
-                             ' separated by one blank')
+            fail(where, key, f'languages are "-" or codes among {sorted(MARKS)} separated by one '
+                             'blank')
         check_shape(where, key, text)
         pairs[folded] = (where, section, key, text, languages)
     for section, where in complete.items():
@@ -244,7 +380,90 @@ def read_english(path):
         expected = SECTIONS[section] + SPLIT_KEYS.get(section, 0)
         if count != expected:
             fail(where, '', f'section "{section}" holds {count} pairs, not its {expected}')
+    check_split_keys(pairs, complete)
+    check_it_pt_es(pairs)
     return pairs
+
+
+def check_split_keys(pairs, complete):
+    """A complete section that gained a key of its own holds it, for the same languages as the
+    key it was split from."""
+    for (section, key), origin in SPLIT_KEY_NAMES.items():
+        if section not in complete:
+            continue
+        where = complete[section]
+        entry = pairs.get((fold(section), fold(key)))
+        if entry is None:
+            fail(where, key, f'section "{section}" lacks its key "{key}"')
+        source = pairs.get((fold(section), fold(origin)))
+        if source is not None and source[4] != entry[4]:
+            fail(entry[0], key, f'marked for other languages than "{origin}", from which it was '
+                                'split')
+
+
+def read_kept_english(path, english):
+    """(language, folded section, folded key) -> where, of the pairs whose text equals the
+    English one on purpose; a missing list holds none."""
+    kept = {}
+    if not os.path.exists(path):
+        return kept
+    for where, fields in read_rows(path, 4):
+        if fields[0].startswith('!'):
+            fail(where, '', 'the list of texts kept in English has no directives')
+        lang, section, key, reason = fields
+        if lang not in LANGUAGES or lang == 'en':
+            fail(where, key, f'unknown language "{lang}"')
+        check_pair(where, section, key)
+        entry = english.get((fold(section), fold(key)))
+        if entry is None or lang not in entry[4]:
+            fail(where, key, f'pair not in en.tsv for "{lang}" ("{section}")')
+        if not reason.strip():
+            fail(where, key, 'a text kept in English needs its reason')
+        folded = (lang, fold(section), fold(key))
+        if folded in kept:
+            fail(where, key, f'pair listed twice for "{lang}" (first at {kept[folded]})')
+        kept[folded] = where
+    return kept
+
+
+def check_kept_english(lang, table_path, english, kept):
+    """A text equals its English one only where the list says why, and a listed text still
+    does, so the list cannot outlive the texts."""
+    texts = {}
+    for where, (section, key, text) in read_rows(table_path, 3):
+        folded = (fold(section), fold(key))
+        text = unescape(where, key, text)
+        texts[folded] = text
+        equal = text == english[folded][3]
+        if equal and (lang, *folded) not in kept:
+            fail(where, key, f'the text is the English one: translate it, or list the pair in '
+                             f'{KEPT_ENGLISH} with its reason')
+    for (kept_lang, *folded), where in kept.items():
+        folded = tuple(folded)
+        if kept_lang == lang and texts.get(folded) != english[folded][3]:
+            fail(where, english[folded][2], f'listed as kept in English, but the "{lang}" text '
+                                            'is no longer the English one')
+
+
+def check_it_pt_es(pairs):
+    absent = {(fold(s), fold(k)) for s, keys in ABSENT_IT_PT_ES.items() for k in keys}
+    marked = {}
+    for folded, (where, section, key, _, languages) in pairs.items():
+        mine = languages & set(IT_PT_ES)
+        if not mine:
+            continue
+        if mine != set(IT_PT_ES):
+            fail(where, key, 'a pair is marked for "it pt es" together or for none of them')
+        if section not in IT_PT_ES_SECTIONS:
+            fail(where, key, f'the "it pt es" tables have no section "{section}"')
+        if folded in absent:
+            fail(where, key, f'the "it pt es" tables have no row for this pair of "{section}"')
+        marked.setdefault(section, []).append(where)
+    for section, wheres in marked.items():
+        expected = IT_PT_ES_SECTIONS[section] + SPLIT_KEYS.get(section, 0)
+        if len(wheres) != expected:
+            fail(wheres[0], '', f'section "{section}" holds {len(wheres)} pairs marked "it pt es",'
+                                f' not its {expected}')
 
 
 def read_language(path, lang, english):
@@ -306,9 +525,12 @@ def generate(english_path, lang, output, table_path=None):
     if lang not in LANGUAGES:
         raise DataError(f'unknown language "{lang}"')
     english = read_english(english_path)
-    rows = [] if lang == 'en' else read_language(table_path, lang, english)
+    rows = [] if lang in EMPTY_UNITS else read_language(table_path, lang, english)
+    kept = read_kept_english(os.path.join(os.path.dirname(english_path), KEPT_ENGLISH), english)
+    if lang not in EMPTY_UNITS and table_path is not None:
+        check_kept_english(lang, table_path, english, kept)
     name = LANGUAGES[lang]
-    source = 'en.tsv' if lang == 'en' else f'{lang}.tsv'
+    source = 'en.tsv' if lang in EMPTY_UNITS else f'{lang}.tsv'
     out = [
         f'// Generated from language/{source} by language/generate_tables.py. Do not edit.',
         '#include "language/NTranslationTables.h"',

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/Frames/CDatabase.h"
@@ -51,6 +52,11 @@ TWarmupHooks WarmupHooks(TJobForm& form, NMachine* machine, NHardwareMonitor* mo
 // UM_START_CYCLE after handing over the tool path and the screen's callback; a stop ends the run
 // at once and takes the tool path back, so that the plan may go right after it.
 class TZekCamCycleSimulator : public TJobCycleSimulator {
+    static_assert(kEventStart == TZekCamForm::kEventStart &&
+                  kEventPaused == TZekCamForm::kEventPaused &&
+                  kEventComplete == TZekCamForm::kEventComplete &&
+                  kEventQuestion == TZekCamForm::kEventQuestion);
+
 public:
     TZekCamCycleSimulator(TZekCamForm& simulator, QObject* screen)
         : mSimulator(simulator), mScreen(screen) {}
@@ -60,10 +66,16 @@ public:
         mSimulator.SetEventCallback(TZekCamForm::ForJobScreen(mScreen));
         PostJobMessage(&mSimulator, TZekCamForm::kStartCycle);
     }
+    void StartFor(NToolPath* toolPath, TEvents events) override {
+        mSimulator.SetToolPath(toolPath);
+        mSimulator.SetEventCallback(std::move(events));
+        PostJobMessage(&mSimulator, TZekCamForm::kStartCycle);
+    }
     void Resume() override { PostJobMessage(&mSimulator, TZekCamForm::kResumeCycle); }
     void Stop() override {
         mSimulator.StopCycle();
         mSimulator.SetToolPath(nullptr);
+        mSimulator.SetEventCallback(TZekCamForm::ForJobScreen(mScreen));
     }
 
 private:

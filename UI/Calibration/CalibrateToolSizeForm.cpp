@@ -95,6 +95,7 @@ TCalibrateToolSizeForm::~TCalibrateToolSizeForm() {
     if (mAttachedToMachine) {
         mMachine->Subject()->Detach(this);
     }
+    StopSimulatedRun();
     if (mCycle != nullptr) {
         if (mContext.watchCycle) {
             mContext.watchCycle(nullptr);
@@ -575,7 +576,14 @@ void TCalibrateToolSizeForm::SetPanel(TPanel state) {
 void TCalibrateToolSizeForm::RefreshStartPanel() {
     NCycleMachine* machine = mContext.machine;
     TPanel state = TPanel::Off;
-    if (machine != nullptr && machine->IsLocked() && !mStopRequested) {
+    if (SimulatorShowing()) {
+        // The simulator plays the machine: a run holds the entries closed.
+        if (!mBoxEdit->isEnabled() && !mMeasuredEdit->isEnabled() && !mDepthEdit->isEnabled()) {
+            state = TPanel::Running;
+        } else if (mBoxEdit->isEnabled() && !OfferedKinds().empty()) {
+            state = TPanel::Ready;
+        }
+    } else if (machine != nullptr && machine->IsLocked() && !mStopRequested) {
         state = TPanel::Running;
     } else if (mBoxEdit->isEnabled() && !OfferedKinds().empty()) {
         const bool offline = mMachine == nullptr || mMachine->IsOffline();

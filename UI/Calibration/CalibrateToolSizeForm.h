@@ -22,6 +22,7 @@
 #include "UI/Calibration/ToolSizeCalibration.h"
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/Textitemunit.h"
+#include "UI/Screens/CalibrationJobs.h"
 #include "src/utils/core/NObserver.h"
 #include "src/utils/core/NSafeFormat.h"
 
@@ -77,6 +78,12 @@ public:
     void StartCalibrationCycle();
     // The cycle's end (stopped: the operator asked for it).
     void CycleComplete(bool stopped);
+    // The cycle (or the simulator's run) waits for the operator's answer to its question: the
+    // job screen asks it; an answer that stops the cycle stops it as the red panel does.
+    void CycleQuestion(const TCalibrationJobs::TQuestion& question);
+    // An event of the run on the cycle simulator.
+    void SimulatorEvent(TCalibrationJobs::TSimulatorEvent event,
+                        const TCalibrationJobs::TQuestion& question);
     // Enter on the measured entry: the correction.
     void ApplyMeasurement();
 
@@ -93,6 +100,8 @@ public:
     CTextItem* GetCurrentItem() const { return mCurrentItem; }
     TItemList& GetItems() { return mItems; }
     NEdgingCycle* GetCycle() const { return mCycle.get(); }
+    // A cycle (or a simulated run) started and its end not yet handled.
+    bool IsRunning() const { return mRunning; }
     // The kinds the list offers now, in order.
     std::vector<int32_t> OfferedKinds() const;
 
@@ -121,6 +130,10 @@ private:
     void SetEntriesEnabled(bool setUp);
     void SetPanel(TPanel state);
     bool MachineReady();
+    bool SimulatorShowing() const;
+    // The prepared calibration job on the cycle simulator.
+    void StartSimulatedRun(std::unique_ptr<NCycleParams> input, const std::string& dataFile);
+    void StopSimulatedRun();
     void ShowBusy();
     void CloseBusy();
     void StopCycle();
@@ -136,7 +149,11 @@ private:
     bool mCycleFailed = false;
     // The cycle started and not yet ended (its end not yet handled).
     bool mRunning = false;
+    // The run goes on the cycle simulator (no machine link).
+    bool mSimulating = false;
     bool mStartWhenReady = false;
+    // The test job was asked for and the start waits for it.
+    bool mJobRequested = false;
     bool mAttachedToMachine = false;
     // The tool whose safety-bevel cut depth the dialog set.
     NTool* mCutTool = nullptr;

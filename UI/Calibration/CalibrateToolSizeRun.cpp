@@ -88,6 +88,7 @@ void TCalibrateToolSizeForm::StartPanelClick() {
     }
     SetEntriesEnabled(false);
     mKindEdit->setEnabled(false);
+    mJobRequested = true;
     QPointer<TCalibrateToolSizeForm> self(this);
     const bool asked = mContext.calibrationJobs->RequestTestJob([self] {
         if (self != nullptr) {
@@ -103,6 +104,7 @@ void TCalibrateToolSizeForm::StartPanelClick() {
     });
     if (!asked) {
         NLog::Write(ToolSizeLog(), NLogCategory::Ui, 1, "The host link refused the test job");
+        mJobRequested = false;
         SetEntriesEnabled(true);
         mStartPanel->setEnabled(true);
     }
@@ -110,8 +112,125 @@ void TCalibrateToolSizeForm::StartPanelClick() {
 
 void TCalibrateToolSizeForm::StopCycle() {
     mStopRequested = true;
+    if (!mRunning && mJobRequested && SimulatorShowing()) {
+        // The test job has not come yet: nothing runs, the start is given up.
+        mJobRequested = false;
+        CycleComplete(true);
+        return;
+    }
+    if (mSimulating) {
+        // The simulator tells no end of a run it was told to stop: the dialog returns to set-up
+        // at once.
+        StopSimulatedRun();
+        if (mRunning) {
+            CycleComplete(true);
+        }
+        return;
+    }
     if (mCycle != nullptr) {
         mCycle->Stop();
+    }
+}
+
+bool TCalibrateToolSizeForm::SimulatorShowing() const {
+    return mContext.calibrationJobs != nullptr && mContext.calibrationJobs->IsSimulatorShowing();
+}
+
+void TCalibrateToolSizeForm::StopSimulatedRun() {
+    if (mSimulating && mContext.calibrationJobs != nullptr) {
+        mContext.calibrationJobs->StopSimulatorRun();
+    }
+    mSimulating = false;
+}
+
+void TCalibrateToolSizeForm::StartSimulatedRun(std::unique_ptr<NCycleParams> input,
+                                               const std::string& dataFile) {
+    TCalibrationJobs* jobs = mContext.calibrationJobs;
+    StopSimulatedRun();
+    mCycleInput = std::move(input);
+    if (mContext.session == nullptr || !mContext.session->HandToCycle()) {
+        SetEntriesEnabled(true);
+        return;
+    }
+    QPointer<TCalibrateToolSizeForm> self(this);
+    const bool started =
+        jobs->StartSimulatorRun(*mCycleInput, dataFile,
+                                [self](TCalibrationJobs::TSimulatorEvent event,
+                                       const TCalibrationJobs::TQuestion& question) {
+                                    if (self != nullptr) {
+                                        self->SimulatorEvent(event, question);
+                                    }
+                                });
+    if (!started) {
+        NLog::Write(ToolSizeLog(), NLogCategory::Ui, 1, "No planning for the cycle simulator");
+        mContext.session->TakeBack();
+        SetEntriesEnabled(true);
+        return;
+    }
+    mSimulating = true;
+    mRunning = true;
+    mCycleFailed = false;
+}
+
+void TCalibrateToolSizeForm::SimulatorEvent(TCalibrationJobs::TSimulatorEvent event,
+                                            const TCalibrationJobs::TQuestion& question) {
+    using TEvent = TCalibrationJobs::TSimulatorEvent;
+    switch (event) {
+        case TEvent::Started:
+            break;
+        case TEvent::Paused:
+            NLog::Write(ToolSizeLog(), NLogCategory::Ui, 5, "Calibration EVENT = Cycle paused");
+            if (mContext.calibrationJobs != nullptr) {
+                mContext.calibrationJobs->ResumeSimulatorRun();
+            }
+            break;
+        case TEvent::Completed:
+            // Handled after the simulator's own call has returned: the end lets the run go.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (mSimulating && mRunning) {
+                        StopSimulatedRun();
+                        CycleComplete(false);
+                    }
+                },
+                Qt::QueuedConnection);
+            break;
+        case TEvent::Question:
+            // The simulator waits for the answer.
+            CycleQuestion(question);
+            break;
+    }
+}
+
+void TCalibrateToolSizeForm::CycleQuestion(const TCalibrationJobs::TQuestion& question) {
+    TCalibrationJobs* jobs = mContext.calibrationJobs;
+    const bool cancel = jobs != nullptr && jobs->AskCycleQuestion(question);
+    if (!cancel) {
+        NLog::Write(ToolSizeLog(), NLogCategory::Ui, 5, "Question answered ... Resuming cycle.");
+        if (mCycle != nullptr && !mSimulating) {
+            mCycle->Resume();
+        }
+        return;
+    }
+    NLog::Write(ToolSizeLog(), NLogCategory::Ui, 5, "Question answered ... Stopping cycle.");
+    mStartPanel->setEnabled(false);
+    if (mSimulating) {
+        // Not inside the simulator's own call, which goes on with the run it reported from.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (mSimulating) {
+                    StopCycle();
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Asked to stop before it is released, so that the phase it waited at does not run.
+    StopCycle();
+    if (mCycle != nullptr) {
+        mCycle->Resume();
     }
 }
 
@@ -131,6 +250,7 @@ bool TCalibrateToolSizeForm::MachineReady() {
         if (NProgramErrors::Report(reason.GetNumber(), NMessageBox::kOkCancel, kToolSizeErrorSource,
                                    __LINE__) == NMessageBox::kAnswerCancel) {
             // Back to set-up: the operator may start again.
+            mJobRequested = false;
             SetEntriesEnabled(true);
             FocusItem(mKindItem);
             return false;
@@ -163,9 +283,10 @@ void TCalibrateToolSizeForm::CloseBusy() {
 }
 
 void TCalibrateToolSizeForm::StartCalibrationCycle() {
-    if (mRunning || !MachineReady()) {
+    if (mRunning || !mJobRequested || !MachineReady()) {
         return;
     }
+    mJobRequested = false;
     NLog::Write(ToolSizeLog(), NLogCategory::Ui, 4, "Start calibration cycle request.");
     CLanguage::StoreItems(mItems);
     TJobSession* session = mContext.session;
@@ -193,6 +314,12 @@ void TCalibrateToolSizeForm::StartCalibrationCycle() {
         job->Save(folder + "/" + *name + ".xml", "PreCycle");
     }
     if (mContext.machine == nullptr || mMachine == nullptr || mMachine->IsOffline()) {
+        if (SimulatorShowing()) {
+            // The planning writes its data beside the job as it is cut.
+            const auto name = NUtils::TrySanitizeFileName(job->GetNumber());
+            StartSimulatedRun(std::move(input), name ? folder + "/" + *name + ".xml" : "");
+            return;
+        }
         NLog::Write(ToolSizeLog(), NLogCategory::Ui, 2,
                     "No machine link: the calibration job is prepared, no cycle runs");
         SetEntriesEnabled(true);
@@ -260,13 +387,27 @@ void TCalibrateToolSizeForm::Update(NObservable* source, NHint hint) {
             QMetaObject::invokeMethod(
                 this, [this] { mCycleFailed = true; }, Qt::QueuedConnection);
             break;
-        case NEdgingCycle::kQuestionEvent:
-            // The test lens raises no question the operator could answer differently: the
-            // cycle goes on.
+        case NEdgingCycle::kQuestionEvent: {
             NLog::Write(ToolSizeLog(), NLogCategory::Ui, 5,
                         "Calibration EVENT = Cycle has a question");
-            cycle->Resume();
+            const int32_t code = cycle->GetCurrentPhaseKind();
+            QMetaObject::invokeMethod(
+                this,
+                [this, cycle, code] {
+                    if (cycle != mCycle.get()) {
+                        return;
+                    }
+                    TCalibrationJobs::TQuestion question;
+                    question.code = code;
+                    question.collisionTiltReduction = cycle->GetCollisionTiltReduction();
+                    question.limitTiltReduction = cycle->GetLimitTiltReduction();
+                    question.maxEdgeThinning = cycle->GetMaxEdgeThinning();
+                    question.resetFollowingPhases = [cycle] { cycle->ResetFollowingPhases(); };
+                    CycleQuestion(question);
+                },
+                Qt::QueuedConnection);
             break;
+        }
         case NEdgingCycle::kPauseEvent:
             NLog::Write(ToolSizeLog(), NLogCategory::Ui, 5, "Calibration EVENT = Cycle paused");
             cycle->Resume();
@@ -278,7 +419,12 @@ void TCalibrateToolSizeForm::Update(NObservable* source, NHint hint) {
                 this,
                 [this, code] {
                     mCycleFailed = true;
-                    Report(code, NMessageBox::kOk);
+                    // The job screen shows it as it shows its own cycle's; without one the
+                    // dialog does.
+                    TCalibrationJobs* jobs = mContext.calibrationJobs;
+                    if (jobs == nullptr || !jobs->PostToolPathError(code)) {
+                        Report(code, NMessageBox::kOk);
+                    }
                 },
                 Qt::QueuedConnection);
             cycle->Resume();
@@ -291,6 +437,7 @@ void TCalibrateToolSizeForm::Update(NObservable* source, NHint hint) {
 
 void TCalibrateToolSizeForm::CycleComplete(bool stopped) {
     mRunning = false;
+    mSimulating = false;
     if (mCycle != nullptr && mCycle->IsInError()) {
         mCycleFailed = true;
     }

@@ -55,11 +55,6 @@ TCalibrationForm::TCalibrationForm(TScreenContext& context,
     setWindowTitle("Calibration Screen");
     setObjectName("CalibrationForm");
     SetBorderIcons();
-    // The bar's panels are 15 pixels high: its texts keep a font that fits them whatever size
-    // the form's font takes.
-    QFont barFont = GetStatusBar()->font();
-    barFont.setPixelSize(12);
-    GetStatusBar()->setFont(barFont);
     // Panel 1 the hint line, 2 to 6 the axes' positions, each wide enough for a sign and three
     // digits before the point.
     const int widths[9] = {60, 456, 96, 96, 96, 70, 76, 25, 25};
@@ -540,6 +535,7 @@ void TCalibrationForm::showEvent(QShowEvent* event) {
     if (GetKeypad() != nullptr) {
         GetKeypad()->TranslateTexts(mContext.Language());
     }
+    setWindowTitle(AppendTestBuildBanner(windowTitle()));
     CLanguage::SetFormFontSize(this, 12);
     LoadValues();
     CLanguage::LoadItems(mItems);

@@ -203,6 +203,12 @@ void PrepareCalibrationJob(NJob& job, const TRequest& request, const NSetup& set
             hole.StartY = hole.EndY = 0.0f;
             lens.AddDrillFeature(hole);
         }
+        // The next cycle drills every hole of the lens.
+        for (int32_t i = 0; i < lens.GetDrillFeatureCount(); ++i) {
+            if (NDrillFeature* feature = lens.GetDrillFeatureAt(i)) {
+                feature->SetFlagged();
+            }
+        }
     }
     // 3. The frame type.
     if (wheel) {

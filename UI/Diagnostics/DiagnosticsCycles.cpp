@@ -178,6 +178,7 @@ void TDiagnosticsForm::CreateCyclePage() {
         NewButton(page, "RunOutTestButton", QRect(520, 76, 220, 48), "Run Out Test");
     QObject::connect(drift, &QPushButton::clicked, this, [this] { LensDriftTestButtonClick(); });
     QObject::connect(runOut, &QPushButton::clicked, this, [this] { RunOutTestButtonClick(); });
+    mDisplays = std::make_unique<TDiagnosticsDisplays>(*this, page, mMachine);
     ShowChuckLoopControls(false);
 }
 

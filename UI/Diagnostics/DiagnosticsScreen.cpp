@@ -73,11 +73,6 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
     setWindowTitle("Diagnostics Screen");
     setObjectName("DiagnosticsForm");
     SetBorderIcons();
-    // The bar's panels are 15 pixels high: its texts keep a font that fits them whatever size
-    // the form's font takes.
-    QFont barFont = GetStatusBar()->font();
-    barFont.setPixelSize(12);
-    GetStatusBar()->setFont(barFont);
     const int widths[5] = {100, 560, 50, 50, 50};
     const QList<QLabel*> panels =
         GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
@@ -383,6 +378,7 @@ void TDiagnosticsForm::showEvent(QShowEvent* event) {
     ShowChuckLoopControls(false);
     CLanguage::LoadItems(mItems);
     Check("StopOnErrorCheckBox")->setChecked(mRunSettings->stopOnError.load());
+    mDisplays->Enable();
     mShown.store(true);
     Update(nullptr, 0);
     Activate();

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "UI/Diagnostics/DiagnosticsDisplays.h"
 #include "UI/Diagnostics/DiagnosticsErrorLog.h"
 #include "UI/Diagnostics/DiagnosticsRefresh.h"
 #include "UI/Items/ListEntries.h"
@@ -255,6 +256,9 @@ private:
     std::atomic<NObservable*> mMeasurementSubject{nullptr};
     std::atomic<uint64_t> mMeasurementGeneration{0};
     std::string mMeasurementName;
+
+    // The way to the collision display.
+    std::unique_ptr<TDiagnosticsDisplays> mDisplays;
 
     // The error log.
     QListWidget* mErrorLog = nullptr;

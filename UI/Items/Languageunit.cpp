@@ -64,6 +64,9 @@ void Install() {
     Install("Chinese", adapt(&Chinese::Lookup));
     Install("French", adapt(&French::Lookup));
     Install("German", adapt(&German::Lookup));
+    Install("Italian", adapt(&Italian::Lookup));
+    Install("Portuguese", adapt(&Portuguese::Lookup));
+    Install("Spanish", adapt(&Spanish::Lookup));
 }
 
 TLookup Find(const std::string& language) {

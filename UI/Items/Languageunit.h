@@ -30,8 +30,9 @@ struct LanguageStruct {
 // texts; English and Korean never have texts.
 namespace NTranslationTables {
 void Install(const std::string& language, TLookup lookup);
-// Installs the built-in tables of Chinese, French and German; the start-up calls it before it
-// makes the manager, which takes each language's lookup when it is made.
+// Installs the built-in tables of Chinese, French, German, Italian, Portuguese and Spanish; the
+// start-up calls it before it makes the manager, which takes each language's lookup when it is
+// made.
 void Install();
 // The installed lookup, or one that always answers an empty text.
 TLookup Find(const std::string& language);

@@ -2,6 +2,7 @@
 
 #include "UI/JobScreen/JobScreen.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTextEdit>
+#include <utility>
 
 #include "Misc/ProgramErrors.h"
 #include "UI/Items/CaptionItems.h"
@@ -351,6 +353,18 @@ void TJobForm::CreateItems() {
     mFields->CreateLensItems();
     mFields->Add<CGroupBoxItem>("GBX_RIGHT_LENS", mRightLensBox);
     mFields->Add<CGroupBoxItem>("GBX_LEFT_LENS", mLeftLensBox);
+    // The frame buttons, the side frames' buttons and the probe test's group: captions only.
+    const std::pair<const char*, const char*> captions[] = {{"BTN_LOAD_FRAME", "LoadFrameButton"},
+                                                            {"BTN_EDIT_FRAME", "EditFrameButton"},
+                                                            {"BTN_SAVE_FRAME", "SaveFrameButton"},
+                                                            {"PNL_DRILL", "DrillPanel"},
+                                                            {"PNL_GENERATOR", "GeneratorPanel"}};
+    for (const auto& [key, name] : captions) {
+        auto* button = static_cast<QAbstractButton*>(FindControl(name));
+        mFields->Add<CButtonItem>(key, button, button->text());
+    }
+    auto* probe = static_cast<QGroupBox*>(FindControl("ProbeTestGroupBox"));
+    mFields->Add<CGroupBoxItem>("GBX_PROBE_TEST", probe, probe->title());
     mFields->CreateMessageItems();
 }
 

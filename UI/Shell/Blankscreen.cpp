@@ -84,6 +84,15 @@ bool TBlankForm::CanMinimize() {
     return gCanMinimize.load();
 }
 
+QString TBlankForm::AppendTestBuildBanner(const QString& caption) {
+#ifdef NDEBUG
+    return caption;
+#else
+    const QString banner = QString::fromLatin1(kTestBuildBanner);
+    return caption.endsWith(banner) ? caption : caption + banner;
+#endif
+}
+
 void TBlankForm::SetBorderIcons() {
     Qt::WindowFlags flags = Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                             Qt::MSWindowsFixedSizeDialogHint;
@@ -107,6 +116,11 @@ TBlankForm::TBlankForm(QWidget* owner, int panels) : QWidget(owner, Qt::Window) 
     mStatusBar = new TStatusBar(panels, this);
     mStatusBar->setSizeGripEnabled(false);
     mStatusBar->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
+    // The bar's panels are 15 pixels high: its texts keep a font that fits them whatever size
+    // the form's font takes.
+    QFont barFont = mStatusBar->font();
+    barFont.setPixelSize(12);
+    mStatusBar->setFont(barFont);
 
     mKeypad = new TKeypadFrame(this);
     // At 692 the keypad's right column would reach 2 pixels past the client area; it ends at the

@@ -3,6 +3,7 @@
 // once a second (version, feed-rate percentage, machine link), an on-screen keypad that also
 // takes the physical keyboard, and a close that asks the operator through the shutdown dialog.
 
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,10 @@ public:
     // minimise button besides the system menu. Program-wide; set before the screens are made.
     static void SetCanMinimize(bool canMinimize);
     static bool CanMinimize();
+    // A screen's caption with the test-build banner behind it on a build that is not a release
+    // (NDEBUG unset); unchanged on a release, and on a caption that carries it already.
+    static constexpr const char* kTestBuildBanner = " - Test Build";
+    static QString AppendTestBuildBanner(const QString& caption);
 
 protected:
     // The main screens' border icons: the system menu (with the close box), and the minimise

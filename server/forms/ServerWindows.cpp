@@ -1,6 +1,7 @@
 #include "server/forms/ServerWindows.h"
 
 #include <QApplication>
+#include <atomic>
 
 #include "server/base/CommonData.h"
 #include "server/forms/FrmControlMonitor.h"
@@ -10,6 +11,30 @@
 #include "server/forms/VdlForm.h"
 
 namespace Corvan {
+
+namespace {
+
+// The windows whose monitor has been shown; null before, and once they are destroyed.
+std::atomic<TServerWindows*> gShownWindows{nullptr};
+
+// The end of the process runs the exit handlers in the reverse order of their registration, and
+// the host's Qt takes global objects of its own down among them (the accessibility cache that a
+// widget's destruction uses), although its application object may outlive them. The library's
+// end is registered when the library is loaded, before those objects exist: the monitor window
+// therefore goes from a handler registered once it has been shown (with what its showing made
+// in Qt), which runs before them. An unload runs it as well, before the library's end.
+void DestroyShownMonitorAtTheEnd() {
+    struct TEnd {
+        ~TEnd() {
+            if (TServerWindows* windows = gShownWindows.load())
+                windows->DestroyMonitor();
+        }
+    };
+    static TEnd end;
+    (void)end;
+}
+
+}  // namespace
 
 void SetupAllForms() {
     if (auto* main = dynamic_cast<TVdlForm*>(QApplication::activeWindow()))
@@ -28,6 +53,8 @@ TServerWindows::TServerWindows(TMonitorRuntime& runtime) : fRuntime(runtime) {
 }
 
 TServerWindows::~TServerWindows() {
+    TServerWindows* self = this;
+    gShownWindows.compare_exchange_strong(self, nullptr);
     if (!fGui)
         return;
     CD().SetFormsSetupHandler(nullptr);
@@ -51,6 +78,8 @@ void TServerWindows::OpenMonitor() {
             fMonitor->hide();
         }
         fMonitor->UpdateDisplay();
+        gShownWindows = this;
+        DestroyShownMonitorAtTheEnd();
     });
 }
 

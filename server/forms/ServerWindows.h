@@ -30,7 +30,8 @@ public:
     // Returns at once; the GUI thread does the work.
     void OpenMonitor();
     // Destroys the monitor window (on the GUI thread; waits for it), e.g. before its PLC object
-    // goes. The next OpenMonitor makes a new one.
+    // goes, and at the end of the process before the host's Qt takes its global objects down.
+    // The next OpenMonitor makes a new one.
     void DestroyMonitor();
     // The host's Show and Hide commands.
     void ShowMonitor();

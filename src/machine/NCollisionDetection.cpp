@@ -174,4 +174,11 @@ NCollisionData NCollisionDetection::GetCollisionData(const NCollisionPosition& p
     return NCollisionData();
 }
 
+void NCollisionDetection::Draw(const NCollisionPosition& position, const NCollisionConfig& config,
+                               const std::function<void(const NPlacedModel&)>& draw) {
+    const NHeld held(mLock);
+    Update(position, config);
+    draw(NPlacedModel{*mSpindle, *mToolStore, *mBaxis});
+}
+
 }  // namespace CDS

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -114,7 +115,20 @@ public:
     NCollisionData GetCollisionData(const NCollisionPosition& position,
                                     const NCollisionConfig& config);
 
-    // The three groups, for drawing after a query (on the thread that queried).
+    // The three groups as a drawing sees them: placed, and valid only inside the call.
+    struct NPlacedModel {
+        const ozcollide::NCdsSpindle& spindle;
+        const ozcollide::NCdsToolStore& toolStore;
+        const ozcollide::NCdsBaxis& baxis;
+    };
+    // Places the model for the position and the configuration and hands the placed groups to
+    // `draw`, all under the model's lock, so no query of another thread moves or rebuilds a part
+    // while they are read. Places also while checking is switched off.
+    void Draw(const NCollisionPosition& position, const NCollisionConfig& config,
+              const std::function<void(const NPlacedModel&)>& draw);
+
+    // The three groups as the last query left them; only for a caller that no other thread
+    // queries beside.
     ozcollide::NCdsSpindle& GetSpindle() { return *mSpindle; }
     ozcollide::NCdsToolStore& GetToolStore() { return *mToolStore; }
     ozcollide::NCdsBaxis& GetBaxis() { return *mBaxis; }

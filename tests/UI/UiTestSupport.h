@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "UI/Items/KeyEvents.h"
+#include "UI/Items/Languageunit.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/Items/Textitemunit.h"
 #include "src/utils/core/NMessageService.h"
@@ -40,6 +41,27 @@ inline void Touch(QWidget* control) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(control, &press);
 }
+
+// The built-in translation tables installed and a language current for as long as this lives,
+// as the program has them after its start-up (ids: 1 French, 2 German, 6 Chinese).
+class LanguageScope {
+public:
+    explicit LanguageScope(int id) {
+        mLanguage.SetLanguageSource([id] { return id; });
+        CLanguage::SetCurrent(&mLanguage);
+    }
+    ~LanguageScope() {
+        CLanguage::SetCurrent(nullptr);
+        NTranslationTables::Clear();
+    }
+    LanguageScope(const LanguageScope&) = delete;
+    LanguageScope& operator=(const LanguageScope&) = delete;
+
+private:
+    // The manager takes each language's lookup when it is made: the tables go in first.
+    bool mInstalled = (NTranslationTables::Install(), true);
+    CLanguage mLanguage;
+};
 
 // Boxes go to a scripted service for as long as this lives.
 class ScriptedBoxes {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,7 +31,8 @@ TEST(TranslationTables, SectionsAndKeysMatchWithoutLetterCase) {
 
 TEST(TranslationTables, AMissAnswersTheEmptyTextAndAddsNothing) {
     for (NTranslation::LookupFunction lookup :
-         {&Chinese::Lookup, &French::Lookup, &German::Lookup}) {
+         {&Chinese::Lookup, &French::Lookup, &German::Lookup, &Italian::Lookup, &Portuguese::Lookup,
+          &Spanish::Lookup}) {
         lookup("Job Screen", "LST_DRILL_TYPE_NONE");  // built
     }
     struct TCase {
@@ -55,6 +57,7 @@ TEST(TranslationTables, AMissAnswersTheEmptyTextAndAddsNothing) {
         ASSERT_NE(answer, nullptr);
         EXPECT_STREQ(answer, "");
         EXPECT_STREQ(German::Lookup(miss.section, miss.key), "");
+        EXPECT_STREQ(Spanish::Lookup(miss.section, miss.key), "");
     }
     EXPECT_EQ(Chinese::Table.size(), sections);
     EXPECT_EQ(PairCount(Chinese::Table), pairs);
@@ -75,13 +78,24 @@ TEST(TranslationTables, ATableIsBuiltOnceOnItsFirstLookup) {
     EXPECT_EQ(French::NeedsBuilding, 0);
 }
 
-TEST(TranslationTables, EnglishHoldsNothing) {
-    for (const char* key : {"FRM_TOOL_SCREEN", "STR_FEED_RATE", "BTN_TOOL"}) {
-        EXPECT_STREQ(English::Lookup("Tool Screen", key), "") << key;
+TEST(TranslationTables, EnglishAndKoreanHoldNothing) {
+    struct TEmpty {
+        NTranslation::LookupFunction lookup;
+        const NTranslation::LanguageTable& table;
+        const int32_t& needsBuilding;
+    };
+    const TEmpty empties[] = {{&English::Lookup, English::Table, English::NeedsBuilding},
+                              {&Korean::Lookup, Korean::Table, Korean::NeedsBuilding}};
+    for (const TEmpty& empty : empties) {
+        // Pairs the other tables hold among them.
+        for (const char* key : {"FRM_TOOL_SCREEN", "STR_FEED_RATE", "BTN_TOOL"}) {
+            EXPECT_STREQ(empty.lookup("Tool Screen", key), "") << key;
+        }
+        EXPECT_STREQ(empty.lookup("Keypad", "BTN_0"), "");
+        EXPECT_STREQ(empty.lookup("", ""), "");
+        EXPECT_EQ(empty.needsBuilding, 0);
+        EXPECT_TRUE(empty.table.empty());
     }
-    EXPECT_STREQ(English::Lookup("Keypad", "BTN_0"), "");
-    EXPECT_EQ(English::NeedsBuilding, 0);
-    EXPECT_TRUE(English::Table.empty());
 }
 
 TEST(TranslationTables, BuildingLetsThePairsLastRowWin) {
@@ -171,6 +185,36 @@ const TQuoted kQuoted[] = {
     {"de", &German::Lookup, "Material Screen", "STR_OUT_OF_RANGE_MSG",
      "Der Wert liegt außerhalb des zulässigen Bereichs.\nAktueller Wert: %%0.%df\n"
      "Mindestwert: %%0.%df\nHöchstwert: %%0.%df\nBitte überprüfen Sie den eingegebenen Wert."},
+    {"it", &Italian::Lookup, "Keypad", "BTN_ENTER", "Inserisci"},
+    {"pt", &Portuguese::Lookup, "Keypad", "BTN_ENTER", "Enter"},
+    {"es", &Spanish::Lookup, "Keypad", "BTN_ENTER", "Intro"},
+    {"it", &Italian::Lookup, "keypad", "btn_plus_minus", "+/-"},
+    {"it", &Italian::Lookup, "Password Form", "MSG_INVALID_PASSWORD",
+     "Pwd non valida.\nInserita pwd non valida.\nReinserire password."},
+    {"pt", &Portuguese::Lookup, "Password Form", "STR_CODE", "Código: %s"},
+    {"pt", &Portuguese::Lookup, "Password Form", "STR_ENTER_CALIBRATION_PASSWORD",
+     "Introd.password  calib. p. continuar."},
+    {"it", &Italian::Lookup, "Shutdown", "FRM_SHUTDOWN", "Arresto"},
+    {"it", &Italian::Lookup, "Shutdown", "BTN_SHUTDOWN", "Arresto"},
+    {"it", &Italian::Lookup, "Busy Box", "LBL_PLEASE_WAIT", "!!! Attendere !!!"},
+    {"es", &Spanish::Lookup, "Busy Box", "LBL_PLEASE_WAIT", "¡¡¡Por favor, espere!!!"},
+    {"pt", &Portuguese::Lookup, "Communications Log", "BTN_OK", "OK"},
+    {"es", &Spanish::Lookup, "Communications Log", "BTN_OK", "Aceptar"},
+    {"pt", &Portuguese::Lookup, "Splash Screen", "FRM_SPLASH_SCREEN", "Écran projeção"},
+    {"pt", &Portuguese::Lookup, "Spindle Ref To Chuck", "HLP_X_MEASUREMENT",
+     "Medida X \nIntroduza a medida X como indicado no desenho.\n\nIsto será usado para definir "
+     "automaticamente os parâmetros de ciclo."},
+    {"it", &Italian::Lookup, "spindle ref to chuck", "lbl_y_measurement", "Misura Y"},
+    {"es", &Spanish::Lookup, "Spindle Warmup", "STR_TIME_REMAINING", "Restan %d:%02d"},
+    {"it", &Italian::Lookup, "Select Frame", "MSG_DELETE_FRAME",
+     "Eliminare montatura? \nSi desidera eliminare la montatura selezionata? \nUna volta "
+     "eliminata, la montatura non può essere ripristinata."},
+    {"pt", &Portuguese::Lookup, "LMATID", "LBL_INSTRUCTIONS",
+     "O valor LMATID para CR-39 foi modificado.  Os valores LMATID no écran devem ser preenchidos "
+     "automaticamente?"},
+    {"it", &Italian::Lookup, "Add Material", "LBL_INSTRUCTIONS",
+     "Selezionare materiale da usare per valori di default:"},
+    {"es", &Spanish::Lookup, "Add Material", "BTN_OK", "Aceptar"},
 };
 
 TEST(TranslationTables, QuotedRowsAnswerByteForByte) {
@@ -181,3 +225,24 @@ TEST(TranslationTables, QuotedRowsAnswerByteForByte) {
 }
 
 }  // namespace
+
+// Pairs the Chinese, French and German tables hold that the Italian, Portuguese and Spanish ones
+// leave out: their items keep the English text.
+TEST(TranslationTables, ItalianPortugueseAndSpanishLeaveOutTheirAbsentPairs) {
+    const std::pair<const char*, const char*> absent[] = {
+        {"Splash Screen", "STR_INIT_MACHINE"},
+        {"Splash Screen", "STR_STARTING_UI"},
+        {"Restore Backup", "MSG_UNABLE_TO_LOAD_DLL"},
+    };
+    for (const auto& [section, key] : absent) {
+        ASSERT_STRNE(German::Lookup(section, key), "") << key;
+        for (NTranslation::LookupFunction lookup :
+             {&Italian::Lookup, &Portuguese::Lookup, &Spanish::Lookup}) {
+            EXPECT_STREQ(lookup(section, key), "") << section << " / " << key;
+        }
+    }
+    // The same key in two sections of these tables: each section's own text.
+    EXPECT_STRNE(Spanish::Lookup("Update Software", "LBL_INSTRUCTIONS"),
+                 Spanish::Lookup("Restore Backup", "LBL_INSTRUCTIONS"));
+    EXPECT_STREQ(Spanish::Lookup("Update Software", "BTN_CANCEL"), "Cancelar");
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,62 @@ TEST(NCollisionDetection, TheBAxisShapeIsRebuiltOnlyWhenItsBuildValuesChange) {
     model.Collides({0, 0, 150, 0, 0}, config);
     EXPECT_EQ(model.GetBaxis().GetBAxisType(), 1);
     EXPECT_EQ(model.GetCollisionData({0, 0, 0, 0, 0}, config).Count(), 0u);
+}
+
+TEST(NCollisionDetection, ADrawingSeesTheModelPlacedForItsOwnPosition) {
+    NCollisionDetection model;
+    model.SetEnabled(false);
+    const NCollisionConfig config;
+    const auto spindleBottom = [&model, &config](double z) {
+        float bottom = 0.0f;
+        model.Draw({0, 0, z, 0, 0}, config,
+                   [&bottom](const NCollisionDetection::NPlacedModel& placed) {
+                       ozcollide::Box box;
+                       ASSERT_TRUE(placed.spindle.GetBoundingBox(box));
+                       bottom = box.Low().z;
+                   });
+        return bottom;
+    };
+    // Placed also while checking is off, and for the drawing's position, not the last query's.
+    const float low = spindleBottom(100.0);
+    model.SetEnabled(true);
+    EXPECT_FALSE(model.Collides({0, 0, 300, 0, 0}, config));
+    EXPECT_FLOAT_EQ(spindleBottom(100.0), low);
+    EXPECT_FLOAT_EQ(spindleBottom(150.0), low + 50.0f);
+}
+
+TEST(NCollisionDetectionThreads, ADrawingNeverSeesAPartAnotherQueryRebuilds) {
+    NCollisionDetection model;
+    NCollisionConfig industrial;
+    industrial.mBAxisType = 1;
+    const NCollisionConfig standard;
+    const auto triangles = [&model, &standard] {
+        size_t count = 0;
+        model.Draw({0, 0, 120, 10, 0}, standard,
+                   [&count](const NCollisionDetection::NPlacedModel& placed) {
+                       for (size_t g = 0; g < placed.baxis.GroupCount(); ++g) {
+                           count += placed.baxis.GetGroup(g)->PolygonCount();
+                       }
+                   });
+        return count;
+    };
+    const size_t expected = triangles();
+    constexpr int kQueries = 200;
+    std::atomic<int> queries{0};
+    std::thread other([&] {
+        for (int i = 0; i < kQueries; ++i) {
+            model.Collides({0, 0, 100, 5, 0}, i % 2 == 0 ? industrial : standard);
+            queries.fetch_add(1);
+        }
+    });
+    int wrong = 0;
+    int drawings = 0;
+    while (queries.load() < kQueries || drawings < kQueries) {
+        wrong += triangles() != expected ? 1 : 0;
+        ++drawings;
+    }
+    other.join();
+    EXPECT_EQ(wrong, 0) << "of " << drawings << " drawings";
 }
 
 TEST(NCollisionDetectionThreads, ConcurrentQueriesGiveTheAnswersOfSerialOnes) {

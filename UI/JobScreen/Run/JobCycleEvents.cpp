@@ -115,16 +115,45 @@ void TJobCycles::ReportLensCheckResult(int32_t code, bool& cancel) {
     LensCheckResult(code, cancel, mCycle.get());
 }
 
+bool TJobCycles::AskQuestionOf(const TCalibrationJobs::TQuestion& question) {
+    NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "Question of another cycle (%d)",
+                static_cast<int>(question.code));
+    bool cancel = false;
+    const TTiltFigures figures{question.collisionTiltReduction, question.limitTiltReduction,
+                               question.maxEdgeThinning};
+    if (!AskTilt(question.code, cancel, figures)) {
+        LensCheckResult(question.code, cancel, question.resetFollowingPhases);
+    }
+    return cancel;
+}
+
 bool TJobCycles::AskTilt(int32_t code, bool& cancel, TScreenCycle* cycle) {
+    TTiltFigures figures;
+    if (cycle != nullptr) {
+        figures = {cycle->GetCollisionTiltReduction(), cycle->GetLimitTiltReduction(),
+                   cycle->GetMaxEdgeThinning()};
+    }
+    return AskTilt(code, cancel, figures);
+}
+
+void TJobCycles::LensCheckResult(int32_t code, bool& cancel, TScreenCycle* cycle) {
+    std::function<void()> reset;
+    if (cycle != nullptr) {
+        reset = [cycle] { cycle->ResetFollowingPhases(); };
+    }
+    LensCheckResult(code, cancel, reset);
+}
+
+bool TJobCycles::AskTilt(int32_t code, bool& cancel, const TTiltFigures& figures) {
     constexpr int32_t kFirstTiltCode = 17;
     constexpr int32_t kLastTiltCode = 26;
     if (code < kFirstTiltCode || code > kLastTiltCode) {
         return false;
     }
     const int32_t message = kTiltFirstMessage + (code - kFirstTiltCode);
-    const double collision = cycle != nullptr ? cycle->GetCollisionTiltReduction() : 0.0;
-    const double limit = cycle != nullptr ? cycle->GetLimitTiltReduction() : 0.0;
-    const double thinning = cycle != nullptr ? cycle->GetMaxEdgeThinning() : 0.0;
+    const double collision = figures.collision;
+    const double limit = figures.limit;
+    const double thinning = figures.thinning;
     NEye* eye = Job().GetActiveEye();
     if (collision <= Settings().TiltReduction || eye->HasDisplayedTiltReductionWarning()) {
         return true;
@@ -145,7 +174,8 @@ bool TJobCycles::AskTilt(int32_t code, bool& cancel, TScreenCycle* cycle) {
     return true;
 }
 
-void TJobCycles::LensCheckResult(int32_t code, bool& cancel, TScreenCycle* cycle) {
+void TJobCycles::LensCheckResult(int32_t code, bool& cancel,
+                                 const std::function<void()>& resetFollowingPhases) {
     NLog::Write(mLog, NLogCategory::Ui, kEventLevel, "BaseBevel created");
     NEye* eye = Job().GetActiveEye();
     int answer = 0;
@@ -217,8 +247,8 @@ void TJobCycles::LensCheckResult(int32_t code, bool& cancel, TScreenCycle* cycle
             if (!eye->GetSafetyBevelThinEdgesChoice(stored)) {
                 answer = Ask(6104, kYesNoButtons);
                 eye->SetSafetyBevelThinEdgesChoice(answer);
-                if (answer == kYes && cycle != nullptr) {
-                    cycle->ResetFollowingPhases();
+                if (answer == kYes && resetFollowingPhases) {
+                    resetFollowingPhases();
                 }
             }
             break;

@@ -5,6 +5,7 @@
 // answer with fakes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,13 +145,28 @@ public:
 // paused, complete, questions).
 class TJobCycleSimulator {
 public:
+    // What a run reports to another starter than the screen (the code, and the question's
+    // number or the planning's error code).
+    static constexpr int32_t kEventStart = 0x800E;
+    static constexpr int32_t kEventPaused = 0x8011;
+    static constexpr int32_t kEventComplete = 0x8012;
+    static constexpr int32_t kEventQuestion = 0x8017;
+    using TEvents = std::function<void(int32_t event, int32_t value)>;
+
     virtual ~TJobCycleSimulator() = default;
     virtual bool IsVisible() const = 0;
     // Begins a run of the plan's tool path, which stays until Stop or the run's completion.
     virtual void Start(NToolPath* toolPath) = 0;
+    // The same for another starter, whose events go to `events` (on the GUI thread; a question
+    // is handled before the call returns) instead of the screen until Stop.
+    virtual void StartFor(NToolPath* toolPath, TEvents events) {
+        (void)toolPath;
+        (void)events;
+    }
     // Goes on after a pause point.
     virtual void Resume() = 0;
-    // Ends the run at once; the simulator reads nothing of the tool path afterwards.
+    // Ends the run at once; the simulator reads nothing of the tool path afterwards, and its
+    // events go to the screen again.
     virtual void Stop() = 0;
 };
 

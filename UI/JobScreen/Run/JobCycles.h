@@ -31,6 +31,7 @@
 #include "UI/JobScreen/Run/JobAnswers.h"
 #include "UI/JobScreen/Run/JobCycleMachine.h"
 #include "UI/JobScreen/Run/JobLoaders.h"
+#include "UI/Screens/CalibrationJobs.h"
 #include "src/job/NDrillFeature.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
@@ -127,6 +128,9 @@ public:
     // True when the code is a tilt code; sets cancel when the operator refused the reduction.
     bool AskTiltReduction(int32_t code, bool& cancel);
     void ReportLensCheckResult(int32_t code, bool& cancel);
+    // A question of a cycle the screen did not start (the tool-size calibration's), asked as the
+    // screen's own with that cycle's figures; true when the answer stops that cycle.
+    bool AskQuestionOf(const TCalibrationJobs::TQuestion& question);
     // UM_HARDWARE_ERROR: machine error number, cycle error flag.
     void HandleError(int32_t machineError, bool cycleError);
 
@@ -138,6 +142,7 @@ public:
     // it ends a run of the previous one. Kept, not owned.
     void SetSimulator(TJobCycleSimulator* simulator);
     bool IsSimulatorShowing() const { return mSimulator != nullptr && mSimulator->IsVisible(); }
+    TJobCycleSimulator* GetSimulator() const { return mSimulator; }
     const TSimulatorPlan* GetSimulatorPlan() const { return mSimulatorPlan.get(); }
 
     // ---- Controls
@@ -173,8 +178,17 @@ private:
 
     // The steps of a start after the checks (8.1 to 8.10); false when the roughing data miss.
     bool PrepareAndStart();
+    // The figures a tilt message shows.
+    struct TTiltFigures {
+        double collision = 0.0;
+        double limit = 0.0;
+        double thinning = 0.0;
+    };
     bool AskTilt(int32_t code, bool& cancel, TScreenCycle* cycle);
+    bool AskTilt(int32_t code, bool& cancel, const TTiltFigures& figures);
     void LensCheckResult(int32_t code, bool& cancel, TScreenCycle* cycle);
+    void LensCheckResult(int32_t code, bool& cancel,
+                         const std::function<void()>& resetFollowingPhases);
     void EmptyNcAndTemp();
     bool DiskSpaceAllowsStart();
     bool CleanUpAndCheckDisk();

@@ -5,6 +5,7 @@
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/JobScreen/Run/MachineCycles.h"
@@ -16,6 +17,7 @@
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
 #include "src/materials/NTool.h"
+#include "src/toolpath/NToolPath.h"
 #include "src/utils/core/NUnset.h"
 
 namespace {
@@ -24,15 +26,22 @@ int32_t Code(double value) {
     return NUtils::IsUnset(value) ? NUtils::kUnsetInt : static_cast<int32_t>(value);
 }
 
-// The tool-size calibration's test job and cycle input, over the job screen and its host link.
+// The tool-size calibration's test job and cycle input, questions and simulated runs, over the
+// job screen, its cycle side and its host link.
 class TScreenCalibrationJobs : public TCalibrationJobs {
 public:
-    TScreenCalibrationJobs(TJobForm& form, DcsContext& context, std::function<bool()> request,
+    TScreenCalibrationJobs(TJobForm& form, DcsContext& context, TJobCycles& cycles,
+                           TJobCycleMachine& machine, std::function<bool()> request,
                            std::string previousJobs)
         : mForm(form),
           mContext(context),
+          mCycles(cycles),
+          mMachine(machine),
           mRequest(std::move(request)),
           mPreviousJobs(std::move(previousJobs)) {}
+    ~TScreenCalibrationJobs() override { StopSimulatorRun(); }
+    TScreenCalibrationJobs(const TScreenCalibrationJobs&) = delete;
+    TScreenCalibrationJobs& operator=(const TScreenCalibrationJobs&) = delete;
 
     bool RequestTestJob(std::function<void()> ready) override {
         while (mContext.Queue().PopFront() != nullptr) {
@@ -51,6 +60,51 @@ public:
     }
     std::string PreviousJobsFolder() const override { return mPreviousJobs; }
 
+    bool AskCycleQuestion(const TQuestion& question) override {
+        return mCycles.AskQuestionOf(question);
+    }
+    bool PostToolPathError(int32_t code) override {
+        PostJobMessage(&mForm, NJobMessage::CycleQuestion, static_cast<uintptr_t>(code));
+        return true;
+    }
+
+    bool IsSimulatorShowing() const override { return mCycles.IsSimulatorShowing(); }
+    bool StartSimulatorRun(NCycleParams& input, const std::string& dataFile,
+                           TSimulatorEvents events) override {
+        StopSimulatorRun();
+        TJobCycleSimulator* simulator = mCycles.GetSimulator();
+        if (simulator == nullptr || !simulator->IsVisible()) {
+            return false;
+        }
+        mPlan = mMachine.MakeSimulatorPlan(mForm.GetSession().Job().GetRightEye(), &input, dataFile,
+                                           'R');
+        if (mPlan == nullptr) {
+            return false;
+        }
+        mEvents = std::move(events);
+        mRunning = simulator;
+        simulator->StartFor(mPlan->ToolPath(),
+                            [this](int32_t event, int32_t value) { Report(event, value); });
+        return true;
+    }
+    void ResumeSimulatorRun() override {
+        if (mRunning != nullptr) {
+            mRunning->Resume();
+        }
+    }
+    void StopSimulatorRun() override {
+        mEvents = nullptr;
+        if (mPlan != nullptr) {
+            mPlan->Stop();
+        }
+        // A simulator the screen no longer has is gone with its run.
+        TJobCycleSimulator* simulator = std::exchange(mRunning, nullptr);
+        if (simulator != nullptr && simulator == mCycles.GetSimulator()) {
+            simulator->Stop();
+        }
+        mPlan.reset();
+    }
+
     // The test job is the current job: the request is answered once.
     void JobReady() {
         if (auto ready = std::exchange(mReady, nullptr)) {
@@ -59,11 +113,49 @@ public:
     }
 
 private:
+    // The simulator's event, handed on with the planning's figures for a question.
+    void Report(int32_t event, int32_t value) {
+        if (!mEvents) {
+            return;
+        }
+        TQuestion question;
+        question.code = value;
+        switch (event) {
+            case TJobCycleSimulator::kEventStart:
+                mEvents(TSimulatorEvent::Started, question);
+                break;
+            case TJobCycleSimulator::kEventPaused:
+                mEvents(TSimulatorEvent::Paused, question);
+                break;
+            case TJobCycleSimulator::kEventComplete:
+                mEvents(TSimulatorEvent::Completed, question);
+                break;
+            case TJobCycleSimulator::kEventQuestion:
+                if (mPlan != nullptr) {
+                    NToolPath* path = mPlan->ToolPath();
+                    question.collisionTiltReduction = path->GetCollisionTiltReduction();
+                    question.limitTiltReduction = path->GetLimitTiltReduction();
+                    question.maxEdgeThinning = path->GetMaxEdgeThinning();
+                    question.resetFollowingPhases = [path] { path->ResetFollowingPhases(); };
+                }
+                mEvents(TSimulatorEvent::Question, question);
+                break;
+            default:
+                break;
+        }
+    }
+
     TJobForm& mForm;
     DcsContext& mContext;
+    TJobCycles& mCycles;
+    TJobCycleMachine& mMachine;
     std::function<bool()> mRequest;
     std::string mPreviousJobs;
     std::function<void()> mReady;
+    std::unique_ptr<TSimulatorPlan> mPlan;
+    TSimulatorEvents mEvents;
+    // The simulator of the run, until it is stopped.
+    TJobCycleSimulator* mRunning = nullptr;
 };
 
 }  // namespace
@@ -239,7 +331,8 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
     mLoaders = std::make_unique<TScreenLoaders>(
         mCycles->Loaders(), [machinePointer] { return machinePointer->GetLoaderType(); });
     auto calibrationJobs = std::make_unique<TScreenCalibrationJobs>(
-        form, context, std::move(options.requestTestJob), options.previousJobs);
+        form, context, *mCycles, *mMachine, std::move(options.requestTestJob),
+        options.previousJobs);
     TJobRunHooks hooks;
     hooks.calibrationJobReady = [jobs = calibrationJobs.get()] { jobs->JobReady(); };
     mCalibrationJobs = std::move(calibrationJobs);
@@ -263,5 +356,6 @@ TJobScreenRun::~TJobScreenRun() {
     mForm.GetSlots().enterJobNumber = nullptr;
     mCycles->Loaders().SetAutomationHooks({}, {}, {});
     mBinding.reset();
+    mCalibrationJobs.reset();
     mCycles.reset();
 }

@@ -23,6 +23,7 @@
 #include "UI/Items/StatusBar.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/MachineLinkView.h"
+#include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/setup/NParam.h"
 
@@ -124,10 +125,7 @@ private slots:
         QFETCH(QString, file);
         QVERIFY2(QGuiApplication::platformName() == "xcb",
                  "runs on the display's platform, with its fonts");
-        NTranslationTables::Install();
-        CLanguage languages;
-        languages.SetLanguageSource([language] { return language; });
-        CLanguage::SetCurrent(&languages);
+        uitest::LanguageScope current(language);
         TScreenContext screens;
         screens.settings = &NSetup::Program();
         TScreenRegistry registry(screens);
@@ -139,8 +137,6 @@ private slots:
         QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
         QVERIFY(s.form->grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file));
         const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*s.form);
-        CLanguage::SetCurrent(nullptr);
-        NTranslationTables::Clear();
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 

@@ -116,6 +116,20 @@ private slots:
         QCOMPARE(errors.Codes().size(), size_t{1});
     }
 
+    // The caption carries the test-build banner on a build that is not a release, once however
+    // often the screen is shown.
+    void TheCaptionCarriesTheTestBuildBannerOnce() {
+        Screen s(true);
+        s.form->show();
+        s.form->hide();
+        s.form->show();
+#ifdef NDEBUG
+        QCOMPARE(s.form->windowTitle(), QString("Calibration Screen"));
+#else
+        QCOMPARE(s.form->windowTitle(), QString("Calibration Screen - Test Build"));
+#endif
+    }
+
     // A close answered Cancel keeps the screen as it is; any other answer leaves it (the step
     // flags cleared, the cycle gone) before the program ends.
     void ACloseLeavesTheScreenUnlessCancelled() {

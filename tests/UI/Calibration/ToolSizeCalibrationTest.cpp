@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
@@ -28,6 +30,7 @@
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
 #include "src/cycles/NCalibrationCycle.h"
+#include "src/job/DrillEStruct.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
@@ -256,24 +259,35 @@ private slots:
             QVERIFY(Near(job->GetRightEye()->GetFinishedLens()->GetEdge()->GetSize(), 0.2));
             QCOMPARE(job->GetFrameType(), NJob::kMetal);
         }
-        // Hole Size 1.4 with a drill at 4: two holes at +-20, Rimless, the default cutter.
+        // Hole Size 1.4 with a drill at 4: two holes at +-20, Rimless, the default cutter; every
+        // hole of the lens flagged for the cycle, one the job had drilled already too.
         {
             Catalogue c;
             c.Place(kCutterBevel, 1);
             c.Place(kDrill, 4);
             auto job = TestJob();
+            DrillEStruct drilled;
+            drilled.Eye = 'R';
+            drilled.Reference = "C";
+            drilled.FeatureType = 1;
+            drilled.Diameter = 2.0f;
+            drilled.StartY = drilled.EndY = 10.0f;
+            NLens& lens = *job->GetRightEye()->GetFinishedLens();
+            lens.AddDrillFeature(drilled);
+            lens.GetDrillFeatureAt(0)->ClearFlagged();
             TRequest request;
             request.position = 4;
             request.kind = kHoleSize;
             request.boxSize = 1.4f;
             PrepareCalibrationJob(*job, request, c.settings, *c.tools, {});
             const NEye& eye = *job->GetRightEye();
-            const NLens& lens = *eye.GetFinishedLens();
-            QCOMPARE(lens.GetDrillFeatureCount(), 2);
+            QCOMPARE(lens.GetDrillFeatureCount(), 3);
+            QVERIFY(lens.GetDrillFeatureAt(0)->IsFlagged());
             const double xs[] = {20.0, -20.0};
             for (int i = 0; i < 2; ++i) {
-                const NDrillFeature* hole = lens.GetDrillFeature(i);
+                const NDrillFeature* hole = lens.GetDrillFeature(i + 1);
                 QVERIFY(hole != nullptr);
+                QVERIFY(hole->IsFlagged());
                 QVERIFY(Near(hole->GetDiameter(), 1.4f));
                 QVERIFY(Near(hole->GetStartX(), xs[i]));
                 QVERIFY(Near(hole->GetStartY(), 0.0));
@@ -475,10 +489,40 @@ public:
     void PositionBlankEdges() override {}
     void FillCycleInput(NCycleParams&) override {}
     std::string PreviousJobsFolder() const override { return folder; }
+    bool AskCycleQuestion(const TQuestion& question) override {
+        asked.push_back(question.code);
+        return stopAnswers.count(question.code) != 0;
+    }
+    bool IsSimulatorShowing() const override { return simulator; }
+    bool StartSimulatorRun(NCycleParams&, const std::string& file, TSimulatorEvents run) override {
+        ++runs;
+        dataFile = file;
+        events = std::move(run);
+        return true;
+    }
+    void ResumeSimulatorRun() override { ++resumes; }
+    void StopSimulatorRun() override {
+        ++stops;
+        events = nullptr;
+    }
+    // The simulator's event, as it reports it.
+    void Report(TSimulatorEvent event, int32_t code = 0) {
+        TQuestion question;
+        question.code = code;
+        events(event, question);
+    }
 
     int requests = 0;
     std::function<void()> pending;
     std::string folder;
+    std::vector<int32_t> asked;
+    std::set<int32_t> stopAnswers;
+    bool simulator = false;
+    int runs = 0;
+    int resumes = 0;
+    int stops = 0;
+    std::string dataFile;
+    TSimulatorEvents events;
 };
 
 // The hardware monitor's target as the program keeps it.
@@ -727,6 +771,102 @@ private slots:
         d.form->HandleKey(13);
         QVERIFY(std::abs(cutter->GetBevelRadius() - (bevel + 0.2)) < 1e-5);
         QVERIFY(errors.Codes().empty());
+    }
+
+    // Without a machine link the cycle simulator cuts the test lens: its pause points are
+    // released, its questions asked by the job screen, a planning error it reports stops the run
+    // and returns to set-up, and its end opens the measured entry.
+    void WithoutALinkTheSimulatorRunsTheCut() {
+        Dialog d(1, {{kCutterBevel, 1}});
+        d.machine.offline = true;
+        d.jobs.simulator = true;
+        d.jobs.stopAnswers = {7006};
+        d.session.Job().SetNumber("002");
+        d.Show();
+        d.form->RefreshStartPanel();
+        QVERIFY(d.form->GetPanelState() == TCalibrateToolSizeForm::TPanel::Ready);
+        const auto start = [&d] {
+            d.form->StartPanelClick();
+            QVERIFY(d.jobs.pending != nullptr);
+            std::exchange(d.jobs.pending, nullptr)();
+            QCoreApplication::sendPostedEvents();
+        };
+        start();
+        QCOMPARE(d.jobs.runs, 1);
+        QVERIFY(d.jobs.dataFile.ends_with("/002.xml"));
+        QVERIFY(d.form->IsRunning());
+        QVERIFY(d.session.IsWithCycle());
+        d.form->RefreshStartPanel();
+        QVERIFY(d.form->GetPanelState() == TCalibrateToolSizeForm::TPanel::Running);
+        QCOMPARE(d.form->GetStartPanel()->text(), QString("Stop"));
+        QVERIFY(LaidOut(*d.form, "simulated-cut"));
+        using TEvent = TCalibrationJobs::TSimulatorEvent;
+        d.jobs.Report(TEvent::Paused);
+        QCOMPARE(d.jobs.resumes, 1);
+        // A question answered to go on: the run goes on.
+        d.jobs.Report(TEvent::Question, 17);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(d.jobs.asked, std::vector<int32_t>{17});
+        QVERIFY(d.form->IsRunning());
+        QCOMPARE(d.jobs.stops, 0);
+        // The planning's error: shown by the job screen, the run stopped, back to set-up.
+        d.jobs.Report(TEvent::Question, 7006);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(d.jobs.asked, (std::vector<int32_t>{17, 7006}));
+        QCOMPARE(d.jobs.stops, 1);
+        QVERIFY(!d.form->IsRunning());
+        QVERIFY(!d.session.IsWithCycle());
+        QVERIFY(d.form->GetEdit("BoxSizeEdit")->isEnabled());
+        QVERIFY(!d.form->GetEdit("MeasuredSizeEdit")->isEnabled());
+        d.form->RefreshStartPanel();
+        QVERIFY(d.form->GetPanelState() == TCalibrateToolSizeForm::TPanel::Ready);
+
+        // The next run ends: the measured entry opens, the run is let go.
+        start();
+        QCOMPARE(d.jobs.runs, 2);
+        d.jobs.Report(TEvent::Completed);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!d.form->IsRunning());
+        QCOMPARE(d.jobs.stops, 2);
+        QVERIFY(d.jobs.events == nullptr);
+        QVERIFY(d.form->GetEdit("MeasuredSizeEdit")->isEnabled());
+        d.form->RefreshStartPanel();
+        QVERIFY(d.form->GetPanelState() == TCalibrateToolSizeForm::TPanel::Off);
+
+        // The red panel pressed while the test job is still awaited gives the start up.
+        d.form->CycleComplete(true);
+        d.form->StartPanelClick();
+        QVERIFY(d.jobs.pending != nullptr);
+        d.form->RefreshStartPanel();
+        QVERIFY(d.form->GetPanelState() == TCalibrateToolSizeForm::TPanel::Running);
+        d.form->StartPanelClick();
+        QVERIFY(d.form->GetEdit("BoxSizeEdit")->isEnabled());
+        std::exchange(d.jobs.pending, nullptr)();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(d.jobs.runs, 2);
+        QVERIFY(!d.form->IsRunning());
+    }
+
+    // A question of the cut goes to the job screen's routines; an answer that stops asks the
+    // cycle to stop as the red panel does.
+    void AQuestionAnsweredToStopStopsTheCut() {
+        Dialog d(1, {{kCutterBevel, 1}});
+        d.jobs.stopAnswers = {12};
+        d.Show();
+        d.parts.Lock();
+        d.form->RefreshStartPanel();
+        QVERIFY(d.form->GetPanelState() == TCalibrateToolSizeForm::TPanel::Running);
+        TCalibrationJobs::TQuestion question;
+        question.code = 14;
+        d.form->CycleQuestion(question);
+        d.form->RefreshStartPanel();
+        QVERIFY(d.form->GetPanelState() == TCalibrateToolSizeForm::TPanel::Running);
+        question.code = 12;
+        d.form->CycleQuestion(question);
+        QCOMPARE(d.jobs.asked, (std::vector<int32_t>{14, 12}));
+        d.form->RefreshStartPanel();
+        QVERIFY(d.form->GetPanelState() != TCalibrateToolSizeForm::TPanel::Running);
+        d.parts.Unlock();
     }
 
     void AStoppedCutReturnsToSetUp() {

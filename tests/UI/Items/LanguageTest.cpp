@@ -357,6 +357,26 @@ print(sorted(n.name for n in wb.defined_names.definedName))
                                                    << "BTN_TOOL"
                                                    << "Tool"
                                                    << "Tool";
+        QTest::newRow("it") << 3 << "Keypad"
+                            << "BTN_ENTER"
+                            << "Enter"
+                            << "Inserisci";
+        QTest::newRow("es") << 4 << "Keypad"
+                            << "BTN_ENTER"
+                            << "Enter"
+                            << "Intro";
+        QTest::newRow("pt") << 5 << "Communications Log"
+                            << "BTN_CLEAR"
+                            << "Clear"
+                            << "Limpar";
+        QTest::newRow("it, a start-up step") << 3 << "Splash Screen"
+                                             << "STR_INIT_MACHINE"
+                                             << "Initializing Machine"
+                                             << "Initializing Machine";
+        QTest::newRow("Korean") << 7 << "Keypad"
+                                << "BTN_ENTER"
+                                << "Enter"
+                                << "Enter";
         QTest::newRow("English") << 0 << "Tool Screen"
                                  << "FRM_TOOL_SCREEN"
                                  << "Tool Screen"

@@ -846,6 +846,38 @@ private slots:
         NSetup::Program().TiltReduction = 10.0;
     }
 
+    // Another cycle's question (the tool-size calibration's) is asked with that cycle's figures
+    // and resets that cycle's phases, whatever cycle the screen holds.
+    void AnotherCyclesQuestionUsesItsFigures() {
+        CyclesFixture f;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        cycle.collision = 0.0;
+        NSetup::Program().TiltReduction = 0.2;
+        int resets = 0;
+        TCalibrationJobs::TQuestion question;
+        question.code = 19;
+        question.collisionTiltReduction = 12.0;
+        question.limitTiltReduction = 3.0;
+        question.maxEdgeThinning = 0.25;
+        question.resetFollowingPhases = [&resets] { ++resets; };
+        f.screen.errors.answers = {TJobCycles::kNo};
+        QVERIFY(f.cycles->AskQuestionOf(question));
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{6252}));
+        QCOMPARE(std::get<double>(f.screen.errors.arguments.back().at(0)), 12.0);
+        QCOMPARE(std::get<double>(f.screen.errors.arguments.back().at(2)), 0.25);
+        question.code = 16;
+        f.screen.errors.answers = {TJobCycles::kYes, TJobCycles::kYes};
+        QVERIFY(!f.cycles->AskQuestionOf(question));
+        QCOMPARE(resets, 1);
+        QCOMPARE(cycle.Count("ResetFollowing"), 0);
+        // A planning error's number is its own message, and it stops.
+        question.code = 7006;
+        QVERIFY(f.cycles->AskQuestionOf(question));
+        QCOMPARE(f.screen.errors.codes.back(), 7006);
+        NSetup::Program().TiltReduction = 10.0;
+    }
+
     // The thin safety-bevel question: a Yes is stored and not asked again for the eye, a stored
     // No is asked again; the follow-up's Yes resets the following phases.
     void ThinSafetyBevelAnswersAreStored() {

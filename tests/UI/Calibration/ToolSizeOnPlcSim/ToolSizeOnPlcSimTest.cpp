@@ -2,15 +2,21 @@
 // its run side (offscreen platform): Start asks the host link for the test job "002", the job
 // screen makes it the current job, the dialog turns it into the calibration job and the edging
 // cycle cuts it; the measured value then corrects the cutter. The red panel stops a cut, and
-// the dialog returns to set-up without a correction.
+// the dialog returns to set-up without a correction; so does a planning error, which the job
+// screen shows. Without a machine link the cycle simulator cuts the test lens.
+//
+// Every test starts a machine of its own, one after the other in this one program.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/DCSParse/DcsContext.h"
@@ -19,22 +25,95 @@
 #include "Screens/ScreenRig.h"
 #include "UI/Calibration/CalibrateToolSizeForm.h"
 #include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Dialogs/ZekCamForm.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/JobScreen/JobMessages.h"
+#include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
+#include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NEdge.h"
 #include "src/machine/model/NMachine.h"
+#include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
 #include "src/materials/NTool.h"
+#include "src/toolpath/NToolPathErrors.h"
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
 }
 
 namespace {
+
+// The program's machine as the dialog sees it without a machine link.
+class UnlinkedMachine : public TCalibrationMachine {
+public:
+    explicit UnlinkedMachine(TCalibrationMachine& machine) : mMachine(machine) {}
+    std::unique_ptr<NCalibrationCycle> MakeCycle(const std::vector<int32_t>&) override {
+        return nullptr;
+    }
+    bool IsFlatDiskCalibrationAllowed() const override { return false; }
+    bool IsOffline() const override { return true; }
+    void RequestStart() override {}
+    void ResetProbeSettings() override {}
+    NObservable* Subject() override { return mMachine.Subject(); }
+
+private:
+    TCalibrationMachine& mMachine;
+};
+
+// The cycle simulator as the program hands it to the job screen's cycle side.
+class SimulatorOfTheScreen : public TJobCycleSimulator {
+public:
+    explicit SimulatorOfTheScreen(TZekCamForm& form) : mForm(form) {}
+    bool IsVisible() const override { return mForm.isVisible(); }
+    void Start(NToolPath* toolPath) override { StartFor(toolPath, nullptr); }
+    void StartFor(NToolPath* toolPath, TEvents events) override {
+        ++starts;
+        mForm.SetToolPath(toolPath);
+        mForm.SetEventCallback(std::move(events));
+        PostJobMessage(&mForm, TZekCamForm::kStartCycle);
+    }
+    void Resume() override { PostJobMessage(&mForm, TZekCamForm::kResumeCycle); }
+    void Stop() override {
+        ++stops;
+        mForm.StopCycle();
+        mForm.SetToolPath(nullptr);
+        mForm.SetEventCallback(nullptr);
+    }
+
+    int starts = 0;
+    int stops = 0;
+
+private:
+    TZekCamForm& mForm;
+};
+
+// The cycle questions posted to the job screen, with their codes.
+class QuestionRecorder : public QObject {
+public:
+    explicit QuestionRecorder(QObject* screen) : mScreen(screen) {
+        screen->installEventFilter(this);
+    }
+    ~QuestionRecorder() override { mScreen->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == TJobMessageEvent::EventType()) {
+            const auto* message = static_cast<TJobMessageEvent*>(event);
+            if (message->GetNumber() == NJobMessage::CycleQuestion) {
+                codes.push_back(static_cast<int32_t>(message->GetWParam()));
+            }
+        }
+        return false;
+    }
+    std::vector<int32_t> codes;
+
+private:
+    QObject* mScreen;
+};
 
 // Bounds of the waits, program milliseconds: the panel, the cut.
 constexpr uint32_t kPanelMs = 60000;
@@ -127,7 +206,7 @@ protected:
     std::unique_ptr<TCalibrateToolSizeForm> mDialog;
 };
 
-// One machine for both passes: the server's windows go once, at the program's end.
+// Two passes on one machine.
 TEST_F(ToolSizeOnPlcSim, ACutIsMeasuredAndCorrectsTheCutterAndTheRedPanelStopsTheNext) {
     ASSERT_FALSE(HasFatalFailure());
     NTool* cutter = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mCutter);
@@ -170,6 +249,82 @@ TEST_F(ToolSizeOnPlcSim, ACutIsMeasuredAndCorrectsTheCutterAndTheRedPanelStopsTh
     EXPECT_FALSE(mDialog->GetEdit("MeasuredSizeEdit")->isEnabled());
     EXPECT_TRUE(mDialog->GetCycle()->IsStopping());
     EXPECT_NEAR(cutter->GetBevelRadius(), corrected, 1e-9);
+}
+
+// A tool the planning cannot serve (no roughing feed for any material): the cycle's planning
+// fails, the job screen is told as for its own cycle and shows the error, and the dialog
+// returns to set-up without a correction.
+TEST_F(ToolSizeOnPlcSim, APlanningErrorIsShownByTheJobScreenAndReturnsToSetUp) {
+    ASSERT_FALSE(HasFatalFailure());
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    NListOfMaterials* materials = tools->GetMaterials();
+    for (uint32_t i = 0; i < materials->GetMaterialCount(); ++i) {
+        NMaterial* material = materials->GetMaterialAt(i);
+        for (NDoubleParam* percent : {&material->mRoughFeedPercent, &material->mARRoughFeedPercent,
+                                      &material->mThickRoughFeedPercent}) {
+            percent->SetValue(0.0);
+        }
+    }
+    NTool* cutter = tools->GetToolAtPosition(mCutter);
+    const double bevel = cutter->GetBevelRadius();
+    QuestionRecorder questions(mForm.get());
+    StartCut();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntil([this] { return !mDialog->IsRunning() && InSetUp(); }, kCycleEndMs))
+        << "errors " << mErrors.codes.size();
+    const int32_t code = mDialog->GetCycle()->GetToolPathErrorCode();
+    EXPECT_EQ(code, NToolPathError::kInvalidSetting);
+    ASSERT_TRUE(RunUntil([&questions] { return !questions.codes.empty(); }, kPanelMs));
+    EXPECT_EQ(questions.codes, std::vector<int32_t>{code});
+    EXPECT_EQ(mErrors.codes, std::vector<int32_t>{code});
+    EXPECT_FALSE(mDialog->GetEdit("MeasuredSizeEdit")->isEnabled());
+    EXPECT_FALSE(mForm->GetSession().IsWithCycle());
+    EXPECT_NEAR(cutter->GetBevelRadius(), bevel, 1e-9);
+}
+
+// Without a machine link: Start fetches the test job as with one, the simulator runs the
+// planning of the calibration job to its end, and the measured value corrects the cutter.
+TEST_F(ToolSizeOnPlcSim, WithoutALinkTheCycleSimulatorCutsTheTestLens) {
+    ASSERT_FALSE(HasFatalFailure());
+    UnlinkedMachine unlinked(*mCalibration);
+    TZekCamForm simulatorForm;
+    simulatorForm.SetTrace([](const std::string&) {});
+    simulatorForm.GetFiveSecondsButton()->setChecked(true);
+    simulatorForm.show();
+    SimulatorOfTheScreen simulator(simulatorForm);
+    mRun->Cycles().SetSimulator(&simulator);
+    mDialog = std::make_unique<TCalibrateToolSizeForm>(mContext, &unlinked, mCutter);
+    mDialog->show();
+    NTool* cutter = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mCutter);
+    const double bevel = cutter->GetBevelRadius();
+
+    ASSERT_TRUE(RunUntil(
+        [this] {
+            mDialog->RefreshStartPanel();
+            return mDialog->GetPanelState() == TCalibrateToolSizeForm::TPanel::Ready;
+        },
+        kPanelMs));
+    mDialog->StartPanelClick();
+    ASSERT_TRUE(RunUntil([&simulator] { return simulator.starts == 1; }, kPanelMs));
+    EXPECT_EQ(std::string(mForm->GetSession().Job().GetNumber()), "002");
+    EXPECT_TRUE(mForm->GetSession().IsWithCycle());
+    EXPECT_EQ(mDialog->GetCycle(), nullptr);
+    mDialog->RefreshStartPanel();
+    EXPECT_EQ(mDialog->GetPanelState(), TCalibrateToolSizeForm::TPanel::Running);
+    ASSERT_TRUE(
+        RunUntil([this] { return mDialog->GetEdit("MeasuredSizeEdit")->isEnabled(); }, kCycleEndMs))
+        << "errors " << mErrors.codes.size() << ", phase " << simulatorForm.GetPhaseNumber();
+    EXPECT_GT(simulatorForm.GetPhaseNumber(), 1);
+    EXPECT_EQ(simulator.stops, 1);
+    EXPECT_FALSE(mForm->GetSession().IsWithCycle());
+    EXPECT_TRUE(mErrors.codes.empty());
+    auto* measured = static_cast<CFloatEditItem*>(mDialog->GetCurrentItem());
+    measured->SetValue(57.6f);
+    mDialog->HandleKey(13);
+    EXPECT_NEAR(cutter->GetBevelRadius(), bevel + 0.2, 1e-5);
+    EXPECT_TRUE(InSetUp());
+    mDialog.reset();
+    mRun->Cycles().SetSimulator(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// The job screen and the frame screen in each language of the built-in tables, as the operator's
+// display draws them (Xvfb and the installed fonts): every text fits its control. The pictures go
+// to the build's test-output/jobscreen/.
+
+#include <QDir>
+#include <QtTest>
+
+#include "JobScreenFixture.h"
+#include "LayoutCheck.h"
+#include "Qt/QtTestMain.h"
+#include "UI/JobScreen/FrameScreen.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UiTestSupport.h"
+#include "src/utils/core/NClock.h"
+
+namespace {
+
+std::vector<uitest::TLayoutFinding> Checked(QWidget& form, const QString& file) {
+    // The layouts take the texts set while showing before anything is measured.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+    form.grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file);
+    return uitest::CheckLayout(form);
+}
+
+void Languages() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("Chinese") << 6 << "zh";
+    QTest::newRow("French") << 1 << "fr";
+    QTest::newRow("German") << 2 << "de";
+}
+
+}  // namespace
+
+class JobScreenLanguagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    void JobScreenFits_data() { Languages(); }
+    void JobScreenFits() {
+        QFETCH(int, language);
+        QFETCH(QString, tag);
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        uitest::LanguageScope current(language);
+        jobtest::ScreenFixture f;
+        std::vector<uitest::TLayoutFinding> findings;
+        for (const auto side :
+             {TJobForm::TSideFrame(1), TJobForm::TSideFrame(2), TJobForm::TSideFrame(3)}) {
+            f.form->ShowSideFrame(side);
+            f.Pump();
+            const QString file = QString("job-screen-%1-%2.png").arg(tag).arg(int(side));
+            for (const uitest::TLayoutFinding& finding : Checked(*f.form, file)) {
+                findings.push_back(finding);
+            }
+        }
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+
+    void FrameScreenFits_data() { Languages(); }
+    void FrameScreenFits() {
+        QFETCH(int, language);
+        QFETCH(QString, tag);
+        uitest::LanguageScope current(language);
+        TScreenContext context = screentest::ProgramContext();
+        TFrameForm form(context);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const std::vector<uitest::TLayoutFinding> findings =
+            Checked(form, QString("frame-screen-%1.png").arg(tag));
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+};
+
+TARVO_QT_TEST(JobScreenLanguagesTest)
+#include "JobScreenLanguagesTest.moc"
