@@ -63,7 +63,8 @@ class QuotedTextsTest(unittest.TestCase):
     def test_every_quoted_text_is_its_tables_text(self):
         files = sorted(glob.glob(os.path.join(GOLDEN, 'quoted-*.tsv')))
         self.assertEqual([os.path.basename(f) for f in files],
-                         ['quoted-de.tsv', 'quoted-en.tsv', 'quoted-fr.tsv', 'quoted-zh.tsv'])
+                         ['quoted-de.tsv', 'quoted-en.tsv', 'quoted-es.tsv', 'quoted-fr.tsv',
+                          'quoted-it.tsv', 'quoted-pt.tsv', 'quoted-zh.tsv'])
         for path in files:
             with self.subTest(os.path.basename(path)):
                 self.assertEqual(mismatches(path), [])
