@@ -41,10 +41,11 @@ def eventually(check, seconds=WAIT_S, step=0.2):
     return check()
 
 
-def run_arguments(prefix, clear_screenshots=True):
+def run_arguments(prefix, clear_screenshots=True, more=None):
     """An end-to-end script's arguments (the build's programs, the source tree, the output folder,
-    the tool that makes the run's time page) and a fresh data folder named with prefix. The
-    output folder is made, and emptied of an earlier run's screenshots when asked."""
+    the tool that makes the run's time page, and those more(parser) adds) and a fresh data folder
+    named with prefix. The output folder is made, and emptied of an earlier run's screenshots when
+    asked."""
     import argparse
     import tempfile
     parser = argparse.ArgumentParser()
@@ -52,6 +53,8 @@ def run_arguments(prefix, clear_screenshots=True):
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
+    if more is not None:
+        more(parser)
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
     if clear_screenshots:
