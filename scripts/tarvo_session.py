@@ -20,6 +20,12 @@ import x11
 # Generous: a loaded machine makes the start slower, never wrong.
 WAIT_S = int(os.environ.get("TARVO_E2E_WAIT_S", "240"))
 
+# The scale of a test run's time page (simulated seconds per real second), the machine rigs' own:
+# the machine's start, homing and cycles pass ten times faster than on the machine, and the time
+# holds while one of the machine's periodic threads falls behind, so a loaded machine makes the
+# run slower, never wrong. Every step of a run waits for a state, never for a span of time.
+RIG_SCALE = 10.0
+
 # The warm-up form is a fixed-size dialog; the box that offers the warm-up has the same title.
 WARMUP_FORM_SIZE = (426, 106)
 WARMUP_CANCEL = (343 + 75 // 2, 70 + 25 // 2)  # the form's Cancel button, inside the form
@@ -35,10 +41,11 @@ def eventually(check, seconds=WAIT_S, step=0.2):
     return check()
 
 
-def run_arguments(prefix, clear_screenshots=True):
+def run_arguments(prefix, clear_screenshots=True, more=None):
     """An end-to-end script's arguments (the build's programs, the source tree, the output folder,
-    the tool that makes the run's time page) and a fresh data folder named with prefix. The
-    output folder is made, and emptied of an earlier run's screenshots when asked."""
+    the tool that makes the run's time page, and those more(parser) adds) and a fresh data folder
+    named with prefix. The output folder is made, and emptied of an earlier run's screenshots when
+    asked."""
     import argparse
     import tempfile
     parser = argparse.ArgumentParser()
@@ -46,6 +53,8 @@ def run_arguments(prefix, clear_screenshots=True):
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
+    if more is not None:
+        more(parser)
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
     if clear_screenshots:
@@ -93,13 +102,13 @@ def start_plcsim(bin_dir, source, folder, page_tool=None):
     ports (its control port with the test commands, as the run command opens it), and Tarvo's
     settings there pointing at it and at the build's libraries. Returns
     plcsim's process and whether it came up (its ready line within a minute). Given page_tool
-    (tests/support's tarvo_simtime_page), the run is a test rig: a time page made in folder is
-    named in this process's environment, so plcsim and a Tarvo started after it read one time,
-    which holds while any of their periodic threads falls behind."""
+    (tests/support's tarvo_simtime_page), the run is a test rig: a time page made in folder at
+    RIG_SCALE is named in this process's environment, so plcsim and a Tarvo started after it read
+    one time, which holds while any of their periodic threads falls behind."""
     shutil.copytree(os.path.join(source, "data"), folder, dirs_exist_ok=True)
     if page_tool is not None:
         page = os.path.join(folder, "simtime.page")
-        subprocess.run([page_tool, page], check=True)
+        subprocess.run([page_tool, page, str(RIG_SCALE)], check=True)
         os.environ["TARVO_SIMTIME"] = page
     os.makedirs(os.path.join(folder, "mnt"), exist_ok=True)
     ready = open(os.path.join(folder, "plcsim-ready.txt"), "w+")

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <thread>
 
 #include "platform/plcsim/PlcLog.h"
 #include "platform/pvi/wire/ControlText.h"
@@ -168,8 +169,13 @@ std::string PviSession::Handle(const wire::Frame& frame) {
         case p::kPing:
             Send(wire::EncodeFrame(p::kPong, frame.seq, {}));
             return std::string();
-        case p::kCreate:
+        case p::kCreate: {
+            // Fault slow-link: the answer of a busy machine's link, late in real time.
+            const double lateMs = mModel.CreateAnswerDelayRealMs();
+            if (lateMs > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(lateMs));
             return Create(frame);
+        }
         case p::kLink: {
             p::Link m;
             if (!p::Decode(frame.payload, m, why))

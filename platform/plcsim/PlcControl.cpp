@@ -618,6 +618,13 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
     }
     if (kind == "link-freeze")
         return LinkFreezeFaultLocked(e);
+    if (kind == "slow-link") {
+        double ms = 0.0;
+        if (!ToDouble(e.Get("ms"), ms) || ms < 0 || ms > 10000)
+            return Err("ms is 0..10000");
+        mSlowLinkRealMs = ms;
+        return Ok();
+    }
     if (kind == "exit") {
         mExitAtRealMs = mClock.RealMs();
         return Ok();
@@ -666,6 +673,7 @@ void PlcModel::ClearFaultsLocked() {
     mCpuOffline = false;
     mWatchDogStuck = false;
     mLinkFrozenUntil = 0.0;
+    mSlowLinkRealMs = 0.0;
     mAxesMissing = false;
     mLoader.ClearDrop();
     mSpindleStuck = false;

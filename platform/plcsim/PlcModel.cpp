@@ -455,6 +455,11 @@ bool PlcModel::LinkFrozen() const {
     return (mClock.InRig() ? mClock.NowMs() : mClock.RealMs()) < mLinkFrozenUntil;
 }
 
+double PlcModel::CreateAnswerDelayRealMs() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mSlowLinkRealMs;
+}
+
 uint64_t PlcModel::LinkDrops() const {
     std::lock_guard<std::mutex> lock(mLock);
     return mLinkDrops;

@@ -77,6 +77,9 @@ public:
     // so far, and whether the program is to end.
     // Whether an injected link freeze holds the PVI link now.
     bool LinkFrozen() const;
+    // Fault slow-link: the real milliseconds the link waits before it answers an object's
+    // creation (0: none).
+    double CreateAnswerDelayRealMs() const;
     uint64_t LinkDrops() const;
     // Called at each link drop asked for, so the link's connections waiting for their next frame
     // notice it at once. Runs with the model locked: it must not call the model.
@@ -314,6 +317,7 @@ private:
     bool mCpuOffline = false;
     bool mWatchDogStuck = false;
     double mLinkFrozenUntil = 0.0;
+    double mSlowLinkRealMs = 0.0;
     uint64_t mLinkDrops = 0;
     std::function<void()> mLinkDropNotice;
     std::optional<double> mExitAtRealMs;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "server/base/ServerClock.h"
 #include "server/base/ServerServices.h"
@@ -348,6 +349,14 @@ void TPvi::Disconnect() {
 
 void TPvi::ConnectItems() {
     std::lock_guard<std::mutex> guard(fArrangeRunLock);
+    // The items are made on the PLC one request after another, each answered by the PLC's link
+    // without the time, while the connection waits for them for a fixed time of this clock. In
+    // a test rig the arrange paces the rig's time: it runs at most kArrangeItemAllowanceMs past
+    // the item made last while the next one's answer is late, so a loaded machine makes the
+    // connection slower, never timed out. After an item has failed it holds nothing more (a
+    // link that no longer answers must not hold the time once per item).
+    constexpr uint32_t kArrangeItemAllowanceMs = 200;
+    auto pacer = std::make_unique<TServerPacer>("PviArrange", kArrangeItemAllowanceMs);
     bool all = true;
     for (int i = 0; i < Count(); ++i) {
         if (fArrangeStop.load())
@@ -356,6 +365,9 @@ void TPvi::ConnectItems() {
         if (!item->Connect()) {
             ReportPviError(kErrPviConnectFailed, item->PathString(), "");
             all = false;
+            pacer.reset();
+        } else if (pacer != nullptr) {
+            pacer->Beat(0);
         }
     }
     if (all)

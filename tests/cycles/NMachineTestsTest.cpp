@@ -172,7 +172,10 @@ TEST_F(MachineTestCycles, RunOutMeasurementRecordsFiveTurnsOfDeviationsFromTheFi
     // A lens tilted by 0.5° rises and falls by 44 × tan 0.5° on both faces as it turns.
     ASSERT_EQ(Control("<Workpiece kind=\"lens\" diameter=\"100\" tilt=\"0.5\"/>"), "<Ok/>");
     NRunOutMeasurement runOut(mMachine.get());
-    // 1801 single moves, each waited for and settled.
+    // 1801 single moves, each waited for and settled: what is checked is the file they write, not
+    // their time, so they pass at five times the rig's clock (the rig's time holds for whatever
+    // falls behind, and a move's wait counts its polls, not the time).
+    NUtils::NClock::SetSpeed(NUtils::NClock::GetSpeed() * 5.0);
     ASSERT_NO_FATAL_FAILURE(RunToEnd(runOut, 3000000));
 
     const std::vector<std::string> lines =

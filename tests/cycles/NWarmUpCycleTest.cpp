@@ -127,16 +127,21 @@ TEST_F(WarmUp, KindTwoTakesTheMillAndSpinsTenMinutesAtThreeRisingSpeeds) {
     EXPECT_GE(warmUp.GetRemainingSeconds(), 590);
     EXPECT_LE(warmUp.GetRemainingSeconds(), 600);
 
-    // Most of the ten minutes pass at a raised program clock; the last step and the end run at
-    // the rig's again, in time for the spindle's own run-down.
+    // All but the last seconds of the ten minutes pass at a raised program clock; the end runs
+    // at the rig's again, in time for the spindle's own run-down.
     const double speed = NUtils::NClock::GetSpeed();
     NUtils::NClock::SetSpeed(speed * 5.0);
     ASSERT_TRUE(ReachesStep(warmUp, 10));
     EXPECT_EQ(warmUp.GetCurrentSpeed(), 24);
     ASSERT_TRUE(ReachesStep(warmUp, 11));
-    NUtils::NClock::SetSpeed(speed);
     EXPECT_EQ(warmUp.GetCurrentSpeed(), 30);
     EXPECT_LE(warmUp.GetRemainingSeconds(), 120);
+    ASSERT_TRUE(Eventually(
+        [&] {
+            return warmUp.GetRemainingSeconds() <= 30 || warmUp.GetState() == NCycle::kFinished;
+        },
+        600000));
+    NUtils::NClock::SetSpeed(speed);
 
     ASSERT_TRUE(WaitForEnd(warmUp));
     EXPECT_FALSE(warmUp.IsInError())

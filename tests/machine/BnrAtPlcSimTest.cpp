@@ -174,6 +174,20 @@ TEST_F(BnrConnectAtPlcSim, APlcProgramBelowTheMinimumIsRefusedWith11203) {
     EXPECT_EQ(Link()->GetPlcVersionNumber(), 274431u);
 }
 
+// The server waits a fixed time of its clock for the link's items, which the PLC's link makes one
+// after another: a link slowed down by the machine's load (here every item's creation answered
+// 100 ms late in real time, a second or more for them all, while 10 s of the rig's time pass in
+// one) connects all the same, on the first try.
+TEST_F(BnrConnectAtPlcSim, ALinkWhoseAnswersComeLateConnectsOnTheFirstTry) {
+    Control("<Fault kind=\"slow-link\" ms=\"100\"/>");
+    Link()->Connect();
+    EXPECT_TRUE(Link()->IsConnected());
+    EXPECT_TRUE(Link()->IsConnectOk());
+    Control("<Clear/>");
+    EXPECT_DOUBLE_EQ(Link()->GetDoubleValue(BnrDouble::MaxProbingPosition), 72.0)
+        << "the defaults went through";
+}
+
 TEST_F(BnrConnectAtPlcSim, WithoutAxesDataNoDefaultsAreSent) {
     Control("<Fault kind=\"axes-missing\"/>");
     const size_t timersBefore = RequestCount(21);

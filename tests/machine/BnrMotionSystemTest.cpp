@@ -86,10 +86,12 @@ TEST_F(BnrMotionSystemOutcomes, EachAnswerOfTheServerGivesItsResult) {
         reply.kind = c.replyKind;
         reply.delayMs = 200;
         reply.text = "Broken";
-        mMachine.SetReply(BnrCommand::kRunNCProgram, reply);
         if (c.plcError != 0) {
-            mMachine.Report(BnrExecKind::kExeError, c.plcError, "Spindle with the door open", 100);
+            // While the program runs: an error made before the command would reach no listener.
+            reply.events.push_back(
+                {BnrExecKind::kExeError, c.plcError, "Spindle with the door open", 100});
         }
+        mMachine.SetReply(BnrCommand::kRunNCProgram, reply);
         EXPECT_EQ(mBoard.ExecuteGCodeFile(*mProgram), c.result) << c.what;
         EXPECT_NE(SysLog().find(c.logged), std::string::npos) << c.what;
         EXPECT_FALSE(mBoard.IsBusy()) << c.what;

@@ -46,13 +46,22 @@ public:
         int32_t value;
         uint32_t delayMs;
     };
+    // A callback the machine makes while a command runs (a PLC error before the command's end),
+    // its delay counted from the command.
+    struct Event {
+        int32_t kind;
+        int32_t parameter;
+        std::string text;
+        uint32_t delayMs;
+    };
     // The reply to an Execute command: the callback's kind (3 CMD_OK, 4 CMD_ERROR, -1 none),
-    // its delay and text, and effects on the states.
+    // its delay and text, effects on the states, and the callbacks made before it.
     struct Reply {
         int32_t kind = 3;
         uint32_t delayMs = 20;
         std::string text;
         std::vector<Effect> effects;
+        std::vector<Event> events;
     };
 
     static constexpr uint32_t kMotionMs = 300;
@@ -532,8 +541,14 @@ private:
         for (const Effect& effect : reply.effects) {
             mPending.push_back({now + effect.delayMs, effect.state, effect.value});
         }
+        for (const Event& event : reply.events) {
+            mReports.push_back({now + event.delayMs, event.kind, event.parameter, event.text});
+        }
+        if (!reply.events.empty()) {
+            mWake.notify_all();
+        }
         if (reply.kind >= 0) {
-            mReports.push_back({Due(reply.delayMs), reply.kind, type,
+            mReports.push_back({now + reply.delayMs, reply.kind, type,
                                 reply.text.empty() ? "Command" : reply.text});
             mWake.notify_all();
         }
@@ -542,11 +557,15 @@ private:
     void Deliver() {
         std::unique_lock<std::mutex> lock(mLock);
         while (!mStop) {
+            // Of the reports due, the one due first (made first on a tie): a delivery held up
+            // until several are due keeps their order.
+            const uint32_t now = GetMilliseconds();
             auto due = mReports.end();
             for (auto it = mReports.begin(); it != mReports.end(); ++it) {
-                if (IsDue(it->due)) {
+                const auto late = static_cast<int32_t>(now - it->due);
+                if (late >= 0 &&
+                    (due == mReports.end() || late > static_cast<int32_t>(now - due->due))) {
                     due = it;
-                    break;
                 }
             }
             if (due == mReports.end()) {

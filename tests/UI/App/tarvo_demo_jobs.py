@@ -19,6 +19,11 @@ reached speed wherever a tool moves along its path (cutting, polishing, drilling
 screen, never for a fixed time.
 
     tarvo_demo_jobs.py --bin BUILD/bin --source REPO --output FOLDER [--simtime-page TOOL]
+                       [--jobs 0101,0102] [--then JOB]
+
+--jobs names the jobs edged (both, by default) and --then a job typed and loaded after the last
+one's left eye, not edged. The tests run each job in a run of its own, the first followed by the
+second's number: each run is short, and the two together check what one run of both jobs checks.
 """
 import os
 import re
@@ -30,8 +35,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 import x11  # noqa: E402
 from tarvo_end_to_end import fail  # noqa: E402
-from tarvo_job_screen import (JOB_NUMBER, JOB_NUMBER_FIELD, START,  # noqa: E402
-                              homed_without_warmup, main_screen, start)
+from tarvo_job_screen import (JOB_NUMBER, JOB_NUMBER_FIELD, RIGHT_VIEW, START,  # noqa: E402
+                              area, homed_without_warmup, main_screen, start)
 from tarvo_session import LogsSince, end_run, run_arguments  # noqa: E402
 
 # The Eye field: where a touch lands, and the field.
@@ -221,8 +226,31 @@ def type_job_number(screen, job):
     screen.keys("Return")
 
 
+# The phases each demo job's eye runs.
+EDGED = ["Initial probing", "Roughing", "Probing", "Finishing"]
+PHASES = {"0101": EDGED, "0102": EDGED + ["Drilling"]}
+
+
+def load_job(screen, folder, job):
+    """The job number typed and the job on the screen: once the screen has loaded it (the Start
+    panel may be green from the job before) and the screen has settled."""
+    loads = LogsSince(folder)
+    type_job_number(screen, job)
+    screen.until(lambda: loads.count(f"Loading job {job}."), f"the job {job} loaded")
+    screen.until(screen.green, f"the green Start panel of {job}")
+
+
 def main():
-    args, folder = run_arguments("tarvo-demojobs-")
+    def more(parser):
+        parser.add_argument("--jobs", default="0101,0102",
+                            help="the demo jobs edged, both eyes each, in this order")
+        parser.add_argument("--then", help="a demo job typed and loaded once the last job's "
+                                           "left eye has been edged, not edged")
+    args, folder = run_arguments("tarvo-demojobs-", more=more)
+    jobs = args.jobs.split(",")
+    for job in jobs + ([args.then] if args.then else []):
+        if job not in PHASES:
+            fail(f"{job} is not a demo job ({', '.join(PHASES)})")
     plcsim = tarvo = None
     try:
         plcsim, tarvo, log = start(args, folder)
@@ -233,19 +261,22 @@ def main():
 
         # Each job's right eye, then its left eye, chosen by a touch on the Eye field (the touch
         # itself switches the eye: Right becomes Left).
-        edged = ["Initial probing", "Roughing", "Probing", "Finishing"]
-        for job, phases in (("0101", edged), ("0102", edged + ["Drilling"])):
-            # The job is on the screen once the screen has loaded it (the Start panel may be
-            # green from the job before) and the screen has settled.
-            loads = LogsSince(folder)
-            type_job_number(screen, job)
-            screen.until(lambda: loads.count(f"Loading job {job}."), f"the job {job} loaded")
-            screen.until(screen.green, f"the green Start panel of {job}")
+        for job in jobs:
+            phases = PHASES[job]
+            load_job(screen, folder, job)
             edge(screen, programs, job, "right", phases)
             screen.changed(EYE_FIELD, f"the Eye field of {job} to show Left",
                            lambda: screen.touch(EYE))
             screen.until(screen.green, f"the green Start panel of {job}'s left eye")
             edge(screen, programs, job, "left", phases)
+        if args.then:
+            # The next job's number typed as soon as the left eye's cycle has completed; the
+            # screen then shows the next job's lens instead of the one before.
+            shown = area(screen.settled(screen.main), RIGHT_VIEW)
+            load_job(screen, folder, args.then)
+            screen.until(lambda: area(screen.grab(screen.main) or [], RIGHT_VIEW)
+                         not in ([], shown), f"the lens of {args.then} on the screen")
+            screen.screenshot(f"{args.then}-loaded-after-{jobs[-1]}.png")
 
         # The operator closes the main screen and shuts down: Tarvo ends with status 0.
         log.flush()
