@@ -320,7 +320,7 @@ class BnrInterfaceCallbacks : public BnrLinkFixture {};
 TEST_F(BnrInterfaceCallbacks, ListenerRegisteredBeforeTheCommandCatchesAQuickAnswer) {
     mLink.Connect();
     // The answer comes at once, on the server's thread.
-    mMachine.SetReply(BnrCommand::kReadSettings, {BnrExecKind::kCmdOk, 0, "Settings", {}});
+    mMachine.SetReply(BnrCommand::kReadSettings, {BnrExecKind::kCmdOk, 0, "Settings", {}, {}});
     mLink.SendParameters();
     EXPECT_TRUE(mMachine.Called("Execute 25 0"));
 
