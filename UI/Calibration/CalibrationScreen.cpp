@@ -599,22 +599,6 @@ void TCalibrationForm::ShowToolScreen() {
     }
 }
 
-void TCalibrationForm::paintEvent(QPaintEvent* event) {
-    TBlankForm::paintEvent(event);
-    if (!mPaintPosted) {
-        mPaintPosted = true;
-        QMetaObject::invokeMethod(
-            this, [this] { AfterPaint(); }, Qt::QueuedConnection);
-    }
-}
-
-void TCalibrationForm::AfterPaint() {
-    mPaintPosted = false;
-    if (mCurrentItem != nullptr) {
-        mCurrentItem->Highlight();
-    }
-}
-
 bool TCalibrationForm::event(QEvent* event) {
     if (event->type() == TMonitorEvent::EventType()) {
         const auto* message = static_cast<TMonitorEvent*>(event);

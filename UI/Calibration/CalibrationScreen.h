@@ -115,7 +115,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The shutdown question; an answer other than Cancel leaves the screen before the program ends.
     void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    CTextItem* HighlightedItem() const override { return mCurrentItem; }
 
 private:
     struct TSnapshot {
@@ -162,7 +162,6 @@ private:
     bool HasCutter() const;
     // Warns that no cutter is installed and gives way to the tool screen.
     void ShowToolScreen();
-    void AfterPaint();
 
     TScreenContext& mContext;
     std::unique_ptr<TCalibrationMachine> mMachine;
@@ -208,6 +207,5 @@ private:
     // The missing cutter was warned of in this showing (the box's own end activates the screen
     // again, and the screen stays where there is no tool screen).
     bool mToolsWarned = false;
-    bool mPaintPosted = false;
     bool mAttachedToMachine = false;
 };

@@ -304,22 +304,6 @@ void TFrameForm::Activate() {
     }
 }
 
-void TFrameForm::paintEvent(QPaintEvent* event) {
-    TBlankForm::paintEvent(event);
-    if (!mPaintPosted) {
-        mPaintPosted = true;
-        QMetaObject::invokeMethod(
-            this, [this] { AfterPaint(); }, Qt::QueuedConnection);
-    }
-}
-
-void TFrameForm::AfterPaint() {
-    mPaintPosted = false;
-    if (mCurrentItem != nullptr) {
-        mCurrentItem->Highlight();
-    }
-}
-
 bool TFrameForm::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);

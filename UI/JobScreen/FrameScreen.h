@@ -62,7 +62,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    CTextItem* HighlightedItem() const override { return mCurrentItem; }
 
 private:
     template <typename T, typename... Args>
@@ -71,7 +71,6 @@ private:
     NSetup& Settings() const;
     CLanguage* Language() const;
     void Activate();
-    void AfterPaint();
 
     TScreenContext& mContext;
     TItemList mItems;
@@ -84,5 +83,4 @@ private:
     QLabel* mFeedRateLabel = nullptr;
     // Set while the show handling runs: navigation waits for it.
     bool mShowing = false;
-    bool mPaintPosted = false;
 };

@@ -781,22 +781,6 @@ void TSetupForm::Activate() {
     GetStatusBar()->setFocus();
 }
 
-void TSetupForm::paintEvent(QPaintEvent* event) {
-    TBlankForm::paintEvent(event);
-    if (!mPaintPosted) {
-        mPaintPosted = true;
-        QMetaObject::invokeMethod(
-            this, [this] { AfterPaint(); }, Qt::QueuedConnection);
-    }
-}
-
-void TSetupForm::AfterPaint() {
-    mPaintPosted = false;
-    if (mCurrentItem != nullptr) {
-        mCurrentItem->Highlight();
-    }
-}
-
 void TSetupForm::SwapKeypadCaptions() {
     if (GetKeypad() == nullptr) {
         return;

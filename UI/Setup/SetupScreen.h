@@ -106,7 +106,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    CTextItem* HighlightedItem() const override { return mCurrentItem; }
 
 private:
     template <typename T, typename... Args>
@@ -122,7 +122,6 @@ private:
     void CreateServiceButtons();
     void CreateTexts();
     void Activate();
-    void AfterPaint();
     void PageChanged();
     void SwapKeypadCaptions();
     // The access lock's guard of the protect rows: run after every touch, key and page change;
@@ -193,7 +192,6 @@ private:
 
     bool mFocusFirstRow = true;
     bool mShowing = false;
-    bool mPaintPosted = false;
     bool mRetranslating = false;
     bool mSavedProtectSetup = false;
     bool mProtectRestorePending = false;

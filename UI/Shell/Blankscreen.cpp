@@ -12,6 +12,7 @@
 #include "UI/Items/KeyEvents.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/StatusBar.h"
+#include "UI/Items/Textitemunit.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/Shell/MachineLinkView.h"
@@ -156,6 +157,22 @@ void TBlankForm::StatusTimerTimer(bool toolScreen) {
     mStatusBar->SetPanelText(offset + 3, QString());
     mStatusBar->SetPanelText(offset + 4, link ? QString("CAM") : QString());
     mStatusTimer->SetClockInterval(kRefreshMs);
+}
+
+void TBlankForm::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!mHighlightPosted) {
+        mHighlightPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                mHighlightPosted = false;
+                if (CTextItem* item = HighlightedItem()) {
+                    item->Highlight();
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TBlankForm::ShowVersion() {

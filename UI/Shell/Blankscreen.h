@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+class CTextItem;
 class NSetup;
 class QCloseEvent;
 class TKeypadFrame;
@@ -70,8 +71,13 @@ protected:
     // For screens with more panels than the base form's five.
     TBlankForm(QWidget* owner, int panels);
 
+    // The item the screen's keys edit now (none: nothing): a paint covers its highlight, so it
+    // is drawn again once the paint is done.
+    virtual CTextItem* HighlightedItem() const { return nullptr; }
+
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -91,4 +97,5 @@ private:
     TKeyPreview* mKeyPreview = nullptr;
     int32_t mFeedRate = 100;
     bool mFilterInstalled = false;
+    bool mHighlightPosted = false;
 };
