@@ -112,6 +112,9 @@ void TStartStopPanel::StartStopButtonTimerTimer() {
     mPanelStateShown = true;
     auto* panel = static_cast<QPushButton*>(mForm.FindControl("StartStopPanel"));
     panel->setStyleSheet(kPanelStyles[static_cast<int>(state)]);
+    // A restyled widget takes its font anew, from the application rather than the screen: the
+    // caption keeps the screen's.
+    panel->setFont(mForm.font());
     panel->setEnabled(state != TPanelState::Grey);
     switch (state) {
         case TPanelState::Red:

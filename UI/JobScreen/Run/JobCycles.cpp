@@ -231,6 +231,7 @@ void TJobCycles::StartStopPanelClick() {
     }
     if (message == NJobMessage::StopCycle && mStartStopPanel != nullptr) {
         mStartStopPanel->setStyleSheet("");
+        mStartStopPanel->setFont(mForm.font());
         mStartStopPanel->setEnabled(false);
     }
     if (message != 0) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -1631,6 +1632,29 @@ private slots:
         QCOMPARE(panel->isEnabled(), state != int(TStartStopPanel::TPanelState::Grey));
         QCOMPARE(f.form->FindControl("EyeEdit")->isEnabled(),
                  state != int(TStartStopPanel::TPanelState::Red));
+    }
+
+    // The panel's caption keeps the screen's font whatever colour its states give it, a cycle's
+    // run and a stop on the panel included.
+    void ThePanelKeepsTheScreensFontThroughItsStates() {
+        ScreenFixture f;
+        auto* panel = static_cast<QPushButton*>(f.form->FindControl("StartStopPanel"));
+        const int pixels = QFontInfo(f.form->font()).pixelSize();
+        f.environment.machine = true;
+        f.environment.ready = true;
+        f.form->Panel().StartStopButtonTimerTimer();
+        QCOMPARE(QFontInfo(panel->font()).pixelSize(), pixels);
+        f.environment.locked = true;
+        f.environment.ready = false;
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Red);
+        panel->setStyleSheet("");
+        panel->setEnabled(false);
+        f.environment.locked = false;
+        f.environment.ready = true;
+        f.form->Panel().StartStopButtonTimerTimer();
+        QVERIFY(f.form->Panel().GetPanelState() == TStartStopPanel::TPanelState::Green);
+        QCOMPARE(QFontInfo(panel->font()).pixelSize(), pixels);
     }
 
     // A field locked by a running cycle takes no key from a keyboard (which reaches the screen
