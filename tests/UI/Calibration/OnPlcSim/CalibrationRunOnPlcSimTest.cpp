@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Misc/RecordingErrorHandler.h"
 #include "UI/Calibration/CalibrationMachine.h"
@@ -23,6 +24,7 @@
 #include "UiTestSupport.h"
 #include "cycles/CalibrationRig.h"
 #include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NCalibrationWizard.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NMessageService.h"
 
@@ -124,6 +126,54 @@ TEST_F(CalibrationScreenOnPlc, CancelInAPromptStopsTheCycleAndKeepsTheSelection)
     EXPECT_EQ(mScreen->GetCycle()->GetCycleErrorCode(), 0);
     EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isChecked());
     EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isEnabled());
+}
+
+// Cancel in the prompt that asks the operator to jog the probes into place.
+TEST_F(CalibrationScreenOnPlc, CancelInAdjustPositionStopsTheCycleAndKeepsTheSelection) {
+    mBoxes->QueueAnswer(NMessageBox::kAnswerCancel);
+    Run({TCalibrationForm::kProbeToChuck});
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Adjust Position"});
+    ASSERT_NE(mScreen->GetCycle(), nullptr);
+    EXPECT_TRUE(mScreen->GetCycle()->IsStopping());
+    EXPECT_EQ(mScreen->GetCycle()->GetCycleErrorCode(), 0);
+    EXPECT_TRUE(Box(TCalibrationForm::kProbeToChuck)->isChecked());
+    EXPECT_TRUE(Box(TCalibrationForm::kProbeToChuck)->isEnabled());
+}
+
+// Probe To Chuck runs to its end and Tool Lengths fails (the PLC refuses the length
+// measurement): Probe To Chuck's box is cleared as its wizard ends, and the failure ticks the
+// run's boxes again.
+TEST_F(CalibrationScreenOnPlc, AFailureInToolLengthsTicksTheRunAgainAfterProbeToChuckEnded) {
+    ASSERT_EQ(Control("<Fault kind=\"refuse\" code=\"50\" count=\"1\"/>"), "<Ok/>");
+    for (auto step : {TCalibrationForm::kProbeToChuck, TCalibrationForm::kToolLengths}) {
+        uitest::Touch(Box(step));
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(Box(step)->isChecked()) << step;
+    }
+    mScreen->GetStartButton()->click();
+    ASSERT_TRUE(mScreen->IsRunning());
+    bool probeUntickedInToolLengths = false;
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        const NCalibrationCycle* cycle = mScreen->GetCycle();
+        const NCalibrationWizard* wizard = cycle != nullptr ? cycle->GetCurrentWizard() : nullptr;
+        if (mScreen->IsRunning() && wizard != nullptr && wizard->GetWizardId() != 4 &&
+            !Box(TCalibrationForm::kProbeToChuck)->isChecked() &&
+            Box(TCalibrationForm::kToolLengths)->isChecked()) {
+            probeUntickedInToolLengths = true;
+        }
+        return !mScreen->IsRunning();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(probeUntickedInToolLengths);
+    ASSERT_NE(mScreen->GetCycle(), nullptr);
+    EXPECT_EQ(mScreen->GetCycle()->GetMachineErrorCode(), NCalibrationWizard::kToolNotPicked);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Adjust Position"});
+    for (auto step : {TCalibrationForm::kProbeToChuck, TCalibrationForm::kToolLengths}) {
+        EXPECT_TRUE(Box(step)->isChecked()) << step;
+        EXPECT_TRUE(Box(step)->isEnabled()) << step;
+    }
+    EXPECT_TRUE(mScreen->GetStartButton()->isEnabled());
 }
 
 // The hardware monitor's report of a cycle error reaches the screen while a wizard waits for
