@@ -9,20 +9,26 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
 #include <QPushButton>
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Misc/RecordingErrorHandler.h"
 #include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
+#include "UI/Calibration/SpindleRefToChuckForm.h"
 #include "UI/Screens/MonitorEvent.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
 #include "cycles/CalibrationRig.h"
 #include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NCalibrationWizard.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NMessageService.h"
 
@@ -61,8 +67,9 @@ protected:
     QCheckBox* Box(TCalibrationForm::TStep step) const {
         return static_cast<QCheckBox*>(mScreen->GetStepBox(step));
     }
-    // Ticks the steps as the operator does, starts, and serves the screen until the run's end.
-    void Run(std::initializer_list<TCalibrationForm::TStep> steps) {
+    // Ticks the steps as the operator does, starts, and serves the screen until the run's end
+    // (within programMs of the machine's clock: a pattern's cut takes longer than a probing).
+    void Run(std::initializer_list<TCalibrationForm::TStep> steps, uint32_t programMs = 120000) {
         for (TCalibrationForm::TStep step : steps) {
             uitest::Touch(Box(step));
             QCoreApplication::sendPostedEvents();
@@ -70,10 +77,12 @@ protected:
         }
         mScreen->GetStartButton()->click();
         ASSERT_TRUE(mScreen->IsRunning());
-        ASSERT_TRUE(Eventually([&] {
-            QCoreApplication::processEvents();
-            return !mScreen->IsRunning();
-        }));
+        ASSERT_TRUE(Eventually(
+            [&] {
+                QCoreApplication::processEvents();
+                return !mScreen->IsRunning();
+            },
+            programMs));
         QCoreApplication::processEvents();
     }
     std::vector<std::string> Titles() const {
@@ -124,6 +133,54 @@ TEST_F(CalibrationScreenOnPlc, CancelInAPromptStopsTheCycleAndKeepsTheSelection)
     EXPECT_EQ(mScreen->GetCycle()->GetCycleErrorCode(), 0);
     EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isChecked());
     EXPECT_TRUE(Box(TCalibrationForm::kCAxis)->isEnabled());
+}
+
+// Cancel in the prompt that asks the operator to jog the probes into place.
+TEST_F(CalibrationScreenOnPlc, CancelInAdjustPositionStopsTheCycleAndKeepsTheSelection) {
+    mBoxes->QueueAnswer(NMessageBox::kAnswerCancel);
+    Run({TCalibrationForm::kProbeToChuck});
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Adjust Position"});
+    ASSERT_NE(mScreen->GetCycle(), nullptr);
+    EXPECT_TRUE(mScreen->GetCycle()->IsStopping());
+    EXPECT_EQ(mScreen->GetCycle()->GetCycleErrorCode(), 0);
+    EXPECT_TRUE(Box(TCalibrationForm::kProbeToChuck)->isChecked());
+    EXPECT_TRUE(Box(TCalibrationForm::kProbeToChuck)->isEnabled());
+}
+
+// Probe To Chuck runs to its end and Tool Lengths fails (the PLC refuses the length
+// measurement): Probe To Chuck's box is cleared as its wizard ends, and the failure ticks the
+// run's boxes again.
+TEST_F(CalibrationScreenOnPlc, AFailureInToolLengthsTicksTheRunAgainAfterProbeToChuckEnded) {
+    ASSERT_EQ(Control("<Fault kind=\"refuse\" code=\"50\" count=\"1\"/>"), "<Ok/>");
+    for (auto step : {TCalibrationForm::kProbeToChuck, TCalibrationForm::kToolLengths}) {
+        uitest::Touch(Box(step));
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(Box(step)->isChecked()) << step;
+    }
+    mScreen->GetStartButton()->click();
+    ASSERT_TRUE(mScreen->IsRunning());
+    bool probeUntickedInToolLengths = false;
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        const NCalibrationCycle* cycle = mScreen->GetCycle();
+        const NCalibrationWizard* wizard = cycle != nullptr ? cycle->GetCurrentWizard() : nullptr;
+        if (mScreen->IsRunning() && wizard != nullptr && wizard->GetWizardId() != 4 &&
+            !Box(TCalibrationForm::kProbeToChuck)->isChecked() &&
+            Box(TCalibrationForm::kToolLengths)->isChecked()) {
+            probeUntickedInToolLengths = true;
+        }
+        return !mScreen->IsRunning();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(probeUntickedInToolLengths);
+    ASSERT_NE(mScreen->GetCycle(), nullptr);
+    EXPECT_EQ(mScreen->GetCycle()->GetMachineErrorCode(), NCalibrationWizard::kToolNotPicked);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Adjust Position"});
+    for (auto step : {TCalibrationForm::kProbeToChuck, TCalibrationForm::kToolLengths}) {
+        EXPECT_TRUE(Box(step)->isChecked()) << step;
+        EXPECT_TRUE(Box(step)->isEnabled()) << step;
+    }
+    EXPECT_TRUE(mScreen->GetStartButton()->isEnabled());
 }
 
 // The hardware monitor's report of a cycle error reaches the screen while a wizard waits for
@@ -179,6 +236,85 @@ TEST_F(CalibrationScreenOnShippedMachine,
     const std::vector<int32_t> codes = errors.Codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), TCalibrationForm::kInstallProbeFailed), 1)
         << ::testing::PrintToString(codes);
+}
+
+// Types keys into the measurement dialog as soon as it is shown (digits fill from the right,
+// 'E' Enter, '<' Esc), and notes the wizard step it was opened at.
+class MeasurementTyper : public QObject {
+public:
+    MeasurementTyper(std::string keys, const TCalibrationForm& screen)
+        : mKeys(std::move(keys)), mScreen(screen) {
+        qApp->installEventFilter(this);
+    }
+    ~MeasurementTyper() override { qApp->removeEventFilter(this); }
+
+    int shown = 0;
+    std::pair<int32_t, int32_t> openedAt{0, 0};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = dynamic_cast<TSpindleRefToChuckForm*>(watched);
+        if (dialog == nullptr || event->type() != QEvent::Show) {
+            return false;
+        }
+        ++shown;
+        const NCalibrationCycle* cycle = mScreen.GetCycle();
+        const NCalibrationWizard* wizard = cycle != nullptr ? cycle->GetCurrentWizard() : nullptr;
+        if (wizard != nullptr) {
+            openedAt = {wizard->GetWizardId(), wizard->GetStep()};
+        }
+        QMetaObject::invokeMethod(
+            dialog,
+            [dialog, keys = mKeys] {
+                for (const char key : keys) {
+                    dialog->HandleKey(key == 'E'   ? 13
+                                      : key == '<' ? 27
+                                                   : static_cast<uint16_t>(key));
+                }
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::string mKeys;
+    const TCalibrationForm& mScreen;
+};
+
+// Spindle To Chuck X & Y: after the pattern's cut the measurement dialog opens at its step, and
+// what is entered moves the chuck's offsets; Esc in the dialog stops the cycle and stores nothing.
+// The shipped machine holds the drill that cuts the pattern, and its chuck lets the cut through.
+TEST_F(CalibrationScreenOnShippedMachine,
+       SpindleToChuckXYTakesTheMeasurementsOfItsDialogAndEscStopsIt) {
+    NCoordinateSystem* coordinates = Coordinates();
+    const double x = coordinates->GetChuckXOffset();
+    const double y = coordinates->GetChuckYOffset();
+    {
+        // 6.02 and 5.98, within the tolerance of the nominal 6: the wizard ends.
+        MeasurementTyper typer("602E598E", *mScreen);
+        Run({TCalibrationForm::kSpindleToChuckXY}, 600000);
+        EXPECT_EQ(typer.shown, 1);
+        EXPECT_EQ(typer.openedAt, (std::pair<int32_t, int32_t>{16, 3}));
+    }
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Insert Pattern"});
+    EXPECT_NEAR(coordinates->GetChuckXOffset(), x - 0.01, 1e-6);
+    EXPECT_NEAR(coordinates->GetChuckYOffset(), y + 0.01, 1e-6);
+    EXPECT_FALSE(Box(TCalibrationForm::kSpindleToChuckXY)->isChecked());
+
+    const double xAfter = coordinates->GetChuckXOffset();
+    const double yAfter = coordinates->GetChuckYOffset();
+    {
+        MeasurementTyper typer("700E<", *mScreen);
+        Run({TCalibrationForm::kSpindleToChuckXY}, 600000);
+        EXPECT_EQ(typer.shown, 1);
+    }
+    ASSERT_NE(mScreen->GetCycle(), nullptr);
+    EXPECT_TRUE(mScreen->GetCycle()->IsStopping());
+    EXPECT_EQ(mScreen->GetCycle()->GetCycleErrorCode(), 0);
+    EXPECT_EQ(coordinates->GetChuckXOffset(), xAfter);
+    EXPECT_EQ(coordinates->GetChuckYOffset(), yAfter);
+    EXPECT_TRUE(Box(TCalibrationForm::kSpindleToChuckXY)->isChecked());
+    EXPECT_TRUE(Box(TCalibrationForm::kSpindleToChuckXY)->isEnabled());
 }
 
 }  // namespace
