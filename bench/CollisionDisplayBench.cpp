@@ -17,22 +17,10 @@
 #include <vector>
 
 #include "UI/Diagnostics/CollisionDisplay.h"
+#include "bench/BenchApplication.h"
 #include "bench/BenchMachine.h"
 
 namespace {
-
-QApplication* CollisionDisplayApp() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return app;
-    }
-    static int argc = 1;
-    static char name[] = "tarvo_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Never destroyed: Qt's input devices cannot outlive the application object at exit.
-    return new QApplication(argc, argv);
-}
 
 // One offline machine for both, kept to the runner's end.
 NMachine* CollisionDisplayMachine() {
@@ -61,7 +49,7 @@ void BM_CollisionDisplayFrameWithAllTicks(benchmark::State& state) {
         state.SkipWithError("needs an X display: run under xvfb-run with QT_QPA_PLATFORM=xcb");
         return;
     }
-    CollisionDisplayApp();
+    benchsupport::Application("xcb");
     NMachine* machine = CollisionDisplayMachine();
     TCollisionDisplay display(nullptr, TCollisionScene::kCollisionDisplay, *machine);
     display.Scene().Position() = {20, 0, 60, 10, 30};

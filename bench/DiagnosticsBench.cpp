@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchApplication.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -33,25 +35,13 @@
 
 namespace {
 
-QApplication& DiagnosticsBenchApp() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return *existing;
-    }
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tarvo_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 using Clock = std::chrono::steady_clock;
 
 // A burst of front-door notifications from a thread of their own, as the server link's poller
 // sends them; each is followed by a marker queued to the screen, which runs right after the
 // refresh the notification queued (the screen's queue is first in, first out).
 void BM_DiagnosticsNotificationToRefresh(benchmark::State& state) {
-    DiagnosticsBenchApp();
+    benchsupport::Application("offscreen");
     static NMachine* machine = benchsupport::MakeOfflineMachine("diagnostics-refresh");
     TScreenContext context;
     context.settings = &NSetup::Program();

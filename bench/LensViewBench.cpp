@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchApplication.h"
+
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -128,19 +130,6 @@ bool HaveDisplay() {
     return std::getenv("DISPLAY") != nullptr;
 }
 
-QApplication* LensViewApp() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return app;
-    }
-    static int argc = 1;
-    static char name[] = "tarvo_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Never destroyed: Qt's input devices cannot outlive the application object at exit.
-    return new QApplication(argc, argv);
-}
-
 // One frame of a view kind (0 3-D, 1 front, 2 slice) on a panel of the given size.
 void BM_LensViewPaint(benchmark::State& state) {
     if (!HaveDisplay()) {
@@ -148,7 +137,7 @@ void BM_LensViewPaint(benchmark::State& state) {
         return;
     }
     InstallTessellation();
-    LensViewApp();
+    benchsupport::Application("xcb");
     const int kind = static_cast<int>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     const int height = static_cast<int>(state.range(2));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchServerAtPlcSim.h"
+#include "bench/BenchApplication.h"
 #include "bench/BenchStats.h"
 #include "server/forms/CategoryPanel.h"
 #include "server/forms/FakeRuntime.h"
@@ -32,26 +33,12 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "tarvo_bench";
-    static char* argv[] = {name, nullptr};
-    // Another benchmark of the runner may have made the application object first.
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Never destroyed: Qt's input devices cannot outlive the application object at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 struct PlcSimForMonitor {
     benchsupport::ServerAtPlcSim server{"monitor-bench"};
     formstest::FakeRuntime runtime;
 
     PlcSimForMonitor() {
-        App();
+        benchsupport::Application("offscreen");
         if (server.ready)
             server.strg->ReadAllInfoItems();
     }

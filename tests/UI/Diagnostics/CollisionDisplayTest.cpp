@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "DiagnosticsOfflineRig.h"
 #include "Misc/RecordingErrorHandler.h"
 #include "UI/Diagnostics/CollisionDisplay.h"
 #include "UI/Diagnostics/CollisionScene.h"
@@ -567,33 +568,7 @@ TEST_F(CollisionDisplayTest, ButtonsAndMenuItemsActAsTheirKeysAndItems) {
 
 // ---------------------------------------------------------------- the diagnostics screen
 
-class DiagnosticsDisplaysOffline : public testsupport::MachineRig {
-protected:
-    void SetUp() override {
-        MachineRig::SetUp();
-        WriteHardware({{"technicianType", "1"}});
-        BuildOffline();
-        EnsureApplication();
-        NUiMessages::SetService(&mMessages);
-        mContext.settings = &NSetup::Program();
-        mContext.machine = mMachine.get();
-        mContext.runSettings = &mRun;
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
-        mScreen->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override {
-        mScreen.reset();
-        NUiMessages::SetService(nullptr);
-        MachineRig::TearDown();
-    }
-
-    misctest::RecordingErrorHandler mReports{"history.txt"};
-    NScriptedMessageService mMessages;
-    TRunSettings mRun;
-    TScreenContext mContext;
-    std::unique_ptr<TDiagnosticsForm> mScreen;
-};
+using DiagnosticsDisplaysOffline = DiagnosticsOfflineRig;
 
 TEST_F(DiagnosticsDisplaysOffline, TheCollisionDisplayOpensOnceACollisionWasRecorded) {
     QPushButton* collision = mScreen->Button("ShowCollisionDisplayButton");

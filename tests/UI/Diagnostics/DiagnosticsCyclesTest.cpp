@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "DiagnosticsOfflineRig.h"
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
 #include "UI/Diagnostics/DiagnosticsErrorLog.h"
@@ -123,26 +124,8 @@ TEST_F(ErrorLogFile, AShrunkOrMissingFileStartsTheListAnew) {
 
 // ---------------------------------------------------------------- offline machine
 
-class DiagnosticsCyclesOffline : public testsupport::MachineRig {
+class DiagnosticsCyclesOffline : public DiagnosticsOfflineRig {
 protected:
-    void SetUp() override {
-        MachineRig::SetUp();
-        WriteHardware({{"technicianType", "1"}});
-        BuildOffline();
-        EnsureApplication();
-        NUiMessages::SetService(&mMessages);
-        mContext.settings = &NSetup::Program();
-        mContext.machine = mMachine.get();
-        mContext.runSettings = &mRun;
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
-        mScreen->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override {
-        mScreen.reset();
-        NUiMessages::SetService(nullptr);
-        MachineRig::TearDown();
-    }
     // The operator picks the entry of the mode (the entries in the order of their values).
     void Choose(int32_t mode) {
         const int32_t values[] = {0, 1, 2, 3, 4, 5, 6, 100};
@@ -158,12 +141,6 @@ protected:
                Shown(mScreen->Edit("CycleCountEdit")) &&
                Shown(mScreen->findChild<QLabel*>("CycleCountLabel"));
     }
-
-    misctest::RecordingErrorHandler mReports{"history.txt"};
-    NScriptedMessageService mMessages;
-    TRunSettings mRun;
-    TScreenContext mContext;
-    std::unique_ptr<TDiagnosticsForm> mScreen;
 };
 
 TEST_F(DiagnosticsCyclesOffline, EachModeSetsTheRunSettingsTheJobScreensStartReads) {
