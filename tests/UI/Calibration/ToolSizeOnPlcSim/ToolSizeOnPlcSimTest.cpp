@@ -3,16 +3,22 @@
 // screen makes it the current job, the dialog turns it into the calibration job and the edging
 // cycle cuts it; the measured value then corrects the cutter. The red panel stops a cut, and
 // the dialog returns to set-up without a correction; so does a planning error, which the job
-// screen shows. Without a machine link the cycle simulator cuts the test lens.
+// screen shows. Without a machine link the cycle simulator cuts the test lens. The calibration
+// screen's B axis radius procedure runs the dialog twice on the same machine, with the automation
+// off meanwhile.
 //
 // Every test starts a machine of its own, one after the other in this one program.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +31,7 @@
 #include "Screens/ScreenRig.h"
 #include "UI/Calibration/CalibrateToolSizeForm.h"
 #include "UI/Calibration/CalibrationMachine.h"
+#include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Dialogs/ZekCamForm.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/JobScreen/JobMessages.h"
@@ -36,6 +43,7 @@
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NEdge.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
@@ -115,6 +123,50 @@ private:
     QObject* mScreen;
 };
 
+// Plays the operator in each tool-size dialog the calibration screen opens: once a dialog is
+// shown, the next script runs in its modal loop, and the dialog is closed with Esc. Notes each
+// dialog's mode and position, and the automation setting while it was open.
+class DialogScripts : public QObject {
+public:
+    using TScript = std::function<void(TCalibrateToolSizeForm&)>;
+    explicit DialogScripts(std::vector<TScript> scripts) : mScripts(std::move(scripts)) {
+        qApp->installEventFilter(this);
+    }
+    ~DialogScripts() override { qApp->removeEventFilter(this); }
+
+    struct TSeen {
+        int32_t mode;
+        int32_t position;
+        int32_t automation;
+    };
+    std::vector<TSeen> seen;
+    size_t closed = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = dynamic_cast<TCalibrateToolSizeForm*>(watched);
+        if (dialog == nullptr || event->type() != QEvent::Show) {
+            return false;
+        }
+        const size_t index = seen.size();
+        seen.push_back({dialog->GetMode(), dialog->GetPosition(), NSetup::Program().Automation});
+        QMetaObject::invokeMethod(
+            dialog,
+            [this, dialog, index] {
+                if (index < mScripts.size() && mScripts[index]) {
+                    mScripts[index](*dialog);
+                }
+                ++closed;
+                dialog->HandleKey(27);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::vector<TScript> mScripts;
+};
+
 // Bounds of the waits, program milliseconds: the panel, the cut.
 constexpr uint32_t kPanelMs = 60000;
 constexpr uint32_t kCycleEndMs = 30000000;
@@ -164,10 +216,7 @@ protected:
         mCalibration = MakeCalibrationMachine(mMachine.get());
         mDialog = std::make_unique<TCalibrateToolSizeForm>(mContext, mCalibration.get(), mCutter);
         mDialog->show();
-        ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"88.33\" back-radius=\"88.33\" "
-                          "ct=\"3.00\" diameter=\"70\"/>")
-                      .find("Error"),
-                  std::string::npos);
+        PutTestLens();
     }
     void TearDown() override {
         mDialog.reset();
@@ -179,19 +228,70 @@ protected:
     }
 
     // Presses Start once the panel is green and waits until the cut has begun.
-    void StartCut() {
+    void StartCut() { StartCut(*mDialog); }
+    void StartCut(TCalibrateToolSizeForm& dialog) {
         ASSERT_TRUE(RunUntil(
-            [this] {
-                mDialog->RefreshStartPanel();
-                return mDialog->GetPanelState() == TCalibrateToolSizeForm::TPanel::Ready;
+            [&dialog] {
+                dialog.RefreshStartPanel();
+                return dialog.GetPanelState() == TCalibrateToolSizeForm::TPanel::Ready;
             },
             kPanelMs));
-        mDialog->StartPanelClick();
-        ASSERT_TRUE(RunUntil([this] { return mDialog->GetCycle() != nullptr; }, kPanelMs))
+        dialog.StartPanelClick();
+        ASSERT_TRUE(RunUntil([&dialog] { return dialog.GetCycle() != nullptr; }, kPanelMs))
             << "errors " << mErrors.codes.size();
         EXPECT_EQ(std::string(mForm->GetSession().Job().GetNumber()), "002");
     }
-    bool InSetUp() const { return mDialog->GetEdit("BoxSizeEdit")->isEnabled(); }
+    bool InSetUp() const { return InSetUp(*mDialog); }
+    static bool InSetUp(const TCalibrateToolSizeForm& dialog) {
+        return dialog.GetEdit("BoxSizeEdit")->isEnabled();
+    }
+    // A new uncut lens in the chuck for the next pass.
+    void PutTestLens() {
+        ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"88.33\" back-radius=\"88.33\" "
+                          "ct=\"3.00\" diameter=\"70\"/>")
+                      .find("Error"),
+                  std::string::npos);
+    }
+    // No roughing feed for any material: the planning of every cut fails.
+    void StarveThePlanning() {
+        NListOfMaterials* materials = mMachine->GetToolStore()->GetTools()->GetMaterials();
+        for (uint32_t i = 0; i < materials->GetMaterialCount(); ++i) {
+            NMaterial* material = materials->GetMaterialAt(i);
+            for (NDoubleParam* percent :
+                 {&material->mRoughFeedPercent, &material->mARRoughFeedPercent,
+                  &material->mThickRoughFeedPercent}) {
+                percent->SetValue(0.0);
+            }
+        }
+    }
+
+    // One pass in a dialog: a new lens, Start, the cut up to the measured entry, and `measured`
+    // entered there.
+    void CutAndMeasure(TCalibrateToolSizeForm& dialog, float measured) {
+        PutTestLens();
+        StartCut(dialog);
+        ASSERT_TRUE(RunUntil([&dialog] { return dialog.GetEdit("MeasuredSizeEdit")->isEnabled(); },
+                             kCycleEndMs))
+            << "cycle error " << dialog.GetCycle()->GetCycleErrorCode();
+        static_cast<CFloatEditItem*>(dialog.GetCurrentItem())->SetValue(measured);
+        dialog.HandleKey(13);
+        EXPECT_TRUE(InSetUp(dialog));
+    }
+    // The calibration screen over this machine and job screen: B Axis Radius alone ticked and
+    // started; the empty cycle ends and the procedure opens its two dialogs for the scripts.
+    void RunBAxisRadius(DialogScripts& scripts) {
+        mDialog.reset();
+        TCalibrationForm screen(mContext, MakeCalibrationMachine(mMachine.get()));
+        screen.show();
+        uitest::Touch(screen.GetStepBox(TCalibrationForm::kBAxisRadius));
+        QCoreApplication::sendPostedEvents();
+        screen.GetStartButton()->click();
+        ASSERT_TRUE(
+            RunUntil([&] { return !screen.IsRunning() && scripts.closed == 2; }, kCycleEndMs))
+            << scripts.closed << " dialogs closed";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scripts.seen.size(), size_t{2});
+    }
 
     jobtest::FakeEnvironment mEnvironment;
     jobtest::RecordingErrors mErrors;
@@ -231,10 +331,7 @@ TEST_F(ToolSizeOnPlcSim, ACutIsMeasuredAndCorrectsTheCutterAndTheRedPanelStopsTh
     EXPECT_FALSE(mForm->GetSession().IsWithCycle());
 
     // The next pass, on a new lens, stopped by the red panel: back to set-up, nothing corrected.
-    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"88.33\" back-radius=\"88.33\" "
-                      "ct=\"3.00\" diameter=\"70\"/>")
-                  .find("Error"),
-              std::string::npos);
+    PutTestLens();
     StartCut();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(RunUntil(
@@ -256,16 +353,8 @@ TEST_F(ToolSizeOnPlcSim, ACutIsMeasuredAndCorrectsTheCutterAndTheRedPanelStopsTh
 // returns to set-up without a correction.
 TEST_F(ToolSizeOnPlcSim, APlanningErrorIsShownByTheJobScreenAndReturnsToSetUp) {
     ASSERT_FALSE(HasFatalFailure());
-    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
-    NListOfMaterials* materials = tools->GetMaterials();
-    for (uint32_t i = 0; i < materials->GetMaterialCount(); ++i) {
-        NMaterial* material = materials->GetMaterialAt(i);
-        for (NDoubleParam* percent : {&material->mRoughFeedPercent, &material->mARRoughFeedPercent,
-                                      &material->mThickRoughFeedPercent}) {
-            percent->SetValue(0.0);
-        }
-    }
-    NTool* cutter = tools->GetToolAtPosition(mCutter);
+    StarveThePlanning();
+    NTool* cutter = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mCutter);
     const double bevel = cutter->GetBevelRadius();
     QuestionRecorder questions(mForm.get());
     StartCut();
@@ -325,6 +414,105 @@ TEST_F(ToolSizeOnPlcSim, WithoutALinkTheCycleSimulatorCutsTheTestLens) {
     EXPECT_TRUE(InSetUp());
     mDialog.reset();
     mRun->Cycles().SetSimulator(nullptr);
+}
+
+// After a calibration run with B Axis Radius: the cutter's size from a cut of the test lens, then
+// the B axis's radius from a cut with the axis tilted, which moves the arm height. The automation
+// is off while the dialogs are open, and on again and saved afterwards.
+TEST_F(ToolSizeOnPlcSim, TheBAxisRadiusProcedureCorrectsTheCutterThenTheArm) {
+    ASSERT_FALSE(HasFatalFailure());
+    NSetup& settings = NSetup::Program();
+    settings.Automation = 1;
+    NTool* cutter = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mCutter);
+    const double bevel = cutter->GetBevelRadius();
+    const NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    const double arm = coordinates->GetArmHeightOffset();
+    double bevelAfterFirst = 0.0;
+    DialogScripts scripts({[&](TCalibrateToolSizeForm& dialog) {
+                               CutAndMeasure(dialog, 57.6f);
+                               bevelAfterFirst = cutter->GetBevelRadius();
+                           },
+                           [&](TCalibrateToolSizeForm& dialog) { CutAndMeasure(dialog, 58.3f); }});
+    RunBAxisRadius(scripts);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(scripts.seen.size(), size_t{2});
+    EXPECT_EQ(scripts.seen[0].mode, 0);
+    EXPECT_EQ(scripts.seen[0].position, mCutter);
+    EXPECT_EQ(scripts.seen[1].mode, -1);
+    EXPECT_EQ(scripts.seen[1].position, mCutter);
+    EXPECT_EQ(scripts.seen[0].automation, 0);
+    EXPECT_EQ(scripts.seen[1].automation, 0);
+    // 57.6 against 58 grows the bevel radius by 0.2; 58.3 shrinks the arm height by 0.3.
+    EXPECT_NEAR(bevelAfterFirst, bevel + 0.2, 1e-5);
+    EXPECT_NEAR(cutter->GetBevelRadius(), bevel + 0.2, 1e-5);
+    EXPECT_NEAR(coordinates->GetArmHeightOffset(), arm - 0.3, 1e-5);
+    EXPECT_EQ(settings.Automation, 1);
+    NSetup saved;
+    saved.SetDataFolder(
+        std::filesystem::path(settings.FilePath()).parent_path().parent_path().string());
+    saved.Load();
+    EXPECT_EQ(saved.Automation, 1);
+    std::vector<std::string> titles;
+    for (const auto& box : mBoxes.Shown()) {
+        titles.push_back(box.caption);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Tool Size Calibration", "B Axis Calibration"}));
+}
+
+// Every other way out: a cut stopped by the red panel, then a cut whose planning fails; nothing is
+// corrected and the automation is on again. With the automation off before, two dialogs closed
+// without a cut leave it off and the settings file unwritten.
+TEST_F(ToolSizeOnPlcSim, TheBAxisRadiusProcedureGivesTheAutomationBackOnEveryWayOut) {
+    ASSERT_FALSE(HasFatalFailure());
+    NSetup& settings = NSetup::Program();
+    settings.Automation = 1;
+    NTool* cutter = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mCutter);
+    const double bevel = cutter->GetBevelRadius();
+    const NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    const double arm = coordinates->GetArmHeightOffset();
+    bool stopped = false;
+    int32_t planningError = 0;
+    DialogScripts scripts(
+        {[&](TCalibrateToolSizeForm& dialog) {
+             StartCut(dialog);
+             ASSERT_TRUE(RunUntil(
+                 [&dialog] {
+                     dialog.RefreshStartPanel();
+                     return dialog.GetPanelState() == TCalibrateToolSizeForm::TPanel::Running;
+                 },
+                 kPanelMs));
+             dialog.StartPanelClick();
+             ASSERT_TRUE(RunUntil([&dialog] { return InSetUp(dialog); }, kCycleEndMs));
+             stopped = dialog.GetCycle()->IsStopping();
+         },
+         [&](TCalibrateToolSizeForm& dialog) {
+             StarveThePlanning();
+             PutTestLens();
+             StartCut(dialog);
+             ASSERT_TRUE(RunUntil([&dialog] { return !dialog.IsRunning() && InSetUp(dialog); },
+                                  kCycleEndMs));
+             planningError = dialog.GetCycle()->GetToolPathErrorCode();
+         }});
+    RunBAxisRadius(scripts);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(planningError, NToolPathError::kInvalidSetting);
+    EXPECT_EQ(scripts.seen[0].automation, 0);
+    EXPECT_EQ(scripts.seen[1].automation, 0);
+    EXPECT_EQ(settings.Automation, 1);
+    EXPECT_NEAR(cutter->GetBevelRadius(), bevel, 1e-9);
+    EXPECT_NEAR(coordinates->GetArmHeightOffset(), arm, 1e-9);
+
+    settings.Automation = 0;
+    const std::filesystem::path file = settings.FilePath();
+    ASSERT_TRUE(std::filesystem::remove(file));
+    DialogScripts closed({nullptr, nullptr});
+    RunBAxisRadius(closed);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(closed.seen[0].automation, 0);
+    EXPECT_EQ(closed.seen[1].automation, 0);
+    EXPECT_EQ(settings.Automation, 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace
