@@ -664,7 +664,7 @@ void PlcModel::Mister(bool on) {
 
 void PlcModel::RecordRow() {
     const MachinePosition position = Position();
-    const ProbeReading reading = mProbe.Read(position, mWorkpiece);
+    const ProbeReading reading = mProbe.ReadRow(position, mWorkpiece);
     mProbe.AddRow(position, reading, mYColumn);
     if (mFellOffAfterRows && mProbe.RowsThisProgram() >= static_cast<size_t>(*mFellOffAfterRows)) {
         // The probe fell off: from now on there is nothing under the tips.

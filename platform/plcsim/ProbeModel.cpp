@@ -31,6 +31,8 @@ void ProbeModel::ColdStart() {
     mOverrideLower.reset();
     mContinuous = mPaused = mStations = false;
     mRows.clear();
+    mPrograms = 0;
+    mRowRandom.seed(kSeed);
 }
 
 void ProbeModel::Step(double nowMs) {
@@ -53,6 +55,15 @@ void ProbeModel::SetOverride(std::optional<int32_t> upper, std::optional<int32_t
 }
 
 ProbeReading ProbeModel::Read(const MachinePosition& position, const Workpiece& workpiece) {
+    return ReadWith(position, workpiece, mRandom);
+}
+
+ProbeReading ProbeModel::ReadRow(const MachinePosition& position, const Workpiece& workpiece) {
+    return ReadWith(position, workpiece, mRowRandom);
+}
+
+ProbeReading ProbeModel::ReadWith(const MachinePosition& position, const Workpiece& workpiece,
+                                  std::mt19937& random) {
     const PlcConfig& c = mConfig;
     const double px = position.x - c.x0;
     const double py = position.y - c.y0;
@@ -112,12 +123,12 @@ ProbeReading ProbeModel::Read(const MachinePosition& position, const Workpiece& 
     pL = std::clamp(pL, -travel, travel);
     reading.closedOnNothing = upperClosed && lowerClosed && !faces.material;
 
-    auto noise = [this]() {
+    auto noise = [this, &random]() {
         if (mNoise <= 0)
             return 0.0;
         std::uniform_int_distribution<int> spread(-static_cast<int>(std::lround(mNoise)),
                                                   static_cast<int>(std::lround(mNoise)));
-        return static_cast<double>(spread(mRandom));
+        return static_cast<double>(spread(random));
     };
     reading.upperDeflection = pU;
     reading.lowerDeflection = pL;
@@ -136,6 +147,8 @@ ProbeReading ProbeModel::Read(const MachinePosition& position, const Workpiece& 
 void ProbeModel::BeginProgram() {
     mContinuous = mPaused = mStations = false;
     mRows.clear();
+    // Each program its own draw, the same in every run that begins as many programs.
+    mRowRandom.seed(kSeed + ++mPrograms);
 }
 
 void ProbeModel::StartContinuous(double nowMs, double samplesPerSecond) {

@@ -47,7 +47,13 @@ public:
     void Step(double nowMs);
     void ColdStart();
 
+    // The counts the PLC's task publishes at every step.
     ProbeReading Read(const MachinePosition& position, const Workpiece& workpiece);
+    // The counts of a recorded row. Their noise comes from a draw of the recording's own, begun
+    // afresh by each program: what a program records depends on the program and the positions
+    // of its rows alone, never on how many steps the task took before it (that number follows
+    // the link's timing, so it changes from run to run).
+    ProbeReading ReadRow(const MachinePosition& position, const Workpiece& workpiece);
     // Raw values fixed by the control port until cleared.
     void SetOverride(std::optional<int32_t> upper, std::optional<int32_t> lower);
     void SetNoise(double counts) { mNoise = counts; }
@@ -83,6 +89,10 @@ public:
     size_t RowsThisProgram() const { return mRows.size(); }
 
 private:
+    static constexpr std::mt19937::result_type kSeed = 20240601;
+    ProbeReading ReadWith(const MachinePosition& position, const Workpiece& workpiece,
+                          std::mt19937& random);
+
     PlcConfig mConfig;
     SwitchPart mUpper;
     SwitchPart mLower;
@@ -90,7 +100,10 @@ private:
     std::optional<int32_t> mOverrideUpper;
     std::optional<int32_t> mOverrideLower;
     double mNoise = 1.0;
-    std::mt19937 mRandom{20240601};
+    std::mt19937 mRandom{kSeed};
+    // The recorded rows' noise, and the number of programs begun since the cold start.
+    std::mt19937 mRowRandom{kSeed};
+    std::mt19937::result_type mPrograms = 0;
     // The drift of each tip's counts per PLC ms, and the time of the last task.
     double mDriftStartMs = 0.0;
     double mUpperDriftPerMs = 0.0;
