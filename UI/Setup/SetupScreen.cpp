@@ -31,6 +31,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Setup/CommLogForm.h"
 #include "UI/Setup/SetupPages.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
@@ -382,7 +383,13 @@ void TSetupForm::CreateServiceButtons() {
         button->setGeometry(8 + (index % 3) * 91, 22 + (index / 3) * 66, 85, 60);
         button->setFocusPolicy(Qt::NoFocus);
         const char* name = declaration.name;
-        QObject::connect(button, &QPushButton::clicked, this, [this, name] { NotAvailable(name); });
+        QObject::connect(button, &QPushButton::clicked, this, [this, name] {
+            if (std::strcmp(name, "ViewCommLog") == 0) {
+                ViewCommLog();
+            } else {
+                NotAvailable(name);
+            }
+        });
         if (declaration.key != nullptr) {
             Add<CButtonItem>(declaration.key, button, Caption(declaration.caption));
         }
@@ -538,6 +545,14 @@ void TSetupForm::WrapServiceCaptions() {
           "InternetUpdateButton", "LaunchRemoteSupport", "ResetHome", "ShowVelicam"}) {
         WrapCaption(Button(name));
     }
+}
+
+void TSetupForm::ViewCommLog() {
+    if (mCommLog == nullptr) {
+        mCommLog = new TCommLogForm(mContext.Language(), this);
+    }
+    mCommLog->exec();
+    GetStatusBar()->setFocus();
 }
 
 void TSetupForm::NotAvailable(const char* what) {

@@ -47,6 +47,7 @@ class QTabWidget;
 struct TScreenContext;
 
 class TBusyBoxScreen;
+class TCommLogForm;
 class CButtonItem;
 
 class TSetupForm : public TBlankForm, public NObserver {
@@ -89,6 +90,8 @@ public:
     // it restarted.
     bool RestartHostLinkIfChanged();
     void ShowFeedRate();
+    // Shows the host link's log modally.
+    void ViewCommLog();
 
     // The pages and rows, for the screen's own use and its tests.
     QTabWidget* GetPages() const { return mPages; }
@@ -180,6 +183,7 @@ private:
     CButtonItem* mShowItem = nullptr;
     CButtonItem* mHideItem = nullptr;
     TBusyBoxScreen* mBusyBox = nullptr;
+    TCommLogForm* mCommLog = nullptr;
     bool mWindowShown = false;
     bool mFirstShow = true;
     QGroupBox* mVersionsBox = nullptr;
