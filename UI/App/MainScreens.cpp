@@ -9,6 +9,8 @@
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/JobScreen/JobScreen.h"
+#include "UI/Maintenance/MaintenanceMachine.h"
+#include "UI/Maintenance/MaintenanceScreen.h"
 #include "UI/Setup/SetupScreen.h"
 
 namespace {
@@ -73,6 +75,16 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
             };
             entry.exportTexts = [](TScreenContext& context) {
                 TSetupForm(context).RegisterTexts();
+            };
+        }
+        if (declaration.id == TScreenId::Maintenance) {
+            // Over the program's machine object (none: the screen runs no cycle).
+            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                return std::make_unique<TMaintenanceForm>(context,
+                                                          MakeMaintenanceMachine(context.machine));
+            };
+            entry.exportTexts = [](TScreenContext& context) {
+                TMaintenanceForm(context, nullptr).RegisterTexts();
             };
         }
         if (declaration.id == TScreenId::Diagnostics) {
