@@ -104,6 +104,9 @@ public:
     const THostSnapshot& GetHostSnapshot() const { return mHostSnapshot; }
     bool IsProtectRestorePending() const { return mProtectRestorePending; }
     int32_t GetPivotClampArm() const { return mPivotClampArm; }
+    int32_t GetChuckType() const { return mChuckType; }
+    // A choice made in the chuck or clamp drop-down: taken only past the access lock.
+    void ComboChosen(const char* rowKey);
 
 protected:
     bool event(QEvent* event) override;
@@ -134,6 +137,8 @@ private:
     bool IsProtectRow(const CTextItem* item) const;
     bool IsLockFreeRow(const CTextItem* item) const;
     void NotAvailable(const char* what);
+    // The access lock's answer for this screen (no lock: granted).
+    bool HasAccess();
     void ShowBusyBox();
     void ShowVelicamCaption();
     // The service buttons' captions in lines that fit them.
