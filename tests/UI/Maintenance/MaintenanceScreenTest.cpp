@@ -14,6 +14,7 @@
 #include "LayoutCheck.h"
 #include "Maintenance/MaintenanceFixture.h"
 #include "Qt/QtTestMain.h"
+#include "UI/Items/KeypadUnit.h"
 #include "UI/Items/PasswordUnit.h"
 #include "src/utils/core/NClock.h"
 
@@ -226,6 +227,26 @@ private slots:
         screen->findChild<QPushButton*>("JobButton")->click();
         QVERIFY(tool->mToolLife.GetValue() <= 100000.0);
         QVERIFY(tool->mToolLife.IsValid());
+    }
+
+    // While "ProtectMaint" is set and the lock is closed, a keypad key asks for the password
+    // first; refused, the life does not change.
+    void TheKeypadAsksTheLockFirst() {
+        Catalogue catalogue;
+        NTool* tool = catalogue.Install(1, NToolType::Cutter, 1);
+        tool->mToolLife.SetValue(300.0);
+        NSetup& settings = NSetup::Program();
+        TPasswordForm lock(settings, nullptr);
+        TPasswordForm::SetProgram(&lock);
+        uitest::PasswordScript script(lock);
+        settings.ProtectMaint = 1;
+        MaintenanceRig maintenance;
+        TMaintenanceForm* screen = maintenance.Show();
+        script.Type("<");
+        screen->GetKeypad()->HandleKey('5');
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(script.GetShownCount(), 1);
+        QCOMPARE(screen->LifeEdit(1)->text(), QString("300"));
     }
 
     // A tool that left its position keeps its life: what is typed at the empty position lands
