@@ -112,15 +112,12 @@ public:
     QPushButton* UtilityButton(TCycle kind) const;
     QScrollBar* GetScrollBar() const { return mScrollBar; }
     QLineEdit* GetTotalCycles() const { return mTotalCycles; }
-    QLabel* GetFeedRateLabel() const { return mFeedRateLabel; }
     QLabel* GetToolTypeLabel() const { return mToolTypeLabel; }
-    QLabel* GetToolStyleLabel() const { return mToolStyleLabel; }
     int GetHighlightedColumn() const { return mHighlightedColumn; }
     TBusyBoxScreen* GetBusyBox() const { return mBusyBox; }
     NCalibrationCycle* GetCycle() const { return mCycle.get(); }
     CTextItem* GetCurrentItem() const { return mCurrentItem; }
     CTextItem* FindItem(const std::string& key) const;
-    TItemList& GetItems() { return mItems; }
     NDoubleParam* GetLifeBinding(int position) const {
         return mToolLifeBindings[static_cast<size_t>(position - 1)];
     }
@@ -161,8 +158,6 @@ private:
     void FillMaterialNames();
     void FillToolColumn(int position);
     void SetCell(int column, int row, const QString& text);
-    // The current item's column: 1 to 7 a tool life, 8 the vacuum, 9 the probe tips, else 0.
-    int CurrentColumn() const;
     void ShowCurrentColumn();
     void ParkFocus();
 
