@@ -9,6 +9,8 @@
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/JobScreen/JobScreen.h"
+#include "UI/Maintenance/MaintenanceMachine.h"
+#include "UI/Maintenance/MaintenanceScreen.h"
 #include "UI/Setup/SetupScreen.h"
 
 namespace {
@@ -75,6 +77,16 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
                 TSetupForm(context).RegisterTexts();
             };
         }
+        if (declaration.id == TScreenId::Maintenance) {
+            // Over the program's machine object (none: the screen runs no cycle).
+            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                return std::make_unique<TMaintenanceForm>(context,
+                                                          MakeMaintenanceMachine(context.machine));
+            };
+            entry.exportTexts = [](TScreenContext& context) {
+                TMaintenanceForm(context, nullptr).RegisterTexts();
+            };
+        }
         if (declaration.id == TScreenId::Diagnostics) {
             entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
                 return std::make_unique<TDiagnosticsForm>(context);
@@ -121,8 +133,7 @@ const std::vector<std::string>& DialogNames() {
 }
 
 const std::vector<std::string>& DialogsNotBuilt() {
-    static const std::vector<std::string> names = {"TCommLogForm", "TDownloadForm",
-                                                   "TInternetUpdateForm"};
+    static const std::vector<std::string> names = {"TDownloadForm", "TInternetUpdateForm"};
     return names;
 }
 

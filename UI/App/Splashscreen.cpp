@@ -16,6 +16,7 @@
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/PasswordUnit.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Setup/CommLogForm.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/Shutdownunit.h"
 #include "src/utils/core/NLog.h"
@@ -56,6 +57,7 @@ std::map<std::string, TSplashForm::TExporter>& Exporters() {
         {"TSplashForm", [](CLanguage&) { TSplashForm(nullptr).ExportTexts(); }},
         {"TBusyBoxScreen",
          [](CLanguage& language) { TBusyBoxScreen(&language).ExportTexts(language); }},
+        {"TCommLogForm", [](CLanguage& language) { TCommLogForm(&language).RegisterTexts(); }},
         {"TShutdownForm",
          [](CLanguage& language) {
              TInertShutdownActions actions;

@@ -31,6 +31,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Setup/CommLogForm.h"
 #include "UI/Setup/SetupPages.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
@@ -293,6 +294,12 @@ void TSetupForm::CreatePages() {
     if (const NSetupRows::TBuiltRow* address = Row("EDT_IP_ADDRESS")) {
         address->control->setEnabled(false);
     }
+    for (const char* key : {"CBX_CHUCK_TYPE", "CBX_CLAMP_TYPE"}) {
+        if (const NSetupRows::TBuiltRow* combo = Row(key)) {
+            QObject::connect(static_cast<QComboBox*>(combo->control), &QComboBox::activated, this,
+                             [this, key](int) { ComboChosen(key); });
+        }
+    }
 }
 
 void TSetupForm::CreateFolderRows() {
@@ -382,7 +389,13 @@ void TSetupForm::CreateServiceButtons() {
         button->setGeometry(8 + (index % 3) * 91, 22 + (index / 3) * 66, 85, 60);
         button->setFocusPolicy(Qt::NoFocus);
         const char* name = declaration.name;
-        QObject::connect(button, &QPushButton::clicked, this, [this, name] { NotAvailable(name); });
+        QObject::connect(button, &QPushButton::clicked, this, [this, name] {
+            if (std::strcmp(name, "ViewCommLog") == 0) {
+                ViewCommLog();
+            } else {
+                NotAvailable(name);
+            }
+        });
         if (declaration.key != nullptr) {
             Add<CButtonItem>(declaration.key, button, Caption(declaration.caption));
         }
@@ -538,6 +551,14 @@ void TSetupForm::WrapServiceCaptions() {
           "InternetUpdateButton", "LaunchRemoteSupport", "ResetHome", "ShowVelicam"}) {
         WrapCaption(Button(name));
     }
+}
+
+void TSetupForm::ViewCommLog() {
+    if (mCommLog == nullptr) {
+        mCommLog = new TCommLogForm(mContext.Language(), this);
+    }
+    mCommLog->exec();
+    GetStatusBar()->setFocus();
 }
 
 void TSetupForm::NotAvailable(const char* what) {
@@ -860,8 +881,13 @@ void TSetupForm::ControlTouched(QWidget* control) {
         }
     }
     if (same && qobject_cast<QComboBox*>(control) != nullptr) {
-        mCurrentItem->Toggle();
+        // A second touch opens the drop-down, past the access lock; the choice made there is
+        // asked for again before it is taken (ComboChosen).
         GuardProtectRows();
+        if (HasAccess()) {
+            static_cast<QComboBox*>(control)->showPopup();
+        }
+        GetStatusBar()->setFocus();
         return;
     }
     // The Automation and Pivot Clamp Arm boxes answer a touch even while the screen is locked:
@@ -882,6 +908,39 @@ void TSetupForm::ControlTouched(QWidget* control) {
         Settings().ProtectSetup = 1;
     }
     SwapKeypadCaptions();
+    GetStatusBar()->setFocus();
+}
+
+bool TSetupForm::HasAccess() {
+    TPasswordForm* lock = TPasswordForm::Program();
+    return lock == nullptr || lock->CheckAccess(this, false);
+}
+
+void TSetupForm::ComboChosen(const char* rowKey) {
+    const NSetupRows::TBuiltRow* row = Row(rowKey);
+    if (row == nullptr) {
+        return;
+    }
+    RestoreProtectSetup();
+    if (!HasAccess()) {
+        // Refused: the drop-down shows again what the row holds.
+        row->item->LoadValue();
+        GetStatusBar()->setFocus();
+        return;
+    }
+    if (mCurrentItem != row->item && (mCurrentItem == nullptr || mCurrentItem->Validate())) {
+        CLanguage::SelectItemOfControl(row->control, mItems, mCurrentIndex, mCurrentItem);
+        if (mCurrentItem != nullptr) {
+            mCurrentItem->BeginEdit();
+        }
+    }
+    if (mCurrentItem == row->item) {
+        // Takes the selection into the row's value; the change callback acts for the current row.
+        row->item->KeyPress(0);
+    } else {
+        row->item->LoadValue();
+    }
+    GuardProtectRows();
     GetStatusBar()->setFocus();
 }
 

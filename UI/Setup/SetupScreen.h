@@ -47,6 +47,7 @@ class QTabWidget;
 struct TScreenContext;
 
 class TBusyBoxScreen;
+class TCommLogForm;
 class CButtonItem;
 
 class TSetupForm : public TBlankForm, public NObserver {
@@ -89,6 +90,8 @@ public:
     // it restarted.
     bool RestartHostLinkIfChanged();
     void ShowFeedRate();
+    // Shows the host link's log modally.
+    void ViewCommLog();
 
     // The pages and rows, for the screen's own use and its tests.
     QTabWidget* GetPages() const { return mPages; }
@@ -101,6 +104,9 @@ public:
     const THostSnapshot& GetHostSnapshot() const { return mHostSnapshot; }
     bool IsProtectRestorePending() const { return mProtectRestorePending; }
     int32_t GetPivotClampArm() const { return mPivotClampArm; }
+    int32_t GetChuckType() const { return mChuckType; }
+    // A choice made in the chuck or clamp drop-down: taken only past the access lock.
+    void ComboChosen(const char* rowKey);
 
 protected:
     bool event(QEvent* event) override;
@@ -131,6 +137,8 @@ private:
     bool IsProtectRow(const CTextItem* item) const;
     bool IsLockFreeRow(const CTextItem* item) const;
     void NotAvailable(const char* what);
+    // The access lock's answer for this screen (no lock: granted).
+    bool HasAccess();
     void ShowBusyBox();
     void ShowVelicamCaption();
     // The service buttons' captions in lines that fit them.
@@ -180,6 +188,7 @@ private:
     CButtonItem* mShowItem = nullptr;
     CButtonItem* mHideItem = nullptr;
     TBusyBoxScreen* mBusyBox = nullptr;
+    TCommLogForm* mCommLog = nullptr;
     bool mWindowShown = false;
     bool mFirstShow = true;
     QGroupBox* mVersionsBox = nullptr;

@@ -61,7 +61,7 @@ private slots:
         TJobForm* job = rig.Show<TJobForm>(TScreenId::Job);
         QVERIFY(job != nullptr);
         rig.session.Job().SetNumber("4711");
-        QVERIFY(rig.registry.LogUnbuilt().size() == 3U);
+        QVERIFY(rig.registry.LogUnbuilt().size() == 2U);
 
         job->findChild<QPushButton*>("FrameButton")->click();
         QWidget* screen = rig.registry.Current();

@@ -5,6 +5,7 @@
 // every page.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -370,6 +371,40 @@ private slots:
         QCOMPARE(settings.ProtectSetup, 1);
         setup.Touch("LST_HOST_PORT");
         QCOMPARE(settings.ProtectSetup, 1);
+    }
+
+    // A choice in the chuck drop-down is taken past the access lock only; refused, the
+    // drop-down shows what the row held.
+    void TheDropDownsChoiceNeedsTheAccessLock() {
+        NSetup& settings = NSetup::Program();
+        TPasswordForm lock(settings, nullptr);
+        TPasswordForm::SetProgram(&lock);
+        uitest::PasswordScript script(lock);
+        settings.ProtectSetup = 1;
+        SetupRig setup;
+        setup.Page(TSetupForm::kSettingsPage);
+        const NSetupRows::TBuiltRow* row = setup.screen->Row("CBX_CHUCK_TYPE");
+        auto* combo = static_cast<QComboBox*>(row->control);
+        const int32_t before = setup.screen->GetChuckType();
+        int other = 0;
+        while (other < row->group->GetCount() &&
+               row->group->GetEntry(other)->GetValue() == before) {
+            ++other;
+        }
+        QVERIFY(other < row->group->GetCount());
+        script.Type("<");
+        combo->setCurrentIndex(other);
+        emit combo->activated(other);
+        QCOMPARE(script.GetShownCount(), 1);
+        QCOMPARE(setup.screen->GetChuckType(), before);
+        QVERIFY(combo->currentIndex() != other);
+
+        settings.ProtectSetup = 0;
+        combo->setCurrentIndex(other);
+        emit combo->activated(other);
+        QCOMPARE(script.GetShownCount(), 1);
+        QCOMPARE(setup.screen->GetCurrentItem(), row->item);
+        QCOMPARE(setup.screen->GetChuckType(), row->group->GetEntry(other)->GetValue());
     }
 
     void AnglesShowTheirModifierOnlyWhenFixed() {

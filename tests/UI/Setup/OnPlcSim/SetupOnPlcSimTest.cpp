@@ -1,8 +1,8 @@
 // The setup screen over the started machine at plcsim and the real CorvanServer (offscreen
-// platform): a touch on Pivot Clamp Arm writes "KeepClampOverChuck" and turns the clamp; the
-// chuck and clamp types reach "machine.xml" when the screen is left; Reset asks, restarts and
-// homes the machine behind the busy box; the show/hide button reaches the server and flips; the
-// versions panel shows and keeps the live versions.
+// platform): a touch on Pivot Clamp Arm writes "KeepClampOverChuck" and turns the clamp when it
+// is ready; the chuck and clamp types reach "machine.xml" when the screen is left; Reset asks,
+// restarts and homes the machine behind the busy box; the show/hide button reaches the server and
+// flips; the versions panel shows and keeps the live versions.
 
 #include <gtest/gtest.h>
 
@@ -190,6 +190,25 @@ TEST_F(SetupOnPlc, PivotClampArmWritesTheParameterAndTurnsTheReadyClamp) {
     EXPECT_TRUE(box->isChecked());
     EXPECT_FALSE(clamp->KeepClampOverChuck());
     EXPECT_TRUE(Serve([clamp] { return clamp->IsOutsideChuck(); }));
+}
+
+// The clamp that is not ready keeps its place: the parameter is written all the same (the turn,
+// when the clamp is ready, returns only once the clamp has arrived).
+TEST_F(SetupOnPlc, PivotClampArmLeavesAClampThatIsNotReadyWhereItIs) {
+    NLensClamp* clamp = mMachine->GetLensClamp();
+    ASSERT_TRUE(clamp->IsReady());
+    auto* box = static_cast<QCheckBox*>(mScreen->Row("CHK_PIVOT_CLAMP_ARM")->control);
+    if (box->isChecked()) {
+        Touch("CHK_PIVOT_CLAMP_ARM");
+    }
+    ASSERT_TRUE(Serve([clamp] { return clamp->IsOverChuck(); }));
+    clamp->SetState(NPart::PART_STOPPED);
+    Touch("CHK_PIVOT_CLAMP_ARM");
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(clamp->KeepClampOverChuck());
+    EXPECT_TRUE(clamp->IsOverChuck());
+    EXPECT_FALSE(clamp->IsOutsideChuck());
+    clamp->SetState(NPart::PART_READY);
 }
 
 TEST_F(SetupOnPlc, ChuckAndClampTypesReachMachineXmlWhenTheScreenIsLeft) {

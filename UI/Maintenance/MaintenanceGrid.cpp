@@ -1,0 +1,170 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <algorithm>
+#include <filesystem>
+
+#include "UI/Items/MessageItems.h"
+#include "UI/Maintenance/MaintenanceScreen.h"
+#include "UI/Settings/Setup.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
+#include "src/materials/NMaterialSettings.h"
+#include "src/materials/NTool.h"
+
+// The grid: where the edits and buttons over and under it stand, its pictures, headings and
+// material names, and the numbers of each column.
+
+namespace {
+
+constexpr int kCellMargin = 2;
+constexpr int kCountsBoxHeight = 540;
+constexpr int kHolderPositions = 7;
+
+QString Number(double value, int decimals) {
+    return QString::number(value, 'f', decimals);
+}
+
+}  // namespace
+
+void TMaintenanceForm::PlaceControls() {
+    const int gridLeft = mGrid->x();
+    const int stripTop = mGrid->y() + mGrid->height() + kCellMargin;
+    const int height = (kCountsBoxHeight - kCellMargin - stripTop) / 2 - 2;
+    for (int column = 1; column < kColumns; ++column) {
+        const bool tool = column <= kHolderPositions;
+        const bool shown = !tool || ToolTypeAt(column) != 0;
+        mLifeEdits[static_cast<size_t>(column)]->setVisible(shown);
+        QPushButton* clear = mClearButtons[static_cast<size_t>(column)];
+        const int left = gridLeft + mGrid->columnViewportPosition(column) + kCellMargin;
+        clear->setGeometry(left, stripTop, mColumnWidth - 2 * kCellMargin, height);
+        clear->setVisible(shown);
+        if (tool) {
+            QPushButton* clean = mCleanButtons[static_cast<size_t>(column)];
+            clean->setGeometry(left, stripTop + height + 4, mColumnWidth - 2 * kCellMargin, height);
+            clean->setVisible(ToolTypeAt(column) == NToolType::Polish);
+        }
+    }
+}
+
+void TMaintenanceForm::ShowPictures() {
+    NListOfTools* tools = Tools();
+    for (int column = 1; column <= kVacuumColumn; ++column) {
+        QLabel* picture = mPictures[static_cast<size_t>(column)];
+        std::string file = "images/Vacuum.bmp";
+        if (column <= kHolderPositions) {
+            const NTool* tool = tools != nullptr ? tools->GetToolAtPosition(column) : nullptr;
+            file = tool != nullptr ? tool->mToolImageFile.GetValue() : std::string();
+        }
+        std::error_code error;
+        QPixmap image;
+        // A missing picture keeps what it showed.
+        if (!file.empty() && std::filesystem::is_regular_file(file, error) &&
+            image.load(QString::fromStdString(file))) {
+            picture->setPixmap(image.scaled(mColumnWidth - 2 * kCellMargin,
+                                            mGrid->rowHeight(kPictureRow) - 2 * kCellMargin,
+                                            Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+        picture->setVisible(column == kVacuumColumn || ToolTypeAt(column) != 0);
+    }
+}
+
+void TMaintenanceForm::FillHeadings() {
+    SetCell(0, 0, mMaterialPosition->GetText());
+    for (int position = 1; position <= kHolderPositions; ++position) {
+        SetCell(position, 0, QString::number(position));
+    }
+    SetCell(0, 11, mPercentOfCycles->GetText());
+    SetCell(0, 12, mToolCount->GetText());
+    SetCell(0, kLifeRow, mToolLife->GetText());
+    SetCell(kVacuumColumn, 11, mVacuum->GetText());
+    SetCell(kProbeTipColumn, 11, mProbeTips->GetText());
+    const QBrush raised = palette().button();
+    for (int column = 0; column < kColumns; ++column) {
+        mGrid->item(0, column)->setBackground(raised);
+    }
+    for (int row = 0; row < kRows; ++row) {
+        mGrid->item(row, 0)->setBackground(raised);
+    }
+}
+
+void TMaintenanceForm::FillMaterialNames() {
+    NListOfMaterials* materials = Materials();
+    for (int row = 0; row < kMaterialRows; ++row) {
+        const NMaterial* material =
+            materials != nullptr ? materials->FindMaterial(mScrollBar->value() + row) : nullptr;
+        SetCell(
+            0, row + 1,
+            material != nullptr ? QString::fromStdString(material->mName.GetValue()) : QString());
+    }
+}
+
+void TMaintenanceForm::FillToolColumn(int position) {
+    NListOfTools* tools = Tools();
+    NListOfMaterials* materials = Materials();
+    const NTool* tool = tools != nullptr ? tools->GetToolAtPosition(position) : nullptr;
+    if (tool == nullptr || materials == nullptr) {
+        for (int row = 1; row <= 12; ++row) {
+            SetCell(position, row, QString());
+        }
+        return;
+    }
+    int64_t total = 0;
+    for (int32_t id = 1; id <= tools->GetHighestToolId(); ++id) {
+        total += static_cast<int64_t>(materials->GetUsageOfTool(id));
+    }
+    total = std::max<int64_t>(total, 1);
+    const std::string& type = tool->mTypeName.GetValue();
+    const std::string& profile = tool->mProfileName.GetValue();
+    const auto statistics = [&](int32_t material) -> const NMaterialStatistics* {
+        return dynamic_cast<const NMaterialStatistics*>(
+            materials->FindSettings(material, type, profile, NSettingsType::Statistics));
+    };
+    double usage = 0.0;
+    const auto count = static_cast<int32_t>(materials->GetMaterialCount());
+    for (int32_t material = 1; material <= count; ++material) {
+        if (const NMaterialStatistics* record = statistics(material)) {
+            usage += record->mCount.GetValue();
+        }
+    }
+    usage = std::max(usage, 1.0);
+    for (int row = 0; row < kMaterialRows; ++row) {
+        // A row whose material has no record for this tool shows nothing (never the number of
+        // the material shown there before scrolling).
+        const NMaterialStatistics* record = statistics(mScrollBar->value() + row);
+        SetCell(
+            position, row + 1,
+            record != nullptr ? Number(record->mCount.GetValue() / usage * 100.0, 1) : QString());
+    }
+    const auto atPosition = static_cast<int64_t>(materials->GetUsageAtPosition(position));
+    SetCell(position, 11,
+            Number(static_cast<double>(atPosition) / static_cast<double>(total) * 100.0, 1));
+    SetCell(position, 12, QString::number(static_cast<int64_t>(tool->mCount.GetValue())));
+}
+
+void TMaintenanceForm::RefreshCounts() {
+    for (int position = 1; position <= kHolderPositions; ++position) {
+        FillToolColumn(position);
+    }
+    SetCell(kVacuumColumn, 12, QString::number(static_cast<int64_t>(Settings().VacuumCount)));
+    SetCell(kProbeTipColumn, 12, QString::number(static_cast<int64_t>(Settings().ProbeTipCount)));
+    mTotalCycles->setText(QString::number(Settings().CycleTotalCount));
+}
+
+void TMaintenanceForm::ScrollMaterials(int position) {
+    const int last = mScrollBar->maximum();
+    if (position > last) {
+        mScrollBar->setValue(last);
+        return;
+    }
+    if (mScrollBar->value() != position) {
+        mScrollBar->setValue(position);
+        return;
+    }
+    FillMaterialNames();
+    RefreshCounts();
+}
