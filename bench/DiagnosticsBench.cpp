@@ -1,7 +1,9 @@
 // The diagnostics screen: how long a part's notification takes to reach the screen's refresh on
 // the GUI thread while a burst of notifications arrives from another thread (p50 and p99), and
 // Restore All over 20 tools, a number of materials and the 10 pages of the material settings,
-// with the changed files written at the end.
+// with the changed files written at the end, its defaults file read once or by every restore;
+// and the poll rate of the server link's polling thread "BnrIo" while the screen watches the
+// machine on plcsim and a burst of state changes arrives.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,15 +27,20 @@
 
 #include "BenchFolder.h"
 #include "BenchMachine.h"
+#include "BenchMachineAtPlcSim.h"
 #include "BenchStats.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
+#include "src/machine/BnrInterface.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/core/NObserver.h"
 #include "src/utils/setup/NSetupSystem.h"
+#include "support/PlcSimProcess.h"
 
 namespace {
 
@@ -113,10 +122,13 @@ void WriteMaterialDefaults(const std::string& path, int count) {
     out << "</Type>\n</root>\n";
 }
 
-// Restore All as the screen runs it, over the first 20 tool ids of the catalogue.
+// Restore All as the screen runs it, over the first 20 tool ids of the catalogue: with the
+// defaults file read once for the run (second argument 1, as the screen runs it), or read again
+// by every restore (0, as a single restore of the material screen reads it).
 void BM_DiagnosticsRestoreAll(benchmark::State& state) {
     constexpr int32_t kTools = 20;
     const auto materialCount = static_cast<int>(state.range(0));
+    const bool readOnce = state.range(1) != 0;
     const std::string folder =
         benchsupport::SubFolder("diagnostics-restore-" + std::to_string(materialCount)) + "/";
     WriteMaterialDefaults(folder + "MaterialDefaults.xml", materialCount);
@@ -136,6 +148,10 @@ void BM_DiagnosticsRestoreAll(benchmark::State& state) {
     double seconds = 0.0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
+        std::optional<NListOfMaterials::TDefaultsHold> defaults;
+        if (readOnce) {
+            defaults.emplace(*materials);
+        }
         for (int32_t m = 0; m < materialCount; ++m) {
             for (int32_t t = 1; t <= kTools; ++t) {
                 for (int32_t p = 0; p < TDiagnosticsForm::kMaterialPages; ++p) {
@@ -148,6 +164,7 @@ void BM_DiagnosticsRestoreAll(benchmark::State& state) {
                 }
             }
         }
+        defaults.reset();
         benchmark::DoNotOptimize(setup.SaveFiles(false));
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
@@ -155,6 +172,122 @@ void BM_DiagnosticsRestoreAll(benchmark::State& state) {
     state.counters["restores"] = static_cast<double>(restores);
     state.counters["ms_per_restore"] = restores > 0 ? 1000.0 * seconds / restores : 0.0;
 }
-BENCHMARK(BM_DiagnosticsRestoreAll)->Arg(2)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DiagnosticsRestoreAll)
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// Hears every pass of "BnrIo": a slot no part watches, armed again from each update, is called
+// once per pass (a newly set observer is told by the next pass whatever the state).
+class PassProbe : public NObserver {
+public:
+    PassProbe(BnrInterface& link, int32_t slot) : mLink(link), mSlot(slot) {}
+    void Arm() { mLink.SetStateObserver(mSlot, this); }
+    void Disarm() { mLink.ClearStateObserver(mSlot, this); }
+    void Update(NObservable*, NHint) override {
+        {
+            const std::lock_guard<std::mutex> lock(mLock);
+            mPasses.push_back(Clock::now());
+        }
+        Arm();
+    }
+    std::vector<Clock::time_point> Passes() {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mPasses;
+    }
+
+private:
+    BnrInterface& mLink;
+    const int32_t mSlot;
+    // guards mPasses (written by "BnrIo", read by the benchmark)
+    std::mutex mLock;
+    std::vector<Clock::time_point> mPasses;
+};
+
+// The machine linked to plcsim (real time) and the diagnostics screen watching it, offscreen.
+// For 3 s the GUI thread serves the screen while, with argument 1, the top cover, the chiller
+// and the start button change as fast as plcsim's control port takes it (each pass of "BnrIo"
+// finds them changed and notifies their parts, which notify the screen); with 0 nothing
+// changes. Counters: passes per second, and the p50 and p99 of the time between passes.
+void BM_DiagnosticsBnrIoPollRate(benchmark::State& state) {
+    const bool burst = state.range(0) != 0;
+    const std::string folder =
+        benchsupport::SubFolder("diagnostics-bnrio-" + std::to_string(state.range(0)));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto plc = benchsupport::StartPlcSimForMachine(folder, 1.0);
+    if (plc == nullptr) {
+        state.SkipWithError("plcsim did not start");
+        std::filesystem::current_path(before);
+        return;
+    }
+    benchsupport::Application("offscreen");
+    {
+        NMachine machine(TARVO_CORVANSERVER_PATH);
+        BnrInterface* link = machine.GetLink();
+        const auto linked = Clock::now() + std::chrono::seconds(10);
+        while (link != nullptr && !link->IsConnected() && Clock::now() < linked) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (link == nullptr || !link->IsConnected()) {
+            state.SkipWithError("the machine did not link to plcsim");
+        } else {
+            TScreenContext context;
+            context.settings = &NSetup::Program();
+            context.machine = &machine;
+            TDiagnosticsForm screen(context);
+            screen.show();
+            QCoreApplication::processEvents();
+            PassProbe probe(*link, BnrState::IsAxesDataAvailable);
+            std::vector<double> gaps;
+            double passesPerSecond = 0.0;
+            int64_t changes = 0;
+            for (auto _ : state) {
+                probe.Arm();
+                std::atomic<bool> running{true};
+                std::thread changer([&] {
+                    int value = 0;
+                    while (burst && running.load()) {
+                        value = 1 - value;
+                        for (const char* index : {"52", "54", "55"}) {
+                            plc->Control(std::string("<Set var=\"BRInfo\" index=\"") + index +
+                                         "\" value=\"" + std::to_string(value) + "\"/>");
+                            ++changes;
+                        }
+                    }
+                });
+                const Clock::time_point start = Clock::now();
+                while (Clock::now() - start < std::chrono::seconds(3)) {
+                    QCoreApplication::processEvents();
+                }
+                running.store(false);
+                changer.join();
+                probe.Disarm();
+                const std::vector<Clock::time_point> passes = probe.Passes();
+                for (size_t i = 1; i < passes.size(); ++i) {
+                    gaps.push_back(
+                        std::chrono::duration<double, std::milli>(passes[i] - passes[i - 1])
+                            .count());
+                }
+                if (passes.size() > 1) {
+                    passesPerSecond =
+                        static_cast<double>(passes.size() - 1) /
+                        std::chrono::duration<double>(passes.back() - passes.front()).count();
+                }
+            }
+            state.counters["passes_per_s"] = passesPerSecond;
+            state.counters["gap_p50_ms"] = benchsupport::Percentile(gaps, 50);
+            state.counters["gap_p99_ms"] = benchsupport::Percentile(gaps, 99);
+            state.counters["changes_sent"] = static_cast<double>(changes);
+        }
+    }
+    plc.reset();
+    std::filesystem::current_path(before);
+}
+// "BnrIo" passes every 50 ms: 20 passes per second when it keeps up.
+BENCHMARK(BM_DiagnosticsBnrIoPollRate)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

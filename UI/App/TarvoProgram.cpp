@@ -26,6 +26,7 @@
 #include "UI/App/Switches.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/QtMessageService.h"
+#include "UI/JobScreen/JobActivation.h"
 #include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
@@ -263,6 +264,9 @@ int TarvoMain(int argc, char** argv) {
                     jobRun = MakeJobScreenRun(*form, program, monitorRelay, &runSettings);
                     screenContext.calibrationJobs =
                         jobRun != nullptr ? &jobRun->CalibrationJobs() : nullptr;
+                    screenContext.probeTestJob = [screen = form.get()] {
+                        screen->Activation().UserProbeTestLoopMode();
+                    };
                     return form;
                 };
                 job.texts = [&jobEnvironment](TScreenContext& screenContext) {
@@ -328,6 +332,7 @@ int TarvoMain(int argc, char** argv) {
                 companions.reset();
                 monitorRelay.reset();
                 context.calibrationJobs = nullptr;
+                context.probeTestJob = nullptr;
                 jobRun.reset();
                 TBlankForm::SetCloseQuestion(nullptr);
                 TBlankForm::SetTerminate(nullptr);

@@ -432,8 +432,15 @@ void TDiagnosticsForm::TestProbeButtonClick() {
     NLog::Write(CycleLog(), NLogCategory::Ui, 3,
                 "Probe repeatability test: mode %d, loop count %d, stop on error",
                 kProbeRepeatabilityMode, kProbeTestLoops);
-    if (mContext.navigator != nullptr && LeaveScreen()) {
+    // The job screen takes this screen's place and runs the test job itself.
+    if (mContext.navigator != nullptr) {
+        if (!LeaveScreen()) {
+            return;
+        }
         mContext.navigator->Show(TScreenId::Job, this);
+    }
+    if (mContext.probeTestJob) {
+        mContext.probeTestJob();
     }
 }
 

@@ -16,6 +16,8 @@ int64_t RestoreAllProcessDefaults(NSetup& settings, int32_t pages) {
     const auto count = static_cast<int32_t>(materials->GetMaterialCount());
     NLog::Write(log, NLogCategory::Ui, 3, "Restore All: %d tools, %d materials, %d pages", highest,
                 count, pages);
+    // The defaults file is read once for the whole run, not once per restore.
+    const NListOfMaterials::TDefaultsHold defaults(*materials);
     int64_t restored = 0;
     for (int32_t m = 0; m < count; ++m) {
         for (int32_t t = 1; t <= highest; ++t) {

@@ -38,6 +38,8 @@ constexpr int32_t kBackupDays = 7;
 constexpr int32_t kLowAirError = 11107;
 constexpr int32_t kRedLight = 0;
 constexpr int32_t kYellowLight = 1;
+// The host link's built-in job of the probe repeatability test.
+constexpr const char* kProbeTestJob = "005";
 
 int32_t CalendarToday() {
     const auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
@@ -349,6 +351,13 @@ void TJobActivation::AutoStart() {
     if (idle && mForm.mSlots.pressStart) {
         mForm.mSlots.pressStart();
     }
+}
+
+void TJobActivation::UserProbeTestLoopMode() {
+    if (mForm.mSlots.enterJobNumber) {
+        mForm.mSlots.enterJobNumber(kProbeTestJob);
+    }
+    mAutoStartTimer->Start();
 }
 
 void TJobActivation::LowAirTimerTimer() {

@@ -44,6 +44,9 @@ public:
     void AutoStartTimerTimer();
     // Presses Start as the operator would, when the screen shows and nothing runs.
     void AutoStart();
+    // The diagnostics screen's probe repeatability test: enters the built-in test job "005" and
+    // lets the AutoStart timer press Start.
+    void UserProbeTestLoopMode();
     void LowAirTimerTimer();
     void LensPreviewTimerTimer();
     // Looks again at the final tool path when it is stale: the Probe Data button follows it.

@@ -50,6 +50,9 @@ struct TScreenContext {
     std::function<void(NCycle* cycle)> watchCycle;
     // The job screen's side of the tool-size calibration (null: no job screen runs jobs).
     TCalibrationJobs* calibrationJobs = nullptr;
+    // The job screen's probe repeatability run: it enters the built-in test job and presses
+    // Start itself once the job is in (empty: no job screen runs jobs).
+    std::function<void()> probeTestJob;
     // Shows the main screens.
     TNavigator* navigator = nullptr;
     // The operation mode and its companions, chosen on the diagnostics screen.

@@ -256,6 +256,12 @@ void NCylinderTest::LoaderTest(int32_t test) {
                 [&] { return door.MeasureClose(); });
             break;
         case kArm:
+            // The loader rests with its arm up: it goes down first, so that the timed rise is a
+            // movement and not the arm found where it already is.
+            if (!arm.IsArmDown()) {
+                arm.MoveAutomationArmDown(false);
+                NUtils::NClock::Sleep(1000);
+            }
             TimeBothWays(
                 test, [&] { return arm.Measure(NArmMotion::ArmUp); }, 3000,
                 [&] { return arm.Measure(NArmMotion::ArmDown); });

@@ -467,13 +467,31 @@ void NListOfMaterials::ReadDefaultTypes(std::vector<std::string>& names) const {
     }
 }
 
+NListOfMaterials::TDefaultsHold::TDefaultsHold(NListOfMaterials& list) : mList(list) {
+    if (mList.mDefaultsHolds++ == 0) {
+        auto doc = std::make_unique<NUtils::NXmlDocument>();
+        doc->LoadFile(mList.SetupPath("MaterialDefaults.xml"));
+        mList.mHeldDefaults = std::move(doc);
+    }
+}
+
+NListOfMaterials::TDefaultsHold::~TDefaultsHold() {
+    if (--mList.mDefaultsHolds == 0) {
+        mList.mHeldDefaults.reset();
+    }
+}
+
 void NListOfMaterials::BuildFromDefaults(const std::string& toolTypeName,
                                          const std::string& toolProfileName, int32_t index,
                                          const std::string& settingsTypeName,
                                          const std::string& key) {
-    NUtils::NXmlDocument doc;
-    doc.LoadFile(SetupPath("MaterialDefaults.xml"));
-    const NUtils::NXmlElement root = doc.GetRoot("root");
+    NUtils::NXmlDocument read;
+    const NUtils::NXmlDocument* doc = mHeldDefaults.get();
+    if (doc == nullptr) {
+        read.LoadFile(SetupPath("MaterialDefaults.xml"));
+        doc = &read;
+    }
+    const NUtils::NXmlElement root = doc->GetRoot("root");
     if (root.IsNull()) {
         return;
     }

@@ -18,6 +18,9 @@
 class NListOfTools;
 class NSetupSystem;
 class NTool;
+namespace NUtils {
+class NXmlDocument;
+}
 
 class NListOfMaterials {
 public:
@@ -63,6 +66,20 @@ public:
     double GetUsageOfTool(int32_t toolId) const;
 
     void ReadDefaultTypes(std::vector<std::string>& names) const;
+    // Keeps "MaterialDefaults.xml" read while it lives, so that a batch of BuildFromDefaults
+    // (Restore All) reads the file once instead of once per call. Holds nest; the file is read
+    // afresh by the first call after the outermost one ends.
+    class TDefaultsHold {
+    public:
+        explicit TDefaultsHold(NListOfMaterials& list);
+        ~TDefaultsHold();
+        TDefaultsHold(const TDefaultsHold&) = delete;
+        TDefaultsHold& operator=(const TDefaultsHold&) = delete;
+
+    private:
+        NListOfMaterials& mList;
+    };
+    // Without a hold each call reads the file.
     void BuildFromDefaults(const std::string& toolTypeName, const std::string& toolProfileName,
                            int32_t index, const std::string& settingsTypeName,
                            const std::string& key);
@@ -94,4 +111,7 @@ private:
     NSetupAddress mCountersAddress{"counters.xml:/"};
     NListOfTools* mTools;
     NSetupSystem* mSetup;
+    // The defaults file as read when the outermost hold began; null while none is held.
+    std::unique_ptr<NUtils::NXmlDocument> mHeldDefaults;
+    int32_t mDefaultsHolds = 0;
 };

@@ -376,14 +376,12 @@ TEST_F(LoaderTestCycles, TimingTestsMeasureEachSelectedLoaderMovementBothWays) {
         EXPECT_EQ(test.GetFirstResult(i).GetMaximum(), 0) << "unselected test " << i;
         EXPECT_EQ(test.GetSecondResult(i).GetMaximum(), 0) << "unselected test " << i;
     }
-    // The loader's start left the arm up: its first movement finds it there at once.
-    EXPECT_LT(test.GetFirstResult(NCylinderTest::kArm).GetMeasured(), 100);
+    // The loader's start left the arm up: it is lowered first, so that its timed rise is a
+    // movement too.
+    EXPECT_GE(test.GetFirstResult(NCylinderTest::kArm).GetMeasured(), 100);
     for (int32_t i = NCylinderTest::kLoaderDoor; i <= NCylinderTest::kCup; ++i) {
         SCOPED_TRACE(i);
-        std::vector<NTimeOutData> records{test.GetSecondResult(i)};
-        if (i != NCylinderTest::kArm) {
-            records.push_back(test.GetFirstResult(i));
-        }
+        const std::vector<NTimeOutData> records{test.GetFirstResult(i), test.GetSecondResult(i)};
         for (const NTimeOutData& record : records) {
             EXPECT_GT(record.GetMaximum(), 0) << "the part's window comes with the result";
             EXPECT_GT(record.GetMeasured(), 0) << "a selected movement is measured";

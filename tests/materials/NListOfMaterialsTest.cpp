@@ -386,6 +386,31 @@ TEST_F(NListOfMaterialsTest, DefaultsRestoreMaterialsAndSingleKeys) {
     EXPECT_EQ(types, (std::vector<std::string>{"A"}));
 }
 
+TEST_F(NListOfMaterialsTest, AHeldDefaultsFileIsReadOnceAndReadAgainAfterTheLastHold) {
+    WriteFile(PathOf("MaterialDefaults.xml"), Defaults());
+    Build();
+    NListOfMaterials& list = Materials();
+    NMaterial* first = list.GetMaterialAt(0);
+    const double shipped = first->mRoughChuck.GetValue();
+    const std::string changed = [&] {
+        std::string text = Defaults();
+        const std::string from = Value("RoughChuck", "6");
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos);
+        return text.replace(at, from.size(), Value("RoughChuck", "7"));
+    }();
+    {
+        const NListOfMaterials::TDefaultsHold outer(list);
+        WriteFile(PathOf("MaterialDefaults.xml"), changed);
+        { const NListOfMaterials::TDefaultsHold inner(list); }
+        first->mRoughChuck.SetValue(1.0);
+        list.BuildFromDefaults("", "", 0, "", "");
+        EXPECT_DOUBLE_EQ(first->mRoughChuck.GetValue(), shipped) << "the file as the hold read it";
+    }
+    list.BuildFromDefaults("", "", 0, "", "");
+    EXPECT_DOUBLE_EQ(first->mRoughChuck.GetValue(), 7.0) << "no hold: the file as it is now";
+}
+
 TEST_F(NListOfMaterialsTest, DrillDefaultsCheckTheSettingsTypeOnlyForOneKey) {
     WriteFile(PathOf("MaterialDefaults.xml"),
               "<root><Type name=\"A\"><Material001>" + Value("ID", "1") + Value("Name", "CR-39") +

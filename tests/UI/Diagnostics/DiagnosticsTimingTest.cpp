@@ -203,12 +203,15 @@ TEST_F(DiagnosticsTimingOffline,
 
 class DiagnosticsTimingOnPlc : public testsupport::CycleRig {
 protected:
-    // plcsim's door closes in `doorCloseMs` (its default 1200 lies inside the door's window).
+    // The shipped machine with the tray loader, on plcsim with the shipped configuration: its
+    // actuators move in the times the machine expects. `doorCloseMs` slows the door's close.
     void Start(int doorCloseMs = 0) {
+        UseShippedMachine();
+        WriteHardware({{"automationInstalled", "true"}, {"loaderType", "0"}},
+                      {{"barcodeDevice", "/dev/null-scanner"}});
         if (doorCloseMs > 0) {
-            const std::string path = std::filesystem::current_path().string() + "/plcsim-slow.conf";
-            std::ofstream(path) << "duration.door-close = " << doorCloseMs << "\n";
-            mPlcArgs = {"--config", path};
+            std::ofstream("setup/plcsim.conf", std::ios::app)
+                << "duration.door-close = " << doorCloseMs << "\n";
         }
         StartMachine();
         if (HasFatalFailure()) {
@@ -229,12 +232,14 @@ protected:
         NUiMessages::SetService(nullptr);
         CycleRig::TearDown();
     }
-    // Ticks the groups, starts the test and serves the GUI until its results are shown.
-    void RunTimingTests(std::initializer_list<const char*> groups) {
+    // Ticks the groups, starts the test of the page and serves the GUI until its results are
+    // shown.
+    void RunTimingTests(std::initializer_list<const char*> groups,
+                        const char* button = "StartTimingTestsButton") {
         for (const char* box : groups) {
             mScreen->Check(box)->setChecked(true);
         }
-        mScreen->Button("StartTimingTestsButton")->click();
+        mScreen->Button(button)->click();
         ASSERT_NE(mScreen->GetTimingTest(), nullptr);
         auto* busy = mScreen->findChild<QDialog*>();
         ASSERT_NE(busy, nullptr);
@@ -253,6 +258,18 @@ protected:
     bool Green(const char* gauge) {
         return TimingColour(mScreen->Gauge(gauge)) == QColor(Qt::darkGreen);
     }
+    // Each gauge shows a time inside its window.
+    void ExpectGreen(std::initializer_list<const char*> gauges) {
+        for (const char* gauge : gauges) {
+            SCOPED_TRACE(gauge);
+            TTimingFrame* frame = mScreen->Gauge(gauge);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(frame->IsShowingRecord());
+            EXPECT_TRUE(Green(gauge)) << frame->MinPanel()->text().toStdString()
+                                      << " <= " << frame->TimingPanel()->text().toStdString()
+                                      << " <= " << frame->MaxPanel()->text().toStdString();
+        }
+    }
 
     misctest::RecordingErrorHandler mReports{"history.txt"};
     NScriptedMessageService mMessages;
@@ -261,29 +278,19 @@ protected:
     std::unique_ptr<TDiagnosticsForm> mScreen;
 };
 
-// The measured times include the link's round trip, which the rig's time scale multiplies: only
-// the spindle clamp's window leaves plcsim's default durations room enough for it whatever the
-// load, so its gauges are the ones that must read green.
-TEST_F(DiagnosticsTimingOnPlc, DefaultDurationsShowGreenAndOnlyTheTickedGroupsGaugesChange) {
+// The measured times include the polling of the wait and the link's round trip, at the rig's
+// time scale; the shipped configuration leaves room for both in every window.
+TEST_F(DiagnosticsTimingOnPlc, EveryGaugeReadsGreenOnTheShippedMachineAndOnlyTickedGroupsChange) {
     Start();
     if (HasFatalFailure()) {
         return;
     }
     ASSERT_NO_FATAL_FAILURE(RunTimingTests({"SpindleClampTimingCheckBox", "ProbeTimingCheckBox"}));
-    for (const char* gauge : {"SpindleClampOpenTiming", "SpindleClampCloseTiming"}) {
-        SCOPED_TRACE(gauge);
-        ASSERT_TRUE(mScreen->Gauge(gauge)->IsShowingRecord());
-        EXPECT_TRUE(Green(gauge)) << mScreen->Gauge(gauge)->MinPanel()->text().toStdString() << " "
-                                  << mScreen->Gauge(gauge)->TimingPanel()->text().toStdString()
-                                  << " " << mScreen->Gauge(gauge)->MaxPanel()->text().toStdString();
-    }
-    for (const char* gauge :
-         {"ProbeRaiseTiming", "ProbeLowerTiming", "ProbeOpenTiming", "ProbeCloseTiming"}) {
-        EXPECT_TRUE(mScreen->Gauge(gauge)->IsShowingRecord()) << gauge;
-    }
-    // plcsim's probe tips open in 1000 and close in 650 ms: each gauge shows its own movement.
+    ExpectGreen({"SpindleClampOpenTiming", "SpindleClampCloseTiming", "ProbeRaiseTiming",
+                 "ProbeLowerTiming", "ProbeOpenTiming", "ProbeCloseTiming"});
+    // Each of the probe tips' gauges shows its own movement: they open slower than they close.
     EXPECT_GT(mScreen->Gauge("ProbeOpenTiming")->TimingPanel()->text().toInt(),
-              mScreen->Gauge("ProbeCloseTiming")->TimingPanel()->text().toInt() + 200);
+              mScreen->Gauge("ProbeCloseTiming")->TimingPanel()->text().toInt());
     for (const char* gauge :
          {"FrontDoorCloseTiming", "LensClampOpenTiming", "ToolStoreOpenTiming", "VacuumOnTiming"}) {
         EXPECT_FALSE(mScreen->Gauge(gauge)->IsShowingRecord()) << gauge << ": not ticked";
@@ -292,14 +299,32 @@ TEST_F(DiagnosticsTimingOnPlc, DefaultDurationsShowGreenAndOnlyTheTickedGroupsGa
     ASSERT_EQ(mWatched.size(), 2u);
     EXPECT_NE(mWatched[0], nullptr);
     EXPECT_EQ(mWatched[1], nullptr);
-    EXPECT_TRUE(mReports.Codes().empty());
+
+    ASSERT_NO_FATAL_FAILURE(RunTimingTests({"FrontDoorTimingCheckBox", "LensClampTimingCheckBox",
+                                            "ToolStoreTimingCheckBox", "VacuumTimingCheckBox"}));
+    ExpectGreen({"FrontDoorCloseTiming", "LensClampOpenTiming", "LensClampCloseTiming",
+                 "ToolStoreExtendTiming", "ToolStoreRetractTiming", "ToolStoreOpenTiming",
+                 "ToolStoreCloseTiming", "VacuumOnTiming", "VacuumOffTiming"});
     SavePicture(*mScreen, "diagnostics-timing-plcsim.png");
 
+    mScreen->GetPages()->setCurrentIndex(TDiagnosticsForm::kAutomationTimingPage);
+    ASSERT_NO_FATAL_FAILURE(
+        RunTimingTests({"AutomationDoorTimingCheckBox", "AutomationArmTimingCheckBox",
+                        "AutomationPivotTimingCheckBox", "AutomationSlideTimingCheckBox",
+                        "AutomationCupTimingCheckBox"},
+                       "StartAutomationTimingTestsButton"));
+    ExpectGreen({"AutomationDoorOpenTiming", "AutomationDoorCloseTiming", "AutomationArmDownTiming",
+                 "AutomationArmUpTiming", "AutomationPivotInTiming", "AutomationPivotOutTiming",
+                 "AutomationSlideInTiming", "AutomationSlideOutTiming", "AutomationCupRawTiming",
+                 "AutomationCupFinishedTiming"});
+    SavePicture(*mScreen, "diagnostics-auto-timing-plcsim.png");
+    EXPECT_TRUE(mReports.Codes().empty());
+
     // Nothing ticked: the test runs and no gauge changes.
+    mScreen->GetPages()->setCurrentIndex(TDiagnosticsForm::kTimingPage);
     const QString before = mScreen->Gauge("SpindleClampOpenTiming")->TimingPanel()->text();
     ASSERT_NO_FATAL_FAILURE(RunTimingTests({}));
     EXPECT_EQ(mScreen->Gauge("SpindleClampOpenTiming")->TimingPanel()->text(), before);
-    EXPECT_FALSE(mScreen->Gauge("FrontDoorCloseTiming")->IsShowingRecord());
 }
 
 TEST_F(DiagnosticsTimingOnPlc, CancelAtTheReportOfAMachineNotReadyStartsNothing) {

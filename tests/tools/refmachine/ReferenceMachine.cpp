@@ -67,6 +67,35 @@ constexpr double kDemoBackRadius = 176.67;
 constexpr double kDemoThickness = 4.0;
 constexpr double kDemoDiameter = 70.0;
 constexpr double kPadXMax = 260.0;
+// The actuators' times (PLC ms): each brings the time the diagnostics screen's timing test
+// measures, the wait's polling and the link's round trip included, into the middle of the window
+// the machine expects for that movement.
+struct Duration {
+    const char* name;
+    int ms;
+};
+constexpr Duration kDurations[] = {
+    {"door-open", 1090},
+    {"door-close", 1090},
+    {"pivot", 240},
+    {"carriage-extend", 440},
+    {"carriage-retract", 580},
+    {"store-door-open", 815},
+    {"store-door-close", 440},
+    {"tips-open", 890},
+    {"tips-close", 540},
+    {"unit-raise", 1140},
+    {"unit-lower", 690},
+    {"vacuum", 50},
+    {"automation-door-open", 1475},
+    {"automation-door-close", 725},
+    {"arm-in-out", 800},
+    {"arm-up", 925},
+    {"arm-down", 525},
+    {"slide-out", 575},
+    {"slide-in", 275},
+    {"cups", 575},
+};
 constexpr double kPadYMin = 40.0;
 constexpr double kPadYMax = 60.0;
 
@@ -201,6 +230,14 @@ bool Write(const std::string& folder, const std::string& scratch, std::string& e
          << "demo-workpiece.back-radius = " << Number(kDemoBackRadius) << "\n"
          << "demo-workpiece.ct = " << Number(kDemoThickness) << "\n"
          << "demo-workpiece.diameter = " << Number(kDemoDiameter) << "\n";
+    conf << "# The actuators' times: each motion takes what brings the time the diagnostics "
+            "screen's timing\n"
+            "# test measures (the wait's polling and the link's round trip included) into the "
+            "middle of the\n"
+            "# window the machine expects for it.\n";
+    for (const Duration& duration : kDurations) {
+        conf << "duration." << duration.name << " = " << duration.ms << "\n";
+    }
     conf.close();
     if (!conf) {
         error = "plcsim.conf could not be written to " + target.string();
