@@ -25,6 +25,7 @@
 #include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
+#include "src/utils/core/NClock.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ TEST_F(SpindleReferenceOnPlc,
     size_t entry = 0;
     std::vector<std::pair<double, double>> offsetsAtEntry;
     NCalibrationCycle cycle(mMachine.get(), NSpindleRefToChuckCalibration::kId);
+    // The three passes (the drill fetched, two patterns cut, the spindle stopped) take minutes of
+    // machine time: they run at three times the rig's clock. The shared time holds for a thread
+    // that falls behind, so a loaded machine only takes longer.
+    const double speed = NUtils::NClock::GetSpeed();
+    NUtils::NClock::SetSpeed(speed * 3.0);
     const std::vector<WizardStep> steps = Play(
         cycle, {{{16, 3}, [&](NCalibrationCycle& c) {
                      ASSERT_LT(entry, entries.size());
@@ -92,6 +98,7 @@ TEST_F(SpindleReferenceOnPlc,
                      Measure(entries[entry].first, entries[entry].second)(c);
                      ++entry;
                  }}});
+    NUtils::NClock::SetSpeed(speed);
     EXPECT_EQ(cycle.GetCycleErrorCode(), 0) << CycleLog();
     EXPECT_EQ(cycle.GetMachineErrorCode(), 0) << SysLog();
     const std::vector<WizardStep> expected = {
