@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "Misc/ProgramErrors.h"
 #include "UI/Items/CaptionItems.h"
@@ -57,16 +59,34 @@ QString Caption(const char* text) {
 }
 
 // A button's caption broken into lines at its blanks so that each line fits the button, as the
-// translation left it on one line.
+// translation left it on one line; a word too wide for the button breaks after its hyphens.
 void WrapCaption(QPushButton* button) {
     const QFontMetrics metrics(button->font());
     const int width = button->width() - 12;
-    QStringList lines;
+    // Each piece with whether a blank stood before it.
+    std::vector<std::pair<QString, bool>> pieces;
     for (const QString& word : button->text().simplified().split(' ', Qt::SkipEmptyParts)) {
-        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + ' ' + word) <= width) {
-            lines.back() += ' ' + word;
+        if (metrics.horizontalAdvance(word) <= width || !word.contains('-')) {
+            pieces.emplace_back(word, true);
+            continue;
+        }
+        bool first = true;
+        for (const QString& part : word.split('-')) {
+            pieces.emplace_back(part, first);
+            first = false;
+        }
+        for (size_t i = pieces.size() - 1; i > 0 && !pieces[i].second; --i) {
+            pieces[i - 1].first += '-';
+        }
+    }
+    QStringList lines;
+    for (const auto& [piece, blank] : pieces) {
+        const QString joined =
+            lines.isEmpty() ? QString() : lines.back() + (blank ? " " : "") + piece;
+        if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= width) {
+            lines.back() = joined;
         } else {
-            lines.push_back(word);
+            lines.push_back(piece);
         }
     }
     button->setText(lines.join('\n'));
@@ -286,7 +306,7 @@ void TMaintenanceForm::CreateGrid() {
 
 void TMaintenanceForm::CreateButtons() {
     QFont stripFont = mCountsBox->font();
-    stripFont.setPixelSize(13);
+    stripFont.setPixelSize(12);
     mClearMaterialStats->setFont(stripFont);
     for (int column = 1; column < kColumns; ++column) {
         auto* clear = new QPushButton(Caption("Clr Count"), mCountsBox);
@@ -483,6 +503,12 @@ void TMaintenanceForm::showEvent(QShowEvent* event) {
     for (QPushButton* button : {mClearMaterialStats, mCleanMachine, mChangeProbeTips, mProbeZero}) {
         WrapCaption(button);
     }
+    for (int column = 1; column < kColumns; ++column) {
+        WrapCaption(mClearButtons[static_cast<size_t>(column)]);
+        if (column <= kPositions) {
+            WrapCaption(mCleanButtons[static_cast<size_t>(column)]);
+        }
+    }
     // The lives edit the tools in the holder now. A position without a tool binds nothing: a
     // life typed there must not land in a tool that has left the position.
     NListOfTools* tools = Tools();
@@ -497,6 +523,10 @@ void TMaintenanceForm::showEvent(QShowEvent* event) {
     // The last full page of ten starts at the largest position.
     mScrollBar->setRange(1, std::max(kMaterialRows, count) - kMaterialRows + 1);
     mScrollBar->setValue(1);
+    // Laid out and filled here too: a showing need not make the window active.
+    PlaceControls();
+    ShowPictures();
+    FillHeadings();
     FillMaterialNames();
     RefreshCounts();
     mFocusFirstItem = true;
