@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "UI/LensView/TLensViewPanel.h"
@@ -78,6 +79,27 @@ BENCHMARK(BM_LensViewRebuildWithBatches)
     ->Arg(80)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// What the user-interface thread spends on a rebuild asked of the scene's worker (the copy of
+// the job's lens and the hand-over) with the shelf-and-holes job, while the worker builds the
+// newest request; the meshes it finishes are dropped here.
+void BM_LensViewRequestOnWorker(benchmark::State& state) {
+    PreviewViews views;
+    views.scene.BuildOnWorker([](std::function<void()>) {});
+    const int points = static_cast<int>(state.range(0));
+    auto job = lensviewtest::MakeJob(true, false, points);
+    for (auto _ : state) {
+        if (!views.scene.RequestLensMesh(job.get())) {
+            state.SkipWithError("the lens was not copied");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LensViewRequestOnWorker)
+    ->ArgName("points")
+    ->Arg(400)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond);
 
 // The batches of the three preview kinds alone, from an installed mesh.
 void BM_LensViewBatches(benchmark::State& state) {
