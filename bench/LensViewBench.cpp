@@ -1,10 +1,11 @@
 // The lens view with the shelf-and-holes lens: the mesh rebuild with the batches of the three
-// preview kinds (for a job-size outline and the tests' smaller one), the batches alone and a
-// slice-drag step (all on the CPU, one thread), and a frame of each view kind (paintGL into the
-// panel's framebuffer until the renderer is done) on its panel with Mesa's software renderer,
-// which needs an X display: run the runner under xvfb-run with QT_QPA_PLATFORM=xcb. The frame
-// benchmark reports p50 and p99 over its frames and the number of threads of the process after
-// drawing (llvmpipe's among them).
+// preview kinds (for a job-size outline and the tests' smaller one), what a rebuild asked of the
+// scene's worker costs the user-interface thread, the batches alone and a slice-drag step (all
+// on the CPU), and a frame of each view kind (paintGL into the panel's framebuffer until the
+// renderer is done) on its panel with Mesa's software renderer, which needs an X display: run
+// the runner under xvfb-run with QT_QPA_PLATFORM=xcb. The frame benchmark reports p50 and p99
+// over its frames and the number of threads of the process after drawing (llvmpipe's among
+// them).
 
 #include <benchmark/benchmark.h>
 
