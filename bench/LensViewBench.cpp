@@ -1,10 +1,11 @@
 // The lens view with the shelf-and-holes lens: the mesh rebuild with the batches of the three
-// preview kinds (for a job-size outline and the tests' smaller one), the batches alone and a
-// slice-drag step (all on the CPU, one thread), and a frame of each view kind (paintGL into the
-// panel's framebuffer until the renderer is done) on its panel with Mesa's software renderer,
-// which needs an X display: run the runner under xvfb-run with QT_QPA_PLATFORM=xcb. The frame
-// benchmark reports p50 and p99 over its frames and the number of threads of the process after
-// drawing (llvmpipe's among them).
+// preview kinds (for a job-size outline and the tests' smaller one), what a rebuild asked of the
+// scene's worker costs the user-interface thread, the batches alone and a slice-drag step (all
+// on the CPU), and a frame of each view kind (paintGL into the panel's framebuffer until the
+// renderer is done) on its panel with Mesa's software renderer, which needs an X display: run
+// the runner under xvfb-run with QT_QPA_PLATFORM=xcb. The frame benchmark reports p50 and p99
+// over its frames and the number of threads of the process after drawing (llvmpipe's among
+// them).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "UI/LensView/TLensViewPanel.h"
@@ -78,6 +80,27 @@ BENCHMARK(BM_LensViewRebuildWithBatches)
     ->Arg(80)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// What the user-interface thread spends on a rebuild asked of the scene's worker (the copy of
+// the job's lens and the hand-over) with the shelf-and-holes job, while the worker builds the
+// newest request; the meshes it finishes are dropped here.
+void BM_LensViewRequestOnWorker(benchmark::State& state) {
+    PreviewViews views;
+    views.scene.BuildOnWorker([](std::function<void()>) {});
+    const int points = static_cast<int>(state.range(0));
+    auto job = lensviewtest::MakeJob(true, false, points);
+    for (auto _ : state) {
+        if (!views.scene.RequestLensMesh(job.get())) {
+            state.SkipWithError("the lens was not copied");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LensViewRequestOnWorker)
+    ->ArgName("points")
+    ->Arg(400)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond);
 
 // The batches of the three preview kinds alone, from an installed mesh.
 void BM_LensViewBatches(benchmark::State& state) {

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QMetaObject>
-#include <QOpenGLContext>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "UI/App/Splashscreen.h"
 #include "UI/App/Switches.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Items/NOpenGLPanel.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/JobScreen/JobActivation.h"
 #include "UI/JobScreen/JobMachineEnvironment.h"
@@ -203,13 +203,14 @@ int TarvoMain(int argc, char** argv) {
                 // The main form is the job screen; the tools and materials it asks for are
                 // the settings' and the catalogue's, the machine's states the machine's,
                 // answered by an environment that outlives it. Its lens panels draw with OpenGL
-                // only where the display gives a context: a window of the offscreen platform
-                // cannot hold an OpenGL panel.
+                // only where the platform holds OpenGL panels (the offscreen platform does not,
+                // even where the display would give a context); elsewhere the preview shows a
+                // note in the views' place.
                 // The operation mode and its companions: chosen on the diagnostics screen, read
                 // by the job screen's start; 0 at every start, never saved.
                 TRunSettings runSettings;
                 TMachineJobEnvironment jobEnvironment(NSetup::Program(), machine,
-                                                      QOpenGLContext().create());
+                                                      PlatformHoldsOpenGLPanels());
                 jobEnvironment.SetRunSettings(&runSettings);
                 if (!jobEnvironment.UsesOpenGL()) {
                     NLog::Write(kProgramLog, NLogCategory::Init, 2,

@@ -88,6 +88,8 @@ bool TJobCompanions::eventFilter(QObject* watched, QEvent* event) {
         mPreview->Translate(mForm.Language());
         if (mForm.GetEnvironment().UsesOpenGL()) {
             mPreview->CreateViews();
+        } else {
+            mPreview->ShowNoOpenGLNote();
         }
     }
     return QObject::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #include "UI/Dialogs/PreviewFrame.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -60,6 +61,12 @@ TPreviewFrame::TPreviewFrame(QWidget* area, std::function<void()> refresh,
       mRefresh(std::move(refresh)),
       mScene(resources != nullptr ? std::make_unique<NGScene>(*resources)
                                   : std::make_unique<NGScene>()) {
+    // The meshes are built on the scene's worker; each finished one is installed from the
+    // application's event loop (the scene drops it when it went meanwhile).
+    mScene->BuildOnWorker([](std::function<void()> install) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(install),
+                                  Qt::QueuedConnection);
+    });
     mGroupBox = new QGroupBox("Preview", mArea);
     mGroupBox->setObjectName("PreviewGroupBox");
     mGroupBox->setGeometry(0, 0, mArea->width(), mArea->height());
@@ -179,7 +186,21 @@ void TPreviewFrame::CreateViews() {
 }
 
 bool TPreviewFrame::SetJob(NJob* job) {
-    return mScene->RebuildLensMesh(job, false, false);
+    return mScene->RequestLensMesh(job);
+}
+
+void TPreviewFrame::ShowNoOpenGLNote() {
+    for (QWidget* panel : {mFrontViewPanel, mSliceViewPanel}) {
+        if (panel->findChild<QLabel*>("NoOpenGLNote") != nullptr) {
+            continue;
+        }
+        auto* note = new QLabel(kNoOpenGLNote, panel);
+        note->setObjectName("NoOpenGLNote");
+        note->setAlignment(Qt::AlignCenter);
+        note->setWordWrap(true);
+        note->setGeometry(0, 0, panel->width(), panel->height());
+        note->show();
+    }
 }
 
 void TPreviewFrame::RefreshViews() {

@@ -11,7 +11,8 @@
 // a panel whose view does not exist takes none. Before the first view the frame installs the
 // views' editing side (an NGViewEditor as the scene's edit hooks, when none is installed); the
 // preview switches none of its modes or passes on, and the frame takes it out again when it
-// goes. GUI thread only.
+// goes. The scene meshes on its worker; the finished mesh comes back through the application's
+// event loop. GUI thread only.
 
 #include <QColor>
 #include <QPointer>
@@ -55,9 +56,13 @@ public:
 
     void CreateViews();
     bool HasViews() const;
-    // Rebuilds the lens mesh the views show from the job (the preview job); false when the
-    // job gives none.
+    // Asks for the lens mesh the views show from the job (the preview job): the job's lens is
+    // copied now and meshed on the scene's worker, the views showing the last finished mesh
+    // until the new one is in; false when the job gives none.
     bool SetJob(NJob* job);
+    // Where the platform draws no OpenGL: a note in each view's place instead of the views.
+    void ShowNoOpenGLNote();
+    static constexpr const char* kNoOpenGLNote = "3-D view unavailable: no OpenGL";
     void RefreshViews();
     // Translates the frame's texts into its owner's language (none: they stay as they are).
     void Translate(CLanguage* language);

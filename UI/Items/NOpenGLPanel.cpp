@@ -2,7 +2,18 @@
 
 #include <GL/gl.h>
 
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
+
+bool PlatformHoldsOpenGLPanels() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        return false;
+    }
+    QOpenGLContext context;
+    return context.create();
+}
 
 NOpenGLPanel::NOpenGLPanel(QWidget* owner) : QOpenGLWidget(owner) {
     // Fixed-function drawing needs the compatibility profile.

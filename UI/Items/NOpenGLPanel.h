@@ -21,6 +21,12 @@ struct OpenGLPointArray {
     std::vector<OpenGLPointStruct> points;
 };
 
+// Whether the running platform can hold OpenGL panels (QOpenGLWidget): it must make an OpenGL
+// context and draw widgets through a window of its own. Qt's offscreen and minimal platforms
+// draw widgets into memory only, whatever contexts the display would give; a panel there is
+// never composed and its first flush fails.
+bool PlatformHoldsOpenGLPanels();
+
 class NOpenGLPanel : public QOpenGLWidget {
 public:
     // Drawing units per pixel.

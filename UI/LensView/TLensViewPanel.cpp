@@ -77,6 +77,10 @@ void TLensViewPanel::RepaintNow() {
     }
 }
 
+void TLensViewPanel::RepaintLater() {
+    update();
+}
+
 void TLensViewPanel::initializeGL() {
     mInPaint = true;
     mView->InitContext();

@@ -38,6 +38,7 @@ private:
     bool MakeContextCurrent() override;
     void DoneContextCurrent() override;
     void RepaintNow() override;
+    void RepaintLater() override;
     QPoint DevicePosition(const QPointF& position) const;
 
     std::unique_ptr<NGWindowGL> mView;

@@ -15,7 +15,8 @@ NGMesh::TessHolesFn NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWi
 
 namespace {
 
-// Scratch state of the one tessellation that runs at a time.
+// Scratch state of the tessellation running on this thread (the lens view builds its meshes on a
+// worker while the user-interface thread may tessellate too).
 struct TessState {
     NGMesh* mesh = nullptr;
     GLenum primitive = GL_TRIANGLES;
@@ -23,7 +24,7 @@ struct TessState {
     std::vector<NGPoint3D> created;
     std::deque<NGPoint3D> combined;  // records handed out by the combine callback
 };
-TessState gTess;
+thread_local TessState gTess;
 
 void TessBegin(GLenum kind) {
     gTess.primitive = kind;
@@ -124,7 +125,7 @@ NGMesh* Run(NGMesh& result, const std::vector<std::vector<int>>& contours, GLdou
 }
 
 NGMesh& ResultMesh(int which) {
-    static std::unique_ptr<NGMesh> meshes[4];
+    thread_local std::unique_ptr<NGMesh> meshes[4];
     if (!meshes[which]) {
         meshes[which] = std::make_unique<NGMesh>();
     }

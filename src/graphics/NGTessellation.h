@@ -2,7 +2,8 @@
 // Fills of planar outlines through the GLU polygon tessellator (no rendering context needed).
 // The mesh builders reach them through NGMesh's tessellation hooks, which point here from the
 // start of the program. Each operation answers its own result mesh, cleared and refilled by the
-// next call of the same operation; not re-entrant (user-interface thread only).
+// next call of the same operation on the same thread; not re-entrant, but each thread has its own
+// scratch state and result meshes (the lens view meshes on a worker).
 
 #include <vector>
 

@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include "src/graphics/view/NGLensMeshWorker.h"
 #include "src/graphics/view/NGWindowGL.h"
 #include "src/job/NLens.h"
 #include "src/utils/core/NClock.h"

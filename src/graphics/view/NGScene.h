@@ -11,11 +11,14 @@
 // contexts share their objects (the program sets Qt::AA_ShareOpenGLContexts), so one build of
 // the programs serves every view. A scene made without one keeps its own (tests, benchmarks).
 //
-// User-interface thread only; nothing here is locked (the host never calls two views at once).
-// Every view of a scene goes before the scene.
+// User-interface thread only; nothing here is locked (the host never calls two views at once),
+// except the hand-over to the scene's mesh worker: a scene told to build on a worker meshes a
+// copy of the lens there, and the finished mesh comes back to the user-interface thread through
+// the host's post, where it is installed. Every view of a scene goes before the scene.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,8 @@ class NJob;
 class NLens;
 class NGViewEditHooks;
 class NGWindowGL;
+class NGLensMeshWorker;
+struct NGLensMeshResult;
 
 // The GL objects shared by the views of all scenes.
 class NGViewResources {
@@ -65,8 +70,27 @@ public:
     NGViewResources& Resources() const { return *mResources; }
 
     // Meshes the job's active finished lens and installs the mesh for the scene's views; false
-    // (the old mesh kept) without a job, active eye or lens, or when the build fails.
+    // (the old mesh kept) without a job, active eye or lens, or when the build fails. A mesh
+    // still building on the worker is superseded by this one.
     bool RebuildLensMesh(NJob* job, bool applyCutterDefaults, bool rebuildEditablePoints);
+
+    // Runs a function on the user-interface thread later (from the host's event loop); called
+    // from the worker.
+    using ViewThreadPost = std::function<void(std::function<void()>)>;
+    // From now on RequestLensMesh meshes on a worker of the scene and hands the finished mesh
+    // back through post. Without it RequestLensMesh builds at once, as RebuildLensMesh does.
+    void BuildOnWorker(ViewThreadPost post);
+    // Asks for the mesh of the job's active finished lens. The lens is copied here (the job
+    // stays the caller's) and meshed on the worker; the views keep showing the last finished
+    // mesh until the new one is installed. A newer request (or a RebuildLensMesh) supersedes one
+    // still building: its mesh is never installed, and only the newest request waiting is built
+    // next. False (nothing asked) without a job, active eye or lens.
+    bool RequestLensMesh(NJob* job);
+    // Whether a requested mesh is not installed yet.
+    bool IsMeshPending() const { return mInstalledRequest != mRequested; }
+    // Called on the user-interface thread when the newest requested mesh was installed (true)
+    // or could not be built (false, the old mesh kept).
+    std::function<void(bool built)> mOnMeshFinished;
     void InstallLensMesh(std::unique_ptr<NGMesh> mesh, const NGMatrix& transform);
     // Redraws the scene's views by the slow-drawing rule (forced: all of them now); resetting
     // resets every view but the 3-D one.
@@ -113,6 +137,20 @@ public:
     std::array<NGColor, 3> mBlinkColors;
 
 private:
+    // Makes the copy of the job's lens the views show, with the view's adjustments; null
+    // without a lens.
+    std::unique_ptr<NLens> ShownLensOf(NJob* job, bool applyCutterDefaults, bool& withShelf);
+    // Installs a mesh the worker finished, unless a newer request superseded it.
+    void InstallFinished(NGLensMeshResult& result);
+    // Every view asks its host for a repaint from the event loop.
+    void RepaintViewsLater();
+
     std::unique_ptr<NGViewResources> mOwnResources;
     NGViewResources* mResources;
+    // The number of the newest mesh asked for, and of the last one installed or given up.
+    uint64_t mRequested = 0;
+    uint64_t mInstalledRequest = 0;
+    // Lets the worker's posts find the scene while it lives (user-interface thread only).
+    std::shared_ptr<NGScene*> mAlive;
+    std::unique_ptr<NGLensMeshWorker> mWorker;
 };

@@ -45,6 +45,9 @@ public:
     virtual void DoneContextCurrent() = 0;
     // Repaints now: the host calls NGWindowGL::Paint before this returns.
     virtual void RepaintNow() = 0;
+    // Repaints from the host's event loop (several asks, one frame); a host without one repaints
+    // now.
+    virtual void RepaintLater() { RepaintNow(); }
 };
 
 // What the editing views add to a window: the handlers of the editing modes (4-15), the point

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -138,6 +139,24 @@ private slots:
         QCOMPARE(std::string(rig.companions->GetPreviewJob().GetNumber()), std::string("4711"));
         QVERIFY(!fs::exists("temp/job.xml"));
         QVERIFY(!rig.companions->IsPreviewBuildPending());
+    }
+
+    // Where the platform holds no OpenGL panel the preview shows a note in each view's place,
+    // once however often the screen is shown, and makes no view.
+    void WithoutOpenGLTheViewsGiveWayToANote() {
+        CompanionRig rig;
+        TPreviewFrame& preview = rig.companions->GetPreviewFrame();
+        for (int shown = 0; shown < 2; ++shown) {
+            rig.screen.form->hide();
+            rig.screen.form->show();
+            QVERIFY(!preview.HasViews());
+            for (QWidget* panel : {preview.GetFrontViewPanel(), preview.GetSliceViewPanel()}) {
+                const auto notes = panel->findChildren<QLabel*>("NoOpenGLNote");
+                QCOMPARE(notes.size(), 1);
+                QCOMPARE(notes[0]->text(), QString("3-D view unavailable: no OpenGL"));
+                QCOMPARE(notes[0]->geometry(), panel->rect());
+            }
+        }
     }
 
     void LoadFrameIsRefusedInAutomation() {
