@@ -470,14 +470,15 @@ void NListOfMaterials::ReadDefaultTypes(std::vector<std::string>& names) const {
 void NListOfMaterials::BuildFromDefaults(const std::string& toolTypeName,
                                          const std::string& toolProfileName, int32_t index,
                                          const std::string& settingsTypeName,
-                                         const std::string& key) {
+                                         const std::string& key, int32_t defaultsType) {
     NUtils::NXmlDocument doc;
     doc.LoadFile(SetupPath("MaterialDefaults.xml"));
     const NUtils::NXmlElement root = doc.GetRoot("root");
     if (root.IsNull()) {
         return;
     }
-    const NUtils::NXmlElement type = root.FindChild("Type", mMaterialDefaultsType.GetValue());
+    const NUtils::NXmlElement type =
+        root.FindChild("Type", defaultsType >= 0 ? defaultsType : mMaterialDefaultsType.GetValue());
     if (type.IsNull()) {
         return;
     }
