@@ -9,6 +9,7 @@
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/JobScreen/JobScreen.h"
+#include "UI/Material/MaterialScreen.h"
 #include "UI/Setup/SetupScreen.h"
 
 namespace {
@@ -73,6 +74,14 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
             };
             entry.exportTexts = [](TScreenContext& context) {
                 TSetupForm(context).RegisterTexts();
+            };
+        }
+        if (declaration.id == TScreenId::Material) {
+            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                return std::make_unique<TMaterialForm>(context);
+            };
+            entry.exportTexts = [](TScreenContext& context) {
+                TMaterialForm(context).RegisterTexts();
             };
         }
         if (declaration.id == TScreenId::Diagnostics) {
