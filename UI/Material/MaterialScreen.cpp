@@ -173,8 +173,6 @@ void TMaterialForm::BuildFrame() {
                 Add<CTabControlItem>(entry->key, tab, caption);
             } else if (auto* button = qobject_cast<QPushButton*>(control)) {
                 Add<CButtonItem>(entry->key, button, caption);
-                // A rename under way keeps the screen.
-                button->installEventFilter(this);
             }
         }
     }
@@ -504,15 +502,6 @@ bool TMaterialForm::eventFilter(QObject* watched, QEvent* event) {
         if (watched == mPages->tabBar()) {
             // The page change waits for a valid value in the focused field.
             if (mFocusedItem != nullptr && !mFocusedItem->Validate()) {
-                return true;
-            }
-            return TBlankForm::eventFilter(watched, event);
-        }
-        if (auto* button = qobject_cast<QPushButton*>(watched)) {
-            if (mEditingName && button->parent() == this) {
-                // A navigation button while a name is typed.
-                GetStatusBar()->setFocus();
-                mEditingNameBox->Show(0);
                 return true;
             }
             return TBlankForm::eventFilter(watched, event);

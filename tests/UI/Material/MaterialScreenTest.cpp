@@ -250,6 +250,19 @@ private slots:
         QVERIFY(!m.screen->IsEditingName());
     }
 
+    void ARenameUnderWayKeepsTheScreen() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(0);
+        m.Keys({kClear});
+        m.screen->findChild<QPushButton*>("JobButton")->click();
+        QCOMPARE(m.Shown("Editing Mode"), size_t(1));
+        QCOMPARE(m.rig.registry.Current(), static_cast<QWidget*>(m.screen));
+        m.Keys({kEsc});
+        m.screen->findChild<QPushButton*>("JobButton")->click();
+        QCOMPARE(m.rig.registry.Current(), m.rig.registry.Screen(TScreenId::Job));
+    }
+
     void TheKeyboardSendsNAndOAsTheirOwnCodes() {
         Catalogue catalogue;
         catalogue.Material(1).mLmattype.SetValue(3);
