@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,22 @@ private slots:
         m.Keys({kEsc});
         m.screen->findChild<QPushButton*>("JobButton")->click();
         QCOMPARE(m.rig.registry.Current(), m.rig.registry.Screen(TScreenId::Job));
+    }
+
+    void LeavingStoresThePageAndWritesTheChangedSetupFiles() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        const std::string file = catalogue.dir.Path() + "/materials.xml";
+        std::filesystem::remove(file);
+        m.Focus("EDT_FINISH_CHUCK");
+        m.Type("75");
+        m.screen->findChild<QPushButton*>("JobButton")->click();
+        QCOMPARE(m.rig.registry.Current(), m.rig.registry.Screen(TScreenId::Job));
+        QCOMPARE(catalogue.Material(1).mFinishChuck.GetValue(), 7.5);
+        std::ifstream written(file);
+        const std::string text((std::istreambuf_iterator<char>(written)),
+                               std::istreambuf_iterator<char>());
+        QVERIFY(text.find(">7.500000</FinishChuck>") != std::string::npos);
     }
 
     void TheKeyboardSendsNAndOAsTheirOwnCodes() {
