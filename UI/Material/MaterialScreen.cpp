@@ -24,6 +24,7 @@
 #include "UI/Items/PasswordUnit.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/TextItems.h"
+#include "UI/Material/MaterialCyclePage.h"
 #include "UI/Material/MaterialDialogs.h"
 #include "UI/Material/MaterialGeneralPage.h"
 #include "UI/Screens/ScreenContext.h"
@@ -230,13 +231,30 @@ void TMaterialForm::BuildPages() {
     mGeneral = new TMaterialGeneralFrame(mPages, GetStatusBar());
     mGeneral->SetPolishMethodChanged([this] { ShowTabsForTool(); });
     mPages->addTab(mGeneral, kSheets[0].caption);
+    // The page kind of each page index.
+    const int kinds[kCyclePages] = {
+        TMaterialCycleFrame::kRoughing,       TMaterialCycleFrame::kCarving,
+        TMaterialCycleFrame::kFinishing,      TMaterialCycleFrame::kGrooving,
+        TMaterialCycleFrame::kShelving,       TMaterialCycleFrame::kDrilling,
+        TMaterialCycleFrame::kDryPolishing,   TMaterialCycleFrame::kWetPolishing,
+        TMaterialCycleFrame::kSafetyBevelling};
     for (int page = 1; page <= kCyclePages; ++page) {
-        auto* frame = new QWidget(mPages);
+        auto* frame = new TMaterialCycleFrame(mPages, GetStatusBar(), kinds[page - 1],
+                                              [this] { ShowTabsForTool(); });
         frame->setObjectName(kSheets[page].frame);
         mCyclePages[page - 1] = frame;
         mPages->addTab(frame, kSheets[page].caption);
+        for (QWidget* control : frame->Controls()) {
+            control->installEventFilter(this);
+        }
     }
     mGeneral->AppendItems(mItems);
+    // The cycle pages' items: Roughing, Carving, Finishing, Safety bevelling, Grooving,
+    // Shelving, Drilling, Dry and Wet polishing.
+    for (int page : {kRoughing, kCarving, kFinishing, kSafetyBevelling, kGrooving, kShelving,
+                     kDrilling, kDryPolishing, kWetPolishing}) {
+        mCyclePages[page - 1]->AppendItems(mItems);
+    }
     for (int r = 0; r < TMaterialGeneralFrame::kRows; ++r) {
         for (int c = 0; c < TMaterialGeneralFrame::kColumns; ++c) {
             if (QWidget* control = mGeneral->Control(r, c)) {
@@ -260,6 +278,9 @@ void TMaterialForm::BuildParameterKeys() {
                 mParameterKeys.emplace(column.key, column.parameter);
             }
         }
+    }
+    for (const auto& [key, parameter] : NMaterialPages::CycleParameterKeys()) {
+        mParameterKeys.emplace(key, parameter);
     }
 }
 
@@ -435,6 +456,7 @@ void TMaterialForm::hideEvent(QHideEvent* event) {
     }
     TBlankForm::hideEvent(event);
     mGeneral->StoreMaterial(mCurrentMaterial);
+    StoreCyclePages();
     NSetupSystem& files = Tools()->GetSetupSystem();
     files.SaveFiles(true);
     files.StartAutoSave(2);
@@ -644,9 +666,16 @@ void TMaterialForm::CommitPages() {
     }
     if (mCurrentMaterial != nullptr && mCurrentTool != nullptr) {
         mGeneral->StoreMaterial(mCurrentMaterial);
+        StoreCyclePages();
     }
     ShowCurrentMaterial();
     ShowTabsForTool();
+}
+
+void TMaterialForm::StoreCyclePages() {
+    for (TMaterialCycleFrame* page : mCyclePages) {
+        page->StoreSettings(*Materials(), mCurrentMaterial, mCurrentTool);
+    }
 }
 
 void TMaterialForm::ShowCurrentMaterial() {
@@ -662,6 +691,16 @@ void TMaterialForm::ShowCurrentMaterial() {
         mNameEdits[row]->setEnabled(false);
     }
     mGeneral->ShowMaterial(*mCurrentMaterial);
+    if (mCurrentTool != nullptr) {
+        const int type = mCurrentTool->GetType();
+        for (TMaterialCycleFrame* page : mCyclePages) {
+            page->SetToolRpmMaximum(type == 9 || type == 3 ? 20.0 : 30.0);
+            if (type == 8) {
+                page->SetSpiralFeedMaximum(mCurrentTool->GetFluteLength());
+            }
+            page->ShowSettings(*Materials(), mCurrentMaterial, mCurrentTool);
+        }
+    }
 }
 
 void TMaterialForm::ShowTabsForTool() {
@@ -676,6 +715,9 @@ void TMaterialForm::ShowTabsForTool() {
             shown = false;
         }
         mPages->setTabVisible(page, shown);
+        if (shown) {
+            mCyclePages[page - 1]->UpdateRows();
+        }
     }
 }
 
@@ -703,6 +745,7 @@ void TMaterialForm::RestoreClick(bool all) {
         CLanguage::StoreItems(mItems);
         if (mCurrentTool != nullptr) {
             mGeneral->StoreMaterial(mCurrentMaterial);
+            StoreCyclePages();
         }
         NRestoreRequest request;
         request.toolSelector = SelectedPosition();

@@ -47,6 +47,7 @@ class QTabBar;
 class QTabWidget;
 class TAddMaterialForm;
 class TKeyboardfFrame;
+class TMaterialCycleFrame;
 class TMaterialGeneralFrame;
 struct TScreenContext;
 
@@ -119,6 +120,8 @@ public:
     QScrollBar* ScrollBar() const { return mScrollBar; }
     QTabWidget* Pages() const { return mPages; }
     TMaterialGeneralFrame* General() const { return mGeneral; }
+    // The cycle page at page index 1-9.
+    TMaterialCycleFrame* CyclePage(int page) const { return mCyclePages[page - 1]; }
     QComboBox* Defaults() const { return mDefaults; }
     QPushButton* Button(const char* name) const;
     TKeyboardfFrame* Keyboard() const { return mKeyboard; }
@@ -149,6 +152,7 @@ private:
     void BuildButtons();
     void BuildParameterKeys();
 
+    void StoreCyclePages();
     void BindNameRow(int row, int32_t materialId);
     void SelectRowMaterial();
     void HighlightCurrentRow();
@@ -183,7 +187,7 @@ private:
 
     QTabWidget* mPages = nullptr;
     TMaterialGeneralFrame* mGeneral = nullptr;
-    std::array<QWidget*, kCyclePages> mCyclePages{};
+    std::array<TMaterialCycleFrame*, kCyclePages> mCyclePages{};
     QTabBar* mToolSelection = nullptr;
     std::array<QFrame*, kPositions> mPanels{};
     std::array<QLabel*, kPositions> mToolLabels{};

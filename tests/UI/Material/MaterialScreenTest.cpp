@@ -26,6 +26,7 @@
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Material/MaterialCyclePage.h"
 #include "UI/Material/MaterialDialogs.h"
 #include "UI/Material/MaterialGeneralPage.h"
 #include "UI/Material/MaterialScreen.h"
@@ -34,6 +35,8 @@
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
+#include "src/materials/NMaterialSettings.h"
+#include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/setup/NSetupSystem.h"
 #include "support/TempDir.h"
@@ -562,6 +565,115 @@ private slots:
         QCOMPARE(m.Shown("Out of Range"), size_t(1));
     }
 
+    void EachPageEditsTheRecordOfItsToolAndKind_data() {
+        QTest::addColumn<int>("toolType");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("settingsType");
+        QTest::newRow("cutter roughing") << 9 << 0 << 5;
+        QTest::newRow("cutter shelving") << 9 << 5 << 7;
+        QTest::newRow("cutter carving") << 9 << 1 << 0;
+        QTest::newRow("mill carving") << 8 << 1 << 5;
+        QTest::newRow("mill roughing") << 8 << 0 << 0;
+        QTest::newRow("polisher safety bevel") << 3 << 3 << 10;
+        QTest::newRow("bevel tool safety bevel") << 13 << 3 << 10;
+        QTest::newRow("polisher wet") << 3 << 8 << 9;
+        QTest::newRow("groover") << 5 << 4 << 4;
+        QTest::newRow("drill") << 6 << 6 << 3;
+        QTest::newRow("drill-mill") << 7 << 6 << 3;
+        QTest::newRow("combined finishing") << 12 << 2 << 6;
+    }
+    void EachPageEditsTheRecordOfItsToolAndKind() {
+        QFETCH(int, toolType);
+        QFETCH(int, kind);
+        QFETCH(int, settingsType);
+        QCOMPARE(TMaterialCycleFrame::SettingsTypeFor(toolType, kind), settingsType);
+    }
+
+    void CoolingStoresItsThreeValues_data() {
+        QTest::addColumn<int>("cooling");
+        QTest::addColumn<int>("airOnly");
+        QTest::addColumn<int>("mister");
+        QTest::newRow("Mister") << 1 << 0 << 1;
+        QTest::newRow("None") << 2 << 0 << 0;
+        QTest::newRow("Air") << 0 << 1 << 0;
+    }
+    void CoolingStoresItsThreeValues() {
+        QFETCH(int, cooling);
+        QFETCH(int, airOnly);
+        QFETCH(int, mister);
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NTool* cutter = catalogue.tools->GetToolAtPosition(1);
+        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
+            1, cutter->mTypeName.GetValue(), cutter->mProfileName.GetValue(), 5));
+        QVERIFY(record != nullptr);
+        record->mCoolingMethod.SetValue(cooling == 0 ? 2 : 0);
+        m.screen->ShowCurrentMaterial();
+        auto* list = static_cast<CListEditItem*>(
+            m.screen->CyclePage(TMaterialForm::kRoughing)->FindItem("LST_MATERIAL_COOLING"));
+        list->SetValue(cooling);
+        m.screen->CommitPages();
+        QCOMPARE(record->mNeedAirOnly.GetValue(), airOnly);
+        QCOMPARE(record->mNeedMister.GetValue(), mister);
+        QCOMPARE(record->mCoolingMethod.GetValue(), cooling);
+    }
+
+    void ShowingTheCarvingPageMakesTheRecordCarve() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NTool* mill = catalogue.tools->GetToolAtPosition(3);
+        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
+            1, mill->mTypeName.GetValue(), mill->mProfileName.GetValue(), 5));
+        QVERIFY(record != nullptr);
+        record->mSpiralType.SetValue(0);
+        m.screen->SelectPosition(3);
+        QCOMPARE(record->mSpiralType.GetValue(), 4);
+        auto* method = m.screen->CyclePage(TMaterialForm::kCarving)
+                           ->FindItem("LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY");
+        QCOMPARE(static_cast<QLineEdit*>(method->GetControl())->text(), QString("Carving"));
+    }
+
+    void ValuesGoToThePreviousToolBeforeTheNextLoads() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NTool* cutter = catalogue.tools->GetToolAtPosition(1);
+        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
+            1, cutter->mTypeName.GetValue(), cutter->mProfileName.GetValue(), 6));
+        QVERIFY(record != nullptr);
+        m.screen->Pages()->setCurrentIndex(TMaterialForm::kFinishing);
+        TMaterialCycleFrame* finishing = m.screen->CyclePage(TMaterialForm::kFinishing);
+        m.screen->PageControlTouched(
+            finishing->FindItem("EDT_MATERIAL_SPIRAL_SPEED")->GetControl());
+        m.Type("1234");
+        m.screen->SelectPosition(3);
+        QCOMPARE(record->mFeedRate.GetValue(), 12.34);
+        auto* speed =
+            static_cast<QLineEdit*>(finishing->FindItem("EDT_MATERIAL_SPIRAL_SPEED")->GetControl());
+        QVERIFY(speed->text() != QString("12.34"));
+        m.screen->SelectPosition(1);
+        QCOMPARE(speed->text(), QString("12.34"));
+    }
+
+    void TwoPhasesShowsItsGroupInPlaceOfFeedAndSpeed() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        m.screen->Pages()->setCurrentIndex(TMaterialForm::kShelving);
+        TMaterialCycleFrame* shelving = m.screen->CyclePage(TMaterialForm::kShelving);
+        QWidget* group = shelving->findChild<QWidget*>("TwoPhasesSpiralLabel");
+        QWidget* feed = shelving->FindItem("EDT_MATERIAL_SPIRAL_FEED")->GetControl();
+        QWidget* zOffset = shelving->FindItem("EDT_MATERIAL_SKIM_CUT_Z_OFFSET")->GetControl();
+        auto* method =
+            static_cast<CListEditItem*>(shelving->FindItem("LST_MATERIAL_SPIRAL_METHOD"));
+        method->SetValue(3);
+        QVERIFY(!group->isHidden());
+        QVERIFY(feed->isHidden());
+        QVERIFY(!zOffset->isHidden());
+        QVERIFY(!shelving->findChild<QWidget*>("SegmentedShelfOptionsLabel")->isHidden());
+        method->SetValue(0);
+        QVERIFY(group->isHidden());
+        QVERIFY(!feed->isHidden());
+    }
+
     void TheDefaultsSelectorOpensOnlyForACutterOrMillOnACyclePage() {
         Catalogue catalogue;
         catalogue.Materials().mMaterialDefaultsType.SetValue(1);
@@ -610,8 +722,11 @@ private slots:
     void TheKeyMapNamesEveryGeneralControlsParameter() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
-        QCOMPARE(m.screen->ParameterKeys().size(), size_t(31));
+        QCOMPARE(m.screen->ParameterKeys().size(), size_t(61));
         for (const auto& [key, parameter] : m.screen->ParameterKeys()) {
+            if (m.General().FindItem(key) == nullptr) {
+                continue;
+            }
             QVERIFY2(catalogue.Material(1).FindValue(parameter) != nullptr, parameter.c_str());
             QVERIFY2(m.General().FindItem(key) != nullptr, key.c_str());
             if (m.Control(key.c_str())->isEnabled()) {
@@ -620,6 +735,21 @@ private slots:
             }
         }
         QCOMPARE(m.screen->ParameterKeys().count("edt_rough_chuck"), size_t(0));
+        const std::pair<const char*, const char*> cycle[] = {
+            {"EDT_MATERIAL_SKIM_CUT_Z_OFFSET", "FinalShapeZBuffer"},
+            {"EDT_MATERIAL_SEGMENTED_SHELF_FEED_Z_OFFSET", "ZFeed"},
+            {"EDT_MATERIAL_TAKE_OFF", "TakeOff"},
+            {"LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY", "SpiralType"}};
+        for (const auto& [key, parameter] : cycle) {
+            QCOMPARE(m.screen->ParameterKeys().at(key), std::string(parameter));
+        }
+        // One key, one parameter, on every page.
+        for (int page : {TMaterialForm::kRoughing, TMaterialForm::kShelving}) {
+            m.screen->Pages()->setCurrentIndex(page);
+            m.screen->PageControlTouched(
+                m.screen->CyclePage(page)->FindItem("EDT_MATERIAL_SPIRAL_FEED")->GetControl());
+            QCOMPARE(m.screen->ParameterKeyOf(), std::string("Feed"));
+        }
         m.screen->RowTouched(0);
         QCOMPARE(m.screen->ParameterKeyOf(), std::string());
     }
@@ -635,6 +765,17 @@ private slots:
             const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*m.screen);
             QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
             m.screen->grab().save(output + "/material-" + names[position - 1] + ".png");
+            for (int page = 1; page < m.screen->Pages()->count(); ++page) {
+                if (!m.screen->Pages()->isTabVisible(page)) {
+                    continue;
+                }
+                m.screen->Pages()->setCurrentIndex(page);
+                const auto pageFindings = uitest::CheckLayout(*m.screen);
+                QVERIFY2(pageFindings.empty(), uitest::DescribeLayout(pageFindings).c_str());
+                m.screen->grab().save(output + "/material-" + names[position - 1] + "-" +
+                                      m.screen->Pages()->tabText(page) + ".png");
+            }
+            m.screen->Pages()->setCurrentIndex(0);
         }
         TAddMaterialForm add(&catalogue.Materials(), nullptr);
         add.show();
