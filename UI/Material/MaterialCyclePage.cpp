@@ -23,13 +23,13 @@ namespace {
 // The first-cut feed's edit starts at 0.001, where its parameter's valid range starts: a value
 // below would be stored invalid and read back as the minimum.
 const std::vector<TCycleRow> kCycleRowTable = {
-    {2, kGeneralGroup, "LBL_TOOL_RPM", "Tool RPM x1000", "MaterialToolRPM", "EDT_MATERIAL_TOOL_RPM", 5,
-     30, 0, "MotorRPM", "MotorRPM", false, "HNT_TOOL_RPM", "Cycle feed rate in m/min.",
+    {2, kGeneralGroup, "LBL_TOOL_RPM", "Tool RPM x1000", "MaterialToolRPM", "EDT_MATERIAL_TOOL_RPM",
+     5, 30, 0, "MotorRPM", "MotorRPM", false, "HNT_TOOL_RPM", "Cycle feed rate in m/min.",
      "HLP_TOOL_RPM", "Tool RPM",
      "Specifies the Rotational Speed of the Tool. For Cutter & Polsiher the valid range is : 5-20  "
      "RPM, for all other tools the valid range is 5-30 RPM "},
-    {3, kGeneralGroup, "LBL_TAKE_OFF", "Take Off (mm)", "MaterialTakeOff", "EDT_MATERIAL_TAKE_OFF", 0.01,
-     10, 2, "RoughDifferential", "TakeOff", false, "HNT_TAKE_OFF", "Take off in m/min.",
+    {3, kGeneralGroup, "LBL_TAKE_OFF", "Take Off (mm)", "MaterialTakeOff", "EDT_MATERIAL_TAKE_OFF",
+     0.01, 10, 2, "RoughDifferential", "TakeOff", false, "HNT_TAKE_OFF", "Take off in m/min.",
      "HNT_TAKE_OFF", "Take off",
      "Specifies the amount of Material that will be removed during the complete phase. Number is  "
      "radial. The valid range is: 0.01-10.00"},
@@ -126,9 +126,9 @@ const std::vector<TCycleRow> kCycleRowTable = {
      "HNT_SPIRAL_OUT_LIFT_OFF", "", "HNT_SPIRAL_OUT_LIFT_OFF", "Spiral out lift off",
      "Specifies an Offset to the tool's Z-Axis-Position after reaching the Exit Point. The valid "
      "range is: 0.00-5.00"},
-    {45, kShelfGroup, "LBL_SEGMENTED_SHELF_CW_FEED", "CW Feed (mm/rot)", "MaterialSegmentedShelfCWFeed",
-     "EDT_MATERIAL_SEGMENTED_SHELF_CW_FEED", 0.001, 20, 3, "ForwardFeed", nullptr, true,
-     "HNT_SEGMENTED_SHELF_CW_FEED", "", "HNT_SEGMENTED_SHELF_CW_FEED",
+    {45, kShelfGroup, "LBL_SEGMENTED_SHELF_CW_FEED", "CW Feed (mm/rot)",
+     "MaterialSegmentedShelfCWFeed", "EDT_MATERIAL_SEGMENTED_SHELF_CW_FEED", 0.001, 20, 3,
+     "ForwardFeed", nullptr, true, "HNT_SEGMENTED_SHELF_CW_FEED", "", "HNT_SEGMENTED_SHELF_CW_FEED",
      "Segmented shelf clockwise feed",
      "Specifies the maximum amount of material to be removed per revolution of the lens during the "
      "CW Cut. Number is  radial.  The valid range is: 0.001-20.000"},
@@ -166,7 +166,129 @@ const std::vector<TCycleRow> kCycleRowTable = {
      "0.10-15.00"},
 };
 
+// The drill pullback speed's edit ends at 15, where its parameter's valid range ends.
+const std::vector<TDrillRow> kDrillRowTable = {
+    {8, kEntryGroup, "LBL_ENTRY_SAFETY_DISTANCE", "Safety Distance (mm)", "MaterialEntrySafety",
+     "EDT_MATERIAL_ENTRY_SAFETY", 0, 15, 2, "StartDistance", -1, "HNT_ENTRY_SAFETY_DISTANCE",
+     "Entry Safety Distance.", "HLP_ENTRY_SAFETY_DISTANCE", "Safety Distance Entry (mm)",
+     "Specifies the offset between the Start Point and the lens back surface. The valid range is: "
+     "XXX-XXX"},
+    {9, kEntryGroup, "LBL_ENTRY_TOTAL_DISTANCE", "Total Distance (mm)", "MaterialEntryTotal",
+     "EDT_MATERIAL_ENTRY_TOTAL", 0, 15, 2, "EntryDistance", -1, "HNT_ENTRY_TOTAL_DISTANCE",
+     "Entry Total Distance.", "HLP_ENTRY_TOTAL_DISTANCE", "Entry Total Distance (mm)",
+     "Specifies the Entry Point as the distance from the Start Point. At the entry point, the tool "
+     "is being safely engaged into the lens. The valid range is XXX-XXX "},
+    {10, kEntryGroup, "LBL_ENTRY_TOOL_RPM", "Tool RPM", "MaterialEntryToolRPM",
+     "EDT_MATERIAL_ENTRY_TOOL_RPM", 5, 30, 0, "EntryRPM", -1, "HNT_ENTRY_TOOL_RPM",
+     "Entry Tool RPM.", "HLP_ENTRY_TOOL_RPM", "Tool RPM Entry",
+     "Specifies the Rotational Speed of the Tool between the Start Point and Entry Point. The "
+     "valid range is: XXX-XXX"},
+    {11, kEntryGroup, "LBL_ENTRY_SPEED", "Speed (mm/sec)", "MaterialEntrySpeed",
+     "EDT_MATERIAL_ENTRY_SPEED", 0, 15, 2, "EntrySpeed", -1, "HNT_ENTRY_SPEED", "Entry Speed.",
+     "HLP_ENTRY_SPEED", "Entry Speed (mm/sec)",
+     "Specifies the Speed applied between the Start Point and the Entry Point. The valid range is: "
+     "XXX-XXX"},
+    {12, kExitGroup, "LBL_EXIT_SAFETY_DISTANCE", "Safety Distance (mm)", "MaterialExitSafety",
+     "EDT_MATERIAL_EXIT_SAFETY", 0, 15, 2, "PunchThruDistance", -1, "HNT_EXIT_SAFETY_DISTANCE",
+     "Exit Safety Distance.", "HLP_EXIT_SAFETY_DISTANCE", "Safety Distance Exit (mm)",
+     "Specifies the offset between the End Point and the lens front surface. The valid range is: "
+     "XXX-XXX"},
+    {13, kExitGroup, "LBL_EXIT_TOTAL_DISTANCE", "Total Distance (mm)", "MaterialExitTotal",
+     "EDT_MATERIAL_EXIT_TOTAL", 0, 15, 2, "ExitDistance", -1, "HNT_EXIT_TOTAL_DISTANCE",
+     "Exit Total Distance.", "HLP_EXIT_TOTAL_DISTANCE", "Exit Total Distance (mm)",
+     "Specifies the Exit Point as the distance from the End Point. At the Exit Point, the tool is "
+     "punching through the lens. The valid range is XXX-XXX "},
+    {14, kExitGroup, "LBL_EXIT_TOOL_RPM", "Tool RPM", "MaterialExitToolRPM",
+     "EDT_MATERIAL_EXIT_TOOL_RPM", 5, 30, 0, "ExitRPM", -1, "HNT_EXIT_TOOL_RPM", "Exit Tool RPM.",
+     "HLP_EXIT_TOOL_RPM", "Tool RPM Exit",
+     "Specifies the Rotational Speed of the Tool between the Exit Point and End Point. The valid "
+     "range is: XXX-XXX"},
+    {15, kExitGroup, "LBL_EXIT_SPEED", "Speed (mm/sec)", "MaterialExitSpeed",
+     "EDT_MATERIAL_EXIT_SPEED", 0, 15, 2, "ExitSpeed", -1, "HNT_EXIT_SPEED", "Exit Speed.",
+     "HLP_EXIT_SPEED", "Exit Speed (mm/sec)",
+     "Specifies the Speed applied between the Exit Point and the End Point. The valid range is: "
+     "XXX-XXX"},
+    {16, kDrillWideningGroup, "LBL_DRILL_WIDENING_SLOT_SPEED", "Slot Entry Speed (mm/sec)",
+     "MaterialWideningSlotEntrySpeed", "EDT_MATERIAL_WIDENING_SLOT_SPEED", 0, 15, 2,
+     "SlotEntrySpeed", -1, "HNT_WIDENING_SLOT_SPEED", "Widening Slot Speed.",
+     "HLP_WIDENING_SLOT_SPEED", "Slot Entry Speed (mm/sec)",
+     "Specifies the Speed applied for the first cut on slots. At this point, tool is fully "
+     "surrounded by lens material. The valid range is: XXX-XXX"},
+    {17, kDrillWideningGroup, "LBL_DRILL_WIDENING_DIRECTION", "Direction",
+     "MaterialWideningDirection", "LST_DRILL_WIDENING_DIRECTION", 0, 0, 0, "MillingType", 0,
+     "HNT_WIDENING_DIRECTION", "Widening Direction.", "HLP_WIDENING_DIRECTION",
+     "Widening Direction",
+     "Specifies the lens rotation relative to the tool as Clockwise (CW), or Counter Clockwise "
+     "(CCW) when widening a hole or slot"},
+    {18, kDrillWideningGroup, "LBL_DRILL_WIDENING_FEED", "Feed (% Diameter)", "MaterialFeed",
+     "EDT_MATERIAL_DRILL_WIDENING_FEED", 0, 500, 2, "WideFeed", -1, "HNT_DRILL_WIDENING_FEED",
+     "Widening Feed.", "HLP_DRILL_WIDENING_FEED", "Widening Feed (% Diameter)",
+     "Specifies the maximum amount of material to be removed per revolution of the lens during "
+     "widening. Number is  radial.  The valid range is: XXX-XXX "},
+    {19, kDrillWideningGroup, "LBL_DRILL_WIDENING_SPEED", "Speed (mm/sec)", "MaterialWideningSpeed",
+     "EDT_MATERIAL_WIDENING_SPEED", 0, 15, 2, "WideSpeed", -1, "HNT_WIDENING_SPEED",
+     "Widening Speed.", "HLP_WIDENING_SPEED", "Widening Speed (mm/sec)",
+     "Specifies the speed for the widening motion. The valid range is XXX-XXX"},
+    {20, kDrillWideningGroup, "LBL_DRILL_WIDENING_SKIM_CUT_TAKE_OFF", "Skim Cut Take Off X (mm)",
+     "MaterialWideningSkimCutTakeOff", "EDT_MATERIAL_WIDENING_SKIM_CUT_TAKE_OFF", 0, 30, 2,
+     "SmoothingOffset", -1, "HNT_WIDENING_SKIM_CUT_TAKE_OFF", "Widening Skim Cut Take Off.",
+     "HLP_WIDENING_SKIM_CUT_TAKE_OFF", "Widening Skim Cut Take Off X (mm)",
+     "Specifies the amount of Material that will be removed during the Skim Cut. Number is radial. "
+     "The valid range is: XXX-XXX"},
+    {21, kDrillWideningGroup, "LBL_DRILL_WIDENING_SKIM_CUT_SPEED", "Skim Cut Speed (mm/sec)",
+     "MaterialWideningSkimCutSpeed", "EDT_MATERIAL_WIDENING_SKIM_CUT_SPEED", 0, 15, 2,
+     "SmoothingSpeed", -1, "HNT_WIDENING_SKIM_CUT_SPEED", "Widening Skim Cut Speed.",
+     "HLP_WIDENING_SKIM_CUT_SPEED", "Widening Skim Cut Speed (mm/sec)",
+     "Specifies the amount of Material that will be removed during the Skim Cut. Number is radial. "
+     "The valid range is: XXX-XXX"},
+    {22, kDrillWideningGroup, "LBL_DRILL_WIDENING_PULLBACK", "Pullback", "MaterialWideningPullback",
+     "LST_DRILL_WIDENING_PULLBACK", 0, 0, 0, "WidePullback", 1, "HNT_WIDENING_PULLBACK",
+     "Widening Pullback.", "HLP_WIDENING_PULLBACK", "Widening Pullback",
+     "Specifies if the tool is pecking at the lens during during sloting / widening of holes."},
+    {23, kDrillWideningGroup, "LBL_DRILL_WIDENING_BITE_DEPTH", "Bite Depth (% Diameter)",
+     "MaterialWideningBiteDepth", "EDT_MATERIAL_WIDENING_BITE_DEPTH", 0, 500, 2,
+     "WidePullbackDistance", -1, "HNT_WIDENING_BITE_DEPTH", "Widening Bite Depth.",
+     "HLP_WIDENING_BITE_DEPTH", "Widening Bite Depth (% Diameter)",
+     "Specifies the depth of cut per widening revolution before reversing direction as a % of "
+     "drill diameter.If the specified Depth is less than the lens thickness, then multiple bites "
+     "will be necessary to penetrate the lens.  The valid range is: XXX-XXX"},
+    {24, kDrillWideningGroup, "LBL_DRILL_WIDENING_PULLBACK_SPEED", "Pullback Speed (mm/sec)",
+     "MaterialWideningPullbackSpeed", "EDT_MATERIAL_WIDENING_PULLBACK_SPEED", 0, 15, 2,
+     "WidePullbackSpeed", -1, "HNT_WIDENING_PULLBACK_SPEED", "Widening Pullback Speed.",
+     "HLP_WIDENING_PULLBACK_SPEED", "Widening Pullback Speed (mm/sec)",
+     "Specifies the speed for the pullback motion. The valid range is XXX-XXX"},
+    {25, kDrillGroup, "LBL_DRILL_TOOL_RPM", "Tool RPM", "MaterialDrillToolRPM",
+     "EDT_MATERIAL_DRILL_TOOL_RPM", 5, 30, 0, "DrillRPM", -1, "HNT_DRILL_TOOL_RPM", "Tool RPM.",
+     "HLP_DRILL_TOOL_RPM", "Tool RPM Drill",
+     "Specifies the Rotational Speed of the Tool between the Entry Point and Exit Point. The valid "
+     "range is: XXX-XXX"},
+    {26, kDrillGroup, "LBL_DRILL_SPEED", "Speed(mm/sec)", "MaterialDrillSpeed",
+     "EDT_MATERIAL_DRILL_SPEED", 0, 15, 2, "DrillSpeed", -1, "HNT_DRILL_SPEED", "Speed.",
+     "HLP_DRILL_SPEED", "Drill Speed",
+     "Specifies the Speed applied between the Entry Point and the Exit Point. The valid range is: "
+     "XXX-XXX"},
+    {27, kDrillGroup, "LBL_DRILL_PULLBACK", "Pullback", "MaterialDrillPullback",
+     "LST_DRILL_PULLBACK", 0, 0, 0, "Pullback", 2, "HNT_DRILL_PULLBACK", "Pullback.",
+     "HLP_DRILL_PULLBACK", "Pullback",
+     "Specifies if the tool is pecking at the lens during drilling. "},
+    {28, kDrillGroup, "LBL_DRILL_BITE_DEPTH", "Bite Depth (mm)", "MaterialDrillBiteDepth",
+     "EDT_MATERIAL_DRILL_BITE_DEPTH", 0, 15, 2, "PullbackDistance", -1, "HNT_DRILL_BITE_DEPTH",
+     "Bite Depth.", "HLP_DRILL_BITE_DEPTH", "Bite Depth (mm)",
+     "Depth to bite into the lens before reversing direction.  If the specified Depth is less than "
+     "the lens thickness, then multiple bites will be necessary to penetrate the lens.  The valid "
+     "range is: XXX-XXX"},
+    {29, kDrillGroup, "LBL_DRILL_PULLBACK_SPEED", "Pullback Speed(mm/sec)",
+     "MaterialDrillPullbackSpeed", "EDT_MATERIAL_DRILL_PULLBACK_SPEED", 0, 15, 2, "PullbackSpeed",
+     -1, "HNT_DRILL_PULLBACK_SPEED", "Pullback Speed.", "HLP_DRILL_PULLBACK_SPEED",
+     "Pullback Speed Drill (mm/sec)",
+     "Specifies the speed for the pullback motion. The valid range is XXX-XXX"},
+};
+
 }  // namespace
+
+const std::vector<TDrillRow>& DrillRows() {
+    return kDrillRowTable;
+}
 
 const std::vector<TCycleRow>& CycleRows() {
     return kCycleRowTable;
@@ -181,6 +303,9 @@ std::vector<std::pair<std::string, std::string>> CycleParameterKeys() {
         {"LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY", "SpiralType"}};
     for (const TCycleRow& row : kCycleRowTable) {
         keys.emplace_back(row.key, row.polishing != nullptr ? row.polishing : row.edging);
+    }
+    for (const TDrillRow& row : kDrillRowTable) {
+        keys.emplace_back(row.key, row.parameter);
     }
     return keys;
 }
@@ -197,18 +322,34 @@ struct TGroupPlace {
     const char* caption;
     QRect where;
 };
-constexpr int kRight = 376;
-constexpr int kWidth = 370;
+// The right column is wider: its rows carry the longer labels and choices.
+constexpr int kWidth = 350;
+constexpr int kRight = 356;
+constexpr int kRightWidth = 390;
+
+int EditWidth(const QWidget* box) {
+    return box->width() > kWidth ? 158 : 132;
+}
+QRect LabelPlace(const QWidget* box, int top) {
+    return QRect(6, top, box->width() - EditWidth(box) - 16, 27);
+}
+QRect EditPlace(const QWidget* box, int top) {
+    return QRect(box->width() - EditWidth(box) - 6, top, EditWidth(box), 27);
+}
 const TGroupPlace kGroupPlaces[] = {
     {"GeneralLabel", "GBX_GENERAL", "General", QRect(3, 1, kWidth, 106)},
     {"SpiralLabel", "GBX_SPIRAL", "Spiral", QRect(3, 108, kWidth, 106)},
     {"TwoPhasesSpiralLabel", "GBX_TWO_PHASES_SPIRAL", "2-Phases Spiral Options",
      QRect(3, 213, kWidth, 190)},
     {"WideningLabel", nullptr, "Widening", QRect(3, 403, kWidth, 50)},
-    {"SpiralInLabel", "GBX_SPIRAL_IN", "Spiral-In", QRect(kRight, 1, kWidth, 134)},
-    {"SpiralOutLabel", "GBX_SPIRAL_OUT", "Spiral-Out", QRect(kRight, 136, kWidth, 134)},
+    {"SpiralInLabel", "GBX_SPIRAL_IN", "Spiral-In", QRect(kRight, 1, kRightWidth, 134)},
+    {"SpiralOutLabel", "GBX_SPIRAL_OUT", "Spiral-Out", QRect(kRight, 136, kRightWidth, 134)},
     {"SegmentedShelfOptionsLabel", "GBX_SEGMENTED_SHELF_OPTIONS", "Segmented Shelf Options",
-     QRect(kRight, 270, kWidth, 191)},
+     QRect(kRight, 270, kRightWidth, 191)},
+    {"EntryLabel", "GBX_ENTRY", "Entry", QRect(3, 108, kWidth, 137)},
+    {"ExitLabel", "GBX_EXIT", "Exit", QRect(kRight, 1, kRightWidth, 137)},
+    {"DrillingLabel", "GBX_DRILLING", "Drill", QRect(3, 243, kWidth, 173)},
+    {"DrillWideningLabel", "GBX_DRILL_WIDENING", "Widening", QRect(kRight, 138, kRightWidth, 281)},
 };
 constexpr int kRowTops[] = {18, 46, 74, 102, 130, 158, 186, 214, 242};
 
@@ -268,13 +409,13 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
     auto addLabel = [&](QGroupBox* box, const char* name, const char* text, int slot) {
         auto* label = new QLabel(QString::fromUtf8(text), box);
         label->setObjectName(name);
-        label->setGeometry(12, kRowTops[slot], 196, 27);
+        label->setGeometry(LabelPlace(box, kRowTops[slot]));
         return label;
     };
     auto addEdit = [&](QGroupBox* box, const char* name, int slot) {
         auto* edit = new QLineEdit(box);
         edit->setObjectName(name);
-        edit->setGeometry(212, kRowTops[slot], 150, 27);
+        edit->setGeometry(EditPlace(box, kRowTops[slot]));
         edit->setAlignment(Qt::AlignRight);
         mControls.push_back(edit);
         return edit;
@@ -309,7 +450,7 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
                                                  {"LST_SPIRAL_METHOD_TWOPHASE", "2 Phase", 3}});
     CListGroup* carving = addGroup(methodEdit, {{"LST_SPIRAL_METHOD_Carving", "Carving", 4}});
     // Number rows: the slot within the group follows the table's order.
-    std::array<int, NMaterialPages::kCycleGroups> places = {1, 0, 0, 0, 0, 0, 0};
+    std::array<int, NMaterialPages::kCycleGroups> places = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (const TCycleRow& row : NMaterialPages::CycleRows()) {
         QGroupBox* box = mGroupBoxes[row.group];
         int& slot = places[row.group];
@@ -331,6 +472,7 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
         }
     }
     mFragments = addEdit(general, "MaterialFragments", 2);
+    BuildDrillRows(status);
     // The edit items, in the rows' order.
     mCooling = new CListEditItem("LST_MATERIAL_COOLING", coolingEdit, &mCoolingValue, coolingGroup,
                                  cooling.first, cooling.second);
@@ -370,6 +512,7 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
                                       spiral.second, listChangedCallback);
                 mEditItems.push_back(mSpiralLists[k]);
             }
+            BuildDrillItems();
         }
     }
     ActivateSpiralList();
@@ -500,7 +643,9 @@ void TMaterialCycleFrame::ShowSettings(const NListOfMaterials& materials, const 
             mShownFragments = mFragments->text();
         }
     }
-    if (mKind != kDrilling) {
+    if (mKind == kDrilling) {
+        ShowDrillRows(*record);
+    } else {
         if (auto* type = dynamic_cast<NIntParam*>(record->FindKey("SpiralType"))) {
             if (mKind == kCarving) {
                 // The carving page carves: showing it makes the record's method carving.
@@ -558,6 +703,9 @@ void TMaterialCycleFrame::StoreSettings(const NListOfMaterials& materials,
         }
         mShownFragments = mFragments->text();
     }
+    if (mKind == kDrilling) {
+        StoreDrillRows(*record);
+    }
     if (mKind != kDrilling && mSpiralValue != mShownSpiral) {
         if (auto* type = dynamic_cast<NIntParam*>(record->FindKey("SpiralType"))) {
             type->SetValue(mSpiralValue);
@@ -605,4 +753,130 @@ void TMaterialCycleFrame::UpdateRows() {
     mGroupBoxes[kSpiralGroup]->setVisible(!drilling);
     mGroupBoxes[kSpiralInGroup]->setVisible(!drilling);
     mGroupBoxes[kSpiralOutGroup]->setVisible(!drilling && mKind != kCarving);
+    for (int g : {kEntryGroup, kExitGroup, kDrillGroup, kDrillWideningGroup}) {
+        mGroupBoxes[g]->setVisible(drilling);
+    }
+    // The bite depth and pullback speed rows follow their pullback choice.
+    const auto& drill = DrillRows();
+    for (size_t i = 0; i < drill.size(); ++i) {
+        bool shown = true;
+        if (drill[i].number == 23 || drill[i].number == 24) {
+            shown = mDrillListValues[1] == 1;
+        } else if (drill[i].number == 28 || drill[i].number == 29) {
+            shown = mDrillListValues[2] == 1;
+        }
+        mDrillLabels[i]->setVisible(shown);
+        mDrillEdits[i]->setVisible(shown);
+    }
+}
+
+void TMaterialCycleFrame::BuildDrillRows(TStatusBar* status) {
+    using NMaterialPages::TDrillRow;
+    const auto& rows = NMaterialPages::DrillRows();
+    for (const TDrillRow& row : rows) {
+        auto* line = new CHintLine(row.hintKey, status);
+        line->SetText(QString::fromUtf8(row.hint));
+        auto* help = new CHelpBox(row.helpKey);
+        help->SetTexts(QString::fromUtf8(row.helpTitle), QString::fromUtf8(row.helpText));
+        mHelpItems.push_back(line);
+        mHelpItems.push_back(help);
+        mDrillHelp.emplace_back(line, help);
+    }
+    std::array<int, NMaterialPages::kCycleGroups> places{};
+    for (const TDrillRow& row : rows) {
+        QGroupBox* box = mGroupBoxes[row.group];
+        const int top = 18 + 28 * places[row.group]++;
+        auto* label = new QLabel(QString::fromUtf8(row.label), box);
+        label->setObjectName(std::string(row.control).substr(8).append("Label").c_str());
+        label->setGeometry(LabelPlace(box, top));
+        mLabelItems.push_back(new CLabelItem(row.labelKey, label));
+        auto* edit = new QLineEdit(box);
+        edit->setObjectName(row.control);
+        edit->setGeometry(EditPlace(box, top));
+        edit->setAlignment(Qt::AlignRight);
+        mControls.push_back(edit);
+        mDrillLabels.push_back(label);
+        mDrillEdits.push_back(edit);
+        if (row.list >= 0) {
+            const char* yesNo[][2] = {{"_YES", "Yes"}, {"_NO", "No"}};
+            mGroups.push_back(std::make_unique<CListGroup>());
+            mDrillGroups[static_cast<size_t>(row.list)] = mGroups.back().get();
+            const std::string key = row.key;
+            for (int e = 0; e < 2; ++e) {
+                const bool direction = row.list == 0;
+                const std::string entryKey =
+                    key + (direction ? (e == 0 ? "_CW" : "_CCW") : yesNo[e][0]);
+                const char* text =
+                    direction ? (e == 0 ? "Clockwise" : "Counter Clockwise") : yesNo[e][1];
+                mLabelItems.push_back(new CListEntry(entryKey, QString::fromUtf8(text), 1 - e,
+                                                     mGroups.back().get(), edit));
+            }
+        }
+    }
+    mDrillNumbers.assign(rows.size(), 0.0);
+    mDrillRefs.resize(rows.size());
+    mDrillShown.resize(rows.size());
+}
+
+void TMaterialCycleFrame::BuildDrillItems() {
+    const auto& rows = NMaterialPages::DrillRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto* hint = static_cast<CHintLine*>(mDrillHelp[i].first);
+        auto* help = static_cast<CHelpBox*>(mDrillHelp[i].second);
+        CTextItem* item = nullptr;
+        if (rows[i].list >= 0) {
+            const auto list = static_cast<size_t>(rows[i].list);
+            item = new CListEditItem(rows[i].key, mDrillEdits[i], &mDrillListValues[list],
+                                     mDrillGroups[list], hint, help, [this](QWidget*, uint16_t) {
+                                         if (mListChanged) {
+                                             mListChanged();
+                                         }
+                                     });
+        } else {
+            mDrillRefs[i] = &mDrillNumbers[i];
+            item = new CDoubleEditItem(rows[i].key, mDrillEdits[i], &mDrillRefs[i], rows[i].minimum,
+                                       rows[i].maximum, rows[i].decimals, hint, help);
+        }
+        mDrillItems.push_back(item);
+        mEditItems.push_back(item);
+    }
+}
+
+void TMaterialCycleFrame::ShowDrillRows(NMaterialSettings& record) {
+    const auto& rows = NMaterialPages::DrillRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        NParam* param = record.FindKey(rows[i].parameter);
+        if (rows[i].list >= 0) {
+            if (auto* value = dynamic_cast<NIntParam*>(param)) {
+                const auto list = static_cast<size_t>(rows[i].list);
+                mDrillListShown[list] = value->GetValue();
+                static_cast<CListEditItem*>(mDrillItems[i])->SetValue(mDrillListShown[list]);
+            }
+        } else if (auto* value = dynamic_cast<NDoubleParam*>(param)) {
+            mDrillNumbers[i] = value->GetValue();
+            mDrillItems[i]->LoadValue();
+            mDrillShown[i] = mDrillEdits[i]->text();
+        }
+    }
+}
+
+void TMaterialCycleFrame::StoreDrillRows(NMaterialSettings& record) {
+    const auto& rows = NMaterialPages::DrillRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        NParam* param = record.FindKey(rows[i].parameter);
+        if (rows[i].list >= 0) {
+            const auto list = static_cast<size_t>(rows[i].list);
+            auto* value = dynamic_cast<NIntParam*>(param);
+            if (value != nullptr && mDrillListValues[list] != mDrillListShown[list]) {
+                value->SetValue(mDrillListValues[list]);
+                mDrillListShown[list] = mDrillListValues[list];
+            }
+            continue;
+        }
+        auto* value = dynamic_cast<NDoubleParam*>(param);
+        if (value != nullptr && mDrillEdits[i]->text() != mDrillShown[i]) {
+            value->SetValue(static_cast<CDoubleEditItem*>(mDrillItems[i])->GetValue());
+            mDrillShown[i] = mDrillEdits[i]->text();
+        }
+    }
 }

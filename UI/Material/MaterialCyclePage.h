@@ -36,6 +36,10 @@ enum TCycleGroup {
     kSpiralInGroup,
     kSpiralOutGroup,
     kShelfGroup,
+    kEntryGroup,
+    kExitGroup,
+    kDrillGroup,
+    kDrillWideningGroup,
     kCycleGroups
 };
 
@@ -62,6 +66,29 @@ struct TCycleRow {
     const char* helpText;
 };
 const std::vector<TCycleRow>& CycleRows();
+
+// One row of the Drilling page: a number edit, or one of its three lists (`list` 0 widening
+// direction, 1 widening pullback, 2 drill pullback; -1 for a number), and the drill-mill
+// record's parameter it edits.
+struct TDrillRow {
+    int number;
+    TCycleGroup group;
+    const char* labelKey;
+    const char* label;
+    const char* control;
+    const char* key;
+    double minimum;
+    double maximum;
+    uint8_t decimals;
+    const char* parameter;
+    int list;
+    const char* hintKey;
+    const char* hint;
+    const char* helpKey;
+    const char* helpTitle;
+    const char* helpText;
+};
+const std::vector<TDrillRow>& DrillRows();
 // The parameter of every key of the cycle pages (the three spiral-method lists name one).
 std::vector<std::pair<std::string, std::string>> CycleParameterKeys();
 
@@ -109,6 +136,10 @@ private:
     void ActivateSpiralList();
     int SpiralList() const;
     void SetRowShown(int index, bool shown);
+    void BuildDrillRows(TStatusBar* status);
+    void BuildDrillItems();
+    void ShowDrillRows(NMaterialSettings& record);
+    void StoreDrillRows(NMaterialSettings& record);
 
     int mKind;
     std::function<void()> mListChanged;
@@ -133,6 +164,17 @@ private:
     double mFragmentsValue = 0;
     double* mFragmentsRef = &mFragmentsValue;
     QString mShownFragments;
+    // The Drilling page's rows, by the order of DrillRows (null items for the lists' rows).
+    std::vector<QLabel*> mDrillLabels;
+    std::vector<QLineEdit*> mDrillEdits;
+    std::vector<CTextItem*> mDrillItems;
+    std::vector<std::pair<CTextItem*, CTextItem*>> mDrillHelp;
+    std::vector<double> mDrillNumbers;
+    std::vector<double*> mDrillRefs;
+    std::vector<QString> mDrillShown;
+    std::array<CListGroup*, 3> mDrillGroups{};
+    std::array<int32_t, 3> mDrillListValues{};
+    std::array<int32_t, 3> mDrillListShown{};
     int32_t mCoolingValue = 0;
     int32_t mSpiralValue = 0;
     int32_t mShownCooling = 0;

@@ -505,6 +505,75 @@ private slots:
         QCOMPARE(m.Shown("Out of Range"), size_t(1));
     }
 
+    void EveryCycleEditAcceptsOnlyWhatItsParameterKeepsValid() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        struct Record {
+            int position;
+            int page;
+            int32_t type;
+        };
+        const Record records[] = {{1, TMaterialForm::kShelving, 7},
+                                  {2, TMaterialForm::kSafetyBevelling, 10},
+                                  {4, TMaterialForm::kDrilling, 3}};
+        int checked = 0;
+        for (const Record& r : records) {
+            NTool* tool = catalogue.tools->GetToolAtPosition(r.position);
+            NMaterialSettings* record = catalogue.Materials().FindSettings(
+                1, tool->mTypeName.GetValue(), tool->mProfileName.GetValue(), r.type);
+            QVERIFY(record != nullptr);
+            for (const auto& [key, parameter] : NMaterialPages::CycleParameterKeys()) {
+                bool drillRow = false;
+                for (const auto& row : NMaterialPages::DrillRows()) {
+                    drillRow = drillRow || key == row.key;
+                }
+                if (drillRow != (r.page == TMaterialForm::kDrilling)) {
+                    continue;
+                }
+                auto* param = dynamic_cast<NDoubleParam*>(record->FindKey(parameter));
+                CTextItem* item = m.screen->CyclePage(r.page)->FindItem(key);
+                if (param == nullptr || item == nullptr || item->ClassName() != "CDoubleEditItem") {
+                    continue;
+                }
+                auto* edit = static_cast<CDoubleEditItem*>(item);
+                QVERIFY2(edit->GetMinimum() >= param->GetMin(), key.c_str());
+                QVERIFY2(edit->GetMaximum() <= param->GetMax(), key.c_str());
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 40);
+    }
+
+    void TheDrillingRowsFollowTheirPullbackChoices() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NTool* drill = catalogue.tools->GetToolAtPosition(4);
+        NMaterialSettings* record = catalogue.Materials().FindSettings(
+            1, drill->mTypeName.GetValue(), drill->mProfileName.GetValue(), 3);
+        QVERIFY(record != nullptr);
+        m.screen->SelectPosition(4);
+        m.screen->Pages()->setCurrentIndex(TMaterialForm::kDrilling);
+        TMaterialCycleFrame* page = m.screen->CyclePage(TMaterialForm::kDrilling);
+        const auto list = [page](const char* key) {
+            return static_cast<CListEditItem*>(page->FindItem(key));
+        };
+        QWidget* bite = page->FindItem("EDT_MATERIAL_DRILL_BITE_DEPTH")->GetControl();
+        QWidget* wideBite = page->FindItem("EDT_MATERIAL_WIDENING_BITE_DEPTH")->GetControl();
+        list("LST_DRILL_PULLBACK")->SetValue(1);
+        list("LST_DRILL_WIDENING_PULLBACK")->SetValue(0);
+        QVERIFY(!bite->isHidden());
+        QVERIFY(wideBite->isHidden());
+        list("LST_DRILL_PULLBACK")->SetValue(0);
+        QVERIFY(bite->isHidden());
+        list("LST_DRILL_WIDENING_DIRECTION")->SetValue(0);
+        m.screen->CommitPages();
+        QCOMPARE(static_cast<NIntParam*>(record->FindKey("MillingType"))->GetValue(), 0);
+        QCOMPARE(static_cast<NIntParam*>(record->FindKey("Pullback"))->GetValue(), 0);
+        list("LST_DRILL_WIDENING_DIRECTION")->SetValue(1);
+        m.screen->CommitPages();
+        QCOMPARE(static_cast<NIntParam*>(record->FindKey("MillingType"))->GetValue(), 1);
+    }
+
     void APatternHasOnlyItsRegularValuesAndNoPolishingPages() {
         Catalogue catalogue;
         catalogue.Material(2).mName.SetValue("Pattern");
@@ -722,7 +791,7 @@ private slots:
     void TheKeyMapNamesEveryGeneralControlsParameter() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
-        QCOMPARE(m.screen->ParameterKeys().size(), size_t(61));
+        QCOMPARE(m.screen->ParameterKeys().size(), size_t(83));
         for (const auto& [key, parameter] : m.screen->ParameterKeys()) {
             if (m.General().FindItem(key) == nullptr) {
                 continue;
