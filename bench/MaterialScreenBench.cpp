@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchFolder.h"
 #include "UI/Material/MaterialScreen.h"
@@ -19,6 +20,7 @@
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
+#include "src/materials/NMaterialSettings.h"
 #include "src/materials/NTool.h"
 #include "src/utils/setup/NParam.h"
 #include "src/utils/setup/NSetupSystem.h"
@@ -127,13 +129,21 @@ void BM_MaterialScreenCommitWithoutChange(benchmark::State& state) {
     TMaterialForm& screen = *Screen().screen;
     screen.RowTouched(0);
     NMaterial* material = screen.CurrentMaterial();
+    // The material's own values and every settings record of it.
+    std::vector<NParam*> params = material->GetValueParams();
+    for (const auto& record : Screen().tools->GetMaterials()->GetSettings()) {
+        if (record->GetMaterialNumber() == material->mID.GetValue()) {
+            const std::vector<NParam*> keys = record->GetStoredKeys();
+            params.insert(params.end(), keys.begin(), keys.end());
+        }
+    }
     size_t changed = 0;
     for (auto _ : state) {
-        for (NParam* param : material->GetValueParams()) {
+        for (NParam* param : params) {
             param->SetChanged(false);
         }
         screen.CommitPages();
-        for (NParam* param : material->GetValueParams()) {
+        for (NParam* param : params) {
             changed += param->IsChanged() ? 1 : 0;
         }
     }
