@@ -11,6 +11,7 @@
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Maintenance/MaintenanceMachine.h"
 #include "UI/Maintenance/MaintenanceScreen.h"
+#include "UI/Material/MaterialScreen.h"
 #include "UI/Setup/SetupScreen.h"
 
 namespace {
@@ -85,6 +86,14 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
             };
             entry.exportTexts = [](TScreenContext& context) {
                 TMaintenanceForm(context, nullptr).RegisterTexts();
+            };
+        }
+        if (declaration.id == TScreenId::Material) {
+            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                return std::make_unique<TMaterialForm>(context);
+            };
+            entry.exportTexts = [](TScreenContext& context) {
+                TMaterialForm(context).RegisterTexts();
             };
         }
         if (declaration.id == TScreenId::Diagnostics) {

@@ -553,7 +553,8 @@ void NSetup::RestoreMaterialDefaults(const NRestoreRequest& request) {
     }
     NListOfMaterials& materials = *mTools->GetMaterials();
     if (selector == 0) {
-        materials.BuildFromDefaults("", "", request.materialIndex, kind, value);
+        materials.BuildFromDefaults("", "", request.materialIndex, kind, value,
+                                    request.defaultsType);
         return;
     }
     const NTool* tool =
@@ -562,7 +563,7 @@ void NSetup::RestoreMaterialDefaults(const NRestoreRequest& request) {
         return;
     }
     materials.BuildFromDefaults(tool->mTypeName.GetValue(), tool->mProfileName.GetValue(),
-                                request.materialIndex, kind, value);
+                                request.materialIndex, kind, value, request.defaultsType);
 }
 
 void NSetup::ResolveDryPolishActive() {

@@ -41,6 +41,9 @@ struct NRestoreRequest {
     std::string valueName;
     // The material screen's page 0-9; it names the settings kind.
     int32_t page = 0;
+    // The defaults set restored from (its index in the defaults file); -1: the catalogue's
+    // chosen set.
+    int32_t defaultsType = -1;
 };
 
 // One legacy "Tool%d" group as read from the file.

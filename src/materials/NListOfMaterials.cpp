@@ -484,7 +484,7 @@ NListOfMaterials::TDefaultsHold::~TDefaultsHold() {
 void NListOfMaterials::BuildFromDefaults(const std::string& toolTypeName,
                                          const std::string& toolProfileName, int32_t index,
                                          const std::string& settingsTypeName,
-                                         const std::string& key) {
+                                         const std::string& key, int32_t defaultsType) {
     NUtils::NXmlDocument read;
     const NUtils::NXmlDocument* doc = mHeldDefaults.get();
     if (doc == nullptr) {
@@ -495,7 +495,8 @@ void NListOfMaterials::BuildFromDefaults(const std::string& toolTypeName,
     if (root.IsNull()) {
         return;
     }
-    const NUtils::NXmlElement type = root.FindChild("Type", mMaterialDefaultsType.GetValue());
+    const NUtils::NXmlElement type =
+        root.FindChild("Type", defaultsType >= 0 ? defaultsType : mMaterialDefaultsType.GetValue());
     if (type.IsNull()) {
         return;
     }

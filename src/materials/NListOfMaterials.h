@@ -80,9 +80,11 @@ public:
         NListOfMaterials& mList;
     };
     // Without a hold each call reads the file.
+    // Takes values back from a defaults set: `defaultsType` is its index in the defaults file,
+    // -1 for the set "MaterialDefaultsType" chooses.
     void BuildFromDefaults(const std::string& toolTypeName, const std::string& toolProfileName,
                            int32_t index, const std::string& settingsTypeName,
-                           const std::string& key);
+                           const std::string& key, int32_t defaultsType = -1);
 
     // The first code from `start` up that no material uses as any of its three LMATID codes and
     // that is not among `alsoTaken` (codes just given to a material not yet in the list).

@@ -411,6 +411,22 @@ TEST_F(NListOfMaterialsTest, AHeldDefaultsFileIsReadOnceAndReadAgainAfterTheLast
     EXPECT_DOUBLE_EQ(first->mRoughChuck.GetValue(), 7.0) << "no hold: the file as it is now";
 }
 
+TEST_F(NListOfMaterialsTest, ARestoreFromANamedSetLeavesTheChosenSetAsItIs) {
+    WriteFile(PathOf("MaterialDefaults.xml"), Defaults());
+    Build();
+    NListOfMaterials& list = Materials();
+    list.mMaterialDefaultsType.SetValue(1);
+    list.mMaterialDefaultsType.SetChanged(false);
+    list.GetMaterialAt(0)->mRoughChuck.SetValue(9.0);
+    list.BuildFromDefaults("", "", 0, "", "RoughChuck", 0);
+    EXPECT_DOUBLE_EQ(list.GetMaterialAt(0)->mRoughChuck.GetValue(), 6.0);
+    EXPECT_EQ(list.mMaterialDefaultsType.GetValue(), 1);
+    EXPECT_FALSE(list.mMaterialDefaultsType.IsChanged());
+    // Without a set named, the chosen one.
+    list.BuildFromDefaults("", "", 0, "", "RoughChuck");
+    EXPECT_DOUBLE_EQ(list.GetMaterialAt(0)->mRoughChuck.GetValue(), 3.0);
+}
+
 TEST_F(NListOfMaterialsTest, DrillDefaultsCheckTheSettingsTypeOnlyForOneKey) {
     WriteFile(PathOf("MaterialDefaults.xml"),
               "<root><Type name=\"A\"><Material001>" + Value("ID", "1") + Value("Name", "CR-39") +

@@ -1,0 +1,649 @@
+#include "UI/Material/MaterialCyclePage.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <cmath>
+
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/ListEntries.h"
+#include "UI/Items/ListItems.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/NumberItems.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NMaterial.h"
+#include "src/materials/NMaterialSettings.h"
+#include "src/materials/NTool.h"
+#include "src/utils/setup/NParam.h"
+
+namespace NMaterialPages {
+
+namespace {
+
+// The first-cut feed's edit starts at 0.001, where its parameter's valid range starts: a value
+// below would be stored invalid and read back as the minimum.
+const std::vector<TCycleRow> kCycleRowTable = {
+    {2, kGeneralGroup, "LBL_TOOL_RPM", "Tool RPM x1000", "MaterialToolRPM", "EDT_MATERIAL_TOOL_RPM",
+     5, 30, 0, "MotorRPM", "MotorRPM", false, "HNT_TOOL_RPM", "Cycle feed rate in m/min.",
+     "HLP_TOOL_RPM", "Tool RPM",
+     "Specifies the Rotational Speed of the Tool. For Cutter & Polsiher the valid range is : 5-20  "
+     "RPM, for all other tools the valid range is 5-30 RPM "},
+    {3, kGeneralGroup, "LBL_TAKE_OFF", "Take Off (mm)", "MaterialTakeOff", "EDT_MATERIAL_TAKE_OFF",
+     0.01, 10, 2, "RoughDifferential", "TakeOff", false, "HNT_TAKE_OFF", "Take off in m/min.",
+     "HNT_TAKE_OFF", "Take off",
+     "Specifies the amount of Material that will be removed during the complete phase. Number is  "
+     "radial. The valid range is: 0.01-10.00"},
+    {5, kSpiralGroup, "LBL_SPIRAL_FEED", "Feed (mm/rot)", "MaterialSpiralFeed",
+     "EDT_MATERIAL_SPIRAL_FEED", 0.001, 20, 3, "Feed", "Feed", false, "HNT_SPIRAL_FEED", "",
+     "HLP_SPIRAL_FEED", "Spiral feed",
+     "Specifies the maximum amount of material to be removed per revolution of the lens.  Number "
+     "is  radial.  The valid range is: 0.001-20.00"},
+    {6, kSpiralGroup, "LBL_SPIRAL_SPEED", "Speed (m/min)", "MaterialSpiralSpeed",
+     "EDT_MATERIAL_SPIRAL_SPEED", 0.1, 15, 2, "FeedRate", "FeedRate", false, "HNT_SPIRAL_SPEED", "",
+     "HNT_SPIRAL_SPEED", "Spiral speed",
+     "Specifies the Linear Speed of the Tool on the lens. The valid range is: 0.10-15.00 "},
+    {30, kTwoPhasesGroup, "LBL_TWO_PHASES_SKIM_CUT_TAKE_OFF", "Skim Cut Take-Off X(mm)",
+     "MaterialTwoPhasesSkimCutTakeOff", "EDT_MATERIAL_SKIM_CUT_TAKE_OFF", 0.000001, 20, 6,
+     "FinalShapeBuffer", "FinalShapeBuffer", false, "HNT_TWO_PHASES_SKIM_CUT_TAKE_OFF", "",
+     "HNT_TWO_PHASES_SKIM_CUT_TAKE_OFF", "Two phases skim cut take off",
+     "Specifies the amount of Material that will be removed during the Skim Cut (in X-Axis "
+     "direction). Number is radial and cannot exceed the total Take-Off. The valid range is: "
+     "0.000001-20.000000"},
+    {31, kTwoPhasesGroup, "LBL_TWO_PHASES_SKIM_CUT_Z_OFFSET", "Skim Cut Take-Off Z(mm)",
+     "MaterialTwoPhasesSkimCutZOffset", "EDT_MATERIAL_SKIM_CUT_Z_OFFSET", 0.000001, 20, 6,
+     "FinalShapeZBuffer", nullptr, true, "HNT_TWO_PHASES_SKIM_CUT_Z_OFFSET", "",
+     "HNT_TWO_PHASES_SKIM_CUT_Z_OFFSET", "Two phases skim cut Z offset",
+     "Specifies the amount of Material that will be left over after the Skim Cut (in Z-Axis "
+     "direction). The valid range is: 0.000001-20.000000"},
+    {32, kTwoPhasesGroup, "LBL_TWO_PHASES_FIRST_CUT_FEED", "First Cut Feed (mm/rot)",
+     "MaterialTwoPhasesFirstCutFeed", "EDT_MATERIAL_FIRST_CUT_FEED", 0.001, 20, 4, "PhaseOneFeed",
+     "PhaseOneFeed", false, "HNT_TWO_PHASES_FIRST_CUT_FEED", "", "HNT_TWO_PHASES_FIRST_CUT_FEED",
+     "First Cut Feed",
+     "Specifies the maximum amount of material to be removed per revolution of the lens during the "
+     "First Cut. \nNumber is  radial.  The valid range is: 0.001-20.000"},
+    {33, kTwoPhasesGroup, "LBL_TWO_PHASES_FIRST_CUT_SPEED", "First Cut Speed (m/min)",
+     "MaterialTwoPhasesFirstCutSpeed", "EDT_MATERIAL_FIRST_CUT_SPEED", 0.1, 15, 2, "PhaseOneSpeed",
+     "PhaseOneSpeed", false, "HNT_TWO_PHASES_FIRST_CUT_SPEED", "", "HNT_TWO_PHASES_FIRST_CUT_SPEED",
+     "First Cut Speed",
+     "Specifies the Linear Speed of the Tool on the lens for the First Cut. The valid range is: "
+     "0.10-15.00 "},
+    {34, kTwoPhasesGroup, "LBL_TWO_PHASES_SKIM_CUT_FEED", "Skim Cut Feed (mm/rot)",
+     "MaterialTwoPhasesSkimCutFeed", "EDT_MATERIAL_SKIM_CUT_FEED", 0.001, 20, 3, "PhaseTwoFeed",
+     "PhaseTwoFeed", false, "HNT_TWO_PHASES_SKIM_CUT_FEED", "", "HNT_TWO_PHASES_SKIM_CUT_FEED",
+     "Skim Cut Feed",
+     "Specifies the maximum amount of material to be removed per revolution of the lens during the "
+     "Skim Cut. \nNumber is  radial. The valid range is: 0.001-20.000"},
+    {35, kTwoPhasesGroup, "LBL_TWO_PHASES_SKIM_CUT_SPEED", "Skim Cut Speed (m/min)",
+     "MaterialTwoPhasesSkimCutSpeed", "EDT_MATERIAL_SKIM_CUT_SPEED", 0.1, 15, 2, "PhaseTwoSpeed",
+     "PhaseTwoSpeed", false, "HNT_TWO_PHASES_SKIM_CUT_SPEED", "", "HNT_TWO_PHASES_SKIM_CUT_SPEED",
+     "Two phases skim cut feed",
+     "Specifies the Linear Speed of the Tool on the lens for the Skim Cut. The valid range is: "
+     "0.10-15.00"},
+    {36, kWideningGroup, "Widening Feed (mm/rot)", "", "MaterialWideningFeed",
+     "EDT_MATERIAL_WIDENING_FEED", 0.01, 0.5, 2, "WideningFeed", nullptr, false,
+     "HNT_WIDENING_FEED", "", "HNT_WIDENING_FEED", "Widening feed [mm]",
+     "Specifies the maximum amount of Z-Axis movement per revolution of the lens. This is only "
+     "applied if the requested Groove Width exceeds the Tool's flute width. The valid range is: "
+     "0.01-0.50"},
+    {37, kSpiralInGroup, "LBL_SPIRAL_IN_DISTANCE", "Distance (mm)", "MaterialSpiralInDistance",
+     "EDT_MATERIAL_SPIRAL_IN_DISTANCE", 0, 10, 2, "StartDistance", "StartDistance", false,
+     "HNT_SPIRAL_IN_DISTANCE", "", "HNT_SPIRAL_IN_DISTANCE", "Spiral in distance",
+     "Specifies the radial offset between the Start Point of the cutting phase and the first "
+     "Contact Point between tool and lens. The valid range is: 0.00-10.00"},
+    {38, kSpiralInGroup, "LBL_SPIRAL_IN_SPEED", "Speed (m/min)", "MaterialSpiralInSpeed",
+     "EDT_MATERIAL_SPIRAL_IN_SPEED", 0, 15, 2, "StartSpeed", "StartSpeed", false,
+     "HNT_SPIRAL_IN_SPEED", "", "HNT_SPIRAL_IN_SPEED", "Spiral in speed",
+     "Specifies the radial offset between the Start Point of the cutting phase and the first "
+     "Contact Point between tool and lens.  The valid range is: 0.00-15.00"},
+    {39, kSpiralInGroup, "LBL_SPIRAL_IN_ANGLE", "Angle (deg)", "MaterialSpiralInAngle",
+     "EDT_MATERIAL_SPIRAL_IN_ANGLE", 0, 720, 1, "StartAngle", "StartAngle", false,
+     "HNT_SPIRAL_IN_ANGLE", "", "HNT_SPIRAL_IN_ANGLE", "Spiral in angle",
+     "Specifies the angular offset between the Start Point and the Contact Point. The valid range "
+     "is: 0.0-720.0"},
+    {40, kSpiralInGroup, "LBL_SPIRAL_IN_CONTACT_ANGLE", "Contact Angle (deg)",
+     "MaterialSpiralInContactAngle", "EDT_MATERIAL_SPIRAL_IN_CONTACT_ANGLE", 0, 360, 1,
+     "EntryAngle", "EntryAngle", false, "HNT_SPIRAL_IN_CONTACT_ANGLE", "",
+     "HNT_SPIRAL_IN_CONTACT_ANGLE", "Spiral in contact angle",
+     "Specifies the shape angle where the first and last Contact Point is made between tool and "
+     "lens.  The valid range is: 0.0-360.0"},
+    {41, kSpiralOutGroup, "LBL_SPIRAL_OUT_DISTANCE", "Distance (mm)", "MaterialSpiralOutDistance",
+     "EDT_MATERIAL_SPIRAL_OUT_DISTANCE", 0, 10, 2, "EndDistance", "EndDistance", false,
+     "HNT_SPIRAL_OUT_DISTANCE", "", "HNT_SPIRAL_OUT_DISTANCE", "Spiral out distance",
+     "Specifies the radial offset between the Exit Point of the cutting phase and the End Point of "
+     "this cutting phase. The valid range is: 0.00-10.00"},
+    {42, kSpiralOutGroup, "LBL_SPIRAL_OUT_SPEED", "Speed (m/min)", "MaterialSpiralOutSpeed",
+     "EDT_MATERIAL_SPIRAL_OUT_SPEED", 0, 15, 2, "EndSpeed", "EndSpeed", false,
+     "HNT_SPIRAL_OUT_SPEED", "", "HNT_SPIRAL_OUT_SPEED", "Spiral out speed",
+     "Specifies the Speed applied between the Exit Point and the End Point. If Zero, the Spiral "
+     "Speed will be applied. The valid range is: 0.00-15.00"},
+    {43, kSpiralOutGroup, "LBL_SPIRAL_OUT_ANGLE", "Angle (deg)", "MaterialSpiralOutAngle",
+     "EDT_MATERIAL_SPIRAL_OUT_ANGLE", 0, 720, 1, "EndAngle", "EndAngle", false,
+     "HNT_SPIRAL_OUT_ANGLE", "", "HNT_SPIRAL_OUT_ANGLE", "Spiral out angle",
+     "Specifies the angular offset between the Exit Point and the End Point. The valid range is: "
+     "0.0-720.0"},
+    {44, kSpiralOutGroup, "LBL_SPIRAL_OUT_LIFT_OFF", "Lift Off (mm)", "MaterialSpiralOutLiftOff",
+     "EDT_MATERIAL_SPIRAL_OUT_LIFT_OFF", 0, 5, 2, "EndZDistance", nullptr, true,
+     "HNT_SPIRAL_OUT_LIFT_OFF", "", "HNT_SPIRAL_OUT_LIFT_OFF", "Spiral out lift off",
+     "Specifies an Offset to the tool's Z-Axis-Position after reaching the Exit Point. The valid "
+     "range is: 0.00-5.00"},
+    {45, kShelfGroup, "LBL_SEGMENTED_SHELF_CW_FEED", "CW Feed (mm/rot)",
+     "MaterialSegmentedShelfCWFeed", "EDT_MATERIAL_SEGMENTED_SHELF_CW_FEED", 0.001, 20, 3,
+     "ForwardFeed", nullptr, true, "HNT_SEGMENTED_SHELF_CW_FEED", "", "HNT_SEGMENTED_SHELF_CW_FEED",
+     "Segmented shelf clockwise feed",
+     "Specifies the maximum amount of material to be removed per revolution of the lens during the "
+     "CW Cut. Number is  radial.  The valid range is: 0.001-20.000"},
+    {46, kShelfGroup, "LBL_SEGMENTED_SHELF_CW_SPEED", "CW Speed (m/min)",
+     "MaterialSegmentedShelfCWSpeed", "EDT_MATERIAL_SEGMENTED_SHELF_CW_SPEED", 0.1, 15, 2,
+     "ForwardSpeed", nullptr, true, "HNT_SEGMENTED_SHELF_CW_SPEED", "",
+     "HNT_SEGMENTED_SHELF_CW_SPEED", "Segmented shelf clockwise speed",
+     "Specifies the Linear Speed of the Tool on the lens for the CW Cut. The valid range is: "
+     "0.10-15.00 "},
+    {47, kShelfGroup, "LBL_SEGMENTED_SHELF_FEED_Z_OFFSET", "Feed Z Offset (mm/rot)",
+     "MaterialSegmentedShelfFeedZOffset", "EDT_MATERIAL_SEGMENTED_SHELF_FEED_Z_OFFSET", -5, 5, 2,
+     "ZFeed", nullptr, true, "HNT_SEGMENTED_SHELF_FEED_Z_OFFSET", "",
+     "HNT_SEGMENTED_SHELF_FEED_Z_OFFSET", "Segmented shelf feed Z offset",
+     "Specifies an Offset to the tool's Z-Axis-Position above the desired shelf.  A positive value "
+     "will offset the tool position only in the CW direction.A negative value will offset the tool "
+     "position only in the CCW direction.  The valid range is: (-5.00)-5.00 "},
+    {48, kShelfGroup, "LBL_SEGMENTED_SHELF_CCW_FEED", "CCW Feed (mm/rot)",
+     "MaterialSegmentedShelfCCWFeed", "EDT_MATERIAL_SEGMENTED_SHELF_CCW_FEED", -20, 20, 3,
+     "BackwardFeed", nullptr, true, "HNT_SEGMENTED_SHELF_CCW_FEED", "",
+     "HNT_SEGMENTED_SHELF_CCW_FEED", "Segmented shelf counter-clockwise feed",
+     "Specifies the maximum amount of material to be removed per revolution of the lens during the "
+     "CCW Cut. Number is  radial. A negative number will move the tool away by that radial amount "
+     "from the previous CW tool path  The valid range is: (-20.000)-20.000"},
+    {49, kShelfGroup, "LBL_SEGMENTED_SHELF_CCW_SPEED", "CCW Speed (m/min)",
+     "MaterialSegmentedShelfCCWSpeed", "EDT_MATERIAL_SEGMENTED_SHELF_CCW_SPEED", 0.1, 15, 2,
+     "BackwardSpeed", nullptr, true, "HNT_SEGMENTED_SHELF_CCW_SPEED", "",
+     "HNT_SEGMENTED_SHELF_CCW_SPEED", "Segmented shelf counter-clockwise speed",
+     "Specifies the Linear Speed of the Tool on the lens for the CCW Cut. The valid range is: "
+     "0.10-15.00 "},
+    {50, kShelfGroup, "LBL_SEGMENTED_SHELF_PATH_EXTENSION", "Path Extension (mm)",
+     "MaterialSegmentedShelfPathExtension", "EDT_MATERIAL_SEGMENTED_SHELF_PATH_EXTENSION", 0.1, 15,
+     2, "ShelfEndExt", nullptr, true, "HNT_SEGMENTED_SHELF_PATH_EXTENSION", "",
+     "HNT_SEGMENTED_SHELF_PATH_EXTENSION", "Segmented shelf path extension",
+     "Specifies the distance to extend the Shelf toolpath beyond the shape. The valid range is: "
+     "0.10-15.00"},
+};
+
+}  // namespace
+
+const std::vector<TCycleRow>& CycleRows() {
+    return kCycleRowTable;
+}
+
+std::vector<std::pair<std::string, std::string>> CycleParameterKeys() {
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"LST_MATERIAL_COOLING", "CoolingMethod"},
+        {"EDT_MATERIAL_FRAGMENTS", "CarvingFragments"},
+        {"LST_MATERIAL_SPIRAL_METHOD", "SpiralType"},
+        {"LST_MATERIAL_SPIRAL_METHOD_Z_DIRECTION", "SpiralType"},
+        {"LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY", "SpiralType"}};
+    for (const TCycleRow& row : kCycleRowTable) {
+        keys.emplace_back(row.key, row.polishing != nullptr ? row.polishing : row.edging);
+    }
+    for (const TDrillRow& row : DrillRows()) {
+        keys.emplace_back(row.key, row.parameter);
+    }
+    return keys;
+}
+
+}  // namespace NMaterialPages
+
+using NMaterialPages::TCycleRow;
+
+namespace {
+
+struct TGroupPlace {
+    const char* name;
+    const char* key;
+    const char* caption;
+    QRect where;
+};
+// The right column is wider: its rows carry the longer labels and choices.
+constexpr int kWidth = 350;
+constexpr int kRight = 356;
+constexpr int kRightWidth = 390;
+
+int EditWidth(const QWidget* box) {
+    return box->width() > kWidth ? 158 : 132;
+}
+QRect LabelPlace(const QWidget* box, int top) {
+    return QRect(6, top, box->width() - EditWidth(box) - 16, 27);
+}
+QRect EditPlace(const QWidget* box, int top) {
+    return QRect(box->width() - EditWidth(box) - 6, top, EditWidth(box), 27);
+}
+const TGroupPlace kGroupPlaces[] = {
+    {"GeneralLabel", "GBX_GENERAL", "General", QRect(3, 1, kWidth, 106)},
+    {"SpiralLabel", "GBX_SPIRAL", "Spiral", QRect(3, 108, kWidth, 106)},
+    {"TwoPhasesSpiralLabel", "GBX_TWO_PHASES_SPIRAL", "2-Phases Spiral Options",
+     QRect(3, 213, kWidth, 190)},
+    {"WideningLabel", nullptr, "Widening", QRect(3, 403, kWidth, 50)},
+    {"SpiralInLabel", "GBX_SPIRAL_IN", "Spiral-In", QRect(kRight, 1, kRightWidth, 134)},
+    {"SpiralOutLabel", "GBX_SPIRAL_OUT", "Spiral-Out", QRect(kRight, 136, kRightWidth, 134)},
+    {"SegmentedShelfOptionsLabel", "GBX_SEGMENTED_SHELF_OPTIONS", "Segmented Shelf Options",
+     QRect(kRight, 270, kRightWidth, 191)},
+    {"EntryLabel", "GBX_ENTRY", "Entry", QRect(3, 108, kWidth, 137)},
+    {"ExitLabel", "GBX_EXIT", "Exit", QRect(kRight, 1, kRightWidth, 137)},
+    {"DrillingLabel", "GBX_DRILLING", "Drill", QRect(3, 243, kWidth, 173)},
+    {"DrillWideningLabel", "GBX_DRILL_WIDENING", "Widening", QRect(kRight, 138, kRightWidth, 281)},
+};
+constexpr int kRowTops[] = {18, 46, 74, 102, 130, 158, 186, 214, 242};
+
+constexpr const char* kSpiralHelp =
+    "Step: The tool is incremented toward the lens a specified amount per revolution of the lens "
+    "\nSpiral: The tool is continually moved toward the lens a specific ammount per revolution of "
+    "the lens \n2-Step Spiral: The tool is continually moved toward the lens a specified ammount "
+    "per revolution of the lensbut is divided in two independently controlled phases of a First "
+    "Cut and Skim Cut \nZ-Direction: The tool is continually moved down towards the lens a "
+    "specific ammount per revolution of the lens \nCarve: The Tool cuts out the shape in several "
+    "large pieces ";
+
+struct TEntry {
+    const char* key;
+    const char* text;
+    int32_t value;
+};
+
+}  // namespace
+
+TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, int kind,
+                                         std::function<void()> listChanged)
+    : QWidget(parent), mKind(kind), mListChanged(std::move(listChanged)) {
+    auto hintAndHelp = [&](const char* hintKey, const char* hint, const char* helpKey,
+                           const char* title, const char* text) {
+        auto* line = new CHintLine(hintKey, status);
+        line->SetText(QString::fromUtf8(hint));
+        auto* help = new CHelpBox(helpKey);
+        help->SetTexts(QString::fromUtf8(title), QString::fromUtf8(text));
+        mHelpItems.push_back(line);
+        mHelpItems.push_back(help);
+        return std::make_pair(line, help);
+    };
+    const auto cooling = hintAndHelp(
+        "HNT_COOLING_METHOD", "Cooling method for cycle", "HNT_COOLING_METHOD", "Cooling method",
+        "Cooling method for cycle.Possible values are Air, Mister or None.");
+    const auto fragments =
+        hintAndHelp("HNT_FRAGMENTS", "Carving Fragments", "HLP_FRAGMENTS", "Carving Fragments",
+                    "Specifies the amount of Fragments being created during "
+                    "carving. The valid range is: XXX-XXX");
+    const auto spiral =
+        hintAndHelp("HNT_SPIRAL_METHOD", "", "HNT_SPIRAL_METHOD", "Spiral method", kSpiralHelp);
+    std::vector<std::pair<CHintLine*, CHelpBox*>> rowHelp;
+    for (const TCycleRow& row : NMaterialPages::CycleRows()) {
+        rowHelp.push_back(
+            hintAndHelp(row.hintKey, row.hint, row.helpKey, row.helpTitle, row.helpText));
+    }
+    for (int g = 0; g < NMaterialPages::kCycleGroups; ++g) {
+        auto* box = new QGroupBox(QString::fromUtf8(kGroupPlaces[g].caption), this);
+        box->setObjectName(kGroupPlaces[g].name);
+        box->setGeometry(kGroupPlaces[g].where);
+        mGroupBoxes[g] = box;
+        if (kGroupPlaces[g].key != nullptr) {
+            mLabelItems.push_back(new CGroupBoxItem(kGroupPlaces[g].key, box, box->title()));
+        }
+    }
+    auto addLabel = [&](QGroupBox* box, const char* name, const char* text, int slot) {
+        auto* label = new QLabel(QString::fromUtf8(text), box);
+        label->setObjectName(name);
+        label->setGeometry(LabelPlace(box, kRowTops[slot]));
+        return label;
+    };
+    auto addEdit = [&](QGroupBox* box, const char* name, int slot) {
+        auto* edit = new QLineEdit(box);
+        edit->setObjectName(name);
+        edit->setGeometry(EditPlace(box, kRowTops[slot]));
+        edit->setAlignment(Qt::AlignRight);
+        mControls.push_back(edit);
+        return edit;
+    };
+    auto addGroup = [&](QWidget* control, const std::vector<TEntry>& entries) {
+        mGroups.push_back(std::make_unique<CListGroup>());
+        for (const TEntry& entry : entries) {
+            mLabelItems.push_back(new CListEntry(entry.key, QString::fromUtf8(entry.text),
+                                                 entry.value, mGroups.back().get(), control));
+        }
+        return mGroups.back().get();
+    };
+    QGroupBox* general = mGroupBoxes[NMaterialPages::kGeneralGroup];
+    QLabel* coolingLabel = addLabel(general, "CoolingLabel", "Cooling", 0);
+    mLabelItems.push_back(new CLabelItem("LBL_COOLING", coolingLabel));
+    QLineEdit* coolingEdit = addEdit(general, "MaterialCooling", 0);
+    CListGroup* coolingGroup = addGroup(coolingEdit, {{"LST_COOLING_AIR", "Air", 0},
+                                                      {"LST_COOLING_MISTER", "Mister", 1},
+                                                      {"LST_COOLING_NONE", "None", 2}});
+    mFragmentsLabel = addLabel(general, "FragmentsLabel", "Fragments", 2);
+    mLabelItems.push_back(new CLabelItem("LBL_FRAGMENTS", mFragmentsLabel));
+    QGroupBox* spiralBox = mGroupBoxes[NMaterialPages::kSpiralGroup];
+    QLabel* methodLabel = addLabel(spiralBox, "SpiralMethodLabel", "Method", 2);
+    mLabelItems.push_back(new CLabelItem("LBL_SPIRAL_METHOD", methodLabel));
+    QLineEdit* methodEdit = addEdit(spiralBox, "MaterialSpiralMethod", 2);
+    CListGroup* methods = addGroup(methodEdit, {{"LST_SPIRAL_METHOD_SPIRAL", "Spiral", 0},
+                                                {"LST_SPIRAL_METHOD_STEPPING", "Stepping", 2},
+                                                {"LST_SPIRAL_METHOD_TWOPHASE", "2 Phase", 3}});
+    CListGroup* zMethods = addGroup(methodEdit, {{"LST_SPIRAL_METHOD_SPIRAL", "Spiral", 0},
+                                                 {"LST_SPIRAL_METHOD_ZDIRECTION", "Z Direction", 1},
+                                                 {"LST_SPIRAL_METHOD_STEPPING", "Stepping", 2},
+                                                 {"LST_SPIRAL_METHOD_TWOPHASE", "2 Phase", 3}});
+    CListGroup* carving = addGroup(methodEdit, {{"LST_SPIRAL_METHOD_Carving", "Carving", 4}});
+    // Number rows: the slot within the group follows the table's order.
+    std::array<int, NMaterialPages::kCycleGroups> places = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (const TCycleRow& row : NMaterialPages::CycleRows()) {
+        QGroupBox* box = mGroupBoxes[row.group];
+        int& slot = places[row.group];
+        const std::string name = std::string(row.control).substr(8) + "Label";
+        QLabel* label =
+            addLabel(box, name.c_str(), row.label[0] != 0 ? row.label : row.labelKey, slot);
+        if (row.label[0] != 0) {
+            mLabelItems.push_back(new CLabelItem(row.labelKey, label));
+        }
+        mLabels.push_back(label);
+        mEdits.push_back(addEdit(box, row.control, slot));
+        ++slot;
+        if (row.number == 3) {
+            // Take-off and fragments share the third place of the General group.
+            slot = 2;
+        }
+        if (row.number == 6) {
+            ++slot;
+        }
+    }
+    mFragments = addEdit(general, "MaterialFragments", 2);
+    BuildDrillRows(status);
+    // The edit items, in the rows' order.
+    mCooling = new CListEditItem("LST_MATERIAL_COOLING", coolingEdit, &mCoolingValue, coolingGroup,
+                                 cooling.first, cooling.second);
+    mEditItems.push_back(mCooling);
+    mNumbers.assign(NMaterialPages::CycleRows().size(), 0.0);
+    mNumberRefs.resize(mNumbers.size());
+    mShownTexts.resize(mNumbers.size());
+    const auto listChangedCallback = [this](QWidget*, uint16_t) {
+        if (mListChanged) {
+            mListChanged();
+        }
+    };
+    for (size_t i = 0; i < NMaterialPages::CycleRows().size(); ++i) {
+        const TCycleRow& row = NMaterialPages::CycleRows()[i];
+        mNumberRefs[i] = &mNumbers[i];
+        auto* item =
+            new CDoubleEditItem(row.key, mEdits[i], &mNumberRefs[i], row.minimum, row.maximum,
+                                row.decimals, rowHelp[i].first, rowHelp[i].second);
+        mNumberItems.push_back(item);
+        if (row.number == 3) {
+            mFragmentsItem =
+                new CDoubleEditItem("EDT_MATERIAL_FRAGMENTS", mFragments, &mFragmentsRef, 1, 10, 0,
+                                    fragments.first, fragments.second);
+            mEditItems.push_back(item);
+            mEditItems.push_back(mFragmentsItem);
+            continue;
+        }
+        mEditItems.push_back(item);
+        if (row.number == 6) {
+            const char* keys[] = {"LST_MATERIAL_SPIRAL_METHOD",
+                                  "LST_MATERIAL_SPIRAL_METHOD_Z_DIRECTION",
+                                  "LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY"};
+            CListGroup* groups[] = {methods, zMethods, carving};
+            for (int k = 0; k < 3; ++k) {
+                mSpiralLists[k] =
+                    new CListEditItem(keys[k], methodEdit, &mSpiralValue, groups[k], spiral.first,
+                                      spiral.second, listChangedCallback);
+                mEditItems.push_back(mSpiralLists[k]);
+            }
+            BuildDrillItems();
+        }
+    }
+    ActivateSpiralList();
+}
+
+TMaterialCycleFrame::~TMaterialCycleFrame() = default;
+
+void TMaterialCycleFrame::AppendItems(TItemList& list) const {
+    list.insert(list.end(), mHelpItems.begin(), mHelpItems.end());
+    list.insert(list.end(), mLabelItems.begin(), mLabelItems.end());
+    list.insert(list.end(), mEditItems.begin(), mEditItems.end());
+}
+
+CTextItem* TMaterialCycleFrame::FindItem(const std::string& key) const {
+    for (CTextItem* item : mEditItems) {
+        if (item->GetKey() == key) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+int32_t TMaterialCycleFrame::SettingsTypeFor(int32_t toolType, int kind) {
+    struct TPair {
+        int32_t toolType;
+        int kind;
+        int32_t settingsType;
+    };
+    static constexpr TPair kPairs[] = {
+        {9, kRoughing, NSettingsType::Roughing},
+        {9, kFinishing, NSettingsType::Finishing},
+        {9, kShelving, NSettingsType::Shelving},
+        {3, kDryPolishing, NSettingsType::DryPolish},
+        {3, kWetPolishing, NSettingsType::WetPolish},
+        {3, kSafetyBevelling, NSettingsType::SafetyBevel},
+        {13, kSafetyBevelling, NSettingsType::SafetyBevel},
+        {5, kGrooving, NSettingsType::Grooving},
+        {6, kDrilling, NSettingsType::DrillingMilling},
+        {7, kDrilling, NSettingsType::DrillingMilling},
+        {8, kCarving, NSettingsType::Roughing},
+        {8, kFinishing, NSettingsType::Finishing},
+        {8, kShelving, NSettingsType::Shelving},
+        {12, kRoughing, NSettingsType::Roughing},
+        {12, kFinishing, NSettingsType::Finishing},
+        {12, kSafetyBevelling, NSettingsType::SafetyBevel},
+    };
+    for (const TPair& pair : kPairs) {
+        if (pair.toolType == toolType && pair.kind == kind) {
+            return pair.settingsType;
+        }
+    }
+    return 0;
+}
+
+NMaterialSettings* TMaterialCycleFrame::FindRecord(const NListOfMaterials& materials,
+                                                   const NMaterial* material,
+                                                   const NTool* tool) const {
+    if (material == nullptr || tool == nullptr) {
+        return nullptr;
+    }
+    const int32_t type = SettingsTypeFor(tool->GetType(), mKind);
+    if (type == 0) {
+        return nullptr;
+    }
+    return materials.FindSettings(material->mID.GetValue(), tool->mTypeName.GetValue(),
+                                  tool->mProfileName.GetValue(), type);
+}
+
+bool TMaterialCycleFrame::Exchanges(const TCycleRow& row, bool polishing) const {
+    if (mKind == kDrilling) {
+        return false;
+    }
+    if (row.shelvingOnly && mKind != kShelving) {
+        return false;
+    }
+    return (polishing ? row.polishing : row.edging) != nullptr;
+}
+
+void TMaterialCycleFrame::ActivateSpiralList() {
+    // The three method lists share one value and one control: only the page's own answers, so
+    // that no other list reads the shared value back as one it lacks. The carving page offers
+    // only carving, the safety-bevelling page the Z direction too.
+    const int active = SpiralList();
+    for (int k = 0; k < 3; ++k) {
+        mSpiralLists[k]->SetActive(k == active);
+    }
+}
+
+int TMaterialCycleFrame::SpiralList() const {
+    return mKind == kCarving ? 2 : mKind == kSafetyBevelling ? 1 : 0;
+}
+
+void TMaterialCycleFrame::ShowSettings(const NListOfMaterials& materials, const NMaterial* material,
+                                       const NTool* tool) {
+    NMaterialSettings* record = FindRecord(materials, material, tool);
+    if (record == nullptr) {
+        return;
+    }
+    const bool polishing = dynamic_cast<NPolishingMaterialSettings*>(record) != nullptr;
+    mGroupBoxes[NMaterialPages::kSpiralInGroup]->setTitle(mKind == kCarving ? "Entry"
+                                                                            : "Spiral In");
+    mLabels[2]->setText(mKind == kCarving ? "Feed Z (mm/rot)" : "Feed (mm/rot)");
+    if (mKind == kCarving) {
+        SetSpiralFeedMaximum(27);
+    }
+    if (auto* param = dynamic_cast<NIntParam*>(record->FindKey("CoolingMethod"))) {
+        mShownCooling = param->GetValue();
+        mCooling->SetValue(mShownCooling);
+    }
+    const auto& rows = NMaterialPages::CycleRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!Exchanges(rows[i], polishing)) {
+            continue;
+        }
+        auto* param = dynamic_cast<NDoubleParam*>(
+            record->FindKey(polishing ? rows[i].polishing : rows[i].edging));
+        if (param == nullptr) {
+            continue;
+        }
+        mNumbers[i] = param->GetValue();
+        mNumberItems[i]->LoadValue();
+        mShownTexts[i] = mEdits[i]->text();
+    }
+    if (mKind == kCarving) {
+        if (auto* param = dynamic_cast<NIntParam*>(record->FindKey("CarvingFragments"))) {
+            mFragmentsValue = param->GetValue();
+            mFragmentsItem->LoadValue();
+            mShownFragments = mFragments->text();
+        }
+    }
+    if (mKind == kDrilling) {
+        ShowDrillRows(*record);
+    } else {
+        if (auto* type = dynamic_cast<NIntParam*>(record->FindKey("SpiralType"))) {
+            if (mKind == kCarving) {
+                // The carving page carves: showing it makes the record's method carving.
+                type->SetValue(4);
+            }
+            mShownSpiral = type->GetValue();
+            mSpiralValue = mShownSpiral;
+            mSpiralLists[static_cast<size_t>(SpiralList())]->SetValue(mShownSpiral);
+        }
+    }
+}
+
+void TMaterialCycleFrame::StoreSettings(const NListOfMaterials& materials,
+                                        const NMaterial* material, const NTool* tool) {
+    NMaterialSettings* record = FindRecord(materials, material, tool);
+    if (record == nullptr) {
+        return;
+    }
+    const bool polishing = dynamic_cast<NPolishingMaterialSettings*>(record) != nullptr;
+    if (mCoolingValue != mShownCooling) {
+        const int32_t air = mCoolingValue == 1 || mCoolingValue == 2 ? 0 : 1;
+        const int32_t mister = mCoolingValue == 1 ? 1 : 0;
+        const int32_t method = mCoolingValue == 1 || mCoolingValue == 2 ? mCoolingValue : 0;
+        const std::pair<const char*, int32_t> values[] = {
+            {"NeedAirOnly", air}, {"NeedMister", mister}, {"CoolingMethod", method}};
+        for (const auto& [name, value] : values) {
+            if (auto* param = dynamic_cast<NIntParam*>(record->FindKey(name))) {
+                param->SetValue(value);
+            }
+        }
+        mShownCooling = mCoolingValue;
+    }
+    const auto& rows = NMaterialPages::CycleRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!Exchanges(rows[i], polishing) || mEdits[i]->text() == mShownTexts[i]) {
+            continue;
+        }
+        const double value = static_cast<CDoubleEditItem*>(mNumberItems[i])->GetValue();
+        if (auto* param = dynamic_cast<NDoubleParam*>(
+                record->FindKey(polishing ? rows[i].polishing : rows[i].edging))) {
+            param->SetValue(value);
+        }
+        if (polishing && rows[i].number == 3) {
+            // A polishing record keeps its take-off twice.
+            if (auto* param = dynamic_cast<NDoubleParam*>(record->FindKey("RoughDifferential"))) {
+                param->SetValue(value);
+            }
+        }
+        mShownTexts[i] = mEdits[i]->text();
+    }
+    if (mKind == kCarving && mFragments->text() != mShownFragments) {
+        if (auto* param = dynamic_cast<NIntParam*>(record->FindKey("CarvingFragments"))) {
+            param->SetValue(static_cast<int32_t>(
+                std::trunc(static_cast<CDoubleEditItem*>(mFragmentsItem)->GetValue())));
+        }
+        mShownFragments = mFragments->text();
+    }
+    if (mKind == kDrilling) {
+        StoreDrillRows(*record);
+    }
+    if (mKind != kDrilling && mSpiralValue != mShownSpiral) {
+        if (auto* type = dynamic_cast<NIntParam*>(record->FindKey("SpiralType"))) {
+            type->SetValue(mSpiralValue);
+        }
+        mShownSpiral = mSpiralValue;
+    }
+}
+
+void TMaterialCycleFrame::SetRowShown(int index, bool shown) {
+    mLabels[static_cast<size_t>(index)]->setVisible(shown);
+    mEdits[static_cast<size_t>(index)]->setVisible(shown);
+}
+
+void TMaterialCycleFrame::SetSpiralFeedMaximum(double maximum) {
+    static_cast<CDoubleEditItem*>(mNumberItems[2])->SetMaximum(maximum);
+}
+
+void TMaterialCycleFrame::SetToolRpmMaximum(double maximum) {
+    static_cast<CDoubleEditItem*>(mNumberItems[0])->SetMaximum(maximum);
+}
+
+void TMaterialCycleFrame::UpdateRows() {
+    using namespace NMaterialPages;
+    const auto& rows = CycleRows();
+    const bool twoPhases = mKind != kCarving && mSpiralValue == 3;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int number = rows[i].number;
+        if (number == 3) {
+            SetRowShown(static_cast<int>(i),
+                        mKind == kFinishing || mKind == kDryPolishing || mKind == kWetPolishing);
+        } else if (number == 31 || number == 44) {
+            SetRowShown(static_cast<int>(i), mKind == kShelving);
+        } else if (number == 5 || number == 6) {
+            SetRowShown(static_cast<int>(i), !twoPhases);
+        } else if (number == 2) {
+            SetRowShown(static_cast<int>(i), mKind != kDrilling);
+        }
+    }
+    mFragmentsLabel->setVisible(mKind == kCarving);
+    mFragments->setVisible(mKind == kCarving);
+    const bool drilling = mKind == kDrilling;
+    mGroupBoxes[kTwoPhasesGroup]->setVisible(!drilling && twoPhases);
+    mGroupBoxes[kWideningGroup]->setVisible(mKind == kGrooving);
+    mGroupBoxes[kShelfGroup]->setVisible(mKind == kShelving);
+    mGroupBoxes[kSpiralGroup]->setVisible(!drilling);
+    mGroupBoxes[kSpiralInGroup]->setVisible(!drilling);
+    mGroupBoxes[kSpiralOutGroup]->setVisible(!drilling && mKind != kCarving);
+    for (int g : {kEntryGroup, kExitGroup, kDrillGroup, kDrillWideningGroup}) {
+        mGroupBoxes[g]->setVisible(drilling);
+    }
+    // The bite depth and pullback speed rows follow their pullback choice.
+    const auto& drill = DrillRows();
+    for (size_t i = 0; i < drill.size(); ++i) {
+        bool shown = true;
+        if (drill[i].number == 23 || drill[i].number == 24) {
+            shown = mDrillListValues[1] == 1;
+        } else if (drill[i].number == 28 || drill[i].number == 29) {
+            shown = mDrillListValues[2] == 1;
+        }
+        mDrillLabels[i]->setVisible(shown);
+        mDrillEdits[i]->setVisible(shown);
+    }
+}

@@ -1,0 +1,867 @@
+// The material screen (offscreen platform), reached through the registry, on the catalogues
+// built from the shipped defaults (cutter at position 1, polisher 2, mill 3, drill 4; eight
+// materials): the list's rows, scrolling, rename, LMATID rule, add and remove; the General page;
+// the holder positions, the defaults-set selector and Restore; the dialogs and the layout.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "JobScreen/JobScreenFixture.h"
+#include "LayoutCheck.h"
+#include "Qt/QtTestMain.h"
+#include "Screens/ScreenRig.h"
+#include "UI/Items/CheckItems.h"
+#include "UI/Items/KeyboardUnit.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/ListItems.h"
+#include "UI/Items/NumberItems.h"
+#include "UI/Material/MaterialCyclePage.h"
+#include "UI/Material/MaterialDialogs.h"
+#include "UI/Material/MaterialGeneralPage.h"
+#include "UI/Material/MaterialScreen.h"
+#include "UI/Settings/Setup.h"
+#include "UiTestSupport.h"
+#include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NMaterial.h"
+#include "src/materials/NMaterialSettings.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/setup/NSetupSystem.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// The shipped tools and material defaults in a fresh folder, as the program's catalogue.
+struct Catalogue {
+    testsupport::TempDir dir;
+    NSetupSystem setupSystem;
+    std::unique_ptr<NListOfTools> tools;
+
+    Catalogue() {
+        for (const char* file : {"MaterialDefaults.xml", "tools.xml"}) {
+            std::filesystem::copy_file(std::string(TARVO_SHIPPED_SETUP_DIR) + "/" + file,
+                                       dir.Path() + "/" + file);
+        }
+        setupSystem.SetBaseFolder(dir.Path() + "/");
+        tools = std::make_unique<NListOfTools>(7, &setupSystem);
+        NSetup::Program().SetToolCatalogue(tools.get());
+    }
+    ~Catalogue() { NSetup::Program().SetToolCatalogue(nullptr); }
+    NListOfMaterials& Materials() const { return *tools->GetMaterials(); }
+    NMaterial& Material(int32_t id) const { return *Materials().FindMaterial(id); }
+    // Grows the list to `count` materials, copies of material 1.
+    void GrowTo(uint32_t count) const {
+        while (Materials().GetMaterialCount() < count) {
+            Materials().CreateMaterial(-1, 1);
+        }
+    }
+};
+
+// The screen over the catalogue, shown through the registry; boxes and reports are scripted.
+struct MaterialRig {
+    Catalogue& catalogue;
+    jobtest::FakeEnvironment environment;
+    jobtest::RecordingErrors errors;
+    uitest::ScriptedBoxes boxes;
+    screentest::ScreenRig rig{environment};
+    TMaterialForm* screen = nullptr;
+    int32_t addTemplate = 1;
+
+    explicit MaterialRig(Catalogue& shared) : catalogue(shared) {
+        screen = rig.Show<TMaterialForm>(TScreenId::Material);
+        screen->SetAddDialog([this](TAddMaterialForm& dialog) {
+            dialog.show();
+            dialog.hide();
+            return addTemplate;
+        });
+    }
+    void Keys(const std::vector<uint16_t>& keys) const {
+        for (uint16_t key : keys) {
+            screen->HandleKey(key);
+        }
+    }
+    // Types as the on-screen keyboard sends: "." as the period key, n and o by their own codes.
+    void Type(const std::string& text) const {
+        for (char c : text) {
+            uint16_t code = static_cast<uint16_t>(c);
+            switch (c) {
+                case '.':
+                    code = 110;
+                    break;
+                case 'n':
+                    code = 1110;
+                    break;
+                case 'N':
+                    code = 1078;
+                    break;
+                case 'o':
+                    code = 1111;
+                    break;
+                case 'O':
+                    code = 1079;
+                    break;
+                default:
+                    break;
+            }
+            screen->HandleKey(code);
+        }
+    }
+    QString Row(int row) const { return screen->NameEdit(row)->text(); }
+    TMaterialGeneralFrame& General() const { return *screen->General(); }
+    QLineEdit* Edit(int row, int column) const {
+        return static_cast<QLineEdit*>(General().Control(row, column));
+    }
+    // A touch on a control; a touch on a box steps it through the keypad's posted key.
+    void Focus(const char* key) const {
+        screen->PageControlTouched(Control(key));
+        QCoreApplication::sendPostedEvents();
+    }
+    QWidget* Control(const char* key) const { return General().FindItem(key)->GetControl(); }
+    std::vector<QString> VisiblePages() const {
+        std::vector<QString> pages;
+        for (int page = 0; page < screen->Pages()->count(); ++page) {
+            if (screen->Pages()->isTabVisible(page)) {
+                pages.push_back(screen->Pages()->tabText(page));
+            }
+        }
+        return pages;
+    }
+    size_t Shown(const std::string& caption) const {
+        size_t count = 0;
+        for (const auto& box : boxes.Shown()) {
+            count += box.caption == caption ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+constexpr uint16_t kUp = 38;
+constexpr uint16_t kDown = 40;
+constexpr uint16_t kClear = 46;
+constexpr uint16_t kEnter = 13;
+constexpr uint16_t kEsc = 27;
+constexpr uint16_t kBack = 8;
+
+}  // namespace
+
+class MaterialScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        mSaved = NSetup::Program();
+    }
+    void cleanup() { NSetup::Program() = mSaved; }
+
+    void RowsFollowTheScrollPositionWhichStopsAtTheEnd() {
+        Catalogue catalogue;
+        catalogue.GrowTo(15);
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(0);
+        m.screen->ScrollBar()->setMaximum(6);
+        m.screen->ScrollBar()->setValue(6);
+        QCOMPARE(m.Row(0), QString::fromStdString(catalogue.Material(6).mName.GetValue()));
+        QCOMPARE(m.Row(9), QString::fromStdString(catalogue.Material(15).mName.GetValue()));
+        m.screen->ScrollBar()->setMaximum(20);
+        m.screen->ScrollBar()->setValue(8);
+        QCOMPARE(m.screen->ScrollBar()->value(), 6);
+    }
+
+    void RowsBeyondTheCatalogueAreDisabled() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        QVERIFY(m.screen->NameEdit(7)->isEnabled());
+        QVERIFY(!m.screen->NameEdit(8)->isEnabled());
+        QVERIFY(!m.screen->NameEdit(9)->isEnabled());
+    }
+
+    void RenameStartsFromTheTypesNameAndTakesTenCharacters_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("cpid");
+        QTest::addColumn<QString>("started");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("afterBack");
+        QTest::newRow("AR CR-39") << 1 << 1 << "AR CR-39"
+                                  << "AR CR-39XY"
+                                  << "AR CR-39";
+        QTest::newRow("Poly") << 2 << 0 << "Poly"
+                              << "PolyXYZXYZ"
+                              << "Poly";
+        QTest::newRow("no type name") << 3 << 0 << ""
+                                      << "XYZXYZXYZX"
+                                      << "XYZXYZXYZ";
+    }
+    void RenameStartsFromTheTypesNameAndTakesTenCharacters() {
+        QFETCH(int, type);
+        QFETCH(int, cpid);
+        QFETCH(QString, started);
+        QFETCH(QString, typed);
+        QFETCH(QString, afterBack);
+        Catalogue catalogue;
+        catalogue.Material(1).mLmattype.SetValue(type);
+        catalogue.Material(1).mCpid.SetValue(cpid);
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(0);
+        m.Keys({kClear});
+        QVERIFY(m.screen->IsEditingName());
+        QVERIFY(m.screen->Keyboard()->isVisible());
+        QCOMPARE(m.Row(0), started);
+        m.Type("XYZXYZXYZXYZ");
+        QCOMPARE(m.Row(0), typed);
+        m.Keys({kBack});
+        QCOMPARE(m.Row(0), afterBack);
+        m.Keys({kEnter});
+        QVERIFY(!m.screen->IsEditingName());
+        QCOMPARE(QString::fromStdString(catalogue.Material(1).mName.GetValue()), afterBack);
+    }
+
+    void ARenameEndsOnlyWithAUniqueNameOrItsOwn() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        const std::string other = catalogue.Material(3).mName.GetValue();
+        const std::string own = catalogue.Material(2).mName.GetValue().substr(0, 10);
+        catalogue.Material(2).mName.SetValue(own);
+        m.screen->ShowCurrentMaterial();
+        m.screen->RowTouched(1);
+        m.Keys({kClear});
+        m.Type(other);
+        m.Keys({kEnter});
+        QCOMPARE(m.errors.codes, std::vector<int32_t>{3047});
+        QVERIFY(m.screen->IsEditingName());
+        QCOMPARE(m.Row(1), QString());
+        m.Type(own);
+        m.Keys({kEnter});
+        QVERIFY(!m.screen->IsEditingName());
+        QCOMPARE(catalogue.Material(2).mName.GetValue(), own);
+        QCOMPARE(m.errors.codes.size(), size_t(1));
+        // Esc brings the name back.
+        m.Keys({kClear});
+        m.Type("ZZ");
+        m.Keys({kEsc});
+        QCOMPARE(m.Row(1), QString::fromStdString(own));
+        QVERIFY(!m.screen->IsEditingName());
+    }
+
+    void ARenameUnderWayKeepsTheScreen() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(0);
+        m.Keys({kClear});
+        m.screen->findChild<QPushButton*>("JobButton")->click();
+        QCOMPARE(m.Shown("Editing Mode"), size_t(1));
+        QCOMPARE(m.rig.registry.Current(), static_cast<QWidget*>(m.screen));
+        m.Keys({kEsc});
+        m.screen->findChild<QPushButton*>("JobButton")->click();
+        QCOMPARE(m.rig.registry.Current(), m.rig.registry.Screen(TScreenId::Job));
+    }
+
+    void LeavingStoresThePageAndWritesTheChangedSetupFiles() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        const std::string file = catalogue.dir.Path() + "/materials.xml";
+        std::filesystem::remove(file);
+        m.Focus("EDT_FINISH_CHUCK");
+        m.Type("75");
+        m.screen->findChild<QPushButton*>("JobButton")->click();
+        QCOMPARE(m.rig.registry.Current(), m.rig.registry.Screen(TScreenId::Job));
+        QCOMPARE(catalogue.Material(1).mFinishChuck.GetValue(), 7.5);
+        std::ifstream written(file);
+        const std::string text((std::istreambuf_iterator<char>(written)),
+                               std::istreambuf_iterator<char>());
+        QVERIFY(text.find(">7.500000</FinishChuck>") != std::string::npos);
+    }
+
+    void TheKeyboardSendsNAndOAsTheirOwnCodes() {
+        Catalogue catalogue;
+        catalogue.Material(1).mLmattype.SetValue(3);
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(0);
+        m.Keys({kClear});
+        TKeyboardfFrame* keyboard = m.screen->Keyboard();
+        for (const char* name : {"ButtonN", "ButtonO", "ButtonCaps", "ButtonN", "ButtonO",
+                                 "ButtonPeriod", "ButtonDash", "Button7"}) {
+            keyboard->Button(name)->click();
+        }
+        QCOMPARE(m.Row(0), QString("NOno.-7"));
+    }
+
+    void ARepeatedLmatidStopsATouchAndFocusesTheLaterField_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QString>("firstField");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QString>("secondField");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("3 and 8") << 3 << "Lmatid" << 8 << "Lmatid"
+                                 << "EDT_LMATID";
+        QTest::newRow("one material") << 4 << "Lmatid" << 4 << "ARLmatid"
+                                      << "EDT_AR_LMATID";
+        QTest::newRow("AR and regular") << 2 << "ARLmatid" << 5 << "Lmatid"
+                                        << "EDT_LMATID";
+    }
+    void ARepeatedLmatidStopsATouchAndFocusesTheLaterField() {
+        QFETCH(int, first);
+        QFETCH(QString, firstField);
+        QFETCH(int, second);
+        QFETCH(QString, secondField);
+        QFETCH(QString, focused);
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        static_cast<NDoubleParam*>(catalogue.Material(first).FindValue(firstField.toStdString()))
+            ->SetValue(5);
+        static_cast<NDoubleParam*>(catalogue.Material(second).FindValue(secondField.toStdString()))
+            ->SetValue(5);
+        m.screen->RowTouched(0);
+        QCOMPARE(m.Shown("Duplicate LMATIDs"), size_t(1));
+        QCOMPARE(m.screen->CurrentMaterial(), &catalogue.Material(second));
+        QCOMPARE(QString::fromStdString(m.screen->FocusedItem()->GetKey()), focused);
+        // Moving off the field with a key is refused while the repeat stands.
+        m.Keys({kUp});
+        QCOMPARE(m.Shown("Duplicate LMATIDs"), size_t(2));
+        QCOMPARE(QString::fromStdString(m.screen->FocusedItem()->GetKey()), focused);
+    }
+
+    void ZeroLmatidsNeverRepeat() {
+        Catalogue catalogue;
+        for (int32_t id : {2, 3}) {
+            catalogue.Material(id).mLmatid.SetValue(0);
+            catalogue.Material(id).mARLmatid.SetValue(0);
+            catalogue.Material(id).mThickLmatid.SetValue(0);
+        }
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(2);
+        QCOMPARE(m.Shown("Duplicate LMATIDs"), size_t(0));
+        QCOMPARE(m.screen->CurrentMaterial(), &catalogue.Material(3));
+    }
+
+    void AddingCopiesTheTemplateScrollsToItAndStartsItsRename() {
+        Catalogue catalogue;
+        catalogue.GrowTo(12);
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(0);
+        m.screen->AddMaterialClick();
+        QCOMPARE(catalogue.Materials().GetMaterialCount(), 13u);
+        QCOMPARE(m.screen->ScrollBar()->value(), 4);
+        QCOMPARE(m.screen->FocusedItem()->GetControl(), m.screen->NameEdit(9));
+        QVERIFY(m.screen->IsEditingName());
+        QCOMPARE(m.screen->NameEdit(9)->text(), QString());
+        NMaterial& added = catalogue.Material(13);
+        QVERIFY(added.mName.GetValue().rfind("New", 0) == 0);
+        QCOMPARE(added.mRoughChuck.GetValue(), catalogue.Material(1).mRoughChuck.GetValue());
+        QVERIFY(added.mLmatid.GetValue() >= 11);
+        m.Type("MINE");
+        m.Keys({kEnter});
+        QCOMPARE(added.mName.GetValue(), std::string("MINE"));
+        QCOMPARE(m.Shown("Duplicate LMATIDs"), size_t(0));
+    }
+
+    void NoTemplateAddsNothing() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        m.addTemplate = 0;
+        m.screen->AddMaterialClick();
+        QCOMPARE(catalogue.Materials().GetMaterialCount(), 8u);
+        QVERIFY(!m.screen->IsEditingName());
+    }
+
+    void RemovingTheLastMaterialMakesTheNewLastCurrent() {
+        Catalogue catalogue;
+        catalogue.Materials().RemoveMaterial(8);
+        catalogue.Materials().RemoveMaterial(7);
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(5);
+        m.screen->RemoveMaterialClick();
+        QCOMPARE(catalogue.Materials().GetMaterialCount(), 5u);
+        QCOMPARE(m.screen->CurrentMaterial(), &catalogue.Material(5));
+    }
+
+    void RemovingKeepsTheDefaultMaterialOnItsMaterial_data() {
+        QTest::addColumn<int>("defaultIndex");
+        QTest::addColumn<int>("removedRow");
+        QTest::addColumn<int>("defaultAfter");
+        QTest::newRow("before the default") << 4 << 1 << 3;
+        QTest::newRow("after the default") << 4 << 6 << 4;
+        QTest::newRow("the default itself") << 4 << 4 << 0;
+    }
+    void RemovingKeepsTheDefaultMaterialOnItsMaterial() {
+        QFETCH(int, defaultIndex);
+        QFETCH(int, removedRow);
+        QFETCH(int, defaultAfter);
+        Catalogue catalogue;
+        NSetup::Program().DefaultMaterial = defaultIndex;
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(removedRow);
+        m.screen->RemoveMaterialClick();
+        QCOMPARE(NSetup::Program().DefaultMaterial, defaultAfter);
+    }
+
+    void AMaterialThatCannotBeDeletedKeepsRemoveDisabled() {
+        Catalogue catalogue;
+        catalogue.Material(3).mCanDelete.SetValue(false);
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(2);
+        QVERIFY(!m.screen->Button("RemoveMaterialButton")->isEnabled());
+        m.screen->RemoveMaterialClick();
+        QCOMPARE(catalogue.Materials().GetMaterialCount(), 8u);
+        m.screen->RowTouched(3);
+        QVERIFY(m.screen->Button("RemoveMaterialButton")->isEnabled());
+    }
+
+    void TheAddDialogLeavesMaterialTenOut() {
+        Catalogue catalogue;
+        catalogue.GrowTo(12);
+        TAddMaterialForm dialog(&catalogue.Materials(), nullptr);
+        dialog.show();
+        QCOMPARE(dialog.GetList()->count(), 11);
+        QCOMPARE(dialog.GetList()->itemText(8),
+                 QString::fromStdString(catalogue.Material(9).mName.GetValue()));
+        dialog.GetList()->setCurrentIndex(9);
+        QCOMPARE(dialog.ChosenTemplate(), 11);
+        dialog.GetList()->setCurrentIndex(0);
+        QCOMPARE(dialog.ChosenTemplate(), 1);
+        TAddMaterialForm none(nullptr, nullptr);
+        none.show();
+        QCOMPARE(none.ChosenTemplate(), 0);
+    }
+
+    void TheLmatidDialogKeepsTheButtonsChoice() {
+        for (int choice = 0; choice < 3; ++choice) {
+            TLmatidForm dialog(nullptr);
+            dialog.show();
+            dialog.Button(choice)->click();
+            QCOMPARE(dialog.GetChoice(), choice);
+        }
+    }
+
+    void TheGeneralPageShowsEveryValueAndWritesBackOnlyWhatChanged() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NMaterial& material = catalogue.Material(1);
+        for (const auto& row : NMaterialPages::GeneralRows()) {
+            for (int c = 0; c < 3; ++c) {
+                if (row.columns[c].key == nullptr || row.kind != NMaterialPages::TRowKind::Number) {
+                    continue;
+                }
+                auto* param =
+                    static_cast<NDoubleParam*>(material.FindValue(row.columns[c].parameter));
+                QVERIFY2(param != nullptr, row.columns[c].parameter);
+                auto* edit = static_cast<QLineEdit*>(m.Control(row.columns[c].key));
+                QCOMPARE(edit->text(), QString::number(param->GetValue(), 'f', row.decimals));
+            }
+        }
+        // A value with more decimals than its row shows stays as it is through commits.
+        material.mRoughChuck.SetValue(6.04);
+        m.screen->ShowCurrentMaterial();
+        QCOMPARE(m.Edit(0, 0)->text(), QString("6.0"));
+        m.Focus("EDT_FINISH_CHUCK");
+        m.Type("75");
+        m.screen->CommitPages();
+        QCOMPARE(material.mRoughChuck.GetValue(), 6.04);
+        QCOMPARE(material.mFinishChuck.GetValue(), 7.5);
+        // A check box and the polishing method: Regular leads, AR and Thick follow.
+        m.Focus("CHK_AR_POLISH");
+        const int32_t arPolish = material.mARPolish.GetValue();
+        m.screen->CommitPages();
+        QCOMPARE(material.mARPolish.GetValue(), arPolish == 0 ? 1 : 0);
+        m.Focus("LST_POLISH_METHOD");
+        m.Keys({39});
+        m.screen->CommitPages();
+        QCOMPARE(material.mPolishMethod.GetValue(), 1);
+        QCOMPARE(material.mARPolishMethod.GetValue(), 1);
+        QCOMPARE(material.mThickPolishMethod.GetValue(), 1);
+    }
+
+    void EveryGeneralEditAcceptsOnlyWhatItsParameterKeepsValid() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        const NMaterial& material = catalogue.Material(1);
+        for (const auto& row : NMaterialPages::GeneralRows()) {
+            for (const auto& column : row.columns) {
+                if (column.key == nullptr || row.kind != NMaterialPages::TRowKind::Number) {
+                    continue;
+                }
+                auto* item = static_cast<CDoubleEditItem*>(m.General().FindItem(column.key));
+                auto* param = static_cast<NDoubleParam*>(material.FindValue(column.parameter));
+                QVERIFY2(item->GetMinimum() >= param->GetMin(), column.key);
+                QVERIFY2(item->GetMaximum() <= param->GetMax(), column.key);
+            }
+        }
+        // Below the chuck's minimum the edit refuses the value and keeps the focus.
+        m.Focus("EDT_ROUGH_CHUCK");
+        m.Type("5");
+        QVERIFY(!m.General().FindItem("EDT_ROUGH_CHUCK")->Validate());
+        QCOMPARE(m.Shown("Out of Range"), size_t(1));
+    }
+
+    void EveryCycleEditAcceptsOnlyWhatItsParameterKeepsValid() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        struct Record {
+            int position;
+            int page;
+            int32_t type;
+        };
+        const Record records[] = {{1, TMaterialForm::kShelving, 7},
+                                  {2, TMaterialForm::kSafetyBevelling, 10},
+                                  {4, TMaterialForm::kDrilling, 3}};
+        int checked = 0;
+        for (const Record& r : records) {
+            NTool* tool = catalogue.tools->GetToolAtPosition(r.position);
+            NMaterialSettings* record = catalogue.Materials().FindSettings(
+                1, tool->mTypeName.GetValue(), tool->mProfileName.GetValue(), r.type);
+            QVERIFY(record != nullptr);
+            for (const auto& [key, parameter] : NMaterialPages::CycleParameterKeys()) {
+                bool drillRow = false;
+                for (const auto& row : NMaterialPages::DrillRows()) {
+                    drillRow = drillRow || key == row.key;
+                }
+                if (drillRow != (r.page == TMaterialForm::kDrilling)) {
+                    continue;
+                }
+                auto* param = dynamic_cast<NDoubleParam*>(record->FindKey(parameter));
+                CTextItem* item = m.screen->CyclePage(r.page)->FindItem(key);
+                if (param == nullptr || item == nullptr || item->ClassName() != "CDoubleEditItem") {
+                    continue;
+                }
+                auto* edit = static_cast<CDoubleEditItem*>(item);
+                QVERIFY2(edit->GetMinimum() >= param->GetMin(), key.c_str());
+                QVERIFY2(edit->GetMaximum() <= param->GetMax(), key.c_str());
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 40);
+    }
+
+    void TheDrillingRowsFollowTheirPullbackChoices() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NTool* drill = catalogue.tools->GetToolAtPosition(4);
+        NMaterialSettings* record = catalogue.Materials().FindSettings(
+            1, drill->mTypeName.GetValue(), drill->mProfileName.GetValue(), 3);
+        QVERIFY(record != nullptr);
+        m.screen->SelectPosition(4);
+        m.screen->Pages()->setCurrentIndex(TMaterialForm::kDrilling);
+        TMaterialCycleFrame* page = m.screen->CyclePage(TMaterialForm::kDrilling);
+        const auto list = [page](const char* key) {
+            return static_cast<CListEditItem*>(page->FindItem(key));
+        };
+        QWidget* bite = page->FindItem("EDT_MATERIAL_DRILL_BITE_DEPTH")->GetControl();
+        QWidget* wideBite = page->FindItem("EDT_MATERIAL_WIDENING_BITE_DEPTH")->GetControl();
+        list("LST_DRILL_PULLBACK")->SetValue(1);
+        list("LST_DRILL_WIDENING_PULLBACK")->SetValue(0);
+        QVERIFY(!bite->isHidden());
+        QVERIFY(wideBite->isHidden());
+        list("LST_DRILL_PULLBACK")->SetValue(0);
+        QVERIFY(bite->isHidden());
+        list("LST_DRILL_WIDENING_DIRECTION")->SetValue(0);
+        m.screen->CommitPages();
+        QCOMPARE(static_cast<NIntParam*>(record->FindKey("MillingType"))->GetValue(), 0);
+        QCOMPARE(static_cast<NIntParam*>(record->FindKey("Pullback"))->GetValue(), 0);
+        list("LST_DRILL_WIDENING_DIRECTION")->SetValue(1);
+        m.screen->CommitPages();
+        QCOMPARE(static_cast<NIntParam*>(record->FindKey("MillingType"))->GetValue(), 1);
+    }
+
+    void APatternHasOnlyItsRegularValuesAndNoPolishingPages() {
+        Catalogue catalogue;
+        catalogue.Material(2).mName.SetValue("Pattern");
+        MaterialRig m(catalogue);
+        m.screen->SelectPosition(2);
+        m.screen->RowTouched(1);
+        for (int r = 0; r < TMaterialGeneralFrame::kRows; ++r) {
+            for (int c = 1; c < 3; ++c) {
+                if (QWidget* control = m.General().Control(r, c)) {
+                    QVERIFY(!control->isEnabled());
+                }
+            }
+        }
+        QVERIFY(!m.Edit(TMaterialGeneralFrame::kPolishMethodRow, 0)->isEnabled());
+        QVERIFY(m.Edit(0, 0)->isEnabled());
+        QCOMPARE(m.VisiblePages(), (std::vector<QString>{"General", "Safety bevelling"}));
+        m.screen->RowTouched(0);
+        QVERIFY(m.Edit(0, 1)->isEnabled());
+        QVERIFY(!m.Edit(TMaterialGeneralFrame::kPolishMethodRow, 1)->isEnabled());
+    }
+
+    void TheToolAtThePositionChoosesThePages_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("polishMethod");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("cutter") << 1 << 0
+                                << QStringList{"General", "Roughing", "Finishing", "Shelving"};
+        QTest::newRow("polisher dry")
+            << 2 << 0 << QStringList{"General", "Dry polishing", "Safety bevelling"};
+        QTest::newRow("polisher both")
+            << 2 << 2
+            << QStringList{"General", "Dry polishing", "Wet polishing", "Safety bevelling"};
+        QTest::newRow("mill") << 3 << 0
+                              << QStringList{"General", "Carving", "Finishing", "Shelving"};
+        QTest::newRow("drill") << 4 << 0 << QStringList{"General", "Drilling"};
+    }
+    void TheToolAtThePositionChoosesThePages() {
+        QFETCH(int, position);
+        QFETCH(int, polishMethod);
+        QFETCH(QStringList, pages);
+        Catalogue catalogue;
+        catalogue.Material(1).mPolishMethod.SetValue(polishMethod);
+        MaterialRig m(catalogue);
+        m.screen->SelectPosition(position);
+        QCOMPARE(m.screen->SelectedPosition(), position);
+        QCOMPARE(m.screen->CurrentTool()->GetPosition(), position);
+        const std::vector<QString> shown = m.VisiblePages();
+        QCOMPARE(QStringList(shown.begin(), shown.end()), pages);
+    }
+
+    void ASelectorClickWithAValueOutOfRangeChangesNothing() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        m.Focus("EDT_ROUGH_CHUCK");
+        m.Type("5");
+        m.screen->SelectPosition(3);
+        QCOMPARE(m.screen->SelectedPosition(), 1);
+        QCOMPARE(m.Shown("Out of Range"), size_t(1));
+    }
+
+    void EachPageEditsTheRecordOfItsToolAndKind_data() {
+        QTest::addColumn<int>("toolType");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("settingsType");
+        QTest::newRow("cutter roughing") << 9 << 0 << 5;
+        QTest::newRow("cutter shelving") << 9 << 5 << 7;
+        QTest::newRow("cutter carving") << 9 << 1 << 0;
+        QTest::newRow("mill carving") << 8 << 1 << 5;
+        QTest::newRow("mill roughing") << 8 << 0 << 0;
+        QTest::newRow("polisher safety bevel") << 3 << 3 << 10;
+        QTest::newRow("bevel tool safety bevel") << 13 << 3 << 10;
+        QTest::newRow("polisher wet") << 3 << 8 << 9;
+        QTest::newRow("groover") << 5 << 4 << 4;
+        QTest::newRow("drill") << 6 << 6 << 3;
+        QTest::newRow("drill-mill") << 7 << 6 << 3;
+        QTest::newRow("combined finishing") << 12 << 2 << 6;
+    }
+    void EachPageEditsTheRecordOfItsToolAndKind() {
+        QFETCH(int, toolType);
+        QFETCH(int, kind);
+        QFETCH(int, settingsType);
+        QCOMPARE(TMaterialCycleFrame::SettingsTypeFor(toolType, kind), settingsType);
+    }
+
+    void CoolingStoresItsThreeValues_data() {
+        QTest::addColumn<int>("cooling");
+        QTest::addColumn<int>("airOnly");
+        QTest::addColumn<int>("mister");
+        QTest::newRow("Mister") << 1 << 0 << 1;
+        QTest::newRow("None") << 2 << 0 << 0;
+        QTest::newRow("Air") << 0 << 1 << 0;
+    }
+    void CoolingStoresItsThreeValues() {
+        QFETCH(int, cooling);
+        QFETCH(int, airOnly);
+        QFETCH(int, mister);
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NTool* cutter = catalogue.tools->GetToolAtPosition(1);
+        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
+            1, cutter->mTypeName.GetValue(), cutter->mProfileName.GetValue(), 5));
+        QVERIFY(record != nullptr);
+        record->mCoolingMethod.SetValue(cooling == 0 ? 2 : 0);
+        m.screen->ShowCurrentMaterial();
+        auto* list = static_cast<CListEditItem*>(
+            m.screen->CyclePage(TMaterialForm::kRoughing)->FindItem("LST_MATERIAL_COOLING"));
+        list->SetValue(cooling);
+        m.screen->CommitPages();
+        QCOMPARE(record->mNeedAirOnly.GetValue(), airOnly);
+        QCOMPARE(record->mNeedMister.GetValue(), mister);
+        QCOMPARE(record->mCoolingMethod.GetValue(), cooling);
+    }
+
+    void ShowingTheCarvingPageMakesTheRecordCarve() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NTool* mill = catalogue.tools->GetToolAtPosition(3);
+        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
+            1, mill->mTypeName.GetValue(), mill->mProfileName.GetValue(), 5));
+        QVERIFY(record != nullptr);
+        record->mSpiralType.SetValue(0);
+        m.screen->SelectPosition(3);
+        QCOMPARE(record->mSpiralType.GetValue(), 4);
+        auto* method = m.screen->CyclePage(TMaterialForm::kCarving)
+                           ->FindItem("LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY");
+        QCOMPARE(static_cast<QLineEdit*>(method->GetControl())->text(), QString("Carving"));
+    }
+
+    void ValuesGoToThePreviousToolBeforeTheNextLoads() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NTool* cutter = catalogue.tools->GetToolAtPosition(1);
+        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
+            1, cutter->mTypeName.GetValue(), cutter->mProfileName.GetValue(), 6));
+        QVERIFY(record != nullptr);
+        m.screen->Pages()->setCurrentIndex(TMaterialForm::kFinishing);
+        TMaterialCycleFrame* finishing = m.screen->CyclePage(TMaterialForm::kFinishing);
+        m.screen->PageControlTouched(
+            finishing->FindItem("EDT_MATERIAL_SPIRAL_SPEED")->GetControl());
+        m.Type("1234");
+        m.screen->SelectPosition(3);
+        QCOMPARE(record->mFeedRate.GetValue(), 12.34);
+        auto* speed =
+            static_cast<QLineEdit*>(finishing->FindItem("EDT_MATERIAL_SPIRAL_SPEED")->GetControl());
+        QVERIFY(speed->text() != QString("12.34"));
+        m.screen->SelectPosition(1);
+        QCOMPARE(speed->text(), QString("12.34"));
+    }
+
+    void TwoPhasesShowsItsGroupInPlaceOfFeedAndSpeed() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        m.screen->Pages()->setCurrentIndex(TMaterialForm::kShelving);
+        TMaterialCycleFrame* shelving = m.screen->CyclePage(TMaterialForm::kShelving);
+        QWidget* group = shelving->findChild<QWidget*>("TwoPhasesSpiralLabel");
+        QWidget* feed = shelving->FindItem("EDT_MATERIAL_SPIRAL_FEED")->GetControl();
+        QWidget* zOffset = shelving->FindItem("EDT_MATERIAL_SKIM_CUT_Z_OFFSET")->GetControl();
+        auto* method =
+            static_cast<CListEditItem*>(shelving->FindItem("LST_MATERIAL_SPIRAL_METHOD"));
+        method->SetValue(3);
+        QVERIFY(!group->isHidden());
+        QVERIFY(feed->isHidden());
+        QVERIFY(!zOffset->isHidden());
+        QVERIFY(!shelving->findChild<QWidget*>("SegmentedShelfOptionsLabel")->isHidden());
+        method->SetValue(0);
+        QVERIFY(group->isHidden());
+        QVERIFY(!feed->isHidden());
+    }
+
+    void TheDefaultsSelectorOpensOnlyForACutterOrMillOnACyclePage() {
+        Catalogue catalogue;
+        catalogue.Materials().mMaterialDefaultsType.SetValue(1);
+        MaterialRig m(catalogue);
+        m.screen->SelectPosition(1);
+        m.screen->Pages()->setCurrentIndex(TMaterialForm::kRoughing);
+        QVERIFY(m.screen->Defaults()->isEnabled());
+        QCOMPARE(m.screen->Defaults()->currentIndex(), 1);
+        m.screen->Pages()->setCurrentIndex(TMaterialForm::kGeneral);
+        QVERIFY(!m.screen->Defaults()->isEnabled());
+        QCOMPARE(m.screen->Defaults()->currentIndex(), 0);
+        // The saved choice stays.
+        QCOMPARE(catalogue.Materials().mMaterialDefaultsType.GetValue(), 1);
+        m.screen->SelectPosition(2);
+        QCOMPARE(catalogue.Materials().mMaterialDefaultsType.GetValue(), 1);
+        m.screen->DefaultsChanged(0);
+        QCOMPARE(catalogue.Materials().mMaterialDefaultsType.GetValue(), 0);
+    }
+
+    void RestoreTakesTheFocusedValueOrAllFromTheDefaults() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NMaterial& material = catalogue.Material(1);
+        const double rough = material.mRoughChuck.GetValue();
+        const double finish = material.mFinishChuck.GetValue();
+        material.mRoughChuck.SetValue(9.0);
+        material.mFinishChuck.SetValue(9.0);
+        m.screen->ShowCurrentMaterial();
+        m.Focus("EDT_ROUGH_CHUCK");
+        m.boxes->QueueAnswer(6);
+        m.screen->RestoreClick(false);
+        QCOMPARE(material.mRoughChuck.GetValue(), rough);
+        QCOMPARE(material.mFinishChuck.GetValue(), 9.0);
+        QCOMPARE(m.Edit(0, 0)->text(), QString::number(rough, 'f', 1));
+        m.boxes->QueueAnswer(7);
+        material.mRoughChuck.SetValue(9.0);
+        m.screen->ShowCurrentMaterial();
+        m.screen->RestoreClick(true);
+        QCOMPARE(material.mRoughChuck.GetValue(), 9.0);
+        m.boxes->QueueAnswer(6);
+        m.screen->RestoreClick(true);
+        QCOMPARE(material.mRoughChuck.GetValue(), rough);
+        QCOMPARE(material.mFinishChuck.GetValue(), finish);
+    }
+
+    void TheKeyMapNamesEveryGeneralControlsParameter() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        QCOMPARE(m.screen->ParameterKeys().size(), size_t(83));
+        for (const auto& [key, parameter] : m.screen->ParameterKeys()) {
+            if (m.General().FindItem(key) == nullptr) {
+                continue;
+            }
+            QVERIFY2(catalogue.Material(1).FindValue(parameter) != nullptr, parameter.c_str());
+            QVERIFY2(m.General().FindItem(key) != nullptr, key.c_str());
+            if (m.Control(key.c_str())->isEnabled()) {
+                m.Focus(key.c_str());
+                QCOMPARE(m.screen->ParameterKeyOf(), parameter);
+            }
+        }
+        QCOMPARE(m.screen->ParameterKeys().count("edt_rough_chuck"), size_t(0));
+        const std::pair<const char*, const char*> cycle[] = {
+            {"EDT_MATERIAL_SKIM_CUT_Z_OFFSET", "FinalShapeZBuffer"},
+            {"EDT_MATERIAL_SEGMENTED_SHELF_FEED_Z_OFFSET", "ZFeed"},
+            {"EDT_MATERIAL_TAKE_OFF", "TakeOff"},
+            {"LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY", "SpiralType"}};
+        for (const auto& [key, parameter] : cycle) {
+            QCOMPARE(m.screen->ParameterKeys().at(key), std::string(parameter));
+        }
+        // One key, one parameter, on every page.
+        for (int page : {TMaterialForm::kRoughing, TMaterialForm::kShelving}) {
+            m.screen->Pages()->setCurrentIndex(page);
+            m.screen->PageControlTouched(
+                m.screen->CyclePage(page)->FindItem("EDT_MATERIAL_SPIRAL_FEED")->GetControl());
+            QCOMPARE(m.screen->ParameterKeyOf(), std::string("Feed"));
+        }
+        m.screen->RowTouched(0);
+        QCOMPARE(m.screen->ParameterKeyOf(), std::string());
+    }
+
+    void EveryFormAndDialogPassesTheLayoutCheck() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        const QString output = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+        QDir().mkpath(output);
+        const char* names[] = {"cutter", "polisher", "mill", "drill"};
+        for (int position = 1; position <= 4; ++position) {
+            m.screen->SelectPosition(position);
+            const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*m.screen);
+            QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+            m.screen->grab().save(output + "/material-" + names[position - 1] + ".png");
+            for (int page = 1; page < m.screen->Pages()->count(); ++page) {
+                if (!m.screen->Pages()->isTabVisible(page)) {
+                    continue;
+                }
+                m.screen->Pages()->setCurrentIndex(page);
+                const auto pageFindings = uitest::CheckLayout(*m.screen);
+                QVERIFY2(pageFindings.empty(), uitest::DescribeLayout(pageFindings).c_str());
+                m.screen->grab().save(output + "/material-" + names[position - 1] + "-" +
+                                      m.screen->Pages()->tabText(page) + ".png");
+            }
+            m.screen->Pages()->setCurrentIndex(0);
+        }
+        TAddMaterialForm add(&catalogue.Materials(), nullptr);
+        add.show();
+        std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(add);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+        add.grab().save(output + "/material-add.png");
+        TLmatidForm lmatid(nullptr);
+        lmatid.show();
+        findings = uitest::CheckLayout(lmatid);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+        lmatid.grab().save(output + "/material-lmatid.png");
+    }
+
+private:
+    NSetup mSaved;
+};
+
+TARVO_QT_TEST(MaterialScreenTest)
+
+#include "MaterialScreenTest.moc"
