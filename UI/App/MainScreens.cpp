@@ -10,6 +10,7 @@
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Setup/SetupScreen.h"
+#include "UI/Tools/ToolScreen.h"
 
 namespace {
 
@@ -74,6 +75,12 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
             entry.exportTexts = [](TScreenContext& context) {
                 TSetupForm(context).RegisterTexts();
             };
+        }
+        if (declaration.id == TScreenId::Tool) {
+            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                return std::make_unique<TToolForm>(context);
+            };
+            entry.exportTexts = [](TScreenContext& context) { TToolForm(context).RegisterTexts(); };
         }
         if (declaration.id == TScreenId::Diagnostics) {
             entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {

@@ -46,8 +46,8 @@ def main():
         plcsim, tarvo, log = start(args, folder)
         screen = main_screen(tarvo, folder, args.output)
         homed_without_warmup(screen)
-        if not logged(folder, "TToolForm is not built"):
-            fail("the tool screen, not built, was not named in the log")
+        if not logged(folder, "TMaterialForm is not built"):
+            fail("the material screen, not built, was not named in the log")
         screen.screenshot("screens-1-job.png")
 
         # 1. The job screen's Frame entry: the frame screen in its place.
