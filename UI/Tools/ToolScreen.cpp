@@ -287,7 +287,9 @@ void TToolForm::CreateColumns() {
         column.position->setGeometry(left, 20, kColumnWidth, 27);
         column.position->setReadOnly(true);
         column.position->setFocusPolicy(Qt::NoFocus);
-        column.position->setBackgroundRole(QPalette::Button);
+        QPalette face = column.position->palette();
+        face.setColor(QPalette::Base, face.color(QPalette::Button));
+        column.position->setPalette(face);
         column.position->installEventFilter(this);
         column.type = new QLineEdit(mSelectionBox);
         column.type->setObjectName(QString("Tool%1Type").arg(n));

@@ -74,6 +74,10 @@ void WritePictures(const std::string& dataFolder) {
     }
 }
 
+std::filesystem::path ShippedPictures() {
+    return std::filesystem::path(TARVO_FIXTURES_DIR) / ".." / ".." / "data" / "images";
+}
+
 // The screen shown through the registry over the built-in catalogue, with the tools installed
 // as the start-up fills the settings' position table from the catalogue.
 struct ToolRig {
@@ -86,7 +90,9 @@ struct ToolRig {
     std::unique_ptr<screentest::ScreenRig> rig;
     TToolForm* screen = nullptr;
 
-    explicit ToolRig(const std::vector<TInstalled>& installed, bool pictures = false) {
+    // `pictures`: small pictures of the test's own; `shipped`: the pictures the program ships.
+    explicit ToolRig(const std::vector<TInstalled>& installed, bool pictures = false,
+                     bool shipped = false) {
         setupSystem.SetBaseFolder(dir.Path() + "/");
         tools = std::make_unique<NListOfTools>(7, &setupSystem);
         NSetup& settings = NSetup::Program();
@@ -103,6 +109,9 @@ struct ToolRig {
         settings.ApplyToolPositions();
         if (pictures) {
             WritePictures(dir.Path());
+        }
+        if (shipped) {
+            std::filesystem::copy(ShippedPictures(), std::filesystem::path(dir.Path()) / "images");
         }
         rig = std::make_unique<screentest::ScreenRig>(environment, &machine);
         screen = rig->Show<TToolForm>(TScreenId::Tool);
@@ -234,12 +243,36 @@ private slots:
                      {5, Mill, 11},
                      {6, SafetyBevel, 1},
                      {7, Cutter, 14}},
-                    true);
+                    false, true);
         const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*rig.screen);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
         for (int n = 1; n <= 7; ++n) {
             QVERIFY(Shown(rig.screen->Column(n).picture));
         }
+        const QString output = TARVO_TEST_OUTPUT_DIR;
+        std::filesystem::create_directories(output.toStdString());
+        rig.screen->grab().save(output + "/tool-screen.png");
+    }
+
+    // Every tool the lists offer has its picture among the shipped ones, where the rule names one.
+    void EveryListedToolHasAShippedPicture() {
+        int pictures = 0;
+        for (const NToolChoices::TStyleList& list : NToolChoices::StyleLists()) {
+            for (const NToolChoices::TChoice& style : list.styles) {
+                const std::string name = NToolPictures::GetToolImageFile(list.type, style.value);
+                if (style.value == 0) {
+                    QVERIFY(name.empty());
+                    continue;
+                }
+                QVERIFY2(!name.empty(), style.key);
+                const std::filesystem::path file =
+                    ShippedPictures() / std::filesystem::path(name).filename();
+                QVERIFY2(std::filesystem::is_regular_file(file), name.c_str());
+                QVERIFY(!QImage(QString::fromStdString(file.string())).isNull());
+                ++pictures;
+            }
+        }
+        QCOMPARE(pictures, 20);
     }
 
     // Each row: what is installed, one key on a position's type or style, and the position
