@@ -27,6 +27,7 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/Tools/ToolChoices.h"
+#include "UI/Tools/ToolDetailForm.h"
 #include "UI/Tools/ToolPictures.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/parts/NCycleMachine.h"
@@ -54,7 +55,6 @@ constexpr int kNo = 7;
 // The status bar: the base's first two panels, the five axis positions, the base's three.
 constexpr int kPanels = 10;
 constexpr int kPanelWidths[kPanels] = {100, 389, 75, 75, 75, 75, 75, 50, 50, 50};
-constexpr char kAxisLetters[5] = {'X', 'Y', 'Z', 'B', 'C'};
 
 // The rows of buttons under the positions: the first button of a row carries the key and the
 // text, the others copy its caption.
@@ -107,53 +107,6 @@ void WrapCaption(QPushButton* button) {
         }
     }
     button->setText(lines.join('\n'));
-}
-
-// A text's first conversion filled with a value, and "%%" as one "%". The texts come from the
-// translation tables: only the conversion the English text has is filled, nothing is read for any
-// other, so a faulty translation shows wrong, never reads what is not there.
-QString FormatConversion(const QString& format, const QRegularExpression& conversion,
-                         const std::function<QString(const QRegularExpressionMatch&)>& fill) {
-    QString text;
-    bool filled = false;
-    for (qsizetype i = 0; i < format.size();) {
-        if (format[i] != '%') {
-            text += format[i++];
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            text += '%';
-            i += 2;
-            continue;
-        }
-        const QRegularExpressionMatch match =
-            conversion.match(format, i, QRegularExpression::NormalMatch,
-                             QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!filled && match.hasMatch()) {
-            text += fill(match);
-            filled = true;
-            i += match.capturedLength();
-            continue;
-        }
-        text += format[i++];
-    }
-    return text;
-}
-
-QString FormatInt(const QString& format, int32_t value) {
-    static const QRegularExpression conversion("%d");
-    return FormatConversion(format, conversion, [value](const QRegularExpressionMatch&) {
-        return QString::number(value);
-    });
-}
-
-QString FormatReal(const QString& format, double value) {
-    static const QRegularExpression conversion("%[0-9]*(?:\\.([0-9]+))?f");
-    return FormatConversion(format, conversion, [value](const QRegularExpressionMatch& match) {
-        const int decimals =
-            match.captured(1).isEmpty() ? 6 : std::min(match.captured(1).toInt(), 9);
-        return QString::number(value, 'f', decimals);
-    });
 }
 
 }  // namespace
@@ -316,8 +269,13 @@ void TToolForm::CreateColumns() {
             button->setText(Text(row.english));
             column.*row.button = button;
             const std::string what = button->objectName().toStdString();
-            QObject::connect(button, &QPushButton::clicked, this,
-                             [this, what] { NotBuilt(what.c_str()); });
+            if (row.button == &TColumn::details) {
+                QObject::connect(button, &QPushButton::clicked, this,
+                                 [this, n] { OpenToolDetailDialog(n); });
+            } else {
+                QObject::connect(button, &QPushButton::clicked, this,
+                                 [this, what] { NotBuilt(what.c_str()); });
+            }
         }
         column.picture = new TToolPicture(mSelectionBox);
         column.picture->setObjectName(QString("Tool%1Image").arg(n));
@@ -425,6 +383,33 @@ void TToolForm::RegisterTexts() {
     if (CLanguage* language = mContext.Language()) {
         language->ExportForm(kSection, mItems);
     }
+}
+
+void TToolForm::OpenToolDetailDialog(int position) {
+    if (mFocusedItem != nullptr) {
+        mFocusedItem->Validate();
+    }
+    CLanguage::StoreItems(mItems);
+    ApplyPositions();
+    Settings().Save();
+    NListOfTools* tools = Tools();
+    const TToolDetailKind* kind = NToolDetailKinds::For(Settings().ToolTypes[position - 1],
+                                                        Settings().ToolProfiles[position - 1]);
+    if (tools != nullptr && tools->GetToolAtPosition(position) != nullptr && kind != nullptr) {
+        TToolDetailForm dialog(mContext, tools, position, *kind, this);
+        if (mRunDialog) {
+            mRunDialog(dialog);
+        } else {
+            dialog.exec();
+        }
+    } else {
+        NLog::Write(ToolLog(), NLogCategory::Ui, 2,
+                    "Position %d holds no tool with details; none shown.", position);
+    }
+    if (mFocusedItem != nullptr) {
+        mFocusedItem->BeginEdit();
+    }
+    GetStatusBar()->setFocus();
 }
 
 void TToolForm::WrapCaptions() {
@@ -711,61 +696,4 @@ void TToolForm::ControlTouched(QWidget* control) {
 void TToolForm::HandleKey(uint16_t code) {
     CLanguage::DispatchKey(code, mItems, mFocusedIndex, mFocusedItem);
     GetStatusBar()->setFocus();
-}
-
-// ---------------------------------------------------------------- current tool and timers
-
-void TToolForm::ShowCurrentTool() {
-    const NSpindlePart* spindle =
-        mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
-    QString text = mNoCurrentToolText->GetText();
-    bool unknown = false;
-    if (spindle != nullptr && !spindle->IsClampOpen()) {
-        try {
-            spindle->CheckToolKnown();
-        } catch (const NException&) {
-            unknown = true;
-        }
-        if (unknown) {
-            text = mUnknownToolText->GetText();
-        } else if (const NTool* tool = spindle->GetInstalledTool()) {
-            text = FormatInt(mCurrentToolText->GetText(), tool->mPosition.GetValue());
-        }
-    }
-    mCurrentTool->setText(text);
-    mCurrentTool->setStyleSheet(unknown ? "color: red;" : QString());
-}
-
-void TToolForm::StartToolUpdate() {
-    mToolUpdateCount = kToolUpdateTicks;
-    mToolUpdateTimer->Start();
-}
-
-void TToolForm::ToolUpdateTick() {
-    if (mToolUpdateCount > 0) {
-        --mToolUpdateCount;
-    }
-    if (mToolUpdateCount == 0) {
-        mToolUpdateTimer->stop();
-    }
-    ShowCurrentTool();
-}
-
-void TToolForm::StatusTick() {
-    StatusTimerTimer(true);
-    const bool linked = mContext.machine != nullptr && !mContext.machine->IsOffline();
-    for (int i = 0; i < 5; ++i) {
-        QString text;
-        NAxis* axis = linked ? mContext.machine->GetAxis(kAxisLetters[i]) : nullptr;
-        if (axis != nullptr) {
-            text = FormatReal(mAxisTexts[static_cast<size_t>(i)]->GetText(), axis->GetPosition());
-        }
-        GetStatusBar()->SetPanelText(2 + i, text);
-    }
-    const int32_t rate = GetFeedRatePercent();
-    QString feed;
-    if (rate < 100) {
-        feed = FormatInt(mFeedRateText->GetText(), rate);
-    }
-    mFeedRateLabel->setText(feed);
 }

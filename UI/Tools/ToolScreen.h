@@ -18,6 +18,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ class CMsgBox;
 class CStringItem;
 class NListOfTools;
 class NSetup;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -89,6 +91,12 @@ public:
     int GetToolUpdateCount() const { return mToolUpdateCount; }
     // The status refresh: the base's panels, the axis positions and the feed-rate label.
     void StatusTick();
+    // The detail dialog of the tool at a position, shown modally; nothing without a catalogue
+    // tool there or without a drawing for its kind.
+    void OpenToolDetailDialog(int position);
+    // How a dialog of the screen is shown (tests answer it themselves); by default modally.
+    using TDialogRunner = std::function<void(QDialog& dialog)>;
+    void SetDialogRunner(TDialogRunner runner) { mRunDialog = std::move(runner); }
     // A touch on a type or style edit: its item becomes the one the keypad edits.
     void ControlTouched(QWidget* control);
 
@@ -170,4 +178,5 @@ private:
     int mToolUpdateCount = 0;
     bool mToolStoreOpen = false;
     bool mShowing = false;
+    TDialogRunner mRunDialog;
 };

@@ -1,0 +1,128 @@
+#include <QLabel>
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/StatusBar.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Shell/FormTimer.h"
+#include "UI/Tools/ToolScreen.h"
+#include "src/machine/NAxis.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NCycleParts.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NException.h"
+
+// The tool screen's status: the current-tool label with its countdown, the axis positions and
+// the feed rate.
+
+namespace {
+
+constexpr char kAxisLetters[5] = {'X', 'Y', 'Z', 'B', 'C'};
+
+// A text's first conversion filled with a value, and "%%" as one "%". The texts come from the
+// translation tables: only the conversion the English text has is filled, nothing is read for any
+// other, so a faulty translation shows wrong, never reads what is not there.
+QString FormatConversion(const QString& format, const QRegularExpression& conversion,
+                         const std::function<QString(const QRegularExpressionMatch&)>& fill) {
+    QString text;
+    bool filled = false;
+    for (qsizetype i = 0; i < format.size();) {
+        if (format[i] != '%') {
+            text += format[i++];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            text += '%';
+            i += 2;
+            continue;
+        }
+        const QRegularExpressionMatch match =
+            conversion.match(format, i, QRegularExpression::NormalMatch,
+                             QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!filled && match.hasMatch()) {
+            text += fill(match);
+            filled = true;
+            i += match.capturedLength();
+            continue;
+        }
+        text += format[i++];
+    }
+    return text;
+}
+
+QString FormatInt(const QString& format, int32_t value) {
+    static const QRegularExpression conversion("%d");
+    return FormatConversion(format, conversion, [value](const QRegularExpressionMatch&) {
+        return QString::number(value);
+    });
+}
+
+QString FormatReal(const QString& format, double value) {
+    static const QRegularExpression conversion("%[0-9]*(?:\\.([0-9]+))?f");
+    return FormatConversion(format, conversion, [value](const QRegularExpressionMatch& match) {
+        const int decimals =
+            match.captured(1).isEmpty() ? 6 : std::min(match.captured(1).toInt(), 9);
+        return QString::number(value, 'f', decimals);
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- current tool and timers
+
+void TToolForm::ShowCurrentTool() {
+    const NSpindlePart* spindle =
+        mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
+    QString text = mNoCurrentToolText->GetText();
+    bool unknown = false;
+    if (spindle != nullptr && !spindle->IsClampOpen()) {
+        try {
+            spindle->CheckToolKnown();
+        } catch (const NException&) {
+            unknown = true;
+        }
+        if (unknown) {
+            text = mUnknownToolText->GetText();
+        } else if (const NTool* tool = spindle->GetInstalledTool()) {
+            text = FormatInt(mCurrentToolText->GetText(), tool->mPosition.GetValue());
+        }
+    }
+    mCurrentTool->setText(text);
+    mCurrentTool->setStyleSheet(unknown ? "color: red;" : QString());
+}
+
+void TToolForm::StartToolUpdate() {
+    mToolUpdateCount = kToolUpdateTicks;
+    mToolUpdateTimer->Start();
+}
+
+void TToolForm::ToolUpdateTick() {
+    if (mToolUpdateCount > 0) {
+        --mToolUpdateCount;
+    }
+    if (mToolUpdateCount == 0) {
+        mToolUpdateTimer->stop();
+    }
+    ShowCurrentTool();
+}
+
+void TToolForm::StatusTick() {
+    StatusTimerTimer(true);
+    const bool linked = mContext.machine != nullptr && !mContext.machine->IsOffline();
+    for (int i = 0; i < 5; ++i) {
+        QString text;
+        NAxis* axis = linked ? mContext.machine->GetAxis(kAxisLetters[i]) : nullptr;
+        if (axis != nullptr) {
+            text = FormatReal(mAxisTexts[static_cast<size_t>(i)]->GetText(), axis->GetPosition());
+        }
+        GetStatusBar()->SetPanelText(2 + i, text);
+    }
+    const int32_t rate = GetFeedRatePercent();
+    QString feed;
+    if (rate < 100) {
+        feed = FormatInt(mFeedRateText->GetText(), rate);
+    }
+    mFeedRateLabel->setText(feed);
+}
