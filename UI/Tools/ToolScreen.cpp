@@ -219,9 +219,13 @@ void TToolForm::CreateFrame() {
     mChuckClose->setText(Text("Close Spindle Clamp"));
     for (QPushButton* button : {mAllCalibrate, mToolStore, mChuckOpen, mChuckClose}) {
         button->setFont(EditFont(button->font()));
-        QObject::connect(button, &QPushButton::clicked, this,
-                         [this, button] { NotBuilt(button->objectName().toUtf8().constData()); });
     }
+    QObject::connect(mAllCalibrate, &QPushButton::clicked, this,
+                     [this] { NotBuilt("ToolAllCalibrateButton"); });
+    QObject::connect(mToolStore, &QPushButton::clicked, this, [this] { ToolStoreClick(); });
+    QObject::connect(mChuckOpen, &QPushButton::clicked, this, [this] { SpindleChuckOpenClick(); });
+    QObject::connect(mChuckClose, &QPushButton::clicked, this,
+                     [this] { SpindleChuckCloseClick(); });
 
     auto* panel = new QWidget(this);
     panel->setObjectName("CurrentToolPanel");
@@ -272,6 +276,9 @@ void TToolForm::CreateColumns() {
             if (row.button == &TColumn::details) {
                 QObject::connect(button, &QPushButton::clicked, this,
                                  [this, n] { OpenToolDetailDialog(n); });
+            } else if (row.button == &TColumn::setActive) {
+                QObject::connect(button, &QPushButton::clicked, this,
+                                 [this, n] { SetActiveTool(n); });
             } else {
                 QObject::connect(button, &QPushButton::clicked, this,
                                  [this, what] { NotBuilt(what.c_str()); });
@@ -511,6 +518,9 @@ void TToolForm::LeaveScreen() {
                 tool->BuildLayout();
             }
         }
+    }
+    if (mToolStoreOpen) {
+        ToolStoreClick();
     }
 }
 

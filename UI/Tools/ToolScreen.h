@@ -91,6 +91,15 @@ public:
     int GetToolUpdateCount() const { return mToolUpdateCount; }
     // The status refresh: the base's panels, the axis positions and the feed-rate label.
     void StatusTick();
+    // Opens the tool store, or closes it when the screen opened it; the button's caption and the
+    // screen's flag follow only an operation that got there.
+    void ToolStoreClick();
+    bool IsToolStoreOpen() const { return mToolStoreOpen; }
+    // Opens (after the operator's OK) or closes the spindle chuck; never while the spindle turns.
+    void SpindleChuckOpenClick();
+    void SpindleChuckCloseClick();
+    // Records the tool at the position as the one in the spindle.
+    void SetActiveTool(int position);
     // The detail dialog of the tool at a position, shown modally; nothing without a catalogue
     // tool there or without a drawing for its kind.
     void OpenToolDetailDialog(int position);
@@ -145,6 +154,8 @@ private:
     void MarkKeptPositions();
     void ApplyPositions();
     void NotBuilt(const char* what);
+    // False (and logged) while the spindle turns: the chuck is not forced then.
+    bool MayForceChuck(const char* what);
     // The captions of the group box's buttons in lines that fit them.
     void WrapCaptions();
 

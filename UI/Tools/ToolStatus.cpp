@@ -3,23 +3,38 @@
 #include <algorithm>
 #include <functional>
 
+#include "Misc/ProgramErrors.h"
+#include "UI/Items/CaptionItems.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
+#include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/Tools/ToolScreen.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NCycleParts.h"
+#include "src/machine/parts/NPart.h"
+#include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NException.h"
+#include "src/utils/core/NLog.h"
 
-// The tool screen's status: the current-tool label with its countdown, the axis positions and
-// the feed rate.
+// The tool screen's status and the machine actions that need no cycle: the current-tool label
+// with its countdown, the axis positions and the feed rate; the tool store, the spindle chuck
+// and the installed tool.
 
 namespace {
 
 constexpr char kAxisLetters[5] = {'X', 'Y', 'Z', 'B', 'C'};
+constexpr uint32_t kOkCancelWarning = 0x31;
+constexpr int kOk = 1;
+constexpr const char* kErrorSource = "UI\\ToolScreen.cpp";
+
+const NLogSource& MachineLog() {
+    static const NLogSource source("ToolScreen");
+    return source;
+}
 
 // A text's first conversion filled with a value, and "%%" as one "%". The texts come from the
 // translation tables: only the conversion the English text has is filled, nothing is read for any
@@ -125,4 +140,94 @@ void TToolForm::StatusTick() {
         feed = FormatInt(mFeedRateText->GetText(), rate);
     }
     mFeedRateLabel->setText(feed);
+}
+
+// ---------------------------------------------------------------- tool store, chuck, active tool
+
+void TToolForm::ToolStoreClick() {
+    GetStatusBar()->setFocus();
+    const bool open = !mToolStoreOpen;
+    NCycleMachine* machine = mContext.machine;
+    bool there = true;
+    try {
+        if (machine != nullptr && !machine->IsOffline() && machine->GetToolStore() != nullptr) {
+            there = open ? machine->GetToolStore()->OpenAndExtend()
+                         : machine->GetToolStore()->RetractAndClose();
+        }
+    } catch (const NException& error) {
+        there = false;
+        NProgramErrors::Report(error.GetNumber(), 0, kErrorSource, __LINE__);
+    }
+    if (!there) {
+        NLog::Write(MachineLog(), NLogCategory::Ui, 1, "The tool store did not %s.",
+                    open ? "open" : "close");
+        return;
+    }
+    mToolStoreOpen = open;
+    mOpenToolStoreItem->SetAlternate(!open);
+    mCloseToolStoreItem->SetAlternate(open);
+    WrapCaptions();
+}
+
+bool TToolForm::MayForceChuck(const char* what) {
+    const NSpindlePart* spindle =
+        mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
+    if (spindle == nullptr) {
+        return false;
+    }
+    if (spindle->IsOn()) {
+        NLog::Write(MachineLog(), NLogCategory::Ui, 1,
+                    "The spindle chuck was not %s: the spindle turns.", what);
+        return false;
+    }
+    return true;
+}
+
+void TToolForm::SpindleChuckOpenClick() {
+    NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
+    if (spindle == nullptr ||
+        (!spindle->IsClampOpen() && mSpindleChuckMsg->Show(kOkCancelWarning) != kOk) ||
+        !MayForceChuck("opened")) {
+        GetStatusBar()->setFocus();
+        return;
+    }
+    NLog::Write(MachineLog(), NLogCategory::Ui, 3, "Spindle chuck opened by force.");
+    try {
+        spindle->OpenClamp(false, true);
+    } catch (const NSpindleException&) {
+        // The command's own failure shows in the clamp's state and the label.
+    }
+    GetStatusBar()->setFocus();
+    StartToolUpdate();
+}
+
+void TToolForm::SpindleChuckCloseClick() {
+    NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
+    if (spindle == nullptr || !MayForceChuck("closed")) {
+        GetStatusBar()->setFocus();
+        return;
+    }
+    NLog::Write(MachineLog(), NLogCategory::Ui, 3, "Spindle chuck closed by force.");
+    try {
+        spindle->CloseClamp(false, true);
+    } catch (const NSpindleException&) {
+        // As for opening.
+    }
+    GetStatusBar()->setFocus();
+    StartToolUpdate();
+}
+
+void TToolForm::SetActiveTool(int position) {
+    NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
+    if (spindle != nullptr) {
+        try {
+            const NListOfTools* tools = mContext.settings->GetToolCatalogue();
+            spindle->SetInstalledTool(
+                tools != nullptr ? tools->GetToolAtPosition(position) : nullptr, true);
+            ShowCurrentTool();
+        } catch (const NException& error) {
+            NProgramErrors::Report(error.GetNumber(), 0, kErrorSource, __LINE__);
+        }
+    }
+    GetStatusBar()->setFocus();
 }

@@ -361,6 +361,66 @@ private slots:
         QVERIFY(rig.screen->GetStatusBar()->GetPanelText(2).isEmpty());
     }
 
+    // The tool store's flag and caption follow only a store that got there; leaving closes a
+    // store the screen opened.
+    void ToolStoreOpensAndCloses() {
+        ToolRig rig({{1, Cutter, 1}});
+        QPushButton* store = rig.screen->ToolStoreButton();
+        rig.machine.store.arrives = false;
+        rig.screen->ToolStoreClick();
+        QVERIFY(!rig.screen->IsToolStoreOpen());
+        QCOMPARE(store->text().simplified(), QString("Open Tool Store"));
+        rig.machine.calls.FailOn("store.OpenAndExtend", 6401);
+        rig.machine.store.arrives = true;
+        rig.screen->ToolStoreClick();
+        QVERIFY(!rig.screen->IsToolStoreOpen());
+        rig.screen->ToolStoreClick();
+        QVERIFY(rig.screen->IsToolStoreOpen());
+        QCOMPARE(store->text().simplified(), QString("Close Tool Store"));
+        QVERIFY(rig.machine.store.IsExtendedAndOpen());
+        QVERIFY(rig.screen->CanLeave());
+        rig.screen->LeaveScreen();
+        QVERIFY(!rig.screen->IsToolStoreOpen());
+        QVERIFY(rig.machine.store.IsRetractedAndClosed());
+        QCOMPARE(store->text().simplified(), QString("Open Tool Store"));
+    }
+
+    // Opening asks first; neither command is given while the spindle turns.
+    void SpindleChuck() {
+        ToolRig rig({{1, Cutter, 1}});
+        testsupport::FakeSpindle& spindle = rig.machine.spindle;
+        rig.boxes->QueueAnswer(2);
+        rig.screen->SpindleChuckOpenClick();
+        QVERIFY(spindle.IsClampClosed());
+        QCOMPARE(rig.boxes.Shown().back().caption, std::string("Warning"));
+        rig.boxes->QueueAnswer(1);
+        rig.screen->SpindleChuckOpenClick();
+        QVERIFY(spindle.IsClampOpen());
+        QCOMPARE(rig.screen->GetToolUpdateCount(), TToolForm::kToolUpdateTicks);
+        spindle.on = true;
+        rig.screen->SpindleChuckCloseClick();
+        QVERIFY(spindle.IsClampOpen());
+        spindle.on = false;
+        rig.screen->SpindleChuckCloseClick();
+        QVERIFY(spindle.IsClampClosed());
+        spindle.on = true;
+        rig.boxes->QueueAnswer(1);
+        rig.screen->SpindleChuckOpenClick();
+        QVERIFY(spindle.IsClampClosed());
+        QCOMPARE(rig.machine.calls.Count("spindle.OpenClamp"), size_t(1));
+    }
+
+    void SetActiveRecordsTheTool() {
+        ToolRig rig({{3, Mill, 2}});
+        rig.machine.spindle.SetInstalledTool(nullptr, false);
+        rig.screen->Column(3).setActive->click();
+        QVERIFY(rig.machine.spindle.GetInstalledTool() == rig.tools->FindTool(Mill, 2));
+        QCOMPARE(rig.screen->CurrentToolLabel()->text(), QString("Current Tool = 3"));
+        rig.screen->SetActiveTool(5);
+        QVERIFY(rig.machine.spindle.GetInstalledTool() == nullptr);
+        QCOMPARE(rig.screen->CurrentToolLabel()->text(), QString("No Tool Installed"));
+    }
+
     // Other screens ask for the texts without the tool screen, in the current language.
     void TypeAndStyleTextsForOtherScreens() {
         QCOMPARE(NToolChoices::TypeText(nullptr, Cutter), QString("Cutter 20mm"));
