@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
 #include "Tools/ToolRig.h"
+#include "UI/Files/Workbook.h"
 #include "UI/Items/KeyCodes.h"
+#include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Settings/Setup.h"
@@ -111,6 +114,36 @@ private slots:
         QVERIFY(!Shown(rig.screen->Column(2).details));
         // The first choice takes the keypad.
         QVERIFY(rig.screen->GetCurrentItem() == rig.screen->Column(1).typeItem);
+    }
+
+    // The workbook holds each row of buttons once, under its first button's key, and nothing of
+    // the type and style edits.
+    void TheWorkbookHoldsEachRowKeyOnce() {
+        ToolRig rig({{1, Cutter, 1}});
+        const std::string folder = rig.dir.Path() + "/Language";
+        std::filesystem::create_directories(folder);
+        TWorkbook blank;
+        blank.AddSheet("Statistics");
+        blank.Save(folder + "/Blank.xlsx");
+        CLanguage language(true);
+        language.SetWorkbookFolder(folder);
+        rig.rig->context.language = [&language] { return &language; };
+        rig.screen->RegisterTexts();
+        rig.rig->context.language = [] { return CLanguage::Current(); };
+        TWorkbook english = TWorkbook::Load(folder + "/English.xlsx");
+        const TWorksheet* sheet = english.FindSheet("Tool Screen");
+        QVERIFY(sheet != nullptr);
+        std::map<std::string, int> keys;
+        for (int row = 2; row <= sheet->GetLastRow(); ++row) {
+            ++keys[sheet->GetText(row, 1)];
+        }
+        for (const char* key : {"BTN_TOOL_DETAILS", "BTN_TOOL_CALIBRATE_SIZE",
+                                "BTN_TOOL_CALIBRATE_LENGTH", "BTN_PICK_TOOL", "BTN_SET_ACTIVE",
+                                "BTN_OPEN_TOOL_STORE", "LST_CUTTER_STRATUM_BLADE"}) {
+            QVERIFY2(keys[key] == 1, key);
+        }
+        QCOMPARE(keys.count("LST_TOOL_TYPE"), size_t(0));
+        QCOMPARE(keys.count("LST_TOOL_STYLE"), size_t(0));
     }
 
     void TheScreenWithSevenToolsLiesOut() {
