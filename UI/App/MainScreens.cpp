@@ -13,6 +13,7 @@
 #include "UI/Maintenance/MaintenanceScreen.h"
 #include "UI/Material/MaterialScreen.h"
 #include "UI/Setup/SetupScreen.h"
+#include "UI/Tools/ToolScreen.h"
 
 namespace {
 
@@ -95,6 +96,13 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
             entry.exportTexts = [](TScreenContext& context) {
                 TMaterialForm(context).RegisterTexts();
             };
+            };
+        }
+        if (declaration.id == TScreenId::Tool) {
+            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                return std::make_unique<TToolForm>(context);
+            };
+            entry.exportTexts = [](TScreenContext& context) { TToolForm(context).RegisterTexts(); };
         }
         if (declaration.id == TScreenId::Diagnostics) {
             entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {

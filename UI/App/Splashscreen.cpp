@@ -15,10 +15,12 @@
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/PasswordUnit.h"
+#include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/CommLogForm.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/Shutdownunit.h"
+#include "UI/Tools/ToolDetailForm.h"
 #include "src/utils/core/NLog.h"
 
 namespace {
@@ -66,6 +68,13 @@ std::map<std::string, TSplashForm::TExporter>& Exporters() {
         {"TPasswordForm",
          [](CLanguage& language) {
              TPasswordForm(NSetup::Program(), &language).ExportTexts(language);
+         }},
+        {"TToolDetailForm",
+         [](CLanguage& language) {
+             TScreenContext context;
+             context.settings = &NSetup::Program();
+             context.language = [&language] { return &language; };
+             TToolDetailForm(context, nullptr, 0, NToolDetailKinds::All().front()).RegisterTexts();
          }},
     };
     return exporters;

@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../
 import x11  # noqa: E402
 from tarvo_end_to_end import fail  # noqa: E402
 from tarvo_job_screen import area, homed_without_warmup, main_screen, start  # noqa: E402
-from tarvo_session import end_run, logged, run_arguments  # noqa: E402
+from tarvo_session import end_run, log_count, logged, run_arguments  # noqa: E402
 
 # The job screen's Frame entry below its Setup button; the frame screen's Job entry at the top
 # of its column; the frame screen's Plastic size adjustment.
@@ -46,8 +46,8 @@ def main():
         plcsim, tarvo, log = start(args, folder)
         screen = main_screen(tarvo, folder, args.output)
         homed_without_warmup(screen)
-        if not logged(folder, "TToolForm is not built"):
-            fail("the tool screen, not built, was not named in the log")
+        if log_count(folder, "is not built") != 0:
+            fail("every main screen is built, yet one was logged as not built")
         screen.screenshot("screens-1-job.png")
 
         # 1. The job screen's Frame entry: the frame screen in its place.

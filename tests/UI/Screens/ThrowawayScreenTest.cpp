@@ -61,7 +61,7 @@ private slots:
         TJobForm* job = rig.Show<TJobForm>(TScreenId::Job);
         QVERIFY(job != nullptr);
         rig.session.Job().SetNumber("4711");
-        QVERIFY(rig.registry.LogUnbuilt().size() == 2U);
+        QVERIFY(rig.registry.LogUnbuilt().empty());
 
         job->findChild<QPushButton*>("FrameButton")->click();
         QWidget* screen = rig.registry.Current();
@@ -69,7 +69,7 @@ private slots:
         QVERIFY(screen->isVisible() && !job->isVisible());
         QCOMPARE(screen->findChild<QLabel*>("JobNumberLabel")->text(), QString("4711"));
         QCOMPARE(screen->findChild<QTabBar*>("FrameButton")->tabText(0), QString("Frame"));
-        QVERIFY(!screen->findChild<QPushButton*>("ToolButton")->isEnabled());
+        QVERIFY(screen->findChild<QPushButton*>("MaterialButton")->isEnabled());
 
         screen->findChild<QPushButton*>("JobButton")->click();
         QVERIFY(job->isVisible() && !screen->isVisible());

@@ -1,0 +1,193 @@
+#pragma once
+// The tool screen: one of the main screens of the navigation column. The operator tells the
+// machine which tool each of the seven positions of the tool store holds, by its type and its
+// style; each choice goes into the settings' position table at once and is applied to the tool
+// catalogue, whose tools keep their positions. Under each position stand its buttons (details,
+// size and length calibration, pick, set active) and the tool's picture.
+//
+// The choice follows three rules: a style whose tool sits at another position is passed over, a
+// second groover is passed over, and the safety-bevel type is passed over while a safety-bevel
+// tool or a Corvan tool is installed. A position whose catalogue tool has no choice in the lists
+// (the Corvan tool has no type choice) keeps its tool: it shows the catalogue's names and cannot
+// be edited here.
+//
+// Leaving stores every choice, applies it, writes the settings file and rebuilds the installed
+// tools' outlines. Made by the screen registry from the screen context; without a machine the
+// screen edits the positions only.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UI/Items/Textitemunit.h"
+#include "UI/Shell/Blankscreen.h"
+
+class CButtonItem;
+class CListEditItem;
+class CListGroup;
+class CMsgBox;
+class CStringItem;
+class NListOfTools;
+class NSetup;
+class QDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class TToolPicture;
+struct TScreenContext;
+
+namespace NShell {
+class TFormTimer;
+}
+
+class TToolForm : public TBlankForm {
+public:
+    static constexpr const char* kSection = "Tool Screen";
+    static constexpr int kPositions = 7;
+    // The tool-update countdown: this many refreshes of the current-tool label, one a tick.
+    static constexpr int kToolUpdateTicks = 20;
+    static constexpr int kToolUpdateMs = 250;
+
+    // The controls of one position's column, and its two choice items.
+    struct TColumn {
+        QLineEdit* position = nullptr;
+        QLineEdit* type = nullptr;
+        QTextEdit* style = nullptr;
+        QPushButton* details = nullptr;
+        QPushButton* calibrateSize = nullptr;
+        QPushButton* calibrateLength = nullptr;
+        QPushButton* pick = nullptr;
+        QPushButton* setActive = nullptr;
+        TToolPicture* picture = nullptr;
+        CListEditItem* typeItem = nullptr;
+        CListEditItem* styleItem = nullptr;
+        // The position holds a catalogue tool the lists have no choice for: shown, not edited.
+        bool kept = false;
+    };
+
+    explicit TToolForm(TScreenContext& context, QWidget* owner = nullptr);
+    ~TToolForm() override;
+
+    void RegisterTexts();
+    // Translates every text and loads every position's choice (the material screen runs it
+    // before it reads the positions).
+    void RefreshTexts();
+    void HandleKey(uint16_t code) override;
+    // Stores, applies and saves the positions; false while the screen is being shown.
+    bool CanLeave();
+    void LeaveScreen();
+    // Ctrl+C: reads the settings file again, reloads the choices and follows the spindle's tool
+    // for a while.
+    void ReloadSettings();
+    void ShowCurrentTool();
+    void StartToolUpdate();
+    void ToolUpdateTick();
+    int GetToolUpdateCount() const { return mToolUpdateCount; }
+    // The status refresh: the base's panels, the axis positions and the feed-rate label.
+    void StatusTick();
+    // Opens the tool store, or closes it when the screen opened it; the button's caption and the
+    // screen's flag follow only an operation that got there.
+    void ToolStoreClick();
+    bool IsToolStoreOpen() const { return mToolStoreOpen; }
+    // Opens (after the operator's OK) or closes the spindle chuck; never while the spindle turns.
+    void SpindleChuckOpenClick();
+    void SpindleChuckCloseClick();
+    // Records the tool at the position as the one in the spindle.
+    void SetActiveTool(int position);
+    // The detail dialog of the tool at a position, shown modally; nothing without a catalogue
+    // tool there or without a drawing for its kind.
+    void OpenToolDetailDialog(int position);
+    // How a dialog of the screen is shown (tests answer it themselves); by default modally.
+    using TDialogRunner = std::function<void(QDialog& dialog)>;
+    void SetDialogRunner(TDialogRunner runner) { mRunDialog = std::move(runner); }
+    // A touch on a type or style edit: its item becomes the one the keypad edits.
+    void ControlTouched(QWidget* control);
+
+    // The type and style choices, for the screen's tests and their reports.
+    const TColumn& Column(int position) const {
+        return mColumns.at(static_cast<size_t>(position - 1));
+    }
+    TItemList& GetItems() { return mItems; }
+    CTextItem* GetCurrentItem() const { return mFocusedItem; }
+    CTextItem* FindItem(const std::string& key) const;
+    QPushButton* ToolStoreButton() const { return mToolStore; }
+    QPushButton* ChuckOpenButton() const { return mChuckOpen; }
+    QPushButton* ChuckCloseButton() const { return mChuckClose; }
+    QLabel* CurrentToolLabel() const { return mCurrentTool; }
+    QLabel* FeedRateLabel() const { return mFeedRateLabel; }
+    // The folder the pictures' names are resolved against.
+    std::string DataFolder() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    CTextItem* HighlightedItem() const override { return mFocusedItem; }
+
+private:
+    template <typename T, typename... Args>
+    T* Add(Args&&... args) {
+        T* item = new T(std::forward<Args>(args)...);
+        mItems.push_back(item);
+        return item;
+    }
+    NSetup& Settings() const;
+    NListOfTools* Tools() const;
+    void CreateFrame();
+    void CreateColumns();
+    void CreateChoiceItems();
+    void CreateButtonItems();
+    void CreateTexts();
+    void Activate();
+    // The choices' change callback: `key` 0 for a value loaded or set by code.
+    void ToolListChanged(QWidget* control, uint16_t key);
+    int PositionOfControl(const QWidget* control, bool& isType) const;
+    void SelectStyleList(int position);
+    void ShowPositionButtons(int position);
+    void ShowToolPicture(int position);
+    // Marks the positions whose catalogue tool the lists lack and shows their names.
+    void MarkKeptPositions();
+    void ApplyPositions();
+    void NotBuilt(const char* what);
+    // False (and logged) while the spindle turns: the chuck is not forced then.
+    bool MayForceChuck(const char* what);
+    // The captions of the group box's buttons in lines that fit them.
+    void WrapCaptions();
+
+    TScreenContext& mContext;
+    TItemList mItems;
+    CTextItem* mFocusedItem = nullptr;
+    int mFocusedIndex = -1;
+    std::vector<std::unique_ptr<CListGroup>> mStyleLists;
+    std::unique_ptr<CListGroup> mTypeGroup;
+    std::array<TColumn, kPositions> mColumns;
+    CButtonItem* mOpenToolStoreItem = nullptr;
+    CButtonItem* mCloseToolStoreItem = nullptr;
+    CButtonItem* mOpenSpindleChuckItem = nullptr;
+    CButtonItem* mCloseSpindleChuckItem = nullptr;
+    CMsgBox* mSpindleChuckMsg = nullptr;
+    CMsgBox* mUnknownToolMsg = nullptr;
+    CStringItem* mCurrentToolText = nullptr;
+    CStringItem* mNoCurrentToolText = nullptr;
+    CStringItem* mUnknownToolText = nullptr;
+    CStringItem* mFeedRateText = nullptr;
+    std::array<CStringItem*, 5> mAxisTexts = {};
+
+    QGroupBox* mSelectionBox = nullptr;
+    QPushButton* mAllCalibrate = nullptr;
+    QPushButton* mToolStore = nullptr;
+    QPushButton* mChuckOpen = nullptr;
+    QPushButton* mChuckClose = nullptr;
+    QLabel* mCurrentTool = nullptr;
+    QLabel* mFeedRateLabel = nullptr;
+    NShell::TFormTimer* mToolUpdateTimer = nullptr;
+    int mToolUpdateCount = 0;
+    bool mToolStoreOpen = false;
+    bool mShowing = false;
+    TDialogRunner mRunDialog;
+};

@@ -1,0 +1,233 @@
+#include <QLabel>
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+
+#include "Misc/ProgramErrors.h"
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/StatusBar.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/FormTimer.h"
+#include "UI/Tools/ToolScreen.h"
+#include "src/machine/NAxis.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NCycleParts.h"
+#include "src/machine/parts/NPart.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "src/utils/core/NException.h"
+#include "src/utils/core/NLog.h"
+
+// The tool screen's status and the machine actions that need no cycle: the current-tool label
+// with its countdown, the axis positions and the feed rate; the tool store, the spindle chuck
+// and the installed tool.
+
+namespace {
+
+constexpr char kAxisLetters[5] = {'X', 'Y', 'Z', 'B', 'C'};
+constexpr uint32_t kOkCancelWarning = 0x31;
+constexpr int kOk = 1;
+constexpr const char* kErrorSource = "UI\\ToolScreen.cpp";
+
+const NLogSource& MachineLog() {
+    static const NLogSource source("ToolScreen");
+    return source;
+}
+
+// A text's first conversion filled with a value, and "%%" as one "%". The texts come from the
+// translation tables: only the conversion the English text has is filled, nothing is read for any
+// other, so a faulty translation shows wrong, never reads what is not there.
+QString FormatConversion(const QString& format, const QRegularExpression& conversion,
+                         const std::function<QString(const QRegularExpressionMatch&)>& fill) {
+    QString text;
+    bool filled = false;
+    for (qsizetype i = 0; i < format.size();) {
+        if (format[i] != '%') {
+            text += format[i++];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            text += '%';
+            i += 2;
+            continue;
+        }
+        const QRegularExpressionMatch match =
+            conversion.match(format, i, QRegularExpression::NormalMatch,
+                             QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!filled && match.hasMatch()) {
+            text += fill(match);
+            filled = true;
+            i += match.capturedLength();
+            continue;
+        }
+        text += format[i++];
+    }
+    return text;
+}
+
+QString FormatInt(const QString& format, int32_t value) {
+    static const QRegularExpression conversion("%d");
+    return FormatConversion(format, conversion, [value](const QRegularExpressionMatch&) {
+        return QString::number(value);
+    });
+}
+
+QString FormatReal(const QString& format, double value) {
+    static const QRegularExpression conversion("%[0-9]*(?:\\.([0-9]+))?f");
+    return FormatConversion(format, conversion, [value](const QRegularExpressionMatch& match) {
+        const int decimals =
+            match.captured(1).isEmpty() ? 6 : std::min(match.captured(1).toInt(), 9);
+        return QString::number(value, 'f', decimals);
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- current tool and timers
+
+void TToolForm::ShowCurrentTool() {
+    const NSpindlePart* spindle =
+        mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
+    QString text = mNoCurrentToolText->GetText();
+    bool unknown = false;
+    if (spindle != nullptr && !spindle->IsClampOpen()) {
+        try {
+            spindle->CheckToolKnown();
+        } catch (const NException&) {
+            unknown = true;
+        }
+        if (unknown) {
+            text = mUnknownToolText->GetText();
+        } else if (const NTool* tool = spindle->GetInstalledTool()) {
+            text = FormatInt(mCurrentToolText->GetText(), tool->mPosition.GetValue());
+        }
+    }
+    mCurrentTool->setText(text);
+    mCurrentTool->setStyleSheet(unknown ? "color: red;" : QString());
+}
+
+void TToolForm::StartToolUpdate() {
+    mToolUpdateCount = kToolUpdateTicks;
+    mToolUpdateTimer->Start();
+}
+
+void TToolForm::ToolUpdateTick() {
+    if (mToolUpdateCount > 0) {
+        --mToolUpdateCount;
+    }
+    if (mToolUpdateCount == 0) {
+        mToolUpdateTimer->stop();
+    }
+    ShowCurrentTool();
+}
+
+void TToolForm::StatusTick() {
+    StatusTimerTimer(true);
+    const bool linked = mContext.machine != nullptr && !mContext.machine->IsOffline();
+    for (int i = 0; i < 5; ++i) {
+        QString text;
+        NAxis* axis = linked ? mContext.machine->GetAxis(kAxisLetters[i]) : nullptr;
+        if (axis != nullptr) {
+            text = FormatReal(mAxisTexts[static_cast<size_t>(i)]->GetText(), axis->GetPosition());
+        }
+        GetStatusBar()->SetPanelText(2 + i, text);
+    }
+    const int32_t rate = GetFeedRatePercent();
+    QString feed;
+    if (rate < 100) {
+        feed = FormatInt(mFeedRateText->GetText(), rate);
+    }
+    mFeedRateLabel->setText(feed);
+}
+
+// ---------------------------------------------------------------- tool store, chuck, active tool
+
+void TToolForm::ToolStoreClick() {
+    GetStatusBar()->setFocus();
+    const bool open = !mToolStoreOpen;
+    NCycleMachine* machine = mContext.machine;
+    bool there = true;
+    try {
+        if (machine != nullptr && !machine->IsOffline() && machine->GetToolStore() != nullptr) {
+            there = open ? machine->GetToolStore()->OpenAndExtend()
+                         : machine->GetToolStore()->RetractAndClose();
+        }
+    } catch (const NException& error) {
+        there = false;
+        NProgramErrors::Report(error.GetNumber(), 0, kErrorSource, __LINE__);
+    }
+    if (!there) {
+        NLog::Write(MachineLog(), NLogCategory::Ui, 1, "The tool store did not %s.",
+                    open ? "open" : "close");
+        return;
+    }
+    mToolStoreOpen = open;
+    mOpenToolStoreItem->SetAlternate(!open);
+    mCloseToolStoreItem->SetAlternate(open);
+    WrapCaptions();
+}
+
+bool TToolForm::MayForceChuck(const char* what) {
+    const NSpindlePart* spindle =
+        mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
+    if (spindle == nullptr) {
+        return false;
+    }
+    if (spindle->IsOn()) {
+        NLog::Write(MachineLog(), NLogCategory::Ui, 1,
+                    "The spindle chuck was not %s: the spindle turns.", what);
+        return false;
+    }
+    return true;
+}
+
+void TToolForm::SpindleChuckOpenClick() {
+    NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
+    if (spindle == nullptr ||
+        (!spindle->IsClampOpen() && mSpindleChuckMsg->Show(kOkCancelWarning) != kOk) ||
+        !MayForceChuck("opened")) {
+        GetStatusBar()->setFocus();
+        return;
+    }
+    NLog::Write(MachineLog(), NLogCategory::Ui, 3, "Spindle chuck opened by force.");
+    try {
+        spindle->OpenClamp(false, true);
+    } catch (const NSpindleException&) {
+        // The command's own failure shows in the clamp's state and the label.
+    }
+    GetStatusBar()->setFocus();
+    StartToolUpdate();
+}
+
+void TToolForm::SpindleChuckCloseClick() {
+    NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
+    if (spindle == nullptr || !MayForceChuck("closed")) {
+        GetStatusBar()->setFocus();
+        return;
+    }
+    NLog::Write(MachineLog(), NLogCategory::Ui, 3, "Spindle chuck closed by force.");
+    try {
+        spindle->CloseClamp(false, true);
+    } catch (const NSpindleException&) {
+        // As for opening.
+    }
+    GetStatusBar()->setFocus();
+    StartToolUpdate();
+}
+
+void TToolForm::SetActiveTool(int position) {
+    NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
+    if (spindle != nullptr) {
+        try {
+            const NListOfTools* tools = mContext.settings->GetToolCatalogue();
+            spindle->SetInstalledTool(
+                tools != nullptr ? tools->GetToolAtPosition(position) : nullptr, true);
+            ShowCurrentTool();
+        } catch (const NException& error) {
+            NProgramErrors::Report(error.GetNumber(), 0, kErrorSource, __LINE__);
+        }
+    }
+    GetStatusBar()->setFocus();
+}

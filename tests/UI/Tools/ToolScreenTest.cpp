@@ -1,0 +1,475 @@
+// The tool screen (offscreen platform), reached through the registry over a fake machine and the
+// built-in tool catalogue: its items and columns, the type and style rules with the settings'
+// position table and the catalogue's positions after each key, a tool the lists lack, the
+// pictures, the current-tool label and the texts other screens ask for.
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "JobScreen/JobScreenFixture.h"
+#include "LayoutCheck.h"
+#include "Qt/QtTestMain.h"
+#include "Screens/ScreenRig.h"
+#include "Tools/ToolRig.h"
+#include "UI/Files/Workbook.h"
+#include "UI/Items/KeyCodes.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/ListItems.h"
+#include "UI/Items/StatusBar.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Tools/ToolChoices.h"
+#include "UI/Tools/ToolPictures.h"
+#include "UI/Tools/ToolScreen.h"
+#include "UiTestSupport.h"
+#include "src/materials/NListOfTools.h"
+#include "src/materials/NTool.h"
+#include "src/utils/setup/NSetupSystem.h"
+#include "support/FakeCycleMachine.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using NToolType::Corvan;
+using NToolType::Cutter;
+using NToolType::DrillMill;
+using NToolType::Groove;
+using NToolType::Mill;
+using NToolType::Polish;
+using NToolType::SafetyBevel;
+using tooltest::ShippedPictures;
+using tooltest::TInstalled;
+using tooltest::ToolRig;
+
+bool Shown(const QWidget* control) {
+    return !control->isHidden();
+}
+
+}  // namespace
+
+class ToolScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ConstructionBuildsTheItemsAndTheSevenColumns() {
+        ToolRig rig({{1, Cutter, 1}});
+        QVERIFY(rig.screen != nullptr);
+        TItemList& items = rig.screen->GetItems();
+        QCOMPARE(items.size(), size_t(117));
+        // Landmarks of the creation order.
+        const std::vector<std::pair<size_t, std::string>> landmarks = {
+            {0, "FRM_TOOL_SCREEN"},
+            {1, "BTN_JOB"},
+            {3, "BTN_TOOL"},
+            {8, "BTN_DIAGNOSTICS"},
+            {9, "GBX_TOOL_SELECTION"},
+            {13, "LST_TOOL_NONE"},
+            {19, "LST_TOOL_SAFETY_BEVEL"},
+            {20, "LST_CUTTER_NONE"},
+            {46, "LST_SB_STRATUM"},
+            {47, "HNT_TOOL_TYPE"},
+            {50, "HLP_TOOL_STYLE"},
+            {51, "LST_TOOL_TYPE"},
+            {64, "LST_TOOL_STYLE"},
+            {65, "BTN_TOOL_DETAILS"},
+            {79, "BTN_TOOL_CALIBRATE_ALL_LENGTH"},
+            {80, "BTN_TOOL_CALIBRATE_LENGTH"},
+            {101, "BTN_OPEN_TOOL_STORE"},
+            {102, "BTN_CLOSE_TOOL_STORE"},
+            {105, "MSG_SPINDLE_CHUCK"},
+            {106, "MSG_UNKNOWN_TOOL_INSTALLED"},
+            {107, "STR_CURRENT_TOOL"},
+            {116, "STR_C_POSITION"},
+        };
+        for (const auto& [index, key] : landmarks) {
+            QVERIFY2(items[index]->GetKey() == key, key.c_str());
+        }
+        for (int n = 1; n <= TToolForm::kPositions; ++n) {
+            const TToolForm::TColumn& column = rig.screen->Column(n);
+            QCOMPARE(column.type->x(), 116 + 116 * (n - 1));
+            QCOMPARE(column.position->text(), QString::number(n));
+            // The twins of a row show the first button's caption.
+            QCOMPARE(column.pick->text().simplified(), QString("Pick Tool"));
+            QCOMPARE(column.calibrateLength->text().simplified(), QString("Calibrate Tool Length"));
+        }
+        QCOMPARE(rig.screen->ToolStoreButton()->text().simplified(), QString("Open Tool Store"));
+        QCOMPARE(rig.screen->ChuckOpenButton()->text().simplified(), QString("Open Spindle Chuck"));
+        QCOMPARE(rig.screen->ChuckCloseButton()->text().simplified(),
+                 QString("Close Spindle Chuck"));
+        // Position 1 holds its cutter: type and style shown, its buttons there; position 2 is
+        // empty: no style, no buttons.
+        QCOMPARE(rig.screen->Column(1).type->text(), QString("Cutter 20mm"));
+        QCOMPARE(rig.screen->Column(1).style->toPlainText(), QString("Bevel"));
+        QVERIFY(Shown(rig.screen->Column(1).details));
+        QVERIFY(!Shown(rig.screen->Column(2).style));
+        QVERIFY(!Shown(rig.screen->Column(2).details));
+        // The first choice takes the keypad.
+        QVERIFY(rig.screen->GetCurrentItem() == rig.screen->Column(1).typeItem);
+    }
+
+    // The workbook holds each row of buttons once, under its first button's key, and nothing of
+    // the type and style edits.
+    void TheWorkbookHoldsEachRowKeyOnce() {
+        ToolRig rig({{1, Cutter, 1}});
+        const std::string folder = rig.dir.Path() + "/Language";
+        std::filesystem::create_directories(folder);
+        TWorkbook blank;
+        blank.AddSheet("Statistics");
+        blank.Save(folder + "/Blank.xlsx");
+        CLanguage language(true);
+        language.SetWorkbookFolder(folder);
+        rig.rig->context.language = [&language] { return &language; };
+        rig.screen->RegisterTexts();
+        rig.rig->context.language = [] { return CLanguage::Current(); };
+        TWorkbook english = TWorkbook::Load(folder + "/English.xlsx");
+        const TWorksheet* sheet = english.FindSheet("Tool Screen");
+        QVERIFY(sheet != nullptr);
+        std::map<std::string, int> keys;
+        for (int row = 2; row <= sheet->GetLastRow(); ++row) {
+            ++keys[sheet->GetText(row, 1)];
+        }
+        for (const char* key : {"BTN_TOOL_DETAILS", "BTN_TOOL_CALIBRATE_SIZE",
+                                "BTN_TOOL_CALIBRATE_LENGTH", "BTN_PICK_TOOL", "BTN_SET_ACTIVE",
+                                "BTN_OPEN_TOOL_STORE", "LST_CUTTER_STRATUM_BLADE"}) {
+            QVERIFY2(keys[key] == 1, key);
+        }
+        QCOMPARE(keys.count("LST_TOOL_TYPE"), size_t(0));
+        QCOMPARE(keys.count("LST_TOOL_STYLE"), size_t(0));
+    }
+
+    void TheScreenWithSevenToolsLiesOut() {
+        ToolRig rig({{1, Cutter, 15},
+                     {2, Polish, 103},
+                     {3, Groove, 3},
+                     {4, DrillMill, 1},
+                     {5, Mill, 11},
+                     {6, SafetyBevel, 1},
+                     {7, Cutter, 14}},
+                    false, true);
+        const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*rig.screen);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+        for (int n = 1; n <= 7; ++n) {
+            QVERIFY(Shown(rig.screen->Column(n).picture));
+        }
+        const QString output = TARVO_TEST_OUTPUT_DIR;
+        std::filesystem::create_directories(output.toStdString());
+        rig.screen->grab().save(output + "/tool-screen.png");
+    }
+
+    // Every tool the lists offer has its picture among the shipped ones, where the rule names one.
+    void EveryListedToolHasAShippedPicture() {
+        int pictures = 0;
+        for (const NToolChoices::TStyleList& list : NToolChoices::StyleLists()) {
+            for (const NToolChoices::TChoice& style : list.styles) {
+                const std::string name = NToolPictures::GetToolImageFile(list.type, style.value);
+                if (style.value == 0) {
+                    QVERIFY(name.empty());
+                    continue;
+                }
+                QVERIFY2(!name.empty(), style.key);
+                const std::filesystem::path file =
+                    ShippedPictures() / std::filesystem::path(name).filename();
+                QVERIFY2(std::filesystem::is_regular_file(file), name.c_str());
+                QVERIFY(!QImage(QString::fromStdString(file.string())).isNull());
+                ++pictures;
+            }
+        }
+        QCOMPARE(pictures, 20);
+    }
+
+    // Each row: what is installed, one key on a position's type or style, and the position
+    // table and the catalogue's position of a tool after it.
+    void TypeAndStyleRules_data() {
+        QTest::addColumn<std::vector<TInstalled>>("installed");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("onType");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<std::vector<TInstalled>>("tools");
+
+        const int plus = NKeyCode::Plus;
+        const int minus = NKeyCode::Decrement;
+        QTest::newRow("a style installed elsewhere is passed over")
+            << std::vector<TInstalled>{{1, Cutter, 1}, {2, Cutter, 0}} << 2 << false << plus
+            << Cutter << 4 << std::vector<TInstalled>{{1, Cutter, 1}, {2, Cutter, 4}};
+        QTest::newRow("with every other style taken the choice rests on ---")
+            << std::vector<TInstalled>{{1, Groove, 2}, {2, DrillMill, 1}, {3, DrillMill, 0}} << 3
+            << false << plus << DrillMill << 0
+            << std::vector<TInstalled>{{1, Groove, 2}, {2, DrillMill, 1}};
+        QTest::newRow("a second groover passes on to the next type")
+            << std::vector<TInstalled>{{1, Groove, 2}, {2, Polish, 0}} << 2 << true << plus
+            << DrillMill << 0 << std::vector<TInstalled>{{1, Groove, 2}};
+        QTest::newRow("backwards past a second groover")
+            << std::vector<TInstalled>{{1, Groove, 2}, {2, DrillMill, 0}} << 2 << true << minus
+            << Polish << 0 << std::vector<TInstalled>{{1, Groove, 2}};
+        QTest::newRow("safety bevel passed over while one is installed")
+            << std::vector<TInstalled>{{1, SafetyBevel, 1}, {2, Mill, 0}} << 2 << true << plus << 0
+            << 0 << std::vector<TInstalled>{{1, SafetyBevel, 1}};
+        QTest::newRow("safety bevel passed over while a Corvan tool is installed")
+            << std::vector<TInstalled>{{1, Corvan, 1}, {2, Mill, 0}} << 2 << true << plus << 0 << 0
+            << std::vector<TInstalled>{{1, Corvan, 1}};
+        QTest::newRow("a type change resets the style")
+            << std::vector<TInstalled>{{1, Cutter, 3}} << 1 << true << plus << Polish << 0
+            << std::vector<TInstalled>{};
+        QTest::newRow("style steps in the list's order")
+            << std::vector<TInstalled>{{1, Mill, 8}} << 1 << false << plus << Mill << 11
+            << std::vector<TInstalled>{{1, Mill, 11}};
+    }
+
+    void TypeAndStyleRules() {
+        QFETCH(std::vector<TInstalled>, installed);
+        QFETCH(int, position);
+        QFETCH(bool, onType);
+        QFETCH(int, key);
+        QFETCH(int, type);
+        QFETCH(int, profile);
+        QFETCH(std::vector<TInstalled>, tools);
+        ToolRig rig(installed);
+        rig.Press(position, onType, static_cast<uint16_t>(key));
+        QCOMPARE(rig.Types()[static_cast<size_t>(position - 1)], type);
+        QCOMPARE(rig.Profiles()[static_cast<size_t>(position - 1)], profile);
+        for (const TInstalled& tool : tools) {
+            QCOMPARE(rig.PositionOf(tool.type, tool.profile), tool.position);
+        }
+        QVERIFY(rig.CatalogueMatchesTable());
+        const TToolForm::TColumn& column = rig.screen->Column(position);
+        QCOMPARE(Shown(column.style), type != 0);
+        QCOMPARE(Shown(column.details), type != 0 && profile != 0);
+    }
+
+    // The Corvan tool has no type choice: its position shows the catalogue's names, is never
+    // edited here, and keeps its tool through loading, keys on other positions and leaving.
+    void ACorvanToolKeepsItsPosition() {
+        ToolRig rig({{2, Corvan, 1}, {3, Cutter, 1}});
+        const TToolForm::TColumn& column = rig.screen->Column(2);
+        QVERIFY(column.kept);
+        QCOMPARE(rig.PositionOf(Corvan, 1), 2);
+        const NTool* corvan = rig.tools->FindTool(Corvan, 1);
+        QCOMPARE(column.type->text(), QString::fromStdString(corvan->mTypeName.GetValue()));
+        QVERIFY(!column.style->toPlainText().isEmpty());
+        QVERIFY(Shown(column.details));
+        // The field keys never stop on it.
+        for (int i = 0; i < 20; ++i) {
+            rig.screen->HandleKey(NKeyCode::FieldDown);
+            QVERIFY(rig.screen->GetCurrentItem() != column.typeItem);
+            QVERIFY(rig.screen->GetCurrentItem() != column.styleItem);
+        }
+        rig.Press(3, false, NKeyCode::Plus);
+        QVERIFY(rig.screen->CanLeave());
+        rig.screen->LeaveScreen();
+        rig.screen->RefreshTexts();
+        QCOMPARE(rig.Types()[1], Corvan);
+        QCOMPARE(rig.Profiles()[1], 1);
+        QCOMPARE(rig.PositionOf(Corvan, 1), 2);
+    }
+
+    // Two groovers as the tool file may hold them: a key on a groover's style comes to rest.
+    void TwoGrooversAndAStyleKey() {
+        ToolRig rig({{1, Groove, 2}, {2, Groove, 3}});
+        rig.Press(1, false, NKeyCode::Plus);
+        // 3 is installed at position 2: passed over, on to "---".
+        QCOMPARE(rig.Profiles()[0], 0);
+        QCOMPARE(rig.Types()[1], Groove);
+        QCOMPARE(rig.PositionOf(Groove, 3), 2);
+        rig.Press(2, false, NKeyCode::Decrement);
+        QCOMPARE(rig.Profiles()[1], 2);
+        QCOMPARE(rig.PositionOf(Groove, 2), 2);
+    }
+
+    void PictureRule_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("description");
+        const int unset = 0x5A5A5A5A;
+        const struct {
+            int type;
+            int style;
+            const char* description;
+        } rows[] = {
+            {Cutter, 0, ""},
+            {Cutter, 1, "Standard Bevel"},
+            {Cutter, 14, "Standard Bevel"},
+            {Cutter, unset, "Standard Bevel"},
+            {Cutter, 15, "11mm Long Bevel"},
+            {Polish, 0, ""},
+            {Polish, 3, "polish non-chamfer wheel, 20mm"},
+            {Polish, 103, "polish wheel, 20mm, Steep-bend2, SB.M"},
+            {Polish, 104, "polish chamfer wheel, 20mm"},
+            {Groove, 1, ""},
+            {Groove, 3, "8.0 groover"},
+            {DrillMill, 0, ""},
+            {7, 1, "mill-drill assembly"},
+            {Mill, 9, ""},
+            {Mill, 10, "mill, 1_4in, 2 Flute"},
+            {Mill, 11, "mill, 1_8in, 2 Flute"},
+            {Corvan, 1, "0.375in 4 Flute Drill"},
+            {SafetyBevel, 0, ""},
+            {SafetyBevel, 1, "safety bevel assembly"},
+            {4, 1, ""},
+            {unset, 1, ""},
+        };
+        for (const auto& row : rows) {
+            QTest::addRow("%d/%d", row.type, row.style)
+                << row.type << row.style << QString(row.description);
+        }
+    }
+
+    void PictureRule() {
+        QFETCH(int, type);
+        QFETCH(int, style);
+        QFETCH(QString, description);
+        const QString file = QString::fromStdString(NToolPictures::GetToolImageFile(type, style));
+        if (description.isEmpty()) {
+            QVERIFY(file.isEmpty());
+            return;
+        }
+        QVERIFY2(file.startsWith("images/Tool Image "), qPrintable(file));
+        QVERIFY2(file.endsWith(" - " + description + ".png"), qPrintable(file));
+    }
+
+    // A picture keeps its aspect in the middle of its place, its background (the bottom-left
+    // pixel's colour) transparent; a missing file hides the position's picture.
+    void PicturesShowAndHide() {
+        ToolRig rig({{1, Cutter, 1}, {2, Mill, 8}}, true);
+        TToolPicture* picture = rig.screen->Column(1).picture;
+        QVERIFY(Shown(picture));
+        QCOMPARE(qAlpha(picture->GetImage().pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(picture->GetImage().pixel(10, 10)), 255);
+        const QRect drawn = picture->PictureRect();
+        QCOMPARE(drawn.height(), picture->height());
+        QCOMPARE(drawn.width(), picture->height() / 2);
+        QCOMPARE(drawn.center().x(), picture->width() / 2 - (picture->width() % 2 == 0 ? 1 : 0));
+        std::filesystem::remove(
+            NToolPictures::Resolve(rig.dir.Path(), NToolPictures::GetToolImageFile(Mill, 8)));
+        rig.Press(2, false, NKeyCode::Plus);  // 1/8" Stratum: the same picture, now missing
+        QVERIFY(!Shown(rig.screen->Column(2).picture));
+        rig.Press(2, false, NKeyCode::Plus);  // 1/4": its own picture
+        QVERIFY(Shown(rig.screen->Column(2).picture));
+    }
+
+    void CurrentToolLabel() {
+        ToolRig rig({{4, Cutter, 1}});
+        QLabel* label = rig.screen->CurrentToolLabel();
+        rig.machine.spindle.SetInstalledTool(rig.tools->FindTool(Cutter, 1), false);
+        rig.screen->ShowCurrentTool();
+        QCOMPARE(label->text(), QString("Current Tool = 4"));
+        rig.machine.spindle.clampClosed = false;
+        rig.screen->ShowCurrentTool();
+        QCOMPARE(label->text(), QString("No Tool Installed"));
+        // A tool in the clamp that none is recorded for: the countdown's ticks follow it.
+        rig.machine.spindle.clampClosed = true;
+        rig.machine.calls.FailOn("spindle.CheckToolKnown", 6303, 100);
+        rig.screen->StartToolUpdate();
+        int ticks = 0;
+        while (rig.screen->GetToolUpdateCount() > 0 && ticks < 100) {
+            rig.screen->ToolUpdateTick();
+            ++ticks;
+        }
+        QCOMPARE(ticks, TToolForm::kToolUpdateTicks);
+        QCOMPARE(label->text(), QString("Unknown Tool Installed"));
+        QVERIFY(label->styleSheet().contains("red"));
+        // Leaving asks; No stays.
+        rig.boxes->QueueAnswer(7);
+        QVERIFY(!rig.screen->CanLeave());
+    }
+
+    void StatusPanelsAndFeedRate() {
+        ToolRig rig({});
+        rig.screen->StatusTick();
+        QCOMPARE(rig.screen->GetStatusBar()->GetPanelText(2).left(2), QString("X="));
+        QVERIFY(rig.screen->GetStatusBar()->GetPanelText(6).startsWith("C="));
+        QVERIFY(rig.screen->FeedRateLabel()->text().isEmpty());
+        rig.machine.offline = true;
+        rig.screen->StatusTick();
+        QVERIFY(rig.screen->GetStatusBar()->GetPanelText(2).isEmpty());
+    }
+
+    // The tool store's flag and caption follow only a store that got there; leaving closes a
+    // store the screen opened.
+    void ToolStoreOpensAndCloses() {
+        ToolRig rig({{1, Cutter, 1}});
+        QPushButton* store = rig.screen->ToolStoreButton();
+        rig.machine.store.arrives = false;
+        rig.screen->ToolStoreClick();
+        QVERIFY(!rig.screen->IsToolStoreOpen());
+        QCOMPARE(store->text().simplified(), QString("Open Tool Store"));
+        rig.machine.calls.FailOn("store.OpenAndExtend", 6401);
+        rig.machine.store.arrives = true;
+        rig.screen->ToolStoreClick();
+        QVERIFY(!rig.screen->IsToolStoreOpen());
+        rig.screen->ToolStoreClick();
+        QVERIFY(rig.screen->IsToolStoreOpen());
+        QCOMPARE(store->text().simplified(), QString("Close Tool Store"));
+        QVERIFY(rig.machine.store.IsExtendedAndOpen());
+        QVERIFY(rig.screen->CanLeave());
+        rig.screen->LeaveScreen();
+        QVERIFY(!rig.screen->IsToolStoreOpen());
+        QVERIFY(rig.machine.store.IsRetractedAndClosed());
+        QCOMPARE(store->text().simplified(), QString("Open Tool Store"));
+    }
+
+    // Opening asks first; neither command is given while the spindle turns.
+    void SpindleChuck() {
+        ToolRig rig({{1, Cutter, 1}});
+        testsupport::FakeSpindle& spindle = rig.machine.spindle;
+        rig.boxes->QueueAnswer(2);
+        rig.screen->SpindleChuckOpenClick();
+        QVERIFY(spindle.IsClampClosed());
+        QCOMPARE(rig.boxes.Shown().back().caption, std::string("Warning"));
+        rig.boxes->QueueAnswer(1);
+        rig.screen->SpindleChuckOpenClick();
+        QVERIFY(spindle.IsClampOpen());
+        QCOMPARE(rig.screen->GetToolUpdateCount(), TToolForm::kToolUpdateTicks);
+        spindle.on = true;
+        rig.screen->SpindleChuckCloseClick();
+        QVERIFY(spindle.IsClampOpen());
+        spindle.on = false;
+        rig.screen->SpindleChuckCloseClick();
+        QVERIFY(spindle.IsClampClosed());
+        spindle.on = true;
+        rig.boxes->QueueAnswer(1);
+        rig.screen->SpindleChuckOpenClick();
+        QVERIFY(spindle.IsClampClosed());
+        QCOMPARE(rig.machine.calls.Count("spindle.OpenClamp"), size_t(1));
+    }
+
+    void SetActiveRecordsTheTool() {
+        ToolRig rig({{3, Mill, 2}});
+        rig.machine.spindle.SetInstalledTool(nullptr, false);
+        rig.screen->Column(3).setActive->click();
+        QVERIFY(rig.machine.spindle.GetInstalledTool() == rig.tools->FindTool(Mill, 2));
+        QCOMPARE(rig.screen->CurrentToolLabel()->text(), QString("Current Tool = 3"));
+        rig.screen->SetActiveTool(5);
+        QVERIFY(rig.machine.spindle.GetInstalledTool() == nullptr);
+        QCOMPARE(rig.screen->CurrentToolLabel()->text(), QString("No Tool Installed"));
+    }
+
+    // Other screens ask for the texts without the tool screen, in the current language.
+    void TypeAndStyleTextsForOtherScreens() {
+        QCOMPARE(NToolChoices::TypeText(nullptr, Cutter), QString("Cutter 20mm"));
+        QCOMPARE(NToolChoices::StyleText(nullptr, Polish, 103), QString("Steep-Bend 2"));
+        QCOMPARE(NToolChoices::StyleText(nullptr, Mill, 8), QString("1/8\" (2 Flute)"));
+        QVERIFY(NToolChoices::TypeText(nullptr, Corvan).isEmpty());
+        QVERIFY(NToolChoices::StyleText(nullptr, Cutter, 99).isEmpty());
+        uitest::LanguageScope german(2);
+        ToolRig rig({{1, Cutter, 13}});
+        QCOMPARE(NToolChoices::TypeText(CLanguage::Current(), Cutter),
+                 rig.screen->Column(1).type->text());
+        QCOMPARE(NToolChoices::StyleText(CLanguage::Current(), Cutter, 13),
+                 rig.screen->Column(1).style->toPlainText());
+    }
+};
+
+TARVO_QT_TEST(ToolScreenTest)
+
+#include "ToolScreenTest.moc"
