@@ -96,7 +96,6 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
             entry.exportTexts = [](TScreenContext& context) {
                 TMaterialForm(context).RegisterTexts();
             };
-            };
         }
         if (declaration.id == TScreenId::Tool) {
             entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
