@@ -32,6 +32,12 @@
 #include "src/materials/NMaterial.h"
 #include "src/materials/NTool.h"
 
+// The leaks of the system libraries the offscreen platform loads are not ours (the screens' tests
+// leave them out the same way, tests/support/lsan-qt.supp).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
+
 namespace {
 
 // Program milliseconds: the job's arrival and the cycle's start, the cycle's end once stopped.
