@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -955,6 +956,8 @@ private slots:
 
     void EveryFormAndDialogPassesTheLayoutCheck() {
         Catalogue catalogue;
+        // A dry and wet polisher: the polisher shows both polishing sheets.
+        catalogue.Material(1).mPolishMethod.SetValue(2);
         MaterialRig m(catalogue);
         const QString output = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
         QDir().mkpath(output);
@@ -964,6 +967,11 @@ private slots:
             const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*m.screen);
             QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
             m.screen->grab().save(output + "/material-" + names[position - 1] + ".png");
+            if (position == 2) {
+                const std::vector<QString> pages = m.VisiblePages();
+                QVERIFY(std::find(pages.begin(), pages.end(), "Dry polishing") != pages.end());
+                QVERIFY(std::find(pages.begin(), pages.end(), "Wet polishing") != pages.end());
+            }
             for (int page = 1; page < m.screen->Pages()->count(); ++page) {
                 if (!m.screen->Pages()->isTabVisible(page)) {
                     continue;
