@@ -240,6 +240,11 @@ constexpr const char* kSpiralHelp =
     "specific ammount per revolution of the lens \nCarve: The Tool cuts out the shape in several "
     "large pieces ";
 
+constexpr const char* kCarvingFeedHelp =
+    "Specifies the depth of the cut per carving revolution. If the lens thickness exceeds the "
+    "specified depth, additional revolution(s) may be necessaryThe Valid Range is 0.10 - Flute "
+    "Length of Tool";
+
 struct TEntry {
     const char* key;
     const char* text;
@@ -274,6 +279,9 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
     for (const TCycleRow& row : NMaterialPages::CycleRows()) {
         rowHelp.push_back(
             hintAndHelp(row.hintKey, row.hint, row.helpKey, row.helpTitle, row.helpText));
+        if (row.number == 5) {
+            mSpiralFeedHelp = rowHelp.back().second;
+        }
     }
     for (int g = 0; g < NMaterialPages::kCycleGroups; ++g) {
         auto* box = new QGroupBox(QString::fromUtf8(kGroupPlaces[g].caption), this);
@@ -543,6 +551,20 @@ void TMaterialCycleFrame::StoreSettings(const NListOfMaterials& materials,
         return;
     }
     const bool polishing = dynamic_cast<NPolishingMaterialSettings*>(record) != nullptr;
+    mGroupBoxes[NMaterialPages::kSpiralInGroup]->setTitle(mKind == kCarving ? "Entry"
+                                                                            : "Spiral In");
+    mLabels[2]->setText(mKind == kCarving ? "Feed Z (mm/rot)" : "Feed (mm/rot)");
+    if (mKind == kCarving && mSpiralFeedHelp != nullptr) {
+        mSpiralFeedHelp->SetTexts("Spiral Feed Z", QString::fromUtf8(kCarvingFeedHelp));
+    }
+    if (polishing) {
+        // Writing the use flag back as it reads leaves it valid; a valid flag is left alone so
+        // that a store without change marks nothing to save.
+        if (auto* use = dynamic_cast<NIntParam*>(record->FindKey("PolishUse"));
+            use != nullptr && !use->IsValid()) {
+            use->SetValue(use->GetValue());
+        }
+    }
     if (mCoolingValue != mShownCooling) {
         const int32_t air = mCoolingValue == 1 || mCoolingValue == 2 ? 0 : 1;
         const int32_t mister = mCoolingValue == 1 ? 1 : 0;

@@ -144,6 +144,8 @@ private:
     int mKind;
     std::function<void()> mListChanged;
     TItemList mHelpItems;
+    // The spiral-feed row's help, which the Carving page's store rewrites for its Z feed.
+    CHelpBox* mSpiralFeedHelp = nullptr;
     TItemList mLabelItems;
     TItemList mEditItems;
     std::vector<std::unique_ptr<CListGroup>> mGroups;

@@ -1,6 +1,7 @@
 #include "UI/Material/MaterialScreen.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -460,6 +461,16 @@ void TMaterialForm::hideEvent(QHideEvent* event) {
     NSetupSystem& files = Tools()->GetSetupSystem();
     files.SaveFiles(true);
     files.StartAutoSave(2);
+}
+
+void TMaterialForm::closeEvent(QCloseEvent* event) {
+    // A close that may not leave (a value out of range, a repeated LMATID, a rename under way)
+    // keeps the screen; otherwise the shutdown question decides.
+    if (!CanLeave(true)) {
+        event->ignore();
+        return;
+    }
+    TBlankForm::closeEvent(event);
 }
 
 bool TMaterialForm::CanLeave(bool resetScroll) {

@@ -134,6 +134,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     CTextItem* HighlightedItem() const override { return mFocusedItem; }
 
 private:

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,12 +26,14 @@
 #include "UI/Items/KeyboardUnit.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
+#include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/Material/MaterialCyclePage.h"
 #include "UI/Material/MaterialDialogs.h"
 #include "UI/Material/MaterialGeneralPage.h"
 #include "UI/Material/MaterialScreen.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/Blankscreen.h"
 #include "UiTestSupport.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
@@ -284,6 +287,52 @@ private slots:
         QVERIFY(text.find(">7.500000</FinishChuck>") != std::string::npos);
     }
 
+    // A close asks the shutdown question only when the screen may be left; the question's
+    // Cancel keeps the screen, any other answer stores the pages and writes the changed files.
+    void ACloseAsksOnlyWhenTheScreenMayBeLeft_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("value out of range") << "EDT_ROUGH_CHUCK"
+                                            << "5" << int(TShutdownAnswer::Exit) << 0 << false;
+        QTest::newRow("cancelled") << "EDT_FINISH_CHUCK"
+                                   << "75" << int(TShutdownAnswer::Cancel) << 1 << false;
+        QTest::newRow("exit") << "EDT_FINISH_CHUCK"
+                              << "75" << int(TShutdownAnswer::Exit) << 1 << true;
+    }
+    void ACloseAsksOnlyWhenTheScreenMayBeLeft() {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(int, asked);
+        QFETCH(bool, ended);
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        const std::string file = catalogue.dir.Path() + "/materials.xml";
+        std::filesystem::remove(file);
+        int questions = 0;
+        int terminated = 0;
+        TBlankForm::SetCloseQuestion([&](QWidget*) {
+            ++questions;
+            return static_cast<TShutdownAnswer>(answer);
+        });
+        TBlankForm::SetTerminate([&terminated] { ++terminated; });
+        m.Focus(key.toStdString().c_str());
+        m.Type(typed.toStdString());
+        m.screen->close();
+        TBlankForm::SetCloseQuestion(nullptr);
+        TBlankForm::SetTerminate(nullptr);
+        QCOMPARE(questions, asked);
+        QCOMPARE(terminated, ended ? 1 : 0);
+        QCOMPARE(m.screen->isVisible(), !ended);
+        QCOMPARE(std::filesystem::exists(file), ended);
+        if (ended) {
+            QCOMPARE(catalogue.Material(1).mFinishChuck.GetValue(), 7.5);
+        }
+    }
+
     void TheKeyboardSendsNAndOAsTheirOwnCodes() {
         Catalogue catalogue;
         catalogue.Material(1).mLmattype.SetValue(3);
@@ -385,6 +434,39 @@ private slots:
         m.screen->RemoveMaterialClick();
         QCOMPARE(catalogue.Materials().GetMaterialCount(), 5u);
         QCOMPARE(m.screen->CurrentMaterial(), &catalogue.Material(5));
+    }
+
+    // Up to ten materials left, the one now at the removed id (or the new last) is current;
+    // with more, the list shows its end and the last material is current.
+    void RemovingChoosesTheCurrentMaterialByTheCountLeft_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("scroll");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("scrollAfter");
+        QTest::newRow("twelve left, one near the top") << 13 << 1 << 2 << 12 << 3;
+        QTest::newRow("twelve left, the last") << 13 << 4 << 9 << 12 << 3;
+        QTest::newRow("ten left, the last") << 11 << 2 << 9 << 10 << 1;
+        QTest::newRow("ten left, one in the middle") << 11 << 2 << 3 << 5 << 1;
+    }
+    void RemovingChoosesTheCurrentMaterialByTheCountLeft() {
+        QFETCH(int, count);
+        QFETCH(int, scroll);
+        QFETCH(int, row);
+        QFETCH(int, current);
+        QFETCH(int, scrollAfter);
+        Catalogue catalogue;
+        catalogue.GrowTo(static_cast<uint32_t>(count));
+        MaterialRig m(catalogue);
+        m.screen->ScrollBar()->setMaximum(count - 9);
+        m.screen->ScrollBar()->setValue(scroll);
+        m.screen->RowTouched(row);
+        m.screen->RemoveMaterialClick();
+        QCOMPARE(catalogue.Materials().GetMaterialCount(), static_cast<uint32_t>(count - 1));
+        QCOMPARE(m.screen->CurrentMaterial(), &catalogue.Material(current));
+        QCOMPARE(m.screen->ScrollBar()->value(), scrollAfter);
+        QCOMPARE(m.Row(current - scrollAfter),
+                 QString::fromStdString(catalogue.Material(current).mName.GetValue()));
     }
 
     void RemovingKeepsTheDefaultMaterialOnItsMaterial_data() {
@@ -702,6 +784,55 @@ private slots:
         QCOMPARE(static_cast<QLineEdit*>(method->GetControl())->text(), QString("Carving"));
     }
 
+    // Storing the Carving page gives its feed row the help of a Z feed; the other pages keep
+    // theirs.
+    void StoringTheCarvingPageGivesItsFeedRowTheZFeedsHelp() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        m.screen->SelectPosition(3);
+        m.screen->SelectPosition(1);
+        auto feedHelp = [&m](int kind) {
+            TItemList items;
+            m.screen->CyclePage(kind)->AppendItems(items);
+            for (CTextItem* item : items) {
+                if (item->GetKey() == "HLP_SPIRAL_FEED") {
+                    return dynamic_cast<CHelpBox*>(item);
+                }
+            }
+            return static_cast<CHelpBox*>(nullptr);
+        };
+        QVERIFY(feedHelp(TMaterialForm::kCarving) != nullptr);
+        QCOMPARE(feedHelp(TMaterialForm::kCarving)->GetTitle(), QString("Spiral Feed Z"));
+        QVERIFY(feedHelp(TMaterialForm::kCarving)
+                    ->GetText()
+                    .startsWith("Specifies the depth of the cut per carving revolution."));
+        QCOMPARE(feedHelp(TMaterialForm::kRoughing)->GetTitle(), QString("Spiral feed"));
+    }
+
+    // A polishing page's store makes a use flag that is not valid valid again, at the value it
+    // read as, and leaves a valid one unmarked.
+    void StoringAPolishingPageLeavesItsUseFlagValid() {
+        Catalogue catalogue;
+        NTool* polisher = catalogue.tools->GetToolAtPosition(2);
+        auto record = [&](int32_t type) {
+            return static_cast<NPolishingMaterialSettings*>(catalogue.Materials().FindSettings(
+                1, polisher->mTypeName.GetValue(), polisher->mProfileName.GetValue(), type));
+        };
+        NPolishingMaterialSettings* dry = record(NSettingsType::DryPolish);
+        NPolishingMaterialSettings* wet = record(NSettingsType::WetPolish);
+        QVERIFY(dry != nullptr && wet != nullptr);
+        dry->mPolishUse.SetValue(5);
+        wet->mPolishUse.SetValue(1);
+        wet->mPolishUse.SetChanged(false);
+        MaterialRig m(catalogue);
+        m.screen->SelectPosition(2);
+        m.screen->SelectPosition(1);
+        QVERIFY(dry->mPolishUse.IsValid());
+        QCOMPARE(dry->mPolishUse.GetValue(), 0);
+        QVERIFY(!wet->mPolishUse.IsChanged());
+        QCOMPARE(wet->mPolishUse.GetValue(), 1);
+    }
+
     void ValuesGoToThePreviousToolBeforeTheNextLoads() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
@@ -825,6 +956,8 @@ private slots:
 
     void EveryFormAndDialogPassesTheLayoutCheck() {
         Catalogue catalogue;
+        // A dry and wet polisher: the polisher shows both polishing sheets.
+        catalogue.Material(1).mPolishMethod.SetValue(2);
         MaterialRig m(catalogue);
         const QString output = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
         QDir().mkpath(output);
@@ -834,6 +967,11 @@ private slots:
             const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*m.screen);
             QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
             m.screen->grab().save(output + "/material-" + names[position - 1] + ".png");
+            if (position == 2) {
+                const std::vector<QString> pages = m.VisiblePages();
+                QVERIFY(std::find(pages.begin(), pages.end(), "Dry polishing") != pages.end());
+                QVERIFY(std::find(pages.begin(), pages.end(), "Wet polishing") != pages.end());
+            }
             for (int page = 1; page < m.screen->Pages()->count(); ++page) {
                 if (!m.screen->Pages()->isTabVisible(page)) {
                     continue;
