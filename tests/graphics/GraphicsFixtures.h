@@ -181,6 +181,25 @@ inline double Volume(const NGMesh& mesh) {
     return std::fabs(v) / 6.0;
 }
 
+// The volume with the sign of the winding: positive when the faces turn counter-clockwise seen
+// from outside.
+inline double SignedVolume(const NGMesh& mesh) {
+    double sum = 0.0;
+    mesh.ForEachFace([&](int n, size_t first) {
+        const NGPoint3D& a = mesh.mVertices[static_cast<size_t>(mesh.mFaces[first])];
+        for (int k = 1; k + 1 < n; ++k) {
+            const NGPoint3D& b =
+                mesh.mVertices[static_cast<size_t>(mesh.mFaces[first + static_cast<size_t>(k)])];
+            const NGPoint3D& c = mesh.mVertices[static_cast<size_t>(
+                mesh.mFaces[first + static_cast<size_t>(k) + 1])];
+            sum += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) +
+                    a.z * (b.x * c.y - b.y * c.x)) /
+                   6.0;
+        }
+    });
+    return sum;
+}
+
 // The x-y area of the triangles of a fill (each counted once, either winding).
 inline double AreaXY(const NGMesh& mesh) {
     double area = 0.0;

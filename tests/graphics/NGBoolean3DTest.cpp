@@ -14,6 +14,7 @@ namespace {
 
 using graphicstest::IsClosed;
 using graphicstest::PolygonArea;
+using graphicstest::SignedVolume;
 using graphicstest::Volume;
 
 // An axis-aligned box of quads from lower to upper, its corners carrying the flags and the
@@ -80,25 +81,6 @@ TEST(NGBoolean3D, CubeMinusBoxKeepsKindsAndReferences) {
                 .second)
             << "every result triangle once";
     }
-}
-
-// The volume with the sign of the winding: positive when the faces turn counter-clockwise seen
-// from outside.
-double SignedVolume(const NGMesh& mesh) {
-    double sum = 0.0;
-    mesh.ForEachFace([&](int n, size_t first) {
-        const NGPoint3D& a = mesh.mVertices[static_cast<size_t>(mesh.mFaces[first])];
-        for (int k = 1; k + 1 < n; ++k) {
-            const NGPoint3D& b =
-                mesh.mVertices[static_cast<size_t>(mesh.mFaces[first + static_cast<size_t>(k)])];
-            const NGPoint3D& c = mesh.mVertices[static_cast<size_t>(
-                mesh.mFaces[first + static_cast<size_t>(k) + 1])];
-            sum += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) +
-                    a.z * (b.x * c.y - b.y * c.x)) /
-                   6.0;
-        }
-    });
-    return sum;
 }
 
 // Operands as the builders may hand them over: corners repeated per face, a face without area,

@@ -22,6 +22,7 @@ using graphicstest::kFront;
 using graphicstest::PolygonArea;
 using graphicstest::RoundBevelLens;
 using graphicstest::RoundFlatLens;
+using graphicstest::SignedVolume;
 using graphicstest::Volume;
 
 TEST(NGMeshLens, BodyIsClosedForRoundAndEllipticLenses) {
@@ -513,6 +514,42 @@ TEST(NGMeshLens, HolesWithoutShelfAreCutAndLeaveNoStrips) {
     EXPECT_FALSE(mesh.mHasShelfCut);
     const double hole = PolygonArea(20, 0.75) * (kBack - kFront);
     EXPECT_NEAR(Volume(mesh), PolygonArea(40, 25.0) * (kBack - kFront) - 4.0 * hole, 1e-3);
+}
+
+// The lens body at the outlines hosts send (elliptic, bevelled, 200 and 800 points), plain, with a
+// full shelf and with the shelf and four holes: closed, every edge once each way, wound the way
+// the view draws (inwards), free of self-intersections; each cut removes material, and the four
+// holes, all inside the shelf contour, take exactly their prisms' volume out of the shelved lens.
+TEST(NGMeshLens, BodyIsWatertightPlainShelvedAndDrilledAtHostOutlineSizes) {
+    const double hole = PolygonArea(20, 0.75) * (kBack - kFront);
+    for (const int points : {200, 800}) {
+        SCOPED_TRACE(points);
+        double volumes[3] = {};
+        for (const int kind : {0, 1, 2}) {
+            SCOPED_TRACE(kind == 0 ? "plain" : kind == 1 ? "shelf" : "shelf and holes");
+            auto lens = graphicstest::MakeLens(points, graphicstest::Ellipse, 1.0);
+            if (kind > 0) {
+                AddShelf(*lens, false);
+            }
+            if (kind > 1) {
+                AddFourHoles(*lens);
+            }
+            NGMesh mesh;
+            std::vector<std::string> failed;
+            ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, kind > 0, 0.0, &failed));
+            EXPECT_TRUE(failed.empty()) << failed.front();
+            EXPECT_EQ(mesh.mHasShelfCut, kind > 0);
+            int border = -1;
+            EXPECT_TRUE(IsClosed(mesh, &border)) << border << " edges not used once each way";
+            std::string why;
+            EXPECT_TRUE(NGBoolean3D::IsSolid(mesh, &why)) << why;
+            const double signedVolume = SignedVolume(mesh);
+            EXPECT_LT(signedVolume, 0.0) << "wound inwards, as the view draws";
+            volumes[kind] = -signedVolume;
+        }
+        EXPECT_LT(volumes[1], volumes[0]);
+        EXPECT_NEAR(volumes[1] - volumes[2], 4.0 * hole, 1e-3);
+    }
 }
 
 // The debug dumps go to "temp/" of the data folder only while their switches are on; with them
