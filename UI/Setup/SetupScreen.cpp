@@ -1284,9 +1284,7 @@ void TSetupForm::ShowVersions() {
     const std::string package = std::string(
         Settings().MachineSoftwareVersion,
         strnlen(Settings().MachineSoftwareVersion, sizeof Settings().MachineSoftwareVersion));
-    QString title = mVersionsFormat->GetText();
-    title.replace("%s", QString::fromStdString(package));
-    mVersionsBox->setTitle(title);
+    mVersionsBox->setTitle(mVersionsFormat->Format({package}));
     ini.WriteString(kSectionName, "Tarvo", package.empty() ? package : package.substr(1));
     // The texts are "= V..." : the version from their fourth character.
     auto fromFourth = [](const std::string& text) {
