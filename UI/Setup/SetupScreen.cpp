@@ -560,6 +560,8 @@ void TSetupForm::showEvent(QShowEvent* event) {
         GetKeypad()->TranslateTexts(mContext.Language());
     }
     CLanguage::SetFormFontSize(this, 12);
+    FitNavigationCaptions(this);
+    FitRowLabels();
     WrapServiceCaptions();
     if (mMachine != nullptr) {
         mCLoadingPosition =
@@ -987,6 +989,17 @@ void TSetupForm::AngleChanged(const char* listKey, const char* modifierKey) {
     modifier->control->setVisible(fixed);
 }
 
+void TSetupForm::FitRowLabels() {
+    // A row's label has the width of its column: a longer translation gets a smaller font. The
+    // versions panel keeps its own smaller font.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const QString name = label->objectName();
+        if (name.endsWith("Label") && !name.startsWith("VersionItem")) {
+            FitLabelFont(label, font());
+        }
+    }
+}
+
 void TSetupForm::LanguageChanged() {
     if (mRetranslating) {
         return;
@@ -999,6 +1012,8 @@ void TSetupForm::LanguageChanged() {
         GetKeypad()->TranslateTexts(mContext.Language());
     }
     CLanguage::SetFormFontSize(this, 12);
+    FitNavigationCaptions(this);
+    FitRowLabels();
     WrapServiceCaptions();
     CLanguage::LoadItems(mItems);
     ShowVersions();
