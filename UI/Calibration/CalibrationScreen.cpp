@@ -537,6 +537,13 @@ void TCalibrationForm::showEvent(QShowEvent* event) {
     }
     setWindowTitle(AppendTestBuildBanner(windowTitle()));
     CLanguage::SetFormFontSize(this, 12);
+    FitNavigationCaptions(this);
+    // An origin's label holds a short caption: a longer translation gets a smaller font.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->objectName().startsWith("Lbl")) {
+            FitLabelFont(label, font());
+        }
+    }
     LoadValues();
     CLanguage::LoadItems(mItems);
     UpdateStartAndEstimate();

@@ -18,6 +18,7 @@
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/HandBack.h"
+#include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
@@ -374,7 +375,11 @@ void TDiagnosticsForm::showEvent(QShowEvent* event) {
     if (CLanguage* language = mContext.Language()) {
         language->TranslateItems(kSection, mItems);
     }
+    if (GetKeypad() != nullptr) {
+        GetKeypad()->TranslateTexts(mContext.Language());
+    }
     CLanguage::SetFormFontSize(this, 12);
+    FitNavigationCaptions(this);
     ApplyLayoutRules();
     // The combo box shows the mode in force; loading it changes no mode. Start, Stop and Count
     // come back when Chuck Loop Mode is chosen again.

@@ -280,8 +280,7 @@ void TWarmupForm::WarmupTimerTimer() {
         const std::string key = WarmupStatusKey(state);
         if (IsSpinning(state)) {
             const std::vector<NReportArg> speed{int64_t{mCycle->GetCurrentSpeed()}};
-            mStatusLabel->setText(QString::fromStdString(
-                NUtils::SafeFormat(mStrRunningMotor->GetText().toStdString(), speed).text));
+            mStatusLabel->setText(mStrRunningMotor->Format(speed));
         } else {
             for (CStringItem* text : {mStrClosingDoor, mStrClamp, mStrLoadingTool, mStrMoving,
                                       mStrStopping, mStrStoppingToolMissing}) {

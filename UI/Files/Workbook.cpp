@@ -236,7 +236,9 @@ public:
             }
             return doc;
         }
-        const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
+        // A text of blanks alone (a one-blank list entry) is a cell's whole text: kept.
+        const pugi::xml_parse_result result = doc.load_buffer(
+            bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
         if (!result) {
             throw TWorkbookError("workbook " + mPath + ": part " + name + " is not XML (" +
                                  result.description() + ")");

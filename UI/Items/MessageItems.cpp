@@ -109,7 +109,19 @@ void CHintLine::Show() {
 CStringItem::CStringItem(const std::string& key, const QString& english, int32_t width,
                          int32_t height) {
     mKey = key;
-    mShownText = mSheetEnglish = english;
+    mShownText = mSheetEnglish = mEnglish = english;
     mWidth = width;
     mHeight = height;
+}
+
+QString CStringItem::Format(const std::vector<NReportArg>& args) const {
+    const std::string shown = mShownText.toStdString();
+    const std::string english = mEnglish.toStdString();
+    if (shown != english && NUtils::KeepsConversionsOf(shown, english)) {
+        const NUtils::NSafeFormatResult filled = NUtils::SafeFormatText(shown, args);
+        if (filled.Ok()) {
+            return QString::fromStdString(filled.text);
+        }
+    }
+    return QString::fromStdString(NUtils::SafeFormatText(english, args).text);
 }

@@ -4,8 +4,10 @@
 // title and text joined by a line feed.
 
 #include <cstdint>
+#include <vector>
 
 #include "UI/Items/Textitemunit.h"
+#include "src/utils/core/NSafeFormat.h"
 
 class TStatusBar;
 
@@ -74,4 +76,12 @@ class CStringItem : public CShownTextItem {
 public:
     CStringItem(const std::string& key, const QString& english, int32_t width = 0,
                 int32_t height = 0);
+
+    // The shown text with its conversions filled from `args` by the checked formatter. A shown
+    // text that cannot take them (a translation with other conversions, a value of the wrong
+    // kind) gives way to the English text, filled the same way.
+    QString Format(const std::vector<NReportArg>& args) const;
+
+private:
+    QString mEnglish;
 };

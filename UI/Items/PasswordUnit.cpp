@@ -180,13 +180,8 @@ bool TPasswordForm::CheckAccess(QObject* component, bool force) {
     const NAccessCodes::NServiceValues values = mSetup.ServiceValues();
     mResponseOne = NAccessCodes::ResponseOne(mChallenge, values);
     mResponseTwo = NAccessCodes::ResponseTwo(mChallenge, values);
-    // The code text may be a translation: its conversion is filled by the checked formatter.
-    const NUtils::NSafeFormatResult code =
-        NUtils::SafeFormat(mCodeText->GetText().toStdString(), {mChallenge});
-    if (!code.Ok()) {
-        NLog::Write(PasswordLog(), NLogCategory::Ui, 2, "Code text: %s", code.error.c_str());
-    }
-    Ask(mEnterPassword->GetText(), QString::fromStdString(code.text));
+    // The code text may be a translation: the code goes in as a text value, never as printf's.
+    Ask(mEnterPassword->GetText(), mCodeText->Format({mChallenge}));
     mChallenge.clear();
     return mUnlocked;
 }

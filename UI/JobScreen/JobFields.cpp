@@ -135,6 +135,10 @@ void TJobFields::CreateMessageItems() {
     Add<CStringItem>("STR_PROBE_TEST_INFO", QStringLiteral("Analysis begins at loop 6."));
     Add<CStringItem>("STR_RECUT", QStringLiteral("** Recut **"));
     Add<CStringItem>("STR_FRAME_SIZE", QStringLiteral("%d Eye"));
+    Add<CStringItem>("STR_CYCLE_TIME", QStringLiteral("Cycle Time: %d:%02d"));
+    Add<CStringItem>("STR_REPLACE_TOOL", QStringLiteral("Replace Tool # %d"));
+    Add<CStringItem>("STR_CLEAN_VACUUM_BAG", QStringLiteral("Clean Vacuum Bag"));
+    Add<CStringItem>("STR_CHANGE_PROBE_TIPS", QStringLiteral("Change Probe Tips"));
     Add<CStringItem>("STR_PAUSE", QStringLiteral("Pause"), buttonWidth);
     Add<CStringItem>("STR_PAUSING", QStringLiteral("Pausing"), buttonWidth);
     Add<CStringItem>("STR_RESUME", QStringLiteral("Resume"), buttonWidth);

@@ -1,6 +1,9 @@
 #include "UI/Screens/ScreenRegistry.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QWidget>
 #include <algorithm>
@@ -111,6 +114,13 @@ bool TScreenRegistry::Show(TScreenId id, QWidget* from) {
     return true;
 }
 
+namespace {
+
+// Marks the controls of a navigation column.
+constexpr const char* kNavigationColumn = "navigationColumn";
+
+}  // namespace
+
 std::vector<std::pair<const TScreenEntry*, QWidget*>> TScreenRegistry::BuildColumn(
     QWidget* screen, TScreenId self, QRect first, int step, std::function<bool()> leaving) {
     std::vector<std::pair<const TScreenEntry*, QWidget*>> column;
@@ -135,6 +145,7 @@ std::vector<std::pair<const TScreenEntry*, QWidget*>> TScreenRegistry::BuildColu
             control = button;
         }
         control->setObjectName(QString::fromStdString(entry.control));
+        control->setProperty(kNavigationColumn, true);
         control->setGeometry(place);
         control->setFocusPolicy(Qt::NoFocus);
         column.emplace_back(&entry, control);
@@ -148,4 +159,58 @@ void TScreenRegistry::Clear() {
     while (!mMade.empty()) {
         mMade.pop_back();
     }
+}
+
+void FitNavigationCaptions(QWidget* screen) {
+    if (screen == nullptr) {
+        return;
+    }
+    for (QWidget* control : screen->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!control->property(kNavigationColumn).toBool()) {
+            continue;
+        }
+        const QStyle* style = control->style();
+        QString caption;
+        int room = 0;
+        if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+            caption = button->text();
+            const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+            const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            room = button->width() - 2 * margin - 2 * frame;
+        } else if (const auto* tab = qobject_cast<const QTabBar*>(control)) {
+            caption = tab->count() > 0 ? tab->tabText(0) : QString();
+            room = tab->width() - style->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tab);
+        } else {
+            continue;
+        }
+        // From the screen's own font, so that a caption that fits again gets it back.
+        QFont font = screen->font();
+        const auto width = [&caption](const QFont& f) {
+            return QFontMetrics(f)
+                .boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, caption)
+                .width();
+        };
+        while (font.pointSize() > 8 && width(font) > room) {
+            font.setPointSize(font.pointSize() - 1);
+        }
+        control->setFont(font);
+    }
+}
+
+void FitLabelFont(QLabel* label, const QFont& base) {
+    if (label == nullptr) {
+        return;
+    }
+    const int room = label->contentsRect().width();
+    const QString text = label->text();
+    QFont font = base;
+    const auto width = [&text](const QFont& f) {
+        return QFontMetrics(f)
+            .boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, text)
+            .width();
+    };
+    while (font.pointSize() > 9 && width(font) > room) {
+        font.setPointSize(font.pointSize() - 1);
+    }
+    label->setFont(font);
 }

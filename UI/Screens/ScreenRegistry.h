@@ -21,6 +21,8 @@
 
 #include "UI/Screens/ScreenContext.h"
 
+class QFont;
+class QLabel;
 class QWidget;
 
 // The main screens, in the navigation column's order.
@@ -105,3 +107,12 @@ private:
     std::vector<TScreenId> mLogged;
     QWidget* mCurrent = nullptr;
 };
+
+// Gives each control of `screen`'s navigation column whose caption is wider than the control a
+// smaller font, a point at a time down to 8 points, until it fits; the others keep the screen's
+// font. A screen calls it after each translation (and after setting its font).
+void FitNavigationCaptions(QWidget* screen);
+
+// Gives a label whose one-line text is wider than the label the font `base` made smaller, a
+// point at a time down to 9 points, until the text fits; a text that fits keeps `base`.
+void FitLabelFont(QLabel* label, const QFont& base);

@@ -42,7 +42,7 @@ constexpr TChoice kBarcodes[] = {{"LST_BARCODE_SINGLE", "Single", 1},
                                  {"LST_BARCODE_DUAL", "Dual", 2}};
 constexpr TChoice kChucks[] = {{"LST_CHUCK_VARIO_19MM", "Vario 19mm P/N:10-0190", 0},
                                {"LST_CHUCK_VARIO_17MM", "Vario 17mm P/N:10-0170", 1},
-                               {"LST_CHUCK_NIDEK_17MM", "Nidek 17mm P/N:10-0171", 2},
+                               {"LST_CHUCK_NIDEK_17MM", "Nidek 17mm P/N:10-0171:", 2},
                                {"LST_ESSILOR_19MM", "Essilor 19mm P/N:10-0191", 3},
                                {"LST_VANDREL_19MM", "Vandrel 19mm P/N:10-0192", 4},
                                {"LST_VANDREL_1622MM", "Vandrel 16x22mm P/N:10-1622", 5},

@@ -581,6 +581,8 @@ void TSetupForm::showEvent(QShowEvent* event) {
         GetKeypad()->TranslateTexts(mContext.Language());
     }
     CLanguage::SetFormFontSize(this, 12);
+    FitNavigationCaptions(this);
+    FitRowLabels();
     WrapServiceCaptions();
     if (mMachine != nullptr) {
         mCLoadingPosition =
@@ -1046,6 +1048,17 @@ void TSetupForm::AngleChanged(const char* listKey, const char* modifierKey) {
     modifier->control->setVisible(fixed);
 }
 
+void TSetupForm::FitRowLabels() {
+    // A row's label has the width of its column: a longer translation gets a smaller font. The
+    // versions panel keeps its own smaller font.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const QString name = label->objectName();
+        if (name.endsWith("Label") && !name.startsWith("VersionItem")) {
+            FitLabelFont(label, font());
+        }
+    }
+}
+
 void TSetupForm::LanguageChanged() {
     if (mRetranslating) {
         return;
@@ -1058,6 +1071,8 @@ void TSetupForm::LanguageChanged() {
         GetKeypad()->TranslateTexts(mContext.Language());
     }
     CLanguage::SetFormFontSize(this, 12);
+    FitNavigationCaptions(this);
+    FitRowLabels();
     WrapServiceCaptions();
     CLanguage::LoadItems(mItems);
     ShowVersions();
@@ -1343,9 +1358,7 @@ void TSetupForm::ShowVersions() {
     const std::string package = std::string(
         Settings().MachineSoftwareVersion,
         strnlen(Settings().MachineSoftwareVersion, sizeof Settings().MachineSoftwareVersion));
-    QString title = mVersionsFormat->GetText();
-    title.replace("%s", QString::fromStdString(package));
-    mVersionsBox->setTitle(title);
+    mVersionsBox->setTitle(mVersionsFormat->Format({package}));
     ini.WriteString(kSectionName, "Tarvo", package.empty() ? package : package.substr(1));
     // The texts are "= V..." : the version from their fourth character.
     auto fromFourth = [](const std::string& text) {

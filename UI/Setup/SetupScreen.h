@@ -143,6 +143,8 @@ private:
     void ShowVelicamCaption();
     // The service buttons' captions in lines that fit them.
     void WrapServiceCaptions();
+    // The rows' labels in a font their translations fit.
+    void FitRowLabels();
 
     // The rows' change callbacks.
     void RowChanged(NSetupRows::TChange change, QWidget* control, uint16_t key);

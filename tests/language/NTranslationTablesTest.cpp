@@ -7,6 +7,9 @@
 
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "src/utils/core/NSafeFormat.h"
 
 namespace {
 
@@ -225,6 +228,99 @@ TEST(TranslationTables, QuotedRowsAnswerByteForByte) {
 }
 
 }  // namespace
+
+// The navigation words of the Italian, Portuguese and Spanish tables: each section its own
+// abbreviation, asked in any letter case; Korean, the section "" and the start-up steps these
+// tables leave out answer the empty text.
+TEST(TranslationTables, ItalianPortugueseAndSpanishAnswerEachSectionsOwnText) {
+    struct TCase {
+        NTranslation::LookupFunction lookup;
+        const char* section;
+        const char* key;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {&Italian::Lookup, "Job Screen", "BTN_SETUP", "Imp."},
+        {&Italian::Lookup, "JOB SCREEN", "BTN_SETUP", "Imp."},
+        {&Italian::Lookup, "job screen", "btn_setup", "Imp."},
+        {&Italian::Lookup, "Calibration Screen", "BTN_SETUP", "Impostaz."},
+        {&Italian::Lookup, "Diagnostics Screen", "BTN_DIAGNOSTICS", "Dialogo"},
+        {&Italian::Lookup, "Calibration Screen", "BTN_DIAGNOSTICS", "Diag."},
+        {&Italian::Lookup, "Maintenance Screen", "BTN_DIAGNOSTICS", "Diagn."},
+        {&Portuguese::Lookup, "Setup Screen", "BTN_SETUP", "Config."},
+        {&Portuguese::Lookup, "Tool Screen", "BTN_SETUP", "Conf."},
+        {&Portuguese::Lookup, "Diagnostics Screen", "BTN_DIAGNOSTICS", "Diagnost."},
+        {&Spanish::Lookup, "Maintenance Screen", "BTN_SETUP", "Configur."},
+        {&Spanish::Lookup, "Frame Screen", "BTN_SETUP", "Conf."},
+        {&Spanish::Lookup, "Frame Screen", "BTN_FRAME", "Montura"},
+        {&Korean::Lookup, "Job Screen", "BTN_SETUP", ""},
+        {&Korean::Lookup, "Keypad", "BTN_ENTER", ""},
+        {&Italian::Lookup, "", "BTN_SETUP", ""},
+        {&Portuguese::Lookup, "", "", ""},
+        {&Italian::Lookup, "Splash Screen", "STR_INIT_MACHINE", ""},
+    };
+    for (const TCase& c : cases) {
+        const char* answer = c.lookup(c.section, c.key);
+        ASSERT_NE(answer, nullptr) << c.section << " / " << c.key;
+        EXPECT_STREQ(answer, c.text) << c.section << " / " << c.key;
+    }
+}
+
+// Every text of every table that is a format fills from values of its own conversions' kinds,
+// the range messages' two passes included: nothing is read past a value or a text.
+TEST(TranslationTables, EveryFormatFillsFromItsValues) {
+    struct TLanguage {
+        const char* name;
+        NTranslation::LookupFunction lookup;
+        const NTranslation::LanguageTable& table;
+    };
+    const TLanguage languages[] = {
+        {"zh", &Chinese::Lookup, Chinese::Table},       {"fr", &French::Lookup, French::Table},
+        {"de", &German::Lookup, German::Table},         {"it", &Italian::Lookup, Italian::Table},
+        {"pt", &Portuguese::Lookup, Portuguese::Table}, {"es", &Spanish::Lookup, Spanish::Table},
+    };
+    const auto valuesFor = [](const std::vector<std::string>& conversions) {
+        std::vector<NReportArg> values;
+        for (const std::string& c : conversions) {
+            const char kind = c.back();
+            if (kind == 's') {
+                values.emplace_back(std::string("text"));
+            } else if (kind == 'f') {
+                values.emplace_back(12.5);
+            } else if (kind == 'c') {
+                values.emplace_back(int64_t{'A'});
+            } else {
+                values.emplace_back(int64_t{7});
+            }
+        }
+        return values;
+    };
+    size_t formats = 0;
+    for (const TLanguage& language : languages) {
+        language.lookup("Job Screen", "STR_CYCLE_TIME");  // built
+        for (const auto& [section, texts] : language.table) {
+            for (const auto& [key, text] : texts) {
+                std::vector<std::string> conversions;
+                if (!NUtils::ListTextConversions(text, conversions) || conversions.empty()) {
+                    continue;
+                }
+                ++formats;
+                const std::string where = std::string(language.name) + ": " + section + " / " + key;
+                NUtils::NSafeFormatResult filled =
+                    NUtils::SafeFormatText(text, valuesFor(conversions));
+                ASSERT_TRUE(filled.Ok()) << where << ": " << filled.error;
+                // A text that holds "%%0.%df" is a format again after the first pass.
+                if (NUtils::ListTextConversions(filled.text, conversions) && !conversions.empty() &&
+                    std::string(text).find("%%0.%d") != std::string::npos) {
+                    filled = NUtils::SafeFormatText(filled.text, valuesFor(conversions));
+                    ASSERT_TRUE(filled.Ok()) << where << " (second pass): " << filled.error;
+                    EXPECT_NE(filled.text.find("12.50"), std::string::npos) << where;
+                }
+            }
+        }
+    }
+    EXPECT_GT(formats, 0U);
+}
 
 // Pairs the Chinese, French and German tables hold that the Italian, Portuguese and Spanish ones
 // leave out: their items keep the English text.

@@ -146,11 +146,13 @@ void TCycleDisplays::ReplaceToolTimerTimer() {
             continue;
         }
         if (cursor != mReminderSlot) {
-            const std::string text = cursor <= 6
-                                         ? FormatTexts(mTexts.ReplaceTool, {int64_t{cursor + 1}})
-                                     : cursor == 7 ? mTexts.CleanVacuumBag
-                                                   : mTexts.ChangeProbeTips;
-            mReplaceToolLabel->setText(QString::fromStdString(text));
+            const QString text =
+                cursor <= 6 ? FormatItemText(mForm.FindItem("STR_REPLACE_TOOL"), mTexts.ReplaceTool,
+                                             {int64_t{cursor + 1}})
+                : cursor == 7
+                    ? ItemText(mForm.FindItem("STR_CLEAN_VACUUM_BAG"), mTexts.CleanVacuumBag)
+                    : ItemText(mForm.FindItem("STR_CHANGE_PROBE_TIPS"), mTexts.ChangeProbeTips);
+            mReplaceToolLabel->setText(text);
         }
         mReminderSlot = cursor;
         return;

@@ -2,9 +2,11 @@
 // What the job screen's cycle side shares between its files: the log's source and levels, the
 // boxes' buttons, the tower lights and the cycle's hints it reacts to.
 
+#include <QString>
 #include <string>
 #include <vector>
 
+#include "UI/Items/MessageItems.h"
 #include "src/utils/core/NObserver.h"
 #include "src/utils/core/NSafeFormat.h"
 
@@ -34,7 +36,25 @@ inline constexpr NHint kProbeTestHint = 2004;
 // The screen's texts may be translations: their conversions are filled only through the checked
 // formatter.
 inline std::string FormatTexts(const std::string& format, std::vector<NReportArg> args) {
-    return NUtils::SafeFormat(format, args).text;
+    return NUtils::SafeFormatText(format, args).text;
+}
+
+// The text of the screen's item (its translation, or its English where the translation cannot
+// take the values) filled from `args`; without the item, the English `format`.
+inline QString FormatItemText(const CTextItem* item, const std::string& format,
+                              const std::vector<NReportArg>& args) {
+    if (const auto* text = dynamic_cast<const CStringItem*>(item)) {
+        return text->Format(args);
+    }
+    return QString::fromStdString(NUtils::SafeFormatText(format, args).text);
+}
+
+// The shown text of the screen's item; without the item, the English `text`.
+inline QString ItemText(const CTextItem* item, const std::string& text) {
+    if (const auto* shown = dynamic_cast<const CStringItem*>(item)) {
+        return shown->GetText();
+    }
+    return QString::fromStdString(text);
 }
 
 }  // namespace NJobCycleCodes

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QString>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -522,17 +521,9 @@ void TJobCycles::FinishCycle() {
         }
     }
     if (TStatusBar* bar = mForm.GetStatusBar()) {
-        // The checked formatter knows no zero padding: the seconds go in as a padded text.
-        std::string format = mTexts.CycleTime;
-        const size_t padded = format.find("%02d");
-        if (padded != std::string::npos) {
-            format.replace(padded, 4, "%s");
-        }
-        char secondsText[8];
-        std::snprintf(secondsText, sizeof secondsText, "%02d", static_cast<int>(seconds % 60));
         bar->SetPanelText(kCycleTimePanel,
-                          QString::fromStdString(FormatTexts(
-                              format, {int64_t{seconds / 60}, std::string(secondsText)})));
+                          FormatItemText(mForm.FindItem("STR_CYCLE_TIME"), mTexts.CycleTime,
+                                         {int64_t{seconds / 60}, int64_t{seconds % 60}}));
     }
     const int32_t mode = mDiagnostics.mode;
     if (mode == 2 || mode == 3 || mode == 5) {

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QtTest>
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -119,6 +120,9 @@ private slots:
         QTest::newRow("Chinese") << 6 << "calibration-screen-zh.png";
         QTest::newRow("French") << 1 << "calibration-screen-fr.png";
         QTest::newRow("German") << 2 << "calibration-screen-de.png";
+        QTest::newRow("Italian") << 3 << "calibration-screen-it.png";
+        QTest::newRow("Portuguese") << 5 << "calibration-screen-pt.png";
+        QTest::newRow("Spanish") << 4 << "calibration-screen-es.png";
     }
     void EveryTextFitsInEachLanguage() {
         QFETCH(int, language);
@@ -137,27 +141,41 @@ private slots:
         QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
         QVERIFY(s.form->grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file));
         const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*s.form);
+        // Every finding goes to the log with its control, the text it holds and the room it needs.
+        std::printf("%s\n", uitest::DescribeLayout(findings).c_str());
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 
+    // The measurement dialog in English and in each language of the built-in tables.
+    void TheMeasurementDialogFitsOnTheDisplay_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("English") << 0 << "spindle-ref-to-chuck.png";
+        QTest::newRow("Chinese") << 6 << "spindle-ref-to-chuck-zh.png";
+        QTest::newRow("French") << 1 << "spindle-ref-to-chuck-fr.png";
+        QTest::newRow("German") << 2 << "spindle-ref-to-chuck-de.png";
+        QTest::newRow("Italian") << 3 << "spindle-ref-to-chuck-it.png";
+        QTest::newRow("Portuguese") << 5 << "spindle-ref-to-chuck-pt.png";
+        QTest::newRow("Spanish") << 4 << "spindle-ref-to-chuck-es.png";
+    }
     void TheMeasurementDialogFitsOnTheDisplay() {
+        QFETCH(int, language);
+        QFETCH(QString, file);
         QVERIFY2(QGuiApplication::platformName() == "xcb",
                  "runs on the display's platform, with its fonts");
-        CLanguage language;
-        CLanguage::SetCurrent(&language);
+        uitest::LanguageScope current(language);
         NDoubleParam xParam;
         NDoubleParam yParam;
         // The widest values the fields take.
         xParam.Init(-10.0, -10.0, 10.0, "x");
         yParam.Init(-10.0, -10.0, 10.0, "y");
-        TSpindleRefToChuckForm dialog(&xParam, &yParam, nullptr);
+        TSpindleRefToChuckForm dialog(&xParam, &yParam, CLanguage::Current());
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
-        QVERIFY(dialog.grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/spindle-ref-to-chuck.png"));
+        QVERIFY(dialog.grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file));
         const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(dialog);
         dialog.reject();
-        CLanguage::SetCurrent(nullptr);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 

@@ -183,7 +183,7 @@ TEST(Workbook, ANameOfASheetWithAnApostropheIsKept) {
     EXPECT_EQ(again.GetNames()[0].reference, "'O''Brien'!$A$1");
 }
 
-TEST(Workbook, TextsWithEscapesNulAndFormattedEmptyCellsReadBackAsWritten) {
+TEST(Workbook, TextsWithEscapesNulBlanksAndFormattedEmptyCellsReadBackAsWritten) {
     testsupport::TempDir dir;
     TWorkbook book;
     TWorksheet& sheet = book.AddSheet("Texts");
@@ -191,7 +191,9 @@ TEST(Workbook, TextsWithEscapesNulAndFormattedEmptyCellsReadBackAsWritten) {
         "_x0041_", "a_x005F_b", std::string("a\0b", 3), "_x00e9_ _xZZ_", "tab\tline\ncontrol\x01",
         "__x0041__",
         // Shaped like an escape, then a character the writer escapes itself.
-        "_x0041\x01", std::string("_x0041\0", 7), "_x0041\x1F_", "_x0041", "_x004\x01"};
+        "_x0041\x01", std::string("_x0041\0", 7), "_x0041\x1F_", "_x0041", "_x004\x01",
+        // Blanks alone: a one-blank list entry, and a text of three.
+        " ", "   "};
     for (size_t i = 0; i < std::size(texts); ++i) {
         sheet.SetText(static_cast<int>(i) + 1, 1, texts[i]);
     }

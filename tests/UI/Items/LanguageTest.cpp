@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 
 #include "Qt/QtTestMain.h"
@@ -460,6 +461,188 @@ print(sorted(n.name for n in wb.defined_names.definedName))
         QCOMPARE(static_cast<CStringItem*>(list[0])->GetText(), QString("Cycle Time: %d:%02d"));
         QCOMPARE(static_cast<CStringItem*>(list[1])->GetText(), QString("Vorschub: %d"));
         CLanguage::DeleteItems(list);
+    }
+
+    // The Italian, Portuguese and Spanish texts as the screens use them, under a locale with a
+    // decimal comma: formats filled with their values (the range message in two passes), list
+    // entries as they are, and a message text split into its title and body.
+    void ItalianPortugueseAndSpanishTextsInUse() {
+        const char* const saved = std::setlocale(LC_ALL, nullptr);
+        const std::string before = saved != nullptr ? saved : "C";
+        QVERIFY2(std::setlocale(LC_ALL, "it_IT.UTF-8") != nullptr,
+                 "the locale it_IT.UTF-8 is missing (scripts/setup.sh generates it)");
+        NTranslationTables::Install();
+        constexpr int kItalian = 3;
+        constexpr int kSpanish = 4;
+        constexpr int kPortuguese = 5;
+        const std::string rangeEnglish =
+            "The value is outside the allowed range.\r\nCurrent Value:  %%0.%df\r\nMinimum "
+            "Value:  %%0.%df\r\nMaximum Value:  %%0.%df\r\nPlease verify the entered value.\r\n";
+        struct Case {
+            int language;
+            const char* section;
+            const char* key;
+            std::string english;
+            std::vector<NReportArg> first;   // the values; none for a text shown as it is
+            std::vector<NReportArg> second;  // a second pass's values
+            std::string shown;
+        };
+        const std::vector<Case> cases = {
+            {kItalian, "Keypad", "BTN_ENTER", "Enter", {}, {}, "Inserisci"},
+            {kPortuguese, "Keypad", "BTN_ENTER", "Enter", {}, {}, "Enter"},
+            {kSpanish, "Keypad", "BTN_ENTER", "Enter", {}, {}, "Intro"},
+            {kPortuguese,
+             "Calibration Screen",
+             "STR_ESTIMATED_TIME",
+             "Estimated Time: < %0.0f min.",
+             {std::ceil(130.0 / 60.0)},
+             {},
+             "Tempo estimado: < 3 min."},
+            {kPortuguese,
+             "Calibration Screen",
+             "STR_ESTIMATED_TIME",
+             "Estimated Time: < %0.0f min.",
+             {std::ceil(120.0 / 60.0)},
+             {},
+             "Tempo estimado: < 2 min."},
+            {kSpanish, "Job Screen", "STR_FRAME_SIZE", "%d Eye", {int64_t{54}}, {}, "Ojo 54"},
+            {kItalian, "Job Screen", "STR_FRAME_SIZE", "%d Eye", {int64_t{54}}, {}, "54 Occhio"},
+            {kPortuguese,
+             "Job Screen",
+             "STR_CYCLE_TIME",
+             "Cycle Time: %d:%02d",
+             {int64_t{2}, int64_t{5}},
+             {},
+             "Tempo de ciclo: 2:05"},
+            {kItalian,
+             "Material Screen",
+             "STR_OUT_OF_RANGE_MSG",
+             rangeEnglish,
+             {int64_t{1}, int64_t{1}, int64_t{1}},
+             {25.0, 0.1, 20.0},
+             "Il valore è fuori dal range consentito.\r\nValore attuale:  25.0\r\nValore "
+             "minimo:  0.1\r\nValore massimo:  20.0\r\nVerificare il valore inserito.\r\n"},
+            {kItalian,
+             "Material Screen",
+             "LST_SPIRAL_METHOD_STEPPING",
+             "Stepping",
+             {},
+             {},
+             "Livello"},
+            {kPortuguese,
+             "Material Screen",
+             "LST_SPIRAL_METHOD_STEPPING",
+             "Stepping",
+             {},
+             {},
+             "Escalonamento"},
+            {kSpanish,
+             "Material Screen",
+             "LST_SPIRAL_METHOD_STEPPING",
+             "Stepping",
+             {},
+             {},
+             "Aprox. pasos"},
+            {kItalian,
+             "Tool Screen",
+             "STR_B_POSITION",
+             "B=%0.2f\u00ba",
+             {90.0},
+             {},
+             "B=90.00\u00ba"},
+        };
+        for (const Case& c : cases) {
+            const std::string row =
+                std::string(c.section) + " / " + c.key + " in " + std::to_string(c.language);
+            CLanguage language;
+            language.SetLanguageSource([&c] { return c.language; });
+            TItemList list = {new CStringItem(c.key, QString::fromStdString(c.english))};
+            list[0]->SetSection(c.section);
+            language.TranslateItems("", list);
+            const auto* item = static_cast<CStringItem*>(list[0]);
+            std::string shown = item->GetText().toStdString();
+            if (!c.first.empty()) {
+                const NUtils::NSafeFormatResult filled = NUtils::SafeFormatText(shown, c.first);
+                QVERIFY2(filled.Ok(), (row + ": " + filled.error).c_str());
+                shown = filled.text;
+            }
+            if (!c.second.empty()) {
+                const NUtils::NSafeFormatResult filled = NUtils::SafeFormatText(shown, c.second);
+                QVERIFY2(filled.Ok(), (row + ": " + filled.error).c_str());
+                shown = filled.text;
+            }
+            QVERIFY2(shown == c.shown, (row + ": " + shown).c_str());
+            CLanguage::DeleteItems(list);
+        }
+
+        CLanguage language;
+        language.SetLanguageSource([] { return kItalian; });
+        TItemList boxes = {new CMsgBox("MSG_INVALID_PASSWORD")};
+        static_cast<CMsgBox*>(boxes[0])->SetTexts("Invalid Password",
+                                                  "Invalid password entered.\nPlease reenter "
+                                                  "password.");
+        boxes[0]->SetSection("Password Form");
+        language.TranslateItems("", boxes);
+        QCOMPARE(static_cast<CMsgBox*>(boxes[0])->GetTitle(), QString("Pwd non valida."));
+        QCOMPARE(static_cast<CMsgBox*>(boxes[0])->GetText(),
+                 QString("Inserita pwd non valida.\nReinserire password."));
+        CLanguage::DeleteItems(boxes);
+        std::setlocale(LC_ALL, before.c_str());
+    }
+
+    // A string item fills its shown text through the checked formatter: a text value goes in as
+    // text (UTF-8, its percent signs never read as conversions), nothing is cut, and a
+    // translation that cannot take the values gives way to the English text.
+    void StringItemsFormatTheirShownText() {
+        const std::string longer(300, 'x');
+        struct Case {
+            const char* key;
+            std::string english;
+            std::string translation;
+            std::vector<NReportArg> args;
+            std::string shown;
+        };
+        const std::vector<Case> cases = {
+            {"STR_CODE", "Code: %s", "代码：%s", {std::string("482913")}, "代码：482913"},
+            {"STR_CODE",
+             "Code: %s",
+             "Codice: %s",
+             {std::string("%d%s\u00e9")},
+             "Codice: %d%s\u00e9"},
+            {"STR_SOFTWARE_VERSIONS",
+             "Software Versions (%s)",
+             "Versão do Software (%s)",
+             {std::string("= Vérsion 1.2")},
+             "Versão do Software (= Vérsion 1.2)"},
+            {"STR_CYCLE_TIME",
+             "Cycle Time: %d:%02d",
+             longer + " %d:%02d",
+             {int64_t{2}, int64_t{5}},
+             longer + " 2:05"},
+            {"STR_CYCLE_TIME",
+             "Cycle Time: %d:%02d",
+             "Zeit: %d:%d",
+             {int64_t{2}, int64_t{5}},
+             "Cycle Time: 2:05"},
+            {"STR_REPLACE_TOOL",
+             "Replace Tool # %d",
+             "Utensile %s",
+             {int64_t{3}},
+             "Replace Tool # 3"},
+            {"STR_FEED", "Feed: %d%%", "Vorschub: %d %%", {int64_t{80}}, "Vorschub: 80 %"},
+            {"STR_FEED", "Feed: %d%%", "", {int64_t{80}}, "Feed: 80%"},
+        };
+        for (const Case& c : cases) {
+            NTranslationTables::Install(
+                "German", [&c](const std::string&, const std::string&) { return c.translation; });
+            CLanguage language;
+            language.SetLanguageSource([] { return 2; });
+            TItemList list = {new CStringItem(c.key, QString::fromStdString(c.english))};
+            list[0]->SetSection("Job Screen");
+            language.TranslateItems("", list);
+            QCOMPARE(static_cast<CStringItem*>(list[0])->Format(c.args).toStdString(), c.shown);
+            CLanguage::DeleteItems(list);
+        }
     }
 };
 

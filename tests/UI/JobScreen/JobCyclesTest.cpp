@@ -33,6 +33,7 @@
 #include "Qt/QtTestMain.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeypadUnit.h"
+#include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/Items/StatusBar.h"
@@ -1274,6 +1275,45 @@ private slots:
         second.NotifyFromCycleThread(6);
         f.screen.Pump();
         QCOMPARE(f.screen.form->GetStatusBar()->GetPanelText(1), QString("Cycle Time: 1:02"));
+    }
+
+    // The cycle time in the screen's language, through the checked formatter: a translation of
+    // any length is shown whole, one that cannot take the minutes and the padded seconds gives
+    // way to the English text.
+    void TheCycleTimeShowsInTheScreensLanguage_data() {
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Portuguese") << "Tempo de ciclo: %d:%02d"
+                                    << "Tempo de ciclo: 2:05";
+        const QString longer = QString("Dauer des letzten Zyklus ").repeated(5);
+        QTest::newRow("past 79 bytes") << longer + "%d:%02d" << longer + "2:05";
+        QTest::newRow("other conversions") << "Zeit: %s:%02d"
+                                           << "Cycle Time: 2:05";
+        QTest::newRow("one conversion less") << "Zeit: %d"
+                                             << "Cycle Time: 2:05";
+    }
+    void TheCycleTimeShowsInTheScreensLanguage() {
+        QFETCH(QString, translation);
+        QFETCH(QString, shown);
+        const std::string text = translation.toStdString();
+        NTranslationTables::Install("Portuguese",
+                                    [text](const std::string&, const std::string& key) {
+                                        return key == "STR_CYCLE_TIME" ? text : std::string();
+                                    });
+        CyclesFixture f;
+        CLanguage language;
+        language.SetLanguageSource([] { return 5; });
+        language.TranslateItems("", f.screen.form->GetItems());
+        f.machine.technician = 1;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        cycle.duration = 124600;
+        cycle.state = 6;
+        cycle.running = false;
+        cycle.NotifyFromCycleThread(6);
+        f.screen.Pump();
+        QCOMPARE(f.screen.form->GetStatusBar()->GetPanelText(1), shown);
+        NTranslationTables::Clear();
     }
 
     // A cycle that ended in an error state gets no finish; the hardware monitor's cycle error

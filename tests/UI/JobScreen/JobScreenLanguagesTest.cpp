@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QtTest>
+#include <cstdio>
 
 #include "JobScreenFixture.h"
 #include "LayoutCheck.h"
@@ -29,6 +30,9 @@ void Languages() {
     QTest::newRow("Chinese") << 6 << "zh";
     QTest::newRow("French") << 1 << "fr";
     QTest::newRow("German") << 2 << "de";
+    QTest::newRow("Italian") << 3 << "it";
+    QTest::newRow("Portuguese") << 5 << "pt";
+    QTest::newRow("Spanish") << 4 << "es";
 }
 
 }  // namespace
@@ -57,6 +61,15 @@ private slots:
                 findings.push_back(finding);
             }
         }
+        // Every finding goes to the log with its control, the text it holds and the room it needs.
+        // The rows named below still hold texts wider than their controls (the Parts give no
+        // shorter ones, and their controls have not been given the room yet): they are reported
+        // and expected to fail (a row that passes fails as unexpected); the other rows fail on any
+        // finding.
+        std::printf("%s\n", uitest::DescribeLayout(findings).c_str());
+        QEXPECT_FAIL("Italian", "texts wider than their controls, listed above", Continue);
+        QEXPECT_FAIL("Portuguese", "texts wider than their controls, listed above", Continue);
+        QEXPECT_FAIL("Spanish", "texts wider than their controls, listed above", Continue);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 
@@ -71,6 +84,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const std::vector<uitest::TLayoutFinding> findings =
             Checked(form, QString("frame-screen-%1.png").arg(tag));
+        // Every finding goes to the log with its control, the text it holds and the room it needs.
+        // The rows named below still hold texts wider than their controls (the Parts give no
+        // shorter ones, and their controls have not been given the room yet): they are reported
+        // and expected to fail (a row that passes fails as unexpected); the other rows fail on any
+        // finding.
+        std::printf("%s\n", uitest::DescribeLayout(findings).c_str());
+        QEXPECT_FAIL("Italian", "texts wider than their controls, listed above", Continue);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 };

@@ -438,6 +438,32 @@ private slots:
         QCOMPARE(setup.Text("LST_LANGUAGE"), QString("English"));
     }
 
+    // Choosing Spanish translates the open screen's language list at once: each language named
+    // in Spanish, Korean's entry (which has no row) in English.
+    void ChoosingSpanishNamesTheLanguagesInSpanish() {
+        NSetup::Program().Language = 0;
+        NTranslationTables::Install();
+        CLanguage language;
+        language.SetLanguageSource([] { return static_cast<int>(NSetup::Program().Language); });
+        SetupRig setup(&language);
+        setup.Touch("LST_LANGUAGE");
+        setup.Keys({39, 39, 39, 39});
+        QCOMPARE(NSetup::Program().Language, 4);
+        QCOMPARE(setup.Text("LST_LANGUAGE"), QString::fromUtf8("Español"));
+        QStringList entries;
+        for (const char* key :
+             {"LST_LANG_ENGLISH", "LST_LANG_FRENCH", "LST_LANG_GERMAN", "LST_LANG_ITALIAN",
+              "LST_LANG_SPANISH", "LST_LANG_PORTUGUESE", "LST_LANG_CHINESE", "LST_LANG_KOREAN"}) {
+            const auto* entry = dynamic_cast<CListEntry*>(setup.screen->FindItem(key));
+            QVERIFY2(entry != nullptr, key);
+            entries << entry->GetText();
+        }
+        QCOMPARE(entries,
+                 QStringList({QString::fromUtf8("Inglés"), QString::fromUtf8("Francés"),
+                              QString::fromUtf8("Alemán"), "Italiano", QString::fromUtf8("Español"),
+                              QString::fromUtf8("Portugués"), "Chino", "Korean (Err Msg Only)"}));
+    }
+
     // A chosen folder is saved at once; a path over 255 bytes is refused with a message and
     // changes nothing.
     void FoldersAreSavedAtOnceAndOverlongOnesRefused() {

@@ -1,0 +1,108 @@
+// The small windows in each language of the built-in tables, as the operator's display draws them
+// (Xvfb and the installed fonts): the main screens' base form with its keypad, the busy box, the
+// wait form, the shutdown dialog, the spindle warm-up, the frame chooser, the probe-data graphs
+// and the cycle simulator. Every text fits its control. The pictures go to the build's
+// test-output/dialogs/.
+
+#include <QDir>
+#include <QtTest>
+#include <cstdio>
+#include <tuple>
+
+#include "LayoutCheck.h"
+#include "Qt/QtTestMain.h"
+#include "UI/Dialogs/ProbeDisplayForm.h"
+#include "UI/Dialogs/SelectFrameForm.h"
+#include "UI/Dialogs/WarmupForm.h"
+#include "UI/Dialogs/ZekCamForm.h"
+#include "UI/Items/KeypadUnit.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Shell/Blankscreen.h"
+#include "UI/Shell/Busyboxform.h"
+#include "UI/Shell/Shutdownunit.h"
+#include "UI/Shell/Statusscreen.h"
+#include "UiTestSupport.h"
+#include "src/job/NLens.h"
+#include "src/utils/core/NClock.h"
+
+namespace {
+
+class NoActions : public TShutdownActions {
+public:
+    bool HasMachineLink() const override { return true; }
+    void SendCellShutdown() override {}
+    void ResetTechnicianType() override {}
+    void SaveSettings() override {}
+    void StopMachine() override {}
+    void ShutDownControl() override {}
+    void PowerOff() override {}
+    std::string GetDataFolder() const override { return "."; }
+};
+
+}  // namespace
+
+class DialogsLanguagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    void EveryWindowFitsInEachLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("Chinese") << 6 << "zh";
+        QTest::newRow("French") << 1 << "fr";
+        QTest::newRow("German") << 2 << "de";
+        QTest::newRow("Italian") << 3 << "it";
+        QTest::newRow("Portuguese") << 5 << "pt";
+        QTest::newRow("Spanish") << 4 << "es";
+    }
+    void EveryWindowFitsInEachLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, tag);
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        uitest::LanguageScope current(language);
+        CLanguage* shown = CLanguage::Current();
+        TBlankForm blank;
+        blank.GetKeypad()->TranslateTexts(shown);
+        TBusyBoxScreen busy(shown);
+        TStatusForm wait;
+        NoActions actions;
+        TShutdownForm shutdown(actions, &busy, shown);
+        TWarmupForm warmup(TWarmupHooks{}, shown);
+        TFrameChooserLibrary library;
+        library.buildTree = [](CFrameTree& tree) {
+            tree = CFrameTree{{"Acme", {{"Round Classic", {52, 54}}}}};
+        };
+        TSelectFrameForm chooser(library, NSetup::Program(), shown);
+        const std::vector<NPoint> points;
+        NLens lens;
+        TProbeDisplayForm probe(nullptr, &points, &lens, 1);
+        TZekCamForm simulator;
+        QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+        std::vector<uitest::TLayoutFinding> all;
+        for (auto [form, name] : {std::tuple<QWidget*, const char*>{&blank, "keypad"},
+                                  {&busy, "busy"},
+                                  {&wait, "wait"},
+                                  {&shutdown, "shutdown"},
+                                  {&warmup, "warm-up"},
+                                  {&chooser, "frame-chooser"},
+                                  {&probe, "probe-data"},
+                                  {&simulator, "cycle-simulator"}}) {
+            form->show();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            form->grab().save(QString("%1/%2-%3.png").arg(TARVO_TEST_OUTPUT_DIR, name, tag));
+            for (const uitest::TLayoutFinding& finding : uitest::CheckLayout(*form)) {
+                all.push_back({std::string(name) + ": " + finding.control, finding.problem});
+            }
+            form->hide();
+        }
+        QVERIFY2(all.empty(), uitest::DescribeLayout(all).c_str());
+    }
+};
+
+TARVO_QT_TEST(DialogsLanguagesTest)
+#include "DialogsLanguagesTest.moc"

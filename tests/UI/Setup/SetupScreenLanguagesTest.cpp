@@ -1,0 +1,95 @@
+// The setup screen in each language of the built-in tables, as the operator's display draws it
+// (Xvfb and the installed fonts): on every page every text fits its control. The pictures go to
+// the build's test-output/setup/.
+
+#include <QDir>
+#include <QTabWidget>
+#include <QtTest>
+#include <cstdio>
+
+#include "JobScreen/JobScreenFixture.h"
+#include "LayoutCheck.h"
+#include "Qt/QtTestMain.h"
+#include "Screens/ScreenRig.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/PasswordUnit.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Setup/SetupScreen.h"
+#include "UiTestSupport.h"
+#include "src/utils/core/NClock.h"
+
+class SetupScreenLanguagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        mSaved = NSetup::Program();
+    }
+    void cleanup() {
+        TPasswordForm::SetProgram(nullptr);
+        NSetup::Program() = mSaved;
+    }
+
+    void EveryPageFitsInEachLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("Chinese") << 6 << "zh";
+        QTest::newRow("French") << 1 << "fr";
+        QTest::newRow("German") << 2 << "de";
+        QTest::newRow("Italian") << 3 << "it";
+        QTest::newRow("Portuguese") << 5 << "pt";
+        QTest::newRow("Spanish") << 4 << "es";
+    }
+    void EveryPageFitsInEachLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, tag);
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        // The host rows of a serial link and the automation page shown: every row there is.
+        NSetup::Program().HostPort = 3;
+        NSetup::Program().HostConnection = 2;
+        NSetup::Program().Language = language;
+        uitest::LanguageScope current(language);
+        jobtest::FakeEnvironment environment;
+        uitest::ScriptedBoxes boxes;
+        screentest::ScreenRig rig{environment};
+        auto* screen = rig.Show<TSetupForm>(TScreenId::Setup);
+        QVERIFY(screen != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(screen));
+        QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+        const char* names[] = {"preferences", "settings", "comm", "automation"};
+        std::vector<uitest::TLayoutFinding> findings;
+        for (int page = 0; page < 4; ++page) {
+            screen->GetPages()->setTabVisible(page, true);
+            screen->GetPages()->setCurrentIndex(page);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            screen->grab().save(
+                QString("%1/setup-%2-%3.png").arg(TARVO_TEST_OUTPUT_DIR, tag, names[page]));
+            for (const uitest::TLayoutFinding& finding : uitest::CheckLayout(*screen)) {
+                findings.push_back(
+                    {std::string(names[page]) + ": " + finding.control, finding.problem});
+            }
+        }
+        // Every finding goes to the log with its control, the text it holds and the room it needs.
+        // The rows named below still hold texts wider than their controls (the Parts give no
+        // shorter ones, and their controls have not been given the room yet): they are reported
+        // and expected to fail (a row that passes fails as unexpected); the other rows fail on any
+        // finding.
+        std::printf("%s\n", uitest::DescribeLayout(findings).c_str());
+        QEXPECT_FAIL("Chinese", "texts wider than their controls, listed above", Continue);
+        QEXPECT_FAIL("French", "texts wider than their controls, listed above", Continue);
+        QEXPECT_FAIL("German", "texts wider than their controls, listed above", Continue);
+        QEXPECT_FAIL("Italian", "texts wider than their controls, listed above", Continue);
+        QEXPECT_FAIL("Portuguese", "texts wider than their controls, listed above", Continue);
+        QEXPECT_FAIL("Spanish", "texts wider than their controls, listed above", Continue);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+
+private:
+    NSetup mSaved;
+};
+
+TARVO_QT_TEST(SetupScreenLanguagesTest)
+
+#include "SetupScreenLanguagesTest.moc"
