@@ -12,6 +12,7 @@
 #include "UI/App/InitThreadUnit.h"
 #include "UI/App/MainScreens.h"
 #include "UI/App/ProgramObjects.h"
+#include "UI/Backup/RestoreBackupForm.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/PasswordUnit.h"
@@ -65,6 +66,8 @@ std::map<std::string, TSplashForm::TExporter>& Exporters() {
          [](CLanguage& language) {
              TPasswordForm(NSetup::Program(), &language).ExportTexts(language);
          }},
+        {"TRestoreBackupForm",
+         [](CLanguage& language) { TRestoreBackupForm(&language).RegisterTexts(); }},
     };
     return exporters;
 }

@@ -78,8 +78,8 @@ constexpr TPageDeclaration kPages[] = {{"PreferencesTabSheet", "Preferences"},
                                        {"CommTabSheet", "Comm / Password"},
                                        {"AutomationTabSheet", "Automation"}};
 
-// The Save / Restore buttons: name, key, caption. They hand over to other programs that this
-// screen does not start yet.
+// The Save / Restore buttons: name, key, caption. Backup System and Restore System are built;
+// the others log that they are not available.
 struct TServiceButton {
     const char* name;
     const char* key;
@@ -382,7 +382,15 @@ void TSetupForm::CreateServiceButtons() {
         button->setGeometry(8 + (index % 3) * 91, 22 + (index / 3) * 66, 85, 60);
         button->setFocusPolicy(Qt::NoFocus);
         const char* name = declaration.name;
-        QObject::connect(button, &QPushButton::clicked, this, [this, name] { NotAvailable(name); });
+        QObject::connect(button, &QPushButton::clicked, this, [this, name] {
+            if (std::strcmp(name, "BackupSystem") == 0) {
+                BackupSystemClick(true);
+            } else if (std::strcmp(name, "Revertix") == 0) {
+                RevertixClick();
+            } else {
+                NotAvailable(name);
+            }
+        });
         if (declaration.key != nullptr) {
             Add<CButtonItem>(declaration.key, button, Caption(declaration.caption));
         }
@@ -484,6 +492,10 @@ void TSetupForm::CreateTexts() {
         {"MSG_UNABLE_TO_SAVE_CNC", "Process Error", "Unable to create Save CNC Status."},
         {"MSG_NO_BACKUP_FOUND", "Restore System",
          "No backup files were found.\nUnable to restore system settings."},
+        {"MSG_BACKUP_NOT_COPIED", "Backup",
+         "The backup could not be copied to the thumb drive.\nBackup is only stored internally."},
+        {"MSG_RESTORE_NOT_STARTED", "Restore System",
+         "The restore program could not be started.\nThe system was not restored."},
         {"MSG_AUTOMATION_CHANGED", "Automation Changed",
          "The state of automation has been changed.\nIt is strongly recommended that the "
          "carriages be reset.\nWould you like to reset the carriages now?"},

@@ -1,0 +1,44 @@
+#include "UI/Backup/HandOver.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace NHandOver {
+
+TStarted Start(const std::string& program, const std::vector<std::string>& arguments) {
+    TStarted result;
+    if (program.empty() || program.front() != '/') {
+        result.error = "The program's path \"" + program + "\" is not absolute";
+        return result;
+    }
+    struct stat info {};
+    if (::stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::access(program.c_str(), X_OK) != 0) {
+        result.error = "No program to start at " + program;
+        return result;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    // posix_spawn reports a failed exec (the program cannot run) as its result.
+    const int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (error != 0) {
+        result.error = "Cannot start " + program + ": " + std::strerror(error);
+        return result;
+    }
+    result.started = true;
+    result.pid = pid;
+    return result;
+}
+
+}  // namespace NHandOver

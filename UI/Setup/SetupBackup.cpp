@@ -1,0 +1,131 @@
+// The setup screen's Save / Restore commands: the system backup and the restore.
+
+#include <QApplication>
+#include <QLabel>
+#include <ctime>
+#include <memory>
+
+#include "UI/Backup/HandOver.h"
+#include "UI/Backup/RestoreBackupForm.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/MessageItems.h"
+#include "UI/Items/PasswordUnit.h"
+#include "UI/Items/StatusBar.h"
+#include "UI/Screens/JobSession.h"
+#include "UI/Screens/ScreenContext.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Setup/SetupScreen.h"
+#include "UI/Shell/Statusscreen.h"
+#include "src/job/NJob.h"
+#include "src/machine/model/NMachine.h"
+#include "src/utils/core/NFolders.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NMessageService.h"
+#include "src/utils/devices/NUsbDrive.h"
+
+namespace {
+
+const NLogSource& BackupLog() {
+    static const NLogSource source("SetupScreen");
+    return source;
+}
+
+NBackup::TStamp LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+}
+
+void ShowBox(CTextItem* item, uint32_t flags) {
+    if (auto* box = dynamic_cast<CMsgBox*>(item)) {
+        box->Show(flags);
+    }
+}
+
+}  // namespace
+
+bool TSetupForm::BackupSystemClick(bool fromButton) {
+    NBackup::TRequest request;
+    request.copyFolder = NUtils::FindUsbDrive();
+    if (request.copyFolder.empty() && fromButton) {
+        ShowBox(FindItem("MSG_NO_EXTERNAL_DRIVE"),
+                NMessageBox::kOk | NMessageBox::kIconInformation);
+    }
+    // What the backup takes of the job and the machine is read here, on the screens' thread.
+    request.stamp = mBackupClock ? mBackupClock() : LocalNow();
+    if (mContext.session != nullptr) {
+        const NJob& job = mContext.session->Job();
+        request.job = {job.GetNumber(), job.GetManufacturer(), job.GetModel(), job.GetEyeSize()};
+    }
+    if (mMachine != nullptr) {
+        request.serial = mMachine->GetSerialNumber();
+    }
+    NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Backing up the system.");
+    TStatusForm* wait = TStatusForm::Program();
+    if (wait == nullptr) {
+        mLastBackup = NBackup::Run(request);
+    } else {
+        if (auto* text = dynamic_cast<CStringItem*>(FindItem("STR_BACKING_UP_SYSTEM_FILES"))) {
+            wait->GetStatus()->setText(text->GetText());
+        }
+        TStatusThread worker(wait);
+        worker.SetCallback(
+            [this, &request](TStatusThread&) { mLastBackup = NBackup::Run(request); });
+        worker.Resume();
+        wait->exec();
+    }
+    if (!mLastBackup.archived) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The backup failed: %s.",
+                    mLastBackup.error.c_str());
+        ShowBox(FindItem("MSG_UNABLE_TO_BACKUP"), NMessageBox::kOk | NMessageBox::kIconInformation);
+    } else if (mLastBackup.copyTried && !mLastBackup.copied) {
+        ShowBox(FindItem("MSG_BACKUP_NOT_COPIED"), NMessageBox::kOk | NMessageBox::kIconWarning);
+    } else {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 3, "The system was backed up to %s%s.",
+                    mLastBackup.archivePath.c_str(), mLastBackup.copied ? " and the drive" : "");
+    }
+    if (fromButton) {
+        GetStatusBar()->setFocus();
+    }
+    NBackup::Prune(NFolders::kBackups);
+    return mLastBackup.archived;
+}
+
+void TSetupForm::RevertixClick() {
+    GetStatusBar()->setFocus();
+    if (TPasswordForm* lock = TPasswordForm::Program()) {
+        if (!lock->CheckAccess(this, false)) {
+            return;
+        }
+    }
+    TRestoreBackupForm chooser(mContext.Language(), this);
+    if (!chooser.FindBackups()) {
+        ShowBox(FindItem("MSG_NO_BACKUP_FOUND"), NMessageBox::kOk | NMessageBox::kIconInformation);
+        return;
+    }
+    // The settings on disk are what the screen shows before anything is handed over.
+    CLanguage::StoreItems(mItems);
+    if (!Settings().Save()) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
+                    Settings().FilePath().c_str());
+    }
+    if (chooser.exec() != QDialog::Accepted) {
+        return;
+    }
+    const std::string archive = chooser.GetSelectedBackup();
+    const NHandOver::TStarted started = NHandOver::Start(mRestoreProgram, {archive});
+    if (!started.started) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The restore was not started: %s.",
+                    started.error.c_str());
+        ShowBox(FindItem("MSG_RESTORE_NOT_STARTED"), NMessageBox::kOk | NMessageBox::kIconWarning);
+        return;
+    }
+    NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Restoring %s; the program ends.",
+                archive.c_str());
+    if (mQuit) {
+        mQuit();
+    } else {
+        QCoreApplication::quit();
+    }
+}
