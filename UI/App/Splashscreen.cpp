@@ -13,6 +13,7 @@
 #include "UI/App/MainScreens.h"
 #include "UI/App/ProgramObjects.h"
 #include "UI/Backup/RestoreBackupForm.h"
+#include "UI/Backup/UpdateSoftwareForm.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/PasswordUnit.h"
@@ -68,6 +69,8 @@ std::map<std::string, TSplashForm::TExporter>& Exporters() {
          }},
         {"TRestoreBackupForm",
          [](CLanguage& language) { TRestoreBackupForm(&language).RegisterTexts(); }},
+        {"TUpdateSoftwareForm",
+         [](CLanguage& language) { TUpdateSoftwareForm(&language).RegisterTexts(); }},
     };
     return exporters;
 }

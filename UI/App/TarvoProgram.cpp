@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Comm/DCS/DcsHostLink.h"
+#include "Comm/Frames/CDatabase.h"
 #include "UI/App/HardwareMonitorUnit.h"
 #include "UI/App/InstanceLock.h"
 #include "UI/App/JobScreenCompanions.h"
@@ -236,6 +237,11 @@ int TarvoMain(int argc, char** argv) {
                 context.hostLink = program.GetHostContext();
                 context.restartHostLink = [&program] { program.RestartHostLink(); };
                 context.ownAddress = [&program] { return program.FindOwnAddress(); };
+                if (CDatabase* frames = program.GetFrameLibrary()) {
+                    context.importFrameFile = [frames](const std::string& path) {
+                        frames->ImportFrameFile(path);
+                    };
+                }
                 context.frameEditorVersion = program.GetFrameEditor().VersionText;
                 if (NHardwareMonitor* monitor = program.GetMonitor()) {
                     context.watchCycle = [monitor](NCycle* cycle) {

@@ -2,11 +2,17 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "UI/Backup/HandOver.h"
 #include "UI/Backup/RestoreBackupForm.h"
+#include "UI/Backup/SignedPackage.h"
+#include "UI/Backup/UpdateSoftwareForm.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/PasswordUnit.h"
@@ -123,6 +129,131 @@ void TSetupForm::RevertixClick() {
     }
     NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Restoring %s; the program ends.",
                 archive.c_str());
+    if (mQuit) {
+        mQuit();
+    } else {
+        QCoreApplication::quit();
+    }
+}
+
+namespace {
+
+// The regular files directly in the folder whose names end as given, in name order.
+std::vector<std::string> FilesOf(const std::string& folder, const std::string& ending) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (name.size() > ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0 &&
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(it->path(), kind))) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Copies a job file into "jobs/" under a temporary name and renames it into place.
+bool CopyJob(const std::string& from, const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(NFolders::kJobs, ec);
+    const std::string target = std::string(NFolders::kJobs) + "/" + name;
+    const std::string partial = target + ".partial";
+    fs::copy_file(from, partial, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+        fs::rename(partial, target, ec);
+    }
+    if (ec) {
+        fs::remove(partial, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TSetupForm::UpdateSoftwareClick() {
+    GetStatusBar()->setFocus();
+    if (TPasswordForm* lock = TPasswordForm::Program()) {
+        if (!lock->CheckAccess(this, false)) {
+            return;
+        }
+    }
+    CLanguage::StoreItems(mItems);
+    if (!Settings().Save()) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
+                    Settings().FilePath().c_str());
+    }
+    const std::string drive = NUtils::FindUsbDrive();
+    if (drive.empty()) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Update: no USB drive.");
+        return;
+    }
+    TUpdateSoftwareForm chooser(mContext.Language(), this);
+    const bool installers = chooser.FindInstallers(drive);
+    int failed = 0;
+    const std::vector<std::string> frames = FilesOf(drive + "/Frames", ".frame");
+    for (const std::string& name : frames) {
+        if (mContext.importFrameFile) {
+            mContext.importFrameFile(drive + "/Frames/" + name);
+            NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Update: frame %s imported.",
+                        name.c_str());
+        } else {
+            NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Update: no frame library for %s.",
+                        name.c_str());
+            ++failed;
+        }
+    }
+    if (!frames.empty()) {
+        ShowBox(FindItem("MSG_FRAMES_ADDED"), NMessageBox::kOk);
+    }
+    const std::vector<std::string> jobs = FilesOf(drive + "/Jobs", ".job");
+    int copied = 0;
+    for (const std::string& name : jobs) {
+        if (CopyJob(drive + "/Jobs/" + name, name)) {
+            ++copied;
+            NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Update: job %s imported.", name.c_str());
+        } else {
+            ++failed;
+            NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Update: job %s could not be copied.",
+                        name.c_str());
+        }
+    }
+    if (copied > 0) {
+        ShowBox(FindItem("MSG_JOBS_ADDED"), NMessageBox::kOk);
+    }
+    if (failed > 0) {
+        ShowBox(FindItem("MSG_IMPORT_FAILED"), NMessageBox::kOk | NMessageBox::kIconWarning);
+    }
+    if (!installers && frames.empty() && jobs.empty()) {
+        ShowBox(FindItem("MSG_SOFTWARE_NOT_UPDATED"), NMessageBox::kOk);
+    }
+    if (!installers || chooser.exec() != QDialog::Accepted) {
+        return;
+    }
+    std::string error;
+    const std::string staged =
+        NPackage::Stage(chooser.GetSelectedInstaller(), std::string(NFolders::kTemp) + "/update",
+                        mPackageKey, error);
+    if (staged.empty()) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Update refused: %s.", error.c_str());
+        ShowBox(FindItem("MSG_PACKAGE_REFUSED"), NMessageBox::kOk | NMessageBox::kIconWarning);
+        return;
+    }
+    const NHandOver::TStarted started = NHandOver::Start(staged, {});
+    if (!started.started) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The installer was not started: %s.",
+                    started.error.c_str());
+        ShowBox(FindItem("MSG_INSTALLER_NOT_STARTED"),
+                NMessageBox::kOk | NMessageBox::kIconWarning);
+        return;
+    }
+    NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Installing %s; the program ends.",
+                staged.c_str());
     if (mQuit) {
         mQuit();
     } else {

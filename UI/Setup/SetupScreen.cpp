@@ -78,8 +78,8 @@ constexpr TPageDeclaration kPages[] = {{"PreferencesTabSheet", "Preferences"},
                                        {"CommTabSheet", "Comm / Password"},
                                        {"AutomationTabSheet", "Automation"}};
 
-// The Save / Restore buttons: name, key, caption. Backup System and Restore System are built;
-// the others log that they are not available.
+// The Save / Restore buttons: name, key, caption. Update, Backup System and Restore System
+// are built; the others log that they are not available.
 struct TServiceButton {
     const char* name;
     const char* key;
@@ -387,6 +387,8 @@ void TSetupForm::CreateServiceButtons() {
                 BackupSystemClick(true);
             } else if (std::strcmp(name, "Revertix") == 0) {
                 RevertixClick();
+            } else if (std::strcmp(name, "UpdateSoftware") == 0) {
+                UpdateSoftwareClick();
             } else {
                 NotAvailable(name);
             }
@@ -496,6 +498,12 @@ void TSetupForm::CreateTexts() {
          "The backup could not be copied to the thumb drive.\nBackup is only stored internally."},
         {"MSG_RESTORE_NOT_STARTED", "Restore System",
          "The restore program could not be started.\nThe system was not restored."},
+        {"MSG_IMPORT_FAILED", "Update Error",
+         "Some files could not be imported.\nSee UI log file for additional information."},
+        {"MSG_PACKAGE_REFUSED", "Update Error",
+         "The update is not signed by the maker or is damaged.\nSoftware was not updated."},
+        {"MSG_INSTALLER_NOT_STARTED", "Update Error",
+         "The installer could not be started.\nSoftware was not updated."},
         {"MSG_AUTOMATION_CHANGED", "Automation Changed",
          "The state of automation has been changed.\nIt is strongly recommended that the "
          "carriages be reset.\nWould you like to reset the carriages now?"},

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "UI/Backup/SignedPackage.h"
 #include "UI/Backup/SystemBackup.h"
 #include "UI/Items/Textitemunit.h"
 #include "UI/Setup/HostSnapshot.h"
@@ -99,6 +100,12 @@ public:
     // the restore program and asks the program to end; when the restore program does not
     // start, says so and the program goes on.
     void RevertixClick();
+    // Update from a USB drive, behind the access lock: frames into the frame library and job
+    // files into "jobs/", each reported, then the drive's installers offered; a chosen one runs
+    // only when its signature verifies, and then the program ends.
+    void UpdateSoftwareClick();
+    // The key packages must be signed with (default: the maker's, built in).
+    void SetPackageKey(const NPackage::TKey& key) { mPackageKey = key; }
     using TBackupClock = std::function<NBackup::TStamp()>;
     // The date and time backups are named after (default: the computer's local time).
     void SetBackupClock(TBackupClock clock) { mBackupClock = std::move(clock); }
@@ -226,6 +233,7 @@ private:
     TFolderChooser mChooseFolder;
     TBackupClock mBackupClock;
     std::string mRestoreProgram;
+    NPackage::TKey mPackageKey = NPackage::BuiltInKey();
     std::function<void()> mQuit;
     NBackup::TResult mLastBackup;
     // The default-material choices of this showing (never translated: no item of the list).

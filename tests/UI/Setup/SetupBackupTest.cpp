@@ -1,7 +1,8 @@
 // The setup screen's Save / Restore commands (offscreen platform) in a data folder of their own:
 // Backup System with and without a USB drive and with nothing to back up, and Restore System:
 // the chooser's order and dates, the hand-over of the chosen archive to the restore program as
-// its one argument, a restore program that does not start, and the chooser's layout.
+// its one argument, a restore program that does not start; Update from a USB drive with signed
+// and refused installers; and the choosers' layout.
 
 #include <QDir>
 #include <QListWidget>
@@ -17,11 +18,13 @@
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
 #include "UI/Backup/RestoreBackupForm.h"
+#include "UI/Backup/UpdateSoftwareForm.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/devices/NUsbDrive.h"
+#include "support/PackageSigner.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -96,6 +99,30 @@ void AnswerChooser(int pick, std::vector<QString>* rows = nullptr) {
             chooser->reject();
         }
     });
+}
+
+// Answers the modal installer chooser once it is up with its first row and Update.
+void ChooseFirstInstaller(std::vector<QString>* rows) {
+    QTimer::singleShot(0, [rows] {
+        auto* chooser = dynamic_cast<TUpdateSoftwareForm*>(QApplication::activeModalWidget());
+        QVERIFY(chooser != nullptr);
+        for (int i = 0; i < chooser->FileList()->count(); ++i) {
+            rows->push_back(chooser->FileList()->item(i)->text());
+        }
+        chooser->FileList()->setCurrentRow(0);
+        chooser->UpdateButtonClick();
+        if (chooser->isVisible()) {
+            chooser->reject();
+        }
+    });
+}
+
+// An installer that notes where it ran from and its arguments.
+void WriteInstaller(const std::string& path) {
+    Write(path,
+          "#!/bin/sh\nprintf '%s|' \"$0\" \"$#\" > installed.partial\n"
+          "mv installed.partial installed\n");
+    fs::permissions(path, fs::perms::owner_all);
 }
 
 }  // namespace
@@ -203,14 +230,90 @@ private slots:
                  std::string("No backup was selected.\nPlease select a backup to restore."));
     }
 
-    void TheChooserPassesTheLayoutCheck_data() {
+    // Frames go to the frame library and jobs into "jobs/" (replacing), each reported; the
+    // chosen installer runs from the program's own verified copy, and the program ends.
+    void UpdateImportsAndRunsASignedInstaller() {
+        BackupRig r;
+        MountStick(r);
+        testsupport::PackageSigner maker;
+        r.screen->SetPackageKey(maker.PublicKey());
+        std::vector<std::string> frames;
+        r.rig->context.importFrameFile = [&frames](const std::string& path) {
+            frames.push_back(path);
+        };
+        const std::string stick = r.data / "media/stick";
+        Write(stick + "/Frames/Acme Round 52 Eye.frame", "frame");
+        Write(stick + "/Jobs/0101.job", "new");
+        Write("jobs/0101.job", "old");
+        WriteInstaller(stick + "/TarvoSetup-V3.1.run");
+        WriteInstaller(stick + "/TarvoSetup-V3.1.2.run");
+        maker.Sign(stick + "/TarvoSetup-V3.1.2.run");
+        std::vector<QString> rows;
+        ChooseFirstInstaller(&rows);
+        r.screen->UpdateSoftwareClick();
+        QCOMPARE(frames, std::vector<std::string>{stick + "/Frames/Acme Round 52 Eye.frame"});
+        QCOMPARE(testsupport::ReadFile("jobs/0101.job"), std::string("new"));
+        QCOMPARE(r.Titles(), (std::vector<std::string>{"Frame Update", "Job Update"}));
+        QCOMPARE(rows, (std::vector<QString>{"V3.1.2", "V3.1"}));
+        QVERIFY(testsupport::WaitForReal([] { return fs::exists("installed"); }));
+        QCOMPARE(testsupport::ReadFile("installed"),
+                 (r.data / "temp/update/TarvoSetup-V3.1.2.run") + "|0|");
+        QCOMPARE(r.quits, 1);
+    }
+
+    // An installer whose signature does not verify never runs, and the program goes on.
+    void UpdateRefusesAPackageThatDoesNotVerify_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("unsigned") << "unsigned";
+        QTest::newRow("tampered") << "tampered";
+        QTest::newRow("truncated") << "truncated";
+    }
+    void UpdateRefusesAPackageThatDoesNotVerify() {
+        QFETCH(QString, kind);
+        BackupRig r;
+        MountStick(r);
+        testsupport::PackageSigner maker;
+        r.screen->SetPackageKey(maker.PublicKey());
+        const std::string installer = r.data / "media/stick/TarvoSetup-V3.1.run";
+        WriteInstaller(installer);
+        if (kind != "unsigned") {
+            maker.Sign(installer);
+        }
+        const std::string body = testsupport::ReadFile(installer);
+        if (kind == "tampered") {
+            testsupport::WriteFile(installer, body + "touch pwned\n");
+        } else if (kind == "truncated") {
+            testsupport::WriteFile(installer, body.substr(0, body.size() / 2));
+        }
+        std::vector<QString> rows;
+        ChooseFirstInstaller(&rows);
+        r.screen->UpdateSoftwareClick();
+        QCOMPARE(r.Titles(), std::vector<std::string>{"Update Error"});
+        QCOMPARE(r.boxes.Shown().back().text,
+                 std::string("The update is not signed by the maker or is damaged.\nSoftware "
+                             "was not updated."));
+        QCOMPARE(r.quits, 0);
+        QVERIFY(!fs::exists(r.data / "temp/update/TarvoSetup-V3.1.run"));
+    }
+
+    // A drive with nothing to take says so; without a drive nothing is shown.
+    void UpdateWithNothingOnTheDrive() {
+        BackupRig r;
+        r.screen->UpdateSoftwareClick();
+        QVERIFY(r.boxes.Shown().empty());
+        MountStick(r);
+        r.screen->UpdateSoftwareClick();
+        QCOMPARE(r.Titles(), std::vector<std::string>{"Update Error"});
+    }
+
+    void TheChoosersPassTheLayoutCheck_data() {
         QTest::addColumn<int>("language");
         QTest::newRow("English") << 0;
         QTest::newRow("French") << 1;
         QTest::newRow("German") << 2;
         QTest::newRow("Chinese") << 6;
     }
-    void TheChooserPassesTheLayoutCheck() {
+    void TheChoosersPassTheLayoutCheck() {
         QFETCH(int, language);
         uitest::LanguageScope scope(language);
         BackupRig r;
@@ -218,11 +321,18 @@ private slots:
         TRestoreBackupForm chooser(CLanguage::Current());
         QVERIFY(chooser.FindBackups());
         chooser.show();
-        const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(chooser);
+        std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(chooser);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
         const QString output = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
         QDir().mkpath(output);
         chooser.grab().save(output + QString("/restore-chooser-%1.png").arg(language));
+        Write("stick/TarvoSetup-V3.1.2.run", "x");
+        TUpdateSoftwareForm installers(CLanguage::Current());
+        QVERIFY(installers.FindInstallers("stick"));
+        installers.show();
+        findings = uitest::CheckLayout(installers);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+        installers.grab().save(output + QString("/update-chooser-%1.png").arg(language));
     }
 
 private:
