@@ -243,6 +243,8 @@ int TarvoMain(int argc, char** argv) {
                     };
                 }
                 context.frameEditorVersion = program.GetFrameEditor().VersionText;
+                context.remoteSupport = program.GetOptions().Settings.RemoteSupport;
+                context.remoteSupportProcess = program.GetOptions().Settings.RemoteSupportProcess;
                 if (NHardwareMonitor* monitor = program.GetMonitor()) {
                     context.watchCycle = [monitor](NCycle* cycle) {
                         if (cycle != nullptr) {

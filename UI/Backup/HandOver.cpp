@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 extern char** environ;
 
@@ -39,6 +44,36 @@ TStarted Start(const std::string& program, const std::vector<std::string>& argum
     result.started = true;
     result.pid = pid;
     return result;
+}
+
+bool IsProgramRunning(const std::string& name) {
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    const std::string sought = lower(name);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) {
+            continue;
+        }
+        std::error_code link;
+        const std::filesystem::path program =
+            std::filesystem::read_symlink(it->path() / "exe", link);
+        if (!link && lower(program.filename().string()) == sought) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasEnded(int pid) {
+    int status = 0;
+    const pid_t answer = ::waitpid(pid, &status, WNOHANG);
+    return answer == pid || (answer < 0 && errno == ECHILD);
 }
 
 }  // namespace NHandOver

@@ -20,4 +20,10 @@ struct TStarted {
 // absolute and name an executable regular file.
 TStarted Start(const std::string& program, const std::vector<std::string>& arguments);
 
+// True while a process runs whose program file's name is `name`, letter case aside.
+bool IsProgramRunning(const std::string& name);
+
+// True once the started child has ended (it is then reaped).
+bool HasEnded(int pid);
+
 }  // namespace NHandOver

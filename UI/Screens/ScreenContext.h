@@ -62,6 +62,10 @@ struct TScreenContext {
     std::function<void(const std::string& path)> importFrameFile;
     // This computer's own address outside the machine-control network (empty: none known).
     std::function<std::string()> ownAddress;
+    // The remote-support program (absolute path; empty: none) and the program name whose
+    // process shows that it is up (empty: the started program's own name).
+    std::string remoteSupport;
+    std::string remoteSupportProcess;
     // The frame editor's version as the screens show it ("= V2.05", or "<not installed>").
     std::string frameEditorVersion = "<not installed>";
 

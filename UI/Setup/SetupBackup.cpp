@@ -24,6 +24,7 @@
 #include "UI/Shell/Statusscreen.h"
 #include "src/job/NJob.h"
 #include "src/machine/model/NMachine.h"
+#include "src/utils/core/NClock.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NMessageService.h"
@@ -259,4 +260,75 @@ void TSetupForm::UpdateSoftwareClick() {
     } else {
         QCoreApplication::quit();
     }
+}
+
+bool TSetupForm::LaunchRemoteSupportClick() {
+    GetStatusBar()->setFocus();
+    const std::string& program = mContext.remoteSupport;
+    std::error_code ec;
+    if (program.empty() || !std::filesystem::exists(program, ec)) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 2, "No remote-support program%s%s.",
+                    program.empty() ? "" : " at ", program.c_str());
+        return false;
+    }
+    if (TPasswordForm* lock = TPasswordForm::Program()) {
+        if (!lock->CheckAccess(this, false)) {
+            return false;
+        }
+    }
+    const NHandOver::TStarted started = NHandOver::Start(program, {});
+    if (!started.started) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Remote support was not started: %s.",
+                    started.error.c_str());
+        ShowBox(FindItem("MSG_REMOTE_NOT_STARTED"), NMessageBox::kOk | NMessageBox::kIconWarning);
+        return false;
+    }
+    const std::string sought = mContext.remoteSupportProcess.empty()
+                                   ? std::filesystem::path(program).filename().string()
+                                   : mContext.remoteSupportProcess;
+    enum class TOutcome { Up, Ended, TimedOut };
+    TOutcome outcome = TOutcome::TimedOut;
+    const auto wait = [&outcome, &sought, pid = started.pid] {
+        constexpr uint32_t kPollMs = 100;
+        // A launcher may end just after starting the program it launches: once it has ended,
+        // the program has this long to appear.
+        constexpr uint32_t kAfterEndMs = 5000;
+        uint32_t endedAt = 0;
+        bool ended = false;
+        for (uint32_t waited = 0; waited < kRemoteSupportWaitMs; waited += kPollMs) {
+            if (NHandOver::IsProgramRunning(sought)) {
+                outcome = TOutcome::Up;
+                return;
+            }
+            if (!ended && NHandOver::HasEnded(pid)) {
+                ended = true;
+                endedAt = waited;
+            }
+            if (ended && waited - endedAt >= kAfterEndMs) {
+                outcome = TOutcome::Ended;
+                return;
+            }
+            NUtils::NClock::Sleep(kPollMs);
+        }
+    };
+    TStatusForm* form = TStatusForm::Program();
+    if (form == nullptr) {
+        wait();
+    } else {
+        if (auto* text = dynamic_cast<CStringItem*>(FindItem("STR_LAUNCHING_REMOTE_ACCESS"))) {
+            form->GetStatus()->setText(text->GetText());
+        }
+        TStatusThread worker(form);
+        worker.SetCallback([&wait](TStatusThread&) { wait(); });
+        worker.Resume();
+        form->exec();
+    }
+    if (outcome == TOutcome::Up) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Remote support is up.");
+        return true;
+    }
+    NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Remote support %s before %s ran.",
+                outcome == TOutcome::Ended ? "ended" : "timed out", sought.c_str());
+    ShowBox(FindItem("MSG_REMOTE_NOT_STARTED"), NMessageBox::kOk | NMessageBox::kIconWarning);
+    return false;
 }

@@ -434,6 +434,8 @@ void TSetupForm::CreateServiceButtons() {
         QObject::connect(button, &QPushButton::clicked, this, [this, name] {
             if (std::strcmp(name, "ResetHome") == 0) {
                 ResetHomeClick();
+            } else if (std::strcmp(name, "LaunchRemoteSupport") == 0) {
+                LaunchRemoteSupportClick();
             } else if (std::strcmp(name, "ShowVelicam") == 0) {
                 ShowVelicamClick();
             } else {
@@ -504,6 +506,8 @@ void TSetupForm::CreateTexts() {
          "The update is not signed by the maker or is damaged.\nSoftware was not updated."},
         {"MSG_INSTALLER_NOT_STARTED", "Update Error",
          "The installer could not be started.\nSoftware was not updated."},
+        {"MSG_REMOTE_NOT_STARTED", "Remote Access",
+         "Remote access could not be started.\nSee UI log file for additional information."},
         {"MSG_AUTOMATION_CHANGED", "Automation Changed",
          "The state of automation has been changed.\nIt is strongly recommended that the "
          "carriages be reset.\nWould you like to reset the carriages now?"},

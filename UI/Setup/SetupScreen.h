@@ -106,6 +106,11 @@ public:
     void UpdateSoftwareClick();
     // The key packages must be signed with (default: the maker's, built in).
     void SetPackageKey(const NPackage::TKey& key) { mPackageKey = key; }
+    // Remote support, behind the access lock: starts the remote-support program and waits behind
+    // the wait form until its program runs, for at most kRemoteSupportWaitMs (program clock),
+    // giving up at once when the started program ends first. False when it did not come up.
+    bool LaunchRemoteSupportClick();
+    static constexpr uint32_t kRemoteSupportWaitMs = 60000;
     using TBackupClock = std::function<NBackup::TStamp()>;
     // The date and time backups are named after (default: the computer's local time).
     void SetBackupClock(TBackupClock clock) { mBackupClock = std::move(clock); }

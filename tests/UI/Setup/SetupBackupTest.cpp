@@ -2,7 +2,9 @@
 // Backup System with and without a USB drive and with nothing to back up, and Restore System:
 // the chooser's order and dates, the hand-over of the chosen archive to the restore program as
 // its one argument, a restore program that does not start; Update from a USB drive with signed
-// and refused installers; and the choosers' layout.
+// and refused installers; remote support's wait; and the choosers' layout.
+
+#include <signal.h>
 
 #include <QDir>
 #include <QListWidget>
@@ -304,6 +306,42 @@ private slots:
         MountStick(r);
         r.screen->UpdateSoftwareClick();
         QCOMPARE(r.Titles(), std::vector<std::string>{"Update Error"});
+    }
+
+    // The wait ends when the remote-support program's process runs (its name compared without
+    // regard to case); it gives up when the started program ends without it, and times out
+    // when it never comes.
+    void RemoteSupportWaitsForItsProgram_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("up");
+        QTest::newRow("comes up") << "cp /bin/sleep FakeViewer\n./FakeViewer 300 &\necho $! > pid\n"
+                                  << true;
+        QTest::newRow("ends without it") << "echo $$ > pid\nexit 0\n" << false;
+        QTest::newRow("never comes") << "echo $$ > pid\nexec /bin/sleep 300\n" << false;
+    }
+    void RemoteSupportWaitsForItsProgram() {
+        QFETCH(QString, script);
+        QFETCH(bool, up);
+        BackupRig r;
+        // Program time runs fast: the time-out comes soon.
+        NUtils::NClock::SetSpeed(200.0);
+        const std::string program = r.data / "quicksupport";
+        Write(program, "#!/bin/sh\n" + script.toStdString());
+        fs::permissions(program, fs::perms::owner_all);
+        r.rig->context.remoteSupport = program;
+        r.rig->context.remoteSupportProcess = "fakeVIEWER";
+        QCOMPARE(r.screen->LaunchRemoteSupportClick(), up);
+        QVERIFY(testsupport::WaitForReal([] { return fs::exists("pid"); }));
+        ::kill(std::stoi(testsupport::ReadFile("pid")), SIGKILL);
+        QCOMPARE(r.Titles(),
+                 up ? std::vector<std::string>{} : std::vector<std::string>{"Remote Access"});
+    }
+
+    void RemoteSupportWithoutItsProgramDoesNothing() {
+        BackupRig r;
+        r.rig->context.remoteSupport = r.data / "missing";
+        QVERIFY(!r.screen->LaunchRemoteSupportClick());
+        QVERIFY(r.boxes.Shown().empty());
     }
 
     void TheChoosersPassTheLayoutCheck_data() {
