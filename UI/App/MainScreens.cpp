@@ -126,8 +126,7 @@ const std::vector<std::string>& DialogNames() {
 }
 
 const std::vector<std::string>& DialogsNotBuilt() {
-    static const std::vector<std::string> names = {"TCommLogForm", "TDownloadForm",
-                                                   "TInternetUpdateForm"};
+    static const std::vector<std::string> names = {"TCommLogForm", "TInternetUpdateForm"};
     return names;
 }
 

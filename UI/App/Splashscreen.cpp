@@ -12,6 +12,7 @@
 #include "UI/App/InitThreadUnit.h"
 #include "UI/App/MainScreens.h"
 #include "UI/App/ProgramObjects.h"
+#include "UI/Backup/DownloadForm.h"
 #include "UI/Backup/RestoreBackupForm.h"
 #include "UI/Backup/UpdateSoftwareForm.h"
 #include "UI/Items/CaptionItems.h"
@@ -69,6 +70,7 @@ std::map<std::string, TSplashForm::TExporter>& Exporters() {
          }},
         {"TRestoreBackupForm",
          [](CLanguage& language) { TRestoreBackupForm(&language).RegisterTexts(); }},
+        {"TDownloadForm", [](CLanguage& language) { TDownloadForm(&language).RegisterTexts(); }},
         {"TUpdateSoftwareForm",
          [](CLanguage& language) { TUpdateSoftwareForm(&language).RegisterTexts(); }},
     };

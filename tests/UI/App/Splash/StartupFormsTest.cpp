@@ -156,17 +156,18 @@ private slots:
 
     void TheWalkVisitsTheScreensInOrderAndRunsNoStep() {
         std::vector<std::string> visited;
-        for (const char* name : {"TSplashForm", "TRestoreBackupForm", "TBusyBoxScreen",
-                                 "TShutdownForm", "TPasswordForm", "TUpdateSoftwareForm"}) {
+        for (const char* name :
+             {"TSplashForm", "TRestoreBackupForm", "TBusyBoxScreen", "TShutdownForm",
+              "TPasswordForm", "TDownloadForm", "TUpdateSoftwareForm"}) {
             TSplashForm::SetExporter(name,
                                      [&visited, name](CLanguage&) { visited.push_back(name); });
         }
         TSplashForm splash(nullptr);
         splash.show();
         splash.RunStartup();
-        const std::vector<std::string> built = {"TSplashForm",    "TRestoreBackupForm",
-                                                "TBusyBoxScreen", "TShutdownForm",
-                                                "TPasswordForm",  "TUpdateSoftwareForm"};
+        const std::vector<std::string> built = {
+            "TSplashForm",   "TRestoreBackupForm", "TBusyBoxScreen",     "TShutdownForm",
+            "TPasswordForm", "TDownloadForm",      "TUpdateSoftwareForm"};
         QVERIFY(visited == built);
         QVERIFY(TSplashForm::LastWalkExported() == built);
         const auto& names = TSplashForm::WalkNames();
