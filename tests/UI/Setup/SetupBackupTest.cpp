@@ -2,7 +2,8 @@
 // Backup System with and without a USB drive and with nothing to back up, and Restore System:
 // the chooser's order and dates, the hand-over of the chosen archive to the restore program as
 // its one argument, a restore program that does not start; Update from a USB drive with signed
-// and refused installers; remote support's wait; and the choosers' layout.
+// and refused installers; remote support's wait; the access lock before each hand-over; and the
+// choosers' layout.
 
 #include <signal.h>
 
@@ -15,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "Items/PasswordScript.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
 #include "UI/Backup/RestoreBackupForm.h"
 #include "UI/Backup/UpdateSoftwareForm.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
 #include "UiTestSupport.h"
@@ -342,6 +345,37 @@ private slots:
         r.rig->context.remoteSupport = r.data / "missing";
         QVERIFY(!r.screen->LaunchRemoteSupportClick());
         QVERIFY(r.boxes.Shown().empty());
+    }
+
+    // Restore, update and remote access ask the access lock first; refused, they do nothing.
+    void TheAccessLockGuardsTheHandOvers() {
+        NSetup& settings = NSetup::Program();
+        settings.ProtectSetup = 1;
+        TPasswordForm lock(settings, nullptr);
+        TPasswordForm::SetProgram(&lock);
+        uitest::PasswordScript script(lock);
+        for (int i = 0; i < 3; ++i) {
+            script.Type("<");
+        }
+        {
+            BackupRig r;
+            MountStick(r);
+            Write("backups/TarvoBackup_2015-06-12_0900_SN1.zip", "z");
+            Write(r.data / "media/stick/Jobs/0101.job", "new");
+            const std::string program = r.data / "program";
+            WriteInstaller(program);
+            r.screen->SetRestoreProgram(program);
+            r.rig->context.remoteSupport = program;
+            r.screen->RevertixClick();
+            r.screen->UpdateSoftwareClick();
+            QVERIFY(!r.screen->LaunchRemoteSupportClick());
+            QCOMPARE(script.GetShownCount(), 3);
+            QVERIFY(r.boxes.Shown().empty());
+            QVERIFY(!fs::exists("jobs/0101.job"));
+            QVERIFY(!fs::exists("installed"));
+            QCOMPARE(r.quits, 0);
+        }
+        TPasswordForm::SetProgram(nullptr);
     }
 
     void TheChoosersPassTheLayoutCheck_data() {
