@@ -35,8 +35,13 @@ TStarted Start(const std::string& program, const std::vector<std::string>& argum
     }
     argv.push_back(nullptr);
     pid_t pid = -1;
+    // No descriptor of ours reaches the program (the data folder's instance lock among them).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // posix_spawn reports a failed exec (the program cannot run) as its result.
-    const int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         result.error = "Cannot start " + program + ": " + std::strerror(error);
         return result;

@@ -1,8 +1,8 @@
 #pragma once
 // Starting an outside program that takes the machine over (the restore program, an installer)
 // or stands beside the program (remote support): by its absolute path with an argument vector,
-// never through a shell, in the current folder, with no descriptor of ours left open in it
-// (every descriptor the program opens is close-on-exec).
+// never through a shell, in the current folder, with no descriptor of ours beyond the standard
+// three left open in it.
 
 #include <string>
 #include <vector>

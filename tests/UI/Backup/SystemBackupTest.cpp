@@ -1,5 +1,6 @@
 #include "UI/Backup/SystemBackup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -302,6 +303,22 @@ TEST_F(BackupTest, TheHandOverPassesArgumentsAsTheyAre) {
     ::waitpid(started.pid, &status, 0);
     EXPECT_EQ(testsupport::ReadFile(mDir / "args"), argument + "\n");
     EXPECT_FALSE(fs::exists("pwned.zip"));
+
+    // A descriptor of ours, not close-on-exec, does not reach the program.
+    const int ours = ::open(script.c_str(), O_RDONLY);
+    ASSERT_GE(ours, 3);
+    const std::string probe = mDir / "probe";
+    testsupport::WriteFile(probe,
+                           "#!/bin/sh\nif [ -e /proc/$$/fd/$1 ]; then r=open; else r=closed; fi\n"
+                           "echo $r > \"$(dirname \"$0\")/fd.partial\"\n"
+                           "mv \"$(dirname \"$0\")/fd.partial\" \"$(dirname \"$0\")/fd\"\n");
+    fs::permissions(probe, fs::perms::owner_all);
+    const NHandOver::TStarted probed = NHandOver::Start(probe, {std::to_string(ours)});
+    ::close(ours);
+    ASSERT_TRUE(probed.started) << probed.error;
+    ASSERT_TRUE(testsupport::WaitForReal([this] { return fs::exists(mDir / "fd"); }));
+    ::waitpid(probed.pid, &status, 0);
+    EXPECT_EQ(testsupport::ReadFile(mDir / "fd"), "closed\n");
 
     const struct {
         std::string program;
