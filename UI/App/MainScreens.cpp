@@ -1,5 +1,6 @@
 #include "UI/App/MainScreens.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <memory>
 #include <utility>
@@ -73,7 +74,11 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
         }
         if (declaration.id == TScreenId::Setup) {
             entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
-                return std::make_unique<TSetupForm>(context);
+                auto screen = std::make_unique<TSetupForm>(context);
+                // The restore program is built beside Tarvo.
+                screen->SetRestoreProgram(
+                    (QCoreApplication::applicationDirPath() + "/Revertix").toStdString());
+                return screen;
             };
             entry.exportTexts = [](TScreenContext& context) {
                 TSetupForm(context).RegisterTexts();
@@ -149,13 +154,18 @@ const std::vector<std::string>& DialogNames() {
 }
 
 const std::vector<std::string>& DialogsNotBuilt() {
-    static const std::vector<std::string> names = {"TDownloadForm", "TInternetUpdateForm"};
+    static const std::vector<std::string> names = {"TInternetUpdateForm"};
     return names;
 }
 
 // The job screen's column holds Setup, which leads on to the other screens, and Frame; the column
 // has room for no more above the side panels' buttons.
 void BindJobScreenNavigation(TJobForm& form, TScreenRegistry& registry) {
+    // The weekly backup at start-up is the setup screen's, without its notice about the drive.
+    form.GetSlots().backupSystem = [&registry] {
+        auto* setup = dynamic_cast<TSetupForm*>(registry.Screen(TScreenId::Setup));
+        return setup != nullptr && setup->BackupSystemClick(false);
+    };
     int top = kJobColumnTop;
     for (const TScreenEntry& entry : registry.Entries()) {
         if (entry.id != TScreenId::Frame || !registry.IsBuilt(entry.id)) {

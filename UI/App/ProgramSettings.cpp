@@ -18,6 +18,8 @@ TProgramSettings TProgramSettings::Read(const std::string& dataFolder) {
     settings.RacLibrary = ini.ReadString(kSection, "RacLibrary", "");
     settings.FrameEditor = ini.ReadString(kSection, "FrameEditor", "");
     settings.FrameEditorVersion = ini.ReadString(kSection, "FrameEditorVersion", "");
+    settings.RemoteSupport = ini.ReadString(kSection, "RemoteSupport", "");
+    settings.RemoteSupportProcess = ini.ReadString(kSection, "RemoteSupportProcess", "");
     settings.ShippedSetup = ini.ReadString(kSection, "ShippedSetup", "");
     settings.AllowPowerOff = ini.ReadInteger(kSection, "AllowPowerOff", 0) != 0;
     return settings;

@@ -22,6 +22,10 @@ struct TProgramSettings {
     std::string FrameEditor;
     std::string FrameEditorVersion;
     bool AllowPowerOff = false;
+    // The remote-support program: its absolute path (empty: none) and the name of the program
+    // whose start shows that remote support is up (empty: the started program itself).
+    std::string RemoteSupport;
+    std::string RemoteSupportProcess;
     // The installation's shipped setup files, copied into a data folder that lacks them
     // (absolute; empty: none).
     std::string ShippedSetup;

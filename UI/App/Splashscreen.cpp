@@ -12,6 +12,9 @@
 #include "UI/App/InitThreadUnit.h"
 #include "UI/App/MainScreens.h"
 #include "UI/App/ProgramObjects.h"
+#include "UI/Backup/DownloadForm.h"
+#include "UI/Backup/RestoreBackupForm.h"
+#include "UI/Backup/UpdateSoftwareForm.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/PasswordUnit.h"
@@ -76,6 +79,11 @@ std::map<std::string, TSplashForm::TExporter>& Exporters() {
              context.language = [&language] { return &language; };
              TToolDetailForm(context, nullptr, 0, NToolDetailKinds::All().front()).RegisterTexts();
          }},
+        {"TRestoreBackupForm",
+         [](CLanguage& language) { TRestoreBackupForm(&language).RegisterTexts(); }},
+        {"TDownloadForm", [](CLanguage& language) { TDownloadForm(&language).RegisterTexts(); }},
+        {"TUpdateSoftwareForm",
+         [](CLanguage& language) { TUpdateSoftwareForm(&language).RegisterTexts(); }},
     };
     return exporters;
 }

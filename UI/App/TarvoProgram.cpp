@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Comm/DCS/DcsHostLink.h"
+#include "Comm/Frames/CDatabase.h"
 #include "UI/App/HardwareMonitorUnit.h"
 #include "UI/App/InstanceLock.h"
 #include "UI/App/JobScreenCompanions.h"
@@ -238,7 +239,14 @@ int TarvoMain(int argc, char** argv) {
                 context.hostLink = program.GetHostContext();
                 context.restartHostLink = [&program] { program.RestartHostLink(); };
                 context.ownAddress = [&program] { return program.FindOwnAddress(); };
+                if (CDatabase* frames = program.GetFrameLibrary()) {
+                    context.importFrameFile = [frames](const std::string& path) {
+                        frames->ImportFrameFile(path);
+                    };
+                }
                 context.frameEditorVersion = program.GetFrameEditor().VersionText;
+                context.remoteSupport = program.GetOptions().Settings.RemoteSupport;
+                context.remoteSupportProcess = program.GetOptions().Settings.RemoteSupportProcess;
                 if (NHardwareMonitor* monitor = program.GetMonitor()) {
                     context.watchCycle = [monitor](NCycle* cycle) {
                         if (cycle != nullptr) {

@@ -47,6 +47,10 @@ bool EntryName(const std::string& path, std::string& name) {
 }  // namespace
 
 bool ZipCreateArchive(int argc, const char* const* argv) {
+    return ZipCreateArchive(argc, argv, TZipProgress());
+}
+
+bool ZipCreateArchive(int argc, const char* const* argv, const TZipProgress& progress) {
     NLog::Write(Log(), NLogCategory::Ui, kProgress, "Starting zip utility.");
     if (argc < 3 || argv == nullptr || argv[1] == nullptr) {
         NLog::Write(Log(), NLogCategory::Ui, kFailure,
@@ -100,6 +104,14 @@ bool ZipCreateArchive(int argc, const char* const* argv) {
             return fail("Cannot add " + path + ": " + zip_strerror(zip),
                         zip_error_code_zip(zip_get_error(zip)));
         }
+    }
+    if (progress) {
+        zip_register_progress_callback_with_state(
+            zip, 0.01,
+            [](zip_t*, double done, void* state) {
+                (*static_cast<const TZipProgress*>(state))(done);
+            },
+            nullptr, const_cast<TZipProgress*>(&progress));
     }
     if (zip_close(zip) != 0) {
         return fail("Cannot write " + archive + ": " + zip_strerror(zip),

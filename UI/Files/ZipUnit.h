@@ -8,4 +8,11 @@
 // complete, so a failure never leaves a partial archive at the path; the file list has no
 // fixed size.
 
+#include <functional>
+
 bool ZipCreateArchive(int argc, const char* const* argv);
+
+// The same, telling progress as it writes: the share done, 0 to 1, called on the calling thread
+// at steps of about one per cent.
+using TZipProgress = std::function<void(double done)>;
+bool ZipCreateArchive(int argc, const char* const* argv, const TZipProgress& progress);

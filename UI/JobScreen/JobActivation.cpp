@@ -164,14 +164,13 @@ void TJobActivation::FormActivate() {
         mForm.ShowSideFrame(TJobForm::TSideFrame::Drill);
         NSetup& setup = mForm.Settings();
         const int32_t today = mToday();
-        if (setup.LastBackup + kBackupDays <= today) {
+        // The date moves only with a backup written, so a failed one is tried at the next start.
+        if (setup.LastBackup + kBackupDays <= today && mForm.mSlots.backupSystem &&
+            mForm.mSlots.backupSystem()) {
             setup.LastBackup = today;
             if (!setup.Save()) {
                 NLog::Write(mForm.mLog, NLogCategory::Ui, 1,
                             "The date of the backup was not saved");
-            }
-            if (mForm.mSlots.backupSystem) {
-                mForm.mSlots.backupSystem();
             }
         }
         if (online) {

@@ -94,8 +94,8 @@ struct TJobScreenSlots {
     // The splash screen still shows (the first activation at start-up); closing it.
     std::function<bool()> splashVisible;
     std::function<void()> closeSplash;
-    // The setup screen's system backup.
-    std::function<void()> backupSystem;
+    // The setup screen's system backup; true when the archive was written.
+    std::function<bool()> backupSystem;
     // The shutdown dialog's "Shut Down"; ending the program when the machine is offline.
     std::function<void()> shutDown;
     std::function<void()> terminate;

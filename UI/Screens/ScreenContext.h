@@ -60,8 +60,15 @@ struct TScreenContext {
     // Closes the host link and starts it again from the current settings (empty: no host
     // link). Runs on a worker thread while the screen waits.
     std::function<void()> restartHostLink;
+    // Files a frame file from outside (a USB drive) in the frame library, asking before it
+    // replaces a different frame of the same name (empty: no frame library).
+    std::function<void(const std::string& path)> importFrameFile;
     // This computer's own address outside the machine-control network (empty: none known).
     std::function<std::string()> ownAddress;
+    // The remote-support program (absolute path; empty: none) and the program name whose
+    // process shows that it is up (empty: the started program's own name).
+    std::string remoteSupport;
+    std::string remoteSupportProcess;
     // The frame editor's version as the screens show it ("= V2.05", or "<not installed>").
     std::string frameEditorVersion = "<not installed>";
 

@@ -79,8 +79,8 @@ constexpr TPageDeclaration kPages[] = {{"PreferencesTabSheet", "Preferences"},
                                        {"CommTabSheet", "Comm / Password"},
                                        {"AutomationTabSheet", "Automation"}};
 
-// The Save / Restore buttons: name, key, caption. They hand over to other programs that this
-// screen does not start yet.
+// The Save / Restore buttons: name, key, caption. Update, Backup System and Restore System
+// are built; the others log that they are not available.
 struct TServiceButton {
     const char* name;
     const char* key;
@@ -392,6 +392,12 @@ void TSetupForm::CreateServiceButtons() {
         QObject::connect(button, &QPushButton::clicked, this, [this, name] {
             if (std::strcmp(name, "ViewCommLog") == 0) {
                 ViewCommLog();
+            } else if (std::strcmp(name, "BackupSystem") == 0) {
+                BackupSystemClick(true);
+            } else if (std::strcmp(name, "Revertix") == 0) {
+                RevertixClick();
+            } else if (std::strcmp(name, "UpdateSoftware") == 0) {
+                UpdateSoftwareClick();
             } else {
                 NotAvailable(name);
             }
@@ -437,6 +443,8 @@ void TSetupForm::CreateServiceButtons() {
         QObject::connect(button, &QPushButton::clicked, this, [this, name] {
             if (std::strcmp(name, "ResetHome") == 0) {
                 ResetHomeClick();
+            } else if (std::strcmp(name, "LaunchRemoteSupport") == 0) {
+                LaunchRemoteSupportClick();
             } else if (std::strcmp(name, "ShowVelicam") == 0) {
                 ShowVelicamClick();
             } else {
@@ -497,6 +505,18 @@ void TSetupForm::CreateTexts() {
         {"MSG_UNABLE_TO_SAVE_CNC", "Process Error", "Unable to create Save CNC Status."},
         {"MSG_NO_BACKUP_FOUND", "Restore System",
          "No backup files were found.\nUnable to restore system settings."},
+        {"MSG_BACKUP_NOT_COPIED", "Backup",
+         "The backup could not be copied to the thumb drive.\nBackup is only stored internally."},
+        {"MSG_RESTORE_NOT_STARTED", "Restore System",
+         "The restore program could not be started.\nThe system was not restored."},
+        {"MSG_IMPORT_FAILED", "Update Error",
+         "Some files could not be imported.\nSee UI log file for additional information."},
+        {"MSG_PACKAGE_REFUSED", "Update Error",
+         "The update is not signed by the maker or is damaged.\nSoftware was not updated."},
+        {"MSG_INSTALLER_NOT_STARTED", "Update Error",
+         "The installer could not be started.\nSoftware was not updated."},
+        {"MSG_REMOTE_NOT_STARTED", "Remote Access",
+         "Remote access could not be started.\nSee UI log file for additional information."},
         {"MSG_AUTOMATION_CHANGED", "Automation Changed",
          "The state of automation has been changed.\nIt is strongly recommended that the "
          "carriages be reset.\nWould you like to reset the carriages now?"},

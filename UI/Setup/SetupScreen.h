@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "UI/Backup/SignedPackage.h"
+#include "UI/Backup/SystemBackup.h"
 #include "UI/Items/Textitemunit.h"
 #include "UI/Setup/HostSnapshot.h"
 #include "UI/Setup/SetupRows.h"
@@ -92,6 +94,34 @@ public:
     void ShowFeedRate();
     // Shows the host link's log modally.
     void ViewCommLog();
+
+    // Save / Restore. The backup packs the data folder's files into "backups/" behind the wait
+    // form, copies the archive to a USB drive when one is plugged in and prunes the old ones;
+    // from the button it says when there is no drive. True when the archive was written.
+    bool BackupSystemClick(bool fromButton);
+    // The restore command: after the access lock and the chooser, hands the chosen archive to
+    // the restore program and asks the program to end; when the restore program does not
+    // start, says so and the program goes on.
+    void RevertixClick();
+    // Update from a USB drive, behind the access lock: frames into the frame library and job
+    // files into "jobs/", each reported, then the drive's installers offered; a chosen one runs
+    // only when its signature verifies, and then the program ends.
+    void UpdateSoftwareClick();
+    // The key packages must be signed with (default: the maker's, built in).
+    void SetPackageKey(const NPackage::TKey& key) { mPackageKey = key; }
+    // Remote support, behind the access lock: starts the remote-support program and waits behind
+    // the wait form until its program runs, for at most kRemoteSupportWaitMs (program clock),
+    // giving up at once when the started program ends first. False when it did not come up.
+    bool LaunchRemoteSupportClick();
+    static constexpr uint32_t kRemoteSupportWaitMs = 60000;
+    using TBackupClock = std::function<NBackup::TStamp()>;
+    // The date and time backups are named after (default: the computer's local time).
+    void SetBackupClock(TBackupClock clock) { mBackupClock = std::move(clock); }
+    // The restore program's absolute path.
+    void SetRestoreProgram(std::string path) { mRestoreProgram = std::move(path); }
+    // Ends the program after a hand-over (default: the application's quit).
+    void SetQuit(std::function<void()> quit) { mQuit = std::move(quit); }
+    const NBackup::TResult& GetLastBackup() const { return mLastBackup; }
 
     // The pages and rows, for the screen's own use and its tests.
     QTabWidget* GetPages() const { return mPages; }
@@ -217,6 +247,11 @@ private:
     int32_t mChuckType = 0;
     int32_t mClampType = 0;
     TFolderChooser mChooseFolder;
+    TBackupClock mBackupClock;
+    std::string mRestoreProgram;
+    NPackage::TKey mPackageKey = NPackage::BuiltInKey();
+    std::function<void()> mQuit;
+    NBackup::TResult mLastBackup;
     // The default-material choices of this showing (never translated: no item of the list).
     std::vector<std::unique_ptr<CListEntry>> mMaterialEntries;
     std::vector<std::unique_ptr<CListEntry>> mSafetyBevelEntries;

@@ -116,6 +116,7 @@ struct ActivationFixture {
     int busyBoxes = 0;
     int splashClosed = 0;
     int backups = 0;
+    bool backupWrites = true;
     int shutDowns = 0;
     int terminations = 0;
     int toolScreens = 0;
@@ -155,7 +156,10 @@ struct ActivationFixture {
                 environment.inError = false;
             }
         };
-        screens.backupSystem = [this] { ++backups; };
+        screens.backupSystem = [this] {
+            ++backups;
+            return backupWrites;
+        };
         screens.shutDown = [this] { ++shutDowns; };
         screens.terminate = [this] { ++terminations; };
         screens.showWarmup = [this](int32_t kind) { warmups.push_back(kind); };
@@ -361,25 +365,33 @@ private slots:
         QCOMPARE(f.environment.centralVacuums, vacuums);
     }
 
-    // The weekly backup runs at the first activation when seven days have passed.
+    // The weekly backup runs at the first activation when seven days have passed; the date
+    // moves only when the backup was written.
     void BackupRunsWeekly_data() {
         QTest::addColumn<int>("lastBackup");
         QTest::addColumn<bool>("splash");
+        QTest::addColumn<bool>("writes");
         QTest::addColumn<int>("backups");
-        QTest::newRow("seven days") << kToday - 7 << true << 1;
-        QTest::newRow("six days") << kToday - 6 << true << 0;
-        QTest::newRow("seven days, not at start-up") << kToday - 7 << false << 0;
+        QTest::addColumn<int>("stored");
+        QTest::newRow("seven days") << kToday - 7 << true << true << 1 << kToday;
+        QTest::newRow("seven days, failed") << kToday - 7 << true << false << 1 << kToday - 7;
+        QTest::newRow("six days") << kToday - 6 << true << true << 0 << kToday - 6;
+        QTest::newRow("seven days, not at start-up")
+            << kToday - 7 << false << true << 0 << kToday - 7;
     }
     void BackupRunsWeekly() {
         QFETCH(int, lastBackup);
         QFETCH(bool, splash);
+        QFETCH(bool, writes);
         QFETCH(int, backups);
+        QFETCH(int, stored);
         NSetup::Program().LastBackup = lastBackup;
         ActivationFixture f;
         f.splash = splash;
+        f.backupWrites = writes;
         f.form->Activation().FormActivate();
         QCOMPARE(f.backups, backups);
-        QCOMPARE(NSetup::Program().LastBackup, backups == 1 ? kToday : lastBackup);
+        QCOMPARE(NSetup::Program().LastBackup, stored);
     }
 
     void WarmupKindBySpindleAndLastWarmup_data() {

@@ -157,15 +157,17 @@ private slots:
     void TheWalkVisitsTheScreensInOrderAndRunsNoStep() {
         std::vector<std::string> visited;
         for (const char* name :
-             {"TSplashForm", "TBusyBoxScreen", "TCommLogForm", "TShutdownForm", "TPasswordForm"}) {
+             {"TSplashForm", "TRestoreBackupForm", "TBusyBoxScreen", "TCommLogForm",
+              "TShutdownForm", "TPasswordForm", "TDownloadForm", "TUpdateSoftwareForm"}) {
             TSplashForm::SetExporter(name,
                                      [&visited, name](CLanguage&) { visited.push_back(name); });
         }
         TSplashForm splash(nullptr);
         splash.show();
         splash.RunStartup();
-        const std::vector<std::string> built = {"TSplashForm", "TBusyBoxScreen", "TCommLogForm",
-                                                "TShutdownForm", "TPasswordForm"};
+        const std::vector<std::string> built = {
+            "TSplashForm",   "TRestoreBackupForm", "TBusyBoxScreen", "TCommLogForm",
+            "TShutdownForm", "TPasswordForm",      "TDownloadForm",  "TUpdateSoftwareForm"};
         QVERIFY(visited == built);
         QVERIFY(TSplashForm::LastWalkExported() == built);
         const auto& names = TSplashForm::WalkNames();

@@ -1,0 +1,84 @@
+#include "UI/Backup/HandOver.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace NHandOver {
+
+TStarted Start(const std::string& program, const std::vector<std::string>& arguments) {
+    TStarted result;
+    if (program.empty() || program.front() != '/') {
+        result.error = "The program's path \"" + program + "\" is not absolute";
+        return result;
+    }
+    struct stat info {};
+    if (::stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::access(program.c_str(), X_OK) != 0) {
+        result.error = "No program to start at " + program;
+        return result;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    // No descriptor of ours reaches the program (the data folder's instance lock among them).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // posix_spawn reports a failed exec (the program cannot run) as its result.
+    const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        result.error = "Cannot start " + program + ": " + std::strerror(error);
+        return result;
+    }
+    result.started = true;
+    result.pid = pid;
+    return result;
+}
+
+bool IsProgramRunning(const std::string& name) {
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    const std::string sought = lower(name);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) {
+            continue;
+        }
+        std::error_code link;
+        const std::filesystem::path program =
+            std::filesystem::read_symlink(it->path() / "exe", link);
+        if (!link && lower(program.filename().string()) == sought) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasEnded(int pid) {
+    int status = 0;
+    const pid_t answer = ::waitpid(pid, &status, WNOHANG);
+    return answer == pid || (answer < 0 && errno == ECHILD);
+}
+
+}  // namespace NHandOver

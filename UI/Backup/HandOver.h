@@ -1,0 +1,29 @@
+#pragma once
+// Starting an outside program that takes the machine over (the restore program, an installer)
+// or stands beside the program (remote support): by its absolute path with an argument vector,
+// never through a shell, in the current folder, with no descriptor of ours beyond the standard
+// three left open in it.
+
+#include <string>
+#include <vector>
+
+namespace NHandOver {
+
+struct TStarted {
+    bool started = false;
+    int pid = -1;
+    // Why it did not start.
+    std::string error;
+};
+
+// Starts `program` with the arguments (argv[0] is the program's path). The path must be
+// absolute and name an executable regular file.
+TStarted Start(const std::string& program, const std::vector<std::string>& arguments);
+
+// True while a process runs whose program file's name is `name`, letter case aside.
+bool IsProgramRunning(const std::string& name);
+
+// True once the started child has ended (it is then reaped).
+bool HasEnded(int pid);
+
+}  // namespace NHandOver

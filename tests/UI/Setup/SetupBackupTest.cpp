@@ -1,0 +1,416 @@
+// The setup screen's Save / Restore commands (offscreen platform) in a data folder of their own:
+// Backup System with and without a USB drive and with nothing to back up, and Restore System:
+// the chooser's order and dates, the hand-over of the chosen archive to the restore program as
+// its one argument, a restore program that does not start; Update from a USB drive with signed
+// and refused installers; remote support's wait; the access lock before each hand-over; and the
+// choosers' layout.
+
+#include <signal.h>
+
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Items/PasswordScript.h"
+#include "JobScreen/JobScreenFixture.h"
+#include "LayoutCheck.h"
+#include "Qt/QtTestMain.h"
+#include "Screens/ScreenRig.h"
+#include "UI/Backup/RestoreBackupForm.h"
+#include "UI/Backup/UpdateSoftwareForm.h"
+#include "UI/Items/PasswordUnit.h"
+#include "UI/Settings/Setup.h"
+#include "UI/Setup/SetupScreen.h"
+#include "UiTestSupport.h"
+#include "src/utils/core/NClock.h"
+#include "src/utils/devices/NUsbDrive.h"
+#include "support/PackageSigner.h"
+#include "support/TempDir.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BackupRig {
+    testsupport::TempDir data;
+    fs::path previous = fs::current_path();
+    NUtils::NUsbDriveSettings usbBefore = NUtils::GetUsbDriveSettings();
+    jobtest::FakeEnvironment environment;
+    uitest::ScriptedBoxes boxes;
+    std::unique_ptr<screentest::ScreenRig> rig;
+    TSetupForm* screen = nullptr;
+    int quits = 0;
+
+    BackupRig() {
+        fs::current_path(data.Path());
+        fs::create_directories("setup");
+        // No USB drive unless a test mounts one.
+        testsupport::WriteFile(data / "mounts", "");
+        NUtils::SetUsbDriveSettings({data / "mounts", data / "sys", data / "media"});
+        rig = std::make_unique<screentest::ScreenRig>(environment);
+        screen = rig->Show<TSetupForm>(TScreenId::Setup);
+        screen->SetBackupClock([] { return NBackup::TStamp{2015, 6, 12, 14, 30}; });
+        screen->SetQuit([this] { ++quits; });
+    }
+    ~BackupRig() {
+        rig.reset();
+        NUtils::SetUsbDriveSettings(usbBefore);
+        fs::current_path(previous);
+    }
+    std::vector<std::string> Titles() const {
+        std::vector<std::string> titles;
+        for (const auto& box : boxes.Shown()) {
+            titles.push_back(box.caption);
+        }
+        return titles;
+    }
+};
+
+void Write(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    testsupport::WriteFile(path, text);
+}
+
+// A USB stick of the fake mount table: a removable disk "sdb" mounted below the media folder.
+void MountStick(BackupRig& r) {
+    const std::string mountPoint = r.data / "media/stick";
+    fs::create_directories(mountPoint);
+    fs::create_directories(r.data / "sys/sdb/sdb1");
+    testsupport::WriteFile(r.data / "sys/sdb/removable", "1\n");
+    testsupport::WriteFile(r.data / "mounts", "/dev/sdb1 " + mountPoint + " vfat rw 0 0\n");
+}
+
+// Answers the modal chooser once it is up: `pick` is the row to select (-1: none); then Restore.
+void AnswerChooser(int pick, std::vector<QString>* rows = nullptr) {
+    QTimer::singleShot(0, [pick, rows] {
+        auto* chooser = dynamic_cast<TRestoreBackupForm*>(QApplication::activeModalWidget());
+        QVERIFY(chooser != nullptr);
+        if (rows != nullptr) {
+            for (int i = 0; i < chooser->FileList()->count(); ++i) {
+                rows->push_back(chooser->FileList()->item(i)->text());
+            }
+        }
+        if (pick >= 0) {
+            chooser->FileList()->setCurrentRow(pick);
+            chooser->RestoreButtonClick();
+        }
+        if (chooser->isVisible()) {
+            chooser->reject();
+        }
+    });
+}
+
+// Answers the modal installer chooser once it is up with its first row and Update.
+void ChooseFirstInstaller(std::vector<QString>* rows) {
+    QTimer::singleShot(0, [rows] {
+        auto* chooser = dynamic_cast<TUpdateSoftwareForm*>(QApplication::activeModalWidget());
+        QVERIFY(chooser != nullptr);
+        for (int i = 0; i < chooser->FileList()->count(); ++i) {
+            rows->push_back(chooser->FileList()->item(i)->text());
+        }
+        chooser->FileList()->setCurrentRow(0);
+        chooser->UpdateButtonClick();
+        if (chooser->isVisible()) {
+            chooser->reject();
+        }
+    });
+}
+
+// An installer that notes where it ran from and its arguments.
+void WriteInstaller(const std::string& path) {
+    Write(path,
+          "#!/bin/sh\nprintf '%s|' \"$0\" \"$#\" > installed.partial\n"
+          "mv installed.partial installed\n");
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+}  // namespace
+
+class SetupBackupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        mSaved = NSetup::Program();
+    }
+    void cleanup() { NSetup::Program() = mSaved; }
+
+    // From the button without a drive: the notice first, then the archive named by the clock,
+    // serial 0000 without a machine.
+    void BackupFromTheButtonWithoutADrive() {
+        BackupRig r;
+        testsupport::WriteFile("setup/optoparams.ini", "[Setup]\n");
+        QVERIFY(r.screen->BackupSystemClick(true));
+        QVERIFY(fs::exists("backups/TarvoBackup_2015-06-12_1430_SN0000.zip"));
+        QCOMPARE(r.Titles(), std::vector<std::string>{"Backup"});
+        QVERIFY(!r.screen->GetLastBackup().copyTried);
+        // The weekly run says nothing about the drive.
+        QVERIFY(r.screen->BackupSystemClick(false));
+        QCOMPARE(r.boxes.Shown().size(), size_t(1));
+    }
+
+    void BackupIsCopiedToTheDrive() {
+        BackupRig r;
+        MountStick(r);
+        testsupport::WriteFile("setup/optoparams.ini", "[Setup]\n");
+        QVERIFY(r.screen->BackupSystemClick(true));
+        QVERIFY(r.screen->GetLastBackup().copied);
+        QVERIFY(fs::exists(r.data / "media/stick/TarvoBackup_2015-06-12_1430_SN0000.zip"));
+        QVERIFY(r.boxes.Shown().empty());
+    }
+
+    // Nothing to back up: the failure is shown, nothing is copied.
+    void AFailedBackupIsReported() {
+        BackupRig r;
+        MountStick(r);
+        fs::remove_all("setup");
+        QVERIFY(!r.screen->BackupSystemClick(false));
+        QCOMPARE(r.Titles(), std::vector<std::string>{"Backup Error"});
+        QVERIFY(fs::is_empty(r.data / "media/stick"));
+    }
+
+    void RestoreWithoutBackupsSaysSo() {
+        BackupRig r;
+        r.screen->RevertixClick();
+        QCOMPARE(r.Titles(), std::vector<std::string>{"Restore System"});
+        QCOMPARE(r.quits, 0);
+    }
+
+    // Newest first with the dates from the names; the chosen archive goes to the restore
+    // program as its one argument, relative to the data folder, and the program ends.
+    void RestoreHandsTheChosenArchiveOver() {
+        BackupRig r;
+        for (const char* stamp : {"_2015-06-10_0900", "_2015-06-12_0900", "_2015-06-11_0900"}) {
+            Write(std::string("backups/TarvoBackup") + stamp + "_SN1.zip", "z");
+        }
+        const std::string program = r.data / "restore";
+        testsupport::WriteFile(program,
+                               "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > args.partial\n"
+                               "mv args.partial args\n");
+        fs::permissions(program, fs::perms::owner_all);
+        r.screen->SetRestoreProgram(program);
+        std::vector<QString> rows;
+        AnswerChooser(1, &rows);
+        r.screen->RevertixClick();
+        QCOMPARE(rows, (std::vector<QString>{"2015-06-12 09:00", "2015-06-11 09:00",
+                                             "2015-06-10 09:00"}));
+        QVERIFY(testsupport::WaitForReal([] { return fs::exists("args"); }));
+        QCOMPARE(testsupport::ReadFile("args"),
+                 std::string("1|backups/TarvoBackup_2015-06-11_0900_SN1.zip|"));
+        QCOMPARE(r.quits, 1);
+        // The question before overwriting came, and the settings were written first.
+        QCOMPARE(r.Titles(), std::vector<std::string>{"Restore Backup"});
+        QVERIFY(fs::exists(NSetup::Program().FilePath()));
+    }
+
+    // A restore program that does not start is reported, and the program goes on.
+    void AFailedStartKeepsTheProgram() {
+        BackupRig r;
+        Write("backups/TarvoBackup_2015-06-12_0900_SN1.zip", "z");
+        r.screen->SetRestoreProgram(r.data / "missing");
+        AnswerChooser(0);
+        r.screen->RevertixClick();
+        QCOMPARE(r.quits, 0);
+        QCOMPARE(r.Titles(), (std::vector<std::string>{"Restore Backup", "Restore System"}));
+    }
+
+    // Restore without a chosen row asks for one; the chooser stays.
+    void RestoreWithoutAChoiceAsksForOne() {
+        BackupRig r;
+        Write("backups/TarvoBackup_2015-06-12_0900_SN1.zip", "z");
+        TRestoreBackupForm chooser(nullptr, r.screen);
+        QVERIFY(chooser.FindBackups());
+        chooser.show();
+        chooser.RestoreButtonClick();
+        QVERIFY(chooser.isVisible());
+        QVERIFY(chooser.GetSelectedBackup().empty());
+        QCOMPARE(r.boxes.Shown().back().text,
+                 std::string("No backup was selected.\nPlease select a backup to restore."));
+    }
+
+    // Frames go to the frame library and jobs into "jobs/" (replacing), each reported; the
+    // chosen installer runs from the program's own verified copy, and the program ends.
+    void UpdateImportsAndRunsASignedInstaller() {
+        BackupRig r;
+        MountStick(r);
+        testsupport::PackageSigner maker;
+        r.screen->SetPackageKey(maker.PublicKey());
+        std::vector<std::string> frames;
+        r.rig->context.importFrameFile = [&frames](const std::string& path) {
+            frames.push_back(path);
+        };
+        const std::string stick = r.data / "media/stick";
+        Write(stick + "/Frames/Acme Round 52 Eye.frame", "frame");
+        Write(stick + "/Jobs/0101.job", "new");
+        Write("jobs/0101.job", "old");
+        WriteInstaller(stick + "/TarvoSetup-V3.1.run");
+        WriteInstaller(stick + "/TarvoSetup-V3.1.2.run");
+        maker.Sign(stick + "/TarvoSetup-V3.1.2.run");
+        std::vector<QString> rows;
+        ChooseFirstInstaller(&rows);
+        r.screen->UpdateSoftwareClick();
+        QCOMPARE(frames, std::vector<std::string>{stick + "/Frames/Acme Round 52 Eye.frame"});
+        QCOMPARE(testsupport::ReadFile("jobs/0101.job"), std::string("new"));
+        QCOMPARE(r.Titles(), (std::vector<std::string>{"Frame Update", "Job Update"}));
+        QCOMPARE(rows, (std::vector<QString>{"V3.1.2", "V3.1"}));
+        QVERIFY(testsupport::WaitForReal([] { return fs::exists("installed"); }));
+        QCOMPARE(testsupport::ReadFile("installed"),
+                 (r.data / "temp/update/TarvoSetup-V3.1.2.run") + "|0|");
+        QCOMPARE(r.quits, 1);
+    }
+
+    // An installer whose signature does not verify never runs, and the program goes on.
+    void UpdateRefusesAPackageThatDoesNotVerify_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("unsigned") << "unsigned";
+        QTest::newRow("tampered") << "tampered";
+        QTest::newRow("truncated") << "truncated";
+    }
+    void UpdateRefusesAPackageThatDoesNotVerify() {
+        QFETCH(QString, kind);
+        BackupRig r;
+        MountStick(r);
+        testsupport::PackageSigner maker;
+        r.screen->SetPackageKey(maker.PublicKey());
+        const std::string installer = r.data / "media/stick/TarvoSetup-V3.1.run";
+        WriteInstaller(installer);
+        if (kind != "unsigned") {
+            maker.Sign(installer);
+        }
+        const std::string body = testsupport::ReadFile(installer);
+        if (kind == "tampered") {
+            testsupport::WriteFile(installer, body + "touch pwned\n");
+        } else if (kind == "truncated") {
+            testsupport::WriteFile(installer, body.substr(0, body.size() / 2));
+        }
+        std::vector<QString> rows;
+        ChooseFirstInstaller(&rows);
+        r.screen->UpdateSoftwareClick();
+        QCOMPARE(r.Titles(), std::vector<std::string>{"Update Error"});
+        QCOMPARE(r.boxes.Shown().back().text,
+                 std::string("The update is not signed by the maker or is damaged.\nSoftware "
+                             "was not updated."));
+        QCOMPARE(r.quits, 0);
+        QVERIFY(!fs::exists(r.data / "temp/update/TarvoSetup-V3.1.run"));
+    }
+
+    // A drive with nothing to take says so; without a drive nothing is shown.
+    void UpdateWithNothingOnTheDrive() {
+        BackupRig r;
+        r.screen->UpdateSoftwareClick();
+        QVERIFY(r.boxes.Shown().empty());
+        MountStick(r);
+        r.screen->UpdateSoftwareClick();
+        QCOMPARE(r.Titles(), std::vector<std::string>{"Update Error"});
+    }
+
+    // The wait ends when the remote-support program's process runs (its name compared without
+    // regard to case); it gives up when the started program ends without it, and times out
+    // when it never comes.
+    void RemoteSupportWaitsForItsProgram_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("up");
+        QTest::newRow("comes up") << "cp /bin/sleep FakeViewer\n./FakeViewer 300 &\necho $! > pid\n"
+                                  << true;
+        QTest::newRow("ends without it") << "echo $$ > pid\nexit 0\n" << false;
+        QTest::newRow("never comes") << "echo $$ > pid\nexec /bin/sleep 300\n" << false;
+    }
+    void RemoteSupportWaitsForItsProgram() {
+        QFETCH(QString, script);
+        QFETCH(bool, up);
+        BackupRig r;
+        // Program time runs fast: the time-out comes soon.
+        NUtils::NClock::SetSpeed(200.0);
+        const std::string program = r.data / "quicksupport";
+        Write(program, "#!/bin/sh\n" + script.toStdString());
+        fs::permissions(program, fs::perms::owner_all);
+        r.rig->context.remoteSupport = program;
+        r.rig->context.remoteSupportProcess = "fakeVIEWER";
+        QCOMPARE(r.screen->LaunchRemoteSupportClick(), up);
+        QVERIFY(testsupport::WaitForReal([] { return fs::exists("pid"); }));
+        ::kill(std::stoi(testsupport::ReadFile("pid")), SIGKILL);
+        QCOMPARE(r.Titles(),
+                 up ? std::vector<std::string>{} : std::vector<std::string>{"Remote Access"});
+    }
+
+    void RemoteSupportWithoutItsProgramDoesNothing() {
+        BackupRig r;
+        r.rig->context.remoteSupport = r.data / "missing";
+        QVERIFY(!r.screen->LaunchRemoteSupportClick());
+        QVERIFY(r.boxes.Shown().empty());
+    }
+
+    // Restore, update and remote access ask the access lock first; refused, they do nothing.
+    void TheAccessLockGuardsTheHandOvers() {
+        NSetup& settings = NSetup::Program();
+        settings.ProtectSetup = 1;
+        TPasswordForm lock(settings, nullptr);
+        TPasswordForm::SetProgram(&lock);
+        uitest::PasswordScript script(lock);
+        for (int i = 0; i < 3; ++i) {
+            script.Type("<");
+        }
+        {
+            BackupRig r;
+            MountStick(r);
+            Write("backups/TarvoBackup_2015-06-12_0900_SN1.zip", "z");
+            Write(r.data / "media/stick/Jobs/0101.job", "new");
+            const std::string program = r.data / "program";
+            WriteInstaller(program);
+            r.screen->SetRestoreProgram(program);
+            r.rig->context.remoteSupport = program;
+            r.screen->RevertixClick();
+            r.screen->UpdateSoftwareClick();
+            QVERIFY(!r.screen->LaunchRemoteSupportClick());
+            QCOMPARE(script.GetShownCount(), 3);
+            QVERIFY(r.boxes.Shown().empty());
+            QVERIFY(!fs::exists("jobs/0101.job"));
+            QVERIFY(!fs::exists("installed"));
+            QCOMPARE(r.quits, 0);
+        }
+        TPasswordForm::SetProgram(nullptr);
+    }
+
+    void TheChoosersPassTheLayoutCheck_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("French") << 1;
+        QTest::newRow("German") << 2;
+        QTest::newRow("Chinese") << 6;
+    }
+    void TheChoosersPassTheLayoutCheck() {
+        QFETCH(int, language);
+        uitest::LanguageScope scope(language);
+        BackupRig r;
+        Write("backups/TarvoBackup_2015-06-12_0900_SN1.zip", "z");
+        TRestoreBackupForm chooser(CLanguage::Current());
+        QVERIFY(chooser.FindBackups());
+        chooser.show();
+        std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(chooser);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+        const QString output = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+        QDir().mkpath(output);
+        chooser.grab().save(output + QString("/restore-chooser-%1.png").arg(language));
+        Write("stick/TarvoSetup-V3.1.2.run", "x");
+        TUpdateSoftwareForm installers(CLanguage::Current());
+        QVERIFY(installers.FindInstallers("stick"));
+        installers.show();
+        findings = uitest::CheckLayout(installers);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+        installers.grab().save(output + QString("/update-chooser-%1.png").arg(language));
+    }
+
+private:
+    NSetup mSaved;
+};
+
+TARVO_QT_TEST(SetupBackupTest)
+
+#include "SetupBackupTest.moc"
