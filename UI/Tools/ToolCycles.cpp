@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -171,6 +172,60 @@ void TToolForm::PickTool(int position) {
     mCurrentTool->hide();
     mToolChangeCycle = std::make_unique<NToolChanger>(mContext.machine, tool, false);
     RunCycle(*mToolChangeCycle);
+}
+
+void TToolForm::CalibrateSize(int position) {
+    const bool automation = Settings().Automation != 0;
+    GetStatusBar()->setFocus();
+    if (IsCycleHeld() || !mMakeToolSizeDialog) {
+        NLog::Write(CycleLog(), NLogCategory::Ui, 2, "No tool-size calibration now.");
+        return;
+    }
+    if (mFocusedItem != nullptr) {
+        mFocusedItem->Validate();
+    }
+    CLanguage::StoreItems(mItems);
+    ApplyPositions();
+    Settings().Save();
+    if (!WaitForMachine()) {
+        return;
+    }
+    const bool linked = mContext.machine != nullptr && !mContext.machine->IsOffline();
+    if (linked && !HasKnownTool()) {
+        return;
+    }
+    // The automation is off while the dialog is open and comes back however the dialog ends.
+    struct TAutomationBack {
+        TToolForm& form;
+        bool was;
+        ~TAutomationBack() {
+            form.EnableControls(true);
+            form.mCurrentTool->show();
+            if (was) {
+                form.Settings().Automation = 1;
+                form.Settings().Save();
+            }
+        }
+    };
+    Settings().Automation = 0;
+    mCurrentTool->hide();
+    {
+        TAutomationBack back{*this, automation};
+        std::unique_ptr<QDialog> dialog = mMakeToolSizeDialog(position, this);
+        EnableControls(false);
+        if (dialog != nullptr) {
+            if (mRunDialog) {
+                mRunDialog(*dialog);
+            } else {
+                dialog->exec();
+            }
+            dialog->hide();
+        }
+    }
+    ShowCurrentTool();
+    if (mFocusedItem != nullptr) {
+        mFocusedItem->BeginEdit();
+    }
 }
 
 void TToolForm::RunCycle(NCycle& cycle) {

@@ -295,6 +295,9 @@ void TToolForm::CreateColumns() {
             } else if (row.button == &TColumn::calibrateLength) {
                 QObject::connect(button, &QPushButton::clicked, this,
                                  [this, n] { CalibrateLength(n); });
+            } else if (row.button == &TColumn::calibrateSize) {
+                QObject::connect(button, &QPushButton::clicked, this,
+                                 [this, n] { CalibrateSize(n); });
             } else if (row.button == &TColumn::pick) {
                 QObject::connect(button, &QPushButton::clicked, this, [this, n] { PickTool(n); });
             } else {

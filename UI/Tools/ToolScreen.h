@@ -132,6 +132,14 @@ public:
     int GetEndedCycleCount() const { return mEndedCycles; }
     QPushButton* AllCalibrateButton() const { return mAllCalibrate; }
 
+    // Makes the tool-size calibration dialog of a position with its owner (the start-up hands
+    // it in; without it the size buttons do nothing).
+    using TToolSizeDialog = std::function<std::unique_ptr<QDialog>(int position, QWidget* owner)>;
+    void SetToolSizeDialog(TToolSizeDialog make) { mMakeToolSizeDialog = std::move(make); }
+    // The tool-size calibration dialog of a position, with the automation off while it is
+    // open and back as it was on every way out.
+    void CalibrateSize(int position);
+
     // A touch on a type or style edit: its item becomes the one the keypad edits.
     void ControlTouched(QWidget* control);
 
@@ -240,4 +248,5 @@ private:
     int mEndedCycles = 0;
     bool mShowing = false;
     TDialogRunner mRunDialog;
+    TToolSizeDialog mMakeToolSizeDialog;
 };
