@@ -1,5 +1,6 @@
 #include "UI/Tools/ToolScreen.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -544,6 +545,14 @@ void TToolForm::LeaveScreen() {
     }
     if (mToolStoreOpen) {
         ToolStoreClick();
+    }
+}
+
+void TToolForm::closeEvent(QCloseEvent* event) {
+    // The program's end is asked of the event loop: the positions are saved before it comes.
+    TBlankForm::closeEvent(event);
+    if (event->isAccepted()) {
+        LeaveScreen();
     }
 }
 

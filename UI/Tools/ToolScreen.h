@@ -160,6 +160,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closing the program from this screen runs the leave steps (store, apply, save) unless the
+    // shutdown question was cancelled; the leave check is not asked.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     CTextItem* HighlightedItem() const override { return mFocusedItem; }
 

@@ -524,6 +524,28 @@ private slots:
         QCOMPARE(NSetup::Program().Automation, 1);
     }
 
+    // Closing the program from the screen saves the positions unless the question was
+    // cancelled.
+    void ACloseSavesThePositionsUnlessCancelled() {
+        int ended = 0;
+        TShutdownAnswer answer = TShutdownAnswer::Cancel;
+        TBlankForm::SetCloseQuestion([&answer](QWidget*) { return answer; });
+        TBlankForm::SetTerminate([&ended] { ++ended; });
+        ToolRig rig({{2, Mill, 2}});
+        const std::filesystem::path file = NSetup::Program().FilePath();
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::remove(file);
+        rig.screen->close();
+        QVERIFY(!std::filesystem::exists(file));
+        QCOMPARE(ended, 0);
+        answer = TShutdownAnswer::Exit;
+        rig.screen->close();
+        TBlankForm::SetCloseQuestion(nullptr);
+        TBlankForm::SetTerminate(nullptr);
+        QCOMPARE(ended, 1);
+        QVERIFY(std::filesystem::exists(file));
+    }
+
     // Other screens ask for the texts without the tool screen, in the current language.
     void TypeAndStyleTextsForOtherScreens() {
         QCOMPARE(NToolChoices::TypeText(nullptr, Cutter), QString("Cutter 20mm"));
