@@ -493,7 +493,12 @@ private slots:
                 }
             });
             try {
-                screen->Column(2).calibrateSize->click();
+                // An exception is not sent through the button's signal.
+                if (c.throws) {
+                    screen->CalibrateSize(2);
+                } else {
+                    screen->Column(2).calibrateSize->click();
+                }
             } catch (const std::runtime_error&) {
                 QVERIFY2(c.throws, c.name);
             }
