@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "UI/Calibration/CalibrateToolSizeForm.h"
 #include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
@@ -104,7 +105,15 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
         }
         if (declaration.id == TScreenId::Tool) {
             entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
-                return std::make_unique<TToolForm>(context);
+                auto form = std::make_unique<TToolForm>(context);
+                std::shared_ptr<TCalibrationMachine> machine =
+                    MakeCalibrationMachine(context.machine);
+                form->SetToolSizeDialog(
+                    [&context, machine](int position, QWidget* owner) -> std::unique_ptr<QDialog> {
+                        return std::make_unique<TCalibrateToolSizeForm>(context, machine.get(),
+                                                                        position, owner);
+                    });
+                return form;
             };
             entry.exportTexts = [](TScreenContext& context) { TToolForm(context).RegisterTexts(); };
         }

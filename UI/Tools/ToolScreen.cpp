@@ -1,5 +1,6 @@
 #include "UI/Tools/ToolScreen.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +30,8 @@
 #include "UI/Tools/ToolChoices.h"
 #include "UI/Tools/ToolDetailForm.h"
 #include "UI/Tools/ToolPictures.h"
+#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NToolChanger.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NCycleParts.h"
@@ -143,6 +146,15 @@ TToolForm::TToolForm(TScreenContext& context, QWidget* owner)
 }
 
 TToolForm::~TToolForm() {
+    // A cycle still running is stopped and its thread joined before it goes with the screen.
+    for (NCycle* cycle : {static_cast<NCycle*>(mCalibrationCycle.get()),
+                          static_cast<NCycle*>(mToolChangeCycle.get())}) {
+        if (cycle != nullptr) {
+            cycle->DetachAndWait(this);
+            cycle->Stop();
+            cycle->WaitForEnd();
+        }
+    }
     CLanguage::DeleteItems(mItems);
 }
 
@@ -172,6 +184,9 @@ void TToolForm::CreateFrame() {
                 return true;
             });
         for (const auto& [entry, control] : column) {
+            if (entry->id != TScreenId::Tool) {
+                mNavigation.push_back(control);
+            }
             const QString caption = QString::fromStdString(entry->caption);
             if (auto* tab = qobject_cast<QTabBar*>(control)) {
                 Add<CTabControlItem>(entry->key, tab, caption);
@@ -220,8 +235,7 @@ void TToolForm::CreateFrame() {
     for (QPushButton* button : {mAllCalibrate, mToolStore, mChuckOpen, mChuckClose}) {
         button->setFont(EditFont(button->font()));
     }
-    QObject::connect(mAllCalibrate, &QPushButton::clicked, this,
-                     [this] { NotBuilt("ToolAllCalibrateButton"); });
+    QObject::connect(mAllCalibrate, &QPushButton::clicked, this, [this] { CalibrateLength(0); });
     QObject::connect(mToolStore, &QPushButton::clicked, this, [this] { ToolStoreClick(); });
     QObject::connect(mChuckOpen, &QPushButton::clicked, this, [this] { SpindleChuckOpenClick(); });
     QObject::connect(mChuckClose, &QPushButton::clicked, this,
@@ -279,6 +293,14 @@ void TToolForm::CreateColumns() {
             } else if (row.button == &TColumn::setActive) {
                 QObject::connect(button, &QPushButton::clicked, this,
                                  [this, n] { SetActiveTool(n); });
+            } else if (row.button == &TColumn::calibrateLength) {
+                QObject::connect(button, &QPushButton::clicked, this,
+                                 [this, n] { CalibrateLength(n); });
+            } else if (row.button == &TColumn::calibrateSize) {
+                QObject::connect(button, &QPushButton::clicked, this,
+                                 [this, n] { CalibrateSize(n); });
+            } else if (row.button == &TColumn::pick) {
+                QObject::connect(button, &QPushButton::clicked, this, [this, n] { PickTool(n); });
             } else {
                 QObject::connect(button, &QPushButton::clicked, this,
                                  [this, what] { NotBuilt(what.c_str()); });
@@ -404,11 +426,13 @@ void TToolForm::OpenToolDetailDialog(int position) {
                                                         Settings().ToolProfiles[position - 1]);
     if (tools != nullptr && tools->GetToolAtPosition(position) != nullptr && kind != nullptr) {
         TToolDetailForm dialog(mContext, tools, position, *kind, this);
+        EnableControls(false);
         if (mRunDialog) {
             mRunDialog(dialog);
         } else {
             dialog.exec();
         }
+        EnableControls(true);
     } else {
         NLog::Write(ToolLog(), NLogCategory::Ui, 2,
                     "Position %d holds no tool with details; none shown.", position);
@@ -521,6 +545,14 @@ void TToolForm::LeaveScreen() {
     }
     if (mToolStoreOpen) {
         ToolStoreClick();
+    }
+}
+
+void TToolForm::closeEvent(QCloseEvent* event) {
+    // The program's end is asked of the event loop: the positions are saved before it comes.
+    TBlankForm::closeEvent(event);
+    if (event->isAccepted()) {
+        LeaveScreen();
     }
 }
 

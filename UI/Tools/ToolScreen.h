@@ -25,12 +25,17 @@
 
 #include "UI/Items/Textitemunit.h"
 #include "UI/Shell/Blankscreen.h"
+#include "src/utils/core/NObserver.h"
 
 class CButtonItem;
 class CListEditItem;
 class CListGroup;
 class CMsgBox;
 class CStringItem;
+class NCalibrationCycle;
+class NCycle;
+class NToolChanger;
+class TBusyBoxScreen;
 class NListOfTools;
 class NSetup;
 class QDialog;
@@ -46,7 +51,7 @@ namespace NShell {
 class TFormTimer;
 }
 
-class TToolForm : public TBlankForm {
+class TToolForm : public TBlankForm, public NObserver {
 public:
     static constexpr const char* kSection = "Tool Screen";
     static constexpr int kPositions = 7;
@@ -106,6 +111,35 @@ public:
     // How a dialog of the screen is shown (tests answer it themselves); by default modally.
     using TDialogRunner = std::function<void(QDialog& dialog)>;
     void SetDialogRunner(TDialogRunner runner) { mRunDialog = std::move(runner); }
+    // Enables or disables every control the operator works with while the screen waits; the
+    // machine buttons stay disabled while a cycle the screen started has not ended.
+    void EnableControls(bool enable);
+    // Measures the length of the tool at a position (0: of every installed tool) in a
+    // calibration cycle, the busy box shown while it runs.
+    void CalibrateLength(int position);
+    // Has the tool changer bring the tool at a position into the spindle.
+    void PickTool(int position);
+    // The cycles' end and the machine's readiness, on the notifying thread.
+    void Update(NObservable* source, NHint hint) override;
+    TBusyBoxScreen* BusyBox() const { return mBusyBox; }
+    // A cycle the screen started is held until its thread has ended.
+    bool IsCycleHeld() const;
+    NCalibrationCycle* GetCalibrationCycle() const { return mCalibrationCycle.get(); }
+    NToolChanger* GetToolChangeCycle() const { return mToolChangeCycle.get(); }
+    // The calibration id of the last length calibration started (0: none).
+    int GetStartedCalibrationId() const { return mStartedCalibrationId; }
+    // How many cycles of the screen have ended and been let go.
+    int GetEndedCycleCount() const { return mEndedCycles; }
+    QPushButton* AllCalibrateButton() const { return mAllCalibrate; }
+
+    // Makes the tool-size calibration dialog of a position with its owner (the start-up hands
+    // it in; without it the size buttons do nothing).
+    using TToolSizeDialog = std::function<std::unique_ptr<QDialog>(int position, QWidget* owner)>;
+    void SetToolSizeDialog(TToolSizeDialog make) { mMakeToolSizeDialog = std::move(make); }
+    // The tool-size calibration dialog of a position, with the automation off while it is
+    // open and back as it was on every way out.
+    void CalibrateSize(int position);
+
     // A touch on a type or style edit: its item becomes the one the keypad edits.
     void ControlTouched(QWidget* control);
 
@@ -126,6 +160,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closing the program from this screen runs the leave steps (store, apply, save) unless the
+    // shutdown question was cancelled; the leave check is not asked.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     CTextItem* HighlightedItem() const override { return mFocusedItem; }
 
@@ -156,6 +193,22 @@ private:
     void NotBuilt(const char* what);
     // False (and logged) while the spindle turns: the chuck is not forced then.
     bool MayForceChuck(const char* what);
+    // The machine may start a cycle, asked for and waited on with the busy box; true at once
+    // without a machine link.
+    bool WaitForMachine();
+    // The spindle has a recorded tool from the tool store; else the error is reported.
+    bool HasKnownTool();
+    // Starts a cycle the screen holds and shows the busy box until its end or the Abort.
+    void RunCycle(NCycle& cycle);
+    // The end of a cycle, on the UI thread: the busy box closes and the cycle, its thread
+    // joined, is let go.
+    void CycleEnded(NCycle* cycle);
+    void ShowBusyBox();
+    void CloseBusyBox();
+    // The machine buttons follow the enabled state and whether a cycle is held.
+    void EnableMachineButtons();
+    void LetGo(std::unique_ptr<NCalibrationCycle>& calibration,
+               std::unique_ptr<NToolChanger>& change, NCycle* cycle);
     // The captions of the group box's buttons in lines that fit them.
     void WrapCaptions();
 
@@ -188,6 +241,15 @@ private:
     NShell::TFormTimer* mToolUpdateTimer = nullptr;
     int mToolUpdateCount = 0;
     bool mToolStoreOpen = false;
+    bool mControlsEnabled = true;
+    std::unique_ptr<NCalibrationCycle> mCalibrationCycle;
+    std::unique_ptr<NToolChanger> mToolChangeCycle;
+    TBusyBoxScreen* mBusyBox = nullptr;
+    // The navigation column's entries to the other screens.
+    std::vector<QWidget*> mNavigation;
+    int mStartedCalibrationId = 0;
+    int mEndedCycles = 0;
     bool mShowing = false;
     TDialogRunner mRunDialog;
+    TToolSizeDialog mMakeToolSizeDialog;
 };

@@ -180,6 +180,11 @@ bool TToolForm::MayForceChuck(const char* what) {
                     "The spindle chuck was not %s: the spindle turns.", what);
         return false;
     }
+    if (IsCycleHeld()) {
+        NLog::Write(MachineLog(), NLogCategory::Ui, 1,
+                    "The spindle chuck was not %s: a cycle of the screen runs.", what);
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "Qt/QtTestMain.h"
 #include "Tools/ToolRig.h"
 #include "UI/Items/KeyCodes.h"
+#include "UI/Items/KeypadUnit.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/Tools/ToolDetailForm.h"
 #include "src/utils/core/NErrorHandlerBase.h"
@@ -297,15 +299,40 @@ private slots:
         QCOMPARE(missing.dialog->GetCurrentItem()->GetKey(), std::string("EDT_SHAFT_DIAMETER"));
     }
 
-    // The Details button opens the kind of its position's tool; a position without a catalogue
-    // tool opens nothing.
+    // The Details button opens the kind of its position's tool with every control of the screen
+    // off (the keypad's keys and the navigation to the other screens included) and turns them on
+    // again, the tool store's button too; a position without a catalogue tool opens nothing.
     void DetailsButtonOpensTheKind() {
         ToolRig rig({{1, Mill, 8}, {2, Cutter, 0}});
+        TToolForm* screen = rig.screen;
+        // The screen's own buttons and edits that are enabled, the Tool entry left out.
+        const auto enabled = [screen] {
+            std::vector<std::string> names;
+            for (QWidget* widget : screen->findChildren<QWidget*>()) {
+                const bool control = qobject_cast<QPushButton*>(widget) != nullptr ||
+                                     qobject_cast<QLineEdit*>(widget) != nullptr ||
+                                     qobject_cast<QTextEdit*>(widget) != nullptr;
+                if (control && widget->window() == screen && widget->isEnabled() &&
+                    widget->objectName() != "ToolButton" && !widget->objectName().isEmpty()) {
+                    names.push_back(widget->objectName().toStdString());
+                }
+            }
+            return names;
+        };
         std::vector<std::string> opened;
-        rig.screen->SetDialogRunner(
-            [&opened](QDialog& dialog) { opened.push_back(dialog.objectName().toStdString()); });
-        rig.screen->Column(1).details->click();
+        std::vector<std::string> enabledWhileOpen;
+        screen->SetDialogRunner([&](QDialog& dialog) {
+            opened.push_back(dialog.objectName().toStdString());
+            enabledWhileOpen = enabled();
+        });
+        screen->Column(1).details->click();
         QCOMPARE(opened, std::vector<std::string>{"TToolMill1_8in2FluteDetailForm"});
+        QCOMPARE(enabledWhileOpen, std::vector<std::string>{});
+        QVERIFY(screen->ToolStoreButton()->isEnabled());
+        QVERIFY(screen->Column(1).calibrateLength->isEnabled());
+        for (QPushButton* key : screen->GetKeypad()->findChildren<QPushButton*>()) {
+            QVERIFY(key->isEnabled());
+        }
         // A style the catalogue lacks: nothing is built on a missing tool.
         NSetup::Program().ToolProfiles[1] = 99;
         rig.screen->OpenToolDetailDialog(2);

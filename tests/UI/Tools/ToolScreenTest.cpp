@@ -3,6 +3,7 @@
 // position table and the catalogue's positions after each key, a tool the lists lack, the
 // pictures, the current-tool label and the texts other screens ask for.
 
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,9 +11,13 @@
 #include <QTextEdit>
 #include <QtTest>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -452,6 +457,98 @@ private slots:
         rig.screen->SetActiveTool(5);
         QVERIFY(rig.machine.spindle.GetInstalledTool() == nullptr);
         QCOMPARE(rig.screen->CurrentToolLabel()->text(), QString("No Tool Installed"));
+    }
+
+    // The size calibration turns the automation off while its dialog is open, with the screen's
+    // controls off, and puts it back as it was, saved, however the dialog ends; without a known
+    // tool in the spindle no dialog is made.
+    void SizeCalibrationTurnsTheAutomationOffWhileItsDialogIsOpen() {
+        const struct {
+            const char* name;
+            int automation;
+            bool throws;
+        } cases[] = {{"automation on", 1, false},
+                     {"automation off", 0, false},
+                     {"a dialog that throws", 1, true}};
+        for (const auto& c : cases) {
+            ToolRig rig({{2, Mill, 2}});
+            TToolForm* screen = rig.screen;
+            NSetup::Program().Automation = c.automation;
+            std::filesystem::create_directories(
+                std::filesystem::path(NSetup::Program().FilePath()).parent_path());
+            rig.machine.spindle.SetInstalledTool(rig.tools->FindTool(Mill, 2), false);
+            std::vector<int> made;
+            int inside = -1;
+            bool controlsOff = false;
+            screen->SetToolSizeDialog([&made](int position, QWidget* owner) {
+                made.push_back(position);
+                return std::make_unique<QDialog>(owner);
+            });
+            screen->SetDialogRunner([&](QDialog&) {
+                inside = NSetup::Program().Automation;
+                controlsOff = !screen->Column(2).details->isEnabled() &&
+                              !screen->ToolStoreButton()->isEnabled();
+                if (c.throws) {
+                    throw std::runtime_error("dialog failed");
+                }
+            });
+            try {
+                // An exception is not sent through the button's signal.
+                if (c.throws) {
+                    screen->CalibrateSize(2);
+                } else {
+                    screen->Column(2).calibrateSize->click();
+                }
+            } catch (const std::runtime_error&) {
+                QVERIFY2(c.throws, c.name);
+            }
+            QCOMPARE(made, std::vector<int>{2});
+            QCOMPARE(inside, 0);
+            QVERIFY2(controlsOff, c.name);
+            QVERIFY2(screen->Column(2).details->isEnabled(), c.name);
+            QCOMPARE(NSetup::Program().Automation, c.automation);
+            // The file as saved: the value the program reads at its next start.
+            std::ifstream file(NSetup::Program().FilePath());
+            const std::string text((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
+            const size_t key = text.find("\nAutomation=");
+            QVERIFY2(key != std::string::npos, c.name);
+            QCOMPARE(std::atoi(text.c_str() + key + 12), c.automation);
+        }
+        ToolRig rig({{2, Mill, 2}});
+        NSetup::Program().Automation = 1;
+        rig.machine.spindle.SetInstalledTool(nullptr, false);
+        bool made = false;
+        rig.screen->SetToolSizeDialog([&made](int, QWidget* owner) {
+            made = true;
+            return std::make_unique<QDialog>(owner);
+        });
+        rig.boxes->QueueAnswer(1);
+        rig.screen->CalibrateSize(2);
+        QVERIFY(!made);
+        QCOMPARE(NSetup::Program().Automation, 1);
+    }
+
+    // Closing the program from the screen saves the positions unless the question was
+    // cancelled.
+    void ACloseSavesThePositionsUnlessCancelled() {
+        int ended = 0;
+        TShutdownAnswer answer = TShutdownAnswer::Cancel;
+        TBlankForm::SetCloseQuestion([&answer](QWidget*) { return answer; });
+        TBlankForm::SetTerminate([&ended] { ++ended; });
+        ToolRig rig({{2, Mill, 2}});
+        const std::filesystem::path file = NSetup::Program().FilePath();
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::remove(file);
+        rig.screen->close();
+        QVERIFY(!std::filesystem::exists(file));
+        QCOMPARE(ended, 0);
+        answer = TShutdownAnswer::Exit;
+        rig.screen->close();
+        TBlankForm::SetCloseQuestion(nullptr);
+        TBlankForm::SetTerminate(nullptr);
+        QCOMPARE(ended, 1);
+        QVERIFY(std::filesystem::exists(file));
     }
 
     // Other screens ask for the texts without the tool screen, in the current language.

@@ -1,24 +1,32 @@
 // The tool screen over the started machine at plcsim and the real CorvanServer (offscreen
 // platform): the tool store opens and closes with the caption following it, and a store whose
-// door sticks leaves the screen's flag and caption as they were.
+// door sticks leaves the screen's flag and caption as they were; the length calibrations and the
+// pick run as cycles the screen holds until their end, an Abort of the busy box included.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <memory>
 #include <string>
 
+#include "Misc/ProgramErrors.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/Busyboxform.h"
 #include "UI/Tools/ToolScreen.h"
 #include "UiTestSupport.h"
-#include "cycles/CycleRig.h"
+#include "cycles/CalibrationRig.h"
+#include "cycles/StockedToolStore.h"
+#include "src/cycles/NCalibrationCycle.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NSpindle.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
+#include "src/utils/core/NErrorHandlerBase.h"
 #include "src/utils/core/NMessageService.h"
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -27,19 +35,44 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-class ToolScreenOnPlc : public testsupport::CycleRig {
+// Records the numbers reported through the program's error handler.
+class Reports : public NErrorHandlerBase {
+public:
+    Reports() : NErrorHandlerBase("", "") { NProgramErrors::SetHandler(this); }
+    ~Reports() override { NProgramErrors::SetHandler(nullptr); }
+    int Report(int32_t number, uint32_t, const char*, int32_t,
+               const std::vector<NReportArg>&) override {
+        numbers.push_back(number);
+        return 1;
+    }
+    std::vector<int32_t> numbers;
+};
+
+class ToolScreenOnPlc : public testsupport::CalibrationRig {
 protected:
+    // The reference machine with its tool store stocked: where a tool change runs.
+    virtual bool Stocked() const { return false; }
     void SetUp() override {
-        CycleRig::SetUp();
+        CalibrationRig::SetUp();
+        if (Stocked()) {
+            UseShippedMachine();
+        }
         StartMachine();
         if (HasFatalFailure()) {
             return;
+        }
+        if (Stocked()) {
+            testsupport::StockToolStore(*mMachine);
         }
         uitest::EnsureApplication("ui_tools_plc");
         NUiMessages::SetService(&mMessages);
         mSaved = NSetup::Program();
         // The positions as the start-up fills them from the catalogue.
         NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+        // A tool at position 3 for the calibrations of that position.
+        if (tools->GetToolAtPosition(3) == nullptr) {
+            tools->GetTool(15)->mPosition.SetValue(3);
+        }
         NSetup::Program().SetToolCatalogue(tools);
         for (int p = 1; p <= NSetup::kPositions; ++p) {
             const NTool* tool = tools->GetToolAtPosition(p);
@@ -57,7 +90,25 @@ protected:
         NUiMessages::SetService(nullptr);
         NSetup::Program() = mSaved;
         NSetup::Program().SetToolCatalogue(nullptr);
-        CycleRig::TearDown();
+        CalibrationRig::TearDown();
+    }
+    // Runs the event loop until the screen has let its cycles go.
+    bool CyclesLetGo() {
+        return Eventually([&] {
+            QCoreApplication::processEvents();
+            return !mScreen->IsCycleHeld();
+        });
+    }
+    // The busy box's Abort, pressed as soon as the box is shown.
+    void AbortWhenShown() {
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                if (mScreen->BusyBox() != nullptr && mScreen->BusyBox()->isVisible()) {
+                    mScreen->BusyBox()->done(TBusyBoxScreen::kAbort);
+                }
+            },
+            Qt::QueuedConnection);
     }
     QString Caption() const { return mScreen->ToolStoreButton()->text().simplified(); }
 
@@ -86,4 +137,96 @@ TEST_F(ToolScreenOnPlc, AStuckStoreDoorLeavesTheFlagAndCaption) {
     mScreen->ToolStoreClick();
     EXPECT_FALSE(mScreen->IsToolStoreOpen());
     EXPECT_EQ(Caption(), QString("Open Tool Store"));
+}
+
+TEST_F(ToolScreenOnPlc, LengthCalibrationsMeasureEveryToolOrTheOneAtAPosition) {
+    const struct {
+        int position;
+        int id;
+        const char* logged;
+    } cases[] = {{0, 20, "Calibrating All Tool Lengths"}, {3, 23, "Calibrating Tool #3 Length"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const size_t before = Requests(50);
+        // Returns once the cycle has ended: its end closes the busy box.
+        mScreen->CalibrateLength(c.position);
+        EXPECT_EQ(mScreen->GetStartedCalibrationId(), c.id);
+        ASSERT_TRUE(CyclesLetGo());
+        EXPECT_TRUE(CycleLogged(c.logged));
+        EXPECT_GT(Requests(50), before);
+        EXPECT_TRUE(mScreen->AllCalibrateButton()->isEnabled());
+        EXPECT_TRUE(mScreen->CurrentToolLabel()->isVisibleTo(mScreen.get()));
+    }
+    EXPECT_EQ(mScreen->GetEndedCycleCount(), 2);
+}
+
+TEST_F(ToolScreenOnPlc, NoLengthCalibrationOrPickWithoutAKnownToolInTheSpindle) {
+    mMachine->GetSpindle()->SetInstalledTool(nullptr, false);
+    Reports reports;
+    const size_t before = Requests(50);
+    mScreen->CalibrateLength(3);
+    mScreen->PickTool(3);
+    EXPECT_EQ(reports.numbers, (std::vector<int32_t>{10411, 10411}));
+    EXPECT_FALSE(mScreen->IsCycleHeld());
+    EXPECT_EQ(mScreen->GetStartedCalibrationId(), 0);
+    EXPECT_EQ(Requests(50), before);
+}
+
+class ToolScreenOnStockedPlc : public ToolScreenOnPlc {
+protected:
+    bool Stocked() const override { return true; }
+};
+
+TEST_F(ToolScreenOnStockedPlc, PickBringsTheToolOfThePositionIntoTheSpindle) {
+    ASSERT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1);
+    mScreen->PickTool(3);
+    ASSERT_TRUE(CyclesLetGo());
+    EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 3);
+    EXPECT_TRUE(mScreen->Column(3).pick->isEnabled());
+    EXPECT_EQ(mScreen->GetEndedCycleCount(), 1);
+}
+
+TEST_F(ToolScreenOnPlc, AnAbortedCycleIsHeldWithTheMachineButtonsOffUntilItsEnd) {
+    AbortWhenShown();
+    mScreen->CalibrateLength(3);
+    // The busy box gave the screen back; the cycle runs on and is kept.
+    ASSERT_TRUE(mScreen->IsCycleHeld());
+    NCalibrationCycle* running = mScreen->GetCalibrationCycle();
+    EXPECT_TRUE(mScreen->CurrentToolLabel()->isVisibleTo(mScreen.get()));
+    for (QPushButton* button : {mScreen->AllCalibrateButton(), mScreen->Column(3).pick,
+                                mScreen->Column(3).calibrateLength, mScreen->ChuckOpenButton(),
+                                mScreen->ChuckCloseButton(), mScreen->ToolStoreButton()}) {
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    }
+    EXPECT_TRUE(mScreen->Column(3).details->isEnabled());
+    // A new start of either kind and a forced chuck leave the running cycle alone.
+    const bool clampOpen = mMachine->GetSpindle()->IsClampOpen();
+    mScreen->PickTool(3);
+    mScreen->CalibrateLength(0);
+    mScreen->SpindleChuckCloseClick();
+    mScreen->SpindleChuckOpenClick();
+    EXPECT_EQ(mScreen->GetCalibrationCycle(), running);
+    EXPECT_EQ(mScreen->GetToolChangeCycle(), nullptr);
+    EXPECT_EQ(mScreen->GetStartedCalibrationId(), 23);
+    ASSERT_TRUE(CyclesLetGo());
+    EXPECT_EQ(mMachine->GetSpindle()->IsClampOpen(), clampOpen);
+    EXPECT_TRUE(mScreen->AllCalibrateButton()->isEnabled());
+    EXPECT_TRUE(mScreen->ChuckCloseButton()->isEnabled());
+    // Once it has ended a new start runs.
+    mScreen->CalibrateLength(0);
+    EXPECT_EQ(mScreen->GetStartedCalibrationId(), 20);
+    ASSERT_TRUE(CyclesLetGo());
+    EXPECT_EQ(mScreen->GetEndedCycleCount(), 2);
+}
+
+TEST_F(ToolScreenOnPlc, LeavingWhileACycleRunsKeepsItUntilItsEnd) {
+    AbortWhenShown();
+    mScreen->CalibrateLength(0);
+    ASSERT_TRUE(mScreen->IsCycleHeld());
+    mScreen->LeaveScreen();
+    mScreen->hide();
+    EXPECT_TRUE(mScreen->IsCycleHeld());
+    // The end closes the busy box and lets the cycle go while the screen is hidden.
+    ASSERT_TRUE(CyclesLetGo());
+    EXPECT_EQ(mScreen->GetEndedCycleCount(), 1);
 }
