@@ -88,9 +88,9 @@ const std::array<TGeneralRow, 11> kRows = {{
      0,
      0,
      1,
-     {"When checked, the polishing cycle is a default\nfor this material.",
-      "When checked, the polishing cycle is a default\nfor an AR coated lens of this material.",
-      "When checked, the polishing cycle is a default\nfor a thick lens of this material."},
+     {"If checked, the polishing cycle will be\na default for this material.",
+      "If checked, the polishing cycle will be\na default for an AR coated lens of this material.",
+      "If checked, the polishing cycle will be\na default for a thick lens of this material."},
      {{"CHK_POLISH", "Polish", "HNT_MATERIAL_POLISH",
        "If checked, polish will be enabled by default for this material.", "HLP_MATERIAL_POLISH",
        "Polish"},
@@ -107,10 +107,10 @@ const std::array<TGeneralRow, 11> kRows = {{
      0,
      0,
      1,
-     {"When checked, the safety bevel cycle is a default\nfor this material.",
-      "When checked, the safety bevel cycle is a default\nfor an AR coated lens of this "
+     {"If checked, the safety bevel cycle will be\na default for this material.",
+      "If checked, the safety bevel cycle will be\na default for an AR coated lens of this "
       "material.",
-      "When checked, the safety bevel cycle is a default\nfor a thick lens of this material."},
+      "If checked, the safety bevel cycle will be\na default for a thick lens of this material."},
      {{"CHK_BACK_SAFETY_BEVEL_POLISH", "BackSB", "HNT_BACK_SAFETY_BEVEL",
        "If checked, safety beveling will be enabled by default for this material.",
        "HLP_BACK_SAFETY_BEVEL", "Safety Bevel"},
@@ -129,10 +129,10 @@ const std::array<TGeneralRow, 11> kRows = {{
      0,
      0,
      1,
-     {"When checked, the front safety bevel cycle is a default\nfor this material.",
-      "When checked, the front safety bevel cycle is a default\nfor an AR coated lens of this "
+     {"If checked, the front safety bevel cycle will be\na default for this material.",
+      "If checked, the front safety bevel cycle will be\na default for an AR coated lens of this "
       "material.",
-      "When checked, the front safety bevel cycle is a default\nfor a thick lens of this "
+      "If checked, the front safety bevel cycle will be\na default for a thick lens of this "
       "material."},
      {{"CHK_FRONT_SAFETY_BEVEL_POLISH", "FrontSB", "HNT_FRONT_SAFETY_BEVEL",
        "If checked, front safety beveling will be enabled by default for this material.",
@@ -152,9 +152,9 @@ const std::array<TGeneralRow, 11> kRows = {{
      0,
      0,
      2,
-     {"Tells the edger which polishing method\nto use for this material.",
-      "Tells the edger which polishing method\nto use for an AR coated lens of this material.",
-      "Tells the edger which polishing method\nto use for a thick lens of this material."},
+     {"This tells the edger which polishing method\nto use for this material.",
+      "This tells the edger which polishing method\nto use for an AR coated lens of this material.",
+      "This tells the edger which polishing method\nto use for a thick lens of this material."},
      {{"LST_POLISH_METHOD", "PolishMethod", "HNT_MATERIAL_POLISH_METHOD",
        "Select the polishing method to use for this material.", "HLP_MATERIAL_POLISH_METHOD",
        "Polish Method"},

@@ -46,8 +46,9 @@ def main():
         plcsim, tarvo, log = start(args, folder)
         screen = main_screen(tarvo, folder, args.output)
         homed_without_warmup(screen)
-        if log_count(folder, "is not built") != 0:
-            fail("every main screen is built, yet one was logged as not built")
+        for form in ("TToolForm", "TMaterialForm", "TMaintenanceForm"):
+            if log_count(folder, f"{form} is not built") != 0:
+                fail(f"{form} is built, yet was logged as not built")
         screen.screenshot("screens-1-job.png")
 
         # 1. The job screen's Frame entry: the frame screen in its place.

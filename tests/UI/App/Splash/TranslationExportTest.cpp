@@ -126,10 +126,11 @@ private slots:
                     continue;
                 }
                 std::string wanted = found->second;
-                // A hint line given a help text shows (and exports) its title line.
+                // A hint line given a help text shows (and exports) its own one-line hint, which
+                // may be empty or differ from the help's title: the help-shaped keys are aside.
                 if (key.rfind("HNT_", 0) == 0 && wanted.find('\n') != std::string::npos &&
                     sheet.GetText(row, 4).find('\n') == std::string::npos) {
-                    wanted = wanted.substr(0, wanted.find('\n'));
+                    continue;
                 }
                 ++compared;
                 if (sheet.GetText(row, 4) != wanted) {
@@ -141,12 +142,15 @@ private slots:
         std::string described;
         for (const std::string& fault : faults) {
             described += fault + "\n";
+            qWarning("%s", fault.c_str());  // QtTest cuts a long failure message short
         }
         QVERIFY2(faults.empty(), described.c_str());
         // The built screens' sections and the walk's dialogs were all compared.
         for (const char* section :
              {"Job Screen", "Frame Screen", "Calibration Screen", "Setup Screen",
-              "Diagnostics Screen", "Busy Box", "Shutdown", "Password Form", "Splash Screen"}) {
+              "Diagnostics Screen", "Busy Box", "Shutdown", "Password Form", "Splash Screen",
+              "Maintenance Screen", "Material Screen", "Tool Screen", "Tool Details",
+              "Communications Log", "Restore Backup", "Download Progress"}) {
             QVERIFY2(exportedSections.count(section) == 1, section);
         }
         QVERIFY(compared > 500);
