@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +184,38 @@ void SetCaption(QWidget* control, const QString& caption) {
     } else {
         control->setWindowTitle(QString(caption).replace("&&", "&"));
     }
+}
+
+void WrapCaption(QAbstractButton* button, int margin) {
+    const QFontMetrics metrics(button->font());
+    const int width = button->width() - margin;
+    // Each piece with whether a blank stood before it.
+    std::vector<std::pair<QString, bool>> pieces;
+    for (const QString& word : button->text().simplified().split(' ', Qt::SkipEmptyParts)) {
+        if (metrics.horizontalAdvance(word) <= width || !word.contains('-')) {
+            pieces.emplace_back(word, true);
+            continue;
+        }
+        bool first = true;
+        for (const QString& part : word.split('-')) {
+            pieces.emplace_back(part, first);
+            first = false;
+        }
+        for (size_t i = pieces.size() - 1; i > 0 && !pieces[i].second; --i) {
+            pieces[i - 1].first += '-';
+        }
+    }
+    QStringList lines;
+    for (const auto& [piece, blank] : pieces) {
+        const QString joined =
+            lines.isEmpty() ? QString() : lines.back() + (blank ? " " : "") + piece;
+        if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= width) {
+            lines.back() = joined;
+        } else {
+            lines.push_back(piece);
+        }
+    }
+    button->setText(lines.join('\n'));
 }
 
 void SetEditing(QWidget* control, bool editing) {

@@ -161,6 +161,8 @@ protected:
 };
 
 // Helpers for the controls items write to.
+class QAbstractButton;
+
 namespace NControls {
 // A control's caption: a button's or label's text, a group box's title, a window's title, an
 // edit's text, a tab page's tab text.
@@ -168,6 +170,10 @@ QString CaptionOf(const QWidget* control);
 // A caption writes "&&" for one ampersand: buttons, group boxes and tabs read it so themselves;
 // labels without a buddy and window titles are shown with the one ampersand.
 void SetCaption(QWidget* control, const QString& caption);
+// A button's caption broken into lines at its blanks so that each line fits the button less
+// `margin` pixels (a button draws no word wrap of its own), as a translation left it on one line;
+// a word too wide for the button breaks after its hyphens.
+void WrapCaption(QAbstractButton* button, int margin = 12);
 // The edit highlight: yellow while editing, the window colour otherwise.
 void SetEditing(QWidget* control, bool editing);
 bool IsEditing(const QWidget* control);

@@ -58,40 +58,6 @@ QString Caption(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// A button's caption broken into lines at its blanks so that each line fits the button, as the
-// translation left it on one line; a word too wide for the button breaks after its hyphens.
-void WrapCaption(QPushButton* button) {
-    const QFontMetrics metrics(button->font());
-    const int width = button->width() - 12;
-    // Each piece with whether a blank stood before it.
-    std::vector<std::pair<QString, bool>> pieces;
-    for (const QString& word : button->text().simplified().split(' ', Qt::SkipEmptyParts)) {
-        if (metrics.horizontalAdvance(word) <= width || !word.contains('-')) {
-            pieces.emplace_back(word, true);
-            continue;
-        }
-        bool first = true;
-        for (const QString& part : word.split('-')) {
-            pieces.emplace_back(part, first);
-            first = false;
-        }
-        for (size_t i = pieces.size() - 1; i > 0 && !pieces[i].second; --i) {
-            pieces[i - 1].first += '-';
-        }
-    }
-    QStringList lines;
-    for (const auto& [piece, blank] : pieces) {
-        const QString joined =
-            lines.isEmpty() ? QString() : lines.back() + (blank ? " " : "") + piece;
-        if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= width) {
-            lines.back() = joined;
-        } else {
-            lines.push_back(piece);
-        }
-    }
-    button->setText(lines.join('\n'));
-}
-
 }  // namespace
 
 TMaintenanceForm::TMaintenanceForm(TScreenContext& context,
@@ -501,12 +467,12 @@ void TMaintenanceForm::showEvent(QShowEvent* event) {
     }
     setWindowTitle(AppendTestBuildBanner(windowTitle()));
     for (QPushButton* button : {mClearMaterialStats, mCleanMachine, mChangeProbeTips, mProbeZero}) {
-        WrapCaption(button);
+        NControls::WrapCaption(button);
     }
     for (int column = 1; column < kColumns; ++column) {
-        WrapCaption(mClearButtons[static_cast<size_t>(column)]);
+        NControls::WrapCaption(mClearButtons[static_cast<size_t>(column)]);
         if (column <= kPositions) {
-            WrapCaption(mCleanButtons[static_cast<size_t>(column)]);
+            NControls::WrapCaption(mCleanButtons[static_cast<size_t>(column)]);
         }
     }
     // The lives edit the tools in the holder now. A position without a tool binds nothing: a

@@ -105,22 +105,6 @@ QString Caption(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// A button's caption broken into lines at its blanks so that each line fits the button, as
-// the translation left it on one line.
-void WrapCaption(QPushButton* button) {
-    const QFontMetrics metrics(button->font());
-    const int width = button->width() - 12;
-    QStringList lines;
-    for (const QString& word : button->text().simplified().split(' ', Qt::SkipEmptyParts)) {
-        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + ' ' + word) <= width) {
-            lines.back() += ' ' + word;
-        } else {
-            lines.push_back(word);
-        }
-    }
-    button->setText(lines.join('\n'));
-}
-
 }  // namespace
 
 TSetupForm::TSetupForm(TScreenContext& context, QWidget* owner)
@@ -569,7 +553,7 @@ void TSetupForm::WrapServiceCaptions() {
     for (const char* name :
          {"UpdateSoftware", "BackupSystem", "SaveCNCStatusButton", "ViewCommLog", "Revertix",
           "InternetUpdateButton", "LaunchRemoteSupport", "ResetHome", "ShowVelicam"}) {
-        WrapCaption(Button(name));
+        NControls::WrapCaption(Button(name));
     }
 }
 
@@ -1428,7 +1412,7 @@ void TSetupForm::ShowVersions() {
 void TSetupForm::ShowVelicamCaption() {
     mShowItem->SetAlternate(!mWindowShown);
     mHideItem->SetAlternate(mWindowShown);
-    WrapCaption(Button("ShowVelicam"));
+    NControls::WrapCaption(Button("ShowVelicam"));
 }
 
 bool TSetupForm::RestartHostLinkIfChanged() {

@@ -97,21 +97,6 @@ QFont EditFont(QFont font) {
     return font;
 }
 
-// A caption in lines that fit its button: a button draws no word wrap of its own.
-void WrapCaption(QPushButton* button) {
-    const QFontMetrics metrics(button->font());
-    const int width = button->width() - 14;
-    QStringList lines;
-    for (const QString& word : button->text().simplified().split(' ', Qt::SkipEmptyParts)) {
-        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + ' ' + word) <= width) {
-            lines.back() += ' ' + word;
-        } else {
-            lines.push_back(word);
-        }
-    }
-    button->setText(lines.join('\n'));
-}
-
 }  // namespace
 
 TToolForm::TToolForm(TScreenContext& context, QWidget* owner)
@@ -445,7 +430,7 @@ void TToolForm::OpenToolDetailDialog(int position) {
 
 void TToolForm::WrapCaptions() {
     for (QPushButton* button : mSelectionBox->findChildren<QPushButton*>()) {
-        WrapCaption(button);
+        NControls::WrapCaption(button, 14);
     }
 }
 
