@@ -26,17 +26,10 @@ using namespace Corvan;
 
 namespace {
 
-// A loopback port nobody listens on (bound once, then released).
+// A loopback port nobody listens on: below the ephemeral range, so no simulator another test
+// starts on port 0 meanwhile is given it by the kernel.
 uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    return testsupport::FreeLoopbackPort();
 }
 
 TControlMonitorSettings SettingsFor(uint16_t port) {
