@@ -2,8 +2,9 @@
 """Draws the tool pictures of the tool screen (one side view per picture name) and the drawings of
 the tool-detail dialog (the side view enlarged, with a leader from each value box's place on the
 drawing to the tool), on a white background (the screens take the bottom-left pixel's colour as
-transparent), written as PNG into data/images/. Plain Python, no imaging package: a few filled
-polygons on a raster. The boxes' places are the dialog's (UI/Tools/ToolDetailKinds.cpp).
+transparent), written as PNG into data/images/; and the maintenance screen's vacuum-bag picture,
+"Vacuum.bmp" (a 24-bit BMP, the name the screen reads). Plain Python, no imaging package: a few
+filled polygons on a raster. The boxes' places are the dialog's (UI/Tools/ToolDetailKinds.cpp).
 
     python3 scripts/make_tool_pictures.py [folder]   (default: data/images beside this script)
 """
@@ -61,6 +62,16 @@ class Canvas:
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
         return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                 chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+    def bmp(self):
+        """An uncompressed 24-bit BMP: rows bottom up, blue-green-red, each padded to 4 bytes."""
+        pad = b"\x00" * ((4 - self.width * 3 % 4) % 4)
+        rows = b"".join(bytes(c for r, g, b in row for c in (b, g, r)) + pad
+                        for row in reversed(self.pixels))
+        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 24, 0, len(rows),
+                           2835, 2835, 0, 0)
+        header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(rows), 0, 0, 14 + len(info))
+        return header + info + rows
 
 
 CX = WIDTH / 2
@@ -155,6 +166,19 @@ def safety_bevel(c):
     c.polygon(pts, GREEN)
     c.outline(pts, DARK)
     c.rect(CX - 45, 130, 90, 12, GREEN)
+
+
+def vacuum_bag(c):
+    """The vacuum's filter bag: its collar and hose stub on top, the bag hanging below, folded."""
+    c.rect(CX - 12, 8, 24, 22, STEEL)
+    c.outline([(CX - 12, 8), (CX + 12, 8), (CX + 12, 30), (CX - 12, 30)], DARK)
+    c.rect(CX - 30, 30, 60, 10, DARK)
+    bag = [(CX - 28, 40), (CX + 28, 40), (CX + 44, 70), (CX + 48, 140), (CX + 40, 162),
+           (CX + 20, 172), (CX - 20, 172), (CX - 40, 162), (CX - 48, 140), (CX - 44, 70)]
+    c.polygon(bag, WHEEL)
+    c.outline(bag, DARK)
+    for x in (-24, 0, 24):
+        c.outline([(CX + x * 0.6, 44), (CX + x, 168)], DARK)
 
 
 PICTURES = {
@@ -255,7 +279,11 @@ def main():
         _, canvas = detail(name, area, boxes, draw)
         with open(os.path.join(folder, name), "wb") as out:
             out.write(canvas.png())
-    print(f"{len(PICTURES) + len(DETAILS)} pictures in {folder}")
+    canvas = Canvas()
+    vacuum_bag(canvas)
+    with open(os.path.join(folder, "Vacuum.bmp"), "wb") as out:
+        out.write(canvas.bmp())
+    print(f"{len(PICTURES) + len(DETAILS) + 1} pictures in {folder}")
 
 
 if __name__ == "__main__":
