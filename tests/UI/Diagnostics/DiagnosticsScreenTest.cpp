@@ -561,6 +561,62 @@ TEST_F(DiagnosticsOnPlc, APartsChangeRefreshesItsCheckBoxesAndAHiddenScreenIgnor
     }
 }
 
+// The spindle turns at the chosen speed and follows the RPM buttons while it runs; the spindle's
+// controls and check boxes follow what the machine reports; the chuck force reaches the clamp's
+// air regulator and its newtons are the clamp's own.
+TEST_F(DiagnosticsOnPlc, TheSpindleTurnsAtTheChosenSpeedAndTheChuckForceReachesTheRegulator) {
+    const auto plcRpm = [this] {
+        const std::string reply =
+            Control("<Get var=\"BRAchsenInfo\" index=\"0\" field=\"Drehzahl\"/>");
+        const size_t quote = reply.find('"');
+        return quote == std::string::npos ? -1 : std::stoi(reply.substr(quote + 1));
+    };
+    QPushButton* spindle = mScreen->Button("SpindleButton");
+    mMachine->GetFrontDoor()->Close(true, false);
+    ASSERT_TRUE(Serve([&] { return spindle->isEnabled(); })) << "the door is closed";
+    EXPECT_EQ(spindle->text(), "Spindle On");
+    EXPECT_TRUE(mScreen->Check("SpindleOffCheckBox")->isChecked());
+    mScreen->ChangeRpm(2);
+    EXPECT_EQ(mScreen->Edit("RPMEdit")->text(), "12000");
+    EXPECT_EQ(plcRpm(), 0) << "a stopped spindle stays stopped";
+
+    spindle->click();
+    EXPECT_TRUE(Serve([&] {
+        return mScreen->Check("SpindleOnCheckBox")->isChecked() &&
+               !mScreen->Check("SpindleOffCheckBox")->isChecked() &&
+               spindle->text() == "Spindle Off";
+    }));
+    EXPECT_TRUE(Serve([&] { return plcRpm() == 12000; })) << plcRpm();
+    mScreen->ChangeRpm(-1);
+    EXPECT_EQ(mScreen->Edit("RPMEdit")->text(), "11000");
+    EXPECT_TRUE(Serve([&] { return plcRpm() == 11000; })) << "a running spindle follows";
+    for (int i = 0; i < 12; ++i) {
+        mScreen->ChangeRpm(-1);
+    }
+    EXPECT_EQ(mScreen->Edit("RPMEdit")->text(), "0000");
+    EXPECT_TRUE(Serve([&] { return plcRpm() == NSpindle::kMinimumRpm; }))
+        << "the spindle keeps its minimum speed";
+
+    const size_t pressures = Requests(66);
+    mScreen->GetChuckForceBar()->setValue(150);
+    EXPECT_EQ(mScreen->GetChuckForce(), 150);
+    EXPECT_EQ(mScreen->Edit("ChuckPressureEdit")->text(), "150");
+    EXPECT_EQ(mScreen->Edit("PressureNEdit")->text(), "667.233");
+    EXPECT_DOUBLE_EQ(mMachine->GetLensClamp()->GetChuckForceNewtons(), 150 * 4.44822162);
+    EXPECT_EQ(Requests(66), pressures + 1) << "the regulator set once";
+
+    spindle->click();
+    EXPECT_TRUE(Serve([&] {
+        return mScreen->Check("SpindleOffCheckBox")->isChecked() && spindle->text() == "Spindle On";
+    }));
+    EXPECT_TRUE(Serve([&] { return plcRpm() == 0; }));
+    OpenDoor();
+    EXPECT_TRUE(Serve([&] { return !spindle->isEnabled(); })) << "the door is open";
+    EXPECT_FALSE(mScreen->Button("IncreaseRPMButton")->isEnabled());
+    EXPECT_FALSE(mScreen->Button("DecreaseRPMButton")->isEnabled());
+    EXPECT_TRUE(mReports.Codes().empty()) << testing::PrintToString(mReports.Codes());
+}
+
 // ---------------------------------------------------------------- the tray loader on plcsim
 
 class DiagnosticsLoaderOnPlc : public testsupport::LoaderRig {
