@@ -1,14 +1,16 @@
 // The maintenance screen (offscreen platform), reached through the registry over a fake
 // machine: the grid's shares and counts, the material rows' scrolling, the columns by the
-// holder's tools, clearing counters and the material statistics behind the access lock, the
-// lives as the keypad types them and where they land, and the layout.
+// holder's tools and the vacuum's picture, clearing counters and the material statistics behind
+// the access lock, the lives as the keypad types them and where they land, and the layout.
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QtTest>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -107,6 +109,32 @@ private slots:
         // The total takes no edit: touching it keeps the current column.
         uitest::Touch(screen->GetTotalCycles());
         QCOMPARE(screen->GetHighlightedColumn(), 8);
+    }
+
+    // The vacuum column always shows its picture, the shipped "images/Vacuum.bmp" of the data
+    // folder; a position without a tool shows none.
+    void TheVacuumColumnShowsTheShippedPicture() {
+        testsupport::TempDir data;
+        std::filesystem::copy(
+            std::filesystem::path(TARVO_FIXTURES_DIR) / ".." / ".." / "data" / "images",
+            data / "images");
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(data.Path());
+        const std::shared_ptr<void> back(nullptr,
+                                         [&](void*) { std::filesystem::current_path(before); });
+        Catalogue catalogue;
+        catalogue.Install(1, NToolType::Cutter, 1);
+        MaintenanceRig maintenance;
+        TMaintenanceForm* screen = maintenance.Show();
+        auto* vacuum = screen->findChild<QLabel*>("Picture8");
+        QVERIFY(vacuum != nullptr);
+        QVERIFY(!vacuum->isHidden());
+        QVERIFY(!vacuum->pixmap().isNull());
+        QVERIFY(vacuum->pixmap().width() <= vacuum->width());
+        QVERIFY(vacuum->pixmap().height() <= vacuum->height());
+        QVERIFY(screen->findChild<QLabel*>("Picture2")->isHidden());
+        QDir().mkpath(QStringLiteral(TARVO_TEST_OUTPUT_DIR));
+        screen->grab().save(QStringLiteral(TARVO_TEST_OUTPUT_DIR) + "/maintenance-pictures.png");
     }
 
     // 25 materials: the first row runs from 1 to 16, and nothing moves it further.
