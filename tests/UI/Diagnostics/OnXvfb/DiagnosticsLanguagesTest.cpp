@@ -1,7 +1,7 @@
 // The diagnostics screen in each language of the built-in tables, as the operator's display draws
 // it (Xvfb and the installed fonts), over an offline machine with the automation installed and
-// with the main screens' navigation column: on every page it shows, every text fits its control.
-// The pictures go to the build's test-output/diagnostics/.
+// with the main screens' navigation column: on every page it shows, every text fits its control;
+// in English also with each loader. The pictures go to the build's test-output/diagnostics/.
 
 #include <QDir>
 #include <QTabWidget>
@@ -27,16 +27,16 @@
 
 namespace {
 
-// The hardware of the shipped machine with the first loader: the automation's pages and the
-// cycle page show.
-void WriteHardware() {
+// The hardware of the shipped machine with the automation installed: the automation's pages show,
+// and the cycle page with the first loader.
+void WriteHardware(int loader) {
     std::filesystem::create_directories("setup");
     std::ofstream out("setup/machine.xml");
     out << "<?xml version=\"1.0\"?>\n<root>\n\t<hardware>\n";
     for (const char* key : {"automationInstalled", "technicianType"}) {
         out << "\t\t<" << key << " valid=\"yes\" empty=\"no\">1</" << key << ">\n";
     }
-    out << "\t\t<loaderType valid=\"yes\" empty=\"no\">0</loaderType>\n"
+    out << "\t\t<loaderType valid=\"yes\" empty=\"no\">" << loader << "</loaderType>\n"
         << "\t</hardware>\n\t<automation>\n\t</automation>\n</root>\n";
 }
 
@@ -50,23 +50,28 @@ private slots:
 
     void EveryPageFitsInEachLanguage_data() {
         QTest::addColumn<int>("language");
+        QTest::addColumn<int>("loader");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("Chinese") << 6 << "zh";
-        QTest::newRow("French") << 1 << "fr";
-        QTest::newRow("German") << 2 << "de";
-        QTest::newRow("Italian") << 3 << "it";
-        QTest::newRow("Portuguese") << 5 << "pt";
-        QTest::newRow("Spanish") << 4 << "es";
+        QTest::newRow("English, loader 0") << 0 << 0 << "en-loader0";
+        QTest::newRow("English, loader 1") << 0 << 1 << "en-loader1";
+        QTest::newRow("English, loader 2") << 0 << 2 << "en-loader2";
+        QTest::newRow("Chinese") << 6 << 0 << "zh";
+        QTest::newRow("French") << 1 << 0 << "fr";
+        QTest::newRow("German") << 2 << 0 << "de";
+        QTest::newRow("Italian") << 3 << 0 << "it";
+        QTest::newRow("Portuguese") << 5 << 0 << "pt";
+        QTest::newRow("Spanish") << 4 << 0 << "es";
     }
     void EveryPageFitsInEachLanguage() {
         QFETCH(int, language);
+        QFETCH(int, loader);
         QFETCH(QString, tag);
         QVERIFY2(QGuiApplication::platformName() == "xcb",
                  "runs on the display's platform, with its fonts");
         testsupport::TempDir dir;
         const std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
-        WriteHardware();
+        WriteHardware(loader);
         // A machine whose server library is missing: built, offline, inert.
         NMachine machine(dir / "missing/libCorvanServer.so");
         uitest::LanguageScope current(language);
