@@ -393,7 +393,7 @@ private slots:
         BackupRig r;
         const std::string root = r.data / "server";
         Write(root + "/Tarvo/software/v32.xml",
-              "<root><build><version>3.2.0</version><description>d</description>"
+              "<root><build><version>3.2.0</version><description>Faster roughing.</description>"
               "<filename>TarvoSetup-V3.2.0.run</filename></build></root>");
         Write(root + "/Tarvo/software/v33.xml",
               "<root><build><version>3.3.1</version><description>d</description>"
@@ -418,6 +418,10 @@ private slots:
             for (int i = 0; i < form->VersionList()->count(); ++i) {
                 rows.push_back(form->VersionList()->item(i)->text());
             }
+            form->VersionList()->setCurrentRow(0);
+            const QString output = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+            QDir().mkpath(output);
+            form->grab().save(output + "/internet-update-versions.png");
             form->CloseButtonClick();
         });
         poll->start(10);
