@@ -19,6 +19,7 @@ packages=(
   libcurl4-openssl-dev
   libjpeg62-turbo-dev
   python3-pyftpdlib
+  python3-openssl
   libpugixml-dev
   python3
   socat

@@ -163,7 +163,7 @@ const std::vector<std::string>& DialogNames() {
 }
 
 const std::vector<std::string>& DialogsNotBuilt() {
-    static const std::vector<std::string> names = {"TInternetUpdateForm"};
+    static const std::vector<std::string> names;
     return names;
 }
 

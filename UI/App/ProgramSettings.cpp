@@ -21,6 +21,17 @@ TProgramSettings TProgramSettings::Read(const std::string& dataFolder) {
     settings.RemoteSupport = ini.ReadString(kSection, "RemoteSupport", "");
     settings.RemoteSupportProcess = ini.ReadString(kSection, "RemoteSupportProcess", "");
     settings.ShippedSetup = ini.ReadString(kSection, "ShippedSetup", "");
+    TUpdateServer& server = settings.UpdateServer;
+    server.host = ini.ReadString(kSection, "UpdateServer", "");
+    const int32_t port = ini.ReadInteger(kSection, "UpdateServerPort", server.port);
+    if (port > 0 && port <= 65535) {
+        server.port = static_cast<uint16_t>(port);
+    }
+    server.downloadUser = ini.ReadString(kSection, "UpdateDownloadUser", server.downloadUser);
+    server.downloadPassword = ini.ReadString(kSection, "UpdateDownloadPassword", "");
+    server.uploadUser = ini.ReadString(kSection, "UpdateUploadUser", server.uploadUser);
+    server.uploadPassword = ini.ReadString(kSection, "UpdateUploadPassword", "");
+    server.caFile = ini.ReadString(kSection, "UpdateServerCaFile", "");
     settings.AllowPowerOff = ini.ReadInteger(kSection, "AllowPowerOff", 0) != 0;
     return settings;
 }

@@ -2,10 +2,12 @@
 // What the start-up reads of "Tarvo.ini" in the data folder, the file CorvanServer reads too
 // (its sections "BR" and "Runtime"): the control network's address for the host link, and in
 // the section "Tarvo" the absolute paths of the server and automation-cell libraries, the frame
-// editor's path and version, and whether "Shut Down" may power the PC off.
+// editor's path and version, whether "Shut Down" may power the PC off, and the update server.
 
 #include <cstdint>
 #include <string>
+
+#include "UI/Settings/UpdateServer.h"
 
 struct TProgramSettings {
     static constexpr const char* kFileName = "Tarvo.ini";
@@ -29,6 +31,11 @@ struct TProgramSettings {
     // The installation's shipped setup files, copied into a data folder that lacks them
     // (absolute; empty: none).
     std::string ShippedSetup;
+    // The update server of the internet update: "UpdateServer" (host), "UpdateServerPort" (21),
+    // the download and upload accounts' "UpdateDownloadUser", "UpdateDownloadPassword",
+    // "UpdateUploadUser" and "UpdateUploadPassword" (the passwords have no default), and
+    // "UpdateServerCaFile", the certificates its TLS certificate is checked against.
+    TUpdateServer UpdateServer;
 
     // Reads <dataFolder>/Tarvo.ini; missing values keep their defaults.
     static TProgramSettings Read(const std::string& dataFolder);

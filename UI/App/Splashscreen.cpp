@@ -13,6 +13,7 @@
 #include "UI/App/MainScreens.h"
 #include "UI/App/ProgramObjects.h"
 #include "UI/Backup/DownloadForm.h"
+#include "UI/Backup/InternetUpdateForm.h"
 #include "UI/Backup/RestoreBackupForm.h"
 #include "UI/Backup/UpdateSoftwareForm.h"
 #include "UI/Items/CaptionItems.h"
@@ -82,6 +83,8 @@ std::map<std::string, TSplashForm::TExporter>& Exporters() {
         {"TRestoreBackupForm",
          [](CLanguage& language) { TRestoreBackupForm(&language).RegisterTexts(); }},
         {"TDownloadForm", [](CLanguage& language) { TDownloadForm(&language).RegisterTexts(); }},
+        {"TInternetUpdateForm",
+         [](CLanguage& language) { TInternetUpdateForm(&language).RegisterTexts(); }},
         {"TUpdateSoftwareForm",
          [](CLanguage& language) { TUpdateSoftwareForm(&language).RegisterTexts(); }},
     };

@@ -247,6 +247,7 @@ int TarvoMain(int argc, char** argv) {
                 context.frameEditorVersion = program.GetFrameEditor().VersionText;
                 context.remoteSupport = program.GetOptions().Settings.RemoteSupport;
                 context.remoteSupportProcess = program.GetOptions().Settings.RemoteSupportProcess;
+                context.updateServer = program.GetOptions().Settings.UpdateServer;
                 if (NHardwareMonitor* monitor = program.GetMonitor()) {
                     context.watchCycle = [monitor](NCycle* cycle) {
                         if (cycle != nullptr) {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "UI/Settings/UpdateServer.h"
+
 class CLanguage;
 class DcsContext;
 class NCycle;
@@ -69,6 +71,8 @@ struct TScreenContext {
     // process shows that it is up (empty: the started program's own name).
     std::string remoteSupport;
     std::string remoteSupportProcess;
+    // The internet update's server and accounts (Tarvo.ini).
+    TUpdateServer updateServer;
     // The frame editor's version as the screens show it ("= V2.05", or "<not installed>").
     std::string frameEditorVersion = "<not installed>";
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "UI/Backup/HandOver.h"
+#include "UI/Backup/InternetUpdateForm.h"
 #include "UI/Backup/RestoreBackupForm.h"
 #include "UI/Backup/SignedPackage.h"
 #include "UI/Backup/UpdateSoftwareForm.h"
@@ -331,4 +332,44 @@ bool TSetupForm::LaunchRemoteSupportClick() {
                 outcome == TOutcome::Ended ? "ended" : "timed out", sought.c_str());
     ShowBox(FindItem("MSG_REMOTE_NOT_STARTED"), NMessageBox::kOk | NMessageBox::kIconWarning);
     return false;
+}
+
+void TSetupForm::InternetUpdateButtonClick() {
+    GetStatusBar()->setFocus();
+    if (TPasswordForm* lock = TPasswordForm::Program()) {
+        if (!lock->CheckAccess(this, false)) {
+            return;
+        }
+    }
+    // The settings on disk are what the screen shows before an installer may take over.
+    CLanguage::StoreItems(mItems);
+    if (!Settings().Save()) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
+                    Settings().FilePath().c_str());
+    }
+    if (mInternetUpdate == nullptr) {
+        mInternetUpdate = new TInternetUpdateForm(mContext.Language(), this);
+    }
+    mInternetUpdate->SetServer(mContext.updateServer);
+    mInternetUpdate->SetMachine(mMachine != nullptr ? mMachine->GetSerialNumber() : std::string(),
+                                mMachine != nullptr ? mMachine->GetTechnicianType() : 0);
+    mInternetUpdate->SetPackageKey(mPackageKey);
+    mInternetUpdate->SetQuit([this] {
+        if (mQuit) {
+            mQuit();
+        } else {
+            QCoreApplication::quit();
+        }
+    });
+    mInternetUpdate->SetNotice([this](const char* key) {
+        ShowBox(FindItem(key), NMessageBox::kOk | NMessageBox::kIconWarning);
+    });
+    if (!mInternetUpdate->ConnectDownload()) {
+        return;
+    }
+    // The backup behind the wait form; the upload sends the archive it wrote.
+    mInternetUpdate->SetBackupRoutine(
+        [this] { return BackupSystemClick(false) ? mLastBackup.archivePath : std::string(); });
+    mInternetUpdate->exec();
+    GetStatusBar()->setFocus();
 }

@@ -79,8 +79,7 @@ constexpr TPageDeclaration kPages[] = {{"PreferencesTabSheet", "Preferences"},
                                        {"CommTabSheet", "Comm / Password"},
                                        {"AutomationTabSheet", "Automation"}};
 
-// The Save / Restore buttons: name, key, caption. Update, Backup System and Restore System
-// are built; the others log that they are not available.
+// The Save / Restore buttons: name, key, caption.
 struct TServiceButton {
     const char* name;
     const char* key;
@@ -382,6 +381,8 @@ void TSetupForm::CreateServiceButtons() {
                 RevertixClick();
             } else if (std::strcmp(name, "UpdateSoftware") == 0) {
                 UpdateSoftwareClick();
+            } else if (std::strcmp(name, "InternetUpdateButton") == 0) {
+                InternetUpdateButtonClick();
             } else {
                 NotAvailable(name);
             }

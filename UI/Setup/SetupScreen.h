@@ -49,6 +49,7 @@ class QTabWidget;
 struct TScreenContext;
 
 class TBusyBoxScreen;
+class TInternetUpdateForm;
 class TCommLogForm;
 class CButtonItem;
 
@@ -113,6 +114,10 @@ public:
     // the wait form until its program runs, for at most kRemoteSupportWaitMs (program clock),
     // giving up at once when the started program ends first. False when it did not come up.
     bool LaunchRemoteSupportClick();
+    // Internet Update, behind the access lock: logs in to the update server (nothing more when
+    // that fails; the failure was reported), gives the dialog the backup and shows it.
+    void InternetUpdateButtonClick();
+    TInternetUpdateForm* GetInternetUpdateForm() const { return mInternetUpdate; }
     static constexpr uint32_t kRemoteSupportWaitMs = 60000;
     using TBackupClock = std::function<NBackup::TStamp()>;
     // The date and time backups are named after (default: the computer's local time).
@@ -221,6 +226,7 @@ private:
     CButtonItem* mHideItem = nullptr;
     TBusyBoxScreen* mBusyBox = nullptr;
     TCommLogForm* mCommLog = nullptr;
+    TInternetUpdateForm* mInternetUpdate = nullptr;
     bool mWindowShown = false;
     bool mFirstShow = true;
     QGroupBox* mVersionsBox = nullptr;

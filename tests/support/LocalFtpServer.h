@@ -1,6 +1,6 @@
 #pragma once
 // A local FTP server for tests: Debian's pyftpdlib run from tests/fixtures/ftp_server.py on a
-// free loopback port, serving one folder to one user. It ends when the object goes.
+// free loopback port, serving one folder to its users. It ends when the object goes.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -32,7 +32,13 @@ public:
         return std::string();
     }
 
-    LocalFtpServer(const std::string& root, const std::string& user, const std::string& password) {
+    LocalFtpServer(const std::string& root, const std::string& user, const std::string& password)
+        : LocalFtpServer(root, {user, password}) {}
+
+    // `accounts`: user, password, user, password...; every user logs in to `root`. With a
+    // `tlsFolder` the server speaks only TLS and writes its certificate to tlsFolder/ca.pem.
+    LocalFtpServer(const std::string& root, const std::vector<std::string>& accounts,
+                   const std::string& tlsFolder = std::string()) {
         int toServer[2];
         int fromServer[2];
         if (::pipe(toServer) != 0 || ::pipe(fromServer) != 0)
@@ -44,7 +50,12 @@ public:
         posix_spawn_file_actions_addclose(&actions, toServer[1]);
         posix_spawn_file_actions_addclose(&actions, fromServer[0]);
         const std::string script = std::string(TARVO_FIXTURES_DIR) + "/ftp_server.py";
-        std::vector<std::string> args = {kPython, script, root, user, password};
+        std::vector<std::string> args = {kPython, script};
+        if (!tlsFolder.empty()) {
+            args.insert(args.end(), {"--tls", tlsFolder});
+        }
+        args.push_back(root);
+        args.insert(args.end(), accounts.begin(), accounts.end());
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());

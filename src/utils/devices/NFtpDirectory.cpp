@@ -26,6 +26,12 @@ constexpr long kStallSeconds = 30;
 // A listing longer than this is refused before it grows further.
 constexpr size_t kMaxListingBytes = 1024 * 1024;
 
+// What a request without a body of its own answers (the size and dates FTP reports as headers)
+// is not wanted.
+size_t Discard(char* /*data*/, size_t size, size_t count, void* /*user*/) {
+    return size * count;
+}
+
 bool HasControl(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -137,15 +143,22 @@ std::string NFtpDirectory::FileUrl(const std::string& remoteName) const {
 
 // Sets the options every request shares after clearing those of the last one; the connection
 // itself stays open between requests.
-static void Prepare(CURL* curl, char* errorBuffer, const std::string& url, const std::string& user,
-                    const std::string& password) {
+static void Prepare(CURL* curl, char* errorBuffer, const std::string& caFile,
+                    const std::string& url, const std::string& user, const std::string& password) {
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     errorBuffer[0] = '\0';
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Discard);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+    // The accounts' passwords and the files go over TLS whenever the server offers it (AUTH
+    // TLS, its certificate verified); a server without it is spoken to in the clear.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    if (!caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     // Active mode, as the update servers expect.
     curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -167,7 +180,7 @@ bool NFtpDirectory::Connect(const std::string& user, const std::string& password
     mUser = user;
     mPassword = password;
     mFolders.clear();
-    Prepare(mCurl->mHandle, mCurl->mError, FolderUrl(mFolders), mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, FolderUrl(mFolders), mUser, mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     mConnected = Perform("connect");
     if (!mConnected) {
@@ -192,7 +205,7 @@ bool NFtpDirectory::SetDirectory(const std::string& path) {
         }
         folders.push_back(part);
     }
-    Prepare(mCurl->mHandle, mCurl->mError, FolderUrl(folders), mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, FolderUrl(folders), mUser, mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     if (!Perform("set directory"))
         return false;
@@ -206,7 +219,7 @@ bool NFtpDirectory::CreateDirectory(const std::string& path) {
     // Sent after the client has entered the current folder, so a relative path starts there.
     const std::string command = "MKD " + path;
     curl_slist* commands = curl_slist_append(nullptr, command.c_str());
-    Prepare(mCurl->mHandle, mCurl->mError, FolderUrl(mFolders), mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, FolderUrl(mFolders), mUser, mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_POSTQUOTE, commands);
     const bool ok = Perform("create directory");
@@ -231,7 +244,7 @@ int64_t NFtpDirectory::GetFileSize(const std::string& remoteName) {
         ReportOpenFailure();
         return -1;
     }
-    Prepare(mCurl->mHandle, mCurl->mError, url, mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, url, mUser, mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     curl_off_t size = -1;
     if (!Perform("size") ||
@@ -312,7 +325,7 @@ bool NFtpDirectory::Download(const std::string& remoteName, NFileWriter& writer)
     mCurl->mPending.clear();
     mCurl->mWriter = &writer;
     mCurl->mWriteFailed = false;
-    Prepare(mCurl->mHandle, mCurl->mError, url, mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, url, mUser, mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEFUNCTION, &NFtpDirectory::OnDownloadData);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEDATA, mCurl.get());
     mDownloading.store(true);
@@ -372,7 +385,7 @@ bool NFtpDirectory::Upload(NFileReader& reader, const std::string& remoteName) {
         mCurl->mReader = &reader;
         mCurl->mUploadDone = false;
         mCurl->mReadFailed = false;
-        Prepare(mCurl->mHandle, mCurl->mError, url, mUser, mPassword);
+        Prepare(mCurl->mHandle, mCurl->mError, mCaFile, url, mUser, mPassword);
         curl_easy_setopt(mCurl->mHandle, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(mCurl->mHandle, CURLOPT_READFUNCTION, &NFtpDirectory::OnUploadData);
         curl_easy_setopt(mCurl->mHandle, CURLOPT_READDATA, mCurl.get());
@@ -408,7 +421,7 @@ std::vector<std::string> NFtpDirectory::FetchXmlFiles() {
     if (!mConnected)
         return fetched;
     mCurl->mListing.clear();
-    Prepare(mCurl->mHandle, mCurl->mError, FolderUrl(mFolders), mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, FolderUrl(mFolders), mUser, mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEFUNCTION, &NFtpDirectory::OnListingData);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEDATA, mCurl.get());

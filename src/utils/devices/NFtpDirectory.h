@@ -2,7 +2,8 @@
 // The program's FTP client: one object holds one connection with one server and offers what the
 // internet update needs: log in, change or create a remote folder, learn a file's size, download
 // or upload one file in 2000-byte blocks while reporting progress to its observers, and fetch
-// every XML file of the current remote folder. Failures are quiet: answers, an error number for
+// every XML file of the current remote folder. Everything goes over TLS when the server offers
+// it. Failures are quiet: answers, an error number for
 // the error handler and a log line.
 
 #include <atomic>
@@ -33,6 +34,9 @@ public:
     NFtpDirectory(const NFtpDirectory&) = delete;
     NFtpDirectory& operator=(const NFtpDirectory&) = delete;
 
+    // The certificates a server's TLS certificate is checked against (a PEM file; empty: the
+    // system's). Every request goes over TLS when the server offers it.
+    void SetCaFile(const std::string& path) { mCaFile = path; }
     // Logs in (active mode). On failure logs "Unable to open ftp connection." and sets 70000.
     bool Connect(const std::string& user, const std::string& password);
     // Changes the current remote folder: a relative path goes down from the current one, a
@@ -89,6 +93,7 @@ private:
     uint16_t mPort;
     std::string mUser;
     std::string mPassword;
+    std::string mCaFile;
     std::unique_ptr<NCurl> mCurl;
     bool mConnected = false;
     std::vector<std::string> mFolders;

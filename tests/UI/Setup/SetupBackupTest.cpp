@@ -21,6 +21,7 @@
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
+#include "UI/Backup/InternetUpdateForm.h"
 #include "UI/Backup/RestoreBackupForm.h"
 #include "UI/Backup/UpdateSoftwareForm.h"
 #include "UI/Items/PasswordUnit.h"
@@ -29,6 +30,7 @@
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/devices/NUsbDrive.h"
+#include "support/LocalFtpServer.h"
 #include "support/PackageSigner.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
@@ -347,7 +349,8 @@ private slots:
         QVERIFY(r.boxes.Shown().empty());
     }
 
-    // Restore, update and remote access ask the access lock first; refused, they do nothing.
+    // Restore, update, remote access and the internet update ask the access lock first; refused,
+    // they do nothing.
     void TheAccessLockGuardsTheHandOvers() {
         NSetup& settings = NSetup::Program();
         settings.ProtectSetup = 1;
@@ -369,13 +372,65 @@ private slots:
             r.screen->RevertixClick();
             r.screen->UpdateSoftwareClick();
             QVERIFY(!r.screen->LaunchRemoteSupportClick());
-            QCOMPARE(script.GetShownCount(), 3);
+            r.screen->InternetUpdateButtonClick();
+            QCOMPARE(script.GetShownCount(), 4);
+            QVERIFY(r.screen->GetInternetUpdateForm() == nullptr);
             QVERIFY(r.boxes.Shown().empty());
             QVERIFY(!fs::exists("jobs/0101.job"));
             QVERIFY(!fs::exists("installed"));
             QCOMPARE(r.quits, 0);
         }
         TPasswordForm::SetProgram(nullptr);
+    }
+
+    // Internet Update logs in with the configured accounts and shows the server's versions; Close
+    // logs out.
+    void InternetUpdateShowsTheServersVersions() {
+        const std::string why = testsupport::LocalFtpServer::WhyUnavailable();
+        if (!why.empty()) {
+            QSKIP(("No local FTP server: " + why).c_str());
+        }
+        BackupRig r;
+        const std::string root = r.data / "server";
+        Write(root + "/Tarvo/software/v32.xml",
+              "<root><build><version>3.2.0</version><description>Faster roughing.</description>"
+              "<filename>TarvoSetup-V3.2.0.run</filename></build></root>");
+        Write(root + "/Tarvo/software/v33.xml",
+              "<root><build><version>3.3.1</version><description>d</description>"
+              "<filename>TarvoSetup-V3.3.1.run</filename></build></root>");
+        testsupport::LocalFtpServer server(root, {"dl", "pw1", "up", "pw2"});
+        QVERIFY(server.IsRunning());
+        TUpdateServer& update = r.rig->context.updateServer;
+        update.host = "127.0.0.1";
+        update.port = server.GetPort();
+        update.downloadUser = "dl";
+        update.downloadPassword = "pw1";
+        update.uploadUser = "up";
+        update.uploadPassword = "pw2";
+        QStringList rows;
+        auto* poll = new QTimer(r.screen);
+        QObject::connect(poll, &QTimer::timeout, [&rows, poll] {
+            auto* form = dynamic_cast<TInternetUpdateForm*>(QApplication::activeModalWidget());
+            if (form == nullptr || form->VersionList()->count() == 0) {
+                return;
+            }
+            poll->stop();
+            for (int i = 0; i < form->VersionList()->count(); ++i) {
+                rows.push_back(form->VersionList()->item(i)->text());
+            }
+            form->VersionList()->setCurrentRow(0);
+            const QString output = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+            QDir().mkpath(output);
+            form->grab().save(output + "/internet-update-versions.png");
+            form->CloseButtonClick();
+        });
+        poll->start(10);
+        r.screen->InternetUpdateButtonClick();
+        delete poll;
+        // The operator sees only the versions of class 0 and 1.
+        QCOMPARE(rows, QStringList{"3.2.0"});
+        QVERIFY(!r.screen->GetInternetUpdateForm()->IsDownloadConnected());
+        QVERIFY(r.screen->GetInternetUpdateForm()->DownloadConnection() == nullptr);
     }
 
     void TheChoosersPassTheLayoutCheck_data() {
@@ -405,6 +460,12 @@ private slots:
         findings = uitest::CheckLayout(installers);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
         installers.grab().save(output + QString("/update-chooser-%1.png").arg(language));
+        TInternetUpdateForm internet(CLanguage::Current());
+        internet.show();
+        internet.UploadCompleteLabel()->show();
+        findings = uitest::CheckLayout(internet);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+        internet.grab().save(output + QString("/internet-update-%1.png").arg(language));
     }
 
 private:

@@ -236,3 +236,27 @@ TEST(NFtpDirectory, ConnectingToAClosedPortFailsWithTheConnectionError) {
     EXPECT_EQ(ftp.GetErrorCode(), NFtpDirectory::kErrorConnection);
     EXPECT_TRUE(ftp.FetchXmlFiles().empty());
 }
+
+// A server that speaks only TLS: the client logs in over TLS and checks the server's
+// certificate, so it logs in only when it trusts that certificate; the commands then go over the
+// protected connection. (Files too go over TLS, but the test server's protected data connections
+// do not work with this client, so no transfer is tried here.)
+TEST_F(NFtpDirectoryTest, LogsInOverTlsWhenTheServerOffersIt) {
+    const std::string tls = mDir / "tls";
+    fs::create_directories(tls);
+    LocalFtpServer server(mServerRoot, std::vector<std::string>{"update", "s3cret"}, tls);
+    ASSERT_TRUE(server.IsRunning()) << "the TLS FTP server did not start (python3-openssl is "
+                                       "missing: run scripts/setup.sh)";
+
+    NFtpDirectory untrusted("127.0.0.1", server.GetPort());
+    EXPECT_FALSE(untrusted.Connect("update", "s3cret"));
+    EXPECT_EQ(untrusted.GetErrorCode(), NFtpDirectory::kErrorConnection);
+
+    NFtpDirectory ftp("127.0.0.1", server.GetPort());
+    ftp.SetCaFile(tls + "/ca.pem");
+    ASSERT_TRUE(ftp.Connect("update", "s3cret"));
+    EXPECT_TRUE(ftp.CreateDirectory("secure"));
+    EXPECT_TRUE(ftp.SetDirectory("secure"));
+    EXPECT_TRUE(fs::is_directory(mServerRoot + "/secure"));
+    EXPECT_FALSE(ftp.SetDirectory("missing"));
+}
