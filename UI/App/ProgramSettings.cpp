@@ -28,9 +28,10 @@ TProgramSettings TProgramSettings::Read(const std::string& dataFolder) {
         server.port = static_cast<uint16_t>(port);
     }
     server.downloadUser = ini.ReadString(kSection, "UpdateDownloadUser", server.downloadUser);
-    server.downloadPassword = ini.ReadString(kSection, "UpdateDownloadPassword", "");
+    server.downloadPassword =
+        ini.ReadString(kSection, "UpdateDownloadPassword", server.downloadPassword);
     server.uploadUser = ini.ReadString(kSection, "UpdateUploadUser", server.uploadUser);
-    server.uploadPassword = ini.ReadString(kSection, "UpdateUploadPassword", "");
+    server.uploadPassword = ini.ReadString(kSection, "UpdateUploadPassword", server.uploadPassword);
     server.caFile = ini.ReadString(kSection, "UpdateServerCaFile", "");
     settings.AllowPowerOff = ini.ReadInteger(kSection, "AllowPowerOff", 0) != 0;
     return settings;

@@ -33,7 +33,7 @@ struct TProgramSettings {
     std::string ShippedSetup;
     // The update server of the internet update: "UpdateServer" (host), "UpdateServerPort" (21),
     // the download and upload accounts' "UpdateDownloadUser", "UpdateDownloadPassword",
-    // "UpdateUploadUser" and "UpdateUploadPassword" (the passwords have no default), and
+    // "UpdateUploadUser" and "UpdateUploadPassword" (by default the maker's server's), and
     // "UpdateServerCaFile", the certificates its TLS certificate is checked against.
     TUpdateServer UpdateServer;
 
