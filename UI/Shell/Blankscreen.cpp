@@ -198,16 +198,29 @@ bool TBlankForm::eventFilter(QObject* watched, QEvent* event) {
 
 // Key preview: while this form is the active window, every key press meant for it or one of
 // its controls goes to the keypad's key handling instead.
+// The screen sees its own keys first, also those meant for a box it shows over itself.
 bool TBlankForm::PreviewKey(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !isActiveWindow()) {
+    if (event->type() != QEvent::KeyPress) {
         return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this) {
+    if (widget == nullptr) {
         return false;
     }
-    mKeypad->TakeKeyPress(*static_cast<QKeyEvent*>(event));
+    auto& key = *static_cast<QKeyEvent*>(event);
+    const QWidget* window = widget->window();
+    if ((window == this || window->parentWidget() == this) && FormKeyPress(window, key)) {
+        return true;
+    }
+    if (!isActiveWindow() || window != this) {
+        return false;
+    }
+    mKeypad->TakeKeyPress(key);
     return true;
+}
+
+bool TBlankForm::FormKeyPress(const QWidget*, QKeyEvent&) {
+    return false;
 }
 
 void TBlankForm::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@
 class CTextItem;
 class NSetup;
 class QCloseEvent;
+class QKeyEvent;
 class TKeypadFrame;
 class TStatusBar;
 
@@ -74,6 +75,11 @@ protected:
     // The item the screen's keys edit now (none: nothing): a paint covers its highlight, so it
     // is drawn again once the paint is done.
     virtual CTextItem* HighlightedItem() const { return nullptr; }
+
+    // A key press the screen takes itself before the keypad sees it (the key preview); `window`
+    // is the window the key was meant for: this form, or a box the screen shows over itself.
+    // True when it was taken; the plain base form takes none.
+    virtual bool FormKeyPress(const QWidget* window, QKeyEvent& event);
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

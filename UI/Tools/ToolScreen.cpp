@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,10 +56,6 @@ constexpr int kColumnWidth = 109;
 constexpr uint32_t kYesNo = 4;
 constexpr int kNo = 7;
 
-// The status bar: the base's first two panels, the five axis positions, the base's three.
-constexpr int kPanels = 10;
-constexpr int kPanelWidths[kPanels] = {100, 389, 75, 75, 75, 75, 75, 50, 50, 50};
-
 // The rows of buttons under the positions: the first button of a row carries the key and the
 // text, the others copy its caption.
 struct TButtonRow {
@@ -108,7 +105,7 @@ TToolForm::TToolForm(TScreenContext& context, QWidget* owner)
     const QList<QLabel*> panels =
         GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     for (int i = 0; i < kPanels && i < panels.size(); ++i) {
-        panels[i]->setFixedWidth(kPanelWidths[i]);
+        panels[i]->setFixedWidth(kPanelWidths[static_cast<size_t>(i)]);
         if (i >= 7) {
             panels[i]->setAlignment(Qt::AlignCenter);
         }
@@ -450,6 +447,7 @@ void TToolForm::RefreshTexts() {
     }
     setWindowTitle(AppendTestBuildBanner(windowTitle()));
     WrapCaptions();
+    FitStatusPanels();
     MarkKeptPositions();
     CLanguage::LoadItems(mItems);
 }
@@ -542,6 +540,7 @@ void TToolForm::closeEvent(QCloseEvent* event) {
 }
 
 void TToolForm::ReloadSettings() {
+    CloseBusyBox();
     Settings().Load();
     MarkKeptPositions();
     CLanguage::LoadItems(mItems);
@@ -718,6 +717,16 @@ void TToolForm::ControlTouched(QWidget* control) {
         }
     }
     GetStatusBar()->setFocus();
+}
+
+bool TToolForm::FormKeyPress(const QWidget* window, QKeyEvent& event) {
+    const bool ctrlC = event.key() == Qt::Key_C && (event.modifiers() & Qt::ControlModifier) != 0;
+    if (!ctrlC || (window != this && window != mBusyBox)) {
+        return false;
+    }
+    event.accept();
+    ReloadSettings();
+    return true;
 }
 
 void TToolForm::HandleKey(uint16_t code) {

@@ -58,6 +58,11 @@ public:
     // The tool-update countdown: this many refreshes of the current-tool label, one a tick.
     static constexpr int kToolUpdateTicks = 20;
     static constexpr int kToolUpdateMs = 250;
+    // The status bar: the base's first two panels, the five axis positions, the base's three;
+    // their designed widths.
+    static constexpr int kPanels = 10;
+    static constexpr std::array<int, kPanels> kPanelWidths = {100, 389, 75, 75, 75,
+                                                              75,  75,  50, 50, 50};
 
     // The controls of one position's column, and its two choice items.
     struct TColumn {
@@ -87,8 +92,8 @@ public:
     // Stores, applies and saves the positions; false while the screen is being shown.
     bool CanLeave();
     void LeaveScreen();
-    // Ctrl+C: reads the settings file again, reloads the choices and follows the spindle's tool
-    // for a while.
+    // Ctrl+C: closes the busy box when it shows, reads the settings file again, reloads the
+    // choices and follows the spindle's tool for a while.
     void ReloadSettings();
     void ShowCurrentTool();
     void StartToolUpdate();
@@ -165,6 +170,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     CTextItem* HighlightedItem() const override { return mFocusedItem; }
+    // Ctrl+C, on the screen or on its busy box, reloads the settings (ReloadSettings); every
+    // other key goes on to the keypad.
+    bool FormKeyPress(const QWidget* window, QKeyEvent& event) override;
 
 private:
     template <typename T, typename... Args>
@@ -209,6 +217,9 @@ private:
     void EnableMachineButtons();
     void LetGo(std::unique_ptr<NCalibrationCycle>& calibration,
                std::unique_ptr<NToolChanger>& change, NCycle* cycle);
+    // The status panels as wide as their widest texts in the status bar's font; the hint panel
+    // takes what the others leave of the bar.
+    void FitStatusPanels();
     // The captions of the group box's buttons in lines that fit them.
     void WrapCaptions();
 

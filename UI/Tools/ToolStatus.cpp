@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLayout>
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
@@ -121,6 +122,51 @@ void TToolForm::ToolUpdateTick() {
         mToolUpdateTimer->stop();
     }
     ShowCurrentTool();
+}
+
+void TToolForm::FitStatusPanels() {
+    const QList<QLabel*> panels =
+        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (panels.size() < kPanels) {
+        return;
+    }
+    const auto fit = [](const QLabel* panel, const QString& text) {
+        return panel->fontMetrics().horizontalAdvance(text) + 2 * panel->frameWidth() + 2;
+    };
+    // The axis panels as wide as the widest position they show (a sign and three figures before
+    // the point); the base's feed rate and link panels as wide as their texts. The base's middle
+    // panel never shows a text: it gives its place to the hints.
+    int axis = 0;
+    for (size_t i = 0; i < mAxisTexts.size(); ++i) {
+        axis = std::max(axis, fit(panels[static_cast<qsizetype>(2 + i)],
+                                  FormatReal(mAxisTexts[i]->GetText(), -888.88)));
+    }
+    const int base = std::max(fit(panels[7], "100%"), fit(panels[9], "CAM"));
+    for (int i = 2; i < kPanels; ++i) {
+        panels[i]->setFixedWidth(i < 7 ? axis : base);
+    }
+    panels[8]->hide();
+    // The hint panel takes what the others leave of the bar, between the bar's margin and the
+    // spacing of its panels, so that none lies over the next.
+    QLayout* layout = GetStatusBar()->layout();
+    if (layout != nullptr) {
+        layout->activate();
+    }
+    const int margin = panels[0]->x();
+    const int spacing = panels[3]->x() - (panels[2]->x() + panels[2]->width());
+    int others = 0;
+    int shown = 0;
+    for (int i = 0; i < kPanels; ++i) {
+        if (i != 1 && !panels[i]->isHidden()) {
+            others += panels[i]->width();
+        }
+        shown += panels[i]->isHidden() ? 0 : 1;
+    }
+    const int hint = GetStatusBar()->width() - margin - (shown - 1) * spacing - others;
+    panels[1]->setFixedWidth(std::min(kPanelWidths[1], std::max(0, hint)));
+    if (layout != nullptr) {
+        layout->activate();
+    }
 }
 
 void TToolForm::StatusTick() {

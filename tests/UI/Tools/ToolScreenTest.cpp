@@ -160,6 +160,12 @@ private slots:
                      {6, SafetyBevel, 1},
                      {7, Cutter, 14}},
                     false, true);
+        // The status panels at the widest positions they show.
+        for (const char axis : {'X', 'Y', 'Z', 'B', 'C'}) {
+            rig.machine.axes.at(axis)->SetPosition(-888.88);
+        }
+        rig.screen->StatusTick();
+        QCOMPARE(rig.screen->GetStatusBar()->GetPanelText(2), QString("X=-888.88 mm"));
         const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*rig.screen);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
         for (int n = 1; n <= 7; ++n) {
@@ -457,6 +463,29 @@ private slots:
         rig.screen->SetActiveTool(5);
         QVERIFY(rig.machine.spindle.GetInstalledTool() == nullptr);
         QCOMPARE(rig.screen->CurrentToolLabel()->text(), QString("No Tool Installed"));
+    }
+
+    // Ctrl+C, pressed on the screen, reads the settings file back and follows the spindle's tool
+    // for a while; the other keys still reach the keypad and edit the touched item.
+    void CtrlCReloadsTheSettingsAndOtherKeysStillEdit() {
+        ToolRig rig({{2, Mill, 2}});
+        std::filesystem::create_directories(
+            std::filesystem::path(NSetup::Program().FilePath()).parent_path());
+        NSetup::Program().Automation = 1;
+        QVERIFY(NSetup::Program().Save());
+        NSetup::Program().Automation = 0;
+        rig.screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.screen));
+        QTest::keyClick(rig.screen->Column(1).position, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(NSetup::Program().Automation, 1);
+        QCOMPARE(rig.screen->GetToolUpdateCount(), TToolForm::kToolUpdateTicks);
+        rig.screen->ControlTouched(rig.screen->Column(2).style);
+        QTest::keyClick(rig.screen->Column(2).position, Qt::Key_C);
+        QTest::keyClick(rig.screen->Column(2).position, Qt::Key_Left);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rig.Types()[1], Mill);
+        QVERIFY(rig.Profiles()[1] != 2);
+        QVERIFY(rig.CatalogueMatchesTable());
     }
 
     // The size calibration turns the automation off while its dialog is open, with the screen's

@@ -5,7 +5,7 @@
 // the dialog returns to set-up without a correction; so does a planning error, which the job
 // screen shows. Without a machine link the cycle simulator cuts the test lens. The calibration
 // screen's B axis radius procedure runs the dialog twice on the same machine, with the automation
-// off meanwhile.
+// off meanwhile; so does the tool screen's size button, which opens the dialog for its position.
 //
 // Every test starts a machine of its own, one after the other in this one program.
 
@@ -39,6 +39,7 @@
 #include "UI/JobScreen/Run/JobScreenRun.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Tools/ToolScreen.h"
 #include "UiTestSupport.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NEdgingCycle.h"
@@ -513,6 +514,55 @@ TEST_F(ToolSizeOnPlcSim, TheBAxisRadiusProcedureGivesTheAutomationBackOnEveryWay
     EXPECT_EQ(closed.seen[1].automation, 0);
     EXPECT_EQ(settings.Automation, 0);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The tool screen's size button opens this dialog for its position, handed in as the start-up
+// does: the cut is measured and corrects the cutter while the automation is off, and the
+// automation is on again and saved once the dialog has closed. With the automation off before, a
+// dialog closed without a cut leaves it off, in the settings and in their file.
+TEST_F(ToolSizeOnPlcSim, TheToolScreensSizeButtonMeasuresACutWithTheAutomationOff) {
+    ASSERT_FALSE(HasFatalFailure());
+    mDialog.reset();
+    NSetup& settings = NSetup::Program();
+    settings.Automation = 1;
+    NTool* cutter = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mCutter);
+    const double bevel = cutter->GetBevelRadius();
+    TToolForm screen(mContext);
+    TCalibrationMachine* machine = mCalibration.get();
+    TScreenContext& context = mContext;
+    screen.SetToolSizeDialog(
+        [&context, machine](int position, QWidget* owner) -> std::unique_ptr<QDialog> {
+            return std::make_unique<TCalibrateToolSizeForm>(context, machine, position, owner);
+        });
+    screen.show();
+    DialogScripts scripts({[&](TCalibrateToolSizeForm& dialog) {
+        EXPECT_FALSE(screen.Column(mCutter).calibrateSize->isEnabled());
+        CutAndMeasure(dialog, 57.6f);
+    }});
+    screen.CalibrateSize(mCutter);
+    ASSERT_EQ(scripts.seen.size(), size_t{1});
+    EXPECT_EQ(scripts.closed, size_t{1});
+    EXPECT_EQ(scripts.seen[0].mode, 0);
+    EXPECT_EQ(scripts.seen[0].position, mCutter);
+    EXPECT_EQ(scripts.seen[0].automation, 0);
+    EXPECT_NEAR(cutter->GetBevelRadius(), bevel + 0.2, 1e-5);
+    EXPECT_TRUE(screen.Column(mCutter).calibrateSize->isEnabled());
+    EXPECT_EQ(settings.Automation, 1);
+    NSetup saved;
+    saved.SetDataFolder(
+        std::filesystem::path(settings.FilePath()).parent_path().parent_path().string());
+    saved.Load();
+    EXPECT_EQ(saved.Automation, 1);
+
+    settings.Automation = 0;
+    DialogScripts closed({nullptr});
+    screen.CalibrateSize(mCutter);
+    ASSERT_EQ(closed.seen.size(), size_t{1});
+    EXPECT_EQ(closed.seen[0].automation, 0);
+    EXPECT_EQ(settings.Automation, 0);
+    saved.Load();
+    EXPECT_EQ(saved.Automation, 0);
+    EXPECT_NEAR(cutter->GetBevelRadius(), bevel + 0.2, 1e-5);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The tool screen over the started machine at plcsim and the real CorvanServer (offscreen
 // platform): the tool store opens and closes with the caption following it, and a store whose
 // door sticks leaves the screen's flag and caption as they were; the length calibrations and the
-// pick run as cycles the screen holds until their end, an Abort of the busy box included.
+// pick run as cycles the screen holds until their end, an Abort of the busy box or Ctrl+C
+// included; "Set Active" with the spindle emptied by hand.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <memory>
@@ -170,6 +172,49 @@ TEST_F(ToolScreenOnPlc, NoLengthCalibrationOrPickWithoutAKnownToolInTheSpindle) 
     EXPECT_FALSE(mScreen->IsCycleHeld());
     EXPECT_EQ(mScreen->GetStartedCalibrationId(), 0);
     EXPECT_EQ(Requests(50), before);
+}
+
+// The operator opens the chuck, takes the tool out of the spindle's vice and closes it again:
+// "Set Active" then finds no tool in the clamp, reports it and records none.
+TEST_F(ToolScreenOnPlc, SetActiveWithNoToolInTheSpindleReportsIt) {
+    NSpindle* spindle = mMachine->GetSpindle();
+    mMessages.QueueAnswer(1);
+    mScreen->SpindleChuckOpenClick();
+    ASSERT_TRUE(Eventually([&] { return spindle->IsClampOpen(); }));
+    ASSERT_EQ(Control("<Vice tool=\"0\"/>"), "<Ok/>");
+    mScreen->SpindleChuckCloseClick();
+    ASSERT_TRUE(
+        Eventually([&] { return spindle->IsClampClosed() && !spindle->IsToolInstalled(); }));
+    Reports reports;
+    mScreen->SetActiveTool(3);
+    EXPECT_EQ(reports.numbers, (std::vector<int32_t>{10413}));
+    EXPECT_EQ(spindle->GetInstalledTool(), nullptr);
+    EXPECT_EQ(spindle->GetInstalledToolIndex(), -1);
+}
+
+// Ctrl+C while the busy box shows a running cycle closes the box, as its Abort does; the cycle
+// is held until its end.
+TEST_F(ToolScreenOnPlc, CtrlCClosesTheBusyBoxOfARunningCycle) {
+    // The calibration saves the settings before it starts; a value changed since then is read
+    // back from the file.
+    const int32_t automation = NSetup::Program().Automation;
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, automation] {
+            TBusyBoxScreen* box = mScreen->BusyBox();
+            if (box != nullptr && box->isVisible()) {
+                NSetup::Program().Automation = automation + 5;
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));
+                QCoreApplication::sendEvent(box, &key);
+            }
+        },
+        Qt::QueuedConnection);
+    mScreen->CalibrateLength(3);
+    EXPECT_TRUE(mScreen->IsCycleHeld());
+    EXPECT_FALSE(mScreen->BusyBox()->isVisible());
+    EXPECT_EQ(NSetup::Program().Automation, automation);
+    ASSERT_TRUE(CyclesLetGo());
+    EXPECT_EQ(mScreen->GetEndedCycleCount(), 1);
 }
 
 class ToolScreenOnStockedPlc : public ToolScreenOnPlc {
