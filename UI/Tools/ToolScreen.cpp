@@ -27,9 +27,9 @@
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
-#include "UI/Tools/ToolChoices.h"
+#include "UI/Shell/ToolChoices.h"
+#include "UI/Shell/ToolPictures.h"
 #include "UI/Tools/ToolDetailForm.h"
-#include "UI/Tools/ToolPictures.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NToolChanger.h"
 #include "src/machine/NAxis.h"
@@ -669,13 +669,10 @@ void TToolForm::MarkKeptPositions() {
             continue;
         }
         // The catalogue's own names; the choice items neither load nor store this position.
-        QString typeName = QString::fromStdString(tool->mTypeName.GetValue());
-        QString styleName = QString::fromStdString(tool->mProfileName.GetValue());
-        if (styleName.endsWith('*')) {
-            styleName.chop(1);
-        }
-        column.type->setText(typeName);
-        column.style->setPlainText(styleName);
+        const NToolChoices::TToolTexts texts =
+            NToolChoices::PositionTexts(mContext.Language(), type, style, tool);
+        column.type->setText(texts.type);
+        column.style->setPlainText(texts.style);
         column.style->show();
         const std::string file =
             NToolPictures::Resolve(DataFolder(), NToolPictures::GetToolImageFile(type, style));

@@ -1,4 +1,4 @@
-#include "UI/Tools/ToolPictures.h"
+#include "UI/Shell/ToolPictures.h"
 
 #include <QPainter>
 #include <filesystem>
