@@ -152,7 +152,7 @@ NListOfTools* TToolForm::Tools() const {
 }
 
 std::string TToolForm::DataFolder() const {
-    return std::filesystem::path(Settings().FilePath()).parent_path().parent_path().string();
+    return NToolPictures::DataFolder(Settings());
 }
 
 // ---------------------------------------------------------------- construction
@@ -638,9 +638,8 @@ void TToolForm::ShowPositionButtons(int position) {
 
 void TToolForm::ShowToolPicture(int position) {
     TColumn& column = mColumns[static_cast<size_t>(position - 1)];
-    const std::string file = NToolPictures::Resolve(
-        DataFolder(),
-        NToolPictures::GetToolImageFile(column.typeItem->GetValue(), column.styleItem->GetValue()));
+    const std::string file = NToolPictures::PictureFile(Settings(), column.typeItem->GetValue(),
+                                                        column.styleItem->GetValue());
     // The same picture again: kept as loaded while its file is there.
     std::error_code error;
     if (!file.empty() && file == column.picture->GetFile() &&
@@ -674,8 +673,7 @@ void TToolForm::MarkKeptPositions() {
         column.type->setText(texts.type);
         column.style->setPlainText(texts.style);
         column.style->show();
-        const std::string file =
-            NToolPictures::Resolve(DataFolder(), NToolPictures::GetToolImageFile(type, style));
+        const std::string file = NToolPictures::PictureFile(Settings(), type, style);
         column.picture->setVisible(column.picture->Load(file));
         for (const TButtonRow& row : kButtonRows) {
             (column.*row.button)->show();
