@@ -12,7 +12,7 @@
 
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
-#include "UI/Tools/ToolPictures.h"
+#include "UI/Shell/ToolPictures.h"
 #include "UI/Tools/ToolScreen.h"
 #include "bench/BenchApplication.h"
 #include "bench/BenchFolder.h"

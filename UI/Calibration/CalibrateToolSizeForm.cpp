@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 #include "Misc/ProgramErrors.h"
@@ -26,6 +25,8 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
+#include "UI/Shell/ToolChoices.h"
+#include "UI/Shell/ToolPictures.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NBevel.h"
 #include "src/job/NEye.h"
@@ -259,10 +260,9 @@ void TCalibrateToolSizeForm::CreateItems() {
     Add<CLabelItem>("LBL_TOOL_SIZE_OFFSET", note);
 
     // The tool's picture and names, the panel and the keypad.
-    mToolImage = new QLabel(this);
+    mToolImage = new TToolPicture(this);
     mToolImage->setObjectName("ToolImage");
     mToolImage->setGeometry(8, 313, 81, 141);
-    mToolImage->setScaledContents(true);
     mToolImage->hide();
     mToolTypeLabel = new QLabel(this);
     mToolTypeLabel->setObjectName("ToolTypeLabel");
@@ -430,29 +430,25 @@ void TCalibrateToolSizeForm::OnKindChanged(uint16_t code) {
 }
 
 void TCalibrateToolSizeForm::ShowToolInfo() {
-    const NTool* tool = ToolAt(mRequest.position);
-    if (tool == nullptr) {
+    const int32_t p = mRequest.position;
+    if (mContext.settings == nullptr || p < 1 || p > NSetup::kPositions) {
         mToolTypeLabel->clear();
         mToolStyleLabel->clear();
+        mToolImage->Clear();
         mToolImage->hide();
         return;
     }
-    mToolTypeLabel->setText(QString::fromStdString(tool->mTypeName.GetValue()));
-    QString style = QString::fromStdString(tool->mProfileName.GetValue());
-    if (style.endsWith('*')) {
-        style.chop(1);
-    }
-    mToolStyleLabel->setText(style);
-    const std::string image = tool->mToolImageFile.GetValue();
-    QPixmap picture;
-    std::error_code error;
-    if (!image.empty() && std::filesystem::is_regular_file(image, error) &&
-        picture.load(QString::fromStdString(image))) {
-        mToolImage->setPixmap(picture);
-        mToolImage->show();
-    } else {
-        mToolImage->hide();
-    }
+    // The position's type and style as the tool screen names and pictures them.
+    const int32_t type = mContext.settings->ToolTypes[p - 1];
+    const int32_t style = mContext.settings->ToolProfiles[p - 1];
+    NListOfTools* tools = mContext.settings->GetToolCatalogue();
+    const NTool* tool = tools != nullptr ? tools->FindTool(type, style) : nullptr;
+    const NToolChoices::TToolTexts texts =
+        NToolChoices::PositionTexts(mContext.Language(), type, style, tool);
+    mToolTypeLabel->setText(texts.type);
+    mToolStyleLabel->setText(texts.style);
+    const std::string file = NToolPictures::PictureFile(*mContext.settings, type, style);
+    mToolImage->setVisible(mToolImage->Load(file));
 }
 
 void TCalibrateToolSizeForm::RegisterTexts() {

@@ -37,6 +37,7 @@ class NCycleParams;
 class NEdgingCycle;
 class NTool;
 class QLabel;
+class TToolPicture;
 class QLineEdit;
 class TBusyBoxScreen;
 class TCalibrationMachine;
@@ -96,6 +97,8 @@ public:
     QLabel* GetStartPanel() const { return mStartPanel; }
     QLineEdit* GetEdit(const char* name) const;
     QLabel* GetLabel(const char* name) const;
+    // The picture of the position's tool.
+    TToolPicture* GetToolImage() const { return mToolImage; }
     CTextItem* FindItem(const std::string& key) const;
     CTextItem* GetCurrentItem() const { return mCurrentItem; }
     TItemList& GetItems() { return mItems; }
@@ -184,7 +187,7 @@ private:
 
     QLabel* mStartPanel = nullptr;
     TPanel mPanelState = TPanel::Off;
-    QLabel* mToolImage = nullptr;
+    TToolPicture* mToolImage = nullptr;
     QLabel* mToolTypeLabel = nullptr;
     QLabel* mToolStyleLabel = nullptr;
     QLabel* mDepthLabel = nullptr;

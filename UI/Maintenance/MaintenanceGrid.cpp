@@ -10,6 +10,7 @@
 #include "UI/Items/MessageItems.h"
 #include "UI/Maintenance/MaintenanceScreen.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/ToolPictures.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int kCellMargin = 2;
 constexpr int kCountsBoxHeight = 540;
 constexpr int kHolderPositions = 7;
+constexpr const char* kVacuumPicture = "images/Vacuum.bmp";
 
 QString Number(double value, int decimals) {
     return QString::number(value, 'f', decimals);
@@ -52,14 +54,14 @@ void TMaintenanceForm::PlaceControls() {
 }
 
 void TMaintenanceForm::ShowPictures() {
-    NListOfTools* tools = Tools();
+    const std::string folder = NToolPictures::DataFolder(Settings());
     for (int column = 1; column <= kVacuumColumn; ++column) {
         QLabel* picture = mPictures[static_cast<size_t>(column)];
-        std::string file = "images/Vacuum.bmp";
-        if (column <= kHolderPositions) {
-            const NTool* tool = tools != nullptr ? tools->GetToolAtPosition(column) : nullptr;
-            file = tool != nullptr ? tool->mToolImageFile.GetValue() : std::string();
-        }
+        // A position's picture is the one the tool screen shows for its type and style.
+        const std::string file =
+            column <= kHolderPositions
+                ? NToolPictures::PictureFile(Settings(), ToolTypeAt(column), ToolStyleAt(column))
+                : NToolPictures::Resolve(folder, kVacuumPicture);
         std::error_code error;
         QPixmap image;
         // A missing picture keeps what it showed.

@@ -31,6 +31,7 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
+#include "UI/Shell/ToolChoices.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
@@ -125,6 +126,10 @@ NListOfMaterials* TMaintenanceForm::Materials() const {
 
 int32_t TMaintenanceForm::ToolTypeAt(int position) const {
     return position >= 1 && position <= kPositions ? Settings().ToolTypes[position - 1] : 0;
+}
+
+int32_t TMaintenanceForm::ToolStyleAt(int position) const {
+    return position >= 1 && position <= kPositions ? Settings().ToolProfiles[position - 1] : 0;
 }
 
 // ---------------------------------------------------------------- construction
@@ -562,16 +567,15 @@ void TMaintenanceForm::ShowCurrentColumn() {
         mLifeEdits[static_cast<size_t>(other)]->setStyleSheet(
             other == column ? "background-color: yellow;" : "background-color: white;");
     }
-    const NTool* tool = column >= 1 && column <= kPositions && Tools() != nullptr
-                            ? Tools()->GetToolAtPosition(column)
-                            : nullptr;
-    if (tool != nullptr) {
-        mToolTypeLabel->setText(QString::fromStdString(tool->mTypeName.GetValue()));
-        QString style = QString::fromStdString(tool->mProfileName.GetValue());
-        if (style.endsWith('*')) {
-            style.chop(1);
-        }
-        mToolStyleLabel->setText(style);
+    if (column >= 1 && column <= kPositions) {
+        // The texts the tool screen shows for the position.
+        const int32_t type = ToolTypeAt(column);
+        const int32_t style = ToolStyleAt(column);
+        const NTool* tool = Tools() != nullptr ? Tools()->FindTool(type, style) : nullptr;
+        const NToolChoices::TToolTexts texts =
+            NToolChoices::PositionTexts(mContext.Language(), type, style, tool);
+        mToolTypeLabel->setText(texts.type);
+        mToolStyleLabel->setText(texts.style);
     } else {
         mToolTypeLabel->clear();
         mToolStyleLabel->clear();

@@ -146,7 +146,9 @@ private:
     NSetup& Settings() const;
     NListOfTools* Tools() const;
     NListOfMaterials* Materials() const;
+    // The settings' tool type and style of holder position 1-7; 0 elsewhere.
     int32_t ToolTypeAt(int position) const;
+    int32_t ToolStyleAt(int position) const;
     void CreateFrame();
     void CreateGrid();
     void CreateButtons();

@@ -1,7 +1,7 @@
 #include <filesystem>
 
+#include "UI/Shell/ToolPictures.h"
 #include "UI/Tools/ToolDetailForm.h"
-#include "UI/Tools/ToolPictures.h"
 #include "src/materials/NTool.h"
 
 namespace NToolDetailKinds {

@@ -28,9 +28,9 @@
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
-#include "UI/Tools/ToolChoices.h"
+#include "UI/Shell/ToolChoices.h"
+#include "UI/Shell/ToolPictures.h"
 #include "UI/Tools/ToolDetailForm.h"
-#include "UI/Tools/ToolPictures.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NToolChanger.h"
 #include "src/machine/NAxis.h"
@@ -149,7 +149,7 @@ NListOfTools* TToolForm::Tools() const {
 }
 
 std::string TToolForm::DataFolder() const {
-    return std::filesystem::path(Settings().FilePath()).parent_path().parent_path().string();
+    return NToolPictures::DataFolder(Settings());
 }
 
 // ---------------------------------------------------------------- construction
@@ -637,9 +637,8 @@ void TToolForm::ShowPositionButtons(int position) {
 
 void TToolForm::ShowToolPicture(int position) {
     TColumn& column = mColumns[static_cast<size_t>(position - 1)];
-    const std::string file = NToolPictures::Resolve(
-        DataFolder(),
-        NToolPictures::GetToolImageFile(column.typeItem->GetValue(), column.styleItem->GetValue()));
+    const std::string file = NToolPictures::PictureFile(Settings(), column.typeItem->GetValue(),
+                                                        column.styleItem->GetValue());
     // The same picture again: kept as loaded while its file is there.
     std::error_code error;
     if (!file.empty() && file == column.picture->GetFile() &&
@@ -668,16 +667,12 @@ void TToolForm::MarkKeptPositions() {
             continue;
         }
         // The catalogue's own names; the choice items neither load nor store this position.
-        QString typeName = QString::fromStdString(tool->mTypeName.GetValue());
-        QString styleName = QString::fromStdString(tool->mProfileName.GetValue());
-        if (styleName.endsWith('*')) {
-            styleName.chop(1);
-        }
-        column.type->setText(typeName);
-        column.style->setPlainText(styleName);
+        const NToolChoices::TToolTexts texts =
+            NToolChoices::PositionTexts(mContext.Language(), type, style, tool);
+        column.type->setText(texts.type);
+        column.style->setPlainText(texts.style);
         column.style->show();
-        const std::string file =
-            NToolPictures::Resolve(DataFolder(), NToolPictures::GetToolImageFile(type, style));
+        const std::string file = NToolPictures::PictureFile(Settings(), type, style);
         column.picture->setVisible(column.picture->Load(file));
         for (const TButtonRow& row : kButtonRows) {
             (column.*row.button)->show();

@@ -28,6 +28,7 @@
 #include "UI/Screens/JobSession.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/ToolPictures.h"
 #include "UiTestSupport.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/job/DrillEStruct.h"
@@ -643,6 +644,47 @@ private slots:
         bAxis.Show();
         QCOMPARE(bAxis.form->GetPosition(), 5);
         QCOMPARE(bAxis.form->OfferedKinds(), std::vector<int32_t>{kBAxisRadius});
+    }
+
+    // The position's tool shows the picture and the type and style texts the tool screen shows
+    // for it, the picture from the data folder's "images"; the Corvan tool, which the tool
+    // screen's lists lack, under the catalogue's own names. Without the file, no picture.
+    void TheToolShowsTheToolScreensPictureAndTexts() {
+        struct TCase {
+            int32_t id;
+            const char* type;
+            const char* style;
+            const char* picture;
+        };
+        const TCase cases[] = {
+            {kCutterSteep, "Cutter 20mm", "Steep-Bend 1", "Tool Image 9001 - Standard Bevel.png"},
+            {kPolish103, "Polish 20mm", "Steep-Bend 2",
+             "Tool Image 3103 - polish wheel, 20mm, Steep-bend2, SB.M.png"},
+            {kGroover, "Groove", "8.0 mm", "Tool Image 5002 - 8.0 groover.png"},
+            {kCorvan, "Corvan", "Bevel", "Tool Image 12001 - 0.375in 4 Flute Drill.png"},
+        };
+        const std::filesystem::path images =
+            std::filesystem::path(TARVO_FIXTURES_DIR) / ".." / ".." / "data" / "images";
+        for (const TCase& c : cases) {
+            Dialog d(2, {{c.id, 2}});
+            std::filesystem::copy(images, d.catalogue.dir / "images");
+            d.Show();
+            QCOMPARE(d.Text("ToolTypeLabel"), QString(c.type));
+            QCOMPARE(d.Text("ToolStyleLabel"), QString(c.style));
+            const TToolPicture* picture = d.form->GetToolImage();
+            QVERIFY2(picture->isVisible(), c.picture);
+            QCOMPARE(
+                QString::fromStdString(picture->GetFile()),
+                QString::fromStdString(d.catalogue.dir / (std::string("images/") + c.picture)));
+            QVERIFY(!picture->GetImage().isNull());
+            if (c.id == kCutterSteep) {
+                QVERIFY(LaidOut(*d.form, "picture"));
+            }
+        }
+        Dialog bare(1, {{kCutterSteep, 1}});
+        bare.Show();
+        QCOMPARE(bare.Text("ToolTypeLabel"), QString("Cutter 20mm"));
+        QVERIFY(!bare.form->GetToolImage()->isVisible());
     }
 
     void StartChecksAndTheTestJobsRequest() {

@@ -102,6 +102,9 @@ struct Catalogue {
         for (int32_t& type : NSetup::Program().ToolTypes) {
             type = 0;
         }
+        for (int32_t& profile : NSetup::Program().ToolProfiles) {
+            profile = 0;
+        }
         NSetup::Program().SetToolCatalogue(tools.get());
     }
     ~Catalogue() { NSetup::Program().SetToolCatalogue(nullptr); }
@@ -121,6 +124,7 @@ struct Catalogue {
         tool->mType.SetValue(type);
         tool->mPosition.SetValue(position);
         NSetup::Program().ToolTypes[position - 1] = type;
+        NSetup::Program().ToolProfiles[position - 1] = tool->GetProfile();
         return tool;
     }
     // Materials named "Material <id>" up to `count`, each with the records of every tool.

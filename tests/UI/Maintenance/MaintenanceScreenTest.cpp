@@ -4,12 +4,15 @@
 // the access lock, the lives as the keypad types them and where they land, and the layout.
 
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QtTest>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -135,6 +138,48 @@ private slots:
         QVERIFY(screen->findChild<QLabel*>("Picture2")->isHidden());
         QDir().mkpath(QStringLiteral(TARVO_TEST_OUTPUT_DIR));
         screen->grab().save(QStringLiteral(TARVO_TEST_OUTPUT_DIR) + "/maintenance-pictures.png");
+    }
+
+    // A position holding a tool shows the picture the tool screen shows for its type and style,
+    // from the data folder's "images", and the tool screen's type and style texts: a cutter's
+    // bevel, and the Corvan tool the tool screen's lists lack under the catalogue's own names.
+    void AToolsColumnShowsTheToolScreensPicture() {
+        testsupport::TempDir data;
+        std::filesystem::copy(
+            std::filesystem::path(TARVO_FIXTURES_DIR) / ".." / ".." / "data" / "images",
+            data / "images");
+        NSetup::Program().SetDataFolder(data.Path());
+        Catalogue catalogue;
+        const NTool* cutter = catalogue.Install(5, NToolType::Cutter, 1);
+        const NTool* corvan = catalogue.Install(9, NToolType::Corvan, 3);
+        QVERIFY(cutter != nullptr && cutter->GetProfile() == 1);
+        QVERIFY(corvan != nullptr && corvan->mTypeName.GetValue() == "Corvan");
+        MaintenanceRig maintenance;
+        TMaintenanceForm* screen = maintenance.Show();
+        const auto picture = [&](int column) {
+            return screen->findChild<QLabel*>(QString("Picture%1").arg(column));
+        };
+        // The picture fills its cell in the file's proportions.
+        const auto shows = [&](int column, const char* file) {
+            const QImage shipped(QString::fromStdString(data / "images/") + file);
+            const QPixmap shown = picture(column)->pixmap();
+            return !picture(column)->isHidden() && !shipped.isNull() && !shown.isNull() &&
+                   std::abs(shown.width() * shipped.height() - shown.height() * shipped.width()) <=
+                       shipped.width() + shipped.height();
+        };
+        QVERIFY(shows(1, "Tool Image 9001 - Standard Bevel.png"));
+        QVERIFY(shows(3, "Tool Image 12001 - 0.375in 4 Flute Drill.png"));
+        QVERIFY(picture(2)->isHidden());
+        QVERIFY(picture(1)->pixmap().toImage() != picture(3)->pixmap().toImage());
+        QCOMPARE(screen->GetHighlightedColumn(), 1);
+        QCOMPARE(screen->GetToolTypeLabel()->text(), QString("Cutter 20mm"));
+        QCOMPARE(screen->findChild<QLabel*>("ToolStyleLabel")->text(), QString("Bevel"));
+        maintenance.Keys({40});
+        QCOMPARE(screen->GetHighlightedColumn(), 3);
+        QCOMPARE(screen->GetToolTypeLabel()->text(), QString("Corvan"));
+        QCOMPARE(screen->findChild<QLabel*>("ToolStyleLabel")->text(), QString("Bevel"));
+        QDir().mkpath(QStringLiteral(TARVO_TEST_OUTPUT_DIR));
+        screen->grab().save(QStringLiteral(TARVO_TEST_OUTPUT_DIR) + "/maintenance-tools.png");
     }
 
     // 25 materials: the first row runs from 1 to 16, and nothing moves it further.

@@ -17,7 +17,7 @@
 #include "JobScreen/JobScreenFixture.h"
 #include "Screens/ScreenRig.h"
 #include "UI/Settings/Setup.h"
-#include "UI/Tools/ToolPictures.h"
+#include "UI/Shell/ToolPictures.h"
 #include "UI/Tools/ToolScreen.h"
 #include "UiTestSupport.h"
 #include "src/materials/NListOfTools.h"

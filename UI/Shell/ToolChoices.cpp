@@ -1,4 +1,4 @@
-#include "UI/Tools/ToolChoices.h"
+#include "UI/Shell/ToolChoices.h"
 
 #include <memory>
 
@@ -115,6 +115,17 @@ QString TypeText(CLanguage* language, int32_t type) {
 
 QString StyleText(CLanguage* language, int32_t type, int32_t style) {
     return Translated(language, FindStyle(type, style));
+}
+
+TToolTexts PositionTexts(CLanguage* language, int32_t type, int32_t style, const NTool* tool) {
+    if (IsListed(type, style) || tool == nullptr) {
+        return {TypeText(language, type), StyleText(language, type, style)};
+    }
+    QString styleName = QString::fromStdString(tool->mProfileName.GetValue());
+    if (styleName.endsWith('*')) {
+        styleName.chop(1);
+    }
+    return {QString::fromStdString(tool->mTypeName.GetValue()), styleName};
 }
 
 }  // namespace NToolChoices

@@ -1,9 +1,10 @@
-#include "UI/Tools/ToolPictures.h"
+#include "UI/Shell/ToolPictures.h"
 
 #include <QPainter>
 #include <filesystem>
 #include <system_error>
 
+#include "UI/Settings/Setup.h"
 #include "src/materials/NTool.h"
 
 namespace NToolPictures {
@@ -63,6 +64,14 @@ std::string Resolve(const std::string& dataFolder, const std::string& relative) 
         return {};
     }
     return (std::filesystem::path(dataFolder) / relative).string();
+}
+
+std::string DataFolder(const NSetup& settings) {
+    return std::filesystem::path(settings.FilePath()).parent_path().parent_path().string();
+}
+
+std::string PictureFile(const NSetup& settings, int32_t type, int32_t style) {
+    return Resolve(DataFolder(settings), GetToolImageFile(type, style));
 }
 
 }  // namespace NToolPictures

@@ -3,14 +3,16 @@
 // offers them: each choice a key, its English text and the tool catalogue's code (type code or
 // profile code). Every choice other than "---" names one tool of the built-in catalogue.
 //
-// Other screens ask here for the text of a type or a style in the current language (translated
-// under the tool screen's section), without the tool screen.
+// The tool screen offers these; the other screens (the material screen's holder panels) ask here
+// for the text of a type or a style in the current language, translated under the tool screen's
+// section, as the tool screen shows it.
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
 class CLanguage;
+class NTool;
 
 namespace NToolChoices {
 
@@ -46,5 +48,15 @@ bool IsListed(int32_t type, int32_t style);
 // a language or a translation); empty when there is no such choice.
 QString TypeText(CLanguage* language, int32_t type);
 QString StyleText(CLanguage* language, int32_t type, int32_t style);
+
+// The type and style texts the tool screen shows for a position holding `type` and `style`: the
+// choices' texts, or for a tool the choices do not offer (the Corvan tool, a style of the
+// catalogue's own) the catalogue's names of `tool`, the style's without a trailing "*". Empty
+// texts when neither names it.
+struct TToolTexts {
+    QString type;
+    QString style;
+};
+TToolTexts PositionTexts(CLanguage* language, int32_t type, int32_t style, const NTool* tool);
 
 }  // namespace NToolChoices

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+class NSetup;
+
 namespace NToolPictures {
 
 inline constexpr const char* kImagesFolder = "images";
@@ -20,6 +22,11 @@ inline constexpr const char* kImagesFolder = "images";
 std::string GetToolImageFile(int32_t type, int32_t style);
 // The file of a relative picture name in a data folder; "" for the empty name.
 std::string Resolve(const std::string& dataFolder, const std::string& relative);
+// The data folder of the settings: the folder that holds their "setup".
+std::string DataFolder(const NSetup& settings);
+// The picture file of a type and style in the settings' data folder; "" when the rule names
+// none. Every screen that shows a tool's picture takes it from here.
+std::string PictureFile(const NSetup& settings, int32_t type, int32_t style);
 
 }  // namespace NToolPictures
 
