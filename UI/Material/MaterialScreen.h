@@ -49,6 +49,7 @@ class TAddMaterialForm;
 class TKeyboardfFrame;
 class TMaterialCycleFrame;
 class TMaterialGeneralFrame;
+class TToolPicture;
 struct TScreenContext;
 
 class TMaterialForm : public TBlankForm {
@@ -100,6 +101,8 @@ public:
     void CommitPages();
     void ShowCurrentMaterial();
     void ShowTabsForTool();
+    // The seven holder panels: each position's tool picture and its type and style texts as the
+    // tool screen names them.
     void ShowToolPositions();
     // Restore (the focused value, or the whole page when it has no parameter) and Restore All.
     void RestoreClick(bool all);
@@ -125,6 +128,9 @@ public:
     QComboBox* Defaults() const { return mDefaults; }
     QPushButton* Button(const char* name) const;
     TKeyboardfFrame* Keyboard() const { return mKeyboard; }
+    // Holder position 1-7's label and picture.
+    QLabel* ToolLabel(int position) const { return mToolLabels[position - 1]; }
+    TToolPicture* ToolImage(int position) const { return mImages[position - 1]; }
     int SelectedPosition() const;
     bool IsEditingName() const { return mEditingName; }
     const std::map<std::string, std::string>& ParameterKeys() const { return mParameterKeys; }
@@ -146,6 +152,8 @@ private:
     }
     NSetup& Settings() const;
     NListOfTools* Tools() const;
+    // The folder that holds "setup" and the pictures' "images".
+    std::string DataFolder() const;
     void BuildFrame();
     void BuildList();
     void BuildPages();
@@ -192,7 +200,7 @@ private:
     QTabBar* mToolSelection = nullptr;
     std::array<QFrame*, kPositions> mPanels{};
     std::array<QLabel*, kPositions> mToolLabels{};
-    std::array<QLabel*, kPositions> mImages{};
+    std::array<TToolPicture*, kPositions> mImages{};
     QPushButton* mAddButton = nullptr;
     QPushButton* mRemoveButton = nullptr;
     QPushButton* mRestoreButton = nullptr;

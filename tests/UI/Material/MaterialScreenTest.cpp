@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -34,6 +35,7 @@
 #include "UI/Material/MaterialScreen.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Blankscreen.h"
+#include "UI/Shell/ToolPictures.h"
 #include "UiTestSupport.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
@@ -62,6 +64,21 @@ struct Catalogue {
         NSetup::Program().SetToolCatalogue(tools.get());
     }
     ~Catalogue() { NSetup::Program().SetToolCatalogue(nullptr); }
+    // The shipped tool pictures in the folder, which becomes the program's data folder.
+    void WithPictures() const {
+        std::filesystem::copy(TARVO_SHIPPED_IMAGES_DIR, dir.Path() + "/images");
+        NSetup::Program().SetDataFolder(dir.Path());
+    }
+    // Places the tools as the tool screen's choices name them (type and style per position).
+    void Install(const std::vector<std::pair<int32_t, int32_t>>& positions) const {
+        NSetup& settings = NSetup::Program();
+        for (int p = 0; p < NSetup::kPositions; ++p) {
+            const bool named = p < static_cast<int>(positions.size());
+            settings.ToolTypes[p] = named ? positions[static_cast<size_t>(p)].first : 0;
+            settings.ToolProfiles[p] = named ? positions[static_cast<size_t>(p)].second : 0;
+        }
+        settings.ApplyToolPositions();
+    }
     NListOfMaterials& Materials() const { return *tools->GetMaterials(); }
     NMaterial& Material(int32_t id) const { return *Materials().FindMaterial(id); }
     // Grows the list to `count` materials, copies of material 1.
@@ -706,6 +723,59 @@ private slots:
         QCOMPARE(QStringList(shown.begin(), shown.end()), pages);
     }
 
+    // Each holder panel shows the tool screen's texts and picture of its tool: the catalogue's
+    // own names for a tool the choices do not offer, no picture where its file is missing, "---"
+    // that cannot be touched for a type without a style, and nothing for a position without one.
+    void TheHolderPanelsShowTheToolScreensTextsAndPictures() {
+        Catalogue catalogue;
+        catalogue.WithPictures();
+        catalogue.Install({{NToolType::Cutter, 15},
+                           {NToolType::Polish, 103},
+                           {NToolType::Corvan, 1},
+                           {NToolType::DrillMill, 1},
+                           {NToolType::Groove, 0},
+                           {0, 0},
+                           {NToolType::Mill, 8}});
+        std::filesystem::remove(NToolPictures::Resolve(
+            catalogue.dir.Path(), NToolPictures::GetToolImageFile(NToolType::Mill, 8)));
+        MaterialRig m(catalogue);
+        struct Panel {
+            const char* text;
+            int32_t pictureType;
+            int32_t pictureStyle;
+            bool shown;
+            bool enabled;
+        };
+        const Panel panels[] = {
+            {"Cutter 20mm Bevel Long \"11mm\"", NToolType::Cutter, 15, true, true},
+            {"Polish 20mm Steep-Bend 2", NToolType::Polish, 103, true, true},
+            {"Corvan Bevel", NToolType::Corvan, 1, true, true},
+            {"Drill/Mill 1.0 mm", NToolType::DrillMill, 1, true, true},
+            {"---", 0, 0, true, false},
+            {"---", 0, 0, false, false},
+            {"Mill 1/8\" (2 Flute)", 0, 0, true, true}};
+        for (int position = 1; position <= TMaterialForm::kPositions; ++position) {
+            const Panel& panel = panels[position - 1];
+            const QLabel* label = m.screen->ToolLabel(position);
+            const TToolPicture* image = m.screen->ToolImage(position);
+            QCOMPARE(label->text(), QString(panel.text));
+            QCOMPARE(!label->isHidden(), panel.shown);
+            QCOMPARE(label->isEnabled(), panel.enabled);
+            QCOMPARE(!image->isHidden(), panel.pictureType != 0);
+            if (panel.pictureType != 0) {
+                QCOMPARE(image->GetFile(),
+                         NToolPictures::Resolve(catalogue.dir.Path(),
+                                                NToolPictures::GetToolImageFile(
+                                                    panel.pictureType, panel.pictureStyle)));
+                QVERIFY(!image->GetImage().isNull());
+            }
+        }
+        // Another position chosen: the pictures stay.
+        m.screen->SelectPosition(3);
+        QVERIFY(!m.screen->ToolImage(1)->isHidden());
+        QCOMPARE(m.screen->CurrentTool()->GetType(), NToolType::Corvan);
+    }
+
     void ASelectorClickWithAValueOutOfRangeChangesNothing() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
@@ -956,6 +1026,7 @@ private slots:
 
     void EveryFormAndDialogPassesTheLayoutCheck() {
         Catalogue catalogue;
+        catalogue.WithPictures();
         // A dry and wet polisher: the polisher shows both polishing sheets.
         catalogue.Material(1).mPolishMethod.SetValue(2);
         MaterialRig m(catalogue);
