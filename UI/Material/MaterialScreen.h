@@ -87,6 +87,8 @@ public:
     // The scroll bar moved to `position` (1 is the top).
     void ScrollTo(int position);
     void AddMaterialClick();
+    // Removes the focused row's material; the focus then steps up, up and down, and the current
+    // material is the one of the row it settles on.
     void RemoveMaterialClick();
     // True when a repeated LMATID was found (and shown, with the focus put on it).
     bool CheckDuplicateLmatids();

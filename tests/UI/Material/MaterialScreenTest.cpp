@@ -453,29 +453,46 @@ private slots:
         QCOMPARE(m.screen->CurrentMaterial(), &catalogue.Material(5));
     }
 
-    // Up to ten materials left, the one now at the removed id (or the new last) is current;
-    // with more, the list shows its end and the last material is current.
-    void RemovingChoosesTheCurrentMaterialByTheCountLeft_data() {
+    // After a removal the focus steps up, up and down, and the current material is the one of
+    // the row it settles on, so CLEAR renames the material on display. From the first row the
+    // focus goes round to the page: up to ten materials left, the one now at the removed id is
+    // current, with more the last; its row is the marked one and the pages show its own values.
+    void AfterARemovalTheFocusAndTheCurrentMaterialAgree_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("scroll");
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("scrollAfter");
-        QTest::newRow("twelve left, one near the top") << 13 << 1 << 2 << 12 << 3;
-        QTest::newRow("twelve left, the last") << 13 << 4 << 9 << 12 << 3;
-        QTest::newRow("ten left, the last") << 11 << 2 << 9 << 10 << 1;
-        QTest::newRow("ten left, one in the middle") << 11 << 2 << 3 << 5 << 1;
+        QTest::addColumn<int>("focusRow");
+        QTest::newRow("twelve left, one near the top") << 13 << 1 << 2 << 4 << 3 << 1;
+        QTest::newRow("twelve left, the last") << 13 << 4 << 9 << 11 << 3 << 8;
+        QTest::newRow("ten left, the last") << 11 << 2 << 9 << 9 << 1 << 8;
+        QTest::newRow("ten left, one in the middle") << 11 << 2 << 3 << 3 << 1 << 2;
+        QTest::newRow("seven left, the second") << 8 << 1 << 1 << 1 << 1 << 0;
+        QTest::newRow("seven left, the first") << 8 << 1 << 0 << 1 << 1 << -1;
+        QTest::newRow("ten left, the first shown") << 11 << 2 << 0 << 2 << 1 << -1;
+        QTest::newRow("twelve left, the first shown") << 13 << 4 << 0 << 12 << 3 << -1;
     }
-    void RemovingChoosesTheCurrentMaterialByTheCountLeft() {
+    void AfterARemovalTheFocusAndTheCurrentMaterialAgree() {
         QFETCH(int, count);
         QFETCH(int, scroll);
         QFETCH(int, row);
         QFETCH(int, current);
         QFETCH(int, scrollAfter);
+        QFETCH(int, focusRow);
         Catalogue catalogue;
         catalogue.GrowTo(static_cast<uint32_t>(count));
+        for (int32_t id = 1; id <= count; ++id) {
+            catalogue.Material(id).mCanDelete.SetValue(true);
+            catalogue.Material(id).mRoughChuck.SetValue(1.0 + id * 0.5);
+            // A rename starts from an empty name.
+            catalogue.Material(id).mLmattype.SetValue(0);
+        }
+        const int32_t removedId = scroll + row;
+        const double kept =
+            catalogue.Material(current < removedId ? current : current + 1).mRoughChuck.GetValue();
         MaterialRig m(catalogue);
-        m.screen->ScrollBar()->setMaximum(count - 9);
+        m.screen->ScrollBar()->setMaximum(std::max(1, count - 9));
         m.screen->ScrollBar()->setValue(scroll);
         m.screen->RowTouched(row);
         m.screen->RemoveMaterialClick();
@@ -484,6 +501,25 @@ private slots:
         QCOMPARE(m.screen->ScrollBar()->value(), scrollAfter);
         QCOMPARE(m.Row(current - scrollAfter),
                  QString::fromStdString(catalogue.Material(current).mName.GetValue()));
+        // The current material keeps its own values, and the pages show them.
+        QCOMPARE(catalogue.Material(current).mRoughChuck.GetValue(), kept);
+        QCOMPARE(m.Edit(0, 0)->text(), QString::number(kept, 'f', 1));
+        if (focusRow < 0) {
+            QVERIFY(m.screen->FocusedItem() != nullptr);
+            for (int r = 0; r < TMaterialForm::kRows; ++r) {
+                QVERIFY(m.screen->FocusedItem()->GetControl() != m.screen->NameEdit(r));
+                QCOMPARE(m.screen->NameEdit(r)->styleSheet().contains("lime"),
+                         r == current - scrollAfter);
+            }
+            return;
+        }
+        QCOMPARE(m.screen->FocusedItem()->GetControl(), m.screen->NameEdit(focusRow));
+        QCOMPARE(focusRow, current - scrollAfter);
+        m.Keys({kClear});
+        QVERIFY(m.screen->IsEditingName());
+        m.Type("RENAMED");
+        m.Keys({kEnter});
+        QCOMPARE(catalogue.Material(current).mName.GetValue(), std::string("RENAMED"));
     }
 
     void RemovingKeepsTheDefaultMaterialOnItsMaterial_data() {
