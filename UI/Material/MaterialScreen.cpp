@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -108,6 +109,23 @@ bool ShownOn(int type, int page, int polishMethod) {
         default:
             return true;
     }
+}
+
+// A holder panel's text in its font (Tahoma 13 pixels), or smaller where a long type and style
+// would not fit the panel.
+void FitPanelText(QLabel* label) {
+    QFont font("Tahoma");
+    font.setPixelSize(13);
+    const QRect room = label->contentsRect();
+    const auto fits = [&](const QFont& candidate) {
+        const QRect need = QFontMetrics(candidate).boundingRect(QRect(0, 0, room.width(), 100000),
+                                                                Qt::TextWordWrap, label->text());
+        return need.width() <= room.width() && need.height() <= room.height();
+    };
+    while (font.pixelSize() > 9 && !fits(font)) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    label->setFont(font);
 }
 
 }  // namespace
@@ -764,6 +782,7 @@ void TMaterialForm::ShowToolPositions() {
             const NToolChoices::TToolTexts texts =
                 NToolChoices::PositionTexts(mContext.Language(), type, style, tool);
             label->setText(texts.type + " " + texts.style);
+            FitPanelText(label);
             const std::string file =
                 NToolPictures::Resolve(folder, NToolPictures::GetToolImageFile(type, style));
             // The same picture again: kept as loaded while its file is there.
@@ -773,6 +792,7 @@ void TMaterialForm::ShowToolPositions() {
             image->setVisible(same || image->Load(file));
         } else {
             label->setText("---");
+            FitPanelText(label);
             image->Clear();
             image->hide();
         }

@@ -1103,6 +1103,40 @@ private slots:
         lmatid.grab().save(output + "/material-lmatid.png");
     }
 
+    // The tool kinds the shipped store lacks, each with all of its sheets, the seven positions
+    // full.
+    void TheOtherToolKindsPassTheLayoutCheck() {
+        Catalogue catalogue;
+        catalogue.WithPictures();
+        catalogue.Install({{NToolType::Groove, 2},
+                           {NToolType::SafetyBevel, 1},
+                           {NToolType::Corvan, 1},
+                           {NToolType::Cutter, 15},
+                           {NToolType::Polish, 103},
+                           {NToolType::Mill, 2},
+                           {NToolType::DrillMill, 1}});
+        MaterialRig m(catalogue);
+        const QString output = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+        QDir().mkpath(output);
+        const char* names[] = {"groover", "safety-bevel", "corvan"};
+        for (int position = 1; position <= 3; ++position) {
+            m.screen->SelectPosition(position);
+            QVERIFY(m.screen->CurrentTool() != nullptr);
+            for (int page = 0; page < m.screen->Pages()->count(); ++page) {
+                if (!m.screen->Pages()->isTabVisible(page)) {
+                    continue;
+                }
+                m.screen->Pages()->setCurrentIndex(page);
+                const auto findings = uitest::CheckLayout(*m.screen);
+                QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+                m.screen->grab().save(
+                    output + "/material-" + names[position - 1] +
+                    (page == 0 ? QString() : "-" + m.screen->Pages()->tabText(page)) + ".png");
+            }
+            m.screen->Pages()->setCurrentIndex(0);
+        }
+    }
+
 private:
     NSetup mSaved;
 };
