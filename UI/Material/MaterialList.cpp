@@ -340,30 +340,28 @@ void TMaterialForm::RemoveMaterialClick() {
     const int count = static_cast<int>(Materials()->GetMaterialCount());
     mScrollBar->setMaximum(std::max(1, count - 9));
     mScrollBar->setValue(count <= kRows ? 1 : count - 9);
-    // The rows show the list as it is now before the focus moves among them.
     for (int r = 0; r < kRows; ++r) {
         BindNameRow(r, mScrollBar->value() + r);
     }
+    // No control keeps the key focus, so the up, up, down the screen sends itself move it onto
+    // no row: no material becomes current by them and nothing is committed into one.
     GetStatusBar()->setFocus();
     mFocusedItem->Validate();
-    // Up, up, down: the focus settles on the row above the one it was on (from the first row it
-    // goes round to the page's last field), and the current material follows it onto a row as
-    // with the keypad's own keys.
+    mFocusedItem = nullptr;
+    mFocusedIndex = -1;
     HandleKey(NKeyCode::FieldUp);
     HandleKey(NKeyCode::FieldUp);
     HandleKey(NKeyCode::FieldDown);
-    // With the focus off the rows: up to ten materials, the one that now holds the removed
-    // number, or the new last one; with more the list shows its end, and the last material.
-    if (NameRowOf(mFocusedItem) < 0 || mCurrentMaterial == nullptr) {
-        mCurrentMaterial =
-            Materials()->FindMaterial(count <= kRows ? std::min(removed, count) : count);
-        if (mCurrentMaterial != nullptr) {
-            // Its own values on the pages before anything commits them; its row is the marked one.
-            ShowCurrentMaterial();
-            const int shown = mCurrentMaterial->mID.GetValue() - mScrollBar->value();
-            if (NameRowOf(mFocusedItem) < 0 && shown >= 0 && shown < kRows) {
-                mSelectedRow = shown + 1;
-            }
+    // Up to ten materials left: the one that now holds the removed number, or the new last one;
+    // with more the list shows its end, and the last material.
+    mCurrentMaterial = Materials()->FindMaterial(count <= kRows ? std::min(removed, count) : count);
+    if (mCurrentMaterial != nullptr) {
+        // Its own values on the pages before anything commits them; the key focus goes to its
+        // row, so a rename there renames the material on display.
+        ShowCurrentMaterial();
+        const int shown = mCurrentMaterial->mID.GetValue() - mScrollBar->value();
+        if (shown >= 0 && shown < kRows) {
+            FocusItem(mNameItems[shown]);
         }
     }
     HighlightCurrentRow();

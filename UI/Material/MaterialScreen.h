@@ -87,8 +87,8 @@ public:
     // The scroll bar moved to `position` (1 is the top).
     void ScrollTo(int position);
     void AddMaterialClick();
-    // Removes the focused row's material; the focus then steps up, up and down, and the current
-    // material is the one of the row it settles on.
+    // Removes the focused row's material; the one now at its number (or the new last one, or with
+    // more than ten left the last) becomes current, and the key focus goes to its row.
     void RemoveMaterialClick();
     // True when a repeated LMATID was found (and shown, with the focus put on it).
     bool CheckDuplicateLmatids();

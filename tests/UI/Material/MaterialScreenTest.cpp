@@ -453,10 +453,10 @@ private slots:
         QCOMPARE(m.screen->CurrentMaterial(), &catalogue.Material(5));
     }
 
-    // After a removal the focus steps up, up and down, and the current material is the one of
-    // the row it settles on, so CLEAR renames the material on display. From the first row the
-    // focus goes round to the page: up to ten materials left, the one now at the removed id is
-    // current, with more the last; its row is the marked one and the pages show its own values.
+    // After a removal the up, up, down the screen sends itself move no focus onto another row:
+    // up to ten materials left, the one now at the removed id (or the new last) is current, with
+    // more the last. The key focus is on its row, which is the marked one, so CLEAR renames the
+    // material on display, and the pages show its own values.
     void AfterARemovalTheFocusAndTheCurrentMaterialAgree_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("scroll");
@@ -464,14 +464,15 @@ private slots:
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("scrollAfter");
         QTest::addColumn<int>("focusRow");
-        QTest::newRow("twelve left, one near the top") << 13 << 1 << 2 << 4 << 3 << 1;
-        QTest::newRow("twelve left, the last") << 13 << 4 << 9 << 11 << 3 << 8;
-        QTest::newRow("ten left, the last") << 11 << 2 << 9 << 9 << 1 << 8;
-        QTest::newRow("ten left, one in the middle") << 11 << 2 << 3 << 3 << 1 << 2;
-        QTest::newRow("seven left, the second") << 8 << 1 << 1 << 1 << 1 << 0;
-        QTest::newRow("seven left, the first") << 8 << 1 << 0 << 1 << 1 << -1;
-        QTest::newRow("ten left, the first shown") << 11 << 2 << 0 << 2 << 1 << -1;
-        QTest::newRow("twelve left, the first shown") << 13 << 4 << 0 << 12 << 3 << -1;
+        QTest::newRow("twelve left, one near the top") << 13 << 1 << 2 << 12 << 3 << 9;
+        QTest::newRow("twelve left, the last") << 13 << 4 << 9 << 12 << 3 << 9;
+        QTest::newRow("ten left, the last") << 11 << 2 << 9 << 10 << 1 << 9;
+        QTest::newRow("ten left, one in the middle") << 11 << 2 << 3 << 5 << 1 << 4;
+        QTest::newRow("seven left, the second") << 8 << 1 << 1 << 2 << 1 << 1;
+        QTest::newRow("seven left, the first") << 8 << 1 << 0 << 1 << 1 << 0;
+        QTest::newRow("ten left, the first shown") << 11 << 2 << 0 << 2 << 1 << 1;
+        QTest::newRow("twelve left, the first shown") << 13 << 4 << 0 << 12 << 3 << 9;
+        QTest::newRow("five left, the last") << 6 << 1 << 5 << 5 << 1 << 4;
     }
     void AfterARemovalTheFocusAndTheCurrentMaterialAgree() {
         QFETCH(int, count);
@@ -482,6 +483,10 @@ private slots:
         QFETCH(int, focusRow);
         Catalogue catalogue;
         catalogue.GrowTo(static_cast<uint32_t>(count));
+        for (int32_t id = static_cast<int32_t>(catalogue.Materials().GetMaterialCount());
+             id > count; --id) {
+            catalogue.Materials().RemoveMaterial(id);
+        }
         for (int32_t id = 1; id <= count; ++id) {
             catalogue.Material(id).mCanDelete.SetValue(true);
             catalogue.Material(id).mRoughChuck.SetValue(1.0 + id * 0.5);
@@ -504,17 +509,12 @@ private slots:
         // The current material keeps its own values, and the pages show them.
         QCOMPARE(catalogue.Material(current).mRoughChuck.GetValue(), kept);
         QCOMPARE(m.Edit(0, 0)->text(), QString::number(kept, 'f', 1));
-        if (focusRow < 0) {
-            QVERIFY(m.screen->FocusedItem() != nullptr);
-            for (int r = 0; r < TMaterialForm::kRows; ++r) {
-                QVERIFY(m.screen->FocusedItem()->GetControl() != m.screen->NameEdit(r));
-                QCOMPARE(m.screen->NameEdit(r)->styleSheet().contains("lime"),
-                         r == current - scrollAfter);
-            }
-            return;
-        }
+        QVERIFY(m.screen->FocusedItem() != nullptr);
         QCOMPARE(m.screen->FocusedItem()->GetControl(), m.screen->NameEdit(focusRow));
         QCOMPARE(focusRow, current - scrollAfter);
+        for (int r = 0; r < TMaterialForm::kRows; ++r) {
+            QCOMPARE(m.screen->NameEdit(r)->styleSheet().contains("yellow"), r == focusRow);
+        }
         m.Keys({kClear});
         QVERIFY(m.screen->IsEditingName());
         m.Type("RENAMED");
