@@ -340,16 +340,28 @@ void TMaterialForm::RemoveMaterialClick() {
     const int count = static_cast<int>(Materials()->GetMaterialCount());
     mScrollBar->setMaximum(std::max(1, count - 9));
     mScrollBar->setValue(count <= kRows ? 1 : count - 9);
-    // Up to ten materials: the one that now holds the removed number, or the new last one;
-    // with more the list shows its end, and the last material becomes current.
+    for (int r = 0; r < kRows; ++r) {
+        BindNameRow(r, mScrollBar->value() + r);
+    }
+    // No control keeps the key focus, so the up, up, down the screen sends itself move it onto
+    // no row: no material becomes current by them and nothing is committed into one.
+    GetStatusBar()->setFocus();
+    mFocusedItem->Validate();
+    mFocusedItem = nullptr;
+    mFocusedIndex = -1;
+    HandleKey(NKeyCode::FieldUp);
+    HandleKey(NKeyCode::FieldUp);
+    HandleKey(NKeyCode::FieldDown);
+    // Up to ten materials left: the one that now holds the removed number, or the new last one;
+    // with more the list shows its end, and the last material.
     mCurrentMaterial = Materials()->FindMaterial(count <= kRows ? std::min(removed, count) : count);
     if (mCurrentMaterial != nullptr) {
-        const int newRow = mCurrentMaterial->mID.GetValue() - mScrollBar->value();
-        for (int r = 0; r < kRows; ++r) {
-            BindNameRow(r, mScrollBar->value() + r);
-        }
-        if (newRow >= 0 && newRow < kRows) {
-            FocusItem(mNameItems[newRow]);
+        // Its own values on the pages before anything commits them; the key focus goes to its
+        // row, so a rename there renames the material on display.
+        ShowCurrentMaterial();
+        const int shown = mCurrentMaterial->mID.GetValue() - mScrollBar->value();
+        if (shown >= 0 && shown < kRows) {
+            FocusItem(mNameItems[shown]);
         }
     }
     HighlightCurrentRow();

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <filesystem>
 
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/KeyCodes.h"
@@ -32,6 +34,8 @@
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
+#include "UI/Shell/ToolChoices.h"
+#include "UI/Shell/ToolPictures.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
@@ -46,6 +50,13 @@ constexpr int kPagesLeft = 252;
 constexpr int kPagesTop = 6;
 constexpr int kPagesWidth = 756;
 constexpr int kPagesHeight = 496;
+// The holder positions: a panel per position in a row under the pages, from the list's left edge
+// (clear of the navigation column) to the keypad, each under its tool's picture.
+constexpr int kToolRowLeft = 96;
+constexpr int kPanelWidth = 84;
+constexpr int kPanelTop = 657;
+constexpr int kPictureWidth = 70;
+constexpr int kPictureTop = 511;
 
 struct TSheet {
     const char* name;
@@ -98,6 +109,23 @@ bool ShownOn(int type, int page, int polishMethod) {
         default:
             return true;
     }
+}
+
+// A holder panel's text in its font (Tahoma 13 pixels), or smaller where a long type and style
+// would not fit the panel.
+void FitPanelText(QLabel* label) {
+    QFont font("Tahoma");
+    font.setPixelSize(13);
+    const QRect room = label->contentsRect();
+    const auto fits = [&](const QFont& candidate) {
+        const QRect need = QFontMetrics(candidate).boundingRect(QRect(0, 0, room.width(), 100000),
+                                                                Qt::TextWordWrap, label->text());
+        return need.width() <= room.width() && need.height() <= room.height();
+    };
+    while (font.pixelSize() > 9 && !fits(font)) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    label->setFont(font);
 }
 
 }  // namespace
@@ -153,6 +181,10 @@ NSetup& TMaterialForm::Settings() const {
 
 NListOfTools* TMaterialForm::Tools() const {
     return Settings().GetToolCatalogue();
+}
+
+std::string TMaterialForm::DataFolder() const {
+    return std::filesystem::path(Settings().FilePath()).parent_path().parent_path().string();
 }
 
 NListOfMaterials* TMaterialForm::Materials() const {
@@ -287,20 +319,25 @@ void TMaterialForm::BuildParameterKeys() {
 
 void TMaterialForm::BuildTools() {
     for (int k = 0; k < kPositions; ++k) {
-        auto* image = new QLabel(this);
+        const int left = kToolRowLeft + kPanelWidth * k;
+        auto* image = new TToolPicture(this);
         image->setObjectName(QString("Image%1").arg(k + 1));
-        image->setGeometry(66 + 90 * k, 511, 70, 140);
+        image->setGeometry(left + (kPanelWidth - kPictureWidth) / 2, kPictureTop, kPictureWidth,
+                           kPanelTop - 6 - kPictureTop);
+        // A picture only shows: the buttons it comes near keep their touches and stay on top.
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+        image->lower();
         image->hide();
         mImages[k] = image;
         auto* panel = new QFrame(this);
         panel->setObjectName(QString("Panel%1").arg(k + 1));
-        panel->setGeometry(56 + 90 * k, 657, 90, 60);
+        panel->setGeometry(left, kPanelTop, kPanelWidth, 60);
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setAutoFillBackground(true);
         mPanels[k] = panel;
         auto* label = new QLabel("---", panel);
         label->setObjectName(QString("Tool%1Label").arg(k + 1));
-        label->setGeometry(1, 1, 88, 58);
+        label->setGeometry(1, 1, kPanelWidth - 2, 58);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         QFont font("Tahoma");
@@ -733,21 +770,37 @@ void TMaterialForm::ShowTabsForTool() {
 }
 
 void TMaterialForm::ShowToolPositions() {
+    const std::string folder = DataFolder();
     for (int k = 0; k < kPositions; ++k) {
         const NTool* tool = Tools() != nullptr ? Tools()->GetToolAtPosition(k + 1) : nullptr;
+        const int32_t type = tool != nullptr ? tool->GetType() : 0;
+        const int32_t style = tool != nullptr ? tool->GetProfile() : 0;
         QLabel* label = mToolLabels[k];
-        if (tool != nullptr && tool->GetType() != 0 && tool->GetProfile() != 0) {
-            label->setText(QString::fromStdString(tool->mTypeName.GetValue() + " " +
-                                                  tool->mProfileName.GetValue()));
-            label->setEnabled(true);
-            label->show();
+        TToolPicture* image = mImages[k];
+        const bool held = type != 0 && style != 0;
+        if (held) {
+            const NToolChoices::TToolTexts texts =
+                NToolChoices::PositionTexts(mContext.Language(), type, style, tool);
+            label->setText(texts.type + " " + texts.style);
+            FitPanelText(label);
+            const std::string file =
+                NToolPictures::Resolve(folder, NToolPictures::GetToolImageFile(type, style));
+            // The same picture again: kept as loaded while its file is there.
+            std::error_code error;
+            const bool same = !file.empty() && file == image->GetFile() &&
+                              std::filesystem::is_regular_file(file, error);
+            image->setVisible(same || image->Load(file));
         } else {
-            // An empty position cannot be chosen.
             label->setText("---");
-            label->setEnabled(false);
-            label->hide();
+            FitPanelText(label);
+            image->Clear();
+            image->hide();
         }
-        mImages[k]->hide();
+        // The tool screen's choice at the position: no type, and the label is gone; no style
+        // (or no such tool in the store), and it cannot be touched.
+        const int32_t chosenType = tool != nullptr ? type : Settings().ToolTypes[k];
+        label->setVisible(chosenType != 0);
+        label->setEnabled(held);
     }
 }
 

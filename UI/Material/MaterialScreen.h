@@ -49,6 +49,7 @@ class TAddMaterialForm;
 class TKeyboardfFrame;
 class TMaterialCycleFrame;
 class TMaterialGeneralFrame;
+class TToolPicture;
 struct TScreenContext;
 
 class TMaterialForm : public TBlankForm {
@@ -86,6 +87,8 @@ public:
     // The scroll bar moved to `position` (1 is the top).
     void ScrollTo(int position);
     void AddMaterialClick();
+    // Removes the focused row's material; the one now at its number (or the new last one, or with
+    // more than ten left the last) becomes current, and the key focus goes to its row.
     void RemoveMaterialClick();
     // True when a repeated LMATID was found (and shown, with the focus put on it).
     bool CheckDuplicateLmatids();
@@ -100,6 +103,8 @@ public:
     void CommitPages();
     void ShowCurrentMaterial();
     void ShowTabsForTool();
+    // The seven holder panels: each position's tool picture and its type and style texts as the
+    // tool screen names them.
     void ShowToolPositions();
     // Restore (the focused value, or the whole page when it has no parameter) and Restore All.
     void RestoreClick(bool all);
@@ -125,6 +130,9 @@ public:
     QComboBox* Defaults() const { return mDefaults; }
     QPushButton* Button(const char* name) const;
     TKeyboardfFrame* Keyboard() const { return mKeyboard; }
+    // Holder position 1-7's label and picture.
+    QLabel* ToolLabel(int position) const { return mToolLabels[position - 1]; }
+    TToolPicture* ToolImage(int position) const { return mImages[position - 1]; }
     int SelectedPosition() const;
     bool IsEditingName() const { return mEditingName; }
     const std::map<std::string, std::string>& ParameterKeys() const { return mParameterKeys; }
@@ -146,6 +154,8 @@ private:
     }
     NSetup& Settings() const;
     NListOfTools* Tools() const;
+    // The folder that holds "setup" and the pictures' "images".
+    std::string DataFolder() const;
     void BuildFrame();
     void BuildList();
     void BuildPages();
@@ -192,7 +202,7 @@ private:
     QTabBar* mToolSelection = nullptr;
     std::array<QFrame*, kPositions> mPanels{};
     std::array<QLabel*, kPositions> mToolLabels{};
-    std::array<QLabel*, kPositions> mImages{};
+    std::array<TToolPicture*, kPositions> mImages{};
     QPushButton* mAddButton = nullptr;
     QPushButton* mRemoveButton = nullptr;
     QPushButton* mRestoreButton = nullptr;

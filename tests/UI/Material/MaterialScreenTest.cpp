@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -34,6 +35,7 @@
 #include "UI/Material/MaterialScreen.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Blankscreen.h"
+#include "UI/Shell/ToolPictures.h"
 #include "UiTestSupport.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
@@ -62,6 +64,21 @@ struct Catalogue {
         NSetup::Program().SetToolCatalogue(tools.get());
     }
     ~Catalogue() { NSetup::Program().SetToolCatalogue(nullptr); }
+    // The shipped tool pictures in the folder, which becomes the program's data folder.
+    void WithPictures() const {
+        std::filesystem::copy(TARVO_SHIPPED_IMAGES_DIR, dir.Path() + "/images");
+        NSetup::Program().SetDataFolder(dir.Path());
+    }
+    // Places the tools as the tool screen's choices name them (type and style per position).
+    void Install(const std::vector<std::pair<int32_t, int32_t>>& positions) const {
+        NSetup& settings = NSetup::Program();
+        for (int p = 0; p < NSetup::kPositions; ++p) {
+            const bool named = p < static_cast<int>(positions.size());
+            settings.ToolTypes[p] = named ? positions[static_cast<size_t>(p)].first : 0;
+            settings.ToolProfiles[p] = named ? positions[static_cast<size_t>(p)].second : 0;
+        }
+        settings.ApplyToolPositions();
+    }
     NListOfMaterials& Materials() const { return *tools->GetMaterials(); }
     NMaterial& Material(int32_t id) const { return *Materials().FindMaterial(id); }
     // Grows the list to `count` materials, copies of material 1.
@@ -436,29 +453,51 @@ private slots:
         QCOMPARE(m.screen->CurrentMaterial(), &catalogue.Material(5));
     }
 
-    // Up to ten materials left, the one now at the removed id (or the new last) is current;
-    // with more, the list shows its end and the last material is current.
-    void RemovingChoosesTheCurrentMaterialByTheCountLeft_data() {
+    // After a removal the up, up, down the screen sends itself move no focus onto another row:
+    // up to ten materials left, the one now at the removed id (or the new last) is current, with
+    // more the last. The key focus is on its row, which is the marked one, so CLEAR renames the
+    // material on display, and the pages show its own values.
+    void AfterARemovalTheFocusAndTheCurrentMaterialAgree_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("scroll");
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("scrollAfter");
-        QTest::newRow("twelve left, one near the top") << 13 << 1 << 2 << 12 << 3;
-        QTest::newRow("twelve left, the last") << 13 << 4 << 9 << 12 << 3;
-        QTest::newRow("ten left, the last") << 11 << 2 << 9 << 10 << 1;
-        QTest::newRow("ten left, one in the middle") << 11 << 2 << 3 << 5 << 1;
+        QTest::addColumn<int>("focusRow");
+        QTest::newRow("twelve left, one near the top") << 13 << 1 << 2 << 12 << 3 << 9;
+        QTest::newRow("twelve left, the last") << 13 << 4 << 9 << 12 << 3 << 9;
+        QTest::newRow("ten left, the last") << 11 << 2 << 9 << 10 << 1 << 9;
+        QTest::newRow("ten left, one in the middle") << 11 << 2 << 3 << 5 << 1 << 4;
+        QTest::newRow("seven left, the second") << 8 << 1 << 1 << 2 << 1 << 1;
+        QTest::newRow("seven left, the first") << 8 << 1 << 0 << 1 << 1 << 0;
+        QTest::newRow("ten left, the first shown") << 11 << 2 << 0 << 2 << 1 << 1;
+        QTest::newRow("twelve left, the first shown") << 13 << 4 << 0 << 12 << 3 << 9;
+        QTest::newRow("five left, the last") << 6 << 1 << 5 << 5 << 1 << 4;
     }
-    void RemovingChoosesTheCurrentMaterialByTheCountLeft() {
+    void AfterARemovalTheFocusAndTheCurrentMaterialAgree() {
         QFETCH(int, count);
         QFETCH(int, scroll);
         QFETCH(int, row);
         QFETCH(int, current);
         QFETCH(int, scrollAfter);
+        QFETCH(int, focusRow);
         Catalogue catalogue;
         catalogue.GrowTo(static_cast<uint32_t>(count));
+        for (int32_t id = static_cast<int32_t>(catalogue.Materials().GetMaterialCount());
+             id > count; --id) {
+            catalogue.Materials().RemoveMaterial(id);
+        }
+        for (int32_t id = 1; id <= count; ++id) {
+            catalogue.Material(id).mCanDelete.SetValue(true);
+            catalogue.Material(id).mRoughChuck.SetValue(1.0 + id * 0.5);
+            // A rename starts from an empty name.
+            catalogue.Material(id).mLmattype.SetValue(0);
+        }
+        const int32_t removedId = scroll + row;
+        const double kept =
+            catalogue.Material(current < removedId ? current : current + 1).mRoughChuck.GetValue();
         MaterialRig m(catalogue);
-        m.screen->ScrollBar()->setMaximum(count - 9);
+        m.screen->ScrollBar()->setMaximum(std::max(1, count - 9));
         m.screen->ScrollBar()->setValue(scroll);
         m.screen->RowTouched(row);
         m.screen->RemoveMaterialClick();
@@ -467,6 +506,20 @@ private slots:
         QCOMPARE(m.screen->ScrollBar()->value(), scrollAfter);
         QCOMPARE(m.Row(current - scrollAfter),
                  QString::fromStdString(catalogue.Material(current).mName.GetValue()));
+        // The current material keeps its own values, and the pages show them.
+        QCOMPARE(catalogue.Material(current).mRoughChuck.GetValue(), kept);
+        QCOMPARE(m.Edit(0, 0)->text(), QString::number(kept, 'f', 1));
+        QVERIFY(m.screen->FocusedItem() != nullptr);
+        QCOMPARE(m.screen->FocusedItem()->GetControl(), m.screen->NameEdit(focusRow));
+        QCOMPARE(focusRow, current - scrollAfter);
+        for (int r = 0; r < TMaterialForm::kRows; ++r) {
+            QCOMPARE(m.screen->NameEdit(r)->styleSheet().contains("yellow"), r == focusRow);
+        }
+        m.Keys({kClear});
+        QVERIFY(m.screen->IsEditingName());
+        m.Type("RENAMED");
+        m.Keys({kEnter});
+        QCOMPARE(catalogue.Material(current).mName.GetValue(), std::string("RENAMED"));
     }
 
     void RemovingKeepsTheDefaultMaterialOnItsMaterial_data() {
@@ -704,6 +757,59 @@ private slots:
         QCOMPARE(m.screen->CurrentTool()->GetPosition(), position);
         const std::vector<QString> shown = m.VisiblePages();
         QCOMPARE(QStringList(shown.begin(), shown.end()), pages);
+    }
+
+    // Each holder panel shows the tool screen's texts and picture of its tool: the catalogue's
+    // own names for a tool the choices do not offer, no picture where its file is missing, "---"
+    // that cannot be touched for a type without a style, and nothing for a position without one.
+    void TheHolderPanelsShowTheToolScreensTextsAndPictures() {
+        Catalogue catalogue;
+        catalogue.WithPictures();
+        catalogue.Install({{NToolType::Cutter, 15},
+                           {NToolType::Polish, 103},
+                           {NToolType::Corvan, 1},
+                           {NToolType::DrillMill, 1},
+                           {NToolType::Groove, 0},
+                           {0, 0},
+                           {NToolType::Mill, 8}});
+        std::filesystem::remove(NToolPictures::Resolve(
+            catalogue.dir.Path(), NToolPictures::GetToolImageFile(NToolType::Mill, 8)));
+        MaterialRig m(catalogue);
+        struct Panel {
+            const char* text;
+            int32_t pictureType;
+            int32_t pictureStyle;
+            bool shown;
+            bool enabled;
+        };
+        const Panel panels[] = {
+            {"Cutter 20mm Bevel Long \"11mm\"", NToolType::Cutter, 15, true, true},
+            {"Polish 20mm Steep-Bend 2", NToolType::Polish, 103, true, true},
+            {"Corvan Bevel", NToolType::Corvan, 1, true, true},
+            {"Drill/Mill 1.0 mm", NToolType::DrillMill, 1, true, true},
+            {"---", 0, 0, true, false},
+            {"---", 0, 0, false, false},
+            {"Mill 1/8\" (2 Flute)", 0, 0, true, true}};
+        for (int position = 1; position <= TMaterialForm::kPositions; ++position) {
+            const Panel& panel = panels[position - 1];
+            const QLabel* label = m.screen->ToolLabel(position);
+            const TToolPicture* image = m.screen->ToolImage(position);
+            QCOMPARE(label->text(), QString(panel.text));
+            QCOMPARE(!label->isHidden(), panel.shown);
+            QCOMPARE(label->isEnabled(), panel.enabled);
+            QCOMPARE(!image->isHidden(), panel.pictureType != 0);
+            if (panel.pictureType != 0) {
+                QCOMPARE(image->GetFile(),
+                         NToolPictures::Resolve(catalogue.dir.Path(),
+                                                NToolPictures::GetToolImageFile(
+                                                    panel.pictureType, panel.pictureStyle)));
+                QVERIFY(!image->GetImage().isNull());
+            }
+        }
+        // Another position chosen: the pictures stay.
+        m.screen->SelectPosition(3);
+        QVERIFY(!m.screen->ToolImage(1)->isHidden());
+        QCOMPARE(m.screen->CurrentTool()->GetType(), NToolType::Corvan);
     }
 
     void ASelectorClickWithAValueOutOfRangeChangesNothing() {
@@ -956,6 +1062,7 @@ private slots:
 
     void EveryFormAndDialogPassesTheLayoutCheck() {
         Catalogue catalogue;
+        catalogue.WithPictures();
         // A dry and wet polisher: the polisher shows both polishing sheets.
         catalogue.Material(1).mPolishMethod.SetValue(2);
         MaterialRig m(catalogue);
@@ -994,6 +1101,40 @@ private slots:
         findings = uitest::CheckLayout(lmatid);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
         lmatid.grab().save(output + "/material-lmatid.png");
+    }
+
+    // The tool kinds the shipped store lacks, each with all of its sheets, the seven positions
+    // full.
+    void TheOtherToolKindsPassTheLayoutCheck() {
+        Catalogue catalogue;
+        catalogue.WithPictures();
+        catalogue.Install({{NToolType::Groove, 2},
+                           {NToolType::SafetyBevel, 1},
+                           {NToolType::Corvan, 1},
+                           {NToolType::Cutter, 15},
+                           {NToolType::Polish, 103},
+                           {NToolType::Mill, 2},
+                           {NToolType::DrillMill, 1}});
+        MaterialRig m(catalogue);
+        const QString output = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
+        QDir().mkpath(output);
+        const char* names[] = {"groover", "safety-bevel", "corvan"};
+        for (int position = 1; position <= 3; ++position) {
+            m.screen->SelectPosition(position);
+            QVERIFY(m.screen->CurrentTool() != nullptr);
+            for (int page = 0; page < m.screen->Pages()->count(); ++page) {
+                if (!m.screen->Pages()->isTabVisible(page)) {
+                    continue;
+                }
+                m.screen->Pages()->setCurrentIndex(page);
+                const auto findings = uitest::CheckLayout(*m.screen);
+                QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+                m.screen->grab().save(
+                    output + "/material-" + names[position - 1] +
+                    (page == 0 ? QString() : "-" + m.screen->Pages()->tabText(page)) + ".png");
+            }
+            m.screen->Pages()->setCurrentIndex(0);
+        }
     }
 
 private:
