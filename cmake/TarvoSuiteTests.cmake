@@ -10,8 +10,10 @@
 # Variables: TEST_EXECUTABLE, and CONFIG_FILE (written by tarvo_add_suites) setting
 # TEST_WORKING_DIR, TEST_FILTER (a --gtest_filter or empty), TEST_LABELS (labels of every test),
 # TEST_SIMULATOR (suites registered test by test), TEST_WITHOUT_SIMULATOR (suites declared free of
-# the simulators by a source that can run them), TEST_ENVIRONMENT (NAME=value entries) and
-# CTEST_FILE (the file written).
+# the simulators by a source that can run them), TEST_SOURCES (the program's sources: the suites
+# they name in TARVO_SUITES_TEST_BY_TEST(...), support/SuiteEntries.h, run no simulator and are
+# registered test by test all the same, long tests that run side by side), TEST_ENVIRONMENT
+# (NAME=value entries) and CTEST_FILE (the file written).
 cmake_minimum_required(VERSION 3.25)
 include(${CONFIG_FILE})
 
@@ -28,6 +30,27 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${result}):\n${output}")
 endif()
+
+# The suites the sources name in TARVO_SUITES_TEST_BY_TEST(...), each defined there.
+set(test_by_test "")
+foreach(source IN LISTS TEST_SOURCES)
+  if(NOT EXISTS "${source}")
+    continue()
+  endif()
+  file(READ "${source}" text)
+  if(NOT text MATCHES "TARVO_SUITES_TEST_BY_TEST[ \t\r\n]*\\(([^)]*)\\)")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t\r\n]" "" named "${CMAKE_MATCH_1}")
+  string(REPLACE "," ";" named "${named}")
+  foreach(suite IN LISTS named)
+    if(NOT text MATCHES "(TYPED_)?TEST(_F|_P)?[ \t\r\n]*\\([ \t\r\n]*${suite}[ \t\r\n]*,")
+      message(FATAL_ERROR "${source} names ${suite} in TARVO_SUITES_TEST_BY_TEST but defines no "
+                          "test of it")
+    endif()
+  endforeach()
+  list(APPEND test_by_test ${named})
+endforeach()
 
 # Quotes a value as a CMake bracket argument.
 function(quoted out value)
@@ -113,10 +136,18 @@ foreach(suite IN LISTS suites)
   if(plain IN_LIST TEST_SIMULATOR OR typed IN_LIST TEST_SIMULATOR)
     set(rig TRUE)
   endif()
+  set(one_by_one FALSE)
+  if(plain IN_LIST test_by_test OR typed IN_LIST test_by_test)
+    set(one_by_one TRUE)
+  endif()
   if(rig)
     set(labels ${TEST_LABELS} simulator)
     foreach(test IN LISTS tests_${suite})
       add_entry("${suite}.${test}" "${suite}.${test}" TRUE 10 "${labels}" FALSE)
+    endforeach()
+  elseif(one_by_one)
+    foreach(test IN LISTS tests_${suite})
+      add_entry("${suite}.${test}" "${suite}.${test}" TRUE 10 "${TEST_LABELS}" FALSE)
     endforeach()
   else()
     set(single FALSE)

@@ -9,7 +9,10 @@
 
 #include "graphics/GraphicsFixtures.h"
 #include "src/graphics/NGBoolean3D.h"
+#include "support/SuiteEntries.h"
 #include "support/TempDir.h"
+
+TARVO_SUITES_TEST_BY_TEST(NGMeshLens);
 
 namespace {
 

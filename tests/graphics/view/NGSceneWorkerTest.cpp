@@ -14,6 +14,9 @@
 #include "graphics/view/LensViewJobs.h"
 #include "src/graphics/NGTessellation.h"
 #include "support/ProgramWait.h"
+#include "support/SuiteEntries.h"
+
+TARVO_SUITES_TEST_BY_TEST(WorkerScene);
 
 using lensviewtest::FakeSurface;
 using lensviewtest::MakeJob;
