@@ -242,14 +242,15 @@ endfunction()
 #                    [SIMULATOR <suites>...] [WITHOUT_SIMULATOR <suites>...]
 #                    [ENVIRONMENT <NAME=value>...])
 # WITHOUT_SIMULATOR names the suites a source that can run the simulators declares free of them:
-# run whole, a simulator they start fails at its start. A suite of long tests that run no
-# simulator (heavy geometry, say) is registered test by test too, without the label, where one of
-# the program's sources names it in TARVO_SUITES_TEST_BY_TEST(...) (support/SuiteEntries.h): its
-# tests then run side by side rather than one after another in one long entry.
+# run whole, a simulator they start fails at its start. Long tests that run no simulator (heavy
+# geometry, say) are registered as CTest tests of their own too, without the label, where one of
+# the program's sources names them, or their whole suite, in TARVO_TESTS_APART(...)
+# (support/SuiteEntries.h): they then run side by side rather than one after another in one long
+# entry.
 function(tarvo_add_suites target)
   cmake_parse_arguments(ARG "" "FILTER" "LABELS;SIMULATOR;WITHOUT_SIMULATOR;ENVIRONMENT" ${ARGN})
-  # The listing script reads the sources for TARVO_SUITES_TEST_BY_TEST after each link, so a
-  # source that names a suite there needs no new configure run.
+  # The listing script reads the sources for TARVO_TESTS_APART after each link, so a source that
+  # names a test there needs no new configure run.
   tarvo_target_cpp_sources(ARG_SOURCES ${target})
   get_property(counter TARGET ${target} PROPERTY TARVO_SUITE_LISTS)
   if(NOT counter)

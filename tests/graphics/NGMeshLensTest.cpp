@@ -12,7 +12,8 @@
 #include "support/SuiteEntries.h"
 #include "support/TempDir.h"
 
-TARVO_SUITES_TEST_BY_TEST(NGMeshLens);
+TARVO_TESTS_APART(NGMeshLens.CurvedLensesKeepTheirShelf,
+                  NGMeshLens.BodyIsWatertightPlainShelvedAndDrilledAtHostOutlineSizes);
 
 namespace {
 

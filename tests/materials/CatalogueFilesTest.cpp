@@ -16,7 +16,7 @@
 #include "support/SuiteEntries.h"
 #include "support/TempDir.h"
 
-TARVO_SUITES_TEST_BY_TEST(CatalogueFiles);
+TARVO_TESTS_APART(CatalogueFiles);
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "src/phases/NPhaseTypes.h"
 #include "support/SuiteEntries.h"
 
-TARVO_SUITES_TEST_BY_TEST(NPhaseKindPaths);
+TARVO_TESTS_APART(NPhaseKindPaths);
 
 namespace {
 

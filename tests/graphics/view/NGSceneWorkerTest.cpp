@@ -16,7 +16,7 @@
 #include "support/ProgramWait.h"
 #include "support/SuiteEntries.h"
 
-TARVO_SUITES_TEST_BY_TEST(WorkerScene);
+TARVO_TESTS_APART(WorkerScene);
 
 using lensviewtest::FakeSurface;
 using lensviewtest::MakeJob;
