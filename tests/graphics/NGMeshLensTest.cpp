@@ -13,7 +13,9 @@
 #include "support/TempDir.h"
 
 TARVO_TESTS_APART(NGMeshLens.CurvedLensesKeepTheirShelf,
-                  NGMeshLens.BodyIsWatertightPlainShelvedAndDrilledAtHostOutlineSizes);
+                  NGMeshLens.BodyIsWatertightPlainShelvedAndDrilledAtHostOutlineSizes,
+                  NGMeshLens.ShelfVolumeWallMergesStraightRunsWithinATolerance,
+                  NGMeshLens.LensWithShelfAndFourHolesIsOneClosedSolid);
 
 namespace {
 
