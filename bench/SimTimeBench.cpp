@@ -2,16 +2,18 @@
 // racsim, the server and the program looks at it, a waiting thread many times per simulated
 // millisecond. Looks at the time from one and from several threads, while the page holds the
 // pacers of a busy rig (a dozen periodic threads, none of them late), and a sleep's slice; with
-// auto-advance, a sleep that the time jumps to the end of; and a machine-side rig (plcsim, the
-// server, the machine's polling) through ten simulated minutes of an idle spindle warm-up, in
-// real seconds.
+// auto-advance, a sleep that the time jumps to the end of; a sleep that a hold kept back, from
+// the end of the hold; and a machine-side rig (plcsim, the server, the machine's polling)
+// through ten simulated minutes of an idle spindle warm-up, in real seconds.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchFolder.h"
@@ -98,6 +100,37 @@ void BM_SharedTimeJumpingSleep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SharedTimeJumpingSleep);
+
+// A sleeper while a late pacer holds the time: the pacer beats once the sleeper has looked at the
+// held time a few times (its looks then come at most every 20 ms), and the sleep ends soon after
+// the time goes on. The real time from the beat to the sleeper's return: the end of a hold wakes
+// the sleepers rather than leaving them to their next look.
+void BM_SharedTimeSleepAfterAHold(benchmark::State& state) {
+    if (!simtime::Active()) {
+        state.SkipWithError("no shared time page");
+        return;
+    }
+    simtime::SetScale(1.0);
+    double wokenMs = 0.0;
+    for (auto _ : state) {
+        // A pacer of 1 ms that stays late from here: it holds the time 2 ms on.
+        simtime::Pacer late("bench late pacer", 1000, 1000);
+        const int64_t end = simtime::NowMicros() + 5000;
+        std::atomic<int64_t> returnedNs{0};
+        std::thread sleeper([&] {
+            simtime::SleepUntil(end);
+            returnedNs.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        });
+        // Held long enough for the sleeper's looks to thin out (real time: the rig's stands).
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto beat = std::chrono::steady_clock::now();
+        late.Idle();
+        sleeper.join();
+        wokenMs += static_cast<double>(returnedNs.load() - beat.time_since_epoch().count()) / 1e6;
+    }
+    state.counters["woken_ms"] = wokenMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SharedTimeSleepAfterAHold)->Iterations(20)->UseRealTime();
 
 // plcsim, the server and the machine's polling, started and homed, the spindle turned on, then
 // ten simulated minutes of nothing else (a spindle warm-up): the real seconds they take, with

@@ -10,8 +10,10 @@
 # Variables: TEST_EXECUTABLE, and CONFIG_FILE (written by tarvo_add_suites) setting
 # TEST_WORKING_DIR, TEST_FILTER (a --gtest_filter or empty), TEST_LABELS (labels of every test),
 # TEST_SIMULATOR (suites registered test by test), TEST_WITHOUT_SIMULATOR (suites declared free of
-# the simulators by a source that can run them), TEST_ENVIRONMENT (NAME=value entries) and
-# CTEST_FILE (the file written).
+# the simulators by a source that can run them), TEST_SOURCES (the program's sources: the suites
+# and tests they name in TARVO_TESTS_APART(...), support/SuiteEntries.h, run no simulator and are
+# registered as tests of their own all the same, long tests that run side by side),
+# TEST_ENVIRONMENT (NAME=value entries) and CTEST_FILE (the file written).
 cmake_minimum_required(VERSION 3.25)
 include(${CONFIG_FILE})
 
@@ -28,6 +30,34 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${result}):\n${output}")
 endif()
+
+# The suites ("Suite") and single tests ("Suite.Test") the sources name in TARVO_TESTS_APART(...),
+# each defined there.
+set(apart "")
+foreach(source IN LISTS TEST_SOURCES)
+  if(NOT EXISTS "${source}")
+    continue()
+  endif()
+  file(READ "${source}" text)
+  if(NOT text MATCHES "TARVO_TESTS_APART[ \t\r\n]*\\(([^)]*)\\)")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t\r\n]" "" named "${CMAKE_MATCH_1}")
+  string(REPLACE "," ";" named "${named}")
+  set(ws "[ \t\r\n]*")
+  foreach(name IN LISTS named)
+    if(name MATCHES "^([A-Za-z0-9_]+)\\.([A-Za-z0-9_]+)$")
+      set(defines
+          "(TYPED_)?TEST(_F|_P)?${ws}\\(${ws}${CMAKE_MATCH_1}${ws},${ws}${CMAKE_MATCH_2}${ws}\\)")
+    else()
+      set(defines "(TYPED_)?TEST(_F|_P)?${ws}\\(${ws}${name}${ws},")
+    endif()
+    if(NOT text MATCHES "${defines}")
+      message(FATAL_ERROR "${source} names ${name} in TARVO_TESTS_APART but defines no test of it")
+    endif()
+  endforeach()
+  list(APPEND apart ${named})
+endforeach()
 
 # Quotes a value as a CMake bracket argument.
 function(quoted out value)
@@ -113,22 +143,44 @@ foreach(suite IN LISTS suites)
   if(plain IN_LIST TEST_SIMULATOR OR typed IN_LIST TEST_SIMULATOR)
     set(rig TRUE)
   endif()
+  set(whole_apart FALSE)
+  if(plain IN_LIST apart OR typed IN_LIST apart)
+    set(whole_apart TRUE)
+  endif()
   if(rig)
     set(labels ${TEST_LABELS} simulator)
     foreach(test IN LISTS tests_${suite})
       add_entry("${suite}.${test}" "${suite}.${test}" TRUE 10 "${labels}" FALSE)
     endforeach()
+  elseif(whole_apart)
+    foreach(test IN LISTS tests_${suite})
+      add_entry("${suite}.${test}" "${suite}.${test}" TRUE 10 "${TEST_LABELS}" FALSE)
+    endforeach()
   else()
+    # The tests named apart, each alone; the rest of the suite in one process.
+    set(rest_filter "${suite}.*")
+    set(separator "-")
+    set(rest ${count_${suite}})
+    foreach(test IN LISTS tests_${suite})
+      if("${plain}.${test}" IN_LIST apart)
+        add_entry("${suite}.${test}" "${suite}.${test}" TRUE 10 "${TEST_LABELS}" FALSE)
+        string(APPEND rest_filter "${separator}${suite}.${test}")
+        set(separator ":")
+        math(EXPR rest "${rest} - 1")
+      endif()
+    endforeach()
+    if(rest EQUAL 0)
+      continue()
+    endif()
     set(single FALSE)
-    if(count_${suite} EQUAL 1)
+    if(rest EQUAL 1)
       set(single TRUE)
     endif()
     set(declared_free FALSE)
     if(plain IN_LIST TEST_WITHOUT_SIMULATOR OR typed IN_LIST TEST_WITHOUT_SIMULATOR)
       set(declared_free TRUE)
     endif()
-    add_entry("${suite}.*" "${suite}.*" ${single} ${count_${suite}} "${TEST_LABELS}"
-              ${declared_free})
+    add_entry("${suite}.*" "${rest_filter}" ${single} ${rest} "${TEST_LABELS}" ${declared_free})
   endif()
 endforeach()
 

@@ -242,9 +242,16 @@ endfunction()
 #                    [SIMULATOR <suites>...] [WITHOUT_SIMULATOR <suites>...]
 #                    [ENVIRONMENT <NAME=value>...])
 # WITHOUT_SIMULATOR names the suites a source that can run the simulators declares free of them:
-# run whole, a simulator they start fails at its start.
+# run whole, a simulator they start fails at its start. Long tests that run no simulator (heavy
+# geometry, say) are registered as CTest tests of their own too, without the label, where one of
+# the program's sources names them, or their whole suite, in TARVO_TESTS_APART(...)
+# (support/SuiteEntries.h): they then run side by side rather than one after another in one long
+# entry.
 function(tarvo_add_suites target)
   cmake_parse_arguments(ARG "" "FILTER" "LABELS;SIMULATOR;WITHOUT_SIMULATOR;ENVIRONMENT" ${ARGN})
+  # The listing script reads the sources for TARVO_TESTS_APART after each link, so a source that
+  # names a test there needs no new configure run.
+  tarvo_target_cpp_sources(ARG_SOURCES ${target})
   get_property(counter TARGET ${target} PROPERTY TARVO_SUITE_LISTS)
   if(NOT counter)
     set(counter 0)
@@ -255,7 +262,7 @@ function(tarvo_add_suites target)
   # The listing script reads its settings from a file, so no value needs quoting on a command
   # line (the environment's entries are a list of their own).
   set(config "")
-  foreach(var IN ITEMS FILTER LABELS SIMULATOR WITHOUT_SIMULATOR ENVIRONMENT)
+  foreach(var IN ITEMS FILTER LABELS SIMULATOR WITHOUT_SIMULATOR SOURCES ENVIRONMENT)
     string(APPEND config "set(TEST_${var} [==[${ARG_${var}}]==])\n")
   endforeach()
   string(APPEND config "set(TEST_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n")
@@ -279,6 +286,21 @@ function(tarvo_add_suites target)
     "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
+endfunction()
+
+# The C++ sources of <target>, with absolute paths.
+#   tarvo_target_cpp_sources(<out-var> <target>)
+function(tarvo_target_cpp_sources out target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(found "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+      list(APPEND found ${source})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # The suites defined in those of <sources> that run the simulators: a source that includes
@@ -325,8 +347,9 @@ function(tarvo_simulator_suites out)
   set(${out}_without ${all_without} PARENT_SCOPE)
 endfunction()
 
-# Whether <file> includes support/SimProcess.h, directly or through the headers of tests/ it
-# includes (each file is read once a configure run).
+# Whether <file> includes support/SimProcess.h, directly or through the headers of tests/ (or of
+# tests/UI/, the screens' tests' own include folder) it includes (each file is read once a
+# configure run).
 function(tarvo_includes_simulator out file)
   get_property(known GLOBAL PROPERTY "TARVO_SIMULATOR_${file}" SET)
   if(known)
@@ -346,6 +369,9 @@ function(tarvo_includes_simulator out file)
       tarvo_includes_simulator(result ${dir}/${included})
     elseif(EXISTS ${PROJECT_SOURCE_DIR}/tests/${included})
       tarvo_includes_simulator(result ${PROJECT_SOURCE_DIR}/tests/${included})
+    elseif(EXISTS ${PROJECT_SOURCE_DIR}/tests/UI/${included})
+      # The screens' tests include their rigs from tests/UI as well.
+      tarvo_includes_simulator(result ${PROJECT_SOURCE_DIR}/tests/UI/${included})
     endif()
     if(result)
       break()

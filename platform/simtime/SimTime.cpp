@@ -209,6 +209,14 @@ int64_t EarliestDeadlineLocked(const Page& p) {
     return limit;
 }
 
+// Wakes the sleepers of every process: the time jumped, or a hold may have ended, so their ends
+// may have come.
+void WakeSleepers(Page& p) {
+    std::atomic_ref<uint32_t>(p.wakeWord).fetch_add(1, std::memory_order_release);
+    ::syscall(SYS_futex, &p.wakeWord, FUTEX_WAKE, std::numeric_limits<int32_t>::max(), nullptr,
+              nullptr, 0);
+}
+
 // Holds the page's lock; readers without the lock are sent to it until the holder has published
 // what it changed.
 class PageLock {
@@ -227,15 +235,23 @@ public:
         // number stored ahead of it (no fences: the thread sanitizer cannot follow them).
         constexpr auto kRelease = std::memory_order_release;
         Published& out = mPage.published;
+        const int64_t earliest = EarliestDeadlineLocked(mPage);
+        // The time was held and the deadline it waited for has moved on (the late pacer beat,
+        // went idle, was passed over or gone): the sleepers, which look at a held time less and
+        // less often, are woken, or the first of them to oversleep its own allowance would hold
+        // the time again while it sleeps.
+        const bool holdMoved = mPage.heldSinceRealNs != 0 && earliest > Load(out.earliestDeadline);
         Store(out.scale, mPage.scale, kRelease);
         Store(out.baseSimUs, mPage.baseSimUs, kRelease);
         Store(out.baseRealNs, mPage.baseRealNs, kRelease);
         Store(out.lastSimUs, mPage.lastSimUs, kRelease);
         Store(out.freeUntilSimUs, mPage.freeUntilSimUs, kRelease);
-        Store(out.earliestDeadline, EarliestDeadlineLocked(mPage), kRelease);
+        Store(out.earliestDeadline, earliest, kRelease);
         Store(out.held, int64_t{mPage.heldSinceRealNs != 0 ? 1 : 0}, kRelease);
         Store(out.seq, out.seq + 1, kRelease);
         ::pthread_mutex_unlock(&mPage.lock);
+        if (holdMoved)
+            WakeSleepers(mPage);
     }
     PageLock(const PageLock&) = delete;
     PageLock& operator=(const PageLock&) = delete;
@@ -304,13 +320,6 @@ void TraceStep(const Slot& late, int64_t holdAt) {
                  "%d) waiting for another thread until %lld\n",
                  static_cast<long long>(holdAt), static_cast<long long>(late.deadline), late.name,
                  late.pid, late.tid, static_cast<long long>(late.blockedUntil));
-}
-
-// Wakes the sleepers of every process (the time jumped: their ends may have come).
-void WakeSleepers(Page& p) {
-    std::atomic_ref<uint32_t>(p.wakeWord).fetch_add(1, std::memory_order_release);
-    ::syscall(SYS_futex, &p.wakeWord, FUTEX_WAKE, std::numeric_limits<int32_t>::max(), nullptr,
-              nullptr, 0);
 }
 
 // Whether a slot's thread waits, as auto-advance counts it, at `now` (the page locked): never
@@ -675,8 +684,9 @@ void SleepUntil(int64_t simMicros) {
         }
         lastNow = now;
         timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        if (page != nullptr && Load(page->autoAdvance) != 0) {
-            // Woken by a jump of any process (a shared futex: no FUTEX_PRIVATE_FLAG).
+        if (page != nullptr) {
+            // Woken by a jump or the end of a hold in any process (a shared futex: no
+            // FUTEX_PRIVATE_FLAG).
             ::syscall(SYS_futex, &page->wakeWord, FUTEX_WAIT, word, &t, nullptr, 0);
         } else {
             ::nanosleep(&t, nullptr);

@@ -63,7 +63,8 @@ bool AutoAdvance();
 void SetAutoAdvance(bool on);
 
 // Returns once NowMicros() has reached simMicros; a sleeping blocked wait (BlockedWait below)
-// meanwhile.
+// meanwhile. While the time is held the sleeper looks at it less and less often, but the end of
+// the hold (or a jump) wakes it at once, in whichever process it came about.
 void SleepUntil(int64_t simMicros);
 
 // The real nanoseconds to wait before looking at the time again, for a wait that ends at

@@ -451,103 +451,107 @@ protected:
     }
 };
 
-TEST_F(EdgingCycleAcceptance, EdgesBothEyesAndMeasuresEachLens) {
-    const Eye eyes[] = {
-        {'R', 132.5, 176.67, 4.0},  // 4 D front, 3 D back
-        {'L', 88.33, 132.5, 5.0},   // 6 D front, 4 D back
-    };
-    size_t selections = 0;
-    for (const Eye& eye : eyes) {
-        SCOPED_TRACE(std::string("eye ") + eye.code);
-        PutLens(eye);
-        const size_t from = CycleLog().size();
-        EyeRun run;
-        Run(run, eye.code);
-        ASSERT_FALSE(HasFatalFailure());
-        const std::string kept = std::string("EdgingCycleAcceptance/") + eye.code;
-        selections = SaveProgramsRun(*mPlc, kept, selections);
+// Each eye of the job on a machine of its own, so that the two run side by side.
+class EdgingCycleAcceptanceEye : public EdgingCycleAcceptance,
+                                 public testing::WithParamInterface<Eye> {};
 
-        // The programs plcsim ran, checked as a machine would run them: the reference machine.
-        plcsim::PlcConfig machine;
-        std::string unreadable;
-        ASSERT_TRUE(machine.Load("setup/plcsim.conf", unreadable)) << unreadable;
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(
-                 std::filesystem::path(TARVO_TEST_OUTPUT_DIR) / kept)) {
-            files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
-        ProgramCheck check;
-        for (const std::filesystem::path& file : files) {
-            CheckProgram(file, machine, check);
-        }
-        for (const std::string& fault : check.faults) {
-            ADD_FAILURE() << fault;
-        }
-        EXPECT_GT(files.size(), 8U) << "probing, cutting, polishing, beveling, drilling programs";
-        const std::array<double, plcsim::kNcAxes>& asked = check.inverseTimeRates;
-        std::printf(
-            "eye %c: %zu programs checked, longest C step written %.3f degrees (%d longer than "
-            "half a turn), longest C turn %.3f degrees; inverse-time "
-            "blocks ask up to X %.1f, Y %.1f, Z %.1f mm/s, B %.1f, C %.1f degrees/s\n",
-            eye.code, files.size(), check.widestWrittenC, check.longWrittenC, check.widestTurn,
-            asked[0], asked[1], asked[2], asked[3], asked[4]);
-        // Every program with its tool path's spindle speeds (cutting, polishing, drilling).
-        std::set<double> pathSpeeds;
-        for (const ProgramCheck::Program& program : check.programs) {
-            std::string speeds;
-            for (const double speed : program.speeds) {
-                speeds += " S" + std::to_string(static_cast<long>(speed));
-                pathSpeeds.insert(speed);
-            }
-            std::printf("  %s: %s%s, longest C step written %.3f\n", program.name.c_str(),
-                        program.probes     ? "probing"
-                        : program.toolPath ? "tool path at"
-                                           : "positioning",
-                        speeds.c_str(), program.widestWrittenC);
-        }
+TEST_P(EdgingCycleAcceptanceEye, EdgesTheEyeAndMeasuresItsLens) {
+    const Eye& eye = GetParam();
+    SCOPED_TRACE(std::string("eye ") + eye.code);
+    PutLens(eye);
+    const size_t from = CycleLog().size();
+    EyeRun run;
+    Run(run, eye.code);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string kept = std::string("EdgingCycleAcceptance/") + eye.code;
+    SaveProgramsRun(*mPlc, kept);
 
-        // The run: no error, every kind of phase executed; each polishing phase's wheel turns
-        // at the material's speed.
-        const NEdgingCycle& cycle = *run.cycle;
-        EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
-        EXPECT_EQ(cycle.GetMachineErrorCode(), 0);
-        EXPECT_EQ(cycle.GetCycleErrorCode(), 0) << mLog.Read(NLogCategory::Sys);
-        EXPECT_EQ(cycle.GetToolPathErrorCode(), 0);
-        const std::string log = CycleLog().substr(from);
-        for (const char* phase : {"Initial probing", "Probing", "Roughing", "Finishing", "Drilling",
-                                  "Tool change", "Front safety beveling"}) {
-            EXPECT_NE(log.find(std::string("Executing ") + phase + "\n"), std::string::npos)
-                << phase;
+    // The programs plcsim ran, checked as a machine would run them: the reference machine.
+    plcsim::PlcConfig machine;
+    std::string unreadable;
+    ASSERT_TRUE(machine.Load("setup/plcsim.conf", unreadable)) << unreadable;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(TARVO_TEST_OUTPUT_DIR) / kept)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    ProgramCheck check;
+    for (const std::filesystem::path& file : files) {
+        CheckProgram(file, machine, check);
+    }
+    for (const std::string& fault : check.faults) {
+        ADD_FAILURE() << fault;
+    }
+    EXPECT_GT(files.size(), 8U) << "probing, cutting, polishing, beveling, drilling programs";
+    const std::array<double, plcsim::kNcAxes>& asked = check.inverseTimeRates;
+    std::printf(
+        "eye %c: %zu programs checked, longest C step written %.3f degrees (%d longer than "
+        "half a turn), longest C turn %.3f degrees; inverse-time "
+        "blocks ask up to X %.1f, Y %.1f, Z %.1f mm/s, B %.1f, C %.1f degrees/s\n",
+        eye.code, files.size(), check.widestWrittenC, check.longWrittenC, check.widestTurn,
+        asked[0], asked[1], asked[2], asked[3], asked[4]);
+    // Every program with its tool path's spindle speeds (cutting, polishing, drilling).
+    std::set<double> pathSpeeds;
+    for (const ProgramCheck::Program& program : check.programs) {
+        std::string speeds;
+        for (const double speed : program.speeds) {
+            speeds += " S" + std::to_string(static_cast<long>(speed));
+            pathSpeeds.insert(speed);
         }
-        for (const auto& [phase, rpm] : PolishingPhases()) {
-            EXPECT_NE(log.find("Executing " + phase + "\n"), std::string::npos) << phase;
-            EXPECT_GT(rpm, 0.0) << phase << ": the material's wheel speed";
-            EXPECT_EQ(pathSpeeds.count(rpm), 1U) << phase << " at " << rpm << " rpm";
-        }
+        std::printf("  %s: %s%s, longest C step written %.3f\n", program.name.c_str(),
+                    program.probes     ? "probing"
+                    : program.toolPath ? "tool path at"
+                                       : "positioning",
+                    speeds.c_str(), program.widestWrittenC);
+    }
 
-        // The measured lens.
-        const NLens& lens = *run.job.eye->GetFinishedLens();
-        EXPECT_NEAR(lens.GetFrontCurve()->GetBaseCurve(), kCurveFactor / eye.frontRadius,
-                    kCurveTolerance);
-        EXPECT_NEAR(lens.GetCenterThickness(), eye.thickness, kThicknessTolerance);
+    // The run: no error, every kind of phase executed; each polishing phase's wheel turns
+    // at the material's speed.
+    const NEdgingCycle& cycle = *run.cycle;
+    EXPECT_EQ(cycle.GetState(), NCycle::kFinished);
+    EXPECT_EQ(cycle.GetMachineErrorCode(), 0);
+    EXPECT_EQ(cycle.GetCycleErrorCode(), 0) << mLog.Read(NLogCategory::Sys);
+    EXPECT_EQ(cycle.GetToolPathErrorCode(), 0);
+    const std::string log = CycleLog().substr(from);
+    for (const char* phase : {"Initial probing", "Probing", "Roughing", "Finishing", "Drilling",
+                              "Tool change", "Front safety beveling"}) {
+        EXPECT_NE(log.find(std::string("Executing ") + phase + "\n"), std::string::npos) << phase;
+    }
+    for (const auto& [phase, rpm] : PolishingPhases()) {
+        EXPECT_NE(log.find("Executing " + phase + "\n"), std::string::npos) << phase;
+        EXPECT_GT(rpm, 0.0) << phase << ": the material's wheel speed";
+        EXPECT_EQ(pathSpeeds.count(rpm), 1U) << phase << " at " << rpm << " rpm";
+    }
 
-        // The probed points: the front through the lower probe, the back through the upper.
-        EXPECT_GE(run.planning->HandOvers(), 2) << "initial and contour probing";
-        const std::vector<NProbePathPoint> front = run.planning->Front();
-        const std::vector<NProbePathPoint> back = run.planning->Back();
-        ASSERT_GT(front.size(), 36U);
-        ASSERT_EQ(front.size(), back.size());
-        for (size_t i = 0; i < front.size(); ++i) {
-            const double r = std::hypot(front[i].GetX(), front[i].GetY());
-            ASSERT_NEAR(front[i].GetProbeValue(), -eye.thickness + Sag(eye.frontRadius, r),
-                        kFaceTolerance)
-                << "point " << i << " at r " << r;
-            ASSERT_NEAR(back[i].GetProbeValue(), Sag(eye.backRadius, r), kFaceTolerance)
-                << "point " << i << " at r " << r;
-        }
+    // The measured lens.
+    const NLens& lens = *run.job.eye->GetFinishedLens();
+    EXPECT_NEAR(lens.GetFrontCurve()->GetBaseCurve(), kCurveFactor / eye.frontRadius,
+                kCurveTolerance);
+    EXPECT_NEAR(lens.GetCenterThickness(), eye.thickness, kThicknessTolerance);
+
+    // The probed points: the front through the lower probe, the back through the upper.
+    EXPECT_GE(run.planning->HandOvers(), 2) << "initial and contour probing";
+    const std::vector<NProbePathPoint> front = run.planning->Front();
+    const std::vector<NProbePathPoint> back = run.planning->Back();
+    ASSERT_GT(front.size(), 36U);
+    ASSERT_EQ(front.size(), back.size());
+    for (size_t i = 0; i < front.size(); ++i) {
+        const double r = std::hypot(front[i].GetX(), front[i].GetY());
+        ASSERT_NEAR(front[i].GetProbeValue(), -eye.thickness + Sag(eye.frontRadius, r),
+                    kFaceTolerance)
+            << "point " << i << " at r " << r;
+        ASSERT_NEAR(back[i].GetProbeValue(), Sag(eye.backRadius, r), kFaceTolerance)
+            << "point " << i << " at r " << r;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEyes, EdgingCycleAcceptanceEye,
+                         testing::Values(Eye{'R', 132.5, 176.67, 4.0},  // 4 D front, 3 D back
+                                         Eye{'L', 88.33, 132.5, 5.0}),  // 6 D front, 4 D back
+                         [](const testing::TestParamInfo<Eye>& eye) {
+                             return std::string(eye.param.code == 'R' ? "Right" : "Left");
+                         });
 
 // Answers the cycle's questions and pauses, except the question the probing's failure puts: that
 // one it only notes, leaving the answer to the test (the operator).

@@ -9,7 +9,13 @@
 
 #include "graphics/GraphicsFixtures.h"
 #include "src/graphics/NGBoolean3D.h"
+#include "support/SuiteEntries.h"
 #include "support/TempDir.h"
+
+TARVO_TESTS_APART(NGMeshLens.CurvedLensesKeepTheirShelf,
+                  NGMeshLens.BodyIsWatertightPlainShelvedAndDrilledAtHostOutlineSizes,
+                  NGMeshLens.ShelfVolumeWallMergesStraightRunsWithinATolerance,
+                  NGMeshLens.LensWithShelfAndFourHolesIsOneClosedSolid);
 
 namespace {
 

@@ -13,7 +13,10 @@
 #include "src/utils/core/NFormat.h"
 #include "src/utils/io/NXml.h"
 #include "src/utils/setup/NParam.h"
+#include "support/SuiteEntries.h"
 #include "support/TempDir.h"
+
+TARVO_TESTS_APART(CatalogueFiles);
 
 namespace {
 

@@ -16,6 +16,9 @@
 #include "phases/PlanRunner.h"
 #include "src/phases/NCyclePhase.h"
 #include "src/phases/NPhaseTypes.h"
+#include "support/SuiteEntries.h"
+
+TARVO_TESTS_APART(NPhaseKindPaths);
 
 namespace {
 

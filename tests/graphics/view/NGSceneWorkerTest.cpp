@@ -14,6 +14,9 @@
 #include "graphics/view/LensViewJobs.h"
 #include "src/graphics/NGTessellation.h"
 #include "support/ProgramWait.h"
+#include "support/SuiteEntries.h"
+
+TARVO_TESTS_APART(WorkerScene);
 
 using lensviewtest::FakeSurface;
 using lensviewtest::MakeJob;

@@ -282,10 +282,9 @@ private:
 };
 
 // Spindle To Chuck X & Y: after the pattern's cut the measurement dialog opens at its step, and
-// what is entered moves the chuck's offsets; Esc in the dialog stops the cycle and stores nothing.
-// The shipped machine holds the drill that cuts the pattern, and its chuck lets the cut through.
-TEST_F(CalibrationScreenOnShippedMachine,
-       SpindleToChuckXYTakesTheMeasurementsOfItsDialogAndEscStopsIt) {
+// what is entered moves the chuck's offsets. The shipped machine holds the drill that cuts the
+// pattern, and its chuck lets the cut through.
+TEST_F(CalibrationScreenOnShippedMachine, SpindleToChuckXYTakesTheMeasurementsOfItsDialog) {
     NCoordinateSystem* coordinates = Coordinates();
     const double x = coordinates->GetChuckXOffset();
     const double y = coordinates->GetChuckYOffset();
@@ -300,9 +299,14 @@ TEST_F(CalibrationScreenOnShippedMachine,
     EXPECT_NEAR(coordinates->GetChuckXOffset(), x - 0.01, 1e-6);
     EXPECT_NEAR(coordinates->GetChuckYOffset(), y + 0.01, 1e-6);
     EXPECT_FALSE(Box(TCalibrationForm::kSpindleToChuckXY)->isChecked());
+}
 
-    const double xAfter = coordinates->GetChuckXOffset();
-    const double yAfter = coordinates->GetChuckYOffset();
+// Esc in the measurement dialog after the pattern's cut stops the cycle and stores nothing; the
+// calibration stays chosen.
+TEST_F(CalibrationScreenOnShippedMachine, SpindleToChuckXYStopsAtEscInItsDialog) {
+    NCoordinateSystem* coordinates = Coordinates();
+    const double x = coordinates->GetChuckXOffset();
+    const double y = coordinates->GetChuckYOffset();
     {
         MeasurementTyper typer("700E<", *mScreen);
         Run({TCalibrationForm::kSpindleToChuckXY}, 600000);
@@ -311,8 +315,8 @@ TEST_F(CalibrationScreenOnShippedMachine,
     ASSERT_NE(mScreen->GetCycle(), nullptr);
     EXPECT_TRUE(mScreen->GetCycle()->IsStopping());
     EXPECT_EQ(mScreen->GetCycle()->GetCycleErrorCode(), 0);
-    EXPECT_EQ(coordinates->GetChuckXOffset(), xAfter);
-    EXPECT_EQ(coordinates->GetChuckYOffset(), yAfter);
+    EXPECT_EQ(coordinates->GetChuckXOffset(), x);
+    EXPECT_EQ(coordinates->GetChuckYOffset(), y);
     EXPECT_TRUE(Box(TCalibrationForm::kSpindleToChuckXY)->isChecked());
     EXPECT_TRUE(Box(TCalibrationForm::kSpindleToChuckXY)->isEnabled());
 }
