@@ -183,10 +183,6 @@ NListOfTools* TMaterialForm::Tools() const {
     return Settings().GetToolCatalogue();
 }
 
-std::string TMaterialForm::DataFolder() const {
-    return std::filesystem::path(Settings().FilePath()).parent_path().parent_path().string();
-}
-
 NListOfMaterials* TMaterialForm::Materials() const {
     return Tools() != nullptr ? Tools()->GetMaterials() : nullptr;
 }
@@ -770,7 +766,6 @@ void TMaterialForm::ShowTabsForTool() {
 }
 
 void TMaterialForm::ShowToolPositions() {
-    const std::string folder = DataFolder();
     for (int k = 0; k < kPositions; ++k) {
         const NTool* tool = Tools() != nullptr ? Tools()->GetToolAtPosition(k + 1) : nullptr;
         const int32_t type = tool != nullptr ? tool->GetType() : 0;
@@ -783,8 +778,7 @@ void TMaterialForm::ShowToolPositions() {
                 NToolChoices::PositionTexts(mContext.Language(), type, style, tool);
             label->setText(texts.type + " " + texts.style);
             FitPanelText(label);
-            const std::string file =
-                NToolPictures::Resolve(folder, NToolPictures::GetToolImageFile(type, style));
+            const std::string file = NToolPictures::PictureFile(Settings(), type, style);
             // The same picture again: kept as loaded while its file is there.
             std::error_code error;
             const bool same = !file.empty() && file == image->GetFile() &&

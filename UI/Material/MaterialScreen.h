@@ -154,8 +154,6 @@ private:
     }
     NSetup& Settings() const;
     NListOfTools* Tools() const;
-    // The folder that holds "setup" and the pictures' "images".
-    std::string DataFolder() const;
     void BuildFrame();
     void BuildList();
     void BuildPages();
