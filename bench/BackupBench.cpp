@@ -88,7 +88,7 @@ void BM_SystemBackup200MB(benchmark::State& state) {
 BENCHMARK(BM_SystemBackup200MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_SystemBackupBehindTheWaitForm(benchmark::State& state) {
-    benchsupport::Application("offscreen");
+    benchsupport::Application();
     InFolder in(DataFolder());
     TStatusForm form;
     double maxGap = 0.0;

@@ -1,6 +1,6 @@
 // The collision display's frame with all three tick grids shown (the 1 mm grid alone is 12,006
 // segments) on the window's view with Mesa's software renderer, which needs an X display: run
-// the runner under xvfb-run with QT_QPA_PLATFORM=xcb. A frame is what the view's paint does: the
+// the runner under xvfb-run (bench/BenchApplication.h). A frame is what the view's paint does: the
 // copy of the placed model under the model's lock, then the drawing, until the renderer is done.
 // Reports p50 and p99 over the frames, and the copy of the model alone.
 
@@ -45,11 +45,10 @@ void BM_CollisionDisplayCapture(benchmark::State& state) {
 BENCHMARK(BM_CollisionDisplayCapture)->Unit(benchmark::kMicrosecond);
 
 void BM_CollisionDisplayFrameWithAllTicks(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("needs an X display: run under xvfb-run with QT_QPA_PLATFORM=xcb");
+    if (!benchsupport::ApplicationWithOpenGL()) {
+        state.SkipWithError(benchsupport::kNeedsOpenGL);
         return;
     }
-    benchsupport::Application("xcb");
     NMachine* machine = CollisionDisplayMachine();
     TCollisionDisplay display(nullptr, TCollisionScene::kCollisionDisplay, *machine);
     display.Scene().Position() = {20, 0, 60, 10, 30};
@@ -67,6 +66,10 @@ void BM_CollisionDisplayFrameWithAllTicks(benchmark::State& state) {
     }
     TCollisionView& view = *display.GetView();
     view.repaint();
+    if (view.context() == nullptr || !view.context()->isValid()) {
+        state.SkipWithError("the view has no OpenGL context");
+        return;
+    }
     std::vector<double> frames;
     for (auto _ : state) {
         view.makeCurrent();

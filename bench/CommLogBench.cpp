@@ -74,7 +74,7 @@ double Ms(std::chrono::steady_clock::time_point start) {
 }
 
 void BM_CommLogFilledFromAFullLog(benchmark::State& state) {
-    benchsupport::Application("offscreen");
+    benchsupport::Application();
     benchsupport::BenchFolder();
     const auto megabytes = static_cast<size_t>(state.range(0));
     WriteLog(megabytes);

@@ -50,7 +50,7 @@ using Clock = std::chrono::steady_clock;
 // sends them; each is followed by a marker queued to the screen, which runs right after the
 // refresh the notification queued (the screen's queue is first in, first out).
 void BM_DiagnosticsNotificationToRefresh(benchmark::State& state) {
-    benchsupport::Application("offscreen");
+    benchsupport::Application();
     static NMachine* machine = benchsupport::MakeOfflineMachine("diagnostics-refresh");
     TScreenContext context;
     context.settings = &NSetup::Program();
@@ -224,7 +224,7 @@ void BM_DiagnosticsBnrIoPollRate(benchmark::State& state) {
         std::filesystem::current_path(before);
         return;
     }
-    benchsupport::Application("offscreen");
+    benchsupport::Application();
     {
         NMachine machine(TARVO_CORVANSERVER_PATH);
         BnrInterface* link = machine.GetLink();

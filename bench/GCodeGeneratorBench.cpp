@@ -1,18 +1,18 @@
 // The G-code generator writing the NC program of one real phase: the executable phases of a
-// planned one-eye job (roughing, finishing, polishing, safety bevels, tool changes; the
-// job of the phase tests, tests/phases/PlanFixture.h), each handed alone to a fresh generator
-// over an offline machine (its coordinate system, axis limits and collision model). One
-// iteration is one program: from the generator's start until its thread has ended, the entry,
-// point and retract moves with their limit and collision checks, the file, its copy to
-// "last.cnc". The program clock runs 1000 times faster, so that the writer's fixed 50 ms pause
-// after closing the file (program time) does not hide the writing; add 50 ms per program for
-// the machine's real wait.
+// planned one-eye job (roughing, finishing, polishing, safety bevels, tool changes; the job of
+// the phase tests, tests/phases/PlanFixture.h, its polish wheel turning at the shipped materials'
+// speed), each handed alone to a fresh generator over the shipped reference machine, offline
+// (its coordinate system, axis limits, tool store and collision model as the run command's
+// plcsim simulates them). One iteration is one program: from the generator's start until its
+// thread has ended, the entry, point and retract moves with their limit and collision checks,
+// the file, its copy to "last.cnc". The program clock runs 1000 times faster, so that the
+// writer's fixed 50 ms pause after closing the file (program time) does not hide the writing;
+// add 50 ms per program for the machine's real wait.
 //
 // The arguments: the phase's place among the plan's phases with a program, and whether the
-// collision model checks the moves (1) or is switched off (0: the writing alone; and the phases
-// whose moves the model refuses on this machine's default geometry still get a figure). The
-// label names the phase; the counters give its point count, the cold write (first of the
-// process), and p50 and p99 over every write, in milliseconds. The phases' sizes give the growth.
+// collision model checks the moves (1) or is switched off (0: the writing alone). The label names
+// the phase; the counters give its point count, the cold write (first of the process), and p50 and
+// p99 over every write, in milliseconds. The phases' sizes give the growth.
 
 #include <benchmark/benchmark.h>
 
@@ -48,10 +48,15 @@ int32_t& PlanError() {
     return code;
 }
 
-// The offline machine, made once in the benchmark's own folder.
-NMachine& Machine() {
-    static NMachine* const machine = benchsupport::MakeOfflineMachine("gcode-generator");
-    return *machine;
+// The shipped machine, made once in the benchmark's own folder; null, with the reason, when it
+// could not be made.
+NMachine* Machine(std::string* error = nullptr) {
+    static std::string why;
+    static NMachine* const machine = benchsupport::MakeShippedMachine("gcode-generator", why);
+    if (error != nullptr) {
+        *error = why;
+    }
+    return machine;
 }
 
 // The phases of the plan that get a program, in plan order, made once; planned with the
@@ -59,14 +64,17 @@ NMachine& Machine() {
 const std::vector<std::unique_ptr<NPhaseToolPath>>& PlannedPhases() {
     static const std::vector<std::unique_ptr<NPhaseToolPath>> phases = [] {
         std::vector<std::unique_ptr<NPhaseToolPath>> out;
-        phasetest::PlanJob job;
+        if (Machine() == nullptr) {
+            return out;
+        }
+        phasetest::PlanJob job(benchsupport::kShippedPolishSpeed);
         job.cycle.SetLensSimulation(true);
         job.SetFullRimFrame(true);
         NEdge& edge = *job.eye->GetFinishedLens()->GetEdge();
         edge.SetBackSafetyBevelOn(true);
         edge.SetFrontSafetyBevelOn(true);
         job.eye->SetSafetyBevelingTool(2);
-        NToolPathCollisionCheckerConnector checker(&Machine());
+        NToolPathCollisionCheckerConnector checker(Machine());
         NToolPath toolPath(std::make_unique<NToolPathThread>(), job.eye.get(), job.tools.get(),
                            &job.cycle, 1);
         toolPath.SetCollisionChecker(&checker);
@@ -101,6 +109,11 @@ using benchsupport::Percentile;
 
 void BM_WritePhaseProgram(benchmark::State& state) {
     const std::string folder = benchsupport::SubFolder("gcode-generator");
+    std::string made;
+    if (Machine(&made) == nullptr) {
+        state.SkipWithError(made.c_str());
+        return;
+    }
     const auto& phases = PlannedPhases();
     const size_t slot = static_cast<size_t>(state.range(0));
     const bool checked = state.range(1) != 0;
@@ -116,7 +129,7 @@ void BM_WritePhaseProgram(benchmark::State& state) {
     state.SetLabel(label + (checked ? "" : ", collision model off"));
     NMachineFolders::SetNcFolder(folder + "/mnt/");
     NMachineFolders::SetTempFolder(folder + "/temp/");
-    NMachine& machine = Machine();
+    NMachine& machine = *Machine();
     // The program starts at its own first point (its entry move is then a short one), so that
     // what is measured is this phase's writing, whatever the program before it would have been.
     NCS_AxisPosition start;

@@ -1,18 +1,15 @@
 // The plan and every NC program of the demo two-eye job, as the edging cycle makes them before
-// the machine runs them: the planning with the machine's collision model (over an offline
-// machine: its coordinate system, axis limits, tool store and collision model), and the cycle's
-// G-code generator writing each phase's program to disk as soon as the phase is published, eye
-// after eye. The planning, the generator and the benchmark's own thread share one core, the
-// first of the runner's cores. The pause is answered as soon as it is published; nothing waits
-// for a machine.
+// the machine runs them: the planning with the machine's collision model (over the shipped
+// reference machine, offline: its coordinate system, axis limits, tool store and collision model
+// as the run command's plcsim simulates them), and the cycle's G-code generator writing each
+// phase's program to disk as soon as the phase is published, eye after eye. The planning, the
+// generator and the benchmark's own thread share one core, the first of the runner's cores. The
+// pause is answered as soon as it is published; nothing waits for a machine.
 //
 // The job: the planning tests' full-rim job (tests/phases/PlanFixture.h: roughing, pause,
-// finishing, polishing with their tool changes), right eye then left eye.
-//
-// The argument: the machine's geometry. 0 is the offline machine's default settings; 1 is the
-// geometry the collision model is drawn for (probe offset 36.53 mm: chuck Z 106 less 36.53, first
-// tool holder at Z 60), which the edging cycle's benchmark runs on too. A plan whose program fails
-// reports the generator's error and the phase.
+// finishing, polishing with their tool changes), right eye then left eye, its polish wheel
+// turning at the shipped materials' speed. A plan whose program fails reports the generator's
+// error and the phase.
 //
 // Counters, real milliseconds from the start of the eye's planning:
 //   first_program_*  the first executable phase's program handed over;
@@ -24,7 +21,8 @@
 //                    includes the preparation of the plan);
 //   phase<i>_write_* and the writing of its program (from the generator's log; the close's fixed
 //                    wait included);
-// each as cold (the first plan of the process) and p50 and p99 over every eye planned.
+// each as cold (the benchmark's first plan, on its fresh machine) and p50 and p99 over every eye
+// planned.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -106,10 +104,12 @@ private:
     cpu_set_t mBefore;
 };
 
-// The offline machine, made once in the benchmark's own folder.
-NMachine& Machine() {
-    static NMachine* const machine = benchsupport::MakeOfflineMachine("job-programs");
-    return *machine;
+// The shipped machine, made once in the benchmark's own folder; null when it could not be made.
+NMachine* Machine(std::string& error) {
+    static std::string why;
+    static NMachine* const machine = benchsupport::MakeShippedMachine("job-programs", why);
+    error = why;
+    return machine;
 }
 
 // The part of a log file written since `from` bytes.
@@ -234,15 +234,14 @@ double Percentile(std::vector<double> v, size_t percent) {
 
 void BM_TwoEyeJobPrograms(benchmark::State& state) {
     const std::string folder = benchsupport::SubFolder("job-programs");
-    const bool drawnGeometry = state.range(0) != 0;
-    NMachine& machine = Machine();
-    NCoordinateSystem* coordinates = machine.GetCoordinateSystem();
-    const double probeZ = coordinates->GetOffset("probeZoffset")->GetValue();
-    const double firstToolZ = coordinates->GetOffset("firstToolZposition")->GetValue();
-    if (drawnGeometry) {
-        coordinates->GetOffset("probeZoffset")->SetValue(36.53);
-        coordinates->GetOffset("firstToolZposition")->SetValue(60.0);
+    std::string made;
+    NMachine* const shipped = Machine(made);
+    if (shipped == nullptr) {
+        state.SkipWithError(made.c_str());
+        return;
     }
+    NMachine& machine = *shipped;
+    NCoordinateSystem* coordinates = machine.GetCoordinateSystem();
     NMachineFolders::SetNcFolder(folder + "/mnt/");
     NMachineFolders::SetTempFolder(folder + "/temp/");
     std::filesystem::create_directories(folder + "/mnt");
@@ -258,7 +257,7 @@ void BM_TwoEyeJobPrograms(benchmark::State& state) {
         double jobMs = 0.0;
         for (int eye = 0; eye < 2 && failure.empty(); ++eye) {
             state.PauseTiming();
-            phasetest::PlanJob plan;
+            phasetest::PlanJob plan(benchsupport::kShippedPolishSpeed);
             plan.cycle.SetLensSimulation(true);
             plan.SetFullRimFrame(true);
             plan.cycle.mActiveEyeCode = eye == 0 ? 'R' : 'L';
@@ -289,9 +288,7 @@ void BM_TwoEyeJobPrograms(benchmark::State& state) {
         }
         job.push_back(jobMs);
     }
-    coordinates->GetOffset("probeZoffset")->SetValue(probeZ);
-    coordinates->GetOffset("firstToolZposition")->SetValue(firstToolZ);
-    state.SetLabel(drawnGeometry ? "drawn geometry" : "default geometry");
+    state.SetLabel("shipped machine");
     if (!failure.empty()) {
         const CDS::NCollisionPosition at = coordinates->GetLastCollisionPosition();
         state.SkipWithError(NUtils::FormatC("%s (last collision at %.2f %.2f %.2f %.2f %.2f)",
@@ -316,11 +313,4 @@ void BM_TwoEyeJobPrograms(benchmark::State& state) {
 
 }  // namespace
 
-// The drawn geometry first, so that its cold figure is the process's first plan.
-BENCHMARK(BM_TwoEyeJobPrograms)
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgName("drawn")
-    ->Iterations(5)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoEyeJobPrograms)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -63,7 +63,7 @@ BENCHMARK(BM_TranslationLookups)->DenseRange(0, 5)->Unit(benchmark::kMillisecond
 // One step of the setup screen's language list, German to Italian and back by turns: each step
 // chooses the other language and translates the open screen into it.
 void BM_SetupScreenLanguageSwitch(benchmark::State& state) {
-    benchsupport::Application("offscreen");
+    benchsupport::Application();
     NTranslationTables::Install();
     const NSetup saved = NSetup::Program();
     NSetup::Program().Language = 2;

@@ -3,7 +3,7 @@
 // scene's worker costs the user-interface thread, the batches alone and a slice-drag step (all
 // on the CPU), and a frame of each view kind (paintGL into the panel's framebuffer until the
 // renderer is done) on its panel with Mesa's software renderer, which needs an X display: run
-// the runner under xvfb-run with QT_QPA_PLATFORM=xcb. The frame benchmark reports p50 and p99
+// the runner under xvfb-run (bench/BenchApplication.h). The frame benchmark reports p50 and p99
 // over its frames and the number of threads of the process after drawing (llvmpipe's among
 // them).
 
@@ -149,18 +149,13 @@ void BM_LensViewSliceDragStep(benchmark::State& state) {
 }
 BENCHMARK(BM_LensViewSliceDragStep)->Unit(benchmark::kMillisecond);
 
-bool HaveDisplay() {
-    return std::getenv("DISPLAY") != nullptr;
-}
-
 // One frame of a view kind (0 3-D, 1 front, 2 slice) on a panel of the given size.
 void BM_LensViewPaint(benchmark::State& state) {
-    if (!HaveDisplay()) {
-        state.SkipWithError("needs an X display: run under xvfb-run with QT_QPA_PLATFORM=xcb");
+    if (!benchsupport::ApplicationWithOpenGL()) {
+        state.SkipWithError(benchsupport::kNeedsOpenGL);
         return;
     }
     InstallTessellation();
-    benchsupport::Application("xcb");
     const int kind = static_cast<int>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     const int height = static_cast<int>(state.range(2));
@@ -185,6 +180,12 @@ void BM_LensViewPaint(benchmark::State& state) {
     panel->View().ResetView(false, false);
     panel->View().mRotation = NGPoint3D(0.55, 3.6, 0.0);
     panel->repaint();  // the batches are built and uploaded in the first frame
+    if (panel->context() == nullptr || !panel->context()->isValid()) {
+        delete panel;
+        scene.InstallLensMesh(nullptr, NGMatrix::Identity());
+        state.SkipWithError("the panel has no OpenGL context");
+        return;
+    }
     std::vector<double> frames;
     NGWindowGL& view = panel->View();
     for (auto _ : state) {

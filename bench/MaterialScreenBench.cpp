@@ -29,7 +29,7 @@ namespace {
 
 struct FullMaterialScreen {
     FullMaterialScreen() {
-        benchsupport::Application("offscreen");
+        benchsupport::Application();
         setup.SetBaseFolder(benchsupport::SubFolder("material-screen") + "/");
         tools = std::make_unique<NListOfTools>(7, &setup);
         // One tool of each kind the screen shows pages for, in holders 1 to 4.

@@ -38,7 +38,7 @@ struct PlcSimForMonitor {
     formstest::FakeRuntime runtime;
 
     PlcSimForMonitor() {
-        benchsupport::Application("offscreen");
+        benchsupport::Application();
         if (server.ready)
             server.strg->ReadAllInfoItems();
     }

@@ -24,7 +24,7 @@ namespace {
 
 struct SevenTools {
     SevenTools() {
-        benchsupport::Application("offscreen");
+        benchsupport::Application();
         folder = benchsupport::SubFolder("toolscreen");
         setup.SetBaseFolder(folder + "/setup/");
         std::filesystem::create_directories(folder + "/setup");

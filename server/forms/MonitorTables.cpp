@@ -455,4 +455,14 @@ const std::vector<const char*>& PviItemCaptions() {
     return kCaptions;
 }
 
+namespace {
+
+// The tables are made while the library loads, before it registers its end: a static made later
+// would be destroyed before that end, which may still show the monitor window and read them.
+[[maybe_unused]] const bool kTablesMadeAtLoad =
+    (InfoRows(), ManualFunctions(), ToolConfigurationRows(), CoordinateSystemRows(),
+     ProbeConfigurationRows(), SharedProbeConfigurationRows(), PviItemCaptions(), true);
+
+}  // namespace
+
 }  // namespace Corvan

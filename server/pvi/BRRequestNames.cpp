@@ -113,4 +113,13 @@ std::string RequestName(int code) {
     return it != kByCode.end() ? it->second : "Request" + std::to_string(code);
 }
 
+namespace {
+
+// The tables are made while the library loads, before it registers its end: a static made later
+// would be destroyed before that end, which may still show the monitor window (its list of
+// requests) or log a request by name.
+[[maybe_unused]] const bool kTablesMadeAtLoad = (RequestTable(), RequestName(0), true);
+
+}  // namespace
+
 }  // namespace Corvan

@@ -118,7 +118,10 @@ struct PlanJob {
         eye->SetJob(&frameJob);
     }
 
-    PlanJob() {
+    // The polish wheel's spindle speed for dry and wet polishing, in thousands of rpm: 0 for the
+    // planning tests, which write no program; a program writer refuses a wheel standing still, so
+    // a caller that writes the programs gives it a speed (the shipped materials' is 15).
+    explicit PlanJob(double polishSpeed = 0.0) {
         setup.SetBaseFolder(dir.Path() + "/");
         tools = std::make_unique<NListOfTools>(7, &setup);
         tools->GetTool(14)->mPosition.SetValue(1);  // cutter
@@ -146,6 +149,7 @@ struct PlanJob {
         dry.takeOff = 0.1;
         dry.startDistance = 3.0;
         dry.endDistance = 3.0;
+        dry.motorRPM = polishSpeed;
         cycle.AddMaterialParams(
             std::make_unique<NPolishMaterialParams>(dry, dry, EdgingValues(0.5, 3.0)));
         NEdgingValues groove = EdgingValues(0.2, 2.0);
