@@ -9,6 +9,9 @@
 // "skeleton_ms") and "differences", the solid differences per build (the four holes lie apart
 // from each other and from the shelf volume's faces and go in the shelf's difference, whose
 // time "shelf_ms" then holds). Growth over the sizes is the fitted complexity of each family.
+// BM_LensMeshHoleMoved builds the shelf-and-holes lens with the cache of the build before, one of
+// its holes moved between the two: the body and the shelved solid come from the cache, the holes
+// alone are cut ("p50_ms", "p99_ms", "cpu_p50_ms" as above).
 // BM_LensBooleanSuccess builds 120 generated lenses with shelves and holes and counts the builds
 // whose every cut succeeded ("success_pct") and the cuts that failed ("failed_cuts").
 
@@ -27,6 +30,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/BenchStats.h"
 #include "graphics/GraphicsFixtures.h"
+#include "src/graphics/NGLensBuildCache.h"
 #include "src/graphics/NGMesh.h"
 
 namespace {
@@ -150,6 +154,54 @@ BENCHMARK(BM_LensMeshShelf)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 BENCHMARK(BM_LensMeshShelfAndHoles)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_LensMeshHoleMoved(benchmark::State& state) {
+    SetUpLogFolder();
+    const int meridians = static_cast<int>(state.range(0));
+    const auto lens = MakeBenchLens(LensKind::ShelfAndHoles, meridians);
+    const auto moved = MakeBenchLens(LensKind::ShelfAndHoles, meridians);
+    NDrillFeature* hole = moved->GetDrillFeature(0);
+    hole->SetStartX(hole->GetStartX() - 0.5);
+    hole->SetEndX(hole->GetEndX() - 0.5);
+    NGLensBuildCache cache;
+    NGMesh mesh;
+    mesh.BuildLens(lens.get(), 20, true, 0.0, nullptr, nullptr, &cache);
+    std::vector<double> calls;
+    std::vector<double> cpuCalls;
+    int call = 0;
+    for (auto _ : state) {
+        NGBuildStages stages;
+        std::vector<std::string> failed;
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMs();
+        const bool built = mesh.BuildLens((++call % 2 != 0 ? moved : lens).get(), 20, true, 0.0,
+                                          &failed, &stages, &cache);
+        const double cpuMs = ThreadCpuMs() - cpuStart;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (!built || !failed.empty() || !stages.mSolidReused) {
+            state.SkipWithError(failed.empty() ? "the shelved solid was built again"
+                                               : failed.front().c_str());
+            break;
+        }
+        calls.push_back(ms);
+        cpuCalls.push_back(cpuMs);
+    }
+    if (calls.empty()) {
+        return;
+    }
+    state.SetComplexityN(meridians);
+    state.counters["p50_ms"] = Percentile(calls, 50);
+    state.counters["p99_ms"] = Percentile(calls, 99);
+    state.counters["cpu_p50_ms"] = Percentile(cpuCalls, 50);
+}
+BENCHMARK(BM_LensMeshHoleMoved)
     ->Arg(200)
     ->Arg(400)
     ->Arg(800)
