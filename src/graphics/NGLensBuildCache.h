@@ -7,7 +7,8 @@
 //   the edge), resolution and cylinder;
 // - the lens as a solid with its shelf cut, for an equal body (the face heights included) and
 //   an equal shelf volume;
-// - the lens after its drill holes, welded and with its edge index, for equal hole prisms.
+// - the lens after its drill holes, welded and with its edge index, for equal hole prisms (a
+//   lens without cuts: for an equal body).
 // The surface heights, the skeleton and what a view fits are made anew on every build: they are
 // cheap and read more of the lens than the stages' inputs show.
 //

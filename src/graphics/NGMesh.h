@@ -49,7 +49,7 @@ struct NGBuildStages {
     double mSkeleton = 0.0;
     int mDifferences = 0;
     // What a build with a cache took from it: the stitched face grids, the solid with its
-    // shelf cut, the lens after its holes.
+    // shelf cut, the lens after its holes (or, without cuts, the finished body).
     bool mBodyReused = false;
     bool mSolidReused = false;
     bool mHolesReused = false;

@@ -248,6 +248,12 @@ struct NGLensBuildCache::State {
     NGMesh mFinal;
     std::vector<std::string> mFinalFailed;
 
+    // A lens without cuts, welded and with its edge index (no skeleton), from its body with
+    // its heights.
+    bool mHasPlain = false;
+    NGMesh mPlainBody;
+    NGMesh mPlainFinal;
+
     void ForgetSolid() {
         mHasSolid = false;
         mHasFinal = false;
@@ -1027,7 +1033,20 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     BuildBand();
     const int drillCount = cylinderRadius != 0.0 ? 0 : lens->GetDrillFeatureCount();
     const bool cutting = withShelf || drillCount > 0;
-    if (!cutting) {
+    // A lens without cuts is finished from its body alone: the one the cache holds, for an
+    // equal body.
+    bool finished = false;
+    if (!cutting && kept != nullptr) {
+        if (kept->mHasPlain && SameSurface(kept->mPlainBody, *this)) {
+            *this = kept->mPlainFinal;
+            times.mHolesReused = true;
+            finished = true;
+        } else {
+            kept->mHasPlain = false;
+            kept->mPlainBody = *this;
+        }
+    }
+    if (!cutting && !finished) {
         ComputeNormals(true, 30.0);
     }
     times.mBand = clock.Lap();
@@ -1035,7 +1054,6 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     // The solid after its cuts comes back welded and with its normals; a body without cuts
     // (none asked or none succeeded) has its normals from before the weld, which follows here.
     bool welded = false;
-    bool finished = false;
     if (cutting) {
         LensCuts cuts(*this, times, clock, failedCuts);
         welded = kept != nullptr ? cuts.CutWithCache(*lens, withShelf, drillCount, *kept)
@@ -1052,6 +1070,9 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
         if (kept != nullptr && cutting && kept->mHasSolid) {
             kept->mFinal = *this;
             kept->mHasFinal = true;
+        } else if (kept != nullptr && !cutting) {
+            kept->mPlainFinal = *this;
+            kept->mHasPlain = true;
         }
     }
     BuildSkeleton(lens);

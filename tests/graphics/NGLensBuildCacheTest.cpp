@@ -94,6 +94,9 @@ TEST(NGLensBuildCache, AChangedInputRebuildsWhatItFeedsAndNothingElse) {
         {"the outline wider", [](Lens& l) { l.outline = Wider; }, false, false, false},
         {"the grid finer", [](Lens& l) { l.resolution = 30; }, false, false, false},
         {"no shelf", [](Lens& l) { l.withShelf = false; }, true, false, false},
+        {"no holes", [](Lens& l) { l.holes.clear(); }, true, false, false},
+        {"nothing, no cuts", [](Lens&) {}, true, false, true},
+        {"no cuts, thinner", [](Lens& l) { l.thickness = 2.5; }, false, false, false},
     };
     Lens shape;
     NGLensBuildCache cache;
