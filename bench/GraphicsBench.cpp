@@ -9,6 +9,11 @@
 // "skeleton_ms") and "differences", the solid differences per build (the four holes lie apart
 // from each other and from the shelf volume's faces and go in the shelf's difference, whose
 // time "shelf_ms" then holds). Growth over the sizes is the fitted complexity of each family.
+// BM_LensMeshShelfAndHolesCacheEmpty builds the shelf-and-holes lens through an emptied cache, as
+// after a change of the outline: the shelf and the holes in differences of their own.
+// BM_LensMeshHoleMoved builds the shelf-and-holes lens with the cache of the build before, one of
+// its holes moved between the two: the body and the shelved solid come from the cache, the holes
+// alone are cut ("p50_ms", "p99_ms", "cpu_p50_ms" as above).
 // BM_LensBooleanSuccess builds 120 generated lenses with shelves and holes and counts the builds
 // whose every cut succeeded ("success_pct") and the cuts that failed ("failed_cuts").
 
@@ -27,6 +32,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/BenchStats.h"
 #include "graphics/GraphicsFixtures.h"
+#include "src/graphics/NGLensBuildCache.h"
 #include "src/graphics/NGMesh.h"
 
 namespace {
@@ -59,26 +65,31 @@ double ThreadCpuMs() {
 
 using benchsupport::Percentile;
 
-void BuildLensBench(benchmark::State& state, LensKind kind) {
+// With a cache emptied before every build, a build makes every stage as after a change of the
+// outline, and cuts the shelf and the holes in differences of their own.
+void BuildLensBench(benchmark::State& state, LensKind kind, bool emptyCache = false) {
     SetUpLogFolder();
     const int meridians = static_cast<int>(state.range(0));
     const auto lens = MakeBenchLens(kind, meridians);
     const bool withShelf = kind != LensKind::Plain;
     // The first build of each lens in the process, before any of its memory is warm.
     static std::map<std::pair<int, int>, std::pair<double, double>> cold;
-    const auto key = std::make_pair(static_cast<int>(kind), meridians);
+    const auto key = std::make_pair(static_cast<int>(kind) + (emptyCache ? 10 : 0), meridians);
     std::vector<double> calls;
     std::vector<double> cpuCalls;
     NGBuildStages sum;
     double shelf = 0.0;
     double holes = 0.0;
     NGMesh mesh;
+    NGLensBuildCache cache;
     for (auto _ : state) {
         NGBuildStages stages;
         std::vector<std::string> failed;
+        cache.Clear();
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadCpuMs();
-        const bool built = mesh.BuildLens(lens.get(), 20, withShelf, 0.0, &failed, &stages);
+        const bool built = mesh.BuildLens(lens.get(), 20, withShelf, 0.0, &failed, &stages,
+                                          emptyCache ? &cache : nullptr);
         const double cpuMs = ThreadCpuMs() - cpuStart;
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -137,6 +148,9 @@ void BM_LensMeshShelf(benchmark::State& state) {
 void BM_LensMeshShelfAndHoles(benchmark::State& state) {
     BuildLensBench(state, LensKind::ShelfAndHoles);
 }
+void BM_LensMeshShelfAndHolesCacheEmpty(benchmark::State& state) {
+    BuildLensBench(state, LensKind::ShelfAndHoles, true);
+}
 BENCHMARK(BM_LensMeshPlain)
     ->Arg(200)
     ->Arg(400)
@@ -150,6 +164,60 @@ BENCHMARK(BM_LensMeshShelf)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 BENCHMARK(BM_LensMeshShelfAndHoles)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_LensMeshShelfAndHolesCacheEmpty)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_LensMeshHoleMoved(benchmark::State& state) {
+    SetUpLogFolder();
+    const int meridians = static_cast<int>(state.range(0));
+    const auto lens = MakeBenchLens(LensKind::ShelfAndHoles, meridians);
+    const auto moved = MakeBenchLens(LensKind::ShelfAndHoles, meridians);
+    NDrillFeature* hole = moved->GetDrillFeature(0);
+    hole->SetStartX(hole->GetStartX() - 0.5);
+    hole->SetEndX(hole->GetEndX() - 0.5);
+    NGLensBuildCache cache;
+    NGMesh mesh;
+    mesh.BuildLens(lens.get(), 20, true, 0.0, nullptr, nullptr, &cache);
+    std::vector<double> calls;
+    std::vector<double> cpuCalls;
+    int call = 0;
+    for (auto _ : state) {
+        NGBuildStages stages;
+        std::vector<std::string> failed;
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMs();
+        const bool built = mesh.BuildLens((++call % 2 != 0 ? moved : lens).get(), 20, true, 0.0,
+                                          &failed, &stages, &cache);
+        const double cpuMs = ThreadCpuMs() - cpuStart;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (!built || !failed.empty() || !stages.mSolidReused) {
+            state.SkipWithError(failed.empty() ? "the shelved solid was built again"
+                                               : failed.front().c_str());
+            break;
+        }
+        calls.push_back(ms);
+        cpuCalls.push_back(cpuMs);
+    }
+    if (calls.empty()) {
+        return;
+    }
+    state.SetComplexityN(meridians);
+    state.counters["p50_ms"] = Percentile(calls, 50);
+    state.counters["p99_ms"] = Percentile(calls, 99);
+    state.counters["cpu_p50_ms"] = Percentile(cpuCalls, 50);
+}
+BENCHMARK(BM_LensMeshHoleMoved)
     ->Arg(200)
     ->Arg(400)
     ->Arg(800)

@@ -57,13 +57,32 @@ struct PreviewViews {
 };
 
 // The mesh rebuild and the batches of the shelf-and-holes job with an outline of "points"
-// points: 400 as host traces and the shipped demo jobs have, and the tests' 80.
+// points: 400 as host traces and the shipped demo jobs have, and the tests' 80. Between two
+// calls, "change" 0 leaves the job as it is (every stage of the mesh from the scene's cache), 1
+// moves a hole (the holes alone are cut again) and 2 changes the lens's thickness (everything is
+// built again). One rebuild before the first call fills the cache.
 void BM_LensViewRebuildWithBatches(benchmark::State& state) {
     PreviewViews views;
     const int points = static_cast<int>(state.range(0));
+    const int64_t change = state.range(1);
     state.SetLabel(points == 80 ? "test fixture outline" : "job-size outline");
     auto job = lensviewtest::MakeJob(true, false, points);
+    NLens& lens = *job->GetActiveEye()->GetFinishedLens();
+    if (!views.scene.RebuildLensMesh(job.get(), false, false)) {
+        state.SkipWithError("the lens mesh was not built");
+        return;
+    }
+    int call = 0;
     for (auto _ : state) {
+        const double shift = (++call % 2) * 0.5;
+        if (change == 1) {
+            NDrillFeature* hole = lens.GetDrillFeature(0);
+            hole->SetStartX(18.0 - shift);
+            hole->SetEndX(18.0 - shift);
+        } else if (change == 2) {
+            lens.SetCenterThicknessOr(graphicstest::kBack - graphicstest::kFront - shift,
+                                      NUtils::kUnsetReal);
+        }
         if (!views.scene.RebuildLensMesh(job.get(), false, false)) {
             state.SkipWithError("the lens mesh was not built");
             break;
@@ -75,11 +94,13 @@ void BM_LensViewRebuildWithBatches(benchmark::State& state) {
     views.scene.InstallLensMesh(nullptr, NGMatrix::Identity());
 }
 BENCHMARK(BM_LensViewRebuildWithBatches)
-    ->ArgName("points")
-    ->Arg(400)
-    ->Arg(80)
+    ->ArgNames({"points", "change"})
+    ->Args({400, 0})
+    ->Args({400, 1})
+    ->Args({400, 2})
+    ->Args({80, 2})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(6);
 
 // What the user-interface thread spends on a rebuild asked of the scene's worker (the copy of
 // the job's lens and the hand-over) with the shelf-and-holes job, while the worker builds the

@@ -133,6 +133,13 @@ NGBoolean3D::NGBoolean3D() : mImpl(std::make_unique<Impl>()) {}
 
 NGBoolean3D::~NGBoolean3D() = default;
 
+void NGBoolean3D::CopyFrom(const NGBoolean3D& other) {
+    if (&other != this) {
+        *mImpl = *other.mImpl;
+        mError = other.mError;
+    }
+}
+
 bool NGBoolean3D::SetOperand(const NGMesh& mesh, int index) {
     return BuildOperand(mesh, index, true);
 }

@@ -39,6 +39,9 @@ public:
     bool KeepResultAsOperandA();
     // Replaces the target by operand A as it stands (after the results kept so far).
     bool TakeOperandA(NGMesh& target, bool finishing);
+    // Takes over the other's operands and results as they stand (a copy: both go on apart), so
+    // a solid cut once can be cut further more than once.
+    void CopyFrom(const NGBoolean3D& other);
     const std::string& GetError() const { return mError; }
     // Whether the mesh bounds a volume: closed, and free of self-intersections.
     static bool IsSolid(const NGMesh& mesh, std::string* why);

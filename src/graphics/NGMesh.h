@@ -23,6 +23,7 @@
 
 class NLens;
 class NLensEdgeProfile;
+class NGLensBuildCache;
 class NGClipboardPoint;
 
 // One crossing of a section meridian with a feature edge.
@@ -47,6 +48,11 @@ struct NGBuildStages {
     double mEdges = 0.0;
     double mSkeleton = 0.0;
     int mDifferences = 0;
+    // What a build with a cache took from it: the stitched face grids, the solid with its
+    // shelf cut, the lens after its holes (or, without cuts, the finished body).
+    bool mBodyReused = false;
+    bool mSolidReused = false;
+    bool mHolesReused = false;
 };
 
 // A keyframe of the tool simulation; its first three doubles are the tool position.
@@ -253,9 +259,13 @@ public:
     // The finished lens: body, shelf cut when asked, drill holes, weld, edges, skeleton. True
     // when the body was built; a failed cut is logged and named in failedCuts (the lens keeps
     // its shape without that feature). Holes whose boxes are apart are cut together in one
-    // difference; a batch that fails is cut again hole by hole.
+    // difference; a batch that fails is cut again hole by hole. With a cache, the stages whose
+    // inputs equal those of the cache's last build are taken from it (see NGLensBuildCache),
+    // and the shelf is cut in a difference of its own, so the solid with its shelf can take
+    // other holes later.
     bool BuildLens(const NLens* lens, int resolution, bool withShelf, double cylinderRadius,
-                   std::vector<std::string>* failedCuts = nullptr, NGBuildStages* stages = nullptr);
+                   std::vector<std::string>* failedCuts = nullptr, NGBuildStages* stages = nullptr,
+                   NGLensBuildCache* cache = nullptr);
     bool BuildEdgeRing(const NLens& lens, int ringIndex,
                        const std::vector<NUtils::NPoint3D>& profile,
                        std::vector<NGPoint3D>& ring) const;

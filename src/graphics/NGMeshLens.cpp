@@ -10,6 +10,7 @@
 
 #include "src/graphics/NGBoolean3D.h"
 #include "src/graphics/NGImage.h"
+#include "src/graphics/NGLensBuildCache.h"
 #include "src/graphics/NGMesh.h"
 #include "src/job/NBevel.h"
 #include "src/job/NDrillFeature.h"
@@ -195,6 +196,80 @@ private:
     std::vector<std::vector<int>> mIndex;
 };
 
+// Equal to the last bit: coordinates, flags and references (a coordinate that is no number is
+// never equal, so it always rebuilds).
+bool SamePoints(const std::vector<NGPoint3D>& a, const std::vector<NGPoint3D>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const NGPoint3D& p, const NGPoint3D& q) {
+               return p.x == q.x && p.y == q.y && p.z == q.z && p.flags == q.flags &&
+                      p.index == q.index;
+           });
+}
+
+bool SameSurface(const NGMesh& a, const NGMesh& b) {
+    return a.mFaces == b.mFaces && SamePoints(a.mVertices, b.mVertices);
+}
+
+// The prism of a drill feature as a cut compares it.
+struct HoleKey {
+    int mFeature = -1;
+    NGMesh mPrism;
+};
+
+}  // namespace
+
+struct NGLensBuildCache::State {
+    // The face grids stitched to the band, before the surface heights: from the rings, the
+    // resolution and the cylinder radius alone.
+    bool mHasBody = false;
+    std::vector<NGPoint3D> mRings;
+    int mResolution = 0;
+    double mCylinderRadius = 0.0;
+    NGMesh mBody;
+
+    // The lens as a solid with its shelf cut (or without, when none was asked or it failed),
+    // from the body with its heights and the shelf volume.
+    bool mHasSolid = false;
+    NGMesh mSolidBody;
+    bool mWithShelf = false;
+    bool mHasVolume = false;
+    NGMesh mVolume;
+    NGBoolean3D mSolid;
+    bool mSolidMade = false;
+    bool mShelfCut = false;
+    std::vector<std::vector<NGPoint3D>> mStrips;
+    int mStripRingSize = 0;
+    std::vector<std::string> mSolidFailed;
+
+    // The lens after the holes, welded and with its edge index (no skeleton), from the solid
+    // above and the hole prisms.
+    bool mHasFinal = false;
+    std::vector<HoleKey> mHoles;
+    NGMesh mFinal;
+    std::vector<std::string> mFinalFailed;
+
+    // A lens without cuts, welded and with its edge index (no skeleton), from its body with
+    // its heights.
+    bool mHasPlain = false;
+    NGMesh mPlainBody;
+    NGMesh mPlainFinal;
+
+    void ForgetSolid() {
+        mHasSolid = false;
+        mHasFinal = false;
+    }
+};
+
+NGLensBuildCache::NGLensBuildCache() : mState(std::make_unique<State>()) {}
+
+NGLensBuildCache::~NGLensBuildCache() = default;
+
+void NGLensBuildCache::Clear() {
+    mState = std::make_unique<State>();
+}
+
+namespace {
+
 void Log(const char* text, const std::string& detail) {
     NLog::Write("NGMesh", NLogCategory::Ui, 3, "%s: %s", text, detail.c_str());
 }
@@ -211,6 +286,105 @@ public:
     LensCuts(NGMesh& mesh, NGBuildStages& times, StageClock& clock,
              std::vector<std::string>* failedCuts)
         : mMesh(mesh), mTimes(times), mClock(clock), mFailedCuts(failedCuts) {}
+
+    // Cut as Cut does, except that the shelf goes in a difference of its own, and that the
+    // solid with its shelf and the lens after its holes are taken from the cache where their
+    // inputs are those of its last build. The lens after its holes comes back welded and with
+    // its edge index when it was taken from the cache (FinalFromCache); what was cut here the
+    // caller finishes and keeps in the cache.
+    bool CutWithCache(const NLens& lens, bool withShelf, int drillCount,
+                      NGLensBuildCache::State& cache) {
+        const bool hasBlinking = mMesh.mHasBlinkingColors;
+        NGMesh volume;
+        const bool hasVolume =
+            withShelf && volume.BuildShelfVolume(lens, mMesh.GetSlotMin(0), mMesh.GetSlotMax(0));
+        const bool sameSolid = cache.mHasSolid && cache.mWithShelf == withShelf &&
+                               cache.mHasVolume == hasVolume &&
+                               SameSurface(cache.mSolidBody, mMesh) &&
+                               (!hasVolume || SameSurface(cache.mVolume, volume));
+        if (sameSolid) {
+            mBoolean.CopyFrom(cache.mSolid);
+            mTimes.mSolidReused = true;
+            for (const std::string& failed : cache.mSolidFailed) {
+                Report(failed);
+            }
+        } else {
+            cache.ForgetSolid();
+            mStageFailed.clear();
+            const bool made = mBoolean.SetOperandA(mMesh);
+            if (!made) {
+                Failed("lens body", mBoolean.GetError());
+            } else if (withShelf && !hasVolume) {
+                Failed("shelf", "no shelf volume");
+            } else if (withShelf) {
+                if (Subtract(volume)) {
+                    TookShelf(volume);
+                } else {
+                    Failed("shelf", mBoolean.GetError());
+                }
+            }
+            cache.mSolidBody = mMesh;
+            cache.mWithShelf = withShelf;
+            cache.mHasVolume = hasVolume;
+            cache.mVolume = std::move(volume);
+            cache.mSolid.CopyFrom(mBoolean);
+            cache.mSolidMade = made;
+            cache.mShelfCut = mCut;
+            cache.mStrips = mStrips;
+            cache.mStripRingSize = mStripRingSize;
+            cache.mSolidFailed = mStageFailed;
+            cache.mHasSolid = true;
+        }
+        mTimes.mSolid += mClock.Lap();
+        mCut = cache.mShelfCut;
+        mMesh.mHasShelfCut = cache.mShelfCut;
+        mStrips = cache.mStrips;
+        mStripRingSize = cache.mStripRingSize;
+
+        // A feature without an outline is named by MakeHoles on every build; the cache keeps
+        // the failures of the cuts alone.
+        std::vector<DrillPrism> holes = MakeHoles(lens, cache.mSolidMade ? drillCount : 0);
+        mStageFailed.clear();
+        const bool sameHoles = sameSolid && cache.mHasFinal &&
+                               cache.mHoles.size() == holes.size() &&
+                               std::equal(holes.begin(), holes.end(), cache.mHoles.begin(),
+                                          [](const DrillPrism& hole, const HoleKey& key) {
+                                              return hole.mFeature == key.mFeature &&
+                                                     SameSurface(hole.mPrism, key.mPrism);
+                                          });
+        if (sameHoles) {
+            mMesh = cache.mFinal;
+            mTimes.mHolesReused = true;
+            mFinalFromCache = true;
+            for (const std::string& failed : cache.mFinalFailed) {
+                Report(failed);
+            }
+            return true;
+        }
+        cache.mHasFinal = false;
+        cache.mHoles.clear();
+        for (const DrillPrism& hole : holes) {
+            cache.mHoles.push_back(HoleKey{hole.mFeature, hole.mPrism});
+        }
+        CutHoles(std::move(holes));
+        cache.mFinalFailed = mStageFailed;
+        mClock.Lap();
+        if (mCut) {
+            const bool hasShelfCut = mMesh.mHasShelfCut;
+            mBoolean.TakeOperandA(mMesh, true);
+            mMesh.mHasShelfCut = hasShelfCut;
+            mMesh.mHasBlinkingColors = hasBlinking;
+            mMesh.mPolylines = mStrips;
+            mMesh.mPolylineRingSize = mStripRingSize;
+            mMesh.mWithShelf = hasShelfCut;
+            mTimes.mSolid += mClock.Lap();
+        } else {
+            mMesh.ComputeNormals(true, 30.0);
+        }
+        return mCut;
+    }
+
+    bool FinalFromCache() const { return mFinalFromCache; }
 
     // True when the mesh became the solid after its cuts, welded as it was taken back.
     bool Cut(const NLens& lens, bool withShelf, int drillCount) {
@@ -245,8 +419,16 @@ public:
 private:
     void Failed(const std::string& what, const std::string& why) {
         Log(what.c_str(), why);
+        mStageFailed.push_back(what + ": " + why);
         if (mFailedCuts != nullptr) {
             mFailedCuts->push_back(what + ": " + why);
+        }
+    }
+
+    // A failed cut of a build the cache stands for, named again.
+    void Report(const std::string& failed) {
+        if (mFailedCuts != nullptr) {
+            mFailedCuts->push_back(failed);
         }
     }
 
@@ -375,6 +557,9 @@ private:
     bool mCut = false;
     std::vector<std::vector<NGPoint3D>> mStrips;
     int mStripRingSize = 0;
+    // The failed cuts of the stage in progress, for the cache.
+    std::vector<std::string> mStageFailed;
+    bool mFinalFromCache = false;
 };
 
 }  // namespace
@@ -801,7 +986,8 @@ void NGMesh::BuildDrillHole(const std::vector<NUtils::NPoint3D>& first,
 }
 
 bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double cylinderRadius,
-                       std::vector<std::string>* failedCuts, NGBuildStages* stages) {
+                       std::vector<std::string>* failedCuts, NGBuildStages* stages,
+                       NGLensBuildCache* cache) {
     NGBuildStages unused;
     NGBuildStages& times = stages != nullptr ? *stages : unused;
     times = NGBuildStages();
@@ -810,26 +996,57 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     if (lens == nullptr || sTessellateContour == nullptr) {
         return false;
     }
+    NGLensBuildCache::State* kept = cache != nullptr ? &cache->Stages() : nullptr;
     std::vector<NGPoint3D> rings;
     if (!BuildRings(*lens, cylinderRadius, rings)) {
         return false;
     }
     times.mRings = clock.Lap();
-    if (!BuildFaceGrids(resolution, rings)) {
-        Clear();
-        return false;
+    if (kept != nullptr && kept->mHasBody && kept->mResolution == resolution &&
+        kept->mCylinderRadius == cylinderRadius && SamePoints(kept->mRings, rings)) {
+        *this = kept->mBody;
+        times.mBodyReused = true;
+        times.mStitching = clock.Lap();
+    } else {
+        if (kept != nullptr) {
+            kept->mHasBody = false;
+        }
+        if (!BuildFaceGrids(resolution, rings)) {
+            Clear();
+            return false;
+        }
+        times.mGrids = clock.Lap();
+        if (!BuildLensBody(resolution, rings)) {
+            Clear();
+            return false;
+        }
+        if (kept != nullptr) {
+            kept->mRings = std::move(rings);
+            kept->mResolution = resolution;
+            kept->mCylinderRadius = cylinderRadius;
+            kept->mBody = *this;
+            kept->mHasBody = true;
+        }
+        times.mStitching = clock.Lap();
     }
-    times.mGrids = clock.Lap();
-    if (!BuildLensBody(resolution, rings)) {
-        Clear();
-        return false;
-    }
-    times.mStitching = clock.Lap();
     PlaceFaceHeights(*lens);
     BuildBand();
     const int drillCount = cylinderRadius != 0.0 ? 0 : lens->GetDrillFeatureCount();
     const bool cutting = withShelf || drillCount > 0;
-    if (!cutting) {
+    // A lens without cuts is finished from its body alone: the one the cache holds, for an
+    // equal body.
+    bool finished = false;
+    if (!cutting && kept != nullptr) {
+        if (kept->mHasPlain && SameSurface(kept->mPlainBody, *this)) {
+            *this = kept->mPlainFinal;
+            times.mHolesReused = true;
+            finished = true;
+        } else {
+            kept->mHasPlain = false;
+            kept->mPlainBody = *this;
+        }
+    }
+    if (!cutting && !finished) {
         ComputeNormals(true, 30.0);
     }
     times.mBand = clock.Lap();
@@ -839,14 +1056,25 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     bool welded = false;
     if (cutting) {
         LensCuts cuts(*this, times, clock, failedCuts);
-        welded = cuts.Cut(*lens, withShelf, drillCount);
+        welded = kept != nullptr ? cuts.CutWithCache(*lens, withShelf, drillCount, *kept)
+                                 : cuts.Cut(*lens, withShelf, drillCount);
+        finished = cuts.FinalFromCache();
     }
-    if (!welded) {
-        WeldVertices();
+    if (!finished) {
+        if (!welded) {
+            WeldVertices();
+        }
+        times.mWeld = clock.Lap();
+        BuildEdgeIndex();
+        times.mEdges = clock.Lap();
+        if (kept != nullptr && cutting && kept->mHasSolid) {
+            kept->mFinal = *this;
+            kept->mHasFinal = true;
+        } else if (kept != nullptr && !cutting) {
+            kept->mPlainFinal = *this;
+            kept->mHasPlain = true;
+        }
     }
-    times.mWeld = clock.Lap();
-    BuildEdgeIndex();
-    times.mEdges = clock.Lap();
     BuildSkeleton(lens);
     times.mSkeleton = clock.Lap();
     return !mVertices.empty() && !mFaces.empty();

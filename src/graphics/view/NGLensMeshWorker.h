@@ -2,7 +2,8 @@
 // The thread a scene builds its lens meshes on. It holds at most one request waiting: a newer
 // one takes the place of one not started yet, so a burst of requests builds the first and the
 // last, never a queue of stale lenses. What it finishes goes to the scene's callback, on the
-// worker's own thread.
+// worker's own thread. Each build starts from what the one before left in the worker's cache,
+// so a change of the holes alone cuts only the holes.
 
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "src/graphics/NGLensBuildCache.h"
 #include "src/graphics/NGMesh.h"
 #include "src/job/NLens.h"
 #include "src/utils/core/NThread.h"
@@ -44,8 +46,9 @@ public:
     // Takes the place of the request waiting, if any.
     void Submit(NGLensMeshRequest request);
 
-    // Meshes a request as the worker does (also the scene's own, synchronous build).
-    static NGLensMeshResult Build(NGLensMeshRequest request);
+    // Meshes a request as the worker does (also the scene's own, synchronous build); with a
+    // cache, what the lens shares with the cache's last build is taken from it.
+    static NGLensMeshResult Build(NGLensMeshRequest request, NGLensBuildCache* cache = nullptr);
 
 protected:
     void Run() override;
@@ -53,6 +56,8 @@ protected:
 
 private:
     Finished mFinished;
+    // The worker's builds, one after the other (its thread alone uses it).
+    NGLensBuildCache mCache;
     // guards mWaiting
     std::mutex mLock;
     std::condition_variable mSignal;

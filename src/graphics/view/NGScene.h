@@ -33,6 +33,7 @@ class NLens;
 class NGViewEditHooks;
 class NGWindowGL;
 class NGLensMeshWorker;
+class NGLensBuildCache;
 struct NGLensMeshResult;
 
 // The GL objects shared by the views of all scenes.
@@ -153,4 +154,6 @@ private:
     // Lets the worker's posts find the scene while it lives (user-interface thread only).
     std::shared_ptr<NGScene*> mAlive;
     std::unique_ptr<NGLensMeshWorker> mWorker;
+    // What the scene's own builds (RebuildLensMesh) leave for the next; the worker has its own.
+    std::unique_ptr<NGLensBuildCache> mBuildCache;
 };

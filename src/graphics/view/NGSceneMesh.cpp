@@ -83,7 +83,11 @@ bool NGScene::RebuildLensMesh(NJob* job, bool applyCutterDefaults, bool rebuildE
             for (NGWindowGL* w : mWindows) {
                 request.mViewKinds.push_back(w->mViewKind);
             }
-            NGLensMeshResult result = NGLensMeshWorker::Build(std::move(request));
+            if (mBuildCache == nullptr) {
+                mBuildCache = std::make_unique<NGLensBuildCache>();
+            }
+            NGLensMeshResult result =
+                NGLensMeshWorker::Build(std::move(request), mBuildCache.get());
             built = result.mMesh != nullptr;
             InstallFinished(result);
         }
@@ -216,7 +220,7 @@ void NGLensMeshWorker::Run() {
         NGLensMeshResult result;
         result.mNumber = request.mNumber;
         try {
-            result = Build(std::move(request));
+            result = Build(std::move(request), &mCache);
         } catch (const std::exception& e) {
             NLog::Write("LensView", NLogCategory::Ui, 3, "The lens mesh could not be built: %s",
                         e.what());
@@ -227,7 +231,7 @@ void NGLensMeshWorker::Run() {
     }
 }
 
-NGLensMeshResult NGLensMeshWorker::Build(NGLensMeshRequest request) {
+NGLensMeshResult NGLensMeshWorker::Build(NGLensMeshRequest request, NGLensBuildCache* cache) {
     NGLensMeshResult result;
     result.mNumber = request.mNumber;
     NLens& shown = *request.mLens;
@@ -239,7 +243,7 @@ NGLensMeshResult NGLensMeshWorker::Build(NGLensMeshRequest request) {
     shown.RebuildShelfRule();
     shown.GetEdgeProfile().Build(shown);
     auto mesh = std::make_unique<NGMesh>();
-    if (!mesh->BuildLens(&shown, 20, request.mWithShelf, 0.0)) {
+    if (!mesh->BuildLens(&shown, 20, request.mWithShelf, 0.0, nullptr, nullptr, cache)) {
         return result;
     }
     for (const int kind : request.mViewKinds) {

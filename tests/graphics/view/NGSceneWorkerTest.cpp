@@ -2,7 +2,8 @@
 // finished mesh until the new one is installed on their own thread; newer requests supersede
 // older ones (no queue of stale builds, no stale mesh installed); a mesh built at once beats one
 // still building; a scene that goes while its worker builds is never reached by the worker's
-// post.
+// post; a job changed between requests is shown as it is now, never as the worker's cache
+// holds it.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,15 @@ size_t VerticesBuiltAtOnce(NJob& job) {
     NGWindowGL view(scene, &surface, 1, 0x8007, 0.9, 0, 0, 0, 400, 400);
     EXPECT_TRUE(scene.RebuildLensMesh(&job, false, false));
     return scene.mLensMesh ? scene.mLensMesh->mVertices.size() : 0;
+}
+
+// The vertices of a job's mesh built at once in a scene of its own.
+std::vector<NGPoint3D> MeshBuiltAtOnce(NJob& job) {
+    NGScene scene;
+    FakeSurface surface;
+    NGWindowGL view(scene, &surface, 1, 0x8007, 0.9, 0, 0, 0, 400, 400);
+    EXPECT_TRUE(scene.RebuildLensMesh(&job, false, false));
+    return scene.mLensMesh ? scene.mLensMesh->mVertices : std::vector<NGPoint3D>{};
 }
 
 struct WorkerScene : ::testing::Test {
@@ -186,3 +196,34 @@ TEST_F(WorkerScene, WithoutALensNothingIsAskedAndAFailedBuildKeepsTheMesh) {
 }
 
 }  // namespace
+
+// The worker builds each request from what the one before left; whatever changed in the job
+// between two requests (a hole, the thickness), the mesh installed is the one a build of the job
+// as it is now gives, and a request of the unchanged job gives the same mesh again.
+TEST_F(WorkerScene, AJobChangedBetweenRequestsIsShownAsItIsNow) {
+    scene->BuildOnWorker(posts.Poster());
+    auto job = MakeJob(true, true, 100);
+    NLens& lens = *job->GetActiveEye()->GetFinishedLens();
+    const auto shown = [&] {
+        EXPECT_TRUE(scene->RequestLensMesh(job.get()));
+        while (scene->IsMeshPending()) {
+            EXPECT_TRUE(posts.WaitForPosted(posts.Posted() + 1));
+            posts.RunAll();
+        }
+        return scene->mLensMesh->mVertices;
+    };
+    const std::vector<NGPoint3D> first = shown();
+    EXPECT_EQ(first, MeshBuiltAtOnce(*job));
+    EXPECT_EQ(shown(), first);
+    NDrillFeature* hole = lens.GetDrillFeature(0);
+    hole->SetStartX(17.0);
+    hole->SetEndX(17.0);
+    const std::vector<NGPoint3D> moved = shown();
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(moved, MeshBuiltAtOnce(*job));
+    lens.SetCenterThicknessOr(3.0, NUtils::kUnsetReal);
+    const std::vector<NGPoint3D> thinner = shown();
+    EXPECT_NE(thinner, moved);
+    EXPECT_EQ(thinner, MeshBuiltAtOnce(*job));
+    EXPECT_EQ(finished, std::vector<bool>({true, true, true, true}));
+}
