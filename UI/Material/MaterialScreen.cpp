@@ -404,6 +404,7 @@ void TMaterialForm::showEvent(QShowEvent* event) {
     }
     setWindowTitle(AppendTestBuildBanner(windowTitle()));
     CLanguage::SetFormFontSize(this, 12);
+    CLanguage::FitCaptions(mItems);
     mFocusedItem = nullptr;
     mFocusedIndex = -1;
     ToolSelectionChange();

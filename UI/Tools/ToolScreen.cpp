@@ -449,6 +449,8 @@ void TToolForm::RefreshTexts() {
         GetKeypad()->TranslateTexts(mContext.Language());
     }
     setWindowTitle(AppendTestBuildBanner(windowTitle()));
+    FitNavigationCaptions(this);
+    CLanguage::FitCaptions(mItems);
     WrapCaptions();
     MarkKeptPositions();
     CLanguage::LoadItems(mItems);
