@@ -371,10 +371,12 @@ void WrapCaption(QAbstractButton* button, int margin) {
     const QString caption = button->text();
     const QFont base = button->font();
     QFont font = base;
-    QString wrapped = WrappedCaption(caption, QFontMetrics(font), button->width() - margin);
+    const int width = button->width() - margin;
+    QString wrapped = WrappedCaption(caption, QFontMetrics(font), width);
     const QSize room = CaptionRoom(button);
     while (!TextFits(font, wrapped, room, false) && MakeSmaller(font, base)) {
-        wrapped = WrappedCaption(caption, QFontMetrics(font), button->width() - margin);
+        // In a smaller font the lines are those that fit the room the button draws them in.
+        wrapped = WrappedCaption(caption, QFontMetrics(font), std::min(width, room.width()));
     }
     if (font != base) {
         SetFittedFont(button, font);

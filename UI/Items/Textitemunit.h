@@ -179,7 +179,8 @@ void SetCaption(QWidget* control, const QString& caption);
 // A button's caption broken into lines at its blanks so that each line fits the button less
 // `margin` pixels (a button draws no word wrap of its own), as a translation left it on one line;
 // a word too wide for the button breaks after its hyphens (Chinese between any two characters).
-// A caption that still does not fit then gets the button's font a little smaller (see FitCaption).
+// A caption that still does not fit then gets the button's font a little smaller (see FitCaption):
+// a screen wraps a caption once the button has its place and size.
 void WrapCaption(QAbstractButton* button, int margin = 12);
 // A translated caption wider than its label or button (check boxes and radio buttons included),
 // a drop-down list's entry wider than the list, or an edit's text wider than the edit: a label

@@ -51,6 +51,13 @@ void TMaintenanceForm::PlaceControls() {
             clean->setVisible(ToolTypeAt(column) == NToolType::Polish);
         }
     }
+    // The captions in lines that fit the buttons as now placed.
+    for (int column = 1; column < kColumns; ++column) {
+        NControls::WrapCaption(mClearButtons[static_cast<size_t>(column)]);
+        if (column <= kHolderPositions) {
+            NControls::WrapCaption(mCleanButtons[static_cast<size_t>(column)]);
+        }
+    }
 }
 
 void TMaintenanceForm::ShowPictures() {

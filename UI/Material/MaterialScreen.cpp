@@ -383,6 +383,14 @@ void TMaterialForm::showEvent(QShowEvent* event) {
     }
     NTool* first = Tools() != nullptr ? Tools()->GetFirstInstalledTool() : nullptr;
     if (first == nullptr) {
+        // Without a tool the screen shows no material, but its texts in the operator's language.
+        if (CLanguage* language = mContext.Language()) {
+            language->TranslateItems(kSection, mItems);
+        }
+        if (GetKeypad() != nullptr) {
+            GetKeypad()->TranslateTexts(mContext.Language());
+        }
+        CLanguage::FitCaptions(mItems);
         mCurrentMaterial = nullptr;
         ToolSelectionChange();
         for (QFrame* panel : mPanels) {
