@@ -288,8 +288,14 @@ QString WrappedCaption(const QString& caption, const QFontMetrics& metrics, int 
                 pieces.emplace_back(word, true);
                 continue;
             }
+            // Closing punctuation never starts a line: it stays with the character before it.
+            const QString closing = QString::fromUtf8("、。，：；！？）」』");
             bool first = true;
             for (const QChar c : word) {
+                if (!first && closing.contains(c)) {
+                    pieces.back().first += c;
+                    continue;
+                }
                 pieces.emplace_back(QString(c), first);
                 first = false;
             }
