@@ -380,7 +380,9 @@ void TDiagnosticsForm::showEvent(QShowEvent* event) {
     }
     CLanguage::SetFormFontSize(this, 12);
     FitNavigationCaptions(this);
+    CLanguage::FitCaptions(mItems);
     ApplyLayoutRules();
+    NControls::FitTabs(mPages);
     // The combo box shows the mode in force; loading it changes no mode. Start, Stop and Count
     // come back when Chuck Loop Mode is chosen again.
     mModeValue = mRunSettings->operationMode.load();

@@ -20,6 +20,7 @@ public:
     void Translate(const TLookup& lookup) override;
 
     const QString& GetEnglish() const { return mEnglish; }
+    QWidget* GetCaptionControl() override { return mControl; }
     const QString& GetTranslation() const { return mTranslation; }
 
 protected:

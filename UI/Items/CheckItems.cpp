@@ -172,6 +172,10 @@ CCheckBoxItem::CCheckBoxItem(const std::string& key, QCheckBox* box)
     mHeight = box->minimumHeight();
 }
 
+QWidget* CCheckBoxItem::GetCaptionControl() {
+    return mBox;
+}
+
 CCheckBoxItem::~CCheckBoxItem() {
     delete mBox;
 }

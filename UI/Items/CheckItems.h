@@ -75,6 +75,7 @@ public:
     void ExportTexts(CLanguage& language, int& row) override;
     void ImportTexts(CLanguage& language, int& row) override;
     void Translate(const TLookup& lookup) override;
+    QWidget* GetCaptionControl() override;
 
 private:
     QCheckBox* mBox;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QWidget>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include "UI/Files/Workbook.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeyEvents.h"
+#include "UI/Items/Textitemunit.h"
 #include "language/NTranslationTables.h"
 #include "src/utils/core/NFormat.h"
 #include "src/utils/core/NLog.h"
@@ -239,6 +241,20 @@ void CLanguage::SetFormFontSize(QWidget* form, int size) {
 
 void CLanguage::SetFrameFontSize(QWidget* frame, int size) {
     SetFormFontSize(frame, size);
+}
+
+void CLanguage::FitCaptions(TItemList& list) {
+    for (CTextItem* item : list) {
+        if (item == nullptr) {
+            continue;
+        }
+        // An edit's value changes as it is edited: a screen fits the edits it chooses itself.
+        QWidget* control = item->GetCaptionControl();
+        if (control == nullptr && qobject_cast<QLineEdit*>(item->GetControl()) == nullptr) {
+            control = item->GetControl();
+        }
+        NControls::FitCaption(control);
+    }
 }
 
 void CLanguage::DeleteItems(TItemList& list) {

@@ -72,6 +72,10 @@ public:
 
     static void SetFormFontSize(QWidget* form, int size);
     static void SetFrameFontSize(QWidget* frame, int size);
+    // The captions of the items' labels, buttons and lists that do not fit them in a smaller font
+    // or wrapped (NControls::FitCaption); a screen calls it after translating them and setting its
+    // font size. Edits are left to their screens.
+    static void FitCaptions(TItemList& list);
 
     // The list operations need no language; they are the same for every manager.
     // Deletes every item (empty entries are skipped) and empties the entries.

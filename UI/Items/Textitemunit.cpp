@@ -2,13 +2,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <algorithm>
+#include <vector>
 
 #include "UI/Files/Workbook.h"
 #include "UI/Items/KeyCodes.h"
@@ -186,14 +193,112 @@ void SetCaption(QWidget* control, const QString& caption) {
     }
 }
 
-void WrapCaption(QAbstractButton* button, int margin) {
-    const QFontMetrics metrics(button->font());
-    const int width = button->width() - margin;
+namespace {
+
+// The font a control had before a caption was fitted to it (an empty font when it took its
+// parent's), and whether a label wrapped its text then.
+constexpr const char* kOwnFont = "captionOwnFont";
+constexpr const char* kOwnWordWrap = "captionOwnWordWrap";
+
+void RestoreOwnFont(QWidget* control) {
+    const QVariant own = control->property(kOwnFont);
+    if (own.isValid()) {
+        control->setFont(own.value<QFont>());
+    }
+}
+
+void SetFittedFont(QWidget* control, const QFont& font) {
+    if (!control->property(kOwnFont).isValid()) {
+        control->setProperty(kOwnFont,
+                             control->testAttribute(Qt::WA_SetFont) ? control->font() : QFont());
+    }
+    control->setFont(font);
+}
+
+// The font a point (a pixel for a font sized in pixels) smaller; false when it already has two
+// thirds of the size of `base`, or 8 points (10 pixels).
+bool MakeSmaller(QFont& font, const QFont& base) {
+    if (base.pointSize() > 0) {
+        if (font.pointSize() - 1 < std::max((base.pointSize() * 2 + 2) / 3, 8)) {
+            return false;
+        }
+        font.setPointSize(font.pointSize() - 1);
+        return true;
+    }
+    if (base.pixelSize() > 0) {
+        if (font.pixelSize() - 1 < std::max((base.pixelSize() * 2 + 2) / 3, 10)) {
+            return false;
+        }
+        font.setPixelSize(font.pixelSize() - 1);
+        return true;
+    }
+    return false;
+}
+
+// Whether `text` in `font` fits `room`, on the lines it holds or wrapped at its blanks.
+bool TextFits(const QFont& font, const QString& text, const QSize& room, bool wrap) {
+    const QFontMetrics metrics(font);
+    const QRect bounds =
+        wrap ? metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text)
+             : metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, text);
+    return bounds.width() <= room.width() && bounds.height() <= room.height();
+}
+
+// The room a button draws its caption in: inside its frame and margins, beside its icon or its
+// check box's indicator.
+QSize CaptionRoom(const QAbstractButton* button) {
+    const QStyle* style = button->style();
+    if (qobject_cast<const QCheckBox*>(button) != nullptr) {
+        return {button->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) -
+                    style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button),
+                button->height()};
+    }
+    if (qobject_cast<const QRadioButton*>(button) != nullptr) {
+        return {button->width() -
+                    style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) -
+                    style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button),
+                button->height()};
+    }
+    const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    int width = button->width() - 2 * margin - 2 * frame;
+    if (!button->icon().isNull()) {
+        width -= button->iconSize().width() + 4;
+    }
+    return {width, button->height() - 2 * frame};
+}
+
+// A caption broken into lines at its blanks so that each line fits `width` in `metrics`; a word
+// too wide breaks after its hyphens.
+QString WrappedCaption(const QString& caption, const QFontMetrics& metrics, int width) {
     // Each piece with whether a blank stood before it.
     std::vector<std::pair<QString, bool>> pieces;
-    for (const QString& word : button->text().simplified().split(' ', Qt::SkipEmptyParts)) {
-        if (metrics.horizontalAdvance(word) <= width || !word.contains('-')) {
+    for (const QString& word : caption.simplified().split(' ', Qt::SkipEmptyParts)) {
+        if (metrics.horizontalAdvance(word) <= width) {
             pieces.emplace_back(word, true);
+            continue;
+        }
+        if (!word.contains('-')) {
+            // Chinese and Japanese break between any two characters; other words stay whole.
+            const bool ideographic = std::any_of(word.begin(), word.end(), [](QChar c) {
+                return c.script() == QChar::Script_Han || c.script() == QChar::Script_Hiragana ||
+                       c.script() == QChar::Script_Katakana;
+            });
+            if (!ideographic) {
+                pieces.emplace_back(word, true);
+                continue;
+            }
+            // Closing punctuation never starts a line: it stays with the character before it.
+            const QString closing = QString::fromUtf8("、。，：；！？）」』");
+            bool first = true;
+            for (const QChar c : word) {
+                if (!first && closing.contains(c)) {
+                    pieces.back().first += c;
+                    continue;
+                }
+                pieces.emplace_back(QString(c), first);
+                first = false;
+            }
             continue;
         }
         bool first = true;
@@ -215,7 +320,141 @@ void WrapCaption(QAbstractButton* button, int margin) {
             lines.push_back(piece);
         }
     }
-    button->setText(lines.join('\n'));
+    return lines.join('\n');
+}
+
+void FitLabel(QLabel* label) {
+    RestoreOwnFont(label);
+    const QVariant ownWrap = label->property(kOwnWordWrap);
+    if (ownWrap.isValid()) {
+        label->setWordWrap(ownWrap.toBool());
+    }
+    const QString text = label->text();
+    if (text.isEmpty() || label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        return;
+    }
+    const QRect area = label->contentsRect();
+    const QSize room(area.width() - std::max(label->indent(), 0), area.height());
+    const QFont base = label->font();
+    const bool wraps = label->wordWrap();
+    if (TextFits(base, text, room, wraps)) {
+        return;
+    }
+    const auto fitted = [&](const QFont& font, bool wrap) {
+        if (!TextFits(font, text, room, wrap)) {
+            return false;
+        }
+        if (wrap != wraps) {
+            label->setProperty(kOwnWordWrap, wraps);
+            label->setWordWrap(wrap);
+        }
+        if (font != base) {
+            SetFittedFont(label, font);
+        }
+        return true;
+    };
+    // Wrapped in its own font where the label is tall enough, else a little smaller.
+    QFont font = base;
+    if (fitted(font, true)) {
+        return;
+    }
+    while (MakeSmaller(font, base)) {
+        if (fitted(font, wraps) || fitted(font, true)) {
+            return;
+        }
+    }
+    SetFittedFont(label, font);
+}
+
+}  // namespace
+
+void WrapCaption(QAbstractButton* button, int margin) {
+    if (button == nullptr) {
+        return;
+    }
+    RestoreOwnFont(button);
+    const QString caption = button->text();
+    const QFont base = button->font();
+    QFont font = base;
+    const int width = button->width() - margin;
+    QString wrapped = WrappedCaption(caption, QFontMetrics(font), width);
+    const QSize room = CaptionRoom(button);
+    while (!TextFits(font, wrapped, room, false) && MakeSmaller(font, base)) {
+        // In a smaller font the lines are those that fit the room the button draws them in.
+        wrapped = WrappedCaption(caption, QFontMetrics(font), std::min(width, room.width()));
+    }
+    if (font != base) {
+        SetFittedFont(button, font);
+    }
+    button->setText(wrapped);
+}
+
+void FitCaption(QWidget* control) {
+    if (control == nullptr) {
+        return;
+    }
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        FitLabel(label);
+        return;
+    }
+    QStringList texts;
+    QSize room;
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        RestoreOwnFont(button);
+        texts.push_back(button->text());
+        room = CaptionRoom(button);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        // The edit keeps 2 pixels beside its text on each side, inside its frame.
+        RestoreOwnFont(edit);
+        texts.push_back(edit->text());
+        const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+        const QMargins margins = edit->textMargins();
+        room = QSize(edit->width() - 2 * frame - 4 - margins.left() - margins.right(),
+                     edit->height() - 2 * frame);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        // Every entry fits beside the drop-down arrow, which takes a scroll bar's width.
+        RestoreOwnFont(combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            texts.push_back(combo->itemText(i));
+        }
+        const QStyle* style = combo->style();
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, combo);
+        room = QSize(combo->width() - 2 * frame - 4 -
+                         style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo),
+                     combo->height() - 2 * frame);
+    } else {
+        return;
+    }
+    const QFont base = control->font();
+    const QFont font = FontToFit(base, texts, room);
+    if (font != base) {
+        SetFittedFont(control, font);
+    }
+}
+
+void FitTabs(QTabWidget* tabs) {
+    if (tabs == nullptr) {
+        return;
+    }
+    QTabBar* bar = tabs->tabBar();
+    RestoreOwnFont(bar);
+    const QFont base = bar->font();
+    QFont font = base;
+    while (bar->sizeHint().width() > tabs->width() && MakeSmaller(font, base)) {
+        SetFittedFont(bar, font);
+    }
+}
+
+QFont FontToFit(const QFont& base, const QStringList& texts, const QSize& room) {
+    const auto allFit = [&texts, &room](const QFont& f) {
+        return std::all_of(texts.begin(), texts.end(),
+                           [&](const QString& text) { return TextFits(f, text, room, false); });
+    };
+    QFont font = base;
+    while (!allFit(font) && MakeSmaller(font, base)) {
+    }
+    return font;
 }
 
 void SetEditing(QWidget* control, bool editing) {

@@ -8,7 +8,10 @@
 //
 // Texts are UTF-8 outside the screens; items keep them as QString.
 
+#include <QFont>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,6 +53,8 @@ public:
     virtual void StoreValue() = 0;
     // The control the operator touches for this item, or none.
     virtual QWidget* GetControl() = 0;
+    // The control that shows the item's caption (a label, a button, a check box), or none.
+    virtual QWidget* GetCaptionControl() { return nullptr; }
     // A touch on the control of the item that is already current.
     virtual void Toggle() = 0;
     virtual void Highlight() = 0;
@@ -162,6 +167,7 @@ protected:
 
 // Helpers for the controls items write to.
 class QAbstractButton;
+class QTabWidget;
 
 namespace NControls {
 // A control's caption: a button's or label's text, a group box's title, a window's title, an
@@ -172,8 +178,24 @@ QString CaptionOf(const QWidget* control);
 void SetCaption(QWidget* control, const QString& caption);
 // A button's caption broken into lines at its blanks so that each line fits the button less
 // `margin` pixels (a button draws no word wrap of its own), as a translation left it on one line;
-// a word too wide for the button breaks after its hyphens.
+// a word too wide for the button breaks after its hyphens (Chinese between any two characters).
+// A caption that still does not fit then gets the button's font a little smaller (see FitCaption):
+// a screen wraps a caption once the button has its place and size.
 void WrapCaption(QAbstractButton* button, int margin = 12);
+// A translated caption wider than its label or button (check boxes and radio buttons included),
+// a drop-down list's entry wider than the list, or an edit's text wider than the edit: a label
+// whose height holds more lines wraps at its blanks, and a text that still does not fit gets the
+// control's font a point (a pixel for a font sized in pixels) at a time smaller, down to two thirds
+// of its own size (not below 8 points), until it fits. A caption that fits keeps the control's own
+// font and wrapping, so a screen calls it after each translation and gets them back. A button's
+// caption keeps its line breaks.
+void FitCaption(QWidget* control);
+// The tabs of `tabs` in a smaller font (as FitCaption's) where they are wider together than the
+// tab widget, which would otherwise show its scroll buttons; tabs that fit keep their own font.
+void FitTabs(QTabWidget* tabs);
+// The font FitCaption gives a control whose texts must each fit `room` on their own lines:
+// `base` when they fit it, else a point (a pixel) at a time smaller down to two thirds of it.
+QFont FontToFit(const QFont& base, const QStringList& texts, const QSize& room);
 // The edit highlight: yellow while editing, the window colour otherwise.
 void SetEditing(QWidget* control, bool editing);
 bool IsEditing(const QWidget* control);

@@ -290,6 +290,7 @@ void TFrameForm::showEvent(QShowEvent* event) {
         GetKeypad()->TranslateTexts(Language());
     }
     CLanguage::SetFormFontSize(this, 12);
+    CLanguage::FitCaptions(mItems);
     CLanguage::LoadItems(mItems);
     mShowing = false;
 }

@@ -101,6 +101,7 @@ void TJobActivation::FormShow() {
         mForm.GetKeypad()->TranslateTexts(mForm.Language());
     }
     CLanguage::SetFormFontSize(&mForm, 12);
+    CLanguage::FitCaptions(mForm.mItems);
 
     mForm.Fields().FillFrameTypeList();
     mForm.Fields().LoadAllItems();

@@ -6,8 +6,10 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "UI/Items/MessageItems.h"
+#include "UI/Items/Textitemunit.h"
 #include "UI/Maintenance/MaintenanceScreen.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/ToolPictures.h"
@@ -51,6 +53,13 @@ void TMaintenanceForm::PlaceControls() {
             clean->setVisible(ToolTypeAt(column) == NToolType::Polish);
         }
     }
+    // The captions in lines that fit the buttons as now placed.
+    for (int column = 1; column < kColumns; ++column) {
+        NControls::WrapCaption(mClearButtons[static_cast<size_t>(column)]);
+        if (column <= kHolderPositions) {
+            NControls::WrapCaption(mCleanButtons[static_cast<size_t>(column)]);
+        }
+    }
 }
 
 void TMaintenanceForm::ShowPictures() {
@@ -85,6 +94,19 @@ void TMaintenanceForm::FillHeadings() {
     SetCell(0, kLifeRow, mToolLife->GetText());
     SetCell(kVacuumColumn, 11, mVacuum->GetText());
     SetCell(kProbeTipColumn, 11, mProbeTips->GetText());
+    // A heading wider than its cell (which keeps a few pixels beside its text) in a smaller font.
+    for (const auto& [column, row] : {std::pair{0, 0},
+                                      {0, 11},
+                                      {0, 12},
+                                      {0, kLifeRow},
+                                      {kVacuumColumn, 11},
+                                      {kProbeTipColumn, 11}}) {
+        QTableWidgetItem* cell = mGrid->item(row, column);
+        const QFont font =
+            NControls::FontToFit(mGrid->font(), {cell->text()},
+                                 QSize(mGrid->columnWidth(column) - 8, mGrid->rowHeight(row)));
+        cell->setData(Qt::FontRole, font != mGrid->font() ? QVariant(font) : QVariant());
+    }
     const QBrush raised = palette().button();
     for (int column = 0; column < kColumns; ++column) {
         mGrid->item(0, column)->setBackground(raised);

@@ -471,6 +471,7 @@ void TMaintenanceForm::showEvent(QShowEvent* event) {
         GetKeypad()->TranslateTexts(mContext.Language());
     }
     setWindowTitle(AppendTestBuildBanner(windowTitle()));
+    FitNavigationCaptions(this);
     for (QPushButton* button : {mClearMaterialStats, mCleanMachine, mChangeProbeTips, mProbeZero}) {
         NControls::WrapCaption(button);
     }

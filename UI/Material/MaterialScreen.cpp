@@ -416,6 +416,14 @@ void TMaterialForm::showEvent(QShowEvent* event) {
     }
     NTool* first = Tools() != nullptr ? Tools()->GetFirstInstalledTool() : nullptr;
     if (first == nullptr) {
+        // Without a tool the screen shows no material, but its texts in the operator's language.
+        if (CLanguage* language = mContext.Language()) {
+            language->TranslateItems(kSection, mItems);
+        }
+        if (GetKeypad() != nullptr) {
+            GetKeypad()->TranslateTexts(mContext.Language());
+        }
+        CLanguage::FitCaptions(mItems);
         mCurrentMaterial = nullptr;
         ToolSelectionChange();
         for (QFrame* panel : mPanels) {
@@ -437,6 +445,7 @@ void TMaterialForm::showEvent(QShowEvent* event) {
     }
     setWindowTitle(AppendTestBuildBanner(windowTitle()));
     CLanguage::SetFormFontSize(this, 12);
+    CLanguage::FitCaptions(mItems);
     mFocusedItem = nullptr;
     mFocusedIndex = -1;
     ToolSelectionChange();

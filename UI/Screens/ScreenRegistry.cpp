@@ -1,5 +1,7 @@
 #include "UI/Screens/ScreenRegistry.h"
 
+#include "UI/Items/Textitemunit.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -190,8 +192,23 @@ void FitNavigationCaptions(QWidget* screen) {
                 .boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, caption)
                 .width();
         };
-        while (font.pointSize() > 8 && width(font) > room) {
-            font.setPointSize(font.pointSize() - 1);
+        // A point at a time down to 8 points (a pixel at a time down to 11 for a font sized in
+        // pixels).
+        const auto smaller = [](QFont& f) {
+            if (f.pointSize() > 0) {
+                if (f.pointSize() <= 8) {
+                    return false;
+                }
+                f.setPointSize(f.pointSize() - 1);
+                return true;
+            }
+            if (f.pixelSize() > 11) {
+                f.setPixelSize(f.pixelSize() - 1);
+                return true;
+            }
+            return false;
+        };
+        while (width(font) > room && smaller(font)) {
         }
         control->setFont(font);
     }
@@ -201,16 +218,6 @@ void FitLabelFont(QLabel* label, const QFont& base) {
     if (label == nullptr) {
         return;
     }
-    const int room = label->contentsRect().width();
-    const QString text = label->text();
-    QFont font = base;
-    const auto width = [&text](const QFont& f) {
-        return QFontMetrics(f)
-            .boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, text)
-            .width();
-    };
-    while (font.pointSize() > 9 && width(font) > room) {
-        font.setPointSize(font.pointSize() - 1);
-    }
-    label->setFont(font);
+    label->setFont(base);
+    NControls::FitCaption(label);
 }

@@ -113,6 +113,6 @@ private:
 // font. A screen calls it after each translation (and after setting its font).
 void FitNavigationCaptions(QWidget* screen);
 
-// Gives a label whose one-line text is wider than the label the font `base` made smaller, a
-// point at a time down to 9 points, until the text fits; a text that fits keeps `base`.
+// Gives a label the font `base`, and a text wider than the label that font made smaller or
+// wrapped (NControls::FitCaption); a text that fits keeps `base`.
 void FitLabelFont(QLabel* label, const QFont& base);

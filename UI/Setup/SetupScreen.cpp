@@ -588,7 +588,6 @@ void TSetupForm::showEvent(QShowEvent* event) {
     CLanguage::SetFormFontSize(this, 12);
     FitNavigationCaptions(this);
     FitRowLabels();
-    WrapServiceCaptions();
     if (mMachine != nullptr) {
         mCLoadingPosition =
             static_cast<float>(mMachine->GetCoordinateSystem()->GetAutomationCLoadingPosition());
@@ -603,6 +602,10 @@ void TSetupForm::showEvent(QShowEvent* event) {
     FillSafetyBevelToolList();
     FillCarvingToolList();
     CLanguage::LoadItems(mItems);
+    // The captions and the lists' entries as they now stand.
+    CLanguage::FitCaptions(mItems);
+    FitRowValues();
+    WrapServiceCaptions();
     AdaptPagesToMachine();
     if (mFirstShow) {
         mFirstShow = false;
@@ -954,6 +957,9 @@ void TSetupForm::ComboChosen(const char* rowKey) {
 void TSetupForm::HandleKey(uint16_t code) {
     RestoreProtectSetup();
     CLanguage::DispatchKey(code, mItems, mCurrentIndex, mCurrentItem);
+    if (mCurrentItem != nullptr && qobject_cast<QLineEdit*>(mCurrentItem->GetControl())) {
+        NControls::FitCaption(mCurrentItem->GetControl());
+    }
     GuardProtectRows();
     SwapKeypadCaptions();
     if (IsLockFreeRow(mCurrentItem) && mSavedProtectSetup) {
@@ -1064,6 +1070,16 @@ void TSetupForm::FitRowLabels() {
     }
 }
 
+void TSetupForm::FitRowValues() {
+    // A list row shows its choice in an edit: a translated choice wider than the edit gets a
+    // smaller font.
+    for (CTextItem* item : mItems) {
+        if (item != nullptr && qobject_cast<QLineEdit*>(item->GetControl()) != nullptr) {
+            NControls::FitCaption(item->GetControl());
+        }
+    }
+}
+
 void TSetupForm::LanguageChanged() {
     if (mRetranslating) {
         return;
@@ -1078,9 +1094,13 @@ void TSetupForm::LanguageChanged() {
     CLanguage::SetFormFontSize(this, 12);
     FitNavigationCaptions(this);
     FitRowLabels();
-    WrapServiceCaptions();
     CLanguage::LoadItems(mItems);
-    ShowVersions();
+    CLanguage::FitCaptions(mItems);
+    FitRowValues();
+    WrapServiceCaptions();
+    // The versions themselves are as they were: only their names are shown again, and the
+    // settings file is not written again.
+    ShowVersionNames();
     mRetranslating = false;
 }
 
@@ -1357,22 +1377,33 @@ QLabel* TSetupForm::VersionValue(int row) const {
     return row == 5 ? mSerialNumber : mVersionValues[row];
 }
 
+std::string TSetupForm::PackageVersion() const {
+    return std::string(
+        Settings().MachineSoftwareVersion,
+        strnlen(Settings().MachineSoftwareVersion, sizeof Settings().MachineSoftwareVersion));
+}
+
+void TSetupForm::ShowVersionNames() {
+    mVersionsBox->setTitle(mVersionsFormat->Format({PackageVersion()}));
+    mVersionNames[0]->setText(mUserInterfaceName->GetText());
+    mVersionNames[1]->setText(mFrameEditorName->GetText());
+    for (QLabel* name : mVersionNames) {
+        NControls::FitCaption(name);
+    }
+}
+
 void TSetupForm::ShowVersions() {
     TIntlIniFile ini(Settings().FilePath());
     constexpr const char* kSectionName = "Versions";
-    const std::string package = std::string(
-        Settings().MachineSoftwareVersion,
-        strnlen(Settings().MachineSoftwareVersion, sizeof Settings().MachineSoftwareVersion));
-    mVersionsBox->setTitle(mVersionsFormat->Format({package}));
+    const std::string package = PackageVersion();
+    ShowVersionNames();
     ini.WriteString(kSectionName, "Tarvo", package.empty() ? package : package.substr(1));
     // The texts are "= V..." : the version from their fourth character.
     auto fromFourth = [](const std::string& text) {
         return text.size() > 3 ? text.substr(3) : std::string();
     };
-    mVersionNames[0]->setText(mUserInterfaceName->GetText());
     mVersionValues[0]->setText(QString::fromStdString(Settings().UserInterfaceVersion));
     ini.WriteString(kSectionName, "UserInterface", fromFourth(Settings().UserInterfaceVersion));
-    mVersionNames[1]->setText(mFrameEditorName->GetText());
     mVersionValues[1]->setText(QString::fromStdString(mContext.frameEditorVersion));
     ini.WriteString(kSectionName, "FrameEditor", fromFourth(mContext.frameEditorVersion));
 

@@ -80,6 +80,9 @@ public:
     // Fills the versions panel and keeps the versions in the settings file's [Versions]; while
     // the machine is offline the server's, the PLC's and the runtime's come from there.
     void ShowVersions();
+    // The versions panel's title and names in the language in force.
+    void ShowVersionNames();
+    std::string PackageVersion() const;
     QLabel* VersionValue(int row) const;
     TBusyBoxScreen* GetBusyBox() const { return mBusyBox; }
     bool IsServerWindowShown() const { return mWindowShown; }
@@ -180,6 +183,8 @@ private:
     void WrapServiceCaptions();
     // The rows' labels in a font their translations fit.
     void FitRowLabels();
+    // The rows' values in a font they fit.
+    void FitRowValues();
 
     // The rows' change callbacks.
     void RowChanged(NSetupRows::TChange change, QWidget* control, uint16_t key);

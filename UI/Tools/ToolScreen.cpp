@@ -446,6 +446,8 @@ void TToolForm::RefreshTexts() {
         GetKeypad()->TranslateTexts(mContext.Language());
     }
     setWindowTitle(AppendTestBuildBanner(windowTitle()));
+    FitNavigationCaptions(this);
+    CLanguage::FitCaptions(mItems);
     WrapCaptions();
     FitStatusPanels();
     MarkKeptPositions();

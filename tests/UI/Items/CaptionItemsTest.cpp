@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -97,6 +98,119 @@ private slots:
         QCOMPARE(panel->text(), QString("Panel"));
         startItem.Translate(TLookup());
         QCOMPARE(start->text(), QString("Start!"));
+    }
+
+    // A caption wider than its control: a label tall enough wraps it in its own font, a short
+    // label or a button takes a smaller font (never below two thirds of its own); a caption
+    // that fits again gets the control's own font and wrapping back.
+    void FitCaptionWrapsOrShrinksAndGivesBack_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("wraps");
+        QTest::addColumn<bool>("smaller");
+        QTest::newRow("short label") << "label" << 24 << false << true;
+        QTest::newRow("tall label") << "label" << 60 << true << false;
+        QTest::newRow("button") << "button" << 32 << false << true;
+        QTest::newRow("check box") << "check" << 26 << false << true;
+    }
+    void FitCaptionWrapsOrShrinksAndGivesBack() {
+        QFETCH(QString, kind);
+        QFETCH(int, height);
+        QFETCH(bool, wraps);
+        QFETCH(bool, smaller);
+        QWidget form;
+        QFont own = form.font();
+        own.setPointSize(12);
+        form.setFont(own);
+        QWidget* control = nullptr;
+        QLabel* label = nullptr;
+        if (kind == "label") {
+            control = label = new QLabel(&form);
+        } else if (kind == "button") {
+            control = new QPushButton(&form);
+        } else {
+            control = new QCheckBox(&form);
+        }
+        const QString english = "Size";
+        const QString wide = "Regolazione della dimensione";
+        NControls::SetCaption(control, english);
+        const int room = QFontMetrics(own).horizontalAdvance(wide) * 4 / 5;
+        // The control's width less its frame, margins or indicator is the room measured.
+        const QStyle* style = control->style();
+        int extra = 0;
+        if (kind == "button") {
+            extra = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, control) +
+                    2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, control);
+        } else if (kind == "check") {
+            extra = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control) +
+                    style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, control);
+        }
+        control->setGeometry(0, 0, room + extra, height);
+        NControls::FitCaption(control);
+        QCOMPARE(control->font(), own);
+        QVERIFY(!control->testAttribute(Qt::WA_SetFont));
+
+        NControls::SetCaption(control, wide);
+        NControls::FitCaption(control);
+        QCOMPARE(control->font().pointSize() < 12, smaller);
+        QVERIFY(control->font().pointSize() >= 8);
+        if (label != nullptr) {
+            QCOMPARE(label->wordWrap(), wraps);
+        }
+        const QFontMetrics metrics(control->font());
+        const QRect need =
+            wraps ? metrics.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, wide)
+                  : metrics.boundingRect(QRect(0, 0, 10000, 1000), Qt::AlignLeft, wide);
+        QVERIFY2(need.width() <= room && need.height() <= height,
+                 qPrintable(QString("%1x%2").arg(need.width()).arg(need.height())));
+
+        NControls::SetCaption(control, english);
+        NControls::FitCaption(control);
+        QCOMPARE(control->font(), own);
+        QVERIFY(!control->testAttribute(Qt::WA_SetFont));
+        if (label != nullptr) {
+            QVERIFY(!label->wordWrap());
+        }
+    }
+
+    // A button's caption is broken at its blanks; one that still does not fit takes a smaller
+    // font, and a caption that fits on its lines keeps the button's own font.
+    void WrapCaptionBreaksLinesThenShrinks() {
+        QWidget form;
+        QFont own = form.font();
+        own.setPointSize(12);
+        form.setFont(own);
+        auto* button = new QPushButton(&form);
+        const QStyle* style = button->style();
+        const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) +
+                          2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        const int word = QFontMetrics(own).horizontalAdvance("Salvataggio");
+        const auto linesFit = [&] {
+            const QFontMetrics metrics(button->font());
+            for (const QString& line : button->text().split('\n')) {
+                if (metrics.horizontalAdvance(line) > button->width() - frame) {
+                    return false;
+                }
+            }
+            return metrics.height() * button->text().count('\n') + metrics.height() <=
+                   button->height();
+        };
+        button->setGeometry(0, 0, word + std::max(frame, 12) + 4, 4 * QFontMetrics(own).height());
+        button->setText("Salvataggio del sistema");
+        NControls::WrapCaption(button);
+        QCOMPARE(button->text(), QString("Salvataggio\ndel sistema"));
+        QCOMPARE(button->font(), own);
+
+        button->setGeometry(0, 0, word * 9 / 10 + frame, 4 * QFontMetrics(own).height());
+        button->setText("Salvataggio del sistema");
+        NControls::WrapCaption(button);
+        QVERIFY(button->font().pointSize() < 12);
+        QVERIFY(linesFit());
+
+        button->setGeometry(0, 0, word + std::max(frame, 12) + 4, 4 * QFontMetrics(own).height());
+        NControls::WrapCaption(button);
+        QCOMPARE(button->font(), own);
+        QCOMPARE(button->text(), QString("Salvataggio\ndel sistema"));
     }
 
     // Tables write one ampersand as "&&". A button reads it so itself; a label without a buddy

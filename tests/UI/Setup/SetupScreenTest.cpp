@@ -438,6 +438,31 @@ private slots:
         QCOMPARE(setup.Text("LST_LANGUAGE"), QString("English"));
     }
 
+    // A language change shows the versions' names in the new language and leaves the settings
+    // file alone: the versions it keeps are those the showing wrote.
+    void ALanguageChangeLeavesTheSettingsFileAlone() {
+        NSetup::Program().Language = 0;
+        NTranslationTables::Install();
+        CLanguage language;
+        language.SetLanguageSource([] { return static_cast<int>(NSetup::Program().Language); });
+        SetupRig setup(&language);
+        const std::filesystem::path file = NSetup::Program().FilePath();
+        std::filesystem::create_directories(file.parent_path());
+        {
+            std::ofstream out(file);
+            out << "[Versions]\nTarvo=kept\n";
+        }
+        setup.Touch("LST_LANGUAGE");
+        setup.Keys({39, 39});
+        QCOMPARE(NSetup::Program().Language, 2);
+        std::ifstream in(file);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        QVERIFY2(text.find("Tarvo=kept") != std::string::npos, text.c_str());
+        QCOMPARE(setup.screen->findChild<QLabel*>("VersionItem2Label")->text(),
+                 QString("Fassungseditor"));
+    }
+
     // Choosing Spanish translates the open screen's language list at once: each language named
     // in Spanish, Korean's entry (which has no row) in English.
     void ChoosingSpanishNamesTheLanguagesInSpanish() {

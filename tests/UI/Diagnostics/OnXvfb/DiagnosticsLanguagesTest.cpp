@@ -115,8 +115,6 @@ private slots:
         // and expected to fail (a row that passes fails as unexpected); the other rows fail on any
         // finding.
         std::printf("%s\n", uitest::DescribeLayout(findings).c_str());
-        QEXPECT_FAIL("French", "texts wider than their controls, listed above", Continue);
-        QEXPECT_FAIL("Italian", "texts wider than their controls, listed above", Continue);
         QEXPECT_FAIL("Portuguese", "texts wider than their controls, listed above", Continue);
         QEXPECT_FAIL("Spanish", "texts wider than their controls, listed above", Continue);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());

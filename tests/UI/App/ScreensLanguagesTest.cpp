@@ -1,0 +1,121 @@
+// The tool, material and maintenance screens in each language of the built-in tables, as the
+// operator's display draws them (Xvfb and the installed fonts), shown through the registry as the
+// program shows them: every text fits its control. The pictures go to the build's
+// test-output/screens/.
+
+#include <QDir>
+#include <QTableWidget>
+#include <QtTest>
+#include <cstdio>
+
+#include "JobScreen/JobScreenFixture.h"
+#include "LayoutCheck.h"
+#include "Qt/QtTestMain.h"
+#include "Screens/ScreenRig.h"
+#include "UiTestSupport.h"
+#include "src/utils/core/NClock.h"
+
+namespace {
+
+void Languages() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("English") << 0 << "en";
+    QTest::newRow("Chinese") << 6 << "zh";
+    QTest::newRow("French") << 1 << "fr";
+    QTest::newRow("German") << 2 << "de";
+    QTest::newRow("Italian") << 3 << "it";
+    QTest::newRow("Portuguese") << 5 << "pt";
+    QTest::newRow("Spanish") << 4 << "es";
+}
+
+// The screen `id` shown in `language`, its picture saved, its layout checked.
+std::vector<uitest::TLayoutFinding> ShownAndChecked(TScreenId id, int language,
+                                                    const QString& file) {
+    uitest::LanguageScope current(language);
+    jobtest::FakeEnvironment environment;
+    uitest::ScriptedBoxes boxes;
+    screentest::ScreenRig rig{environment};
+    QWidget* screen = rig.Show<QWidget>(id);
+    if (screen == nullptr || !QTest::qWaitForWindowExposed(screen)) {
+        return {{"screen", "not shown"}};
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+    screen->grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file);
+    std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*screen);
+    // The counts grid draws its headings in its cells, which the check does not see.
+    if (auto* grid = screen->findChild<QTableWidget*>("StatGrid")) {
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                const QTableWidgetItem* cell = grid->item(row, column);
+                if (cell == nullptr || cell->text().isEmpty() ||
+                    grid->columnSpan(row, column) != 1) {
+                    continue;
+                }
+                const QFontMetrics metrics(cell->font().resolve(grid->font()));
+                // The cell keeps a few pixels beside its text.
+                const int room = grid->columnWidth(column) - 6;
+                const int need = metrics.horizontalAdvance(cell->text());
+                if (need > room) {
+                    findings.push_back(
+                        {"StatGrid cell " + std::to_string(row) + "," + std::to_string(column),
+                         "text \"" + cell->text().toStdString() + "\" needs " +
+                             std::to_string(need) + ", has " + std::to_string(room)});
+                }
+            }
+        }
+    }
+    return findings;
+}
+
+}  // namespace
+
+class ScreensLanguagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    void ToolScreenFits_data() { Languages(); }
+    void ToolScreenFits() { Check(TScreenId::Tool, "tool"); }
+
+    void MaterialScreenFits_data() { Languages(); }
+    void MaterialScreenFits() { Check(TScreenId::Material, "material"); }
+
+    void MaintenanceScreenFits_data() { Languages(); }
+    void MaintenanceScreenFits() { Check(TScreenId::Maintenance, "maintenance"); }
+
+private:
+    void Check(TScreenId id, const char* name) {
+        QFETCH(int, language);
+        QFETCH(QString, tag);
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        const std::vector<uitest::TLayoutFinding> findings =
+            ShownAndChecked(id, language, QString("%1-%2.png").arg(name, tag));
+        std::printf("%s %s: %s\n", name, qPrintable(tag), uitest::DescribeLayout(findings).c_str());
+        if (id == TScreenId::Material) {
+            // The material list's title is wider than its box in these rows, and the German
+            // Restore All button's caption than the button even in the smaller font.
+            QEXPECT_FAIL("French", "texts wider than their controls, listed above", Continue);
+            QEXPECT_FAIL("German", "texts wider than their controls, listed above", Continue);
+            QEXPECT_FAIL("Portuguese", "texts wider than their controls, listed above", Continue);
+            QEXPECT_FAIL("Spanish", "texts wider than their controls, listed above", Continue);
+        }
+        if (id == TScreenId::Maintenance) {
+            // The probe-tip heading of these rows is wider than its cell even in the smaller
+            // font, and the French and German clear buttons' captions than their buttons: they
+            // are reported and expected to fail (a row that passes fails as unexpected).
+            QEXPECT_FAIL("French", "texts wider than their controls, listed above", Continue);
+            QEXPECT_FAIL("German", "texts wider than their controls, listed above", Continue);
+            QEXPECT_FAIL("Portuguese", "texts wider than their controls, listed above", Continue);
+            QEXPECT_FAIL("Spanish", "texts wider than their controls, listed above", Continue);
+        }
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+};
+
+TARVO_QT_TEST(ScreensLanguagesTest)
+
+#include "ScreensLanguagesTest.moc"
