@@ -236,6 +236,8 @@ void TSplashForm::ExportAllForms() {
     CLanguage::SetCurrent(language.get());
     mProgress->setRange(0, 27);
     mProgress->setValue(0);
+    // Every screen adds to the open workbooks; each is written once, after the last screen.
+    language->BeginExports();
     std::vector<std::string> exported;
     std::vector<std::string> missing;
     for (const std::string& name : WalkNames()) {
@@ -272,6 +274,14 @@ void TSplashForm::ExportAllForms() {
                         name.c_str(), e.what());
             missing.push_back(name);
         }
+    }
+    try {
+        language->EndExports();
+    } catch (const std::exception& e) {
+        // A workbook that could not be written holds none of the screens' exports.
+        NLog::Write(kSplashLog, NLogCategory::Init, 1, "Translation: writing failed: %s", e.what());
+        missing.insert(missing.end(), exported.begin(), exported.end());
+        exported.clear();
     }
     {
         std::lock_guard<std::mutex> lock(gWalkLock);

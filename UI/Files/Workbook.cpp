@@ -149,6 +149,17 @@ double WidthOfFile(double fileWidth) {
                                    : pixels / kNarrowPixels;
 }
 
+// The width read back for a storable width: the file width libxlsxwriter writes for it (its
+// pixels as above, in whole 256ths of a character), read as Load reads it.
+double WidthAsStored(double width) {
+    if (!(width > 0.0) || !WidthStorable(width)) {
+        return width;
+    }
+    const double pixels = width < 1.0 ? std::floor(width * kNarrowPixels + 0.5)
+                                      : std::floor(width * kDigitPixels + 0.5) + kPaddingPixels;
+    return WidthOfFile(std::floor(pixels / kDigitPixels * 256.0) / 256.0);
+}
+
 // The text of a rich or plain string item (<si> or <is>): its <t> and the <t> of its runs.
 std::string ItemText(const pugi::xml_node& item) {
     std::string text;
@@ -452,12 +463,33 @@ int TWorksheet::GetLastRow() const {
     return last;
 }
 
+void TWorksheet::Settle() {
+    for (auto& [column, width] : mWidths) {
+        width = WidthAsStored(width);
+    }
+    std::erase_if(mCells, [](const auto& entry) {
+        const TCell& cell = entry.second;
+        return cell.kind == TCell::Kind::Text && cell.text.empty() && !cell.bold &&
+               cell.numberFormat.empty();
+    });
+}
+
 // --- TWorkbook -----------------------------------------------------------------------------------
 
 TWorkbook::TWorkbook() = default;
 TWorkbook::~TWorkbook() = default;
 TWorkbook::TWorkbook(TWorkbook&&) noexcept = default;
 TWorkbook& TWorkbook::operator=(TWorkbook&&) noexcept = default;
+
+TWorkbook TWorkbook::Copy() const {
+    TWorkbook copy;
+    copy.mSheets.reserve(mSheets.size());
+    for (const auto& sheet : mSheets) {
+        copy.mSheets.push_back(std::make_unique<TWorksheet>(*sheet));
+    }
+    copy.mNames = mNames;
+    return copy;
+}
 
 std::string TWorkbook::CellReference(int row, int column, bool absolute) {
     std::string letters;
@@ -635,11 +667,21 @@ std::string TWorkbook::Unstorable() const {
     return std::string();
 }
 
-void TWorkbook::Save(const std::string& path) const {
-    namespace fs = std::filesystem;
+void TWorkbook::CheckStorable(const std::string& path) const {
     if (const std::string why = Unstorable(); !why.empty()) {
         throw TWorkbookError("cannot write workbook " + path + ": " + why);
     }
+}
+
+void TWorkbook::Settle() {
+    for (const auto& sheet : mSheets) {
+        sheet->Settle();
+    }
+}
+
+void TWorkbook::Save(const std::string& path) const {
+    namespace fs = std::filesystem;
+    CheckStorable(path);
     const fs::path target(path);
     const std::string folder =
         target.has_parent_path() ? target.parent_path().string() : std::string(".");

@@ -61,6 +61,8 @@ public:
     void SetColumnWidth(int column, double width) { mWidths[column] = width; }
     // The last row that holds a cell (0 for an empty sheet).
     int GetLastRow() const;
+    // Makes the sheet what writing it and reading it back gives (TWorkbook::Settle).
+    void Settle();
 
 private:
     TCell& At(int row, int column);
@@ -88,6 +90,8 @@ public:
     ~TWorkbook();
     TWorkbook(TWorkbook&&) noexcept;
     TWorkbook& operator=(TWorkbook&&) noexcept;
+    // A workbook of its own with the same sheets, cells, widths and names.
+    TWorkbook Copy() const;
 
     // Reads an .xlsx file; throws TWorkbookError with the reason (also for a column range that
     // starts outside the sheet's columns; one that reaches past the last column is cut there).
@@ -98,6 +102,12 @@ public:
     // format longer than 127 bytes, a sheet's own name longer than that with "'sheet'!" before
     // it, a name the writer refuses): it never writes something else.
     void Save(const std::string& path) const;
+    // Throws the TWorkbookError that Save throws for a workbook the file cannot hold.
+    void CheckStorable(const std::string& path) const;
+    // Makes the workbook what Save and Load give back for it, so that a workbook kept in
+    // memory goes on as one written and read again would: each column width becomes the one its
+    // file width stands for, and an empty cell without formatting, which is not written, goes.
+    void Settle();
 
     int GetSheetCount() const { return static_cast<int>(mSheets.size()); }
     TWorksheet& GetSheet(int index) { return *mSheets.at(static_cast<size_t>(index)); }

@@ -175,7 +175,17 @@ void CLanguage::ExportLanguage(const LanguageStruct& language, const std::string
         }
         fs::copy_file(blank, path, ec);
     }
-    TWorkbook book = TWorkbook::Load(path.string());
+    // An open workbook is worked on in a copy, which replaces it only when the whole export
+    // went through: what a failed export leaves is what a failed write left in the file. The
+    // copy is settled as the file read again would be, so the workbooks come out as written
+    // and read at every screen.
+    TWorkbook book;
+    if (const auto open = mOpen.find(path.string()); open != mOpen.end()) {
+        book = open->second->Copy();
+        book.Settle();
+    } else {
+        book = TWorkbook::Load(path.string());
+    }
     TWorksheet* sheet = book.FindSheet(sheetName);
     if (sheet == nullptr) {
         sheet = &book.AddSheet(sheetName);
@@ -224,9 +234,37 @@ void CLanguage::ExportLanguage(const LanguageStruct& language, const std::string
     for (int c = 1; c <= 4; ++c) {
         statistics->AutoFitColumn(c);
     }
-    book.Save(path.string());
+    if (mKeepOpen) {
+        book.CheckStorable(path.string());
+        mOpen[path.string()] = std::make_unique<TWorkbook>(std::move(book));
+    } else {
+        book.Save(path.string());
+    }
     NLog::Write(Log(), NLogCategory::Ui, 4, "Exported %s to %s", sheetName.c_str(),
                 path.string().c_str());
+}
+
+void CLanguage::BeginExports() {
+    mOpen.clear();
+    mKeepOpen = true;
+}
+
+void CLanguage::EndExports() {
+    std::map<std::string, std::unique_ptr<TWorkbook>> open;
+    open.swap(mOpen);
+    mKeepOpen = false;
+    std::string failures;
+    for (const auto& [path, book] : open) {
+        try {
+            book->Save(path);
+            NLog::Write(Log(), NLogCategory::Ui, 4, "Wrote %s", path.c_str());
+        } catch (const TWorkbookError& e) {
+            failures += (failures.empty() ? "" : "; ") + std::string(e.what());
+        }
+    }
+    if (!failures.empty()) {
+        throw TWorkbookError(failures);
+    }
 }
 
 void CLanguage::SetFormFontSize(QWidget* form, int size) {

@@ -9,6 +9,7 @@
 // the GUI thread.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,14 @@ public:
     // keeping the translations whose English still matches, and fills the statistics sheet.
     // Throws TWorkbookError when a workbook cannot be made, read or written.
     void ExportForm(const std::string& sheetName, TItemList& list);
+    // Between these two the exports keep every language's workbook open: each is read once,
+    // every screen's export adds to it (a screen whose export fails leaves it as it was, and
+    // one that would make it unwritable fails), and EndExports writes each once. Without them
+    // every export reads and writes the workbooks itself. EndExports writes every workbook it
+    // can and throws TWorkbookError naming those it could not; the open workbooks are closed
+    // either way (the manager's deletion drops them unwritten).
+    void BeginExports();
+    void EndExports();
     int GetExportCount() const { return mExportCount; }
 
     static void SetFormFontSize(QWidget* form, int size);
@@ -115,4 +124,7 @@ private:
     // The workbook and sheet of the export under way.
     TWorkbook* mWorkbook = nullptr;
     TWorksheet* mCells = nullptr;
+    // The workbooks kept open between BeginExports and EndExports, by path.
+    bool mKeepOpen = false;
+    std::map<std::string, std::unique_ptr<TWorkbook>> mOpen;
 };

@@ -171,6 +171,43 @@ TEST(Workbook, ColumnWidthsStayAsTheyWereThroughLoadsAndSaves) {
     EXPECT_FALSE(std::filesystem::exists(dir / "wide.xlsx"));
 }
 
+TEST(Workbook, ASettledCopyHoldsWhatTheWorkbookWrittenAndReadAgainHolds) {
+    testsupport::TempDir dir;
+    TWorkbook book = Sample();
+    TWorksheet& sheet = book.GetSheet(0);
+    const double widths[] = {0.0, 0.5, 0.99, 8.43, 17.3, 255.0};
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        sheet.SetColumnWidth(static_cast<int>(i) + 6, widths[i]);
+    }
+    sheet.SetText(7, 1, "");  // not written
+    sheet.SetText(8, 1, "");
+    sheet.SetBold(8, 1, true);  // written blank, with its format
+    TWorkbook copy = book.Copy();
+    copy.Settle();
+    const TWorkbook reloaded = Reloaded(book, dir / "s.xlsx");
+    ASSERT_EQ(copy.GetSheetCount(), reloaded.GetSheetCount());
+    for (int s = 0; s < copy.GetSheetCount(); ++s) {
+        const TWorksheet& settled = copy.GetSheet(s);
+        const TWorksheet& read = reloaded.GetSheet(s);
+        EXPECT_EQ(settled.GetName(), read.GetName());
+        EXPECT_EQ(settled.GetColumnWidths(), read.GetColumnWidths()) << settled.GetName();
+        ASSERT_EQ(settled.GetCells().size(), read.GetCells().size()) << settled.GetName();
+        for (const auto& [at, cell] : settled.GetCells()) {
+            const TCell* other = read.Find(at.first, at.second);
+            ASSERT_NE(other, nullptr) << TWorkbook::CellReference(at.first, at.second);
+            EXPECT_TRUE(cell.kind == other->kind && cell.text == other->text &&
+                        cell.number == other->number && cell.bold == other->bold &&
+                        cell.numberFormat == other->numberFormat)
+                << TWorkbook::CellReference(at.first, at.second);
+        }
+    }
+    EXPECT_EQ(copy.GetNames().size(), reloaded.GetNames().size());
+    // The copy is a workbook of its own.
+    copy.GetSheet(0).SetText(2, 1, "changed");
+    EXPECT_EQ(book.GetSheet(0).GetText(2, 1), "BTN_START");
+    EXPECT_EQ(book.GetSheet(0).GetColumnWidths().at(9), 8.43);
+}
+
 TEST(Workbook, ANameOfASheetWithAnApostropheIsKept) {
     testsupport::TempDir dir;
     TWorkbook book;

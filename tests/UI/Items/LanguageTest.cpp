@@ -190,6 +190,68 @@ print(sorted(n.name for n in wb.defined_names.definedName))
                              "['LBL_A', 'LBL_B', 'LBL_C', 'LBL_D', 'MSG_X']\n"));
     }
 
+    void ExportsKeptOpenWriteTheSameWorkbooksOnceAndDropAFailedScreen() {
+        testsupport::TempDir dir;
+        auto exportTo = [](const std::string& folder, bool keepOpen, bool& badFailed) {
+            std::filesystem::create_directories(folder);
+            TWorkbook blank;
+            blank.AddSheet("Statistics");
+            blank.Save(folder + "/Blank.xlsx");
+            CLanguage language;
+            language.SetWorkbookFolder(folder);
+            auto form = uitest::ShownForm();
+            auto* label = new QLabel("Alpha", form.get());
+            if (keepOpen) {
+                language.BeginExports();
+            }
+            TItemList first = {new CLabelItem("LBL_A", label)};
+            language.ExportForm("First Screen", first);
+            // A key too long for a workbook's names: the file cannot hold this screen.
+            TItemList bad = {new CLabelItem("LBL_" + std::string(130, 'X'), label)};
+            try {
+                language.ExportForm("Bad Screen", bad);
+            } catch (const TWorkbookError&) {
+                badFailed = true;
+            }
+            TItemList second = {new CLabelItem("LBL_B", label)};
+            language.ExportForm("Second Screen", second);
+            if (keepOpen) {
+                // Nothing of the screens is written before the end.
+                QVERIFY(TWorkbook::Load(folder + "/German.xlsx").FindSheet("First Screen") ==
+                        nullptr);
+                language.EndExports();
+            }
+            for (TItemList* list : {&first, &bad, &second}) {
+                CLanguage::DeleteItems(*list);
+            }
+        };
+        bool savedFailed = false;
+        bool keptFailed = false;
+        exportTo(dir / "saved", false, savedFailed);
+        exportTo(dir / "kept", true, keptFailed);
+        QVERIFY(savedFailed);
+        QVERIFY(keptFailed);
+        for (const char* name : {"English", "German", "Korean"}) {
+            const TWorkbook saved = TWorkbook::Load(dir / ("saved/" + std::string(name) + ".xlsx"));
+            TWorkbook kept = TWorkbook::Load(dir / ("kept/" + std::string(name) + ".xlsx"));
+            QCOMPARE(kept.GetSheetCount(), saved.GetSheetCount());
+            for (int s = 0; s < kept.GetSheetCount(); ++s) {
+                const TWorksheet& a = kept.GetSheet(s);
+                const TWorksheet& b = saved.GetSheet(s);
+                QCOMPARE(a.GetName(), b.GetName());
+                QVERIFY2(a.GetColumnWidths() == b.GetColumnWidths(), a.GetName().c_str());
+                QCOMPARE(a.GetCells().size(), b.GetCells().size());
+                for (const auto& [at, cell] : a.GetCells()) {
+                    QCOMPARE(a.GetText(at.first, at.second), b.GetText(at.first, at.second));
+                    QCOMPARE(cell.bold, b.Find(at.first, at.second)->bold);
+                }
+            }
+            QVERIFY(kept.FindSheet("Bad Screen") == nullptr);
+            QVERIFY(kept.FindSheet("Second Screen") != nullptr);
+            QCOMPARE(kept.GetNames().size(), saved.GetNames().size());
+        }
+    }
+
     void ExportWithoutTemplateFailsClearly() {
         testsupport::TempDir dir;
         CLanguage language;
