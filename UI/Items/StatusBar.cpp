@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "UI/Items/Textitemunit.h"
+
 TStatusBar::TStatusBar(int panels, QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
     for (int i = 0; i < panels; ++i) {
@@ -15,7 +17,12 @@ TStatusBar::TStatusBar(int panels, QWidget* parent) : QStatusBar(parent) {
 
 void TStatusBar::SetPanelText(int index, const QString& text) {
     if (index >= 0 && index < GetPanelCount()) {
-        mPanels[static_cast<size_t>(index)]->setText(text);
+        QLabel* panel = mPanels[static_cast<size_t>(index)];
+        panel->setText(text);
+        // A translated hint longer than its panel takes a smaller font rather than lose its end.
+        if (index == kHintPanel) {
+            NControls::FitCaption(panel);
+        }
     }
 }
 

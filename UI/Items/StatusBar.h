@@ -9,6 +9,8 @@ class QLabel;
 
 class TStatusBar : public QStatusBar {
 public:
+    static constexpr int kHintPanel = 1;
+
     explicit TStatusBar(int panels, QWidget* parent = nullptr);
     int GetPanelCount() const { return static_cast<int>(mPanels.size()); }
     // Nothing for a panel the bar does not have.

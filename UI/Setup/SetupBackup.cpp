@@ -16,7 +16,6 @@
 #include "UI/Backup/UpdateSoftwareForm.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
-#include "UI/Items/PasswordUnit.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Screens/ScreenContext.h"
@@ -100,12 +99,22 @@ bool TSetupForm::BackupSystemClick(bool fromButton) {
     return mLastBackup.archived;
 }
 
-void TSetupForm::RevertixClick() {
+bool TSetupForm::PassAccessLock() {
     GetStatusBar()->setFocus();
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        if (!lock->CheckAccess(this, false)) {
-            return;
-        }
+    return HasAccess();
+}
+
+void TSetupForm::SaveShownSettings() {
+    CLanguage::StoreItems(mItems);
+    if (!Settings().Save()) {
+        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
+                    Settings().FilePath().c_str());
+    }
+}
+
+void TSetupForm::RevertixClick() {
+    if (!PassAccessLock()) {
+        return;
     }
     TRestoreBackupForm chooser(mContext.Language(), this);
     if (!chooser.FindBackups()) {
@@ -113,11 +122,7 @@ void TSetupForm::RevertixClick() {
         return;
     }
     // The settings on disk are what the screen shows before anything is handed over.
-    CLanguage::StoreItems(mItems);
-    if (!Settings().Save()) {
-        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
-                    Settings().FilePath().c_str());
-    }
+    SaveShownSettings();
     if (chooser.exec() != QDialog::Accepted) {
         return;
     }
@@ -179,17 +184,10 @@ bool CopyJob(const std::string& from, const std::string& name) {
 }  // namespace
 
 void TSetupForm::UpdateSoftwareClick() {
-    GetStatusBar()->setFocus();
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        if (!lock->CheckAccess(this, false)) {
-            return;
-        }
+    if (!PassAccessLock()) {
+        return;
     }
-    CLanguage::StoreItems(mItems);
-    if (!Settings().Save()) {
-        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
-                    Settings().FilePath().c_str());
-    }
+    SaveShownSettings();
     const std::string drive = NUtils::FindUsbDrive();
     if (drive.empty()) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Update: no USB drive.");
@@ -272,10 +270,8 @@ bool TSetupForm::LaunchRemoteSupportClick() {
                     program.empty() ? "" : " at ", program.c_str());
         return false;
     }
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        if (!lock->CheckAccess(this, false)) {
-            return false;
-        }
+    if (!HasAccess()) {
+        return false;
     }
     const NHandOver::TStarted started = NHandOver::Start(program, {});
     if (!started.started) {
@@ -335,18 +331,11 @@ bool TSetupForm::LaunchRemoteSupportClick() {
 }
 
 void TSetupForm::InternetUpdateButtonClick() {
-    GetStatusBar()->setFocus();
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        if (!lock->CheckAccess(this, false)) {
-            return;
-        }
+    if (!PassAccessLock()) {
+        return;
     }
     // The settings on disk are what the screen shows before an installer may take over.
-    CLanguage::StoreItems(mItems);
-    if (!Settings().Save()) {
-        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
-                    Settings().FilePath().c_str());
-    }
+    SaveShownSettings();
     if (mInternetUpdate == nullptr) {
         mInternetUpdate = new TInternetUpdateForm(mContext.Language(), this);
     }

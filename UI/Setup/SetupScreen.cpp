@@ -1260,10 +1260,8 @@ void TSetupForm::ChuckOrClampChanged(TChange change, uint16_t key) {
 // ---------------------------------------------------------------- folders
 
 void TSetupForm::ChooseFolder(TFolder folder) {
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        if (!lock->CheckAccess(this, false)) {
-            return;
-        }
+    if (!HasAccess()) {
+        return;
     }
     const std::optional<std::string> chosen = mChooseFolder ? mChooseFolder(this) : std::nullopt;
     GetStatusBar()->setFocus();

@@ -153,6 +153,11 @@ protected:
     CTextItem* HighlightedItem() const override { return mCurrentItem; }
 
 private:
+    // Takes the key focus to the status bar and asks the access lock; false when refused.
+    bool PassAccessLock();
+    // Writes what the screen shows into the settings and the settings to disk, before a
+    // hand-over; a failed save is logged.
+    void SaveShownSettings();
     template <typename T, typename... Args>
     T* Add(Args&&... args) {
         T* item = new T(std::forward<Args>(args)...);

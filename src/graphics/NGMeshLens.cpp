@@ -368,20 +368,7 @@ public:
         }
         CutHoles(std::move(holes));
         cache.mFinalFailed = mStageFailed;
-        mClock.Lap();
-        if (mCut) {
-            const bool hasShelfCut = mMesh.mHasShelfCut;
-            mBoolean.TakeOperandA(mMesh, true);
-            mMesh.mHasShelfCut = hasShelfCut;
-            mMesh.mHasBlinkingColors = hasBlinking;
-            mMesh.mPolylines = mStrips;
-            mMesh.mPolylineRingSize = mStripRingSize;
-            mMesh.mWithShelf = hasShelfCut;
-            mTimes.mSolid += mClock.Lap();
-        } else {
-            mMesh.ComputeNormals(true, 30.0);
-        }
-        return mCut;
+        return TakeBackTheSolid(hasBlinking);
     }
 
     bool FinalFromCache() const { return mFinalFromCache; }
@@ -399,9 +386,15 @@ public:
             CutShelf(lens, holes);
         }
         CutHoles(std::move(holes));
+        return TakeBackTheSolid(hasBlinking);
+    }
+
+private:
+    // The solid after all cuts, back in the mesh (its layout becomes one block); without a cut
+    // the mesh keeps its own faces and only gets its normals. True when the mesh is the solid.
+    bool TakeBackTheSolid(bool hasBlinking) {
         mClock.Lap();
         if (mCut) {
-            // The solid after all cuts, back in the mesh (its layout becomes one block).
             const bool hasShelfCut = mMesh.mHasShelfCut;
             mBoolean.TakeOperandA(mMesh, true);
             mMesh.mHasShelfCut = hasShelfCut;
@@ -416,7 +409,6 @@ public:
         return mCut;
     }
 
-private:
     void Failed(const std::string& what, const std::string& why) {
         Log(what.c_str(), why);
         mStageFailed.push_back(what + ": " + why);
