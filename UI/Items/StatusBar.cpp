@@ -19,8 +19,9 @@ void TStatusBar::SetPanelText(int index, const QString& text) {
     if (index >= 0 && index < GetPanelCount()) {
         QLabel* panel = mPanels[static_cast<size_t>(index)];
         panel->setText(text);
-        // A translated hint longer than its panel takes a smaller font rather than lose its end.
-        if (index == kHintPanel) {
+        // A translated hint longer than a panel of bounded width takes a smaller font rather than
+        // lose its end; an unbounded panel grows to its text.
+        if (index == kHintPanel && panel->maximumWidth() < QWIDGETSIZE_MAX) {
             NControls::FitCaption(panel);
         }
     }
