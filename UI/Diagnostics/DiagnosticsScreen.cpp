@@ -15,6 +15,7 @@
 
 #include "Misc/ProgramErrors.h"
 #include "UI/Diagnostics/DiagnosticsOutputs.h"
+#include "UI/Diagnostics/TimingFrame.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/HandBack.h"
@@ -381,6 +382,9 @@ void TDiagnosticsForm::showEvent(QShowEvent* event) {
     CLanguage::SetFormFontSize(this, 12);
     FitNavigationCaptions(this);
     CLanguage::FitCaptions(mItems);
+    for (TTimingFrame* gauge : mGauges) {
+        gauge->FitCaption();
+    }
     ApplyLayoutRules();
     NControls::FitTabs(mPages);
     // The combo box shows the mode in force; loading it changes no mode. Start, Stop and Count

@@ -2,12 +2,20 @@
 
 #include <QLabel>
 #include <QSlider>
+#include <algorithm>
 
+#include "UI/Items/Textitemunit.h"
 #include "src/machine/NTimeOutData.h"
 
 namespace {
 
 constexpr int kTickFrequency = 100;
+// The caption beside the slider, which runs to kTrackBarRight. A caption that does not fit even in
+// the smaller font takes a few pixels from the slider, up to kLabelWidthMost.
+constexpr int kLabelLeft = 3;
+constexpr int kLabelWidth = 48;
+constexpr int kLabelWidthMost = 54;
+constexpr int kTrackBarRight = 210;
 
 QLabel* NewPanel(QWidget* parent, const char* name, int left, const char* caption) {
     auto* panel = new QLabel(parent);
@@ -26,12 +34,11 @@ TTimingFrame::TTimingFrame(QWidget* parent, const QString& name, const QString& 
     resize(kWidth, kHeight);
     mLabel = new QLabel(this);
     mLabel->setObjectName("Label");
-    mLabel->setGeometry(3, 2, 48, 22);
     mLabel->setText(caption);
     // Only the slider's groove and handle above the panels: its ticks would run under them.
     mTrackBar = new QSlider(Qt::Horizontal, this);
     mTrackBar->setObjectName("TrackBar");
-    mTrackBar->setGeometry(51, 0, 159, 26);
+    PlaceLabel(kLabelWidth);
     mTrackBar->setEnabled(false);
     mTrackBar->setTickInterval(kTickFrequency);
     mTrackBar->setTickPosition(QSlider::TicksBelow);
@@ -39,6 +46,21 @@ TTimingFrame::TTimingFrame(QWidget* parent, const QString& name, const QString& 
     mMinPanel = NewPanel(this, "MinPanel", 31, "Min");
     mTimingPanel = NewPanel(this, "TimingPanel", 99, "Timing");
     mMaxPanel = NewPanel(this, "MaxPanel", 167, "Max");
+}
+
+void TTimingFrame::PlaceLabel(int width) {
+    mLabel->setGeometry(kLabelLeft, 2, width, 22);
+    mTrackBar->setGeometry(kLabelLeft + width, 0, kTrackBarRight - (kLabelLeft + width), 26);
+}
+
+void TTimingFrame::FitCaption() {
+    PlaceLabel(kLabelWidth);
+    NControls::FitCaption(mLabel);
+    const int need = NControls::TextWidth(mLabel->font(), mLabel->text());
+    if (need > kLabelWidth) {
+        PlaceLabel(std::min(need, kLabelWidthMost));
+        NControls::FitCaption(mLabel);
+    }
 }
 
 bool TTimingFrame::IsInside(const NTimeOutData& record) {

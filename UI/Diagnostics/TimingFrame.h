@@ -24,6 +24,9 @@ public:
     void ShowRecord(const NTimeOutData& record);
     // The slider and the three panels hidden; the caption stays.
     void HideRecord();
+    // The caption in its own place and font after a translation: one wider than its place even in
+    // the smaller font takes a few pixels from the slider.
+    void FitCaption();
     // The window's limits count as inside.
     static bool IsInside(const NTimeOutData& record);
 
@@ -35,6 +38,8 @@ public:
     bool IsShowingRecord() const;
 
 private:
+    void PlaceLabel(int width);
+
     QLabel* mLabel = nullptr;
     QSlider* mTrackBar = nullptr;
     QLabel* mMinPanel = nullptr;

@@ -367,7 +367,35 @@ void FitLabel(QLabel* label) {
     SetFittedFont(label, font);
 }
 
+// A group box's title wider than the box, which indents it on both sides, in a smaller font; the
+// controls in the box keep the box's own font.
+void FitTitle(QGroupBox* box) {
+    RestoreOwnFont(box);
+    const QFont base = box->font();
+    const QFont font = FontToFit(base, {box->title()}, QSize(box->width() - 16, box->height()));
+    if (font == base) {
+        return;
+    }
+    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->testAttribute(Qt::WA_SetFont)) {
+            child->setFont(base);
+        }
+    }
+    SetFittedFont(box, font);
+}
+
 }  // namespace
+
+int TextWidth(const QFont& font, const QString& text) {
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, text)
+        .width();
+}
+
+bool CaptionFits(const QAbstractButton* button) {
+    return button == nullptr ||
+           TextFits(button->font(), button->text(), CaptionRoom(button), false);
+}
 
 void WrapCaption(QAbstractButton* button, int margin) {
     if (button == nullptr) {
@@ -396,6 +424,10 @@ void FitCaption(QWidget* control) {
     }
     if (auto* label = qobject_cast<QLabel*>(control)) {
         FitLabel(label);
+        return;
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(control)) {
+        FitTitle(box);
         return;
     }
     QStringList texts;

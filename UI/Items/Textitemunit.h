@@ -182,13 +182,18 @@ void SetCaption(QWidget* control, const QString& caption);
 // A caption that still does not fit then gets the button's font a little smaller (see FitCaption):
 // a screen wraps a caption once the button has its place and size.
 void WrapCaption(QAbstractButton* button, int margin = 12);
+// The width `text` takes in `font` as a control draws it, its lines one under another.
+int TextWidth(const QFont& font, const QString& text);
+// Whether the button's caption, as it stands, fits the room the button draws it in.
+bool CaptionFits(const QAbstractButton* button);
 // A translated caption wider than its label or button (check boxes and radio buttons included),
 // a drop-down list's entry wider than the list, or an edit's text wider than the edit: a label
 // whose height holds more lines wraps at its blanks, and a text that still does not fit gets the
 // control's font a point (a pixel for a font sized in pixels) at a time smaller, down to two thirds
 // of its own size (not below 8 points), until it fits. A caption that fits keeps the control's own
 // font and wrapping, so a screen calls it after each translation and gets them back. A button's
-// caption keeps its line breaks.
+// caption keeps its line breaks. A group box's title takes the smaller font alone: the controls in
+// the box keep the box's own.
 void FitCaption(QWidget* control);
 // The tabs of `tabs` in a smaller font (as FitCaption's) where they are wider together than the
 // tab widget, which would otherwise show its scroll buttons; tabs that fit keep their own font.

@@ -102,6 +102,7 @@ void TJobActivation::FormShow() {
     }
     CLanguage::SetFormFontSize(&mForm, 12);
     CLanguage::FitCaptions(mForm.mItems);
+    mForm.Panel().FitFrameButtons();
 
     mForm.Fields().FillFrameTypeList();
     mForm.Fields().LoadAllItems();

@@ -8,10 +8,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/MessageItems.h"
+#include "UI/Items/Textitemunit.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Screens/JobSession.h"
@@ -26,6 +29,10 @@ constexpr const char* kPanelStyles[] = {"",                                 // g
                                         "background-color: rgb(255,0,0);",  // red
                                         "background-color: rgb(0,255,0);",  // green
                                         "background-color: rgb(255,255,0);"};
+
+// The Load Frame button, and the most it may widen on its left beside the job's panel.
+constexpr QRect kLoadFramePlace(310, 4, 112, 32);
+constexpr int kLoadFrameWidening = 4;
 
 }  // namespace
 
@@ -47,7 +54,9 @@ void TStartStopPanel::CreatePanelControls() {
     pause->setEnabled(false);
     place(new QPushButton(&mForm), "ResetButton", 900, 178, 110, 40)->hide();
     place(new QPushButton(&mForm), "SetupButton", 900, 222, 110, 40)->setText("Setup");
-    place(new QPushButton(&mForm), "LoadFrameButton", 310, 4, 112, 32)->setText("Load Frame");
+    place(new QPushButton(&mForm), "LoadFrameButton", kLoadFramePlace.left(), kLoadFramePlace.top(),
+          kLoadFramePlace.width(), kLoadFramePlace.height())
+        ->setText("Load Frame");
     place(new QPushButton(&mForm), "EditFrameButton", 426, 4, 112, 32)->setText("Edit Frame");
     place(new QPushButton(&mForm), "SaveFrameButton", 542, 4, 112, 32)->setText("Save Frame");
     // Two lines beside the frame buttons: the longest modes' names wrap.
@@ -64,6 +73,22 @@ void TStartStopPanel::CreatePanelControls() {
     mStartStopButtonTimer = new NShell::TFormTimer(&mForm, 100);
     QObject::connect(mStartStopButtonTimer, &QTimer::timeout, &mForm,
                      [this] { StartStopButtonTimerTimer(); });
+}
+
+void TStartStopPanel::FitFrameButtons() {
+    auto* button = static_cast<QPushButton*>(mForm.mControls["LoadFrameButton"]);
+    button->setGeometry(kLoadFramePlace);
+    NControls::FitCaption(button);
+    const QStyle* style = button->style();
+    const int room = button->width() -
+                     2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) -
+                     2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    const int need = NControls::TextWidth(button->font(), button->text());
+    if (need > room) {
+        const int wider = std::min(need - room, kLoadFrameWidening);
+        button->setGeometry(kLoadFramePlace.adjusted(-wider, 0, 0, 0));
+        NControls::FitCaption(button);
+    }
 }
 
 void TStartStopPanel::StartStopButtonTimerTimer() {

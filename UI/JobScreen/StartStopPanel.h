@@ -27,6 +27,10 @@ public:
     // The Start, Pause, Reset and Setup buttons, the frame buttons, the mode label and the
     // probe test box, placed on the form; the panel's timer.
     void CreatePanelControls();
+    // After the captions are translated and fitted: the Load Frame button back in its place, and
+    // when its caption does not fit it even in the smaller font, a few pixels wider on its left,
+    // where the job's panel leaves room.
+    void FitFrameButtons();
     NShell::TFormTimer* GetStartStopButtonTimer() const { return mStartStopButtonTimer; }
     // A navigation entry of the screen's column: it locks and opens with the Setup button.
     void AddNavigationEntry(QWidget* entry);

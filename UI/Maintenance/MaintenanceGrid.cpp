@@ -1,3 +1,4 @@
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -26,6 +27,9 @@ namespace {
 
 constexpr int kCellMargin = 2;
 constexpr int kCountsBoxHeight = 540;
+// The row of the vacuum and probe-tip columns' headings; a heading keeps a few pixels beside it.
+constexpr int kHeadingRow = 11;
+constexpr int kHeadingMargin = 8;
 constexpr int kHolderPositions = 7;
 constexpr const char* kVacuumPicture = "images/Vacuum.bmp";
 
@@ -35,7 +39,33 @@ QString Number(double value, int decimals) {
 
 }  // namespace
 
+void TMaintenanceForm::WidenProbeTipColumn() {
+    mGrid->resize(mGridWidth, mGrid->height());
+    mGrid->setColumnWidth(kVacuumColumn, mColumnWidth);
+    mGrid->setColumnWidth(kProbeTipColumn, mColumnWidth);
+    const QString heading = mProbeTips->GetText();
+    const QFont font =
+        NControls::FontToFit(mGrid->font(), {heading},
+                             QSize(mColumnWidth - kHeadingMargin, mGrid->rowHeight(kHeadingRow)));
+    const int need = NControls::TextWidth(font, heading) + kHeadingMargin - mColumnWidth;
+    if (need <= 0) {
+        return;
+    }
+    // A heading that does not fit even in the smaller font: the column takes what the grid leaves
+    // beside it up to the box's edge, then what the vacuum heading leaves of its column.
+    const int columnsEnd = mGrid->columnViewportPosition(kProbeTipColumn) + mColumnWidth;
+    const int beside = std::max(0, mCountsBox->width() - 4 - mGrid->x() - columnsEnd);
+    const int vacuum = std::max(
+        0, mColumnWidth - kHeadingMargin - NControls::TextWidth(mGrid->font(), mVacuum->GetText()));
+    const int wider = std::min(need, beside + vacuum);
+    const int taken = std::max(0, wider - beside);
+    mGrid->resize(std::max(mGridWidth, columnsEnd + wider - taken), mGrid->height());
+    mGrid->setColumnWidth(kVacuumColumn, mColumnWidth - taken);
+    mGrid->setColumnWidth(kProbeTipColumn, mColumnWidth + wider);
+}
+
 void TMaintenanceForm::PlaceControls() {
+    WidenProbeTipColumn();
     const int gridLeft = mGrid->x();
     const int stripTop = mGrid->y() + mGrid->height() + kCellMargin;
     const int height = (kCountsBoxHeight - kCellMargin - stripTop) / 2 - 2;
@@ -45,7 +75,7 @@ void TMaintenanceForm::PlaceControls() {
         mLifeEdits[static_cast<size_t>(column)]->setVisible(shown);
         QPushButton* clear = mClearButtons[static_cast<size_t>(column)];
         const int left = gridLeft + mGrid->columnViewportPosition(column) + kCellMargin;
-        clear->setGeometry(left, stripTop, mColumnWidth - 2 * kCellMargin, height);
+        clear->setGeometry(left, stripTop, mGrid->columnWidth(column) - 2 * kCellMargin, height);
         clear->setVisible(shown);
         if (tool) {
             QPushButton* clean = mCleanButtons[static_cast<size_t>(column)];

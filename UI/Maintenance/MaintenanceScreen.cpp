@@ -197,7 +197,8 @@ void TMaintenanceForm::CreateGrid() {
     // The vacuum and probe-tip columns have nothing above their headings.
     mGrid->setSpan(0, kVacuumColumn, kMaterialRows + 1, 2);
     const int height = (kRows - 1) * kRowHeight + mGrid->rowHeight(kPictureRow) + kRows;
-    mGrid->setGeometry(19, 24, kGridWidth, height);
+    mGridWidth = kGridWidth;
+    mGrid->setGeometry(19, 24, mGridWidth, height);
 
     // Beside the ten material rows, over the left edge of the vacuum column.
     mScrollBar = new QScrollBar(Qt::Vertical, mCountsBox);

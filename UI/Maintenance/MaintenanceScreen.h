@@ -155,6 +155,7 @@ private:
     void CreateTexts();
     void Activate();
     void PlaceControls();
+    void WidenProbeTipColumn();
     void ShowPictures();
     void FillHeadings();
     void FillMaterialNames();
@@ -189,6 +190,8 @@ private:
     std::array<QLabel*, 9> mPictures{};
     int mHighlightedColumn = 0;
     int mColumnWidth = 80;
+    // The grid's own width; a probe-tip heading may widen it up to the box's edge.
+    int mGridWidth = 0;
 
     QGroupBox* mCountsBox = nullptr;
     QGroupBox* mUtilitiesBox = nullptr;

@@ -27,6 +27,7 @@
 #include "UI/Items/PasswordUnit.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/TextItems.h"
+#include "UI/Items/Textitemunit.h"
 #include "UI/Material/MaterialCyclePage.h"
 #include "UI/Material/MaterialDialogs.h"
 #include "UI/Material/MaterialGeneralPage.h"
@@ -344,6 +345,14 @@ void TMaterialForm::BuildTools() {
     }
 }
 
+void TMaterialForm::FitCaptions() {
+    CLanguage::FitCaptions(mItems);
+    // Restore All's caption goes on two lines where one does not hold it even in the smaller font.
+    if (!NControls::CaptionFits(mRestoreAllButton)) {
+        NControls::WrapCaption(mRestoreAllButton);
+    }
+}
+
 void TMaterialForm::BuildButtons() {
     auto button = [this](const char* name, const char* caption, const char* key, QRect where) {
         auto* made = new QPushButton(caption, this);
@@ -423,7 +432,7 @@ void TMaterialForm::showEvent(QShowEvent* event) {
         if (GetKeypad() != nullptr) {
             GetKeypad()->TranslateTexts(mContext.Language());
         }
-        CLanguage::FitCaptions(mItems);
+        FitCaptions();
         mCurrentMaterial = nullptr;
         ToolSelectionChange();
         for (QFrame* panel : mPanels) {
@@ -445,7 +454,7 @@ void TMaterialForm::showEvent(QShowEvent* event) {
     }
     setWindowTitle(AppendTestBuildBanner(windowTitle()));
     CLanguage::SetFormFontSize(this, 12);
-    CLanguage::FitCaptions(mItems);
+    FitCaptions();
     mFocusedItem = nullptr;
     mFocusedIndex = -1;
     ToolSelectionChange();

@@ -159,6 +159,8 @@ private:
     void BuildPages();
     void BuildTools();
     void BuildButtons();
+    // The translated captions fitted to their controls.
+    void FitCaptions();
     void BuildParameterKeys();
 
     void StoreCyclePages();

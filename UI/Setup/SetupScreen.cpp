@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -65,6 +66,12 @@ constexpr int kPageWidth = 815;
 constexpr int kPageHeight = 533;
 constexpr int kRightColumnLeft = 924;
 constexpr int kFolderTop = 14 + 38 * 9;
+// The software versions panel: a column of names, then their values up to the panel's edge. A
+// name may widen its column up to the most given.
+constexpr int kVersionNameLeft = 8;
+constexpr int kVersionNameWidth = 100;
+constexpr int kVersionNameWidthMost = 108;
+constexpr int kVersionValueRight = 235;
 
 constexpr const char* kProtectKeys[] = {"CHK_PROTECT_SETUP",       "CHK_PROTECT_TOOL",
                                         "CHK_PROTECT_MATERIAL",    "CHK_PROTECT_FRAME",
@@ -339,8 +346,9 @@ void TSetupForm::CreateServiceButtons() {
         auto* name = new QLabel(mVersionsBox);
         auto* value = new QLabel(mVersionsBox);
         const int top = 26 + row * 21;
-        name->setGeometry(8, top, 100, 20);
-        value->setGeometry(110, top, 125, 20);
+        name->setGeometry(kVersionNameLeft, top, kVersionNameWidth, 20);
+        value->setGeometry(kVersionNameLeft + kVersionNameWidth + 2, top,
+                           kVersionValueRight - (kVersionNameLeft + kVersionNameWidth + 2), 20);
         // The panel's rows keep a font that fits them whatever size the form's font takes.
         QFont small = name->font();
         small.setPixelSize(13);
@@ -1385,8 +1393,34 @@ void TSetupForm::ShowVersionNames() {
     mVersionsBox->setTitle(mVersionsFormat->Format({PackageVersion()}));
     mVersionNames[0]->setText(mUserInterfaceName->GetText());
     mVersionNames[1]->setText(mFrameEditorName->GetText());
-    for (QLabel* name : mVersionNames) {
+    // The names take their own column back, and a name that does not fit it even in the smaller
+    // font takes the few pixels it needs from the values' column, which has room to spare.
+    QLabel* names[] = {mVersionNames[0], mVersionNames[1],
+                       mVersionNames[2], mVersionNames[3],
+                       mVersionNames[4], mVersionsBox->findChild<QLabel*>("SerialNumberLabel")};
+    QLabel* values[] = {mVersionValues[0], mVersionValues[1], mVersionValues[2],
+                        mVersionValues[3], mVersionValues[4], mSerialNumber};
+    const auto place = [&](int width) {
+        for (int row = 0; row < 6; ++row) {
+            const int top = names[row]->y();
+            names[row]->setGeometry(kVersionNameLeft, top, width, names[row]->height());
+            values[row]->setGeometry(kVersionNameLeft + width + 2, top,
+                                     kVersionValueRight - (kVersionNameLeft + width + 2),
+                                     values[row]->height());
+        }
+    };
+    place(kVersionNameWidth);
+    int width = kVersionNameWidth;
+    for (QLabel* name : names) {
         NControls::FitCaption(name);
+        const int need = NControls::TextWidth(name->font(), name->text());
+        width = std::max(width, std::min(need, kVersionNameWidthMost));
+    }
+    if (width != kVersionNameWidth) {
+        place(width);
+        for (QLabel* name : names) {
+            NControls::FitCaption(name);
+        }
     }
 }
 

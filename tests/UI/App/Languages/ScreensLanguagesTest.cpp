@@ -95,23 +95,6 @@ private:
         const std::vector<uitest::TLayoutFinding> findings =
             ShownAndChecked(id, language, QString("%1-%2.png").arg(name, tag));
         std::printf("%s %s: %s\n", name, qPrintable(tag), uitest::DescribeLayout(findings).c_str());
-        if (id == TScreenId::Material) {
-            // The material list's title is wider than its box in these rows, and the German
-            // Restore All button's caption than the button even in the smaller font.
-            QEXPECT_FAIL("French", "texts wider than their controls, listed above", Continue);
-            QEXPECT_FAIL("German", "texts wider than their controls, listed above", Continue);
-            QEXPECT_FAIL("Portuguese", "texts wider than their controls, listed above", Continue);
-            QEXPECT_FAIL("Spanish", "texts wider than their controls, listed above", Continue);
-        }
-        if (id == TScreenId::Maintenance) {
-            // The probe-tip heading of these rows is wider than its cell even in the smaller
-            // font, and the French and German clear buttons' captions than their buttons: they
-            // are reported and expected to fail (a row that passes fails as unexpected).
-            QEXPECT_FAIL("French", "texts wider than their controls, listed above", Continue);
-            QEXPECT_FAIL("German", "texts wider than their controls, listed above", Continue);
-            QEXPECT_FAIL("Portuguese", "texts wider than their controls, listed above", Continue);
-            QEXPECT_FAIL("Spanish", "texts wider than their controls, listed above", Continue);
-        }
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 };

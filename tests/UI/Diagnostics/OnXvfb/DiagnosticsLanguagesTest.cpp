@@ -110,13 +110,7 @@ private slots:
         }
         std::filesystem::current_path(before);
         // Every finding goes to the log with its control, the text it holds and the room it needs.
-        // The rows named below still hold texts wider than their controls (the Parts give no
-        // shorter ones, and their controls have not been given the room yet): they are reported
-        // and expected to fail (a row that passes fails as unexpected); the other rows fail on any
-        // finding.
         std::printf("%s\n", uitest::DescribeLayout(findings).c_str());
-        QEXPECT_FAIL("Portuguese", "texts wider than their controls, listed above", Continue);
-        QEXPECT_FAIL("Spanish", "texts wider than their controls, listed above", Continue);
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 };
