@@ -307,6 +307,8 @@ void TInternetUpdateForm::showEvent(QShowEvent* event) {
     for (QPushButton* button : {mDownloadButton, mUploadButton, mCloseButton}) {
         NControls::WrapCaption(button);
     }
+    // A translated label wider than its place takes a smaller font.
+    CLanguage::FitCaptions(mItems);
     QDialog::showEvent(event);
     RefreshVersions();
 }

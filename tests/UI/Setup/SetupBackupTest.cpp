@@ -438,6 +438,9 @@ private slots:
         QTest::newRow("English") << 0;
         QTest::newRow("French") << 1;
         QTest::newRow("German") << 2;
+        QTest::newRow("Italian") << 3;
+        QTest::newRow("Spanish") << 4;
+        QTest::newRow("Portuguese") << 5;
         QTest::newRow("Chinese") << 6;
     }
     void TheChoosersPassTheLayoutCheck() {
