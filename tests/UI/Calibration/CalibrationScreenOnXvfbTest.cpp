@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Calibration/CalibrationScreenFixture.h"
+#include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "UI/App/MainScreens.h"
@@ -114,19 +115,11 @@ private slots:
 
     // The screen in each language of the built-in tables: every text fits its control; a finding
     // names the control and the text it holds.
-    void EveryTextFitsInEachLanguage_data() {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("file");
-        QTest::newRow("Chinese") << 6 << "calibration-screen-zh.png";
-        QTest::newRow("French") << 1 << "calibration-screen-fr.png";
-        QTest::newRow("German") << 2 << "calibration-screen-de.png";
-        QTest::newRow("Italian") << 3 << "calibration-screen-it.png";
-        QTest::newRow("Portuguese") << 5 << "calibration-screen-pt.png";
-        QTest::newRow("Spanish") << 4 << "calibration-screen-es.png";
-    }
+    void EveryTextFitsInEachLanguage_data() { uitest::AddLanguageRows(false); }
     void EveryTextFitsInEachLanguage() {
         QFETCH(int, language);
-        QFETCH(QString, file);
+        QFETCH(QString, tag);
+        const QString file = QString("calibration-screen-%1.png").arg(tag);
         QVERIFY2(QGuiApplication::platformName() == "xcb",
                  "runs on the display's platform, with its fonts");
         uitest::LanguageScope current(language);
@@ -147,20 +140,12 @@ private slots:
     }
 
     // The measurement dialog in English and in each language of the built-in tables.
-    void TheMeasurementDialogFitsOnTheDisplay_data() {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("file");
-        QTest::newRow("English") << 0 << "spindle-ref-to-chuck.png";
-        QTest::newRow("Chinese") << 6 << "spindle-ref-to-chuck-zh.png";
-        QTest::newRow("French") << 1 << "spindle-ref-to-chuck-fr.png";
-        QTest::newRow("German") << 2 << "spindle-ref-to-chuck-de.png";
-        QTest::newRow("Italian") << 3 << "spindle-ref-to-chuck-it.png";
-        QTest::newRow("Portuguese") << 5 << "spindle-ref-to-chuck-pt.png";
-        QTest::newRow("Spanish") << 4 << "spindle-ref-to-chuck-es.png";
-    }
+    void TheMeasurementDialogFitsOnTheDisplay_data() { uitest::AddLanguageRows(); }
     void TheMeasurementDialogFitsOnTheDisplay() {
         QFETCH(int, language);
-        QFETCH(QString, file);
+        QFETCH(QString, tag);
+        const QString file = language == 0 ? QString("spindle-ref-to-chuck.png")
+                                           : QString("spindle-ref-to-chuck-%1.png").arg(tag);
         QVERIFY2(QGuiApplication::platformName() == "xcb",
                  "runs on the display's platform, with its fonts");
         uitest::LanguageScope current(language);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Dialogs/ProbeDisplayForm.h"
@@ -48,16 +49,7 @@ class DialogsLanguagesTest : public QObject {
 private slots:
     void init() { NUtils::NClock::SetSpeed(1.0); }
 
-    void EveryWindowFitsInEachLanguage_data() {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("tag");
-        QTest::newRow("Chinese") << 6 << "zh";
-        QTest::newRow("French") << 1 << "fr";
-        QTest::newRow("German") << 2 << "de";
-        QTest::newRow("Italian") << 3 << "it";
-        QTest::newRow("Portuguese") << 5 << "pt";
-        QTest::newRow("Spanish") << 4 << "es";
-    }
+    void EveryWindowFitsInEachLanguage_data() { uitest::AddLanguageRows(false); }
     void EveryWindowFitsInEachLanguage() {
         QFETCH(int, language);
         QFETCH(QString, tag);

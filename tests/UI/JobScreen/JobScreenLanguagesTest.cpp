@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "JobScreenFixture.h"
+#include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "UI/JobScreen/FrameScreen.h"
@@ -24,17 +25,6 @@ std::vector<uitest::TLayoutFinding> Checked(QWidget& form, const QString& file) 
     return uitest::CheckLayout(form);
 }
 
-void Languages() {
-    QTest::addColumn<int>("language");
-    QTest::addColumn<QString>("tag");
-    QTest::newRow("Chinese") << 6 << "zh";
-    QTest::newRow("French") << 1 << "fr";
-    QTest::newRow("German") << 2 << "de";
-    QTest::newRow("Italian") << 3 << "it";
-    QTest::newRow("Portuguese") << 5 << "pt";
-    QTest::newRow("Spanish") << 4 << "es";
-}
-
 }  // namespace
 
 class JobScreenLanguagesTest : public QObject {
@@ -43,7 +33,7 @@ class JobScreenLanguagesTest : public QObject {
 private slots:
     void init() { NUtils::NClock::SetSpeed(1.0); }
 
-    void JobScreenFits_data() { Languages(); }
+    void JobScreenFits_data() { uitest::AddLanguageRows(false); }
     void JobScreenFits() {
         QFETCH(int, language);
         QFETCH(QString, tag);
@@ -66,7 +56,7 @@ private slots:
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 
-    void FrameScreenFits_data() { Languages(); }
+    void FrameScreenFits_data() { uitest::AddLanguageRows(false); }
     void FrameScreenFits() {
         QFETCH(int, language);
         QFETCH(QString, tag);

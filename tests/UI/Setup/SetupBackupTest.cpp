@@ -18,6 +18,7 @@
 
 #include "Items/PasswordScript.h"
 #include "JobScreen/JobScreenFixture.h"
+#include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
@@ -433,16 +434,7 @@ private slots:
         QVERIFY(r.screen->GetInternetUpdateForm()->DownloadConnection() == nullptr);
     }
 
-    void TheChoosersPassTheLayoutCheck_data() {
-        QTest::addColumn<int>("language");
-        QTest::newRow("English") << 0;
-        QTest::newRow("French") << 1;
-        QTest::newRow("German") << 2;
-        QTest::newRow("Italian") << 3;
-        QTest::newRow("Spanish") << 4;
-        QTest::newRow("Portuguese") << 5;
-        QTest::newRow("Chinese") << 6;
-    }
+    void TheChoosersPassTheLayoutCheck_data() { uitest::AddLanguageRows(); }
     void TheChoosersPassTheLayoutCheck() {
         QFETCH(int, language);
         uitest::LanguageScope scope(language);

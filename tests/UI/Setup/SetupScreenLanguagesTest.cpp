@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "JobScreen/JobScreenFixture.h"
+#include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
@@ -31,16 +32,7 @@ private slots:
         NSetup::Program() = mSaved;
     }
 
-    void EveryPageFitsInEachLanguage_data() {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("tag");
-        QTest::newRow("Chinese") << 6 << "zh";
-        QTest::newRow("French") << 1 << "fr";
-        QTest::newRow("German") << 2 << "de";
-        QTest::newRow("Italian") << 3 << "it";
-        QTest::newRow("Portuguese") << 5 << "pt";
-        QTest::newRow("Spanish") << 4 << "es";
-    }
+    void EveryPageFitsInEachLanguage_data() { uitest::AddLanguageRows(false); }
     void EveryPageFitsInEachLanguage() {
         QFETCH(int, language);
         QFETCH(QString, tag);

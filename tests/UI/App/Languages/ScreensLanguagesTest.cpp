@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "JobScreen/JobScreenFixture.h"
+#include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
@@ -16,18 +17,6 @@
 #include "src/utils/core/NClock.h"
 
 namespace {
-
-void Languages() {
-    QTest::addColumn<int>("language");
-    QTest::addColumn<QString>("tag");
-    QTest::newRow("English") << 0 << "en";
-    QTest::newRow("Chinese") << 6 << "zh";
-    QTest::newRow("French") << 1 << "fr";
-    QTest::newRow("German") << 2 << "de";
-    QTest::newRow("Italian") << 3 << "it";
-    QTest::newRow("Portuguese") << 5 << "pt";
-    QTest::newRow("Spanish") << 4 << "es";
-}
 
 // The screen `id` shown in `language`, its picture saved, its layout checked.
 std::vector<uitest::TLayoutFinding> ShownAndChecked(TScreenId id, int language,
@@ -77,13 +66,13 @@ class ScreensLanguagesTest : public QObject {
 private slots:
     void init() { NUtils::NClock::SetSpeed(1.0); }
 
-    void ToolScreenFits_data() { Languages(); }
+    void ToolScreenFits_data() { uitest::AddLanguageRows(); }
     void ToolScreenFits() { Check(TScreenId::Tool, "tool"); }
 
-    void MaterialScreenFits_data() { Languages(); }
+    void MaterialScreenFits_data() { uitest::AddLanguageRows(); }
     void MaterialScreenFits() { Check(TScreenId::Material, "material"); }
 
-    void MaintenanceScreenFits_data() { Languages(); }
+    void MaintenanceScreenFits_data() { uitest::AddLanguageRows(); }
     void MaintenanceScreenFits() { Check(TScreenId::Maintenance, "maintenance"); }
 
 private:

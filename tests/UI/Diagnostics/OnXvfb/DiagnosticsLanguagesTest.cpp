@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "UI/App/MainScreens.h"
@@ -55,12 +56,11 @@ private slots:
         QTest::newRow("English, loader 0") << 0 << 0 << "en-loader0";
         QTest::newRow("English, loader 1") << 0 << 1 << "en-loader1";
         QTest::newRow("English, loader 2") << 0 << 2 << "en-loader2";
-        QTest::newRow("Chinese") << 6 << 0 << "zh";
-        QTest::newRow("French") << 1 << 0 << "fr";
-        QTest::newRow("German") << 2 << 0 << "de";
-        QTest::newRow("Italian") << 3 << 0 << "it";
-        QTest::newRow("Portuguese") << 5 << 0 << "pt";
-        QTest::newRow("Spanish") << 4 << 0 << "es";
+        for (const uitest::TLanguageRow& row : uitest::kLanguageRows) {
+            if (row.id != 0) {
+                QTest::newRow(row.name) << row.id << 0 << QString(row.tag);
+            }
+        }
     }
     void EveryPageFitsInEachLanguage() {
         QFETCH(int, language);
