@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "Misc/ProgramErrors.h"
@@ -350,6 +351,7 @@ void TCalibrateToolSizeForm::SelectTool(int32_t position) {
         FillKindList();
         CLanguage::LoadItems(mItems);
         ShowToolInfo();
+        FitTexts();
     }
 }
 
@@ -427,6 +429,16 @@ void TCalibrateToolSizeForm::OnKindChanged(uint16_t code) {
     mMeasuredEdit->setEnabled(false);
     mDepthItem->SetLimits(layout.depthMin, layout.depthMax);
     mMeasuredItem->SetLimits(layout.measuredMin, layout.measuredMax);
+    FitTexts();
+}
+
+void TCalibrateToolSizeForm::FitTexts() {
+    // The labels of the kind's rows and instructions, then the texts the dialog sets itself.
+    CLanguage::FitCaptions(mItems);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{mKindEdit, mToolTypeLabel, mToolStyleLabel, mStartPanel}) {
+        NControls::FitCaption(control);
+    }
 }
 
 void TCalibrateToolSizeForm::ShowToolInfo() {
@@ -495,6 +507,7 @@ void TCalibrateToolSizeForm::showEvent(QShowEvent* event) {
         FocusItem(mKindItem);
     }
     RefreshStartPanel();
+    FitTexts();
     mPanelTimer->Start();
     mStatusBar->setFocus();
 }
@@ -566,6 +579,7 @@ void TCalibrateToolSizeForm::SetPanel(TPanel state) {
     mStartPanel->setPalette(palette);
     // The doubled ampersand of the item's text shows one.
     mStartPanel->setText(QString(text->GetText()).replace("&&", "&"));
+    NControls::FitCaption(mStartPanel);
     mStartPanel->setEnabled(state != TPanel::Off);
 }
 

@@ -139,6 +139,8 @@ private:
     void StopSimulatedRun();
     void ShowBusy();
     void CloseBusy();
+    // Each shown text in its control: a translation wider than its place takes a smaller font.
+    void FitTexts();
     void StopCycle();
     void ReleaseTool();
     void HandBackMonitor();

@@ -27,6 +27,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,23 @@ inline std::vector<TLayoutFinding> CheckLayout(const QWidget& window,
                 const QRect common = w->geometry().intersected(other->geometry());
                 findings.push_back({NameOf(w), "overlaps " + NameOf(other) + " over " +
                                                    Size(common.width(), common.height())});
+            }
+        }
+    }
+    return findings;
+}
+
+// The findings of texts that take turns in one place (the hints of a form's rows in its hint
+// panel): `show` puts each text there, and the window's findings that name it are kept.
+inline std::vector<TLayoutFinding> CheckShownTexts(const QWidget& window,
+                                                   const std::function<void(const QString&)>& show,
+                                                   const std::vector<QString>& texts) {
+    std::vector<TLayoutFinding> findings;
+    for (const QString& text : texts) {
+        show(text);
+        for (const TLayoutFinding& finding : CheckLayout(window)) {
+            if (finding.problem.find("\"" + text.toStdString() + "\"") != std::string::npos) {
+                findings.push_back(finding);
             }
         }
     }

@@ -12,12 +12,15 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 #include "Calibration/CalibrationScreenFixture.h"
+#include "Calibration/ToolSizeDialogRig.h"
 #include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "UI/App/MainScreens.h"
+#include "UI/Calibration/CalibrateToolSizeForm.h"
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Calibration/SpindleRefToChuckForm.h"
 #include "UI/Items/Languageunit.h"
@@ -162,6 +165,88 @@ private slots:
         const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(dialog);
         dialog.reject();
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+
+    // The tool-size dialog in English and in each language of the built-in tables, in every
+    // kind it offers (each kind lays out its own rows and instructions) and in each state of its
+    // Start panel; each hint of its rows in the hint panel.
+    void TheToolSizeDialogFitsInEachLanguage_data() { uitest::AddLanguageRows(); }
+    void TheToolSizeDialogFitsInEachLanguage() {
+        using namespace toolsizetest;
+        using TPanel = TCalibrateToolSizeForm::TPanel;
+        QFETCH(int, language);
+        QFETCH(QString, tag);
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        uitest::LanguageScope current(language);
+        QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+        std::vector<uitest::TLayoutFinding> all;
+        auto check = [&](Dialog& d, const QString& name) {
+            d.form->grab().save(
+                QString("%1/tool-size-%2-%3.png").arg(TARVO_TEST_OUTPUT_DIR, name, tag));
+            std::vector<QString> hints;
+            for (CTextItem* item : d.form->GetItems()) {
+                if (auto* hint = dynamic_cast<CHintLine*>(item)) {
+                    hints.push_back(hint->GetText());
+                }
+            }
+            auto* bar = d.form->findChild<TStatusBar*>();
+            std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*d.form);
+            for (const uitest::TLayoutFinding& finding : uitest::CheckShownTexts(
+                     *d.form,
+                     [bar](const QString& text) {
+                         bar->SetPanelText(TStatusBar::kHintPanel, text);
+                     },
+                     hints)) {
+                findings.push_back(finding);
+            }
+            for (const uitest::TLayoutFinding& finding : findings) {
+                all.push_back({name.toStdString() + ": " + finding.control, finding.problem});
+            }
+        };
+        // A Corvan tool offers four kinds, in the list's order.
+        Dialog corvan(3, {{kCorvan, 3}});
+        corvan.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(corvan.form.get()));
+        const char* corvanKinds[] = {"bevel", "rimless", "front-rimless", "safety-bevel"};
+        for (size_t i = 0; i < std::size(corvanKinds); ++i) {
+            if (i > 0) {
+                corvan.form->FindItem("EDT_CALIBRATE")->KeyPress(39);
+            }
+            check(corvan, corvanKinds[i]);
+        }
+        QCOMPARE(corvan.form->GetKind(), NToolSize::kSafetyBevel);
+        // The other kinds: a drill's hole, a groover's depth, the B axis's radius.
+        const std::tuple<int32_t, int32_t, const char*> others[] = {
+            {4, kDrill, "hole-size"}, {5, kGroover, "groove-depth"}, {-1, kCutterBevel, "b-axis"}};
+        for (const auto& [position, tool, name] : others) {
+            Dialog d(1, {{tool, position > 0 ? position : 2}});
+            d.form->SelectTool(position);
+            d.Show();
+            QVERIFY(QTest::qWaitForWindowExposed(d.form.get()));
+            check(d, name);
+        }
+        // The Start panel's states: ready, waiting for a reset, running, off.
+        Dialog panel(1, {{kCutterBevel, 1}});
+        panel.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.form.get()));
+        panel.form->RefreshStartPanel();
+        QVERIFY(panel.form->GetPanelState() == TPanel::Ready);
+        check(panel, "ready");
+        panel.parts.refusal = 6001;
+        panel.form->RefreshStartPanel();
+        QVERIFY(panel.form->GetPanelState() == TPanel::NeedsReset);
+        check(panel, "reset");
+        panel.parts.Lock();
+        panel.form->RefreshStartPanel();
+        QVERIFY(panel.form->GetPanelState() == TPanel::Running);
+        check(panel, "running");
+        panel.parts.Unlock();
+        panel.machine.offline = true;
+        panel.form->RefreshStartPanel();
+        QVERIFY(panel.form->GetPanelState() == TPanel::Off);
+        std::printf("%s: %s\n", qPrintable(tag), uitest::DescribeLayout(all).c_str());
+        QVERIFY2(all.empty(), uitest::DescribeLayout(all).c_str());
     }
 
 private:
