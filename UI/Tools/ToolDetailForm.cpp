@@ -275,6 +275,12 @@ TToolDetailForm::TToolDetailForm(TScreenContext& context, NListOfTools* tools, i
     QFont barFont = mStatusBar->font();
     barFont.setPixelSize(12);
     mStatusBar->setFont(barFont);
+    // The hint panel stays within the bar: a hint longer than its room takes a smaller font.
+    const QList<QLabel*> panels =
+        mStatusBar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (panels.size() > TStatusBar::kHintPanel) {
+        panels[TStatusBar::kHintPanel]->setMaximumWidth(mStatusBar->width());
+    }
     mKeypad = new TKeypadFrame(this);
     mKeypad->setObjectName("Keypad");
     mKeypad->setGeometry(330, 306, TKeypadFrame::kWidth, TKeypadFrame::kHeight);
@@ -443,6 +449,7 @@ void TToolDetailForm::showEvent(QShowEvent* event) {
     if (CLanguage* language = mContext.Language()) {
         language->TranslateItems(kSection, mItems);
     }
+    CLanguage::FitCaptions(mItems);
     mKeypad->TranslateTexts(mContext.Language());
     BindRows();
     // What the tool holds as the dialog opens: the rows show it with their decimals and write
@@ -493,6 +500,8 @@ void TToolDetailForm::Activate() {
         }
         mTypeLabel->setText(typeText);
         mStyleLabel->setText(styleText);
+        NControls::FitCaption(mTypeLabel);
+        NControls::FitCaption(mStyleLabel);
     }
     const int left = std::min(mTypeLabel->x(), mStyleLabel->x()) - 5;
     mShape->setGeometry(std::max(0, left), mPicture->y() - 4, width() - 5 - std::max(0, left),
