@@ -1,20 +1,27 @@
 // The tool, material and maintenance screens in each language of the built-in tables, as the
 // operator's display draws them (Xvfb and the installed fonts), shown through the registry as the
-// program shows them: every text fits its control. The pictures go to the build's
-// test-output/screens/.
+// program shows them, and the access lock's dialog and the splash screen: every text fits its
+// control. The pictures go to the build's test-output/screens/.
 
 #include <QDir>
 #include <QTableWidget>
 #include <QtTest>
 #include <cstdio>
+#include <filesystem>
 
+#include "Items/PasswordScript.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
+#include "UI/App/Splashscreen.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/PasswordUnit.h"
+#include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -74,6 +81,74 @@ private slots:
 
     void MaintenanceScreenFits_data() { uitest::AddLanguageRows(); }
     void MaintenanceScreenFits() { Check(TScreenId::Maintenance, "maintenance"); }
+
+    // The access lock's dialog as a change of the password shows it: asking for the password
+    // with the challenge's code, then for the new one, then for it again.
+    void PasswordDialogFits_data() { uitest::AddLanguageRows(); }
+    void PasswordDialogFits() {
+        QFETCH(int, language);
+        QFETCH(QString, tag);
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        uitest::LanguageScope current(language);
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir / "setup");
+        NSetup setup;
+        setup.SetDataFolder(dir.Path());
+        setup.Load();
+        uitest::ScriptedBoxes boxes;
+        TPasswordForm form(setup, CLanguage::Current());
+        // The program's lock has shown (and translated) itself by the time it asks.
+        form.show();
+        form.hide();
+        QCoreApplication::sendPostedEvents();
+        std::vector<uitest::TLayoutFinding> all;
+        QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+        const auto checked = [&](const char* name, const std::string& typed) {
+            return [&all, &form, &tag, name, typed] {
+                form.grab().save(
+                    QString("%1/password-%2-%3.png").arg(TARVO_TEST_OUTPUT_DIR, name, tag));
+                for (const uitest::TLayoutFinding& finding : uitest::CheckLayout(form)) {
+                    all.push_back({std::string(name) + ": " + finding.control, finding.problem});
+                }
+                return uitest::PasswordScript::Codes(typed);
+            };
+        };
+        uitest::PasswordScript script(form);
+        script.Add(checked("enter", "640158"));
+        script.Add(checked("new", "123456"));
+        script.Add(checked("confirm", "<"));
+        QWidget setupScreen;
+        form.ChangePassword(&setupScreen);
+        QCOMPARE(script.GetShownCount(), 3);
+        std::printf("password %s: %s\n", qPrintable(tag), uitest::DescribeLayout(all).c_str());
+        QVERIFY2(all.empty(), uitest::DescribeLayout(all).c_str());
+    }
+
+    // The splash screen with each start-up step's text, once its items are translated.
+    void SplashScreenFits_data() { uitest::AddLanguageRows(); }
+    void SplashScreenFits() {
+        QFETCH(int, language);
+        QFETCH(QString, tag);
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        uitest::LanguageScope current(language);
+        TSplashForm splash(nullptr);
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        splash.ShowStage(12);
+        std::vector<uitest::TLayoutFinding> all;
+        for (int stage = 0; stage <= 10; ++stage) {
+            splash.ShowStage(stage);
+            for (const uitest::TLayoutFinding& finding : uitest::CheckLayout(splash)) {
+                all.push_back(
+                    {"stage " + std::to_string(stage) + ": " + finding.control, finding.problem});
+            }
+        }
+        QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+        splash.grab().save(QString("%1/splash-%2.png").arg(TARVO_TEST_OUTPUT_DIR, tag));
+        QVERIFY2(all.empty(), uitest::DescribeLayout(all).c_str());
+    }
 
 private:
     void Check(TScreenId id, const char* name) {
