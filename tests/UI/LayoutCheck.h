@@ -303,7 +303,10 @@ inline std::vector<TLayoutFinding> CheckShownTexts(const QWidget& window,
     for (const QString& text : texts) {
         show(text);
         for (const TLayoutFinding& finding : CheckLayout(window)) {
-            if (finding.problem.find("\"" + text.toStdString() + "\"") != std::string::npos) {
+            // The text in what is wrong, or in the name of the control that holds it.
+            const std::string quoted = "\"" + text.toStdString() + "\"";
+            if (finding.problem.find(quoted) != std::string::npos ||
+                finding.control.find(quoted) != std::string::npos) {
                 findings.push_back(finding);
             }
         }
