@@ -180,6 +180,9 @@ bool TPasswordForm::CheckAccess(QObject* component, bool force) {
     const NAccessCodes::NServiceValues values = mSetup.ServiceValues();
     mResponseOne = NAccessCodes::ResponseOne(mChallenge, values);
     mResponseTwo = NAccessCodes::ResponseTwo(mChallenge, values);
+    // The texts set below come from the items: translated now, the first showing (and the first
+    // after a change of language) asks in the current language too.
+    TranslateTexts();
     // The code text may be a translation: the code goes in as a text value, never as printf's.
     Ask(mEnterPassword->GetText(), mCodeText->Format({mChallenge}));
     mChallenge.clear();
@@ -222,12 +225,16 @@ void TPasswordForm::ExportTexts(CLanguage& language) {
     language.ExportForm(kSection, mItems);
 }
 
-void TPasswordForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+void TPasswordForm::TranslateTexts() {
     if (mLanguage != nullptr) {
         mLanguage->TranslateItems(kSection, mItems);
     }
     mKeypad->TranslateTexts(mLanguage);
+}
+
+void TPasswordForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    TranslateTexts();
     CLanguage::FindFocusedItem(mItems, mCurrent, mIndex);
     if (mCurrent != nullptr) {
         mCurrent->BeginEdit();

@@ -67,6 +67,8 @@ private:
     TEntry Check(const std::string& entry) const;
     // Shows the dialog modally; true when it closed with six characters.
     bool Ask(const QString& instructions, const QString& code);
+    // The dialog's texts and the keypad's in the current language.
+    void TranslateTexts();
 
     NSetup& mSetup;
     CLanguage* mLanguage;

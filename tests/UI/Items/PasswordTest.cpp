@@ -154,6 +154,44 @@ private slots:
         QCOMPARE(shown.size(), size_t{12});
     }
 
+    // The texts the dialog asks with are in the current language from its first showing on, and
+    // follow a change of language at the next.
+    void EachShowingAsksInTheCurrentLanguage() {
+        NTranslationTables::Install("German",
+                                    [](const std::string& section, const std::string& key) {
+                                        if (section != "Password Form") {
+                                            return "";
+                                        }
+                                        return key == "STR_ENTER_PASSWORD" ? "Passwort eingeben."
+                                               : key == "STR_CODE"         ? "Kode: %s"
+                                                                           : "";
+                                    });
+        NTranslationTables::Install(
+            "French", [](const std::string& section, const std::string& key) {
+                return section == "Password Form" && key == "STR_ENTER_PASSWORD"
+                           ? "Saisir le mot de passe."
+                           : "";
+            });
+        int id = 2;
+        CLanguage language;
+        language.SetLanguageSource([&id] { return id; });
+        Lock lock(&language);
+        std::vector<std::string> shown;
+        const auto record = [&] {
+            shown.push_back(lock.form->GetInstructions()->text().toStdString() + " | " +
+                            lock.form->GetPasswordCode()->text().left(5).toStdString());
+            return uitest::PasswordScript::Codes("<");
+        };
+        lock.script->Add(record);
+        QVERIFY(!lock.form->CheckAccess(lock.setupScreen.get(), false));
+        id = 1;
+        lock.script->Add(record);
+        QVERIFY(!lock.form->CheckAccess(lock.setupScreen.get(), false));
+        NTranslationTables::Clear();
+        QCOMPARE(shown, (std::vector<std::string>{"Passwort eingeben. | Kode:",
+                                                  "Saisir le mot de passe. | Code:"}));
+    }
+
     void UnprotectedScreensDoNotAskButAChangeAlwaysAsks() {
         Lock lock;
         lock.setup.ProtectSetup = 0;

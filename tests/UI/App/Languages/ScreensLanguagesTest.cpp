@@ -98,10 +98,6 @@ private slots:
         setup.Load();
         uitest::ScriptedBoxes boxes;
         TPasswordForm form(setup, CLanguage::Current());
-        // The program's lock has shown (and translated) itself by the time it asks.
-        form.show();
-        form.hide();
-        QCoreApplication::sendPostedEvents();
         std::vector<uitest::TLayoutFinding> all;
         QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
         const auto checked = [&](const char* name, const std::string& typed) {
