@@ -43,6 +43,11 @@ foreach(line IN LISTS lines)
   if(row MATCHES "__global__")
     message(FATAL_ERROR "${TEST_CLASS}: a class with global data rows is not split")
   endif()
+  # A CMake list cannot hold these; such a row is renamed or its class left whole.
+  if(line MATCHES "[][;]")
+    message(FATAL_ERROR "${TEST_CLASS}: the row \"${row}\" of ${function} has ; [ or ] in its "
+                        "name and cannot be named on an entry's command line")
+  endif()
   if(row STREQUAL "")
     list(APPEND units "${function}")
   else()
