@@ -15,6 +15,11 @@ window, a log line, a process's end), never for a fixed time.
         type 2) and its warm-up done: racsim is started on a free port that the machine's
         settings name, Tarvo connects to it, the machine is homed, no warm-up is due, the homed
         main screen is taken, "Shut Down" ends the run with status 0 and nothing left running.
+
+Given --simtime-page TOOL (tests/support's tarvo_simtime_page), the run is a test rig: a time
+page made beside the run folder at the rigs' scale is named in the run command's environment, so
+the programs it starts (plcsim, racsim, Tarvo) read one time, as in the end-to-end runs; the run
+command itself sets no page, and a run without one keeps real time.
 """
 import argparse
 import fcntl
@@ -27,7 +32,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts"))
 import x11  # noqa: E402
-from tarvo_session import WAIT_S, LogsSince, TarvoSession, eventually  # noqa: E402
+from tarvo_session import RIG_SCALE, WAIT_S, LogsSince, TarvoSession, eventually  # noqa: E402
 
 
 def fail(message):
@@ -187,6 +192,7 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
+    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
     parser.add_argument("case", choices=["desktop", "xvfb"])
     args = parser.parse_args()
     args.bin = os.path.abspath(args.bin)
@@ -195,6 +201,10 @@ def main():
     parent = tempfile.mkdtemp(prefix="tarvo-run-")
     folder = os.path.join(parent, "run")
     try:
+        if args.simtime_page is not None:
+            page = os.path.join(parent, "simtime.page")
+            subprocess.run([args.simtime_page, page, str(RIG_SCALE)], check=True)
+            os.environ["TARVO_SIMTIME"] = page
         (desktop if args.case == "desktop" else xvfb)(args, folder)
         print("1 passed, 0 failed")
         return 0
