@@ -31,19 +31,13 @@ WARMUP_FORM_SIZE = (426, 106)
 WARMUP_CANCEL = (343 + 75 // 2, 70 + 25 // 2)  # the form's Cancel button, inside the form
 
 
-def eventually(check, seconds=WAIT_S, step=0.2, first=0.01):
-    """check() once it holds, or its last answer after seconds. Looked at again after first
-    seconds, then twice as long each time up to step: most of what a run waits for (a digit in
-    its field, a box closing) comes within a few hundredths of a second, and a long wait (a
-    cycle's end) still looks only every step."""
+def eventually(check, seconds=WAIT_S, step=0.2):
     end = time.monotonic() + seconds
-    pause = min(first, step)
     while time.monotonic() < end:
         value = check()
         if value:
             return value
-        time.sleep(pause)
-        pause = min(pause * 2, step)
+        time.sleep(step)
     return check()
 
 
@@ -195,7 +189,7 @@ class TarvoSession:
         def settled():
             grabs[:] = [grabs[-1], x11.pixels(display, x11.root(display))]
             return grabs[0] == grabs[1]
-        eventually(settled, 10, first=0.2)
+        eventually(settled, 10)
         x11.write_png(path, grabs[-1])
         print("screenshot: " + path)
 

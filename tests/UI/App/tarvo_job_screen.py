@@ -95,7 +95,7 @@ class Screen(TarvoSession):
         def agree():
             grabs[:] = [grabs[-1], self.grab(window)]
             return grabs[0] is not None and grabs[0] == grabs[1]
-        eventually(agree, 10, first=0.2)
+        eventually(agree, 10)
         return grabs[-1]
 
     def screenshot(self, name):
