@@ -170,6 +170,34 @@ private slots:
         QVERIFY2(Near(middle, 182, 189, 251, 6), qPrintable(Describe(middle)));
     }
 
+    // The 3-D view's slice sheet is hidden where the lens lies before it by the depth the lens
+    // pass left: the frame is the one drawn with the editor's passes in between, after which the
+    // sheet takes the lens's depth from a pass of its own.
+    void SliceSheetHidesBehindTheLensWithTheLensPassDepth() {
+        struct NoEditorPasses : NGViewEditHooks {};
+        QWidget owner;
+        owner.resize(400, 400);
+        TLensViewPanel panel(&owner, mScene, 0, 0x8007, 0.9, kGreyPanel, 400, 400);
+        auto job = lensviewtest::MakeJob(true);
+        mScene.mSliceAngle = 0.27;
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, false));
+        NGWindowGL& view = panel.View();
+        view.ResetView(false, false);
+        view.mRotation = NGPoint3D(0.55, std::numbers::pi + 0.45, 0.0);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(!mScene.mEdgeIntersections.empty());
+        const QImage frame = Opaque(panel.grabFramebuffer());
+        NoEditorPasses editor;
+        mScene.mEditHooks = &editor;
+        const QImage withDepthPass = Opaque(panel.grabFramebuffer());
+        mScene.mEditHooks = nullptr;
+        view.mOptions &= ~NGWindowGL::kOptionSliceIndicator;
+        const QImage noSheet = Opaque(panel.grabFramebuffer());
+        QVERIFY2(frame != noSheet, "the sheet is drawn");
+        QCOMPARE(frame, withDepthPass);
+    }
+
     void FrontViewArrowShowsWhereTheSlicePlaneLeavesTheLens() {
         QWidget owner;
         owner.resize(400, 300);
