@@ -198,6 +198,30 @@ private slots:
         QCOMPARE(frame, withDepthPass);
     }
 
+    // The lens's vertices stay in their buffer between frames: a frame of an unchanged mesh
+    // neither builds the batch again nor uploads it (the batch's copy on the CPU, painted white
+    // here, does not reach the picture), and a rebuild of the mesh does both.
+    void FramesOfAnUnchangedLensDrawTheUploadedBuffer() {
+        QWidget owner;
+        owner.resize(300, 300);
+        TLensViewPanel panel(&owner, mScene, 0, 0x8003, 0.9, kGreyPanel, 300, 300);
+        auto job = lensviewtest::MakeJob(false);
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, false));
+        panel.View().ResetView(false, false);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        const QImage first = Opaque(panel.grabFramebuffer());
+        const uint32_t buffer = mScene.mLensLists[0];
+        QVERIFY(buffer != 0);
+        for (NGBatchVertex& v : mScene.mLensBatches[0].mVertices) {
+            std::fill(std::begin(v.mColor), std::end(v.mColor), 1.0f);
+        }
+        QCOMPARE(Opaque(panel.grabFramebuffer()), first);
+        QCOMPARE(mScene.mLensLists[0], buffer);
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, false));
+        QCOMPARE(Opaque(panel.grabFramebuffer()), first);
+    }
+
     void FrontViewArrowShowsWhereTheSlicePlaneLeavesTheLens() {
         QWidget owner;
         owner.resize(400, 300);
