@@ -4,13 +4,14 @@
 // on the CPU), and a frame of each view kind (paintGL into the panel's framebuffer until the
 // renderer is done) on its panel with Mesa's software renderer, which needs an X display: run
 // the runner under xvfb-run (bench/BenchApplication.h). The frame benchmark reports p50 and p99
-// over its frames and the number of threads of the process after drawing (llvmpipe's among
-// them).
+// over its frames, the CPU time a frame took on all the process's threads, and the number of
+// threads of the process after drawing (llvmpipe's among them).
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchApplication.h"
 
+#include <time.h>
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -209,6 +210,8 @@ void BM_LensViewPaint(benchmark::State& state) {
     }
     std::vector<double> frames;
     NGWindowGL& view = panel->View();
+    timespec cpu0{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
     for (auto _ : state) {
         // The frame as paintGL draws it into the panel's framebuffer, until the renderer is done.
         view.MakeCurrent();
@@ -220,8 +223,15 @@ void BM_LensViewPaint(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());
     }
+    timespec cpu1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
     std::sort(frames.begin(), frames.end());
     if (!frames.empty()) {
+        // The work of a frame on every thread of the process (the renderer's among them),
+        // which a busy machine does not stretch as it does the frame's time.
+        state.counters["cpu_ms"] =
+            ((cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6) /
+            static_cast<double>(frames.size());
         state.counters["p50_ms"] = frames[frames.size() / 2];
         state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
     }

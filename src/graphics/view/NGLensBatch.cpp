@@ -181,21 +181,12 @@ void NGLensBatch::BuildBody(const NGMesh& mesh, int viewKind, bool opaque) {
     AddBodyLines(mesh, verts, viewKind, opaque);
 }
 
-// The body's lines after its faces: shelf strips, guide points, feature edges.
+// The body's lines after its faces: shelf strips, guide points, feature edges, all in one draw
+// (they share its state).
 void NGLensBatch::AddBodyLines(const NGMesh& mesh, const std::vector<NGPoint3D>& verts,
                                int viewKind, bool opaque) {
     const NGMatrix& m = mesh.mMatrix;
-    const auto lineDraw = [&](int first, NGBatchDraw::Depth depth) {
-        NGBatchDraw d;
-        d.mPrimitive = NGBatchDraw::kLines;
-        d.mFirst = first;
-        d.mCount = static_cast<int>(mVertices.size()) - first;
-        d.mDepthTest = depth;
-        d.mDepthWrite = true;
-        if (d.mCount > 0) {
-            mDraws.push_back(d);
-        }
-    };
+    const int first = static_cast<int>(mVertices.size());
     const auto line = [&](const NGPoint3D& a, const NGPoint3D& b, int index) {
         for (const NGPoint3D* p : {&a, &b}) {
             NGBatchVertex v = MakeVertex(*p, m);
@@ -203,11 +194,9 @@ void NGLensBatch::AddBodyLines(const NGMesh& mesh, const std::vector<NGPoint3D>&
             mVertices.push_back(v);
         }
     };
-    const NGBatchDraw::Depth overlayDepth = opaque ? NGBatchDraw::kDepthOn : NGBatchDraw::kDepthOff;
 
     // The shelf strips: one point per cross-section, joined; a single strip is closed.
     if (!mesh.mPolylines.empty() && mesh.mPolylineRingSize > 0) {
-        const int first = static_cast<int>(mVertices.size());
         const size_t s = static_cast<size_t>(mesh.mPolylineRingSize);
         for (const std::vector<NGPoint3D>& poly : mesh.mPolylines) {
             const size_t count = poly.size() / s;
@@ -221,20 +210,16 @@ void NGLensBatch::AddBodyLines(const NGMesh& mesh, const std::vector<NGPoint3D>&
                 line(poly[(count - 1) * s], poly[0], 3);
             }
         }
-        lineDraw(first, overlayDepth);
     }
 
     // The guide points: each joined to the next, open.
     if (mesh.mGuidePoints.size() > 1) {
-        const int first = static_cast<int>(mVertices.size());
         for (size_t i = 0; i + 1 < mesh.mGuidePoints.size(); ++i) {
             line(mesh.mGuidePoints[i], mesh.mGuidePoints[i + 1], 8);
         }
-        lineDraw(first, overlayDepth);
     }
 
     // Feature edges in three sweeps: band, back, front (an edge of two classes twice).
-    const int first = static_cast<int>(mVertices.size());
     for (uint32_t sweep : {NGPoint3D::kEdge, NGPoint3D::kBack, NGPoint3D::kFront}) {
         for (const auto& entry : mesh.mEdges) {
             const size_t a = static_cast<size_t>(entry.first >> 32);
@@ -253,7 +238,16 @@ void NGLensBatch::AddBodyLines(const NGMesh& mesh, const std::vector<NGPoint3D>&
             line(verts[a], verts[b], index);
         }
     }
-    lineDraw(first, overlayDepth);
+
+    NGBatchDraw d;
+    d.mPrimitive = NGBatchDraw::kLines;
+    d.mFirst = first;
+    d.mCount = static_cast<int>(mVertices.size()) - first;
+    d.mDepthTest = opaque ? NGBatchDraw::kDepthOn : NGBatchDraw::kDepthOff;
+    d.mDepthWrite = true;
+    if (d.mCount > 0) {
+        mDraws.push_back(d);
+    }
 }
 
 void NGLensBatch::BuildSlice(const std::vector<std::vector<NGPoint3D>>& segments, bool opaque) {

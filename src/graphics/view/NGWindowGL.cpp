@@ -318,20 +318,20 @@ void NGWindowGL::DrawBatch(int viewKind, bool depthTest) {
     glEnable(GL_COLOR_MATERIAL);
 }
 
-void NGWindowGL::DrawLens() {
+bool NGWindowGL::DrawLens() {
     if (!mScene.mLensMesh || mViewKind < 0 || mViewKind > 4) {
-        return;
+        return false;
     }
     const NGColor& base =
         NGMesh::TranslucentColors.size() > 8 ? NGMesh::TranslucentColors[8] : NGColor();
     glColor4d(base.mRed, base.mGreen, base.mBlue,
               (mOptions & kOptionOpaque) != 0 ? 1.0 : base.mAlpha);
     if (mScene.mLensLists[static_cast<size_t>(mViewKind)] == 0) {
-        return;
+        return false;
     }
     if (mViewKind != 0) {
         DrawBatch(mViewKind, false);
-        return;
+        return false;
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_BLEND);
@@ -341,6 +341,8 @@ void NGWindowGL::DrawLens() {
         glDisable(GL_CULL_FACE);
         DrawBatch(0, true);
     } else {
+        // Far faces first, then the near ones blended over them: each face fills once, and
+        // the two passes together leave every face's depth, as one unculled pass would.
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         DrawBatch(0, true);
@@ -348,6 +350,7 @@ void NGWindowGL::DrawLens() {
         DrawBatch(0, true);
         glDisable(GL_CULL_FACE);
     }
+    return true;
 }
 
 void NGWindowGL::RefreshBlinkColors() {

@@ -129,7 +129,9 @@ public:
     // ---- Lists and colours ----
     void UpdateLensList();
     void BuildLensList(int viewKind);
-    void DrawLens();
+    // Draws the lens of the view's kind; true when the 3-D body's faces went into the depth
+    // buffer with it.
+    bool DrawLens();
     double GetViewScale(int viewKind);
     void RefreshBlinkColors();
 
@@ -168,7 +170,9 @@ public:
     // ---- Passes drawn here ----
     void DrawBackground();
     void DrawBorder();
-    void DrawSliceIndicator(int viewKind);
+    // lensDepthDrawn: the depth buffer holds the 3-D body's faces as the lens pass left them, so
+    // the sheet's depth test needs no pass of its own.
+    void DrawSliceIndicator(int viewKind, bool lensDepthDrawn = false);
 
     // The model-view matrix the frame uses (also for picks).
     NGMatrix BuildModelView() const;

@@ -99,11 +99,13 @@ void NGWindowGL::SetUpFrame() {
     glClearColor(static_cast<float>(mBackColor & 0xFF) / 255.0f,
                  static_cast<float>((mBackColor >> 8) & 0xFF) / 255.0f,
                  static_cast<float>((mBackColor >> 16) & 0xFF) / 255.0f, 0.0f);
+    // The stencil, unused, is cleared with the depth it shares its buffer with: one whole clear
+    // instead of a masked one.
     if (mViewKind == 0) {
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         DrawBackground();
     } else {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
 
     glMatrixMode(GL_PROJECTION);
@@ -155,7 +157,7 @@ void NGWindowGL::Paint() {
     if (mViewKind == 0) {
         shader.Begin();
     }
-    DrawLens();
+    bool lensDepthDrawn = DrawLens();
     if (mViewKind == 0) {
         shader.End();
     }
@@ -163,9 +165,11 @@ void NGWindowGL::Paint() {
     glDisable(GL_COLOR_MATERIAL);
     if (mScene.mEditHooks != nullptr) {
         mScene.mEditHooks->DrawAfterLens(*this);
+        // The editor's passes may have drawn into the depth buffer.
+        lensDepthDrawn = false;
     }
     if ((mOptions & kOptionSliceIndicator) != 0) {
-        DrawSliceIndicator(mViewKind);
+        DrawSliceIndicator(mViewKind, lensDepthDrawn);
     }
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
@@ -282,7 +286,7 @@ void NGWindowGL::DrawBorder() {
     EndPixelOverlay();
 }
 
-void NGWindowGL::DrawSliceIndicator(int viewKind) {
+void NGWindowGL::DrawSliceIndicator(int viewKind, bool lensDepthDrawn) {
     if (mScene.mEdgeIntersections.empty() || !mScene.mLensMesh) {
         return;
     }
@@ -330,12 +334,16 @@ void NGWindowGL::DrawSliceIndicator(int viewKind) {
         return;
     }
     // The 3-D view: the slice plane as a translucent sheet, hidden where the lens lies before it.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    DrawBatch(0, true);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    // The lens's depth comes from the lens pass when it is still in the buffer, else from a
+    // depth-only pass of the body.
+    if (!lensDepthDrawn) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        DrawBatch(0, true);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    }
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);

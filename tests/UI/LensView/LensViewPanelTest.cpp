@@ -170,6 +170,58 @@ private slots:
         QVERIFY2(Near(middle, 182, 189, 251, 6), qPrintable(Describe(middle)));
     }
 
+    // The 3-D view's slice sheet is hidden where the lens lies before it by the depth the lens
+    // pass left: the frame is the one drawn with the editor's passes in between, after which the
+    // sheet takes the lens's depth from a pass of its own.
+    void SliceSheetHidesBehindTheLensWithTheLensPassDepth() {
+        struct NoEditorPasses : NGViewEditHooks {};
+        QWidget owner;
+        owner.resize(400, 400);
+        TLensViewPanel panel(&owner, mScene, 0, 0x8007, 0.9, kGreyPanel, 400, 400);
+        auto job = lensviewtest::MakeJob(true);
+        mScene.mSliceAngle = 0.27;
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, false));
+        NGWindowGL& view = panel.View();
+        view.ResetView(false, false);
+        view.mRotation = NGPoint3D(0.55, std::numbers::pi + 0.45, 0.0);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(!mScene.mEdgeIntersections.empty());
+        const QImage frame = Opaque(panel.grabFramebuffer());
+        NoEditorPasses editor;
+        mScene.mEditHooks = &editor;
+        const QImage withDepthPass = Opaque(panel.grabFramebuffer());
+        mScene.mEditHooks = nullptr;
+        view.mOptions &= ~NGWindowGL::kOptionSliceIndicator;
+        const QImage noSheet = Opaque(panel.grabFramebuffer());
+        QVERIFY2(frame != noSheet, "the sheet is drawn");
+        QCOMPARE(frame, withDepthPass);
+    }
+
+    // The lens's vertices stay in their buffer between frames: a frame of an unchanged mesh
+    // neither builds the batch again nor uploads it (the batch's copy on the CPU, painted white
+    // here, does not reach the picture), and a rebuild of the mesh does both.
+    void FramesOfAnUnchangedLensDrawTheUploadedBuffer() {
+        QWidget owner;
+        owner.resize(300, 300);
+        TLensViewPanel panel(&owner, mScene, 0, 0x8003, 0.9, kGreyPanel, 300, 300);
+        auto job = lensviewtest::MakeJob(false);
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, false));
+        panel.View().ResetView(false, false);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        const QImage first = Opaque(panel.grabFramebuffer());
+        const uint32_t buffer = mScene.mLensLists[0];
+        QVERIFY(buffer != 0);
+        for (NGBatchVertex& v : mScene.mLensBatches[0].mVertices) {
+            std::fill(std::begin(v.mColor), std::end(v.mColor), 1.0f);
+        }
+        QCOMPARE(Opaque(panel.grabFramebuffer()), first);
+        QCOMPARE(mScene.mLensLists[0], buffer);
+        QVERIFY(mScene.RebuildLensMesh(job.get(), false, false));
+        QCOMPARE(Opaque(panel.grabFramebuffer()), first);
+    }
+
     void FrontViewArrowShowsWhereTheSlicePlaneLeavesTheLens() {
         QWidget owner;
         owner.resize(400, 300);

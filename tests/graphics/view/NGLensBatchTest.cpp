@@ -190,6 +190,27 @@ TEST(NGLensBatch, GuidePointsAreJoinedOpenInTheFrontColour) {
     EXPECT_TRUE(copy.mGuidePoints.empty());
 }
 
+// The shelf strips, guide points and feature edges follow the faces as one draw of lines, over
+// the body when translucent and depth-tested when opaque.
+TEST(NGLensBatch, TheBodysLinesAreOneDrawAfterTheFaces) {
+    NGMesh mesh = FourFaces();
+    mesh.mPolylineRingSize = 1;
+    mesh.mPolylines.push_back({NGPoint3D(0.0, 0.0, 0.0), NGPoint3D(1.0, 0.0, 0.0)});
+    mesh.mPolylines.push_back({NGPoint3D(0.0, 1.0, 0.0), NGPoint3D(1.0, 1.0, 0.0)});
+    mesh.mGuidePoints = {NGPoint3D(0.0, 2.0, 0.0), NGPoint3D(1.0, 2.0, 0.0)};
+    for (const bool opaque : {false, true}) {
+        NGLensBatch batch;
+        batch.BuildBody(mesh, 0, opaque);
+        ASSERT_EQ(batch.mDraws.size(), 2u);
+        const NGBatchDraw& lines = batch.mDraws[1];
+        EXPECT_EQ(lines.mPrimitive, NGBatchDraw::kLines);
+        EXPECT_EQ(lines.mFirst, batch.mDraws[0].mCount);
+        EXPECT_EQ(lines.mCount, 2 + 2 + 2 + 2) << "two strips, one guide segment, one edge";
+        EXPECT_EQ(lines.mFirst + lines.mCount, static_cast<int>(batch.mVertices.size()));
+        EXPECT_EQ(lines.mDepthTest, opaque ? NGBatchDraw::kDepthOn : NGBatchDraw::kDepthOff);
+    }
+}
+
 // Short faces (fewer than three corners) are passed over: the faces after them are drawn, and
 // their corners still count for the corner normals. A face that runs past the end of the list
 // ends it.
