@@ -321,7 +321,7 @@ public:
             }
             mInBoolean = cache.mInBoolean;
             mDirect = cache.mDirect;
-            mShelved = cache.mShelved;
+            mShelvedAt = &cache.mShelved;
             mSolidMade = cache.mSolidMade;
             mTimes.mSolidReused = true;
             for (const std::string& failed : cache.mSolidFailed) {
@@ -330,6 +330,9 @@ public:
         } else {
             cache.ForgetSolid();
             mStageFailed.clear();
+            // The shelved body is cut where the cache keeps it.
+            cache.mShelved.Clear();
+            mShelvedAt = &cache.mShelved;
             if (!CutShelfDirectly(lens, withShelf, hasStrips, strips)) {
                 mSolidMade = mBoolean.SetOperandA(mMesh);
                 mInBoolean = mSolidMade;
@@ -355,7 +358,6 @@ public:
                 cache.mSolid.CopyFrom(mBoolean);
             }
             cache.mDirect = mDirect;
-            cache.mShelved = mShelved;
             cache.mSolidMade = mSolidMade;
             cache.mShelfCut = mCut;
             cache.mStrips = mStrips;
@@ -436,8 +438,10 @@ private:
             return false;
         }
         const bool hasShelfCut = mMesh.mHasShelfCut;
-        if (mDirect && !mDrilled) {
-            mMesh = mShelved;
+        if (mDirect && !mDrilled && mShelvedAt == &mShelved) {
+            TakeLargeArraysOf(mShelved);
+        } else if (mDirect && !mDrilled) {
+            mMesh = *mShelvedAt;
         } else {
             mBoolean.TakeOperandA(mMesh, true);
         }
@@ -458,7 +462,7 @@ private:
             return false;
         }
         mTimes.mSolid += mClock.Lap();
-        NGMesh shelved;
+        NGMesh& shelved = *mShelvedAt;
         const bool cut =
             mMesh.CutShelfIntoBody(lens, mResolution, strips.mPolylines.front(), shelved);
         mTimes.mCuts.push_back(mClock.Lap());
@@ -468,7 +472,6 @@ private:
         NGBoolean3D::PlaceOnPointGrid(shelved);
         std::string shelfDump = NGDebugPath("Shelf.obj");
         shelved.WriteObj(shelfDump, false, true);
-        mShelved = std::move(shelved);
         mDirect = true;
         mSolidMade = true;
         TookShelf(strips);
@@ -481,7 +484,7 @@ private:
             return mInBoolean;
         }
         mTimes.mSolid += mClock.Lap();
-        mInBoolean = mBoolean.SetOperandA(mShelved);
+        mInBoolean = mBoolean.SetOperandA(*mShelvedAt);
         if (!mInBoolean) {
             Failed("lens body", mBoolean.GetError());
         } else if (mCache != nullptr) {
@@ -490,6 +493,24 @@ private:
         }
         mTimes.mSolid += mClock.Lap();
         return mInBoolean;
+    }
+
+    // The mesh becomes the solid, whose large arrays it takes over instead of copying them (a
+    // copy of those costs more than the rest of a shelved lens's finish).
+    void TakeLargeArraysOf(NGMesh& solid) {
+        std::vector<int> faces;
+        std::vector<NGPoint3D> vertices;
+        std::vector<NGPoint3D> normals;
+        std::vector<NGPoint3D> faceNormals;
+        faces.swap(solid.mFaces);
+        vertices.swap(solid.mVertices);
+        normals.swap(solid.mNormals);
+        faceNormals.swap(solid.mFaceNormals);
+        mMesh = solid;
+        mMesh.mFaces.swap(faces);
+        mMesh.mVertices.swap(vertices);
+        mMesh.mNormals.swap(normals);
+        mMesh.mFaceNormals.swap(faceNormals);
     }
 
     void Failed(const std::string& what, const std::string& why) {
@@ -639,9 +660,10 @@ private:
     bool mInBoolean = false;
     // A solid to cut holes from was made: the shelved body or the boolean's operand.
     bool mSolidMade = false;
-    // The shelf was cut straight into the body, which mShelved holds.
+    // The shelf was cut straight into the body, which mShelvedAt holds: mShelved, or the cache's.
     bool mDirect = false;
     NGMesh mShelved;
+    NGMesh* mShelvedAt = &mShelved;
     // A hole was cut (from the boolean's operand).
     bool mDrilled = false;
     NGLensBuildCache::State* mCache = nullptr;
