@@ -566,40 +566,51 @@ TEST(NGMeshLens, BodyIsWatertightPlainShelvedAndDrilledAtHostOutlineSizes) {
 
 // A shelf along the whole edge is cut straight into the body, no solid difference made: the lens
 // is a closed, self-intersection free solid wound as the view draws, with the shelf wall's kinds,
-// and holds the volume of the lens the difference cuts (its shelf volume's wall merges straight
-// runs within 0.01 mm: along a contour under 150 mm, 1.5 mm high, at most 2.25 mm3 apart), at the
-// outline sizes of the tests, of jobs and of fine host traces, with and without the four holes
-// (cut from the shelved body, together in one difference). A lens without a shelf is the same
-// either way. A full shelf whose floor lies behind the lens at its thin ends is left to the
-// difference, which cuts it.
+// and holds the volume of the lens the difference cuts within 0.1 % (the two differ where the
+// difference's shelf volume merges straight runs of its wall within 0.01 mm, and where the new
+// back face's grid, finer than the body's, follows a curved back more closely), at the outline
+// sizes of the tests, of jobs and of fine host traces, with and without the four holes
+// (cut from the shelved body, together in one difference), flat and as minus and plus menisci.
+// A lens without a shelf is the same either way. A full shelf whose floor lies behind the lens at
+// its thin ends is left to the difference, which cuts it.
 TEST(NGMeshLens, ShelfCutIntoTheBodyIsTheSolidTheDifferenceCuts) {
-    constexpr double kVolumeTolerance = 0.01 * 150.0 * 1.5;
+    constexpr double kVolumeTolerance = 0.001;
+    struct Curves {
+        double front;  // 0: a flat lens
+        double back;
+        double thickness;
+    };
+    constexpr Curves kFlat{0.0, 0.0, 0.0};
     struct Case {
         const char* name;
         int points;
         bool shelf;
         bool holes;
-        bool curved;
+        Curves curves;
         int differences;  // of the direct build
     };
     const Case cases[] = {
-        {"80 plain", 80, false, false, false, 0},
-        {"80 drilled", 80, false, true, false, 1},
-        {"80 shelved", 80, true, false, false, 0},
-        {"80 shelved and drilled", 80, true, true, false, 1},
-        {"400 plain", 400, false, false, false, 0},
-        {"400 shelved", 400, true, false, false, 0},
-        {"400 shelved and drilled", 400, true, true, false, 1},
-        {"800 drilled", 800, false, true, false, 1},
-        {"800 shelved and drilled", 800, true, true, false, 1},
-        {"80 curved, thin ends", 80, true, false, true, 1},
+        {"80 plain", 80, false, false, kFlat, 0},
+        {"80 drilled", 80, false, true, kFlat, 1},
+        {"80 shelved", 80, true, false, kFlat, 0},
+        {"80 shelved and drilled", 80, true, true, kFlat, 1},
+        {"400 plain", 400, false, false, kFlat, 0},
+        {"400 shelved", 400, true, false, kFlat, 0},
+        {"400 shelved and drilled", 400, true, true, kFlat, 1},
+        {"800 drilled", 800, false, true, kFlat, 1},
+        {"800 shelved and drilled", 800, true, true, kFlat, 1},
+        {"80 minus meniscus, shelved and drilled", 80, true, true, {8.0, -10.0, 2.0}, 1},
+        {"400 plus meniscus, shelved", 400, true, false, {8.0, -4.0, 6.0}, 0},
+        {"80 plus meniscus with thin ends", 80, true, false, {6.0, -2.0, 3.6}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto make = [&c] {
-            auto lens = c.curved ? graphicstest::MakeCurvedLens(c.points, graphicstest::Ellipse,
-                                                                1.0, 6.0, -2.0, 3.6)
-                                 : graphicstest::MakeLens(c.points, graphicstest::Ellipse, 1.0);
+            auto lens = c.curves.front != 0.0
+                            ? graphicstest::MakeCurvedLens(c.points, graphicstest::Ellipse, 1.0,
+                                                           c.curves.front, c.curves.back,
+                                                           c.curves.thickness)
+                            : graphicstest::MakeLens(c.points, graphicstest::Ellipse, 1.0);
             if (c.shelf) {
                 AddShelf(*lens, false);
             }
@@ -630,7 +641,7 @@ TEST(NGMeshLens, ShelfCutIntoTheBodyIsTheSolidTheDifferenceCuts) {
         std::string why;
         EXPECT_TRUE(NGBoolean3D::IsSolid(mesh, &why)) << why;
         EXPECT_LT(SignedVolume(mesh), 0.0) << "wound inwards, as the view draws";
-        EXPECT_NEAR(Volume(mesh), Volume(byDifference), kVolumeTolerance);
+        EXPECT_NEAR(Volume(mesh), Volume(byDifference), kVolumeTolerance * Volume(byDifference));
         int shelfWalls = 0;
         int drillWalls = 0;
         for (const uint32_t kind : mesh.mFaceKinds) {
