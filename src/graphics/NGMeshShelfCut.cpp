@@ -29,6 +29,10 @@ constexpr double kFloorClearance = 0.01;
 constexpr double kCutSnap = 0.0002;
 // How far a wall top may lie from the back face the new back grid is raised to (mm).
 constexpr double kTopOffBack = 0.05;
+// How far a dropped cross-section may lie from the straight wall that replaces it (mm), and the
+// longest wall kept straight (mm): as the shelf volume merges its wall.
+constexpr double kStraightWall = 0.01;
+constexpr double kLongestStraightWall = 4.0;
 
 double CrossXY(double ax, double ay, double bx, double by) {
     return ax * by - ay * bx;
@@ -93,6 +97,57 @@ private:
     std::vector<double> mAngles;
 };
 
+double DistanceToChord(const NGPoint3D& p, const NGPoint3D& a, const NGPoint3D& b) {
+    const NGPoint3D ab = NGPoint3D::CoordinatesOf(b - a);
+    const NGPoint3D ap = NGPoint3D::CoordinatesOf(p - a);
+    const double length2 = ab.Dot(ab);
+    const double t = length2 > 0.0 ? std::clamp(ap.Dot(ab) / length2, 0.0, 1.0) : 0.0;
+    return NGPoint3D::CoordinatesOf(ap - ab * t).Length();
+}
+
+// Drops the cross-sections of the closed wall whose floor and top lie within the tolerance of
+// the straight wall between the cross-sections kept round them, so a wall that runs straight
+// is a few faces instead of many (and so are the floor and the new back face along it). The
+// first cross-section stays; no two kept ones lie further apart than the longest wall.
+void DropStraightSections(std::vector<NGPoint3D>& floors, std::vector<NGPoint3D>& tops) {
+    const size_t n = floors.size();
+    if (n < 4) {
+        return;
+    }
+    const auto straight = [&](size_t a, size_t j) {
+        const size_t b = j % n;
+        if (floors[a].Distance(floors[b]) > kLongestStraightWall) {
+            return false;
+        }
+        for (size_t k = a + 1; k < j; ++k) {
+            if (DistanceToChord(floors[k], floors[a], floors[b]) > kStraightWall ||
+                DistanceToChord(tops[k], tops[a], tops[b]) > kStraightWall) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<size_t> kept{0};
+    size_t a = 0;
+    for (size_t j = 2; j <= n; ++j) {
+        if (!straight(a, j)) {
+            a = j - 1;
+            kept.push_back(a);
+        }
+    }
+    if (kept.size() == n || kept.size() < 3) {
+        return;
+    }
+    std::vector<NGPoint3D> keptFloors;
+    std::vector<NGPoint3D> keptTops;
+    for (const size_t k : kept) {
+        keptFloors.push_back(floors[k]);
+        keptTops.push_back(tops[k]);
+    }
+    floors = std::move(keptFloors);
+    tops = std::move(keptTops);
+}
+
 // Whether every directed edge of the triangles is used once and its reverse once: a closed,
 // consistently wound surface.
 bool EachEdgeOnceEachWay(const std::vector<int>& faces) {
@@ -155,6 +210,7 @@ bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
         floors.pop_back();
         tops.pop_back();
     }
+    DropStraightSections(floors, tops);
     LoopAroundCentre floorLoop;
     LoopAroundCentre topLoop;
     if (!floorLoop.Set(floors) || !topLoop.Set(tops)) {
