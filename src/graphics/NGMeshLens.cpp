@@ -470,8 +470,14 @@ private:
             return false;
         }
         NGBoolean3D::PlaceOnPointGrid(shelved);
-        std::string shelfDump = NGDebugPath("Shelf.obj");
-        shelved.WriteObj(shelfDump, false, true);
+        if (NGMesh::sDebugMeshDump) {
+            // The dump shows the shelf volume, as for a shelf cut by difference.
+            NGMesh volume;
+            if (volume.BuildShelfVolume(lens, mMesh.GetSlotMin(0), mMesh.GetSlotMax(0))) {
+                std::string shelfDump = NGDebugPath("Shelf.obj");
+                volume.WriteObj(shelfDump, false, true);
+            }
+        }
         mDirect = true;
         mSolidMade = true;
         TookShelf(strips);
