@@ -6,11 +6,11 @@
 // which a loaded machine does not stretch; the mean
 // time of each stage ("rings_ms", "grids_ms", "stitch_ms", "band_ms", "solid_ms" (the lens made
 // a solid for the cuts and taken back), "shelf_ms", "holes_ms", "weld_ms", "edges_ms",
-// "skeleton_ms") and "differences", the solid differences per build (the four holes lie apart
-// from each other and from the shelf volume's faces and go in the shelf's difference, whose
-// time "shelf_ms" then holds). Growth over the sizes is the fitted complexity of each family.
+// "skeleton_ms") and "differences", the solid differences per build (the full shelf is cut
+// straight into the body, "shelf_ms"; the four holes lie apart from each other and go in one
+// difference, "holes_ms"). Growth over the sizes is the fitted complexity of each family.
 // BM_LensMeshShelfAndHolesCacheEmpty builds the shelf-and-holes lens through an emptied cache, as
-// after a change of the outline: the shelf and the holes in differences of their own.
+// after a change of the outline.
 // BM_LensMeshHoleMoved builds the shelf-and-holes lens with the cache of the build before, one of
 // its holes moved between the two: the body and the shelved solid come from the cache, the holes
 // alone are cut ("p50_ms", "p99_ms", "cpu_p50_ms" as above).

@@ -432,6 +432,12 @@ bool NGBoolean3D::Convert(void* solid, NGMesh& target, bool finishing) {
     return true;
 }
 
+void NGBoolean3D::PlaceOnPointGrid(NGMesh& mesh) {
+    for (NGPoint3D& p : mesh.mVertices) {
+        p = OnPointGrid(p);
+    }
+}
+
 bool NGBoolean3D::IsSolid(const NGMesh& mesh, std::string* why) {
     NGBoolean3D check;
     if (!check.BuildOperand(mesh, 0, false)) {

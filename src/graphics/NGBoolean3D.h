@@ -45,6 +45,10 @@ public:
     const std::string& GetError() const { return mError; }
     // Whether the mesh bounds a volume: closed, and free of self-intersections.
     static bool IsSolid(const NGMesh& mesh, std::string* why);
+    // Rounds the mesh's points to the grid an operand's points are rounded to, as a solid
+    // taken back from a difference has them: a solid made without one then keeps its points,
+    // and its volume, when it becomes an operand.
+    static void PlaceOnPointGrid(NGMesh& mesh);
 
 private:
     struct Impl;

@@ -6,7 +6,7 @@
 // - the face grids and their stitching, for equal edge rings (outline, bevel and thickness at
 //   the edge), resolution and cylinder;
 // - the lens as a solid with its shelf cut, for an equal body (the face heights included) and
-//   an equal shelf volume;
+//   equal shelf cross-sections (the shelf volume is made of them and the body's box);
 // - the lens after its drill holes, welded and with its edge index, for equal hole prisms (a
 //   lens without cuts: for an equal body).
 // The surface heights, the skeleton and what a view fits are made anew on every build: they are

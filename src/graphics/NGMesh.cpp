@@ -18,6 +18,7 @@ std::vector<NGColor> NGMesh::OpaqueColors;
 std::vector<NGColor> NGMesh::TranslucentColors;
 bool NGMesh::sDebugMeshDump = false;
 NGMesh::JointCutterFn NGMesh::sJointCutterHook = nullptr;
+bool NGMesh::sShelfByDifference = false;
 bool NGMesh::sDebugImages = false;
 
 namespace {

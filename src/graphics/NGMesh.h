@@ -99,6 +99,9 @@ public:
     // difference, before it is made (tests spoil it to take the way of a failed difference).
     using JointCutterFn = void (*)(NGMesh& cutter);
     static JointCutterFn sJointCutterHook;
+    // While set, every shelf is cut as a solid difference, never straight into the body (the
+    // tests compare the two cuts and take the way of the difference).
+    static bool sShelfByDifference;
 
     NGMesh();
     NGMesh(const NGMesh& other);
@@ -287,6 +290,14 @@ public:
     bool AddStitchTriangle(NGEdgeVertexGraph& graph, std::vector<int>& faces, int a, int b,
                            int c) const;
     bool BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGPoint3D& max);
+    // The shelf of one closed strip (as BuildShelfStrips makes it) cut straight into this lens
+    // body (its heights placed and its band built): shelved becomes the cut body as one block,
+    // welded, with its normals. False, shelved empty, when the shelf does not lie inside the
+    // body as a step along its whole edge (its floor between the faces, its wall inside the
+    // edge, both running once round the centre), or the cut body would not be closed; the
+    // shelf is then the solid difference's to cut.
+    bool CutShelfIntoBody(const NLens& lens, int resolution, const std::vector<NGPoint3D>& strip,
+                          NGMesh& shelved) const;
     bool BuildShelfStrips(const NLens& lens);
     bool RefineShelfStrip(bool closed, std::vector<NGPoint3D>& strip, double step) const;
     // Moves the outer point of a ray from the lens centre to where the ray crosses the strip

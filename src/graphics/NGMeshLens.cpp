@@ -1,7 +1,8 @@
 // The finished lens as a closed body: one ring per meridian of the lens's edge profile, clipped
 // to the lens surfaces (the band), a grid of points and its squares' triangles inside the front
 // and the back rim raised to the surface heights, each grid stitched to the rim it shares with
-// the band through the edge-vertex graph; then the shelf and drill holes are cut from it.
+// the band through the edge-vertex graph; then the shelf and drill holes are cut from it (a
+// shelf along the whole edge straight into the body, see NGMeshShelfCut.cpp).
 
 #include <algorithm>
 #include <chrono>
@@ -228,13 +229,18 @@ struct NGLensBuildCache::State {
     NGMesh mBody;
 
     // The lens as a solid with its shelf cut (or without, when none was asked or it failed),
-    // from the body with its heights and the shelf volume.
+    // from the body with its heights and the shelf's cross-sections: cut straight into the
+    // body (mShelved), or by a difference (mSolid), which also holds the shelved body once
+    // holes were cut from it.
     bool mHasSolid = false;
     NGMesh mSolidBody;
     bool mWithShelf = false;
-    bool mHasVolume = false;
-    NGMesh mVolume;
+    bool mByDifference = false;
+    std::vector<std::vector<NGPoint3D>> mShelfStrips;
     NGBoolean3D mSolid;
+    bool mInBoolean = false;
+    bool mDirect = false;
+    NGMesh mShelved;
     bool mSolidMade = false;
     bool mShelfCut = false;
     std::vector<std::vector<NGPoint3D>> mStrips;
@@ -274,36 +280,49 @@ void Log(const char* text, const std::string& detail) {
     NLog::Write("NGMesh", NLogCategory::Ui, 3, "%s: %s", text, detail.c_str());
 }
 
-// The shelf and drill-hole cuts of a built lens body: the body as the first operand of a chain
-// of solid differences, the shelf volume first (with it the first batch's holes that no face of
-// the volume comes near), then the other holes (those whose boxes are apart together in one
-// difference, a failed batch again hole by hole); the solid after all cuts goes
-// back into the mesh. A cut that fails is logged and named in the failed list, the lens keeping
-// its shape without it. Each difference's time joins the stages' cuts, the solid's making and
-// taking back their solid time.
+// The shelf and drill-hole cuts of a built lens body. A shelf along the whole edge is cut
+// straight into the body (NGMesh::CutShelfIntoBody), the holes then by solid differences from
+// the shelved body. Any other shelf, or one that cut does not take, goes by a chain of solid
+// differences with the body as the first operand: the shelf volume first (with it the first
+// batch's holes that no face of the volume comes near), then the other holes (those whose boxes
+// are apart together in one difference, a failed batch again hole by hole). The solid after all
+// cuts goes back into the mesh. A cut that fails is logged and named in the failed list, the
+// lens keeping its shape without it. Each cut's time joins the stages' cuts, the solid's making
+// and taking back their solid time.
 class LensCuts {
 public:
-    LensCuts(NGMesh& mesh, NGBuildStages& times, StageClock& clock,
+    LensCuts(NGMesh& mesh, int resolution, NGBuildStages& times, StageClock& clock,
              std::vector<std::string>* failedCuts)
-        : mMesh(mesh), mTimes(times), mClock(clock), mFailedCuts(failedCuts) {}
+        : mMesh(mesh),
+          mResolution(resolution),
+          mTimes(times),
+          mClock(clock),
+          mFailedCuts(failedCuts) {}
 
-    // Cut as Cut does, except that the shelf goes in a difference of its own, and that the
-    // solid with its shelf and the lens after its holes are taken from the cache where their
-    // inputs are those of its last build. The lens after its holes comes back welded and with
-    // its edge index when it was taken from the cache (FinalFromCache); what was cut here the
-    // caller finishes and keeps in the cache.
+    // Cut as Cut does, except that a shelf by difference goes in a difference of its own, and
+    // that the solid with its shelf and the lens after its holes are taken from the cache where
+    // their inputs are those of its last build. The lens after its holes comes back welded and
+    // with its edge index when it was taken from the cache (FinalFromCache); what was cut here
+    // the caller finishes and keeps in the cache.
     bool CutWithCache(const NLens& lens, bool withShelf, int drillCount,
                       NGLensBuildCache::State& cache) {
         const bool hasBlinking = mMesh.mHasBlinkingColors;
-        NGMesh volume;
-        const bool hasVolume =
-            withShelf && volume.BuildShelfVolume(lens, mMesh.GetSlotMin(0), mMesh.GetSlotMax(0));
+        NGMesh strips;
+        const bool hasStrips = withShelf && strips.BuildShelfStrips(lens);
         const bool sameSolid = cache.mHasSolid && cache.mWithShelf == withShelf &&
-                               cache.mHasVolume == hasVolume &&
+                               cache.mByDifference == NGMesh::sShelfByDifference &&
                                SameSurface(cache.mSolidBody, mMesh) &&
-                               (!hasVolume || SameSurface(cache.mVolume, volume));
+                               cache.mShelfStrips.size() == strips.mPolylines.size() &&
+                               std::equal(strips.mPolylines.begin(), strips.mPolylines.end(),
+                                          cache.mShelfStrips.begin(), SamePoints);
         if (sameSolid) {
-            mBoolean.CopyFrom(cache.mSolid);
+            if (cache.mInBoolean) {
+                mBoolean.CopyFrom(cache.mSolid);
+            }
+            mInBoolean = cache.mInBoolean;
+            mDirect = cache.mDirect;
+            mShelvedAt = &cache.mShelved;
+            mSolidMade = cache.mSolidMade;
             mTimes.mSolidReused = true;
             for (const std::string& failed : cache.mSolidFailed) {
                 Report(failed);
@@ -311,24 +330,35 @@ public:
         } else {
             cache.ForgetSolid();
             mStageFailed.clear();
-            const bool made = mBoolean.SetOperandA(mMesh);
-            if (!made) {
-                Failed("lens body", mBoolean.GetError());
-            } else if (withShelf && !hasVolume) {
-                Failed("shelf", "no shelf volume");
-            } else if (withShelf) {
-                if (Subtract(volume)) {
-                    TookShelf(volume);
-                } else {
-                    Failed("shelf", mBoolean.GetError());
+            // The shelved body is cut where the cache keeps it.
+            cache.mShelved.Clear();
+            mShelvedAt = &cache.mShelved;
+            if (!CutShelfDirectly(lens, withShelf, hasStrips, strips)) {
+                mSolidMade = mBoolean.SetOperandA(mMesh);
+                mInBoolean = mSolidMade;
+                if (!mSolidMade) {
+                    Failed("lens body", mBoolean.GetError());
+                } else if (withShelf) {
+                    NGMesh volume;
+                    if (!volume.BuildShelfVolume(lens, mMesh.GetSlotMin(0), mMesh.GetSlotMax(0))) {
+                        Failed("shelf", "no shelf volume");
+                    } else if (Subtract(volume)) {
+                        TookShelf(volume);
+                    } else {
+                        Failed("shelf", mBoolean.GetError());
+                    }
                 }
             }
             cache.mSolidBody = mMesh;
             cache.mWithShelf = withShelf;
-            cache.mHasVolume = hasVolume;
-            cache.mVolume = std::move(volume);
-            cache.mSolid.CopyFrom(mBoolean);
-            cache.mSolidMade = made;
+            cache.mByDifference = NGMesh::sShelfByDifference;
+            cache.mShelfStrips = strips.mPolylines;
+            cache.mInBoolean = mInBoolean;
+            if (mInBoolean) {
+                cache.mSolid.CopyFrom(mBoolean);
+            }
+            cache.mDirect = mDirect;
+            cache.mSolidMade = mSolidMade;
             cache.mShelfCut = mCut;
             cache.mStrips = mStrips;
             cache.mStripRingSize = mStripRingSize;
@@ -343,7 +373,7 @@ public:
 
         // A feature without an outline is named by MakeHoles on every build; the cache keeps
         // the failures of the cuts alone.
-        std::vector<DrillPrism> holes = MakeHoles(lens, cache.mSolidMade ? drillCount : 0);
+        std::vector<DrillPrism> holes = MakeHoles(lens, mSolidMade ? drillCount : 0);
         mStageFailed.clear();
         const bool sameHoles = sameSolid && cache.mHasFinal &&
                                cache.mHoles.size() == holes.size() &&
@@ -366,6 +396,7 @@ public:
         for (const DrillPrism& hole : holes) {
             cache.mHoles.push_back(HoleKey{hole.mFeature, hole.mPrism});
         }
+        mCache = &cache;
         CutHoles(std::move(holes));
         cache.mFinalFailed = mStageFailed;
         return TakeBackTheSolid(hasBlinking);
@@ -376,13 +407,21 @@ public:
     // True when the mesh became the solid after its cuts, welded as it was taken back.
     bool Cut(const NLens& lens, bool withShelf, int drillCount) {
         const bool hasBlinking = mMesh.mHasBlinkingColors;
-        const bool haveSolid = mBoolean.SetOperandA(mMesh);
-        if (!haveSolid) {
+        NGMesh strips;
+        const bool hasStrips = withShelf && strips.BuildShelfStrips(lens);
+        if (CutShelfDirectly(lens, withShelf, hasStrips, strips)) {
+            mTimes.mSolid += mClock.Lap();
+            CutHoles(MakeHoles(lens, drillCount));
+            return TakeBackTheSolid(hasBlinking);
+        }
+        mSolidMade = mBoolean.SetOperandA(mMesh);
+        mInBoolean = mSolidMade;
+        if (!mSolidMade) {
             Failed("lens body", mBoolean.GetError());
         }
         mTimes.mSolid += mClock.Lap();
-        std::vector<DrillPrism> holes = MakeHoles(lens, haveSolid ? drillCount : 0);
-        if (withShelf && haveSolid) {
+        std::vector<DrillPrism> holes = MakeHoles(lens, mSolidMade ? drillCount : 0);
+        if (withShelf && mSolidMade) {
             CutShelf(lens, holes);
         }
         CutHoles(std::move(holes));
@@ -394,19 +433,90 @@ private:
     // the mesh keeps its own faces and only gets its normals. True when the mesh is the solid.
     bool TakeBackTheSolid(bool hasBlinking) {
         mClock.Lap();
-        if (mCut) {
-            const bool hasShelfCut = mMesh.mHasShelfCut;
-            mBoolean.TakeOperandA(mMesh, true);
-            mMesh.mHasShelfCut = hasShelfCut;
-            mMesh.mHasBlinkingColors = hasBlinking;
-            mMesh.mPolylines = mStrips;
-            mMesh.mPolylineRingSize = mStripRingSize;
-            mMesh.mWithShelf = hasShelfCut;
-            mTimes.mSolid += mClock.Lap();
-        } else {
+        if (!mCut) {
             mMesh.ComputeNormals(true, 30.0);
+            return false;
         }
-        return mCut;
+        const bool hasShelfCut = mMesh.mHasShelfCut;
+        if (mDirect && !mDrilled && mShelvedAt == &mShelved) {
+            TakeLargeArraysOf(mShelved);
+        } else if (mDirect && !mDrilled) {
+            mMesh = *mShelvedAt;
+        } else {
+            mBoolean.TakeOperandA(mMesh, true);
+        }
+        mMesh.mHasShelfCut = hasShelfCut;
+        mMesh.mHasBlinkingColors = hasBlinking;
+        mMesh.mPolylines = mStrips;
+        mMesh.mPolylineRingSize = mStripRingSize;
+        mMesh.mWithShelf = hasShelfCut;
+        mTimes.mSolid += mClock.Lap();
+        return true;
+    }
+
+    // A shelf along the whole edge cut straight into the body (not while the tests ask for the
+    // difference); true when the shelved body is the solid.
+    bool CutShelfDirectly(const NLens& lens, bool withShelf, bool hasStrips, const NGMesh& strips) {
+        if (!withShelf || !hasStrips || NGMesh::sShelfByDifference ||
+            strips.mPolylines.size() != 1) {
+            return false;
+        }
+        mTimes.mSolid += mClock.Lap();
+        NGMesh& shelved = *mShelvedAt;
+        const bool cut =
+            mMesh.CutShelfIntoBody(lens, mResolution, strips.mPolylines.front(), shelved);
+        mTimes.mCuts.push_back(mClock.Lap());
+        if (!cut) {
+            return false;
+        }
+        NGBoolean3D::PlaceOnPointGrid(shelved);
+        if (NGMesh::sDebugMeshDump) {
+            // The dump shows the shelf volume, as for a shelf cut by difference.
+            NGMesh volume;
+            if (volume.BuildShelfVolume(lens, mMesh.GetSlotMin(0), mMesh.GetSlotMax(0))) {
+                std::string shelfDump = NGDebugPath("Shelf.obj");
+                volume.WriteObj(shelfDump, false, true);
+            }
+        }
+        mDirect = true;
+        mSolidMade = true;
+        TookShelf(strips);
+        return true;
+    }
+
+    // The shelved body as the first operand of the holes' differences, made on the first hole.
+    bool ShelvedInBoolean() {
+        if (mInBoolean || !mDirect) {
+            return mInBoolean;
+        }
+        mTimes.mSolid += mClock.Lap();
+        mInBoolean = mBoolean.SetOperandA(*mShelvedAt);
+        if (!mInBoolean) {
+            Failed("lens body", mBoolean.GetError());
+        } else if (mCache != nullptr) {
+            mCache->mSolid.CopyFrom(mBoolean);
+            mCache->mInBoolean = true;
+        }
+        mTimes.mSolid += mClock.Lap();
+        return mInBoolean;
+    }
+
+    // The mesh becomes the solid, whose large arrays it takes over instead of copying them (a
+    // copy of those costs more than the rest of a shelved lens's finish).
+    void TakeLargeArraysOf(NGMesh& solid) {
+        std::vector<int> faces;
+        std::vector<NGPoint3D> vertices;
+        std::vector<NGPoint3D> normals;
+        std::vector<NGPoint3D> faceNormals;
+        faces.swap(solid.mFaces);
+        vertices.swap(solid.mVertices);
+        normals.swap(solid.mNormals);
+        faceNormals.swap(solid.mFaceNormals);
+        mMesh = solid;
+        mMesh.mFaces.swap(faces);
+        mMesh.mVertices.swap(vertices);
+        mMesh.mNormals.swap(normals);
+        mMesh.mFaceNormals.swap(faceNormals);
     }
 
     void Failed(const std::string& what, const std::string& why) {
@@ -519,6 +629,9 @@ private:
     }
 
     void CutHoles(std::vector<DrillPrism> holes) {
+        if (holes.empty() || !ShelvedInBoolean()) {
+            return;
+        }
         for (const std::vector<const DrillPrism*>& batch : BatchDrillPrisms(holes)) {
             if (batch.size() > 1) {
                 NGMesh together;
@@ -527,6 +640,7 @@ private:
                 }
                 if (Subtract(together)) {
                     mCut = true;
+                    mDrilled = true;
                     continue;
                 }
                 Log("drill holes together", mBoolean.GetError() + "; cut one by one");
@@ -534,6 +648,7 @@ private:
             for (const DrillPrism* hole : batch) {
                 if (Subtract(hole->mPrism)) {
                     mCut = true;
+                    mDrilled = true;
                 } else {
                     Failed("drill hole " + std::to_string(hole->mFeature), mBoolean.GetError());
                 }
@@ -542,10 +657,22 @@ private:
     }
 
     NGMesh& mMesh;
+    int mResolution;
     NGBuildStages& mTimes;
     StageClock& mClock;
     std::vector<std::string>* mFailedCuts;
     NGBoolean3D mBoolean;
+    // mBoolean's first operand is the solid so far.
+    bool mInBoolean = false;
+    // A solid to cut holes from was made: the shelved body or the boolean's operand.
+    bool mSolidMade = false;
+    // The shelf was cut straight into the body, which mShelvedAt holds: mShelved, or the cache's.
+    bool mDirect = false;
+    NGMesh mShelved;
+    NGMesh* mShelvedAt = &mShelved;
+    // A hole was cut (from the boolean's operand).
+    bool mDrilled = false;
+    NGLensBuildCache::State* mCache = nullptr;
     bool mCut = false;
     std::vector<std::vector<NGPoint3D>> mStrips;
     int mStripRingSize = 0;
@@ -1047,7 +1174,7 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     // (none asked or none succeeded) has its normals from before the weld, which follows here.
     bool welded = false;
     if (cutting) {
-        LensCuts cuts(*this, times, clock, failedCuts);
+        LensCuts cuts(*this, resolution, times, clock, failedCuts);
         welded = kept != nullptr ? cuts.CutWithCache(*lens, withShelf, drillCount, *kept)
                                  : cuts.Cut(*lens, withShelf, drillCount);
         finished = cuts.FinalFromCache();

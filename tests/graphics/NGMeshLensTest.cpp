@@ -15,7 +15,8 @@
 TARVO_TESTS_APART(NGMeshLens.CurvedLensesKeepTheirShelf,
                   NGMeshLens.BodyIsWatertightPlainShelvedAndDrilledAtHostOutlineSizes,
                   NGMeshLens.ShelfVolumeWallMergesStraightRunsWithinATolerance,
-                  NGMeshLens.LensWithShelfAndFourHolesIsOneClosedSolid);
+                  NGMeshLens.LensWithShelfAndFourHolesIsOneClosedSolid,
+                  NGMeshLens.ShelfCutIntoTheBodyIsTheSolidTheDifferenceCuts);
 
 namespace {
 
@@ -442,6 +443,11 @@ TEST(NGMeshLens, CurvedLensesKeepTheirShelf) {
 // Should the one difference of the shelf volume and the holes beside it fail, the shelf is cut
 // alone and the holes after it: the lens is the same closed solid as by the one difference.
 TEST(NGMeshLens, AFailedJointCutOfShelfAndHolesCutsThemApart) {
+    // The joint difference is the way of a shelf that is not cut straight into the body.
+    NGMesh::sShelfByDifference = true;
+    struct Restore {
+        ~Restore() { NGMesh::sShelfByDifference = false; }
+    } restore;
     auto lens = RoundBevelLens();
     AddShelf(*lens, false);
     AddFourHoles(*lens);
@@ -555,6 +561,96 @@ TEST(NGMeshLens, BodyIsWatertightPlainShelvedAndDrilledAtHostOutlineSizes) {
         }
         EXPECT_LT(volumes[1], volumes[0]);
         EXPECT_NEAR(volumes[1] - volumes[2], 4.0 * hole, 1e-3);
+    }
+}
+
+// A shelf along the whole edge is cut straight into the body, no solid difference made: the lens
+// is a closed, self-intersection free solid wound as the view draws, with the shelf wall's kinds,
+// and holds the volume of the lens the difference cuts within 0.1 % (the two differ where the
+// difference's shelf volume merges straight runs of its wall within 0.01 mm, and where the new
+// back face's grid, finer than the body's, follows a curved back more closely), at the outline
+// sizes of the tests, of jobs and of fine host traces, with and without the four holes
+// (cut from the shelved body, together in one difference), flat and as minus and plus menisci.
+// A lens without a shelf is the same either way. A full shelf whose floor lies behind the lens at
+// its thin ends is left to the difference, which cuts it.
+TEST(NGMeshLens, ShelfCutIntoTheBodyIsTheSolidTheDifferenceCuts) {
+    constexpr double kVolumeTolerance = 0.001;
+    struct Curves {
+        double front;  // 0: a flat lens
+        double back;
+        double thickness;
+    };
+    constexpr Curves kFlat{0.0, 0.0, 0.0};
+    struct Case {
+        const char* name;
+        int points;
+        bool shelf;
+        bool holes;
+        Curves curves;
+        int differences;  // of the direct build
+    };
+    const Case cases[] = {
+        {"80 plain", 80, false, false, kFlat, 0},
+        {"80 drilled", 80, false, true, kFlat, 1},
+        {"80 shelved", 80, true, false, kFlat, 0},
+        {"80 shelved and drilled", 80, true, true, kFlat, 1},
+        {"400 plain", 400, false, false, kFlat, 0},
+        {"400 shelved", 400, true, false, kFlat, 0},
+        {"400 shelved and drilled", 400, true, true, kFlat, 1},
+        {"800 drilled", 800, false, true, kFlat, 1},
+        {"800 shelved and drilled", 800, true, true, kFlat, 1},
+        {"80 minus meniscus, shelved and drilled", 80, true, true, {8.0, -10.0, 2.0}, 1},
+        {"400 plus meniscus, shelved", 400, true, false, {8.0, -4.0, 6.0}, 0},
+        {"80 plus meniscus with thin ends", 80, true, false, {6.0, -2.0, 3.6}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make = [&c] {
+            auto lens = c.curves.front != 0.0
+                            ? graphicstest::MakeCurvedLens(c.points, graphicstest::Ellipse, 1.0,
+                                                           c.curves.front, c.curves.back,
+                                                           c.curves.thickness)
+                            : graphicstest::MakeLens(c.points, graphicstest::Ellipse, 1.0);
+            if (c.shelf) {
+                AddShelf(*lens, false);
+            }
+            if (c.holes) {
+                AddFourHoles(*lens);
+            }
+            return lens;
+        };
+        const auto lens = make();
+        NGMesh byDifference;
+        NGMesh::sShelfByDifference = true;
+        std::vector<std::string> failed;
+        const bool builtByDifference =
+            byDifference.BuildLens(lens.get(), 20, c.shelf, 0.0, &failed);
+        NGMesh::sShelfByDifference = false;
+        ASSERT_TRUE(builtByDifference);
+        ASSERT_TRUE(failed.empty()) << failed.front();
+
+        NGMesh mesh;
+        NGBuildStages stages;
+        ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, c.shelf, 0.0, &failed, &stages));
+        EXPECT_TRUE(failed.empty()) << failed.front();
+        EXPECT_EQ(stages.mDifferences, c.differences);
+        EXPECT_EQ(mesh.mHasShelfCut, c.shelf);
+        EXPECT_EQ(mesh.mPolylines.size(), byDifference.mPolylines.size());
+        int border = -1;
+        EXPECT_TRUE(IsClosed(mesh, &border)) << border << " edges not used once each way";
+        std::string why;
+        EXPECT_TRUE(NGBoolean3D::IsSolid(mesh, &why)) << why;
+        EXPECT_LT(SignedVolume(mesh), 0.0) << "wound inwards, as the view draws";
+        EXPECT_NEAR(Volume(mesh), Volume(byDifference), kVolumeTolerance * Volume(byDifference));
+        int shelfWalls = 0;
+        int drillWalls = 0;
+        for (const uint32_t kind : mesh.mFaceKinds) {
+            shelfWalls += (kind & 0x3ff) == 0x008;
+            drillWalls += (kind & 0x3ff) == 0x010;
+        }
+        EXPECT_EQ(shelfWalls > 0, c.shelf);
+        EXPECT_EQ(drillWalls > 0, c.holes);
+        EXPECT_FALSE(mesh.mSkeleton.IsEmpty());
     }
 }
 
