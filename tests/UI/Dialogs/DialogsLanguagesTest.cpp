@@ -1,8 +1,8 @@
 // The small windows in each language of the built-in tables, as the operator's display draws them
 // (Xvfb and the installed fonts): the main screens' base form with its keypad, the busy box, the
 // wait form, the shutdown dialog, the spindle warm-up, the frame chooser, the probe-data graphs
-// and the cycle simulator. Every text fits its control. The pictures go to the build's
-// test-output/dialogs/.
+// and the cycle simulator; the job screen's preview frame with its view and hide captions. Every
+// text fits its control. The pictures go to the build's test-output/dialogs/.
 
 #include <QDir>
 #include <QtTest>
@@ -11,6 +11,7 @@
 
 #include "LanguageRows.h"
 #include "LayoutCheck.h"
+#include "PreviewRig.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Dialogs/ProbeDisplayForm.h"
 #include "UI/Dialogs/SelectFrameForm.h"
@@ -93,6 +94,47 @@ private slots:
             form->hide();
         }
         QVERIFY2(all.empty(), uitest::DescribeLayout(all).c_str());
+    }
+
+    // The shelf entries' button reads View, then Hide, on the job screen's preview frame.
+    void ThePreviewFrameFitsInEachLanguage_data() { uitest::AddLanguageRows(); }
+    void ThePreviewFrameFitsInEachLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, tag);
+        QVERIFY2(QGuiApplication::platformName() == "xcb",
+                 "runs on the display's platform, with its fonts");
+        uitest::LanguageScope current(language);
+        previewtest::PreviewRig rig;
+        rig.frame->Translate(CLanguage::Current());
+        rig.frame->ShowShelfToggle(true);
+        QWidget* area = rig.screen.form->FindControl("PreviewFrame");
+        QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
+        // The job screen itself is checked with its own screen: only the frame's controls here.
+        QSet<QString> names;
+        for (const QWidget* control : area->findChildren<QWidget*>()) {
+            if (!control->objectName().isEmpty()) {
+                names.insert(control->objectName());
+            }
+        }
+        std::vector<uitest::TLayoutFinding> all;
+        for (const char* state : {"view", "hide"}) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            area->grab().save(
+                QString("%1/preview-%2-%3.png").arg(TARVO_TEST_OUTPUT_DIR, state, tag));
+            for (const uitest::TLayoutFinding& finding : uitest::CheckLayout(*rig.screen.form)) {
+                if (names.contains(QString::fromStdString(finding.control))) {
+                    all.push_back({std::string(state) + ": " + finding.control, finding.problem});
+                }
+            }
+            rig.frame->GetViewHideButton()->click();
+        }
+        std::printf("%s: %s\n", qPrintable(tag), uitest::DescribeLayout(all).c_str());
+        QVERIFY2(all.empty(), uitest::DescribeLayout(all).c_str());
+        // The button came back to View, in the language asked for; English keeps its place.
+        QCOMPARE(rig.frame->GetViewHideButton()->text() == "View", language == 0);
+        if (language == 0) {
+            QCOMPARE(rig.frame->GetViewHideButton()->geometry(), QRect(110, 40, 60, 26));
+        }
     }
 };
 
