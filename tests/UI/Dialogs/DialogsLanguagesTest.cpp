@@ -5,6 +5,7 @@
 // text fits its control. The pictures go to the build's test-output/dialogs/.
 
 #include <QDir>
+#include <QLabel>
 #include <QtTest>
 #include <cstdio>
 #include <tuple>
@@ -19,6 +20,7 @@
 #include "UI/Dialogs/ZekCamForm.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Items/MessageItems.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Busyboxform.h"
@@ -88,11 +90,39 @@ private slots:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             form->grab().save(QString("%1/%2-%3.png").arg(TARVO_TEST_OUTPUT_DIR, name, tag));
+            // The dialogs with a title of the tables show it in the language asked for.
+            if (form == &warmup || form == &chooser) {
+                QVERIFY2(form->windowTitle() != "Spindle Warmup" &&
+                             form->windowTitle() != "Select Frame",
+                         name);
+            }
             for (const uitest::TLayoutFinding& finding : uitest::CheckLayout(*form)) {
                 all.push_back({std::string(name) + ": " + finding.control, finding.problem});
             }
             form->hide();
         }
+        // The warm-up's status and time texts, each as its line shows it (numbers filled in).
+        warmup.show();
+        int texts = 0;
+        for (CTextItem* item : warmup.GetItems()) {
+            const auto* text = dynamic_cast<const CStringItem*>(item);
+            if (text == nullptr) {
+                continue;
+            }
+            QString filled = text->GetText();
+            filled.replace("%02d", "59").replace("%d", "10");
+            QLabel* line = item->GetKey() == "STR_TIME_REMAINING" ? warmup.GetTimeLabel()
+                                                                  : warmup.GetStatusLabel();
+            line->setText(filled);
+            ++texts;
+            for (const uitest::TLayoutFinding& finding : uitest::CheckLayout(warmup)) {
+                all.push_back(
+                    {"warm-up " + item->GetKey() + ": " + finding.control, finding.problem});
+            }
+            line->clear();
+        }
+        warmup.hide();
+        QCOMPARE(texts, 8);
         QVERIFY2(all.empty(), uitest::DescribeLayout(all).c_str());
     }
 
