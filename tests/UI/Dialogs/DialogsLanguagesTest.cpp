@@ -4,6 +4,7 @@
 // and the cycle simulator; the job screen's preview frame with its view and hide captions. Every
 // text fits its control. The pictures go to the build's test-output/dialogs/.
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QtTest>
@@ -44,6 +45,24 @@ public:
     std::string GetDataFolder() const override { return "."; }
 };
 
+// Whether the window's title, or a label or button in it, reads `text`.
+bool ShowsText(const QWidget& window, const QString& text) {
+    if (window.windowTitle() == text) {
+        return true;
+    }
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text() == text) {
+            return true;
+        }
+    }
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->text() == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 class DialogsLanguagesTest : public QObject {
@@ -78,23 +97,22 @@ private slots:
         TZekCamForm simulator;
         QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
         std::vector<uitest::TLayoutFinding> all;
-        for (auto [form, name] : {std::tuple<QWidget*, const char*>{&blank, "keypad"},
-                                  {&busy, "busy"},
-                                  {&wait, "wait"},
-                                  {&shutdown, "shutdown"},
-                                  {&warmup, "warm-up"},
-                                  {&chooser, "frame-chooser"},
-                                  {&probe, "probe-data"},
-                                  {&simulator, "cycle-simulator"}}) {
+        // Each window, and an English text of the tables it shows (translated, it is gone).
+        for (auto [form, name, english] :
+             {std::tuple<QWidget*, const char*, const char*>{&blank, "keypad", nullptr},
+              {&busy, "busy", "Machine Is Busy:"},
+              {&wait, "wait", nullptr},
+              {&shutdown, "shutdown", "Shut Down"},
+              {&warmup, "warm-up", "Spindle Warmup"},
+              {&chooser, "frame-chooser", "Delete"},
+              {&probe, "probe-data", nullptr},
+              {&simulator, "cycle-simulator", nullptr}}) {
             form->show();
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             form->grab().save(QString("%1/%2-%3.png").arg(TARVO_TEST_OUTPUT_DIR, name, tag));
-            // The dialogs with a title of the tables show it in the language asked for.
-            if (form == &warmup || form == &chooser) {
-                QVERIFY2(form->windowTitle() != "Spindle Warmup" &&
-                             form->windowTitle() != "Select Frame",
-                         name);
+            if (english != nullptr) {
+                QVERIFY2(!ShowsText(*form, english), name);
             }
             for (const uitest::TLayoutFinding& finding : uitest::CheckLayout(*form)) {
                 all.push_back({std::string(name) + ": " + finding.control, finding.problem});
