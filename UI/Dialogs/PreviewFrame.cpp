@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
@@ -17,6 +19,30 @@ namespace {
 
 constexpr const char* kShelfHeightEdits[] = {"ShelfHeightTopEdit", "ShelfHeightRightEdit",
                                              "ShelfHeightBottomEdit", "ShelfHeightLeftEdit"};
+
+// The view/hide button above the top shelf height, and the most it may widen to its right, into
+// the empty room there (up to the right edge of the shelf position's edit above it).
+constexpr QRect kViewHidePlace(110, 40, 60, 26);
+constexpr int kViewHideWidening = 43;
+
+// The view/hide button's caption, fitted: a smaller font, and where even the smallest leaves it
+// too wide, the pixels it lacks from the room on its right.
+void SetViewHideCaption(QPushButton* button, const QString& caption) {
+    button->setText(caption);
+    button->setGeometry(kViewHidePlace);
+    NControls::FitCaption(button);
+    if (NControls::CaptionFits(button)) {
+        return;
+    }
+    const QStyle* style = button->style();
+    const int room = button->width() -
+                     2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) -
+                     2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    const int wider =
+        std::min(NControls::TextWidth(button->font(), caption) - room, kViewHideWidening);
+    button->setGeometry(kViewHidePlace.adjusted(0, 0, wider, 0));
+    NControls::FitCaption(button);
+}
 
 // A small panel that acts on a click ("2-D", "3-D").
 class TClickPanel : public QLabel {
@@ -90,7 +116,7 @@ TPreviewFrame::TPreviewFrame(QWidget* area, std::function<void()> refresh,
 
     mViewHideButton = new QPushButton("View", mArea);
     mViewHideButton->setObjectName("ViewHideButton");
-    mViewHideButton->setGeometry(110, 40, 60, 26);
+    mViewHideButton->setGeometry(kViewHidePlace);
     mViewHideButton->setFocusPolicy(Qt::NoFocus);
     QObject::connect(mViewHideButton, &QPushButton::clicked, mArea,
                      [this] { ViewHideButtonClick(); });
@@ -113,6 +139,10 @@ TPreviewFrame::TPreviewFrame(QWidget* area, std::function<void()> refresh,
     mStrHide = new CStringItem("STR_RECUT", "Hide", buttonWidth);
     mItems.push_back(mStrView);
     mItems.push_back(mStrHide);
+    // The items look their texts up under the frame's own section.
+    for (CTextItem* item : mItems) {
+        item->SetSection(kSection);
+    }
 
     for (const char* name : {"ShelfPositionLabel", "ShelfHeightLabel", "ShelfPositionEdit",
                              "ShelfBaseCurveEdit", "ShelfModifierEdit"}) {
@@ -216,9 +246,9 @@ void TPreviewFrame::Translate(CLanguage* language) {
         language->TranslateItems(kSection, mItems);
     }
     CLanguage::SetFrameFontSize(mArea, 12);
-    mViewHideButton->setText(mShelfHeightToggle && mViewHideButton->isVisible()
-                                 ? mStrHide->GetText()
-                                 : mStrView->GetText());
+    SetViewHideCaption(mViewHideButton, mShelfHeightToggle && mViewHideButton->isVisible()
+                                            ? mStrHide->GetText()
+                                            : mStrView->GetText());
 }
 
 void TPreviewFrame::ExportTexts(CLanguage& language) {
@@ -243,13 +273,13 @@ void TPreviewFrame::UpdateShelfControls() {
         for (const char* name : kShelfHeightEdits) {
             ShowEntry(name, true);
         }
-        mViewHideButton->setText(mStrHide->GetText());
+        SetViewHideCaption(mViewHideButton, mStrHide->GetText());
         return;
     }
     for (const char* name : kShelfHeightEdits) {
         ShowEntry(name, false);
     }
-    mViewHideButton->setText(mStrView->GetText());
+    SetViewHideCaption(mViewHideButton, mStrView->GetText());
     mFrontViewPanel->repaint();
     RefreshViews();
 }

@@ -98,6 +98,10 @@ TSelectFrameForm::TSelectFrameForm(TFrameChooserLibrary library, NSetup& setting
                          "cannot be restored.",
                          kDeleteBoxFlags);
     mItems.push_back(mMsgDelete);
+    // The items look their texts up under the dialog's own section.
+    for (CTextItem* item : mItems) {
+        item->SetSection(kSection);
+    }
 
     if (owner != nullptr) {
         PostFill();

@@ -157,6 +157,10 @@ TWarmupForm::TWarmupForm(TWarmupHooks hooks, CLanguage* language, QWidget* owner
                          "motor damage.\nDo you wish to cancel?",
                          kCancelBoxFlags);
     mItems.push_back(mMsgCancel);
+    // The items look their texts up under the dialog's own section.
+    for (CTextItem* item : mItems) {
+        item->SetSection(kSection);
+    }
 }
 
 TWarmupForm::~TWarmupForm() {

@@ -3,9 +3,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Items/Textitemunit.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NMaterial.h"
 
@@ -13,6 +16,30 @@ namespace {
 
 // The material number the add dialog never lists.
 constexpr int32_t kUnlisted = 10;
+
+// The add dialog's two buttons side by side, and the most either may widen into the room on its
+// outer side (OK to its left, Cancel to its right).
+constexpr QRect kAddOkPlace(86, 70, 80, 30);
+constexpr QRect kAddCancelPlace(183, 70, 80, 30);
+constexpr int kAddButtonWidening = 24;
+
+// The button at its place with its caption fitted (a smaller font); a caption that even the
+// smallest font leaves too wide takes the pixels it lacks from the room on one side of the button
+// (`left`: its left side), up to `most`.
+void FitButton(QPushButton* button, const QRect& place, bool left, int most) {
+    button->setGeometry(place);
+    NControls::FitCaption(button);
+    if (NControls::CaptionFits(button)) {
+        return;
+    }
+    const QStyle* style = button->style();
+    const int room = button->width() -
+                     2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) -
+                     2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    const int wider = std::min(NControls::TextWidth(button->font(), button->text()) - room, most);
+    button->setGeometry(left ? place.adjusted(-wider, 0, 0, 0) : place.adjusted(0, 0, wider, 0));
+    NControls::FitCaption(button);
+}
 
 void SetDialogFont(QDialog* dialog) {
     QFont font("Tahoma");
@@ -37,10 +64,10 @@ TAddMaterialForm::TAddMaterialForm(const NListOfMaterials* materials, CLanguage*
     mList->setGeometry(12, 34, 325, 27);
     mOk = new QPushButton("OK", this);
     mOk->setObjectName("OKButton");
-    mOk->setGeometry(86, 70, 80, 30);
+    mOk->setGeometry(kAddOkPlace);
     mCancel = new QPushButton("Cancel", this);
     mCancel->setObjectName("CancelButton");
-    mCancel->setGeometry(183, 70, 80, 30);
+    mCancel->setGeometry(kAddCancelPlace);
     connect(mOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(mCancel, &QPushButton::clicked, this, &QDialog::reject);
     mItems.push_back(new CFormItem("FRM_ADD_MATERIAL", this));
@@ -66,6 +93,11 @@ void TAddMaterialForm::showEvent(QShowEvent* event) {
     if (mLanguage != nullptr) {
         mLanguage->TranslateItems(kSection, mItems);
     }
+    // A translated caption wider than its control takes a smaller font; the buttons, where even
+    // that is too wide, the few pixels beside them.
+    CLanguage::FitCaptions(mItems);
+    FitButton(mOk, kAddOkPlace, true, kAddButtonWidening);
+    FitButton(mCancel, kAddCancelPlace, false, kAddButtonWidening);
     QDialog::showEvent(event);
     if (mMaterials == nullptr) {
         return;
@@ -148,6 +180,8 @@ void TLmatidForm::showEvent(QShowEvent* event) {
     if (mLanguage != nullptr) {
         mLanguage->TranslateItems(kSection, mItems);
     }
+    // A translated text taller than its label takes a smaller font.
+    CLanguage::FitCaptions(mItems);
     QDialog::showEvent(event);
     if (QWidget* focused = focusWidget()) {
         focused->clearFocus();

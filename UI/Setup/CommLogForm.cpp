@@ -226,6 +226,8 @@ void TCommLogForm::showEvent(QShowEvent* event) {
     if (mLanguage != nullptr) {
         mLanguage->TranslateItems(kSection, mItems);
     }
+    // A translated caption wider than its button takes a smaller font.
+    CLanguage::FitCaptions(mItems);
     Reload();
     QDialog::showEvent(event);
 }

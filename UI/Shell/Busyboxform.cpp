@@ -49,6 +49,10 @@ TBusyBoxScreen::TBusyBoxScreen(CLanguage* language, QWidget* owner)
 
     mItems.push_back(new CLabelItem("LBL_PLEASE_WAIT", mPleaseWait));
     mItems.push_back(new CLabelItem("LBL_MACHINE_BUSY", mMachineBusy));
+    // The items look their texts up under the form's own section.
+    for (CTextItem* item : mItems) {
+        item->SetSection(kSection);
+    }
     SetAlpha(kTranslucentAlpha);
 }
 

@@ -90,6 +90,10 @@ TShutdownForm::TShutdownForm(TShutdownActions& actions, TBusyBoxScreen* busyBox,
     mItems.push_back(new CButtonItem("BTN_SHUTDOWN", mShutDown));
     mItems.push_back(new CButtonItem("BTN_EXIT", mExit));
     mItems.push_back(new CButtonItem("BTN_CANCEL", mCancel));
+    // The items look their texts up under the form's own section.
+    for (CTextItem* item : mItems) {
+        item->SetSection(kSection);
+    }
 }
 
 TShutdownForm::~TShutdownForm() {

@@ -1,6 +1,6 @@
 // The preview frame inside the job screen's preview area: its start state, the View/Hide
-// toggle of the shelf heights, Refresh, and (under Xvfb, with its two lens views) the 2-D and
-// 3-D choice and the mouse going to the view under it.
+// toggle of the shelf heights and its translated captions, Refresh, and (under Xvfb, with its two
+// lens views) the 2-D and 3-D choice and the mouse going to the view under it.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +11,8 @@
 #include "JobScreen/JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Dialogs/PreviewFrame.h"
+#include "UI/Items/Languageunit.h"
+#include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
 
 #include "PreviewRig.h"
@@ -66,6 +68,17 @@ private slots:
         for (const char* name : kHeights) {
             QVERIFY2(!rig.Shown(name), name);
         }
+    }
+
+    // The two captions come from the frame's own section of the tables.
+    void TheButtonReadsTheTablesTexts() {
+        uitest::LanguageScope french(1);
+        PreviewRig rig;
+        rig.frame->Translate(CLanguage::Current());
+        rig.frame->ShowShelfToggle(true);
+        QCOMPARE(rig.frame->GetViewHideButton()->text(), QString("Afficher"));
+        rig.frame->GetViewHideButton()->click();
+        QCOMPARE(rig.frame->GetViewHideButton()->text(), QString("Masquer"));
     }
 
     void RefreshRunsTheScreensRefreshOnce() {

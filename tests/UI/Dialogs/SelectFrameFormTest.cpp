@@ -1,6 +1,6 @@
 // The frame chooser over a frame library answered from a table: the tree's levels and order, OK
 // and Delete only on a frame, the selection with its eye size kept as data, deleting with the
-// question first, and OK saving "KeepExistingJobData".
+// question first, OK saving "KeepExistingJobData", and its texts in another language.
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -15,6 +15,7 @@
 
 #include "Qt/QtTestMain.h"
 #include "UI/Dialogs/SelectFrameForm.h"
+#include "UI/Items/Languageunit.h"
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
@@ -61,6 +62,17 @@ class SelectFrameFormTest : public QObject {
 
 private slots:
     void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    // The caption and buttons come from the dialog's own section of the tables.
+    void TheDialogShowsTheTablesTexts() {
+        uitest::LanguageScope german(2);
+        TableLibrary table;
+        TSelectFrameForm form(table.Library(), NSetup::Program(), CLanguage::Current());
+        form.show();
+        QCOMPARE(form.windowTitle(), QString("Fassung auswählen"));
+        QCOMPARE(form.GetDeleteButton()->text(), QString("Löschen"));
+        QCOMPARE(form.GetCancelButton()->text(), QString("Abbrechen"));
+    }
 
     // Manufacturers, models and, only for a model of several sizes, "%d Eye" leaves; every
     // level in caption order, so 100 comes before 48.

@@ -19,6 +19,8 @@
 
 #include "Qt/QtTestMain.h"
 #include "UI/Dialogs/WarmupForm.h"
+#include "UI/Items/Languageunit.h"
+#include "UI/Items/MessageItems.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
@@ -285,6 +287,21 @@ private slots:
         // The cycle's end arrives afterwards: the cycle goes, nothing is recorded.
         QTRY_VERIFY_WITH_TIMEOUT(form.GetCycle() == nullptr, kGenerousMs);
         QCOMPARE(rig.records, 0);
+    }
+
+    // The caption and the status texts come from the dialog's own section of the tables.
+    void TheDialogShowsTheTablesTexts() {
+        uitest::LanguageScope german(2);
+        TWarmupForm form(TWarmupHooks{}, CLanguage::Current());
+        form.show();
+        QCOMPARE(form.windowTitle(), QString("Spindel-Warmlauf"));
+        for (const CTextItem* item : form.GetItems()) {
+            if (item->GetKey() == "STR_CLOSING_DOOR") {
+                QCOMPARE(static_cast<const CStringItem*>(item)->GetText(),
+                         QString("Tür wird geschlossen…"));
+            }
+        }
+        form.hide();
     }
 
     // A second activation of the same showing starts nothing; the next showing deletes the

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Items/PasswordScript.h"
+#include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Maintenance/MaintenanceFixture.h"
 #include "Qt/QtTestMain.h"
@@ -349,14 +350,7 @@ private slots:
         QCOMPARE(tool->mToolLife.GetValue(), 700.0);
     }
 
-    void TheScreenPassesTheLayoutCheck_data() {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("tag");
-        QTest::newRow("English") << 0 << "en";
-        QTest::newRow("French") << 1 << "fr";
-        QTest::newRow("German") << 2 << "de";
-        QTest::newRow("Chinese") << 6 << "zh";
-    }
+    void TheScreenPassesTheLayoutCheck_data() { uitest::AddLanguageRows(); }
     void TheScreenPassesTheLayoutCheck() {
         QFETCH(int, language);
         QFETCH(QString, tag);
