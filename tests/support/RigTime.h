@@ -17,10 +17,11 @@ inline constexpr double kRigHoldLimitRealMs = 5000.0;
 inline constexpr const char* kRigAutoAdvanceVariable = "TARVO_RIG_AUTO_ADVANCE";
 
 // Whether a simulator rig turns on the shared time's auto-advance by default: only when
-// kRigAutoAdvanceVariable is "1". The machine-side rigs gain nothing by it: the server's status
-// and command threads poll the PLC in passes of synchronous reads every 10 simulated ms, whose
-// real time keeps a request in flight nearly all the time at the rigs' scale, so the time seldom
-// finds every thread waiting, while every wait then costs more bookkeeping.
+// kRigAutoAdvanceVariable is "1". On the machine-side rigs the server's status and command threads
+// poll the PLC in passes of synchronous reads every 10 simulated ms, which at the rigs' scale keep
+// a request in flight nearly all the time: the time seldom finds every thread waiting, and the
+// short slices of the waits cost CPU. A lone rig on a quiet machine gains a little by it; the
+// suite, whose rigs share the machine's cores, loses.
 inline bool RigAutoAdvance() {
     const char* value = std::getenv(kRigAutoAdvanceVariable);
     return value != nullptr && std::strcmp(value, "1") == 0;
