@@ -56,23 +56,47 @@ void BM_SharedTimeNow(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedTimeNow)->Threads(1)->Threads(4)->UseRealTime();
 
+// The same while a late pacer holds the time (a pass of the server's polling waiting for an
+// answer, as a busy rig's time mostly is).
+void BM_SharedTimeNowWhileHeld(benchmark::State& state) {
+    if (!simtime::Active()) {
+        state.SkipWithError("no shared time page");
+        return;
+    }
+    std::unique_ptr<simtime::Pacer> late;
+    if (state.thread_index() == 0) {
+        simtime::SetScale(1.0);
+        late = std::make_unique<simtime::Pacer>("bench late pacer", 1, 1);
+        late->Beat();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(simtime::NowMicros());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SharedTimeNowWhileHeld)->Threads(1)->Threads(4)->UseRealTime();
+
 // What a sleeping thread does at every slice: the time, then how long to sleep before the next
-// look.
+// look; without auto-advance (argument 0) and with it (1).
 void BM_SharedTimeSleepSlice(benchmark::State& state) {
     if (!simtime::Active()) {
         state.SkipWithError("no shared time page");
         return;
     }
     std::unique_ptr<BusyRig> rig;
-    if (state.thread_index() == 0)
+    if (state.thread_index() == 0) {
         rig = std::make_unique<BusyRig>();
+        simtime::SetAutoAdvance(state.range(0) != 0);
+    }
     for (auto _ : state) {
         const int64_t now = simtime::NowMicros();
         benchmark::DoNotOptimize(simtime::RealSliceNanoseconds(now + 1000000));
     }
     state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0)
+        simtime::SetAutoAdvance(false);
 }
-BENCHMARK(BM_SharedTimeSleepSlice)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_SharedTimeSleepSlice)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->UseRealTime();
 
 // The program clock (every GetMilliseconds of the program and its time-outs) on the shared time.
 void BM_ProgramClockOnSharedTime(benchmark::State& state) {
@@ -134,12 +158,14 @@ BENCHMARK(BM_SharedTimeSleepAfterAHold)->Iterations(20)->UseRealTime();
 
 // plcsim, the server and the machine's polling, started and homed, the spindle turned on, then
 // ten simulated minutes of nothing else (a spindle warm-up): the real seconds they take, with
-// auto-advance (argument 1) and at the tests' former scale of 10 without (argument 0).
+// auto-advance (first argument 1) or without (0), at the scale of the second argument. The
+// server's polling runs in real time whatever the scale: at a low scale every simulated second
+// holds more of its passes.
 void BM_IdleWarmUpTenSimulatedMinutes(benchmark::State& state) {
     const bool advance = state.range(0) != 0;
-    const double scale = advance ? 1.0 : 10.0;
-    const std::string folder =
-        benchsupport::SubFolder("idle-warm-up-" + std::to_string(state.range(0)));
+    const auto scale = static_cast<double>(state.range(1));
+    const std::string folder = benchsupport::SubFolder(
+        "idle-warm-up-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)));
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     auto plc = benchsupport::StartPlcSimForMachine(folder, scale);
@@ -184,8 +210,9 @@ void BM_IdleWarmUpTenSimulatedMinutes(benchmark::State& state) {
     std::filesystem::current_path(before);
 }
 BENCHMARK(BM_IdleWarmUpTenSimulatedMinutes)
-    ->Arg(1)
-    ->Arg(0)
+    ->Args({1, 10})
+    ->Args({0, 10})
+    ->Args({1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -23,7 +23,7 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 8;
+constexpr uint32_t kVersion = 9;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
@@ -49,11 +49,21 @@ constexpr int64_t kAdvanceGraceDivisor = 100;
 // The longest real slice of a wait of a thread of the rig under auto-advance
 // (RealSliceNanoseconds).
 constexpr double kRigSliceNs = 500e3;
+// Under auto-advance the slices of the waits read the time without the lock, as without it: the
+// jumps come about where a thread begins or ends a wait or something in flight is answered, all
+// under the lock. What no such event shows, a wait for another thread outlasting the grace, is
+// seen by one locked look of the whole rig at most this often: the grace divided by this (5 ms
+// for a grace of 50 ms), so a jump comes at most a tenth of the grace late, while the rig's
+// threads no longer take turns at the page's lock every half millisecond each.
+constexpr int64_t kAdvanceLooksPerGrace = 10;
+// How long a held time is answered without the lock after a locked look (TryNowUnlocked): a
+// millisecond of real time, far below the grace and the hold limit that the locked looks time,
+// and far above the few microseconds between two looks of a rig's threads at a held time.
+constexpr int64_t kHeldLookNs = 1000000;
 // What a slot stands for: a pacer, a thread declared part of the rig (RigThread, holds
 // nothing), the wait of a thread that is neither, marked for auto-advance only (holds nothing;
-// its end is not jumped past), or something in flight (InFlight: holds nothing; while marked,
-// blockedUntil kNotBlocked, no jump; else kUntilWoken). An in-flight slot belongs to no thread
-// (tid 0).
+// its end is not jumped past), or something in flight (InFlight: holds nothing; while its
+// inFlight is set, no jump). An in-flight slot belongs to no thread (tid 0).
 constexpr int32_t kPacerSlot = 0;
 constexpr int32_t kRigThreadSlot = 1;
 constexpr int32_t kWaitSlot = 2;
@@ -81,6 +91,8 @@ struct Slot {
     int64_t blockedSinceRealNs;  // when that wait began
     int32_t kind;                // kPacerSlot, kRigThreadSlot, kWaitSlot
     int32_t periodWait;          // kPeriodNext, kInPeriodWait or 0
+    int32_t inFlight;            // an in-flight slot's mark (only ever accessed atomically: set
+                                 // without the lock while auto-advance is off)
     char name[kNameBytes];
 };
 
@@ -98,6 +110,7 @@ struct Published {
     int64_t freeUntilSimUs;
     int64_t earliestDeadline;  // of the pacers the time waits for; kNoDeadline: none
     int64_t held;              // 1 while a hold is being timed (the next look ends or counts it)
+    int64_t lookedRealNs;      // the page's lookedRealNs
 };
 
 // The page as every process maps it. Everything after `lock` but `published` is guarded by it.
@@ -126,7 +139,10 @@ struct Page {
     uint32_t wakeWord;    // a futex the sleepers of every process wait on; a jump bumps it
     int64_t advanceGraceRealNs;
     uint64_t jumps;
-    int64_t jumpedSimUs;  // simulated µs the jumps covered
+    int64_t jumpedSimUs;        // simulated µs the jumps covered
+    int64_t lookedRealNs;       // when the time was last looked at with the lock (NowLocked)
+    int64_t advanceLookRealNs;  // the last locked look of a wait's slice under auto-advance
+                                // (only ever accessed atomically)
     Slot slots[kSlots];
 };
 
@@ -217,6 +233,8 @@ void WakeSleepers(Page& p) {
               nullptr, 0);
 }
 
+int64_t NowLocked(Page& p);
+
 // Holds the page's lock; readers without the lock are sent to it until the holder has published
 // what it changed.
 class PageLock {
@@ -235,12 +253,19 @@ public:
         // number stored ahead of it (no fences: the thread sanitizer cannot follow them).
         constexpr auto kRelease = std::memory_order_release;
         Published& out = mPage.published;
-        const int64_t earliest = EarliestDeadlineLocked(mPage);
+        int64_t earliest = EarliestDeadlineLocked(mPage);
         // The time was held and the deadline it waited for has moved on (the late pacer beat,
         // went idle, was passed over or gone): the sleepers, which look at a held time less and
         // less often, are woken, or the first of them to oversleep its own allowance would hold
         // the time again while it sleeps.
         const bool holdMoved = mPage.heldSinceRealNs != 0 && earliest > Load(out.earliestDeadline);
+        // A hold that may have ended is looked at once more before it is published: readers
+        // without the lock answer a held time as it stands (TryNowUnlocked), and must see it run
+        // again from here, not only after the next locked look.
+        if (holdMoved) {
+            NowLocked(mPage);
+            earliest = EarliestDeadlineLocked(mPage);
+        }
         Store(out.scale, mPage.scale, kRelease);
         Store(out.baseSimUs, mPage.baseSimUs, kRelease);
         Store(out.baseRealNs, mPage.baseRealNs, kRelease);
@@ -248,6 +273,7 @@ public:
         Store(out.freeUntilSimUs, mPage.freeUntilSimUs, kRelease);
         Store(out.earliestDeadline, earliest, kRelease);
         Store(out.held, int64_t{mPage.heldSinceRealNs != 0 ? 1 : 0}, kRelease);
+        Store(out.lookedRealNs, mPage.lookedRealNs, kRelease);
         Store(out.seq, out.seq + 1, kRelease);
         ::pthread_mutex_unlock(&mPage.lock);
         if (holdMoved)
@@ -331,7 +357,7 @@ void TraceStep(const Slot& late, int64_t holdAt) {
 // Something in flight keeps the time from jumping while it is marked.
 bool WaitsForAdvance(const Page& p, const Slot& s, int64_t now, int64_t real) {
     if (s.kind == kInFlightSlot)
-        return s.blockedUntil != kNotBlocked;
+        return Load(s.inFlight) == 0;
     if (s.blockedUntil == kNotBlocked)
         return s.kind == kPacerSlot && (s.deadline == kNoDeadline || s.passedOver);
     if (s.blockedUntil <= now || s.awaiting == kAnswer)
@@ -410,6 +436,7 @@ int64_t AdvanceLocked(Page& p, int64_t real, int64_t candidate) {
 // late pacer.
 int64_t NowLocked(Page& p) {
     const int64_t real = RealNs();
+    p.lookedRealNs = real;
     const int64_t candidate = AdvanceLocked(
         p, real,
         static_cast<int64_t>(static_cast<double>(p.baseSimUs) +
@@ -486,8 +513,8 @@ int64_t NowLocked(Page& p) {
 }
 
 // The time now without the lock, as NowLocked would answer it: possible while no pacer holds
-// the time and no hold is being timed, and no holder of the lock is changing the page. Answers
-// false when the reader must take the lock.
+// the time and no hold is being timed, or a hold was looked at very recently, and no holder of
+// the lock is changing the page. Answers false when the reader must take the lock.
 bool TryNowUnlocked(const Page& p, int64_t& now, double& scale) {
     const Published& in = p.published;
     const uint64_t seq = Load(in.seq, std::memory_order_acquire);
@@ -504,16 +531,38 @@ bool TryNowUnlocked(const Page& p, int64_t& now, double& scale) {
     const int64_t freeUntilSimUs = Load(in.freeUntilSimUs, kAcquire);
     const int64_t earliest = Load(in.earliestDeadline, kAcquire);
     const int64_t held = Load(in.held, kAcquire);
+    const int64_t lookedRealNs = Load(in.lookedRealNs, kAcquire);
     // Read after the base: a base published before this reading is never ahead of it.
     const int64_t real = RealNs();
-    if (Load(in.seq) != seq || held != 0)
+    if (Load(in.seq) != seq)
         return false;
+    if (held != 0) {
+        // A held time stands still until a locked look ends the hold, counts it or passes the
+        // late pacer over: it is answered as last looked at for a short while, and the first
+        // reader after that looks again. Every thread of a rig held up by a late pass thus no
+        // longer takes the lock for every look at the time.
+        if (real - lookedRealNs >= kHeldLookNs)
+            return false;
+        now = lastSimUs;
+        return true;
+    }
     const auto candidate = static_cast<int64_t>(
         static_cast<double>(baseSimUs) + static_cast<double>(real - baseRealNs) / 1000.0 * scale);
     if (earliest != kNoDeadline && candidate > std::max(earliest, freeUntilSimUs))
         return false;  // a late pacer: the locked look holds the time and times the hold
     now = std::max(lastSimUs, candidate);
     return true;
+}
+
+// Whether a wait's slice under auto-advance is to look at the time with the lock: the first to ask
+// once a tenth of the grace has passed since the last such look, in whichever process.
+bool AdvanceLookDue(Page& p) {
+    const int64_t real = RealNs();
+    std::atomic_ref<int64_t> last(p.advanceLookRealNs);
+    int64_t seen = last.load(std::memory_order_relaxed);
+    if (real - seen < p.advanceGraceRealNs / kAdvanceLooksPerGrace)
+        return false;
+    return last.compare_exchange_strong(seen, real, std::memory_order_relaxed);
 }
 
 // Before a slot's holding deadline moves, with the page locked, answering the time now. A
@@ -642,9 +691,10 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
     int64_t now = 0;
     if (page == nullptr) {
         now = RealNs() / 1000;
-    } else if (Load(page->autoAdvance) != 0 || !TryNowUnlocked(*page, now, scale)) {
-        // With auto-advance every slice of a wait is a locked look: the look that finds every
-        // thread of the rig waiting makes the time jump.
+    } else if (!TryNowUnlocked(*page, now, scale) ||
+               (Load(page->autoAdvance) != 0 && AdvanceLookDue(*page))) {
+        // Held, or the rig's turn for a locked look under auto-advance: the look that finds
+        // every thread of the rig waiting makes the time jump.
         PageLock lock(*page);
         now = NowLocked(*page);
         scale = page->scale;
@@ -700,6 +750,8 @@ void RunFreeUntil(int64_t simMicros) {
         return;
     PageLock lock(*page);
     page->freeUntilSimUs = std::max(page->freeUntilSimUs, simMicros);
+    // A hold it ends ends now, for the readers without the lock too.
+    NowLocked(*page);
 }
 
 // Each pacer slot of one thread of one process (a thread may pace several periods); the caller
@@ -732,6 +784,7 @@ int TakeSlot(Page& page, int32_t kind, const char* name, int32_t pid, int32_t ti
         s.blockedSinceRealNs = 0;
         s.periodWait = 0;
         s.awaiting = kOtherThread;
+        Store(s.inFlight, 0);
         CopyName(s.name, name);
         Store(s.tid, tid);
         Store(s.pid, pid);
@@ -950,11 +1003,17 @@ void InFlight::Mark(bool inFlight) {
     if (page == nullptr || mSlot < 0 || inFlight == mMarked)
         return;
     mMarked = inFlight;
-    PageLock lock(*page);
     Slot& s = page->slots[mSlot];
-    s.blockedUntil = inFlight ? kNotBlocked : kUntilWoken;
+    // Without auto-advance the mark means nothing yet: no lock, which every request of a busy
+    // link would otherwise take twice.
+    if (Load(page->autoAdvance) == 0) {
+        Store(s.inFlight, inFlight ? 1 : 0);
+        return;
+    }
+    PageLock lock(*page);
+    Store(s.inFlight, inFlight ? 1 : 0);
     // Nothing in flight any more: the threads of the rig may all wait.
-    if (!inFlight && Load(page->autoAdvance) != 0)
+    if (!inFlight)
         NowLocked(*page);
 }
 

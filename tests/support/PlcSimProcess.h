@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/simtime/SimTime.h"
+#include "support/RigTime.h"
 #include "support/SimProcess.h"
 
 namespace testsupport {
@@ -29,9 +30,9 @@ struct PlcSimOptions {
     double timeScale = 1.0;
     double ncTimeFactor = 1.0;
     // The rig's time jumps ahead whenever every thread of the rig waits and no answer is in
-    // flight (simtime's auto-advance). Off by default: with the server's status polling nearly
-    // always in flight it saves little, and the whole suite has yet to run green with it on.
-    bool autoAdvance = false;
+    // flight (simtime's auto-advance). Off unless the environment turns it on for a run
+    // (RigAutoAdvance says why).
+    bool autoAdvance = RigAutoAdvance();
     // The NC folder; empty: a fresh folder "mnt-<pid>-<n>" in the current folder, removed again
     // once plcsim has ended.
     std::string ncDir;
@@ -86,7 +87,7 @@ private:
     void Start() {
         // The rig runs on one time: the test's clocks and the simulator's at this scale.
         simtime::SetScale(mOptions.timeScale);
-        if (mOptions.autoAdvance)
+        if (mOptions.autoAdvance && RealPacedSimulators() == 0)
             simtime::SetAutoAdvance(true);
         static std::atomic<int> serial{0};
         mNcDir = mOptions.ncDir;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/simtime/SimTime.h"
+#include "support/RigTime.h"
 #include "support/SimProcess.h"
 
 namespace testsupport {
@@ -22,8 +23,8 @@ namespace testsupport {
 struct RacSimOptions {
     double timeScale = 1.0;
     // The rig's time jumps ahead whenever every thread of the rig waits (see PlcSimOptions). Off
-    // here: the automation link marks nothing in flight, so racsim can see its client silent in a
-    // jump and close the link.
+    // here, and for a plcsim started beside it: the automation link marks nothing in flight, so
+    // racsim can see its client silent in a jump and close the link.
     bool autoAdvance = false;
     // 0: any free port.
     uint16_t port = 0;
@@ -42,7 +43,20 @@ inline RacSimOptions RacSimAt(double timeScale) {
 
 class RacSimProcess : public SimProcess {
 public:
-    explicit RacSimProcess(RacSimOptions options = {}) : mOptions(std::move(options)) { Start(); }
+    explicit RacSimProcess(RacSimOptions options = {}) : mOptions(std::move(options)) {
+        // Without auto-advance, the rig keeps it off for as long as this racsim lives, whichever
+        // simulator starts next.
+        if (!mOptions.autoAdvance) {
+            ++RealPacedSimulators();
+            simtime::SetAutoAdvance(false);
+        }
+        Start();
+    }
+    ~RacSimProcess() {
+        Stop();
+        if (!mOptions.autoAdvance)
+            --RealPacedSimulators();
+    }
 
     bool IsRunning() const { return Pid() > 0 && mPort != 0 && !Exited(); }
     uint16_t Port() const { return mPort; }

@@ -635,18 +635,22 @@ TEST_F(SharedTime, AutoAdvanceNeverJumpsOverAnAnswerInFlight) {
     // What a peer computes comes without the time, however long it takes (a peer slowed down by
     // a sanitizer or the load): while a thread of the rig or outside it waits for an answer, or a
     // link marks a request in flight, the time runs at the scale and does not jump, though this
-    // thread sleeps on the time. Once nothing is in flight, it jumps again.
+    // thread sleeps on the time. Once nothing is in flight, it jumps again. A link marked while
+    // the time did not jump yet is in flight all the same once it does.
     simtime::SetScale(1.0);
-    simtime::SetAutoAdvance(true);
     struct Case {
         const char* what;
         bool inFlight;  // else a wait for an answer
         bool ofTheRig;
+        bool markedBeforeAutoAdvance;
     };
-    for (const Case& c : {Case{"a request in flight", true, false},
-                          Case{"a thread of the rig waiting for an answer", false, true},
-                          Case{"a thread outside the rig waiting for an answer", false, false}}) {
+    for (const Case& c :
+         {Case{"a request in flight", true, false, false},
+          Case{"a request in flight since before auto-advance", true, false, true},
+          Case{"a thread of the rig waiting for an answer", false, true, false},
+          Case{"a thread outside the rig waiting for an answer", false, false, false}}) {
         SCOPED_TRACE(c.what);
+        simtime::SetAutoAdvance(!c.markedBeforeAutoAdvance);
         std::mutex lock;
         std::condition_variable changed;
         bool answered = false;
@@ -657,6 +661,7 @@ TEST_F(SharedTime, AutoAdvanceNeverJumpsOverAnAnswerInFlight) {
         if (c.inFlight) {
             link.emplace("link");
             link->Mark(true);
+            simtime::SetAutoAdvance(true);
         } else {
             asker = std::thread([&] {
                 std::optional<simtime::RigThread> rig;
