@@ -5,9 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QWidget>
-#include <algorithm>
 
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
@@ -29,19 +27,7 @@ constexpr int kViewHideWidening = 43;
 // too wide, the pixels it lacks from the room on its right.
 void SetViewHideCaption(QPushButton* button, const QString& caption) {
     button->setText(caption);
-    button->setGeometry(kViewHidePlace);
-    NControls::FitCaption(button);
-    if (NControls::CaptionFits(button)) {
-        return;
-    }
-    const QStyle* style = button->style();
-    const int room = button->width() -
-                     2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) -
-                     2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-    const int wider =
-        std::min(NControls::TextWidth(button->font(), caption) - room, kViewHideWidening);
-    button->setGeometry(kViewHidePlace.adjusted(0, 0, wider, 0));
-    NControls::FitCaption(button);
+    NControls::FitCaptionAt(button, kViewHidePlace, NControls::TWidenTo::Right, kViewHideWidening);
 }
 
 // A small panel that acts on a click ("2-D", "3-D").

@@ -397,6 +397,22 @@ bool CaptionFits(const QAbstractButton* button) {
            TextFits(button->font(), button->text(), CaptionRoom(button), false);
 }
 
+void FitCaptionAt(QAbstractButton* button, const QRect& place, TWidenTo side, int most) {
+    if (button == nullptr) {
+        return;
+    }
+    button->setGeometry(place);
+    FitCaption(button);
+    const int lacking = TextWidth(button->font(), button->text()) - CaptionRoom(button).width();
+    if (lacking <= 0) {
+        return;
+    }
+    const int wider = std::min(lacking, most);
+    button->setGeometry(side == TWidenTo::Left ? place.adjusted(-wider, 0, 0, 0)
+                                               : place.adjusted(0, 0, wider, 0));
+    FitCaption(button);
+}
+
 void WrapCaption(QAbstractButton* button, int margin) {
     if (button == nullptr) {
         return;

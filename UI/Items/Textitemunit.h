@@ -9,6 +9,7 @@
 // Texts are UTF-8 outside the screens; items keep them as QString.
 
 #include <QFont>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -195,6 +196,12 @@ bool CaptionFits(const QAbstractButton* button);
 // caption keeps its line breaks. A group box's title takes the smaller font alone: the controls in
 // the box keep the box's own.
 void FitCaption(QWidget* control);
+// The side of its place a button takes room from when its caption needs more.
+enum class TWidenTo { Left, Right };
+// The button at `place` with its caption fitted (FitCaption); a caption that even the smallest
+// font leaves too wide takes the pixels it lacks, at most `most`, from the room on `side` of the
+// button, which a screen keeps free for it. A caption that fits keeps the place as it is.
+void FitCaptionAt(QAbstractButton* button, const QRect& place, TWidenTo side, int most);
 // The tabs of `tabs` in a smaller font (as FitCaption's) where they are wider together than the
 // tab widget, which would otherwise show its scroll buttons; tabs that fit keep their own font.
 void FitTabs(QTabWidget* tabs);

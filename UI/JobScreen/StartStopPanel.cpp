@@ -8,8 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <algorithm>
 
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/KeypadUnit.h"
@@ -77,18 +75,7 @@ void TStartStopPanel::CreatePanelControls() {
 
 void TStartStopPanel::FitFrameButtons() {
     auto* button = static_cast<QPushButton*>(mForm.mControls["LoadFrameButton"]);
-    button->setGeometry(kLoadFramePlace);
-    NControls::FitCaption(button);
-    const QStyle* style = button->style();
-    const int room = button->width() -
-                     2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) -
-                     2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-    const int need = NControls::TextWidth(button->font(), button->text());
-    if (need > room) {
-        const int wider = std::min(need - room, kLoadFrameWidening);
-        button->setGeometry(kLoadFramePlace.adjusted(-wider, 0, 0, 0));
-        NControls::FitCaption(button);
-    }
+    NControls::FitCaptionAt(button, kLoadFramePlace, NControls::TWidenTo::Left, kLoadFrameWidening);
 }
 
 void TStartStopPanel::StartStopButtonTimerTimer() {

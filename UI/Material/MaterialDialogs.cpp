@@ -3,8 +3,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <algorithm>
 
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/Languageunit.h"
@@ -22,24 +20,6 @@ constexpr int32_t kUnlisted = 10;
 constexpr QRect kAddOkPlace(86, 70, 80, 30);
 constexpr QRect kAddCancelPlace(183, 70, 80, 30);
 constexpr int kAddButtonWidening = 24;
-
-// The button at its place with its caption fitted (a smaller font); a caption that even the
-// smallest font leaves too wide takes the pixels it lacks from the room on one side of the button
-// (`left`: its left side), up to `most`.
-void FitButton(QPushButton* button, const QRect& place, bool left, int most) {
-    button->setGeometry(place);
-    NControls::FitCaption(button);
-    if (NControls::CaptionFits(button)) {
-        return;
-    }
-    const QStyle* style = button->style();
-    const int room = button->width() -
-                     2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) -
-                     2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-    const int wider = std::min(NControls::TextWidth(button->font(), button->text()) - room, most);
-    button->setGeometry(left ? place.adjusted(-wider, 0, 0, 0) : place.adjusted(0, 0, wider, 0));
-    NControls::FitCaption(button);
-}
 
 void SetDialogFont(QDialog* dialog) {
     QFont font("Tahoma");
@@ -96,8 +76,9 @@ void TAddMaterialForm::showEvent(QShowEvent* event) {
     // A translated caption wider than its control takes a smaller font; the buttons, where even
     // that is too wide, the few pixels beside them.
     CLanguage::FitCaptions(mItems);
-    FitButton(mOk, kAddOkPlace, true, kAddButtonWidening);
-    FitButton(mCancel, kAddCancelPlace, false, kAddButtonWidening);
+    NControls::FitCaptionAt(mOk, kAddOkPlace, NControls::TWidenTo::Left, kAddButtonWidening);
+    NControls::FitCaptionAt(mCancel, kAddCancelPlace, NControls::TWidenTo::Right,
+                            kAddButtonWidening);
     QDialog::showEvent(event);
     if (mMaterials == nullptr) {
         return;

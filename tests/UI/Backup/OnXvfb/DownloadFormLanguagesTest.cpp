@@ -2,10 +2,6 @@
 // it (Xvfb and the installed fonts), while it says it is downloading: every text fits its
 // control. The pictures go to the build's test-output/backup/.
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QLabel>
 #include <QtTest>
@@ -20,23 +16,11 @@
 #include "UI/Items/Languageunit.h"
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
+#include "support/ClosedPort.h"
 #include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 namespace {
-
-// A loopback port that nothing listens on: the download fails at once, its text shown.
-int ClosedPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
 
 // The download lands under the working folder: a fresh one for as long as this lives.
 class WorkingFolder {
@@ -70,7 +54,7 @@ private slots:
         WorkingFolder folder;
         uitest::LanguageScope current(language);
         TDownloadForm form(CLanguage::Current());
-        form.SetServer("http://127.0.0.1:" + std::to_string(ClosedPort()));
+        form.SetServer("http://127.0.0.1:" + std::to_string(testsupport::ClosedPort()));
         auto* status = form.findChild<QLabel*>("DownloadStatusLabel");
         QVERIFY(status != nullptr);
         form.show();

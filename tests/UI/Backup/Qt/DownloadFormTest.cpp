@@ -24,6 +24,7 @@
 #include "UI/Backup/DownloadForm.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NErrorHandlerBase.h"
+#include "support/ClosedPort.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -87,19 +88,6 @@ private:
     int mPort = 0;
 };
 
-// A loopback port that nothing listens on.
-int ClosedPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
-
 class RecordingErrors : public NErrorHandlerBase {
 public:
     RecordingErrors() : NErrorHandlerBase("", "") {}
@@ -156,8 +144,9 @@ private slots:
         LocalHttpServer server;
         QVERIFY(server.Port() > 0);
         TDownloadForm form(nullptr);
-        form.SetServer(where == "closed" ? "http://127.0.0.1:" + std::to_string(ClosedPort())
-                                         : server.Url(where.toStdString().c_str()));
+        form.SetServer(where == "closed"
+                           ? "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort())
+                           : server.Url(where.toStdString().c_str()));
         if (where == "/slow") {
             // Cancel once the bar has moved: the download is under way.
             auto* poll = new QTimer(&form);
@@ -176,7 +165,7 @@ private slots:
 
     void TheWindowPassesTheLayoutCheck() {
         TDownloadForm form(nullptr);
-        form.SetServer("http://127.0.0.1:" + std::to_string(ClosedPort()));
+        form.SetServer("http://127.0.0.1:" + std::to_string(testsupport::ClosedPort()));
         QTimer::singleShot(0, &form, [&form] {
             const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(form);
             QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
