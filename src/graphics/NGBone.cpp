@@ -209,22 +209,18 @@ void NGSkeleton::BuildWeights(const NLens& lens, const std::vector<NGPoint3D>& v
             const NGBone& b = mBones[static_cast<size_t>(e % n)];
             const double dA = a.mPlane.SignedDistance(v);
             const double dB = b.mPlane.SignedDistance(v);
+            // Most pairs the search hands do not enclose the vertex: their distances are not
+            // needed.
+            const bool onA = dA > -1e-5 && dA < 1e-5;
+            if (!onA && !(dA > -1e-5 && -dB > -1e-5)) {
+                return;
+            }
             const double m = std::fmin(a.mPosition.Distance(v), b.mPosition.Distance(v));
-            const bool better = m < best || (m == best && e - 1 < bestBone);
-            if (dA > -1e-5 && dA < 1e-5) {
-                if (better) {
-                    best = m;
-                    bestBone = e - 1;
-                    wa = 0.0;
-                    wb = 1.0;
-                }
-            } else if (dA > -1e-5 && -dB > -1e-5) {
-                if (better) {
-                    best = m;
-                    bestBone = e - 1;
-                    wa = dA;
-                    wb = -dB;
-                }
+            if (m < best || (m == best && e - 1 < bestBone)) {
+                best = m;
+                bestBone = e - 1;
+                wa = onA ? 0.0 : dA;
+                wb = onA ? 1.0 : -dB;
             }
         };
         grid.Search(
