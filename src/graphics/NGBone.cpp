@@ -126,13 +126,9 @@ void NGBone::GetMatrixWithYRotation(NGMatrix& out, double y) const {
     BuildMatrix(out, mPosition, r);
 }
 
-void NGBone::SetRotationFromShape(const NLens& lens, int i, const std::vector<NGBone>& bones) {
-    const int n = static_cast<int>(bones.size());
-    std::vector<NGPoint3D> positions;
-    positions.reserve(bones.size());
-    for (const NGBone& b : bones) {
-        positions.push_back(b.mPosition);
-    }
+void NGBone::SetRotationFromShape(const NLens& lens, int i,
+                                  const std::vector<NGPoint3D>& positions) {
+    const int n = static_cast<int>(positions.size());
     const double a = CornerBisectorAngle(i, 0, 1, positions.data(), n);
     // An edge angle kind that is neither dynamic nor fixed leaves the frame untilted, turned by
     // the polar angle of the point.
@@ -171,8 +167,15 @@ void NGSkeleton::Clear() {
 
 void NGSkeleton::BuildWeights(const NLens& lens, const std::vector<NGPoint3D>& vertices) {
     const int n = static_cast<int>(mBones.size());
+    // The outline the rotations follow, gathered once: the rotations leave the positions as
+    // they are.
+    std::vector<NGPoint3D> positions;
+    positions.reserve(mBones.size());
+    for (const NGBone& b : mBones) {
+        positions.push_back(b.mPosition);
+    }
     for (int i = 0; i < n; ++i) {
-        mBones[static_cast<size_t>(i)].SetRotationFromShape(lens, i, mBones);
+        mBones[static_cast<size_t>(i)].SetRotationFromShape(lens, i, positions);
     }
     for (NGBone& b : mBones) {
         NGMatrix m;
@@ -206,22 +209,18 @@ void NGSkeleton::BuildWeights(const NLens& lens, const std::vector<NGPoint3D>& v
             const NGBone& b = mBones[static_cast<size_t>(e % n)];
             const double dA = a.mPlane.SignedDistance(v);
             const double dB = b.mPlane.SignedDistance(v);
+            // Most pairs the search hands do not enclose the vertex: their distances are not
+            // needed.
+            const bool onA = dA > -1e-5 && dA < 1e-5;
+            if (!onA && !(dA > -1e-5 && -dB > -1e-5)) {
+                return;
+            }
             const double m = std::fmin(a.mPosition.Distance(v), b.mPosition.Distance(v));
-            const bool better = m < best || (m == best && e - 1 < bestBone);
-            if (dA > -1e-5 && dA < 1e-5) {
-                if (better) {
-                    best = m;
-                    bestBone = e - 1;
-                    wa = 0.0;
-                    wb = 1.0;
-                }
-            } else if (dA > -1e-5 && -dB > -1e-5) {
-                if (better) {
-                    best = m;
-                    bestBone = e - 1;
-                    wa = dA;
-                    wb = -dB;
-                }
+            if (m < best || (m == best && e - 1 < bestBone)) {
+                best = m;
+                bestBone = e - 1;
+                wa = onA ? 0.0 : dA;
+                wb = onA ? 1.0 : -dB;
             }
         };
         grid.Search(

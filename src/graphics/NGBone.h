@@ -29,8 +29,9 @@ public:
     void GetInverseMatrix(NGMatrix& out) const;
     // The bone's matrix with y in place of its own Y rotation.
     void GetMatrixWithYRotation(NGMatrix& out, double y) const;
-    // Rotation from the outline formed by the positions of all bones and the lens's edge.
-    void SetRotationFromShape(const NLens& lens, int i, const std::vector<NGBone>& bones);
+    // Rotation as bone i of the outline formed by the positions of all bones (in their order),
+    // and from the lens's edge.
+    void SetRotationFromShape(const NLens& lens, int i, const std::vector<NGPoint3D>& positions);
     // Position and the point 8 mm along the bone's X axis.
     void GetAxis(NGPoint3D& position, NGPoint3D& axisPoint) const;
 

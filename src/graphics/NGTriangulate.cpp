@@ -9,11 +9,15 @@
 #include <CGAL/Delaunay_mesh_vertex_base_2.h>
 #include <CGAL/Delaunay_mesher_no_edge_refinement_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
 
 #include <list>
 #include <map>
+#include <numeric>
 #include <unordered_map>
 
 #include "src/graphics/NGMesh.h"
@@ -75,6 +79,32 @@ void MarkNesting(CDT& cdt) {
             flood(n, e.first->info().nesting + 1);
         }
     }
+}
+
+// Inserts the x-y of the given vertices and answers their handles, in the order given. The
+// points go in along a space-filling curve, each located from the one before: taken along a
+// loop, nearly cocircular points (a round outline) make each insertion flip most of what the
+// points before it built, which grows with the square of the point count.
+std::vector<CDT::Vertex_handle> InsertSorted(CDT& cdt, const std::vector<NGPoint3D>& vertices,
+                                             const std::vector<int>& indices) {
+    std::vector<K::Point_2> points;
+    points.reserve(indices.size());
+    for (const int idx : indices) {
+        const NGPoint3D& p = vertices[static_cast<size_t>(idx)];
+        points.emplace_back(p.x, p.y);
+    }
+    std::vector<std::size_t> order(points.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    using Traits =
+        CGAL::Spatial_sort_traits_adapter_2<K, CGAL::Pointer_property_map<K::Point_2>::type>;
+    CGAL::spatial_sort(order.begin(), order.end(), Traits(CGAL::make_property_map(points)));
+    std::vector<CDT::Vertex_handle> handles(points.size());
+    CDT::Face_handle hint;
+    for (const std::size_t k : order) {
+        handles[k] = cdt.insert(points[k], hint);
+        hint = handles[k]->face();
+    }
+    return handles;
 }
 
 }  // namespace
@@ -186,32 +216,35 @@ bool NGMesh::TriangulateGap(const std::vector<int>& loop,
     triangles.clear();
     try {
         CDT cdt;
-        std::unordered_map<int, CDT::Vertex_handle> handleOf;
-        std::map<CDT::Vertex_handle, int> inputIndex;
-        const auto handle = [&](int idx) {
-            const auto found = handleOf.find(idx);
-            if (found != handleOf.end()) {
-                return found->second;
-            }
-            const NGPoint3D& p = mVertices[static_cast<size_t>(idx)];
-            CDT::Vertex_handle vh = cdt.insert(K::Point_2(p.x, p.y));
-            inputIndex.emplace(vh, idx);  // a repeated point keeps its first index
-            handleOf.emplace(idx, vh);
-            return vh;
-        };
+        // Every vertex once, in the order the loop and then the edges first name it.
+        std::vector<int> inputs;
+        std::unordered_map<int, size_t> slotOf;
         const int count = static_cast<int>(mVertices.size());
-        const auto valid = [count](int idx) { return idx >= 0 && idx < count; };
-        for (const int idx : loop) {
-            if (!valid(idx)) {
+        const auto add = [&](int idx) {
+            if (idx < 0 || idx >= count) {
                 return false;
             }
-            handle(idx);
+            if (slotOf.emplace(idx, inputs.size()).second) {
+                inputs.push_back(idx);
+            }
+            return true;
+        };
+        for (const int idx : loop) {
+            if (!add(idx)) {
+                return false;
+            }
         }
         for (const auto& [a, b] : edges) {
-            if (!valid(a) || !valid(b)) {
+            if (!add(a) || !add(b)) {
                 return false;
             }
         }
+        const std::vector<CDT::Vertex_handle> handles = InsertSorted(cdt, mVertices, inputs);
+        std::map<CDT::Vertex_handle, int> inputIndex;
+        for (size_t k = 0; k < inputs.size(); ++k) {
+            inputIndex.emplace(handles[k], inputs[k]);  // a repeated point keeps its first index
+        }
+        const auto handle = [&](int idx) { return handles[slotOf.at(idx)]; };
         for (size_t k = 0; k < loop.size(); ++k) {
             CDT::Vertex_handle a = handle(loop[k]);
             CDT::Vertex_handle b = handle(loop[(k + 1) % loop.size()]);

@@ -191,6 +191,61 @@ TEST(NGMesh, ATruncatedFaceEndsTheFaceList) {
     }
 }
 
+// The gap between a round loop of many cocircular points and a square chain of edges inside
+// it: every triangle lies on the given vertices, the gap is covered once, and a point the loop
+// repeats under a later index keeps its first index.
+TEST(NGMesh, GapBetweenARoundLoopAndAChainInside) {
+    const int n = 720;
+    const double r = 30.0;
+    const double pi = std::acos(-1.0);
+    NGMesh m;
+    std::vector<int> loop;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * pi * i / n;
+        m.mVertices.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+        loop.push_back(i);
+    }
+    m.mVertices.push_back(m.mVertices[0]);  // index n: the loop's first point again
+    loop.push_back(n);
+    const int square = static_cast<int>(m.mVertices.size());
+    for (const auto& [x, y] : {std::pair{-5.0, -5.0}, {5.0, -5.0}, {5.0, 5.0}, {-5.0, 5.0}}) {
+        m.mVertices.emplace_back(x, y, 0.0);
+    }
+    const std::vector<std::pair<int, int>> chain = {{square, square + 1},
+                                                    {square + 1, square + 2},
+                                                    {square + 2, square + 3},
+                                                    {square + 3, square}};
+    std::vector<std::array<int, 3>> triangles;
+    ASSERT_TRUE(m.TriangulateGap(loop, chain, triangles));
+    EXPECT_EQ(triangles.size(), static_cast<size_t>(n + 4)) << "an annulus of n + 4 points";
+    double area = 0.0;
+    std::vector<int> uses(m.mVertices.size(), 0);
+    for (const auto& t : triangles) {
+        for (const int v : t) {
+            ASSERT_GE(v, 0);
+            ASSERT_LT(v, static_cast<int>(m.mVertices.size()));
+            ++uses[static_cast<size_t>(v)];
+        }
+        const NGPoint3D& a = m.mVertices[static_cast<size_t>(t[0])];
+        const NGPoint3D& b = m.mVertices[static_cast<size_t>(t[1])];
+        const NGPoint3D& c = m.mVertices[static_cast<size_t>(t[2])];
+        area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2.0;
+    }
+    const double ring = n / 2.0 * r * r * std::sin(2.0 * pi / n) - 100.0;
+    EXPECT_NEAR(area, ring, 1e-6 * ring);
+    EXPECT_EQ(uses[static_cast<size_t>(n)], 0) << "the repeated point keeps its first index";
+    for (int v = 0; v < static_cast<int>(uses.size()); ++v) {
+        if (v != n) {
+            EXPECT_GT(uses[static_cast<size_t>(v)], 0) << v;
+        }
+    }
+    // An edge across the loop leaves no gap to fill.
+    m.mVertices.emplace_back(2.0 * r, 0.0, 0.0);
+    const int outside = static_cast<int>(m.mVertices.size()) - 1;
+    EXPECT_FALSE(m.TriangulateGap(loop, {{square + 1, outside}}, triangles));
+    EXPECT_TRUE(triangles.empty());
+}
+
 TEST(NGMesh, BitArrays) {
     std::vector<uint8_t> bytes(2, 0);
     NGMesh::SetBit(9, bytes, true);
