@@ -1,12 +1,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTextEdit>
 #include <memory>
 
 #include "Misc/ProgramErrors.h"
+#include "UI/Items/HandBack.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
@@ -246,7 +246,7 @@ void TToolForm::RunCycle(NCycle& cycle) {
 
 void TToolForm::Update(NObservable* source, NHint hint) {
     // The notifying thread touches no control: the cycle's end and the machine's readiness are
-    // handed to the UI thread.
+    // handed to the UI thread, under a lock of ours so the race checker sees the hand-over.
     auto* cycle = dynamic_cast<NCycle*>(source);
     if (cycle != nullptr) {
         if (hint != NCycle::kFinished) {
@@ -256,19 +256,15 @@ void TToolForm::Update(NObservable* source, NHint hint) {
         NLog::Write(CycleLog(), NLogCategory::Ui, 5,
                     calibration ? "EVENT = Calibration cycle complete"
                                 : "EVENT = Tool Change cycle complete");
-        QMetaObject::invokeMethod(
-            this, [this, cycle] { CycleEnded(cycle); }, Qt::QueuedConnection);
+        NHandBack::PostToObjectThread(this, [this, cycle] { CycleEnded(cycle); });
         return;
     }
     if (hint == NPart::PART_READY) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (isVisible()) {
-                    CloseBusyBox();
-                }
-            },
-            Qt::QueuedConnection);
+        NHandBack::PostToObjectThread(this, [this] {
+            if (isVisible()) {
+                CloseBusyBox();
+            }
+        });
     }
 }
 
