@@ -64,14 +64,7 @@ if(count EQUAL 0)
   message(FATAL_ERROR "${TEST_CLASS} in ${TEST_EXECUTABLE} lists no test function:\n${output}")
 endif()
 
-# Quotes a value as a CMake bracket argument.
-function(quoted out value)
-  set(eq "=")
-  while(value MATCHES "]${eq}]")
-    string(APPEND eq "=")
-  endwhile()
-  set(${out} "[${eq}[${value}]${eq}]" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/TarvoBracketQuote.cmake)
 
 set(entries ${TEST_ENTRIES})
 if(entries GREATER count)

@@ -59,14 +59,7 @@ foreach(source IN LISTS TEST_SOURCES)
   list(APPEND apart ${named})
 endforeach()
 
-# Quotes a value as a CMake bracket argument.
-function(quoted out value)
-  set(eq "=")
-  while(value MATCHES "]${eq}]")
-    string(APPEND eq "=")
-  endwhile()
-  set(${out} "[${eq}[${value}]${eq}]" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/TarvoBracketQuote.cmake)
 
 set(script "")
 

@@ -278,7 +278,8 @@ function(tarvo_add_suites target)
     VERBATIM)
   # The list is written again when the listing script or the settings change.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-               ${PROJECT_SOURCE_DIR}/cmake/TarvoSuiteTests.cmake ${base}_config.cmake)
+               ${PROJECT_SOURCE_DIR}/cmake/TarvoSuiteTests.cmake
+               ${PROJECT_SOURCE_DIR}/cmake/TarvoBracketQuote.cmake ${base}_config.cmake)
   file(WRITE ${base}_include.cmake
     "if(EXISTS \"${base}_tests.cmake\")\n"
     "  include(\"${base}_tests.cmake\")\n"
