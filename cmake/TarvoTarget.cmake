@@ -69,8 +69,9 @@ endfunction()
 # The code the tests spend most of their CPU in is compiled with -O1 in the sanitized debug
 # builds, still under the sanitizers: the test rig's machine (plcsim, racsim, libpvicom, the
 # simulated time and CorvanServer's link and threads), which a machine test polls through for
-# all of its simulated time, and the lens geometry on CGAL, whose templates unoptimised take
-# several times the CPU. Called at the top of a folder's CMakeLists.txt (the folders below it
+# all of its simulated time, the lens geometry on CGAL, whose templates unoptimised take
+# several times the CPU, and the tool-path planning with its plane geometry, which every edging
+# cycle waits for (unoptimised, its small value types' accessors cost half its time). Called at the top of a folder's CMakeLists.txt (the folders below it
 # follow); sets TARVO_FOLDER_OPTIMIZED where it applies.
 macro(tarvo_optimize_hot_folder)
   set(TARVO_FOLDER_OPTIMIZED FALSE)
