@@ -169,8 +169,9 @@ void TBRStrg::OnDownload(TPviItem& sender) {
 }
 
 bool TBRStrg::ReadAllInfoItems() {
-    return ReadInfo() && ReadRequestStatus() && ReadAxesInfo() && ReadInputs() && ReadOutputs() &&
-           ReadAnalogInputs();
+    // Always in this order: two threads reading them at once enter the items' semaphores in it.
+    return TPviDataItem::ReadSyncInTurn({fBRInfoItem, fBRRequestStatusItem, fBRAchsenInfoItem,
+                                         fBRInputItem, fBROutputItem, fBRAnalogInItem});
 }
 
 bool TBRStrg::AxisReferenced(uint8_t axis) const {

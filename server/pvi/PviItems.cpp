@@ -61,42 +61,71 @@ void TPviItem::QueueLinkNotification() {
 
 bool TPviItem::RunRequest(const std::string& commandText,
                           const std::function<int32_t(uintptr_t)>& issue) {
+    std::function<void()> fault;
+    if (!StartRequest(commandText, issue, nullptr, 0, fault)) {
+        fault();
+        return false;
+    }
+    return AwaitRequest(commandText, true);
+}
+
+bool TPviItem::StartRequest(const std::string& commandText,
+                            const std::function<int32_t(uintptr_t)>& issue, TPviReadPass* pass,
+                            size_t index, std::function<void()>& fault) {
     try {
         // Without limit as asked, which the semaphore bounds to 6 s; the time-out is handled
         // here, on whatever thread runs the operation.
         fSyncRWSemaphore.Enter(-1);
     } catch (const EVdlEventObject& e) {
-        ReportPviError(kErrPviNoAnswer, fPathString, e.what());
+        fault = [this, text = std::string(e.what())] {
+            ReportPviError(kErrPviNoAnswer, fPathString, text);
+        };
         return false;
     }
-    TVdlSemaphoreHold hold(fSyncRWSemaphore);
-
     const uint64_t id = fOwner.NextRequestId();
     {
         std::lock_guard<std::mutex> guard(fOpLock);
         fOpId = id;
         fOpFinished = false;
         fOpError = 0;
+        fOpPass = pass;
+        fOpPassIndex = index;
     }
     const uintptr_t token = fOwner.NewRequestToken(this, id);
     const int32_t result = issue(token);
-    if (!fOwner.Check(result, "item: " + fPathString + " cmd: " + commandText)) {
+    if (result != 0) {
+        TVdlSemaphoreHold hold(fSyncRWSemaphore);
         fOwner.ForgetToken(token);
-        std::lock_guard<std::mutex> guard(fOpLock);
-        fOpId = 0;
+        {
+            std::lock_guard<std::mutex> guard(fOpLock);
+            fOpId = 0;
+            fOpPass = nullptr;
+        }
+        fault = [this, result, text = "item: " + fPathString + " cmd: " + commandText] {
+            fOwner.Check(result, text);
+        };
         return false;
     }
+    std::lock_guard<std::mutex> guard(fOpLock);
+    fOpDeadline = TServerClock::GetMicroseconds() + int64_t{kSyncAnswerTimeoutMs} * 1000;
+    return true;
+}
+
+bool TPviItem::AwaitRequest(const std::string& commandText, bool reportTimeOut) {
+    TVdlSemaphoreHold hold(fSyncRWSemaphore);
     bool answered = false;
     int32_t error = 0;
     {
         std::unique_lock<std::mutex> guard(fOpLock);
-        answered = TServerClock::WaitForAnswer(fOpDone, guard, kSyncAnswerTimeoutMs,
-                                               [&] { return fOpFinished; });
+        answered = TServerClock::WaitUntil(
+            fOpDone, guard, fOpDeadline, [&] { return fOpFinished; }, true);
         error = fOpError;
         fOpId = 0;  // a later answer to this request is late
+        fOpPass = nullptr;
     }
     if (!answered) {
-        ReportPviError(kErrPviNoAnswer, fPathString, commandText);
+        if (reportTimeOut)
+            ReportPviError(kErrPviNoAnswer, fPathString, commandText);
         return false;
     }
     return error == 0;
@@ -121,10 +150,24 @@ void TPviItem::HandleAnswer(uintptr_t answer, uint64_t requestId) {
     if (requestId != 0) {
         std::lock_guard<std::mutex> guard(fOpLock);
         const bool current = requestId == fOpId && !fOpFinished;
+        if (current && fOpPass != nullptr && !fOpPass->MayTake(fOpPassIndex)) {
+            // Its pass ended at an earlier read: released unread and unreported, as if it had
+            // never been asked for.
+            if (error != kPviAnswerReleased) {
+                std::string unused;
+                ProcessResponse(answer, info, error, false, unused);
+            }
+            fOpFinished = true;
+            fOpError = error;
+            fOpDone.notify_all();
+            return;
+        }
         if (error != kPviAnswerReleased) {
             ProcessResponse(answer, info, error, current, reportText);
         }
         if (current) {
+            if (fOpPass != nullptr && error == 0)
+                fOpPass->Succeed(fOpPassIndex);
             fOpFinished = true;
             fOpError = error;
             fOpDone.notify_all();
@@ -579,13 +622,70 @@ bool TPviDataItem::ReadSync() {
     result = RunRequest("PviReadRequest " + PathString(), [&](uintptr_t token) {
         return api.PviReadRequest(link, kAccessData, &TPvi::PviCallback, kPviModeCallback, token);
     });
-    const double took = ElapsedMs(t0);
+    CountRead(ElapsedMs(t0));
+    return result;
+}
+
+bool TPviDataItem::ReadSyncInTurn(const std::vector<TPviDataItem*>& items) {
+    struct TRead {
+        TPviDataItem* item = nullptr;
+        std::string commandText;
+        int64_t start = 0;
+        bool started = false;
+        std::function<void()> fault;
+    };
+    TPviReadPass pass;
+    std::vector<TRead> reads;
+    reads.reserve(items.size());
+    bool allSent = true;
+    for (TPviDataItem* item : items) {
+        if (!item->Connected() || !item->Owner().PLCAvailable()) {
+            allSent = false;
+            break;
+        }
+        TRead& read = reads.emplace_back();
+        read.item = item;
+        read.commandText = "PviReadRequest " + item->PathString();
+        read.start = TServerClock::GetMicroseconds();
+        const TPviFunctions& api = item->Owner().Api();
+        const uint32_t link = item->LinkID();
+        read.started = item->StartRequest(
+            read.commandText,
+            [&](uintptr_t token) {
+                return api.PviReadRequest(link, kAccessData, &TPvi::PviCallback, kPviModeCallback,
+                                          token);
+            },
+            &pass, reads.size() - 1, read.fault);
+        if (!read.started) {
+            allSent = false;
+            break;
+        }
+    }
+    // The answers in the order sent. After the first failure the reads that follow are only
+    // waited for: they count for nothing, as they would not have been made one after the other.
+    bool ok = true;
+    for (size_t i = 0; i < reads.size(); ++i) {
+        TRead& read = reads[i];
+        bool answered = false;
+        if (read.started) {
+            answered = read.item->AwaitRequest(read.commandText, ok);
+        } else if (ok) {
+            read.fault();
+        }
+        if (!ok)
+            continue;
+        read.item->CountRead(ElapsedMs(read.start));
+        ok = answered && pass.Succeeded(i);
+    }
+    return ok && allSent;
+}
+
+void TPviDataItem::CountRead(double took) {
     std::lock_guard<std::mutex> guard(fCSData);
     ++fReadCount;
     if (fReadCount > 1) {
         fReadTime = ((fReadCount - 1) * fReadTime + took) / fReadCount;
     }
-    return result;
 }
 
 bool TPviDataItem::UpdateSync() {

@@ -109,6 +109,23 @@ using TOnPviReceiveData = std::function<void(TPviDataItem&, uint8_t*, size_t)>;
 using TOnCheckWatchDog = std::function<void(tWatchDogEvent&, bool)>;
 using TOnPviItemChange = std::function<void(TPviItem&)>;
 
+// The reads of one pass over several items, sent back to back and answered in the order sent.
+// An answer is taken only while every earlier read of the pass was answered with success, so
+// the pass reads what reading one item after the other, stopping at the first failure, reads.
+class TPviReadPass {
+public:
+    // On the thread handling answers, as the answer of the read at `index` comes: whether it may
+    // be taken (no earlier read failed or is still unanswered, that is lost).
+    bool MayTake(size_t index) const { return fSucceeded.load() == index; }
+    // The answer taken for the read at `index` was a success.
+    void Succeed(size_t index) { fSucceeded.store(index + 1); }
+    // Whether the read at `index` and every read before it were answered with success.
+    bool Succeeded(size_t index) const { return fSucceeded.load() > index; }
+
+private:
+    std::atomic<size_t> fSucceeded{0};  // the leading reads answered with success
+};
+
 // ---------------------------------------------------------------- items
 
 class TPviItem {
@@ -160,6 +177,16 @@ protected:
     // error within 5000 ms.
     bool RunRequest(const std::string& commandText,
                     const std::function<int32_t(uintptr_t token)>& issue);
+    // RunRequest in two steps, for a pass that sends several requests before it waits for an
+    // answer. StartRequest enters the semaphore and issues the request, as the read at `index`
+    // of `pass` (none: a request of its own); when that fails, the semaphore is left again and
+    // `fault` reports the failure, so that a pass reports only its first. AwaitRequest waits for
+    // the answer at most 5000 ms after the request, leaves the semaphore and reports a missing
+    // answer when `reportTimeOut`.
+    bool StartRequest(const std::string& commandText,
+                      const std::function<int32_t(uintptr_t token)>& issue, TPviReadPass* pass,
+                      size_t index, std::function<void()>& fault);
+    bool AwaitRequest(const std::string& commandText, bool reportTimeOut);
 
     // The create or link request of Connect.
     bool ConnectObject(const std::string& commandText);
@@ -179,11 +206,14 @@ private:
     TOnPviItemChange fOnLinkCreate;
 
     // The operation now waiting for its answer.
-    std::mutex fOpLock;  // guards fOpId, fOpFinished, fOpError
+    std::mutex fOpLock;  // guards the fOp members
     std::condition_variable fOpDone;
     uint64_t fOpId = 0;
     bool fOpFinished = false;
     int32_t fOpError = 0;
+    int64_t fOpDeadline = 0;          // on the server clock
+    TPviReadPass* fOpPass = nullptr;  // the pass the operation belongs to, if any
+    size_t fOpPassIndex = 0;
 
     // Answer thread: ends the waiting operation with that id, if it still waits.
     void FinishRequest(uint64_t requestId, int32_t error);
@@ -272,6 +302,11 @@ public:
     virtual int32_t Size() const = 0;
 
     bool ReadSync();
+    // ReadSync of each item in turn up to the first that fails, with the requests sent back to
+    // back and the answers awaited in order: the same requests, checks, data taken, reports and
+    // result, in about one round trip. Each item's semaphore is held for its own read and they
+    // are entered in the order given, so callers read a set of items always in the same order.
+    static bool ReadSyncInTurn(const std::vector<TPviDataItem*>& items);
     bool UpdateSync();
     void ResetCounter();
 
@@ -305,6 +340,8 @@ protected:
     // Reads the answer's data into the buffer (error answers carry their number as 4 bytes).
     void ReadData(uintptr_t answer, const TPviResponseInfo& info, int32_t& error);
     void AllocateData();
+    // Counts a read that took `took` ms into the read count and average.
+    void CountRead(double took);
 
     const std::string fVariableName;
     std::atomic<int32_t> fLength;

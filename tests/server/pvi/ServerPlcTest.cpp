@@ -479,3 +479,126 @@ TEST_F(ServerPlc, AnswersThatCameTooLateDoNotCompleteTheNextOperation) {
         return strg->Pvi().AnswerItemsCreated() == strg->Pvi().AnswerItemsDestroyed();
     })) << "every queued answer was handled";
 }
+
+namespace {
+
+// The six variables of a status pass, in the order they are read.
+std::vector<TPviDataItem*> InfoItems(const TBRStrg& strg) {
+    return {strg.BRInfoItem(),  strg.BRRequestStatusItem(), strg.BRAchsenInfoItem(),
+            strg.BRInputItem(), strg.BROutputItem(),        strg.BRAnalogInItem()};
+}
+
+// Fills every cache with a pattern no PLC image has, so that a read shows in it.
+void MarkCaches(const std::vector<TPviDataItem*>& items) {
+    for (TPviDataItem* item : items)
+        item->SetData(std::vector<uint8_t>(static_cast<size_t>(item->Size()), 0x5A));
+}
+
+bool Marked(const TPviDataItem* item) {
+    return item->GetData() == std::vector<uint8_t>(static_cast<size_t>(item->Size()), 0x5A);
+}
+
+}  // namespace
+
+TEST_F(ServerPlc, ReadingAllInfoItemsTakesEachOfTheSixVariables) {
+    ASSERT_TRUE(ConnectAndWait());
+    ClearRecords();
+    ASSERT_EQ(plc->Control("<Set var=\"BRInfo\" index=\"70\" value=\"4711\"/>"), "<Ok/>");
+    ASSERT_EQ(plc->Control("<Set var=\"BRRequestStatus\" index=\"30\" field=\"Result\" "
+                           "value=\"-77\"/>"),
+              "<Ok/>");
+    ASSERT_EQ(plc->Control("<Set var=\"BRInput\" index=\"200\" value=\"1\"/>"), "<Ok/>");
+    ASSERT_EQ(plc->Control("<Set var=\"BRInput\" index=\"201\" value=\"0\"/>"), "<Ok/>");
+    ASSERT_EQ(strg->SendPLCCommand(15, 1, 7.0, "", 0, 0.0), 0);  // BROutput[7] := 1
+    const std::vector<TPviDataItem*> items = InfoItems(*strg);
+    MarkCaches(items);
+    std::vector<uint32_t> counts;
+    for (const TPviDataItem* item : items)
+        counts.push_back(item->ReadCount());
+
+    ASSERT_TRUE(strg->ReadAllInfoItems());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_FALSE(Marked(items[i])) << items[i]->VariableName();
+        EXPECT_EQ(items[i]->ReadCount(), counts[i] + 1) << items[i]->VariableName();
+    }
+    EXPECT_EQ(strg->BRInfo()[70], 4711);
+    EXPECT_EQ(strg->BRRequestStatusItem()->GetRequestStatus(30).Result, -77);
+    EXPECT_EQ(strg->BRAchsenInfoItem()->Record(2).Name, "Z");
+    EXPECT_TRUE(strg->BRInput()[200]);
+    EXPECT_FALSE(strg->BRInput()[201]);
+    EXPECT_TRUE(strg->BROutput()[7]);
+    EXPECT_EQ(strg->BRAnalogIn()[3], 0.0);
+    EXPECT_TRUE(ErrorNumbers().empty());
+}
+
+// A read whose answer never comes ends the pass there, as reading one variable after the other
+// would: one time-out reported, and the answers the PLC gave to the later reads taken nowhere.
+TEST_F(ServerPlc, ALostAnswerEndsTheInfoPassAtItsVariable) {
+    ASSERT_TRUE(ConnectAndWait());
+    const std::vector<TPviDataItem*> items = InfoItems(*strg);
+    for (size_t lost : {size_t{0}, size_t{2}, size_t{5}}) {
+        SCOPED_TRACE(items[lost]->VariableName());
+        ClearRecords();
+        ASSERT_EQ(plc->Control("<Fault kind=\"drop-answer\" var=\"" + items[lost]->VariableName() +
+                               "\" op=\"read\" count=\"1\"/>"),
+                  "<Ok/>");
+        MarkCaches(items);
+        std::vector<uint32_t> counts;
+        for (const TPviDataItem* item : items)
+            counts.push_back(item->ReadCount());
+
+        EXPECT_FALSE(strg->ReadAllInfoItems());
+        const auto errors = Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].Nummer, 410004);
+        EXPECT_NE(errors[0].Text.find("PviReadRequest"), std::string::npos) << errors[0].Text;
+        EXPECT_NE(errors[0].Text.find(items[lost]->VariableName()), std::string::npos)
+            << errors[0].Text;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(Marked(items[i]), i >= lost) << items[i]->VariableName();
+            EXPECT_EQ(items[i]->ReadCount(), counts[i] + (i <= lost ? 1 : 0))
+                << items[i]->VariableName();
+        }
+        EXPECT_TRUE(WaitFor([&] {
+            return strg->Pvi().AnswerItemsCreated() == strg->Pvi().AnswerItemsDestroyed();
+        })) << "the later answers were released";
+
+        ASSERT_TRUE(strg->ReadAllInfoItems()) << "the next pass reads all again";
+        for (const TPviDataItem* item : items)
+            EXPECT_FALSE(Marked(item)) << item->VariableName();
+        EXPECT_EQ(Errors().size(), 1u);
+    }
+}
+
+// The status and command threads both read the six variables, now and then beside a single read
+// of one of them: neither waits for the other for ever, and every read gets its own answer.
+TEST_F(ServerPlc, PassesOfTwoThreadsAndASingleReadShareTheItems) {
+    ASSERT_TRUE(ConnectAndWait());
+    ClearRecords();
+    constexpr int kPasses = 150;
+    std::atomic<int> failed{0};
+    std::atomic<int> passes{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kPasses; ++i) {
+                if (!strg->ReadAllInfoItems())
+                    failed.fetch_add(1);
+                passes.fetch_add(1);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < kPasses; ++i) {
+            if (!strg->ReadAxesInfo())
+                failed.fetch_add(1);
+        }
+    });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(passes.load(), 2 * kPasses);
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_TRUE(ErrorNumbers().empty());
+    EXPECT_TRUE(WaitFor(
+        [&] { return strg->Pvi().AnswerItemsCreated() == strg->Pvi().AnswerItemsDestroyed(); }));
+}
