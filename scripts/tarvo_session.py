@@ -26,6 +26,22 @@ WAIT_S = int(os.environ.get("TARVO_E2E_WAIT_S", "240"))
 # run slower, never wrong. Every step of a run waits for a state, never for a span of time.
 RIG_SCALE = 10.0
 
+
+def rig_nc_time_factor():
+    """TARVO_RIG_NC_TIME_FACTOR when it is a number above 0, else 0.1."""
+    try:
+        factor = float(os.environ.get("TARVO_RIG_NC_TIME_FACTOR", ""))
+    except ValueError:
+        return 0.1
+    return factor if factor > 0 else 0.1
+
+
+# plcsim's NC time factor in a test run (tests/support/RigTime.h's kRigNcTimeFactor, and the same
+# environment variable to replace it): every NC block and M-code takes a tenth of its time, while
+# part motions, the server and Tarvo keep theirs. The runs check what the cycles did, never how
+# long a program took; the run command keeps the machine's own program time.
+RIG_NC_TIME_FACTOR = rig_nc_time_factor()
+
 # The warm-up form is a fixed-size dialog; the box that offers the warm-up has the same title.
 WARMUP_FORM_SIZE = (426, 106)
 WARMUP_CANCEL = (343 + 75 // 2, 70 + 25 // 2)  # the form's Cancel button, inside the form
@@ -104,18 +120,21 @@ def start_plcsim(bin_dir, source, folder, page_tool=None):
     plcsim's process and whether it came up (its ready line within a minute). Given page_tool
     (tests/support's tarvo_simtime_page), the run is a test rig: a time page made in folder at
     RIG_SCALE is named in this process's environment, so plcsim and a Tarvo started after it read
-    one time, which holds while any of their periodic threads falls behind."""
+    one time, which holds while any of their periodic threads falls behind, and plcsim runs its
+    NC programs at RIG_NC_TIME_FACTOR."""
     shutil.copytree(os.path.join(source, "data"), folder, dirs_exist_ok=True)
+    rig = []
     if page_tool is not None:
         page = os.path.join(folder, "simtime.page")
         subprocess.run([page_tool, page, str(RIG_SCALE)], check=True)
         os.environ["TARVO_SIMTIME"] = page
+        rig = ["--nc-time-factor", str(RIG_NC_TIME_FACTOR)]
     os.makedirs(os.path.join(folder, "mnt"), exist_ok=True)
     ready = open(os.path.join(folder, "plcsim-ready.txt"), "w+")
     plcsim = subprocess.Popen(
         [os.path.join(bin_dir, "plcsim"), "--foreground", "--ready-line", "--test-control",
          "-p0", "--pvi-port", "0", "--nc-dir", os.path.join(folder, "mnt"),
-         "--config", os.path.join(folder, "setup", "plcsim.conf")],
+         "--config", os.path.join(folder, "setup", "plcsim.conf")] + rig,
         stdout=ready, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
 
     def ready_line():

@@ -296,6 +296,10 @@ struct Eye {
 
 class EdgingCycleAcceptance : public testsupport::CycleRig {
 protected:
+    // The probings record a row per station and the checks look at what the programs did, not
+    // at how long they took: the rig's program time.
+    double NcTimeFactor() const override { return testsupport::RigNcTimeFactor(); }
+
     void SetUp() override {
         CycleRig::SetUp();
         // The shipped files, copied into the data folder as the start-up does; plcsim is the

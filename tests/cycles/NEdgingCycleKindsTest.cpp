@@ -117,6 +117,9 @@ private:
 
 class ProbeLoops : public testsupport::EdgingRig {
 protected:
+    // Station probing: a row per point, however long the program takes.
+    double NcTimeFactor() const override { return testsupport::RigNcTimeFactor(); }
+
     void SetUp() override {
         EdgingRig::SetUp();
         ASSERT_EQ(Control(kKindsLens).find("Error"), std::string::npos);

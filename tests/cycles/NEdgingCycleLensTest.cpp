@@ -128,6 +128,16 @@ TEST_F(EdgingCycleProbing, AProgramStoppedOrAbortedByThePlcEndsAsItShould) {
 // a pause after roughing.
 class EdgingCycleOnLens : public testsupport::CycleRig {
 protected:
+    // The cuts at the rig's program time; the stop while roughing keeps the machine's, so that
+    // it lands in the cut.
+    double NcTimeFactor() const override {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        return test != nullptr &&
+                       std::string(test->name()) == "AStopWhileRoughingEndsSafelyWithoutAnError"
+                   ? 1.0
+                   : testsupport::RigNcTimeFactor();
+    }
+
     void SetUp() override {
         CycleRig::SetUp();
         StartMachine();

@@ -119,7 +119,7 @@ protected:
         }
         const std::string folder = std::filesystem::current_path().string();
         const std::string nc = folder + "/mnt";
-        PlcSimOptions options = PlcSimAt(kScale);
+        PlcSimOptions options = PlcSimAt(kScale, NcTimeFactor());
         options.ncDir = nc;
         options.extraArgs = mPlcArgs;
         // A machine with a B axis holds the lens with the industrial clamp, whose PLC reports
@@ -173,6 +173,10 @@ protected:
         }
         ASSERT_TRUE(mMachine->GetLink()->IsConnected());
     }
+
+    // Multiplies plcsim's program durations: 1, the machine's own program time, unless the
+    // rig's checks do not depend on it (RigNcTimeFactor()).
+    virtual double NcTimeFactor() const { return 1.0; }
 
     // Every test reads its own hardware values.
     void SetUp() override {

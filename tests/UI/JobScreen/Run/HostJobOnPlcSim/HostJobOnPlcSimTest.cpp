@@ -101,6 +101,9 @@ void Shot(QWidget& form, const char* name) {
 
 class HostJobOnPlcSim : public jobrunplc::ShippedScreenRig {
 protected:
+    // What the cycle did and booked is checked, not how long its programs ran.
+    double NcTimeFactor() const override { return testsupport::RigNcTimeFactor(); }
+
     void TearDown() override {
         mLink.reset();
         if (mHost) {

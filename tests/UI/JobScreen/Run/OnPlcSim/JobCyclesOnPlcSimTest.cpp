@@ -37,7 +37,11 @@ namespace {
 // Real time; the cycle takes a fraction of it at plcsim's time scale.
 constexpr uint32_t kCycleEndMs = 3000000;
 
-class JobCyclesOnPlcSim : public jobrunplc::ShippedScreenRig {};
+class JobCyclesOnPlcSim : public jobrunplc::ShippedScreenRig {
+protected:
+    // What the cycle did and booked is checked, not how long its programs ran.
+    double NcTimeFactor() const override { return testsupport::RigNcTimeFactor(); }
+};
 
 TEST_F(JobCyclesOnPlcSim, AJobStartedFromTheScreenRunsItsCycleOnPlcSim) {
     ASSERT_FALSE(HasFatalFailure());
