@@ -59,6 +59,8 @@ protected:
     // at the figure's inner corner (31, -22), and the collision model would rightly refuse the
     // cut; the reference machine's longer drill keeps the nose 5 mm higher.
     bool Shipped() const override { return true; }
+    // The pattern is measured by the operator, not probed: only the cuts' ends matter.
+    double NcTimeFactor() const override { return testsupport::RigNcTimeFactor(); }
 
     // The operator's measurements of the cut pattern, as the screen enters them.
     static Action Measure(const char* x, const char* y) {
