@@ -1,5 +1,8 @@
 #include "src/machine/parts/NPart.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "src/utils/core/NClock.h"
 
 void NPart::Reset() {
@@ -75,9 +78,13 @@ void NPart::NotifyChange(NHint hint) {
 }
 
 bool NPart::WaitFor(const std::function<bool()>& done, uint32_t timeoutMs) {
+    NUtils::NPacer pacer("part poll", kPollMs, kPollAllowanceMs);
+    std::mutex lock;
+    std::condition_variable never;
     const uint32_t polls = timeoutMs / kPollMs;
     for (uint32_t i = 0; i < polls && !done(); ++i) {
-        NUtils::NClock::Sleep(kPollMs);
+        std::unique_lock<std::mutex> guard(lock);
+        NUtils::NClock::WaitUntil(never, guard, pacer.Beat(), [] { return false; });
     }
     return done();
 }

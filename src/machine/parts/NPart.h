@@ -123,8 +123,11 @@ protected:
     void NotifyChange(NHint hint = 0);
 
     // Polls every 100 ms, at most timeout / 100 times, while the condition does not hold; then
-    // checks once more.
+    // checks once more. The diagnostics time a part's motion by these polls, so in a test rig
+    // the time holds for a poll more than kPollAllowanceMs late: a loaded machine lengthens the
+    // test, never what it measures.
     static bool WaitFor(const std::function<bool()>& done, uint32_t timeoutMs);
+    static constexpr uint32_t kPollAllowanceMs = 10;
 
     // Whether an operation acts: forced, or allowed by its own test. The force option bypasses
     // the part's interlocks for diagnostics; every forced step that the interlocks would have

@@ -1,10 +1,13 @@
 // The part base: the refusal reasons, the state changes with their notifications, the reset, and
-// every part's construction without a server link.
+// every part's construction without a server link, and the polls of a part's wait on the rig's
+// time.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "machine/parts/PartsRig.h"
 #include "src/machine/parts/NFrontDoor.h"
@@ -13,6 +16,7 @@
 #include "src/machine/parts/NMachineHealth.h"
 #include "src/machine/parts/NStartButton.h"
 #include "src/machine/parts/NVacuum.h"
+#include "src/utils/core/NClock.h"
 
 using testsupport::Recorder;
 using testsupport::ThrownNumber;
@@ -141,4 +145,31 @@ TEST(NPart, EveryPartWithoutAServerLinkFailsWith1012) {
     NStartButton button(nullptr);
     EXPECT_TRUE(button.IsInError()) << "the start button is left in error without a throw";
     EXPECT_FALSE(button.IsPressed());
+}
+
+// The diagnostics time a motion by a part's polls. A poll that comes back late (a starved
+// thread) holds the rig's time, so what the wait measures does not grow with the machine's load:
+// here the second look stalls for 300 real ms, 3 simulated s at the rig's scale of 10.
+TEST(NPart, APollThatComesBackLateHoldsTheRigsTime) {
+    struct Polling : NPart {
+        using NPart::WaitFor;
+    };
+    NUtils::NClock::SetSpeed(10.0);
+    int looks = 0;
+    const int64_t start = NUtils::NClock::GetMicroseconds();
+    const bool done = Polling::WaitFor(
+        [&] {
+            if (++looks == 2) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            return looks >= 2;
+        },
+        1000);
+    const int64_t tookMs = (NUtils::NClock::GetMicroseconds() - start) / 1000;
+    EXPECT_TRUE(done);
+    EXPECT_EQ(looks, 3) << "two looks in the loop and the last after it";
+    // One poll and its allowance, with room for the test's own scheduling; without the hold the
+    // stall alone would read 3000 ms.
+    EXPECT_GE(tookMs, static_cast<int64_t>(NPart::kPollMs));
+    EXPECT_LT(tookMs, 1000) << "the time ran on while the poll was late";
 }
