@@ -23,7 +23,7 @@ namespace simtime {
 namespace {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 9;
+constexpr uint32_t kVersion = 10;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
@@ -134,9 +134,11 @@ struct Page {
     uint64_t passedOver;
     uint64_t blockedSteps;
     char lastPassedOver[kNameBytes];
-    int32_t autoAdvance;  // 1: the time jumps when every thread of the rig waits (also read
-                          // without the lock, so only ever accessed atomically)
-    uint32_t wakeWord;    // a futex the sleepers of every process wait on; a jump bumps it
+    int32_t autoAdvance;    // 1: the time jumps when every thread of the rig waits (also read
+                            // without the lock, so only ever accessed atomically)
+    uint32_t wakeWord;      // a futex the sleepers of every process wait on; a jump bumps it
+    uint32_t heldWakeWord;  // the futex of the sleepers that found the time standing; a jump
+                            // and the end of a hold bump it
     int64_t advanceGraceRealNs;
     uint64_t jumps;
     int64_t jumpedSimUs;        // simulated µs the jumps covered
@@ -225,12 +227,24 @@ int64_t EarliestDeadlineLocked(const Page& p) {
     return limit;
 }
 
-// Wakes the sleepers of every process: the time jumped, or a hold may have ended, so their ends
-// may have come.
+void WakeAllOn(uint32_t& word) {
+    std::atomic_ref<uint32_t>(word).fetch_add(1, std::memory_order_release);
+    ::syscall(SYS_futex, &word, FUTEX_WAKE, std::numeric_limits<int32_t>::max(), nullptr, nullptr,
+              0);
+}
+
+// Wakes the sleepers of every process that found the time standing: a hold may have ended, so
+// their ends may have come before the long look they took. A sleeper that found the time running
+// sleeps no longer than its end takes at the scale, which a hold only puts off, so it is left
+// asleep.
+void WakeHeldSleepers(Page& p) {
+    WakeAllOn(p.heldWakeWord);
+}
+
+// Wakes every sleeper of every process: the time jumped, so their ends may have come.
 void WakeSleepers(Page& p) {
-    std::atomic_ref<uint32_t>(p.wakeWord).fetch_add(1, std::memory_order_release);
-    ::syscall(SYS_futex, &p.wakeWord, FUTEX_WAKE, std::numeric_limits<int32_t>::max(), nullptr,
-              nullptr, 0);
+    WakeAllOn(p.wakeWord);
+    WakeHeldSleepers(p);
 }
 
 int64_t NowLocked(Page& p);
@@ -277,7 +291,7 @@ public:
         Store(out.seq, out.seq + 1, kRelease);
         ::pthread_mutex_unlock(&mPage.lock);
         if (holdMoved)
-            WakeSleepers(mPage);
+            WakeHeldSleepers(mPage);
     }
     PageLock(const PageLock&) = delete;
     PageLock& operator=(const PageLock&) = delete;
@@ -286,8 +300,37 @@ private:
     Page& mPage;
 };
 
+// The ids of this process and thread, asked of the kernel once: every wait of the rig's threads
+// looks them up. A child of fork asks again.
+std::atomic<int32_t> gProcessId{0};
+thread_local int32_t tThreadId = 0;
+
+void ForgetIdsInChild() {
+    gProcessId.store(0, std::memory_order_relaxed);
+    tThreadId = 0;
+}
+
+void RegisterForkHandler() {
+    static const bool registered = ::pthread_atfork(nullptr, nullptr, ForgetIdsInChild) == 0;
+    (void)registered;
+}
+
+int32_t ProcessId() {
+    int32_t pid = gProcessId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        RegisterForkHandler();
+        pid = static_cast<int32_t>(::getpid());
+        gProcessId.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 int32_t ThreadId() {
-    return static_cast<int32_t>(::gettid());
+    if (tThreadId == 0) {
+        RegisterForkHandler();
+        tThreadId = static_cast<int32_t>(::gettid());
+    }
+    return tThreadId;
 }
 
 bool ProcessGone(int32_t pid) {
@@ -705,7 +748,7 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
     // A thread of the rig waiting on a condition or event (not woken by a jump) looks again
     // soon: until it has seen that a jump brought its end, it keeps the next jump back.
     const double most = page != nullptr && Load(page->autoAdvance) != 0 &&
-                                BeatsAPacer(*page, static_cast<int32_t>(::getpid()), ThreadId())
+                                BeatsAPacer(*page, ProcessId(), ThreadId())
                             ? kRigSliceNs
                             : 20e6;
     return static_cast<int64_t>(std::clamp(ns, 50e3, most));
@@ -719,14 +762,19 @@ void SleepUntil(int64_t simMicros) {
     int64_t lastNow = -1;
     int64_t backoff = 0;
     for (;;) {
-        // Read before the look at the time: a jump after the look wakes the wait below.
+        // Read before the look at the time: a jump (or the end of a hold) after the look wakes
+        // the wait below.
         const uint32_t word = page != nullptr ? Load(page->wakeWord, std::memory_order_acquire) : 0;
+        const uint32_t heldWord =
+            page != nullptr ? Load(page->heldWakeWord, std::memory_order_acquire) : 0;
         const int64_t now = NowMicros();
         if (now >= simMicros)
             return;
         int64_t ns = RealSliceNanoseconds(simMicros);
-        // The time stands still (held for a late pacer): look again less and less often.
-        if (now == lastNow) {
+        // The time stands still (held for a late pacer): look again less and less often, and be
+        // woken when the hold ends.
+        const bool standing = now == lastNow;
+        if (standing) {
             backoff = std::clamp<int64_t>(backoff * 2, 1000000, 20000000);
             ns = std::max(ns, backoff);
         } else {
@@ -735,9 +783,10 @@ void SleepUntil(int64_t simMicros) {
         lastNow = now;
         timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         if (page != nullptr) {
-            // Woken by a jump or the end of a hold in any process (a shared futex: no
-            // FUTEX_PRIVATE_FLAG).
-            ::syscall(SYS_futex, &page->wakeWord, FUTEX_WAIT, word, &t, nullptr, 0);
+            // Woken by a jump, and while standing by the end of a hold, in any process (a shared
+            // futex: no FUTEX_PRIVATE_FLAG).
+            uint32_t* futex = standing ? &page->heldWakeWord : &page->wakeWord;
+            ::syscall(SYS_futex, futex, FUTEX_WAIT, standing ? heldWord : word, &t, nullptr, 0);
         } else {
             ::nanosleep(&t, nullptr);
         }
@@ -835,7 +884,7 @@ BlockedMark BeginBlockedWait(int64_t untilSimMicros, Awaiting awaiting) {
     Page* page = CurrentPage();
     if (page == nullptr)
         return mark;
-    const auto pid = static_cast<int32_t>(::getpid());
+    const auto pid = ProcessId();
     const int32_t tid = ThreadId();
     if (!BeatsAPacer(*page, pid, tid)) {
         if (Load(page->autoAdvance) != 0)
@@ -870,7 +919,7 @@ void EndBlockedWait(const BlockedMark& mark) {
     Page* page = CurrentPage();
     if (page == nullptr || !mark.marked)
         return;
-    const auto pid = static_cast<int32_t>(::getpid());
+    const auto pid = ProcessId();
     const int32_t tid = ThreadId();
     PageLock lock(*page);
     const int64_t now = AnswerNowBeforeAHoldMoves(*page);
@@ -930,7 +979,7 @@ Pacer::Pacer(const char* name, int64_t periodMicros, int64_t allowanceMicros)
             s.awaiting = kOtherThread;
             CopyName(s.name, name);
             Store(s.tid, ThreadId());
-            Store(s.pid, static_cast<int32_t>(::getpid()));
+            Store(s.pid, ProcessId());
             mSlot = i;
             Store(page->slotsUsed, std::max(page->slotsUsed, i + 1));
             return;
@@ -977,7 +1026,7 @@ RigThread::RigThread(const char* name) {
     if (page == nullptr)
         return;
     PageLock lock(*page);
-    mSlot = TakeSlot(*page, kRigThreadSlot, name, static_cast<int32_t>(::getpid()), ThreadId());
+    mSlot = TakeSlot(*page, kRigThreadSlot, name, ProcessId(), ThreadId());
 }
 
 RigThread::~RigThread() {
@@ -989,7 +1038,7 @@ InFlight::InFlight(const char* name) {
     if (page == nullptr)
         return;
     PageLock lock(*page);
-    mSlot = TakeSlot(*page, kInFlightSlot, name, static_cast<int32_t>(::getpid()), 0);
+    mSlot = TakeSlot(*page, kInFlightSlot, name, ProcessId(), 0);
     if (mSlot >= 0)
         page->slots[mSlot].blockedUntil = kUntilWoken;
 }

@@ -421,6 +421,11 @@ TEST_F(SharedTime, IsOneTimeForEveryProcessAndAGoneProcessHoldsNothing) {
     simtime::SetScale(10.0);
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
+    {
+        // This process has taken its ids before the fork: the child's pacer must carry its own.
+        simtime::Pacer parents("parent", 10000, 10000);
+        parents.Beat();
+    }
     const int64_t before = simtime::NowMicros();
     const pid_t child = ::fork();
     if (child == 0) {
