@@ -69,13 +69,21 @@ public:
     std::string Handle(const wire::Frame& frame);
     // Sends the change events that are due.
     void CheckEvents();
+    // Writes what the frames and events handled since the last flush sent, in one go: the
+    // answers to the requests of one read reach the client together.
+    void Flush() {
+        if (mPendingOut.empty())
+            return;
+        if (!wire::SendAll(mFd, mPendingOut.data(), mPendingOut.size()) && mClosing.empty())
+            mClosing = "the client went away";
+        mPendingOut.clear();
+    }
     // The PLC time at which change events are next due (infinity: none is watched).
     double NextEventsMs() const;
 
 private:
     void Send(const std::vector<uint8_t>& frame) {
-        if (!wire::SendAll(mFd, frame.data(), frame.size()) && mClosing.empty())
-            mClosing = "the client went away";
+        mPendingOut.insert(mPendingOut.end(), frame.begin(), frame.end());
     }
     // Frames are written into the storage of the previous one, so a steady link does not
     // allocate per frame.
@@ -113,6 +121,7 @@ private:
     std::string mClosing;
     // Kept across frames for their storage.
     std::vector<uint8_t> mOut;
+    std::vector<uint8_t> mPendingOut;
     p::Answer mAnswer;
     p::Event mEvent;
     p::Read mRead;
@@ -390,6 +399,7 @@ void PviServer::Serve(Connection& connection) {
             }
             if (closing.empty() && result == wire::FrameAssembler::Result::kMalformed)
                 closing = "malformed frame: " + assembler.Failure();
+            session.Flush();
         }
         if (closing.empty() && !session.Greeted() && mClock.NowMs() >= helloByMs &&
             mClock.RealMs() >= helloByRealMs) {
@@ -401,8 +411,10 @@ void PviServer::Serve(Connection& connection) {
             closing = "no frame for " + std::to_string(static_cast<long>(mIdleMs)) + " ms";
             break;
         }
-        if (closing.empty())
+        if (closing.empty()) {
             session.CheckEvents();
+            session.Flush();
+        }
     }
     {
         std::lock_guard<std::mutex> lock(mWakesLock);

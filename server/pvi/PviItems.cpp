@@ -132,12 +132,15 @@ bool TPviItem::AwaitRequest(const std::string& commandText, bool reportTimeOut) 
 }
 
 void TPviItem::FinishRequest(uint64_t requestId, int32_t error) {
-    std::lock_guard<std::mutex> guard(fOpLock);
-    if (requestId != 0 && requestId == fOpId && !fOpFinished) {
+    {
+        std::lock_guard<std::mutex> guard(fOpLock);
+        if (requestId == 0 || requestId != fOpId || fOpFinished)
+            return;
         fOpFinished = true;
         fOpError = error;
-        fOpDone.notify_all();
     }
+    // Told after the lock is let go, so the waiter does not wake only to wait for it.
+    fOpDone.notify_all();
 }
 
 void TPviItem::HandleAnswer(uintptr_t answer, uint64_t requestId) {
@@ -148,30 +151,36 @@ void TPviItem::HandleAnswer(uintptr_t answer, uint64_t requestId) {
     TPviResponseInfo info{raw[0], raw[1], raw[2], raw[3], raw[4]};
     std::string reportText = "Async Callback " + fPathString;
     if (requestId != 0) {
-        std::lock_guard<std::mutex> guard(fOpLock);
-        const bool current = requestId == fOpId && !fOpFinished;
-        if (current && fOpPass != nullptr && !fOpPass->MayTake(fOpPassIndex)) {
-            // Its pass ended at an earlier read: released unread and unreported, as if it had
-            // never been asked for.
-            if (error != kPviAnswerReleased) {
-                std::string unused;
-                ProcessResponse(answer, info, error, false, unused);
+        bool finished = false;
+        bool passEnded = false;
+        {
+            std::lock_guard<std::mutex> guard(fOpLock);
+            const bool current = requestId == fOpId && !fOpFinished;
+            passEnded = current && fOpPass != nullptr && !fOpPass->MayTake(fOpPassIndex);
+            if (passEnded) {
+                // Its pass ended at an earlier read: released unread and unreported, as if it
+                // had never been asked for.
+                if (error != kPviAnswerReleased) {
+                    std::string unused;
+                    ProcessResponse(answer, info, error, false, unused);
+                }
+            } else {
+                if (error != kPviAnswerReleased)
+                    ProcessResponse(answer, info, error, current, reportText);
+                if (current && fOpPass != nullptr && error == 0)
+                    fOpPass->Succeed(fOpPassIndex);
             }
-            fOpFinished = true;
-            fOpError = error;
+            if (current) {
+                fOpFinished = true;
+                fOpError = error;
+                finished = true;
+            }
+        }
+        // Told after the lock is let go, so the waiter does not wake only to wait for it.
+        if (finished)
             fOpDone.notify_all();
+        if (passEnded)
             return;
-        }
-        if (error != kPviAnswerReleased) {
-            ProcessResponse(answer, info, error, current, reportText);
-        }
-        if (current) {
-            if (fOpPass != nullptr && error == 0)
-                fOpPass->Succeed(fOpPassIndex);
-            fOpFinished = true;
-            fOpError = error;
-            fOpDone.notify_all();
-        }
     } else if (error != kPviAnswerReleased) {
         ProcessResponse(answer, info, error, true, reportText);
     }
