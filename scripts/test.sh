@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
-# Most tests wait on the simulated PLC and cell rather than compute, so they run two per core.
-test_jobs=$((jobs * 2))
+# One test per core: most tests drive a whole rig (plcsim, the server's threads, the machine's
+# polling), which keeps about a core busy, so more at once only adds the cost of switching between
+# them (on 8 cores two per core took about a quarter more CPU, and longer).
+test_jobs=$jobs
 extra=()
 # CI: warnings are errors, and debug information is line tables only (enough for the sanitizers'
 # reports, and a tenth less to compile and link).
