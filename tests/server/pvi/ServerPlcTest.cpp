@@ -365,7 +365,14 @@ TEST_F(ServerPlc, AfterALostLinkRequestsAnswerNoPlcAndTheConnectionComesBack) {
     ASSERT_TRUE(ConnectAndWait());
     ClearRecords();
     ASSERT_EQ(plc->Control("<Fault kind=\"link-drop\"/>"), "<Ok/>");
-    ASSERT_TRUE(WaitFor([&] { return !strg->Pvi().PLCAvailable(); }));
+    // libpvicom connects again at once, so the outage can be over before a look at the state
+    // would see it: wait for the recorded change to not connected instead.
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::any_of(states.begin(), states.end(), [](tConnectionStati s) {
+            return (s & StatusBit(cs_not_connected)) && !(s & StatusBit(cs_sps_available));
+        });
+    }));
     const int during = strg->SendPLCCommand(51, 2, 0.0, "", 0, 0.0);
     EXPECT_TRUE(during == -2 || during == 0) << during;  // the link may be back already
     // libpvicom reconnects and re-arranges; the server creates its items again.
