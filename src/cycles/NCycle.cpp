@@ -67,7 +67,7 @@ void NCycle::Stop() {
     NLog::Write(mLog, NLogCategory::Cycle, 7, "Cycle Stopping");
     // Under way before the body can see the flag.
     const StopUnderWay underWay(mStopsUnderWay);
-    mStop.store(true);
+    SetStopFlag(true);
     if (IsInError()) {
         NLog::Write(mLog, NLogCategory::Cycle, 2, "Stopping a cycle in error is not allowed.");
         return;
@@ -82,8 +82,22 @@ void NCycle::AbruptStop() {
     }
     NLog::Write(mLog, NLogCategory::Cycle, 7, "Cycle Abruptly Stopping");
     const StopUnderWay underWay(mStopsUnderWay);
-    mStop.store(true);
+    SetStopFlag(true);
     StopMotion();
+}
+
+void NCycle::SetStopFlag(bool stop) {
+    std::lock_guard<std::mutex> guard(mStartLock);
+    mStop.store(stop);
+}
+
+bool NCycle::StartUnlessStopping(const std::function<void()>& start) {
+    std::lock_guard<std::mutex> guard(mStartLock);
+    if (mStop.load()) {
+        return false;
+    }
+    start();
+    return true;
 }
 
 void NCycle::WaitForStopDelivered() const {

@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
@@ -95,7 +97,13 @@ protected:
     template <typename F>
     void Guarded(F step, bool spindleOffOnError);
 
-    void SetStopFlag(bool stop) { mStop.store(stop); }
+    void SetStopFlag(bool stop);
+    // Sends a program's start (`start`) unless the cycle is stopping, as one step against Stop
+    // and AbruptStop: a stop raises its flag either before the look, and the start is not sent,
+    // or after the start has gone, and the stop's own command follows it and ends the program.
+    // Otherwise a stop asked for while the start was on its way could reach the machine first,
+    // and the program would run after it. False (nothing sent) when the cycle is stopping.
+    bool StartUnlessStopping(const std::function<void()>& start);
     // Waits (program time, bounded) until every Stop or AbruptStop under way has told the motion:
     // the body, seeing the stop flag, moves nothing before the machine has the stop, however late
     // the thread that asked for it gets on.
@@ -118,6 +126,8 @@ private:
     NCycleMachine* mParts;
     NMachine* mMachine;
     std::atomic<bool> mStop{true};
+    // held while a stop raises its flag and while a program's start looks at it and is sent
+    std::mutex mStartLock;
     // Stops asked for and not yet passed on to the motion.
     std::atomic<int32_t> mStopsUnderWay{0};
     std::atomic<bool> mKeepMotionOnStop{false};

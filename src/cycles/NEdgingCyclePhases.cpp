@@ -376,7 +376,11 @@ void NEdgingCycle::RunGCodeFile(int32_t phaseIndex, BnrEventListener& listener) 
     NLog::Write(mEdgingLog, NLogCategory::Sys, 4, "Start executing GCode file %s", name.c_str());
     // Registered before the command goes out: a quick answer must find its listener.
     machine->AddEventListener(&listener);
-    const int32_t queued = machine->ExecuteCommand(BnrCommand::kRunNCProgram, 0, name.c_str());
+    // A stop asked for meanwhile keeps the program from being sent (the wait below then ends at
+    // once on the stop).
+    int32_t queued = 0;
+    StartUnlessStopping(
+        [&] { queued = machine->ExecuteCommand(BnrCommand::kRunNCProgram, 0, name.c_str()); });
     // A probing program ends its recording before it ends; a program without one (or a server
     // that never reports it) still ends the wait when the command completes.
     while (queued == 0 && !listener.IsProbingFinished() && !listener.IsFinished() &&

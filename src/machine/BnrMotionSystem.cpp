@@ -39,8 +39,11 @@ int32_t BnrMotionSystem::Reset() {
 
 void BnrMotionSystem::Stop() {
     NLog::Write(mLog, NLogCategory::Sys, 2, "Stop requested");
-    mStopping.store(true);
-    mAbortRequest.store(true);
+    {
+        std::lock_guard<std::mutex> guard(mStartLock);
+        mStopping.store(true);
+        mAbortRequest.store(true);
+    }
     ForEachAxis([](NAxis& axis) { axis.Stop(); });
     BnrEventListener listener(BnrCommand::kStop);
     mLink->AddEventListener(&listener);
@@ -53,6 +56,11 @@ void BnrMotionSystem::Stop() {
         NLog::Write(mLog, NLogCategory::Sys, 1, "Timeout stopping");
     }
     mStopping.store(false);
+}
+
+void BnrMotionSystem::SetAbortRequest(bool abort) {
+    std::lock_guard<std::mutex> guard(mStartLock);
+    mAbortRequest.store(abort);
 }
 
 uint32_t BnrMotionSystem::ProgramTimeoutSeconds(uint32_t estimatedSeconds) {
@@ -73,24 +81,28 @@ int32_t BnrMotionSystem::ExecuteGCodeFile(const BnrGCodeGenerator& generator, bo
                     "Can not execute GCode file %s, CNC server already in use", name.c_str());
         return NMotionResult::kBusy;
     }
-    if (mAbortRequest.load()) {
-        NLog::Write(mLog, NLogCategory::Sys, 4,
-                    "GCode file %s execution aborted before starting (request from user)",
-                    name.c_str());
-        mBusy.store(false);
-        return NMotionResult::kStopped;
-    }
     const uint32_t estimate = generator.GetEstimatedSeconds();
     const uint32_t timeout = ProgramTimeoutSeconds(estimate);
-    NLog::Write(mLog, NLogCategory::Sys, 4, "Start executing GCode file: %s (timeout = %d sec)",
-                name.c_str(), static_cast<int>(estimate));
-    NLog::Write(mLog, NLogCategory::Sys, 6, "Waiting at most %d sec for GCode file %s",
-                static_cast<int>(timeout), name.c_str());
-    mAbortRequest.store(false);
-
     BnrEventListener listener(BnrCommand::kRunNCProgram);
-    mLink->AddEventListener(&listener);
-    const int32_t queued = mLink->Execute(BnrCommand::kRunNCProgram, 0, name.c_str());
+    int32_t queued = 0;
+    {
+        std::unique_lock<std::mutex> guard(mStartLock);
+        if (mAbortRequest.load()) {
+            guard.unlock();
+            NLog::Write(mLog, NLogCategory::Sys, 4,
+                        "GCode file %s execution aborted before starting (request from user)",
+                        name.c_str());
+            mBusy.store(false);
+            return NMotionResult::kStopped;
+        }
+        NLog::Write(mLog, NLogCategory::Sys, 4, "Start executing GCode file: %s (timeout = %d sec)",
+                    name.c_str(), static_cast<int>(estimate));
+        NLog::Write(mLog, NLogCategory::Sys, 6, "Waiting at most %d sec for GCode file %s",
+                    static_cast<int>(timeout), name.c_str());
+        mAbortRequest.store(false);
+        mLink->AddEventListener(&listener);
+        queued = mLink->Execute(BnrCommand::kRunNCProgram, 0, name.c_str());
+    }
     const uint32_t start = GetMilliseconds();
     bool timedOut = false;
     while (queued == 0 && !listener.IsFinished() && !mAbortRequest.load()) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "src/machine/NAxis.h"
 #include "src/machine/NCycleMotion.h"
@@ -39,7 +40,7 @@ public:
     int32_t ExecuteGCodeFile(const BnrGCodeGenerator& generator, bool flag = false) override;
     // The bound of a program's wait for its estimated duration, seconds.
     static uint32_t ProgramTimeoutSeconds(uint32_t estimatedSeconds);
-    void SetAbortRequest(bool abort) override { mAbortRequest.store(abort); }
+    void SetAbortRequest(bool abort) override;
     bool IsAbortRequested() const override { return mAbortRequest.load(); }
     bool IsStopping() const override { return mStopping.load(); }
     bool IsBusy() const { return mBusy.load(); }
@@ -53,5 +54,9 @@ private:
     std::atomic<bool> mBusy{false};
     std::atomic<bool> mAbortRequest{false};
     std::atomic<bool> mStopping{false};
+    // Held while a stop or an abort request sets its flag and while a program's start looks at
+    // the flag and is sent: a stop asked for while the start is on its way either keeps it from
+    // being sent or sends its own command after it, never lets the program run after the stop.
+    std::mutex mStartLock;
     NLogSource mLog{"MotionSystem"};
 };

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NMessageService.h"
+#include "support/WaitFor.h"
 
 TARVO_SUITES_WITHOUT_SIMULATOR(EdgingCycleFrame);
 
@@ -232,6 +234,56 @@ TEST_F(EdgingCycleFrame, AStopReachesTheMachineBeforeTheCycleMovesIt) {
         EXPECT_GT(mMachine->calls.Find(call, from), stop) << call;
     }
     EXPECT_TRUE(mMachine->probes.raised.load());
+}
+
+// The operator stops the cycle just as its program's start is on its way to the server (two
+// threads): the stop reaches the machine after the start, which it then ends, or keeps the start
+// from being sent; it never reaches the machine first and leaves the program to run after it.
+TEST_F(EdgingCycleFrame, AStopAskedForWhileTheProgramStartIsOnItsWayIsNeverOvertakenByIt) {
+    std::vector<NToolPathPoint> points;
+    for (int i = 0; i <= 36; ++i) {
+        NToolPathPoint p;
+        p.SetX(20.0);
+        p.SetC(i * 10.0 * kPi / 180.0);
+        p.ComputeSegment(points.empty() ? nullptr : &points.back(), 20.0, true);
+        points.push_back(p);
+    }
+    std::unique_ptr<NEdgingCycle> cycle = MakeCycle({std::make_shared<NPhaseToolPath>(
+        points, 0, 0.0, false, false, true, true, "Initial probing",
+        NEdgingCycle::kInitialProbingPhase, 0.0, 1, 0)});
+    // The program runs until it is stopped.
+    mMachine->commandReports = {{BnrExecKind::kUpdate, 0, ""}};
+    std::thread stopper;
+    mMachine->beforeCommand = [&](int32_t command) {
+        if (command != BnrCommand::kRunNCProgram || stopper.joinable()) {
+            return;
+        }
+        // The operator's stop, asked for now; the start goes on once the stop has reached the
+        // machine or has had a generous while to.
+        stopper = std::thread([&cycle] { cycle->Stop(); });
+        testsupport::WaitForReal(
+            [this] { return mMachine->calls.Find("motion.Stop") != std::string::npos; }, 2000);
+    };
+    cycle->Start();
+    ASSERT_TRUE(WaitForEnd(*cycle));
+    ASSERT_TRUE(stopper.joinable()) << "the program's start was never sent";
+    stopper.join();
+    mMachine->beforeCommand = nullptr;
+    EXPECT_FALSE(cycle->IsInError())
+        << cycle->GetMachineErrorCode() << " " << cycle->GetCycleErrorCode();
+    const std::string run = "machine.ExecuteCommand " + std::to_string(BnrCommand::kRunNCProgram);
+    const std::vector<std::string> calls = mMachine->calls.Calls();
+    size_t start = std::string::npos;
+    for (size_t i = 0; i < calls.size() && start == std::string::npos; ++i) {
+        if (calls[i].rfind(run, 0) == 0) {
+            start = i;
+        }
+    }
+    const size_t stop = mMachine->calls.Find("motion.Stop");
+    ASSERT_NE(stop, std::string::npos);
+    if (start != std::string::npos) {
+        EXPECT_LT(start, stop) << "the program was started after the stop that should end it";
+    }
 }
 
 TEST_F(EdgingCycleFrame, AnUnattendedStartWaitsForTheLoaderAndEndsAtTheAutomationHome) {

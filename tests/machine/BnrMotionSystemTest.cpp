@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "machine/MachineGeometry.h"
 #include "src/machine/BnrEventListener.h"
@@ -134,6 +136,41 @@ TEST_F(BnrMotionSystemStop, AnAbortEndsTheWaitAndStaysUntilCleared) {
     mBoard.SetAbortRequest(false);
     mMachine.SetReply(BnrCommand::kRunNCProgram, fakeserver::FakeMachine::Reply());
     EXPECT_EQ(mBoard.ExecuteGCodeFile(*mProgram), NMotionResult::kReached);
+}
+
+// A stop asked for on another thread while the program's start is on its way to the server
+// reaches the server after the start, never before it, so the program it should end cannot run
+// after it; and it is not cleared by the start it came during.
+TEST_F(BnrMotionSystemStop, AStopDuringTheProgramsStartReachesTheServerAfterIt) {
+    fakeserver::FakeMachine::Reply slow;
+    slow.delayMs = 60000;
+    mMachine.SetReply(BnrCommand::kRunNCProgram, slow);
+    std::thread stopper;
+    mMachine.SetBeforeExecute([&](int32_t command) {
+        if (command != BnrCommand::kRunNCProgram || stopper.joinable()) {
+            return;
+        }
+        stopper = std::thread([this] { mBoard.Stop(); });
+        // The start goes on once the stop has reached the server or has had a generous while to.
+        const uint32_t start = GetMilliseconds();
+        while (!mMachine.Called("Execute 4") && GetElapsedMilliseconds(start) < 2000 * kSpeed) {
+            NUtils::NClock::Sleep(10);
+        }
+    });
+    EXPECT_EQ(mBoard.ExecuteGCodeFile(*mProgram), NMotionResult::kStopped);
+    ASSERT_TRUE(stopper.joinable());
+    stopper.join();
+    mMachine.SetBeforeExecute(nullptr);
+    const std::vector<std::string> calls = mMachine.Calls();
+    const auto run = std::find(calls.begin(), calls.end(), "Execute 27 0 Sample");
+    const auto stop = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+        return c.rfind("Execute 4", 0) == 0;
+    });
+    ASSERT_NE(run, calls.end());
+    ASSERT_NE(stop, calls.end());
+    EXPECT_LT(run - calls.begin(), stop - calls.begin())
+        << "the stop reached the server before the program it should end";
+    EXPECT_TRUE(mBoard.IsAbortRequested()) << "the stop's abort stands";
 }
 
 TEST_F(BnrMotionSystemStop, AStopWithoutConfirmationIsLoggedAndEnds) {

@@ -1158,6 +1158,9 @@ public:
     // and the listeners hear the reports of commandReports at once, by default those of a
     // probing program that ran to its end: probing finished, then the command done.
     int32_t ExecuteCommand(int32_t command, int32_t parameter, const char* text) override {
+        if (beforeCommand) {
+            beforeCommand(command);
+        }
         calls.Act("machine.ExecuteCommand " + std::to_string(command) + " " +
                   std::to_string(parameter) + " " + (text != nullptr ? text : ""));
         if (commandRefusal != 0) {
@@ -1249,6 +1252,9 @@ public:
     std::array<std::atomic<bool>, 8> emptyHolders{};
     // The server's refusal of a command (0: queued).
     std::atomic<int32_t> commandRefusal{0};
+    // Runs on the caller's thread when a command is on its way to the server, before it is
+    // logged or answered. Set before the cycle starts.
+    std::function<void(int32_t command)> beforeCommand;
     // The machine's settings and states the edging cycle asks for.
     std::atomic<bool> waterCollection{false};
     std::atomic<bool> waterLevelOk{true};

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -204,6 +205,16 @@ public:
     }
 
     FakeAnswer Call(const FakeCall& call) override {
+        if (std::string(call.name) == "Execute") {
+            std::function<void(int32_t)> hook;
+            {
+                const std::lock_guard<std::mutex> lock(mLock);
+                hook = mBeforeExecute;
+            }
+            if (hook) {
+                hook(call.i[0]);
+            }
+        }
         std::unique_lock<std::mutex> lock(mLock);
         ApplyDueLocked();
         const std::string name = call.name;
@@ -374,6 +385,12 @@ public:
     void SetExecuteAnswer(int32_t answer) {
         const std::lock_guard<std::mutex> lock(mLock);
         mExecuteAnswer = answer;
+    }
+    // Runs on the caller's thread when an Execute of that command type arrives, before it is
+    // recorded or answered (null: none).
+    void SetBeforeExecute(std::function<void(int32_t commandType)> hook) {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mBeforeExecute = std::move(hook);
     }
     void SetOpenConnectionAnswer(int32_t answer) {
         const std::lock_guard<std::mutex> lock(mLock);
@@ -604,6 +621,7 @@ private:
     bool mPidConfirms = true;
     int32_t mOpenAnswer = 0;
     int32_t mExecuteAnswer = 0;
+    std::function<void(int32_t)> mBeforeExecute;
     int32_t mDllVersion[4] = {1, 0, 0, 0};
     bool mDllReadable = true;
     int32_t mPlcVersion[4] = {0, 27, 44, 32};
