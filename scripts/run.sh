@@ -133,6 +133,14 @@ cd "$run"
 # left on the heap belongs to no module and no suppression can name it: preloaded (after the
 # sanitizer's runtime, which must come first), it stays mapped to the end.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan-qt.supp}"
+# The sanitizer runtime of GCC 12 takes a dynamic TLS block that happens to begin 16 bytes into a
+# page for one with an old glibc's header and reads the words before it as its bounds, so the leak
+# check at the end can crash in its tracer ("Tracer caught signal 11") and fail a clean exit. The
+# blocks are heap blocks the threads' own TLS points to, so the check finds them without it.
+case ":${ASAN_OPTIONS:-}:" in
+  *:intercept_tls_get_addr=*) ;;
+  *) export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" ;;
+esac
 preload=""
 # awk reads ldd's whole list: leaving early would end ldd by a broken pipe, which fails the run.
 asan="$(ldd "$bin/Tarvo" | awk '/libasan/ && !found { print $3; found = 1 }')"
