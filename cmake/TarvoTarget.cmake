@@ -71,8 +71,10 @@ endfunction()
 # simulated time and CorvanServer's link and threads), which a machine test polls through for
 # all of its simulated time, the lens geometry on CGAL, whose templates unoptimised take
 # several times the CPU, and the tool-path planning with its plane geometry, which every edging
-# cycle waits for (unoptimised, its small value types' accessors cost half its time). Called at the top of a folder's CMakeLists.txt (the folders below it
-# follow); sets TARVO_FOLDER_OPTIMIZED where it applies.
+# cycle waits for (unoptimised, its small value types' accessors cost half its time), and the
+# machine model, whose collision model checks every move of a cycle and whose polling thread runs
+# for all of a rig's simulated time. Called at the top of a folder's CMakeLists.txt (the folders
+# below it follow); sets TARVO_FOLDER_OPTIMIZED where it applies.
 macro(tarvo_optimize_hot_folder)
   set(TARVO_FOLDER_OPTIMIZED FALSE)
   if(TARVO_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TARVO_FUZZ)
