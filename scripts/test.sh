@@ -8,10 +8,12 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
-# One test per core: most tests drive a whole rig (plcsim, the server's threads, the machine's
-# polling), which keeps about a core busy, so more at once only adds the cost of switching between
-# them (on 8 cores two per core took about a quarter more CPU, and longer).
-test_jobs=$jobs
+# Two tests per core: a rig (plcsim, the server's threads, the machine's polling) hands its work
+# from thread to thread every few simulated milliseconds, and on a virtual machine a hand-over to
+# an idle core, which must be woken, costs more than the work; with two per core fewer cores sit
+# idle. On 8 of a 15-core virtual machine's cores the dev stage took 325 s and 1,710 s of CPU at
+# one per core, 233 s and 1,535 s at one and a half, 191 s and 1,338 s at two.
+test_jobs=$((jobs * 2))
 extra=()
 # CI: warnings are errors, and debug information is line tables only (enough for the sanitizers'
 # reports, and a tenth less to compile and link).
