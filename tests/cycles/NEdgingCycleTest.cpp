@@ -55,6 +55,21 @@ protected:
 
     // The programs the cycle had the motion board run.
     size_t ProgramsRun() const { return mMachine->motion.Programs().size(); }
+
+    // A cycle of one initial probing phase: a circle of 20 mm, a point every 10 degrees.
+    std::unique_ptr<NEdgingCycle> MakeProbingCycle() {
+        std::vector<NToolPathPoint> points;
+        for (int i = 0; i <= 36; ++i) {
+            NToolPathPoint p;
+            p.SetX(20.0);
+            p.SetC(i * 10.0 * kPi / 180.0);
+            p.ComputeSegment(points.empty() ? nullptr : &points.back(), 20.0, true);
+            points.push_back(p);
+        }
+        return MakeCycle({std::make_shared<NPhaseToolPath>(
+            points, 0, 0.0, false, false, true, true, "Initial probing",
+            NEdgingCycle::kInitialProbingPhase, 0.0, 1, 0)});
+    }
 };
 
 TEST_F(EdgingCycleFrame, EachKindOfRunPassesItsStatesAndEvents) {
@@ -197,17 +212,7 @@ TEST_F(EdgingCycleFrame, AStopReleasesAPendingPauseAndEndsWithoutError) {
 // cycle, seeing the stop while its probing program runs with the probe down, neither opens the
 // tips nor raises the probe before the machine has the stop, and then raises it.
 TEST_F(EdgingCycleFrame, AStopReachesTheMachineBeforeTheCycleMovesIt) {
-    std::vector<NToolPathPoint> points;
-    for (int i = 0; i <= 36; ++i) {
-        NToolPathPoint p;
-        p.SetX(20.0);
-        p.SetC(i * 10.0 * kPi / 180.0);
-        p.ComputeSegment(points.empty() ? nullptr : &points.back(), 20.0, true);
-        points.push_back(p);
-    }
-    std::unique_ptr<NEdgingCycle> cycle = MakeCycle({std::make_shared<NPhaseToolPath>(
-        points, 0, 0.0, false, false, true, true, "Initial probing",
-        NEdgingCycle::kInitialProbingPhase, 0.0, 1, 0)});
+    std::unique_ptr<NEdgingCycle> cycle = MakeProbingCycle();
     // The program runs until it is stopped.
     mMachine->commandReports = {{BnrExecKind::kUpdate, 0, ""}};
     mMachine->motion.stopDelayMs = 3000;
@@ -240,17 +245,7 @@ TEST_F(EdgingCycleFrame, AStopReachesTheMachineBeforeTheCycleMovesIt) {
 // threads): the stop reaches the machine after the start, which it then ends, or keeps the start
 // from being sent; it never reaches the machine first and leaves the program to run after it.
 TEST_F(EdgingCycleFrame, AStopAskedForWhileTheProgramStartIsOnItsWayIsNeverOvertakenByIt) {
-    std::vector<NToolPathPoint> points;
-    for (int i = 0; i <= 36; ++i) {
-        NToolPathPoint p;
-        p.SetX(20.0);
-        p.SetC(i * 10.0 * kPi / 180.0);
-        p.ComputeSegment(points.empty() ? nullptr : &points.back(), 20.0, true);
-        points.push_back(p);
-    }
-    std::unique_ptr<NEdgingCycle> cycle = MakeCycle({std::make_shared<NPhaseToolPath>(
-        points, 0, 0.0, false, false, true, true, "Initial probing",
-        NEdgingCycle::kInitialProbingPhase, 0.0, 1, 0)});
+    std::unique_ptr<NEdgingCycle> cycle = MakeProbingCycle();
     // The program runs until it is stopped.
     mMachine->commandReports = {{BnrExecKind::kUpdate, 0, ""}};
     std::thread stopper;
