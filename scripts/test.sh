@@ -8,12 +8,13 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
-# Two tests per core: a rig (plcsim, the server's threads, the machine's polling) hands its work
+# Three tests per core: a rig (plcsim, the server's threads, the machine's polling) hands its work
 # from thread to thread every few simulated milliseconds, and on a virtual machine a hand-over to
-# an idle core, which must be woken, costs more than the work; with two per core fewer cores sit
-# idle. On 8 of a 15-core virtual machine's cores the dev stage took 325 s and 1,710 s of CPU at
-# one per core, 233 s and 1,535 s at one and a half, 191 s and 1,338 s at two.
-test_jobs=$((jobs * 2))
+# an idle core, which must be woken, costs more than the work; with more tests at once fewer cores
+# sit idle. On 8 of a 15-core virtual machine's cores the dev stage took 325 s and 1,710 s of CPU
+# at one per core, 191 s and 1,338 s at two, 159 s and 1,186 s at three, 156 s and 1,174 s at
+# four (6 GB of memory in use); on two cores 1,253 s at one per core, 684 s at two, 618 s at three.
+test_jobs=$((jobs * 3))
 extra=()
 # CI: warnings are errors, and debug information is line tables only (enough for the sanitizers'
 # reports, and a tenth less to compile and link).
