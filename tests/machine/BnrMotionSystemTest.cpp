@@ -21,6 +21,7 @@
 #include "support/FakeMachine.h"
 #include "support/LogFolder.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -152,10 +153,7 @@ TEST_F(BnrMotionSystemStop, AStopDuringTheProgramsStartReachesTheServerAfterIt) 
         }
         stopper = std::thread([this] { mBoard.Stop(); });
         // The start goes on once the stop has reached the server or has had a generous while to.
-        const uint32_t start = GetMilliseconds();
-        while (!mMachine.Called("Execute 4") && GetElapsedMilliseconds(start) < 2000 * kSpeed) {
-            NUtils::NClock::Sleep(10);
-        }
+        testsupport::WaitForReal([this] { return mMachine.Called("Execute 4"); }, 2000);
     });
     EXPECT_EQ(mBoard.ExecuteGCodeFile(*mProgram), NMotionResult::kStopped);
     ASSERT_TRUE(stopper.joinable());
