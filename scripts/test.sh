@@ -27,7 +27,8 @@ cmake --build --preset dev -j "$jobs"
 # A test that fails, fails the run: the rig's one simulated time holds while any of its periodic
 # threads falls behind, so a loaded machine makes the tests slower, never wrong.
 # Each test program adds a line of its shared-time figures to the report (TestMain); the run ends
-# with their sums per program: simulated seconds covered, real seconds taken, jumps and holds.
+# with their sums per program: simulated seconds covered, real seconds taken, jumps and holds,
+# and the ten test entries that covered the most simulated time.
 run_tests() {
     local report="$PWD/build/$1/simtime-report.txt"
     : >"$report"
@@ -38,6 +39,13 @@ run_tests() {
     awk '{ sim[$1] += $2; real[$1] += $3; jumps[$1] += $4; holds[$1] += $5 }
          END { for (p in sim) printf "  %-40s %10.1f %10.1f %9d %9d\n", p, sim[p], real[p], jumps[p], holds[p] }' \
         "$report" | sort
+    # Each line ends with the tests its program ran (its --gtest_filter): the ones that cover the
+    # most simulated time are where the rig's CPU goes.
+    echo "Most simulated time ($1):"
+    # awk reads all that sort writes (a head would leave sort writing into a closed pipe, which
+    # fails the pipeline under pipefail).
+    sort -k2,2 -g -r "$report" |
+        awk 'NR <= 10 { printf "  %10.1f sim s %8.1f real s  %s %s\n", $2, $3, $1, $6 }'
     return "$status"
 }
 run_tests dev

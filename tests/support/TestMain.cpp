@@ -55,9 +55,11 @@ void ReportSharedTime(int64_t startSimMicros, std::chrono::steady_clock::time_po
             std::error_code ec;
             const std::string program =
                 std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
-            std::fprintf(out, "%s %.3f %.3f %llu %llu\n", program.c_str(), simS, realS,
+            // The tests it ran come last, so a run's report shows which ones cover the time.
+            const std::string filter = GTEST_FLAG_GET(filter);
+            std::fprintf(out, "%s %.3f %.3f %llu %llu %s\n", program.c_str(), simS, realS,
                          static_cast<unsigned long long>(s.jumps),
-                         static_cast<unsigned long long>(s.holds));
+                         static_cast<unsigned long long>(s.holds), filter.c_str());
             std::fclose(out);
         }
     }
