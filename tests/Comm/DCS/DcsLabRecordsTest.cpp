@@ -50,6 +50,21 @@ std::string LabelValue(const std::string& lines, const std::string& label) {
     return lines.substr(start, end - start);
 }
 
+// A label's value for one eye (0 right, 1 left; a single value stands for both); NAN when
+// absent.
+double EyeValue(const std::string& lines, const std::string& label, int eye) {
+    const std::string key = "\n" + label + "=";
+    const size_t at = ("\n" + lines).find(key);
+    if (at == std::string::npos)
+        return NAN;
+    const size_t start = at + key.size() - 1;
+    const std::string line = lines.substr(start, lines.find_first_of("\r\n", start) - start);
+    const size_t semicolon = line.find(';');
+    const std::string field =
+        eye == 1 && semicolon != std::string::npos ? line.substr(semicolon + 1) : line;
+    return field.empty() || field[0] == '?' ? NAN : std::strtod(field.c_str(), nullptr);
+}
+
 // Box width, box height and circumference (mm) of an equiangular trace in hundredths.
 struct Box {
     double a = 0, b = 0, c = 0;
@@ -156,6 +171,34 @@ TEST_F(DcsLabRecords, AFrameCodeOfZerosNamesNoStoredFrame) {
                     box.a, box.b, box.c, circ);
     }
     mContext.SetFrameMerger(nullptr);
+}
+
+// Records of an LMS and of a tracer, fetched from the host: each eye's trace gives the box the
+// record states (HBOX, VBOX) and its circumference (CIRC, where given).
+TEST_F(DcsLabRecords, RealRecordsKeepTheirStatedBoxSizes) {
+    const char* files[] = {"lensprotocol-R360_3.oma", "lensprotocol-STHKFMT.oma",
+                           "omafiledesigner-gt3000-400pt.oma"};
+    for (size_t i = 0; i < std::size(files); ++i)
+        mHost->AddJob(std::to_string(701 + i), ReferenceLines(files[i]));
+    StartHost();
+    for (size_t i = 0; i < std::size(files); ++i) {
+        const std::string lines = ReferenceLines(files[i]);
+        const std::unique_ptr<DCSInStruct> record = Fetch(std::to_string(701 + i));
+        ASSERT_NE(record, nullptr) << files[i];
+        for (int side = 0; side < 2; ++side) {
+            const Box box = BoxOf(side == 0 ? record->Right.Radii : record->Left.Radii);
+            const double hbox = EyeValue(lines, "HBOX", side);
+            const double vbox = EyeValue(lines, "VBOX", side);
+            const double circ = EyeValue(lines, "CIRC", side);
+            const char* eye = side == 0 ? "R" : "L";
+            std::printf("%s %s: A %.2f (HBOX %.2f) B %.2f (VBOX %.2f) C %.3f (CIRC %.3f)\n",
+                        files[i], eye, box.a, hbox, box.b, vbox, box.c, circ);
+            EXPECT_NEAR(box.a, hbox, 0.02) << files[i] << " " << eye;
+            EXPECT_NEAR(box.b, vbox, 0.02) << files[i] << " " << eye;
+            if (!std::isnan(circ))
+                EXPECT_NEAR(box.c, circ, 0.01) << files[i] << " " << eye;
+        }
+    }
 }
 
 // The host's "not found" is its answer: the session ends without a job and says the host
