@@ -39,7 +39,6 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
 
 // A job number goes into the request quoted: a quote or a control byte would end the field or
 // the record.
-// No control characters and no quote, which would end the request's job line.
 bool PlainJobText(const std::string& job) {
     for (unsigned char c : job)
         if (c < 0x20 || c == 0x7F || c == '"')
@@ -47,6 +46,7 @@ bool PlainJobText(const std::string& job) {
     return !job.empty();
 }
 
+// A plain number the request can carry whole.
 bool JobNumberAcceptable(const std::string& job) {
     return job.size() <= kMaxJobNumber && PlainJobText(job);
 }
@@ -493,7 +493,7 @@ int DcsHostLink::ParseHostReply(std::string& reply, const std::string& expectedA
         status = result.Record->Status;
         requestNumber = result.Record->RequestNumber;
     }
-    mHostRefused = !result.Refusal.empty();
+    mHostRefused = !result.Refusal.empty() && DcsRefusalIsShown(mContext);
     return DcsQueueParseResult(mContext, std::move(result));
 }
 

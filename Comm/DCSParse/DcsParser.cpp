@@ -703,12 +703,11 @@ void LogShortTraces(const DCSInStruct& record) {
 // The host refused a job: the operator is told (and, under automation, the red light shows).
 // Reported once the parse has ended, so the screen may parse while the message is shown.
 void ReportRefusal(const DcsContext& context, const std::string& text) {
-    if (text.empty())
+    if (text.empty() || !DcsRefusalIsShown(context))
         return;
-    const DcsSettings settings = context.GetSettings();
-    if (settings.Automation == 0) {
+    if (context.GetSettings().Automation == 0) {
         context.ReportError(1014, {text});
-    } else if (settings.DisplayMessages != 0 && context.IsAutomationInstalled()) {
+    } else {
         context.ShowHostRefusal(true);
         context.ReportError(1014, {text});
         context.ShowHostRefusal(false);
@@ -716,6 +715,12 @@ void ReportRefusal(const DcsContext& context, const std::string& text) {
 }
 
 }  // namespace
+
+bool DcsRefusalIsShown(const DcsContext& context) {
+    const DcsSettings settings = context.GetSettings();
+    return settings.Automation == 0 ||
+           (settings.DisplayMessages != 0 && context.IsAutomationInstalled());
+}
 
 int DcsQueueParseResult(DcsContext& context, DcsParseResult result) {
     if (result.Record)
