@@ -39,13 +39,16 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
 
 // A job number goes into the request quoted: a quote or a control byte would end the field or
 // the record.
-bool JobNumberAcceptable(const std::string& job) {
-    if (job.empty() || job.size() > kMaxJobNumber)
-        return false;
+bool PlainJobText(const std::string& job) {
     for (unsigned char c : job)
         if (c < 0x20 || c == 0x7F || c == '"')
             return false;
-    return true;
+    return !job.empty();
+}
+
+// A plain number the request can carry whole.
+bool JobNumberAcceptable(const std::string& job) {
+    return job.size() <= kMaxJobNumber && PlainJobText(job);
 }
 
 // The folder of a folder setting: its default and the empty or "(null)" values name the
@@ -490,6 +493,7 @@ int DcsHostLink::ParseHostReply(std::string& reply, const std::string& expectedA
         status = result.Record->Status;
         requestNumber = result.Record->RequestNumber;
     }
+    mHostRefused = !result.Refusal.empty() && DcsRefusalIsShown(mContext);
     return DcsQueueParseResult(mContext, std::move(result));
 }
 
@@ -558,10 +562,18 @@ int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requ
                             bool reload) {
     const DcsSettings settings = mContext.GetSettings();
     if (job && *job != "FRAME" && !JobNumberAcceptable(*job)) {
-        NLog::Write(kLog, NLogCategory::Dcs, 2,
-                    "Job number refused: not a plain number of at most %zu characters",
-                    kMaxJobNumber);
-        mContext.ReportError(1000, {std::string("?")});
+        // A number that is only too long is named in the message, so the operator sees what
+        // was typed; one holding control characters or quotes is not repeated.
+        const bool plain = PlainJobText(*job);
+        if (plain)
+            NLog::Write(kLog, NLogCategory::Dcs, 2,
+                        "Job number %s refused: %zu characters, at most %zu are sent to the host",
+                        job->c_str(), job->size(), kMaxJobNumber);
+        else
+            NLog::Write(kLog, NLogCategory::Dcs, 2,
+                        "Job number refused: not a plain number of at most %zu characters",
+                        kMaxJobNumber);
+        mContext.ReportError(1000, {plain ? *job : std::string("?")});
         return 0;
     }
     const std::string temp = std::string(NFolders::kTemp) + "/";
@@ -705,6 +717,7 @@ void DcsHostLink::Session() {
     int parsed = 0;
     int32_t status = kDcsUnsetInt;
     DcsInt unused;
+    mHostRefused = false;
     const char received = ReceiveRecord(reply, nullptr);
     if (received == DcsBytes::ACK)
         parsed = ParseHostReply(reply, expected, status, unused, true);
@@ -724,7 +737,7 @@ void DcsHostLink::Session() {
         } else
             mContext.PostHostStatus(DcsStatus::NoJob, 0);
     } else {
-        mContext.PostHostStatus(DcsStatus::NoJob, 0);
+        mContext.PostHostStatus(DcsStatus::NoJob, mHostRefused ? kDcsNoJobRefusedByHost : 0);
     }
     if (status != 5)
         mRepeatsAfterInit = 0;

@@ -137,6 +137,8 @@ private:
     bool mSessionPending = false;
     // worker thread only: repeats of a request after a host's call for initialisation
     int mRepeatsAfterInit = 0;
+    // Set by ParseHostReply when the reply was the host's refusal (worker thread only).
+    bool mHostRefused = false;
 
     // guards mTransport and every call on it
     std::recursive_mutex mTransportLock;

@@ -54,6 +54,11 @@ struct DcsHostStatus {
     std::string Text;
 };
 
+// The value of the "no job" status (10) when the host answered with a refusal, which the
+// operator has been shown: the host did respond, so nothing is to be said of cables or
+// time-outs.
+inline constexpr int64_t kDcsNoJobRefusedByHost = 1;
+
 class DcsStatusReceiver {
 public:
     virtual ~DcsStatusReceiver() = default;

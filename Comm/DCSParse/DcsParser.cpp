@@ -679,15 +679,35 @@ void DcsParseStatus(const std::string& text) {
 
 namespace {
 
+// A text trace whose radii do not match its header's count gives the eye no shape; the log says
+// so, with both counts (binary traces say it as they are decoded).
+void LogShortTraces(const DCSInStruct& record) {
+    const struct {
+        const char* name;
+        const DcsTraceHeader& header;
+        const std::vector<double>& radii;
+    } traces[] = {{"right trace", record.Right.Trace, record.Right.Radii},
+                  {"left trace", record.Left.Trace, record.Left.Radii},
+                  {"right shelf trace", record.Right.ShelfTrace, record.Right.ShelfRadii},
+                  {"left shelf trace", record.Left.ShelfTrace, record.Left.ShelfRadii}};
+    for (const auto& t : traces) {
+        if (t.header.Count == kDcsUnsetInt || (t.header.Format != 1 && t.header.Format != 5) ||
+            t.radii.size() == static_cast<size_t>(t.header.Count))
+            continue;
+        NLog::Write(kLog, NLogCategory::Dcs, 2,
+                    "The %s is not used: %d points expected (TRCFMT), %zu received", t.name,
+                    t.header.Count, t.radii.size());
+    }
+}
+
 // The host refused a job: the operator is told (and, under automation, the red light shows).
 // Reported once the parse has ended, so the screen may parse while the message is shown.
 void ReportRefusal(const DcsContext& context, const std::string& text) {
-    if (text.empty())
+    if (text.empty() || !DcsRefusalIsShown(context))
         return;
-    const DcsSettings settings = context.GetSettings();
-    if (settings.Automation == 0) {
+    if (context.GetSettings().Automation == 0) {
         context.ReportError(1014, {text});
-    } else if (settings.DisplayMessages != 0 && context.IsAutomationInstalled()) {
+    } else {
         context.ShowHostRefusal(true);
         context.ReportError(1014, {text});
         context.ShowHostRefusal(false);
@@ -695,6 +715,12 @@ void ReportRefusal(const DcsContext& context, const std::string& text) {
 }
 
 }  // namespace
+
+bool DcsRefusalIsShown(const DcsContext& context) {
+    const DcsSettings settings = context.GetSettings();
+    return settings.Automation == 0 ||
+           (settings.DisplayMessages != 0 && context.IsAutomationInstalled());
+}
 
 int DcsQueueParseResult(DcsContext& context, DcsParseResult result) {
     if (result.Record)
@@ -751,6 +777,7 @@ DcsParseResult DcsParseRecord(const DcsContext& context, std::string& text,
             return answer;
         }
     }
+    LogShortTraces(*parser.mRecord);
     answer.Code = 1;
     answer.Record = std::move(parser.mRecord);
     answer.Record->FrameOverrides = overrides;

@@ -40,6 +40,8 @@ DcsParseResult DcsParseRecord(const DcsContext& context, std::string& text,
 // Queues the result's record on the context's queue and reports the host's refusal it holds;
 // answers the result's code.
 int DcsQueueParseResult(DcsContext& context, DcsParseResult result);
+// Whether a host's refusal is shown to the operator (message 1014) under the context's settings.
+bool DcsRefusalIsShown(const DcsContext& context);
 
 // Parses the record and queues it on the context's queue: 1. A label that aborts the parse
 // queues nothing: 0. A refusal of the host is reported once the parse has ended.

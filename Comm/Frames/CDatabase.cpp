@@ -92,6 +92,20 @@ Header ReadHeader(const std::string& text) {
     return h;
 }
 
+// A frame code names a frame only when it holds something besides zeros and blanks: hosts send
+// "000000000000" (and the writer "?") for a frame without a code, and such a placeholder would
+// give every frame without a code the shape of the first one stored.
+bool IsFrameCode(const std::string& upc) {
+    if (upc == "?")
+        return false;
+    return std::any_of(upc.begin(), upc.end(), [](char c) { return c != '0' && c != ' '; });
+}
+
+// A maker or model the writer left unset is written as "?", which the parser reads as absent.
+bool IsFrameName(const std::string& name) {
+    return !name.empty() && name != "?";
+}
+
 // The cores this process may run on (fewer than the machine has in a container or under an
 // affinity mask).
 size_t UsableCores() {
@@ -382,7 +396,7 @@ void CDatabase::IndexFile(const std::string& path, const FrameHeader& h) {
         QueueMove(frameFile, canonical, key, h.Upc);
         indexed = canonical;
     }
-    if (!h.Upc.empty())
+    if (IsFrameCode(h.Upc))
         mUpcIndex[h.Upc] = indexed;
     if (found == mRecordIndex.end())
         mRecordIndex.emplace_hint(slot, key, std::move(indexed));
@@ -449,7 +463,7 @@ void CDatabase::ImportFrameFile(const std::string& path) {
     if (!ReadWhole(path, content))
         return;
     const Header h = ReadHeader(content);
-    if (h.Manufacturer.empty() || h.Model.empty() || h.EyeSize == 0)
+    if (!IsFrameName(h.Manufacturer) || !IsFrameName(h.Model) || h.EyeSize == 0)
         return;
     const std::string target = CanonicalPath(h.Manufacturer, h.Model, h.EyeSize);
     std::error_code ec;
@@ -491,7 +505,7 @@ DcsFrameOverrides CDatabase::MergeStoredFrame(std::string& record) {
     Refresh();
     std::string chosen;
     auto upc = mUpcIndex.find(h.Upc);
-    if (!h.Upc.empty() && h.Upc != "?" && upc != mUpcIndex.end()) {
+    if (IsFrameCode(h.Upc) && upc != mUpcIndex.end()) {
         chosen = upc->second;
     } else {
         auto key = mRecordIndex.find(FrameRecordStruct{h.Manufacturer, h.Model, h.EyeSize});

@@ -107,7 +107,9 @@ void THostJobs::HandleHostStatus(const DcsHostStatus& status) {
             break;
         default:
             if (status.Code >= 8 && status.Code <= 15) {
-                HostError(status.Code);
+                // 10 with this value: the host answered "not found" (or another refusal),
+                // which the operator has read; it did not fail to respond.
+                HostError(status.Code, status.Code == 10 && status.Value == kDcsNoJobRefusedByHost);
             }
             break;
     }
@@ -138,6 +140,7 @@ void THostJobs::QueuePreviousJob(const std::string& path) {
     if (!job) {
         // Nothing was queued: the current job stays, and the operator learns why.
         mScreen.ReportUnreadableJobFile(path, reason);
+        mScreen.ShowCurrentJobNumber();
         return;
     }
     if (mSettings.Automation != 0) {
@@ -147,7 +150,7 @@ void THostJobs::QueuePreviousJob(const std::string& path) {
     }
 }
 
-void THostJobs::HostError(int32_t kind) {
+void THostJobs::HostError(int32_t kind, bool refusedByHost) {
     const THostError* error = nullptr;
     for (const THostError& e : kHostErrors) {
         if (e.kind == kind) {
@@ -177,9 +180,10 @@ void THostJobs::HostError(int32_t kind) {
     } else if (mLoaders.IsAutomationRunning() && mLoaders.LoaderType() == 2) {
         NLog::Write(kHostLog, NLogCategory::Automation, 1, "%s", error->text);
         mLoaders.SendJobDataCommand(kJobDataFailed);
-    } else {
+    } else if (!refusedByHost) {
         mScreen.ReportHostError(error->message);
     }
+    mScreen.ShowCurrentJobNumber();
 }
 
 void THostJobs::ConvertDownloadedJob(bool intoCurrentJob) {

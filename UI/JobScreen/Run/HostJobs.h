@@ -63,6 +63,9 @@ public:
     virtual std::string EnteredJobNumber() const = 0;
     // A host error for the operator: the catalogue's message with no buttons.
     virtual void ReportHostError(int32_t code) = 0;
+    // After a failed request: the job-number field shows the current job's number again, so
+    // the field never names a job other than the one Start edges.
+    virtual void ShowCurrentJobNumber() = 0;
     // A previous-job file that could not be read.
     virtual void ReportUnreadableJobFile(const std::string& path, const std::string& reason) = 0;
     // Posts the automation-barcode message to the screen itself.
@@ -142,7 +145,8 @@ public:
 
 private:
     void AfterJobQueued();
-    void HostError(int32_t kind);
+    // refusedByHost: the host answered with a refusal the operator has been shown.
+    void HostError(int32_t kind, bool refusedByHost);
     void HandOff(const std::shared_ptr<NJob>& job, bool valid);
     void QueuePreviousJob(const std::string& path);
 

@@ -68,6 +68,15 @@ void TJobEntry::DropHostRecords() {
     mContext.Queue().Clear();
 }
 
+void TJobEntry::OnJobNumberKey(const std::string& text) {
+    if (text.empty()) {
+        NextMode();
+        mScreen.ShowJobNumberMode(mMode);
+        return;
+    }
+    EnterJobNumber(text);
+}
+
 void TJobEntry::EnterJobNumber(const std::string& text) {
     mScreen.ShowOperationMode();
     if (text == "0") {
@@ -80,6 +89,7 @@ void TJobEntry::EnterJobNumber(const std::string& text) {
     }
     const bool requested = mRequestJob && mRequestJob(text);
     if (!requested) {
+        mScreen.ShowCurrentJobNumber();
         if (mLoaders.IsAutomationRunning() && mLoaders.HasAutomationCycle()) {
             NLog::Write(kEntryLog, NLogCategory::Automation, 1,
                         "Flushing Tray - job data not found");

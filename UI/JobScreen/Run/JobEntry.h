@@ -40,6 +40,10 @@ public:
     virtual void CurrentJobLoaded() = 0;
     // The size field's display flags are reset and it is shown again (after every load).
     virtual void RedisplaySize() = 0;
+    // The job-number box's caption names the mode.
+    virtual void ShowJobNumberMode(TJobNumberMode mode) = 0;
+    // A request that failed at once: the field shows the current job's number again.
+    virtual void ShowCurrentJobNumber() = 0;
 };
 
 class TJobEntry {
@@ -52,6 +56,9 @@ public:
     TJobEntry(DcsContext& context, THostJobLoaders& loaders, TJobEntryScreen& screen,
               TRequestJob requestJob);
 
+    // Enter on the job-number field: an empty text steps to the next mode and shows it, any
+    // other text is entered as a job number.
+    void OnJobNumberKey(const std::string& text);
     // The entered number: "0" resets the current job's run state and asks nothing; any other
     // text drops waiting host records and asks the host link for the job.
     void EnterJobNumber(const std::string& text);

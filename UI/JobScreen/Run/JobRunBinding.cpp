@@ -1,5 +1,6 @@
 #include "UI/JobScreen/Run/JobRunBinding.h"
 
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QString>
 #include <filesystem>
@@ -7,8 +8,10 @@
 
 #include "Misc/ProgramErrors.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/Items/StatusBar.h"
+#include "UI/Items/TextItems.h"
 #include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
@@ -138,6 +141,7 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.ToolChoice().FollowFrameSizeOffset();
     mForm.Fields().FillFinishingToolList();
     mForm.Fields().FillFinishingCutterList();
+    mForm.ToolChoice().ApplyEdgeDefaults();
     mForm.Fields().LinkEqualEyeValues();
     mForm.Fields().SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
     mForm.Fields().FillFrameTypeList();
@@ -151,6 +155,25 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.Fields().LoadAllItems();
     mForm.Drill().ResetDrillEntry();
     mForm.RequestRedraw();
+}
+
+void TJobRunBinding::ShowJobNumberMode(TJobNumberMode mode) {
+    auto* box = qobject_cast<QGroupBox*>(mForm.FindControl(QStringLiteral("JobNumberBox")));
+    if (box == nullptr) {
+        return;
+    }
+    // The caption in the screen's language, the English one while no workbook gave it.
+    const auto* caption =
+        dynamic_cast<const CShownTextItem*>(mForm.FindItem(JobNumberModeKey(mode)));
+    box->setTitle(caption != nullptr && !caption->GetText().isEmpty()
+                      ? caption->GetText()
+                      : QString::fromUtf8(JobNumberModeText(mode)));
+}
+
+void TJobRunBinding::ShowCurrentJobNumber() {
+    if (CJobNumber* item = mForm.Fields().mJobNumberItem) {
+        item->LoadValue();
+    }
 }
 
 void TJobRunBinding::RedisplaySize() {

@@ -61,6 +61,7 @@ public:
     void ReportHostError(int32_t code) override;
     void ReportUnreadableJobFile(const std::string& path, const std::string& reason) override;
     void PostAutomationBarcode() override;
+    void ShowCurrentJobNumber() override;
 
     // TJobEntryScreen
     void ShowOperationMode() override;
@@ -68,6 +69,7 @@ public:
     void ResetJobRunState() override;
     void CurrentJobLoaded() override;
     void RedisplaySize() override;
+    void ShowJobNumberMode(TJobNumberMode mode) override;
 
 private:
     TJobForm& mForm;

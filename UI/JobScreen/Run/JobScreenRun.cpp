@@ -347,8 +347,9 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
         binding->Entry().SetCycleLoopSource([settings] { return settings->cycleLoopMode.load(); });
     }
     form.GetSlots().enterJobNumber = [binding](const std::string& number) {
-        binding->Entry().EnterJobNumber(number);
+        binding->Entry().OnJobNumberKey(number);
     };
+    binding->ShowJobNumberMode(binding->Entry().GetMode());
     mCycles->Loaders().SetAutomationHooks(
         [binding](const std::string& barcode) {
             binding->HostJobs().StoreAutomationBarcode(barcode);

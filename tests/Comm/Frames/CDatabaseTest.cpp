@@ -363,6 +363,27 @@ TEST_F(CDatabaseTest, SavingTheJobsFrameStoresItAsFrameText) {
     EXPECT_FALSE(fs::exists(mDir / "temp/temp.frame"));
 }
 
+// A tracer's record without a maker (the writer marks it "?") cannot be stored: it could not
+// be chosen and loaded back by its names.
+TEST_F(CDatabaseTest, AFrameWithoutMakerOrModelIsNotStored) {
+    CDatabase db(mContext);
+    for (const auto& [manufacturer, model] :
+         {std::pair<std::string, std::string>{"", "The Kelly"}, {"Acme", ""}}) {
+        DcsJob job;
+        job.ActiveEye = 'R';
+        job.Manufacturer = manufacturer;
+        job.Model = model;
+        job.EyeSize = 20;
+        job.FrameType = 0;
+        job.Right.Finished.Edge.Shape = {{0, 24}, {3.14159265358979323846, 24}};
+        db.WriteTempFrame(job);
+    }
+    CFrameTree tree;
+    db.BuildFrameTree(tree);
+    EXPECT_TRUE(tree.empty());
+    EXPECT_TRUE(fs::is_empty(Root()));
+}
+
 // A library large enough to be read by helper threads is indexed as one read by a single
 // thread: every frame found, misplaced files moved, second files set aside.
 class CDatabaseConcurrency : public CDatabaseTest {};

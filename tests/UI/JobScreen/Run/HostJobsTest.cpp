@@ -223,6 +223,24 @@ INSTANTIATE_TEST_SUITE_P(Kinds8To15, HostErrorKinds,
                                            ErrorCase{14, 4000, "Retry"},
                                            ErrorCase{15, 4001, "Retry"}));
 
+// The host's "not found" was shown from its reply; the session's end then says "no job" and the
+// operator is not also told that the host did not respond. Either way the field shows the
+// current job again.
+TEST_F(HostJobsTest, ARefusalByTheHostIsNotAlsoReportedAsSilence) {
+    Status(3, 0, "Job not found");
+    Status(10, kDcsNoJobRefusedByHost);
+    EXPECT_TRUE(screen.hostErrors.empty());
+    EXPECT_EQ(screen.currentNumberShown, 1);
+    AutomationWaiting();
+    Status(10, kDcsNoJobRefusedByHost);
+    EXPECT_EQ(loaders.calls, (std::vector<std::string>{"NoJobData", "Resume"}))
+        << "the automation still learns that no job came";
+    loaders.automationRunning = false;
+    Status(10);
+    EXPECT_EQ(screen.hostErrors, std::vector<int32_t>{4020}) << "a host that said nothing";
+    EXPECT_EQ(screen.currentNumberShown, 3);
+}
+
 TEST_F(HostJobsTest, RunningAutomationWithoutCycleOrCellLeavesHostErrorsToTheOperator) {
     loaders.automationRunning = true;
     loaders.loaderType = 1;

@@ -34,6 +34,10 @@ public:
     void ResetJobRunState() override { calls.push_back("ResetJobRunState"); }
     void CurrentJobLoaded() override { calls.push_back("CurrentJobLoaded"); }
     void RedisplaySize() override { calls.push_back("RedisplaySize"); }
+    void ShowJobNumberMode(TJobNumberMode mode) override { shownModes.push_back(mode); }
+    void ShowCurrentJobNumber() override { ++currentNumberShown; }
+    std::vector<TJobNumberMode> shownModes;
+    int currentNumberShown = 0;
 };
 
 // The job screen's run side over the program's host link, on a data folder of its own.
@@ -144,6 +148,23 @@ TEST_F(JobEntryRig, ModesCycleAndTellTheHostLink) {
     entry.NextMode();
     EXPECT_EQ(entry.GetMode(), TJobNumberMode::Normal);
     EXPECT_FALSE(context.IsFrameLibraryBypass());
+}
+
+// Enter on an empty field steps the mode and names it; it asks the host link for nothing.
+TEST_F(JobEntryRig, EnterOnAnEmptyFieldStepsTheModeAndAsksNothing) {
+    for (int i = 0; i < 3; ++i)
+        entry.OnJobNumberKey("");
+    EXPECT_EQ(entryScreen.shownModes,
+              (std::vector<TJobNumberMode>{TJobNumberMode::Internal, TJobNumberMode::Host,
+                                           TJobNumberMode::Normal}));
+    EXPECT_EQ(posted, 0);
+    entry.OnJobNumberKey("");
+    EXPECT_TRUE(context.IsInternalJobMode());
+    // A number goes to the host link: in internal mode one without a previous job fails at once,
+    // and the field is given the current job's number back.
+    entry.OnJobNumberKey("4711");
+    EXPECT_EQ(entryScreen.currentNumberShown, 1);
+    EXPECT_EQ(entryScreen.shownModes.size(), 4U);
 }
 
 // The diagnostics screen's Cycle Loop Mode reaches the host link before each request and mode

@@ -127,6 +127,8 @@ public:
         unreadable.push_back(path);
     }
     void PostAutomationBarcode() override { calls.push_back("PostAutomationBarcode"); }
+    void ShowCurrentJobNumber() override { ++currentNumberShown; }
+    int currentNumberShown = 0;
 };
 
 class FakeLoaders : public THostJobLoaders {

@@ -9,28 +9,43 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/DCSParse/DcsContext.h"
+#include "Comm/DcsTestSupport.h"
+#include "Comm/Frames/CDatabase.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
+#include "UI/Dialogs/JobCompanions.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/TextItems.h"
 #include "UI/JobScreen/Run/JobCycles.h"
+#include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"
 #include "UI/Settings/Setup.h"
+#include "src/job/NEdge.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NFormat.h"
 #include "support/ToolPathShapes.h"
@@ -93,6 +108,96 @@ bool RunUntil(const std::function<bool()>& done, uint32_t programMs) {
         programMs);
 }
 
+// Keys on the keypad, each well apart from the one before: digits, 'E' Enter, 'C' Clear.
+void Keys(TJobForm& form, uint32_t& tick, const std::string& keys) {
+    for (char key : keys) {
+        form.KeypadKey(key == 'E'   ? NKeyCode::Enter
+                       : key == 'C' ? NKeyCode::Clear
+                                    : static_cast<uint16_t>(key));
+        tick += 500;
+        form.KeypressTimerTimer();
+    }
+}
+
+std::string FieldText(TJobForm& form) {
+    return qobject_cast<QLineEdit*>(form.FindControl("JobNumberEdit"))->text().toStdString();
+}
+
+std::string Caption(TJobForm& form) {
+    return qobject_cast<QGroupBox*>(form.FindControl("JobNumberBox"))->title().toStdString();
+}
+
+// A record of the shared reference set as the lab host serves it: CR LF line ends, and without
+// its own JOB line (the host names the job it answers for).
+std::string ReferenceRecord(const std::string& name) {
+    std::ifstream in(dcstest::DcsReference("samples/" + name), std::ios::binary);
+    std::string lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.rfind("JOB=", 0) != 0) {
+            lines += line + "\r\n";
+        }
+    }
+    return lines;
+}
+
+// A label's first value in a record's lines.
+double RecordValue(const std::string& lines, const std::string& label) {
+    const size_t at = ("\n" + lines).find("\n" + label + "=");
+    return at == std::string::npos ? NAN
+                                   : std::strtod(lines.c_str() + at + label.size() + 1, nullptr);
+}
+
+// Our NC dialect in RS274NGC (as the NC reader's cross-check reads it): G92 is G10 L2 P1 there,
+// B the A axis, M30 M2; the spline brackets and the machine's M-codes are not RS274's.
+std::string ToRs274(const std::string& program) {
+    std::stringstream in(program);
+    std::string out = "G21 G90 G94\n";
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        line = std::regex_replace(line, std::regex("^N[0-9]+ "), "");
+        if (line.rfind("G801", 0) == 0 || line.rfind("G802", 0) == 0) {
+            continue;
+        }
+        line = std::regex_replace(line, std::regex("G92"), "G10 L2 P1 ");
+        line = std::regex_replace(line, std::regex("M30"), "M2");
+        line = std::regex_replace(line, std::regex("M2[0-9][0-9]"), "");
+        line = std::regex_replace(line, std::regex("B"), "A");
+        out += line + "\n";
+    }
+    return out;
+}
+
+// rs274 reads the program to its end; answers why not when it does not.
+std::string Rs274Refusal(const std::string& program) {
+    std::string folder = (std::filesystem::temp_directory_path() / "hostjob-rs274-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        return "no folder for rs274's files";
+    }
+    std::ofstream(folder + "/program.ngc") << ToRs274(program);
+    // rs274 keeps its tool table in $HOME: each run gets a home of its own.
+    const std::string command = "HOME=" + folder + " /usr/bin/rs274 -g " + folder +
+                                "/program.ngc " + folder + "/program.out > " + folder +
+                                "/program.log 2>&1 < /dev/null";
+    std::string why;
+    if (std::system(command.c_str()) != 0) {
+        std::ifstream log(folder + "/program.log");
+        why = std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+        if (why.empty()) {
+            why = "rs274 failed";
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return why;
+}
+
 void Shot(QWidget& form, const char* name) {
     const QString folder = QStringLiteral(TARVO_TEST_OUTPUT_DIR);
     QDir().mkpath(folder);
@@ -113,11 +218,14 @@ protected:
     }
 
     // The lab host serving the job, and the program's host link connecting to it.
-    void StartHostLink(const std::string& lines) {
+    void StartHostLink(const std::string& lines) { StartHostLink({{kJob, lines}}); }
+    void StartHostLink(const std::vector<std::pair<std::string, std::string>>& jobs) {
         labhost::Options options;
         options.HostMode = labhost::Mode::TcpListen;
         mHost = std::make_unique<labhost::LabHost>(options);
-        mHost->AddJob(kJob, lines);
+        for (const auto& [job, lines] : jobs) {
+            mHost->AddJob(job, lines);
+        }
         ASSERT_TRUE(mHost->Start());
         DcsSettings settings;
         settings.HostPort = 3;
@@ -126,11 +234,14 @@ protected:
         settings.RemoteDevicePort = mHost->GetPort();
         settings.SerialNumber = 1234;
         mContext.SetDataFolder(std::filesystem::current_path().string());
+        // The host link's own messages (its thread reports them), as the program shows them.
+        mContext.SetErrorReporter(&mHostMessages);
         mContext.SetSettings(settings);
         mLink = std::make_unique<DcsHostLink>(mContext);
         mLink->StartHostLink();
     }
 
+    dcstest::RecordingReporter mHostMessages;
     DcsContext mContext;
     std::unique_ptr<labhost::LabHost> mHost;
     std::unique_ptr<DcsHostLink> mLink;
@@ -217,6 +328,239 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     EXPECT_TRUE(errors.codes.empty()) << errors.codes.size() << " messages, the first "
                                       << (errors.codes.empty() ? 0 : errors.codes.front());
     ExpectBookedEdgingCycle(form, cyclesBefore, kJob, "host job on plcsim");
+}
+
+// The job-number field never names a job other than the current one: after a job the host does
+// not know, and after a number too long to ask for, the field shows the current job's number
+// again, with only the message that says why. Enter on an empty field steps the job-number mode,
+// named in the box's caption, and asks the host for nothing. A frame loaded from the frame
+// library gets the default material on both eyes and can be started.
+TEST_F(HostJobOnPlcSim, TheFieldFollowsTheCurrentJobTheModesStepAndALoadedFrameHasAMaterial) {
+    ASSERT_FALSE(HasFatalFailure());
+    jobtest::FakeEnvironment environment;
+    PrepareEnvironment(environment);
+    ASSERT_FALSE(HasFatalFailure());
+    environment.ready = true;
+    StartHostLink(JobLines(mMaterialHostCode));
+    ASSERT_FALSE(HasFatalFailure());
+    // The shipped frames in the frame library, which completes the chosen frame's record.
+    std::filesystem::remove_all("Frames");
+    std::filesystem::create_directories("Frames");
+    std::filesystem::copy(std::filesystem::path(TARVO_SHIPPED_SETUP_DIR) / "../Frames", "Frames",
+                          std::filesystem::copy_options::recursive);
+    CDatabase library(mContext);
+    mContext.SetFrameMerger(&library);
+
+    jobtest::RecordingErrors errors;
+    uitest::ScriptedBoxes boxes;
+    TScreenContext context = screentest::ProgramContext();
+    TJobForm form(context, environment);
+    uint32_t tick = GetMilliseconds() + 1000;
+    form.SetTickSource([&tick] { return tick; });
+    FillScreen(form);
+    form.show();
+    TJobScreenRun::TOptions options;
+    DcsHostLink* link = mLink.get();
+    options.requestJob = [link](const std::string& number) {
+        return link->RequestJob(number, 0, false) == 1;
+    };
+    TJobScreenRun run(form, mContext, *mMachine, std::move(options));
+    EXPECT_EQ(Caption(form), "Job Number");
+
+    form.FocusItem(form.Fields().mJobNumberItem);
+    Keys(form, tick, std::string(kJob) + "E");
+    ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == kJob; }, kHostMs));
+    auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
+    ASSERT_TRUE(RunUntil(
+        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
+        kPanelMs));
+
+    // The host answers "not found": its answer is shown, and the field names job 5150 again.
+    Keys(form, tick, "9999E");
+    ASSERT_TRUE(RunUntil(
+        [&] { return !mHostMessages.Reports().empty() && FieldText(form) == kJob; }, kHostMs))
+        << "field \"" << FieldText(form) << "\", " << mHostMessages.Reports().size() << " messages";
+    ASSERT_TRUE(link->WaitIdle(kHostMs));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(mHostMessages.Reports().size(), 1U);
+    EXPECT_EQ(mHostMessages.Reports()[0].Number, 1014);
+    EXPECT_EQ(mHostMessages.Reports()[0].Text, "9999 (Job not found)");
+    EXPECT_TRUE(errors.codes.empty()) << "no \"host did not respond\" after it: "
+                                      << (errors.codes.empty() ? 0 : errors.codes.front());
+    EXPECT_STREQ(gJob->GetNumber(), kJob);
+    EXPECT_EQ(form.Panel().GetPanelState(), TStartStopPanel::TPanelState::Green);
+
+    // A number longer than the host can be asked for is refused by name.
+    const std::string longNumber(20, '7');
+    Keys(form, tick, longNumber + "E");
+    ASSERT_TRUE(RunUntil([&] { return mHostMessages.Reports().size() == 2; }, kHostMs));
+    EXPECT_EQ(mHostMessages.Reports()[1].Number, 1000);
+    EXPECT_EQ(mHostMessages.Reports()[1].Text, longNumber);
+    EXPECT_EQ(FieldText(form), kJob);
+
+    // Clear and Enter: the next mode each time, and nothing asked of the host.
+    const size_t asked = mHost->Received().size();
+    for (const char* caption : {"Job Number - Internal", "Job Number - Host", "Job Number"}) {
+        Keys(form, tick, "CE");
+        EXPECT_EQ(Caption(form), caption);
+    }
+    EXPECT_EQ(mHost->Received().size(), asked);
+    EXPECT_EQ(mHostMessages.Reports().size(), 2U);
+    EXPECT_TRUE(errors.codes.empty());
+    Shot(form, "hostjob-4-after-refusals");
+
+    // Load Frame of the shipped "Demo Plastic 58": the default material on both eyes.
+    TJobCompanionServices services;
+    services.library = TFrameChooserLibrary::Over(library);
+    TJobRunBinding* binding = &run.Binding();
+    services.dropHostRecords = [binding] { binding->Entry().DropHostRecords(); };
+    services.requestJob = [link](const std::optional<std::string>& number) {
+        link->RequestJob(number, 0, false);
+    };
+    services.simulatorVisible = [] { return true; };
+    TJobCompanions companions(form, NSetup::Program(), std::move(services));
+    companions.SetChooserRunner([](TSelectFrameForm& chooser) {
+        chooser.FillTree();
+        // Maker "Demo", model "Plastic" (its one eye size is the model's own node).
+        QTreeWidgetItem* plastic = chooser.GetTree()->topLevelItem(0)->child(0);
+        chooser.GetTree()->setCurrentItem(plastic->childCount() > 0 ? plastic->child(0) : plastic);
+        return int(QDialog::Accepted);
+    });
+    auto* loadFrame = qobject_cast<QPushButton*>(form.FindControl("LoadFrameButton"));
+    loadFrame->click();
+    ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == "FRAME"; }, kHostMs));
+    EXPECT_EQ(gJob->GetModel(), "Plastic");
+    EXPECT_EQ(gJob->GetRightEye()->GetMaterial(), NSetup::Program().DefaultMaterial);
+    EXPECT_EQ(gJob->GetLeftEye()->GetMaterial(), NSetup::Program().DefaultMaterial);
+    EXPECT_TRUE(RunUntil(
+        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
+        kPanelMs))
+        << "a frame with its material can be started";
+    EXPECT_TRUE(panel->isEnabled());
+    mContext.SetFrameMerger(nullptr);
+}
+
+// A real lab's record (an LMS job of 360 points) from the host: its box sizes are the record's,
+// it is edged, and the cycle's NC programs read clean in rs274. Once edged it is a previous job,
+// recalled in internal mode without asking the host.
+TEST_F(HostJobOnPlcSim, ARealRecordIsEdgedAndRecalledInInternalMode) {
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string record = ReferenceRecord("lensprotocol-R360_3.oma");
+    if (record.empty()) {
+        GTEST_SKIP() << "the shared reference set is not here";
+    }
+    jobtest::FakeEnvironment environment;
+    PrepareEnvironment(environment);
+    ASSERT_FALSE(HasFatalFailure());
+    environment.ready = true;
+    constexpr const char* kRealJob = "4247756";
+    // The lab's material code (101) is not one of the shipped materials: the record names the
+    // shipped CR-39 by its code instead, as a lab's host would.
+    const std::string code = std::to_string(mMaterialHostCode);
+    const std::string served =
+        std::regex_replace(record, std::regex("\nLMATID=[^\r]*"), "\nLMATID=" + code + ";" + code);
+    ASSERT_NE(served, record);
+    StartHostLink({{kRealJob, served}, {kJob, JobLines(mMaterialHostCode)}});
+    ASSERT_FALSE(HasFatalFailure());
+
+    jobtest::RecordingErrors errors;
+    uitest::ScriptedBoxes boxes;
+    TScreenContext context = screentest::ProgramContext();
+    TJobForm form(context, environment);
+    uint32_t tick = GetMilliseconds() + 1000;
+    form.SetTickSource([&tick] { return tick; });
+    FillScreen(form);
+    form.show();
+    NSetup& setup = NSetup::Program();
+    const int32_t cyclesBefore = setup.CycleTotalCount;
+    TJobScreenRun::TOptions options;
+    DcsHostLink* link = mLink.get();
+    options.requestJob = [link](const std::string& number) {
+        return link->RequestJob(number, 0, false) == 1;
+    };
+    TJobScreenRun run(form, mContext, *mMachine, std::move(options));
+
+    form.FocusItem(form.Fields().mJobNumberItem);
+    Keys(form, tick, std::string(kRealJob) + "E");
+    ASSERT_TRUE(RunUntil([&] { return std::string(gJob->GetNumber()) == kRealJob; }, kHostMs))
+        << errors.codes.size() << " messages";
+    const NEdge* edge = gJob->GetRightEye()->GetFinishedLens()->GetEdge();
+    std::printf(
+        "R360_3 (job %s): A %.2f B %.2f C %.3f ED %.2f mm; record HBOX %.2f VBOX %.2f "
+        "CIRC %.3f FED %.2f\n",
+        kRealJob, edge->GetBoxWidth(), edge->GetBoxHeight(), edge->GetPerimeter(),
+        edge->GetEffectiveDiameter(), RecordValue(record, "HBOX"), RecordValue(record, "VBOX"),
+        RecordValue(record, "CIRC"), RecordValue(record, "FED"));
+    EXPECT_NEAR(edge->GetBoxWidth(), RecordValue(record, "HBOX"), 0.01);
+    EXPECT_NEAR(edge->GetBoxHeight(), RecordValue(record, "VBOX"), 0.01);
+    EXPECT_NEAR(edge->GetPerimeter(), RecordValue(record, "CIRC"), 0.05);
+
+    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
+                      "ct=\"4.00\" diameter=\"70\"/>")
+                  .find("Error"),
+              std::string::npos);
+    auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
+    ASSERT_TRUE(RunUntil(
+        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
+        kPanelMs))
+        << errors.codes.size() << " messages, the first "
+        << (errors.codes.empty() ? 0 : errors.codes.front());
+    Touch(panel);
+    ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs))
+        << errors.codes.size() << " messages, the first "
+        << (errors.codes.empty() ? 0 : errors.codes.front())
+        << "; boxes: " << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
+    TScreenCycle* cycle = run.Cycles().GetCycle();
+    ASSERT_NE(cycle, nullptr);
+    ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
+    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cycle->GetState(), TScreenCycle::kFinished);
+    // The record gives the lens's curves: the cycle probes and cuts without a first probing.
+    for (const char* phase : {"Roughing", "Probing", "Finishing"}) {
+        EXPECT_TRUE(CycleLogged(std::string("Executing ") + phase + "\n")) << phase;
+    }
+    EXPECT_EQ(setup.CycleTotalCount, cyclesBefore + 1);
+    std::printf("real record on plcsim: %s\n",
+                form.GetStatusBar()->GetPanelText(1).toStdString().c_str());
+    ASSERT_TRUE(std::filesystem::exists(std::string("previousjobs/") + kRealJob + ".xml"));
+
+    // The cycle's NC programs, as plcsim was given them, read clean in rs274.
+    if (::access("/usr/bin/rs274", X_OK) == 0) {
+        int programs = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(NMachineFolders::GetNcFolder())) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            if (!entry.is_regular_file() || text.find("M30") == std::string::npos) {
+                continue;
+            }
+            ++programs;
+            EXPECT_EQ(Rs274Refusal(text), "") << entry.path().filename();
+            std::printf("rs274 read %s\n", entry.path().filename().c_str());
+        }
+        EXPECT_GT(programs, 0) << "no NC program in " << NMachineFolders::GetNcFolder();
+    } else {
+        std::printf("rs274 is not installed: the NC programs were not read\n");
+    }
+
+    // Another job, then the edged one recalled from the previous jobs in internal mode.
+    form.FocusItem(form.Fields().mJobNumberItem);
+    Keys(form, tick, std::string(kJob) + "E");
+    ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == kJob; }, kHostMs));
+    const size_t asked = mHost->Received().size();
+    Keys(form, tick, "CE");
+    EXPECT_EQ(Caption(form), "Job Number - Internal");
+    Keys(form, tick, std::string(kRealJob) + "E");
+    ASSERT_TRUE(RunUntil([&] { return std::string(gJob->GetNumber()) == kRealJob; }, kHostMs))
+        << errors.codes.size() << " messages";
+    EXPECT_EQ(mHost->Received().size(), asked) << "the host was not asked";
+    EXPECT_NEAR(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->GetBoxWidth(),
+                RecordValue(record, "HBOX"), 0.01);
+    EXPECT_EQ(FieldText(form), kRealJob);
+    EXPECT_TRUE(errors.codes.empty()) << errors.codes.size() << " messages, the first "
+                                      << (errors.codes.empty() ? 0 : errors.codes.front());
 }
 
 }  // namespace
