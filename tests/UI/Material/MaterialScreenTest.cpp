@@ -412,6 +412,8 @@ private slots:
         TKeyboardfFrame* keyboard = m.screen->Keyboard();
         QVERIFY(keyboard->isVisible());
         const QImage shot = m.screen->grab().toImage();
+        QDir().mkpath(QStringLiteral(TARVO_TEST_OUTPUT_DIR));
+        shot.save(QStringLiteral(TARVO_TEST_OUTPUT_DIR) + "/material-rename-keyboard.png");
         const QPoint at = keyboard->mapTo(m.screen, QPoint(0, 0));
         const qreal ratio = shot.devicePixelRatio();
         // The band between the digits' row (down to 49) and the first letters' row (from 60).
