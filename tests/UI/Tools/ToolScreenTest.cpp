@@ -561,6 +561,31 @@ private slots:
         QCOMPARE(NSetup::Program().Automation, 1);
     }
 
+    // Shown, its values loaded and left with no edit, the screen changes no byte of the tool
+    // file: a tool at no position keeps the 0 a fresh file holds for it.
+    void AVisitWithoutAnEditLeavesTheToolFileAsItWas() {
+        ToolRig rig({{1, Cutter, 1}, {2, Polish, 1}, {3, Mill, 8}, {4, DrillMill, 1}});
+        for (int32_t id = 1; id <= rig.tools->GetHighestToolId(); ++id) {
+            if (NTool* tool = rig.tools->GetTool(id); tool != nullptr && tool->GetPosition() < 0) {
+                tool->mPosition.SetValue(0);
+            }
+        }
+        QVERIFY(rig.setupSystem.SaveFiles(true));
+        const std::string path = rig.dir.Path() + "/tools.xml";
+        const auto bytes = [&path] {
+            std::ifstream in(path, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        };
+        const std::string before = bytes();
+        QVERIFY(before.find(">0</Position>") != std::string::npos);
+        rig.screen->RefreshTexts();
+        rig.screen->findChild<QPushButton*>("JobButton")->click();
+        QCOMPARE(rig.rig->registry.Current(), rig.rig->registry.Screen(TScreenId::Job));
+        QVERIFY(rig.setupSystem.SaveFiles(true));
+        QVERIFY(bytes() == before);
+    }
+
     // A type chosen without a style names no tool: leaving is refused with the type's help on
     // the style to choose, and once a style is chosen the position holds its tool. The keypad's
     // keys on the screen ask for the access code while the tool screen is protected.
