@@ -19,12 +19,14 @@ TOOLS = [
     ("Cutter20mm", "Stratum_Cutter_Blade", 9), ("Cutter20mm", "BevelLong11mm", 9),
 ]
 
-# name, speed factor (softer or gummier materials are cut slower), wet cutting, polishing on
+# name, speed factor (softer or gummier materials are cut slower), wet cutting, polishing on.
+# The names fit the material screen's name rows (at most 10 characters) and differ.
 MATERIALS = [
-    ("CR-39", 1.0, 1, 1), ("Polycarbonate", 0.8, 0, 1), ("Trivex", 0.85, 0, 1),
-    ("Hi-Index 1.60", 0.9, 1, 1), ("Hi-Index 1.67", 0.85, 1, 1), ("Hi-Index 1.74", 0.8, 1, 1),
-    ("Mid-Index 1.56", 0.95, 1, 1), ("Pattern", 1.2, 0, 0),
+    ("CR-39", 1.0, 1, 1), ("Polycarb", 0.8, 0, 1), ("Trivex", 0.85, 0, 1),
+    ("Index 1.60", 0.9, 1, 1), ("Index 1.67", 0.85, 1, 1), ("Index 1.74", 0.8, 1, 1),
+    ("Index 1.56", 0.95, 1, 1), ("Pattern", 1.2, 0, 0),
 ]
+NAME_LENGTH = 10
 
 D, I, B = "d", "i", "b"
 
@@ -119,8 +121,8 @@ def polishing(kind, tool_type, f, polish):
                          4 if kind == "SafetyBevel" else 3)
     spiral[1] = ("FeedRate", D, clamp(3 * f, 0.1, 50), 0.1, 50)
     spiral[2] = ("MotorRPM", D, 15, 5, 30 if fast else 20)
-    spiral[15] = ("PhaseOneFeed", D, 0.1, 0.001, 20)
-    spiral[17] = ("PhaseTwoFeed", D, 0.1, 0.001, 20)
+    spiral[16] = ("PhaseOneFeed", D, 0.1, 0.001, 20)
+    spiral[18] = ("PhaseTwoFeed", D, 0.1, 0.001, 20)
     return rows + spiral
 
 
@@ -193,6 +195,9 @@ def defaults_type(name, scale):
 
 
 def main():
+    names = [m[0] for m in MATERIALS]
+    if len(set(names)) != len(names) or any(len(n) > NAME_LENGTH for n in names):
+        raise SystemExit(f"material names must differ and hold at most {NAME_LENGTH} characters")
     text = '<?xml version="1.0"?>\n<root>\n'
     text += defaults_type("Standard", 1.0)
     text += defaults_type("Gentle", 0.75)

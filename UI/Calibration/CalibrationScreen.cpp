@@ -25,6 +25,7 @@
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
@@ -70,9 +71,16 @@ TCalibrationForm::TCalibrationForm(TScreenContext& context,
     }
     UpdateStartAndEstimate();
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { ShowPositions(); });
+    // Its keys ask for the access code while the screen is protected.
+    if (TPasswordForm* lock = TPasswordForm::Program()) {
+        lock->SetScreen(TPasswordForm::TScreen::Calibration, this);
+    }
 }
 
 TCalibrationForm::~TCalibrationForm() {
+    if (TPasswordForm* lock = TPasswordForm::Program()) {
+        lock->SetScreen(TPasswordForm::TScreen::Calibration, nullptr);
+    }
     if (mAttachedToMachine && mMachine != nullptr) {
         mMachine->Subject()->DetachAndWait(this);
     }

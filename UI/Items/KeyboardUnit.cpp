@@ -9,6 +9,8 @@
 TKeyboardfFrame::TKeyboardfFrame(QWidget* parent) : QFrame(parent) {
     setObjectName("Keyboard");
     setFixedSize(kWidth, kHeight);
+    // Shown over a page: the page's texts must not show between the keys.
+    setAutoFillBackground(true);
     QFont tahoma("Tahoma");
     tahoma.setPixelSize(16);
     setFont(tahoma);

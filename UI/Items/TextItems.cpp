@@ -180,9 +180,17 @@ void CNameEditItem::SetText(const std::string& text) {
     }
 }
 
+std::string CNameEditItem::Shown(const std::string& text) const {
+    return text.substr(0, std::min(text.size(), static_cast<size_t>(std::max(mMaximumLength, 0))));
+}
+
 void CNameEditItem::LoadValue() {
     if (mParam != nullptr && *mParam != nullptr) {
-        SetText((*mParam)->GetValue());
+        // A stored name longer than the edit takes is shown cut; the parameter keeps it whole.
+        mEdit->setText(QString::fromStdString(Shown((*mParam)->GetValue())));
+        if (mCallback) {
+            mCallback(mEdit, 0);
+        }
     } else if (mBuffer != nullptr) {
         SetText(std::string(mBuffer));
     } else {
@@ -192,9 +200,11 @@ void CNameEditItem::LoadValue() {
 
 void CNameEditItem::StoreValue() {
     if (mParam != nullptr && *mParam != nullptr) {
-        std::string text = EditText();
-        text.resize(std::min(text.size(), static_cast<size_t>(std::max(mMaximumLength, 0))));
-        (*mParam)->SetValue(text);
+        // What the edit shows of the stored name is no change: only a name typed is written.
+        const std::string text = Shown(EditText());
+        if (text != Shown((*mParam)->GetValue())) {
+            (*mParam)->SetValue(text);
+        }
     } else if (mBuffer != nullptr) {
         GetText(mBuffer);
     }

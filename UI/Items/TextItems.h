@@ -65,6 +65,9 @@ public:
     void SetText(const std::string& text);
 
 private:
+    // The part of a text the edit shows: at most the maximum length.
+    std::string Shown(const std::string& text) const;
+
     char* mBuffer = nullptr;
     NStringParam** mParam = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
@@ -120,9 +121,16 @@ TFrameForm::TFrameForm(TScreenContext& context, QWidget* owner)
     }
     // The status line's refresh, then the feed rate beside it.
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { ShowFeedRate(); });
+    // Its keys ask for the access code while the screen is protected.
+    if (TPasswordForm* lock = TPasswordForm::Program()) {
+        lock->SetScreen(TPasswordForm::TScreen::Frame, this);
+    }
 }
 
 TFrameForm::~TFrameForm() {
+    if (TPasswordForm* lock = TPasswordForm::Program()) {
+        lock->SetScreen(TPasswordForm::TScreen::Frame, nullptr);
+    }
     CLanguage::DeleteItems(mItems);
 }
 

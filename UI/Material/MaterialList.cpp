@@ -54,6 +54,17 @@ const char* DefaultName(int32_t type, int32_t cpid) {
 
 constexpr uint16_t kDuplicateName = 3047;
 
+// Only the name row being edited keeps the editing colour: a row the focus left by a way that
+// did not end its edit (a removal, an add, a rebinding) loses it here.
+template <typename TEdits, typename TItems>
+void ClearRowsNotFocused(const TEdits& edits, const TItems& items, const CTextItem* focused) {
+    for (size_t row = 0; row < edits.size(); ++row) {
+        if (items[row] != focused) {
+            NControls::SetEditing(edits[row], false);
+        }
+    }
+}
+
 }  // namespace
 
 void TMaterialForm::BindNameRow(int row, int32_t materialId) {
@@ -88,6 +99,7 @@ void TMaterialForm::FocusItem(CTextItem* item) {
     if (mFocusedItem != nullptr) {
         mFocusedItem->BeginEdit();
     }
+    ClearRowsNotFocused(mNameEdits, mNameItems, mFocusedItem);
 }
 
 void TMaterialForm::ScrollTo(int position) {
@@ -160,6 +172,7 @@ void TMaterialForm::HighlightCurrentRow() {
             mNameEdits[r]->setStyleSheet(r + 1 == mSelectedRow ? colour : "");
         }
     }
+    ClearRowsNotFocused(mNameEdits, mNameItems, mFocusedItem);
     CommitPages();
 }
 
@@ -313,6 +326,8 @@ void TMaterialForm::AddMaterialClick() {
     FocusItem(mNameItems[row]);
     mCurrentMaterial = Materials()->FindMaterial(count);
     ShowCurrentMaterial();
+    // The new material's row is the marked one.
+    HighlightCurrentRow();
     HandleKey(NKeyCode::Clear);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "Misc/IntlIniFile.h"
@@ -459,15 +460,25 @@ void NSetup::ApplyToolPositions() {
     if (mTools == nullptr) {
         return;
     }
-    for (int32_t id = 1; id <= mTools->GetHighestToolId(); ++id) {
-        if (NTool* tool = mTools->GetTool(id)) {
-            tool->mPosition.SetValue(-1);
+    std::map<const NTool*, int32_t> placed;
+    for (int p = 0; p < kPositions; ++p) {
+        if (const NTool* tool = mTools->FindTool(ToolTypes[p], ToolProfiles[p])) {
+            placed[tool] = p + 1;
         }
     }
-    for (int p = 0; p < kPositions; ++p) {
-        if (NTool* tool = mTools->FindTool(ToolTypes[p], ToolProfiles[p])) {
-            tool->mPosition.SetValue(p + 1);
+    for (int32_t id = 1; id <= mTools->GetHighestToolId(); ++id) {
+        NTool* tool = mTools->GetTool(id);
+        if (tool == nullptr) {
+            continue;
         }
+        const auto at = placed.find(tool);
+        const int32_t position = at != placed.end() ? at->second : -1;
+        // A tool at no position keeps the way its file says so (0 or -1): nothing changes on
+        // disk for a tool the operator did not place or take away.
+        if (position == -1 && tool->mPosition.GetValue() <= 0) {
+            continue;
+        }
+        tool->mPosition.SetValue(position);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/MessageItems.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
@@ -116,6 +117,9 @@ TToolForm::TToolForm(TScreenContext& context, QWidget* owner)
     mToolUpdateTimer = new NShell::TFormTimer(this, kToolUpdateMs);
     QObject::connect(mToolUpdateTimer, &QTimer::timeout, this, [this] { ToolUpdateTick(); });
 
+    if (TPasswordForm* lock = TPasswordForm::Program()) {
+        lock->SetScreen(TPasswordForm::TScreen::Tool, this);
+    }
     CreateFrame();
     CreateColumns();
     CreateChoiceItems();
@@ -128,6 +132,9 @@ TToolForm::TToolForm(TScreenContext& context, QWidget* owner)
 }
 
 TToolForm::~TToolForm() {
+    if (TPasswordForm* lock = TPasswordForm::Program()) {
+        lock->SetScreen(TPasswordForm::TScreen::Tool, nullptr);
+    }
     // A cycle still running is stopped and its thread joined before it goes with the screen.
     for (NCycle* cycle : {static_cast<NCycle*>(mCalibrationCycle.get()),
                           static_cast<NCycle*>(mToolChangeCycle.get())}) {
@@ -312,6 +319,7 @@ void TToolForm::CreateChoiceItems() {
     auto* typeHint = Add<CHintLine>("HNT_TOOL_TYPE", GetStatusBar());
     typeHint->SetText(Text("Select the type of tool installed in this position."));
     auto* typeHelp = Add<CHelpBox>("HLP_TOOL_TYPE");
+    mTypeHelp = typeHelp;
     typeHelp->SetTexts(Text("Tool Type"),
                        Text("Select the type of tool installed in this position.\nAfter the type "
                             "of tool is selected, make sure that the style is correct."));
@@ -495,6 +503,19 @@ void TToolForm::Activate() {
 bool TToolForm::CanLeave() {
     if (mShowing) {
         return false;
+    }
+    // A type without a style names no tool, so the position would be kept empty: the operator
+    // is shown the type's help (choose the style after the type) on the style to choose, and
+    // stays. The type "---" empties the position.
+    for (TColumn& column : mColumns) {
+        if (!column.kept && column.typeItem->GetValue() != 0 && column.styleItem->GetValue() == 0) {
+            ControlTouched(column.style);
+            NLog::Write(ToolLog(), NLogCategory::Ui, 2,
+                        "Position %d has a tool type but no style; the screen stays",
+                        static_cast<int>(&column - mColumns.data()) + 1);
+            mTypeHelp->ShowDefault();
+            return false;
+        }
     }
     if (mContext.machine != nullptr && mContext.machine->GetSpindle() != nullptr) {
         try {

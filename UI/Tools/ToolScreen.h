@@ -236,6 +236,8 @@ private:
     CButtonItem* mCloseSpindleChuckItem = nullptr;
     CMsgBox* mSpindleChuckMsg = nullptr;
     CMsgBox* mUnknownToolMsg = nullptr;
+    // The type's help, shown when a position is left with a type and no style.
+    CMsgBox* mTypeHelp = nullptr;
     CStringItem* mCurrentToolText = nullptr;
     CStringItem* mNoCurrentToolText = nullptr;
     CStringItem* mUnknownToolText = nullptr;

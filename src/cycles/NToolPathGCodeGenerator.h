@@ -62,7 +62,9 @@ public:
     static constexpr int32_t kNoProbingWriter = 6305;
     // A cutting, polishing or drilling phase whose spindle speed (the material's value for its
     // tool) is 0: its program is refused before a file is made, so the tool never runs still.
-    static constexpr int32_t kNoSpindleSpeed = 6312;
+    // The operator is told that the program cannot be made; the cycle log names the phase, its
+    // tool and the material's value.
+    static constexpr int32_t kNoSpindleSpeed = kProgramNotWritten;
 
     // Polling period while waiting for the plan and for a phase, program milliseconds; a
     // publication of the planning ends a wait early.

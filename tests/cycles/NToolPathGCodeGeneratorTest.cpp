@@ -362,12 +362,13 @@ TEST_F(GeneratorThread, ATiltedPathIsEnteredAndLeftAlongTheXAxisAtTheHeightOfIts
     }
 }
 
-// The refusal of a standing spindle names the phase and the material's value in the cycle log.
+// The refusal of a standing spindle names the phase and the material's value in the cycle log;
+// the operator is told with the catalogue's message of a program that cannot be made (40124).
 TEST_F(GeneratorThread, AStandingSpindleIsRefusedNamingThePhaseAndTheSpeed) {
     Plan({Cut(kRoughing), {NPhaseType::kDryPolishing, 1, 3, 0.0, Ring(5, 34.0, 1.0)}});
     ASSERT_TRUE(RunToEnd());
     ASSERT_TRUE(mGenerator->HasError());
-    EXPECT_EQ(mGenerator->GetErrorCode(), Generator::kNoSpindleSpeed);
+    EXPECT_EQ(mGenerator->GetErrorCode(), 40124);
     EXPECT_NE(mLog.Read(NLogCategory::Cycle)
                   .find("Dry polishing (phase 1, tool 3): the material's spindle speed for the "
                         "tool is 0 rpm; the program is refused"),

@@ -52,7 +52,7 @@ std::set<int32_t> AllCodes() {
     const std::pair<int32_t, int32_t> ranges[] = {
         {1, 1},         {1000, 1014},   {3000, 3000},   {3045, 3047},   {4000, 4001},
         {4010, 4011},   {4020, 4023},   {6000, 6021},   {6100, 6105},   {6199, 6212},
-        {6250, 6259},   {6300, 6312},   {6400, 6418},   {7000, 7002},   {10100, 10103},
+        {6250, 6259},   {6300, 6311},   {6400, 6418},   {7000, 7002},   {10100, 10103},
         {10200, 10203}, {10300, 10309}, {10326, 10327}, {10400, 10413}, {10500, 10513},
         {10600, 10601}, {10700, 10710}, {10800, 10803}, {10900, 10903}, {11000, 11003},
         {11104, 11110}, {11200, 11200}, {11202, 11203}, {20000, 20036}, {29000, 29007},
@@ -73,7 +73,7 @@ std::set<int32_t> KoreanGaps() {
                               6253,  7002,  10309, 10326, 10327, 10508, 10903, 11202,
                               11203, 20023, 30005, 40223, 40224, 60000, 60001};
     for (const auto& r :
-         {Range(6306, 6312), Range(6408, 6418), Range(20029, 20036), Range(29000, 29007),
+         {Range(6306, 6311), Range(6408, 6418), Range(20029, 20036), Range(29000, 29007),
           Range(29100, 29108), Range(40243, 40252), Range(50000, 50007), Range(70000, 70003)}) {
         gaps.insert(r.begin(), r.end());
     }
@@ -83,7 +83,7 @@ std::set<int32_t> KoreanGaps() {
 TEST(NCatalogue, HoldsEveryCodeWithItsSeverity) {
     HandlerFixture f;
     const std::set<int32_t> all = AllCodes();
-    ASSERT_EQ(all.size(), 435u);
+    ASSERT_EQ(all.size(), 434u);
     int counts[5] = {};
     for (const int32_t code : all) {
         ASSERT_TRUE(f.handler->IsKnownCode(code)) << code;
@@ -91,7 +91,7 @@ TEST(NCatalogue, HoldsEveryCodeWithItsSeverity) {
         ASSERT_TRUE(severity >= -4 && severity <= -1) << code;
         ++counts[-severity];
     }
-    EXPECT_EQ(counts[1], 353);
+    EXPECT_EQ(counts[1], 352);
     EXPECT_EQ(counts[2], 76);
     EXPECT_EQ(counts[3], 1);
     EXPECT_EQ(counts[4], 5);
@@ -99,21 +99,19 @@ TEST(NCatalogue, HoldsEveryCodeWithItsSeverity) {
         EXPECT_FALSE(f.handler->IsKnownCode(code)) << code;
         EXPECT_EQ(f.handler->GetSeverity(code), 0) << code;
     }
-    EXPECT_EQ(f.handler->GetTextCount(), 6776u);
+    EXPECT_EQ(f.handler->GetTextCount(), 6774u);
 }
 
 TEST(NCatalogue, EachLanguageCoversItsCodes) {
     HandlerFixture f;
     const std::set<int32_t> all = AllCodes();
     const std::set<int32_t> koreanGaps = KoreanGaps();
-    ASSERT_EQ(koreanGaps.size(), 96u);
+    ASSERT_EQ(koreanGaps.size(), 95u);
     for (int language = 0; language < NLanguage::kCount; ++language) {
         std::set<int32_t> expected = {-4, -3, -2, -1};
         for (const int32_t code : all) {
-            // 6418 and 6312 have English texts alone.
-            const bool missing =
-                (language != NLanguage::kEnglish && (code == 6418 || code == 6312)) ||
-                (language == NLanguage::kKorean && koreanGaps.count(code) != 0);
+            const bool missing = (language != NLanguage::kEnglish && code == 6418) ||
+                                 (language == NLanguage::kKorean && koreanGaps.count(code) != 0);
             if (!missing) {
                 expected.insert(code);
             }
@@ -209,7 +207,7 @@ TEST(NCatalogue, AMissingLanguageCodeOrKindReadsEmpty) {
     EXPECT_EQ(f.handler->GetTitle(0, 5), "");
     EXPECT_EQ(f.handler->GetText(7, 3000), "");
     EXPECT_EQ(f.handler->GetText(0, -2), "");
-    EXPECT_EQ(f.handler->GetTextCount(), 6776u);
+    EXPECT_EQ(f.handler->GetTextCount(), 6774u);
     EXPECT_FALSE(f.handler->IsKnownCode(5));
 }
 

@@ -141,6 +141,7 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.ToolChoice().FollowFrameSizeOffset();
     mForm.Fields().FillFinishingToolList();
     mForm.Fields().FillFinishingCutterList();
+    // The polish and safety-bevel choices the job leaves to its material and frame type.
     mForm.ToolChoice().ApplyEdgeDefaults();
     mForm.Fields().LinkEqualEyeValues();
     mForm.Fields().SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);

@@ -379,9 +379,19 @@ private:
     bool mIndexed = false;
 };
 
+// Whether a later sibling of `first` has its name too.
+bool GivenAgain(const NUtils::NXmlElement& first, const std::string& name) {
+    for (NUtils::NXmlElement e = first.GetNextSibling(); e; e = e.GetNextSibling()) {
+        if (e.IsNamed(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ReadGroup(const NUtils::NXmlElement& element, const NSetupGroup& group,
                std::vector<Apply>& actions, std::deque<std::vector<ChildIndex::Entry>>& tables,
-               size_t depth) {
+               size_t depth, const std::string& where, std::vector<std::string>& twice) {
     if (tables.size() <= depth) {
         tables.resize(depth + 1);
     }
@@ -391,13 +401,16 @@ void ReadGroup(const NUtils::NXmlElement& element, const NSetupGroup& group,
         const NUtils::NXmlElement e = children.Find(p->GetName());
         if (!e.IsNull()) {
             actions.push_back({p, e});
+            if (GivenAgain(e, p->GetName())) {
+                twice.push_back(where + "/" + p->GetName());
+            }
         }
     }
     for (int i = 0; i < group.GetGroupCount(); ++i) {
         const NSetupGroup& sub = *group.GetGroup(i);
         const NUtils::NXmlElement e = children.Find(sub.GetName());
         if (!e.IsNull()) {
-            ReadGroup(e, sub, actions, tables, depth + 1);
+            ReadGroup(e, sub, actions, tables, depth + 1, where + "/" + sub.GetName(), twice);
         }
     }
 }
@@ -409,7 +422,7 @@ NUtils::NXmlStatus NXmlSetupParser::Read(const std::string& path, NSetupFile& fi
     NUtils::NXmlDocument doc;
     const NUtils::NXmlStatus status = ReadDocument(path, doc, error);
     if (status == NUtils::NXmlStatus::Ok) {
-        ApplyDocument(doc, file, address);
+        ApplyDocument(doc, file, address, path);
     }
     return status;
 }
@@ -423,8 +436,24 @@ NUtils::NXmlStatus NXmlSetupParser::ReadDocument(const std::string& path, NUtils
     return status;
 }
 
+void NXmlSetupParser::WarnGivenTwice(const std::string& path,
+                                     const std::vector<std::string>& elements) {
+    // A file made with every setting twice would fill the log: the first few are named.
+    constexpr size_t kNamed = 20;
+    for (size_t i = 0; i < elements.size() && i < kNamed; ++i) {
+        NLog::Write(kLog, NLogCategory::Params, 1,
+                    "%s gives the setting %s more than once; the first one is read", path.c_str(),
+                    elements[i].c_str());
+    }
+    if (elements.size() > kNamed) {
+        NLog::Write(kLog, NLogCategory::Params, 1,
+                    "%s gives %d more settings more than once; the first of each is read",
+                    path.c_str(), static_cast<int>(elements.size() - kNamed));
+    }
+}
+
 void NXmlSetupParser::ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile& file,
-                                    const NSetupAddress& address) {
+                                    const NSetupAddress& address, const std::string& path) {
     // A document without the declaration or without "root" holds nothing for us.
     NUtils::NXmlElement element = doc.GetDeclaredRoot("root");
     NSetupGroup* group = file.GetOrAddPath(address.GetParts());
@@ -438,7 +467,13 @@ void NXmlSetupParser::ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile&
     // One table per level, kept while the levels below are read: a deque, so that adding a
     // level moves none.
     std::deque<std::vector<ChildIndex::Entry>> tables;
-    ReadGroup(element, *group, actions, tables, 0);
+    std::string where = "root";
+    for (const std::string& part : address.GetParts()) {
+        where += "/" + part;
+    }
+    std::vector<std::string> twice;
+    ReadGroup(element, *group, actions, tables, 0, where, twice);
+    WarnGivenTwice(path.empty() ? std::string("The setup document") : path, twice);
     for (const Apply& a : actions) {
         const bool valid = a.element.GetAttributeOr("valid", "") == "yes";
         const bool empty = a.element.GetAttributeOr("empty", "") == "yes";

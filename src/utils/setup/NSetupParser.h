@@ -37,8 +37,12 @@ public:
     // The two steps of Read, so that one document read from the disk can serve several loads.
     static NUtils::NXmlStatus ReadDocument(const std::string& path, NUtils::NXmlDocument& doc,
                                            std::string* error);
+    // `path` names the document's file in the log's warning about a setting given twice.
     static void ApplyDocument(const NUtils::NXmlDocument& doc, NSetupFile& file,
-                              const NSetupAddress& address);
+                              const NSetupAddress& address, const std::string& path = {});
+    // Warns in the log of each setting the file at `path` gives more than once (the elements'
+    // paths from "root"); the first of them is the one read.
+    static void WarnGivenTwice(const std::string& path, const std::vector<std::string>& elements);
     bool Write(const std::string& path, NSetupFile& file, std::string* error) override;
 
     // A changed parameter taken into a document, with its change count when its value was taken.

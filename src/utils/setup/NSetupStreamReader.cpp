@@ -11,6 +11,7 @@
 #include "src/utils/setup/NParam.h"
 #include "src/utils/setup/NSetupAddress.h"
 #include "src/utils/setup/NSetupGroup.h"
+#include "src/utils/setup/NSetupParser.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ std::optional<NUtils::NXmlStatus> NSetupStreamReader::Read(const std::string& pa
     mFrameNames.clear();
     mClaims.clear();
     mTexts.clear();
+    mTwice.clear();
     MakePlan(file, address, *target);
 
     bool read = false;
@@ -184,6 +186,7 @@ std::optional<NUtils::NXmlStatus> NSetupStreamReader::Read(const std::string& pa
         return std::nullopt;
     }
     Apply();
+    NXmlSetupParser::WarnGivenTwice(path, mTwice);
     return NUtils::NXmlStatus::Ok;
 }
 
@@ -583,6 +586,14 @@ NSetupStreamReader::Step NSetupStreamReader::OpenElement(std::string_view name, 
                 if (slot.state == kFree) {
                     slot.state = kClaimed;
                     mClaims.push_back(it->code);
+                } else {
+                    // Given again: the first element stays the one read.
+                    std::string where;
+                    for (const Frame& open : mFrames) {
+                        where.append(mFrameNames, open.nameFrom, open.nameLength);
+                        where += '/';
+                    }
+                    mTwice.push_back(where.append(name));
                 }
             }
             if (mExtent == Extent::Head && parent.index == 0 && !isParam) {

@@ -152,4 +152,6 @@ private:
     std::string mFrameNames;
     std::vector<uint32_t> mClaims;
     std::string mFolded;
+    // The settings the file gives more than once, by their elements' paths.
+    std::vector<std::string> mTwice;
 };

@@ -267,7 +267,8 @@ void NSetupSystem::LoadFile(const NSetupAddress& address, NSetupStreamReader::Ex
                 std::shared_ptr<const KeptDocument> read;
                 status = ReadForLoad(fileName, &error, read);
                 if (status == NUtils::NXmlStatus::Ok) {
-                    NXmlSetupParser::ApplyDocument(read->document, file, address);
+                    NXmlSetupParser::ApplyDocument(read->document, file, address,
+                                                   mBaseFolder + fileName);
                 }
             }
             if (status == NUtils::NXmlStatus::Ok || status == NUtils::NXmlStatus::Missing) {

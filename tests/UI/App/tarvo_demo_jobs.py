@@ -131,6 +131,9 @@ class Programs:
         os.makedirs(self.output)
         self.seen = 0
         self.run = []
+        # The tool in the spindle as each program was selected (0: none changed to yet).
+        self.tool = 0
+        self.tools = []
 
     def log(self):
         with socket.create_connection(("127.0.0.1", self.port), timeout=10) as link:
@@ -144,9 +147,12 @@ class Programs:
         return reply.decode(errors="replace")
 
     def poll(self):
-        for seq, code, p2, p3 in re.findall(
-                r'<Req seq="(\d+)" code="(\d+)" p1="[^"]*" p2="([^"]*)" p3="([^"]*)"', self.log()):
+        for seq, code, p1, p2, p3 in re.findall(
+                r'<Req seq="(\d+)" code="(\d+)" p1="([^"]*)" p2="([^"]*)" p3="([^"]*)"',
+                self.log()):
             self.seen = max(self.seen, int(seq))
+            if code == "55" and p1:
+                self.tool = int(float(p1))
             if p3 and (code == "2" or (code == "4" and float(p2) == 1.0)):
                 source = os.path.join(self.nc, p3 + ".cnc")
                 kept = os.path.join(self.output, f"{len(self.run) + 1:03d}-{p3}.cnc")
@@ -155,20 +161,99 @@ class Programs:
                 except OSError as error:
                     fail(f"the program {p3} plcsim selected could not be kept: {error}")
                 self.run.append(kept)
+                self.tools.append(self.tool)
 
     def check(self, first):
-        """Checks the programs run since the first'th; prints each one's summary."""
+        """Checks the programs run since the first'th; prints each one's summary. Answers the
+        faults and, in order, the tool and the spindle speeds of each program with a tool path."""
         faults = []
-        for path in self.run[first:]:
+        paths = []
+        for path, tool in zip(self.run[first:], self.tools[first:]):
             with open(path, errors="replace") as program:
                 found, summary = check_program(os.path.basename(path), program.read())
             faults += found
+            if summary["speeds"] and not summary["probes"]:
+                paths.append((os.path.basename(path), tool, sorted(summary["speeds"])))
             kind = "probing" if summary["probes"] else (
                 "tool path at " + " ".join(f"S{s:.0f}" for s in sorted(summary["speeds"]))
                 if summary["speeds"] else "positioning")
             print(f"  {os.path.basename(path)}: {kind}; C: longest step written "
                   f"{summary['widest_c']:.3f}, longest turn {summary['widest_turn']:.3f}")
-        return faults
+        return faults, paths
+
+
+# The phases that run a tool along a path, as the cycle log names them, and the material's
+# settings of each for its tool: the settings group and the spindle value (thousands of rpm).
+CUTTING = {"Roughing": ("Roughing", "MotorRPM"), "Finishing": ("Finishing", "MotorRPM"),
+           "Dry polishing": ("DryPolish", "MotorRPM"), "Wet polishing": ("WetPolish", "MotorRPM"),
+           "Back safety beveling": ("SafetyBevel", "MotorRPM"),
+           "Front safety beveling": ("SafetyBevel", "MotorRPM"),
+           "Drilling": ("DrillingMilling", "DrillRPM")}
+
+
+class Shipped:
+    """What the run folder's material catalogue, tool store and the job file say a job's eye
+    gets: its material (by the job's LMATID), the tool at each holder position, and the
+    phases the material and the job ask for."""
+
+    def __init__(self, folder, job):
+        import xml.etree.ElementTree as ET
+        self.folder = folder
+        self.job = {}
+        with open(os.path.join(folder, "jobs", job + ".job"), errors="replace") as text:
+            for line in text:
+                key, _, value = line.strip().partition("=")
+                self.job.setdefault(key, value)
+        lmatid = float(self.job["LMATID"].split(";")[0])
+        root = ET.parse(os.path.join(folder, "setup", "materials.xml")).getroot()
+        self.material = next(m for m in root if m.find("Lmatid") is not None
+                             and float(m.find("Lmatid").text) == lmatid)
+        self.positions = {}
+        for kind in ET.parse(os.path.join(folder, "setup", "tools.xml")).getroot():
+            for profile in kind:
+                for tool in profile:
+                    at = tool.find("Position")
+                    if at is not None and int(at.text) > 0:
+                        self.positions[int(at.text)] = (kind.tag, profile.tag)
+
+    def value(self, name):
+        return int(float(self.material.find(name).text))
+
+    def phases(self):
+        """The cutting phases, in the order the cycle runs them. Polishing and the safety bevels
+        follow the material where the job gives no choice of its own (POLISH, FPINB, PINB)."""
+        def chosen(field, default):
+            given = self.job.get(field)
+            return int(float(given.split(";")[0])) != 0 if given else default
+        method = self.value("PolishMethod")
+        wanted = ["Roughing", "Finishing"]
+        if chosen("POLISH", self.value("Polish") != 0):
+            wanted += ["Dry polishing"] if method == 0 else ["Wet polishing"]
+        if chosen("PINB", self.value("BackSB") != 0):
+            wanted.append("Back safety beveling")
+        if chosen("FPINB", self.value("FrontSB") != 0):
+            wanted.append("Front safety beveling")
+        return wanted, self.holes
+
+    @property
+    def holes(self):
+        """Whether the job, or the stored frame the host link completes it from, drills."""
+        if any(k.startswith("DRILLE") for k in self.job):
+            return True
+        frame = os.path.join(self.folder, "Frames", self.job.get("FMFR", ""),
+                             f"{self.job.get('FMFR')} {self.job.get('FRAM')} "
+                             f"{self.job.get('EYESIZ')} Eye.frame")
+        if not os.path.exists(frame):
+            return False
+        with open(frame, errors="replace") as text:
+            return any(line.startswith("DRILLE") for line in text)
+
+    def speed(self, phase, position):
+        """The spindle speed (rpm) the material gives the tool at the position for the phase."""
+        kind, profile = self.positions[position]
+        group, value = CUTTING[phase]
+        element = self.material.find(f"{kind}/{profile}/{group}/{value}")
+        return None if element is None else float(element.text) * 1000.0
 
 
 def edge(screen, programs, job, eye, phases):
@@ -211,9 +296,46 @@ def edge(screen, programs, job, eye, phases):
                 "Moving to recut position"):
         if logs.count(bad):
             fail(f"{name}: {bad!r} was logged")
-    faults = programs.check(first)
+    faults, paths = programs.check(first)
     if faults:
         fail(f"{name}: " + "; ".join(faults[:20]))
+    check_eye(screen, name, job, logs, paths)
+
+
+def executed(logs):
+    """The phases the cycle log names as executed since `logs` was made, in order."""
+    path = os.path.join(logs.folder, "logs", "cycle.log")
+    with open(path, "rb") as log:
+        log.seek(logs.start.get(os.fstat(log.fileno()).st_ino, 0))
+        text = log.read().decode(errors="replace")
+    return [line.split("Executing ", 1)[1].strip() for line in text.splitlines()
+            if "EdgingCycle: Executing " in line]
+
+
+def check_eye(screen, name, job, logs, paths):
+    """The programs the eye got against what the material and the job ask for: each cutting
+    phase run once in its order (polishing and the safety bevels as the material gives them,
+    drilling where the job has holes, nothing else), each program at the speed the material
+    gives its tool for its phase. Prints the eye's programs with tool and speed."""
+    shipped = Shipped(screen.folder, job)
+    run = [phase for phase in executed(logs) if phase in CUTTING]
+    wanted, holes = shipped.phases()
+    distinct = [phase for i, phase in enumerate(run) if phase != "Drilling" or
+                "Drilling" not in run[:i]]
+    if distinct != wanted + (["Drilling"] if holes else []):
+        fail(f"{name}: the phases {distinct} ran; the material and the job ask for "
+             f"{wanted + (['Drilling'] if holes else [])}")
+    if len(run) != len(paths):
+        fail(f"{name}: {len(run)} cutting phases ran {len(paths)} programs with a tool path")
+    print(f"{name}: the programs with a tool path")
+    for phase, (program, tool, speeds) in zip(run, paths):
+        kind, profile = shipped.positions.get(tool, ("?", "?"))
+        expected = shipped.speed(phase, tool) if tool in shipped.positions else None
+        print(f"  {phase}: {program}, tool {tool} ({kind} {profile}), "
+              + " ".join(f"S{s:.0f}" for s in speeds))
+        if expected is None or expected not in speeds:
+            fail(f"{name}: {phase} ran at {speeds} with tool {tool}; the material gives "
+                 f"{expected}")
 
 
 def type_job_number(screen, job):
@@ -226,8 +348,8 @@ def type_job_number(screen, job):
     screen.keys("Return")
 
 
-# The phases each demo job's eye runs.
-EDGED = ["Initial probing", "Roughing", "Probing", "Finishing"]
+# The phases each demo job's eye runs (its material's CR-39 polishes).
+EDGED = ["Initial probing", "Roughing", "Probing", "Finishing", "Dry polishing"]
 PHASES = {"0101": EDGED, "0102": EDGED + ["Drilling"]}
 
 

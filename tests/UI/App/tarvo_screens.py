@@ -24,6 +24,8 @@ from tarvo_session import end_run, log_count, logged, run_arguments  # noqa: E40
 JOB_TO_FRAME = (955, 281)
 FRAME_TO_JOB = (955, 29)
 PLASTIC_SIZE = (260, 125)
+# The access code a fresh machine has.
+ACCESS_CODE = "640158"
 # Where the two screens differ: the frame screen's Setup..Material entries, the job screen's
 # Start and Pause.
 COLUMN = (900, 60, 110, 150)
@@ -58,12 +60,20 @@ def main():
         frame = shown_alone(screen, "Frame Screen", "Job Screen", before)
         screen.screenshot("screens-2-frame.png")
 
-        # 2. A size adjustment of +1.25 for Plastic, typed by keys.
+        # 2. A size adjustment of +1.25 for Plastic, typed by keys. The frame screen is
+        # protected: its first key asks for the access code (and is dropped), which the shipped
+        # default code answers.
         screen.main = frame
         screen.touch(PLASTIC_SIZE)
+        screen.keys("1")
+        lock = screen.shown("Enter Password")
+        screen.screenshot("screens-3-frame-access-code.png")
+        for digit in ACCESS_CODE:
+            x11.key(screen.display, lock, digit)
+        screen.until(lambda: not screen.window("Enter Password"), "the access code taken")
         for digit in "125":
             screen.keys(digit)
-        screen.screenshot("screens-3-frame-typed.png")
+        screen.screenshot("screens-4-frame-typed.png")
 
         # 3. The frame screen's Job entry: the settings saved, the job screen back in its place.
         before = screen.settled()
@@ -74,7 +84,7 @@ def main():
                      "SizeOffset=1.25" in open(settings, errors="replace").read(),
                      "the size adjustment in the settings file")
         screen.main = job
-        screen.screenshot("screens-4-job-again.png")
+        screen.screenshot("screens-5-job-again.png")
 
         log.flush()
         screen.shut_down(screen.main, os.path.join(args.output, "tarvo-output.txt"))

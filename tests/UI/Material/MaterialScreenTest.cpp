@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,57 @@ private slots:
         QCOMPARE(m.rig.registry.Current(), m.rig.registry.Screen(TScreenId::Job));
     }
 
+    // A visit without an edit (shown, then left for the job screen) changes no byte of the
+    // setup folder, whether the names fit the name rows or not: a name longer than a row holds is
+    // shown cut and kept whole.
+    void AVisitWithoutAnEditLeavesTheSetupFilesAsTheyWere_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("the shipped names") << QString();
+        QTest::newRow("a name longer than a row") << "Polycarbonate";
+    }
+    void AVisitWithoutAnEditLeavesTheSetupFilesAsTheyWere() {
+        QFETCH(QString, stored);
+        Catalogue catalogue;
+        NSetup::Program().SetDataFolder(catalogue.dir.Path());
+        std::filesystem::create_directories(catalogue.dir.Path() + "/setup");
+        if (!stored.isEmpty()) {
+            catalogue.Material(2).mName.SetValue(stored.toStdString());
+        }
+        QVERIFY(catalogue.setupSystem.SaveFiles(true));
+        QVERIFY(NSetup::Program().Save());
+        const auto files = [&catalogue] {
+            std::map<std::string, std::string> bytes;
+            for (const auto& entry :
+                 std::filesystem::recursive_directory_iterator(catalogue.dir.Path())) {
+                if (entry.is_regular_file()) {
+                    std::ifstream in(entry.path(), std::ios::binary);
+                    bytes[entry.path().string()] = std::string((std::istreambuf_iterator<char>(in)),
+                                                               std::istreambuf_iterator<char>());
+                }
+            }
+            return bytes;
+        };
+        const auto before = files();
+        {
+            MaterialRig m(catalogue);
+            if (!stored.isEmpty()) {
+                QCOMPARE(m.Row(1), stored.left(10));
+            }
+            m.screen->findChild<QPushButton*>("JobButton")->click();
+            QCOMPARE(m.rig.registry.Current(), m.rig.registry.Screen(TScreenId::Job));
+        }
+        // What the visit left changed in memory would be written by the next save.
+        QVERIFY(catalogue.setupSystem.SaveFiles(true));
+        const auto after = files();
+        QCOMPARE(after.size(), before.size());
+        for (const auto& [path, bytes] : before) {
+            QVERIFY2(after.count(path) != 0 && after.at(path) == bytes, path.c_str());
+        }
+        if (!stored.isEmpty()) {
+            QCOMPARE(QString::fromStdString(catalogue.Material(2).mName.GetValue()), stored);
+        }
+    }
+
     void LeavingStoresThePageAndWritesTheChangedSetupFiles() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
@@ -348,6 +400,31 @@ private slots:
         if (ended) {
             QCOMPARE(catalogue.Material(1).mFinishChuck.GetValue(), 7.5);
         }
+    }
+
+    // The rename's keyboard covers what lies under it: between its rows of keys only its own
+    // background shows, none of the page's texts and values.
+    void TheKeyboardHidesThePageUnderIt() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        m.screen->RowTouched(0);
+        m.Keys({kClear});
+        TKeyboardfFrame* keyboard = m.screen->Keyboard();
+        QVERIFY(keyboard->isVisible());
+        const QImage shot = m.screen->grab().toImage();
+        QDir().mkpath(QStringLiteral(TARVO_TEST_OUTPUT_DIR));
+        shot.save(QStringLiteral(TARVO_TEST_OUTPUT_DIR) + "/material-rename-keyboard.png");
+        const QPoint at = keyboard->mapTo(m.screen, QPoint(0, 0));
+        const qreal ratio = shot.devicePixelRatio();
+        // The band between the digits' row (down to 49) and the first letters' row (from 60).
+        const QColor background = shot.pixelColor(QPoint(at.x() + 4, at.y() + 54) * ratio);
+        int other = 0;
+        for (int y = 52; y <= 57; ++y) {
+            for (int x = 4; x < TKeyboardfFrame::kWidth - 4; ++x) {
+                other += shot.pixelColor(QPoint(at.x() + x, at.y() + y) * ratio) != background;
+            }
+        }
+        QCOMPARE(other, 0);
     }
 
     void TheKeyboardSendsNAndOAsTheirOwnCodes() {
@@ -520,6 +597,48 @@ private slots:
         m.Type("RENAMED");
         m.Keys({kEnter});
         QCOMPARE(catalogue.Material(current).mName.GetValue(), std::string("RENAMED"));
+    }
+
+    // A rename, an add and a remove as the operator makes them: at each step one row is marked
+    // (yellow, by either the editing colour or the selection's), the one that has the focus.
+    void ARenameAnAddAndARemoveLeaveOneRowMarked() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        const auto marked = [&m] {
+            std::vector<int> rows;
+            for (int r = 0; r < TMaterialForm::kRows; ++r) {
+                QLineEdit* edit = m.screen->NameEdit(r);
+                if (edit->styleSheet().contains("yellow") || NControls::IsEditing(edit)) {
+                    rows.push_back(r);
+                }
+            }
+            return rows;
+        };
+        const auto focusedRow = [&m] {
+            for (int r = 0; r < TMaterialForm::kRows; ++r) {
+                if (m.screen->FocusedItem() != nullptr &&
+                    m.screen->FocusedItem()->GetControl() == m.screen->NameEdit(r)) {
+                    return r;
+                }
+            }
+            return -1;
+        };
+        m.screen->RowTouched(2);
+        m.Keys({kClear});
+        m.Type("TRIVEX 153");
+        m.Keys({kEnter});
+        QCOMPARE(marked(), std::vector<int>{2});
+        m.screen->AddMaterialClick();
+        m.Type("ADDED");
+        m.Keys({kEnter});
+        QCOMPARE(marked(), std::vector<int>{8});
+        m.screen->RowTouched(8);
+        QCOMPARE(marked(), std::vector<int>{8});
+        m.screen->RemoveMaterialClick();
+        QCOMPARE(catalogue.Materials().GetMaterialCount(), 8u);
+        QCOMPARE(marked(), std::vector<int>{focusedRow()});
+        m.screen->RowTouched(0);
+        QCOMPARE(marked(), std::vector<int>{0});
     }
 
     void RemovingKeepsTheDefaultMaterialOnItsMaterial_data() {

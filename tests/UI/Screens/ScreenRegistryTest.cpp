@@ -9,12 +9,15 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include "Items/PasswordScript.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
 #include "UI/Items/KeyCodes.h"
+#include "UI/Items/KeypadUnit.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/Setup/SetupScreen.h"
 #include "UiTestSupport.h"
@@ -182,6 +185,37 @@ private slots:
         job->findChild<QPushButton*>("SetupButton")->click();
         QVERIFY(dynamic_cast<TSetupForm*>(rig.registry.Current()) != nullptr);
         QVERIFY(!job->isVisible());
+    }
+
+    // The keypad of each screen the access lock protects asks for the code while its switch is
+    // on (Escape refuses the key), and passes the key without asking while it is off.
+    void EachProtectedScreensKeysAskForTheAccessCode() {
+        NSetup& settings = NSetup::Program();
+        TPasswordForm lock(settings, nullptr);
+        TPasswordForm::SetProgram(&lock);
+        uitest::PasswordScript script(lock);
+        {
+            jobtest::FakeEnvironment environment;
+            uitest::ScriptedBoxes boxes;
+            screentest::ScreenRig rig(environment);
+            const std::pair<TScreenId, int32_t NSetup::*> screens[] = {
+                {TScreenId::Frame, &NSetup::ProtectFrame},
+                {TScreenId::Calibration, &NSetup::ProtectCalibration},
+                {TScreenId::Tool, &NSetup::ProtectTool}};
+            int asked = 0;
+            for (const auto& [id, protect] : screens) {
+                auto* screen = rig.Show<TBlankForm>(id);
+                QVERIFY(screen != nullptr && screen->GetKeypad() != nullptr);
+                settings.*protect = 1;
+                screen->GetKeypad()->Key('1')->click();
+                QCOMPARE(script.GetShownCount(), ++asked);
+                settings.*protect = 0;
+                screen->GetKeypad()->Key('1')->click();
+                QCOMPARE(script.GetShownCount(), asked);
+                settings.*protect = 1;
+            }
+        }
+        TPasswordForm::SetProgram(nullptr);
     }
 
     // A cycle holds the job: the job screen is not left, and its column greys with the editing

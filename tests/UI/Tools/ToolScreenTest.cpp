@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Items/PasswordScript.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
@@ -28,8 +29,10 @@
 #include "Tools/ToolRig.h"
 #include "UI/Files/Workbook.h"
 #include "UI/Items/KeyCodes.h"
+#include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/ToolChoices.h"
@@ -556,6 +559,72 @@ private slots:
         rig.screen->CalibrateSize(2);
         QVERIFY(!made);
         QCOMPARE(NSetup::Program().Automation, 1);
+    }
+
+    // Shown, its values loaded and left with no edit, the screen changes no byte of the tool
+    // file: a tool at no position keeps the 0 a fresh file holds for it.
+    void AVisitWithoutAnEditLeavesTheToolFileAsItWas() {
+        ToolRig rig({{1, Cutter, 1}, {2, Polish, 1}, {3, Mill, 8}, {4, DrillMill, 1}});
+        for (int32_t id = 1; id <= rig.tools->GetHighestToolId(); ++id) {
+            if (NTool* tool = rig.tools->GetTool(id); tool != nullptr && tool->GetPosition() < 0) {
+                tool->mPosition.SetValue(0);
+            }
+        }
+        QVERIFY(rig.setupSystem.SaveFiles(true));
+        const std::string path = rig.dir.Path() + "/tools.xml";
+        const auto bytes = [&path] {
+            std::ifstream in(path, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        };
+        const std::string before = bytes();
+        QVERIFY(before.find(">0</Position>") != std::string::npos);
+        rig.screen->RefreshTexts();
+        rig.screen->findChild<QPushButton*>("JobButton")->click();
+        QCOMPARE(rig.rig->registry.Current(), rig.rig->registry.Screen(TScreenId::Job));
+        QVERIFY(rig.setupSystem.SaveFiles(true));
+        QVERIFY(bytes() == before);
+    }
+
+    // A type chosen without a style names no tool: leaving is refused with the type's help on
+    // the style to choose, and once a style is chosen the position holds its tool. The keypad's
+    // keys on the screen ask for the access code while the tool screen is protected.
+    void ATypeWithoutAStyleKeepsTheScreenAndTheLockGuardsItsKeys() {
+        NSetup& settings = NSetup::Program();
+        TPasswordForm lock(settings, nullptr);
+        TPasswordForm::SetProgram(&lock);
+        uitest::PasswordScript script(lock);
+        settings.ProtectTool = 1;
+        {
+            ToolRig rig({{1, Cutter, 1}, {2, Polish, 1}, {3, Mill, 8}, {4, DrillMill, 1}});
+            const TToolForm::TColumn& column = rig.screen->Column(5);
+            const auto increment = [&rig] {
+                rig.screen->GetKeypad()->Key(NKeyCode::Increment)->click();
+                QCoreApplication::sendPostedEvents();
+            };
+            rig.screen->ControlTouched(column.type);
+            script.Type("<");
+            increment();
+            QCOMPARE(script.GetShownCount(), 1);
+            QCOMPARE(rig.Types()[4], 0);
+            settings.ProtectTool = 0;
+            increment();
+            QCOMPARE(script.GetShownCount(), 1);
+            QCOMPARE(rig.Types()[4], int(Cutter));
+            QCOMPARE(rig.Profiles()[4], 0);
+            rig.screen->findChild<QPushButton*>("JobButton")->click();
+            QCOMPARE(rig.rig->registry.Current(), static_cast<QWidget*>(rig.screen));
+            QCOMPARE(rig.boxes.Shown().size(), size_t(1));
+            QCOMPARE(rig.boxes.Shown()[0].caption, std::string("Tool Type"));
+            QCOMPARE(rig.screen->GetCurrentItem(), column.styleItem);
+            increment();
+            QVERIFY(rig.Profiles()[4] != 0);
+            rig.screen->findChild<QPushButton*>("JobButton")->click();
+            QCOMPARE(rig.rig->registry.Current(), rig.rig->registry.Screen(TScreenId::Job));
+            QCOMPARE(rig.PositionOf(Cutter, rig.Profiles()[4]), 5);
+        }
+        TPasswordForm::SetProgram(nullptr);
+        settings.ProtectTool = 1;
     }
 
     // Closing the program from the screen saves the positions unless the question was

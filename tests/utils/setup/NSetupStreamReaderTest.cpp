@@ -273,3 +273,32 @@ TEST(NSetupStreamReader, ReadsTheStoredSetupFilesAsTheDocumentReader) {
         }
     }
 }
+
+// A setting given twice: both readers take the first and warn in the log, naming the file and the
+// setting's element.
+TEST(NSetupStreamReader, ASettingGivenTwiceIsReadOnceWithAWarningNamingFileAndElement) {
+    testsupport::LogFolder logs;
+    TempDir dir;
+    const std::string path = dir / "machine.xml";
+    WriteFile(path,
+              "<?xml version=\"1.0\"?><root><hardware><parts><Probe>"
+              "<Deep valid=\"yes\" empty=\"no\">-42</Deep><Deep valid=\"yes\" empty=\"no\">7</Deep>"
+              "</Probe></parts><Gain valid=\"yes\" empty=\"no\">1.5</Gain></hardware></root>");
+    const std::string warning = path +
+                                " gives the setting root/hardware/parts/Probe/Deep more than "
+                                "once; the first one is read";
+    Tree streamed;
+    NSetupStreamReader reader;
+    ASSERT_TRUE(
+        reader.Read(path, streamed.file, "machine.xml:/", NSetupStreamReader::Extent::Whole));
+    EXPECT_EQ(streamed.deep.GetValue(), -42);
+    EXPECT_EQ(logs.Count(NLogCategory::Params, warning), 1u);
+    Tree documented;
+    std::string error;
+    ASSERT_EQ(NXmlSetupParser().Read(path, documented.file, "machine.xml:/", &error),
+              NUtils::NXmlStatus::Ok);
+    EXPECT_EQ(documented.deep.GetValue(), -42);
+    EXPECT_EQ(logs.Count(NLogCategory::Params, warning), 2u);
+    // Given once, nothing is said.
+    EXPECT_EQ(logs.Count(NLogCategory::Params, "Gain more than once"), 0u);
+}
