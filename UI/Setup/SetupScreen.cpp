@@ -119,8 +119,7 @@ TSetupForm::TSetupForm(TScreenContext& context, QWidget* owner)
     setWindowTitle("Setup Screen");
     setObjectName("SetupForm");
     SetBorderIcons();
-    // The bar's panels are 15 pixels high: its texts keep a font that fits them whatever size
-    // the form's font takes.
+    // The bar's 15-pixel panels keep a font that fits them, whatever the form's font.
     QFont barFont = GetStatusBar()->font();
     barFont.setPixelSize(12);
     GetStatusBar()->setFont(barFont);
@@ -697,8 +696,7 @@ void TSetupForm::FillSafetyBevelToolList() {
         static_cast<CListEditItem*>(row->item)->SetActive(false);
         return;
     }
-    // The installed tool of each kind at the lowest position: polish wheel, the combined bevel
-    // and safety-bevel tool, the safety-bevel tool.
+    // The lowest installed polish wheel, combined bevel and safety-bevel tool, safety-bevel tool.
     constexpr int32_t kKinds[] = {3, 12, 13};
     const char* names[] = {"Polish 20MM", "Bevel & SB Combined Tool", "Safety Bevel Tool"};
     int32_t found[3] = {0, 0, 0};
@@ -1021,6 +1019,10 @@ void TSetupForm::RowChanged(TChange change, QWidget* /*control*/, uint16_t key) 
             AngleChanged("LST_DEFAULT_RIMLESS_ANGLE", "EDT_DEFAULT_RIMLESS_ANGLE_MODIFIER");
             break;
         case TChange::Language:
+            // An operator's step shows every row again: what the visit confirmed is kept first.
+            if (key != 0) {
+                CLanguage::StoreItems(mItems);
+            }
             LanguageChanged();
             break;
         case TChange::HostPort:
@@ -1068,8 +1070,7 @@ void TSetupForm::AngleChanged(const char* listKey, const char* modifierKey) {
 }
 
 void TSetupForm::FitRowLabels() {
-    // A row's label has the width of its column: a longer translation gets a smaller font. The
-    // versions panel keeps its own smaller font.
+    // A label translated wider than its column gets a smaller font; the versions panel its own.
     for (QLabel* label : findChildren<QLabel*>()) {
         const QString name = label->objectName();
         if (name.endsWith("Label") && !name.startsWith("VersionItem")) {
@@ -1106,8 +1107,7 @@ void TSetupForm::LanguageChanged() {
     CLanguage::FitCaptions(mItems);
     FitRowValues();
     WrapServiceCaptions();
-    // The versions themselves are as they were: only their names are shown again, and the
-    // settings file is not written again.
+    // The versions are as they were: only their names are shown again, the file is not written.
     ShowVersionNames();
     mRetranslating = false;
 }

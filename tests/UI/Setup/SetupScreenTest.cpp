@@ -26,10 +26,12 @@
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
+#include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/PasswordUnit.h"
+#include "UI/Settings/AccessCodes.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
 #include "UiTestSupport.h"
@@ -487,6 +489,65 @@ private slots:
                  QStringList({QString::fromUtf8("Inglés"), QString::fromUtf8("Francés"),
                               QString::fromUtf8("Alemán"), "Italiano", QString::fromUtf8("Español"),
                               QString::fromUtf8("Portugués"), "Chino", "Korean (Err Msg Only)"}));
+    }
+
+    // A value confirmed with Enter stays shown and kept through a language change on the same
+    // visit, and reaches the settings file when the screen is left.
+    void AConfirmedValueOutlivesALanguageChange() {
+        NSetup::Program().Language = 0;
+        NSetup::Program().FixedBevelDist = 1.5f;
+        NTranslationTables::Install();
+        CLanguage language;
+        language.SetLanguageSource([] { return static_cast<int>(NSetup::Program().Language); });
+        SetupRig setup(&language);
+        setup.Touch("EDT_FIXED_BEVEL_DIST");
+        setup.Keys({'2', NKeyCode::Period, '2', '5', NKeyCode::Enter});
+        QCOMPARE(setup.Text("EDT_FIXED_BEVEL_DIST"), QString("2.25"));
+        setup.Touch("LST_LANGUAGE");
+        setup.Keys({NKeyCode::Increment, NKeyCode::Increment});
+        QCOMPARE(NSetup::Program().Language, 2);
+        QCOMPARE(setup.Text("EDT_FIXED_BEVEL_DIST"), QString("2.25"));
+        QVERIFY(setup.screen->LeaveScreen());
+        QCOMPARE(NSetup::Program().FixedBevelDist, 2.25f);
+    }
+
+    // The keypad's arrow that the access lock asked for steps the choice its own way: ← back,
+    // → forward, also the first after the code was given.
+    void TheArrowTheLockAskedForStepsItsOwnWay_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("after");
+        QTest::addRow("Spanish, back") << 4 << int(NKeyCode::Decrement) << 3;
+        QTest::addRow("Chinese, back") << 6 << int(NKeyCode::Decrement) << 5;
+        QTest::addRow("Spanish, forward") << 4 << int(NKeyCode::Increment) << 5;
+    }
+    void TheArrowTheLockAskedForStepsItsOwnWay() {
+        QFETCH(int, before);
+        QFETCH(int, key);
+        QFETCH(int, after);
+        NSetup& settings = NSetup::Program();
+        TPasswordForm lock(settings, nullptr);
+        TPasswordForm::SetProgram(&lock);
+        uitest::PasswordScript script(lock);
+        const NAccessCodes::NServiceValues values = settings.ServiceValues();
+        script.Add([&] {
+            return uitest::PasswordScript::Codes(
+                NAccessCodes::ResponseOne(lock.GetChallenge(), values));
+        });
+        settings.ProtectSetup = 1;
+        settings.Language = before;
+        SetupRig setup;
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(setup.screen, &activate);
+        setup.Touch("LST_LANGUAGE");
+        setup.screen->GetKeypad()->HandleKey(key);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(script.GetShownCount(), 1);
+        QVERIFY(lock.IsUnlocked());
+        QCOMPARE(int(settings.Language), after);
+        setup.screen->GetKeypad()->HandleKey(key);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(int(settings.Language), after + (after - before));
     }
 
     // A chosen folder is saved at once; a path over 255 bytes is refused with a message and
