@@ -667,8 +667,8 @@ void TSetupForm::FillDefaultMaterialList() {
         return;
     }
     // Without a catalogue there is nothing to choose from, and the setting stays as it is.
-    static_cast<CListEditItem*>(row->item)->SetActive(materials != nullptr);
     if (materials == nullptr) {
+        static_cast<CListEditItem*>(row->item)->SetActive(false);
         return;
     }
     // The entries of the last showing go: a name must stand for the material it names now.
@@ -684,6 +684,8 @@ void TSetupForm::FillDefaultMaterialList() {
             std::make_unique<CListEntry>("", QString::fromStdString(material->mName.GetValue()),
                                          id - 1, row->group, row->control));
     }
+    // Active again only now: the row loads its value into the list it has now.
+    static_cast<CListEditItem*>(row->item)->SetActive(true);
 }
 
 void TSetupForm::FillSafetyBevelToolList() {
@@ -1080,8 +1082,7 @@ void TSetupForm::FitRowLabels() {
 }
 
 void TSetupForm::FitRowValues() {
-    // A list row shows its choice in an edit: a translated choice wider than the edit gets a
-    // smaller font.
+    // A list row's translated choice wider than its edit gets a smaller font.
     for (CTextItem* item : mItems) {
         if (item != nullptr && qobject_cast<QLineEdit*>(item->GetControl()) != nullptr) {
             NControls::FitCaption(item->GetControl());
@@ -1393,8 +1394,7 @@ void TSetupForm::ShowVersionNames() {
     mVersionsBox->setTitle(mVersionsFormat->Format({PackageVersion()}));
     mVersionNames[0]->setText(mUserInterfaceName->GetText());
     mVersionNames[1]->setText(mFrameEditorName->GetText());
-    // The names take their own column back, and a name that does not fit it even in the smaller
-    // font takes the few pixels it needs from the values' column, which has room to spare.
+    // Names take their column back; one too wide even when smaller takes pixels from the values.
     QLabel* names[] = {mVersionNames[0], mVersionNames[1],
                        mVersionNames[2], mVersionNames[3],
                        mVersionNames[4], mVersionsBox->findChild<QLabel*>("SerialNumberLabel")};

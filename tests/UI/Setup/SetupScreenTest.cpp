@@ -662,6 +662,27 @@ private slots:
         QCOMPARE(Catalogue::Entries(row).back().first, QString("Glass Two"));
     }
 
+    // "DefaultMaterial" holds a material's id minus one: 1 shows the second material's name,
+    // and a visit leaves the setting as it was.
+    void TheDefaultMaterialShowsItsName() {
+        Catalogue catalogue;
+        NListOfMaterials& materials = *catalogue.tools->GetMaterials();
+        for (int32_t id : {1, 2}) {
+            if (materials.FindMaterial(id) == nullptr) {
+                materials.AddMaterial(std::make_unique<NMaterial>(id, id == 1 ? "CR-39" : "Poly",
+                                                                  NMaterial::LoaderValues()));
+            }
+        }
+        const NMaterial* second = materials.FindMaterial(2);
+        QVERIFY(second != nullptr);
+        NSetup::Program().DefaultMaterial = 1;
+        SetupRig setup;
+        QCOMPARE(setup.Text("LST_DEFAULT_MATERIAL"),
+                 QString::fromStdString(second->mName.GetValue()));
+        QVERIFY(setup.screen->LeaveScreen());
+        QCOMPARE(NSetup::Program().DefaultMaterial, 1);
+    }
+
     // Offline, the server's version comes from the settings file's [Versions], which keeps it;
     // the package version is written there without its leading letter.
     void OfflineTheVersionsPanelShowsTheLastKnownVersions() {
