@@ -66,8 +66,7 @@ constexpr int kPageWidth = 815;
 constexpr int kPageHeight = 533;
 constexpr int kRightColumnLeft = 924;
 constexpr int kFolderTop = 14 + 38 * 9;
-// The software versions panel: a column of names, then their values up to the panel's edge. A
-// name may widen its column up to the most given.
+// The versions panel: names, then values to the panel's edge; a name may widen its column.
 constexpr int kVersionNameLeft = 8;
 constexpr int kVersionNameWidth = 100;
 constexpr int kVersionNameWidthMost = 108;
@@ -618,8 +617,7 @@ void TSetupForm::showEvent(QShowEvent* event) {
         mFirstShow = false;
         ShowVersions();
     }
-    // What leaving compares with: the settings as this showing found them. A modal box over the
-    // screen (the password, a message) activates it again and must not move this.
+    // What leaving compares with (a modal box activating the screen again does not move it).
     mHostSnapshot = THostSnapshot::Of(Settings());
     mShowing = false;
 }
@@ -899,8 +897,7 @@ void TSetupForm::ControlTouched(QWidget* control) {
         }
     }
     if (same && qobject_cast<QComboBox*>(control) != nullptr) {
-        // A second touch opens the drop-down, past the access lock; the choice made there is
-        // asked for again before it is taken (ComboChosen).
+        // A second touch opens the drop-down past the lock; its choice asks again (ComboChosen).
         GuardProtectRows();
         if (HasAccess()) {
             static_cast<QComboBox*>(control)->showPopup();
@@ -908,8 +905,7 @@ void TSetupForm::ControlTouched(QWidget* control) {
         GetStatusBar()->setFocus();
         return;
     }
-    // The Automation and Pivot Clamp Arm boxes answer a touch even while the screen is locked:
-    // for this one touch the screen counts as unprotected.
+    // Automation and Pivot Clamp Arm answer a touch even while locked: unprotected for it.
     if (IsLockFreeRow(mCurrentItem)) {
         mSavedProtectSetup = Settings().ProtectSetup != 0;
         Settings().ProtectSetup = 0;
@@ -917,9 +913,13 @@ void TSetupForm::ControlTouched(QWidget* control) {
     GuardProtectRows();
     if ((same || checkBox) && mCurrentItem != nullptr && mCurrentItem->GetControl() == control &&
         GetKeypad() != nullptr) {
-        // A second touch, or a touch on a box, steps the row as the keypad's "+" would: the
-        // keypad asks the access lock first.
-        GetKeypad()->HandleKey(NKeyCode::Plus);
+        // A second touch, or a touch on a box, steps the row as the keypad's "+" would (the
+        // keypad asks the lock); a list row's touch that had to open the lock steps nothing.
+        TPasswordForm* lock = TPasswordForm::Program();
+        const bool asks = !checkBox && lock != nullptr && !lock->IsUnlocked();
+        if (!asks || (HasAccess() && !lock->IsUnlocked())) {
+            GetKeypad()->HandleKey(NKeyCode::Plus);
+        }
     }
     if (IsLockFreeRow(mCurrentItem) && mSavedProtectSetup) {
         // The "+" was asked for already; the setting holds again until the key arrives.

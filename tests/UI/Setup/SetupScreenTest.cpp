@@ -511,9 +511,9 @@ private slots:
         QCOMPARE(NSetup::Program().FixedBevelDist, 2.25f);
     }
 
-    // The keypad's arrow that the access lock asked for steps the choice its own way: ← back,
-    // → forward, also the first after the code was given.
-    void TheArrowTheLockAskedForStepsItsOwnWay_data() {
+    // A second touch on the language row asks for the code before it would step the row: the
+    // touch then steps nothing, and the keypad's arrow after the code steps its own way.
+    void TheArrowAfterTheCodeStepsItsOwnWay_data() {
         QTest::addColumn<int>("before");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("after");
@@ -521,7 +521,7 @@ private slots:
         QTest::addRow("Chinese, back") << 6 << int(NKeyCode::Decrement) << 5;
         QTest::addRow("Spanish, forward") << 4 << int(NKeyCode::Increment) << 5;
     }
-    void TheArrowTheLockAskedForStepsItsOwnWay() {
+    void TheArrowAfterTheCodeStepsItsOwnWay() {
         QFETCH(int, before);
         QFETCH(int, key);
         QFETCH(int, after);
@@ -540,14 +540,17 @@ private slots:
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(setup.screen, &activate);
         setup.Touch("LST_LANGUAGE");
-        setup.screen->GetKeypad()->HandleKey(key);
-        QCoreApplication::sendPostedEvents();
+        setup.Touch("LST_LANGUAGE");
         QCOMPARE(script.GetShownCount(), 1);
         QVERIFY(lock.IsUnlocked());
-        QCOMPARE(int(settings.Language), after);
+        QCOMPARE(int(settings.Language), before);
         setup.screen->GetKeypad()->HandleKey(key);
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(int(settings.Language), after + (after - before));
+        QCOMPARE(int(settings.Language), after);
+        // Unlocked, a second touch steps forward at once.
+        setup.Touch("LST_LANGUAGE");
+        QCOMPARE(int(settings.Language), after + 1);
+        QCOMPARE(script.GetShownCount(), 1);
     }
 
     // A chosen folder is saved at once; a path over 255 bytes is refused with a message and
