@@ -146,7 +146,8 @@ private slots:
     void cleanup() { NSetup::Program() = mSaved; }
 
     // The table covers the dialogs the screens open; the busy box and the warm-up dialog leave
-    // with the cycle they stand for, and have their own tests.
+    // with the machine's work they stand for (there Escape is Abort or Cancel: BusyBoxTest and
+    // WarmupFormTest).
     void EveryOpenedDialogIsInTheTable() {
         for (const std::string& name : DialogNames()) {
             const bool own = name == "TTempKeypadFrame" || name == "TTempPreviewFrame" ||
