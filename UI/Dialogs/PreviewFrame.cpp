@@ -90,7 +90,9 @@ TPreviewFrame::TPreviewFrame(QWidget* area, std::function<void()> refresh,
     mFrontViewPanel->setAutoFillBackground(true);
     mSliceViewPanel = new QWidget(mArea);
     mSliceViewPanel->setObjectName("SliceViewPanel");
-    mSliceViewPanel->setGeometry(300, 100, 280, 176);
+    // Beside the front view and above the screen's keypad, which lies over the area's lower
+    // right from x 380, y 131 on.
+    mSliceViewPanel->setGeometry(300, 36, 280, 92);
     mSliceViewPanel->setAutoFillBackground(true);
 
     mPanel1 = new TClickPanel("2-D", mArea, [this] { Panel1Click(); });

@@ -319,6 +319,18 @@ void TWarmupForm::CancelButtonClick() {
     mTimeLabel->clear();
 }
 
+// The dialog never closes over a cycle still running: the warm-up is asked about and stopped
+// as by Cancel, and the dialog closes at the cycle's end.
+void TWarmupForm::reject() {
+    if (mCycle && mCycle->GetState() < NCycle::kFinished) {
+        if (mCancelButton->isEnabled()) {
+            CancelButtonClick();
+        }
+        return;
+    }
+    QDialog::reject();
+}
+
 void TWarmupForm::OnCycleComplete() {
     // A warm-up a hardware error ended is not recorded, even when its cycle counts the stop
     // that followed as a finish.

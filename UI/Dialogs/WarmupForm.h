@@ -93,6 +93,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Escape and the window's close: the Cancel button while a cycle runs.
+    void reject() override;
 
 private:
     // The posting side the other threads hold: cleared before the dialog goes.

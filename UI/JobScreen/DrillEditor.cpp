@@ -109,6 +109,8 @@ void TDrillEditor::SelectFeature(int32_t index) {
     }
     const bool callbacks = mForm.CallbacksActive();
     mForm.SetCallbacksActive(false);
+    // The type row stays out of the blanking: it shows the chosen feature's type here.
+    mDrillTypeItem->LoadValue();
     BlankDrillEntry(false);
     OnDrillTypeChanged(nullptr, 0);
     mForm.SetCallbacksActive(callbacks);

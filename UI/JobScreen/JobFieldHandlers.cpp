@@ -13,6 +13,7 @@
 #include "UI/Items/ListItems.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Items/Textitemunit.h"
 #include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobFields.h"
@@ -521,6 +522,8 @@ void TJobFieldHandlers::ShowMissingTool(TToolSlot slot, uint16_t key) {
     }
     const int32_t asked = mFields.mAskedTools[slot][eye];
     if (NUtils::IsUnset(asked)) {
+        // No tool chosen and none asked for (no job yet): nothing to show, not "?".
+        NControls::SetCaption(item->GetControl(), QString());
         return;
     }
     const QString text = slot == kCutterSlot ? mForm.ToolChoice().DescribeCutter(asked)

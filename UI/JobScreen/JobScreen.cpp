@@ -315,10 +315,11 @@ void TJobForm::CreatePreviewFrameControls() {
     Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightTopEdit", 110, 70, 60, 26);
     Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightLeftEdit", 212, 120, 60, 26);
     Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightBottomEdit", 110, 170, 60, 26);
-    Place<QLabel>(mPreviewFrame, p, "GrooveWidthLabel", 330, 40, 100, 26)->setText("Width");
-    Place<QLineEdit>(mPreviewFrame, p, "GrooveWidthEdit", 430, 40, 60, 26);
-    Place<QLabel>(mPreviewFrame, p, "GrooveDepthLabel", 330, 70, 100, 26)->setText("Depth");
-    Place<QLineEdit>(mPreviewFrame, p, "GrooveDepthEdit", 430, 70, 60, 26);
+    // Below the slice view, left of the keypad.
+    Place<QLabel>(mPreviewFrame, p, "GrooveWidthLabel", 300, 134, 80, 22)->setText("Width");
+    Place<QLineEdit>(mPreviewFrame, p, "GrooveWidthEdit", 300, 158, 60, 26);
+    Place<QLabel>(mPreviewFrame, p, "GrooveDepthLabel", 300, 190, 80, 22)->setText("Depth");
+    Place<QLineEdit>(mPreviewFrame, p, "GrooveDepthEdit", 300, 214, 60, 26);
 }
 
 // The generator frame's lens data.

@@ -66,8 +66,7 @@ constexpr int kPageWidth = 815;
 constexpr int kPageHeight = 533;
 constexpr int kRightColumnLeft = 924;
 constexpr int kFolderTop = 14 + 38 * 9;
-// The software versions panel: a column of names, then their values up to the panel's edge. A
-// name may widen its column up to the most given.
+// The versions panel: names, then values to the panel's edge; a name may widen its column.
 constexpr int kVersionNameLeft = 8;
 constexpr int kVersionNameWidth = 100;
 constexpr int kVersionNameWidthMost = 108;
@@ -119,8 +118,7 @@ TSetupForm::TSetupForm(TScreenContext& context, QWidget* owner)
     setWindowTitle("Setup Screen");
     setObjectName("SetupForm");
     SetBorderIcons();
-    // The bar's panels are 15 pixels high: its texts keep a font that fits them whatever size
-    // the form's font takes.
+    // The bar's 15-pixel panels keep a font that fits them, whatever the form's font.
     QFont barFont = GetStatusBar()->font();
     barFont.setPixelSize(12);
     GetStatusBar()->setFont(barFont);
@@ -619,8 +617,7 @@ void TSetupForm::showEvent(QShowEvent* event) {
         mFirstShow = false;
         ShowVersions();
     }
-    // What leaving compares with: the settings as this showing found them. A modal box over the
-    // screen (the password, a message) activates it again and must not move this.
+    // What leaving compares with (a modal box activating the screen again does not move it).
     mHostSnapshot = THostSnapshot::Of(Settings());
     mShowing = false;
 }
@@ -668,8 +665,8 @@ void TSetupForm::FillDefaultMaterialList() {
         return;
     }
     // Without a catalogue there is nothing to choose from, and the setting stays as it is.
-    static_cast<CListEditItem*>(row->item)->SetActive(materials != nullptr);
     if (materials == nullptr) {
+        static_cast<CListEditItem*>(row->item)->SetActive(false);
         return;
     }
     // The entries of the last showing go: a name must stand for the material it names now.
@@ -685,6 +682,8 @@ void TSetupForm::FillDefaultMaterialList() {
             std::make_unique<CListEntry>("", QString::fromStdString(material->mName.GetValue()),
                                          id - 1, row->group, row->control));
     }
+    // Active again only now: the row loads its value into the list it has now.
+    static_cast<CListEditItem*>(row->item)->SetActive(true);
 }
 
 void TSetupForm::FillSafetyBevelToolList() {
@@ -697,8 +696,7 @@ void TSetupForm::FillSafetyBevelToolList() {
         static_cast<CListEditItem*>(row->item)->SetActive(false);
         return;
     }
-    // The installed tool of each kind at the lowest position: polish wheel, the combined bevel
-    // and safety-bevel tool, the safety-bevel tool.
+    // The lowest installed polish wheel, combined bevel and safety-bevel tool, safety-bevel tool.
     constexpr int32_t kKinds[] = {3, 12, 13};
     const char* names[] = {"Polish 20MM", "Bevel & SB Combined Tool", "Safety Bevel Tool"};
     int32_t found[3] = {0, 0, 0};
@@ -899,8 +897,7 @@ void TSetupForm::ControlTouched(QWidget* control) {
         }
     }
     if (same && qobject_cast<QComboBox*>(control) != nullptr) {
-        // A second touch opens the drop-down, past the access lock; the choice made there is
-        // asked for again before it is taken (ComboChosen).
+        // A second touch opens the drop-down past the lock; its choice asks again (ComboChosen).
         GuardProtectRows();
         if (HasAccess()) {
             static_cast<QComboBox*>(control)->showPopup();
@@ -908,8 +905,7 @@ void TSetupForm::ControlTouched(QWidget* control) {
         GetStatusBar()->setFocus();
         return;
     }
-    // The Automation and Pivot Clamp Arm boxes answer a touch even while the screen is locked:
-    // for this one touch the screen counts as unprotected.
+    // Automation and Pivot Clamp Arm answer a touch even while locked: unprotected for it.
     if (IsLockFreeRow(mCurrentItem)) {
         mSavedProtectSetup = Settings().ProtectSetup != 0;
         Settings().ProtectSetup = 0;
@@ -917,9 +913,13 @@ void TSetupForm::ControlTouched(QWidget* control) {
     GuardProtectRows();
     if ((same || checkBox) && mCurrentItem != nullptr && mCurrentItem->GetControl() == control &&
         GetKeypad() != nullptr) {
-        // A second touch, or a touch on a box, steps the row as the keypad's "+" would: the
-        // keypad asks the access lock first.
-        GetKeypad()->HandleKey(NKeyCode::Plus);
+        // A second touch, or a touch on a box, steps the row as the keypad's "+" would (the
+        // keypad asks the lock); a list row's touch that had to open the lock steps nothing.
+        TPasswordForm* lock = TPasswordForm::Program();
+        const bool asks = !checkBox && lock != nullptr && !lock->IsUnlocked();
+        if (!asks || (HasAccess() && !lock->IsUnlocked())) {
+            GetKeypad()->HandleKey(NKeyCode::Plus);
+        }
     }
     if (IsLockFreeRow(mCurrentItem) && mSavedProtectSetup) {
         // The "+" was asked for already; the setting holds again until the key arrives.
@@ -1021,6 +1021,10 @@ void TSetupForm::RowChanged(TChange change, QWidget* /*control*/, uint16_t key) 
             AngleChanged("LST_DEFAULT_RIMLESS_ANGLE", "EDT_DEFAULT_RIMLESS_ANGLE_MODIFIER");
             break;
         case TChange::Language:
+            // An operator's step shows every row again: what the visit confirmed is kept first.
+            if (key != 0) {
+                CLanguage::StoreItems(mItems);
+            }
             LanguageChanged();
             break;
         case TChange::HostPort:
@@ -1068,8 +1072,7 @@ void TSetupForm::AngleChanged(const char* listKey, const char* modifierKey) {
 }
 
 void TSetupForm::FitRowLabels() {
-    // A row's label has the width of its column: a longer translation gets a smaller font. The
-    // versions panel keeps its own smaller font.
+    // A label translated wider than its column gets a smaller font; the versions panel its own.
     for (QLabel* label : findChildren<QLabel*>()) {
         const QString name = label->objectName();
         if (name.endsWith("Label") && !name.startsWith("VersionItem")) {
@@ -1079,8 +1082,7 @@ void TSetupForm::FitRowLabels() {
 }
 
 void TSetupForm::FitRowValues() {
-    // A list row shows its choice in an edit: a translated choice wider than the edit gets a
-    // smaller font.
+    // A list row's translated choice wider than its edit gets a smaller font.
     for (CTextItem* item : mItems) {
         if (item != nullptr && qobject_cast<QLineEdit*>(item->GetControl()) != nullptr) {
             NControls::FitCaption(item->GetControl());
@@ -1106,8 +1108,7 @@ void TSetupForm::LanguageChanged() {
     CLanguage::FitCaptions(mItems);
     FitRowValues();
     WrapServiceCaptions();
-    // The versions themselves are as they were: only their names are shown again, and the
-    // settings file is not written again.
+    // The versions are as they were: only their names are shown again, the file is not written.
     ShowVersionNames();
     mRetranslating = false;
 }
@@ -1393,8 +1394,7 @@ void TSetupForm::ShowVersionNames() {
     mVersionsBox->setTitle(mVersionsFormat->Format({PackageVersion()}));
     mVersionNames[0]->setText(mUserInterfaceName->GetText());
     mVersionNames[1]->setText(mFrameEditorName->GetText());
-    // The names take their own column back, and a name that does not fit it even in the smaller
-    // font takes the few pixels it needs from the values' column, which has room to spare.
+    // Names take their column back; one too wide even when smaller takes pixels from the values.
     QLabel* names[] = {mVersionNames[0], mVersionNames[1],
                        mVersionNames[2], mVersionNames[3],
                        mVersionNames[4], mVersionsBox->findChild<QLabel*>("SerialNumberLabel")};

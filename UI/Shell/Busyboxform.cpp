@@ -126,6 +126,13 @@ void TBusyBoxScreen::paintEvent(QPaintEvent* event) {
     painter.drawRect(rect().adjusted(2, 2, -3, -3));
 }
 
+void TBusyBoxScreen::reject() {
+    // A plain close would tell the box's user that the machine's operation had ended.
+    if (mAbortButton->isVisible() && mAbortButton->isEnabled()) {
+        done(kAbort);
+    }
+}
+
 // Every close, by the users or by Abort, leaves Abort visible for the next user.
 void TBusyBoxScreen::done(int result) {
     mBlink->stop();

@@ -37,6 +37,8 @@ public:
     void ShowWithoutLoop();
     // Every close, by the users or by Abort, leaves Abort visible for the next user.
     void done(int result) override;
+    // Escape: Abort while it is offered; otherwise the box stays until its user closes it.
+    void reject() override;
 
     int GetAlpha() const { return mAlpha; }
     QLabel* GetPleaseWaitLabel() const { return mPleaseWait; }

@@ -1,6 +1,5 @@
 #include "UI/Tools/ToolDetailForm.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -644,21 +643,13 @@ bool TToolDetailForm::CloseChecks() {
     return true;
 }
 
-void TToolDetailForm::closeEvent(QCloseEvent* event) {
-    if (mClosing) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    if (!CloseChecks()) {
-        event->ignore();
-        return;
-    }
-    mClosing = true;
-    QDialog::closeEvent(event);
-}
-
+// A close (the keypad's Exit, the window's button) reaches here through QDialog's closeEvent, and
+// so does Escape: the checks run once, and a dialog that passes them is hidden.
 void TToolDetailForm::reject() {
-    close();
+    if (!CloseChecks()) {
+        return;
+    }
+    QDialog::reject();
 }
 
 bool TToolDetailForm::event(QEvent* event) {

@@ -93,7 +93,6 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
@@ -124,7 +123,6 @@ private:
     std::array<CDoubleEditItem*, kRows> mRowItems = {};
     double mEntryValue = 0.0;
     bool mLinked = false;
-    bool mClosing = false;
 
     TToolPicture* mPicture = nullptr;
     QLabel* mTypeLabel = nullptr;

@@ -485,6 +485,8 @@ void TJobCycles::FinishCycle() {
     NJobFiles::PrunePreviousJobs(mFolders.previousJobs);
 
     const NSetup& setup = Settings();
+    // The field the keys go to after the cycle when it is not the job number.
+    QWidget* keysField = nullptr;
     if (recut) {
         for (CTextItem* item : mForm.GetItems()) {
             item->CopyToOtherEye();
@@ -505,6 +507,9 @@ void TJobCycles::FinishCycle() {
         if (focus != nullptr && mForm.GetCurrentItem() != focus) {
             mForm.FocusItem(focus);
         }
+        if (sizeFirst) {
+            keysField = mForm.FindControl("SizeLabel");
+        }
         if (setup.EyeToggle != 0 && code == 'R' && !stopped && mForm.Fields().mEyeItem != nullptr) {
             mForm.Fields().mEyeItem->KeyPress(NKeyCode::Increment);
         }
@@ -521,9 +526,13 @@ void TJobCycles::FinishCycle() {
         }
     }
     if (TStatusBar* bar = mForm.GetStatusBar()) {
-        bar->SetPanelText(kCycleTimePanel,
-                          FormatItemText(mForm.FindItem("STR_CYCLE_TIME"), mTexts.CycleTime,
-                                         {int64_t{seconds / 60}, int64_t{seconds % 60}}));
+        QString text = FormatItemText(mForm.FindItem("STR_CYCLE_TIME"), mTexts.CycleTime,
+                                      {int64_t{seconds / 60}, int64_t{seconds % 60}});
+        // Digits typed now change that field, not the job number: the hint names it.
+        if (const auto* label = qobject_cast<const QLabel*>(keysField)) {
+            text += QStringLiteral(" \u2192 ") + label->text();
+        }
+        bar->SetPanelText(kCycleTimePanel, text);
     }
     const int32_t mode = mDiagnostics.mode;
     if (mode == 2 || mode == 3 || mode == 5) {

@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
+#include <vector>
 
 #include "JobScreen/JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Dialogs/PreviewFrame.h"
+#include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
@@ -42,6 +44,38 @@ private slots:
         QVERIFY(rig.frame->GetPanel3D()->palette().color(QPalette::Window) !=
                 TPreviewFrame::ChosenColor());
         QVERIFY(!rig.frame->HasViews());
+    }
+
+    // The keypad stays over the side frames: neither view's panel nor an entry of the preview
+    // (the groove entries shown, as for a grooved frame) lies under it.
+    void NothingOfThePreviewLiesUnderTheKeypad() {
+        PreviewRig rig;
+        QWidget* form = rig.screen.form.get();
+        for (const char* name :
+             {"GrooveWidthLabel", "GrooveWidthEdit", "GrooveDepthLabel", "GrooveDepthEdit"}) {
+            rig.screen.form->FindControl(name)->show();
+        }
+        const QWidget* keypad = rig.screen.form->GetKeypad();
+        const QRect under(keypad->mapTo(form, QPoint(0, 0)), keypad->size());
+        QWidget* area = rig.screen.form->FindControl("PreviewFrame");
+        std::vector<QWidget*> parts = {rig.frame->GetFrontViewPanel(),
+                                       rig.frame->GetSliceViewPanel()};
+        for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisibleTo(form) && child->objectName() != "PreviewGroupBox") {
+                parts.push_back(child);
+            }
+        }
+        for (QWidget* part : parts) {
+            const QRect place(part->mapTo(form, QPoint(0, 0)), part->size());
+            QVERIFY2(!place.intersects(under), qPrintable(part->objectName()));
+        }
+        // The two views do not cover each other or the groove entries.
+        const QRect slice(rig.frame->GetSliceViewPanel()->mapTo(form, QPoint(0, 0)),
+                          rig.frame->GetSliceViewPanel()->size());
+        for (const char* name : {"GrooveWidthEdit", "GrooveDepthEdit"}) {
+            QWidget* edit = rig.screen.form->FindControl(name);
+            QVERIFY2(!QRect(edit->mapTo(form, QPoint(0, 0)), edit->size()).intersects(slice), name);
+        }
     }
 
     // With the button shown: View shows the four heights and reads Hide; Hide takes them away.

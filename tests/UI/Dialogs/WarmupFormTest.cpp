@@ -216,17 +216,21 @@ private slots:
     }
 
     // Cancel asks first: No leaves the warm-up running; Yes and the box's Cancel both stop it,
-    // and the dialog waits for the cycle's end before it closes.
+    // and the dialog waits for the cycle's end before it closes. Escape is the Cancel button.
     void CancelAsksFirst_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("stops");
-        QTest::newRow("No") << 7 << false;
-        QTest::newRow("Yes") << 6 << true;
-        QTest::newRow("the box's Cancel") << 2 << true;
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("No") << 7 << false << false;
+        QTest::newRow("Yes") << 6 << true << false;
+        QTest::newRow("the box's Cancel") << 2 << true << false;
+        QTest::newRow("Escape, No") << 7 << false << true;
+        QTest::newRow("Escape, Yes") << 6 << true << true;
     }
     void CancelAsksFirst() {
         QFETCH(int, answer);
         QFETCH(bool, stops);
+        QFETCH(bool, escape);
         WarmupRig rig;
         uitest::ScriptedBoxes boxes;
         boxes->QueueAnswer(answer);
@@ -236,7 +240,11 @@ private slots:
         form->show();
         QTRY_VERIFY_WITH_TIMEOUT(form->GetCycle() != nullptr && form->GetCycle()->GetStep() >= 9,
                                  kGenerousMs);
-        form->GetCancelButton()->click();
+        if (escape) {
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        } else {
+            form->GetCancelButton()->click();
+        }
         const auto shown = boxes.Shown();
         QCOMPARE(shown.size(), size_t{1});
         QCOMPARE(QString::fromStdString(shown[0].caption), QString("Cancel Warmup?"));

@@ -694,7 +694,11 @@ private slots:
         f.tick += 65000;
         f.Post(NJobMessage::CycleComplete);
         QVERIFY(!f.cycles->IsCycleRunning());
-        QCOMPARE(f.screen.form->GetStatusBar()->GetPanelText(1), QString("Cycle Time: 1:05"));
+        // The right eye's recut cursor is on Box Size: the hint names the field the keys go to.
+        QCOMPARE(f.screen.form->GetStatusBar()->GetPanelText(1),
+                 QString::fromUtf8("Cycle Time: 1:05 \u2192 Box Size"));
+        QCOMPARE(f.screen.form->GetCurrentItem(),
+                 static_cast<CTextItem*>(f.screen.form->Fields().mSizeItem));
         QCOMPARE(f.book.saves, 1);
         QCOMPARE(f.machine.plansAlive, 0);
         QVERIFY(f.cycles->GetSimulatorPlan() == nullptr);

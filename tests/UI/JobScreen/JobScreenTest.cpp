@@ -1235,6 +1235,10 @@ private slots:
         f.form->Drill().AddFeatureButtonClick();
         QCOMPARE(Right()->GetDrillFeatureCount(), 2);
         QCOMPARE(Left()->GetDrillFeatureCount(), 1);
+        // A feature chosen shows its type with its other values.
+        f.form->Drill().SelectFeature(1);
+        QCOMPARE(TextOf(*f.form, "DrillTypeEdit"), QString("Hole"));
+        QCOMPARE(TextOf(*f.form, "DrillStartXEdit"), QString("+5.00"));
     }
 
     // The drill limits on a shape 50 mm wide and 40 mm high: X within A/2 + 4 in the centre

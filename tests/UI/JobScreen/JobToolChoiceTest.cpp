@@ -180,6 +180,7 @@ private slots:
     void describeToolAndCutter();
     void toolEditShowsTheToolTheJobAskedFor_data();
     void toolEditShowsTheToolTheJobAskedFor();
+    void toolEditsShowNothingBeforeAJobChoseATool();
 };
 
 void JobToolChoiceTest::materialLookups_data() {
@@ -722,6 +723,26 @@ void JobToolChoiceTest::toolEditShowsTheToolTheJobAskedFor() {
     s.Form().HandleKey(39);
     s.Form().HandleKey(39);
     QCOMPARE(edit->toPlainText(), picked);
+}
+
+// Before a job is loaded no eye has its tools: the editors show nothing, not the "?" of a
+// value the list lacks.
+void JobToolChoiceTest::toolEditsShowNothingBeforeAJobChoseATool() {
+    CatalogueScreen s;
+    for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+        eye->SetRoughingTool(NUtils::kUnsetInt);
+        eye->SetFinishingTool(NUtils::kUnsetInt);
+        eye->SetFinishingCutter(NUtils::kUnsetInt);
+        eye->SetShelvingTool(NUtils::kUnsetInt);
+    }
+    s.screen.Reload();
+    for (CListEditItem* item :
+         {s.Form().Fields().mRoughingToolItem, s.Form().Fields().mFinishingToolItem,
+          s.Form().Fields().mShelvingToolItem}) {
+        auto* edit = qobject_cast<QTextEdit*>(item->GetControl());
+        QVERIFY(edit != nullptr);
+        QCOMPARE(edit->toPlainText(), QString());
+    }
 }
 
 // ---- Cycle input ---------------------------------------------------------------------------

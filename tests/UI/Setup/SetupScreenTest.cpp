@@ -26,10 +26,12 @@
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
+#include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/PasswordUnit.h"
+#include "UI/Settings/AccessCodes.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
 #include "UiTestSupport.h"
@@ -489,6 +491,68 @@ private slots:
                               QString::fromUtf8("Portugués"), "Chino", "Korean (Err Msg Only)"}));
     }
 
+    // A value confirmed with Enter stays shown and kept through a language change on the same
+    // visit, and reaches the settings file when the screen is left.
+    void AConfirmedValueOutlivesALanguageChange() {
+        NSetup::Program().Language = 0;
+        NSetup::Program().FixedBevelDist = 1.5f;
+        NTranslationTables::Install();
+        CLanguage language;
+        language.SetLanguageSource([] { return static_cast<int>(NSetup::Program().Language); });
+        SetupRig setup(&language);
+        setup.Touch("EDT_FIXED_BEVEL_DIST");
+        setup.Keys({'2', NKeyCode::Period, '2', '5', NKeyCode::Enter});
+        QCOMPARE(setup.Text("EDT_FIXED_BEVEL_DIST"), QString("2.25"));
+        setup.Touch("LST_LANGUAGE");
+        setup.Keys({NKeyCode::Increment, NKeyCode::Increment});
+        QCOMPARE(NSetup::Program().Language, 2);
+        QCOMPARE(setup.Text("EDT_FIXED_BEVEL_DIST"), QString("2.25"));
+        QVERIFY(setup.screen->LeaveScreen());
+        QCOMPARE(NSetup::Program().FixedBevelDist, 2.25f);
+    }
+
+    // A second touch on the language row asks for the code before it would step the row: the
+    // touch then steps nothing, and the keypad's arrow after the code steps its own way.
+    void TheArrowAfterTheCodeStepsItsOwnWay_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("after");
+        QTest::addRow("Spanish, back") << 4 << int(NKeyCode::Decrement) << 3;
+        QTest::addRow("Chinese, back") << 6 << int(NKeyCode::Decrement) << 5;
+        QTest::addRow("Spanish, forward") << 4 << int(NKeyCode::Increment) << 5;
+    }
+    void TheArrowAfterTheCodeStepsItsOwnWay() {
+        QFETCH(int, before);
+        QFETCH(int, key);
+        QFETCH(int, after);
+        NSetup& settings = NSetup::Program();
+        TPasswordForm lock(settings, nullptr);
+        TPasswordForm::SetProgram(&lock);
+        uitest::PasswordScript script(lock);
+        const NAccessCodes::NServiceValues values = settings.ServiceValues();
+        script.Add([&] {
+            return uitest::PasswordScript::Codes(
+                NAccessCodes::ResponseOne(lock.GetChallenge(), values));
+        });
+        settings.ProtectSetup = 1;
+        settings.Language = before;
+        SetupRig setup;
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(setup.screen, &activate);
+        setup.Touch("LST_LANGUAGE");
+        setup.Touch("LST_LANGUAGE");
+        QCOMPARE(script.GetShownCount(), 1);
+        QVERIFY(lock.IsUnlocked());
+        QCOMPARE(int(settings.Language), before);
+        setup.screen->GetKeypad()->HandleKey(key);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(int(settings.Language), after);
+        // Unlocked, a second touch steps forward at once.
+        setup.Touch("LST_LANGUAGE");
+        QCOMPARE(int(settings.Language), after + 1);
+        QCOMPARE(script.GetShownCount(), 1);
+    }
+
     // A chosen folder is saved at once; a path over 255 bytes is refused with a message and
     // changes nothing.
     void FoldersAreSavedAtOnceAndOverlongOnesRefused() {
@@ -599,6 +663,27 @@ private slots:
         setup.screen->show();
         QCOMPARE(Catalogue::Entries(row), expected());
         QCOMPARE(Catalogue::Entries(row).back().first, QString("Glass Two"));
+    }
+
+    // "DefaultMaterial" holds a material's id minus one: 1 shows the second material's name,
+    // and a visit leaves the setting as it was.
+    void TheDefaultMaterialShowsItsName() {
+        Catalogue catalogue;
+        NListOfMaterials& materials = *catalogue.tools->GetMaterials();
+        for (int32_t id : {1, 2}) {
+            if (materials.FindMaterial(id) == nullptr) {
+                materials.AddMaterial(std::make_unique<NMaterial>(id, id == 1 ? "CR-39" : "Poly",
+                                                                  NMaterial::LoaderValues()));
+            }
+        }
+        const NMaterial* second = materials.FindMaterial(2);
+        QVERIFY(second != nullptr);
+        NSetup::Program().DefaultMaterial = 1;
+        SetupRig setup;
+        QCOMPARE(setup.Text("LST_DEFAULT_MATERIAL"),
+                 QString::fromStdString(second->mName.GetValue()));
+        QVERIFY(setup.screen->LeaveScreen());
+        QCOMPARE(NSetup::Program().DefaultMaterial, 1);
     }
 
     // Offline, the server's version comes from the settings file's [Versions], which keeps it;

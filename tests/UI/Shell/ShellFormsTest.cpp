@@ -211,6 +211,22 @@ private slots:
         QVERIFY(!box.isVisible());
     }
 
+    // Escape is Abort while Abort is offered; while it is hidden the box stays, as the wait
+    // for the machine does.
+    void EscapeIsAbortOnlyWhileAbortIsOffered() {
+        TBusyBoxScreen box(nullptr);
+        box.HideAbort();
+        box.open();
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(box.isVisible());
+        box.done(0);
+        box.open();
+        QVERIFY(box.GetAbortButton()->isVisible());
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(!box.isVisible());
+        QCOMPARE(box.result(), TBusyBoxScreen::kAbort);
+    }
+
     void HiddenAbortReturnsAfterAMinuteOnTheClock() {
         NUtils::NClock::SetSpeed(600.0);  // the minute in 100 ms
         TBusyBoxScreen box(nullptr);
