@@ -369,7 +369,17 @@ void TCalibrationForm::RunEnded() {
         mInstallNewProbe = false;
     }
     mBAxisRadiusFollows = false;
-    NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "EVENT = Calibration cycle complete");
+    // A run the operator stopped or an error ended is not logged as a completed one.
+    if (mCycle->IsInError() && mCycle->GetCycleErrorCode() != 0) {
+        NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "EVENT = Calibration cycle error %d",
+                    mCycle->GetCycleErrorCode());
+    } else if (mCycle->IsInError()) {
+        NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "EVENT = Calibration cycle error");
+    } else if (failed) {
+        NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "EVENT = Calibration cycle stopped");
+    } else {
+        NLog::Write(CalibrationLog(), NLogCategory::Ui, 5, "EVENT = Calibration cycle complete");
+    }
 }
 
 void TCalibrationForm::ReportError(int32_t code, uint32_t buttons) {

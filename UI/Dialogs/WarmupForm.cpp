@@ -231,6 +231,11 @@ void TWarmupForm::FormShow() {
     if (mLanguage != nullptr) {
         mLanguage->TranslateItems(kSection, mItems);
     }
+    // The warm-up begins by closing the door: the dialog says so from its first showing on,
+    // not an empty bar (nor what the last showing ended with) until the first tick.
+    ShowStatus(mStrClosingDoor);
+    mTimeLabel->clear();
+    mProgressBar->setValue(0);
 }
 
 void TWarmupForm::FormActivate() {

@@ -289,10 +289,19 @@ QString WrappedCaption(const QString& caption, const QFontMetrics& metrics, int 
                 continue;
             }
             // Closing punctuation never starts a line: it stays with the character before it.
+            // Latin letters, digits and signs between the characters ("V&&U") stay one word.
             const QString closing = QString::fromUtf8("、。，：；！？）」』");
+            const auto isIdeograph = [](QChar c) {
+                return c.script() == QChar::Script_Han || c.script() == QChar::Script_Hiragana ||
+                       c.script() == QChar::Script_Katakana;
+            };
             bool first = true;
+            QChar previous;
             for (const QChar c : word) {
-                if (!first && closing.contains(c)) {
+                const bool sameRun = !first && !isIdeograph(c) && !isIdeograph(previous) &&
+                                     !closing.contains(previous);
+                previous = c;
+                if (!first && (closing.contains(c) || sameRun)) {
                     pieces.back().first += c;
                     continue;
                 }

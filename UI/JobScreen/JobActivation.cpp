@@ -94,15 +94,18 @@ void TJobActivation::FormShow() {
     if (!mForm.mFullInstance) {
         return;
     }
+    mForm.Fields().Handlers().ManageFrameTypeLabels();
     if (mForm.Language() != nullptr) {
         mForm.Language()->TranslateItems("Job Screen", mForm.mItems);
     }
+    mForm.Fields().Handlers().ShowFrameTypeLabels();
     if (mForm.GetKeypad() != nullptr) {
         mForm.GetKeypad()->TranslateTexts(mForm.Language());
     }
     CLanguage::SetFormFontSize(&mForm, 12);
     CLanguage::FitCaptions(mForm.mItems);
     mForm.Panel().FitFrameButtons();
+    mForm.Panel().TranslateCaptions();
 
     mForm.Fields().FillFrameTypeList();
     mForm.Fields().LoadAllItems();

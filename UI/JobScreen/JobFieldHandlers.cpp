@@ -97,6 +97,39 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
     mForm.Panel().ReapplyEditLock();
 }
 
+namespace {
+
+// The two labels whose captions follow the frame type: the bevel label ("Bevel" or "Groove")
+// and the edge angle label ("Bevel Angle" or "Rimless Angle"), each an item per caption.
+constexpr const char* kFrameTypeLabels[] = {"LBL_BEVEL", "LBL_GROOVE", "LBL_BEVEL_EDGE_ANGLE",
+                                            "LBL_RIMLESS_EDGE_ANGLE"};
+
+}  // namespace
+
+void TJobFieldHandlers::ManageFrameTypeLabels() {
+    // A label item looks its text up only while it is the label's caption: each takes its turn
+    // before a translation, so whichever the frame type chooses later shows its own language.
+    for (const char* key : kFrameTypeLabels) {
+        static_cast<CLabelItem*>(mForm.FindItem(key))->SetAlternate(true);
+    }
+}
+
+void TJobFieldHandlers::ShowFrameTypeLabels() {
+    const int32_t type = mFields.mFrameItem->GetValue();
+    const bool grooved = IsGrooved();
+    const bool rimlessLike =
+        type == NJob::kRimless || type == NJob::kGroove || type == NJob::kCustom;
+    const bool shown[] = {!grooved, grooved, !rimlessLike, rimlessLike};
+    // The one left first, so the chosen one writes the caption last.
+    for (bool pass : {false, true}) {
+        for (size_t i = 0; i < std::size(kFrameTypeLabels); ++i) {
+            if (shown[i] == pass) {
+                static_cast<CLabelItem*>(mForm.FindItem(kFrameTypeLabels[i]))->SetAlternate(pass);
+            }
+        }
+    }
+}
+
 void TJobFieldHandlers::OnFrameTypeChanged(QWidget*, uint16_t key) {
     mFields.RememberAskedTools();
     if (mForm.ToolChoice().IsFrameSizeOffsetFollowing()) {
@@ -156,13 +189,9 @@ void TJobFieldHandlers::OnFrameTypeChanged(QWidget*, uint16_t key) {
           "GrooveWidthEdit", "GrooveDepthLabel", "GrooveDepthEdit"}) {
         mForm.FindControl(name)->setVisible(grooved);
     }
-    static_cast<CLabelItem*>(mForm.FindItem("LBL_BEVEL"))->SetAlternate(!grooved);
-    static_cast<CLabelItem*>(mForm.FindItem("LBL_GROOVE"))->SetAlternate(grooved);
-    mForm.mBevelLabel->setText(grooved ? "Groove" : "Bevel");
+    ShowFrameTypeLabels();
     mForm.mBevelLabel->setVisible(!rimless);
     mForm.mBevelEdit->setVisible(!rimless);
-    auto* label = static_cast<QLabel*>(mForm.FindControl("EdgeAngleLabel"));
-    label->setText(rimlessLike ? "Rimless Angle" : "Bevel Angle");
     OnBevelTypeChanged(nullptr, 0);
     OnShelvingToolChanged(nullptr, key);
     mForm.RequestRedraw();

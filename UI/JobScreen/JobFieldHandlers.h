@@ -51,6 +51,10 @@ public:
     // The common ending of a field change: the lens views and the preview are out of date.
     void FieldChanged();
     bool IsGrooved() const;
+    // The bevel and edge angle labels: every caption item takes the label before a translation,
+    // and the frame type's captions show after it.
+    void ManageFrameTypeLabels();
+    void ShowFrameTypeLabels();
     void BlankValueChanged(CDoubleEditItem* item);
 
 private:

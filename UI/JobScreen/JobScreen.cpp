@@ -355,11 +355,10 @@ void TJobForm::CreateItems() {
     mFields->Add<CGroupBoxItem>("GBX_RIGHT_LENS", mRightLensBox);
     mFields->Add<CGroupBoxItem>("GBX_LEFT_LENS", mLeftLensBox);
     // The frame buttons, the side frames' buttons and the probe test's group: captions only.
-    const std::pair<const char*, const char*> captions[] = {{"BTN_LOAD_FRAME", "LoadFrameButton"},
-                                                            {"BTN_EDIT_FRAME", "EditFrameButton"},
-                                                            {"BTN_SAVE_FRAME", "SaveFrameButton"},
-                                                            {"PNL_DRILL", "DrillPanel"},
-                                                            {"PNL_GENERATOR", "GeneratorPanel"}};
+    const std::pair<const char*, const char*> captions[] = {
+        {"BTN_LOAD_FRAME", "LoadFrameButton"}, {"BTN_EDIT_FRAME", "EditFrameButton"},
+        {"BTN_SAVE_FRAME", "SaveFrameButton"}, {"PNL_DRILL", "DrillPanel"},
+        {"PNL_GENERATOR", "GeneratorPanel"},   {"BTN_SETUP", "SetupButton"}};
     for (const auto& [key, name] : captions) {
         auto* button = static_cast<QAbstractButton*>(FindControl(name));
         mFields->Add<CButtonItem>(key, button, button->text());

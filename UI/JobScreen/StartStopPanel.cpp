@@ -128,29 +128,48 @@ void TStartStopPanel::StartStopButtonTimerTimer() {
     // caption keeps the screen's.
     panel->setFont(mForm.font());
     panel->setEnabled(state != TPanelState::Grey);
+    ShowPanelCaption();
     switch (state) {
         case TPanelState::Red:
-            panel->setText(mForm.Fields().mStrStop != nullptr ? mForm.Fields().mStrStop->GetText()
-                                                              : "Stop");
             DisableEditing();
             break;
         case TPanelState::Green:
-            panel->setText(mForm.Fields().mStrStart != nullptr ? mForm.Fields().mStrStart->GetText()
-                                                               : "Start");
             EnableEditing();
             mForm.RequestRedraw();
             break;
         case TPanelState::Yellow:
-            panel->setText(mForm.Fields().mStrResetStart != nullptr
-                               ? mForm.Fields().mStrResetStart->GetText()
-                               : "Reset");
-            EnableEditing();
-            break;
         case TPanelState::Grey:
-            panel->setText(mForm.Fields().mStrStart != nullptr ? mForm.Fields().mStrStart->GetText()
-                                                               : "Start");
             EnableEditing();
             break;
+    }
+}
+
+void TStartStopPanel::ShowPanelCaption() {
+    const TJobFields& fields = mForm.Fields();
+    auto* panel = static_cast<QPushButton*>(mForm.FindControl("StartStopPanel"));
+    switch (mPanelState) {
+        case TPanelState::Red:
+            panel->setText(fields.mStrStop != nullptr ? fields.mStrStop->GetText() : "Stop");
+            break;
+        case TPanelState::Yellow:
+            panel->setText(fields.mStrResetStart != nullptr ? fields.mStrResetStart->GetText()
+                                                            : "Reset");
+            break;
+        case TPanelState::Green:
+        case TPanelState::Grey:
+            panel->setText(fields.mStrStart != nullptr ? fields.mStrStart->GetText() : "Start");
+            break;
+    }
+}
+
+void TStartStopPanel::TranslateCaptions() {
+    ShowPanelCaption();
+    // Between cycles the pause button reads the translated "Pause"; during one the cycle's
+    // pause state keeps its own caption.
+    if (!mCycleRunning) {
+        if (auto* pause = dynamic_cast<CStringItem*>(mForm.FindItem("STR_PAUSE"))) {
+            static_cast<QPushButton*>(mForm.FindControl("PauseButton"))->setText(pause->GetText());
+        }
     }
 }
 

@@ -36,6 +36,8 @@ public:
     void AddNavigationEntry(QWidget* entry);
 
     void StartStopButtonTimerTimer();
+    // The start panel's and the pause button's captions in the language now chosen.
+    void TranslateCaptions();
     TPanelState GetPanelState() const { return mPanelState; }
     void EnableEditing();
     void EnablePauseEditing();
@@ -62,6 +64,7 @@ public:
     bool& StopRequested() { return mStopRequested; }
 
 private:
+    void ShowPanelCaption();
     void SetEditing(const std::vector<const char*>& controls, bool enabled);
     void SetNavigationEditing(bool enabled);
 

@@ -69,6 +69,8 @@ constexpr int kFolderTop = 14 + 38 * 9;
 // The versions panel: names, then values to the panel's edge; a name may widen its column.
 constexpr int kVersionNameLeft = 8;
 constexpr int kVersionNameWidth = 100;
+// A name that fills its label still keeps clear of its value.
+constexpr int kNameGap = 6;
 constexpr int kVersionNameWidthMost = 108;
 constexpr int kVersionValueRight = 235;
 
@@ -345,8 +347,9 @@ void TSetupForm::CreateServiceButtons() {
         auto* value = new QLabel(mVersionsBox);
         const int top = 26 + row * 21;
         name->setGeometry(kVersionNameLeft, top, kVersionNameWidth, 20);
-        value->setGeometry(kVersionNameLeft + kVersionNameWidth + 2, top,
-                           kVersionValueRight - (kVersionNameLeft + kVersionNameWidth + 2), 20);
+        value->setGeometry(kVersionNameLeft + kVersionNameWidth + kNameGap, top,
+                           kVersionValueRight - (kVersionNameLeft + kVersionNameWidth + kNameGap),
+                           20);
         // The panel's rows keep a font that fits them whatever size the form's font takes.
         QFont small = name->font();
         small.setPixelSize(13);
@@ -1404,8 +1407,8 @@ void TSetupForm::ShowVersionNames() {
         for (int row = 0; row < 6; ++row) {
             const int top = names[row]->y();
             names[row]->setGeometry(kVersionNameLeft, top, width, names[row]->height());
-            values[row]->setGeometry(kVersionNameLeft + width + 2, top,
-                                     kVersionValueRight - (kVersionNameLeft + width + 2),
+            values[row]->setGeometry(kVersionNameLeft + width + kNameGap, top,
+                                     kVersionValueRight - (kVersionNameLeft + width + kNameGap),
                                      values[row]->height());
         }
     };

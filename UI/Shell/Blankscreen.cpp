@@ -215,6 +215,14 @@ bool TBlankForm::PreviewKey(QObject* watched, QEvent* event) {
     if (!isActiveWindow() || window != this) {
         return false;
     }
+    // Alt+F4 is the window's Close as its system menu offers it: where no window manager
+    // takes the key (a kiosk session draws no title bar), the screen closes itself, through the
+    // shutdown question as any close.
+    if (key.key() == Qt::Key_F4 && (key.modifiers() & Qt::AltModifier) != 0) {
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+        return true;
+    }
     mKeypad->TakeKeyPress(key);
     return true;
 }

@@ -24,6 +24,7 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/ToolChoices.h"
 #include "UI/Shell/ToolPictures.h"
+#include "UI/Tools/ToolDetailLabels.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NLog.h"
@@ -352,8 +353,12 @@ void TToolDetailForm::CreateRows() {
             }
         }
         if (row.slot == 2 && mLinked) {
-            // Follows the rimless shelf radius: no row of its own.
+            // Follows the rimless shelf radius: no row of its own, but its name on the drawing.
             box->setEnabled(false);
+            auto* name = new CHelpBox(row.help);
+            name->SetTexts(DetailText(row.title), DetailText(row.helpText));
+            mItems.push_back(name);
+            mBoxNames.emplace_back(box, name);
             continue;
         }
         auto* hint = new CHintLine(std::string("HNT_") + (row.key + 4), mStatusBar);
@@ -363,6 +368,9 @@ void TToolDetailForm::CreateRows() {
         help->SetTexts(DetailText(row.title),
                        DetailText(row.helpText) + (row.support ? DetailText(kSupport) : ""));
         mItems.push_back(help);
+        if (row.labelKey == nullptr && row.slot != 1) {
+            mBoxNames.emplace_back(box, help);
+        }
         TChangeCallback hook;
         if (row.slot == 4) {
             hook = [this](QWidget*, uint16_t) { MirrorFrontRadius(); };
@@ -409,6 +417,7 @@ void TToolDetailForm::CreateRows() {
     }
     auto* item = new CDoubleEditItem("EDT_CALIBRATION_TO_BEVEL", Box("CalibrationToBevel"),
                                      &mBoundParams[1], 0.1, 200, 2, hint, help);
+    mBoxNames.emplace_back(Box("CalibrationToBevel"), help);
     mItems.push_back(item);
     mRowItems[1] = item;
 
@@ -508,6 +517,17 @@ void TToolDetailForm::Activate() {
     mRestoreButton->move(mShape->x() + mShape->width() - mRestoreButton->width() - 4,
                          mShape->y() + 4);
     mShape->lower();
+    // Each value on the drawing is named by its help box's title, in the dialog's language.
+    std::vector<std::pair<QLineEdit*, QString>> named;
+    for (const auto& [name, place] : mKind.boxes) {
+        for (const auto& [box, help] : mBoxNames) {
+            if (box->objectName() == QLatin1String(name)) {
+                named.emplace_back(box, help->GetTitle());
+            }
+        }
+    }
+    NToolDetailLabels::Place(named, mShape->geometry().adjusted(3, 3, -3, -3),
+                             {mTypeLabel, mStyleLabel, mRestoreButton}, mValueNames);
     SelectFirstRow();
     mStatusBar->setFocus();
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UI/Items/Textitemunit.h"
@@ -133,5 +134,8 @@ private:
     TKeypadFrame* mKeypad = nullptr;
     std::vector<QLineEdit*> mBoxes;
     std::vector<QLabel*> mDepthLabels;
+    // The drawing's boxes with the help boxes whose titles name them, and the names shown.
+    std::vector<std::pair<QLineEdit*, CHelpBox*>> mBoxNames;
+    std::vector<QLabel*> mValueNames;
     QLabel* mLengthLabel = nullptr;
 };

@@ -9,7 +9,8 @@
 //   QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
 //
 // What a finding names: the control's object name (or its class and text when it has none) and
-// what is wrong, with the sizes in pixels.
+// what is wrong, with the sizes in pixels. A grid's cells and its shown headings are checked as
+// controls of their own: each text fits the cell (both cells of a span) as the grid draws it.
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -18,12 +19,14 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
@@ -123,6 +126,8 @@ inline bool IsControl(const QWidget* w) {
            qobject_cast<const QTextEdit*>(w) != nullptr;
 }
 
+inline void CheckCells(const QTableView* grid, std::vector<TLayoutFinding>& findings);
+
 inline void CheckText(const QWidget* w, std::vector<TLayoutFinding>& findings) {
     const QStyle* style = w->style();
     auto fits = [&](const QString& text, int width, int height, const char* what) {
@@ -190,6 +195,8 @@ inline void CheckText(const QWidget* w, std::vector<TLayoutFinding>& findings) {
         for (int i = 0; i < combo->count(); ++i) {
             fits(combo->itemText(i), width, combo->height() - 2 * frame, "entry");
         }
+    } else if (const auto* grid = qobject_cast<const QTableView*>(w)) {
+        CheckCells(grid, findings);
     } else if (const auto* rich = qobject_cast<const QTextEdit*>(w)) {
         const QWidget* viewport = rich->viewport();
         QTextDocument* document = rich->document();
@@ -205,6 +212,92 @@ inline void CheckText(const QWidget* w, std::vector<TLayoutFinding>& findings) {
                                                     static_cast<int>(size.height() + 0.5)) +
                                                ", has " +
                                                Size(viewport->width(), viewport->height())});
+        }
+    }
+}
+
+// The text of every cell of a grid, and of every heading it shows, fits its cell: the item's
+// font (else the grid's), less the frame the cell keeps on both sides of its text and the
+// room a check box or picture takes beside it; a grid that wraps its texts wraps them at the
+// cell's width.
+inline void CheckCells(const QTableView* grid, std::vector<TLayoutFinding>& findings) {
+    const QAbstractItemModel* model = grid->model();
+    if (model == nullptr) {
+        return;
+    }
+    const QStyle* style = grid->style();
+    // The item view's delegate keeps the focus frame's margin and a pixel on each side.
+    const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    const auto fits = [&](const std::string& where, const QString& text, const QFont& font,
+                          int width, int height, bool wrap) {
+        if (text.isEmpty()) {
+            return;
+        }
+        const QFontMetrics metrics(font);
+        const QRect bounds =
+            metrics.boundingRect(QRect(0, 0, wrap ? std::max(width, 1) : 100000, 100000),
+                                 Qt::AlignLeft | (wrap ? Qt::TextWordWrap : 0), text);
+        if (bounds.width() > width || bounds.height() > height) {
+            findings.push_back({where, "text \"" + text.toStdString() + "\" needs " +
+                                           Size(bounds.width(), bounds.height()) + ", has " +
+                                           Size(width, height)});
+        }
+    };
+    const std::string name = NameOf(grid);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (grid->isRowHidden(row)) {
+            continue;
+        }
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (grid->isColumnHidden(column)) {
+                continue;
+            }
+            // A span is checked once, at its first cell, over all its width and height.
+            const QModelIndex index = model->index(row, column);
+            const QRect cell = grid->visualRect(index);
+            if (cell.left() != grid->columnViewportPosition(column) ||
+                cell.top() != grid->rowViewportPosition(row)) {
+                continue;
+            }
+            const QString text = model->data(index, Qt::DisplayRole).toString();
+            if (text.isEmpty()) {
+                continue;
+            }
+            // The grid line takes a pixel of each cell.
+            int width = cell.width() - (grid->showGrid() ? 1 : 0);
+            const int height = cell.height() - (grid->showGrid() ? 1 : 0);
+            width -= margin;
+            if (model->data(index, Qt::CheckStateRole).isValid()) {
+                width -= style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, grid) + margin;
+            }
+            if (model->data(index, Qt::DecorationRole).isValid()) {
+                width -= grid->iconSize().width() + margin;
+            }
+            const QVariant font = model->data(index, Qt::FontRole);
+            fits(name + " cell " + std::to_string(row) + "," + std::to_string(column), text,
+                 font.isValid() ? font.value<QFont>().resolve(grid->font()) : grid->font(), width,
+                 height, grid->wordWrap());
+        }
+    }
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        const QHeaderView* header =
+            orientation == Qt::Horizontal ? grid->horizontalHeader() : grid->verticalHeader();
+        if (header == nullptr || header->isHidden()) {
+            continue;
+        }
+        const int count = orientation == Qt::Horizontal ? model->columnCount() : model->rowCount();
+        for (int section = 0; section < count; ++section) {
+            if (header->isSectionHidden(section)) {
+                continue;
+            }
+            const QString text = model->headerData(section, orientation).toString();
+            const int headerMargin =
+                2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            const int size = header->sectionSize(section);
+            fits(name + " heading " + std::to_string(section), text, header->font(),
+                 orientation == Qt::Horizontal ? size - headerMargin
+                                               : header->width() - headerMargin,
+                 orientation == Qt::Horizontal ? header->height() : size, false);
         }
     }
 }
@@ -288,6 +381,41 @@ inline std::vector<TLayoutFinding> CheckLayout(const QWidget& window,
                 const QRect common = w->geometry().intersected(other->geometry());
                 findings.push_back({NameOf(w), "overlaps " + NameOf(other) + " over " +
                                                    Size(common.width(), common.height())});
+            }
+        }
+    }
+    // A label's text keeps clear of the check box beside it (the box draws its square at its
+    // left edge): a left-aligned one-line text that ends less than a few pixels before a check
+    // box or radio button on its row, or before another name, runs into it.
+    for (const QWidget* w : all) {
+        const auto* label = qobject_cast<const QLabel*>(w);
+        if (label == nullptr || !IsControl(w) || w->window() != &window ||
+            !w->isVisibleTo(&window) || label->wordWrap() ||
+            (label->alignment() & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) != 0 ||
+            label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+            continue;
+        }
+        const int indent = label->indent() > 0 ? label->indent() : 0;
+        const int textEnd = label->x() + label->contentsRect().left() + indent +
+                            TextSize(label, label->text()).width();
+        for (const QObject* sibling : w->parentWidget()->children()) {
+            const auto* other = qobject_cast<const QWidget*>(sibling);
+            const bool square = qobject_cast<const QCheckBox*>(other) != nullptr ||
+                                qobject_cast<const QRadioButton*>(other) != nullptr;
+            if (other == nullptr || other == w || !IsControl(other) ||
+                (!square && qobject_cast<const QLabel*>(other) == nullptr) ||
+                !other->isVisibleTo(&window) || other->x() < label->x() + label->width() - 2 ||
+                other->y() >= label->y() + label->height() ||
+                other->y() + other->height() <= label->y()) {
+                continue;
+            }
+            constexpr int kClearance = 6;
+            if (other->x() - textEnd < kClearance) {
+                findings.push_back(
+                    {NameOf(w), "text \"" + label->text().toStdString() + "\" runs into " +
+                                    NameOf(other) + ": " + std::to_string(other->x() - textEnd) +
+                                    " px apart, needs " + std::to_string(kClearance)});
             }
         }
     }

@@ -16,10 +16,24 @@
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
 #include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/NCalibrationWizard.h"
 #include "src/utils/core/NObserver.h"
 #include "support/FakeCycleMachine.h"
 
 namespace calibrationtest {
+
+// The calibration-disk insertion as far as the screen sees it: after its first step it waits
+// for the operator, who is asked to insert the disk.
+class AskingDiskWizard : public NCalibrationWizard {
+public:
+    explicit AskingDiskWizard(NCycleMachine* parts) : NCalibrationWizard(parts, 2, 2) {}
+    void RunStep(int32_t step) override {
+        if (step == 1) {
+            WaitForOperator();
+        }
+    }
+    int32_t GetStepDuration(int32_t) const override { return 1; }
+};
 
 class FakeCalibrationMachine : public TCalibrationMachine {
 public:
@@ -27,7 +41,11 @@ public:
         : mParts(parts), mFlatDisk(flatDisk) {}
     std::unique_ptr<NCalibrationCycle> MakeCycle(const std::vector<int32_t>& kinds) override {
         lastKinds = kinds;
-        return std::make_unique<NCalibrationCycle>(&mParts);
+        auto cycle = std::make_unique<NCalibrationCycle>(&mParts);
+        if (askForTheDisk) {
+            cycle->AddWizard(std::make_unique<AskingDiskWizard>(&mParts));
+        }
+        return cycle;
     }
     bool IsFlatDiskCalibrationAllowed() const override { return mFlatDisk; }
     bool IsOffline() const override { return offline; }
@@ -36,6 +54,8 @@ public:
     NObservable* Subject() override { return &mSubject; }
 
     std::vector<int32_t> lastKinds;
+    // The cycles made ask for the calibration disk first.
+    bool askForTheDisk = false;
     // Offline nothing moves and the status bar shows no positions.
     bool offline = true;
 

@@ -38,6 +38,7 @@
 #include "src/utils/core/NClock.h"
 #include "src/utils/setup/NParam.h"
 #include "support/FakeCycleMachine.h"
+#include "support/LogFolder.h"
 
 using calibrationtest::Screen;
 
@@ -295,6 +296,38 @@ private slots:
         QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isChecked());
         QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
         QVERIFY(s.form->GetStartButton()->isEnabled());
+    }
+
+    // The run's end is logged as what it was: a completed run, a run stopped by Cancel in the
+    // operator's prompt, and a run the machine refused, which ends in error.
+    void TheLogSaysHowTheRunEnded_data() {
+        QTest::addColumn<bool>("ask");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("completed") << false << 0 << "EVENT = Calibration cycle complete";
+        QTest::newRow("cancelled") << true << 0 << "EVENT = Calibration cycle stopped";
+        QTest::newRow("refused") << false << 6011 << "EVENT = Calibration cycle error";
+    }
+    void TheLogSaysHowTheRunEnded() {
+        QFETCH(bool, ask);
+        QFETCH(int, refusal);
+        QFETCH(QString, logged);
+        misctest::RecordingErrorHandler errors("error-history.log");
+        uitest::ScriptedBoxes boxes;
+        boxes->QueueAnswer(NMessageBox::kAnswerCancel);
+        testsupport::LogFolder logs;
+        Screen s(true);
+        s.machine->askForTheDisk = ask;
+        s.parts.refusal = refusal;
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        s.form->GetStartButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->IsRunning(), 300000);
+        QCOMPARE(boxes.Shown().size(), ask ? size_t{1} : size_t{0});
+        const std::string log = logs.Read(NLogCategory::Ui);
+        QVERIFY2(log.find(logged.toStdString()) != std::string::npos, log.c_str());
+        QCOMPARE(logs.Count(NLogCategory::Ui, "EVENT = Calibration cycle"), size_t{1});
     }
 
     // The hardware monitor: the screen takes its messages when shown and watches the run's

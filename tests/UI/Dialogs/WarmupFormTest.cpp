@@ -312,6 +312,27 @@ private slots:
         form.hide();
     }
 
+    // Each showing opens on the warm-up's first step, before the cycle has said anything: never
+    // an empty bar with no text, nor the text the last showing ended with.
+    void EachShowingOpensOnTheFirstStep() {
+        WarmupRig rig;
+        uitest::ScriptedBoxes boxes;
+        TWarmupForm form(rig.Hooks(), nullptr);
+        form.SetWarmupKind(4);
+        form.show();
+        QCOMPARE(form.GetStatusLabel()->text(), QString("Closing door..."));
+        QVERIFY(form.GetTimeLabel()->text().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(form.GetCycle() != nullptr, kGenerousMs);
+        rig.poster(11105, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), kGenerousMs);
+        form.GetStatusLabel()->setText("Stopping warmup...Please wait.");
+        form.show();
+        QCOMPARE(form.GetStatusLabel()->text(), QString("Closing door..."));
+        QCOMPARE(form.GetProgressBar()->value(), 0);
+        rig.poster(11105, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), kGenerousMs);
+    }
+
     // A second activation of the same showing starts nothing; the next showing deletes the
     // ended cycle before it makes its own.
     void OneCyclePerShowing() {

@@ -213,6 +213,20 @@ private slots:
         QCOMPARE(button->text(), QString("Salvataggio\ndel sistema"));
     }
 
+    // A Chinese caption breaks between its characters, never inside the Latin word it holds:
+    // "查看V&&U" too wide for its button keeps "V&&U" whole on the second line.
+    void WrapCaptionKeepsALatinWordOfAChineseCaptionWhole() {
+        QWidget form;
+        auto* button = new QPushButton(&form);
+        const QFontMetrics metrics(button->font());
+        const QString caption = QString::fromUtf8("查看V&&U");
+        button->setGeometry(0, 0, metrics.horizontalAdvance(caption) + 12 - 2,
+                            4 * metrics.height());
+        button->setText(caption);
+        NControls::WrapCaption(button);
+        QCOMPARE(button->text(), QString::fromUtf8("查看\nV&&U"));
+    }
+
     // Tables write one ampersand as "&&". A button reads it so itself; a label without a buddy
     // would show both, so it is given the one.
     void ADoubledAmpersandShowsOneOnLabelsAndButtons() {

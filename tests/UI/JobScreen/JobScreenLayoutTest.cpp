@@ -2,7 +2,9 @@
 // demo job with its lens shapes drawn, each side frame, the frame types whose captions differ, a
 // recut, and a job whose values are long.
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QtTest>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "Qt/QtTestMain.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/JobScreen/JobScreen.h"
+#include "UiTestSupport.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
@@ -73,6 +76,50 @@ private slots:
         const std::vector<uitest::TLayoutFinding> findings =
             Checked(*f.form, QTest::currentDataTag());
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
+    }
+
+    // The captions the screen writes itself are the tables' texts in the operator's language:
+    // the bevel and edge angle labels (as the job's frame type asks), the Start panel, Pause and
+    // Setup. German
+    // keeps "Start", "Pause" and "Setup" as its table does.
+    void CaptionsAreTheLanguagesTexts_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("frameType");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("es metal") << 4 << int{NJob::kMetal}
+                                  << QStringList{"Bisel", "Ángulo bisel", "Iniciar", "Pausa",
+                                                 "Config."};
+        QTest::newRow("es groove")
+            << 4 << int{NJob::kGroove}
+            << QStringList{"Ranura", "Ángulo al aire", "Iniciar", "Pausa", "Config."};
+        QTest::newRow("zh metal") << 6 << int{NJob::kMetal}
+                                  << QStringList{"斜面", "斜面角度", "开始", "暂停", "设置"};
+        QTest::newRow("de rimless")
+            << 2 << int{NJob::kRimless}
+            << QStringList{"Facette", "Randloswinkel", "Start", "Pause", "Setup"};
+    }
+    void CaptionsAreTheLanguagesTexts() {
+        QFETCH(int, language);
+        QFETCH(int, frameType);
+        QFETCH(QStringList, captions);
+        uitest::LanguageScope current(language);
+        jobtest::ScreenFixture f;
+        // A groover in the store: the groove frame type stays the job's.
+        f.environment.Install(5, 5, 1);
+        gJob->SetFrameType(frameType);
+        f.Reload();
+        f.Pump();
+        QCOMPARE(gJob->GetFrameType(), int32_t{frameType});
+        const char* controls[] = {"BevelLabel", "EdgeAngleLabel", "StartStopPanel", "PauseButton",
+                                  "SetupButton"};
+        QStringList shown;
+        for (const char* name : controls) {
+            QWidget* control = f.form->FindControl(name);
+            shown << (qobject_cast<QLabel*>(control) != nullptr
+                          ? static_cast<QLabel*>(control)->text()
+                          : static_cast<QAbstractButton*>(control)->text());
+        }
+        QCOMPARE(shown.join(" / "), captions.join(" / "));
     }
 
     void FrameScreenFits() {

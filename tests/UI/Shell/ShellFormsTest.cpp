@@ -192,6 +192,26 @@ private slots:
         QCOMPARE(terminated, closed ? 1 : 0);
         QCOMPARE(form.isVisible(), !closed);
     }
+
+    // Alt+F4 closes the screen through the same question where no window manager takes it;
+    // the keypad sees nothing of it.
+    void AltF4AsksTheShutdownQuestion() {
+        int asked = 0;
+        TBlankForm::SetCloseQuestion([&](QWidget*) {
+            ++asked;
+            return TShutdownAnswer::Cancel;
+        });
+        TBlankForm::SetTerminate([] {});
+        RecordingForm form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_F4, Qt::AltModifier);
+        QTRY_COMPARE(asked, 1);
+        QVERIFY(form.isVisible());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(form.keys.empty());
+    }
 };
 
 class BusyBoxTest : public QObject {

@@ -19,6 +19,7 @@
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/Tools/ToolDetailForm.h"
+#include "UiTestSupport.h"
 #include "src/utils/core/NErrorHandlerBase.h"
 
 namespace {
@@ -272,6 +273,41 @@ private slots:
         QCOMPARE(walked.front(), QString("ShaftDiameter"));
         // The type and style as the tool screen names them.
         QCOMPARE(rig.dialog->TypeLabel()->text(), NToolChoices::TypeText(nullptr, type));
+    }
+
+    // Each value on the drawing is named beside its box by its help box's title, in the
+    // dialog's language; a box the tool type hides has no name shown.
+    void EachValueIsNamedOnTheDrawing_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("shaft");
+        QTest::newRow("cutter") << 0 << int(Cutter) << 1 << "Shaft Diameter";
+        QTest::newRow("polishing wheel, German") << 2 << int(Polish) << 1 << "Schaftdurchmesser";
+        QTest::newRow("mill") << 0 << int(Mill) << 2 << "Shaft Diameter";
+    }
+    void EachValueIsNamedOnTheDrawing() {
+        QFETCH(int, language);
+        QFETCH(int, type);
+        QFETCH(int, profile);
+        QFETCH(QString, shaft);
+        uitest::LanguageScope current(language);
+        DetailRig rig({{1, type, profile}}, 1);
+        int named = 0;
+        for (const auto& [name, place] : rig.dialog->Kind().boxes) {
+            QLineEdit* box = rig.dialog->Box(name);
+            auto* label = rig.dialog->findChild<QLabel*>(QString(name) + "Label");
+            QVERIFY2(label != nullptr, name);
+            QCOMPARE(label->isVisible(), box->isVisible());
+            if (box->isVisible()) {
+                QVERIFY2(!label->text().isEmpty(), name);
+                ++named;
+            }
+        }
+        QVERIFY(named >= 2);
+        QCOMPARE(rig.dialog->findChild<QLabel*>("ShaftDiameterLabel")->text(), shaft);
+        const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*rig.dialog);
+        QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }
 
     // Every kind over its tool lies out, with its drawing; a missing drawing still lays out

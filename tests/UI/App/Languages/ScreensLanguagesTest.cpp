@@ -4,7 +4,6 @@
 // control. The pictures go to the build's test-output/screens/.
 
 #include <QDir>
-#include <QTableWidget>
 #include <QtTest>
 #include <cstdio>
 #include <filesystem>
@@ -39,29 +38,8 @@ std::vector<uitest::TLayoutFinding> ShownAndChecked(TScreenId id, int language,
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
     screen->grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file);
+    // The check takes in the counts grid's cells and headings too.
     std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*screen);
-    // The counts grid draws its headings in its cells, which the check does not see.
-    if (auto* grid = screen->findChild<QTableWidget*>("StatGrid")) {
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            for (int column = 0; column < grid->columnCount(); ++column) {
-                const QTableWidgetItem* cell = grid->item(row, column);
-                if (cell == nullptr || cell->text().isEmpty() ||
-                    grid->columnSpan(row, column) != 1) {
-                    continue;
-                }
-                const QFontMetrics metrics(cell->font().resolve(grid->font()));
-                // The cell keeps a few pixels beside its text.
-                const int room = grid->columnWidth(column) - 6;
-                const int need = metrics.horizontalAdvance(cell->text());
-                if (need > room) {
-                    findings.push_back(
-                        {"StatGrid cell " + std::to_string(row) + "," + std::to_string(column),
-                         "text \"" + cell->text().toStdString() + "\" needs " +
-                             std::to_string(need) + ", has " + std::to_string(room)});
-                }
-            }
-        }
-    }
     return findings;
 }
 
