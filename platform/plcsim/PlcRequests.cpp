@@ -330,8 +330,12 @@ bool PlcModel::StartNcRequestLocked(const RequestRecord& r, double nowMs) {
             mCnc->Start(nowMs);
             return true;
         case 5:
+            // The stop ends the current sequence, not only a running program: a spindle that a
+            // finished program or a request left turning ramps down as well (the server's stop
+            // waits for it to stand).
             SetStatus(code, 1, std::nullopt);
             mCnc->Stop(nowMs);
+            SpindleSpeed(0.0, 1.0);
             return true;
         case 6:
             SetStatus(code, 1, std::nullopt);

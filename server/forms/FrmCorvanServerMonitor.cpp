@@ -79,18 +79,25 @@ TPanelBar::TPanelBar(const std::vector<std::pair<QString, int>>& panels, QWidget
     for (size_t i = 0; i < panels.size(); ++i) {
         auto* label = new QLabel(panels[i].first, this);
         label->setTextFormat(Qt::PlainText);
-        // The texts change at every tick; the bar's layout must not follow them, or each tick
-        // would lay out and repaint the whole window.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (panels[i].second > 0 && i + 1 < panels.size())
-            label->setFixedWidth(panels[i].second);
-        else if (panels[i].second > 0)
-            label->setMinimumWidth(panels[i].second);
-        layout->addWidget(label, i + 1 == panels.size() ? 1 : 0);
+        // The texts change at every tick; the bar's layout must not follow them, or each tick
+        // would lay out and repaint the whole window. A panel of its own width is of a fixed
+        // size (which the layout keeps, and a new text does not lay out again); the last takes
+        // the rest of the bar whatever its text asks.
+        const bool last = i + 1 == panels.size();
+        if (!last && panels[i].second > 0) {
+            label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            label->setFixedSize(panels[i].second, kBarHeight - 2);
+        } else {
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            label->setFixedHeight(kBarHeight - 2);
+            if (panels[i].second > 0)
+                label->setMinimumWidth(panels[i].second);
+        }
+        layout->addWidget(label, last ? 1 : 0);
         fPanels.push_back(label);
     }
-    setFixedHeight(22);
+    setFixedHeight(kBarHeight);
 }
 
 QString TPanelBar::Text(int panel) const {

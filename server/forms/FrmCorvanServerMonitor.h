@@ -45,6 +45,7 @@ struct TGridCellStyle;
 // A bar of text panels (the window's status bars).
 class TPanelBar : public QWidget {
 public:
+    static constexpr int kBarHeight = 22;
     TPanelBar(const std::vector<std::pair<QString, int>>& panels, QWidget* parent = nullptr);
     QString Text(int panel) const;
     void SetText(int panel, const QString& text);

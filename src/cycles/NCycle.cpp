@@ -304,13 +304,16 @@ void NCycle::EndCycle() {
 
     NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     const NCS_AxisPosition home = coordinates->GetPresetAxisPosition(0);
-    if (mStop.load()) {
+    const auto moveHomeAfterStop = [&] {
         NLog::Write(mLog, NLogCategory::Cycle, 4, "Moving back home");
         coordinates->MoveTo(home, kHomeSpeed, mParts->GetCollisionConfig(), 31);
         if (mParts->GetSpindle()->IsOn()) {
             NLog::Write(mLog, NLogCategory::Cycle, 4, "Turning spindle off");
             SpindleOff();
         }
+    };
+    if (mStop.load()) {
+        moveHomeAfterStop();
     } else {
         NLog::Write(mLog, NLogCategory::Cycle, 4, "Moving back home");
         BnrGCodeGenerator program(coordinates, mParts->GetCollisionConfig());
@@ -325,6 +328,15 @@ void NCycle::EndCycle() {
                         result);
             UnrecoverableError(result);
             return;
+        }
+        if (result != NMotionResult::kReached) {
+            // Stopped on its way home: the machine is not left where the stop caught it, or the
+            // next cycle's start finds the axes away from home.
+            WaitForStopDelivered();
+            if (motion->IsStopping()) {
+                NUtils::NClock::Sleep(100);
+            }
+            moveHomeAfterStop();
         }
     }
 

@@ -13,6 +13,7 @@
 #include "cycles/FakeCycleRig.h"
 #include "src/cycles/NCycle.h"
 #include "src/cycles/NCycleException.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
@@ -298,6 +299,27 @@ TEST_F(CycleFrameLogic, AWayHomeThatFailsEndsUnrecoverablyWithItsResultAndStillO
     EXPECT_FALSE(mMachine->door.IsClosed());
     EXPECT_EQ(mMachine->calls.Count("clamp.LowerLens"), 0u) << "the ending stops at the failure";
     EXPECT_TRUE(Logged("GCode execution didn't succeed. Error = 2"));
+}
+
+// A stop that catches the ending on its program home: the ending goes home on the direct way,
+// so that the next cycle finds the axes at home, and the stop is no error.
+TEST_F(CycleFrameLogic, AStopOnTheWayHomeStillEndsAtHome) {
+    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    const NCS_AxisPosition home = coordinates->GetPresetAxisPosition(0);
+    ScriptedCycle cycle(mMachine.get());
+    cycle.body = [&](ScriptedCycle&) {
+        NCS_AxisPosition away = home;
+        away.mX += 80.0;
+        coordinates->MoveTo(away, 250.0, mMachine->GetCollisionConfig(), 1);
+    };
+    mMachine->motion.programResult = NMotionResult::kStopped;
+    mMachine->motion.whileRunning = [&cycle] { cycle.Stop(); };
+    EXPECT_EQ(Run(cycle), (std::vector<NHint>{2, 3, 5, 6}));
+    mMachine->motion.whileRunning = nullptr;
+    EXPECT_FALSE(cycle.IsInError()) << cycle.GetMachineErrorCode();
+    EXPECT_TRUE(coordinates->IsAtPosition(home, 0.05, 0.05, false));
+    EXPECT_FALSE(mMachine->IsLocked());
+    EXPECT_FALSE(mMachine->door.IsClosed());
 }
 
 static_assert(testsupport::FakeCycleMachine::kLocked == NMachine::kLocked,

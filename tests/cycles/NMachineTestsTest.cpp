@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "src/machine/BnrEventListener.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NProbingSystem.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
 
@@ -113,6 +116,12 @@ TEST_F(MachineTestCycles, TimingTestsMeasureEachSelectedMachineMovementBothWays)
     EXPECT_EQ(test.GetFirstResult(NCylinderTest::kFrontDoor).GetMaximum(), 1400);
     EXPECT_GE(test.GetFirstResult(NCylinderTest::kFrontDoor).GetMeasured(), 1000);
     EXPECT_GE(test.GetSecondResult(NCylinderTest::kFrontDoor).GetMeasured(), 1000);
+    // Its probe tips close in 650 ms and open in 1000 ms: each timing is the tips' own motion.
+    EXPECT_GE(test.GetFirstResult(NCylinderTest::kProbeTips).GetMeasured(), 650);
+    EXPECT_GE(test.GetSecondResult(NCylinderTest::kProbeTips).GetMeasured(), 1000);
+    std::printf("probe tips: close %d ms, open %d ms\n",
+                static_cast<int>(test.GetFirstResult(NCylinderTest::kProbeTips).GetMeasured()),
+                static_cast<int>(test.GetSecondResult(NCylinderTest::kProbeTips).GetMeasured()));
 
     // The tool store's tests run last of the store's movements: open, extend, retract, close.
     const auto store = RequestsOf({54, 62});
@@ -123,6 +132,17 @@ TEST_F(MachineTestCycles, TimingTestsMeasureEachSelectedMachineMovementBothWays)
     // The spindle keeps the tool it held.
     EXPECT_EQ(mMachine->GetSpindle()->GetInstalledTool(), tool);
     EXPECT_TRUE(CycleLogged("Running timing test(s)"));
+}
+
+// A probe whose settings were reset (a new probe not calibrated yet, or a calibration that
+// failed) reads its tips' distance wrongly: the close is still timed by the tips' motion.
+TEST_F(MachineTestCycles, TheTipsCloseIsTimedByTheirMotionWhateverTheProbesSettings) {
+    mMachine->GetProbingSystem()->ResetProbeSettings();
+    NCylinderTest test(mMachine.get());
+    test.SelectTest(NCylinderTest::kProbeTips, true);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(test));
+    EXPECT_GE(test.GetFirstResult(NCylinderTest::kProbeTips).GetMeasured(), 650);
+    EXPECT_GE(test.GetSecondResult(NCylinderTest::kProbeTips).GetMeasured(), 1000);
 }
 
 TEST_F(MachineTestCycles, DriftMeasurementRecordsBothProbesOnTheLensOncePerSecond) {

@@ -958,6 +958,9 @@ public:
             const std::lock_guard<std::mutex> lock(mLock);
             mPrograms.push_back(generator.GetFilePath());
         }
+        if (whileRunning) {
+            whileRunning();
+        }
         return programResult;
     }
     void SetAbortRequest(bool abort) override { mAbort = abort; }
@@ -972,8 +975,10 @@ public:
         return mPrograms;
     }
 
-    // What ExecuteGCodeFile answers (NMotionResult).
+    // What ExecuteGCodeFile answers (NMotionResult), and what happens while its program runs
+    // (set before the cycle starts).
     std::atomic<int32_t> programResult{NMotionResult::kReached};
+    std::function<void()> whileRunning;
     std::atomic<int> stops{0};
     std::atomic<uint32_t> stopDelayMs{0};
 

@@ -33,6 +33,11 @@ public:
     virtual void Start() = 0;
     virtual void Resume() = 0;
     virtual int32_t GetState() const = 0;
+    // The cycle met an error on its way: it keeps telling so after its frame has ended (state 6).
+    virtual bool IsInError() const {
+        const int32_t state = GetState();
+        return state == kUnrecoverableError || state == kRecoverableError;
+    }
     // The thread of the cycle has not ended yet.
     virtual bool IsRunning() const = 0;
     // Waits for the end of the cycle's thread, at most timeoutMs of program time; true when it

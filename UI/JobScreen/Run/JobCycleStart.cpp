@@ -439,9 +439,9 @@ void TJobCycles::CycleCompleted() {
         if (!ended) {
             NLog::Write(mLog, NLogCategory::Ui, 1, "The cycle has not ended; no finish");
         } else {
-            const int32_t state = mCycle != nullptr ? mCycle->GetState() : 0;
-            if (state != TScreenCycle::kUnrecoverableError &&
-                state != TScreenCycle::kRecoverableError) {
+            // A cycle that met its error ends its frame all the same (state 6): it is not a
+            // finished cycle, and nothing of it is booked.
+            if (mCycle == nullptr || !mCycle->IsInError()) {
                 FinishCycle();
             }
             mForm.Panel().StartStopButtonTimerTimer();

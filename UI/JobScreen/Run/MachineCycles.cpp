@@ -56,6 +56,10 @@ int32_t TEdgingScreenCycle::GetState() const {
     return mCycle->GetState();
 }
 
+bool TEdgingScreenCycle::IsInError() const {
+    return mCycle->IsInError();
+}
+
 bool TEdgingScreenCycle::IsRunning() const {
     return mCycle->IsRunning();
 }

@@ -36,6 +36,7 @@ public:
     void Stop() override;
     void Resume() override;
     int32_t GetState() const override;
+    bool IsInError() const override;
     bool IsRunning() const override;
     bool WaitForEnd(uint32_t timeoutMs) override;
     int32_t GetCurrentPhaseKind() const override;

@@ -1,6 +1,7 @@
 #include "src/machine/parts/NProbingSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,10 @@ constexpr const char* kProbesSettings = "machine.xml:/parts/probes/";
 constexpr uint32_t kStabilitySettleMs = 3000;
 constexpr uint32_t kMeasuredCloseExtraMs = 5000;
 constexpr double kClosedMarginMm = 0.2;
+// A timed close: the least way the tips travel from open to closed, and the change between two
+// readings of tips at rest (their noise).
+constexpr double kTipsTravelMm = 1.0;
+constexpr double kTipsRestMm = 0.05;
 
 const int32_t kWatchedStates[] = {BnrState::IsUpperProbeOpen,   BnrState::IsLowerProbeOpen,
                                   BnrState::IsUpperProbeClosed, BnrState::IsLowerProbeClosed,
@@ -358,10 +363,27 @@ NTimeOutData NProbingSystem::MeasureCloseProbe() {
     NUtils::NClock::Sleep(1000);
     const uint32_t timeout = static_cast<uint32_t>(record.GetTimeOut()) + kMeasuredCloseExtraMs;
     SetTimer(BnrTimer::ProbeTimeout, static_cast<int32_t>(timeout));
+    const double opened = GetThickness();
     const uint32_t start = GetMilliseconds();
     Command(BnrAction::CloseProbes);
-    const bool closed = WaitFor([this] { return IsReallyClosed(); }, timeout);
-    const uint32_t elapsed = GetElapsedMilliseconds(start);
+    // The close ends where the tips' distance has come down and stopped: their distance alone
+    // reads "closed" at once while the probe's settings are not its calibration (reset for a new
+    // probe), as its zero then lies elsewhere; the way the tips travelled does not depend on it.
+    // The time is that of the first reading at rest.
+    double last = opened;
+    uint32_t restingSince = start;
+    const bool closed = WaitFor(
+        [&] {
+            const double now = GetThickness();
+            if (std::fabs(now - last) > kTipsRestMm) {
+                last = now;
+                restingSince = GetMilliseconds();
+                return false;
+            }
+            return opened - now >= kTipsTravelMm && IsReallyClosed();
+        },
+        timeout);
+    const uint32_t elapsed = restingSince - start;
     SetTimer(BnrTimer::ProbeTimeout, record.GetTimeOut());
     if (!closed) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "Can't close probe: TIMED OUT");

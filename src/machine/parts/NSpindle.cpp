@@ -276,9 +276,13 @@ std::shared_ptr<ozcollide::NCdsTool> NSpindle::GetCollisionTool() const {
 
 void NSpindle::CheckToolKnown() const {
     if (GetInstalledTool() == nullptr && Read(BnrState::IsToolInstalled)) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "Need to know which tool installed");
+        // Screens ask again on every refresh: the condition is logged once, when it is found.
+        if (!mUnknownToolLogged.exchange(true)) {
+            NLog::Write(mLog, NLogCategory::Sys, 1, "Need to know which tool installed");
+        }
         throw NException(kUnknownTool, std::string());
     }
+    mUnknownToolLogged.store(false);
 }
 
 void NSpindle::SetDoorClosed() {

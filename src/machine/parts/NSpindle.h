@@ -96,6 +96,8 @@ private:
     std::atomic<bool> mCommandedOn{false};
     std::atomic<bool> mCommandedOpen{false};
     std::atomic<bool> mDoorClosed{true};
+    // The unknown tool in the clamp has been logged since the last check that found it known.
+    mutable std::atomic<bool> mUnknownToolLogged{false};
     NTimeOutData mOnTime{0, 0, 5000};
     NTimeOutData mOffTime{0, 0, 10000};
     NTimeOutData mOpenTime{250, 2000, 10000};

@@ -71,6 +71,7 @@ public:
     void Stop() override { Record("Stop"); }
     void Resume() override { Record("Resume"); }
     int32_t GetState() const override { return state; }
+    bool IsInError() const override { return inError || TScreenCycle::IsInError(); }
     bool IsRunning() const override { return running; }
     bool WaitForEnd(uint32_t) override {
         if (endsWhenWaited) {
@@ -113,6 +114,8 @@ public:
     }
 
     int32_t state = 3;
+    // An error met on the way, told after the frame's end as well (state 6).
+    bool inError = false;
     std::atomic<bool> running{true};
     // The thread is still on its way out when it tells its end, and ends once waited for.
     std::atomic<bool> endsWhenWaited{false};
@@ -145,6 +148,7 @@ public:
     void Stop() override { mCycle.Stop(); }
     void Resume() override { mCycle.Resume(); }
     int32_t GetState() const override { return mCycle.GetState(); }
+    bool IsInError() const override { return mCycle.IsInError(); }
     bool IsRunning() const override { return mCycle.IsRunning(); }
     bool WaitForEnd(uint32_t ms) override { return mCycle.WaitForEnd(ms); }
     int32_t GetCurrentPhaseKind() const override { return mCycle.GetCurrentPhaseKind(); }
@@ -1340,6 +1344,26 @@ private slots:
         cycle.NotifyFromCycleThread(6);
         f.screen.Pump();
         QCOMPARE(f.book.saves, 0);
+    }
+
+    // The frame of a cycle that met its error still ends in state 6 (its door opened, its machine
+    // unlocked): the completion books nothing of it, and a stopped cycle without an error is
+    // booked.
+    void ACycleEndedAfterItsErrorIsNotBooked() {
+        for (const bool inError : {true, false}) {
+            CyclesFixture f;
+            f.Start();
+            FakeCycle& cycle = *f.machine.last;
+            f.Post(NJobMessage::StopCycle);
+            f.screen.Pump();
+            cycle.inError = inError;
+            cycle.state = 6;
+            cycle.running = false;
+            cycle.NotifyFromCycleThread(6);
+            f.screen.Pump();
+            QCOMPARE(f.book.saves, inError ? 0 : 1);
+            QCOMPARE(f.book.settings.empty(), inError);
+        }
     }
 
     // Of two equal drill features only the last is recorded and flagged; a recut with

@@ -110,7 +110,11 @@ TEST_F(SpindleTest, TheInstalledToolIsDeclaredAndForgottenWhenTheClampOpens) {
     EXPECT_EQ(mSpindle->GetInstalledToolIndex(), -1);
 
     mMachine.SetState("IsToolInstalled", 1);
-    EXPECT_EQ(ThrownNumber([&] { mSpindle->CheckToolKnown(); }), NSpindle::kUnknownTool);
+    // Asked on every refresh of a screen, the unknown tool is logged once while it lasts.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ThrownNumber([&] { mSpindle->CheckToolKnown(); }), NSpindle::kUnknownTool);
+    }
+    EXPECT_EQ(mLog.Count(NLogCategory::Sys, "Need to know which tool installed"), 1U);
     mSpindle->SetInstalledTool(&tool, false);
     EXPECT_TRUE(mMachine.Called("Execute 6 3"));
     EXPECT_EQ(mSpindle->GetInstalledTool(), &tool);
@@ -122,6 +126,9 @@ TEST_F(SpindleTest, TheInstalledToolIsDeclaredAndForgottenWhenTheClampOpens) {
     EXPECT_TRUE(Eventually([&] { return mSpindle->GetInstalledTool() == nullptr; }));
     EXPECT_EQ(mSpindle->GetInstalledToolIndex(), -1);
     EXPECT_EQ(mSpindle->GetCollisionTool(), nullptr);
+    // Known in between, the tool unknown again is a new occurrence.
+    EXPECT_EQ(ThrownNumber([&] { mSpindle->CheckToolKnown(); }), NSpindle::kUnknownTool);
+    EXPECT_EQ(mLog.Count(NLogCategory::Sys, "Need to know which tool installed"), 2U);
 }
 
 TEST_F(SpindleTest, ADifferentSpindleTypeIsSentWithTheDrivesOff) {

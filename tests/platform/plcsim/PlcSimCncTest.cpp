@@ -101,6 +101,29 @@ TEST_F(PlcSimCnc, TheWarmUpLoopRunsUntilStopped) {
     EXPECT_EQ(client.ReadI32("BRErrorSync", 0), 0) << "a stop is no error";
 }
 
+// A stop ends the current sequence whatever the CNC's state: the spindle a finished program
+// left turning, or one started by its own request, ramps down (the server's stop waits for the
+// spindle to stand before it goes on).
+TEST_F(PlcSimCnc, AStopStandsTheSpindleInEveryState) {
+    CloseDoor();
+    WriteProgram("G000003", "S12000\nM209\nG01 X20.000 F6000.000\nM30\n");
+    ASSERT_EQ(RunProgram("G000003", 40000), 3);
+    ASSERT_FALSE(Input(2)) << "the finished program left its spindle turning";
+    ASSERT_EQ(Request(5, 1), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Status(5) == 0 && Input(2); }, 10000))
+        << "finished: the spindle stands after the stop";
+    EXPECT_EQ(Info(11), 3) << "the finished program stays finished";
+
+    ASSERT_EQ(Request(3, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Info(11) == 0; }, 500));
+    ASSERT_EQ(Request(30, 1, 9000.0), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(30) == 1; }, 10000));
+    ASSERT_EQ(Request(5, 1), 0);
+    EXPECT_TRUE(WaitPlc([&] { return Status(5) == 0 && Input(2); }, 10000))
+        << "nothing selected: the spindle stands after the stop";
+    EXPECT_EQ(client.ReadI32("BRErrorSync", 0), 0) << "a stop is no error";
+}
+
 TEST_F(PlcSimCnc, HaltSuspendsTheMotionAndStartResumesIt) {
     WriteProgram("G000002", "F60\nG01 X300.000 F60.000\nM30\n");
     ASSERT_TRUE(StartProgram("G000002"));

@@ -2,6 +2,7 @@
 // toggle against plcsim with a fake runtime; the log list and the host's message boxes without a
 // PLC.
 
+#include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
 #include <atomic>
@@ -426,6 +427,32 @@ protected:
     FakeRuntime runtime;
     std::unique_ptr<TFrm_CorvanServerMonitor> monitor;
 };
+
+// The two status bars at the window's foot, one above the other, each with its panels side by
+// side in their order: none drawn over another.
+TEST_F(ServerMonitorOffline, TheStatusBarsShowTheirPanelsSideBySide) {
+    monitor->show();
+    QCoreApplication::processEvents();
+    const QRect lower = monitor->stbr_Status2->geometry();
+    const QRect upper = monitor->stbr_Status->geometry();
+    EXPECT_FALSE(lower.intersects(upper));
+    EXPECT_LE(lower.bottom(), upper.top());
+    EXPECT_EQ(upper.bottom(), monitor->rect().bottom());
+    for (TPanelBar* bar : {monitor->stbr_Status2, monitor->stbr_Status}) {
+        const QList<QLabel*> panels = bar->findChildren<QLabel*>();
+        ASSERT_EQ(panels.size(), bar->Count());
+        for (int i = 0; i < panels.size(); ++i) {
+            const QRect at = panels[i]->geometry();
+            EXPECT_TRUE(bar->rect().contains(at)) << panels[i]->text().toStdString();
+            EXPECT_GT(at.width(), 0) << panels[i]->text().toStdString();
+            if (i > 0) {
+                EXPECT_GT(at.left(), panels[i - 1]->geometry().right())
+                    << panels[i]->text().toStdString() << " over "
+                    << panels[i - 1]->text().toStdString();
+            }
+        }
+    }
+}
 
 TEST_F(ServerMonitorOffline, OneTickTakes250MessagesAndKeepsTheNewest200) {
     for (int i = 0; i < 250; ++i)
