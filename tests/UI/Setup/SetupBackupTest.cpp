@@ -316,17 +316,26 @@ private slots:
 
     // The wait ends when the remote-support program's process runs (its name compared without
     // regard to case); it gives up when the started program ends without it, and times out
-    // when it never comes.
+    // when it never comes. Without a process name of its own, the started program (a script:
+    // its shell) and what it starts count, also once it has ended.
     void RemoteSupportWaitsForItsProgram_data() {
         QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("process");
         QTest::addColumn<bool>("up");
         QTest::newRow("comes up") << "cp /bin/sleep FakeViewer\n./FakeViewer 300 &\necho $! > pid\n"
-                                  << true;
-        QTest::newRow("ends without it") << "echo $$ > pid\nexit 0\n" << false;
-        QTest::newRow("never comes") << "echo $$ > pid\nexec /bin/sleep 300\n" << false;
+                                  << "fakeVIEWER" << true;
+        QTest::newRow("ends without it") << "echo $$ > pid\nexit 0\n"
+                                         << "fakeVIEWER" << false;
+        QTest::newRow("never comes") << "echo $$ > pid\nexec /bin/sleep 300\n"
+                                     << "fakeVIEWER" << false;
+        QTest::newRow("a script") << "/bin/sleep 300 &\necho $! > pid\nwait\n"
+                                  << "" << true;
+        QTest::newRow("a launcher") << "/bin/sleep 300 &\necho $! > pid\nexit 0\n"
+                                    << "" << true;
     }
     void RemoteSupportWaitsForItsProgram() {
         QFETCH(QString, script);
+        QFETCH(QString, process);
         QFETCH(bool, up);
         BackupRig r;
         // Program time runs fast: the time-out comes soon.
@@ -335,7 +344,7 @@ private slots:
         Write(program, "#!/bin/sh\n" + script.toStdString());
         fs::permissions(program, fs::perms::owner_all);
         r.rig->context.remoteSupport = program;
-        r.rig->context.remoteSupportProcess = "fakeVIEWER";
+        r.rig->context.remoteSupportProcess = process.toStdString();
         QCOMPARE(r.screen->LaunchRemoteSupportClick(), up);
         QVERIFY(testsupport::WaitForReal([] { return fs::exists("pid"); }));
         ::kill(std::stoi(testsupport::ReadFile("pid")), SIGKILL);
