@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "Misc/IntlIniFile.h"
@@ -459,14 +460,24 @@ void NSetup::ApplyToolPositions() {
     if (mTools == nullptr) {
         return;
     }
+    // Each tool's position is set only where it changes, so that the catalogue's file is written
+    // only for a change: a tool in no holder becomes -1 (not installed), unless its position
+    // already says so (the shipped catalogue's 0 among them).
+    std::map<NTool*, int32_t> positions;
     for (int32_t id = 1; id <= mTools->GetHighestToolId(); ++id) {
         if (NTool* tool = mTools->GetTool(id)) {
-            tool->mPosition.SetValue(-1);
+            const int32_t stored = tool->mPosition.GetValue();
+            positions[tool] = stored < 1 ? stored : -1;
         }
     }
     for (int p = 0; p < kPositions; ++p) {
         if (NTool* tool = mTools->FindTool(ToolTypes[p], ToolProfiles[p])) {
-            tool->mPosition.SetValue(p + 1);
+            positions[tool] = p + 1;
+        }
+    }
+    for (const auto& [tool, position] : positions) {
+        if (tool->mPosition.GetValue() != position) {
+            tool->mPosition.SetValue(position);
         }
     }
 }
