@@ -1901,6 +1901,7 @@ private slots:
         Press(f, "DrillPanel");
         QVERIFY(add->isVisible());
         QVERIFY(!add->isEnabled());
+        Shot(*f.form, "jobscreen-drill-empty");
         Enter(f, "DrillTypeEdit", "+");  // Hole
         QVERIFY(!add->isEnabled());
         Enter(f, "DrillStartXEdit", "C1000E");
@@ -1912,6 +1913,7 @@ private slots:
         QVERIFY(!add->isEnabled());
         f.form->Drill().SelectFeature(0);
         f.Pump();
+        Shot(*f.form, "jobscreen-drill-selected");
         QVERIFY(gJob->GetActiveFinishedLens()->HasSelectedDrillFeature());
         QVERIFY(f.form->FindControl("RemoveFeatureButton")->isEnabled());
         QVERIFY(!add->isEnabled());
