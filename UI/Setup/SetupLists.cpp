@@ -158,10 +158,3 @@ void TSetupForm::FillCarvingToolList() {
     row->item->LoadValue();
     mListDefaults[1].Shown(Settings().CarvingTool);
 }
-
-void TSetupForm::KeepUnchosenListDefaults() {
-    int32_t* settings[2] = {&Settings().DefaultSBTool, &Settings().CarvingTool};
-    for (size_t i = 0; i < 2; ++i) {
-        mListDefaults[i].Keep(*settings[i]);
-    }
-}

@@ -1169,7 +1169,10 @@ bool TSetupForm::LeaveScreen() {
         mCurrentItem->Validate();
     }
     CLanguage::StoreItems(mItems);
-    KeepUnchosenListDefaults();
+    // The safety-bevel and carving settings go back to their stored values where the operator
+    // did not choose another than the list took in their place.
+    mListDefaults[0].Keep(Settings().DefaultSBTool);
+    mListDefaults[1].Keep(Settings().CarvingTool);
     if (!Settings().Save()) {
         NLog::Write(SetupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
                     Settings().FilePath().c_str());

@@ -209,9 +209,6 @@ private:
     // hides with too few to choose from.
     void FillSafetyBevelToolList();
     void FillCarvingToolList();
-    // The safety-bevel and carving settings go back to their stored values where the operator
-    // did not choose another than the list took in their place.
-    void KeepUnchosenListDefaults();
     void AdaptPagesToMachine();
 
     // A tool list's setting as stored before the list's own choice and as the list showed it.
