@@ -277,6 +277,10 @@ TIntlIniFile::TIntlIniFile(const std::string& path) : mPath(path) {
                 return;
             }
             mFile = std::make_unique<TMemIniFile>(result == OpenResult::Read ? text : "");
+            mRead = result == OpenResult::Read;
+            if (mRead) {
+                mReadText = mFile->Text();
+            }
             return;
         }
         if (attempt < kAttempts) {
@@ -304,8 +308,13 @@ bool TIntlIniFile::UpdateFile() {
         return false;
     }
     const std::string text = mFile->Text();
+    if (mRead && text == mReadText) {
+        return true;
+    }
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (NUtils::WriteFileAtomically(mPath, text)) {
+            mReadText = text;
+            mRead = true;
             return true;
         }
         if (attempt < kAttempts) {

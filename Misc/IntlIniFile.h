@@ -50,7 +50,8 @@ public:
 
     bool SectionExists(const std::string& section) const;
     void EraseSection(const std::string& section);
-    // Writes the whole copy back. Answers true when the file was written.
+    // Writes the whole copy back when it differs from what was read (a file whose values did
+    // not change is left as it is). Answers true when the file holds the copy.
     bool UpdateFile();
 
     std::string ReadString(const std::string& section, const std::string& key,
@@ -82,4 +83,7 @@ private:
     std::string mPath;
     std::string mError;
     std::unique_ptr<TMemIniFile> mFile;
+    // The copy's text as read, and whether there was a file to read.
+    std::string mReadText;
+    bool mRead = false;
 };

@@ -11,12 +11,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 extern char** environ;
 
 namespace NHandOver {
 
-TStarted Start(const std::string& program, const std::vector<std::string>& arguments) {
+TStarted Start(const std::string& program, const std::vector<std::string>& arguments,
+               bool ownGroup) {
     TStarted result;
     if (program.empty() || program.front() != '/') {
         result.error = "The program's path \"" + program + "\" is not absolute";
@@ -39,8 +43,16 @@ TStarted Start(const std::string& program, const std::vector<std::string>& argum
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     // posix_spawn reports a failed exec (the program cannot run) as its result.
-    const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int error =
+        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         result.error = "Cannot start " + program + ": " + std::strerror(error);
@@ -69,6 +81,40 @@ bool IsProgramRunning(const std::string& name) {
         const std::filesystem::path program =
             std::filesystem::read_symlink(it->path() / "exe", link);
         if (!link && lower(program.filename().string()) == sought) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsGroupRunning(int pid) {
+    if (pid <= 0) {
+        return false;
+    }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) {
+            continue;
+        }
+        // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+        std::ifstream in(it->path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        long parent = 0;
+        long group = 0;
+        if (!(fields >> state >> parent >> group)) {
+            continue;
+        }
+        // An ended process not yet reaped runs no more.
+        if (group == pid && state != 'Z' && state != 'X') {
             return true;
         }
     }

@@ -17,11 +17,18 @@ struct TStarted {
 };
 
 // Starts `program` with the arguments (argv[0] is the program's path). The path must be
-// absolute and name an executable regular file.
-TStarted Start(const std::string& program, const std::vector<std::string>& arguments);
+// absolute and name an executable regular file. `ownGroup`: the program leads a process group of
+// its own, which the processes it starts join (see IsGroupRunning).
+TStarted Start(const std::string& program, const std::vector<std::string>& arguments,
+               bool ownGroup = false);
 
 // True while a process runs whose program file's name is `name`, letter case aside.
 bool IsProgramRunning(const std::string& name);
+
+// True while a process of the group that the program started with `ownGroup` leads runs: the
+// started process itself or one it started (a script's shell and its commands among them), also
+// after the leader has ended.
+bool IsGroupRunning(int pid);
 
 // True once the started child has ended (it is then reaped).
 bool HasEnded(int pid);

@@ -306,14 +306,15 @@ void TCalibrationForm::CreateEditRows() {
             edit->setGeometry(left + 70, top, 77, 27);
             edit->setFocusPolicy(Qt::NoFocus);
             edit->installEventFilter(this);
-            auto* item = Add<CFloatEditItem>(
-                "EDT_" + name, edit, &mValues[static_cast<size_t>(value)],
-                static_cast<float>(parameter->GetMin()), static_cast<float>(parameter->GetMax()), 3,
-                hint, help, [this](QWidget*, uint16_t code) {
-                    if (code != 0) {
-                        StoreValues();
-                    }
-                });
+            mValuePointers[static_cast<size_t>(value)] = &mValues[static_cast<size_t>(value)];
+            auto* item = Add<CDoubleEditItem>("EDT_" + name, edit,
+                                              &mValuePointers[static_cast<size_t>(value)],
+                                              parameter->GetMin(), parameter->GetMax(), 3, hint,
+                                              help, [this](QWidget*, uint16_t code) {
+                                                  if (code != 0) {
+                                                      StoreValues();
+                                                  }
+                                              });
             if (std::string(row.parameter) == "chuckBoffset") {
                 item->SetDisplayFlags(true, true);
             }
@@ -443,7 +444,7 @@ void TCalibrationForm::ClearStepFlags() {
 
 // Visits each edit row that shows an offset of the coordinate system, with the offset (null when
 // the system lacks it) and the row's value; false when there is no coordinate system.
-bool TCalibrationForm::ForEachOffset(const std::function<void(NDoubleParam*, float&)>& visit) {
+bool TCalibrationForm::ForEachOffset(const std::function<void(NDoubleParam*, double&)>& visit) {
     NCoordinateSystem* coordinates = mMachine != nullptr && mContext.machine != nullptr
                                          ? mContext.machine->GetCoordinateSystem()
                                          : nullptr;
@@ -460,19 +461,17 @@ bool TCalibrationForm::ForEachOffset(const std::function<void(NDoubleParam*, flo
 }
 
 void TCalibrationForm::LoadValues() {
-    ForEachOffset([](NDoubleParam* parameter, float& value) {
+    ForEachOffset([](NDoubleParam* parameter, double& value) {
         if (parameter != nullptr) {
-            value = static_cast<float>(parameter->IsValid() ? parameter->GetValue()
-                                                            : parameter->GetMin());
+            value = parameter->IsValid() ? parameter->GetValue() : parameter->GetMin();
         }
     });
 }
 
 void TCalibrationForm::StoreValues() {
-    const bool shown = ForEachOffset([](NDoubleParam* parameter, float& value) {
-        const double entered = value;
-        if (parameter != nullptr && std::fabs(parameter->GetValue() - entered) > 1e-6) {
-            parameter->SetValue(entered);
+    const bool shown = ForEachOffset([](NDoubleParam* parameter, double& value) {
+        if (parameter != nullptr && parameter->GetValue() != value) {
+            parameter->SetValue(value);
         }
     });
     if (!shown) {
@@ -581,7 +580,12 @@ void TCalibrationForm::Activate() {
         QMetaObject::invokeMethod(
             this, [this] { ShowToolScreen(); }, Qt::QueuedConnection);
     }
-    CLanguage::FindFocusedItem(mItems, mCurrentItem, mCurrentItemIndex);
+    // The item the operator last touched stays the focused one while it can take the focus: an
+    // activation that comes after a touch (the first after a modal box) must not move the
+    // touch's key to another row.
+    if (mCurrentItem == nullptr || !mCurrentItem->IsFocused()) {
+        CLanguage::FindFocusedItem(mItems, mCurrentItem, mCurrentItemIndex);
+    }
     if (mCurrentItem != nullptr) {
         mCurrentItem->BeginEdit();
     }

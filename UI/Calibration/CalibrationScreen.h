@@ -30,6 +30,7 @@
 
 class CCheckEditItem;
 class CFloatEditItem;
+class CValueItem;
 class NDoubleParam;
 class CMsgBox;
 class CStringItem;
@@ -136,7 +137,7 @@ private:
     void UpdateStartAndEstimate();
     void EnableStepBoxes(bool enabled);
     void ClearStepFlags();
-    bool ForEachOffset(const std::function<void(NDoubleParam*, float&)>& visit);
+    bool ForEachOffset(const std::function<void(NDoubleParam*, double&)>& visit);
     void LoadValues();
     void StoreValues();
     bool StepShown(TStep step) const;
@@ -178,8 +179,11 @@ private:
     std::array<QWidget*, kStepCount> mStepBoxes{};
     // The origins, probe and tool store values, in the order of the edit rows (the probe speed
     // edits the settings directly).
-    std::array<float, 14> mValues{};
-    std::vector<CFloatEditItem*> mEditItems;
+    // The origins as the edits show them, in the offsets' own precision; the edits reach each
+    // through its pointer.
+    std::array<double, 14> mValues{};
+    std::array<double*, 14> mValuePointers{};
+    std::vector<CValueItem*> mEditItems;
     std::map<std::pair<int32_t, int32_t>, CMsgBox*> mPrompts;
     std::array<CStringItem*, 7> mFormats{};
     CMsgBox* mProbeTimeout = nullptr;

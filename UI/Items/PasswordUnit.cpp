@@ -1,5 +1,6 @@
 #include "UI/Items/PasswordUnit.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,8 +256,20 @@ void TPasswordForm::keyPressEvent(QKeyEvent* event) {
     mKeypad->TakeKeyPress(*event);
 }
 
+void TPasswordForm::TakeQueuedKeys() {
+    // The window system hands a key to the window that has the focus when the key is handled:
+    // one pressed on this dialog but not handled before it closes (the Enter that confirms the
+    // code) would go to the box or dialog that comes next. The keys already on their way end
+    // here, and are dropped.
+    mTakingQueuedKeys = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        QCoreApplication::processEvents();
+    }
+    mTakingQueuedKeys = false;
+}
+
 void TPasswordForm::KeyPressed(uint16_t code) {
-    if (!isVisible()) {
+    if (!isVisible() || mTakingQueuedKeys) {
         return;
     }
     CLanguage::DispatchKey(code, mItems, mIndex, mCurrent);
@@ -269,6 +282,7 @@ void TPasswordForm::KeyPressed(uint16_t code) {
     if (entry.size() < NAccessCodes::kDigits) {
         return;
     }
+    TakeQueuedKeys();
     if (mChangeMode) {
         accept();
         return;

@@ -61,6 +61,8 @@ protected:
 
 private:
     void KeyPressed(uint16_t code);
+    // Lets the keys pressed while the entry was completed arrive here before the dialog closes.
+    void TakeQueuedKeys();
     bool IsProtected(const QObject* component) const;
     // The password, a response or nothing: which one the entry is.
     enum class TEntry { Wrong, Password, Response };
@@ -94,6 +96,7 @@ private:
     char mEntry[7] = {};
     bool mUnlocked = false;
     bool mChangeMode = false;
+    bool mTakingQueuedKeys = false;
     std::string mChallenge;
     std::string mResponseOne;
     std::string mResponseTwo;

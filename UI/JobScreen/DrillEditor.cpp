@@ -86,6 +86,7 @@ void TDrillEditor::UpdateFeatureButtons() {
     for (const char* name : {"RemoveFeatureButton", "NextFeatureButton", "PrevFeatureButton"}) {
         FindControl(name)->setEnabled(selected);
     }
+    UpdateAddFeatureButton();
 }
 
 void TDrillEditor::ClearFeatureSelection() {

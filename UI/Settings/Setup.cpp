@@ -460,25 +460,25 @@ void NSetup::ApplyToolPositions() {
     if (mTools == nullptr) {
         return;
     }
-    std::map<const NTool*, int32_t> placed;
-    for (int p = 0; p < kPositions; ++p) {
-        if (const NTool* tool = mTools->FindTool(ToolTypes[p], ToolProfiles[p])) {
-            placed[tool] = p + 1;
+    // Each tool's position is set only where it changes, so that the catalogue's file is written
+    // only for a change: a tool in no holder becomes -1 (not installed), unless its position
+    // already says so (the shipped catalogue's 0 among them).
+    std::map<NTool*, int32_t> positions;
+    for (int32_t id = 1; id <= mTools->GetHighestToolId(); ++id) {
+        if (NTool* tool = mTools->GetTool(id)) {
+            const int32_t stored = tool->mPosition.GetValue();
+            positions[tool] = stored < 1 ? stored : -1;
         }
     }
-    for (int32_t id = 1; id <= mTools->GetHighestToolId(); ++id) {
-        NTool* tool = mTools->GetTool(id);
-        if (tool == nullptr) {
-            continue;
+    for (int p = 0; p < kPositions; ++p) {
+        if (NTool* tool = mTools->FindTool(ToolTypes[p], ToolProfiles[p])) {
+            positions[tool] = p + 1;
         }
-        const auto at = placed.find(tool);
-        const int32_t position = at != placed.end() ? at->second : -1;
-        // A tool at no position keeps the way its file says so (0 or -1): nothing changes on
-        // disk for a tool the operator did not place or take away.
-        if (position == -1 && tool->mPosition.GetValue() <= 0) {
-            continue;
+    }
+    for (const auto& [tool, position] : positions) {
+        if (tool->mPosition.GetValue() != position) {
+            tool->mPosition.SetValue(position);
         }
-        tool->mPosition.SetValue(position);
     }
 }
 

@@ -273,19 +273,23 @@ bool TSetupForm::LaunchRemoteSupportClick() {
     if (!HasAccess()) {
         return false;
     }
-    const NHandOver::TStarted started = NHandOver::Start(program, {});
+    // In a process group of its own: what it starts counts as the program, also once a
+    // launcher has ended.
+    const NHandOver::TStarted started = NHandOver::Start(program, {}, true);
     if (!started.started) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Remote support was not started: %s.",
                     started.error.c_str());
         ShowBox(FindItem("MSG_REMOTE_NOT_STARTED"), NMessageBox::kOk | NMessageBox::kIconWarning);
         return false;
     }
-    const std::string sought = mContext.remoteSupportProcess.empty()
-                                   ? std::filesystem::path(program).filename().string()
-                                   : mContext.remoteSupportProcess;
+    // Without a program of its own to wait for, the started program runs while its process or
+    // one it started runs (a script's process is its shell's).
+    const bool ownProcess = mContext.remoteSupportProcess.empty();
+    const std::string sought = ownProcess ? std::filesystem::path(program).filename().string()
+                                          : mContext.remoteSupportProcess;
     enum class TOutcome { Up, Ended, TimedOut };
     TOutcome outcome = TOutcome::TimedOut;
-    const auto wait = [&outcome, &sought, pid = started.pid] {
+    const auto wait = [&outcome, &sought, ownProcess, pid = started.pid] {
         constexpr uint32_t kPollMs = 100;
         // A launcher may end just after starting the program it launches: once it has ended,
         // the program has this long to appear.
@@ -293,7 +297,8 @@ bool TSetupForm::LaunchRemoteSupportClick() {
         uint32_t endedAt = 0;
         bool ended = false;
         for (uint32_t waited = 0; waited < kRemoteSupportWaitMs; waited += kPollMs) {
-            if (NHandOver::IsProgramRunning(sought)) {
+            if (NHandOver::IsProgramRunning(sought) ||
+                (ownProcess && NHandOver::IsGroupRunning(pid))) {
                 outcome = TOutcome::Up;
                 return;
             }

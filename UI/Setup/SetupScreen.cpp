@@ -660,143 +660,6 @@ void TSetupForm::AdaptPagesToMachine() {
     }
 }
 
-void TSetupForm::FillDefaultMaterialList() {
-    const NSetupRows::TBuiltRow* row = Row("LST_DEFAULT_MATERIAL");
-    NListOfTools* tools = Settings().GetToolCatalogue();
-    NListOfMaterials* materials = tools != nullptr ? tools->GetMaterials() : nullptr;
-    if (row == nullptr) {
-        return;
-    }
-    // Without a catalogue there is nothing to choose from, and the setting stays as it is.
-    if (materials == nullptr) {
-        static_cast<CListEditItem*>(row->item)->SetActive(false);
-        return;
-    }
-    // The entries of the last showing go: a name must stand for the material it names now.
-    row->group->Clear();
-    mMaterialEntries.clear();
-    const auto count = static_cast<int32_t>(materials->GetMaterialCount());
-    for (int32_t id = 1; id <= count; ++id) {
-        const NMaterial* material = materials->FindMaterial(id);
-        if (material == nullptr || material->mName.GetValue().empty()) {
-            continue;
-        }
-        mMaterialEntries.push_back(
-            std::make_unique<CListEntry>("", QString::fromStdString(material->mName.GetValue()),
-                                         id - 1, row->group, row->control));
-    }
-    // Active again only now: the row loads its value into the list it has now.
-    static_cast<CListEditItem*>(row->item)->SetActive(true);
-}
-
-void TSetupForm::FillSafetyBevelToolList() {
-    const NSetupRows::TBuiltRow* row = Row("LST_DEFAULT_SB_TOOL");
-    NListOfTools* tools = Settings().GetToolCatalogue();
-    if (row == nullptr) {
-        return;
-    }
-    if (tools == nullptr) {
-        static_cast<CListEditItem*>(row->item)->SetActive(false);
-        return;
-    }
-    // The lowest installed polish wheel, combined bevel and safety-bevel tool, safety-bevel tool.
-    constexpr int32_t kKinds[] = {3, 12, 13};
-    const char* names[] = {"Polish 20MM", "Bevel & SB Combined Tool", "Safety Bevel Tool"};
-    int32_t found[3] = {0, 0, 0};
-    for (int32_t position = NSetup::kPositions; position >= 1; --position) {
-        const NTool* tool = tools->GetToolAtPosition(position);
-        for (int k = 0; k < 3 && tool != nullptr; ++k) {
-            if (tool->GetType() == kKinds[k]) {
-                found[k] = position;
-            }
-        }
-    }
-    row->group->Clear();
-    mSafetyBevelEntries.clear();
-    for (int k = 0; k < 3; ++k) {
-        if (found[k] != 0) {
-            mSafetyBevelEntries.push_back(std::make_unique<CListEntry>(
-                "", QString::fromUtf8(names[k]), found[k], row->group, row->control));
-        }
-    }
-    const bool choice = mSafetyBevelEntries.size() >= 2;
-    row->label->setVisible(choice);
-    row->control->setVisible(choice);
-    // A hidden row leaves its setting alone.
-    static_cast<CListEditItem*>(row->item)->SetActive(choice);
-    if (choice) {
-        if (Settings().DefaultSBTool == NSetup::kUnsetProfile && found[0] != 0) {
-            Settings().DefaultSBTool = found[0];
-        }
-    } else if (found[0] == 0) {
-        Settings().DefaultSBTool = NSetup::kUnsetProfile;
-    }
-    row->item->LoadValue();
-}
-
-void TSetupForm::FillCarvingToolList() {
-    const NSetupRows::TBuiltRow* row = Row("LST_CARVING_TOOL");
-    const NSetupRows::TBuiltRow* safetyBevel = Row("LST_DEFAULT_SB_TOOL");
-    NListOfTools* tools = Settings().GetToolCatalogue();
-    if (row == nullptr || safetyBevel == nullptr) {
-        return;
-    }
-    if (tools == nullptr) {
-        static_cast<CListEditItem*>(row->item)->SetActive(false);
-        return;
-    }
-    constexpr int32_t kMill = 8;
-    row->group->Clear();
-    mCarvingEntries.clear();
-    const NTool* named = tools->GetToolAtPosition(Settings().CarvingTool);
-    if (named == nullptr || named->GetType() != kMill) {
-        Settings().CarvingTool = NSetup::kUnsetProfile;
-    }
-    for (int32_t position = 1; position <= NSetup::kPositions; ++position) {
-        const NTool* tool = tools->GetToolAtPosition(position);
-        if (tool == nullptr || tool->GetType() != kMill) {
-            continue;
-        }
-        const char* text = "";
-        switch (tool->GetProfile()) {
-            case 2:
-                text = "1/4\" (2 Flute)";
-                break;
-            case 8:
-                text = "1/8\" (2 Flute)";
-                break;
-            case 10:
-                text = "1/4\" Stratum (2-Flute)";
-                break;
-            case 11:
-                text = "1/8\" Stratum (2-Flute)";
-                break;
-            default:
-                break;
-        }
-        mCarvingEntries.push_back(std::make_unique<CListEntry>("", QString::fromUtf8(text),
-                                                               position, row->group, row->control));
-        if (Settings().CarvingTool == NSetup::kUnsetProfile) {
-            Settings().CarvingTool = position;
-        }
-    }
-    const bool any = !mCarvingEntries.empty();
-    row->label->setVisible(any);
-    row->control->setVisible(any);
-    static_cast<CListEditItem*>(row->item)->SetActive(any);
-    if (!any) {
-        Settings().CarvingTool = NSetup::kUnsetProfile;
-    }
-    // In the hidden safety-bevel row's place, or below it.
-    const int top =
-        safetyBevel->control->isHidden()
-            ? safetyBevel->control->y()
-            : safetyBevel->control->y() + NSetupRows::SlotTop(1) - NSetupRows::SlotTop(0);
-    row->label->move(row->label->x(), top);
-    row->control->move(row->control->x(), top);
-    row->item->LoadValue();
-}
-
 bool TSetupForm::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);
@@ -1309,13 +1172,19 @@ bool TSetupForm::LeaveScreen() {
         mCurrentItem->Validate();
     }
     CLanguage::StoreItems(mItems);
+    // The safety-bevel and carving settings go back to their stored values where the operator
+    // did not choose another than the list took in their place.
+    mListDefaults[0].Keep(Settings().DefaultSBTool);
+    mListDefaults[1].Keep(Settings().CarvingTool);
     if (!Settings().Save()) {
         NLog::Write(SetupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
                     Settings().FilePath().c_str());
     }
     if (mMachine != nullptr && mMachine->GetCoordinateSystem() != nullptr) {
-        if (NDoubleParam* loading =
-                mMachine->GetCoordinateSystem()->GetOffset("automationCLoadingPosition")) {
+        // The row edits the position in single precision: the stored one stays unless changed.
+        NDoubleParam* loading =
+            mMachine->GetCoordinateSystem()->GetOffset("automationCLoadingPosition");
+        if (loading != nullptr && static_cast<float>(loading->GetValue()) != mCLoadingPosition) {
             loading->SetValue(static_cast<double>(mCLoadingPosition));
         }
         if (!NSetupSystem::Instance().SaveFiles(true)) {
@@ -1440,7 +1309,10 @@ void TSetupForm::ShowVersions() {
     mVersionValues[0]->setText(QString::fromStdString(Settings().UserInterfaceVersion));
     ini.WriteString(kSectionName, "UserInterface", fromFourth(Settings().UserInterfaceVersion));
     mVersionValues[1]->setText(QString::fromStdString(mContext.frameEditorVersion));
-    ini.WriteString(kSectionName, "FrameEditor", fromFourth(mContext.frameEditorVersion));
+    // "<not installed>" is no version: it is written as none.
+    const bool editor = mContext.frameEditorVersion.rfind("= ", 0) == 0;
+    ini.WriteString(kSectionName, "FrameEditor",
+                    editor ? fromFourth(mContext.frameEditorVersion) : std::string());
 
     const char* keys[3] = {"CorvanServer", "BnRPLC", "BnRRuntime"};
     const bool offline = mMachine == nullptr || mMachine->IsOffline();

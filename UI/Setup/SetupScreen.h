@@ -211,6 +211,26 @@ private:
     void FillCarvingToolList();
     void AdaptPagesToMachine();
 
+    // A tool list's setting as stored before the list's own choice and as the list showed it.
+    struct TListDefault {
+        int32_t stored = 0;
+        int32_t shown = 0;
+        bool armed = false;
+        void Found(int32_t value) {
+            if (!armed) {
+                stored = value;
+                armed = true;
+            }
+        }
+        void Shown(int32_t value) { shown = value; }
+        void Keep(int32_t& setting) {
+            if (armed && setting == shown) {
+                setting = stored;
+            }
+            armed = false;
+        }
+    };
+
     TScreenContext& mContext;
     NMachine* mMachine = nullptr;
     TItemList mItems;
@@ -272,4 +292,6 @@ private:
     std::vector<std::unique_ptr<CListEntry>> mMaterialEntries;
     std::vector<std::unique_ptr<CListEntry>> mSafetyBevelEntries;
     std::vector<std::unique_ptr<CListEntry>> mCarvingEntries;
+    // The safety-bevel tool's and the carving tool's.
+    TListDefault mListDefaults[2];
 };

@@ -298,6 +298,32 @@ private slots:
         QVERIFY(s.form->GetStartButton()->isEnabled());
     }
 
+    // After a run, the first touch on a step box may come before the screen's activation (with
+    // no window manager the screen gets its focus back from the touch itself): the touched box
+    // toggles and keeps the focus, no other box changes.
+    void ATouchBeforeTheActivationTogglesTheTouchedBox() {
+        misctest::RecordingErrorHandler errors("error-history.log");
+        Screen s(true);
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        s.form->GetStartButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->IsRunning(), 300000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.form->GetCycle() == nullptr, 300000);
+        QVERIFY(s.Box(TCalibrationForm::kProbeToChuck)->isEnabled());
+        uitest::Touch(s.Box(TCalibrationForm::kProbeToChuck));
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(s.form.get(), &activation);
+        QCoreApplication::sendPostedEvents();
+        for (int step = 0; step < TCalibrationForm::kStepCount; ++step) {
+            QCOMPARE(s.Box(static_cast<TCalibrationForm::TStep>(step))->isChecked(),
+                     step == TCalibrationForm::kProbeToChuck);
+        }
+        s.Tick(TCalibrationForm::kProbeToChuck);
+        QVERIFY(!s.Box(TCalibrationForm::kProbeToChuck)->isChecked());
+        QVERIFY(!s.Box(TCalibrationForm::kSpindleToChuck)->isChecked());
+    }
+
     // The run's end is logged as what it was: a completed run, a run stopped by Cancel in the
     // operator's prompt, and a run the machine refused, which ends in error.
     void TheLogSaysHowTheRunEnded_data() {

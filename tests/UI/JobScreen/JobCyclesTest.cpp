@@ -1915,6 +1915,42 @@ private slots:
         f.Pump();
         Shot(*f.form, "jobscreen-3-limits-check");
     }
+
+    // The drill panel's Add stands ready only for a new feature with its coordinates entered:
+    // not while the entry is empty, not while a hole is selected.
+    void AddWaitsForANewFeaturesCoordinates() {
+        jobtest::ScreenFixture f;
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            jobtest::MakeEllipse(*eye->GetFinishedLens()->GetEdge(), 60.0, 60.0);
+        }
+        f.Reload();
+        f.Pump();
+        QWidget* add = f.form->FindControl("AddFeatureButton");
+        Press(f, "DrillPanel");
+        QVERIFY(add->isVisible());
+        QVERIFY(!add->isEnabled());
+        Shot(*f.form, "jobscreen-drill-empty");
+        Enter(f, "DrillTypeEdit", "+");  // Hole
+        QVERIFY(!add->isEnabled());
+        Enter(f, "DrillStartXEdit", "C1000E");
+        QVERIFY(!add->isEnabled());
+        Enter(f, "DrillStartYEdit", "C500E");
+        Enter(f, "DrillDiameterEdit", "C200E");
+        Press(f, "AddFeatureButton");
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(), 1);
+        QVERIFY(!add->isEnabled());
+        f.form->Drill().SelectFeature(0);
+        f.Pump();
+        Shot(*f.form, "jobscreen-drill-selected");
+        QVERIFY(gJob->GetActiveFinishedLens()->HasSelectedDrillFeature());
+        QVERIFY(f.form->FindControl("RemoveFeatureButton")->isEnabled());
+        QVERIFY(!add->isEnabled());
+        Enter(f, "DrillDiameterEdit", "C300E");
+        QVERIFY(!add->isEnabled());
+        Press(f, "RemoveFeatureButton");
+        QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetDrillFeatureCount(), 0);
+        QVERIFY(!add->isEnabled());
+    }
 };
 
 TARVO_QT_TEST(JobCyclesTest)

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -25,7 +26,9 @@
 #include "UI/Backup/InternetUpdateForm.h"
 #include "UI/Backup/RestoreBackupForm.h"
 #include "UI/Backup/UpdateSoftwareForm.h"
+#include "UI/Items/KeyEvents.h"
 #include "UI/Items/PasswordUnit.h"
+#include "UI/Settings/AccessCodes.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
 #include "UiTestSupport.h"
@@ -108,6 +111,36 @@ void AnswerChooser(int pick, std::vector<QString>* rows = nullptr) {
         }
     });
 }
+
+// A key pressed on the access lock just after the last digit of the code, still on its way when
+// that digit is handled: as the window system does, it goes to the window that has the focus
+// when it comes to be handled, in a later pass of the event loop.
+class KeyAfterTheCode : public QObject {
+public:
+    explicit KeyAfterTheCode(TPasswordForm& lock) : mLock(lock) { lock.installEventFilter(this); }
+    ~KeyAfterTheCode() override { mLock.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == TKeyCodeEvent::EventType() && ++mCodes == 6) {
+            QTimer::singleShot(0, [this] {
+                QWidget* window = QApplication::activeModalWidget();
+                QWidget* focus = window != nullptr && window->focusWidget() != nullptr
+                                     ? window->focusWidget()
+                                     : window;
+                if (focus != nullptr) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(focus, &press);
+                }
+                delivered = true;
+            });
+        }
+        return false;
+    }
+    bool delivered = false;
+
+private:
+    TPasswordForm& mLock;
+    int mCodes = 0;
+};
 
 // Answers the modal installer chooser once it is up with its first row and Update.
 void ChooseFirstInstaller(std::vector<QString>* rows) {
@@ -316,17 +349,26 @@ private slots:
 
     // The wait ends when the remote-support program's process runs (its name compared without
     // regard to case); it gives up when the started program ends without it, and times out
-    // when it never comes.
+    // when it never comes. Without a process name of its own, the started program (a script:
+    // its shell) and what it starts count, also once it has ended.
     void RemoteSupportWaitsForItsProgram_data() {
         QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("process");
         QTest::addColumn<bool>("up");
         QTest::newRow("comes up") << "cp /bin/sleep FakeViewer\n./FakeViewer 300 &\necho $! > pid\n"
-                                  << true;
-        QTest::newRow("ends without it") << "echo $$ > pid\nexit 0\n" << false;
-        QTest::newRow("never comes") << "echo $$ > pid\nexec /bin/sleep 300\n" << false;
+                                  << "fakeVIEWER" << true;
+        QTest::newRow("ends without it") << "echo $$ > pid\nexit 0\n"
+                                         << "fakeVIEWER" << false;
+        QTest::newRow("never comes") << "echo $$ > pid\nexec /bin/sleep 300\n"
+                                     << "fakeVIEWER" << false;
+        QTest::newRow("a script") << "/bin/sleep 300 &\necho $! > pid\nwait\n"
+                                  << "" << true;
+        QTest::newRow("a launcher") << "/bin/sleep 300 &\necho $! > pid\nexit 0\n"
+                                    << "" << true;
     }
     void RemoteSupportWaitsForItsProgram() {
         QFETCH(QString, script);
+        QFETCH(QString, process);
         QFETCH(bool, up);
         BackupRig r;
         // Program time runs fast: the time-out comes soon.
@@ -335,7 +377,7 @@ private slots:
         Write(program, "#!/bin/sh\n" + script.toStdString());
         fs::permissions(program, fs::perms::owner_all);
         r.rig->context.remoteSupport = program;
-        r.rig->context.remoteSupportProcess = "fakeVIEWER";
+        r.rig->context.remoteSupportProcess = process.toStdString();
         QCOMPARE(r.screen->LaunchRemoteSupportClick(), up);
         QVERIFY(testsupport::WaitForReal([] { return fs::exists("pid"); }));
         ::kill(std::stoi(testsupport::ReadFile("pid")), SIGKILL);
@@ -379,6 +421,40 @@ private slots:
             QVERIFY(r.boxes.Shown().empty());
             QVERIFY(!fs::exists("jobs/0101.job"));
             QVERIFY(!fs::exists("installed"));
+            QCOMPARE(r.quits, 0);
+        }
+        TPasswordForm::SetProgram(nullptr);
+    }
+
+    // The Enter that confirms the access code ends at the lock: the restore chooser opened
+    // next does not take it for its own Restore.
+    void TheKeyThatConfirmsTheCodeEndsAtTheLock() {
+        NSetup& settings = NSetup::Program();
+        settings.ProtectSetup = 1;
+        NSetup::CopyText(settings.Password, sizeof settings.Password,
+                         NAccessCodes::HashPassword("640158"));
+        TPasswordForm lock(settings, nullptr);
+        TPasswordForm::SetProgram(&lock);
+        uitest::PasswordScript script(lock);
+        script.Type("640158");
+        KeyAfterTheCode enter(lock);
+        {
+            BackupRig r;
+            Write("backups/TarvoBackup_2015-06-12_0900_SN1.zip", "z");
+            bool chooser = false;
+            QTimer leave;
+            QObject::connect(&leave, &QTimer::timeout, [&] {
+                auto* form = dynamic_cast<TRestoreBackupForm*>(QApplication::activeModalWidget());
+                if (form != nullptr && enter.delivered) {
+                    chooser = true;
+                    form->reject();
+                }
+            });
+            leave.start(10);
+            r.screen->RevertixClick();
+            QVERIFY(lock.IsUnlocked());
+            QVERIFY(chooser);
+            QVERIFY(r.boxes.Shown().empty());
             QCOMPARE(r.quits, 0);
         }
         TPasswordForm::SetProgram(nullptr);
