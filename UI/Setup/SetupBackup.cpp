@@ -236,15 +236,17 @@ void TSetupForm::UpdateSoftwareClick() {
         return;
     }
     std::string error;
-    const std::string staged =
+    const NPackage::TStaged staged =
         NPackage::Stage(chooser.GetSelectedInstaller(), std::string(NFolders::kTemp) + "/update",
                         mPackageKey, error);
-    if (staged.empty()) {
+    if (!staged.IsStaged()) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Update refused: %s.", error.c_str());
         ShowBox(FindItem("MSG_PACKAGE_REFUSED"), NMessageBox::kOk | NMessageBox::kIconWarning);
         return;
     }
-    const NHandOver::TStarted started = NHandOver::Start(staged, {});
+    // Started from the descriptor it was verified from.
+    const NHandOver::TStarted started =
+        NHandOver::StartFile(staged.Descriptor(), staged.Path(), {});
     if (!started.started) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The installer was not started: %s.",
                     started.error.c_str());
@@ -253,7 +255,7 @@ void TSetupForm::UpdateSoftwareClick() {
         return;
     }
     NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Installing %s; the program ends.",
-                staged.c_str());
+                staged.Path().c_str());
     if (mQuit) {
         mQuit();
     } else {
