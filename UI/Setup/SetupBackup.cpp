@@ -21,6 +21,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
+#include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Statusscreen.h"
 #include "src/job/NJob.h"
 #include "src/machine/model/NMachine.h"
@@ -136,10 +137,11 @@ void TSetupForm::RevertixClick() {
     }
     NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Restoring %s; the program ends.",
                 archive.c_str());
+    // The restore program waits for the data folder: the program ends without asking again.
     if (mQuit) {
         mQuit();
     } else {
-        QCoreApplication::quit();
+        TBlankForm::EndProgram();
     }
 }
 
