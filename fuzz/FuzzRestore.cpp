@@ -136,8 +136,16 @@ void MakeFolders(const fs::path& run) {
     fs::create_directory_symlink(outside, data / "temp/Carving");
 }
 
+// The bytes of the entry of that raw name (found by index: names need not be UTF-8).
 std::string EntryBytes(zip_t* zip, const std::string& name) {
-    zip_file_t* file = zip_fopen(zip, name.c_str(), ZIP_FL_ENC_RAW);
+    zip_file_t* file = nullptr;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count && file == nullptr; ++i) {
+        const char* raw = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (raw != nullptr && name == raw) {
+            file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+        }
+    }
     fuzzsupport::Check(file != nullptr, "a restored entry can be read");
     std::string bytes;
     char buffer[4096];
