@@ -1,21 +1,53 @@
 #pragma once
-// The restore program's work: a backup archive unpacked into the data folder. Every entry is
-// checked before anything is written: an entry with an absolute path, a ".." step, a "\" or a
-// control character in its name, or one stored as a link, refuses the whole archive. Each file
-// is written under a temporary name beside its place and renamed into it, so a file is either
-// the old one or the restored one.
+// The restore program's work: a backup archive put back into the data folder, all or nothing.
+//
+// Every entry is checked before anything is written: an entry with an absolute path, a ".."
+// step, a "\" or a control character in its name, or one stored as a link, refuses the whole
+// archive, and so does an encrypted entry, one of an unsupported method, or archive contents
+// larger than the restore takes or than the free space. Only what a backup holds is taken
+// (NBackupContents); the logs stay as they are, so the record of the restore goes on. Then every
+// entry is unpacked (at most its declared size, its checksum checked) into a folder of the
+// restore's own inside the data folder, and only when all are there are they renamed into
+// place, the old files set aside; a rename that fails puts the old files back. Nothing is
+// written through a link: a link, or a file where a folder belongs, on the way to an entry
+// refuses the archive.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace NRestore {
 
-// Checks every entry of the archive; false with the reason when one is refused or the archive
+// The most bytes a restore writes (a backup holds settings, job data and NC programs).
+inline constexpr uint64_t kMaxRestoreBytes = 512ull << 20;
+// The free space a restore leaves on the data folder's drive.
+inline constexpr uint64_t kFreeSpaceReserve = 16ull << 20;
+
+struct TLimits {
+    uint64_t maxBytes = kMaxRestoreBytes;
+    uint64_t reserve = kFreeSpaceReserve;
+    // The free space of the data folder's drive (none: the drive's own answer).
+    std::optional<uint64_t> freeBytes;
+};
+
+struct TOutcome {
+    // The entries put back, in the archive's order.
+    std::vector<std::string> restored;
+    // The entries left out: the logs and what no backup holds.
+    std::vector<std::string> leftOut;
+    // A failure after the first file was replaced whose old files could not all be put back.
+    bool partly = false;
+};
+
+// Checks every entry's name and kind; false with the reason when one is refused or the archive
 // cannot be read.
 bool Check(const std::string& archive, std::string& error);
 
-// Checks the archive, then unpacks it below `root`. False with the reason when the archive was
-// refused (nothing written) or a file could not be written (the files before it are restored).
-bool Extract(const std::string& archive, const std::string& root, std::string& error);
+// Puts the archive back below `root`. False with the reason when the archive was refused or a
+// file could not be written: the folder is then as it was (unless `outcome.partly`).
+bool Extract(const std::string& archive, const std::string& root, std::string& error,
+             const TLimits& limits = {}, TOutcome* outcome = nullptr);
 
 // Takes the data folder's instance lock ("Tarvo.lock"), waiting up to `timeoutMs` on the program
 // clock for the program to end; answers the lock's descriptor (close-on-exec) or -1.

@@ -1,7 +1,7 @@
 // The restore program: Tarvo starts it in the data folder with a backup archive's path and ends.
 // It waits until Tarvo has let go of the data folder, unpacks the archive there and starts Tarvo
-// again (from its own folder) with "/restored". A refused archive changes nothing, and Tarvo is
-// started all the same.
+// again (from its own folder) with "/restored". A refused archive, or one that fails on the way,
+// changes nothing, and Tarvo is started all the same, without "/restored".
 
 #include <limits.h>
 #include <unistd.h>
@@ -30,8 +30,16 @@ int main(int argc, char** argv) {
         return 3;
     }
     std::string error;
-    const bool restored = NRestore::Extract(argv[1], dataFolder, error);
-    if (!restored) {
+    NRestore::TOutcome outcome;
+    const bool restored = NRestore::Extract(argv[1], dataFolder, error, {}, &outcome);
+    if (restored) {
+        std::fprintf(stderr, "Restored %zu files of %s.\n", outcome.restored.size(), argv[1]);
+        for (const std::string& name : outcome.leftOut) {
+            std::fprintf(stderr, "Left out (no file a restore puts back): %s\n", name.c_str());
+        }
+    } else if (outcome.partly) {
+        std::fprintf(stderr, "%s; the backup was only partly restored.\n", error.c_str());
+    } else {
         std::fprintf(stderr, "%s; the backup was not restored.\n", error.c_str());
     }
     ::close(lock);

@@ -9,8 +9,8 @@
 # its machine.xml), and runs Tarvo there: on the desktop when DISPLAY is set, for the operator;
 # else under Xvfb, where scripts/run_homed.py homes the machine ("Home Carriages" answered),
 # cancels the offered warm-up, takes a screenshot of the homed main screen
-# (build/run-screenshot.png) and asks Tarvo to shut down. When Tarvo ends, what this script
-# started is stopped by its pid. A second run while one runs (or while a Tarvo runs in the run
+# (build/run-screenshot.png) and asks Tarvo to shut down. When Tarvo ends (on the desktop: when
+# the Tarvo a restore starts again ends), what this script started is stopped by its pid. A second run while one runs (or while a Tarvo runs in the run
 # folder) says so, starts nothing and exits 1.
 #
 #   bash scripts/run.sh [Tarvo's switches...]
@@ -149,7 +149,14 @@ if [ -n "$asan" ] && [ -n "$driver" ]; then
   preload="$asan:$driver"
 fi
 if [ -n "${DISPLAY:-}" ]; then
-  LD_PRELOAD="$preload" "$bin/Tarvo" "$@" 8>&- || status=$?
+  # Tarvo runs in a session of its own. Restore System ends it, and the restore program it
+  # started (in that session) puts the backup back and starts Tarvo again: the run lasts until
+  # nothing of the session is left, and what this script started keeps running until then.
+  LD_PRELOAD="$preload" setsid "$bin/Tarvo" "$@" 8>&- &
+  session=$!
+  sessions+=("$session")
+  wait "$session" || status=$?
+  while pgrep -s "$session" >/dev/null; do sleep 0.5; done
   exit "${status:-0}"
 fi
 

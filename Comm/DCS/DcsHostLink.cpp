@@ -11,6 +11,7 @@
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NLog.h"
+#include "src/utils/io/NStoredNames.h"
 
 namespace {
 
@@ -585,12 +586,17 @@ int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requ
                                            ? std::string(NFolders::kLoopJobs)
                                            : FolderOf(settings.JobsFolder, "Jobs", NFolders::kJobs);
         jobPath = mContext.DataPath(jobsFolder + "/" + safe + ".job");
+    }
+    // The previous-job file is named as the job screen writes it: one number, one file.
+    const std::optional<std::string> previousName =
+        job ? NUtils::PreviousJobFileName(*job) : std::nullopt;
+    if (previousName) {
         previousPath = mContext.DataPath(
             FolderOf(settings.PreviousJobsFolder, "PreviousJobs", NFolders::kPreviousJobs) + "/" +
-            safe + ".xml");
+            *previousName);
     }
     const bool internal = mContext.IsInternalJobMode();
-    const bool previousExists = usable && std::filesystem::exists(previousPath);
+    const bool previousExists = previousName && std::filesystem::exists(previousPath);
     // The chosen frame ("FRAME") has no previous job: it is loaded in internal job mode too.
     if (internal && job && *job != "FRAME" && !previousExists && !reload) {
         mContext.ReportError(1001, {*job});

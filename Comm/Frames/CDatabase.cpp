@@ -22,6 +22,7 @@
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NThread.h"
 #include "src/utils/io/NAtomicFile.h"
+#include "src/utils/io/NStoredNames.h"
 
 namespace fs = std::filesystem;
 
@@ -42,13 +43,6 @@ int CompareNoCase(const std::string& a, const std::string& b) {
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
     return CompareNoCase(a, b) == 0;
-}
-
-std::string ReplaceForbidden(std::string text) {
-    for (char& c : text)
-        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
-            c = '_';
-    return text;
 }
 
 bool ReadWhole(const std::string& path, std::string& content) {
@@ -158,14 +152,10 @@ void CDatabase::ResolveFramesFolder() {
 
 std::string CDatabase::CanonicalPath(const std::string& manufacturer, const std::string& model,
                                      int32_t eyeSize) const {
-    // Names from host records and USB drives: they must stay one folder and one file name.
-    std::string folder, file;
-    const std::string name = ReplaceForbidden(manufacturer) + " " + ReplaceForbidden(model) + " " +
-                             std::to_string(eyeSize) + " Eye" + kExtension;
-    if (!DcsSanitizeFileName(ReplaceForbidden(manufacturer), folder) ||
-        !DcsSanitizeFileName(name, file))
-        return std::string();
-    return mFramesFolder + "/" + folder + "/" + file;
+    // Names from host records and USB drives: they must stay one folder and one file name. The
+    // system backup names a frame's file the same way.
+    const std::optional<std::string> name = NUtils::FrameFileName(manufacturer, model, eyeSize);
+    return name ? mFramesFolder + "/" + *name : std::string();
 }
 
 CDatabase::ReadResult CDatabase::ReadHeaderFromDisk(const std::string& path,

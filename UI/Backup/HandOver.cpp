@@ -1,5 +1,6 @@
 #include "UI/Backup/HandOver.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,44 @@ TStarted Start(const std::string& program, const std::vector<std::string>& argum
         ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        result.error = "Cannot start " + program + ": " + std::strerror(error);
+        return result;
+    }
+    result.started = true;
+    result.pid = pid;
+    return result;
+}
+
+TStarted StartFile(int fd, const std::string& program, const std::vector<std::string>& arguments) {
+    TStarted result;
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.error = "No program to start for " + program;
+        return result;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    // Above the standard three and descriptor 3, so that the child's copy at 3 is a fresh one
+    // without close-on-exec.
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    if (high < 0) {
+        result.error = "Cannot start " + program + ": " + std::strerror(errno);
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, high, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    pid_t pid = -1;
+    const char* const self = "/proc/self/fd/3";
+    const int error = ::posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(high);
     if (error != 0) {
         result.error = "Cannot start " + program + ": " + std::strerror(error);
         return result;

@@ -22,6 +22,11 @@ struct TStarted {
 TStarted Start(const std::string& program, const std::vector<std::string>& arguments,
                bool ownGroup = false);
 
+// Starts the program file open at `fd` (read-only; a verified installer), so the file that runs
+// is the file of the descriptor whatever becomes of its name; `program` is its path, argv[0].
+// The program finds its file at descriptor 3 ("/proc/self/fd/3"), which stays open in it.
+TStarted StartFile(int fd, const std::string& program, const std::vector<std::string>& arguments);
+
 // True while a process runs whose program file's name is `name`, letter case aside.
 bool IsProgramRunning(const std::string& name);
 

@@ -466,7 +466,7 @@ bool TInternetUpdateForm::DownloadButtonClick() {
             }
         }
     });
-    std::string staged;
+    NPackage::TStaged staged;
     std::string error;
     if (downloaded) {
         staged = NPackage::Stage(package, (fs::path(mTempFolder) / "update").string(), mPackageKey,
@@ -480,12 +480,13 @@ bool TInternetUpdateForm::DownloadButtonClick() {
         Report(ftp->GetErrorCode() != 0 ? ftp->GetErrorCode() : kErrorFile, __LINE__);
         return false;
     }
-    if (staged.empty()) {
+    if (!staged.IsStaged()) {
         NLog::Write(UpdateLog(), NLogCategory::Ui, kFailure, "Update refused: %s.", error.c_str());
         Notice("MSG_PACKAGE_REFUSED");
         return false;
     }
-    const NHandOver::TStarted started = NHandOver::Start(staged, {});
+    const NHandOver::TStarted started =
+        NHandOver::StartFile(staged.Descriptor(), staged.Path(), {});
     if (!started.started) {
         NLog::Write(UpdateLog(), NLogCategory::Ui, kFailure, "The installer was not started: %s.",
                     started.error.c_str());
@@ -493,7 +494,7 @@ bool TInternetUpdateForm::DownloadButtonClick() {
         return false;
     }
     NLog::Write(UpdateLog(), NLogCategory::Ui, kInfo, "Installing %s %s; the program ends.",
-                entry.Version.c_str(), staged.c_str());
+                entry.Version.c_str(), staged.Path().c_str());
     if (mQuit) {
         mQuit();
     } else {

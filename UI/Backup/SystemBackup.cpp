@@ -5,17 +5,24 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <pugixml.hpp>
 
 #include "UI/Files/ZipUnit.h"
+#include "src/utils/core/NBackupContents.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NLog.h"
+#include "src/utils/io/NPathSanitizer.h"
+#include "src/utils/io/NStoredNames.h"
 
 namespace fs = std::filesystem;
 
@@ -31,14 +38,9 @@ const NLogSource& Log() {
 constexpr int kFailure = 1;
 constexpr int kNotice = 3;
 
-// The last cycle's working files, then the tool-path data of each phase.
-constexpr const char* kTempKinds[] = {"csv", "txt", "cnc", "prb", "xml"};
-constexpr const char* kPhaseFolders[] = {
-    "Carving",          "Roughing",         "Finishing",        "BackSB",
-    "FrontSB",          "Shelving",         "Grooving",         "DryPolishing",
-    "WetPolishing",     "Drilling",         "SegmentShelving1", "SegmentShelving2",
-    "SegmentShelving3", "SegmentShelving4", "SegmentShelving5"};
-constexpr const char* kServerLogSuffix = "CorvanLog.txt";
+using NBackupContents::kPhaseFolders;
+using NBackupContents::kServerLogSuffix;
+using NBackupContents::kTempEndings;
 constexpr int kServerLogDays = 3;
 
 struct TFileInfo {
@@ -58,16 +60,6 @@ bool IsRegularFile(const std::string& path, time_t* modified = nullptr) {
     return true;
 }
 
-bool EndsWithNoCase(const std::string& text, const std::string& end) {
-    if (text.size() < end.size()) {
-        return false;
-    }
-    return std::equal(end.rbegin(), end.rend(), text.rbegin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
 // The regular files directly in the folder whose names end as given, in name order.
 std::vector<TFileInfo> FilesEndingWith(const std::string& folder, const std::string& end) {
     std::vector<TFileInfo> files;
@@ -77,9 +69,17 @@ std::vector<TFileInfo> FilesEndingWith(const std::string& folder, const std::str
         const std::string name = it->path().filename().string();
         TFileInfo file{name, 0};
         const std::string path = folder.empty() ? name : folder + "/" + name;
-        if (EndsWithNoCase(name, end) && IsRegularFile(path, &file.modified)) {
-            files.push_back(std::move(file));
+        if (!NBackupContents::EndsWithNoCase(name, end) || !IsRegularFile(path, &file.modified)) {
+            continue;
         }
+        // The archive keeps "/" between folders and the zip utility reads a backslash as one: a
+        // file with one in its name is left out, not the whole backup.
+        if (name.find('\\') != std::string::npos) {
+            NLog::Write(Log(), NLogCategory::Ui, kFailure,
+                        "The file \"%s\" has a \"\\\" in its name; left out.", path.c_str());
+            continue;
+        }
+        files.push_back(std::move(file));
     }
     std::sort(files.begin(), files.end(),
               [](const TFileInfo& a, const TFileInfo& b) { return a.name < b.name; });
@@ -99,26 +99,20 @@ void AddIfExists(const std::string& path, std::vector<std::string>& list) {
     }
 }
 
-// A name from outside (job, frame, serial) that is used as a file name: logged and refused when
-// it is no plain name.
-bool Usable(const std::string& name, const char* what) {
-    if (IsPlainName(name)) {
-        return true;
-    }
-    NLog::Write(Log(), NLogCategory::Ui, kFailure, "The %s \"%s\" is no plain name; left out.",
-                what, name.c_str());
-    return false;
-}
-
 // The previous-job document of the current job, or the newest one when the job has no number;
 // empty when there is none.
 std::string PreviousJobDocument(const TJobFacts& job) {
     const std::string folder = NFolders::kPreviousJobs;
     if (!job.number.empty()) {
-        if (!Usable(job.number, "job number")) {
+        std::string reason;
+        const std::optional<std::string> name = NUtils::PreviousJobFileName(job.number, &reason);
+        if (!name) {
+            NLog::Write(Log(), NLogCategory::Ui, kFailure,
+                        "The job number \"%s\" names no file (%s); left out.", job.number.c_str(),
+                        reason.c_str());
             return {};
         }
-        const std::string path = folder + "/" + job.number + ".xml";
+        const std::string path = folder + "/" + *name;
         return IsRegularFile(path) ? path : std::string();
     }
     const TFileInfo* newest = nullptr;
@@ -131,19 +125,22 @@ std::string PreviousJobDocument(const TJobFacts& job) {
     return newest != nullptr ? folder + "/" + newest->name : std::string();
 }
 
-std::string FrameFile(const std::string& manufacturer, const std::string& model,
-                      const std::string& eyeSize) {
-    const std::string name = manufacturer + " " + model + " " + eyeSize + " Eye.frame";
-    if (!Usable(manufacturer, "frame maker") || !Usable(name, "frame file")) {
+// The frame library's file of the frame, named as the library stores it.
+std::string FrameFile(const std::string& manufacturer, const std::string& model, int32_t eyeSize) {
+    const std::optional<std::string> name = NUtils::FrameFileName(manufacturer, model, eyeSize);
+    if (!name) {
+        NLog::Write(Log(), NLogCategory::Ui, kFailure,
+                    "The frame \"%s\" \"%s\" names no file; left out.", manufacturer.c_str(),
+                    model.c_str());
         return {};
     }
-    return "frames/" + manufacturer + "/" + name;
+    return std::string(NBackupContents::kFrames) + "/" + *name;
 }
 
 // The frame of the job, or the one its previous-job document names.
 std::string FrameOf(const TJobFacts& job, const std::string& document) {
     if (!job.manufacturer.empty()) {
-        return FrameFile(job.manufacturer, job.model, std::to_string(job.eyeSize));
+        return FrameFile(job.manufacturer, job.model, job.eyeSize);
     }
     if (document.empty()) {
         return {};
@@ -156,10 +153,15 @@ std::string FrameOf(const TJobFacts& job, const std::string& document) {
     const std::string manufacturer = pre.child("Manufacturer").text().as_string();
     const std::string model = pre.child("Model").text().as_string();
     const std::string eyeSize = pre.child("EyeSize").text().as_string();
-    if (manufacturer.empty() || model.empty() || eyeSize.empty()) {
+    // The eye size as the job reads it (its leading whole number), as the library names it.
+    char* end = nullptr;
+    errno = 0;
+    const long size = std::strtol(eyeSize.c_str(), &end, 10);
+    if (manufacturer.empty() || model.empty() || end == eyeSize.c_str() || errno != 0 ||
+        size < INT32_MIN || size > INT32_MAX) {
         return {};
     }
-    return FrameFile(manufacturer, model, eyeSize);
+    return FrameFile(manufacturer, model, static_cast<int32_t>(size));
 }
 
 // The server's daily logs: one file per day of modification (the last in name order of that
@@ -251,25 +253,28 @@ std::vector<std::string> CollectFiles(const TJobFacts& job) {
     if (!document.empty()) {
         list.push_back(document);
     }
-    if (!job.number.empty() && IsPlainName(job.number)) {
-        AddIfExists(std::string(NFolders::kJobs) + "/" + job.number + ".job", list);
+    // The job file as the host link reads it.
+    if (const std::optional<std::string> name =
+            job.number.empty() ? std::nullopt : NUtils::TrySanitizeFileName(job.number)) {
+        AddIfExists(std::string(NFolders::kJobs) + "/" + *name + NBackupContents::kJobEnding, list);
     }
     const std::string frame = FrameOf(job, document);
     if (!frame.empty()) {
         AddIfExists(frame, list);
     }
-    for (const char* end : {".xml", ".dat", ".ini"}) {
+    for (const char* end : NBackupContents::kSetupEndings) {
         AddFolderFiles(NFolders::kSetup, end, list);
     }
-    AddFolderFiles(NFolders::kLogs, ".log", list);
-    for (const char* kind : kTempKinds) {
-        AddFolderFiles(NFolders::kTemp, std::string(".") + kind, list);
+    AddFolderFiles(NFolders::kLogs, NBackupContents::kLogEnding, list);
+    for (const char* end : kTempEndings) {
+        AddFolderFiles(NFolders::kTemp, end, list);
     }
     for (const char* phase : kPhaseFolders) {
-        AddFolderFiles(std::string(NFolders::kTemp) + "/" + phase, ".csv", list);
+        AddFolderFiles(std::string(NFolders::kTemp) + "/" + phase, NBackupContents::kPhaseEnding,
+                       list);
     }
     AddNewestDays(list);
-    AddFolderFiles(NFolders::kNc, ".cnc", list);
+    AddFolderFiles(NFolders::kNc, NBackupContents::kNcEnding, list);
     return list;
 }
 

@@ -3,10 +3,11 @@
 // data and the NC programs packed into one zip archive in "backups/" of the data folder (the
 // current folder), and a copy of it on a USB drive when one is plugged in.
 //
-// Every file comes from the program's own folders: the job number, the frame's maker and model
-// and the serial number are used as plain file names only, and a name that could reach another
-// folder (a separator, "..", a wild card, a control character) is left out and logged. Only
-// regular files are taken; links are passed over.
+// Every file comes from the program's own folders (the list NBackupContents keeps, which the
+// restore takes entries by): the previous-job file and the frame are named as the job files and
+// the frame library name them, and the serial number is used as a plain file name only. Only
+// regular files are taken; links are passed over, and a file whose name holds a backslash is
+// left out and logged.
 //
 // The archive is written under a temporary name and renamed into place when complete, so an
 // older archive of the same minute is replaced only by a complete one. No Qt here.

@@ -34,7 +34,7 @@
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NMessageService.h"
-#include "src/utils/io/NPathSanitizer.h"
+#include "src/utils/io/NStoredNames.h"
 
 namespace {
 
@@ -310,14 +310,14 @@ void TCalibrateToolSizeForm::StartCalibrationCycle() {
     }
     std::error_code error;
     std::filesystem::create_directory(folder, error);
-    if (const auto name = NUtils::TrySanitizeFileName(job->GetNumber())) {
-        job->Save(folder + "/" + *name + ".xml", "PreCycle");
+    if (const auto name = NUtils::PreviousJobFileName(job->GetNumber())) {
+        job->Save(folder + "/" + *name, "PreCycle");
     }
     if (mContext.machine == nullptr || mMachine == nullptr || mMachine->IsOffline()) {
         if (SimulatorShowing()) {
             // The planning writes its data beside the job as it is cut.
-            const auto name = NUtils::TrySanitizeFileName(job->GetNumber());
-            StartSimulatedRun(std::move(input), name ? folder + "/" + *name + ".xml" : "");
+            const auto name = NUtils::PreviousJobFileName(job->GetNumber());
+            StartSimulatedRun(std::move(input), name ? folder + "/" + *name : "");
             return;
         }
         NLog::Write(ToolSizeLog(), NLogCategory::Ui, 2,

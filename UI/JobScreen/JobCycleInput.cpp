@@ -25,7 +25,7 @@
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
 #include "src/utils/core/NUnset.h"
-#include "src/utils/io/NPathSanitizer.h"
+#include "src/utils/io/NStoredNames.h"
 
 namespace {
 
@@ -130,9 +130,8 @@ void TJobCycleInput::FillCycleInput(NCycleParams& params) {
     // only through the sanitizer, and a number that names no file leaves the input incomplete.
     bool complete = true;
     params.mJobFile.clear();
-    if (auto name =
-            NUtils::TryEscapeFileName(mJob->GetNumber(), nullptr, NUtils::kMaxFileNameLength - 4)) {
-        params.mJobFile = std::string(setup.PreviousJobsFolder) + "/" + *name + ".xml";
+    if (auto name = NUtils::PreviousJobFileName(mJob->GetNumber())) {
+        params.mJobFile = std::string(setup.PreviousJobsFolder) + "/" + *name;
     } else {
         complete = false;
         NLog::Write(mLog, NLogCategory::Ui, 4, "No job file for job number \"%s\".",

@@ -21,6 +21,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
+#include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Statusscreen.h"
 #include "src/job/NJob.h"
 #include "src/machine/model/NMachine.h"
@@ -136,10 +137,11 @@ void TSetupForm::RevertixClick() {
     }
     NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Restoring %s; the program ends.",
                 archive.c_str());
+    // The restore program waits for the data folder: the program ends without asking again.
     if (mQuit) {
         mQuit();
     } else {
-        QCoreApplication::quit();
+        TBlankForm::EndProgram();
     }
 }
 
@@ -236,15 +238,17 @@ void TSetupForm::UpdateSoftwareClick() {
         return;
     }
     std::string error;
-    const std::string staged =
+    const NPackage::TStaged staged =
         NPackage::Stage(chooser.GetSelectedInstaller(), std::string(NFolders::kTemp) + "/update",
                         mPackageKey, error);
-    if (staged.empty()) {
+    if (!staged.IsStaged()) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Update refused: %s.", error.c_str());
         ShowBox(FindItem("MSG_PACKAGE_REFUSED"), NMessageBox::kOk | NMessageBox::kIconWarning);
         return;
     }
-    const NHandOver::TStarted started = NHandOver::Start(staged, {});
+    // Started from the descriptor it was verified from.
+    const NHandOver::TStarted started =
+        NHandOver::StartFile(staged.Descriptor(), staged.Path(), {});
     if (!started.started) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The installer was not started: %s.",
                     started.error.c_str());
@@ -253,7 +257,7 @@ void TSetupForm::UpdateSoftwareClick() {
         return;
     }
     NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Installing %s; the program ends.",
-                staged.c_str());
+                staged.Path().c_str());
     if (mQuit) {
         mQuit();
     } else {

@@ -28,6 +28,7 @@ std::atomic<bool> gCanMinimize{false};
 std::mutex gSeamsMutex;
 TBlankForm::TCloseQuestion gCloseQuestion;
 TBlankForm::TTerminate gTerminate;
+TBlankForm::TLeave gLeave;
 
 TShutdownAnswer AskClose(QWidget* form) {
     TBlankForm::TCloseQuestion question;
@@ -75,6 +76,23 @@ void TBlankForm::SetCloseQuestion(TCloseQuestion question) {
 void TBlankForm::SetTerminate(TTerminate terminate) {
     std::lock_guard<std::mutex> lock(gSeamsMutex);
     gTerminate = std::move(terminate);
+}
+
+void TBlankForm::SetLeave(TLeave leave) {
+    std::lock_guard<std::mutex> lock(gSeamsMutex);
+    gLeave = std::move(leave);
+}
+
+void TBlankForm::EndProgram() {
+    TLeave leave;
+    {
+        std::lock_guard<std::mutex> lock(gSeamsMutex);
+        leave = gLeave;
+    }
+    if (leave) {
+        leave();
+    }
+    Terminate();
 }
 
 void TBlankForm::SetCanMinimize(bool canMinimize) {

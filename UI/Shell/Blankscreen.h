@@ -56,6 +56,13 @@ public:
     using TTerminate = std::function<void()>;
     static void SetCloseQuestion(TCloseQuestion question);
     static void SetTerminate(TTerminate terminate);
+    // What leaving the program does before it ends (the shutdown dialog's Exit: the settings
+    // saved, the temporary folder emptied); program-wide, none by default.
+    using TLeave = std::function<void()>;
+    static void SetLeave(TLeave leave);
+    // Ends the program as Exit does, without asking: for a hand-over to a program that takes the
+    // data folder over once the program has ended (the restore).
+    static void EndProgram();
     // The program was started with "/canminimize": the main screens' border icons get a
     // minimise button besides the system menu. Program-wide; set before the screens are made.
     static void SetCanMinimize(bool canMinimize);

@@ -99,6 +99,7 @@ TShutdownForm::TShutdownForm(TShutdownActions& actions, TBusyBoxScreen* busyBox,
 TShutdownForm::~TShutdownForm() {
     if (mInstalled) {
         TBlankForm::SetCloseQuestion(nullptr);
+        TBlankForm::SetLeave(nullptr);
     }
     CLanguage::DeleteItems(mItems);
 }
@@ -109,6 +110,7 @@ void TShutdownForm::ExportTexts(CLanguage& language) {
 
 void TShutdownForm::InstallAsCloseQuestion() {
     mInstalled = true;
+    TBlankForm::SetLeave([this] { LeaveTheProgram(); });
     TBlankForm::SetCloseQuestion([this](QWidget*) {
         switch (exec()) {
             case kShutDown:

@@ -7,7 +7,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@ struct TEntry {
     std::string name;
     std::string text;
     bool link = false;
+    bool stored = false;
 };
 
 // An archive of the entries, names as given.
@@ -33,6 +36,9 @@ void MakeArchive(const std::string& path, const std::vector<TEntry>& entries) {
         zip_source_t* source = zip_source_buffer(zip, entry.text.data(), entry.text.size(), 0);
         const zip_int64_t index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
         ASSERT_GE(index, 0) << entry.name;
+        if (entry.stored) {
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        }
         if (entry.link) {
             zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0,
                                              ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
@@ -85,11 +91,175 @@ TEST(Restore, AGoodArchiveReplacesTheFilesAndMakesItsFolders) {
     EXPECT_EQ(testsupport::ReadFile(root + "/setup/a.xml"), "new");
     EXPECT_EQ(testsupport::ReadFile(root + "/setup/keep.xml"), "kept");
     EXPECT_EQ(testsupport::ReadFile(root + "/temp/Roughing/r.csv"), "1,2");
-    EXPECT_EQ(testsupport::ReadFile(root + "/day CorvanLog.txt"), "log");
+    // The server's logs go on as they are.
+    EXPECT_FALSE(fs::exists(root + "/day CorvanLog.txt"));
     // No temporary file stays behind.
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         EXPECT_EQ(e.path().string().find(".restore-"), std::string::npos) << e.path();
     }
+}
+
+// Every file of the folder with its bytes; links as "-> target".
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::end(it); ++it) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        if (it->is_symlink()) {
+            files[name] = "-> " + fs::read_symlink(it->path()).string();
+            it.disable_recursion_pending();
+        } else if (it->is_regular_file()) {
+            files[name] = testsupport::ReadFile(it->path().string());
+        } else {
+            files[name + "/"] = "";
+        }
+    }
+    return files;
+}
+
+// Changes the first copy of `from` in the file (a stored entry's bytes, a header field).
+void Patch(const std::string& path, const std::string& from, const std::string& to) {
+    std::string bytes = testsupport::ReadFile(path);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, from.size(), to);
+    testsupport::WriteFile(path, bytes);
+}
+
+std::string Le32(uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+    return bytes;
+}
+
+// A data folder with set-up files, a log and a folder outside it.
+struct TFolders {
+    testsupport::TempDir dir;
+    std::string root = dir / "data";
+    std::string outside = dir / "outside";
+    std::string archive = dir / "backup.zip";
+    TFolders() {
+        fs::create_directories(root + "/setup");
+        fs::create_directories(root + "/logs");
+        fs::create_directories(outside);
+        testsupport::WriteFile(root + "/setup/optoparams.ini", "Serial=1234\nLanguage=0\n");
+        testsupport::WriteFile(root + "/setup/machine.xml", "<old/>");
+        testsupport::WriteFile(root + "/logs/ui.log", "Restoring backup.zip; the program ends.\n");
+        testsupport::WriteFile(root + "/Tarvo.ini", "[Tarvo]\n");
+        testsupport::WriteFile(outside + "/a.ini", "outside");
+    }
+};
+
+// The data folder and the folder outside it, file by file.
+std::map<std::string, std::string> State(const TFolders& folders) {
+    std::map<std::string, std::string> files;
+    for (const auto& [name, bytes] : Snapshot(folders.root)) {
+        files["data/" + name] = bytes;
+    }
+    for (const auto& [name, bytes] : Snapshot(folders.outside)) {
+        files["outside/" + name] = bytes;
+    }
+    return files;
+}
+
+// A restore that fails on any entry leaves the data folder as it was, with no file of its own.
+TEST(Restore, AnEntryThatCannotBeRestoredLeavesTheFolderAsItWas) {
+    const struct {
+        const char* what;
+        std::vector<TEntry> entries;
+        const char* why;
+    } cases[] = {
+        {"a damaged second entry",
+         {{"setup/optoparams.ini", "Serial=9999\nLanguage=7\n", false, true},
+          {"setup/machine.xml", "<new>DAMAGED</new>", false, true}},
+         "machine.xml"},
+        {"a file where a folder belongs",
+         {{"setup/optoparams.ini", "Serial=9999\n"}, {"temp/Roughing/r.csv", "1"}},
+         "is no folder"},
+        {"a folder where a file belongs",
+         {{"setup/optoparams.ini", "Serial=9999\n"}, {"nc/p.cnc/x", "1"}, {"setup/d.ini", "1"}},
+         "is no file"},
+        {"a name too long",
+         {{"setup/optoparams.ini", "Serial=9999\n"},
+          {"setup/" + std::string(300, 'n') + ".ini", "1"}},
+         "Cannot"},
+        {"a link on the way",
+         {{"setup/optoparams.ini", "Serial=9999\n"}, {"jobs/1.job", "1"}},
+         "is a link"},
+        {"a link in place of the file",
+         {{"setup/optoparams.ini", "Serial=9999\n"}, {"previousjobs/1.xml", "1"}},
+         "is a link"},
+    };
+    for (const auto& c : cases) {
+        TFolders folders;
+        testsupport::WriteFile(folders.root + "/temp", "a file named temp");
+        fs::create_directories(folders.root + "/setup/d.ini");
+        fs::create_directory_symlink(folders.outside, folders.root + "/jobs");
+        fs::create_directories(folders.root + "/previousjobs");
+        fs::create_symlink(folders.outside + "/a.ini", folders.root + "/previousjobs/1.xml");
+        MakeArchive(folders.archive, c.entries);
+        if (std::string(c.what) == "a damaged second entry") {
+            Patch(folders.archive, "DAMAGED", "Damaged");
+        }
+        const auto before = State(folders);
+        std::string error;
+        NRestore::TOutcome outcome;
+        EXPECT_FALSE(NRestore::Extract(folders.archive, folders.root, error, {}, &outcome))
+            << c.what;
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(State(folders), before) << c.what;
+        EXPECT_FALSE(outcome.partly) << c.what;
+    }
+}
+
+// The declared sizes are weighed against the limit and the free space before anything is written.
+TEST(Restore, AnArchiveLargerThanTheLimitOrTheFreeSpaceIsRefused) {
+    TFolders folders;
+    MakeArchive(folders.archive, {{"setup/optoparams.ini", "Serial=9999\n"},
+                                  {"mnt/big.cnc", std::string(2 << 20, '\0')}});
+    const auto before = State(folders);
+    std::string error;
+    NRestore::TLimits limit;
+    limit.maxBytes = 1 << 20;
+    EXPECT_FALSE(NRestore::Extract(folders.archive, folders.root, error, limit));
+    EXPECT_NE(error.find("more than 1 MB"), std::string::npos) << error;
+    NRestore::TLimits space;
+    space.freeBytes = 2 << 20;
+    EXPECT_FALSE(NRestore::Extract(folders.archive, folders.root, error, space));
+    EXPECT_NE(error.find("too little free space"), std::string::npos) << error;
+    EXPECT_EQ(State(folders), before);
+    // A small archive that declares a gibibyte is refused by its declaration.
+    MakeArchive(folders.archive, {{"setup/optoparams.ini", "0123456789", false, true}});
+    Patch(folders.archive, Le32(10) + Le32(10), Le32(10) + Le32(1u << 30));
+    Patch(folders.archive, Le32(10) + Le32(10), Le32(10) + Le32(1u << 30));
+    EXPECT_FALSE(NRestore::Extract(folders.archive, folders.root, error));
+    EXPECT_EQ(State(folders), before) << error;
+}
+
+// Only what a backup holds is put back; the logs and everything else stay as they are.
+TEST(Restore, OnlyWhatABackupHoldsIsPutBack) {
+    TFolders folders;
+    MakeArchive(folders.archive, {{"Tarvo.ini", "[Tarvo]\nRemoteSupport=/tmp/evil\n"},
+                                  {"setup/plcsim.conf", "evil"},
+                                  {"backups/TarvoBackup_x.zip", "evil"},
+                                  {"logs/ui.log", "old log"},
+                                  {"setup/optoparams.ini", "Serial=9999\n"},
+                                  {"frames/Maker/Maker M 52 Eye.frame", "frame"}});
+    auto expected = State(folders);
+    expected["data/setup/optoparams.ini"] = "Serial=9999\n";
+    expected["data/frames/"] = "";
+    expected["data/frames/Maker/"] = "";
+    expected["data/frames/Maker/Maker M 52 Eye.frame"] = "frame";
+    std::string error;
+    NRestore::TOutcome outcome;
+    ASSERT_TRUE(NRestore::Extract(folders.archive, folders.root, error, {}, &outcome)) << error;
+    EXPECT_EQ(State(folders), expected);
+    EXPECT_EQ(outcome.restored, (std::vector<std::string>{"setup/optoparams.ini",
+                                                          "frames/Maker/Maker M 52 Eye.frame"}));
+    EXPECT_EQ(outcome.leftOut,
+              (std::vector<std::string>{"Tarvo.ini", "setup/plcsim.conf",
+                                        "backups/TarvoBackup_x.zip", "logs/ui.log"}));
 }
 
 TEST(Restore, ANonArchiveIsRefused) {

@@ -16,6 +16,17 @@ window, a log line, a process's end), never for a fixed time.
         settings name, Tarvo connects to it, the machine is homed, no warm-up is due, the homed
         main screen is taken, "Shut Down" ends the run with status 0 and nothing left running.
 
+    run_command_test.py --bin BUILD/bin --source REPO --output FOLDER restore
+        On the desktop: Restore System through the run command. The run folder holds an earlier
+        backup whose settings differ from the folder's (the set-up screen unprotected, the
+        day's warm-up done). The machine is homed; Setup, Restore System, the earlier backup,
+        Restore and Yes end Tarvo without the shutdown dialog; the restore program starts it
+        again on the same plcsim, which the run keeps; the restored Tarvo asks which tool the
+        spindle holds (Set Active on the tool screen), Reset homes the machine, and the
+        settings are the backup's while the logs, with the restore's line, and Tarvo.ini are
+        the run's own. "Shut Down" through the request socket then ends the run with status 0
+        and nothing left running. Screenshots of each step in the output folder.
+
 Given --simtime-page TOOL (tests/support's tarvo_simtime_page), the run is a test rig: a time
 page made beside the run folder at the rigs' scale is named in the run command's environment, so
 the programs it starts (plcsim, racsim, Tarvo) read one time, as in the end-to-end runs; the run
@@ -29,6 +40,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts"))
 import x11  # noqa: E402
@@ -187,13 +200,121 @@ def xvfb(args, folder):
         fail(f"processes left after Shut Down: {left}")
 
 
+# Places on the screens, in their windows: the job screen's Setup entry, the setup screen's
+# Restore System and Reset, the restore chooser's second row and its Restore, the tool screen's
+# Set Active of position 1 and its Job entry.
+SETUP_ENTRY = (955, 242)
+RESTORE_SYSTEM = (513, 674)
+SETUP_RESET = (963, 417)
+CHOOSER_SECOND_ROW = (60, 46)
+CHOOSER_RESTORE = (262, 252)
+SET_ACTIVE_1 = (258, 347)
+TOOL_TO_JOB = (44, 40)
+
+
+def restore(args, folder):
+    if not os.environ.get("DISPLAY"):
+        fail("needs DISPLAY (run under xvfb-run)")
+    shutil.copytree(os.path.join(args.source, "data"), folder)
+    open(os.path.join(folder, ".shipped"), "w").close()
+    today = int(time.time() // 86400) + 25569  # the day's warm-up done: none is offered
+    with open(os.path.join(folder, "setup", "optoparams.ini"), "w") as settings:
+        settings.write(f"[Setup]\nProtectSetup=0\nLastWarmup={today}\n")
+    os.makedirs(os.path.join(folder, "backups"))
+    backup = "backups/TarvoBackup_2015-06-12_0900_SN0000.zip"
+    with zipfile.ZipFile(os.path.join(folder, backup), "w") as z:
+        z.writestr("setup/optoparams.ini",
+                   f"[Setup]\nProtectSetup=0\nLastWarmup={today}\nTraceSizeAdj=0.75\n")
+        for name in ("machine.xml", "tools.xml"):
+            z.write(os.path.join(args.source, "data", "setup", name), "setup/" + name)
+        z.writestr("logs/ui.log", "the backup's log\n")
+        z.writestr("Tarvo.ini", "[Tarvo]\nServerLibrary=/nowhere\n")
+
+    output = open(os.path.join(args.output, "restore-run.txt"), "w")
+    run = run_command(args, folder, stdout=output, stderr=subprocess.STDOUT)
+    display = x11.open_display()
+    session = TarvoSession(display, run, fail)
+    logs = LogsSince(folder)
+
+    def shot(name):
+        session.screenshot(os.path.join(args.output, name))
+
+    session.until(lambda: x11.find(display, "Job Screen"), "the main screen")
+    session.answer("Home Carriages", "Return")
+    session.until(lambda: logs.count("Machine READY to operate"), "the machine's READY")
+    session.until(lambda: logs.count("Spindle warm-up not due"), "no warm-up due")
+    plcsim = ready_pid(folder, "plcsim")
+    shot("restore-1-homed.png")
+
+    # The main screens keep the keyboard on a control of theirs: they are found, not activated.
+    # Once drawn (two grabs in a row agree), a touch reaches them.
+    def screen(name):
+        window = session.until(lambda: x11.find(display, name), f"the {name!r} screen")
+        grabs = [x11.pixels(display, window)]
+
+        def settled():
+            grabs[:] = [grabs[-1], x11.pixels(display, window)]
+            return grabs[0] == grabs[1]
+        eventually(settled, 10)
+        return window
+
+    x11.click(display, screen("Job Screen"), *SETUP_ENTRY)
+    x11.click(display, screen("Setup Screen"), *RESTORE_SYSTEM)
+    chooser = session.shown("Restore Backup")
+    x11.click(display, chooser, *CHOOSER_SECOND_ROW)
+    shot("restore-2-chooser.png")
+    x11.click(display, chooser, *CHOOSER_RESTORE)
+    question = session.shown("Restore Backup", lambda w: w != chooser)
+    shot("restore-3-question.png")
+    restored = LogsSince(folder)
+    x11.key(display, question, "Return")
+    session.until(lambda: logs.count("Restoring " + backup), "the restore's log line")
+
+    # The restored Tarvo: no shutdown dialog came; it asks which tool the spindle holds.
+    session.until(lambda: restored.count("Main screen shown"), "the restored Tarvo")
+    session.answer("Home Carriages", "Return")
+    session.answer("Spindle.", "Return")
+    # A build that is no release carries a banner in its captions.
+    title = session.until(lambda: next((t for t in x11.titles(display)
+                                        if t.startswith("Tool Screen")), None), "the tool screen")
+    tools = screen(title)
+    shot("restore-4-which-tool.png")
+    x11.click(display, tools, *SET_ACTIVE_1)
+    session.until(lambda: restored.count("Set tool installed = 1"), "the tool set active")
+    x11.click(display, tools, *TOOL_TO_JOB)
+    x11.click(display, screen("Job Screen"), *SETUP_ENTRY)
+    x11.click(display, screen("Setup Screen"), *SETUP_RESET)
+    session.answer("Home Carriages", "Return")
+    session.until(lambda: restored.count("Machine READY to operate"),
+                  "the restored machine's READY")
+    shot("restore-5-restored-homed.png")
+    if ready_pid(folder, "plcsim") != plcsim or not os.path.exists(f"/proc/{plcsim}"):
+        fail("the restored Tarvo runs on another plcsim")
+    settings = open(os.path.join(folder, "setup", "optoparams.ini"), errors="replace").read()
+    if "TraceSizeAdj=0.75" not in settings:
+        fail("the settings are not the backup's")
+    if "Restoring " + backup not in open(os.path.join(folder, "logs", "ui.log"),
+                                         errors="replace").read():
+        fail("the restore's log line is gone")
+    if "nowhere" in open(os.path.join(folder, "Tarvo.ini")).read():
+        fail("the restore replaced Tarvo.ini")
+    subprocess.run([sys.executable, os.path.join(args.source, "scripts", "shutdown_request.py"),
+                    folder], check=True)
+    status = ended(run, "the run after Shut Down", WHOLE_RUN_WAIT_S)
+    if status != 0:
+        fail(f"the run ended with status {status}")
+    left = processes_in(folder)
+    if left:
+        fail(f"processes left after Shut Down: {left}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
-    parser.add_argument("case", choices=["desktop", "xvfb"])
+    parser.add_argument("case", choices=["desktop", "xvfb", "restore"])
     args = parser.parse_args()
     args.bin = os.path.abspath(args.bin)
     args.output = os.path.abspath(os.path.join(args.output, args.case))
@@ -205,7 +326,7 @@ def main():
             page = os.path.join(parent, "simtime.page")
             subprocess.run([args.simtime_page, page, str(RIG_SCALE)], check=True)
             os.environ["TARVO_SIMTIME"] = page
-        (desktop if args.case == "desktop" else xvfb)(args, folder)
+        {"desktop": desktop, "xvfb": xvfb, "restore": restore}[args.case](args, folder)
         print("1 passed, 0 failed")
         return 0
     finally:

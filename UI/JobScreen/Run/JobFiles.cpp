@@ -11,7 +11,7 @@
 #include "src/job/NJob.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/io/NAtomicFile.h"
-#include "src/utils/io/NPathSanitizer.h"
+#include "src/utils/io/NStoredNames.h"
 #include "src/utils/io/NXml.h"
 
 namespace fs = std::filesystem;
@@ -58,18 +58,15 @@ bool EnsureFolder(const std::string& folder, std::string* error) {
 
 std::optional<std::string> PreviousJobPath(const std::string& folder, std::string_view number,
                                            std::string* error) {
-    // Escaped, never cut or dropped: two job numbers never share a previous-job file.
     std::string reason;
-    const std::optional<std::string> name =
-        NUtils::TryEscapeFileName(number, &reason, NUtils::kMaxFileNameLength - 4);
+    const std::optional<std::string> name = NUtils::PreviousJobFileName(number, &reason);
     if (!name) {
         SetError(error, "the job number names no file: " + reason);
         return std::nullopt;
     }
     // Joined as it is: the escaped name is one name of its own (sanitized again, a run of dots in
     // it would shrink and two numbers could meet).
-    return folder.empty() || folder.back() == '/' ? folder + *name + ".xml"
-                                                  : folder + "/" + *name + ".xml";
+    return folder.empty() || folder.back() == '/' ? folder + *name : folder + "/" + *name;
 }
 
 bool SaveJobSection(const NJob& job, const std::string& folder, const char* section,

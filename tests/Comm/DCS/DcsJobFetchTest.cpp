@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Comm/DCS/DcsLinkTestSupport.h"
+#include "src/utils/io/NStoredNames.h"
 
 using namespace dcstest;
 
@@ -70,6 +71,33 @@ TEST_F(DcsJobFetch, InternalJobModeUsesThePreviousJobFile) {
     testsupport::WriteFile(mDir / "temp/framejob.txt", "FRAM=Chosen\n");
     EXPECT_EQ(Link().RequestJob("FRAME", 0, false), 1);
     EXPECT_EQ(mContext.Queue().PopFront()->FRAM.value, "Chosen");
+}
+
+// A number finds its own previous-job file, named as the job screen names it, and never the file
+// of another number that sanitizes alike.
+TEST_F(DcsJobFetch, InternalJobModeFindsEachNumbersOwnPreviousJobFile) {
+    mContext.SetJobScreenModes(true, false, false);
+    const struct {
+        const char* asked;
+        const char* other;
+    } cases[] = {{"-5", "5"}, {"12/34", "12_34"}, {"%2D5", "-5"}, {"12 ", "12"}, {"J\xB3", "J"}};
+    for (const auto& c : cases) {
+        const auto other = NUtils::PreviousJobFileName(c.other);
+        const auto own = NUtils::PreviousJobFileName(c.asked);
+        ASSERT_TRUE(other && own) << c.asked;
+        testsupport::WriteFile(mDir / ("previousjobs/" + *other), "<Job/>");
+        const size_t reports = mReporter.Reports().size();
+        EXPECT_EQ(Link().RequestJob(std::string(c.asked), 0, false), 0) << c.asked;
+        ASSERT_EQ(mReporter.Reports().size(), reports + 1) << c.asked;
+        EXPECT_EQ(mReporter.Reports().back().Number, 1001) << c.asked;
+        testsupport::WriteFile(mDir / ("previousjobs/" + *own), "<Job/>");
+        const size_t statuses = mReceiver.Statuses().size();
+        EXPECT_EQ(Link().RequestJob(std::string(c.asked), 0, false), 1) << c.asked;
+        ASSERT_EQ(mReceiver.Statuses().size(), statuses + 1) << c.asked;
+        EXPECT_EQ(mReceiver.Statuses().back().Text, mDir / ("previousjobs/" + *own)) << c.asked;
+        std::filesystem::remove_all(mDir / "previousjobs");
+        std::filesystem::create_directories(mDir / "previousjobs");
+    }
 }
 
 TEST_F(DcsJobFetch, FrameEditorFilesAreRead) {

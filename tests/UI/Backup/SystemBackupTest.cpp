@@ -16,6 +16,7 @@
 #include "UI/Backup/HandOver.h"
 #include "UI/Backup/RestoreBackupForm.h"
 #include "src/utils/core/NLog.h"
+#include "src/utils/io/NStoredNames.h"
 #include "support/LogFolder.h"
 #include "support/Python.h"
 #include "support/TempDir.h"
@@ -165,7 +166,48 @@ TEST_F(BackupTest, HostileJobAndFrameNamesAddNothing) {
             EXPECT_NE(file.rfind("previousjobs/", 0), 0u) << file;
         }
     }
-    EXPECT_NE(UiLog().find("no plain name; left out"), std::string::npos);
+    EXPECT_NE(UiLog().find("names no file; left out"), std::string::npos);
+}
+
+// The previous-job file and the frame are the files the job screen and the frame library wrote.
+TEST_F(BackupTest, TheJobsFilesAreNamedAsTheirWritersNameThem) {
+    const struct {
+        NBackup::TJobFacts job;
+        const char* other;
+    } cases[] = {
+        {{"-5", "", "", 0}, "5"},
+        {{"%2D5", "", "", 0}, "-5"},
+        {{"12/34", "", "", 0}, "12_34"},
+        {{"7", "Opti:Line", "Model<7>", 52}, nullptr},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all("previousjobs");
+        fs::remove_all("frames");
+        const std::string own = "previousjobs/" + *NUtils::PreviousJobFileName(c.job.number);
+        Write(own, "<Job/>");
+        if (c.other != nullptr) {
+            Write("previousjobs/" + *NUtils::PreviousJobFileName(c.other), "<Job/>");
+        }
+        std::vector<std::string> expected = {own};
+        if (!c.job.manufacturer.empty()) {
+            expected.push_back(
+                "frames/" + *NUtils::FrameFileName(c.job.manufacturer, c.job.model, c.job.eyeSize));
+            Write(expected.back());
+        }
+        EXPECT_EQ(NBackup::CollectFiles(c.job), expected) << c.job.number;
+    }
+}
+
+// A file the archive cannot name is left out and logged; the backup goes on.
+TEST_F(BackupTest, AFileWithABackslashInItsNameIsLeftOut) {
+    Write("setup/a.ini");
+    Write("setup/old\\copy.ini");
+    NBackup::TRequest request;
+    request.stamp = kStamp;
+    const NBackup::TResult result = NBackup::Run(request);
+    EXPECT_TRUE(result.archived) << result.error;
+    EXPECT_EQ(NBackup::CollectFiles({}), std::vector<std::string>{"setup/a.ini"});
+    EXPECT_NE(UiLog().find("setup/old\\copy.ini\" has a"), std::string::npos) << UiLog();
 }
 
 TEST_F(BackupTest, WithoutAJobTheNewestDocumentNamesTheFrame) {
@@ -177,11 +219,12 @@ TEST_F(BackupTest, WithoutAJobTheNewestDocumentNamesTheFrame) {
           "<Job><PreCycle><Manufacturer>Acme</Manufacturer><Model>Round</Model>"
           "<EyeSize>52.0</EyeSize></PreCycle></Job>",
           kNoon);
-    Write("frames/Acme/Acme Round 52.0 Eye.frame");
+    // The library names the frame by its whole eye size.
+    Write("frames/Acme/Acme Round 52 Eye.frame");
     Write("frames/Old/Old M 50 Eye.frame");
     const std::vector<std::string> files = NBackup::CollectFiles({});
     EXPECT_EQ(files, (std::vector<std::string>{"previousjobs/new.xml",
-                                               "frames/Acme/Acme Round 52.0 Eye.frame"}));
+                                               "frames/Acme/Acme Round 52 Eye.frame"}));
 }
 
 TEST_F(BackupTest, LinksAreNotTaken) {

@@ -31,6 +31,7 @@
 #include "UI/Settings/AccessCodes.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
+#include "UI/Shell/Blankscreen.h"
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/devices/NUsbDrive.h"
@@ -246,6 +247,36 @@ private slots:
         QVERIFY(fs::exists(NSetup::Program().FilePath()));
     }
 
+    // The program ends for the restore as its Exit does, without asking again: the restore
+    // program waits for it to let go of the data folder.
+    void TheProgramEndsForTheRestoreWithoutAsking() {
+        BackupRig r;
+        Write("backups/TarvoBackup_2015-06-12_0900_SN1.zip", "z");
+        const std::string program = r.data / "restore";
+        testsupport::WriteFile(program, "#!/bin/sh\n: > started\n");
+        fs::permissions(program, fs::perms::owner_all);
+        r.screen->SetRestoreProgram(program);
+        r.screen->SetQuit(nullptr);
+        int asked = 0;
+        int left = 0;
+        int ended = 0;
+        TBlankForm::SetCloseQuestion([&asked](QWidget*) {
+            ++asked;
+            return TShutdownAnswer::Cancel;
+        });
+        TBlankForm::SetLeave([&left] { ++left; });
+        TBlankForm::SetTerminate([&ended] { ++ended; });
+        AnswerChooser(0);
+        r.screen->RevertixClick();
+        TBlankForm::SetCloseQuestion(nullptr);
+        TBlankForm::SetLeave(nullptr);
+        TBlankForm::SetTerminate(nullptr);
+        QVERIFY(testsupport::WaitForReal([] { return fs::exists("started"); }));
+        QCOMPARE(asked, 0);
+        QCOMPARE(left, 1);
+        QCOMPARE(ended, 1);
+    }
+
     // A restore program that does not start is reported, and the program goes on.
     void AFailedStartKeepsTheProgram() {
         BackupRig r;
@@ -297,8 +328,9 @@ private slots:
         QCOMPARE(r.Titles(), (std::vector<std::string>{"Frame Update", "Job Update"}));
         QCOMPARE(rows, (std::vector<QString>{"V3.1.2", "V3.1"}));
         QVERIFY(testsupport::WaitForReal([] { return fs::exists("installed"); }));
-        QCOMPARE(testsupport::ReadFile("installed"),
-                 (r.data / "temp/update/TarvoSetup-V3.1.2.run") + "|0|");
+        // The installer runs from the descriptor it was verified from, which it finds at 3.
+        QCOMPARE(testsupport::ReadFile("installed"), std::string("/proc/self/fd/3|0|"));
+        QVERIFY(fs::exists(r.data / "temp/update/TarvoSetup-V3.1.2.run"));
         QCOMPARE(r.quits, 1);
     }
 

@@ -203,8 +203,9 @@ private slots:
         QCOMPARE(mQuits, handedOver ? 1 : 0);
         if (handedOver) {
             QVERIFY(testsupport::WaitForReal([] { return fs::exists("installed"); }));
-            QCOMPARE(ReadFile("installed"),
-                     (fs::current_path() / "temp/update/TarvoSetup-V3.2.run").string() + "\n");
+            // Run from the descriptor it was verified from, which it finds at 3.
+            QCOMPARE(ReadFile("installed"), std::string("/proc/self/fd/3\n"));
+            QVERIFY(fs::exists("temp/update/TarvoSetup-V3.2.run"));
             QCOMPARE(form->ProgressBar()->value(), 100);
         } else {
             QVERIFY(!fs::exists("temp/update/TarvoSetup-V3.2.run"));
