@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -58,8 +59,8 @@ namespace {
 // from the model. Runs on the connection's thread only.
 class PviSession {
 public:
-    PviSession(int fd, PlcModel& model, const PlcClock& clock)
-        : mFd(fd), mModel(model), mClock(clock) {}
+    PviSession(int fd, PlcModel& model, const PlcClock& clock, double idleMs)
+        : mFd(fd), mModel(model), mClock(clock), mIdleMs(idleMs) {}
 
     bool Greeted() const { return mGreeted; }
     // Why the connection ends; empty while it goes on.
@@ -70,14 +71,10 @@ public:
     // Sends the change events that are due.
     void CheckEvents();
     // Writes what the frames and events handled since the last flush sent, in one go: the
-    // answers to the requests of one read reach the client together.
-    void Flush() {
-        if (mPendingOut.empty())
-            return;
-        if (!wire::SendAll(mFd, mPendingOut.data(), mPendingOut.size()) && mClosing.empty())
-            mClosing = "the client went away";
-        mPendingOut.clear();
-    }
+    // answers to the requests of one read reach the client together. A client that takes
+    // nothing of it for the idle time (PLC time, at least kMinIdleRealMs of real time) has
+    // stopped reading: its connection ends, so that it keeps no slot.
+    void Flush();
     // The PLC time at which change events are next due (infinity: none is watched).
     double NextEventsMs() const;
 
@@ -115,6 +112,7 @@ private:
     const int mFd;
     PlcModel& mModel;
     const PlcClock& mClock;
+    const double mIdleMs;
     std::map<uint32_t, LinkObject> mObjects;
     uint32_t mNextHandle = 1;
     bool mGreeted = false;
@@ -127,6 +125,45 @@ private:
     p::Read mRead;
     p::Write mWrite;
 };
+
+void PviSession::Flush() {
+    size_t sent = 0;
+    double stallByMs = mClock.NowMs() + mIdleMs;
+    double stallByRealMs = mClock.RealMs() + PviServer::kMinIdleRealMs;
+    while (sent < mPendingOut.size() && mClosing.empty()) {
+        const ssize_t n = ::send(mFd, mPendingOut.data() + sent, mPendingOut.size() - sent,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            stallByMs = mClock.NowMs() + mIdleMs;
+            stallByRealMs = mClock.RealMs() + PviServer::kMinIdleRealMs;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            mClosing = "the client went away";
+            break;
+        }
+        if (mClock.NowMs() >= stallByMs && mClock.RealMs() >= stallByRealMs) {
+            mClosing = "the client took no answer for " +
+                       std::to_string(static_cast<long>(mIdleMs)) + " ms";
+            break;
+        }
+        // Until the client takes some, or the PLC time of the bound (bounded, so that a stop,
+        // which shuts the socket down, and the PLC clock are looked at again).
+        const double realLeftMs = stallByRealMs - mClock.RealMs();
+        const int64_t waitNs = std::clamp<int64_t>(
+            std::max(mClock.RealNsUntil(stallByMs),
+                     realLeftMs > 0 ? static_cast<int64_t>(realLeftMs * 1e6) + 1 : 0),
+            PviServer::kShortestWaitNs, PviServer::kLongestWaitNs);
+        pollfd wait{mFd, POLLOUT, 0};
+        const timespec limit{static_cast<time_t>(waitNs / 1000000000),
+                             static_cast<long>(waitNs % 1000000000)};
+        ::ppoll(&wait, 1, &limit, nullptr);
+    }
+    mPendingOut.clear();
+}
 
 void PviSession::CheckEvents() {
     const double now = mClock.NowMs();
@@ -321,7 +358,7 @@ void PviServer::WakeConnections() {
 void PviServer::Serve(Connection& connection) {
     const int fd = connection.fd;
     wire::FrameAssembler assembler;
-    PviSession session(fd, mModel, mClock);
+    PviSession session(fd, mModel, mClock, mIdleMs);
     const double helloByMs = mClock.NowMs() + mHelloMs;
     const double helloByRealMs = mClock.RealMs() + kMinHelloRealMs;
     // When a greeted connection that sends nothing more is closed; moved on by every frame.
