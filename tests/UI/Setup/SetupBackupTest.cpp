@@ -408,6 +408,7 @@ private slots:
         update.downloadPassword = "pw1";
         update.uploadUser = "up";
         update.uploadPassword = "pw2";
+        update.allowPlain = true;
         QStringList rows;
         auto* poll = new QTimer(r.screen);
         QObject::connect(poll, &QTimer::timeout, [&rows, poll] {
