@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "platform/plcsim/PlcLog.h"
 #include "platform/pvi/wire/ControlText.h"
@@ -63,6 +64,8 @@ public:
         : mFd(fd), mModel(model), mClock(clock), mIdleMs(idleMs) {}
 
     bool Greeted() const { return mGreeted; }
+    // The link drops counted when the connection began: a later one ends a stalled send too.
+    void WatchDrops(uint64_t drops) { mDrops = drops; }
     // Why the connection ends; empty while it goes on.
     std::string& Closing() { return mClosing; }
 
@@ -113,6 +116,7 @@ private:
     PlcModel& mModel;
     const PlcClock& mClock;
     const double mIdleMs;
+    uint64_t mDrops = 0;
     std::map<uint32_t, LinkObject> mObjects;
     uint32_t mNextHandle = 1;
     bool mGreeted = false;
@@ -127,10 +131,15 @@ private:
 };
 
 void PviSession::Flush() {
+    // What went out before a frame that ends the connection still goes out.
+    const auto end = [this](std::string why) {
+        if (mClosing.empty())
+            mClosing = std::move(why);
+    };
     size_t sent = 0;
     double stallByMs = mClock.NowMs() + mIdleMs;
     double stallByRealMs = mClock.RealMs() + PviServer::kMinIdleRealMs;
-    while (sent < mPendingOut.size() && mClosing.empty()) {
+    while (sent < mPendingOut.size()) {
         const ssize_t n = ::send(mFd, mPendingOut.data() + sent, mPendingOut.size() - sent,
                                  MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
@@ -142,12 +151,16 @@ void PviSession::Flush() {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            mClosing = "the client went away";
+            end("the client went away");
+            break;
+        }
+        if (mModel.LinkDrops() != mDrops) {
+            end("link dropped by fault injection");
             break;
         }
         if (mClock.NowMs() >= stallByMs && mClock.RealMs() >= stallByRealMs) {
-            mClosing = "the client took no answer for " +
-                       std::to_string(static_cast<long>(mIdleMs)) + " ms";
+            end("the client took no answer for " + std::to_string(static_cast<long>(mIdleMs)) +
+                " ms");
             break;
         }
         // Until the client takes some, or the PLC time of the bound (bounded, so that a stop,
@@ -373,6 +386,7 @@ void PviServer::Serve(Connection& connection) {
         mWakes.insert(&wake);
     }
     const uint64_t drops = mModel.LinkDrops();
+    session.WatchDrops(drops);
     std::string& closing = session.Closing();
     // Kept across frames for its payload's storage.
     wire::Frame frame;
