@@ -42,13 +42,29 @@ bool SameName(std::string_view a, std::string_view b) {
     return NUtils::XmlNamesEqual(a, b);
 }
 
-// The section name of a header line ("[name]", blanks around it and its name allowed), or
-// false for any other line. CorvanServer's reader takes the same lines as headers, so both read
-// the same sections of a file.
+// The section name of a header line ("[name]", blanks around it and its name allowed, a comment
+// starting with ';' or '#' after it), or false for any other line. CorvanServer's reader takes
+// the same lines as headers, so both read the same sections of a file.
 bool HeaderName(std::string_view line, std::string_view& name) {
     line = Trim(line);
-    if (line.size() < 2 || line.front() != '[' || line.back() != ']') {
+    if (line.size() < 2 || line.front() != '[') {
         return false;
+    }
+    if (line.back() != ']') {
+        // "[name] ; comment": the header ends before the first ';' or '#' that follows a "]".
+        std::string_view header;
+        for (size_t at = line.find_first_of(";#"); at != std::string_view::npos;
+             at = line.find_first_of(";#", at + 1)) {
+            const std::string_view before = Trim(line.substr(0, at));
+            if (before.size() >= 2 && before.back() == ']') {
+                header = before;
+                break;
+            }
+        }
+        if (header.empty()) {
+            return false;
+        }
+        line = header;
     }
     name = Trim(line.substr(1, line.size() - 2));
     return true;

@@ -1,9 +1,10 @@
 // The program's ini reader against CorvanServer's: the input is read as "Tarvo.ini" by both, and
 // both read the same value of every key the lines seem to hold. A UTF-8 signature put before
 // the file, its line ends written as CR LF, or an unrelated section appended change no value. A
-// file the program's reader refuses (UTF-16, a NUL) is refused with its name and line.
+// file one reader refuses (UTF-16, a NUL) the other refuses too, both naming the file and line.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,12 +61,20 @@ std::string ProgramValues(const std::string& path, const TKeys& keys, bool& refu
     return values;
 }
 
-std::string ServerValues(const std::string& path, const TKeys& keys) {
-    const Corvan::TVdlMemIniFile ini(path);
-    std::string values;
-    for (const auto& [section, key] : keys)
-        values += ini.ReadString(section, key, "\x01") + "\n";
-    return values;
+std::string ServerValues(const std::string& path, const TKeys& keys, bool& refused) {
+    refused = false;
+    try {
+        const Corvan::TVdlMemIniFile ini(path);
+        std::string values;
+        for (const auto& [section, key] : keys)
+            values += ini.ReadString(section, key, "\x01") + "\n";
+        return values;
+    } catch (const std::runtime_error& e) {
+        refused = true;
+        fuzzsupport::Check(std::string(e.what()).rfind(path + ": line ", 0) == 0,
+                           "a refused file is named with its line");
+        return std::string();
+    }
 }
 
 }  // namespace
@@ -76,10 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TKeys keys = KeysOf(text);
     fuzzsupport::WriteFile(path, text);
     bool refused = false;
+    bool serverRefused = false;
     const std::string program = ProgramValues(path, keys, refused);
+    const std::string server = ServerValues(path, keys, serverRefused);
+    fuzzsupport::Check(refused == serverRefused, "both readers refuse the same files");
     if (refused)
         return 0;
-    fuzzsupport::CheckEqual(program, ServerValues(path, keys), "both readers read the same values");
+    fuzzsupport::CheckEqual(program, server, "both readers read the same values");
 
     std::string crlf;
     for (const char c : text) {
@@ -96,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzsupport::WriteFile(path, variant);
         fuzzsupport::CheckEqual(ProgramValues(path, keys, refused), program,
                                 "a signature, CR LF or another section change no value");
-        fuzzsupport::CheckEqual(ServerValues(path, keys), program,
+        fuzzsupport::CheckEqual(ServerValues(path, keys, serverRefused), program,
                                 "a signature, CR LF or another section change no value");
     }
     return 0;

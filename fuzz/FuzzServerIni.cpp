@@ -1,9 +1,12 @@
 // The server's ini files: the input is read as an ini file, every value is read in every typed
 // form, and the file is saved and read again. A save loses nothing: the reread file has the same
-// sections and lines, and a second save writes the same bytes.
+// sections and lines, and a second save writes the same bytes. A file the reader refuses (UTF-16,
+// a NUL) is named with its line and kept.
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,8 +63,19 @@ void ReadEveryForm(const Corvan::TVdlMemIniFile& ini) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzsupport::PathIn("temp/server.ini");
-    fuzzsupport::WriteFile(path, fuzzsupport::Text(data, size));
-    Corvan::TVdlMemIniFile ini(path);
+    const std::string text = fuzzsupport::Text(data, size);
+    fuzzsupport::WriteFile(path, text);
+    std::unique_ptr<Corvan::TVdlMemIniFile> read;
+    try {
+        read = std::make_unique<Corvan::TVdlMemIniFile>(path);
+    } catch (const std::runtime_error& e) {
+        // A file in UTF-16 or with a NUL is refused naming its line, and left as it was.
+        fuzzsupport::Check(std::string(e.what()).rfind(path + ": line ", 0) == 0,
+                           "a refused file is named with its line");
+        fuzzsupport::CheckEqual(fuzzsupport::ReadFile(path), text, "a refused file is kept");
+        return 0;
+    }
+    Corvan::TVdlMemIniFile& ini = *read;
     ini.LoadValues();
     ReadEveryForm(ini);
     const std::string before = Contents(ini);

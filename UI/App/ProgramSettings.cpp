@@ -33,6 +33,7 @@ TProgramSettings TProgramSettings::Read(const std::string& dataFolder) {
     server.uploadUser = ini.ReadString(kSection, "UpdateUploadUser", server.uploadUser);
     server.uploadPassword = ini.ReadString(kSection, "UpdateUploadPassword", server.uploadPassword);
     server.caFile = ini.ReadString(kSection, "UpdateServerCaFile", "");
+    server.allowPlain = ini.ReadInteger(kSection, "UpdateServerPlainFtp", 0) != 0;
     settings.AllowPowerOff = ini.ReadInteger(kSection, "AllowPowerOff", 0) != 0;
     return settings;
 }

@@ -34,7 +34,8 @@ struct TProgramSettings {
     // The update server of the internet update: "UpdateServer" (host), "UpdateServerPort" (21),
     // the download and upload accounts' "UpdateDownloadUser", "UpdateDownloadPassword",
     // "UpdateUploadUser" and "UpdateUploadPassword" (by default the maker's server's), and
-    // "UpdateServerCaFile", the certificates its TLS certificate is checked against.
+    // "UpdateServerCaFile", the certificates its TLS certificate is checked against, and
+    // "UpdateServerPlainFtp" (0; 1 lets a server without TLS be spoken to in the clear).
     TUpdateServer UpdateServer;
 
     // Reads <dataFolder>/Tarvo.ini; missing values keep their defaults.

@@ -172,6 +172,7 @@ bool TInternetUpdateForm::Connect(std::unique_ptr<NFtpDirectory>& connection, bo
     connection = std::make_unique<NFtpDirectory>(mServer.host, mServer.port);
     connection->SetTempFolder(mTempFolder);
     connection->SetCaFile(mServer.caFile);
+    connection->AllowPlain(mServer.allowPlain);
     connection->Attach(this);
     if (mServer.host.empty()) {
         NLog::Write(UpdateLog(), NLogCategory::Ui, kFailure, "No update server is configured.");
@@ -379,6 +380,9 @@ void TInternetUpdateForm::RefreshVersions() {
         NFtpDirectory* ftp = mDownload.get();
         RunOnWorker([ftp, &names] { names = ftp->FetchXmlFiles(); });
         folder = mDownload->GetFetchFolder();
+        // The bar follows the installer's download and the backup's upload, not the version
+        // files'.
+        mProgress->setValue(0);
     }
     mVersions.clear();
     for (const std::string& name : names) {

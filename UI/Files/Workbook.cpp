@@ -225,6 +225,13 @@ public:
         if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > TWorkbook::kMaxPartBytes) {
             throw TWorkbookError("workbook " + mPath + ": part " + name + " is too large");
         }
+        // Parts named again and again (by many sheets) are counted each time they are read.
+        if (stat.size > TWorkbook::kMaxReadBytes - mRead) {
+            throw TWorkbookError("workbook " + mPath + ": its parts hold more than " +
+                                 std::to_string(TWorkbook::kMaxReadBytes >> 20) + " MiB (at part " +
+                                 name + ")");
+        }
+        mRead += stat.size;
         zip_file_t* file = zip_fopen(mZip, name.c_str(), 0);
         if (file == nullptr) {
             throw TWorkbookError("workbook " + mPath + ": cannot read part " + name);
@@ -260,6 +267,8 @@ public:
 private:
     std::string mPath;
     zip_t* mZip = nullptr;
+    // The bytes of the parts read so far.
+    uint64_t mRead = 0;
 };
 
 struct Style {
@@ -649,7 +658,14 @@ std::string TWorkbook::Unstorable() const {
             return "the name \"" + name.name + "\" is longer than 127 bytes";
         }
         // A sheet's own name is written with its sheet ("'sheet'!name"), and the whole is held
-        // in 127 bytes.
+        // in 127 bytes; the writer cannot find a sheet whose name holds "!" in it.
+        if (name.sheet >= 0 && name.sheet < GetSheetCount() &&
+            mSheets[static_cast<size_t>(name.sheet)]->GetName().find('!') != std::string::npos) {
+            return "the name \"" + name.name + "\" of sheet \"" +
+                   mSheets[static_cast<size_t>(name.sheet)]->GetName() +
+                   "\" cannot be written: a sheet whose name holds \"!\" keeps no names of its "
+                   "own";
+        }
         if (name.sheet >= 0 && name.sheet < GetSheetCount() &&
             LocalName(name).size() > kMaxFieldBytes) {
             return "the name \"" + name.name + "\" of sheet \"" +

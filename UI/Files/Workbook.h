@@ -85,6 +85,8 @@ class TWorkbook {
 public:
     // The largest part of an .xlsx file that is read (files come from translators).
     static constexpr uint64_t kMaxPartBytes = 64ull * 1024 * 1024;
+    // The most a load reads of all parts together, a part named twice counted twice.
+    static constexpr uint64_t kMaxReadBytes = 128ull * 1024 * 1024;
 
     TWorkbook();
     ~TWorkbook();

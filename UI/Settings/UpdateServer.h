@@ -22,4 +22,7 @@ struct TUpdateServer {
     // The certificates the server's TLS certificate is checked against (PEM; empty: the
     // system's).
     std::string caFile;
+    // Whether a server that offers no TLS may be spoken to in the clear, the accounts' passwords
+    // and the uploaded backup readable on the way (default: such a server is refused).
+    bool allowPlain = false;
 };

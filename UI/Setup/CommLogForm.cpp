@@ -244,12 +244,16 @@ void TCommLogForm::Reload() {
     if (length <= 0) {
         return;
     }
-    // The lines are kept by 32-bit offsets: of a larger file only its end is read.
-    const std::streamoff kept = std::min<std::streamoff>(length, UINT32_MAX);
+    // Of a file larger than the log ever writes only its end is read, from its first whole line.
+    const std::streamoff kept = std::min<std::streamoff>(length, kMaxReadBytes);
     std::string text(static_cast<size_t>(kept), '\0');
     file.seekg(length - kept, std::ios::beg);
     file.read(text.data(), kept);
     text.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    if (kept < length) {
+        const size_t lineEnd = text.find_first_of("\r\n");
+        text.erase(0, lineEnd == std::string::npos ? text.size() : lineEnd + 1);
+    }
     mModel.SetText(std::move(text));
     mModel.MeasureExtent(mList->font());
     if (mModel.LineCount() > 0) {

@@ -6,8 +6,10 @@
 // the file. Shown modally by the setup screen's "View Comm Log"; the file is read once at every
 // showing and later writes are not followed.
 //
-// The whole file is read into one buffer; the list is a model over that buffer and the offsets
-// of its lines, so a large log costs one copy of its bytes and two numbers and a colour per line.
+// The file is read into one buffer; the list is a model over that buffer and the offsets of its
+// lines, so a large log costs one copy of its bytes and two numbers and a colour per line. The
+// log rolls "dcs.log" over at 512 thousand bytes; of a larger file (one put there by other means)
+// only the last kMaxReadBytes are read, from the first whole line in them.
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -64,6 +66,9 @@ private:
 class TCommLogForm : public QDialog {
 public:
     static constexpr const char* kSection = "Communications Log";
+    // The most of the file's end that is read: more than the log's roll-over limit and the one
+    // flush that may pass it.
+    static constexpr int64_t kMaxReadBytes = int64_t{4} << 20;
 
     // `language`: what the window translates into (none: its English texts).
     explicit TCommLogForm(CLanguage* language, QWidget* parent = nullptr);

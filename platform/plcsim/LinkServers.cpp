@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "platform/plcsim/PlcLog.h"
 #include "platform/pvi/wire/ControlText.h"
@@ -58,10 +60,12 @@ namespace {
 // from the model. Runs on the connection's thread only.
 class PviSession {
 public:
-    PviSession(int fd, PlcModel& model, const PlcClock& clock)
-        : mFd(fd), mModel(model), mClock(clock) {}
+    PviSession(int fd, PlcModel& model, const PlcClock& clock, double idleMs)
+        : mFd(fd), mModel(model), mClock(clock), mIdleMs(idleMs) {}
 
     bool Greeted() const { return mGreeted; }
+    // The link drops counted when the connection began: a later one ends a stalled send too.
+    void WatchDrops(uint64_t drops) { mDrops = drops; }
     // Why the connection ends; empty while it goes on.
     std::string& Closing() { return mClosing; }
 
@@ -70,14 +74,10 @@ public:
     // Sends the change events that are due.
     void CheckEvents();
     // Writes what the frames and events handled since the last flush sent, in one go: the
-    // answers to the requests of one read reach the client together.
-    void Flush() {
-        if (mPendingOut.empty())
-            return;
-        if (!wire::SendAll(mFd, mPendingOut.data(), mPendingOut.size()) && mClosing.empty())
-            mClosing = "the client went away";
-        mPendingOut.clear();
-    }
+    // answers to the requests of one read reach the client together. A client that takes
+    // nothing of it for the idle time (PLC time, at least kMinIdleRealMs of real time) has
+    // stopped reading: its connection ends, so that it keeps no slot.
+    void Flush();
     // The PLC time at which change events are next due (infinity: none is watched).
     double NextEventsMs() const;
 
@@ -115,6 +115,8 @@ private:
     const int mFd;
     PlcModel& mModel;
     const PlcClock& mClock;
+    const double mIdleMs;
+    uint64_t mDrops = 0;
     std::map<uint32_t, LinkObject> mObjects;
     uint32_t mNextHandle = 1;
     bool mGreeted = false;
@@ -127,6 +129,54 @@ private:
     p::Read mRead;
     p::Write mWrite;
 };
+
+void PviSession::Flush() {
+    // What went out before a frame that ends the connection still goes out.
+    const auto end = [this](std::string why) {
+        if (mClosing.empty())
+            mClosing = std::move(why);
+    };
+    size_t sent = 0;
+    double stallByMs = mClock.NowMs() + mIdleMs;
+    double stallByRealMs = mClock.RealMs() + PviServer::kMinIdleRealMs;
+    while (sent < mPendingOut.size()) {
+        const ssize_t n = ::send(mFd, mPendingOut.data() + sent, mPendingOut.size() - sent,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            stallByMs = mClock.NowMs() + mIdleMs;
+            stallByRealMs = mClock.RealMs() + PviServer::kMinIdleRealMs;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            end("the client went away");
+            break;
+        }
+        if (mModel.LinkDrops() != mDrops) {
+            end("link dropped by fault injection");
+            break;
+        }
+        if (mClock.NowMs() >= stallByMs && mClock.RealMs() >= stallByRealMs) {
+            end("the client took no answer for " + std::to_string(static_cast<long>(mIdleMs)) +
+                " ms");
+            break;
+        }
+        // Until the client takes some, or the PLC time of the bound (bounded, so that a stop,
+        // which shuts the socket down, and the PLC clock are looked at again).
+        const double realLeftMs = stallByRealMs - mClock.RealMs();
+        const int64_t waitNs = std::clamp<int64_t>(
+            std::max(mClock.RealNsUntil(stallByMs),
+                     realLeftMs > 0 ? static_cast<int64_t>(realLeftMs * 1e6) + 1 : 0),
+            PviServer::kShortestWaitNs, PviServer::kLongestWaitNs);
+        pollfd wait{mFd, POLLOUT, 0};
+        const timespec limit{static_cast<time_t>(waitNs / 1000000000),
+                             static_cast<long>(waitNs % 1000000000)};
+        ::ppoll(&wait, 1, &limit, nullptr);
+    }
+    mPendingOut.clear();
+}
 
 void PviSession::CheckEvents() {
     const double now = mClock.NowMs();
@@ -321,7 +371,7 @@ void PviServer::WakeConnections() {
 void PviServer::Serve(Connection& connection) {
     const int fd = connection.fd;
     wire::FrameAssembler assembler;
-    PviSession session(fd, mModel, mClock);
+    PviSession session(fd, mModel, mClock, mIdleMs);
     const double helloByMs = mClock.NowMs() + mHelloMs;
     const double helloByRealMs = mClock.RealMs() + kMinHelloRealMs;
     // When a greeted connection that sends nothing more is closed; moved on by every frame.
@@ -336,6 +386,7 @@ void PviServer::Serve(Connection& connection) {
         mWakes.insert(&wake);
     }
     const uint64_t drops = mModel.LinkDrops();
+    session.WatchDrops(drops);
     std::string& closing = session.Closing();
     // Kept across frames for its payload's storage.
     wire::Frame frame;

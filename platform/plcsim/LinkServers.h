@@ -6,7 +6,9 @@
 // kMinHelloRealMs of real time, so a client merely slow to be scheduled at a high time scale is
 // not cut off). A greeted connection that then sends no frame for its idle time (PLC time, at
 // least kMinIdleRealMs of real time) is closed too, so that clients that fell silent do not
-// keep the four slots; libpvicom pings every 2 s of real time and keeps its connection.
+// keep the four slots; libpvicom pings every 2 s of real time and keeps its connection. Answers
+// go out without blocking: a client that takes none of them for the idle time has stopped reading
+// and is closed as well.
 
 #include <atomic>
 #include <cstdint>

@@ -34,14 +34,52 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-// A header line ("[name]", blanks around it and its name allowed) and its section name.
-bool IsHeader(const std::string& line, std::string* name = nullptr) {
+// A header line ("[name]", blanks around it and its name allowed, a comment starting with ';' or
+// '#' after it), its section name and what follows the "]" (the blanks and the comment). The
+// program's reader (Misc/IntlIniFile) takes the same lines as headers.
+bool IsHeader(const std::string& line, std::string* name = nullptr,
+              std::string* comment = nullptr) {
     const std::string_view trimmed = TrimBlanks(line);
-    if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']')
+    if (trimmed.size() < 2 || trimmed.front() != '[')
         return false;
+    std::string_view header = trimmed;
+    if (header.back() != ']') {
+        // "[name] ; comment": the header ends before the first ';' or '#' that follows a "]".
+        header = std::string_view();
+        for (size_t at = trimmed.find_first_of(";#"); at != std::string_view::npos;
+             at = trimmed.find_first_of(";#", at + 1)) {
+            const std::string_view before = TrimBlanks(trimmed.substr(0, at));
+            if (before.size() >= 2 && before.back() == ']') {
+                header = before;
+                break;
+            }
+        }
+        if (header.empty())
+            return false;
+    }
     if (name != nullptr)
-        *name = std::string(TrimBlanks(trimmed.substr(1, trimmed.size() - 2)));
+        *name = std::string(TrimBlanks(header.substr(1, header.size() - 2)));
+    if (comment != nullptr)
+        *comment = std::string(trimmed.substr(header.size()));
     return true;
+}
+
+// Why the text cannot be read as an ini file (UTF-16, a NUL), with its line; empty when it can.
+// The program's reader refuses the same files with the same words.
+std::string Unreadable(std::string_view text) {
+    if (text.size() >= 2 &&
+        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+        return "line 1: the file is written in UTF-16; save it as UTF-8";
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos)
+        return std::string();
+    // Lines end at LF, CR or CR LF: the NUL's line is one more than the line ends before it.
+    size_t line = 1;
+    for (size_t i = 0; i < nul; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= nul || text[i + 1] != '\n')))
+            ++line;
+    }
+    return "line " + std::to_string(line) + ": a NUL character (is the file written in UTF-16?)";
 }
 
 // The key of a value line ("key=value", blanks around the key allowed) and where its value
@@ -125,6 +163,11 @@ void TVdlMemIniFile::LoadValues() {
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
+    // Read as empty, a save would replace the file with defaults: refused instead.
+    if (const std::string why = Unreadable(text); !why.empty()) {
+        Clear();
+        throw std::runtime_error(fFileName + ": " + why);
+    }
     // The signatures editors put before the first line are read over (a save writes them
     // back), so that the first line is read as what it is.
     size_t start = 0;
@@ -160,14 +203,15 @@ void TVdlMemIniFile::SetStrings(const std::vector<std::string>& lines) {
     for (const std::string& raw : lines) {
         const std::string line = raw.empty() ? std::string(" ") : raw;
         std::string name;
-        if (IsHeader(line, &name)) {
+        std::string comment;
+        if (IsHeader(line, &name, &comment)) {
             if (open != nullptr) {
                 while (!open->lines.empty() && IsBlank(open->lines.back())) {
                     open->lines.pop_back();
                 }
                 open->lines.emplace_back(" ");
             }
-            fSections.push_back({name, {}});
+            fSections.push_back({name, {}, comment});
             open = &fSections.back();
         } else if (open != nullptr) {
             open->lines.push_back(line);
@@ -190,7 +234,7 @@ void TVdlMemIniFile::GetStrings(std::vector<std::string>& list) const {
         list.emplace_back();
     }
     for (const Section& s : fSections) {
-        list.push_back("[" + s.name + "]");
+        list.push_back("[" + s.name + "]" + s.comment);
         for (const std::string& line : s.lines) {
             // Blank lines are separators; every other line is kept, however short (a one-letter
             // key with an empty value is a setting too).
@@ -261,7 +305,7 @@ void TVdlMemIniFile::WriteString(const std::string& section, const std::string& 
                                  const std::string& value) {
     Section* s = FindSection(section);
     if (s == nullptr) {
-        fSections.push_back({section, {}});
+        fSections.push_back({section, {}, {}});
         s = &fSections.back();
     }
     const std::string line = ident + "=" + value;

@@ -10,7 +10,9 @@
 // Section and key names compare without regard to ASCII case. Lines end at LF, CR or CR LF; the
 // UTF-8 signatures at the start of a file are read over (a save writes them back). A header is
 // "[name]" and a value line "key=value", blanks (spaces and tabs) around the line, the name,
-// the key and the value not being part of them; a line starting with ';' or '#' is a comment.
+// the key and the value not being part of them; a line starting with ';' or '#' is a comment, and
+// so is what follows a header's "]" from its ';' or '#' on. A file in UTF-16 or with a NUL is
+// refused (std::runtime_error naming the file and the line), as the program's reader refuses it.
 // The program's own reader (Misc/IntlIniFile) reads a file the same way. Lines before the first
 // header are kept and written back first; a saved section keeps every line that is not blank,
 // however short.
@@ -123,6 +125,8 @@ private:
     struct Section {
         std::string name;
         std::vector<std::string> lines;
+        // What followed the header's "]": blanks and a comment, written back with it.
+        std::string comment;
     };
 
     const Section* FindSection(const std::string& name) const;

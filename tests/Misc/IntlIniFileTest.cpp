@@ -230,6 +230,8 @@ TEST_F(IntlIniFileTest, ThisReaderAndTheServersReadTheSameValueOfEveryKey) {
         "[BR\nControlIP=10.0.0.5\n[Tarvo]\nAllowPowerOff=1 ; yes\n",
         "  [ BR ]\t\n ControlIP = 10.0.0.5 ; the PLC\n;Mode=4\n#Mode=5\nmode=6\n[a]]\nx=1\n",
         "ControlIP=before any header\n[]\nMode=7\n[BR]x\nMode=8\n[BR]\n=9\nMode\n",
+        // Headers with a comment after them.
+        "[BR] ; the PLC\nControlIP=10.0.0.5\n[Tarvo]#kept\nAllowPowerOff=1\n[a]];x\nx=1\n",
     };
     const std::vector<std::pair<std::string, std::string>> keys = {
         {"BR", "ControlIP"}, {"BR", "Mode"},   {"br", "mode"}, {"Tarvo", "AllowPowerOff"},
@@ -248,6 +250,11 @@ TEST_F(IntlIniFileTest, ThisReaderAndTheServersReadTheSameValueOfEveryKey) {
                 << text;
         }
     }
+    // The keys under a header with a comment are that section's.
+    const TIntlIniFile commented(Path());
+    EXPECT_EQ(commented.ReadString("BR", "ControlIP", "(none)"), "10.0.0.5");
+    EXPECT_EQ(commented.ReadString("Tarvo", "AllowPowerOff", "(none)"), "1");
+    EXPECT_EQ(commented.ReadString("a]", "x", "(none)"), "1");
 }
 
 TEST_F(IntlIniFileTest, TheFirstSectionAfterASignatureIsReadAndWrittenInPlace) {
@@ -275,9 +282,19 @@ TEST_F(IntlIniFileTest, AFileInUtf16OrWithANulIsRefusedWithItsLineAndNeverWritte
         {"\xFF\xFE[\0B\0R\0]\0"s, ": line 1: "},
         {"[BR]\r\nMode=2\r\n\0[Tarvo]\n"s, ": line 3: "},
         {"[BR]\nControlIP=10.0\0.0.5\n"s, ": line 2: "},
+        {"[BR]\nControlIP=10.0.0.5\0evil\n"s, ": line 2: "},
+        {"[BR]\r\rControlIP=10.0.0.5\r\n\0"s, ": line 4: "},
     };
     for (const Case& c : cases) {
         WriteFile(Path(), c.text);
+        // CorvanServer's reader refuses the file with the same words.
+        try {
+            const Corvan::TVdlMemIniFile servers(Path());
+            ADD_FAILURE() << "CorvanServer reads ControlIP as "
+                          << servers.ReadString("BR", "ControlIP", "(none)");
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(Path() + c.where, 0), 0u) << e.what();
+        }
         TIntlIniFile ini(Path());
         EXPECT_FALSE(ini.IsOpen());
         EXPECT_EQ(ini.Error().rfind(Path() + c.where, 0), 0u) << ini.Error();

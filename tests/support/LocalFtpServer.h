@@ -37,8 +37,10 @@ public:
 
     // `accounts`: user, password, user, password...; every user logs in to `root`. With a
     // `tlsFolder` the server speaks only TLS and writes its certificate to tlsFolder/ca.pem.
+    // `options`: further options of ftp_server.py ("--stall-quit").
     LocalFtpServer(const std::string& root, const std::vector<std::string>& accounts,
-                   const std::string& tlsFolder = std::string()) {
+                   const std::string& tlsFolder = std::string(),
+                   const std::vector<std::string>& options = {}) {
         int toServer[2];
         int fromServer[2];
         if (::pipe(toServer) != 0 || ::pipe(fromServer) != 0)
@@ -54,6 +56,7 @@ public:
         if (!tlsFolder.empty()) {
             args.insert(args.end(), {"--tls", tlsFolder});
         }
+        args.insert(args.end(), options.begin(), options.end());
         args.push_back(root);
         args.insert(args.end(), accounts.begin(), accounts.end());
         std::vector<char*> argv;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,8 +21,11 @@ namespace {
 
 const NLogSource kLogSource("NFtpDirectory");
 
-// Give up on a server that does not answer or stalls, rather than hang the caller.
+// Give up on a server that does not answer or stalls, rather than hang the caller: the
+// connection (with its TLS handshake), every answer to a command and every transfer that stops
+// moving have a time-out of their own.
 constexpr long kConnectTimeoutMs = 10000;
+constexpr long kResponseSeconds = 60;
 constexpr long kStallSeconds = 30;
 // A listing longer than this is refused before it grows further.
 constexpr size_t kMaxListingBytes = 1024 * 1024;
@@ -72,6 +76,9 @@ struct NFtpDirectory::NCurl {
     std::string mPending;
     NFileWriter* mWriter = nullptr;
     bool mWriteFailed = false;
+    // The most bytes the download may bring (negative: no limit), and whether it brought more.
+    int64_t mLimit = -1;
+    bool mTooLarge = false;
     // The upload in progress.
     NFileReader* mReader = nullptr;
     bool mUploadDone = false;
@@ -102,6 +109,15 @@ NFtpDirectory::~NFtpDirectory() {
 
 void NFtpDirectory::Disconnect() {
     if (mCurl->mHandle != nullptr) {
+        // The session ends without waiting for the server's answer to QUIT: its read side shut,
+        // the goodbye is sent and the answer is not waited for, so a server that stalls keeps
+        // no caller waiting.
+        curl_socket_t control = CURL_SOCKET_BAD;
+        if (mConnected &&
+            curl_easy_getinfo(mCurl->mHandle, CURLINFO_ACTIVESOCKET, &control) == CURLE_OK &&
+            control != CURL_SOCKET_BAD) {
+            ::shutdown(control, SHUT_RD);
+        }
         curl_easy_cleanup(mCurl->mHandle);
         mCurl->mHandle = nullptr;
     }
@@ -143,7 +159,7 @@ std::string NFtpDirectory::FileUrl(const std::string& remoteName) const {
 
 // Sets the options every request shares after clearing those of the last one; the connection
 // itself stays open between requests.
-static void Prepare(CURL* curl, char* errorBuffer, const std::string& caFile,
+static void Prepare(CURL* curl, char* errorBuffer, const std::string& caFile, bool allowPlain,
                     const std::string& url, const std::string& user, const std::string& password) {
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -154,9 +170,11 @@ static void Prepare(CURL* curl, char* errorBuffer, const std::string& caFile,
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-    // The accounts' passwords and the files go over TLS whenever the server offers it (AUTH
-    // TLS, its certificate verified); a server without it is spoken to in the clear.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // The accounts' passwords and the files go over TLS (AUTH TLS, the server's certificate
+    // verified): a server that offers no TLS, or an attacker who strips the offer, is refused.
+    // Only where plain FTP is allowed is a server without TLS spoken to in the clear.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     static_cast<long>(allowPlain ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     if (!caFile.empty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     // Active mode, as the update servers expect.
@@ -164,6 +182,7 @@ static void Prepare(CURL* curl, char* errorBuffer, const std::string& caFile,
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
 }
@@ -180,11 +199,24 @@ bool NFtpDirectory::Connect(const std::string& user, const std::string& password
     mUser = user;
     mPassword = password;
     mFolders.clear();
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, FolderUrl(mFolders), mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, FolderUrl(mFolders), mUser,
+            mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
-    mConnected = Perform("connect");
+    if (mAllowPlain) {
+        NLog::Write(kLogSource, NLogCategory::Sys, 1,
+                    "Plain FTP allowed by the settings: without TLS on %s:%u the login and the "
+                    "files go in the clear.",
+                    mServer.c_str(), static_cast<unsigned>(mPort));
+    }
+    const CURLcode result = curl_easy_perform(mCurl->mHandle);
+    mConnected = result == CURLE_OK;
     if (!mConnected) {
         NLog::Write(kLogSource, NLogCategory::Sys, 1, "Unable to open ftp connection.");
+        if (result == CURLE_USE_SSL_FAILED) {
+            NLog::Write(kLogSource, NLogCategory::Sys, 1,
+                        "The FTP server %s:%u offers no TLS; refused (plain FTP is not allowed).",
+                        mServer.c_str(), static_cast<unsigned>(mPort));
+        }
         mErrorCode.store(kErrorConnection);
     }
     return mConnected;
@@ -205,7 +237,8 @@ bool NFtpDirectory::SetDirectory(const std::string& path) {
         }
         folders.push_back(part);
     }
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, FolderUrl(folders), mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, FolderUrl(folders), mUser,
+            mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     if (!Perform("set directory"))
         return false;
@@ -219,7 +252,8 @@ bool NFtpDirectory::CreateDirectory(const std::string& path) {
     // Sent after the client has entered the current folder, so a relative path starts there.
     const std::string command = "MKD " + path;
     curl_slist* commands = curl_slist_append(nullptr, command.c_str());
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, FolderUrl(mFolders), mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, FolderUrl(mFolders), mUser,
+            mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_POSTQUOTE, commands);
     const bool ok = Perform("create directory");
@@ -244,7 +278,7 @@ int64_t NFtpDirectory::GetFileSize(const std::string& remoteName) {
         ReportOpenFailure();
         return -1;
     }
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, url, mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, url, mUser, mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     curl_off_t size = -1;
     if (!Perform("size") ||
@@ -264,6 +298,11 @@ void NFtpDirectory::NotifyBlock() {
 // Hands complete 2000-byte blocks to the writer, one notification each.
 size_t NFtpDirectory::OnDownloadData(char* data, size_t size, size_t count, void* user) {
     auto* curl = static_cast<NCurl*>(user);
+    if (curl->mLimit >= 0 && static_cast<int64_t>(curl->mPending.size() + size * count) >
+                                 curl->mLimit - curl->mOwner->mBytesDownloaded.load()) {
+        curl->mTooLarge = true;
+        return 0;  // ends the transfer
+    }
     curl->mPending.append(data, size * count);
     while (curl->mPending.size() >= NFtpDirectory::kBlockSize) {
         if (!curl->mWriter->Write(curl->mPending.data(), NFtpDirectory::kBlockSize)) {
@@ -325,7 +364,8 @@ bool NFtpDirectory::Download(const std::string& remoteName, NFileWriter& writer)
     mCurl->mPending.clear();
     mCurl->mWriter = &writer;
     mCurl->mWriteFailed = false;
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, url, mUser, mPassword);
+    mCurl->mTooLarge = false;
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, url, mUser, mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEFUNCTION, &NFtpDirectory::OnDownloadData);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEDATA, mCurl.get());
     mDownloading.store(true);
@@ -346,7 +386,10 @@ bool NFtpDirectory::Download(const std::string& remoteName, NFileWriter& writer)
     mDownloading.store(false);
     if (ok)
         return true;
-    if (mCurl->mWriteFailed) {
+    if (mCurl->mTooLarge) {
+        ReportTransferFailure("Download of " + remoteName + " stopped: it is larger than " +
+                              std::to_string(mCurl->mLimit) + " bytes");
+    } else if (mCurl->mWriteFailed) {
         ReportTransferFailure("Unable to write the download of " + remoteName + " to " +
                               writer.GetPath());
     } else if (mBytesDownloaded.load() == 0 &&
@@ -385,7 +428,7 @@ bool NFtpDirectory::Upload(NFileReader& reader, const std::string& remoteName) {
         mCurl->mReader = &reader;
         mCurl->mUploadDone = false;
         mCurl->mReadFailed = false;
-        Prepare(mCurl->mHandle, mCurl->mError, mCaFile, url, mUser, mPassword);
+        Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, url, mUser, mPassword);
         curl_easy_setopt(mCurl->mHandle, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(mCurl->mHandle, CURLOPT_READFUNCTION, &NFtpDirectory::OnUploadData);
         curl_easy_setopt(mCurl->mHandle, CURLOPT_READDATA, mCurl.get());
@@ -421,7 +464,8 @@ std::vector<std::string> NFtpDirectory::FetchXmlFiles() {
     if (!mConnected)
         return fetched;
     mCurl->mListing.clear();
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, FolderUrl(mFolders), mUser, mPassword);
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, FolderUrl(mFolders), mUser,
+            mPassword);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEFUNCTION, &NFtpDirectory::OnListingData);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEDATA, mCurl.get());
@@ -459,6 +503,8 @@ std::vector<std::string> NFtpDirectory::FetchXmlFiles() {
         return fetched;
     }
     mFetchFolder = pattern;
+    // Version files are small: each is bounded, and so are all of them together.
+    int64_t budget = kMaxFetchBytes;
     for (const std::string& name : names) {
         std::string error;
         const std::optional<std::string> local = NUtils::TrySanitizeFileName(name, &error);
@@ -473,14 +519,28 @@ std::vector<std::string> NFtpDirectory::FetchXmlFiles() {
                                   "; kept the first");
             continue;
         }
+        const int64_t size = GetFileSize(name);
+        if (size < 0)
+            continue;  // reported
+        if (size > kMaxXmlFileBytes || size > budget) {
+            ReportTransferFailure("Left out the fetched file " + name + " of " +
+                                  std::to_string(size) + " bytes: a version file holds at most " +
+                                  std::to_string(kMaxXmlFileBytes) + " bytes, all of them " +
+                                  std::to_string(kMaxFetchBytes));
+            continue;
+        }
         bool ok;
         {
             NFileWriter writer(path, kFileBinary);
             writer.Open();
+            // The size may change: the transfer stops at the file's bound.
+            mCurl->mLimit = std::min<int64_t>(kMaxXmlFileBytes, budget);
             ok = writer.IsOpen() && Download(name, writer);
+            mCurl->mLimit = -1;
             if (ok)
                 ok = writer.Flush();
         }
+        budget -= mBytesDownloaded.load();
         if (ok) {
             fetched.push_back(*local);
         } else {

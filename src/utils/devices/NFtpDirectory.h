@@ -2,8 +2,10 @@
 // The program's FTP client: one object holds one connection with one server and offers what the
 // internet update needs: log in, change or create a remote folder, learn a file's size, download
 // or upload one file in 2000-byte blocks while reporting progress to its observers, and fetch
-// every XML file of the current remote folder. Everything goes over TLS when the server offers
-// it. Failures are quiet: answers, an error number for
+// every XML file of the current remote folder. Everything goes over TLS: a server without it is
+// refused unless plain FTP is allowed (AllowPlain), which is then logged at each login. Every
+// step has a time-out (the connection, each answer of the server, a transfer that stops moving),
+// and Disconnect never waits for the server. Failures are quiet: answers, an error number for
 // the error handler and a log line.
 
 #include <atomic>
@@ -27,6 +29,9 @@ public:
     static constexpr uint16_t kDefaultPort = 21;
     // How often an upload whose transfer broke off is started again before it fails.
     static constexpr int kUploadAttempts = 3;
+    // The largest file FetchXmlFiles takes, and the most it takes of all files together.
+    static constexpr int64_t kMaxXmlFileBytes = int64_t{1} << 20;
+    static constexpr int64_t kMaxFetchBytes = int64_t{8} << 20;
 
     explicit NFtpDirectory(const std::string& server, uint16_t port = kDefaultPort);
     ~NFtpDirectory() override;
@@ -35,8 +40,11 @@ public:
     NFtpDirectory& operator=(const NFtpDirectory&) = delete;
 
     // The certificates a server's TLS certificate is checked against (a PEM file; empty: the
-    // system's). Every request goes over TLS when the server offers it.
+    // system's).
     void SetCaFile(const std::string& path) { mCaFile = path; }
+    // Whether a server that offers no TLS is spoken to in the clear (default: refused). Set
+    // before Connect; each login then logs that plain FTP is allowed.
+    void AllowPlain(bool allow) { mAllowPlain = allow; }
     // Logs in (active mode). On failure logs "Unable to open ftp connection." and sets 70000.
     bool Connect(const std::string& user, const std::string& password);
     // Changes the current remote folder: a relative path goes down from the current one, a
@@ -55,7 +63,8 @@ public:
     bool Upload(NFileReader& reader, const std::string& remoteName);
     // Downloads every "*.xml" file of the current remote folder into a fresh folder of its own
     // under the temporary folder, each under a sanitized name; answers the names of the files
-    // that arrived whole (the folder is GetFetchFolder).
+    // that arrived whole (the folder is GetFetchFolder). A file larger than kMaxXmlFileBytes, or
+    // than what is left of kMaxFetchBytes, is left out (70002) and logged.
     std::vector<std::string> FetchXmlFiles();
     std::string GetFetchFolder() const { return mFetchFolder; }
     // Where fetched folders are made: the data folder's "temp" unless set.
@@ -94,6 +103,7 @@ private:
     std::string mUser;
     std::string mPassword;
     std::string mCaFile;
+    bool mAllowPlain = false;
     std::unique_ptr<NCurl> mCurl;
     bool mConnected = false;
     std::vector<std::string> mFolders;

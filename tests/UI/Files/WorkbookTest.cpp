@@ -279,6 +279,13 @@ TEST(Workbook, WhatTheFileCannotHoldIsRefusedWithAReason) {
              b.NameCell(sheet, 1, 1, std::string(98, 'N') + "\xc3\xa9");
          },
          "is longer than 127 bytes with its sheet's name"},
+        {"a sheet's own name on a sheet named with \"!\"",
+         [](TWorkbook& b) {
+             b.AddSheet("Job!Screen").SetText(1, 1, "x");
+             b.NameCell("Job!Screen", 1, 1, "FIRST");
+         },
+         "the name \"FIRST\" of sheet \"Job!Screen\" cannot be written: a sheet whose name "
+         "holds \"!\" keeps no names of its own"},
         {"a name the writer refuses",
          [](TWorkbook& b) {
              b.AddSheet("S");
@@ -320,6 +327,37 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
                                                    {dir / "cols.xlsx", cols}, status);
     EXPECT_EQ(status, 0) << out;
     return TWorkbook::Load(dir / "cols.xlsx");
+}
+
+// 200 sheets naming one part of 1 MiB: what a load reads is bounded, however often a part is
+// named.
+TEST(Workbook, AWorkbookWhosePartsHoldMoreThanALoadReadsIsRefused) {
+    testsupport::TempDir dir;
+    int status = 0;
+    const std::string out = testsupport::RunPython(dir.Path(), R"(
+import sys, zipfile
+ns = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+      'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"')
+sheets = ''.join('<sheet name="S%d" sheetId="%d" r:id="rId1"/>' % (i, i + 1) for i in range(200))
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('xl/workbook.xml', '<workbook %s><sheets>%s</sheets></workbook>' % (ns, sheets))
+    z.writestr('xl/_rels/workbook.xml.rels',
+               '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/'
+               'relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/'
+               'officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+               '</Relationships>')
+    z.writestr('xl/worksheets/sheet1.xml', '<worksheet %s><!--%s--><sheetData/></worksheet>'
+               % (ns, 'x' * (1 << 20)))
+)",
+                                                   {dir / "many.xlsx"}, status);
+    ASSERT_EQ(status, 0) << out;
+    try {
+        const TWorkbook book = TWorkbook::Load(dir / "many.xlsx");
+        ADD_FAILURE() << "read " << book.GetSheetCount() << " sheets";
+    } catch (const TWorkbookError& e) {
+        EXPECT_NE(std::string(e.what()).find("its parts hold more than 128 MiB"), std::string::npos)
+            << e.what();
+    }
 }
 
 TEST(Workbook, ColumnRangesKeepWhatASheetHoldsAndRefuseWhatItCannot) {

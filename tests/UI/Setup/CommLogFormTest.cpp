@@ -1,12 +1,13 @@
 // The communication log window (offscreen platform) over log files written by the test: the
-// colour of each kind of line, the line it opens at, a file of line breaks only, the horizontal
-// extent of the widest line, and Clear.
+// colour of each kind of line, the line it opens at, a file of line breaks only, an overlong
+// file, the horizontal extent of the widest line, and Clear.
 
 #include <QDir>
 #include <QFontMetrics>
 #include <QListView>
 #include <QPushButton>
 #include <QtTest>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,6 +105,28 @@ private slots:
         QCOMPARE(form.GetModel().Line(1), std::string_view("B"));
         // Without a separator the second line is the top line.
         QCOMPARE(form.GetModel().TopLine(), 1);
+    }
+
+    // A file larger than the log writes (5 MiB): only its end is read, from a whole line, and the
+    // window opens at the latest record.
+    void OfAnOverlongFileOnlyTheEndIsRead() {
+        testsupport::LogFolder logs;
+        std::string log;
+        char line[16];
+        for (int n = 0; log.size() < (size_t{5} << 20); ++n) {
+            std::snprintf(line, sizeof line, "old %07d\n", n);
+            log += line;
+        }
+        log += "=====\n>>RX Packet Data 9<<\nLAST\n";
+        WriteLog(log);
+        TCommLogForm form(nullptr);
+        form.show();
+        const TCommLogModel& model = form.GetModel();
+        QVERIFY(model.LineCount() <= TCommLogForm::kMaxReadBytes / 12 + 3);
+        QCOMPARE(model.Line(0).size(), size_t{11});
+        QCOMPARE(model.Line(0).substr(0, 4), std::string_view("old "));
+        QCOMPARE(model.Line(model.LineCount() - 1), std::string_view("LAST"));
+        QCOMPARE(model.Line(model.TopLine()), std::string_view(">>RX Packet Data 9<<"));
     }
 
     // The widest line, not the longest, sets the extent: its width and 10 pixels.

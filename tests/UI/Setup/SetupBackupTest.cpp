@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Items/PasswordScript.h"
@@ -516,6 +518,7 @@ private slots:
         update.downloadPassword = "pw1";
         update.uploadUser = "up";
         update.uploadPassword = "pw2";
+        update.allowPlain = true;
         QStringList rows;
         auto* poll = new QTimer(r.screen);
         QObject::connect(poll, &QTimer::timeout, [&rows, poll] {
@@ -540,6 +543,54 @@ private slots:
         QCOMPARE(rows, QStringList{"3.2.0"});
         QVERIFY(!r.screen->GetInternetUpdateForm()->IsDownloadConnected());
         QVERIFY(r.screen->GetInternetUpdateForm()->DownloadConnection() == nullptr);
+    }
+
+    // Internet Update against a server that stalls (it never answers QUIT): Upload Backup is
+    // refused for the machine without a serial number, and Close then ends the dialog at once.
+    void InternetUpdateClosesAfterARefusedUploadWhileTheServerStalls() {
+        const std::string why = testsupport::LocalFtpServer::WhyUnavailable();
+        if (!why.empty()) {
+            QSKIP(("No local FTP server: " + why).c_str());
+        }
+        BackupRig r;
+        const std::string root = r.data / "server";
+        fs::create_directories(root + "/Tarvo/software");
+        testsupport::LocalFtpServer server(root, {"dl", "pw1", "up", "pw2"}, "", {"--stall-quit"});
+        QVERIFY(server.IsRunning());
+        TUpdateServer& update = r.rig->context.updateServer;
+        update.host = "127.0.0.1";
+        update.port = server.GetPort();
+        update.downloadUser = "dl";
+        update.downloadPassword = "pw1";
+        update.uploadUser = "up";
+        update.uploadPassword = "pw2";
+        update.allowPlain = true;
+        bool refused = false;
+        std::atomic<bool> closed{false};
+        bool waited = false;
+        auto* poll = new QTimer(r.screen);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            auto* form = dynamic_cast<TInternetUpdateForm*>(QApplication::activeModalWidget());
+            if (form == nullptr) {
+                return;
+            }
+            poll->stop();
+            refused = !form->UploadButtonClick() && form->IsUploadConnected();
+            std::thread watch([&closed, &waited] {
+                waited = !testsupport::WaitForReal([&closed] { return closed.load(); });
+            });
+            form->CloseButtonClick();
+            closed = true;
+            watch.join();
+        });
+        poll->start(10);
+        r.screen->InternetUpdateButtonClick();
+        delete poll;
+        QVERIFY(refused);
+        QVERIFY(closed);
+        QVERIFY2(!waited, "Close waited for the server");
+        QVERIFY(r.screen->GetInternetUpdateForm()->UploadConnection() == nullptr);
+        QVERIFY(r.screen->GetInternetUpdateForm()->isHidden());
     }
 
     void TheChoosersPassTheLayoutCheck_data() { uitest::AddLanguageRows(); }

@@ -250,6 +250,42 @@ TEST_F(PlcSimControlPort, GreetedConnectionsThatFallSilentGiveTheirSlotsBack) {
     EXPECT_EQ(client.ReadI32("BRInfo", 3), 100) << "the server's link goes on";
 }
 
+TEST_F(PlcSimControlPort, GreetedConnectionsThatStopReadingGiveTheirSlotsBack) {
+    // With the test's client, four: each of the three asks for far more than the socket buffers
+    // hold (4000 reads of the 2 KiB BRRequestStatus) and reads none of the answers.
+    std::vector<int> deaf;
+    for (int i = 0; i < 3; ++i) {
+        int fd = -1;
+        ASSERT_EQ(FirstAnswerToHello(plc->PviPort(), &fd), p::kHelloAck);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        // Room for every request, so that sending them never waits for plcsim.
+        const int large = 1 << 20;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &large, sizeof large);
+        std::string requests = Frame(p::FrameOf(
+            p::kCreate, 2, p::Create{p::kObjectVariable, "@/Pvi", "CD=BRRequestStatus", "VN=256"}));
+        for (uint32_t seq = 3; seq < 4003; ++seq)
+            requests += Frame(p::FrameOf(p::kRead, seq, p::Read{1, p::kAccessData}));
+        ASSERT_TRUE(wire::SendAll(fd, requests.data(), requests.size()));
+        deaf.push_back(fd);
+    }
+    // Their connections end once no answer has been taken for the idle time (at least 10 s of
+    // real time): plcsim closes them (answers unread, the end comes as a reset or hang-up).
+    for (const int fd : deaf) {
+        bool closed = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!closed && std::chrono::steady_clock::now() < deadline) {
+            pollfd wait{fd, POLLRDHUP, 0};
+            closed =
+                ::poll(&wait, 1, 100) > 0 && (wait.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        }
+        EXPECT_TRUE(closed) << "a client that stopped reading keeps its slot";
+        wire::CloseFd(fd);
+    }
+    EXPECT_EQ(FirstAnswerToHello(plc->PviPort()), p::kHelloAck) << "a later client comes in";
+    EXPECT_EQ(client.ReadI32("BRInfo", 3), 100) << "the server's link goes on";
+}
+
 TEST_F(PlcSimControlPort, ABurstOfShortConnectionsIsNeverRefused) {
     // Each connection is closed (for sending) at once, before the next one: what plcsim
     // answered, a BYE when it refused it, is read afterwards.

@@ -17,15 +17,15 @@ using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 TEST(VdlMemIniFile, ASaveKeepsShortLinesAndTheLinesBeforeTheFirstHeader) {
-    WriteFile(
-        "keep.ini",
-        "; settings of the edger\r\nversion note\r\n\r\n[A]\r\nx=\r\nk=1\r\n\r\n[B]\r\nq\r\n");
+    WriteFile("keep.ini",
+              "; settings of the edger\r\nversion note\r\n\r\n[A]\r\nx=\r\nk=1\r\n\r\n[B] ; "
+              "kept\r\nq\r\n");
     TVdlMemIniFile ini("keep.ini");
     ini.WriteString("A", "y", "");  // a one-letter key with an empty value
     ini.UpdateFile();
     EXPECT_EQ(ReadFile("keep.ini"),
               "; settings of the edger\r\nversion "
-              "note\r\n\r\n[A]\r\nx=\r\nk=1\r\ny=\r\n\r\n[B]\r\nq\r\n\r\n");
+              "note\r\n\r\n[A]\r\nx=\r\nk=1\r\ny=\r\n\r\n[B] ; kept\r\nq\r\n\r\n");
     TVdlMemIniFile again("keep.ini");
     EXPECT_EQ(again.ReadString("A", "y", "default"), "") << "an empty value is a value";
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -53,7 +54,9 @@ protected:
     }
 
     std::unique_ptr<NFtpDirectory> Connected() {
+        // The local server speaks plain FTP: allowed here, as the setting allows it.
         auto ftp = std::make_unique<NFtpDirectory>("127.0.0.1", mServer->GetPort());
+        ftp->AllowPlain(true);
         EXPECT_TRUE(ftp->Connect("update", "s3cret"));
         return ftp;
     }
@@ -227,6 +230,43 @@ TEST_F(NFtpDirectoryTest, FetchesXmlFilesIntoAFreshFolderUnderSanitizedNames) {
     EXPECT_FALSE(fs::exists(folder + "/broken.xml"));
     EXPECT_EQ(ReadFile(temp + "/versions.xml"), "stale");       // never mistaken for a fetched file
     EXPECT_EQ(ftp->GetErrorCode(), NFtpDirectory::kErrorFile);  // from the broken file
+}
+
+// Ten version files: one above the bound of a file, eight of exactly the bound and one small one,
+// together above the bound of all: the large one and the one that passes the total are left out.
+TEST_F(NFtpDirectoryTest, FetchedXmlFilesAreBoundedEachAndAllTogether) {
+    const auto bound = static_cast<size_t>(NFtpDirectory::kMaxXmlFileBytes);
+    WriteFile(mServerRoot + "/huge.xml", std::string(bound + 1, ' '));
+    for (int i = 0; i < 8; ++i)
+        WriteFile(mServerRoot + "/full" + std::to_string(i) + ".xml", std::string(bound, ' '));
+    WriteFile(mServerRoot + "/small.xml", "<versions/>");
+    const std::string temp = mDir / "temp";
+    auto ftp = Connected();
+    ftp->SetTempFolder(temp);
+    const std::vector<std::string> names = ftp->FetchXmlFiles();
+    EXPECT_EQ(names.size(), 8u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "huge.xml"), 0);
+    int64_t total = 0;
+    for (const auto& entry : fs::directory_iterator(ftp->GetFetchFolder()))
+        total += static_cast<int64_t>(entry.file_size());
+    EXPECT_LE(total, NFtpDirectory::kMaxFetchBytes);
+    EXPECT_EQ(ftp->GetErrorCode(), NFtpDirectory::kErrorFile);
+    EXPECT_NE(SysLog().find("Left out the fetched file huge.xml of"), std::string::npos);
+}
+
+// A server that offers no TLS (or whose offer an attacker stripped) gets no password unless
+// plain FTP is allowed, and then each login says so.
+TEST_F(NFtpDirectoryTest, APlainServerIsRefusedUnlessPlainFtpIsAllowed) {
+    NFtpDirectory refused("127.0.0.1", mServer->GetPort());
+    EXPECT_FALSE(refused.Connect("update", "s3cret"));
+    EXPECT_EQ(refused.GetErrorCode(), NFtpDirectory::kErrorConnection);
+    EXPECT_NE(SysLog().find("offers no TLS; refused"), std::string::npos);
+    EXPECT_EQ(SysLog().find("Plain FTP allowed"), std::string::npos);
+    const auto allowed = Connected();
+    EXPECT_TRUE(allowed->IsConnected());
+    EXPECT_NE(SysLog().find("Plain FTP allowed by the settings: without TLS on 127.0.0.1:" +
+                            std::to_string(mServer->GetPort())),
+              std::string::npos);
 }
 
 TEST(NFtpDirectory, ConnectingToAClosedPortFailsWithTheConnectionError) {

@@ -10,8 +10,10 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LayoutCheck.h"
@@ -129,6 +131,7 @@ private slots:
         QVERIFY(form->ConnectDownload());
         form->RefreshVersions();
         QCOMPARE(Rows(*form), rows);
+        QCOMPARE(form->ProgressBar()->value(), 0);  // nothing downloaded yet
         NLog::Instance().FlushAll();
         QVERIFY(LogsOf(logs).find("no plain file name; left out") != std::string::npos);
         QVERIFY(LogsOf(logs).find(kDownloadPassword) == std::string::npos);
@@ -304,6 +307,35 @@ private slots:
         QCOMPARE(form->UploadConnection()->GetCurrentDirectory(), std::string("/Tarvo/"));
     }
 
+    // A server that stalls (it never answers QUIT): after a refused upload, Close ends the
+    // dialog's connections without waiting for the server.
+    void CloseAfterARefusedUploadNeverWaitsForAStalledServer() {
+        testsupport::LocalFtpServer stalling(
+            mRoot, std::vector<std::string>{"dl", kDownloadPassword, "up", kUploadPassword}, "",
+            {"--stall-quit"});
+        QVERIFY(stalling.IsRunning());
+        TUpdateServer server = Server();
+        server.port = stalling.GetPort();
+        TInternetUpdateForm form(nullptr);
+        form.SetServer(server);
+        form.SetMachine("0000", 0);
+        QVERIFY(form.ConnectDownload());
+        QVERIFY(!form.UploadButtonClick());
+        QCOMPARE(mErrors.codes, std::vector<int32_t>{70003});
+        QVERIFY(form.IsUploadConnected());
+        std::atomic<bool> closed{false};
+        bool waited = false;
+        std::thread watch([&closed, &waited] {
+            waited = !testsupport::WaitForReal([&closed] { return closed.load(); });
+        });
+        form.CloseButtonClick();
+        closed = true;
+        watch.join();
+        QVERIFY2(!waited, "Close waited for the server");
+        QVERIFY(form.DownloadConnection() == nullptr);
+        QVERIFY(form.UploadConnection() == nullptr);
+    }
+
     void AFailedLoginIsReported_data() {
         QTest::addColumn<QString>("password");
         QTest::newRow("wrong password") << "wrong";
@@ -344,6 +376,8 @@ private:
         server.downloadPassword = kDownloadPassword;
         server.uploadUser = "up";
         server.uploadPassword = kUploadPassword;
+        // The local server speaks plain FTP, which the setting allows here.
+        server.allowPlain = true;
         return server;
     }
     std::unique_ptr<TInternetUpdateForm> MakeForm(int technician,
