@@ -43,6 +43,7 @@ packages=(
   locales
   procps
   libx11-6
+  libxcb1-dev
   libxtst6
   linuxcnc-uspace
 )

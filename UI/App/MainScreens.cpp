@@ -118,8 +118,17 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
             entry.exportTexts = [](TScreenContext& context) { TToolForm(context).RegisterTexts(); };
         }
         if (declaration.id == TScreenId::Diagnostics) {
-            entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
-                return std::make_unique<TDiagnosticsForm>(context);
+            entry.factory = [&registry](TScreenContext& context) -> std::unique_ptr<QWidget> {
+                auto screen = std::make_unique<TDiagnosticsForm>(context);
+                // Restore All leaves the material screen, where it is built, showing the rows of
+                // its material as they now are.
+                screen->SetMaterialRowsReload([&registry] {
+                    if (auto* material =
+                            dynamic_cast<TMaterialForm*>(registry.Made(TScreenId::Material))) {
+                        material->ShowCurrentMaterial();
+                    }
+                });
+                return screen;
             };
             entry.exportTexts = [](TScreenContext& context) {
                 TDiagnosticsForm(context).RegisterTexts();

@@ -347,7 +347,18 @@ void TDiagnosticsForm::StartMeasurement(std::unique_ptr<NCycle> measurement, con
         mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
     }
     mBusyBox->HideAbort();
-    mBusyBox->ShowWithoutLoop();
+    // Modal until the measurement's end closes it (or a machine error does); an end already
+    // handled has nothing left to wait for.
+    if (mMeasurement != nullptr) {
+        mBusyBox->exec();
+    }
+}
+
+void TDiagnosticsForm::OnHardwareError(int32_t machineError) {
+    // A machine error ends the wait under the busy box; the test ends in its own time.
+    if (machineError != 0 && mBusyBox != nullptr && mBusyBox->isVisible()) {
+        mBusyBox->done(0);
+    }
 }
 
 void TDiagnosticsForm::MeasurementEnded(uint64_t generation) {
@@ -451,10 +462,12 @@ void TDiagnosticsForm::ClearTempFolder() {
 
 void TDiagnosticsForm::RestoreAllClick() {
     GetStatusBar()->setFocus();
-    if (mRestoreAll->Show(kRestoreAllButtons) != kCycleOk) {
-        return;
+    if (mRestoreAll->Show(kRestoreAllButtons) == kCycleOk) {
+        RestoreAllProcessDefaults(*mContext.settings, kMaterialPages);
     }
-    RestoreAllProcessDefaults(*mContext.settings, kMaterialPages);
+    if (mMaterialRowsReload) {
+        mMaterialRowsReload();
+    }
 }
 
 // ---------------------------------------------------------------- error log

@@ -23,6 +23,7 @@
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
+#include "UI/Screens/MonitorEvent.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
@@ -368,6 +369,9 @@ void TDiagnosticsForm::Update(NObservable* source, NHint hint) {
 void TDiagnosticsForm::showEvent(QShowEvent* event) {
     mShowing = true;
     TBlankForm::showEvent(event);
+    if (mContext.monitorNotify) {
+        mContext.monitorNotify(this);
+    }
     GetStatusTimer()->SetClockInterval(1);
     GetStatusTimer()->Start();
     if (QLineEdit* barcode = Edit("BarcodeValueEdit")) {
@@ -425,6 +429,10 @@ bool TDiagnosticsForm::LeaveScreen() {
 }
 
 bool TDiagnosticsForm::event(QEvent* event) {
+    if (event->type() == TMonitorEvent::EventType()) {
+        OnHardwareError(static_cast<const TMonitorEvent*>(event)->GetMachineError());
+        return true;
+    }
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);
         Activate();

@@ -143,8 +143,14 @@ public:
     void LensDriftTestButtonClick();
     void RunOutTestButtonClick();
     // Asks, then restores the factory process values of every tool, material and page of the
-    // material settings.
+    // material settings; answered OK or Cancel, the material screen then shows its rows anew.
     void RestoreAllClick();
+    // The hardware monitor's message: a machine error closes the busy box.
+    void OnHardwareError(int32_t machineError);
+    // How the material screen shows its rows anew (made where the screens are put together).
+    void SetMaterialRowsReload(std::function<void()> reload) {
+        mMaterialRowsReload = std::move(reload);
+    }
     // Asks for the test lens, empties the temp folder, sets Probe Repeatability Mode with 100
     // loops and stop-on-error, and goes to the job screen, whose start runs it.
     void TestProbeButtonClick();
@@ -317,6 +323,7 @@ private:
     bool mLoaderTestRunning = false;
     CMsgBox* mProbeTest = nullptr;
     CMsgBox* mRestoreAll = nullptr;
+    std::function<void()> mMaterialRowsReload;
 
     // The way to the collision display.
     std::unique_ptr<TDiagnosticsDisplays> mDisplays;

@@ -387,7 +387,10 @@ void TDiagnosticsForm::StartTimingTest(bool automation) {
     mTimingTest->Start();
     TBusyBoxScreen& busy = BusyBox();
     busy.HideAbort();
-    busy.ShowWithoutLoop();
+    // Modal until the results close it (or a machine error does).
+    if (mTimingTest != nullptr) {
+        busy.exec();
+    }
 }
 
 void TDiagnosticsForm::EndTimingTest() {

@@ -21,8 +21,10 @@
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
 #include "src/machine/NMachineFolders.h"
+#include "src/utils/core/NClock.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NUnset.h"
+#include "src/utils/devices/NTopWindows.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ constexpr uint32_t kWarningOkCancel = 0x30 | 0x1;
 constexpr uint32_t kWarningOk = 0x30;
 constexpr int kAnswerCancel = 2;
 constexpr int kEditorPollMs = 100;
+// How long the editor's window may take to show, and how long the screen then stays.
+constexpr uint32_t kEditorWindowWaitMs = 30000;
+constexpr uint32_t kEditorWindowSettleMs = 1000;
 
 bool IsSetValue(double value) {
     return !NUtils::IsUnset(value);
@@ -301,8 +306,10 @@ void TJobCompanions::EditFrameButtonClick() {
         ShowStatus("The frame editor could not be started.");
         return;
     }
-    mForm.showMinimized();
     mEditorWaiting = true;
+    mSteppedAside = false;
+    mEditorStartedAt = GetMilliseconds();
+    mEditorWindowAt.reset();
     if (mEditorTimer == nullptr) {
         mEditorTimer = new QTimer(this);
         mEditorTimer->setInterval(kEditorPollMs);
@@ -312,11 +319,39 @@ void TJobCompanions::EditFrameButtonClick() {
 }
 
 void TJobCompanions::EditorTick() {
-    if (mEditor.IsRunning()) {
+    if (!mEditor.IsRunning()) {
+        mEditorTimer->stop();
+        EditorEnded();
         return;
     }
-    mEditorTimer->stop();
-    EditorEnded();
+    if (mSteppedAside) {
+        return;
+    }
+    bool stepAside = false;
+    if (!mEditorWindowAt) {
+        const std::string program = std::filesystem::path(mServices.frameEditor).filename();
+        const NTopWindows::TAnswer window = NTopWindows::FindTopWindow(program, true);
+        if (window == NTopWindows::TAnswer::Found) {
+            mEditorWindowAt = GetMilliseconds();
+        } else if (window == NTopWindows::TAnswer::NoList) {
+            NLog::Write(kCompanionsLog, NLogCategory::Ui, 3,
+                        "Edit Frame: the desktop lists no windows; the editor runs");
+            stepAside = true;
+        } else if (GetElapsedMilliseconds(mEditorStartedAt) >= kEditorWindowWaitMs) {
+            NLog::Write(kCompanionsLog, NLogCategory::Ui, 2,
+                        "Edit Frame: no window of %s after %u ms; the editor runs", program.c_str(),
+                        kEditorWindowWaitMs);
+            stepAside = true;
+        }
+    }
+    if (mEditorWindowAt && GetElapsedMilliseconds(*mEditorWindowAt) >= kEditorWindowSettleMs) {
+        stepAside = true;
+    }
+    if (stepAside) {
+        ShowStatus(QString());
+        mForm.showMinimized();
+        mSteppedAside = true;
+    }
 }
 
 void TJobCompanions::EditorEnded() {

@@ -8,9 +8,11 @@
 // Two Preview presses in quick succession build the preview job once: each UM_BUILD_PREVIEW_JOB
 // only asks for a build, and the build runs once after every request already posted.
 //
-// The frame editor runs as a child process; the screen steps aside (minimized) and waits for
-// its end on a timer, not on its thread. An editor that cannot be started is reported on the
-// status bar and the screen goes on as before.
+// The frame editor runs as a child process; once a visible top-level window of its program has
+// shown (and a second more), the screen steps aside (minimized) and waits for its end on a
+// timer, not on its thread. Where the desktop publishes no window list, or no window has shown
+// after half a minute, the screen steps aside all the same. An editor that cannot be started is
+// reported on the status bar and the screen goes on as before.
 //
 // Its owner destroys it before the job screen (it takes its handlers and filter off the screen).
 // GUI thread only.
@@ -96,6 +98,8 @@ public:
         mRunChooser = std::move(run);
     }
     bool IsEditorRunning() const { return mEditorTimer != nullptr && mEditorWaiting; }
+    // The editor runs and the screen has stepped aside for it.
+    bool IsSteppedAsideForEditor() const { return mEditorWaiting && mSteppedAside; }
     std::optional<int> GetEditorExitCode() const { return mEditorExitCode; }
 
     // ---- What a cycle leaves on disk ----
@@ -136,6 +140,11 @@ private:
     TFrameEditorProcess mEditor;
     QTimer* mEditorTimer = nullptr;
     bool mEditorWaiting = false;
+    // While the editor's window is awaited: when it started and when its window showed, on the
+    // program clock; whether the screen has stepped aside.
+    uint32_t mEditorStartedAt = 0;
+    std::optional<uint32_t> mEditorWindowAt;
+    bool mSteppedAside = false;
     int32_t mEditedEye = 'R';
     std::optional<int> mEditorExitCode;
 };

@@ -29,6 +29,7 @@
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NMessageService.h"
+#include "src/utils/devices/NTopWindows.h"
 #include "src/utils/devices/NUsbDrive.h"
 
 namespace {
@@ -300,9 +301,24 @@ bool TSetupForm::LaunchRemoteSupportClick() {
         constexpr uint32_t kAfterEndMs = 5000;
         uint32_t endedAt = 0;
         bool ended = false;
+        bool listMissing = false;
         for (uint32_t waited = 0; waited < kRemoteSupportWaitMs; waited += kPollMs) {
-            if (NHandOver::IsProgramRunning(sought) ||
-                (ownProcess && NHandOver::IsGroupRunning(pid))) {
+            // Up once a top-level window of the program exists, hidden or not (while no other
+            // process is named, of any process of its own group); where the desktop lists no
+            // windows, once the program (or a process of its group) runs.
+            const NTopWindows::TAnswer window = ownProcess
+                                                    ? NTopWindows::FindTopWindowOfGroup(pid, false)
+                                                    : NTopWindows::FindTopWindow(sought, false);
+            if (window == NTopWindows::TAnswer::NoList && !listMissing) {
+                listMissing = true;
+                NLog::Write(BackupLog(), NLogCategory::Ui, 3,
+                            "The desktop lists no windows: remote support is up once %s runs.",
+                            sought.c_str());
+            }
+            if (window == NTopWindows::TAnswer::Found ||
+                (window == NTopWindows::TAnswer::NoList &&
+                 (NHandOver::IsProgramRunning(sought) ||
+                  (ownProcess && NHandOver::IsGroupRunning(pid))))) {
                 outcome = TOutcome::Up;
                 return;
             }

@@ -66,15 +66,20 @@ struct TButtonRow {
     int top;
     int height;
     QPushButton* TToolForm::TColumn::*button;
+    // What a touch on the button of position n does.
+    void (TToolForm::*click)(int position);
 };
 constexpr TButtonRow kButtonRows[] = {
-    {"Tool%1DetailButton", "BTN_TOOL_DETAILS", "Details", 150, 25, &TToolForm::TColumn::details},
+    {"Tool%1DetailButton", "BTN_TOOL_DETAILS", "Details", 150, 25, &TToolForm::TColumn::details,
+     &TToolForm::OpenToolDetailDialog},
     {"Tool%1CalibrateSize", "BTN_TOOL_CALIBRATE_SIZE", "Calibrate Tool Size", 179, 48,
-     &TToolForm::TColumn::calibrateSize},
+     &TToolForm::TColumn::calibrateSize, &TToolForm::CalibrateSize},
     {"Tool%1CalibrateButton", "BTN_TOOL_CALIBRATE_LENGTH", "Calibrate Tool Length", 231, 48,
-     &TToolForm::TColumn::calibrateLength},
-    {"PickTool%1Button", "BTN_PICK_TOOL", "Pick Tool", 283, 48, &TToolForm::TColumn::pick},
-    {"Tool%1SetActive", "BTN_SET_ACTIVE", "Set Active", 335, 25, &TToolForm::TColumn::setActive},
+     &TToolForm::TColumn::calibrateLength, &TToolForm::CalibrateLength},
+    {"PickTool%1Button", "BTN_PICK_TOOL", "Pick Tool", 283, 48, &TToolForm::TColumn::pick,
+     &TToolForm::PickTool},
+    {"Tool%1SetActive", "BTN_SET_ACTIVE", "Set Active", 335, 25, &TToolForm::TColumn::setActive,
+     &TToolForm::SetActiveTool},
 };
 
 QString Text(const char* text) {
@@ -275,25 +280,8 @@ void TToolForm::CreateColumns() {
                                              QRect(left, row.top, kColumnWidth, row.height));
             button->setText(Text(row.english));
             column.*row.button = button;
-            const std::string what = button->objectName().toStdString();
-            if (row.button == &TColumn::details) {
-                QObject::connect(button, &QPushButton::clicked, this,
-                                 [this, n] { OpenToolDetailDialog(n); });
-            } else if (row.button == &TColumn::setActive) {
-                QObject::connect(button, &QPushButton::clicked, this,
-                                 [this, n] { SetActiveTool(n); });
-            } else if (row.button == &TColumn::calibrateLength) {
-                QObject::connect(button, &QPushButton::clicked, this,
-                                 [this, n] { CalibrateLength(n); });
-            } else if (row.button == &TColumn::calibrateSize) {
-                QObject::connect(button, &QPushButton::clicked, this,
-                                 [this, n] { CalibrateSize(n); });
-            } else if (row.button == &TColumn::pick) {
-                QObject::connect(button, &QPushButton::clicked, this, [this, n] { PickTool(n); });
-            } else {
-                QObject::connect(button, &QPushButton::clicked, this,
-                                 [this, what] { NotBuilt(what.c_str()); });
-            }
+            QObject::connect(button, &QPushButton::clicked, this,
+                             [this, n, click = row.click] { (this->*click)(n); });
         }
         column.picture = new TToolPicture(mSelectionBox);
         column.picture->setObjectName(QString("Tool%1Image").arg(n));
@@ -437,11 +425,6 @@ void TToolForm::WrapCaptions() {
     for (QPushButton* button : mSelectionBox->findChildren<QPushButton*>()) {
         NControls::WrapCaption(button, 14);
     }
-}
-
-void TToolForm::NotBuilt(const char* what) {
-    NLog::Write(ToolLog(), NLogCategory::Ui, 2, "%s is not available.", what);
-    GetStatusBar()->setFocus();
 }
 
 // ---------------------------------------------------------------- show, activate, leave

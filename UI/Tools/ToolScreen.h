@@ -198,7 +198,6 @@ private:
     // Marks the positions whose catalogue tool the lists lack and shows their names.
     void MarkKeptPositions();
     void ApplyPositions();
-    void NotBuilt(const char* what);
     // False (and logged) while the spindle turns: the chuck is not forced then.
     bool MayForceChuck(const char* what);
     // The machine may start a cycle, asked for and waited on with the busy box; true at once

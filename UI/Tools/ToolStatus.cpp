@@ -248,6 +248,8 @@ void TToolForm::SpindleChuckOpenClick() {
     } catch (const NSpindleException&) {
         // The command's own failure shows in the clamp's state and the label.
     }
+    // The forced command may leave the machine's errors pending: they are acknowledged.
+    mContext.machine->AcknowledgeErrors();
     GetStatusBar()->setFocus();
     StartToolUpdate();
 }
@@ -264,6 +266,7 @@ void TToolForm::SpindleChuckCloseClick() {
     } catch (const NSpindleException&) {
         // As for opening.
     }
+    mContext.machine->AcknowledgeErrors();
     GetStatusBar()->setFocus();
     StartToolUpdate();
 }

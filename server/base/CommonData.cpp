@@ -198,6 +198,10 @@ void TCD::SetFormsSetupHandler(std::function<void()> handler) {
     fFormsSetup = std::move(handler);
 }
 
+void TCD::SetBusyCursorHandler(std::function<void(bool busy)> handler) {
+    fTextTree.SetBusyIndicator(std::move(handler));
+}
+
 void TCD::SetEmulation(bool value) {
     if (fEmulation.exchange(value) != value) {
         std::lock_guard<std::mutex> guard(fLock);

@@ -123,6 +123,9 @@ public:
     // What "set up all forms" does after a text change while AutoSetupForms is set; installed
     // by the forms layer.
     void SetFormsSetupHandler(std::function<void()> handler);
+    // Shows the wait cursor while the text files are read (true) and ends it (false); installed
+    // by the forms layer.
+    void SetBusyCursorHandler(std::function<void(bool busy)> handler);
 
     // The language of a file name by its suffix; lng_deutsch when none matches.
     tLanguage LanguageFromFileName(const std::string& fileName) const;

@@ -67,14 +67,35 @@ void TIniTree::SetIniFiles(const std::string& iniFile, const std::string& common
     Update();
 }
 
+void TIniTree::SetBusyIndicator(TBusyIndicator indicator) {
+    std::unique_lock<std::shared_mutex> guard(fLock);
+    fBusy = std::move(indicator);
+}
+
 void TIniTree::Update() {
     std::string own;
     std::string common;
+    TBusyIndicator busy;
     {
         std::shared_lock<std::shared_mutex> guard(fLock);
         own = fIniFile;
         common = fCommonIniFile;
+        busy = fBusy;
     }
+    // Busy for the whole read, and no longer, however it ends.
+    struct TBusySpan {
+        const TBusyIndicator& indicator;
+        explicit TBusySpan(const TBusyIndicator& i) : indicator(i) {
+            if (indicator)
+                indicator(true);
+        }
+        ~TBusySpan() {
+            if (indicator)
+                indicator(false);
+        }
+        TBusySpan(const TBusySpan&) = delete;
+        TBusySpan& operator=(const TBusySpan&) = delete;
+    } span(busy);
     // The common file is looked for beside the program when it is not where it was named.
     if (!common.empty() && ::access(common.c_str(), F_OK) != 0) {
         const size_t slash = common.find_last_of('/');

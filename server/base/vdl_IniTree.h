@@ -7,6 +7,7 @@
 // a rebuild reads the files into a new list and swaps it in under the tree's lock, so a lookup
 // sees the old texts or the new ones, never a half-built list.
 
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -16,7 +17,13 @@ namespace Corvan {
 
 class TIniTree {
 public:
+    // Told true before the files are read and false after, also when reading fails: the windows'
+    // layer shows the wait cursor meanwhile. Called on the thread that rebuilds the tree.
+    using TBusyIndicator = std::function<void(bool busy)>;
+
     TIniTree() = default;
+
+    void SetBusyIndicator(TBusyIndicator indicator);
 
     // Nothing when both names equal the stored ones exactly; otherwise stores them and rebuilds.
     void SetIniFiles(const std::string& iniFile, const std::string& commonIniFile);
@@ -47,10 +54,11 @@ private:
 
     static void LoadIniFile(const std::string& path, int fileOrder, SectionList& into);
 
-    mutable std::shared_mutex fLock;  // guards fIniFile, fCommonIniFile, fSections
+    mutable std::shared_mutex fLock;  // guards fIniFile, fCommonIniFile, fSections, fBusy
     std::string fIniFile;
     std::string fCommonIniFile;
     std::shared_ptr<const SectionList> fSections = std::make_shared<SectionList>();
+    TBusyIndicator fBusy;
 };
 
 }  // namespace Corvan

@@ -1,6 +1,8 @@
 #include "server/forms/ServerWindows.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QThread>
 #include <atomic>
 
 #include "server/base/CommonData.h"
@@ -46,10 +48,22 @@ void SetupAllForms() {
     }
 }
 
+void ShowBusyCursor(bool busy) {
+    if (QCoreApplication::instance() == nullptr ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    if (busy)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
+}
+
 TServerWindows::TServerWindows(TMonitorRuntime& runtime) : fRuntime(runtime) {
     fGui = PostToGuiThread([] { InstallSoftkeyHook(); });
-    if (fGui)
+    if (fGui) {
         CD().SetFormsSetupHandler([] { PostToGuiThread([] { SetupAllForms(); }); });
+        CD().SetBusyCursorHandler(ShowBusyCursor);
+    }
 }
 
 TServerWindows::~TServerWindows() {
@@ -58,6 +72,7 @@ TServerWindows::~TServerWindows() {
     if (!fGui)
         return;
     CD().SetFormsSetupHandler(nullptr);
+    CD().SetBusyCursorHandler(nullptr);
     RunOnGuiThread([this] {
         // Jobs queued for the windows run before the windows go.
         ProcessGuiJobs();

@@ -57,5 +57,8 @@ private:
 
 // Sets up the texts of every visible form of the library again (after a language change).
 void SetupAllForms();
+// The wait cursor while the server reads its text files: shown on `busy`, taken back when not.
+// Only the GUI thread sets the cursor; a read on another thread shows none.
+void ShowBusyCursor(bool busy);
 
 }  // namespace Corvan

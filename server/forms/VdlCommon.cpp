@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QVariant>
 #include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <exception>
@@ -17,8 +18,10 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "server/base/ServerServices.h"
+#include "server/base/ThrowTrace.h"
 
 namespace Corvan {
 
@@ -28,13 +31,24 @@ namespace {
 std::mutex gExceptionLogLock;
 std::string gExceptionLog;
 
-void AppendException(const char* where, const std::string& what) {
+// Appends the exception with the stack of its throw where the base kept it (a throw of the
+// server's own code on this thread), else with the stack of the handler that caught it.
+void AppendException(const char* where, const std::string& what, const std::exception* caught) {
     const std::string path = ExceptionLogFile();
     if (path.empty())
         return;
-    void* frames[48];
-    const int count = ::backtrace(frames, 48);
-    char** symbols = ::backtrace_symbols(frames, count);
+    std::vector<std::string> trace;
+    if (caught != nullptr)
+        trace = ThrowTraceOf(*caught);
+    const bool thrownAt = !trace.empty();
+    if (!thrownAt) {
+        void* frames[48];
+        const int count = ::backtrace(frames, 48);
+        if (char** symbols = ::backtrace_symbols(frames, count)) {
+            trace.assign(symbols, symbols + count);
+            std::free(symbols);
+        }
+    }
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -43,9 +57,9 @@ void AppendException(const char* where, const std::string& what) {
     std::lock_guard<std::mutex> guard(gExceptionLogLock);
     std::ofstream out(path, std::ios::app);
     out << stamp << " exception in " << where << ": " << what << "\n";
-    for (int i = 0; symbols != nullptr && i < count; ++i)
-        out << "    " << symbols[i] << "\n";
-    std::free(symbols);
+    out << (thrownAt ? "  thrown at:\n" : "  caught at:\n");
+    for (const std::string& frame : trace)
+        out << "    " << frame << "\n";
 }
 
 QPalette AppPalette() {
@@ -235,16 +249,18 @@ void GuardHandler(const char* where, const std::function<void()>& handler) {
         handler();
     } catch (const std::exception& e) {
         LogServerMessage(0, 0, std::string("Exception in ") + where + ": " + e.what());
-        AppendException(where, e.what());
+        AppendException(where, e.what(), &e);
     } catch (...) {
         LogServerMessage(0, 0, std::string("Exception in ") + where);
-        AppendException(where, "unknown exception");
+        AppendException(where, "unknown exception", nullptr);
     }
 }
 
 void SetExceptionLogFile(const std::string& path) {
     std::lock_guard<std::mutex> guard(gExceptionLogLock);
     gExceptionLog = path;
+    // The stacks of the throws are kept while there is a log to write them to.
+    SetThrowTracing(!path.empty());
 }
 
 std::string ExceptionLogFile() {

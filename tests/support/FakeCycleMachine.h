@@ -1208,6 +1208,7 @@ public:
     bool IsAutomationDoorOpen() const override { return automationDoorOpen; }
     bool IsOffline() const override { return offline; }
     NMessageService* GetMessageService() const override { return messageService; }
+    void AcknowledgeErrors() override { calls.Act("machine.AcknowledgeErrors"); }
 
     NTool* ToolAt(int32_t position) const { return store.GetTools()->GetToolAtPosition(position); }
 

@@ -68,16 +68,16 @@ void TwoToneDots(const std::vector<NGPoint3D>& points, const std::vector<bool>& 
 }  // namespace
 
 // The decimated dot points of a window: the vertices of the front, back and band classes in
-// view kind 0, the first point of every edge ring (and one beside it) in the others; ids in
-// labels, white marks for the two-tone dots.
-static void CollectDots(NGWindowGL& w, std::vector<NGPoint3D>& points, std::vector<int>& ids,
-                        std::vector<bool>& white) {
+// view kind 0, the first point of every edge ring (and one beside it) in the others and, in
+// every kind, for the ring dots (`rings`); ids in labels, white marks for the two-tone dots.
+static void CollectDots(NGWindowGL& w, bool rings, std::vector<NGPoint3D>& points,
+                        std::vector<int>& ids, std::vector<bool>& white) {
     const NGMesh& mesh = *w.Scene().mLensMesh;
     const double k = w.GetViewScale(w.mViewKind);
     const int g = NGViewEditor::DotStep(w.mReferenceSize, k);
     const int label = std::max(2 * g, 1);
     const bool alternate = (w.mOptions & 0x20) != 0;
-    if (w.mViewKind == 0) {
+    if (w.mViewKind == 0 && !rings) {
         int counter = 0;
         for (size_t i = 0; i < mesh.mVertices.size(); ++i) {
             if ((mesh.mVertices[i].flags & kDotClasses) == 0) {
@@ -146,23 +146,36 @@ void NGViewEditor::DrawInspectionPasses(NGWindowGL& w) {
             glEnd();
         });
     }
-    const bool dots = (o & 0x10) != 0 || (o & 0x100) != 0 || ((o & 0x200) != 0 && w.mViewKind == 0);
-    if (w.mViewKind != 2 && (dots || (o & 0x20) != 0)) {
-        std::vector<NGPoint3D> points;
-        std::vector<int> ids;
-        std::vector<bool> white;
-        CollectDots(w, points, ids, white);
-        if (dots) {
-            TwoToneDots(points, white, m);
-        }
-        if ((o & 0x20) != 0 || (o & 0x100) != 0) {
-            glColor4d(0.0, 0.0, 0.0, 0.95);
-            for (size_t k = 0; k < points.size(); ++k) {
-                if (ids[k] >= 0) {
-                    const NGPoint3D p = points[k].Transformed(m);
-                    DrawText3D(std::to_string(ids[k]), -p.x, p.y, p.z);
+    if (w.mViewKind != 2) {
+        // The vertex dots (0x10; 0x200 in the 3-D view, unless the ring dots are on) and their
+        // numbers (0x20); the ring dots with their numbers (0x100).
+        const bool ringDots = (o & 0x100) != 0;
+        const bool vertexDots =
+            (o & 0x10) != 0 || (!ringDots && (o & 0x200) != 0 && w.mViewKind == 0);
+        const bool vertexLabels = (o & 0x20) != 0;
+        auto draw = [&](bool rings, bool dots, bool labels) {
+            std::vector<NGPoint3D> points;
+            std::vector<int> ids;
+            std::vector<bool> white;
+            CollectDots(w, rings, points, ids, white);
+            if (dots) {
+                TwoToneDots(points, white, m);
+            }
+            if (labels) {
+                glColor4d(0.0, 0.0, 0.0, 0.95);
+                for (size_t k = 0; k < points.size(); ++k) {
+                    if (ids[k] >= 0) {
+                        const NGPoint3D p = points[k].Transformed(m);
+                        DrawText3D(std::to_string(ids[k]), -p.x, p.y, p.z);
+                    }
                 }
             }
+        };
+        if (vertexDots || vertexLabels) {
+            draw(false, vertexDots, vertexLabels);
+        }
+        if (ringDots) {
+            draw(true, true, true);
         }
     }
     if ((o & 0x400) != 0 && !mesh.mNormals.empty()) {

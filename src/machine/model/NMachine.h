@@ -192,7 +192,7 @@ public:
     // The checks a cycle needs before it starts; the first that fails decides (its reason logged
     // when asked, an NException with its number and text thrown when asked, else false).
     bool IsReadyToStartACycle(bool throwOnFailure, bool logReason) override;
-    void AcknowledgeErrors();
+    void AcknowledgeErrors() override;
     // Brings the automation cell back to its start state (nothing without the cell).
     void ResetAutomationCell();
     CDS::NCollisionConfig GetCollisionConfig() const override;

@@ -106,4 +106,6 @@ public:
     virtual bool IsOffline() const = 0;
     // The service for the boxes a cycle puts in front of the operator (may be null).
     virtual NMessageService* GetMessageService() const = 0;
+    // Acknowledges the PLC's pending errors and empties the list of them the machine keeps.
+    virtual void AcknowledgeErrors() = 0;
 };

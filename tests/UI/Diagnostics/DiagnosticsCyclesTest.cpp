@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,12 +26,15 @@
 #include "DiagnosticsOfflineRig.h"
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
+#include "UI/App/MainScreens.h"
 #include "UI/Diagnostics/DiagnosticsErrorLog.h"
 #include "UI/Diagnostics/DiagnosticsRestore.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/QtMessageService.h"
+#include "UI/Material/MaterialScreen.h"
 #include "UI/Screens/RunSettings.h"
 #include "UI/Screens/ScreenContext.h"
+#include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "UiTestSupport.h"
@@ -204,7 +208,14 @@ TEST_F(DiagnosticsCyclesOffline, AMeasurementTheMachineRefusesIsReportedAndTheBu
     for (const char* button : {"LensDriftTestButton", "RunOutTestButton"}) {
         SCOPED_TRACE(button);
         const size_t before = mReports.Codes().size();
+        bool modal = false;
+        QTimer::singleShot(0, mScreen.get(), [&] {
+            auto* busy = mScreen->findChild<QDialog*>();
+            modal = busy != nullptr && QApplication::activeModalWidget() == busy;
+        });
+        // Returns once the measurement's end closed the modal busy box.
         mScreen->Button(button)->click();
+        EXPECT_TRUE(modal) << "the busy box is shown modally";
         ASSERT_TRUE(Eventually([&] {
             QCoreApplication::processEvents();
             return mScreen->GetMeasurement() == nullptr;
@@ -292,8 +303,9 @@ protected:
         auto value = [](const std::string& name, const std::string& text) {
             return "<" + name + " valid=\"yes\" empty=\"no\">" + text + "</" + name + ">";
         };
-        return "<" + id + ">" + value("ID", std::to_string(number)) + value("Name", id) +
-               value("RoughChuck", roughChuck) + "</" + id + ">";
+        return "<" + id + ">" + value("ID", std::to_string(number)) +
+               value("Name", "Mat" + std::to_string(number)) + value("RoughChuck", roughChuck) +
+               "</" + id + ">";
     }
     void TearDown() override {
         mScreen.reset();
@@ -332,6 +344,37 @@ TEST_F(DiagnosticsRestoreAll, CancelKeepsTheValuesAndOkRestoresEveryMaterialsDef
     NSetup::Program().SetToolCatalogue(nullptr);
     EXPECT_EQ(RestoreAllProcessDefaults(NSetup::Program(), TDiagnosticsForm::kMaterialPages), 0)
         << "no catalogue: nothing";
+}
+
+// Restore All through the registry, as the program builds the screens: the material screen,
+// built and hidden, shows the rows of its material as the catalogue holds them afterwards,
+// whichever way the question was answered.
+TEST_F(DiagnosticsRestoreAll, TheMaterialScreenShowsItsRowsAnewAfterOkAndAfterCancel) {
+    TScreenRegistry registry(mContext);
+    RegisterMainScreens(registry);
+    ASSERT_TRUE(registry.Show(TScreenId::Material, nullptr));
+    auto* material = dynamic_cast<TMaterialForm*>(registry.Made(TScreenId::Material));
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(material->CurrentMaterial(), nullptr);
+    ASSERT_TRUE(registry.Show(TScreenId::Diagnostics, material));
+    auto* diagnostics = dynamic_cast<TDiagnosticsForm*>(registry.Current());
+    ASSERT_NE(diagnostics, nullptr);
+    NMaterial* shown = material->CurrentMaterial();
+    auto* chuck = material->findChild<QLineEdit*>("MaterialRoughChuck");
+    ASSERT_NE(chuck, nullptr);
+    const double shipped = shown->mRoughChuck.GetValue();
+
+    for (const int answer : {2, 1}) {
+        SCOPED_TRACE(answer == 1 ? "OK" : "Cancel");
+        shown->mRoughChuck.SetValue(shipped + 2.0);
+        mMessages.QueueAnswer(answer);
+        diagnostics->Button("RestoreAll")->click();
+        const double now = shown->mRoughChuck.GetValue();
+        EXPECT_DOUBLE_EQ(now, answer == 1 ? shipped : shipped + 2.0);
+        EXPECT_DOUBLE_EQ(chuck->text().toDouble(), now)
+            << "the hidden material screen shows what the catalogue now holds";
+    }
+    registry.Clear();
 }
 
 // ---------------------------------------------------------------- chuck test on plcsim

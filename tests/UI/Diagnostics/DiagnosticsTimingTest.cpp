@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTimer>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Diagnostics/TimingFrame.h"
 #include "UI/Items/QtMessageService.h"
+#include "UI/Screens/MonitorEvent.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
@@ -239,11 +242,19 @@ protected:
         for (const char* box : groups) {
             mScreen->Check(box)->setChecked(true);
         }
+        // The busy box is modal while the test runs: the click returns once the results
+        // closed it.
+        bool modalWhileRunning = false;
+        QTimer::singleShot(0, mScreen.get(), [&] {
+            auto* busy = mScreen->findChild<QDialog*>();
+            modalWhileRunning = busy != nullptr && busy->isVisible() &&
+                                QApplication::activeModalWidget() == busy &&
+                                mScreen->GetTimingTest() != nullptr;
+        });
         mScreen->Button(button)->click();
-        ASSERT_NE(mScreen->GetTimingTest(), nullptr);
+        EXPECT_TRUE(modalWhileRunning) << "the busy box is shown modally while the test runs";
         auto* busy = mScreen->findChild<QDialog*>();
         ASSERT_NE(busy, nullptr);
-        EXPECT_TRUE(busy->isVisible());
         ASSERT_TRUE(Eventually(
             [&] {
                 QCoreApplication::processEvents();
@@ -325,6 +336,32 @@ TEST_F(DiagnosticsTimingOnPlc, EveryGaugeReadsGreenOnTheShippedMachineAndOnlyTic
     const QString before = mScreen->Gauge("SpindleClampOpenTiming")->TimingPanel()->text();
     ASSERT_NO_FATAL_FAILURE(RunTimingTests({}));
     EXPECT_EQ(mScreen->Gauge("SpindleClampOpenTiming")->TimingPanel()->text(), before);
+}
+
+// The hardware monitor's report of a machine error ends the modal wait at once; the test
+// itself ends in its own time.
+TEST_F(DiagnosticsTimingOnPlc, AMachineErrorClosesTheModalBusyBox) {
+    Start();
+    if (HasFatalFailure()) {
+        return;
+    }
+    mScreen->Check("FrontDoorTimingCheckBox")->setChecked(true);
+    bool posted = false;
+    QTimer::singleShot(0, mScreen.get(), [&] {
+        posted = mScreen->GetTimingTest() != nullptr;
+        QCoreApplication::postEvent(mScreen.get(), new TMonitorEvent(10404, 0));
+    });
+    mScreen->Button("StartTimingTestsButton")->click();
+    ASSERT_TRUE(posted) << "the error came while the box was up";
+    auto* busy = mScreen->findChild<QDialog*>();
+    ASSERT_NE(busy, nullptr);
+    EXPECT_FALSE(busy->isVisible());
+    ASSERT_TRUE(Eventually(
+        [&] {
+            QCoreApplication::processEvents();
+            return mScreen->GetTimingTest() == nullptr;
+        },
+        240000));
 }
 
 TEST_F(DiagnosticsTimingOnPlc, CancelAtTheReportOfAMachineNotReadyStartsNothing) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Dialogs/CompanionRig.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Dialogs/JobCompanions.h"
@@ -27,65 +28,10 @@
 
 namespace fs = std::filesystem;
 
+using companiontest::CompanionRig;
+using companiontest::ReadText;
+
 namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct CompanionRig {
-    jobtest::ScreenFixture screen;
-    std::vector<std::pair<int, std::string>> written;
-    std::vector<std::string> imported;
-    std::vector<std::string> importedTexts;
-    int drops = 0;
-    std::vector<std::optional<std::string>> requests;
-    std::unique_ptr<TJobCompanions> companions;
-    TJobScreenSlots slots_;
-
-    explicit CompanionRig(std::string editor = {}) {
-        NSetup::Program().Automation = 0;
-        NSetup::Program().KeepExistingJobData = 0;
-        TJobCompanionServices services;
-        services.library.buildTree = [](CFrameTree& tree) {
-            tree = {{"Acme", {{"Round", {50, 52}}}}};
-        };
-        services.writeHostJob = [this](int kind, const std::string& path) {
-            written.emplace_back(kind, path);
-            std::ofstream(path) << "JOB=" << gJob->GetNumber() << "\nKIND=" << kind << "\n";
-            return true;
-        };
-        services.importFrameFile = [this](const std::string& path) {
-            imported.push_back(path);
-            importedTexts.push_back(ReadText(path));
-        };
-        services.dropHostRecords = [this] { ++drops; };
-        services.requestJob = [this](const std::optional<std::string>& number) {
-            requests.push_back(number);
-        };
-        services.frameEditor = std::move(editor);
-        services.simulatorVisible = [] { return true; };
-        companions =
-            std::make_unique<TJobCompanions>(*screen.form, NSetup::Program(), std::move(services));
-        companions->FillSlots(slots_);
-    }
-
-    void GiveTheLensItsCurves() {
-        NLens* lens = gJob->GetActiveEye()->GetFinishedLens();
-        lens->GetBackCurve()->SetBaseCurve(6.0);
-        lens->GetBackCurve()->SetCrossCurve(6.0);
-        lens->GetFrontCurve()->SetBaseCurve(6.0);
-        lens->CenterThicknessParam().SetValue(2.0);
-        // The screen's fields hold the job's values, as after a load.
-        screen.Reload();
-    }
-    void Click(const char* name) {
-        static_cast<QPushButton*>(screen.form->FindControl(name))->click();
-    }
-};
 
 // An editor that writes its mark into the job file it is given and ends with the code.
 std::string StubEditor(int exitCode) {

@@ -104,6 +104,39 @@ private slots:
                  qPrintable("light centre " + Describe(centre)));
     }
 
+    // Option 0x100 in the 3-D view: the ring dots are the edge rings' points, as in the other
+    // views: the first ring's first point and the point beside it towards the ring's last one
+    // (the vertex dots of the 3-D view have no point there).
+    void RingDotsInTheThreeDViewMarkTheRingsPoints() {
+        PassRig rig;
+        QVERIFY(rig.Show(0));
+        const QImage dotted = rig.With(0x100);
+        NGWindowGL& view = rig.panel->View();
+        const NGMesh& mesh = *rig.scene.mLensMesh;
+        QVERIFY(mesh.mRingCount > 0 && mesh.mRingSize > 1);
+        const auto first = static_cast<size_t>(mesh.BandVertexBegin());
+        const auto last = first + static_cast<size_t>(mesh.mRingSize - 1);
+        const std::vector<NGPoint3D>& v = mesh.mRestVertices;
+        QVERIFY(last < v.size());
+        NGPoint3D towards = v[last] - v[first];
+        towards.Normalize();
+        const double spacing =
+            mesh.mPointSize / std::pow(view.GetViewScale(0), mesh.mPointSizeExponent);
+        const QPoint beside = ImageOf(view, v[first] + towards * spacing);
+        int black = 0;
+        for (int dx = -2; dx <= 2; ++dx) {
+            for (int dy = -2; dy <= 2; ++dy) {
+                const QPoint at = beside + QPoint(dx, dy);
+                if (Near(dotted.pixelColor(at), 0, 0, 0, 30) &&
+                    !Near(rig.plain.pixelColor(at), 0, 0, 0, 30)) {
+                    ++black;
+                }
+            }
+        }
+        QVERIFY2(black >= 4, qPrintable("a dot beside the ring's first point: " +
+                                        QString::number(black) + " dark pixels"));
+    }
+
     // Option 0x4000: each bone as a line from its origin 8 mm along its x axis, light grey.
     void SkeletonBonesAreDrawnInTheFrontView() {
         PassRig rig;

@@ -432,7 +432,8 @@ private slots:
         QCOMPARE(store->text().simplified(), QString("Open Tool Store"));
     }
 
-    // Opening asks first; neither command is given while the spindle turns.
+    // Opening asks first; neither command is given while the spindle turns. Each forced command
+    // given acknowledges the machine's pending errors after it.
     void SpindleChuck() {
         ToolRig rig({{1, Cutter, 1}});
         testsupport::FakeSpindle& spindle = rig.machine.spindle;
@@ -444,17 +445,21 @@ private slots:
         rig.screen->SpindleChuckOpenClick();
         QVERIFY(spindle.IsClampOpen());
         QCOMPARE(rig.screen->GetToolUpdateCount(), TToolForm::kToolUpdateTicks);
+        QCOMPARE(rig.machine.calls.Count("machine.AcknowledgeErrors"), size_t(1));
         spindle.on = true;
         rig.screen->SpindleChuckCloseClick();
         QVERIFY(spindle.IsClampOpen());
+        QCOMPARE(rig.machine.calls.Count("machine.AcknowledgeErrors"), size_t(1));
         spindle.on = false;
         rig.screen->SpindleChuckCloseClick();
         QVERIFY(spindle.IsClampClosed());
+        QCOMPARE(rig.machine.calls.Count("machine.AcknowledgeErrors"), size_t(2));
         spindle.on = true;
         rig.boxes->QueueAnswer(1);
         rig.screen->SpindleChuckOpenClick();
         QVERIFY(spindle.IsClampClosed());
         QCOMPARE(rig.machine.calls.Count("spindle.OpenClamp"), size_t(1));
+        QCOMPARE(rig.machine.calls.Count("machine.AcknowledgeErrors"), size_t(2));
     }
 
     void SetActiveRecordsTheTool() {

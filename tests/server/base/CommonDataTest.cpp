@@ -110,3 +110,27 @@ TEST(IniTreeConcurrency, LookupsDuringALanguageChangeSeeOldOrNewTexts) {
     reader.join();
     EXPECT_EQ(bad.load(), 0) << "a lookup never sees a half-built tree";
 }
+
+// The windows' layer shows the wait cursor while the texts are read: the indicator is busy for
+// each rebuild and ends with it, and while it is busy the texts being read are not yet those
+// that lookups answer from.
+TEST(TCD, TheBusyIndicatorSpansEachReadOfTheTexts) {
+    const std::string folder = Folder("cd-busy");
+    WriteFile(folder + "/Hostde.txt", "[Msg]\n1=eins\n");
+    WriteFile(folder + "/Hosten.txt", "[Msg]\n1=one\n");
+    ResetCD(folder, "Host");
+    std::vector<std::pair<bool, std::string>> told;
+    CD().SetBusyCursorHandler([&](bool busy) { told.emplace_back(busy, GetErrorText(1)); });
+    CD().SetLanguage(tLanguage::lng_englisch);
+    CD().SetBusyCursorHandler(nullptr);
+    ASSERT_FALSE(told.empty());
+    ASSERT_EQ(told.size() % 2, 0u) << "every busy span ends";
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].first, i % 2 == 0) << "busy, then not busy, in turn";
+    }
+    EXPECT_EQ(told.front().second, "eins") << "busy before the new texts are in";
+    EXPECT_EQ(told.back().second, "one") << "not busy once they are";
+    told.clear();
+    CD().SetLanguage(tLanguage::lng_deutsch);
+    EXPECT_TRUE(told.empty()) << "a removed indicator is told nothing";
+}

@@ -2,6 +2,8 @@
 // window made there once from any thread, shown and hidden by the host, destroyed with the
 // windows object, and the control monitor window's shutdown wait against plcsim.
 
+#include <QApplication>
+#include <QCursor>
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
@@ -125,6 +127,20 @@ TEST(ServerWindowsLifetime, AnAlwaysShownMonitorStaysVisible) {
     ASSERT_TRUE(formstest::SpinUntil([&] { return windows.Monitor() != nullptr; }));
     EXPECT_TRUE(windows.Monitor()->isVisible());
     EXPECT_EQ(windows.Monitor()->windowTitle(), "Tarvo - B&R interface");
+}
+
+// The wait cursor of a text read: set and taken back on the GUI thread; a read on another
+// thread leaves the cursor alone.
+TEST(ServerWindowsLifetime, TheWaitCursorOfATextReadIsTheGuiThreadsAlone) {
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    ShowBusyCursor(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ShowBusyCursor(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    std::thread reader([] { ShowBusyCursor(true); });
+    reader.join();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(ControlMonitorWindow, TheShutdownWaitShowsTheWindowAndEndsWhenTheRuntimeHasGone) {
