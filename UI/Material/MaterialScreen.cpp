@@ -487,6 +487,12 @@ void TMaterialForm::showEvent(QShowEvent* event) {
 }
 
 bool TMaterialForm::event(QEvent* event) {
+    // The screen's minimise (its system menu's, with "/canminimize") is the whole program's.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        const bool handled = TBlankForm::event(event);
+        MinimiseProgram();
+        return handled;
+    }
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);
         if (mFocusedItem != nullptr) {
@@ -689,7 +695,8 @@ void TMaterialForm::ToolSelectionChange() {
     if (CheckDuplicateLmatids()) {
         return;
     }
-    mPages->setCurrentIndex(kGeneral);
+    // The page stays as the operator chose it (a page the new tool has not gives way to one it
+    // has as its tab is hidden).
     CommitPages();
     if (mFocusedItem != nullptr) {
         mFocusedItem->Validate();

@@ -103,6 +103,14 @@ bool TBlankForm::CanMinimize() {
     return gCanMinimize.load();
 }
 
+void TBlankForm::MinimiseProgram() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !window->isMinimized()) {
+            window->showMinimized();
+        }
+    }
+}
+
 QString TBlankForm::AppendTestBuildBanner(const QString& caption) {
 #ifdef NDEBUG
     return caption;

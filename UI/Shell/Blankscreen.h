@@ -67,6 +67,9 @@ public:
     // minimise button besides the system menu. Program-wide; set before the screens are made.
     static void SetCanMinimize(bool canMinimize);
     static bool CanMinimize();
+    // Minimises every shown window of the program, for a screen whose minimise stands for the
+    // whole program's.
+    static void MinimiseProgram();
     // A screen's caption with the test-build banner behind it on a build that is not a release
     // (NDEBUG unset); unchanged on a release, and on a caption that carries it already.
     static constexpr const char* kTestBuildBanner = " - Test Build";

@@ -849,6 +849,31 @@ private slots:
         QVERIFY(!m.Edit(TMaterialGeneralFrame::kPolishMethodRow, 1)->isEnabled());
     }
 
+    // A position's choice leaves the page the operator chose; a page the new tool has not gives
+    // way to one it has.
+    void APositionChoiceKeepsThePageShown() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        m.screen->SelectPosition(1);
+        m.screen->Pages()->setCurrentIndex(TMaterialForm::kFinishing);
+        m.screen->SelectPosition(3);
+        QCOMPARE(m.screen->Pages()->currentIndex(), int(TMaterialForm::kFinishing));
+        m.screen->SelectPosition(4);
+        QVERIFY(m.screen->Pages()->isTabVisible(m.screen->Pages()->currentIndex()));
+        QVERIFY(m.screen->Pages()->currentIndex() != TMaterialForm::kFinishing);
+    }
+
+    // The screen's minimise minimises every shown window of the program.
+    void AMinimiseIsTheWholeProgramsMinimise() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        QWidget other;
+        other.show();
+        m.screen->showMinimized();
+        QVERIFY(m.screen->isMinimized());
+        QVERIFY(other.isMinimized());
+    }
+
     void TheToolAtThePositionChoosesThePages_data() {
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("polishMethod");
