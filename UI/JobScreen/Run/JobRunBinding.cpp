@@ -176,6 +176,14 @@ void TJobRunBinding::ShowCurrentJobNumber() {
     }
 }
 
+void TJobRunBinding::SetPreviousJobLoaded(bool loaded) {
+    mForm.CycleInput().SetPreviousJobLoaded(loaded);
+}
+
+void TJobRunBinding::UseDefaultMaterialNext() {
+    mForm.ToolChoice().SetUseDefaultMaterial(true);
+}
+
 void TJobRunBinding::RedisplaySize() {
     if (mForm.Fields().mSizeItem != nullptr) {
         mForm.Fields().mSizeItem->SetDisplayFlags(true, false);

@@ -62,6 +62,7 @@ public:
     void ReportUnreadableJobFile(const std::string& path, const std::string& reason) override;
     void PostAutomationBarcode() override;
     void ShowCurrentJobNumber() override;
+    void SetPreviousJobLoaded(bool loaded) override;
 
     // TJobEntryScreen
     void ShowOperationMode() override;
@@ -70,6 +71,7 @@ public:
     void CurrentJobLoaded() override;
     void RedisplaySize() override;
     void ShowJobNumberMode(TJobNumberMode mode) override;
+    void UseDefaultMaterialNext() override;
 
 private:
     TJobForm& mForm;
