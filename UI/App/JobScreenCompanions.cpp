@@ -187,6 +187,7 @@ TProgramJobCompanions::~TProgramJobCompanions() {
     screenSlots.warmupVisible = nullptr;
     screenSlots.previewHoldsMesh = nullptr;
     screenSlots.redrawPreviews = nullptr;
+    screenSlots.showShelfControls = nullptr;
     mCompanions.reset();
     if (mSimulator) {
         if (mRun != nullptr) {

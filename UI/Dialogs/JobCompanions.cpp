@@ -120,6 +120,7 @@ void TJobCompanions::FillSlots(TJobScreenSlots& screens) {
     screens.warmupVisible = [this] { return mWarmup != nullptr && mWarmup->isVisible(); };
     screens.previewHoldsMesh = [this] { return mPreview->Scene().mLensMesh != nullptr; };
     screens.redrawPreviews = [this] { mPreview->Scene().RedrawAll(false, false); };
+    screens.showShelfControls = [this](bool shelf) { mPreview->ShowShelfToggle(shelf); };
 }
 
 std::string TJobCompanions::TempPath(const char* name) const {

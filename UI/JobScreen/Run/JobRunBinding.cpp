@@ -17,7 +17,10 @@
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Screens/JobSession.h"
+#include "src/job/NEye.h"
 #include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/job/NShelf.h"
 #include "src/utils/core/NLog.h"
 
 namespace {
@@ -142,6 +145,7 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.Fields().FillFinishingToolList();
     mForm.Fields().FillFinishingCutterList();
     mForm.ToolChoice().ApplyEdgeDefaults();
+    ShowShelfControls();
     mForm.Fields().LinkEqualEyeValues();
     mForm.Fields().SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
     mForm.Fields().FillFrameTypeList();
@@ -155,6 +159,14 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.Fields().LoadAllItems();
     mForm.Drill().ResetDrillEntry();
     mForm.RequestRedraw();
+}
+
+void TJobRunBinding::ShowShelfControls() {
+    if (!mForm.GetSlots().showShelfControls) {
+        return;
+    }
+    const NShelf* shelf = mForm.GetSession().Job().GetRightEye()->GetFinishedLens()->GetShelf();
+    mForm.GetSlots().showShelfControls(shelf != nullptr && shelf->GetPointCount() > 0);
 }
 
 void TJobRunBinding::ShowJobNumberMode(TJobNumberMode mode) {

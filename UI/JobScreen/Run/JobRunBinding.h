@@ -74,6 +74,9 @@ public:
     void UseDefaultMaterialNext() override;
 
 private:
+    // The preview's shelf controls follow the right finished lens's shelf.
+    void ShowShelfControls();
+
     TJobForm& mForm;
     DcsContext& mContext;
     TFolders mFolders;

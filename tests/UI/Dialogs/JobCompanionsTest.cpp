@@ -16,10 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "Comm/DCSParse/DcsContext.h"
 #include "JobScreen/JobScreenFixture.h"
+#include "JobScreen/Run/JobRunFakes.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Dialogs/JobCompanions.h"
+#include "UI/Dialogs/PreviewFrame.h"
 #include "UI/Items/StatusBar.h"
+#include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NLensCurve.h"
 #include "src/machine/NMachineFolders.h"
@@ -117,6 +121,54 @@ private slots:
         QVERIFY(!static_cast<QPushButton*>(rig.screen.form->FindControl("DrillPanel"))->isDown());
         QVERIFY(
             !static_cast<QPushButton*>(rig.screen.form->FindControl("GeneratorPanel"))->isDown());
+    }
+
+    // A host job whose right lens has a shelf shows the preview's shelf modifier and View
+    // button, and View opens the four shelf heights; a job without a shelf shape hides them
+    // again.
+    void AJobWithAShelfOffersItsShelfHeights() {
+        CompanionRig rig;
+        rig.companions->FillSlots(rig.screen.form->GetSlots());
+        DcsContext context;
+        jobrun::FakeSources sources;
+        jobrun::FakeLoaders loaders;
+        TJobRunBinding binding(*rig.screen.form, context, sources, loaders, {},
+                               TJobRunBinding::TFolders{"temp", "previousjobs"});
+        rig.Click("PreviewPanel");
+        TPreviewFrame& preview = rig.companions->GetPreviewFrame();
+        QWidget* form = rig.screen.form.get();
+        const auto shown = [&](const char* name) {
+            return rig.screen.form->FindControl(name)->isVisibleTo(form);
+        };
+        QVERIFY(!preview.GetViewHideButton()->isVisibleTo(form));
+
+        std::unique_ptr<DCSInStruct> record = jobrun::MakeRecord("8060");
+        record->Right.ShelfTrace.Kind = 'E';
+        record->Right.ShelfTrace.Count = 360;
+        record->Right.ShelfRadii.assign(360, 2000.0);
+        context.Queue().PushBack(std::move(record));
+        context.PostHostStatus(4, 1);
+        rig.screen.Pump();
+        QCOMPARE(QString(gJob->GetNumber()), QString("8060"));
+        QVERIFY(preview.GetViewHideButton()->isVisibleTo(form));
+        QVERIFY(shown("ShelfModifierEdit"));
+        QVERIFY(!shown("ShelfHeightTopEdit"));
+        QTest::mouseClick(preview.GetViewHideButton(), Qt::LeftButton);
+        for (const char* name : {"ShelfHeightTopEdit", "ShelfHeightRightEdit",
+                                 "ShelfHeightBottomEdit", "ShelfHeightLeftEdit"}) {
+            QVERIFY2(shown(name), name);
+        }
+
+        // A record without outlines has no shelf shape.
+        std::unique_ptr<DCSInStruct> plain = jobrun::MakeRecord("8061");
+        plain->Right.Trace = {};
+        plain->Right.Radii.clear();
+        context.Queue().PushBack(std::move(plain));
+        context.PostHostStatus(4, 1);
+        rig.screen.Pump();
+        QCOMPARE(QString(gJob->GetNumber()), QString("8061"));
+        QVERIFY(!preview.GetViewHideButton()->isVisibleTo(form));
+        QVERIFY(!shown("ShelfHeightTopEdit"));
     }
 
     // Two presses in quick succession build the preview job once, from the current job through
