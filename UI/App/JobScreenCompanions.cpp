@@ -121,9 +121,9 @@ TProgramJobCompanions::TProgramJobCompanions(TJobForm& form, const TCompanionPar
     services.warmup = WarmupHooks(form, machine, parts.monitor);
     // The current job as host-record text for the frame editor and the frame library.
     services.writeHostJob = [&form](int kind, const std::string& path) {
-        return gJob != nullptr &&
-               WriteHostJobFile(*gJob, kind, path,
-                                HostToolUsage(form.GetEnvironment().ToolCatalogue()));
+        return gJob != nullptr && WriteHostJobFile(*gJob, kind, path, [&form](int32_t position) {
+                   return form.Settings().GetToolIdAtPosition(position);
+               });
     };
 
     // Without a machine link the cycle simulator stands beside the screen.
