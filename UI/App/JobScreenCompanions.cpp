@@ -105,8 +105,11 @@ TProgramJobCompanions::TProgramJobCompanions(TJobForm& form, const TCompanionPar
     services.previousJobsFolder = setup.PreviousJobsFolder;
     if (CDatabase* frames = parts.frames) {
         services.library = TFrameChooserLibrary::Over(*frames);
-        services.importFrameFile = [frames](const std::string& path) {
-            frames->ImportFrameFile(path);
+        services.saveFrame = [frames, &form] {
+            return gJob != nullptr &&
+                   frames->WriteTempFrame(HostJobView(*gJob, [&form](int32_t position) {
+                       return form.Settings().GetToolIdAtPosition(position);
+                   }));
         };
     }
     services.frameEditor = parts.frameEditor;

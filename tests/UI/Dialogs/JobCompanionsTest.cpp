@@ -43,8 +43,8 @@ std::string ReadText(const std::string& path) {
 struct CompanionRig {
     jobtest::ScreenFixture screen;
     std::vector<std::pair<int, std::string>> written;
-    std::vector<std::string> imported;
-    std::vector<std::string> importedTexts;
+    // The jobs whose frame was stored in the library.
+    std::vector<std::string> savedFrames;
     int drops = 0;
     std::vector<std::optional<std::string>> requests;
     std::unique_ptr<TJobCompanions> companions;
@@ -62,9 +62,9 @@ struct CompanionRig {
             std::ofstream(path) << "JOB=" << gJob->GetNumber() << "\nKIND=" << kind << "\n";
             return true;
         };
-        services.importFrameFile = [this](const std::string& path) {
-            imported.push_back(path);
-            importedTexts.push_back(ReadText(path));
+        services.saveFrame = [this] {
+            savedFrames.emplace_back(gJob->GetNumber());
+            return true;
         };
         services.dropHostRecords = [this] { ++drops; };
         services.requestJob = [this](const std::optional<std::string>& number) {
@@ -301,13 +301,12 @@ private slots:
         QVERIFY(!rig.screen.form->isMinimized());
         rig.companions->FrameEditorJobConverted();
         if (exitCode == 1) {
-            QCOMPARE(rig.imported.size(), size_t{1});
-            QCOMPARE(rig.written.back().first, 2);
-            QCOMPARE(rig.importedTexts[0], std::string("JOB=4711\nKIND=2\n"));
-            QVERIFY2(!fs::exists(rig.imported[0]), "the frame file goes once imported");
+            QCOMPARE(rig.savedFrames, std::vector<std::string>{"4711"});
         } else {
-            QVERIFY(rig.imported.empty());
+            QVERIFY(rig.savedFrames.empty());
         }
+        // The frame library writes the frame file itself.
+        QCOMPARE(rig.written.size(), size_t{1});
     }
 
     // An editor that cannot start holds nothing: the screen says so and stays as it was.
