@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "src/job/NJob.h"
+#include "src/job/NLens.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NFormat.h"
 #include "src/utils/io/NAtomicFile.h"
@@ -144,59 +146,6 @@ void CustomBevel(std::string& out, const DcsFrameElement& e) {
 
 }  // namespace
 
-int32_t DcsEdgeTypeOf(int32_t frameType) {
-    switch (frameType) {
-        case 0:
-        case 1:
-            return 1;
-        case 2:
-        case 3:
-        case 4:
-            return frameType;
-        default:
-            return kDcsUnsetInt;
-    }
-}
-
-int32_t DcsFrameTypeOf(int32_t frameType) {
-    switch (frameType) {
-        case 0:
-            return 1;
-        case 1:
-            return 2;
-        case 2:
-        case 3:
-            return 3;
-        case 4:
-            return 4;
-        default:
-            return kDcsUnsetInt;
-    }
-}
-
-int32_t DcsBevelPositionOf(int32_t bevelPosition) {
-    switch (bevelPosition) {
-        case 0:
-        case 5:
-            return 7;
-        case 1:
-        case 6:
-            return 1;
-        case 2:
-            return 5;
-        case 3:
-            return 4;
-        case 4:
-            return 3;
-        case 7:
-            return 2;
-        case 8:
-            return 6;
-        default:
-            return kDcsUnsetInt;
-    }
-}
-
 void DcsWriteJobText(const DcsJob& job, std::string& out, int kind) {
     const DcsEye& right = job.Right;
     const DcsEye& left = job.Left;
@@ -220,8 +169,8 @@ void DcsWriteJobText(const DcsJob& job, std::string& out, int kind) {
     Line(out, "EYESIZ", Integer(job.EyeSize));
     Line(out, "REM", Text(job.Remarks));
     NumberPair(out, "BSIZ", rf.Edge.Size, lf.Edge.Size);
-    IntegerPair(out, "BEVP", DcsBevelPositionOf(rf.BevelPosition),
-                DcsBevelPositionOf(lf.BevelPosition));
+    IntegerPair(out, "BEVP", NLens::BevelPositionHostCodeOf(rf.BevelPosition),
+                NLens::BevelPositionHostCodeOf(lf.BevelPosition));
     auto bevelM = [](const DcsLens& l) -> double {
         switch (l.BevelPosition) {
             case 7:
@@ -247,8 +196,8 @@ void DcsWriteJobText(const DcsJob& job, std::string& out, int kind) {
     NumberPair(out, "CIRC", rf.Edge.Perimeter, lf.Edge.Perimeter);
     if (!frameKind)
         NumberPair(out, "DIA", right.Blank.Diameter, left.Blank.Diameter);
-    Line(out, "ETYP", Integer(DcsEdgeTypeOf(job.FrameType)));
-    Line(out, "FTYP", Integer(DcsFrameTypeOf(job.FrameType)));
+    Line(out, "ETYP", Integer(NJob::HostEdgeTypeCodeOf(job.FrameType)));
+    Line(out, "FTYP", Integer(NJob::HostFrameTypeCodeOf(job.FrameType)));
     if (!frameKind) {
         IntegerPair(out, "PINB", rf.Edge.BackSafetyBevel, lf.Edge.BackSafetyBevel);
         IntegerPair(out, "FPINB", rf.Edge.FrontSafetyBevel, lf.Edge.FrontSafetyBevel);

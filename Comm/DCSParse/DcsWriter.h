@@ -14,8 +14,3 @@ void DcsWriteJobText(const DcsJob& job, std::string& out, int kind);
 bool DcsWriteJobFile(const DcsContext& context, const DcsJob& job, int kind);
 // The same under the program's context's data folder (none installed: false).
 bool DcsWriteJobFile(const DcsJob& job, int kind);
-
-// Host edge type, host frame type and host bevel position of the job model's values.
-int32_t DcsEdgeTypeOf(int32_t frameType);
-int32_t DcsFrameTypeOf(int32_t frameType);
-int32_t DcsBevelPositionOf(int32_t bevelPosition);

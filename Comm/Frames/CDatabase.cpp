@@ -478,15 +478,16 @@ void CDatabase::ImportFrameFile(const std::string& path) {
     NUtils::WriteFileAtomically(target, content);
 }
 
-void CDatabase::WriteTempFrame(const DcsJob& job) {
+bool CDatabase::WriteTempFrame(const DcsJob& job) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     std::string text;
     DcsWriteJobText(job, text, 2);
     const std::string path = mContext.DataPath(std::string(NFolders::kTemp) + "/temp.frame");
     if (!NUtils::WriteFileAtomically(path, text))
-        return;
+        return false;
     ImportFrameFile(path);
     std::remove(path.c_str());
+    return true;
 }
 
 DcsFrameOverrides CDatabase::MergeStoredFrame(std::string& record) {

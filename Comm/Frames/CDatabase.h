@@ -58,8 +58,9 @@ public:
 
     // Copies one frame file into the library under its canonical path.
     void ImportFrameFile(const std::string& path);
-    // Stores the frame of the job.
-    void WriteTempFrame(const DcsJob& job);
+    // Stores the frame of the job: written as a frame file to "temp/temp.frame", imported and
+    // deleted. False when the file could not be written (nothing is stored).
+    bool WriteTempFrame(const DcsJob& job);
     // Completes a record text, in place, with the stored frame it names; answers the label
     // groups the stored frame supplied.
     DcsFrameOverrides MergeStoredFrame(std::string& record) override;

@@ -105,8 +105,11 @@ TProgramJobCompanions::TProgramJobCompanions(TJobForm& form, const TCompanionPar
     services.previousJobsFolder = setup.PreviousJobsFolder;
     if (CDatabase* frames = parts.frames) {
         services.library = TFrameChooserLibrary::Over(*frames);
-        services.importFrameFile = [frames](const std::string& path) {
-            frames->ImportFrameFile(path);
+        services.saveFrame = [frames, &form] {
+            return gJob != nullptr &&
+                   frames->WriteTempFrame(HostJobView(*gJob, [&form](int32_t position) {
+                       return form.Settings().GetToolIdAtPosition(position);
+                   }));
         };
     }
     services.frameEditor = parts.frameEditor;
@@ -121,9 +124,9 @@ TProgramJobCompanions::TProgramJobCompanions(TJobForm& form, const TCompanionPar
     services.warmup = WarmupHooks(form, machine, parts.monitor);
     // The current job as host-record text for the frame editor and the frame library.
     services.writeHostJob = [&form](int kind, const std::string& path) {
-        return gJob != nullptr &&
-               WriteHostJobFile(*gJob, kind, path,
-                                HostToolUsage(form.GetEnvironment().ToolCatalogue()));
+        return gJob != nullptr && WriteHostJobFile(*gJob, kind, path, [&form](int32_t position) {
+                   return form.Settings().GetToolIdAtPosition(position);
+               });
     };
 
     // Without a machine link the cycle simulator stands beside the screen.
@@ -187,6 +190,7 @@ TProgramJobCompanions::~TProgramJobCompanions() {
     screenSlots.warmupVisible = nullptr;
     screenSlots.previewHoldsMesh = nullptr;
     screenSlots.redrawPreviews = nullptr;
+    screenSlots.showShelfControls = nullptr;
     mCompanions.reset();
     if (mSimulator) {
         if (mRun != nullptr) {

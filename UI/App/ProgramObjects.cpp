@@ -14,8 +14,10 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/MachineLinkView.h"
 #include "errors/NErrorHandler.h"
+#include "src/machine/BnrEventListener.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NMachineHealth.h"
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NFolders.h"
@@ -93,6 +95,9 @@ TProgramObjects::~TProgramObjects() {
     NShell::TMachineLinkView::SetProgram(nullptr);
     mLinkView.reset();
     if (mMachine != nullptr) {
+        if (mErrors != nullptr) {
+            mErrors->SetPlcErrorList(nullptr);
+        }
         NSetup::Program().SetToolCatalogue(nullptr);
         mMachine.reset();
     }
@@ -217,6 +222,14 @@ bool TProgramObjects::MakeMachine() {
         return false;
     }
     mMachine->SetMessageService(mOptions.Messages);
+    // Every error box lists the PLC's pending errors, which the machine's health collects.
+    if (mErrors != nullptr) {
+        if (NMachineHealth* health = mMachine->GetMachineHealth()) {
+            if (BnrEventListener* listener = health->GetEventListener()) {
+                mErrors->SetPlcErrorList(listener->GetErrors());
+            }
+        }
+    }
     mLinkView = std::make_unique<NShell::TMachineObjectLinkView>(*mMachine);
     NShell::TMachineLinkView::SetProgram(mLinkView.get());
     if (!mMachine->IsOffline()) {

@@ -125,6 +125,7 @@ void TJobCompanions::FillSlots(TJobScreenSlots& screens) {
     screens.warmupVisible = [this] { return mWarmup != nullptr && mWarmup->isVisible(); };
     screens.previewHoldsMesh = [this] { return mPreview->Scene().mLensMesh != nullptr; };
     screens.redrawPreviews = [this] { mPreview->Scene().RedrawAll(false, false); };
+    screens.showShelfControls = [this](bool shelf) { mPreview->ShowShelfToggle(shelf); };
 }
 
 std::string TJobCompanions::TempPath(const char* name) const {
@@ -388,17 +389,11 @@ void TJobCompanions::SaveFrame() {
             item->CopyToOtherEye();
         }
     }
-    const std::string frame = TempPath(kTempFrameFile);
     std::filesystem::create_directories(mServices.tempFolder);
-    if (!mServices.writeHostJob || !mServices.writeHostJob(2, frame)) {
+    if (!mServices.saveFrame || !mServices.saveFrame()) {
         NLog::Write(kCompanionsLog, NLogCategory::Ui, 1,
-                    "Save Frame: the job could not be written as host text");
-        return;
+                    "Save Frame: the frame could not be stored in the frame library");
     }
-    if (mServices.importFrameFile) {
-        mServices.importFrameFile(frame);
-    }
-    RemoveFile(frame);
 }
 
 // ---- What a cycle leaves on disk ------------------------------------------------------------

@@ -46,8 +46,8 @@ struct TJobCompanionServices {
     // Writes the current job as host-protocol text of the kind (1 frame editor, 2 frame file,
     // 3 keep existing job data) to the path; false when it could not.
     std::function<bool(int kind, const std::string& path)> writeHostJob;
-    // Imports a frame file into the frame library.
-    std::function<void(const std::string& path)> importFrameFile;
+    // Stores the current job's frame in the frame library; false when it could not be written.
+    std::function<bool()> saveFrame;
     // The host link: drops the queued host records (selects the Drill panel) and asks for a
     // job (none: the frame editor's file, code 5).
     std::function<void()> dropHostRecords;
@@ -68,7 +68,6 @@ public:
     static constexpr const char* kFrameJobFile = "framejob.txt";
     static constexpr const char* kEditorJobFile = "hfejob.txt";
     static constexpr const char* kPreviewJobFile = "job.xml";
-    static constexpr const char* kTempFrameFile = "temp.frame";
 
     TJobCompanions(TJobForm& form, NSetup& settings, TJobCompanionServices services);
     ~TJobCompanions() override;

@@ -106,6 +106,9 @@ struct TJobScreenSlots {
     // The 3-D preview: whether its views hold a lens mesh; redrawing them.
     std::function<bool()> previewHoldsMesh;
     std::function<void()> redrawPreviews;
+    // The preview's shelf modifier edit and View/Hide button: shown while the right finished
+    // lens has a shelf, hidden otherwise.
+    std::function<void(bool shelf)> showShelfControls;
     // The active eye's final tool path, kept by the cycle side: reading it from the job's
     // document (answers its number of points) and emptying it; the probe display over it and
     // the active finished lens, shown modally at the job screen's place.

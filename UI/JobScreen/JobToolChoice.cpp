@@ -438,35 +438,14 @@ void TJobToolChoice::ApplyEdgeDefaults() {
         return;
     }
     NEdge* edge = eye->GetFinishedLens()->GetEdge();
-    NListOfTools* tools = mEnvironment.ToolCatalogue();
-    const NMaterial* material = tools != nullptr && eye->HasMaterial()
-                                    ? tools->GetMaterials()->FindMaterial(eye->GetMaterial() + 1)
-                                    : nullptr;
-    bool polish = false;
-    bool front = false;
-    bool back = false;
-    if (material != nullptr) {
-        if (edge->IsAntiReflective()) {
-            polish = material->mARPolish.GetValue() != 0;
-            front = material->mARFrontSB.GetValue() != 0;
-            back = material->mARBackSB.GetValue() != 0;
-        } else if (edge->IsThick()) {
-            polish = material->mThickPolish.GetValue() != 0;
-            front = material->mThickFrontSB.GetValue() != 0;
-            back = material->mThickBackSB.GetValue() != 0;
-        } else {
-            polish = material->mPolish.GetValue() != 0;
-            front = material->mFrontSB.GetValue() != 0;
-            back = material->mBackSB.GetValue() != 0;
-        }
-    }
+    // The active eye's material and the frame type give the defaults.
+    const int32_t material = eye->GetMaterial();
     const int32_t frame = mJob->GetFrameType();
-    if (frame >= 0 && frame <= 3) {
-        const NSetupFrameGroup& group = setup.Frame[frame];
-        polish = polish || group.Polish != 0;
-        front = front || group.FrontSafetyBevel != 0;
-        back = back || group.BackSafetyBevel != 0;
-    }
+    const bool coated = edge->IsAntiReflective();
+    const bool thick = edge->IsThick();
+    const bool polish = setup.WantsPolish(material, frame, coated, thick);
+    const bool front = setup.WantsFrontSafetyBevel(material, frame, coated, thick);
+    const bool back = setup.WantsBackSafetyBevel(material, frame, coated, thick);
     NEdge* edges[] = {mJob->GetRightEye()->GetFinishedLens()->GetEdge(),
                       mJob->GetLeftEye()->GetFinishedLens()->GetEdge()};
     if (edge->IsUseDefaultPolish()) {

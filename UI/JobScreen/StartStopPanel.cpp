@@ -373,11 +373,7 @@ void TStartStopPanel::UpdatePolishOption() {
 }
 
 bool TStartStopPanel::CanSafetyBevel() {
-    bool tool = false;
-    for (int32_t position = 1; position <= 7; ++position) {
-        const int32_t type = mForm.mEnvironment.ToolType(position);
-        tool = tool || type == 3 || type == 12 || type == 13;
-    }
+    const bool tool = mForm.Settings().HasToolType3or12or13();
     NEye* eye = mForm.mJob->GetActiveEye();
     const bool pattern = eye != nullptr && eye->HasMaterial() &&
                          mForm.mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";

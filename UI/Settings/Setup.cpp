@@ -348,17 +348,6 @@ int32_t NSetup::GetUsageOfTool(int32_t toolId) const {
     return static_cast<int32_t>(mTools->GetMaterials()->GetUsageOfTool(toolId));
 }
 
-int32_t NSetup::GetTotalToolUsage() const {
-    if (mTools == nullptr) {
-        return 0;
-    }
-    int32_t total = 0;
-    for (int32_t id = 1; id <= mTools->GetHighestToolId(); ++id) {
-        total += GetUsageOfTool(id);
-    }
-    return total;
-}
-
 // --- Tool positions ------------------------------------------------------------------------------
 
 int32_t NSetup::FindToolOfType8(int32_t profile) const {

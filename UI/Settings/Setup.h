@@ -134,7 +134,6 @@ public:
     int32_t RecountCycleTotal();
     int32_t GetUsageAtPosition(int32_t position) const;
     int32_t GetUsageOfTool(int32_t toolId) const;
-    int32_t GetTotalToolUsage() const;
 
     // --- Tool positions ----------------------------------------------------------------------
     int32_t FindToolOfType8(int32_t profile) const;

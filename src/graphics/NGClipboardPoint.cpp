@@ -42,14 +42,6 @@ void NGClipboardPoint::ResetDefaults() {
     mColor = NGColor();
 }
 
-void NGClipboardPoint::CopyWithPosition(const NGClipboardPoint& source, double x, double y,
-                                        double z) {
-    mId = source.mId;
-    mPosition = source.mPosition;
-    mColor = source.mColor;
-    mPosition.Set(x, y, z);
-}
-
 bool NGClipboardPoint::IsSameKind(const NGClipboardPoint& a, const NGClipboardPoint& b) {
     return (a.IsEdgePoint() && b.IsEdgePoint()) || (a.IsShelfPoint() && b.IsShelfPoint()) ||
            (a.IsHolePoint() && b.IsHolePoint());

@@ -41,8 +41,6 @@ public:
     virtual ~NGClipboardPoint() = default;
 
     void ResetDefaults();
-    // Id, position (with reference and flags) and colour of the source, then x, y, z.
-    void CopyWithPosition(const NGClipboardPoint& source, double x, double y, double z);
 
     bool IsEdgePoint() const { return (mPosition.flags & kEdgeKinds) != 0; }
     bool IsShelfPoint() const { return (mPosition.flags & kShelfPoint) != 0; }

@@ -189,15 +189,9 @@ public:
 
     // ---- Cell grid ----
     Cell GetSlotCell(int slot, const NGPoint3D& p, int n) const;
-    static Cell GetBoxCell(const NGBoundingBox& box, const NGPoint3D& p, int n);
     bool BuildSlotGrid(int slot, int n, Grid& grid, int end, int first, int step) const;
-    static bool BuildPointGrid(int n, NGBoundingBox& box, Grid& grid,
-                               const std::vector<NGPoint3D>& points);
     static void ClearGrid(int n, Grid& grid);
     int FindNearestVertex(int index, int slot, const Grid& grid, int n) const;
-    static bool SegmentCrossesPoints(const NGBoundingBox& box, const NGPoint3D& p,
-                                     const NGPoint3D& q, const Grid& grid,
-                                     const std::vector<NGPoint3D>& points, int n);
     // Only the open vertices of the graph (with neighbours, not closed); vertices outside the
     // slot box are passed over.
     bool BuildOpenVertexGrid(int slot, int n, Grid& grid, const NGEdgeVertexGraph& graph, int end,

@@ -33,10 +33,6 @@ NGMesh::Cell NGMesh::GetSlotCell(int slot, const NGPoint3D& p, int n) const {
     return CellOf(mSlotMin[static_cast<size_t>(slot)], mSlotSize[static_cast<size_t>(slot)], p, n);
 }
 
-NGMesh::Cell NGMesh::GetBoxCell(const NGBoundingBox& box, const NGPoint3D& p, int n) {
-    return CellOf(box.mMin, box.mSize, p, n);
-}
-
 bool NGMesh::BuildSlotGrid(int slot, int n, Grid& grid, int end, int first, int step) const {
     MakeGrid(n, grid);
     for (int v = first; v < end; v += step) {
@@ -45,28 +41,6 @@ bool NGMesh::BuildSlotGrid(int slot, int n, Grid& grid, int end, int first, int 
             return false;
         }
         grid[static_cast<size_t>(c.x)][static_cast<size_t>(c.y)].push_back(v);
-    }
-    return true;
-}
-
-bool NGMesh::BuildPointGrid(int n, NGBoundingBox& box, Grid& grid,
-                            const std::vector<NGPoint3D>& points) {
-    box.mMin = NGPoint3D(3.4028235e38);
-    box.mMax = NGPoint3D(-3.4028235e38);
-    for (const NGPoint3D& p : points) {
-        box.mMin.MinWith(p);
-        box.mMax.MaxWith(p);
-    }
-    box.mMin -= NGPoint3D(0.1);
-    box.mMax += NGPoint3D(0.1);
-    box.mSize = NGPoint3D::CoordinatesOf(box.mMax - box.mMin);
-    MakeGrid(n, grid);
-    for (size_t i = 0; i < points.size(); ++i) {
-        const Cell c = GetBoxCell(box, points[i], n);
-        if (c.x != kOutside) {
-            grid[static_cast<size_t>(c.x)][static_cast<size_t>(c.y)].push_back(
-                static_cast<int32_t>(i));
-        }
     }
     return true;
 }
@@ -106,42 +80,6 @@ int NGMesh::FindNearestVertex(int index, int slot, const Grid& grid, int n) cons
         }
     }
     return answer;
-}
-
-bool NGMesh::SegmentCrossesPoints(const NGBoundingBox& box, const NGPoint3D& p, const NGPoint3D& q,
-                                  const Grid& grid, const std::vector<NGPoint3D>& points, int n) {
-    const Cell a = GetBoxCell(box, p, n);
-    const Cell b = GetBoxCell(box, q, n);
-    if (a.x == kOutside || b.x == kOutside) {
-        return false;
-    }
-    int lo = 2147483647;
-    int hi = -1;
-    for (int x = std::min(a.x, b.x); x <= std::max(a.x, b.x); ++x) {
-        for (int y = std::min(a.y, b.y); y <= std::max(a.y, b.y); ++y) {
-            if (x < 0 || y < 0 || x >= n || y >= n) {
-                continue;
-            }
-            for (const int i : grid[static_cast<size_t>(x)][static_cast<size_t>(y)]) {
-                lo = std::min(lo, i);
-                hi = std::max(hi, i);
-            }
-        }
-    }
-    if (hi == -1 || lo == hi) {
-        return false;
-    }
-    for (int i = lo; i < hi; ++i) {
-        const NGPoint3D& pi = points[static_cast<size_t>(i)];
-        const NGPoint3D& pj = points[static_cast<size_t>(i + 1)];
-        if (p == pi || p == pj || q == pi || q == pj) {
-            continue;
-        }
-        if (SegmentsCross(q, p, pj, pi)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool NGMesh::BuildOpenVertexGrid(int slot, int n, Grid& grid, const NGEdgeVertexGraph& graph,

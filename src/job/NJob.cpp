@@ -135,14 +135,14 @@ void NJob::SetFrameTypeFromCodes(int32_t edgeTypeCode, int32_t frameTypeCode) {
     }
 }
 
-int32_t NJob::GetHostFrameTypeCode() const {
-    return mFrameType >= kPlastic && mFrameType <= kCustom ? kHostCodes[mFrameType].frameType
-                                                           : kUnsetInt;
+int32_t NJob::HostFrameTypeCodeOf(int32_t frameType) {
+    return frameType >= kPlastic && frameType <= kCustom ? kHostCodes[frameType].frameType
+                                                         : kUnsetInt;
 }
 
-int32_t NJob::GetHostEdgeTypeCode() const {
-    return mFrameType >= kPlastic && mFrameType <= kCustom ? kHostCodes[mFrameType].edgeType
-                                                           : kUnsetInt;
+int32_t NJob::HostEdgeTypeCodeOf(int32_t frameType) {
+    return frameType >= kPlastic && frameType <= kCustom ? kHostCodes[frameType].edgeType
+                                                         : kUnsetInt;
 }
 
 // ---- Document ----

@@ -114,8 +114,12 @@ public:
     bool IsFullRimFrame() const { return mFrameType == kPlastic || mFrameType == kMetal; }
     // The frame type from the host's edge-type and frame-type codes (unset for an unknown pair).
     void SetFrameTypeFromCodes(int32_t edgeTypeCode, int32_t frameTypeCode);
-    int32_t GetHostFrameTypeCode() const;
-    int32_t GetHostEdgeTypeCode() const;
+    int32_t GetHostFrameTypeCode() const { return HostFrameTypeCodeOf(mFrameType); }
+    int32_t GetHostEdgeTypeCode() const { return HostEdgeTypeCodeOf(mFrameType); }
+    // The host's frame and edge type codes of a frame type (unset for none); the record writer
+    // reads them too.
+    static int32_t HostFrameTypeCodeOf(int32_t frameType);
+    static int32_t HostEdgeTypeCodeOf(int32_t frameType);
 
 private:
     std::unique_ptr<NEye> mRightEye;

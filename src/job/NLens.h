@@ -282,7 +282,10 @@ public:
     void SetBevelPosition(int32_t code) { mBevelPosition = code; }
     void SetBevelPositionFromHost(int32_t hostCode, int32_t fallback);
     int32_t GetBevelPosition() const { return mBevelPosition; }
-    int32_t GetBevelPositionHostCode() const;
+    int32_t GetBevelPositionHostCode() const { return BevelPositionHostCodeOf(mBevelPosition); }
+    // The host's bevel position code of a bevel position (unset for none and the rimless one);
+    // the record writer reads it too.
+    static int32_t BevelPositionHostCodeOf(int32_t position);
     void SetBevelPlacement(int32_t hostCode, double value, double curve, int32_t fallback);
     bool IsBevelPlacementComplete() const;
     // Builds the bevel rule for the bevel position (the centre rule for a rimless frame). A

@@ -39,8 +39,8 @@ void NLens::SetBevelPositionFromHost(int32_t hostCode, int32_t fallback) {
     }
 }
 
-int32_t NLens::GetBevelPositionHostCode() const {
-    switch (mBevelPosition) {
+int32_t NLens::BevelPositionHostCodeOf(int32_t position) {
+    switch (position) {
         case NBevelPosition::Automatic:
             return 7;
         case NBevelPosition::Front:

@@ -68,7 +68,7 @@ THostJobs::THostJobs(DcsContext& context, NJob& currentJob, NJobFiles::TJobQueue
       mLoaders(loaders) {}
 
 void THostJobs::HandleHostStatus(const DcsHostStatus& status) {
-    mJobFromPreviousFile = false;
+    mScreen.SetPreviousJobLoaded(false);
     std::string text;
     switch (status.Code) {
         case 0:
@@ -102,8 +102,9 @@ void THostJobs::HandleHostStatus(const DcsHostStatus& status) {
             mScreen.CalibrationJobReady();
             break;
         case 7:
-            QueuePreviousJob(status.Text);
-            mJobFromPreviousFile = true;
+            if (QueuePreviousJob(status.Text)) {
+                mScreen.SetPreviousJobLoaded(true);
+            }
             break;
         default:
             if (status.Code >= 8 && status.Code <= 15) {
@@ -133,7 +134,7 @@ void THostJobs::AfterJobQueued() {
     mScreen.LoadNextJob();
 }
 
-void THostJobs::QueuePreviousJob(const std::string& path) {
+bool THostJobs::QueuePreviousJob(const std::string& path) {
     std::string reason;
     const std::shared_ptr<NJob> job = NJobFiles::QueuePreviousJob(
         path, mScreen.EnteredJobNumber(), mSettings.PreviousJobsFolder, mQueue, &reason);
@@ -141,13 +142,14 @@ void THostJobs::QueuePreviousJob(const std::string& path) {
         // Nothing was queued: the current job stays, and the operator learns why.
         mScreen.ReportUnreadableJobFile(path, reason);
         mScreen.ShowCurrentJobNumber();
-        return;
+        return false;
     }
     if (mSettings.Automation != 0) {
         mScreen.PrepareCurrentJobForCycle();
     } else {
         mScreen.LoadNextJob();
     }
+    return true;
 }
 
 void THostJobs::HostError(int32_t kind, bool refusedByHost) {

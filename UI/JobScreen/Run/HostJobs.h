@@ -70,6 +70,9 @@ public:
     virtual void ReportUnreadableJobFile(const std::string& path, const std::string& reason) = 0;
     // Posts the automation-barcode message to the screen itself.
     virtual void PostAutomationBarcode() = 0;
+    // Whether the screen has just loaded a job from its previous-job file: set after such a
+    // load, cleared at every host status.
+    virtual void SetPreviousJobLoaded(bool loaded) = 0;
 };
 
 // The loaders as the host handling sees them: the tray loader's automation cycle, the blockless
@@ -139,7 +142,6 @@ public:
     const std::string& GetBarcode() const { return mBarcode; }
 
     const std::string& GetStatusText() const { return mStatusText; }
-    bool IsJobFromPreviousFile() const { return mJobFromPreviousFile; }
     bool GetUseTraceSizeAdjustment() const { return mUseTraceSizeAdjustment; }
     const TConversionOutcome& GetLastOutcome() const { return mLastOutcome; }
 
@@ -148,7 +150,8 @@ private:
     // refusedByHost: the host answered with a refusal the operator has been shown.
     void HostError(int32_t kind, bool refusedByHost);
     void HandOff(const std::shared_ptr<NJob>& job, bool valid);
-    void QueuePreviousJob(const std::string& path);
+    // False when the file could not be read (nothing queued).
+    bool QueuePreviousJob(const std::string& path);
 
     DcsContext& mContext;
     NJob& mCurrentJob;
@@ -161,7 +164,6 @@ private:
 
     std::string mStatusText;
     std::string mBarcode;
-    bool mJobFromPreviousFile = false;
     bool mUseTraceSizeAdjustment = false;
     TConversionOutcome mLastOutcome;
 };

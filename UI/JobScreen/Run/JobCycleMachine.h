@@ -84,6 +84,8 @@ public:
     virtual void SetFirstEye(int32_t eye) = 0;
     // The job the screen was to give is refused.
     virtual void SetJobDataError(bool error) = 0;
+    // False: the host does not know the tray's job; the automation flushes the tray.
+    virtual void SetBarcodeRead(bool read) = 0;
     virtual void SetRetryJobData(bool retry) = 0;
     virtual void SetNoJobData(bool none) = 0;
     virtual int32_t GetErrorNumber() const = 0;

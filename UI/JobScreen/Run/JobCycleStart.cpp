@@ -473,11 +473,8 @@ void TJobCycles::FinishCycle() {
     // into the eye it leaves, and would write the old values over the measured lens).
     mForm.Fields().LoadAllItems();
     if (recut) {
-        const NListOfPoint2D* shape = finished->GetEdge()->GetShape();
-        NListOfPoint2D* blank = eye->GetBlankLens()->GetEdge()->GetShape();
-        if (shape != nullptr && blank != nullptr) {
-            blank->SetFromTexts(shape->GetCount(), shape->GetRadiusText(), shape->GetAngleText());
-        }
+        // The blank of a recut is the lens that was cut: the finished shape as sized.
+        eye->CopyFinishedShapeToBlank();
     }
     const NCycleParams* params = mForm.CycleInput().GetCycleParams();
     UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats);

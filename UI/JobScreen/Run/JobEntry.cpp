@@ -103,7 +103,7 @@ void TJobEntry::EnterJobNumber(const std::string& text) {
         return;
     }
     if (IsTestJob(text)) {
-        mUseDefaultMaterial = true;
+        mScreen.UseDefaultMaterialNext();
     }
 }
 

@@ -44,6 +44,9 @@ public:
     virtual void ShowJobNumberMode(TJobNumberMode mode) = 0;
     // A request that failed at once: the field shows the current job's number again.
     virtual void ShowCurrentJobNumber() = 0;
+    // A built-in test job was asked for: the next application of the edge defaults gives both
+    // eyes the default material.
+    virtual void UseDefaultMaterialNext() = 0;
 };
 
 class TJobEntry {
@@ -76,11 +79,6 @@ public:
     // completion from the frame library).
     void NextMode();
 
-    // Set by the entry of a built-in test job: the next load gives both eyes the default
-    // material.
-    bool UseDefaultMaterial() const { return mUseDefaultMaterial; }
-    void ClearUseDefaultMaterial() { mUseDefaultMaterial = false; }
-
     // Makes the front queued job the current job. While the automation runs, the loaders'
     // next job is cleared and the replaced job saved ("PostCycle") in the previous-jobs folder.
     // A failed round trip keeps both jobs and answers false with the reason.
@@ -96,5 +94,4 @@ private:
     TRequestJob mRequestJob;
     std::function<bool()> mCycleLoopMode;
     TJobNumberMode mMode = TJobNumberMode::Normal;
-    bool mUseDefaultMaterial = false;
 };

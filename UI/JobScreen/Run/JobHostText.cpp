@@ -9,8 +9,6 @@
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
 #include "src/job/NShelf.h"
-#include "src/materials/NListOfTools.h"
-#include "src/materials/NTool.h"
 #include "src/utils/geometry/NListOfPoint.h"
 #include "src/utils/io/NAtomicFile.h"
 
@@ -137,16 +135,6 @@ DcsEye EyeOf(const NEye* eye) {
 }
 
 }  // namespace
-
-THostToolUsage HostToolUsage(const NListOfTools* tools) {
-    if (tools == nullptr) {
-        return {};
-    }
-    return [tools](int32_t position) {
-        const NTool* tool = tools->GetToolAtPosition(position);
-        return tool != nullptr ? tool->GetToolId() : -1;
-    };
-}
 
 DcsJob HostJobView(const NJob& job, THostToolUsage toolUsage) {
     DcsJob out;

@@ -11,11 +11,10 @@
 #include "Comm/DCSParse/DcsJobView.h"
 
 class NJob;
-class NListOfTools;
 
-// The ToolID installed at a holder position, -1 when none; empty without a catalogue.
+// The ToolID installed at a holder position, -1 when none (the settings' GetToolIdAtPosition);
+// empty: none anywhere.
 using THostToolUsage = std::function<int32_t(int32_t position)>;
-THostToolUsage HostToolUsage(const NListOfTools* tools);
 
 // The job's values as the record writer reads them.
 DcsJob HostJobView(const NJob& job, THostToolUsage toolUsage = {});

@@ -17,7 +17,10 @@
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Screens/JobSession.h"
+#include "src/job/NEye.h"
 #include "src/job/NJob.h"
+#include "src/job/NLens.h"
+#include "src/job/NShelf.h"
 #include "src/utils/core/NLog.h"
 
 namespace {
@@ -143,6 +146,7 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.Fields().FillFinishingCutterList();
     // The polish and safety-bevel choices the job leaves to its material and frame type.
     mForm.ToolChoice().ApplyEdgeDefaults();
+    ShowShelfControls();
     mForm.Fields().LinkEqualEyeValues();
     mForm.Fields().SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
     mForm.Fields().FillFrameTypeList();
@@ -156,6 +160,14 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.Fields().LoadAllItems();
     mForm.Drill().ResetDrillEntry();
     mForm.RequestRedraw();
+}
+
+void TJobRunBinding::ShowShelfControls() {
+    if (!mForm.GetSlots().showShelfControls) {
+        return;
+    }
+    const NShelf* shelf = mForm.GetSession().Job().GetRightEye()->GetFinishedLens()->GetShelf();
+    mForm.GetSlots().showShelfControls(shelf != nullptr && shelf->GetPointCount() > 0);
 }
 
 void TJobRunBinding::ShowJobNumberMode(TJobNumberMode mode) {
@@ -175,6 +187,14 @@ void TJobRunBinding::ShowCurrentJobNumber() {
     if (CJobNumber* item = mForm.Fields().mJobNumberItem) {
         item->LoadValue();
     }
+}
+
+void TJobRunBinding::SetPreviousJobLoaded(bool loaded) {
+    mForm.CycleInput().SetPreviousJobLoaded(loaded);
+}
+
+void TJobRunBinding::UseDefaultMaterialNext() {
+    mForm.ToolChoice().SetUseDefaultMaterial(true);
 }
 
 void TJobRunBinding::RedisplaySize() {

@@ -62,6 +62,7 @@ public:
     void ReportUnreadableJobFile(const std::string& path, const std::string& reason) override;
     void PostAutomationBarcode() override;
     void ShowCurrentJobNumber() override;
+    void SetPreviousJobLoaded(bool loaded) override;
 
     // TJobEntryScreen
     void ShowOperationMode() override;
@@ -70,8 +71,12 @@ public:
     void CurrentJobLoaded() override;
     void RedisplaySize() override;
     void ShowJobNumberMode(TJobNumberMode mode) override;
+    void UseDefaultMaterialNext() override;
 
 private:
+    // The preview's shelf controls follow the right finished lens's shelf.
+    void ShowShelfControls();
+
     TJobForm& mForm;
     DcsContext& mContext;
     TFolders mFolders;

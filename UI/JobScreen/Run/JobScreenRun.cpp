@@ -286,6 +286,12 @@ void TScreenLoaders::SetAutomationRetry() {
     }
 }
 
+void TScreenLoaders::ClearAutomationJobDataExpected() {
+    if (TScreenAutomation* automation = mLoaders.GetAutomation()) {
+        automation->SetBarcodeRead(false);
+    }
+}
+
 void TScreenLoaders::SetAutomationNoJobData() {
     if (TScreenAutomation* automation = mLoaders.GetAutomation()) {
         automation->SetNoJobData(true);

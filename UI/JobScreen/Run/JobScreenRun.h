@@ -60,8 +60,8 @@ public:
     void ResumeAutomation() override;
     void SetAutomationRetry() override;
     void SetAutomationNoJobData() override;
-    // The tray automation expects no job data of its own; nothing to clear.
-    void ClearAutomationJobDataExpected() override {}
+    // The host does not know the tray's job: the resumed automation flushes the tray.
+    void ClearAutomationJobDataExpected() override;
     bool HasBlocklessCycle() const override { return mLoaders.GetCell() != nullptr; }
     bool BlocklessHoldsNextJob() const override;
     void SetBlocklessNextJob(std::shared_ptr<NJob> job) override;

@@ -190,6 +190,10 @@ void TAutomationScreenCycle::SetJobDataError(bool error) {
     mCycle->SetJobDataError(error);
 }
 
+void TAutomationScreenCycle::SetBarcodeRead(bool read) {
+    mCycle->SetBarcodeRead(read);
+}
+
 void TAutomationScreenCycle::SetRetryJobData(bool retry) {
     mCycle->SetRetryJobData(retry);
 }

@@ -81,6 +81,7 @@ public:
     void SetCycleParams(NCycleParams* params) override;
     void SetFirstEye(int32_t eye) override;
     void SetJobDataError(bool error) override;
+    void SetBarcodeRead(bool read) override;
     void SetRetryJobData(bool retry) override;
     void SetNoJobData(bool none) override;
     int32_t GetErrorNumber() const override;

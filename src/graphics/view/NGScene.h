@@ -92,6 +92,8 @@ public:
     // Called on the user-interface thread when the newest requested mesh was installed (true)
     // or could not be built (false, the old mesh kept).
     std::function<void(bool built)> mOnMeshFinished;
+    // A mesh built elsewhere (its normals are computed here), or none: installed as a finished
+    // request's mesh is. The first mesh takes the transform; a later one keeps the old one's.
     void InstallLensMesh(std::unique_ptr<NGMesh> mesh, const NGMatrix& transform);
     // Redraws the scene's views by the slow-drawing rule (forced: all of them now); resetting
     // resets every view but the 3-D one.
@@ -143,6 +145,9 @@ private:
     std::unique_ptr<NLens> ShownLensOf(NJob* job, bool applyCutterDefaults, bool& withShelf);
     // Installs a mesh the worker finished, unless a newer request superseded it.
     void InstallFinished(NGLensMeshResult& result);
+    // The one installation of a lens mesh with its normals (or of none): the transform of the
+    // mesh it replaces (the given one for the first), the draw lists and section crossings anew.
+    void TakeLensMesh(std::unique_ptr<NGMesh> mesh, const NGMatrix& transform);
     // Every view asks its host for a repaint from the event loop.
     void RepaintViewsLater();
 

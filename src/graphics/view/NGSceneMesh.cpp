@@ -155,14 +155,8 @@ void NGScene::InstallFinished(NGLensMeshResult& result) {
     mInstalledRequest = result.mNumber;
     const bool built = result.mMesh != nullptr;
     if (built) {
-        // The worker computed the normals; the mesh keeps the transform of the one it replaces.
-        result.mMesh->mMatrix = mLensMesh ? mLensMesh->mMatrix : NGMatrix::Identity();
-        mLensMesh = std::move(result.mMesh);
-        for (NGLensBatch& batch : mLensBatches) {
-            batch.Clear();
-        }
-        mLensListDirty.fill(true);
-        mLensMesh->FindSectionCrossings(mEdgeIntersections, mEdgeIntersections2, mSliceAngle);
+        // The worker computed the normals.
+        TakeLensMesh(std::move(result.mMesh), NGMatrix::Identity());
         mShownLens = std::move(result.mLens);
     }
     if (mOnMeshFinished) {
@@ -260,8 +254,14 @@ NGLensMeshResult NGLensMeshWorker::Build(NGLensMeshRequest request, NGLensBuildC
 
 void NGScene::InstallLensMesh(std::unique_ptr<NGMesh> mesh, const NGMatrix& transform) {
     if (mesh) {
-        mesh->mMatrix = mLensMesh ? mLensMesh->mMatrix : transform;
         mesh->ComputeNormals(true, 30.0);
+    }
+    TakeLensMesh(std::move(mesh), transform);
+}
+
+void NGScene::TakeLensMesh(std::unique_ptr<NGMesh> mesh, const NGMatrix& transform) {
+    if (mesh) {
+        mesh->mMatrix = mLensMesh ? mLensMesh->mMatrix : transform;
     }
     mLensMesh = std::move(mesh);
     for (NGLensBatch& batch : mLensBatches) {

@@ -31,8 +31,8 @@ inline std::string ReadText(const std::string& path) {
 struct CompanionRig {
     jobtest::ScreenFixture screen;
     std::vector<std::pair<int, std::string>> written;
-    std::vector<std::string> imported;
-    std::vector<std::string> importedTexts;
+    // The jobs whose frame was stored in the library.
+    std::vector<std::string> savedFrames;
     int drops = 0;
     std::vector<std::optional<std::string>> requests;
     std::unique_ptr<TJobCompanions> companions;
@@ -50,9 +50,9 @@ struct CompanionRig {
             std::ofstream(path) << "JOB=" << gJob->GetNumber() << "\nKIND=" << kind << "\n";
             return true;
         };
-        services.importFrameFile = [this](const std::string& path) {
-            imported.push_back(path);
-            importedTexts.push_back(ReadText(path));
+        services.saveFrame = [this] {
+            savedFrames.emplace_back(gJob->GetNumber());
+            return true;
         };
         services.dropHostRecords = [this] { ++drops; };
         services.requestJob = [this](const std::optional<std::string>& number) {

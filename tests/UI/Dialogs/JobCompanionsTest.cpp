@@ -16,11 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "Comm/DCSParse/DcsContext.h"
 #include "Dialogs/CompanionRig.h"
 #include "JobScreen/JobScreenFixture.h"
+#include "JobScreen/Run/JobRunFakes.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Dialogs/JobCompanions.h"
+#include "UI/Dialogs/PreviewFrame.h"
 #include "UI/Items/StatusBar.h"
+#include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NLensCurve.h"
 #include "src/machine/NMachineFolders.h"
@@ -63,6 +67,54 @@ private slots:
         QVERIFY(!static_cast<QPushButton*>(rig.screen.form->FindControl("DrillPanel"))->isDown());
         QVERIFY(
             !static_cast<QPushButton*>(rig.screen.form->FindControl("GeneratorPanel"))->isDown());
+    }
+
+    // A host job whose right lens has a shelf shows the preview's shelf modifier and View
+    // button, and View opens the four shelf heights; a job without a shelf shape hides them
+    // again.
+    void AJobWithAShelfOffersItsShelfHeights() {
+        CompanionRig rig;
+        rig.companions->FillSlots(rig.screen.form->GetSlots());
+        DcsContext context;
+        jobrun::FakeSources sources;
+        jobrun::FakeLoaders loaders;
+        TJobRunBinding binding(*rig.screen.form, context, sources, loaders, {},
+                               TJobRunBinding::TFolders{"temp", "previousjobs"});
+        rig.Click("PreviewPanel");
+        TPreviewFrame& preview = rig.companions->GetPreviewFrame();
+        QWidget* form = rig.screen.form.get();
+        const auto shown = [&](const char* name) {
+            return rig.screen.form->FindControl(name)->isVisibleTo(form);
+        };
+        QVERIFY(!preview.GetViewHideButton()->isVisibleTo(form));
+
+        std::unique_ptr<DCSInStruct> record = jobrun::MakeRecord("8060");
+        record->Right.ShelfTrace.Kind = 'E';
+        record->Right.ShelfTrace.Count = 360;
+        record->Right.ShelfRadii.assign(360, 2000.0);
+        context.Queue().PushBack(std::move(record));
+        context.PostHostStatus(4, 1);
+        rig.screen.Pump();
+        QCOMPARE(QString(gJob->GetNumber()), QString("8060"));
+        QVERIFY(preview.GetViewHideButton()->isVisibleTo(form));
+        QVERIFY(shown("ShelfModifierEdit"));
+        QVERIFY(!shown("ShelfHeightTopEdit"));
+        QTest::mouseClick(preview.GetViewHideButton(), Qt::LeftButton);
+        for (const char* name : {"ShelfHeightTopEdit", "ShelfHeightRightEdit",
+                                 "ShelfHeightBottomEdit", "ShelfHeightLeftEdit"}) {
+            QVERIFY2(shown(name), name);
+        }
+
+        // A record without outlines has no shelf shape.
+        std::unique_ptr<DCSInStruct> plain = jobrun::MakeRecord("8061");
+        plain->Right.Trace = {};
+        plain->Right.Radii.clear();
+        context.Queue().PushBack(std::move(plain));
+        context.PostHostStatus(4, 1);
+        rig.screen.Pump();
+        QCOMPARE(QString(gJob->GetNumber()), QString("8061"));
+        QVERIFY(!preview.GetViewHideButton()->isVisibleTo(form));
+        QVERIFY(!shown("ShelfHeightTopEdit"));
     }
 
     // Two presses in quick succession build the preview job once, from the current job through
@@ -195,13 +247,12 @@ private slots:
         QVERIFY(!rig.screen.form->isMinimized());
         rig.companions->FrameEditorJobConverted();
         if (exitCode == 1) {
-            QCOMPARE(rig.imported.size(), size_t{1});
-            QCOMPARE(rig.written.back().first, 2);
-            QCOMPARE(rig.importedTexts[0], std::string("JOB=4711\nKIND=2\n"));
-            QVERIFY2(!fs::exists(rig.imported[0]), "the frame file goes once imported");
+            QCOMPARE(rig.savedFrames, std::vector<std::string>{"4711"});
         } else {
-            QVERIFY(rig.imported.empty());
+            QVERIFY(rig.savedFrames.empty());
         }
+        // The frame library writes the frame file itself.
+        QCOMPARE(rig.written.size(), size_t{1});
     }
 
     // An editor that cannot start holds nothing: the screen says so and stays as it was.

@@ -329,6 +329,41 @@ private slots:
         QCOMPARE(shown("FrontCurveEdit"), QString("+5.25"));
     }
 
+    // A recut's blank is the lens that was cut: after a cycle on a size the operator typed,
+    // the blank's outline is the finished shape as sized, not as traced.
+    void ARecutsBlankIsTheSizedLensThatWasCut() {
+        CyclesFixture f;
+        jobtest::ScreenFixture& s = f.screen;
+        gJob->GetRightEye()->GetFinishedLens()->GetEdge()->MakeCircle(50.0, 0.0, 0.0, 0.0);
+        s.form->FocusItem(s.form->Fields().mSizeItem);
+        for (uint16_t key :
+             {uint16_t('2'), uint16_t('0'), uint16_t('0'), uint16_t(NKeyCode::Enter)}) {
+            s.Key(key);
+        }
+        const NEdge* finished = gJob->GetRightEye()->GetFinishedLens()->GetEdge();
+        QVERIFY2(finished->GetSizeScale() > 1.0, std::to_string(finished->GetSizeScale()).c_str());
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        cycle.NotifyFromCycleThread(2002);
+        s.Pump();
+        QVERIFY(gJob->GetRightEye()->IsRecut());
+        cycle.running = false;
+        cycle.state = 6;
+        cycle.NotifyFromCycleThread(6);
+        s.Pump();
+        const NEdge* blank = gJob->GetRightEye()->GetBlankLens()->GetEdge();
+        QCOMPARE(blank->GetPointCount(), finished->GetPointCount());
+        QVERIFY(blank->GetPointCount() > 0);
+        for (uint32_t i = 0; i < finished->GetPointCount(); i += 37) {
+            const NPoint2D cut = finished->GetScaledPoint(i);
+            const NPoint2D* outline = blank->GetShape()->GetPoint(i);
+            QVERIFY2(std::fabs(outline->GetRadius() - cut.GetRadius()) < 1e-6,
+                     std::to_string(i).c_str());
+            QVERIFY2(std::fabs(outline->GetAngle() - cut.GetAngle()) < 1e-6,
+                     std::to_string(i).c_str());
+        }
+    }
+
     // After the right eye's cycle the Eye field is open again and what it shows is what the
     // next Start edges: the touch on the field already switches the eye (Right becomes Left),
     // each arrow key switches it once more, Enter leaves it. The cycle gets the eye shown, its

@@ -185,6 +185,7 @@ public:
     void SetCycleParams(NCycleParams* p) override { params = p; }
     void SetFirstEye(int32_t eye) override { firstEye = eye; }
     void SetJobDataError(bool refuse) override { refused = refuse; }
+    void SetBarcodeRead(bool) override {}
     void SetRetryJobData(bool) override {}
     void SetNoJobData(bool) override {}
     int32_t GetErrorNumber() const override { return error; }

@@ -339,6 +339,9 @@ private slots:
         if (settings) {
             f.environment.settings.emplace_back(1, 1, true);
         }
+        // The holder's tool as the set-up's tool table records it.
+        const NSetup saved = NSetup::Program();
+        NSetup::Program().ToolTypes[5] = sbTool ? 3 : 0;
         if (sbTool) {
             f.environment.Install(6, 3, 1);
         }
@@ -350,6 +353,7 @@ private slots:
         f.form->Fields().LoadAllItems();
         f.form->Panel().UpdatePolishOption();
         f.form->Panel().UpdateSafetyBevelOptions();
+        NSetup::Program() = saved;
         QCOMPARE(f.form->FindControl("PolishCheckBox")->isEnabled(), polish);
         QCOMPARE(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->IsPolish(), polish);
         QCOMPARE(f.form->FindControl("FrontSBCheckBox")->isEnabled(), safetyBevel);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Comm/DCS/DcsHostLink.h"
 #include "Comm/DCSParse/DcsContext.h"
 #include "JobScreen/Run/JobRunFakes.h"
 #include "JobScreenFixture.h"
@@ -17,7 +18,9 @@
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/StatusBar.h"
+#include "UI/JobScreen/JobCycleInput.h"
 #include "UI/JobScreen/JobMessages.h"
+#include "UI/JobScreen/Run/JobFiles.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NEye.h"
@@ -54,6 +57,26 @@ struct RunFixture {
         screen.Pump();
     }
     QString HostPanel() const { return screen.form->GetStatusBar()->GetPanelText(1); }
+};
+
+// The same over the program's host link in process: built-in test jobs and previous-job files
+// come back as host statuses on the link's own path.
+struct LinkFixture {
+    jobtest::ScreenFixture screen;
+    testsupport::TempDir dir;
+    DcsContext context;
+    DcsHostLink link{context};
+    jobrun::FakeSources sources;
+    jobrun::FakeLoaders loaders;
+    TJobRunBinding binding;
+
+    LinkFixture()
+        : binding(
+              *screen.form, context, sources, loaders,
+              [this](const std::string& number) { return link.RequestJob(number, 0, false) == 1; },
+              TJobRunBinding::TFolders{dir / "temp", dir / "previousjobs"}) {
+        context.SetDataFolder(dir.Path());
+    }
 };
 
 }  // namespace
@@ -164,6 +187,53 @@ private slots:
         QVERIFY(f.requested.empty());
         f.screen.Pump();
         QCOMPARE(f.requested, (std::vector<std::string>{"246810"}));
+    }
+
+    // A built-in test job entered by its number loads with the default material on both eyes,
+    // whatever material its record names; a host job after it keeps its own.
+    void ATestJobLoadsWithTheDefaultMaterial() {
+        const NSetup saved = NSetup::Program();
+        NSetup::Program().DefaultMaterial = 1;
+        LinkFixture f;
+        f.binding.Entry().EnterJobNumber("003");
+        f.screen.Pump();
+        const int32_t right = gJob->GetRightEye()->GetMaterial();
+        const int32_t left = gJob->GetLeftEye()->GetMaterial();
+        const std::string number = gJob->GetNumber();
+        f.context.Queue().PushBack(jobrun::MakeRecord("8053"));
+        f.context.PostHostStatus(4, 1);
+        f.screen.Pump();
+        const int32_t hostMaterial = gJob->GetRightEye()->GetMaterial();
+        NSetup::Program() = saved;
+        QCOMPARE(number, std::string("003"));
+        QCOMPARE(right, 1);
+        QCOMPARE(left, 1);
+        QCOMPARE(QString(gJob->GetNumber()), QString("8053"));
+        QVERIFY2(hostMaterial != 1, std::to_string(hostMaterial).c_str());
+    }
+
+    // A job recalled from its previous-job file in internal mode: the screen knows it has just
+    // loaded a previous job (a recut eye then gets its lens rules rebuilt), until the next host
+    // status.
+    void APreviousJobLoadedFromItsFileIsFlaggedUntilTheNextStatus() {
+        LinkFixture f;
+        NJob saved;
+        saved.SetNumber("1234");
+        saved.GetRightEye()->SetRecut(true);
+        saved.GetLeftEye()->SetRecut(true);
+        QVERIFY(NJobFiles::SaveJobSection(saved, f.dir / "previousjobs", NJobFiles::kPostCycle));
+        f.binding.Entry().NextMode();
+        QCOMPARE(f.binding.Entry().GetMode(), TJobNumberMode::Internal);
+        f.binding.Entry().EnterJobNumber("1234");
+        f.screen.Pump();
+        QCOMPARE(QString(gJob->GetNumber()), QString("1234"));
+        QVERIFY(gJob->GetActiveEye()->IsRecut());
+        QVERIFY(f.screen.form->CycleInput().IsPreviousJobLoaded());
+        QVERIFY(f.screen.form->CycleInput().MayRebuildLensRules());
+        f.context.PostHostStatus(0, 10);
+        f.screen.Pump();
+        QVERIFY(!f.screen.form->CycleInput().IsPreviousJobLoaded());
+        QVERIFY(!f.screen.form->CycleInput().MayRebuildLensRules());
     }
 
     // The binding leaves the screen and the context as it found them.

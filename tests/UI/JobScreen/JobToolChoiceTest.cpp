@@ -70,12 +70,15 @@ struct CatalogueScreen {
         setupSystem.SetBaseFolder(dir.Path() + "/");
         tools = std::make_unique<NListOfTools>(7, &setupSystem);
         screen.environment.tools = tools.get();
+        // The program's settings answer from the same catalogue, as in the program.
+        NSetup::Program().SetToolCatalogue(tools.get());
         screen.environment.materials.clear();
         AddMaterial(1, "CR39");
         AddMaterial(2, "Poly");
         screen.form->Fields().FillMaterialList();
         screen.form->Fields().LoadAllItems();
     }
+    ~CatalogueScreen() { NSetup::Program().SetToolCatalogue(nullptr); }
 
     NMaterial* AddMaterial(int32_t number, const std::string& name) {
         NListOfMaterials& list = *tools->GetMaterials();

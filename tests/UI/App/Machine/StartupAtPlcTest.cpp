@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,11 +37,14 @@
 #include "UI/Shell/FormTimer.h"
 #include "errors/NErrorHandler.h"
 #include "machine/model/MachineRig.h"
+#include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrInterface.h"
 #include "src/machine/NProbe.h"
+#include "src/machine/parts/NMachineHealth.h"
 #include "src/machine/parts/NProbingSystem.h"
 #include "src/machine/parts/NSpindle.h"
 #include "src/utils/core/NMessageService.h"
+#include "src/utils/core/NPlcErrorList.h"
 
 namespace {
 
@@ -245,6 +249,41 @@ TEST_F(StartupAtPlc, AMachineRefusedByThePlcEndsTheStartupWithOneBoxAndNoMachine
     ASSERT_EQ(mBoxes.GetShown().size(), 1u);
     EXPECT_EQ(BoxesWith("The PLC software is out of date on the machine."), 1u)
         << mBoxes.GetShown()[0].caption << ": " << mBoxes.GetShown()[0].text;
+}
+
+// An error the PLC raises reaches the error boxes of the program the start-up built: the next
+// box lists it under its own text, and the list is empty afterwards.
+TEST_F(StartupAtPlc, AnErrorOfThePlcIsListedInTheNextErrorBox) {
+    ASSERT_TRUE(RunStartup(false));
+    NMachine* machine = mProgram->GetMachine();
+    ASSERT_NE(machine, nullptr);
+    ASSERT_TRUE(machine->GetLink()->IsConnected());
+    NPlcErrorList* pending = machine->GetMachineHealth()->GetEventListener()->GetErrors();
+    // A line of the PLC's list: "[severity]code - text".
+    const std::regex listed("\\n\\[[^\\]]*\\][0-9]+ - ");
+    const auto boxesListing = [&] {
+        size_t n = 0;
+        for (const auto& box : mBoxes.GetShown()) {
+            n += std::regex_search(box.text, listed) ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_EQ(boxesListing(), 0u);
+    ASSERT_EQ(Control("<Fault kind=\"plc-error\" number=\"1002\" source=\"5\" text=\"loader\"/>")
+                  .find("Error"),
+              std::string::npos);
+    ASSERT_TRUE(Eventually([&] { return pending->Size() > 0 || boxesListing() > 0; }, 60000));
+    if (boxesListing() == 0) {
+        mProgram->GetErrorHandler()->ErrorCode(NMachineHealth::kEStopPressed, 0, "test", 0);
+    }
+    EXPECT_EQ(boxesListing(), 1u) << [&] {
+        std::string all;
+        for (const auto& box : mBoxes.GetShown()) {
+            all += box.caption + ": " + box.text + "\n";
+        }
+        return all;
+    }();
+    EXPECT_TRUE(Eventually([&] { return pending->Size() == 0; }, 60000));
 }
 
 // The operator's answers to the two probe questions and what they lead to.

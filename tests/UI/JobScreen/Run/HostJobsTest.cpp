@@ -166,12 +166,12 @@ TEST_F(HostJobsTest, PreviousJobFileIsQueuedAndFlagsTheMessage) {
     saved.SetNumber("1234");
     ASSERT_TRUE(NJobFiles::SaveJobSection(saved, folder / "previousjobs", NJobFiles::kPostCycle));
     Status(7, 0, folder / "previousjobs/1234.xml");
-    EXPECT_TRUE(jobs.IsJobFromPreviousFile());
+    EXPECT_TRUE(screen.previousJobLoaded);
     ASSERT_EQ(queue.size(), 1U);
     EXPECT_STREQ(queue.front()->GetNumber(), "1234");
     EXPECT_EQ(screen.calls, std::vector<std::string>{"LoadNextJob"});
     Status(0, 1);
-    EXPECT_FALSE(jobs.IsJobFromPreviousFile()) << "only until the next host status";
+    EXPECT_FALSE(screen.previousJobLoaded) << "only until the next host status";
 
     Settings(1, 0);
     Status(7, 0, folder / "previousjobs/1234.xml");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ public:
     void RedisplaySize() override { calls.push_back("RedisplaySize"); }
     void ShowJobNumberMode(TJobNumberMode mode) override { shownModes.push_back(mode); }
     void ShowCurrentJobNumber() override { ++currentNumberShown; }
+    void UseDefaultMaterialNext() override { calls.push_back("UseDefaultMaterialNext"); }
     std::vector<TJobNumberMode> shownModes;
     int currentNumberShown = 0;
 };
@@ -96,7 +98,7 @@ TEST_F(JobEntryRig, ZeroResetsTheRunStateAndAsksNothing) {
 TEST_F(JobEntryRig, TestJobLoadsWithTheDefaultMaterialFlag) {
     context.Queue().PushBack(jobrun::MakeRecord("STALE"));
     entry.EnterJobNumber("003");
-    EXPECT_TRUE(entry.UseDefaultMaterial());
+    EXPECT_EQ(entryScreen.calls.back(), "UseDefaultMaterialNext");
     EXPECT_EQ(Deliver(), 1);
     ASSERT_EQ(queue.size(), 1U) << "the stale record was dropped, the test job queued";
     EXPECT_STREQ(queue.front()->GetNumber(), "003");
@@ -119,11 +121,13 @@ TEST_F(JobEntryRig, InternalModeTakesThePreviousJobFileWithoutAHostRequest) {
     EXPECT_TRUE(context.IsInternalJobMode());
     screen.enteredNumber = "1234";
     entry.EnterJobNumber("1234");
-    EXPECT_FALSE(entry.UseDefaultMaterial());
+    EXPECT_EQ(
+        std::count(entryScreen.calls.begin(), entryScreen.calls.end(), "UseDefaultMaterialNext"),
+        0);
     EXPECT_EQ(Deliver(), 1);
     ASSERT_EQ(queue.size(), 1U);
     EXPECT_EQ(queue.front()->GetEyesToProcess(), 'L') << "the job of the file";
-    EXPECT_TRUE(jobs.IsJobFromPreviousFile());
+    EXPECT_TRUE(screen.previousJobLoaded);
 }
 
 TEST_F(JobEntryRig, InternalModeWithAnUnreadableFileQueuesNothing) {

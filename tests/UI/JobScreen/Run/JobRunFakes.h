@@ -128,7 +128,9 @@ public:
     }
     void PostAutomationBarcode() override { calls.push_back("PostAutomationBarcode"); }
     void ShowCurrentJobNumber() override { ++currentNumberShown; }
+    void SetPreviousJobLoaded(bool loaded) override { previousJobLoaded = loaded; }
     int currentNumberShown = 0;
+    bool previousJobLoaded = false;
 };
 
 class FakeLoaders : public THostJobLoaders {
