@@ -8,8 +8,9 @@
 // the spindle-to-chuck measurement (a step of a calibration cycle), the internet update window
 // (it opens only once an update server has let the machine in; its button is touched), the
 // warm-up form (its question has only OK, and the form then runs the spindle), the probe display
-// (its button is enabled once a cycle has probed), and the host material code chooser and the
-// download wait form, which no screen opens.
+// (its button is enabled once a cycle has probed), the diagnostics' machine and collision
+// displays (OpenGL views, which the offscreen platform cannot show), and the host material code
+// chooser and the download wait form, which no screen opens.
 
 #include <gtest/gtest.h>
 
