@@ -6,11 +6,11 @@
 //
 // Not opened here: the shutdown question (the main window's close, which the rig has none of),
 // the spindle-to-chuck measurement (a step of a calibration cycle), the internet update window
-// (it opens only once an update server has let the machine in; its button is touched), the
-// warm-up form (its question has only OK, and the form then runs the spindle), the probe display
-// (its button is enabled once a cycle has probed), the diagnostics' machine and collision
-// displays (OpenGL views, which the offscreen platform cannot show), and the host material code
-// chooser and the download wait form, which no screen opens.
+// where no local FTP server can run (its button is touched all the same), the warm-up form (its
+// question has only OK, and the form then runs the spindle), the probe display (its button is
+// enabled once a cycle has probed), the diagnostics' machine and collision displays (OpenGL views,
+// which the offscreen platform cannot show), and the host material code chooser and the download
+// wait form, which no screen opens.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,6 +46,7 @@
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/utils/devices/NUsbDrive.h"
+#include "support/LocalFtpServer.h"
 
 namespace {
 
@@ -316,6 +318,18 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
     } drivesBack;
     NUtils::SetUsbDriveSettings(
         {(usb / "mounts").string(), (usb / "sys").string(), (usb / "media").string()});
+    // An update server on loopback with no versions on it, for the internet update window.
+    const std::string noServer = testsupport::LocalFtpServer::WhyUnavailable();
+    std::unique_ptr<testsupport::LocalFtpServer> server;
+    if (noServer.empty()) {
+        fs::create_directories("ftp/Tarvo/software");
+        server = std::make_unique<testsupport::LocalFtpServer>(
+            fs::absolute("ftp").string(),
+            std::vector<std::string>{"dl", "dl-pass", "up", "up-pass"});
+        ASSERT_TRUE(server->IsRunning());
+    } else {
+        std::printf("No internet update window: %s\n", noServer.c_str());
+    }
     {
         LeavingMessages messages;
         NUiMessages::SetService(&messages);
@@ -323,6 +337,16 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
         TPasswordForm::SetProgram(&lock);
         TMachineJobEnvironment environment(settings, mMachine.get(), false);
         screentest::ScreenRig rig(environment, mMachine.get());
+        if (server != nullptr) {
+            rig.context.updateServer.host = "127.0.0.1";
+            rig.context.updateServer.port = server->GetPort();
+            rig.context.updateServer.downloadUser = "dl";
+            rig.context.updateServer.downloadPassword = "dl-pass";
+            rig.context.updateServer.uploadUser = "up";
+            rig.context.updateServer.uploadPassword = "up-pass";
+            // The local server speaks plain FTP.
+            rig.context.updateServer.allowPlain = true;
+        }
         TJobForm* job = rig.Show<TJobForm>(TScreenId::Job);
         ASSERT_NE(job, nullptr);
         QCoreApplication::processEvents();
@@ -359,6 +383,8 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
             EXPECT_EQ(opened, 2U) << dialog;
         }
         EXPECT_EQ(std::count(leaver.seen.begin(), leaver.seen.end(), "PasswordForm"), 4) << "lock";
+        EXPECT_EQ(std::count(leaver.seen.begin(), leaver.seen.end(), "InternetUpdateForm"),
+                  server != nullptr ? 2 : 0);
         TPasswordForm::SetProgram(nullptr);
         NUiMessages::SetService(nullptr);
     }
