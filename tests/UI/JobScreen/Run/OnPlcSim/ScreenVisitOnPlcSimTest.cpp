@@ -4,13 +4,12 @@
 // without a cycle is opened by its button and left with no edit. Nothing under the run folder's
 // setup/ changes.
 //
-// Not opened here: the shutdown question (the main window's close, which the rig has none of),
-// the spindle-to-chuck measurement (a step of a calibration cycle), the internet update window
-// where no local FTP server can run (its button is touched all the same), the warm-up form (its
-// question has only OK, and the form then runs the spindle), the probe display (its button is
-// enabled once a cycle has probed), the diagnostics' machine and collision displays (OpenGL views,
-// which the offscreen platform cannot show), and the host material code chooser and the download
-// wait form, which no screen opens.
+// Not opened here: the spindle-to-chuck measurement (a step of a calibration cycle), the internet
+// update window where no local FTP server can run (its button is touched all the same), the warm-up
+// form (its question has only OK, and the form then runs the spindle), the probe display (its
+// button is enabled once a cycle has probed), the diagnostics' machine and collision displays
+// (OpenGL views, which the offscreen platform cannot show), and the host material code chooser and
+// the download wait form, which no screen opens.
 
 #include <gtest/gtest.h>
 
@@ -39,10 +38,13 @@
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "Screens/ScreenRig.h"
 #include "UI/App/JobScreenCompanions.h"
+#include "UI/App/MainForms.h"
 #include "UI/Items/PasswordUnit.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/Shutdownunit.h"
+#include "UI/Shell/Statusscreen.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/utils/devices/NUsbDrive.h"
@@ -170,9 +172,20 @@ public:
         const std::string name = dialog->objectName().isEmpty()
                                      ? std::string(typeid(*dialog).name())
                                      : dialog->objectName().toStdString();
-        if (dialog != mLast) {
+        const bool first = dialog != mLast;
+        if (first) {
             mLast = dialog;
             seen.push_back(name);
+        }
+        // The wait form ends with its task: an Escape, and then it is left to it.
+        if (dynamic_cast<TStatusForm*>(dialog) != nullptr) {
+            if (first) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(dialog, &escape);
+            }
+            return;
+        }
+        if (first) {
             if (!code.empty() && dynamic_cast<TPasswordForm*>(dialog) != nullptr) {
                 const std::string digits = std::exchange(code, std::string());
                 for (const char digit : digits) {
@@ -205,6 +218,8 @@ private:
 
 // The access code of a new machine.
 constexpr const char* kAccessCode = "640158";
+// Not a button: the close of the main window.
+constexpr const char* kCloseWindow = "close";
 
 class ScreenVisitOnPlcSim : public jobrunplc::ShippedScreenRig {
 protected:
@@ -215,6 +230,13 @@ protected:
         for (const char* entry : buttons) {
             const bool locked = entry[0] == '*';
             const char* name = locked ? entry + 1 : entry;
+            if (std::string(name) == kCloseWindow) {
+                // The shutdown question, which Cancel leaves with the screen on display.
+                QWidget* screen = rig.registry.Current();
+                EXPECT_FALSE(screen->close());
+                EXPECT_EQ(rig.registry.Current(), screen);
+                continue;
+            }
             auto* button = rig.registry.Current()->findChild<QPushButton*>(name);
             EXPECT_NE(button, nullptr) << name;
             if (button != nullptr) {
@@ -241,7 +263,7 @@ protected:
             {"CalibrationButton", {}},
             {"MaintenanceButton", {}},
             {"DiagnosticsButton", {}},
-            {"JobButton", {"LoadFrameButton"}},
+            {"JobButton", {"LoadFrameButton", kCloseWindow}},
             {"FrameButton", {}},
             {"JobButton", {}}};
         for (const auto& [control, dialogs] : visits) {
@@ -333,8 +355,6 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
     {
         LeavingMessages messages;
         NUiMessages::SetService(&messages);
-        TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         TMachineJobEnvironment environment(settings, mMachine.get(), false);
         screentest::ScreenRig rig(environment, mMachine.get());
         if (server != nullptr) {
@@ -349,6 +369,10 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
         }
         TJobForm* job = rig.Show<TJobForm>(TScreenId::Job);
         ASSERT_NE(job, nullptr);
+        // The program's own dialogs: the access lock, the wait form, the shutdown question.
+        TMachineShutdownActions actions(mMachine.get(), fs::current_path().string(), false,
+                                        nullptr);
+        TProgramForms forms(actions, rig.registry);
         QCoreApplication::processEvents();
         shown = Differences(start, Snapshot("setup"));
         // The day's spindle warm-up is done: the job screen's activations offer none (its
@@ -374,8 +398,9 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
         stayed = leaver.stayed;
         // Each dialog once a round, the access lock also for the code the restore asks.
         for (const char* dialog :
-             {"CommLogForm", "RestoreBackupForm", "UpdateSoftwareForm", "TToolCutterDetailForm",
-              "CalibrateToolSizeForm", "AddMaterialForm", "TSelectFrameForm"}) {
+             {"CommLogForm", "ShutdownForm", "RestoreBackupForm", "UpdateSoftwareForm",
+              "TToolCutterDetailForm", "CalibrateToolSizeForm", "AddMaterialForm",
+              "TSelectFrameForm"}) {
             size_t opened = 0;
             for (const std::string& name : leaver.seen) {
                 opened += name.find(dialog) != std::string::npos ? 1 : 0;
@@ -385,7 +410,6 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
         EXPECT_EQ(std::count(leaver.seen.begin(), leaver.seen.end(), "PasswordForm"), 4) << "lock";
         EXPECT_EQ(std::count(leaver.seen.begin(), leaver.seen.end(), "InternetUpdateForm"),
                   server != nullptr ? 2 : 0);
-        TPasswordForm::SetProgram(nullptr);
         NUiMessages::SetService(nullptr);
     }
     settings.SetToolCatalogue(nullptr);
