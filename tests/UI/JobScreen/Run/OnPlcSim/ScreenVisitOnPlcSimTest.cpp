@@ -378,7 +378,7 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
         // The day's spindle warm-up is done: the job screen's activations offer none (its
         // question has only OK, and the warm-up then runs the spindle).
         settings.LastWarmup = job->Activation().Today();
-        ASSERT_TRUE(settings.Save());
+        EXPECT_TRUE(settings.Save());
         before = Snapshot("setup");
         // What the program puts beside the job screen: its frame chooser among them.
         TCompanionParts parts;
