@@ -37,6 +37,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    // The wait ends with its task only: Escape and the window's close leave the form up.
+    void reject() override {}
 
 private:
     void Poll();

@@ -1,5 +1,5 @@
 // The wait form stays up while its worker's task runs and closes at its first poll after the
-// task has ended; the same form serves tasks one after another.
+// task has ended, and not before; the same form serves tasks one after another.
 
 #include <QLabel>
 #include <QtTest>
@@ -43,6 +43,34 @@ private slots:
         QVERIFY(shownWhileRunning);
         QVERIFY(!form.GetStatusTimer()->isActive());
         TStatusForm::SetProgram(nullptr);
+    }
+
+    // Escape and the window's close leave the form up while the task runs: the screens wait
+    // for its end, and no release is left over for the next showing.
+    void EscapeAndCloseLeaveItUp() {
+        TStatusForm form;
+        std::atomic<bool> finish{false};
+        std::atomic<bool> ended{false};
+        bool upAfterEscape = false;
+        {
+            TStatusThread worker(&form);
+            worker.SetCallback([&](TStatusThread&) {
+                while (!finish.load()) {
+                    NThread::Sleep(5);
+                }
+                ended = true;
+            });
+            worker.Resume();
+            QTimer::singleShot(0, &form, [&] {
+                QTest::keyClick(&form, Qt::Key_Escape);
+                form.close();
+                upAfterEscape = form.isVisible();
+                finish = true;
+            });
+            QCOMPARE(form.exec(), int(QDialog::Accepted));
+            QVERIFY(ended.load());
+        }
+        QVERIFY(upAfterEscape);
     }
 
     void WorkerWithoutTaskReleasesAtOnce() {

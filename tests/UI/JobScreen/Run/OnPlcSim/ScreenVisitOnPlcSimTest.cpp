@@ -1,7 +1,15 @@
 // A visit of every main screen over the shipped machine on plcsim (offscreen platform), the way
 // the program builds them: the job screen over the program's machine environment, the other
 // seven through the registry, reached by their navigation columns; every dialog a screen opens
-// without a cycle is opened and left with no edit. Nothing under the run folder's setup/ changes.
+// without a cycle is opened by its button and left with no edit. Nothing under the run folder's
+// setup/ changes.
+//
+// Not opened here: the spindle-to-chuck measurement (a step of a calibration cycle), the internet
+// update window where no local FTP server can run (its button is touched all the same), the warm-up
+// form (its question has only OK, and the form then runs the spindle), the probe display (its
+// button is enabled once a cycle has probed), the diagnostics' machine and collision displays
+// (OpenGL views, which the offscreen platform cannot show), and the host material code chooser and
+// the download wait form, which no screen opens.
 
 #include <gtest/gtest.h>
 
@@ -9,28 +17,38 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "Screens/ScreenRig.h"
+#include "UI/App/JobScreenCompanions.h"
+#include "UI/App/MainForms.h"
 #include "UI/Items/PasswordUnit.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/Shutdownunit.h"
+#include "UI/Shell/Statusscreen.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NToolStore.h"
+#include "src/utils/devices/NUsbDrive.h"
+#include "support/LocalFtpServer.h"
 
 namespace {
 
@@ -136,7 +154,8 @@ void Keep(const std::map<std::string, std::string>& files, const std::string& si
 }
 
 // Leaves every modal dialog that comes up as an operator who changes nothing: Escape, and a
-// dialog still up at the next look is hidden (and named) so that the visit goes on.
+// dialog still up at the next look is hidden (and named) so that the visit goes on. The access
+// lock is answered with the code when the visit asks for it.
 class DialogLeaver {
 public:
     DialogLeaver() {
@@ -149,10 +168,33 @@ public:
             mLast = nullptr;
             return;
         }
-        const std::string name = dialog->objectName().toStdString();
-        if (dialog != mLast) {
+        // A dialog without a name of its own goes by its class.
+        const std::string name = dialog->objectName().isEmpty()
+                                     ? std::string(typeid(*dialog).name())
+                                     : dialog->objectName().toStdString();
+        const bool first = dialog != mLast;
+        if (first) {
             mLast = dialog;
             seen.push_back(name);
+        }
+        // The wait form ends with its task: an Escape, and then it is left to it.
+        if (dynamic_cast<TStatusForm*>(dialog) != nullptr) {
+            if (first) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(dialog, &escape);
+            }
+            return;
+        }
+        if (first) {
+            if (!code.empty() && dynamic_cast<TPasswordForm*>(dialog) != nullptr) {
+                const std::string digits = std::exchange(code, std::string());
+                for (const char digit : digits) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier,
+                                    QString(QChar(digit)));
+                    QCoreApplication::sendEvent(dialog, &press);
+                }
+                return;
+            }
             QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(target, &escape);
@@ -163,40 +205,65 @@ public:
         mLast = nullptr;
     }
     std::vector<std::string> seen;
+    // What the next access lock is answered with (empty: Escape).
+    std::string code;
     // The dialogs that Escape did not close.
     std::vector<std::string> stayed;
 
 private:
     QTimer mTimer;
-    QWidget* mLast = nullptr;
+    // Gone with its dialog: the next one may be made where it was.
+    QPointer<QWidget> mLast;
 };
+
+// The access code of a new machine.
+constexpr const char* kAccessCode = "640158";
+// Not a button: the close of the main window.
+constexpr const char* kCloseWindow = "close";
 
 class ScreenVisitOnPlcSim : public jobrunplc::ShippedScreenRig {
 protected:
-    // Opens each named dialog of the screen on display and leaves it (the leaver answers it).
-    static void OpenDialogs(screentest::ScreenRig& rig, const std::vector<const char*>& buttons) {
-        for (const char* name : buttons) {
+    // Opens each named dialog of the screen on display and leaves it (the leaver answers it);
+    // a name that starts with '*' is behind the access lock, which is answered with the code.
+    static void OpenDialogs(screentest::ScreenRig& rig, DialogLeaver& leaver,
+                            const std::vector<const char*>& buttons) {
+        for (const char* entry : buttons) {
+            const bool locked = entry[0] == '*';
+            const char* name = locked ? entry + 1 : entry;
+            if (std::string(name) == kCloseWindow) {
+                // The shutdown question, which Cancel leaves with the screen on display.
+                QWidget* screen = rig.registry.Current();
+                EXPECT_FALSE(screen->close());
+                EXPECT_EQ(rig.registry.Current(), screen);
+                continue;
+            }
             auto* button = rig.registry.Current()->findChild<QPushButton*>(name);
             EXPECT_NE(button, nullptr) << name;
             if (button != nullptr) {
                 EXPECT_TRUE(button->isEnabled()) << name;
+                leaver.code = locked ? kAccessCode : "";
                 button->click();
                 QCoreApplication::processEvents();
+                leaver.code.clear();
             }
         }
     }
     // Every screen from the job screen through the navigation columns and back, with the
     // dialogs each opens without a cycle.
-    void VisitEveryScreen(screentest::ScreenRig& rig) {
+    // The setup screen's backup leaves an archive for its restore chooser, and its update
+    // finds the installer on the stick.
+    void VisitEveryScreen(screentest::ScreenRig& rig, DialogLeaver& leaver) {
         const std::vector<std::pair<const char*, std::vector<const char*>>> visits = {
-            {"SetupButton", {"ViewCommLog", "ChangePasswordButton"}},
-            {"ToolButton", {"Tool1DetailButton"}},
+            {"SetupButton",
+             {"ViewCommLog", "ChangePasswordButton", "BackupSystem", "*Revertix", "UpdateSoftware",
+              "InternetUpdateButton"}},
+            {"ToolButton", {"Tool1DetailButton", "Tool1CalibrateSize"}},
             {"MaterialButton", {"AddMaterialButton"}},
             {"FrameButton", {}},
             {"CalibrationButton", {}},
             {"MaintenanceButton", {}},
             {"DiagnosticsButton", {}},
-            {"JobButton", {}},
+            {"JobButton", {"LoadFrameButton", kCloseWindow}},
             {"FrameButton", {}},
             {"JobButton", {}}};
         for (const auto& [control, dialogs] : visits) {
@@ -208,7 +275,7 @@ protected:
                 }
                 pages->setCurrentIndex(0);
             }
-            OpenDialogs(rig, dialogs);
+            OpenDialogs(rig, leaver, dialogs);
         }
     }
     // The screen on display after a touch on its current screen's navigation entry.
@@ -252,24 +319,75 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
     NSetup& settings = NSetup::Program();
     settings.SetToolCatalogue(mMachine->GetToolStore()->GetTools());
     settings.LoadAll();
-    const std::map<std::string, std::string> before = Snapshot("setup");
-    ASSERT_TRUE(before.count("optoparams.ini") == 1) << "the settings file the start-up wrote";
+    const std::map<std::string, std::string> start = Snapshot("setup");
+    ASSERT_TRUE(start.count("optoparams.ini") == 1) << "the settings file the start-up wrote";
+    std::map<std::string, std::string> before;
+    std::string shown;
     std::map<std::string, std::string> first;
     std::map<std::string, std::string> second;
     std::vector<std::string> stayed;
+    // A USB stick with an installer on it, outside setup/.
+    const fs::path usb = fs::absolute("usb");
+    fs::create_directories(usb / "media/stick");
+    fs::create_directories(usb / "sys/sdb/sdb1");
+    std::ofstream(usb / "sys/sdb/removable") << "1\n";
+    std::ofstream(usb / "mounts") << "/dev/sdb1 " << (usb / "media/stick").string()
+                                  << " vfat rw 0 0\n";
+    std::ofstream(usb / "media/stick/TarvoSetup-V3.1.run") << "#!/bin/sh\n";
+    struct TDrivesBack {
+        NUtils::NUsbDriveSettings was = NUtils::GetUsbDriveSettings();
+        ~TDrivesBack() { NUtils::SetUsbDriveSettings(was); }
+    } drivesBack;
+    NUtils::SetUsbDriveSettings(
+        {(usb / "mounts").string(), (usb / "sys").string(), (usb / "media").string()});
+    // An update server on loopback with no versions on it, for the internet update window.
+    const std::string noServer = testsupport::LocalFtpServer::WhyUnavailable();
+    std::unique_ptr<testsupport::LocalFtpServer> server;
+    if (noServer.empty()) {
+        fs::create_directories("ftp/Tarvo/software");
+        server = std::make_unique<testsupport::LocalFtpServer>(
+            fs::absolute("ftp").string(),
+            std::vector<std::string>{"dl", "dl-pass", "up", "up-pass"});
+        ASSERT_TRUE(server->IsRunning());
+    } else {
+        std::printf("No internet update window: %s\n", noServer.c_str());
+    }
     {
         LeavingMessages messages;
         NUiMessages::SetService(&messages);
-        TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         TMachineJobEnvironment environment(settings, mMachine.get(), false);
         screentest::ScreenRig rig(environment, mMachine.get());
-        ASSERT_NE(rig.Show<TJobForm>(TScreenId::Job), nullptr);
+        if (server != nullptr) {
+            rig.context.updateServer.host = "127.0.0.1";
+            rig.context.updateServer.port = server->GetPort();
+            rig.context.updateServer.downloadUser = "dl";
+            rig.context.updateServer.downloadPassword = "dl-pass";
+            rig.context.updateServer.uploadUser = "up";
+            rig.context.updateServer.uploadPassword = "up-pass";
+            // The local server speaks plain FTP.
+            rig.context.updateServer.allowPlain = true;
+        }
+        TJobForm* job = rig.Show<TJobForm>(TScreenId::Job);
+        ASSERT_NE(job, nullptr);
+        // The program's own dialogs: the access lock, the wait form, the shutdown question.
+        TMachineShutdownActions actions(mMachine.get(), fs::current_path().string(), false,
+                                        nullptr);
+        TProgramForms forms(actions, rig.registry);
         QCoreApplication::processEvents();
+        shown = Differences(start, Snapshot("setup"));
+        // The day's spindle warm-up is done: the job screen's activations offer none (its
+        // question has only OK, and the warm-up then runs the spindle).
+        settings.LastWarmup = job->Activation().Today();
+        EXPECT_TRUE(settings.Save());
+        before = Snapshot("setup");
+        // What the program puts beside the job screen: its frame chooser among them.
+        TCompanionParts parts;
+        parts.machine = mMachine.get();
+        TProgramJobCompanions companions(*job, parts, nullptr, nullptr);
         DialogLeaver leaver;
-        VisitEveryScreen(rig);
+        VisitEveryScreen(rig, leaver);
         first = Snapshot("setup");
-        VisitEveryScreen(rig);
+        VisitEveryScreen(rig, leaver);
         second = Snapshot("setup");
         for (const std::string& box : messages.shown) {
             std::printf("box: %s\n", box.c_str());
@@ -278,7 +396,20 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
             std::printf("dialog: %s\n", dialog.c_str());
         }
         stayed = leaver.stayed;
-        TPasswordForm::SetProgram(nullptr);
+        // Each dialog once a round, the access lock also for the code the restore asks.
+        for (const char* dialog :
+             {"CommLogForm", "ShutdownForm", "RestoreBackupForm", "UpdateSoftwareForm",
+              "TToolCutterDetailForm", "CalibrateToolSizeForm", "AddMaterialForm",
+              "TSelectFrameForm"}) {
+            size_t opened = 0;
+            for (const std::string& name : leaver.seen) {
+                opened += name.find(dialog) != std::string::npos ? 1 : 0;
+            }
+            EXPECT_EQ(opened, 2U) << dialog;
+        }
+        EXPECT_EQ(std::count(leaver.seen.begin(), leaver.seen.end(), "PasswordForm"), 4) << "lock";
+        EXPECT_EQ(std::count(leaver.seen.begin(), leaver.seen.end(), "InternetUpdateForm"),
+                  server != nullptr ? 2 : 0);
         NUiMessages::SetService(nullptr);
     }
     settings.SetToolCatalogue(nullptr);
@@ -288,13 +419,11 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
     const auto [rest, record] = WithoutVersions(first["optoparams.ini"]);
     firstWithout["optoparams.ini"] = rest;
     EXPECT_NE(record.find("UserInterface=4.02\nFrameEditor=\n"), std::string::npos) << record;
-    std::string changed = Differences(before, firstWithout) + Differences(first, second);
+    std::string changed = shown + Differences(before, firstWithout) + Differences(first, second);
     if (!changed.empty()) {
         Keep(before, "before");
         Keep(second, "after");
     }
-    // Two faults mended apart from this test show here until their mends are in: the tool
-    // detail dialog stays up after Escape, and the material screen writes its names cut.
     EXPECT_TRUE(stayed.empty()) << stayed.size() << " dialogs stayed, the first "
                                 << (stayed.empty() ? std::string() : stayed.front());
     EXPECT_TRUE(changed.empty()) << changed;
