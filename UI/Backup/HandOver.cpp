@@ -20,6 +20,34 @@ extern char** environ;
 
 namespace NHandOver {
 
+namespace {
+
+// Starts the file at `path` as `program` (its argv[0], and the name its errors give) with the
+// arguments and the spawn's file actions and attributes (null: none).
+TStarted Spawn(const char* path, const std::string& program,
+               const std::vector<std::string>& arguments, const posix_spawn_file_actions_t* actions,
+               const posix_spawnattr_t* attributes) {
+    TStarted result;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    // posix_spawn reports a failed exec (the program cannot run) as its result.
+    const int error = ::posix_spawn(&pid, path, actions, attributes, argv.data(), environ);
+    if (error != 0) {
+        result.error = "Cannot start " + program + ": " + std::strerror(error);
+        return result;
+    }
+    result.started = true;
+    result.pid = pid;
+    return result;
+}
+
+}  // namespace
+
 TStarted Start(const std::string& program, const std::vector<std::string>& arguments,
                bool ownGroup) {
     TStarted result;
@@ -33,13 +61,6 @@ TStarted Start(const std::string& program, const std::vector<std::string>& argum
         result.error = "No program to start at " + program;
         return result;
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
     // No descriptor of ours reaches the program (the data folder's instance lock among them).
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -50,17 +71,9 @@ TStarted Start(const std::string& program, const std::vector<std::string>& argum
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
     }
-    // posix_spawn reports a failed exec (the program cannot run) as its result.
-    const int error =
-        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    result = Spawn(program.c_str(), program, arguments, &actions, &attributes);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        result.error = "Cannot start " + program + ": " + std::strerror(error);
-        return result;
-    }
-    result.started = true;
-    result.pid = pid;
     return result;
 }
 
@@ -71,12 +84,6 @@ TStarted StartFile(int fd, const std::string& program, const std::vector<std::st
         result.error = "No program to start for " + program;
         return result;
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
     // Above the standard three and descriptor 3, so that the child's copy at 3 is a fresh one
     // without close-on-exec.
     const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
@@ -88,17 +95,9 @@ TStarted StartFile(int fd, const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, high, 3);
     posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-    pid_t pid = -1;
-    const char* const self = "/proc/self/fd/3";
-    const int error = ::posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+    result = Spawn("/proc/self/fd/3", program, arguments, &actions, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     ::close(high);
-    if (error != 0) {
-        result.error = "Cannot start " + program + ": " + std::strerror(error);
-        return result;
-    }
-    result.started = true;
-    result.pid = pid;
     return result;
 }
 

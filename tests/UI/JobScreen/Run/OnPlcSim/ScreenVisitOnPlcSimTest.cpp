@@ -176,6 +176,14 @@ public:
         if (first) {
             mLast = dialog;
             seen.push_back(name);
+            mAnswered = nullptr;
+            mLooksAtAnswered = 0;
+        }
+        // The lock answered with the code closes itself once it has taken the keys on their
+        // way; however loaded the machine, it is left to do so (counted as staying only after
+        // a generous while, about a minute of looks).
+        if (!first && dialog == mAnswered && ++mLooksAtAnswered < 6000) {
+            return;
         }
         // The wait form ends with its task: an Escape, and then it is left to it.
         if (dynamic_cast<TStatusForm*>(dialog) != nullptr) {
@@ -193,6 +201,7 @@ public:
                                     QString(QChar(digit)));
                     QCoreApplication::sendEvent(dialog, &press);
                 }
+                mAnswered = dialog;
                 return;
             }
             QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
@@ -212,6 +221,9 @@ public:
 
 private:
     QTimer mTimer;
+    // The access lock last answered with the code, and the looks at it since.
+    QWidget* mAnswered = nullptr;
+    int mLooksAtAnswered = 0;
     // Gone with its dialog: the next one may be made where it was.
     QPointer<QWidget> mLast;
 };
