@@ -19,22 +19,6 @@
 #include "src/utils/core/NSemaphore.h"
 #include "src/utils/core/NThread.h"
 
-// Host-status codes posted to the job screen.
-namespace DcsStatus {
-inline constexpr int Sending = 0;
-inline constexpr int WrongAnswer = 2;
-inline constexpr int HostText = 3;
-inline constexpr int JobQueued = 4;
-inline constexpr int FrameEditorJob = 5;
-inline constexpr int Reloaded = 6;
-inline constexpr int PreviousJob = 7;
-inline constexpr int NoAck = 8;
-inline constexpr int Nak = 9;
-inline constexpr int NoJob = 10;
-inline constexpr int InitNoAck = 14;
-inline constexpr int InitNak = 15;
-}  // namespace DcsStatus
-
 // Failure codes of the exchange.
 namespace DcsFailure {
 inline constexpr int NoAck = 8;
