@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "Comm/DCSParse/DcsJobConversion.h"
 #include "UI/JobScreen/Run/HostJobs.h"
-#include "UI/JobScreen/Run/JobConversion.h"
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/JobEntry.h"
 
