@@ -29,7 +29,7 @@ inline constexpr int CrcMismatch = 12;
 inline constexpr int GapOrRetries = 13;
 }  // namespace DcsFailure
 
-class DcsHostLink {
+class DcsHostLink : public DcsJobRequests {
 public:
     static constexpr uint32_t kAckWaitMs = 6000;
     static constexpr uint32_t kFrameStartWaitMs = 12000;
@@ -53,6 +53,8 @@ public:
     // Serves a job request (UI thread). No job: the frame editor's job. Answers 1 when served
     // or handed to the worker, 0 after an error report.
     int RequestJob(const std::optional<std::string>& job, intptr_t requester, bool reload);
+    // DcsJobRequests: a typed number, as RequestJob(number, 0, false) answering 1.
+    bool RequestJobNumber(const std::string& number) override;
     bool AutoInitialize(int* failureCode);
 
     char SendRecord(std::string& record, int* failureCode);

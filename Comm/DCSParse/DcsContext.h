@@ -80,6 +80,15 @@ struct DcsHostStatus {
 // time-outs.
 inline constexpr int64_t kDcsNoJobRefusedByHost = 1;
 
+// Where a job number typed on the job screen goes: the host link answers it.
+class DcsJobRequests {
+public:
+    virtual ~DcsJobRequests() = default;
+    // Asks for the job of a number (UI thread); false when the request failed at once (the link
+    // has reported it).
+    virtual bool RequestJobNumber(const std::string& number) = 0;
+};
+
 class DcsStatusReceiver {
 public:
     virtual ~DcsStatusReceiver() = default;

@@ -74,4 +74,16 @@ public:
     int32_t LoaderType() const override { return loaderType; }
 };
 
+// Job requests that record the numbers asked and answer as told.
+class FakeRequests : public DcsJobRequests {
+public:
+    std::vector<std::string> numbers;
+    bool answer = true;
+
+    bool RequestJobNumber(const std::string& number) override {
+        numbers.push_back(number);
+        return answer;
+    }
+};
+
 }  // namespace jobrun
