@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "Comm/DCSParse/DcsJobConversion.h"
 #include "Comm/DCSParse/DcsParser.h"
-#include "UI/JobScreen/Run/JobConversion.h"
 #include "UI/JobScreen/Run/JobFiles.h"
 #include "UI/JobScreen/Run/JobHostText.h"
 #include "src/job/NJob.h"

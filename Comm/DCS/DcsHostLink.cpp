@@ -559,6 +559,10 @@ bool DcsHostLink::AutoInitialize(int* failureCode) {
     return true;
 }
 
+bool DcsHostLink::RequestJobNumber(const std::string& number) {
+    return RequestJob(number, 0, false) == 1;
+}
+
 int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requester,
                             bool reload) {
     const DcsSettings settings = mContext.GetSettings();

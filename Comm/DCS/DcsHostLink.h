@@ -19,22 +19,6 @@
 #include "src/utils/core/NSemaphore.h"
 #include "src/utils/core/NThread.h"
 
-// Host-status codes posted to the job screen.
-namespace DcsStatus {
-inline constexpr int Sending = 0;
-inline constexpr int WrongAnswer = 2;
-inline constexpr int HostText = 3;
-inline constexpr int JobQueued = 4;
-inline constexpr int FrameEditorJob = 5;
-inline constexpr int Reloaded = 6;
-inline constexpr int PreviousJob = 7;
-inline constexpr int NoAck = 8;
-inline constexpr int Nak = 9;
-inline constexpr int NoJob = 10;
-inline constexpr int InitNoAck = 14;
-inline constexpr int InitNak = 15;
-}  // namespace DcsStatus
-
 // Failure codes of the exchange.
 namespace DcsFailure {
 inline constexpr int NoAck = 8;
@@ -45,7 +29,7 @@ inline constexpr int CrcMismatch = 12;
 inline constexpr int GapOrRetries = 13;
 }  // namespace DcsFailure
 
-class DcsHostLink {
+class DcsHostLink : public DcsJobRequests {
 public:
     static constexpr uint32_t kAckWaitMs = 6000;
     static constexpr uint32_t kFrameStartWaitMs = 12000;
@@ -69,6 +53,8 @@ public:
     // Serves a job request (UI thread). No job: the frame editor's job. Answers 1 when served
     // or handed to the worker, 0 after an error report.
     int RequestJob(const std::optional<std::string>& job, intptr_t requester, bool reload);
+    // DcsJobRequests: a typed number, as RequestJob(number, 0, false) answering 1.
+    bool RequestJobNumber(const std::string& number) override;
     bool AutoInitialize(int* failureCode);
 
     char SendRecord(std::string& record, int* failureCode);

@@ -46,6 +46,27 @@ struct DcsSettings {
     std::string HostAllowedAddress;
 };
 
+// Host-status codes posted to the job screen (DcsHostStatus::Code). 1 and 11-13 are not posted
+// by the link today; the job screen still knows them.
+namespace DcsStatus {
+inline constexpr int Sending = 0;
+inline constexpr int RetryAttempt = 1;
+inline constexpr int WrongAnswer = 2;
+inline constexpr int HostText = 3;
+inline constexpr int JobQueued = 4;
+inline constexpr int FrameEditorJob = 5;
+inline constexpr int Reloaded = 6;
+inline constexpr int PreviousJob = 7;
+inline constexpr int NoAck = 8;
+inline constexpr int Nak = 9;
+inline constexpr int NoJob = 10;
+inline constexpr int NoFrameStart = 11;
+inline constexpr int CrcMismatch = 12;
+inline constexpr int GapOrRetries = 13;
+inline constexpr int InitNoAck = 14;
+inline constexpr int InitNak = 15;
+}  // namespace DcsStatus
+
 // One host-status message (the job screen's WM_APP + 12): the code, its number argument, and
 // for codes 3 (host status text) and 7 (previous-job path) the text, carried by value.
 struct DcsHostStatus {
@@ -58,6 +79,15 @@ struct DcsHostStatus {
 // operator has been shown: the host did respond, so nothing is to be said of cables or
 // time-outs.
 inline constexpr int64_t kDcsNoJobRefusedByHost = 1;
+
+// Where a job number typed on the job screen goes: the host link answers it.
+class DcsJobRequests {
+public:
+    virtual ~DcsJobRequests() = default;
+    // Asks for the job of a number (UI thread); false when the request failed at once (the link
+    // has reported it).
+    virtual bool RequestJobNumber(const std::string& number) = 0;
+};
 
 class DcsStatusReceiver {
 public:

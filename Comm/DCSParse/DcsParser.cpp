@@ -588,7 +588,7 @@ int Parser::ParseLabel() {
             break;
         case Kind::Answer:
             if (f1.compare(0, mExpected.size(), mExpected) != 0 || f1.size() < mExpected.size()) {
-                mContext.PostHostStatus(2, 0);
+                mContext.PostHostStatus(DcsStatus::WrongAnswer, 0);
                 NLog::Write(kLog, NLogCategory::Dcs, 2, "Wrong answer %s, expected %s", f1.c_str(),
                             mExpected.c_str());
                 return kDcsParseAbort;
@@ -669,7 +669,7 @@ int Parser::ParseLabel() {
 }  // namespace
 
 void DcsParseStatus(const DcsContext& context, const std::string& text) {
-    context.PostHostStatus(3, 0, text);
+    context.PostHostStatus(DcsStatus::HostText, 0, text);
 }
 
 void DcsParseStatus(const std::string& text) {

@@ -71,6 +71,7 @@ public:
     NHardwareMonitor* GetMonitor() const { return mMonitor.get(); }
     CDatabase* GetFrameLibrary() const { return mFrames.get(); }
     DcsContext* GetHostContext() const { return mContext.get(); }
+    DcsHostLink* GetHostLink() const { return mHostLink.get(); }
     const TFrameEditor& GetFrameEditor() const { return mFrameEditor; }
     // The control address the host link was started with.
     const std::string& GetControlAddress() const { return mControlAddress; }

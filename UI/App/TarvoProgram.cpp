@@ -87,9 +87,7 @@ std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects&
     TJobScreenRun::TOptions options;
     options.previousJobs = setup.PreviousJobsFolder;
     options.surfaceMaps = setup.SurfaceMapFolder;
-    options.requestJob = [](const std::string& number) {
-        return DcsRequestJob(number, 0, false) == 1;
-    };
+    options.jobRequests = objects.GetHostLink();
     // The built-in test job of the tool-size calibration, as the calibration's request.
     options.requestTestJob = [] { return DcsRequestJob("002", 0, true) == 1; };
     if (NErrorHandler* errors = objects.GetErrorHandler()) {

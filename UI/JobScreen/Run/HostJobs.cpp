@@ -18,14 +18,14 @@ struct THostError {
 };
 
 constexpr THostError kHostErrors[] = {
-    {8, "DCS - Timeout waiting on host", 4010},
-    {9, "DCS -  Timeout waiting on host(NAK)", 4001},
-    {10, "DCS - No data received from host", 4020},
-    {11, "DCS - Invalild start character received from host", 4021},
-    {12, "DCS - CRC error received from host", 4022},
-    {13, "DCS - CRC timeout receiving from host", 4023},
-    {14, "DCS - Unable to auto connect to host", 4000},
-    {15, "DCS - Unable to auto connect to host(NAK)", 4001},
+    {DcsStatus::NoAck, "DCS - Timeout waiting on host", 4010},
+    {DcsStatus::Nak, "DCS -  Timeout waiting on host(NAK)", 4001},
+    {DcsStatus::NoJob, "DCS - No data received from host", 4020},
+    {DcsStatus::NoFrameStart, "DCS - Invalild start character received from host", 4021},
+    {DcsStatus::CrcMismatch, "DCS - CRC error received from host", 4022},
+    {DcsStatus::GapOrRetries, "DCS - CRC timeout receiving from host", 4023},
+    {DcsStatus::InitNoAck, "DCS - Unable to auto connect to host", 4000},
+    {DcsStatus::InitNak, "DCS - Unable to auto connect to host(NAK)", 4001},
 };
 
 std::string FormatNumber(const std::string& format, int64_t value) {
@@ -71,46 +71,47 @@ void THostJobs::HandleHostStatus(const DcsHostStatus& status) {
     mScreen.SetPreviousJobLoaded(false);
     std::string text;
     switch (status.Code) {
-        case 0:
+        case DcsStatus::Sending:
             text = FormatNumber(mTexts.SendingPacketOfBytes, status.Value);
             break;
-        case 1:
+        case DcsStatus::RetryAttempt:
             text = FormatNumber(mTexts.RetryAttempt, status.Value);
             break;
-        case 2:
+        case DcsStatus::WrongAnswer:
             text = mTexts.FormatErrorAns;
             NLog::Write(kHostLog, NLogCategory::Ui, 1, "Job Download Error - %s", text.c_str());
             break;
-        case 3:
+        case DcsStatus::HostText:
             text = status.Text;
             NLog::Write(kHostLog, NLogCategory::Ui, 1, "Job Download Message - %s",
                         NUtils::EscapeControlCharacters(text).c_str());
             break;
-        case 4:
+        case DcsStatus::JobQueued:
             mUseTraceSizeAdjustment = status.Value != 0;
             ConvertDownloadedJob(false);
             AfterJobQueued();
             break;
-        case 5:
+        case DcsStatus::FrameEditorJob:
             ConvertDownloadedJob(true);
             mScreen.FrameEditorJobConverted();
             break;
-        case 6:
+        case DcsStatus::Reloaded:
             mUseTraceSizeAdjustment = false;
             ConvertDownloadedJob(false);
             mScreen.LoadNextJob();
             mScreen.CalibrationJobReady();
             break;
-        case 7:
+        case DcsStatus::PreviousJob:
             if (QueuePreviousJob(status.Text)) {
                 mScreen.SetPreviousJobLoaded(true);
             }
             break;
         default:
-            if (status.Code >= 8 && status.Code <= 15) {
+            if (status.Code >= DcsStatus::NoAck && status.Code <= DcsStatus::InitNak) {
                 // 10 with this value: the host answered "not found" (or another refusal),
                 // which the operator has read; it did not fail to respond.
-                HostError(status.Code, status.Code == 10 && status.Value == kDcsNoJobRefusedByHost);
+                HostError(status.Code, status.Code == DcsStatus::NoJob &&
+                                           status.Value == kDcsNoJobRefusedByHost);
             }
             break;
     }
@@ -165,13 +166,13 @@ void THostJobs::HostError(int32_t kind, bool refusedByHost) {
     if (mLoaders.IsAutomationRunning() && mLoaders.HasAutomationCycle()) {
         NLog::Write(kHostLog, NLogCategory::Automation, 1, "%s", error->text);
         switch (kind) {
-            case 8:
-            case 9:
-            case 14:
-            case 15:
+            case DcsStatus::NoAck:
+            case DcsStatus::Nak:
+            case DcsStatus::InitNoAck:
+            case DcsStatus::InitNak:
                 mLoaders.SetAutomationRetry();
                 break;
-            case 10:
+            case DcsStatus::NoJob:
                 mLoaders.SetAutomationNoJobData();
                 break;
             default:

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "Comm/DCSParse/DcsContext.h"
-#include "UI/JobScreen/Run/JobConversion.h"
+#include "Comm/DCSParse/DcsJobConversion.h"
 #include "UI/JobScreen/Run/JobFiles.h"
 #include "src/utils/core/NErrorHandlerBase.h"
 

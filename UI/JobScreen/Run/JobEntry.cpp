@@ -49,8 +49,8 @@ TJobNumberMode NextJobNumberMode(TJobNumberMode mode) {
 }
 
 TJobEntry::TJobEntry(DcsContext& context, THostJobLoaders& loaders, TJobEntryScreen& screen,
-                     TRequestJob requestJob)
-    : mContext(context), mLoaders(loaders), mScreen(screen), mRequestJob(std::move(requestJob)) {}
+                     DcsJobRequests* requests)
+    : mContext(context), mLoaders(loaders), mScreen(screen), mRequests(requests) {}
 
 void TJobEntry::NextMode() {
     mMode = NextJobNumberMode(mMode);
@@ -87,7 +87,7 @@ void TJobEntry::EnterJobNumber(const std::string& text) {
     if (mCycleLoopMode) {
         TellHostLinkModes();
     }
-    const bool requested = mRequestJob && mRequestJob(text);
+    const bool requested = mRequests != nullptr && mRequests->RequestJobNumber(text);
     if (!requested) {
         mScreen.ShowCurrentJobNumber();
         if (mLoaders.IsAutomationRunning() && mLoaders.HasAutomationCycle()) {

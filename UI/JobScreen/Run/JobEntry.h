@@ -51,13 +51,10 @@ public:
 
 class TJobEntry {
 public:
-    // Asks the host link for a job; answers false when the request failed at once (the host
-    // link has reported it).
-    using TRequestJob = std::function<bool(const std::string& number)>;
-
-    // Every reference is kept (not owned).
+    // Every reference is kept (not owned). The requests go to the host link (null: none is
+    // asked, and every request fails at once).
     TJobEntry(DcsContext& context, THostJobLoaders& loaders, TJobEntryScreen& screen,
-              TRequestJob requestJob);
+              DcsJobRequests* requests);
 
     // Enter on the job-number field: an empty text steps to the next mode and shows it, any
     // other text is entered as a job number.
@@ -91,7 +88,7 @@ private:
     DcsContext& mContext;
     THostJobLoaders& mLoaders;
     TJobEntryScreen& mScreen;
-    TRequestJob mRequestJob;
+    DcsJobRequests* mRequests;
     std::function<bool()> mCycleLoopMode;
     TJobNumberMode mMode = TJobNumberMode::Normal;
 };

@@ -41,8 +41,8 @@ void Call(const std::function<void()>& hook) {
 }  // namespace
 
 TJobRunBinding::TJobRunBinding(TJobForm& form, DcsContext& context, TConversionSources& sources,
-                               THostJobLoaders& loaders, TJobEntry::TRequestJob requestJob,
-                               TFolders folders, TJobRunHooks hooks)
+                               THostJobLoaders& loaders, DcsJobRequests* requests, TFolders folders,
+                               TJobRunHooks hooks)
     : mForm(form),
       mContext(context),
       mFolders(std::move(folders)),
@@ -50,7 +50,7 @@ TJobRunBinding::TJobRunBinding(TJobForm& form, DcsContext& context, TConversionS
       mMailbox([&form] { PostJobMessage(&form, NJobMessage::HostStatus); }),
       mHostJobs(context, form.GetSession().Job(), form.GetSession().Queue(), sources, *this,
                 loaders),
-      mEntry(context, loaders, *this, std::move(requestJob)) {
+      mEntry(context, loaders, *this, requests) {
     THostJobSettings settings;
     settings.PreviousJobsFolder = mFolders.previousJobs;
     settings.Automation = context.GetSettings().Automation;

@@ -36,7 +36,7 @@ public:
 
     // The form's current job and the program's job queue are the ones converted into and loaded.
     TJobRunBinding(TJobForm& form, DcsContext& context, TConversionSources& sources,
-                   THostJobLoaders& loaders, TJobEntry::TRequestJob requestJob, TFolders folders,
+                   THostJobLoaders& loaders, DcsJobRequests* requests, TFolders folders,
                    TJobRunHooks hooks = {});
     ~TJobRunBinding() override;
     TJobRunBinding(const TJobRunBinding&) = delete;

@@ -346,7 +346,7 @@ TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& mach
     TJobCycles* cycles = mCycles.get();
     hooks.prepareCurrentJobForCycle = [cycles] { cycles->FillCycleParams(); };
     mBinding = std::make_unique<TJobRunBinding>(
-        form, context, *mSources, *mLoaders, std::move(options.requestJob),
+        form, context, *mSources, *mLoaders, options.jobRequests,
         TJobRunBinding::TFolders{options.temp, options.previousJobs}, std::move(hooks));
     TJobRunBinding* binding = mBinding.get();
     if (TRunSettings* settings = options.runSettings) {

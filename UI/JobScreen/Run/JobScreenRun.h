@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "Comm/DCSParse/DcsJobConversion.h"
 #include "UI/JobScreen/Run/HostJobs.h"
-#include "UI/JobScreen/Run/JobConversion.h"
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/JobEntry.h"
 
@@ -85,8 +85,8 @@ public:
         std::function<void(NCycle*)> watchCycle;
         // Closes the host link and starts it again (the automation asks for it).
         std::function<void()> restartHostLink;
-        // Asks the host link for a job.
-        TJobEntry::TRequestJob requestJob;
+        // The host link a typed job number goes to (null: none).
+        DcsJobRequests* jobRequests = nullptr;
         // Asks the host link for the tool-size calibration's test job "002".
         std::function<bool()> requestTestJob;
         // Whether the error catalogue knows a number (empty: every number).

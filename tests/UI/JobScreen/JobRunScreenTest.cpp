@@ -38,17 +38,12 @@ struct RunFixture {
     DcsContext context;
     jobrun::FakeSources sources;
     jobrun::FakeLoaders loaders;
-    std::vector<std::string> requested;
+    jobrun::FakeRequests requests;
     TJobRunBinding binding;
 
     RunFixture()
-        : binding(
-              *screen.form, context, sources, loaders,
-              [this](const std::string& number) {
-                  requested.push_back(number);
-                  return true;
-              },
-              TJobRunBinding::TFolders{dir / "temp", dir / "previousjobs"}) {}
+        : binding(*screen.form, context, sources, loaders, &requests,
+                  TJobRunBinding::TFolders{dir / "temp", dir / "previousjobs"}) {}
 
     // Posts from a thread of its own, as the host link's worker does, then runs the messages.
     void PostFromLink(int code, int64_t value) {
@@ -182,11 +177,11 @@ private slots:
         RunFixture f;
         QVERIFY(!f.binding.HostJobs().StoreAutomationBarcode(std::string(81, '4')));
         f.screen.Pump();
-        QVERIFY(f.requested.empty());
+        QVERIFY(f.requests.numbers.empty());
         QVERIFY(f.binding.HostJobs().StoreAutomationBarcode("246810"));
-        QVERIFY(f.requested.empty());
+        QVERIFY(f.requests.numbers.empty());
         f.screen.Pump();
-        QCOMPARE(f.requested, (std::vector<std::string>{"246810"}));
+        QCOMPARE(f.requests.numbers, (std::vector<std::string>{"246810"}));
     }
 
     // A built-in test job entered by its number loads with the default material on both eyes,
@@ -242,7 +237,7 @@ private slots:
         DcsContext context;
         jobrun::FakeSources sources;
         jobrun::FakeLoaders loaders;
-        { TJobRunBinding binding(*screen.form, context, sources, loaders, {}, {}); }
+        { TJobRunBinding binding(*screen.form, context, sources, loaders, nullptr, {}); }
         context.PostHostStatus(0, 5);
         screen.Pump();
         QVERIFY(!screen.form->Dispatch(NJobMessage::HostStatus, 0, 0));

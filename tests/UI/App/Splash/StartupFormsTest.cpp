@@ -502,9 +502,7 @@ private slots:
         TScreenContext context = screentest::ProgramContext();
         TJobForm form(context, environment);
         TJobScreenRun::TOptions runOptions;
-        runOptions.requestJob = [](const std::string& number) {
-            return DcsRequestJob(number, 0, false) == 1;
-        };
+        runOptions.jobRequests = program.GetHostLink();
         TJobScreenRun run(form, *program.GetHostContext(), *machine, std::move(runOptions));
         TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, nullptr);
         QVERIFY(companions.Simulator() != nullptr);

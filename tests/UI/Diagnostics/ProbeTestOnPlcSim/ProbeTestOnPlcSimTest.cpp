@@ -85,9 +85,7 @@ protected:
         mLink = std::make_unique<DcsHostLink>(mHostContext);
         DcsHostLink* link = mLink.get();
         TJobScreenRun::TOptions options;
-        options.requestJob = [link](const std::string& number) {
-            return link->RequestJob(number, 0, false) == 1;
-        };
+        options.jobRequests = link;
         options.runSettings = &mRun;
         mJobRun =
             std::make_unique<TJobScreenRun>(*mForm, mHostContext, *mMachine, std::move(options));

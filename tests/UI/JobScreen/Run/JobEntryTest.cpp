@@ -49,9 +49,7 @@ protected:
         : mailbox([this] { ++posted; }),
           link(context),
           jobs(context, current, queue, sources, screen, loaders),
-          entry(context, loaders, entryScreen, [this](const std::string& number) {
-              return link.RequestJob(number, 0, false) == 1;
-          }) {
+          entry(context, loaders, entryScreen, &link) {
         context.SetDataFolder(dir.Path());
         context.SetStatusReceiver(&mailbox);
         THostJobSettings settings;

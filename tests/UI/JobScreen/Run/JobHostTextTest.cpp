@@ -11,9 +11,9 @@
 #include <iterator>
 #include <string>
 
+#include "Comm/DCSParse/DcsJobConversion.h"
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DcsTestSupport.h"
-#include "UI/JobScreen/Run/JobConversion.h"
 #include "UI/JobScreen/Run/JobRunFakes.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"

@@ -271,9 +271,7 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     const int32_t cyclesBefore = setup.CycleTotalCount;
     TJobScreenRun::TOptions options;
     DcsHostLink* link = mLink.get();
-    options.requestJob = [link](const std::string& number) {
-        return link->RequestJob(number, 0, false) == 1;
-    };
+    options.jobRequests = link;
     TJobScreenRun run(form, mContext, *mMachine, std::move(options));
 
     // Without a job the start-up leaves the job-number field as the screen's current item; the
@@ -361,9 +359,7 @@ TEST_F(HostJobOnPlcSim, TheFieldFollowsTheCurrentJobTheModesStepAndALoadedFrameH
     form.show();
     TJobScreenRun::TOptions options;
     DcsHostLink* link = mLink.get();
-    options.requestJob = [link](const std::string& number) {
-        return link->RequestJob(number, 0, false) == 1;
-    };
+    options.jobRequests = link;
     TJobScreenRun run(form, mContext, *mMachine, std::move(options));
     EXPECT_EQ(Caption(form), "Job Number");
 
@@ -475,9 +471,7 @@ TEST_F(HostJobOnPlcSim, ARealRecordIsEdgedAndRecalledInInternalMode) {
     const int32_t cyclesBefore = setup.CycleTotalCount;
     TJobScreenRun::TOptions options;
     DcsHostLink* link = mLink.get();
-    options.requestJob = [link](const std::string& number) {
-        return link->RequestJob(number, 0, false) == 1;
-    };
+    options.jobRequests = link;
     TJobScreenRun run(form, mContext, *mMachine, std::move(options));
 
     form.FocusItem(form.Fields().mJobNumberItem);

@@ -170,9 +170,7 @@ TEST_P(StopAtEachPhaseOnPlcSim, TheStoppedCycleEndsWithTheSpindleStandingAndTheM
     form.show();
     TJobScreenRun::TOptions options;
     DcsHostLink* link = mLink.get();
-    options.requestJob = [link](const std::string& number) {
-        return link->RequestJob(number, 0, false) == 1;
-    };
+    options.jobRequests = link;
     TJobScreenRun run(form, mContext, *mMachine, std::move(options));
 
     // The job by its number, polishing ticked; plcsim holds the demo lens.

@@ -1,8 +1,9 @@
-#include "UI/JobScreen/Run/JobConversion.h"
+#include "Comm/DCSParse/DcsJobConversion.h"
 
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <utility>
 
 #include "src/job/NDrillFeature.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kConversionLog = "JobScreen";
 constexpr int32_t kCutterType = 9;
-constexpr double kPi = 3.14159265358979323846;
 
 double Real(const DcsFloat& value) {
     return value.present && value.value != kDcsUnsetFloat ? static_cast<double>(value.value)
@@ -338,8 +338,8 @@ void ConvertCustomFrame(const DCSInStruct& record, NJob& job) {
         NLens& lens = *EyeOf(job, side).GetFinishedLens();
         for (const DCSInCustomBevelStruct& b : RecordEye(record, side).CustomBevels) {
             job.SetFrameType(NJob::kCustom);
-            const double start = kPi - (b.EndAngle / 100.0) * kPi / 180.0;
-            const double end = kPi - (b.StartAngle / 100.0) * kPi / 180.0;
+            const double start = std::numbers::pi - (b.EndAngle / 100.0) * std::numbers::pi / 180.0;
+            const double end = std::numbers::pi - (b.StartAngle / 100.0) * std::numbers::pi / 180.0;
             lens.GetCustomFrame()->AddElement(b.Eye, b.Type, start, end);
         }
     }

@@ -1,13 +1,13 @@
 // The conversion of a host record into a job of both eyes, on table fakes of the settings, the
 // tool store and the material list.
 
-#include "UI/JobScreen/Run/JobConversion.h"
+#include "Comm/DCSParse/DcsJobConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "UI/JobScreen/Run/JobRunFakes.h"
+#include "Comm/DCSParse/DcsConversionFakes.h"
 #include "src/job/NCustomFrame.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"
