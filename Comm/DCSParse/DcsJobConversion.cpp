@@ -37,16 +37,6 @@ bool IsSet(const DcsInt& value) {
     return value.present && value.value != kDcsUnsetInt;
 }
 
-// The first set value of the candidates.
-int32_t FirstSet(std::initializer_list<int32_t> values) {
-    for (int32_t v : values) {
-        if (!IsUnset(v)) {
-            return v;
-        }
-    }
-    return kUnsetInt;
-}
-
 std::vector<int32_t> Hundredths(const std::vector<double>& values) {
     std::vector<int32_t> out;
     out.reserve(values.size());
@@ -181,27 +171,27 @@ void ConvertTools(const DCSInEyeStruct& e, NEye& eye, bool fullRim,
         hostSilent ? sources.FinishingCutterGroupValue() : kUnsetInt);
 }
 
-int32_t ShelvingChoice(const DCSInStruct& record, const DCSInEyeStruct& e,
-                       const TConversionSources& sources) {
+// The shelving tool: an installed cutter or mill for the size, the catalogue tool, the host's
+// holder position; else none when the host says tool 0, unset when it named a tool not found,
+// else the default cutter when either eye sent a shelf outline.
+void ConvertShelvingTool(const DCSInStruct& record, const DCSInEyeStruct& e,
+                         const TConversionSources& sources, NEye& eye) {
     const int32_t toolId = Int(e.ZEK_SHELF_TOOL);
     const int32_t shelf = Int(e.ZEK_SHELF);
     const int32_t size = Int(e.ZEK_SHELF_TOOL_MM);
-    const int32_t first = FirstSet({
+    int32_t fallback = 0;
+    if (toolId == 0) {
+        fallback = 0;
+    } else if (!IsUnset(toolId) || !IsUnset(shelf)) {
+        fallback = kUnsetInt;
+    } else {
+        const bool shelfRadii = !record.Right.ShelfRadii.empty() || !record.Left.ShelfRadii.empty();
+        fallback = shelfRadii ? DefaultCutterPosition(sources) : 0;
+    }
+    eye.SetShelvingToolFromChoices(
         IsUnset(size) ? kUnsetInt : sources.InstalledCutterForSize(size),
         IsUnset(toolId) ? kUnsetInt : sources.CatalogueToolPosition(toolId),
-        IsUnset(shelf) ? kUnsetInt : ReplaceCutterPosition(shelf, sources),
-    });
-    if (!IsUnset(first)) {
-        return first;
-    }
-    if (toolId == 0) {
-        return 0;
-    }
-    if (!IsUnset(toolId) || !IsUnset(shelf)) {
-        return kUnsetInt;
-    }
-    const bool shelfRadii = !record.Right.ShelfRadii.empty() || !record.Left.ShelfRadii.empty();
-    return shelfRadii ? DefaultCutterPosition(sources) : 0;
+        IsUnset(shelf) ? kUnsetInt : ReplaceCutterPosition(shelf, sources), fallback);
 }
 
 void ConvertDrills(const DCSInStruct& record, NJob& job) {
@@ -493,8 +483,7 @@ TConversionOutcome ConvertHostRecord(const DCSInStruct& record, NJob& job, bool 
     }
     if (!intoCurrentJob) {
         for (int side = 0; side < 2; ++side) {
-            EyeOf(job, side).SetShelvingTool(
-                ShelvingChoice(record, RecordEye(record, side), sources));
+            ConvertShelvingTool(record, RecordEye(record, side), sources, EyeOf(job, side));
         }
     }
 

@@ -146,11 +146,10 @@ void TDrillEditor::AddFeatureButtonClick() {
     feature->SetFeatureId(lens->GetDrillFeatureCount());
     NDrillFeature* added = lens->AppendDrillFeature(std::move(feature));
     if (mDrillBothEyes != 0 && added != nullptr) {
-        auto twin = std::make_unique<NDrillFeature>(*added);
         // The other eye is drawn mirrored: a centred X changes sign there.
-        twin->MirrorForOtherEye();
-        twin->SetFeatureId(mJob->GetOtherFinishedLens()->GetDrillFeatureCount());
-        mJob->GetOtherFinishedLens()->AppendDrillFeature(std::move(twin));
+        NLens* other = mJob->GetOtherFinishedLens();
+        const int32_t id = other->GetDrillFeatureCount();
+        other->AddMirroredDrillFeature(*added)->SetFeatureId(id);
     }
     ClearFeatureSelection();
     ResetDrillEntry();
@@ -575,10 +574,11 @@ void TDrillEditor::OnDrillBothEyesChanged(QWidget*, uint16_t key) {
     if (mDrillBothEyes != 0) {
         // A twin the other eye already holds is kept: a second one would be cut twice.
         if (twin == nullptr) {
-            auto copy = std::make_unique<NDrillFeature>(*mEditedFeature);
-            copy->MirrorForOtherEye();
-            copy->SetFeatureId(other->GetDrillFeatureCount());
-            other->AppendDrillFeature(std::move(copy));
+            const int32_t id = other->GetDrillFeatureCount();
+            NDrillFeature* copy = other->AddMirroredDrillFeature(*mEditedFeature);
+            copy->SetFeatureId(id);
+            // Selected with its feature, as a chosen feature's twin is, so a removal takes both.
+            copy->SetSelected(mEditedFeature->IsSelected());
         }
     } else if (twin != nullptr) {
         other->ClearDrillFeatureSelection();

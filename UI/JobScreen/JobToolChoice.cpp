@@ -197,16 +197,6 @@ int32_t TJobToolChoice::DefaultFinishingCutter(const TToolRequest& request) cons
                                       : FirstEntryValue(mForm.Fields().mFinishingCutterGroup);
 }
 
-int32_t TJobToolChoice::DefaultShelvingTool(const TToolRequest& request) const {
-    if (request.noShelvingTool) {
-        return 0;
-    }
-    if (request.namesShelvingTool) {
-        return NUtils::kUnsetInt;
-    }
-    return request.traced ? PositionOrDefaultCutter(NUtils::kUnsetInt) : 0;
-}
-
 // ---- Preparing the job for the machine ---------------------------------------------------
 
 void TJobToolChoice::PrepareJobForMachine() {

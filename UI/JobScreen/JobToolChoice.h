@@ -35,11 +35,6 @@ struct TToolRequest {
     // The record names the tool by holder position or by tool id.
     bool namesRoughingTool = false;
     bool namesFinishingTool = false;
-    bool namesShelvingTool = false;
-    // The record's shelving tool id is 0: no shelf wanted.
-    bool noShelvingTool = false;
-    // Either eye of the record carries trace points.
-    bool traced = false;
     // The lens is polished; it has a front or a back safety bevel.
     bool polished = false;
     bool safetyBevel = false;
@@ -112,7 +107,6 @@ public:
     int32_t DefaultRoughingTool(const TToolRequest& request) const;
     int32_t DefaultFinishingTool(const TToolRequest& request) const;
     int32_t DefaultFinishingCutter(const TToolRequest& request) const;
-    int32_t DefaultShelvingTool(const TToolRequest& request) const;
 
     // Fixes the active eye's polishing, safety-bevel, drilling and grooving tools and its cutter
     // bevel data, and makes a fresh, empty cycle input.

@@ -63,12 +63,6 @@ struct NGToolKeyframe {
 class NGMesh {
 public:
     using VertexFlag = uint32_t;
-    using Grid = std::vector<std::vector<std::vector<int32_t>>>;
-    struct Cell {
-        int32_t x;
-        int32_t y;
-    };
-    static constexpr int32_t kOutside = 2147483647;
     static constexpr int kMaterialCount = 17;
     static constexpr int kNoMaterial = 17;
     static const char* const kMaterialNames[kMaterialCount];
@@ -186,27 +180,6 @@ public:
     bool IsFeatureEdgeCandidate(int a, int b, const std::vector<int>& faces) const;
     bool FacesDiffer(const std::vector<int>& faces) const;
     static uint64_t EdgeKey(int a, int b);
-
-    // ---- Cell grid ----
-    Cell GetSlotCell(int slot, const NGPoint3D& p, int n) const;
-    bool BuildSlotGrid(int slot, int n, Grid& grid, int end, int first, int step) const;
-    static void ClearGrid(int n, Grid& grid);
-    int FindNearestVertex(int index, int slot, const Grid& grid, int n) const;
-    // Only the open vertices of the graph (with neighbours, not closed); vertices outside the
-    // slot box are passed over.
-    bool BuildOpenVertexGrid(int slot, int n, Grid& grid, const NGEdgeVertexGraph& graph, int end,
-                             int first, int step) const;
-    // The segment between vertices a and b against the first or the last row of the vertex grid
-    // (mBlockStart + mBlockLength on, mGridColumns columns of mGridColumnLength) near them.
-    bool SegmentCrossesGridRow(bool firstRow, int slot, const Grid& grid, int a, int b,
-                               int n) const;
-    // The segment a-b against the graph's edges up to four edges from a (from b when a is a band
-    // vertex).
-    bool SegmentCrossesGraph(int a, int b, const NGEdgeVertexGraph& graph) const;
-    // The candidate triangle (a, b, c) exists already or one of its edges crosses the grid row
-    // or the graph.
-    bool TriangleRejected(bool firstRow, int slot, const Grid& grid, const NGEdgeVertexGraph& graph,
-                          const std::vector<int>& faces, int c, int b, int a, int n) const;
 
     // ---- Edge-vertex graph ----
     // One record per vertex, built on the flat assembly: surface vertices pushed to z = -100

@@ -382,14 +382,6 @@ void NListOfMaterials::DeleteWithoutSaving(int32_t number) {
     mMaterialCount.SetValue(static_cast<int32_t>(mMaterials.size()));
 }
 
-void NListOfMaterials::DeleteMaterial(int32_t number) {
-    {
-        auto hold = mSetup->HoldSaves();
-        DeleteWithoutSaving(number);
-    }
-    mSetup->SaveFiles(false);
-}
-
 void NListOfMaterials::RemoveMaterial(int32_t number) {
     // No save of the setup system's own thread may show the renumbering half done; the files
     // are written once, atomically each, when it is complete.

@@ -58,8 +58,6 @@ public:
     // Removes the material and copies each following one a number down, then writes every setup
     // file once, so the files on disk show either the old or the new numbering.
     void RemoveMaterial(int32_t number);
-    // Removes one material with its records, without renumbering, then writes every setup file.
-    void DeleteMaterial(int32_t number);
     void ResetStatistics();
 
     double GetUsageAtPosition(int32_t position) const;

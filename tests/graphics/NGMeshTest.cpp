@@ -71,33 +71,6 @@ TEST(NGMesh, FaceKindsAndMaterials) {
     EXPECT_EQ(NGMesh::DescribeKind(0x382, true, false), "Len + Edg + Fro + Bev, Vis");
 }
 
-TEST(NGMesh, GridCells) {
-    NGMesh m;
-    m.mSlotMin[0] = NGPoint3D(-20, -20, -10);
-    m.mSlotSize[0] = NGPoint3D(40, 40, 20);
-    const struct {
-        NGPoint3D p;
-        int x, y;
-    } cases[] = {{{0, 0, 0}, 10, 10},
-                 {{19.9, -19.9, 0}, 19, 0},
-                 {{0, 0, 11}, NGMesh::kOutside, NGMesh::kOutside}};
-    for (const auto& c : cases) {
-        const NGMesh::Cell cell = m.GetSlotCell(0, c.p, 20);
-        EXPECT_EQ(cell.x, c.x);
-        EXPECT_EQ(cell.y, c.y);
-    }
-    // Cells are never smaller than 1 mm.
-    m.mSlotMin[1] = NGPoint3D(0, 0, 0);
-    m.mSlotSize[1] = NGPoint3D(10, 10, 10);
-    EXPECT_EQ(m.GetSlotCell(1, NGPoint3D(19.5, 19.5, 19.5), 20).x, 19);
-    m.mVertices = {{1, 1, 1}, {2, 1, 1}, {5, 5, 5}};
-    NGMesh::Grid grid;
-    ASSERT_TRUE(m.BuildSlotGrid(1, 20, grid, 3, 0, 1));
-    EXPECT_EQ(m.FindNearestVertex(0, 1, grid, 20), 0);
-    NGMesh::ClearGrid(20, grid);
-    EXPECT_TRUE(grid.empty());
-}
-
 TEST(NGMesh, FaceNormalAndOrientation) {
     NGMesh m = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     m.ComputeNormals(true, 30.0);

@@ -37,6 +37,7 @@
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NUnset.h"
+#include "src/utils/devices/NUsbDrive.h"
 #include "src/utils/geometry/NListOfPoint.h"
 #include "src/utils/geometry/NSurfaceMap.h"
 #include "src/utils/io/NPathSanitizer.h"
@@ -89,8 +90,7 @@ void TJobCycles::EmptyNcAndTemp() {
             }
         }
     }
-    std::filesystem::remove_all(mFolders.temp, ec);
-    std::filesystem::create_directories(mFolders.temp, ec);
+    NUtils::RecreateFolder(mFolders.temp);
 }
 
 bool TJobCycles::DiskSpaceAllowsStart() {

@@ -232,10 +232,8 @@ int32_t TFormConversionSources::SetupToolProfile(int32_t position) const {
     return mForm.GetEnvironment().ToolProfile(position);
 }
 
-int32_t TFormConversionSources::DefaultRoughingChoice(const DCSInEyeStruct& eye) const {
-    TToolRequest request;
-    request.traced = !eye.Radii.empty();
-    return mForm.ToolChoice().DefaultRoughingTool(request);
+int32_t TFormConversionSources::DefaultRoughingChoice(const DCSInEyeStruct&) const {
+    return mForm.ToolChoice().DefaultRoughingTool(TToolRequest{});
 }
 
 int32_t TFormConversionSources::FinishingToolGroupValue() const {

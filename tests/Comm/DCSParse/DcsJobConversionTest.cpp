@@ -257,6 +257,54 @@ TEST(JobConversion, ToolsComeFromTheFirstCandidateThatIsSet) {
     EXPECT_EQ(job.GetRightEye()->GetShelvingTool(), 0) << "no shelf sent: no shelving tool";
 }
 
+// The shelving tool: the host's size, tool id or holder position first; else none for tool id 0,
+// unset for a tool the host named but the store lacks, and the default cutter only when a shelf
+// outline came (a traced job without one gets no shelving tool).
+TEST(JobConversion, ShelvingToolFallsBackToTheDefaultCutterOnlyForAShelfOutline) {
+    struct Case {
+        const char* name;
+        int32_t size;
+        int32_t toolId;
+        int32_t shelf;
+        bool shelfOutline;
+        int32_t expected;
+    };
+    const int32_t u = NUtils::kUnsetInt;
+    const Case cases[] = {
+        {"by size", 18, u, u, false, 3},
+        {"by tool id", u, 40, u, true, 2},
+        {"a host cutter position is replaced", u, u, 5, false, 7},
+        {"tool id 0: none", u, 0, u, true, 0},
+        {"a tool the store lacks: unset", u, 55, u, true, u},
+        {"host silent, shelf outline: the default cutter", u, u, u, true, 7},
+        {"host silent, traced, no shelf outline: none", u, u, u, false, 0},
+    };
+    for (const Case& c : cases) {
+        FakeSources sources;
+        sources.cuttersBySize[18] = 3;
+        sources.catalogue[40] = {2, 9};
+        sources.setup[5] = {9, 2};
+        sources.setup[7] = {9, 1};  // the default cutter
+        auto record = MakeRecord();
+        record->Right.Radii.assign(100, 25.0);
+        if (!IsUnset(c.size)) {
+            record->Right.ZEK_SHELF_TOOL_MM = I(c.size);
+        }
+        if (!IsUnset(c.toolId)) {
+            record->Right.ZEK_SHELF_TOOL = I(c.toolId);
+        }
+        if (!IsUnset(c.shelf)) {
+            record->Right.ZEK_SHELF = I(c.shelf);
+        }
+        if (c.shelfOutline) {
+            record->Left.ShelfRadii.assign(100, 24.0);
+        }
+        NJob job;
+        ConvertHostRecord(*record, job, false, false, sources);
+        EXPECT_EQ(job.GetRightEye()->GetShelvingTool(), c.expected) << c.name;
+    }
+}
+
 TEST(JobConversion, CurrentJobModeReplacesDrillsAndKeepsTheShelvingTool) {
     FakeSources sources;
     NJob job;

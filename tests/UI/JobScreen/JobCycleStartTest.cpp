@@ -90,6 +90,9 @@ private slots:
         f.diagnostics.loopCount = 7;
         f.diagnostics.stopOnError = true;
         std::ofstream(std::filesystem::path(f.dir / "mnt") / "old.cnc") << "M30\n";
+        const std::filesystem::path temp(f.dir / "temp");
+        std::filesystem::create_directories(temp / "left");
+        std::ofstream(temp / "left" / "old.csv") << "1;2\n";
         f.Start();
         QCOMPARE(f.machine.modes, (std::vector<int32_t>{made}));
         QCOMPARE(f.machine.loopCounts, (std::vector<int32_t>{7}));
@@ -102,6 +105,9 @@ private slots:
         QVERIFY(f.JobFileHas("PreCycle"));
         QVERIFY(f.JobFileHas("PostCycle"));
         QVERIFY(!std::filesystem::exists(std::filesystem::path(f.dir / "mnt") / "old.cnc"));
+        // The working folder is made again, empty of what an earlier job left.
+        QVERIFY(std::filesystem::is_directory(temp));
+        QVERIFY(!std::filesystem::exists(temp / "left"));
         QVERIFY(f.PauseEnabled());
         QCOMPARE(f.PauseCaption(), QString("Pause"));
         // A second start while the cycle runs is ignored.

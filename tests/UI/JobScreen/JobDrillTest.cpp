@@ -270,7 +270,7 @@ private slots:
     }
 
     // Both Eyes switched on for a feature that has its twin already keeps the one twin; off
-    // removes it; on again adds one.
+    // removes it; on again adds one, which a removal of the feature takes along.
     void BothEyesKeepsAnExistingTwin() {
         ScreenFixture f;
         EnterHole(f, "400", true);
@@ -286,6 +286,10 @@ private slots:
         QCOMPARE(Left()->GetDrillFeatureCount(), 1);
         QVERIFY(Left()->GetDrillFeatureAt(0)->GetUuid() ==
                 Right()->GetDrillFeatureAt(0)->GetUuid());
+        // The new twin goes with its feature.
+        f.form->Drill().RemoveFeatureButtonClick();
+        QCOMPARE(Right()->GetDrillFeatureCount(), 0);
+        QCOMPARE(Left()->GetDrillFeatureCount(), 0);
     }
 
     // The reference Center hides the side editor and narrows the reference edit; Edge shows it

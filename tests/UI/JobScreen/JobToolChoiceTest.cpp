@@ -265,12 +265,6 @@ void JobToolChoiceTest::candidates_data() {
         << "finish" << false << false << false << false << 0 << "list";
     QTest::newRow("cutter: the list")
         << "cutter" << false << false << false << false << 0 << "list";
-    QTest::newRow("shelving id 0") << "shelf0" << false << false << false << false << 0 << "0";
-    QTest::newRow("shelving named") << "shelf" << true << false << false << false << 0 << "unset";
-    QTest::newRow("shelving, traced: the default cutter")
-        << "shelf" << false << false << false << false << 0 << "1";
-    QTest::newRow("shelving, no trace")
-        << "shelfUntraced" << false << false << false << false << 0 << "0";
 }
 
 void JobToolChoiceTest::candidates() {
@@ -293,8 +287,6 @@ void JobToolChoiceTest::candidates() {
     TToolRequest request;
     request.safetyBevel = safetyBevel;
     request.polished = polished;
-    request.traced = candidate != "shelfUntraced";
-    request.noShelvingTool = candidate == "shelf0";
     int32_t got = 0;
     const CListGroup* list = nullptr;
     if (candidate == "rough") {
@@ -305,12 +297,9 @@ void JobToolChoiceTest::candidates() {
         request.namesFinishingTool = named;
         got = s.Form().ToolChoice().DefaultFinishingTool(request);
         list = s.Form().Fields().mFinishingToolGroup;
-    } else if (candidate == "cutter") {
+    } else {
         got = s.Form().ToolChoice().DefaultFinishingCutter(request);
         list = s.Form().Fields().mFinishingCutterGroup;
-    } else {
-        request.namesShelvingTool = named;
-        got = s.Form().ToolChoice().DefaultShelvingTool(request);
     }
     const int32_t want = expected == "unset"  ? kUnset
                          : expected == "list" ? list->GetEntry(0)->GetValue()
