@@ -66,10 +66,8 @@ struct LinkFixture {
     TJobRunBinding binding;
 
     LinkFixture()
-        : binding(
-              *screen.form, context, sources, loaders,
-              [this](const std::string& number) { return link.RequestJob(number, 0, false) == 1; },
-              TJobRunBinding::TFolders{dir / "temp", dir / "previousjobs"}) {
+        : binding(*screen.form, context, sources, loaders, &link,
+                  TJobRunBinding::TFolders{dir / "temp", dir / "previousjobs"}) {
         context.SetDataFolder(dir.Path());
     }
 };

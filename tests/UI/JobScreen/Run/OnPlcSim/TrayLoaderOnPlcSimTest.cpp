@@ -11,6 +11,7 @@
 
 #include "Comm/DCSParse/DcsContext.h"
 #include "JobScreen/JobScreenFixture.h"
+#include "JobScreen/Run/JobRunFakes.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/Run/JobCycles.h"
@@ -64,13 +65,12 @@ TEST_F(TrayLoaderOnPlcSim, ATrayWhoseJobTheHostDoesNotKnowIsFlushed) {
     DcsSettings settings = host.GetSettings();
     settings.Automation = 1;
     host.SetSettings(settings);
-    std::vector<std::string> asked;
-    TJobScreenRun::TOptions options;
     // The host link reports the unknown job itself and answers that the request failed.
-    options.requestJob = [&asked](const std::string& number) {
-        asked.push_back(number);
-        return false;
-    };
+    jobrun::FakeRequests requests;
+    requests.answer = false;
+    const std::vector<std::string>& asked = requests.numbers;
+    TJobScreenRun::TOptions options;
+    options.jobRequests = &requests;
     TJobScreenRun run(form, host, *mMachine, std::move(options));
     TJobLoaders& loaders = run.Cycles().Loaders();
 
