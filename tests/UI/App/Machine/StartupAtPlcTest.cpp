@@ -19,6 +19,7 @@
 
 #include "Comm/DCS/DcsHostLink.h"
 #include "UI/App/HardwareMonitorUnit.h"
+#include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenMachine.h"
 #include "UI/App/MonitorNotify.h"
 #include "UI/App/ProgramObjects.h"
@@ -26,7 +27,6 @@
 #include "UI/App/Switches.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/QtMessageService.h"
-#include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"

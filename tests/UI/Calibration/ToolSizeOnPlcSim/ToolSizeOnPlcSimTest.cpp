@@ -29,8 +29,8 @@
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "Screens/ScreenRig.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Calibration/CalibrateToolSizeForm.h"
-#include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Dialogs/ZekCamForm.h"
 #include "UI/Items/NumberItems.h"
@@ -527,7 +527,7 @@ TEST_F(ToolSizeOnPlcSim, TheToolScreensSizeButtonMeasuresACutWithTheAutomationOf
     settings.Automation = 1;
     NTool* cutter = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mCutter);
     const double bevel = cutter->GetBevelRadius();
-    TToolForm screen(mContext);
+    TToolForm screen(mContext, MakeToolMachine(mContext.machine));
     TCalibrationMachine* machine = mCalibration.get();
     TScreenContext& context = mContext;
     screen.SetToolSizeDialog(

@@ -17,6 +17,7 @@
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "Screens/ScreenRig.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/JobScreen/JobActivation.h"
 #include "UI/JobScreen/Run/JobCycles.h"
@@ -100,7 +101,8 @@ protected:
             mForm->show();
             mForm->Activation().UserProbeTestLoopMode();
         };
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
         ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"88.33\" back-radius=\"88.33\" "

@@ -25,9 +25,9 @@
 
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "Screens/ScreenRig.h"
+#include "UI/App/JobMachineEnvironment.h"
 #include "UI/Items/PasswordUnit.h"
 #include "UI/Items/QtMessageService.h"
-#include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/Settings/Setup.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NToolStore.h"

@@ -14,10 +14,10 @@
 
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
+#include "UI/App/JobMachineEnvironment.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/NumberItems.h"
-#include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/MachineCycles.h"
