@@ -40,9 +40,6 @@ TABLE_HEADER = ["target", "folder", "may use"]
 # "Never uses" rules on includes: (files under this folder, except under these folders, never
 # include headers under this folder).
 NEVER_USES = [("UI", ("UI/App",), "src/machine/model")]
-# Files that still break a rule, each to be mended by moving its machine side to the composition
-# root; a listed file that no longer breaks it is reported, so the list only shrinks.
-NEVER_USES_PENDING = {"UI/JobScreen/Run/JobScreenRun.cpp", "UI/JobScreen/Run/MachineCycles.cpp"}
 
 
 def read_layers(path):
@@ -211,10 +208,9 @@ def check_includes(root, layers):
     return problems
 
 
-def check_never_uses(root, rules, pending=frozenset()):
-    """Every include against the "never uses" rules; `pending` names files known to break one."""
+def check_never_uses(root, rules):
+    """Every include against the "never uses" rules."""
     problems = []
-    breaking = set()
     for under, allowed, forbidden in rules:
         top = os.path.join(root, under)
         for directory, subdirs, _ in os.walk(top):
@@ -226,24 +222,18 @@ def check_never_uses(root, rules, pending=frozenset()):
             for name, line, included in includes(root, folder):
                 if not included.startswith(forbidden + "/"):
                     continue
-                path = f"{folder}/{name}"
-                breaking.add(path)
-                if path not in pending:
-                    problems.append(f"{path}:{line}: includes \"{included}\"; no file under "
-                                    f"{under}/ outside {', '.join(a + '/' for a in allowed)} "
-                                    f"includes {forbidden}/ (its adapter is made there)")
-    for path in sorted(set(pending) - breaking):
-        problems.append(f"{path} no longer includes what a \"never uses\" rule forbids: take it "
-                        f"off NEVER_USES_PENDING")
+                problems.append(f"{folder}/{name}:{line}: includes \"{included}\"; no file under "
+                                f"{under}/ outside {', '.join(a + '/' for a in allowed)} includes "
+                                f"{forbidden}/ (its adapter is made there)")
     return problems
 
 
-def check(root, layers, levels=None, table=None, rules=(), pending=frozenset()):
+def check(root, layers, levels=None, table=None, rules=()):
     """Answers the list of violations as text lines."""
     problems = check_levels(layers, levels or {})
     if table is not None:
         problems += check_table(root, layers, table)
-    return problems + check_includes(root, layers) + check_never_uses(root, rules, pending)
+    return problems + check_includes(root, layers) + check_never_uses(root, rules)
 
 
 def self_test():
@@ -298,13 +288,6 @@ def self_test():
             print("self-test: the include a \"never uses\" rule forbids was not reported "
                   "(or its allowed folder was):", problems)
             return 1
-        if check_never_uses(root, rules, {"high/Z.cpp"}):
-            print("self-test: a pending file was reported")
-            return 1
-        os.remove(os.path.join(root, "high", "Z.cpp"))
-        if not any("no longer includes" in p for p in check_never_uses(root, rules, {"high/Z.cpp"})):
-            print("self-test: a mended pending file was not reported")
-            return 1
     print("self-test: a planted upward include, a dishonest level, a dependency the table does "
           "not allow, a target without a row and an include a \"never uses\" rule forbids are "
           "reported")
@@ -327,7 +310,7 @@ def main(argv):
         print("README.md has no \"may use\" table (| target | folder | may use |)")
         return 1
     layers = read_layers(layers_file)
-    problems = check(root, layers, read_levels(root), table, NEVER_USES, NEVER_USES_PENDING)
+    problems = check(root, layers, read_levels(root), table, NEVER_USES)
     for p in problems:
         print(p)
     if problems:

@@ -18,6 +18,7 @@
 #include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenCompanions.h"
 #include "UI/App/JobScreenMachine.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/App/MachineShutdownActions.h"
 #include "UI/App/MainForms.h"
 #include "UI/App/MainScreens.h"
@@ -117,7 +118,7 @@ std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects&
         relay->FollowShows(&form, target);
     }
     options.runSettings = runSettings;
-    return std::make_unique<TJobScreenRun>(form, *context, *machine, std::move(options));
+    return MakeMachineJobScreenRun(form, *context, *machine, std::move(options));
 }
 
 }  // namespace

@@ -11,8 +11,7 @@
 // (`TDiagnosticsMachine`, `TSetupMachine`, `TToolMachine`, `TCalibrationMachine`,
 // `TMaintenanceMachine`), made over the machine object in UI/App/ScreenMachines.cpp and handed
 // to the screen by its factory. No file under UI/ outside UI/App includes the machine object's
-// folder (src/machine/model/): scripts/check_layers.py checks it, the job screen's run side
-// (UI/JobScreen/Run) still being listed there as the files left to move.
+// folder (src/machine/model/): scripts/check_layers.py checks it.
 
 #include <functional>
 #include <string>

@@ -40,7 +40,6 @@
 #include "src/machine/BnrInterface.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NLensClamp.h"
-#include "src/machine/parts/NPart.h"
 #include "src/machine/parts/NVacuum.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"

@@ -21,6 +21,7 @@
 #include "UI/App/HardwareMonitorUnit.h"
 #include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenMachine.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/App/MonitorNotify.h"
 #include "UI/App/ProgramObjects.h"
 #include "UI/App/Splashscreen.h"
@@ -144,8 +145,8 @@ protected:
                 monitor->DetachCycle();
             }
         };
-        mJobRun = std::make_unique<TJobScreenRun>(*mForm, *mProgram->GetHostContext(), *machine,
-                                                  std::move(options));
+        mJobRun = MakeMachineJobScreenRun(*mForm, *mProgram->GetHostContext(), *machine,
+                                          std::move(options));
         mRelay = std::make_unique<TMonitorRelay>(*monitor);
         mTold = new MonitorToJobForm(mForm.get());
         mRelay->SetNotifyForm(mTold);

@@ -18,6 +18,7 @@
 #include "UI/App/HardwareMonitorUnit.h"
 #include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenCompanions.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/App/MonitorNotify.h"
 #include "UI/App/ProgramObjects.h"
 #include "UI/App/Splashscreen.h"
@@ -297,7 +298,9 @@ private slots:
         TMachineJobEnvironment environment(NSetup::Program(), machine, false);
         TScreenContext context = screentest::ProgramContext();
         TJobForm form(context, environment);
-        TJobScreenRun run(form, *program.GetHostContext(), *machine, {});
+        const std::unique_ptr<TJobScreenRun> made =
+            MakeMachineJobScreenRun(form, *program.GetHostContext(), *machine, {});
+        TJobScreenRun& run = *made;
         // The monitor's messages go to this stand-in for the screen.
         MessageCounter screen;
         TMonitorRelay relay(*program.GetMonitor());
@@ -404,7 +407,9 @@ private slots:
 
         TScreenContext context = screentest::ProgramContext();
         TJobForm form(context, environment);
-        TJobScreenRun run(form, *program.GetHostContext(), *machine, {});
+        const std::unique_ptr<TJobScreenRun> made =
+            MakeMachineJobScreenRun(form, *program.GetHostContext(), *machine, {});
+        TJobScreenRun& run = *made;
         TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, nullptr);
         TZekCamForm* simulator = companions.Simulator();
         QVERIFY(simulator != nullptr);
@@ -505,7 +510,9 @@ private slots:
         runOptions.requestJob = [](const std::string& number) {
             return DcsRequestJob(number, 0, false) == 1;
         };
-        TJobScreenRun run(form, *program.GetHostContext(), *machine, std::move(runOptions));
+        const std::unique_ptr<TJobScreenRun> made = MakeMachineJobScreenRun(
+            form, *program.GetHostContext(), *machine, std::move(runOptions));
+        TJobScreenRun& run = *made;
         TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, nullptr);
         QVERIFY(companions.Simulator() != nullptr);
         form.show();

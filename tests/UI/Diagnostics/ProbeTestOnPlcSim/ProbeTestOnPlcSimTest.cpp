@@ -17,6 +17,7 @@
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "Screens/ScreenRig.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/App/ScreenMachines.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/JobScreen/JobActivation.h"
@@ -90,8 +91,7 @@ protected:
             return link->RequestJob(number, 0, false) == 1;
         };
         options.runSettings = &mRun;
-        mJobRun =
-            std::make_unique<TJobScreenRun>(*mForm, mHostContext, *mMachine, std::move(options));
+        mJobRun = MakeMachineJobScreenRun(*mForm, mHostContext, *mMachine, std::move(options));
         mContext = screentest::ProgramContext();
         mContext.machine = mMachine.get();
         mContext.runSettings = &mRun;

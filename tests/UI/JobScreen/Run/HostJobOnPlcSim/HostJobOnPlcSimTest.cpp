@@ -34,6 +34,7 @@
 #include "Comm/Frames/CDatabase.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/Dialogs/JobCompanions.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/TextItems.h"
@@ -274,7 +275,9 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     options.requestJob = [link](const std::string& number) {
         return link->RequestJob(number, 0, false) == 1;
     };
-    TJobScreenRun run(form, mContext, *mMachine, std::move(options));
+    const std::unique_ptr<TJobScreenRun> made =
+        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+    TJobScreenRun& run = *made;
 
     // Without a job the start-up leaves the job-number field as the screen's current item; the
     // operator types the number and Enter.
@@ -364,7 +367,9 @@ TEST_F(HostJobOnPlcSim, TheFieldFollowsTheCurrentJobTheModesStepAndALoadedFrameH
     options.requestJob = [link](const std::string& number) {
         return link->RequestJob(number, 0, false) == 1;
     };
-    TJobScreenRun run(form, mContext, *mMachine, std::move(options));
+    const std::unique_ptr<TJobScreenRun> made =
+        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+    TJobScreenRun& run = *made;
     EXPECT_EQ(Caption(form), "Job Number");
 
     form.FocusItem(form.Fields().mJobNumberItem);
@@ -478,7 +483,9 @@ TEST_F(HostJobOnPlcSim, ARealRecordIsEdgedAndRecalledInInternalMode) {
     options.requestJob = [link](const std::string& number) {
         return link->RequestJob(number, 0, false) == 1;
     };
-    TJobScreenRun run(form, mContext, *mMachine, std::move(options));
+    const std::unique_ptr<TJobScreenRun> made =
+        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+    TJobScreenRun& run = *made;
 
     form.FocusItem(form.Fields().mJobNumberItem);
     Keys(form, tick, std::string(kRealJob) + "E");
