@@ -16,7 +16,9 @@ check answers a violation for
 - an include of a project folder that the target (a test program too) does not depend on,
   directly or through its dependencies;
 - a level written beside a folder's add_subdirectory ("# level N") that does not lie above the
-  level of every folder it depends on.
+  level of every folder it depends on;
+- an include that a "never uses" rule forbids (NEVER_USES), whatever the table allows: the
+  screens see the machine object only through the adapters the composition root makes.
 
     check_layers.py <build folder>     check the tree; exit 1 on a violation
     check_layers.py --self-test        show that planted violations are caught
@@ -35,6 +37,9 @@ SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")
 # have no row in the table.
 PROGRAM_FOLDERS = ("tests", "fuzz", "bench")
 TABLE_HEADER = ["target", "folder", "may use"]
+# "Never uses" rules on includes: (files under this folder, except under these folders, never
+# include headers under this folder).
+NEVER_USES = [("UI", ("UI/App",), "src/machine/model")]
 
 
 def read_layers(path):
@@ -203,12 +208,32 @@ def check_includes(root, layers):
     return problems
 
 
-def check(root, layers, levels=None, table=None):
+def check_never_uses(root, rules):
+    """Every include against the "never uses" rules."""
+    problems = []
+    for under, allowed, forbidden in rules:
+        top = os.path.join(root, under)
+        for directory, subdirs, _ in os.walk(top):
+            subdirs.sort()
+            folder = os.path.relpath(directory, root)
+            if any(folder == a or folder.startswith(a + "/") for a in allowed):
+                subdirs[:] = []
+                continue
+            for name, line, included in includes(root, folder):
+                if not included.startswith(forbidden + "/"):
+                    continue
+                problems.append(f"{folder}/{name}:{line}: includes \"{included}\"; no file under "
+                                f"{under}/ outside {', '.join(a + '/' for a in allowed)} includes "
+                                f"{forbidden}/ (its adapter is made there)")
+    return problems
+
+
+def check(root, layers, levels=None, table=None, rules=()):
     """Answers the list of violations as text lines."""
     problems = check_levels(layers, levels or {})
     if table is not None:
         problems += check_table(root, layers, table)
-    return problems + check_includes(root, layers)
+    return problems + check_includes(root, layers) + check_never_uses(root, rules)
 
 
 def self_test():
@@ -252,8 +277,20 @@ def self_test():
         if not any("high has no row" in p for p in check(root, layers, table=missing)):
             print("self-test: a target without a row was not reported")
             return 1
+        # high may use low through mid, but a rule says nothing under high/ outside high/root
+        # includes low/.
+        rules = [("high", ("high/root",), "low")]
+        os.makedirs(os.path.join(root, "high", "root"))
+        with open(os.path.join(root, "high", "root", "R.cpp"), "w", encoding="utf-8") as f:
+            f.write('#include "low/A.h"\n')
+        problems = check_never_uses(root, rules)
+        if len(problems) != 1 or "high/Z.cpp:1" not in problems[0]:
+            print("self-test: the include a \"never uses\" rule forbids was not reported "
+                  "(or its allowed folder was):", problems)
+            return 1
     print("self-test: a planted upward include, a dishonest level, a dependency the table does "
-          "not allow and a target without a row are reported")
+          "not allow, a target without a row and an include a \"never uses\" rule forbids are "
+          "reported")
     return 0
 
 
@@ -273,7 +310,7 @@ def main(argv):
         print("README.md has no \"may use\" table (| target | folder | may use |)")
         return 1
     layers = read_layers(layers_file)
-    problems = check(root, layers, read_levels(root), table)
+    problems = check(root, layers, read_levels(root), table, NEVER_USES)
     for p in problems:
         print(p)
     if problems:

@@ -1,4 +1,5 @@
 #include "UI/App/MainScreens.h"
+#include "UI/App/ScreenMachines.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -6,12 +7,10 @@
 #include <utility>
 
 #include "UI/Calibration/CalibrateToolSizeForm.h"
-#include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/JobScreen/JobScreen.h"
-#include "UI/Maintenance/MaintenanceMachine.h"
 #include "UI/Maintenance/MaintenanceScreen.h"
 #include "UI/Material/MaterialScreen.h"
 #include "UI/Setup/SetupScreen.h"
@@ -75,14 +74,15 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
         }
         if (declaration.id == TScreenId::Setup) {
             entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
-                auto screen = std::make_unique<TSetupForm>(context);
+                auto screen =
+                    std::make_unique<TSetupForm>(context, MakeSetupMachine(context.machine));
                 // The restore program is built beside Tarvo.
                 screen->SetRestoreProgram(
                     (QCoreApplication::applicationDirPath() + "/Revertix").toStdString());
                 return screen;
             };
             entry.exportTexts = [](TScreenContext& context) {
-                TSetupForm(context).RegisterTexts();
+                TSetupForm(context, nullptr).RegisterTexts();
             };
         }
         if (declaration.id == TScreenId::Maintenance) {
@@ -105,7 +105,7 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
         }
         if (declaration.id == TScreenId::Tool) {
             entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
-                auto form = std::make_unique<TToolForm>(context);
+                auto form = std::make_unique<TToolForm>(context, MakeToolMachine(context.machine));
                 std::shared_ptr<TCalibrationMachine> machine =
                     MakeCalibrationMachine(context.machine);
                 form->SetToolSizeDialog(
@@ -115,11 +115,14 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
                     });
                 return form;
             };
-            entry.exportTexts = [](TScreenContext& context) { TToolForm(context).RegisterTexts(); };
+            entry.exportTexts = [](TScreenContext& context) {
+                TToolForm(context, nullptr).RegisterTexts();
+            };
         }
         if (declaration.id == TScreenId::Diagnostics) {
             entry.factory = [&registry](TScreenContext& context) -> std::unique_ptr<QWidget> {
-                auto screen = std::make_unique<TDiagnosticsForm>(context);
+                auto screen = std::make_unique<TDiagnosticsForm>(
+                    context, MakeDiagnosticsMachine(context.machine));
                 // Restore All leaves the material screen, where it is built, showing the rows of
                 // its material as they now are.
                 screen->SetMaterialRowsReload([&registry] {
@@ -131,7 +134,7 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
                 return screen;
             };
             entry.exportTexts = [](TScreenContext& context) {
-                TDiagnosticsForm(context).RegisterTexts();
+                TDiagnosticsForm(context, nullptr).RegisterTexts();
             };
         }
         auto made = makers.find(declaration.id);

@@ -9,6 +9,7 @@
 #include "Comm/Frames/CDatabase.h"
 #include "Misc/ProgramErrors.h"
 #include "UI/App/HardwareMonitorUnit.h"
+#include "UI/App/MachineObjectLinkView.h"
 #include "UI/App/Switches.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Settings/Setup.h"
@@ -230,7 +231,7 @@ bool TProgramObjects::MakeMachine() {
             }
         }
     }
-    mLinkView = std::make_unique<NShell::TMachineObjectLinkView>(*mMachine);
+    mLinkView = std::make_unique<TMachineObjectLinkView>(*mMachine);
     NShell::TMachineLinkView::SetProgram(mLinkView.get());
     if (!mMachine->IsOffline()) {
         mMachine->Resume();

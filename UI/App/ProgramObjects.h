@@ -21,9 +21,7 @@ class NHardwareMonitor;
 class NMachine;
 class NMessageService;
 
-namespace NShell {
 class TMachineObjectLinkView;
-}
 
 struct TStartupOptions {
     // The data folder (absolute); the program's current folder.
@@ -93,7 +91,7 @@ private:
     std::unique_ptr<DcsHostLink> mHostLink;
     std::unique_ptr<NErrorHandler> mErrors;
     std::unique_ptr<NMachine> mMachine;
-    std::unique_ptr<NShell::TMachineObjectLinkView> mLinkView;
+    std::unique_ptr<TMachineObjectLinkView> mLinkView;
     std::unique_ptr<NHardwareMonitor> mMonitor;
     std::unique_ptr<CDatabase> mFrames;
 };

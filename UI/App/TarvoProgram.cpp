@@ -15,8 +15,11 @@
 #include "Comm/Frames/CDatabase.h"
 #include "UI/App/HardwareMonitorUnit.h"
 #include "UI/App/InstanceLock.h"
+#include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenCompanions.h"
 #include "UI/App/JobScreenMachine.h"
+#include "UI/App/MachineCycles.h"
+#include "UI/App/MachineShutdownActions.h"
 #include "UI/App/MainForms.h"
 #include "UI/App/MainScreens.h"
 #include "UI/App/MonitorNotify.h"
@@ -28,7 +31,6 @@
 #include "UI/Items/NOpenGLPanel.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/JobScreen/JobActivation.h"
-#include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"
@@ -114,7 +116,7 @@ std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects&
         relay->FollowShows(&form, target);
     }
     options.runSettings = runSettings;
-    return std::make_unique<TJobScreenRun>(form, *context, *machine, std::move(options));
+    return MakeMachineJobScreenRun(form, *context, *machine, std::move(options));
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 #pragma once
 // The machine as the calibration screen drives it: the calibration cycle of the ticked kinds,
 // the machine's hardware choices the screen's rows follow, its start (reset and homing) and the
-// subject whose state the screen follows. The program's answer is over NMachine; tests give
-// their own.
+// subject whose state the screen follows. The program's answer is over the machine object
+// (made in UI/App); tests give their own.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class NCalibrationCycle;
-class NCycleMachine;
 class NObservable;
 
 class TCalibrationMachine {
@@ -28,6 +27,3 @@ public:
     // What notifies the machine's state (2: READY).
     virtual NObservable* Subject() = 0;
 };
-
-// Over the program's machine object when `machine` is one; null otherwise.
-std::unique_ptr<TCalibrationMachine> MakeCalibrationMachine(NCycleMachine* machine);

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "UI/Diagnostics/DiagnosticsMachine.h"
 #include "UI/Diagnostics/DiagnosticsRestore.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/CaptionItems.h"
@@ -29,7 +30,23 @@
 #include "src/cycles/NChuckTest.h"
 #include "src/cycles/NLensDriftMeasurement.h"
 #include "src/cycles/NRunOutMeasurement.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/BnrInterface.h"
+#include "src/machine/BnrMotionSystem.h"
+#include "src/machine/NCollisionDetection.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NAutomationSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
+#include "src/machine/parts/NHandController.h"
+#include "src/machine/parts/NIonizer.h"
+#include "src/machine/parts/NLensClamp.h"
+#include "src/machine/parts/NMachineHealth.h"
+#include "src/machine/parts/NPart.h"
+#include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/parts/NSpindle.h"
+#include "src/machine/parts/NStartButton.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/machine/parts/NVacuum.h"
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NLog.h"
 
@@ -192,7 +209,7 @@ void TDiagnosticsForm::CreateCyclePage() {
     QPushButton* restoreAll =
         NewButton(page, "RestoreAll", QRect(520, 136, 220, 48), QStringLiteral("Restore All"));
     QObject::connect(restoreAll, &QPushButton::clicked, this, [this] { RestoreAllClick(); });
-    mDisplays = std::make_unique<TDiagnosticsDisplays>(*this, page, mMachine);
+    mDisplays = std::make_unique<TDiagnosticsDisplays>(*this, page, mMachine.get());
     ShowChuckLoopControls(false);
 }
 
@@ -272,7 +289,8 @@ void TDiagnosticsForm::StartButtonClick() {
     }
     WatchCycle(nullptr);
     EndChuckTest();
-    mChuckTest = std::make_unique<NChuckTest>(mMachine, static_cast<double>(mChuckForce));
+    mChuckTest =
+        std::make_unique<NChuckTest>(&mMachine->Cycles(), static_cast<double>(mChuckForce));
     mChuckGeneration.fetch_add(1);
     mChuckSubject.store(mChuckTest.get());
     // The hardware monitor reports the test's errors.
@@ -321,14 +339,15 @@ void TDiagnosticsForm::ChuckTestEnded(uint64_t generation) {
 
 void TDiagnosticsForm::LensDriftTestButtonClick() {
     if (mMachine != nullptr) {
-        StartMeasurement(std::make_unique<NLensDriftMeasurement>(mMachine, kDriftSamples),
-                         "Lens drift test");
+        StartMeasurement(
+            std::make_unique<NLensDriftMeasurement>(&mMachine->Cycles(), kDriftSamples),
+            "Lens drift test");
     }
 }
 
 void TDiagnosticsForm::RunOutTestButtonClick() {
     if (mMachine != nullptr) {
-        StartMeasurement(std::make_unique<NRunOutMeasurement>(mMachine), "Run out test");
+        StartMeasurement(std::make_unique<NRunOutMeasurement>(&mMachine->Cycles()), "Run out test");
     }
 }
 

@@ -3,8 +3,24 @@
 #include <QPushButton>
 
 #include "UI/Diagnostics/CollisionDisplay.h"
+#include "UI/Diagnostics/DiagnosticsMachine.h"
+#include "src/machine/BnrInterface.h"
+#include "src/machine/BnrMotionSystem.h"
+#include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NAutomationSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
+#include "src/machine/parts/NHandController.h"
+#include "src/machine/parts/NIonizer.h"
+#include "src/machine/parts/NLensClamp.h"
+#include "src/machine/parts/NMachineHealth.h"
+#include "src/machine/parts/NPart.h"
+#include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/parts/NSpindle.h"
+#include "src/machine/parts/NStartButton.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/machine/parts/NVacuum.h"
 
 namespace {
 
@@ -18,7 +34,8 @@ QPushButton* NewButton(QWidget* page, const char* name, QRect at, const char* ca
 
 }  // namespace
 
-TDiagnosticsDisplays::TDiagnosticsDisplays(QWidget& screen, QWidget* page, NMachine* machine)
+TDiagnosticsDisplays::TDiagnosticsDisplays(QWidget& screen, QWidget* page,
+                                           TDiagnosticsMachine* machine)
     : mScreen(screen),
       mMachine(machine),
       mCollisionButton(NewButton(page, "ShowCollisionDisplayButton", QRect(520, 196, 220, 48),
@@ -49,7 +66,7 @@ void TDiagnosticsDisplays::ShowDisplay(int32_t mode) {
     if (mMachine == nullptr) {
         return;
     }
-    TCollisionDisplay display(&mScreen, mode, *mMachine);
+    TCollisionDisplay display(&mScreen, mode, mMachine->Cycles());
     display.move(mScreen.pos());
     mScreen.hide();
     display.exec();

@@ -7,14 +7,14 @@
 
 #include <cstdint>
 
-class NMachine;
+class TDiagnosticsMachine;
 class QPushButton;
 class QWidget;
 
 class TDiagnosticsDisplays {
 public:
     // Makes the two buttons on the page of the screen.
-    TDiagnosticsDisplays(QWidget& screen, QWidget* page, NMachine* machine);
+    TDiagnosticsDisplays(QWidget& screen, QWidget* page, TDiagnosticsMachine* machine);
 
     // At each show of the screen.
     void Enable();
@@ -25,7 +25,7 @@ private:
     void ShowDisplay(int32_t mode);
 
     QWidget& mScreen;
-    NMachine* mMachine;
+    TDiagnosticsMachine* mMachine;
     QPushButton* mCollisionButton;
     QPushButton* mMachineButton;
 };

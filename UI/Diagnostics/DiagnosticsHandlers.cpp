@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "UI/Diagnostics/DiagnosticsMachine.h"
 #include "UI/Diagnostics/DiagnosticsOutputs.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/MessageItems.h"
@@ -14,15 +15,24 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
+#include "src/machine/BnrInterface.h"
 #include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NAxis.h"
+#include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NAutomationSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NHandController.h"
+#include "src/machine/parts/NIonizer.h"
 #include "src/machine/parts/NLensClamp.h"
+#include "src/machine/parts/NMachineHealth.h"
+#include "src/machine/parts/NPart.h"
+#include "src/machine/parts/NProbingSystem.h"
 #include "src/machine/parts/NSpindle.h"
+#include "src/machine/parts/NStartButton.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/machine/parts/NVacuum.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NLog.h"
@@ -277,7 +287,7 @@ void TDiagnosticsForm::HomeAxis(char letter) {
     }
     mBusyBox->done(0);
     if (!homed) {
-        ReportError(NMachine::kHomingFailed);
+        ReportError(TDiagnosticsMachine::kHomingFailed);
     }
     GetStatusBar()->setFocus();
 }

@@ -7,11 +7,28 @@
 #include <QPushButton>
 
 #include "Misc/ProgramErrors.h"
+#include "UI/Diagnostics/DiagnosticsMachine.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/StatusBar.h"
 #include "src/cycles/NAutomationTest.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/BnrInterface.h"
+#include "src/machine/BnrMotionSystem.h"
+#include "src/machine/NCollisionDetection.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NAutomationSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
+#include "src/machine/parts/NHandController.h"
+#include "src/machine/parts/NIonizer.h"
+#include "src/machine/parts/NLensClamp.h"
+#include "src/machine/parts/NMachineHealth.h"
+#include "src/machine/parts/NPart.h"
+#include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/parts/NSpindle.h"
+#include "src/machine/parts/NStartButton.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/machine/parts/NVacuum.h"
 #include "src/utils/core/NLog.h"
 
 namespace {
@@ -100,7 +117,7 @@ void TDiagnosticsForm::StartLoaderTest(bool endurance) {
         return;
     }
     EndLoaderTest();
-    mLoaderTest = std::make_unique<NAutomationTest>(mMachine);
+    mLoaderTest = std::make_unique<NAutomationTest>(&mMachine->Cycles());
     mLoaderTestRunning = true;
     mLoaderGeneration.fetch_add(1);
     mLoaderSubject.store(mLoaderTest.get());

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-class NMachine;
+class TDiagnosticsMachine;
 
 // How a row's operation waits for the part's new state.
 enum class TOutputWait : uint8_t {
@@ -55,12 +55,12 @@ struct TDiagnosticsOutput {
     bool loader;
     TOutputWait wait;
     // Asked without bypass (null: none, the operation runs at once).
-    bool (*check)(NMachine&);
+    bool (*check)(TDiagnosticsMachine&);
     // The button's enabling without bypass when it differs from the check (null: the check).
-    bool (*enabled)(NMachine&);
+    bool (*enabled)(TDiagnosticsMachine&);
     // The button's enabling with bypass (null: always).
-    bool (*enabledBypassed)(NMachine&);
-    void (*operate)(NMachine&, const TOutputCall&);
+    bool (*enabledBypassed)(TDiagnosticsMachine&);
+    void (*operate)(TDiagnosticsMachine&, const TOutputCall&);
     TOutputForce force;
     TOutputDeviation deviation;
     // The stopper or gripper the row drives.

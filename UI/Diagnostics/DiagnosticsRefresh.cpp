@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <string>
 
+#include "UI/Diagnostics/DiagnosticsMachine.h"
 #include "UI/Diagnostics/DiagnosticsOutputs.h"
 #include "UI/Diagnostics/DiagnosticsRefresh.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
@@ -15,19 +16,23 @@
 #include "UI/Items/MessageItems.h"
 #include "src/cycles/NChuckTest.h"
 #include "src/machine/BnrInterface.h"
+#include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NAxis.h"
+#include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NProbe.h"
-#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NAutomationArm.h"
 #include "src/machine/parts/NAutomationDoor.h"
 #include "src/machine/parts/NAutomationSystem.h"
 #include "src/machine/parts/NBarCodeReader.h"
 #include "src/machine/parts/NConveyor.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NHandController.h"
+#include "src/machine/parts/NIonizer.h"
 #include "src/machine/parts/NLensClamp.h"
 #include "src/machine/parts/NMachineHealth.h"
+#include "src/machine/parts/NPart.h"
 #include "src/machine/parts/NProbingSystem.h"
 #include "src/machine/parts/NSpindle.h"
 #include "src/machine/parts/NStartButton.h"
@@ -48,7 +53,7 @@ QString Fixed3(double value) {
 
 }  // namespace
 
-TDiagnosticsRefresh::TDiagnosticsRefresh(TDiagnosticsForm& form, NMachine* machine)
+TDiagnosticsRefresh::TDiagnosticsRefresh(TDiagnosticsForm& form, TDiagnosticsMachine* machine)
     : mForm(form), mMachine(machine) {}
 
 QPushButton* TDiagnosticsRefresh::Button(const char* name) const {

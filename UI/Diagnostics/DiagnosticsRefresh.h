@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class CTextItem;
-class NMachine;
+class TDiagnosticsMachine;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +16,7 @@ class TDiagnosticsForm;
 
 class TDiagnosticsRefresh {
 public:
-    TDiagnosticsRefresh(TDiagnosticsForm& form, NMachine* machine);
+    TDiagnosticsRefresh(TDiagnosticsForm& form, TDiagnosticsMachine* machine);
 
     // Every group (the loader's only with a loader, each stopper by its index).
     void All();
@@ -54,5 +54,5 @@ private:
     bool IsBypassed() const;
 
     TDiagnosticsForm& mForm;
-    NMachine* mMachine;
+    TDiagnosticsMachine* mMachine;
 };

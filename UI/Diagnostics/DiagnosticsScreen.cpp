@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "Misc/ProgramErrors.h"
+#include "UI/Diagnostics/DiagnosticsMachine.h"
 #include "UI/Diagnostics/DiagnosticsOutputs.h"
 #include "UI/Diagnostics/TimingFrame.h"
 #include "UI/Items/CaptionItems.h"
@@ -32,14 +33,28 @@
 #include "src/cycles/NAutomationTest.h"
 #include "src/cycles/NChuckTest.h"
 #include "src/cycles/NCylinderTest.h"
+#include "src/machine/BnrInterface.h"
+#include "src/machine/BnrMotionSystem.h"
+#include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NAutomationArm.h"
 #include "src/machine/parts/NAutomationDoor.h"
 #include "src/machine/parts/NAutomationSystem.h"
 #include "src/machine/parts/NConveyor.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
+#include "src/machine/parts/NHandController.h"
+#include "src/machine/parts/NIonizer.h"
+#include "src/machine/parts/NLensClamp.h"
+#include "src/machine/parts/NMachineHealth.h"
+#include "src/machine/parts/NPart.h"
+#include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/parts/NSpindle.h"
+#include "src/machine/parts/NStartButton.h"
 #include "src/machine/parts/NStopper.h"
+#include "src/machine/parts/NToolStore.h"
 #include "src/machine/parts/NTrayLocker.h"
+#include "src/machine/parts/NVacuum.h"
 
 namespace {
 
@@ -68,13 +83,14 @@ constexpr TPageDeclaration kPages[] = {
 
 }  // namespace
 
-TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context, QWidget* owner)
+TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
+                                   std::unique_ptr<TDiagnosticsMachine> machine, QWidget* owner)
     : TBlankForm(owner, 5),
       mContext(context),
-      mMachine(dynamic_cast<NMachine*>(context.machine)),
+      mMachine(std::move(machine)),
       mRunSettings(context.runSettings != nullptr ? context.runSettings : &mOwnRunSettings) {
     mModeValue = mRunSettings->operationMode.load();
-    mRefresh = std::make_unique<TDiagnosticsRefresh>(*this, mMachine);
+    mRefresh = std::make_unique<TDiagnosticsRefresh>(*this, mMachine.get());
     SetSettings(mContext.settings);
     setWindowTitle("Diagnostics Screen");
     setObjectName("DiagnosticsForm");
@@ -282,7 +298,7 @@ void TDiagnosticsForm::Attach() {
         return;
     }
     mSubjects = {
-        static_cast<NPart*>(mMachine), mMachine->GetFrontDoor(),     mMachine->GetLensClamp(),
+        mMachine->Subject(),           mMachine->GetFrontDoor(),     mMachine->GetLensClamp(),
         mMachine->GetToolStore(),      mMachine->GetSpindle(),       mMachine->GetMister(),
         mMachine->GetVacuum(),         mMachine->GetMachineHealth(), mMachine->GetProbingSystem(),
         mMachine->GetHandController(), mMachine->GetStartButton()};
@@ -322,7 +338,7 @@ void TDiagnosticsForm::Update(NObservable* source, NHint hint) {
         mRefresh->All();
         return;
     }
-    if (mMachine != nullptr && source == static_cast<NPart*>(mMachine)) {
+    if (mMachine != nullptr && source == mMachine->Subject()) {
         // READY after a reset and homing: the restart's busy box goes.
         if (hint == NPart::PART_READY) {
             NHandBack::PostToObjectThread(this, [this] {

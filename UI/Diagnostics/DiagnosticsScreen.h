@@ -27,6 +27,7 @@
 
 #include "UI/Diagnostics/DiagnosticsDisplays.h"
 #include "UI/Diagnostics/DiagnosticsErrorLog.h"
+#include "UI/Diagnostics/DiagnosticsMachine.h"
 #include "UI/Diagnostics/DiagnosticsRefresh.h"
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/Textitemunit.h"
@@ -44,7 +45,6 @@ class NTimeOutData;
 class QComboBox;
 class QListWidget;
 class CStringItem;
-class NMachine;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -102,7 +102,9 @@ public:
         kGroupCount
     };
 
-    explicit TDiagnosticsForm(TScreenContext& context, QWidget* owner = nullptr);
+    // `machine` may be null (no machine object).
+    TDiagnosticsForm(TScreenContext& context, std::unique_ptr<TDiagnosticsMachine> machine,
+                     QWidget* owner = nullptr);
     ~TDiagnosticsForm() override;
 
     void RegisterTexts();
@@ -263,7 +265,7 @@ private:
     void AcknowledgeForced(const char* control);
 
     TScreenContext& mContext;
-    NMachine* mMachine = nullptr;
+    std::unique_ptr<TDiagnosticsMachine> mMachine;
     TItemList mItems;
     std::unique_ptr<TDiagnosticsRefresh> mRefresh;
     CTextItem* mCurrentItem = nullptr;

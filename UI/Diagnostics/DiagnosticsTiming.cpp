@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Misc/ProgramErrors.h"
+#include "UI/Diagnostics/DiagnosticsMachine.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Diagnostics/TimingFrame.h"
 #include "UI/Items/CaptionItems.h"
@@ -19,7 +20,23 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "src/cycles/NCylinderTest.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/BnrInterface.h"
+#include "src/machine/BnrMotionSystem.h"
+#include "src/machine/NCollisionDetection.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NAutomationSystem.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
+#include "src/machine/parts/NHandController.h"
+#include "src/machine/parts/NIonizer.h"
+#include "src/machine/parts/NLensClamp.h"
+#include "src/machine/parts/NMachineHealth.h"
+#include "src/machine/parts/NPart.h"
+#include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/parts/NSpindle.h"
+#include "src/machine/parts/NStartButton.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/machine/parts/NVacuum.h"
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NLog.h"
 
@@ -368,7 +385,7 @@ void TDiagnosticsForm::StartTimingTest(bool automation) {
     }
     // A test still held is stopped and joined before the new one: none is deleted running.
     EndTimingTest();
-    mTimingTest = std::make_unique<NCylinderTest>(mMachine);
+    mTimingTest = std::make_unique<NCylinderTest>(&mMachine->Cycles());
     for (const TTimingGroup& group : kGroups) {
         if (group.automation != automation || !Check(group.check)->isChecked()) {
             continue;

@@ -2,13 +2,12 @@
 // The machine as the maintenance screen drives it: a calibration cycle for one calibration id
 // (the cleanings, the probe-tip change, the daily probe calibration), whether a cycle may start
 // now, the machine's start and the subject whose state the screen follows while it starts. The
-// program's answer is over NMachine; tests give their own.
+// program's answer is over the machine object (made in UI/App); tests give their own.
 
 #include <cstdint>
 #include <memory>
 
 class NCalibrationCycle;
-class NCycleMachine;
 class NObservable;
 
 class TMaintenanceMachine {
@@ -27,6 +26,3 @@ public:
     // What notifies the machine's state (2: READY).
     virtual NObservable* Subject() = 0;
 };
-
-// Over the program's machine object when `machine` is one; null otherwise.
-std::unique_ptr<TMaintenanceMachine> MakeMaintenanceMachine(NCycleMachine* machine);

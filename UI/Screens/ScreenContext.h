@@ -6,8 +6,12 @@
 // everything it points to outlive the screens.
 //
 // The machine comes as the narrow interfaces the screens need: the machine as a cycle drives it
-// (its parts, the motion board, the readiness test) and the motion board on its own. No screen
-// includes the machine object's header.
+// (its parts, the motion board, the readiness test) and the motion board on its own. What one
+// screen alone needs of the machine object is that screen's own interface in its folder
+// (`TDiagnosticsMachine`, `TSetupMachine`, `TToolMachine`, `TCalibrationMachine`,
+// `TMaintenanceMachine`), made over the machine object in UI/App/ScreenMachines.cpp and handed
+// to the screen by its factory. No file under UI/ outside UI/App includes the machine object's
+// folder (src/machine/model/): scripts/check_layers.py checks it.
 
 #include <functional>
 #include <string>

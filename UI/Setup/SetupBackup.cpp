@@ -24,7 +24,6 @@
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Statusscreen.h"
 #include "src/job/NJob.h"
-#include "src/machine/model/NMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NLog.h"

@@ -37,8 +37,8 @@
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/Shell/Statusscreen.h"
+#include "src/machine/BnrInterface.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NLensClamp.h"
 #include "src/machine/parts/NVacuum.h"
 #include "src/materials/NListOfMaterials.h"
@@ -114,8 +114,9 @@ QString Caption(const char* text) {
 
 }  // namespace
 
-TSetupForm::TSetupForm(TScreenContext& context, QWidget* owner)
-    : TBlankForm(owner), mContext(context), mMachine(dynamic_cast<NMachine*>(context.machine)) {
+TSetupForm::TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> machine,
+                       QWidget* owner)
+    : TBlankForm(owner), mContext(context), mMachine(std::move(machine)) {
     SetSettings(mContext.settings);
     setWindowTitle("Setup Screen");
     setObjectName("SetupForm");
@@ -154,13 +155,13 @@ TSetupForm::TSetupForm(TScreenContext& context, QWidget* owner)
         lock->SetScreen(TPasswordForm::TScreen::Setup, this);
     }
     if (mMachine != nullptr) {
-        static_cast<NPart*>(mMachine)->Attach(this);
+        mMachine->Subject()->Attach(this);
     }
 }
 
 TSetupForm::~TSetupForm() {
     if (mMachine != nullptr) {
-        static_cast<NPart*>(mMachine)->DetachAndWait(this);
+        mMachine->Subject()->DetachAndWait(this);
     }
     if (TPasswordForm* lock = TPasswordForm::Program()) {
         lock->SetScreen(TPasswordForm::TScreen::Setup, nullptr);
@@ -1210,8 +1211,7 @@ bool TSetupForm::LeaveScreen() {
 // ---------------------------------------------------------------- service commands
 
 void TSetupForm::Update(NObservable* source, NHint hint) {
-    if (mMachine == nullptr || source != static_cast<NPart*>(mMachine) ||
-        hint != NPart::PART_READY) {
+    if (mMachine == nullptr || source != mMachine->Subject() || hint != NPart::PART_READY) {
         return;
     }
     // Touches no control here: the GUI thread closes the box.

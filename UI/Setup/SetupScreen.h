@@ -14,8 +14,8 @@
 // Leaving stores every row, writes the settings file and the changed setup files, and restarts
 // the host link when a host setting differs from what it was when the screen was shown.
 //
-// Made by the screen registry from the screen context; without a machine object the rows that
-// act on the machine leave it alone.
+// Made by the screen registry from the screen context and the machine as the screen sees it
+// (SetupMachine.h); without one the rows that act on the machine leave it alone.
 
 #include <QPointer>
 #include <cstdint>
@@ -29,6 +29,7 @@
 #include "UI/Backup/SystemBackup.h"
 #include "UI/Items/Textitemunit.h"
 #include "UI/Setup/HostSnapshot.h"
+#include "UI/Setup/SetupMachine.h"
 #include "UI/Setup/SetupRows.h"
 #include "UI/Shell/Blankscreen.h"
 #include "src/utils/core/NObserver.h"
@@ -39,7 +40,6 @@ class CListEntry;
 class CListGroup;
 class CMsgBox;
 class CStringItem;
-class NMachine;
 class NSetup;
 class QGroupBox;
 class QLabel;
@@ -66,7 +66,9 @@ public:
     // The folder the operator picks (none: cancelled). The default asks through QFileDialog.
     using TFolderChooser = std::function<std::optional<std::string>(QWidget* parent)>;
 
-    explicit TSetupForm(TScreenContext& context, QWidget* owner = nullptr);
+    // `machine` may be null (no machine object).
+    TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> machine,
+               QWidget* owner = nullptr);
     ~TSetupForm() override;
 
     void RegisterTexts();
@@ -232,7 +234,7 @@ private:
     };
 
     TScreenContext& mContext;
-    NMachine* mMachine = nullptr;
+    std::unique_ptr<TSetupMachine> mMachine;
     TItemList mItems;
     std::vector<std::unique_ptr<CListGroup>> mGroups;
     NSetupRows::TRowHost mHost;

@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "src/machine/model/NMachine.h"
-
 namespace NShell {
 
 namespace {
@@ -16,15 +14,6 @@ const TMachineLinkView* TMachineLinkView::Program() {
 
 void TMachineLinkView::SetProgram(const TMachineLinkView* view) {
     gProgramView.store(view);
-}
-
-bool TMachineObjectLinkView::HasLink() const {
-    return !mMachine.IsOffline();
-}
-
-int32_t TMachineObjectLinkView::GetFeedRate() const {
-    const NHandController* hand = mMachine.GetHandController();
-    return hand != nullptr ? hand->GetFeedRate() : 100;
 }
 
 }  // namespace NShell

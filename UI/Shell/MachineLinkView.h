@@ -1,12 +1,10 @@
 #pragma once
 // What the screens' status bar reads of the machine: whether the link to it is present and the
-// hand controller's last feed rate. The program sets the view over its machine object; without
-// one the screens see no link. Read on the GUI thread without a lock: both are plain values the
-// machine's parts keep.
+// hand controller's last feed rate. The program sets its view over the machine object (made in
+// UI/App); without one the screens see no link. Read on the GUI thread without a lock: both are
+// plain values the machine's parts keep.
 
 #include <cstdint>
-
-class NMachine;
 
 namespace NShell {
 
@@ -20,17 +18,6 @@ public:
     // The program's view (null: no machine, as offline).
     static const TMachineLinkView* Program();
     static void SetProgram(const TMachineLinkView* view);
-};
-
-// The view over a machine object.
-class TMachineObjectLinkView : public TMachineLinkView {
-public:
-    explicit TMachineObjectLinkView(const NMachine& machine) : mMachine(machine) {}
-    bool HasLink() const override;
-    int32_t GetFeedRate() const override;
-
-private:
-    const NMachine& mMachine;
 };
 
 }  // namespace NShell

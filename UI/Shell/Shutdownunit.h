@@ -2,17 +2,16 @@
 // The dialog a closing main screen brings up: "Shut Down" (the edger PC powers off), "Exit"
 // (the program ends alone) or "Cancel". Both ways out leave the changed settings saved and the
 // data folder's temp/ files deleted. What the ways out do to the program's objects goes
-// through TShutdownActions, so the dialog runs in its tests without a machine.
+// through TShutdownActions, so the dialog runs in its tests without a machine; the program's
+// actions over the machine object are made where the program is put together.
 
 #include <QDialog>
-#include <functional>
 #include <string>
 
 #include "UI/Items/Textitemunit.h"
 
 class CLanguage;
 class QPushButton;
-class NMachine;
 class TBusyBoxScreen;
 
 // The program's objects as the ways out need them.
@@ -31,29 +30,6 @@ public:
     virtual void PowerOff() = 0;
     // The data folder whose temp/ is emptied.
     virtual std::string GetDataFolder() const = 0;
-};
-
-// The actions over the machine object, the setup system and a power-off seam.
-class TMachineShutdownActions : public TShutdownActions {
-public:
-    using TPowerOff = std::function<void()>;
-    // `powerOff` is called only when `allowPowerOff` (a setting, off by default).
-    TMachineShutdownActions(NMachine* machine, std::string dataFolder, bool allowPowerOff,
-                            TPowerOff powerOff);
-    bool HasMachineLink() const override;
-    void SendCellShutdown() override;
-    void ResetTechnicianType() override;
-    void SaveSettings() override;
-    void StopMachine() override;
-    void ShutDownControl() override;
-    void PowerOff() override;
-    std::string GetDataFolder() const override { return mDataFolder; }
-
-private:
-    NMachine* mMachine;
-    std::string mDataFolder;
-    bool mAllowPowerOff;
-    TPowerOff mPowerOff;
 };
 
 class TShutdownForm : public QDialog {

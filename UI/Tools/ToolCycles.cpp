@@ -17,7 +17,6 @@
 #include "UI/Tools/ToolScreen.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NToolChanger.h"
-#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NCycleParts.h"
 #include "src/machine/parts/NPart.h"
@@ -41,10 +40,6 @@ constexpr int32_t kAllToolLengths = 20;
 const NLogSource& CycleLog() {
     static const NLogSource source("ToolScreen");
     return source;
-}
-
-NMachine* MachineOf(NCycleMachine* machine) {
-    return dynamic_cast<NMachine*>(machine);
 }
 
 }  // namespace
@@ -100,14 +95,13 @@ void TToolForm::CloseBusyBox() {
 }
 
 bool TToolForm::WaitForMachine() {
-    NMachine* machine = MachineOf(mContext.machine);
-    if (machine == nullptr || machine->IsOffline()) {
+    if (mMachine == nullptr || mMachine->IsOffline()) {
         return true;
     }
-    NObservable* subject = static_cast<NPart*>(machine);
-    while (!machine->IsReadyToStartACycle(false, false)) {
+    NObservable* subject = mMachine->Subject();
+    while (!mMachine->IsReadyToStartACycle()) {
         subject->Attach(this);
-        machine->RequestStart();
+        mMachine->RequestStart();
         ShowBusyBox();
         // The observer hands its close to the UI thread without waiting for it, so the wait
         // for a pass still inside it cannot hang on this thread.
@@ -141,13 +135,12 @@ void TToolForm::CalibrateLength(int position) {
     CLanguage::StoreItems(mItems);
     ApplyPositions();
     Settings().Save();
-    NMachine* machine = MachineOf(mContext.machine);
-    if (!WaitForMachine() || !HasKnownTool() || machine == nullptr) {
+    if (!WaitForMachine() || !HasKnownTool() || mMachine == nullptr) {
         return;
     }
     const int32_t id = kAllToolLengths + (position >= 1 && position <= kPositions ? position : 0);
     mCurrentTool->hide();
-    mCalibrationCycle = std::make_unique<NCalibrationCycle>(machine, id);
+    mCalibrationCycle = mMachine->MakeCycle(id);
     mStartedCalibrationId = id;
     RunCycle(*mCalibrationCycle);
 }

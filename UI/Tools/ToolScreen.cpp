@@ -102,8 +102,8 @@ QFont EditFont(QFont font) {
 
 }  // namespace
 
-TToolForm::TToolForm(TScreenContext& context, QWidget* owner)
-    : TBlankForm(owner, kPanels), mContext(context) {
+TToolForm::TToolForm(TScreenContext& context, std::unique_ptr<TToolMachine> machine, QWidget* owner)
+    : TBlankForm(owner, kPanels), mContext(context), mMachine(std::move(machine)) {
     SetSettings(mContext.settings);
     setWindowTitle("Tool Screen");
     setObjectName("ToolForm");

@@ -12,8 +12,9 @@
 // be edited here.
 //
 // Leaving stores every choice, applies it, writes the settings file and rebuilds the installed
-// tools' outlines. Made by the screen registry from the screen context; without a machine the
-// screen edits the positions only.
+// tools' outlines. Made by the screen registry from the screen context and the machine as the
+// screen's cycles see it (ToolMachine.h); without a machine the screen edits the positions
+// only.
 
 #include <QString>
 #include <array>
@@ -25,6 +26,7 @@
 
 #include "UI/Items/Textitemunit.h"
 #include "UI/Shell/Blankscreen.h"
+#include "UI/Tools/ToolMachine.h"
 #include "src/utils/core/NObserver.h"
 
 class CButtonItem;
@@ -81,7 +83,9 @@ public:
         bool kept = false;
     };
 
-    explicit TToolForm(TScreenContext& context, QWidget* owner = nullptr);
+    // `machine` may be null (no machine object).
+    TToolForm(TScreenContext& context, std::unique_ptr<TToolMachine> machine,
+              QWidget* owner = nullptr);
     ~TToolForm() override;
 
     void RegisterTexts();
@@ -223,6 +227,7 @@ private:
     void WrapCaptions();
 
     TScreenContext& mContext;
+    std::unique_ptr<TToolMachine> mMachine;
     TItemList mItems;
     CTextItem* mFocusedItem = nullptr;
     int mFocusedIndex = -1;

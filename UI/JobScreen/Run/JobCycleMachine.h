@@ -1,7 +1,7 @@
 #pragma once
 // The machine and the cycles as the job screen's cycle side drives them: the edging cycle, the
 // tray loader's automation, the automation cell, the cycle simulator and its planning, and the
-// diagnostics screen's choices. The program's answer over NMachine is MachineCycles.h; tests
+// diagnostics screen's choices. The program's answer over NMachine is UI/App/MachineCycles.h; tests
 // answer with fakes.
 
 #include <cstdint>

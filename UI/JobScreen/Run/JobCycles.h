@@ -11,7 +11,7 @@
 //
 // The machine and the cycle come in through TJobCycleMachine and TScreenCycle (JobCycleMachine.h),
 // so the flow runs against fakes; the program's answer over NMachine and the edging cycles is
-// MachineCycles.h.
+// UI/App/MachineCycles.h.
 //
 // Threads: everything runs on the GUI thread except CycleEvent, which the cycle calls on its own
 // thread (through the form's observer) and which only posts the screen's messages or, for a

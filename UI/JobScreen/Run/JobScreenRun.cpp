@@ -8,12 +8,11 @@
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
-#include "UI/JobScreen/Run/MachineCycles.h"
+#include "UI/JobScreen/Run/ProgramCycleStats.h"
 #include "UI/Screens/CalibrationJobs.h"
 #include "UI/Screens/RunSettings.h"
 #include "UI/Settings/Setup.h"
 #include "src/job/NJob.h"
-#include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
@@ -315,16 +314,13 @@ void TScreenLoaders::SendJobDataCommand(int32_t command) {
 
 // ---- The run side --------------------------------------------------------------------------
 
-TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& machine,
-                             TOptions options)
-    : mForm(form) {
+TJobScreenRun::TJobScreenRun(TJobForm& form, DcsContext& context,
+                             std::unique_ptr<TJobCycleMachine> machine, TOptions options)
+    : mForm(form), mMachine(std::move(machine)) {
     mDiagnostics.shared = options.runSettings;
     mDiagnostics.Pull();
     mSources = std::make_unique<TFormConversionSources>(form);
-    NMachine* machinePointer = &machine;
-    NListOfTools* tools =
-        machine.GetToolStore() != nullptr ? machine.GetToolStore()->GetTools() : nullptr;
-    mMachine = std::make_unique<TMachineJobCycles>(machine, tools, options.watchCycle);
+    TJobCycleMachine* machinePointer = mMachine.get();
     TJobForm* formPointer = &form;
     mStats = std::make_unique<TProgramCycleStatsBook>(
         form.Settings(), [formPointer] { return formPointer->GetEnvironment().ToolCatalogue(); });

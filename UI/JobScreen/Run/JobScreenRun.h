@@ -17,11 +17,9 @@
 
 class DcsContext;
 class NCycle;
-class NMachine;
 class TJobForm;
 class TCalibrationJobs;
 class TJobRunBinding;
-class TMachineJobCycles;
 class TProgramCycleStatsBook;
 
 // The conversion's sources over the job screen, its environment and the settings.
@@ -97,7 +95,10 @@ public:
     };
 
     // Every reference is kept and must outlive the run.
-    TJobScreenRun(TJobForm& form, DcsContext& context, NMachine& machine, TOptions options);
+    // `machine`: the cycle side's machine (the program's is made over the machine object in
+    // UI/App/MachineCycles.h).
+    TJobScreenRun(TJobForm& form, DcsContext& context, std::unique_ptr<TJobCycleMachine> machine,
+                  TOptions options);
     ~TJobScreenRun();
     TJobScreenRun(const TJobScreenRun&) = delete;
     TJobScreenRun& operator=(const TJobScreenRun&) = delete;
@@ -112,7 +113,7 @@ private:
     TDiagnosticsState mDiagnostics;
     std::unique_ptr<TFormConversionSources> mSources;
     std::unique_ptr<TScreenLoaders> mLoaders;
-    std::unique_ptr<TMachineJobCycles> mMachine;
+    std::unique_ptr<TJobCycleMachine> mMachine;
     std::unique_ptr<TProgramCycleStatsBook> mStats;
     std::unique_ptr<TJobCycles> mCycles;
     std::unique_ptr<TJobRunBinding> mBinding;

@@ -27,6 +27,7 @@
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
 #include "UI/App/MainScreens.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Diagnostics/DiagnosticsErrorLog.h"
 #include "UI/Diagnostics/DiagnosticsRestore.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
@@ -294,7 +295,8 @@ protected:
         NSetup::Program().SetToolCatalogue(mTools);
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
     }
@@ -396,7 +398,8 @@ protected:
             std::lock_guard<std::mutex> guard(mWatchedLock);
             mWatched.push_back(cycle);
         };
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
         mScreen->OperationModeChosen(6);  // Chuck Loop Mode

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Misc/RecordingErrorHandler.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/Screens/ScreenContext.h"
@@ -36,7 +37,8 @@ protected:
         NUiMessages::SetService(&mMessages);
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
         mScreen->GetPages()->setCurrentIndex(TDiagnosticsForm::kAutomationPage);

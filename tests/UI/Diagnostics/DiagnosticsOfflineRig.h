@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Misc/RecordingErrorHandler.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/Screens/RunSettings.h"
@@ -28,7 +29,8 @@ protected:
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
         mContext.runSettings = &mRun;
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
     }

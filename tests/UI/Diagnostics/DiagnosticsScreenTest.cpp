@@ -28,6 +28,7 @@
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
 #include "Screens/ScreenRig.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Diagnostics/DiagnosticsOutputs.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/QtMessageService.h"
@@ -77,7 +78,8 @@ protected:
         EnsureApplication();
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
     }
@@ -298,7 +300,8 @@ protected:
         NUiMessages::SetService(&mMessages);
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
     }
@@ -349,7 +352,8 @@ TEST_F(DiagnosticsOnPlc, ARefusedCheckSendsNothingAndTheBypassedClickIsForcedAnd
     for (const auto& [control, action] : rows) {
         SCOPED_TRACE(control);
         const TDiagnosticsOutput& row = *FindDiagnosticsOutput(control);
-        ASSERT_FALSE(row.check(*mMachine)) << "the row's check refuses on the started machine";
+        ASSERT_FALSE(row.check(*MakeDiagnosticsMachine(mMachine.get())))
+            << "the row's check refuses on the started machine";
         const size_t before = Actions(action);
         Click(control);
         EXPECT_EQ(Actions(action), before) << "unbypassed: nothing sent";
@@ -378,10 +382,11 @@ struct ActionRow {
 template <typename Rig>
 void EveryRowWithBypassOffAndOn(Rig& rig, TDiagnosticsForm& screen, NMachine& machine,
                                 const std::vector<ActionRow>& rows) {
+    const std::unique_ptr<TDiagnosticsMachine> seen = MakeDiagnosticsMachine(&machine);
     for (const ActionRow& r : rows) {
         SCOPED_TRACE(r.control);
         const TDiagnosticsOutput& row = *FindDiagnosticsOutput(r.control);
-        if (row.check == nullptr || row.check(machine)) {
+        if (row.check == nullptr || row.check(*seen)) {
             continue;
         }
         const size_t before = rig.Actions(r.action);
@@ -631,7 +636,8 @@ protected:
         NUiMessages::SetService(&mMessages);
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
     }

@@ -23,6 +23,7 @@
 
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Diagnostics/TimingFrame.h"
 #include "UI/Items/QtMessageService.h"
@@ -97,7 +98,8 @@ protected:
         uitest::EnsureApplication("ui_diagnostics");
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
     }
@@ -225,7 +227,8 @@ protected:
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
         mContext.watchCycle = [this](NCycle* cycle) { mWatched.push_back(cycle); };
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
         mScreen->GetPages()->setCurrentIndex(TDiagnosticsForm::kTimingPage);

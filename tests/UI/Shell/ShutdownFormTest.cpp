@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Qt/QtTestMain.h"
+#include "UI/App/MachineShutdownActions.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/Shutdownunit.h"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenCompanions.h"
 #include "UI/App/JobScreenMachine.h"
 #include "UI/Dialogs/WarmupForm.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/QtMessageService.h"
-#include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Screens/ScreenRig.h"
 #include "UI/Settings/Setup.h"

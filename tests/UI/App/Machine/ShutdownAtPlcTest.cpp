@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "UI/App/MachineShutdownActions.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/Shutdownunit.h"
 #include "machine/model/MachineRig.h"

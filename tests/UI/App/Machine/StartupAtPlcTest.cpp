@@ -20,14 +20,15 @@
 
 #include "Comm/DCS/DcsHostLink.h"
 #include "UI/App/HardwareMonitorUnit.h"
+#include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenMachine.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/App/MonitorNotify.h"
 #include "UI/App/ProgramObjects.h"
 #include "UI/App/Splashscreen.h"
 #include "UI/App/Switches.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/QtMessageService.h"
-#include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"
@@ -148,8 +149,8 @@ protected:
                 monitor->DetachCycle();
             }
         };
-        mJobRun = std::make_unique<TJobScreenRun>(*mForm, *mProgram->GetHostContext(), *machine,
-                                                  std::move(options));
+        mJobRun = MakeMachineJobScreenRun(*mForm, *mProgram->GetHostContext(), *machine,
+                                          std::move(options));
         mRelay = std::make_unique<TMonitorRelay>(*monitor);
         mTold = new MonitorToJobForm(mForm.get());
         mRelay->SetNotifyForm(mTold);

@@ -16,7 +16,9 @@
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
 #include "UI/App/HardwareMonitorUnit.h"
+#include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenCompanions.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/App/MonitorNotify.h"
 #include "UI/App/ProgramObjects.h"
 #include "UI/App/Splashscreen.h"
@@ -25,7 +27,6 @@
 #include "UI/Dialogs/ZekCamForm.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/JobScreen/JobLimits.h"
-#include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
@@ -297,7 +298,9 @@ private slots:
         TMachineJobEnvironment environment(NSetup::Program(), machine, false);
         TScreenContext context = screentest::ProgramContext();
         TJobForm form(context, environment);
-        TJobScreenRun run(form, *program.GetHostContext(), *machine, {});
+        const std::unique_ptr<TJobScreenRun> made =
+            MakeMachineJobScreenRun(form, *program.GetHostContext(), *machine, {});
+        TJobScreenRun& run = *made;
         // The monitor's messages go to this stand-in for the screen.
         MessageCounter screen;
         TMonitorRelay relay(*program.GetMonitor());
@@ -404,7 +407,9 @@ private slots:
 
         TScreenContext context = screentest::ProgramContext();
         TJobForm form(context, environment);
-        TJobScreenRun run(form, *program.GetHostContext(), *machine, {});
+        const std::unique_ptr<TJobScreenRun> made =
+            MakeMachineJobScreenRun(form, *program.GetHostContext(), *machine, {});
+        TJobScreenRun& run = *made;
         TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, nullptr);
         TZekCamForm* simulator = companions.Simulator();
         QVERIFY(simulator != nullptr);
@@ -503,7 +508,9 @@ private slots:
         TJobForm form(context, environment);
         TJobScreenRun::TOptions runOptions;
         runOptions.jobRequests = program.GetHostLink();
-        TJobScreenRun run(form, *program.GetHostContext(), *machine, std::move(runOptions));
+        const std::unique_ptr<TJobScreenRun> made = MakeMachineJobScreenRun(
+            form, *program.GetHostContext(), *machine, std::move(runOptions));
+        TJobScreenRun& run = *made;
         TProgramJobCompanions companions(form, TCompanionParts::Of(program), &run, nullptr);
         QVERIFY(companions.Simulator() != nullptr);
         form.show();

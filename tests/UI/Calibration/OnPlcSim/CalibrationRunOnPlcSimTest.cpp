@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Misc/RecordingErrorHandler.h"
-#include "UI/Calibration/CalibrationMachine.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Calibration/SpindleRefToChuckForm.h"
 #include "UI/Screens/MonitorEvent.h"

@@ -29,8 +29,9 @@
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "Screens/ScreenRig.h"
+#include "UI/App/MachineCycles.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Calibration/CalibrateToolSizeForm.h"
-#include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Dialogs/ZekCamForm.h"
 #include "UI/Items/NumberItems.h"
@@ -209,7 +210,7 @@ protected:
         DcsHostLink* link = mLink.get();
         TJobScreenRun::TOptions options;
         options.requestTestJob = [link] { return link->RequestJob("002", 0, true) == 1; };
-        mRun = std::make_unique<TJobScreenRun>(*mForm, mHostContext, *mMachine, std::move(options));
+        mRun = MakeMachineJobScreenRun(*mForm, mHostContext, *mMachine, std::move(options));
         mContext = screentest::ProgramContext();
         mContext.session = &mForm->GetSession();
         mContext.machine = mMachine.get();
@@ -527,7 +528,7 @@ TEST_F(ToolSizeOnPlcSim, TheToolScreensSizeButtonMeasuresACutWithTheAutomationOf
     settings.Automation = 1;
     NTool* cutter = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mCutter);
     const double bevel = cutter->GetBevelRadius();
-    TToolForm screen(mContext);
+    TToolForm screen(mContext, MakeToolMachine(mContext.machine));
     TCalibrationMachine* machine = mCalibration.get();
     TScreenContext& context = mContext;
     screen.SetToolSizeDialog(

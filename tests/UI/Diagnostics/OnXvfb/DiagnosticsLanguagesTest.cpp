@@ -15,6 +15,7 @@
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "UI/App/MainScreens.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Screens/RunSettings.h"
@@ -89,7 +90,7 @@ private slots:
         context.language = [] { return CLanguage::Current(); };
         std::vector<uitest::TLayoutFinding> findings;
         {
-            TDiagnosticsForm screen(context);
+            TDiagnosticsForm screen(context, MakeDiagnosticsMachine(context.machine));
             screen.show();
             QVERIFY(QTest::qWaitForWindowExposed(&screen));
             QDir().mkpath(TARVO_TEST_OUTPUT_DIR);

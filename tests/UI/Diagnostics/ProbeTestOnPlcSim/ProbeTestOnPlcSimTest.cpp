@@ -17,6 +17,8 @@
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "Screens/ScreenRig.h"
+#include "UI/App/MachineCycles.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/JobScreen/JobActivation.h"
 #include "UI/JobScreen/Run/JobCycles.h"
@@ -87,8 +89,7 @@ protected:
         TJobScreenRun::TOptions options;
         options.jobRequests = link;
         options.runSettings = &mRun;
-        mJobRun =
-            std::make_unique<TJobScreenRun>(*mForm, mHostContext, *mMachine, std::move(options));
+        mJobRun = MakeMachineJobScreenRun(*mForm, mHostContext, *mMachine, std::move(options));
         mContext = screentest::ProgramContext();
         mContext.machine = mMachine.get();
         mContext.runSettings = &mRun;
@@ -98,7 +99,8 @@ protected:
             mForm->show();
             mForm->Activation().UserProbeTestLoopMode();
         };
-        mScreen = std::make_unique<TDiagnosticsForm>(mContext);
+        mScreen =
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
         ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"88.33\" back-radius=\"88.33\" "

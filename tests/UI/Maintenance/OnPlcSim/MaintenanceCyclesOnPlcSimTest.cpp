@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "UI/Maintenance/MaintenanceMachine.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Maintenance/MaintenanceScreen.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"

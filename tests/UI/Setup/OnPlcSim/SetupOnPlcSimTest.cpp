@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "LayoutCheck.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
@@ -55,7 +56,7 @@ protected:
         mSaved = NSetup::Program();
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mScreen = std::make_unique<TSetupForm>(mContext);
+        mScreen = std::make_unique<TSetupForm>(mContext, MakeSetupMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
     }
@@ -93,7 +94,7 @@ protected:
         mSaved = NSetup::Program();
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mScreen = std::make_unique<TSetupForm>(mContext);
+        mScreen = std::make_unique<TSetupForm>(mContext, MakeSetupMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
     }

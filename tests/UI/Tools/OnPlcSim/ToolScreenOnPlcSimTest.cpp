@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Misc/ProgramErrors.h"
+#include "UI/App/ScreenMachines.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
@@ -83,7 +84,7 @@ protected:
         }
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mScreen = std::make_unique<TToolForm>(mContext);
+        mScreen = std::make_unique<TToolForm>(mContext, MakeToolMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
     }

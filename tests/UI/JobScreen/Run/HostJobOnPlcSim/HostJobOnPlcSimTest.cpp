@@ -34,6 +34,7 @@
 #include "Comm/Frames/CDatabase.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/Dialogs/JobCompanions.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/TextItems.h"
@@ -272,7 +273,9 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     TJobScreenRun::TOptions options;
     DcsHostLink* link = mLink.get();
     options.jobRequests = link;
-    TJobScreenRun run(form, mContext, *mMachine, std::move(options));
+    const std::unique_ptr<TJobScreenRun> made =
+        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+    TJobScreenRun& run = *made;
 
     // Without a job the start-up leaves the job-number field as the screen's current item; the
     // operator types the number and Enter.
@@ -360,7 +363,9 @@ TEST_F(HostJobOnPlcSim, TheFieldFollowsTheCurrentJobTheModesStepAndALoadedFrameH
     TJobScreenRun::TOptions options;
     DcsHostLink* link = mLink.get();
     options.jobRequests = link;
-    TJobScreenRun run(form, mContext, *mMachine, std::move(options));
+    const std::unique_ptr<TJobScreenRun> made =
+        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+    TJobScreenRun& run = *made;
     EXPECT_EQ(Caption(form), "Job Number");
 
     form.FocusItem(form.Fields().mJobNumberItem);
@@ -472,7 +477,9 @@ TEST_F(HostJobOnPlcSim, ARealRecordIsEdgedAndRecalledInInternalMode) {
     TJobScreenRun::TOptions options;
     DcsHostLink* link = mLink.get();
     options.jobRequests = link;
-    TJobScreenRun run(form, mContext, *mMachine, std::move(options));
+    const std::unique_ptr<TJobScreenRun> made =
+        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+    TJobScreenRun& run = *made;
 
     form.FocusItem(form.Fields().mJobNumberItem);
     Keys(form, tick, std::string(kRealJob) + "E");

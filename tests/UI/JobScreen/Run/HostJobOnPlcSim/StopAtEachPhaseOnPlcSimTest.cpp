@@ -25,11 +25,11 @@
 #include "Comm/Frames/CDatabase.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"
-#include "UI/JobScreen/Run/MachineCycles.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
@@ -171,7 +171,9 @@ TEST_P(StopAtEachPhaseOnPlcSim, TheStoppedCycleEndsWithTheSpindleStandingAndTheM
     TJobScreenRun::TOptions options;
     DcsHostLink* link = mLink.get();
     options.jobRequests = link;
-    TJobScreenRun run(form, mContext, *mMachine, std::move(options));
+    const std::unique_ptr<TJobScreenRun> made =
+        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+    TJobScreenRun& run = *made;
 
     // The job by its number, polishing ticked; plcsim holds the demo lens.
     form.FocusItem(form.Fields().mJobNumberItem);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "UI/JobScreen/Run/MachineCycles.h"
+#include "UI/App/MachineCycles.h"
 #include "machine/model/MachineRig.h"
 #include "src/cycles/NBlocklessCycle.h"
 #include "src/job/NJob.h"

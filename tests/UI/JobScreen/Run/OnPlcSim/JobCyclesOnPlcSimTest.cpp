@@ -14,9 +14,10 @@
 
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/Run/JobCycles.h"
-#include "UI/JobScreen/Run/MachineCycles.h"
+#include "UI/JobScreen/Run/ProgramCycleStats.h"
 #include "UI/Settings/Setup.h"
 #include "src/cycles/NEdgingCycle.h"
 #include "src/job/NEye.h"

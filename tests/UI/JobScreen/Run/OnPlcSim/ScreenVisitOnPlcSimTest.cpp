@@ -37,11 +37,11 @@
 
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "Screens/ScreenRig.h"
+#include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenCompanions.h"
 #include "UI/App/MainForms.h"
 #include "UI/Items/PasswordUnit.h"
 #include "UI/Items/QtMessageService.h"
-#include "UI/JobScreen/JobMachineEnvironment.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Shutdownunit.h"
 #include "UI/Shell/Statusscreen.h"

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/JobRunFakes.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
+#include "UI/App/MachineCycles.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/JobLoaders.h"
@@ -71,7 +73,9 @@ TEST_F(TrayLoaderOnPlcSim, ATrayWhoseJobTheHostDoesNotKnowIsFlushed) {
     const std::vector<std::string>& asked = requests.numbers;
     TJobScreenRun::TOptions options;
     options.jobRequests = &requests;
-    TJobScreenRun run(form, host, *mMachine, std::move(options));
+    const std::unique_ptr<TJobScreenRun> made =
+        MakeMachineJobScreenRun(form, host, *mMachine, std::move(options));
+    TJobScreenRun& run = *made;
     TJobLoaders& loaders = run.Cycles().Loaders();
 
     // The tray waits at the raised inlet when the automation starts.

@@ -1,4 +1,4 @@
-#include "UI/JobScreen/JobMachineEnvironment.h"
+#include "UI/App/JobMachineEnvironment.h"
 
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NMachine.h"

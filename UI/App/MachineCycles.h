@@ -1,15 +1,15 @@
 #pragma once
 // The job screen's cycle side over the program's own objects: the machine (NMachine) with the
-// edging cycle kinds the diagnostics modes ask for, and the book of a finished cycle over the
-// settings and the tool catalogue.
+// edging cycle kinds the diagnostics modes ask for, and the job screen's run side made over it.
+// The book of a finished cycle is ProgramCycleStats.h, beside the run side.
 //
 // GUI thread, except the cycle's own calls (its thread).
 
 #include <functional>
 #include <memory>
 
-#include "UI/JobScreen/Run/CycleStats.h"
 #include "UI/JobScreen/Run/JobCycles.h"
+#include "UI/JobScreen/Run/JobScreenRun.h"
 
 class NAutomationCycle;
 class NBlocklessCycle;
@@ -160,19 +160,9 @@ private:
     TWatch mWatch;
 };
 
-// A finished cycle's book over the settings (saved) and the tool catalogue (tool counters and
-// material statistics).
-class TProgramCycleStatsBook : public TCycleStatsBook {
-public:
-    TProgramCycleStatsBook(NSetup& setup, std::function<NListOfTools*()> tools);
-    void AddToSetting(const char* key) override;
-    bool ToolAt(int32_t position, TTool& tool) const override;
-    void AddToToolCount(int32_t position, int32_t amount) override;
-    bool AddToMaterialStatistics(int32_t materialId, const std::string& typeName,
-                                 const std::string& profileName, int32_t amount) override;
-    void SaveSettings() override;
-
-private:
-    NSetup& mSetup;
-    std::function<NListOfTools*()> mTools;
-};
+// The job screen's run side over the machine object: its cycle side is TMachineJobCycles over the
+// machine's tool catalogue, handing each cycle to `options.watchCycle`. Every reference is kept
+// and must outlive the run.
+std::unique_ptr<TJobScreenRun> MakeMachineJobScreenRun(TJobForm& form, DcsContext& context,
+                                                       NMachine& machine,
+                                                       TJobScreenRun::TOptions options);

@@ -1,0 +1,12 @@
+#include "UI/App/MachineObjectLinkView.h"
+
+#include "src/machine/model/NMachine.h"
+
+bool TMachineObjectLinkView::HasLink() const {
+    return !mMachine.IsOffline();
+}
+
+int32_t TMachineObjectLinkView::GetFeedRate() const {
+    const NHandController* hand = mMachine.GetHandController();
+    return hand != nullptr ? hand->GetFeedRate() : 100;
+}
