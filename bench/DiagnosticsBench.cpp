@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "UI/App/ScreenMachines.h"
 #include "bench/BenchApplication.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ void BM_DiagnosticsNotificationToRefresh(benchmark::State& state) {
     TScreenContext context;
     context.settings = &NSetup::Program();
     context.machine = machine;
-    TDiagnosticsForm screen(context);
+    TDiagnosticsForm screen(context, MakeDiagnosticsMachine(context.machine));
     screen.show();
     QCoreApplication::processEvents();
     const auto burst = static_cast<size_t>(state.range(0));
@@ -238,7 +239,7 @@ void BM_DiagnosticsBnrIoPollRate(benchmark::State& state) {
             TScreenContext context;
             context.settings = &NSetup::Program();
             context.machine = &machine;
-            TDiagnosticsForm screen(context);
+            TDiagnosticsForm screen(context, MakeDiagnosticsMachine(context.machine));
             screen.show();
             QCoreApplication::processEvents();
             PassProbe probe(*link, BnrState::IsAxesDataAvailable);

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include "UI/App/ScreenMachines.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Screens/ScreenContext.h"
@@ -74,7 +75,7 @@ void BM_SetupScreenLanguageSwitch(benchmark::State& state) {
     context.settings = &NSetup::Program();
     context.language = [] { return CLanguage::Current(); };
     {
-        TSetupForm screen(context);
+        TSetupForm screen(context, MakeSetupMachine(context.machine));
         screen.show();
         QCoreApplication::processEvents();
         screen.ControlTouched(screen.Row("LST_LANGUAGE")->control);

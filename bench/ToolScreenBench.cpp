@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "UI/App/ScreenMachines.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/ToolPictures.h"
@@ -52,7 +53,7 @@ struct SevenTools {
         }
         settings.ApplyToolPositions();
         context.settings = &settings;
-        screen = std::make_unique<TToolForm>(context);
+        screen = std::make_unique<TToolForm>(context, MakeToolMachine(context.machine));
     }
 
     std::string folder;

@@ -39,6 +39,7 @@
 #include "Screens/ScreenRig.h"
 #include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenCompanions.h"
+#include "UI/App/MachineShutdownActions.h"
 #include "UI/App/MainForms.h"
 #include "UI/Items/PasswordUnit.h"
 #include "UI/Items/QtMessageService.h"
