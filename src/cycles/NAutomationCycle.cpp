@@ -43,10 +43,6 @@ const char* StateName(int32_t state) {
 }
 }  // namespace
 
-NAutomationCycle::NAutomationCycle(NMachine* machine) : NCycle(machine, this) {
-    AttachToConveyor();
-}
-
 NAutomationCycle::NAutomationCycle(NCycleMachine* machine) : NCycle(machine, this) {
     AttachToConveyor();
 }
@@ -627,10 +623,6 @@ void NAutomationCycle::FillEyeData() {
 // ---------------------------------------------------------------------------- edging cycles
 
 std::unique_ptr<NEdgingCycle> NAutomationCycle::MakeEdgingCycle(NEye* eye, NCycleParams* params) {
-    if (GetMachine() != nullptr) {
-        return std::make_unique<NEdgingCycle>(GetMachine(), eye, params,
-                                              NEdgingCycle::kByAutomation);
-    }
     return std::make_unique<NEdgingCycle>(GetParts(), eye, params, NEdgingCycle::kByAutomation);
 }
 

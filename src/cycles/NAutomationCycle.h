@@ -75,7 +75,6 @@ public:
     static constexpr int32_t kLeftEye = 'L';
     static constexpr int32_t kRightEye = 'R';
 
-    explicit NAutomationCycle(NMachine* machine);
     // A tray cycle over what NCycleMachine offers (the loader's parts among them); its edging
     // cycles run over the same.
     explicit NAutomationCycle(NCycleMachine* machine);

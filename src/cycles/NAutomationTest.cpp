@@ -13,11 +13,6 @@ constexpr int32_t kCellLoader = 2;
 constexpr double kTestSpeed = 250.0;
 }  // namespace
 
-NAutomationTest::NAutomationTest(NMachine* machine) : NCycle(machine, this) {
-    NLog::Write(mTestLog, NLogCategory::Automation, 6, "NAutomationTest()");
-    Arm().GetNotices().Attach(this);
-}
-
 NAutomationTest::NAutomationTest(NCycleMachine* machine) : NCycle(machine, this) {
     NLog::Write(mTestLog, NLogCategory::Automation, 6, "NAutomationTest()");
     Arm().GetNotices().Attach(this);

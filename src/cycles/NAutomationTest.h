@@ -30,7 +30,6 @@ public:
     static constexpr int32_t kWaitingForStep = 4;
     static constexpr int32_t kLensLost = 20030;
 
-    explicit NAutomationTest(NMachine* machine);
     // The loader test over what NCycleMachine offers (the loader's parts among them).
     explicit NAutomationTest(NCycleMachine* machine);
     ~NAutomationTest() override;

@@ -9,7 +9,6 @@
 #include "src/cycles/NLoaderConstants.h"
 #include "src/job/NJob.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NAutomationException.h"
 #include "src/machine/parts/NCellLink.h"
 #include "src/machine/parts/NCycleMachine.h"
@@ -554,22 +553,7 @@ std::pair<std::shared_ptr<NBlocklessContext>, std::unique_ptr<NBlocklessCycleSta
     return {std::move(context), std::move(status)};
 }
 
-// Without a factory the edging cycles are built on the machine itself.
-NBlocklessEdgingFactory OnMachine(NMachine* machine, NBlocklessEdgingFactory makeEdgingCycle) {
-    if (makeEdgingCycle || machine == nullptr) {
-        return makeEdgingCycle;
-    }
-    return [machine](NCycleMachine*, NEye* eye, NCycleParams* params) {
-        return std::make_unique<NEdgingCycle>(machine, eye, params, NEdgingCycle::kByBlockless);
-    };
-}
-
 }  // namespace
-
-NBlocklessCycle::NBlocklessCycle(std::unique_ptr<NBlocklessCycleStatus> status, NMachine* machine,
-                                 NJob* job, NBlocklessEdgingFactory makeEdgingCycle)
-    : NBlocklessCycle(
-          Parts(std::move(status), machine, job, OnMachine(machine, std::move(makeEdgingCycle)))) {}
 
 NBlocklessCycle::NBlocklessCycle(std::unique_ptr<NBlocklessCycleStatus> status,
                                  NCycleMachine* machine, NJob* job,

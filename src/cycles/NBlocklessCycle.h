@@ -45,7 +45,6 @@ class NEye;
 class NJob;
 class NCellLink;
 class NCycleMachine;
-class NMachine;
 
 class NBlocklessCycleStatus : public NUtils::NCycleStatus {
 public:
@@ -242,11 +241,8 @@ public:
     static constexpr double kChuckTurnToolLength = 93.0;
 
     // Starts the machine in PREPARE_AUTOMATION at once. The status may be null (a fresh one);
-    // without a factory the edging cycles plan the job's eye themselves (on the machine, so
-    // that their GetMachine() answers it).
-    NBlocklessCycle(std::unique_ptr<NBlocklessCycleStatus> status, NMachine* machine, NJob* job,
-                    NBlocklessEdgingFactory makeEdgingCycle = {});
-    // The same on the machine as a cycle is handed it (the cell's link among its parts).
+    // without a factory the edging cycles plan the job's eye themselves, on the same machine
+    // (the cell's link among its parts).
     NBlocklessCycle(std::unique_ptr<NBlocklessCycleStatus> status, NCycleMachine* machine,
                     NJob* job, NBlocklessEdgingFactory makeEdgingCycle = {});
     // Stops and joins the machine, then stops the edging cycle and deletes it once it has ended.

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "src/cycles/NCalibrationWizardFactory.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
 
@@ -18,15 +18,17 @@ constexpr int32_t kStopPolls = 300;
 
 }  // namespace
 
-NCalibrationCycle::NCalibrationCycle(NMachine* machine, int32_t id) : NCycle(machine, this) {
+NCalibrationCycle::NCalibrationCycle(NCycleMachine* machine, int32_t id)
+    : NCycle(machine, this), mQueuesPreparations(true) {
     mToolOneReady = machine->GetSpindle()->GetInstalledToolIndex() == 1;
     if (id != 0) {
         AddCalibration(id);
     }
 }
 
-NCalibrationCycle::NCalibrationCycle(NCycleMachine* parts) : NCycle(parts, this) {
-    mToolOneReady = parts->GetSpindle()->GetInstalledToolIndex() == 1;
+NCalibrationCycle::NCalibrationCycle(NCycleMachine* machine)
+    : NCycle(machine, this), mQueuesPreparations(false) {
+    mToolOneReady = machine->GetSpindle()->GetInstalledToolIndex() == 1;
 }
 
 NCalibrationCycle::~NCalibrationCycle() {
@@ -47,24 +49,20 @@ void NCalibrationCycle::AddCalibration(int32_t id) {
         }
         return;
     }
-    if (GetMachine() == nullptr) {
-        NLog::Write(mCalibrationLog, NLogCategory::Cycle, 1, "No machine for calibration %d", id);
-        return;
-    }
-    AddWizard(NCalibrationWizardFactory::Build(GetMachine(), id));
+    AddWizard(NCalibrationWizardFactory::Build(GetParts(), id));
 }
 
 void NCalibrationCycle::AddWizard(std::unique_ptr<NCalibrationWizard> wizard) {
     if (wizard == nullptr) {
         return;
     }
-    if (wizard->NeedsTool() && !mToolOneReady && GetMachine() != nullptr) {
-        Append(NCalibrationWizardFactory::Build(GetMachine(), 1));
+    if (mQueuesPreparations && wizard->NeedsTool() && !mToolOneReady) {
+        Append(NCalibrationWizardFactory::Build(GetParts(), 1));
         mToolOneReady = true;
     }
-    if (wizard->NeedsDisk() && !mDiskQueued && GetMachine() != nullptr) {
+    if (mQueuesPreparations && wizard->NeedsDisk() && !mDiskQueued) {
         std::unique_ptr<NCalibrationWizard> insertion =
-            NCalibrationWizardFactory::BuildDiskInsertion(GetMachine());
+            NCalibrationWizardFactory::BuildDiskInsertion(GetParts());
         if (insertion != nullptr) {
             Append(std::move(insertion));
             mDiskQueued = true;

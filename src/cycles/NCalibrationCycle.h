@@ -37,10 +37,10 @@ public:
     static constexpr int32_t kBasicCalibrations = 40;
 
     // id 0 queues nothing; any other id is added at once.
-    NCalibrationCycle(NMachine* machine, int32_t id);
-    // A cycle on the parts alone runs the wizards its caller builds and adds (AddWizard); the
-    // wizards of the calibration ids need the machine, so AddCalibration queues none there.
-    explicit NCalibrationCycle(NCycleMachine* parts);
+    NCalibrationCycle(NCycleMachine* machine, int32_t id);
+    // A cycle that runs the wizards its caller builds and adds (AddWizard) as they are: it
+    // queues no tool change or disk insertion in front of them.
+    explicit NCalibrationCycle(NCycleMachine* machine);
     ~NCalibrationCycle() override;
 
     // Queues the wizards of the id; before Start only.
@@ -89,4 +89,6 @@ private:
     std::atomic<bool> mStopRunning{false};
     bool mToolOneReady = false;
     bool mDiskQueued = false;
+    // The tool change and the disk insertion are queued where the wizards need them.
+    const bool mQueuesPreparations;
 };

@@ -6,9 +6,11 @@
 #include "src/cycles/NToolChanger.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/BnrRawProbeData.h"
+#include "src/machine/NAxis.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/NMachineProbeData.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NPart.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
@@ -27,11 +29,8 @@ constexpr int32_t kToolPositions = 7;
 
 }  // namespace
 
-NCalibrationWizard::NCalibrationWizard(NMachine* machine, int32_t wizardId, int32_t lastStep)
-    : mParts(machine), mMachine(machine), mWizardId(wizardId), mLastStep(lastStep) {}
-
 NCalibrationWizard::NCalibrationWizard(NCycleMachine* parts, int32_t wizardId, int32_t lastStep)
-    : mParts(parts), mMachine(nullptr), mWizardId(wizardId), mLastStep(lastStep) {}
+    : mParts(parts), mWizardId(wizardId), mLastStep(lastStep) {}
 
 void NCalibrationWizard::Stop() {
     mStopped.store(true);

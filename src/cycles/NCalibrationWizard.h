@@ -27,7 +27,6 @@
 #include "src/utils/core/NLog.h"
 
 class NCycleMachine;
-class NMachine;
 class NTool;
 
 class NCalibrationWizard {
@@ -57,9 +56,8 @@ public:
         bool found = false;
     };
 
-    NCalibrationWizard(NMachine* machine, int32_t wizardId, int32_t lastStep);
-    // A wizard that needs of the machine only what NCycleMachine offers: the moves, the parts,
-    // the nested tool change, the tool-length measurement and the edge probing.
+    // The machine as a cycle is handed it: every wizard drives its parts, its moves, the nested
+    // tool change, the tool-length measurement and the edge probing through it alone.
     NCalibrationWizard(NCycleMachine* parts, int32_t wizardId, int32_t lastStep);
     virtual ~NCalibrationWizard() = default;
     NCalibrationWizard(const NCalibrationWizard&) = delete;
@@ -156,9 +154,8 @@ protected:
     // Sets the coordinate system's offset of that setup name, with notification.
     void SetOffset(const char* name, double value);
 
-    // The machine's parts, always; the machine itself, null for a wizard built on parts alone.
+    // The machine's parts.
     NCycleMachine* mParts;
-    NMachine* mMachine;
     NLogSource mLog{"CalibrationWizard"};
 
 private:

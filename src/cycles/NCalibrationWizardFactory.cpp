@@ -14,7 +14,7 @@
 #include "src/cycles/NToolSensorCalibration.h"
 #include "src/cycles/NToolWizards.h"
 #include "src/cycles/NXyzCalibrations.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 
 namespace NCalibrationWizardFactory {
 
@@ -25,7 +25,8 @@ std::unique_ptr<NCalibrationWizard> Make(A&&... arguments) {
     return std::make_unique<W>(std::forward<A>(arguments)...);
 }
 
-using Builder = std::unique_ptr<NCalibrationWizard> (*)(NMachine* machine, int32_t id, bool pad);
+using Builder = std::unique_ptr<NCalibrationWizard> (*)(NCycleMachine* machine, int32_t id,
+                                                        bool pad);
 
 // Calibration ids first..last and their wizard; pad: the machine calibrates its probe on the
 // probe pad ("useProbePadCalibration").
@@ -36,41 +37,43 @@ struct Entry {
 };
 
 const Entry kEntries[] = {
-    {1, 1, [](NMachine* m, int32_t, bool) { return Make<NManualToolChange>(m); }},
-    {3, 3, [](NMachine* m, int32_t, bool) { return Make<NBasicSpindleXYCalibration>(m); }},
-    {4, 4, [](NMachine* m, int32_t, bool) { return Make<NBasicProbeXYZCalibration>(m); }},
-    {5, 5, [](NMachine* m, int32_t, bool) { return Make<NProbePadXYZCalibration>(m); }},
-    {6, 6, [](NMachine* m, int32_t, bool) { return Make<NToolStoreXYZCalibration>(m); }},
-    {7, 7, [](NMachine* m, int32_t, bool) { return Make<NToolStoreXYZAltCalibration>(m); }},
+    {1, 1, [](NCycleMachine* m, int32_t, bool) { return Make<NManualToolChange>(m); }},
+    {3, 3, [](NCycleMachine* m, int32_t, bool) { return Make<NBasicSpindleXYCalibration>(m); }},
+    {4, 4, [](NCycleMachine* m, int32_t, bool) { return Make<NBasicProbeXYZCalibration>(m); }},
+    {5, 5, [](NCycleMachine* m, int32_t, bool) { return Make<NProbePadXYZCalibration>(m); }},
+    {6, 6, [](NCycleMachine* m, int32_t, bool) { return Make<NToolStoreXYZCalibration>(m); }},
+    {7, 7, [](NCycleMachine* m, int32_t, bool) { return Make<NToolStoreXYZAltCalibration>(m); }},
     {8, 8,
-     [](NMachine* m, int32_t, bool pad) {
+     [](NCycleMachine* m, int32_t, bool pad) {
          return pad ? Make<NProbeRangePad>(m, false) : Make<NProbeRangeAndZCalibration>(m);
      }},
     {9, 9,
-     [](NMachine* m, int32_t, bool pad) {
+     [](NCycleMachine* m, int32_t, bool pad) {
          return pad ? Make<NProbeRangePad>(m, true) : Make<NProbeZeroCalibration>(m);
      }},
-    {10, 10, [](NMachine* m, int32_t, bool) { return Make<NCaxisCalibration>(m); }},
-    {11, 11, [](NMachine* m, int32_t, bool) { return Make<NBaxisCalibration>(m, false); }},
-    {12, 12, [](NMachine* m, int32_t, bool) { return Make<NProbeXYCalibration>(m); }},
+    {10, 10, [](NCycleMachine* m, int32_t, bool) { return Make<NCaxisCalibration>(m); }},
+    {11, 11, [](NCycleMachine* m, int32_t, bool) { return Make<NBaxisCalibration>(m, false); }},
+    {12, 12, [](NCycleMachine* m, int32_t, bool) { return Make<NProbeXYCalibration>(m); }},
     {13, 13,
-     [](NMachine* m, int32_t, bool pad) {
+     [](NCycleMachine* m, int32_t, bool pad) {
          return pad ? Make<NSpindleToProbePadZCalibration>(m) : Make<NSpindleZCalibration>(m);
      }},
-    {14, 14, [](NMachine* m, int32_t, bool) { return Make<NBaxisCalibration>(m, true); }},
-    {15, 15, [](NMachine* m, int32_t, bool) { return Make<NFlatDiskCalibration>(m); }},
-    {16, 16, [](NMachine* m, int32_t, bool) { return Make<NSpindleRefToChuckCalibration>(m); }},
-    {18, 18, [](NMachine* m, int32_t, bool) { return Make<NToolSensorCalibration>(m); }},
+    {14, 14, [](NCycleMachine* m, int32_t, bool) { return Make<NBaxisCalibration>(m, true); }},
+    {15, 15, [](NCycleMachine* m, int32_t, bool) { return Make<NFlatDiskCalibration>(m); }},
+    {16, 16,
+     [](NCycleMachine* m, int32_t, bool) { return Make<NSpindleRefToChuckCalibration>(m); }},
+    {18, 18, [](NCycleMachine* m, int32_t, bool) { return Make<NToolSensorCalibration>(m); }},
     {20, 27,
-     [](NMachine* m, int32_t id, bool) { return Make<NToolLengthCalibration>(m, id - 20); }},
-    {29, 35, [](NMachine* m, int32_t id, bool) { return Make<NPolishWheelCleaning>(m, id - 28); }},
-    {36, 36, [](NMachine* m, int32_t, bool) { return Make<NMachineCleaning>(m); }},
-    {37, 37, [](NMachine* m, int32_t, bool) { return Make<NChangeProbeTips>(m); }},
+     [](NCycleMachine* m, int32_t id, bool) { return Make<NToolLengthCalibration>(m, id - 20); }},
+    {29, 35,
+     [](NCycleMachine* m, int32_t id, bool) { return Make<NPolishWheelCleaning>(m, id - 28); }},
+    {36, 36, [](NCycleMachine* m, int32_t, bool) { return Make<NMachineCleaning>(m); }},
+    {37, 37, [](NCycleMachine* m, int32_t, bool) { return Make<NChangeProbeTips>(m); }},
 };
 
 }  // namespace
 
-std::unique_ptr<NCalibrationWizard> Build(NMachine* machine, int32_t id) {
+std::unique_ptr<NCalibrationWizard> Build(NCycleMachine* machine, int32_t id) {
     for (const Entry& entry : kEntries) {
         if (id >= entry.first && id <= entry.last) {
             return entry.build(machine, id, machine->UseProbePadCalibration());
@@ -79,7 +82,7 @@ std::unique_ptr<NCalibrationWizard> Build(NMachine* machine, int32_t id) {
     return nullptr;
 }
 
-std::unique_ptr<NCalibrationWizard> BuildDiskInsertion(NMachine* machine) {
+std::unique_ptr<NCalibrationWizard> BuildDiskInsertion(NCycleMachine* machine) {
     return Make<NInsertCalibrationDisk>(machine);
 }
 

@@ -7,13 +7,13 @@
 #include <memory>
 
 class NCalibrationWizard;
-class NMachine;
+class NCycleMachine;
 
 namespace NCalibrationWizardFactory {
 
 // The wizard of the id, or null for an id that builds nothing.
-std::unique_ptr<NCalibrationWizard> Build(NMachine* machine, int32_t id);
+std::unique_ptr<NCalibrationWizard> Build(NCycleMachine* machine, int32_t id);
 // The calibration-disk insertion queued in front of the first wizard that needs the disk.
-std::unique_ptr<NCalibrationWizard> BuildDiskInsertion(NMachine* machine);
+std::unique_ptr<NCalibrationWizard> BuildDiskInsertion(NCycleMachine* machine);
 
 }  // namespace NCalibrationWizardFactory

@@ -95,7 +95,7 @@ void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
     RefuseStandingSpindle(*phase, speed);
     const int32_t mode = phase->GetMode();
     const double length = GetPhaseToolLength(phase);
-    const NCoordinateSystem& cs = *mMachine->GetCoordinateSystem();
+    const NCoordinateSystem& cs = *mParts->GetCoordinateSystem();
     const auto ax = [&cs, length](const NCS_SpindlePosition& tip) {
         return cs.SpindleToAxisPosition(tip, length, 0.0, 0.0);
     };
@@ -176,7 +176,7 @@ void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
 }
 
 void NToolPathGCodeGenerator::WriteToolChangeProgram(const NPhaseToolPath& phase) {
-    const NCoordinateSystem& cs = *mMachine->GetCoordinateSystem();
+    const NCoordinateSystem& cs = *mParts->GetCoordinateSystem();
     // The program runs right after the tool changer put the new tool into the spindle: the
     // first of a job may start from the home position, later ones start at the tool store.
     NCS_AxisPosition start;

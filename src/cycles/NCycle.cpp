@@ -4,7 +4,6 @@
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"
@@ -29,13 +28,8 @@ private:
 
 }  // namespace
 
-NCycle::NCycle(NMachine* machine, NCycle* cycle)
-    : NCycle(static_cast<NCycleMachine*>(machine), cycle) {
-    mMachine = machine;
-}
-
 NCycle::NCycle(NCycleMachine* parts, NCycle* cycle)
-    : NThread(2, "Cycle"), mCycle(cycle), mParts(parts), mMachine(nullptr) {
+    : NThread(2, "Cycle"), mCycle(cycle), mParts(parts) {
     NLog::Write(mLog, NLogCategory::Sys, 6, "NCycle()");
     mState.store(0);
     mState.store(kReady);
@@ -46,7 +40,6 @@ NCycle::~NCycle() {
     WaitForEnd();
     mCycle = nullptr;
     mParts = nullptr;
-    mMachine = nullptr;
 }
 
 void NCycle::Start() {

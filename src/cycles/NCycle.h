@@ -24,7 +24,6 @@
 #include "src/utils/core/NThread.h"
 
 class NCycleMachine;
-class NMachine;
 
 class NCycle : public NObservable, public NThread {
 public:
@@ -46,10 +45,9 @@ public:
     static constexpr uint32_t kCHomingAgeMinutes = 1440;
     static constexpr double kHomeSpeed = 250.0;
 
-    // The cycle object whose steps the thread runs is the kind itself (pass `this`).
-    NCycle(NMachine* machine, NCycle* cycle);
-    // A cycle that needs of the machine only what NCycleMachine offers (the frame's own steps
-    // do); GetMachine() answers null for it unless the parts are a machine's.
+    // The cycle object whose steps the thread runs is the kind itself (pass `this`). Every
+    // cycle drives the machine through what NCycleMachine offers, the frame's own steps as its
+    // kinds' bodies.
     NCycle(NCycleMachine* parts, NCycle* cycle);
     // Waits for the thread to end first: a started cycle is destroyed only after its frame.
     ~NCycle() override;
@@ -72,8 +70,6 @@ public:
     int32_t GetCycleErrorCode() const { return mCycleErrorCode.load(); }
     bool IsWithoutMachine() const { return mWithoutMachine.load(); }
     bool IsStopping() const { return mStop.load(); }
-    // The machine, or null for a cycle built on parts alone.
-    NMachine* GetMachine() const { return mMachine; }
     NCycleMachine* GetParts() const { return mParts; }
 
     // Polls once a second (program time), at most `seconds` times, until the state is 6.
@@ -124,7 +120,6 @@ private:
     std::atomic<int32_t> mCycleErrorCode{0};
     std::atomic<bool> mWithoutMachine{false};
     NCycleMachine* mParts;
-    NMachine* mMachine;
     std::atomic<bool> mStop{true};
     // held while a stop raises its flag and while a program's start looks at it and is sent
     std::mutex mStartLock;

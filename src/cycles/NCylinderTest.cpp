@@ -27,8 +27,6 @@ bool IsTest(int32_t test) {
 
 }  // namespace
 
-NCylinderTest::NCylinderTest(NMachine* machine) : NCycle(machine, this) {}
-
 NCylinderTest::NCylinderTest(NCycleMachine* machine) : NCycle(machine, this) {}
 
 NCylinderTest::~NCylinderTest() {

@@ -36,7 +36,6 @@ public:
     };
     static constexpr int32_t kTestCount = 13;
 
-    explicit NCylinderTest(NMachine* machine);
     // The timing tests over what NCycleMachine offers (the parts' and the loader's timing tests).
     explicit NCylinderTest(NCycleMachine* machine);
     ~NCylinderTest() override;

@@ -28,11 +28,6 @@ double Degrees(double radians) {
 
 // ------------------------------------------------------------------------------ NDiskCalibration
 
-NDiskCalibration::NDiskCalibration(NMachine* machine, int32_t wizardId, int32_t lastStep)
-    : NCalibrationWizard(machine, wizardId, lastStep) {
-    PrepareDisk();
-}
-
 NDiskCalibration::NDiskCalibration(NCycleMachine* parts, int32_t wizardId, int32_t lastStep)
     : NCalibrationWizard(parts, wizardId, lastStep) {
     PrepareDisk();

@@ -24,8 +24,6 @@ public:
     // A change of the upper probe's reading by more than this, in counts, is an edge of the pad.
     static constexpr int32_t kPadEdgeCounts = 10;
 
-    NDiskCalibration(NMachine* machine, int32_t wizardId, int32_t lastStep);
-    // A disk wizard that needs of the machine only what NCycleMachine offers.
     NDiskCalibration(NCycleMachine* parts, int32_t wizardId, int32_t lastStep);
 
     // Runs the disk-reference program and answers the reference angle (degrees of the C axis);

@@ -11,7 +11,6 @@
 #include "src/job/NEye.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
-#include "src/machine/model/NMachine.h"
 #include "src/machine/model/NToolPathCollisionCheckerConnector.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -28,18 +27,6 @@ constexpr double kRecutX = 100.0;
 constexpr double kMoveSpeed = 250.0;
 
 }  // namespace
-
-NEdgingCycle::NEdgingCycle(NMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode)
-    : NEdgingCycle(machine, eye, params, startMode, std::make_unique<NToolPathThread>()) {}
-
-NEdgingCycle::NEdgingCycle(NMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
-                           std::unique_ptr<NToolPathPlanner> planner)
-    : NCycle(machine, this),
-      mStartMode(startMode),
-      mEye(eye),
-      mStatistics(machine != nullptr ? machine->GetMessageService() : nullptr) {
-    Construct(std::move(planner), params);
-}
 
 NEdgingCycle::NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params,
                            int32_t startMode)

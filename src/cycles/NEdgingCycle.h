@@ -18,8 +18,7 @@
 //
 // The cycle drives the machine only through what a cycle is handed (NCycleMachine), as do its
 // G-code generator, the planning's collision checker and its kinds (the probe loop tests, the
-// tool-pickup test, the lens simulation); built on the machine (NMachine) it also answers
-// GetMachine(). Its logic runs on the in-process fake in tests.
+// tool-pickup test, the lens simulation). Its logic runs on the in-process fake in tests.
 //
 // Threads: the cycle's thread "Cycle" runs the frame and the phases; the planning thread and
 // "ToolPathGCodeGenerator" run beside it from construction; the screens and the loader call
@@ -94,12 +93,8 @@ public:
 
     // Starts the planning of the eye's phases (the machine's tool list, the parameters) and the
     // G-code generator at once.
-    NEdgingCycle(NMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode);
-    // The same with the given planner (created, not started) in place of the job's own.
-    NEdgingCycle(NMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
-                 std::unique_ptr<NToolPathPlanner> planner);
-    // The same two on the machine as a cycle is handed it; GetMachine() then answers null.
     NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode);
+    // The same with the given planner (created, not started) in place of the job's own.
     NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
                  std::unique_ptr<NToolPathPlanner> planner);
     // Waits for the frame, then stops and joins the generator and the planning.

@@ -7,7 +7,7 @@
 
 namespace NEdgingCycleKinds {
 
-std::unique_ptr<NEdgingCycle> Make(int32_t testKind, int32_t loopCount, NMachine* machine,
+std::unique_ptr<NEdgingCycle> Make(int32_t testKind, int32_t loopCount, NCycleMachine* machine,
                                    NEye* eye, NCycleParams* params) {
     constexpr int32_t mode = NEdgingCycle::kFromScreen;
     std::unique_ptr<NEdgingCycle> cycle;

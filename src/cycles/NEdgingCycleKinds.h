@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+class NCycleMachine;
 class NCycleParams;
 class NEdgingCycle;
 class NEye;
-class NMachine;
 
 namespace NEdgingCycleKinds {
 
@@ -22,7 +22,7 @@ inline constexpr int32_t kLensSimulation = 4;
 inline constexpr int32_t kToolPickupRepeatability = 5;
 
 // Built, not started: its planning and G-code generator already run.
-std::unique_ptr<NEdgingCycle> Make(int32_t testKind, int32_t loopCount, NMachine* machine,
+std::unique_ptr<NEdgingCycle> Make(int32_t testKind, int32_t loopCount, NCycleMachine* machine,
                                    NEye* eye, NCycleParams* params);
 
 }  // namespace NEdgingCycleKinds

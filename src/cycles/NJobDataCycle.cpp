@@ -3,7 +3,6 @@
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
-#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NCellLink.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/io/NPathSanitizer.h"
@@ -109,9 +108,6 @@ struct NJobDataCycle::Parts {
           ready(std::make_unique<NJobDataState::READY>(address, machine)) {}
 };
 
-NJobDataCycle::NJobDataCycle(std::unique_ptr<NJobDataCycleStatus> status, NMachine* machine)
-    : NJobDataCycle(std::move(status), static_cast<NCycleMachine*>(machine)) {}
-
 NJobDataCycle::NJobDataCycle(std::unique_ptr<NJobDataCycleStatus> status, NCycleMachine* machine)
     : NJobDataCycle(Parts(std::move(status), machine)) {}
 
@@ -154,10 +150,10 @@ bool NJobDataCycle::IsUsableJobNumber(const std::string& barcode, std::string& w
 NJobDataCycleState::NJobDataCycleState(NJobDataCycleStatus* status,
                                        std::unique_ptr<NUtils::NCycleState> error,
                                        NCycleMachine* machine, bool final)
-    : NUtils::NCycleState(std::move(error), final), mMachine(machine), mStatus(status) {}
+    : NUtils::NCycleState(std::move(error), final), mParts(machine), mStatus(status) {}
 
 NJobDataCycleState::~NJobDataCycleState() {
-    mMachine = nullptr;
+    mParts = nullptr;
     mStatus = nullptr;
 }
 
@@ -168,7 +164,7 @@ void NJobDataCycleState::PublishState(const std::string& groupPath) {
 }
 
 NCellLink* NJobDataCycleState::CellLink() const {
-    return mMachine != nullptr ? mMachine->GetCellLink() : nullptr;
+    return mParts != nullptr ? mParts->GetCellLink() : nullptr;
 }
 
 const NLogSource& NJobDataCycleState::LogSource() const {
@@ -229,11 +225,11 @@ std::unique_ptr<NUtils::NCycleState> READY::GetNextState(NUtils::NCycleCommand& 
         NLog::Write(LogSource(), NLogCategory::Cycle, 2, "Barcode refused as a job number: %s",
                     why.c_str());
         mStatus->mJobDownloaded.SetValue(false);
-        return std::make_unique<PROCESS_JOB>(mStatus, mMachine);
+        return std::make_unique<PROCESS_JOB>(mStatus, mParts);
     }
     NLog::Write(LogSource(), NLogCategory::Cycle, 4, "Barcode read: %s", barcode.c_str());
     mStatus->mBarcodeJobNumber.SetFromText(barcode);
-    return std::make_unique<DOWNLOAD_JOB>(mStatus, mMachine);
+    return std::make_unique<DOWNLOAD_JOB>(mStatus, mParts);
 }
 
 DOWNLOAD_JOB::DOWNLOAD_JOB(NJobDataCycleStatus* status, NCycleMachine* machine)
@@ -260,7 +256,7 @@ std::unique_ptr<NUtils::NCycleState> DOWNLOAD_JOB::GetNextState(NUtils::NCycleCo
     }
     mStatus->mJobDownloaded.SetValue(id == NJobDataCycle::kJobFetched);
     command.Acknowledge();
-    return std::make_unique<PROCESS_JOB>(mStatus, mMachine);
+    return std::make_unique<PROCESS_JOB>(mStatus, mParts);
 }
 
 PROCESS_JOB::PROCESS_JOB(NJobDataCycleStatus* status, NCycleMachine* machine)
@@ -297,7 +293,7 @@ void PROCESS_JOB::ExecuteState() {
 }
 
 std::unique_ptr<NUtils::NCycleState> PROCESS_JOB::GetNextState(NUtils::NCycleCommand& /*command*/) {
-    return std::make_unique<JOB_READY>(mStatus, mMachine);
+    return std::make_unique<JOB_READY>(mStatus, mParts);
 }
 
 JOB_READY::JOB_READY(NJobDataCycleStatus* status, NCycleMachine* machine)
@@ -307,7 +303,7 @@ std::unique_ptr<NUtils::NCycleState> JOB_READY::GetNextState(NUtils::NCycleComma
     if (!TakeControllerCommand(NJobDataCycle::kJobDataTaken)) {
         return nullptr;
     }
-    return std::make_unique<READY>(mStatus, mMachine);
+    return std::make_unique<READY>(mStatus, mParts);
 }
 
 }  // namespace NJobDataState

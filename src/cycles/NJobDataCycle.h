@@ -39,7 +39,6 @@
 class NCellLink;
 class NCycleMachine;
 class NJob;
-class NMachine;
 
 class NJobDataCycleStatus : public NUtils::NCycleStatus {
 public:
@@ -74,9 +73,8 @@ public:
     // The largest power the controller accepts; larger ones (and unset ones) are sent as 0.
     static constexpr double kMaxPower = 30.0;
 
-    // Takes the status over (a new one when null); the thread starts in READY at once.
-    NJobDataCycle(std::unique_ptr<NJobDataCycleStatus> status, NMachine* machine);
-    // The same on the machine as a cycle is handed it (the cell's link among its parts).
+    // Takes the status over (a new one when null); the thread starts in READY at once. The
+    // machine is the one a cycle is handed (the cell's link among its parts).
     NJobDataCycle(std::unique_ptr<NJobDataCycleStatus> status, NCycleMachine* machine);
     // Stops the thread and waits for it before the group leaves the registry.
     ~NJobDataCycle() override;
@@ -115,7 +113,7 @@ protected:
     // The cycle's log source ("JobData").
     const NLogSource& LogSource() const;
 
-    NCycleMachine* mMachine;
+    NCycleMachine* mParts;
     NJobDataCycleStatus* mStatus;
 };
 

@@ -16,9 +16,6 @@ constexpr uint32_t kSamplePeriodMs = 1000;
 
 }  // namespace
 
-NLensDriftMeasurement::NLensDriftMeasurement(NMachine* machine, int32_t samples)
-    : NCycle(machine, this), mSamples(samples) {}
-
 NLensDriftMeasurement::NLensDriftMeasurement(NCycleMachine* machine, int32_t samples)
     : NCycle(machine, this), mSamples(samples) {}
 

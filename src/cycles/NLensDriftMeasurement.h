@@ -11,7 +11,6 @@ class NLensDriftMeasurement : public NCycle {
 public:
     static constexpr const char* kFileName = "drift.csv";
 
-    NLensDriftMeasurement(NMachine* machine, int32_t samples);
     NLensDriftMeasurement(NCycleMachine* machine, int32_t samples);
     ~NLensDriftMeasurement() override;
 

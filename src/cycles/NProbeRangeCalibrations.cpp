@@ -6,7 +6,7 @@
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NProbe.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NLensClamp.h"
 #include "src/machine/parts/NProbingSystem.h"
@@ -45,24 +45,24 @@ void NProbeRangeCalibration::SavedProbe::Restore(NProbe& probe) const {
     probe.GetNeutralValue().SetValue(neutralValue);
 }
 
-NProbeRangeCalibration::NProbeRangeCalibration(NMachine* machine, int32_t lastStep)
+NProbeRangeCalibration::NProbeRangeCalibration(NCycleMachine* machine, int32_t lastStep)
     : NDiskCalibration(machine, kId, lastStep) {}
 
 void NProbeRangeCalibration::Start() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     mSavedLowerProbe.Save(probing->GetLowerProbe());
     mSavedUpperProbe.Save(probing->GetUpperProbe());
-    mSavedProbeZOffset = mMachine->GetCoordinateSystem()->GetProbeZOffset();
+    mSavedProbeZOffset = mParts->GetCoordinateSystem()->GetProbeZOffset();
 }
 
 void NProbeRangeCalibration::Cancel() {
     if (mKeepCalibration) {
         return;
     }
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     mSavedLowerProbe.Restore(probing->GetLowerProbe());
     mSavedUpperProbe.Restore(probing->GetUpperProbe());
-    mMachine->GetCoordinateSystem()->GetOffset("probeZoffset")->SetValue(mSavedProbeZOffset);
+    mParts->GetCoordinateSystem()->GetOffset("probeZoffset")->SetValue(mSavedProbeZOffset);
 }
 
 void NProbeRangeCalibration::Settle(uint32_t ms) {
@@ -70,7 +70,7 @@ void NProbeRangeCalibration::Settle(uint32_t ms) {
 }
 
 void NProbeRangeCalibration::CheckRangeValid() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     for (NProbe* probe : {&probing->GetUpperProbe(), &probing->GetLowerProbe()}) {
         if (!probe->GetMmToAnalog().IsValid() || !probe->GetAnalogZero().IsValid()) {
             throw NCycleException(6405);
@@ -82,26 +82,26 @@ void NProbeRangeCalibration::CalibrateRange(int32_t upperOpen, int32_t lowerOpen
                                             int32_t lower1, double travel, int32_t upper2,
                                             int32_t lower2) {
     // A refused calibration (no travel, a tip that did not move) is a range out of order.
-    if (!mMachine->GetProbingSystem()->CalibrateProbes(upperOpen, lowerOpen, kTipSeparation, upper1,
-                                                       lower1, travel, upper2, lower2)) {
+    if (!mParts->GetProbingSystem()->CalibrateProbes(upperOpen, lowerOpen, kTipSeparation, upper1,
+                                                     lower1, travel, upper2, lower2)) {
         throw NCycleException(6405);
     }
 }
 
 void NProbeRangeCalibration::CorrectZ(double expected) {
-    mMachine->GetCoordinateSystem()->AdjustProbeZOffset(
-        mMachine->GetProbingSystem()->GetUpperProbe().GetPosition(), expected);
+    mParts->GetCoordinateSystem()->AdjustProbeZOffset(
+        mParts->GetProbingSystem()->GetUpperProbe().GetPosition(), expected);
 }
 
 void NProbeRangeCalibration::TakeNeutralValues() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     for (NProbe* probe : {&probing->GetUpperProbe(), &probing->GetLowerProbe()}) {
         probe->SetNeutralValue(probe->GetRawValue());
     }
 }
 
 void NProbeRangeCalibration::CheckReading(double expected, double tolerance, const char* logText) {
-    const double reading = mMachine->GetProbingSystem()->GetUpperProbe().GetPosition();
+    const double reading = mParts->GetProbingSystem()->GetUpperProbe().GetPosition();
     if (logText != nullptr) {
         NLog::Write(mLog, NLogCategory::Cycle, 4, logText, reading);
     }
@@ -114,7 +114,7 @@ void NProbeRangeCalibration::CheckClosedDifference() {
     if (Stopped()) {
         return;
     }
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     const double cd = probing->GetClosedDifference();
     const double th = probing->GetThickness();
     if (std::fabs(cd) > kOutOfRange || std::fabs(th) > kOutOfRange) {
@@ -135,7 +135,7 @@ void NProbeRangeCalibration::CheckClosedDifference() {
 
 // -------------------------------------------------------------------- NProbeRangeAndZCalibration
 
-NProbeRangeAndZCalibration::NProbeRangeAndZCalibration(NMachine* machine)
+NProbeRangeAndZCalibration::NProbeRangeAndZCalibration(NCycleMachine* machine)
     : NProbeRangeCalibration(machine, 3) {}
 
 int32_t NProbeRangeAndZCalibration::GetStepDuration(int32_t step) const {
@@ -175,10 +175,10 @@ bool NProbeRangeAndZCalibration::DownTo(double z, bool check) {
 
 void NProbeRangeAndZCalibration::CalibrateRangeAndZ() {
     constexpr double z0 = 10.0;
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     NProbe& upper = probing->GetUpperProbe();
     NProbe& lower = probing->GetLowerProbe();
-    NAxis* zAxis = mMachine->GetAxis('Z');
+    NAxis* zAxis = mParts->GetAxis('Z');
     for (const int32_t mask :
          {NCoordinateSystem::kMaskX, NCoordinateSystem::kMaskY, NCoordinateSystem::kMaskAll}) {
         MoveProbe(NCS_ProbePosition(100.0, 0.0, z0, 0.0, 0.0), 250.0, mask);
@@ -272,14 +272,14 @@ void NProbeRangeAndZCalibration::CalibrateRangeAndZ() {
 
 // -------------------------------------------------------------------------------- NProbeRangePad
 
-NProbeRangePad::NProbeRangePad(NMachine* machine, bool zeroOnly)
+NProbeRangePad::NProbeRangePad(NCycleMachine* machine, bool zeroOnly)
     : NProbeRangeCalibration(machine, 3), mZeroOnly(zeroOnly) {
     SetNeedsDisk(false);
 }
 
 void NProbeRangePad::Start() {
     NProbeRangeCalibration::Start();
-    mSavedProbePadZOffset = mMachine->GetCoordinateSystem()->GetProbePadZOffset();
+    mSavedProbePadZOffset = mParts->GetCoordinateSystem()->GetProbePadZOffset();
 }
 
 void NProbeRangePad::Cancel() {
@@ -287,7 +287,7 @@ void NProbeRangePad::Cancel() {
         return;
     }
     NProbeRangeCalibration::Cancel();
-    mMachine->GetCoordinateSystem()->GetOffset("probePadZoffset")->SetValue(mSavedProbePadZOffset);
+    mParts->GetCoordinateSystem()->GetOffset("probePadZoffset")->SetValue(mSavedProbePadZOffset);
 }
 
 int32_t NProbeRangePad::GetStepDuration(int32_t step) const {
@@ -306,7 +306,7 @@ void NProbeRangePad::RunStep(int32_t step) {
         case 0:
             NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Probe Range");
             ClearStopped();
-            mMachine->GetFrontDoor()->Close(true, false);
+            mParts->GetFrontDoor()->Close(true, false);
             break;
         case 2:
             CalibrateOnPad();
@@ -317,8 +317,8 @@ void NProbeRangePad::RunStep(int32_t step) {
 }
 
 bool NProbeRangePad::PadMove(double x, double z, double speed, int32_t mask) {
-    mMachine->GetCoordinateSystem()->MoveProbePadTo(NCS_ProbePadPosition(x, 0.0, z, 0.0, 0.0),
-                                                    speed, mMachine->GetCollisionConfig(), mask);
+    mParts->GetCoordinateSystem()->MoveProbePadTo(NCS_ProbePadPosition(x, 0.0, z, 0.0, 0.0), speed,
+                                                  mParts->GetCollisionConfig(), mask);
     return !Stopped();
 }
 
@@ -328,7 +328,7 @@ void NProbeRangePad::PadTouch(double z) {
 }
 
 void NProbeRangePad::SetZeroFromPad() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     NProbe& lower = probing->GetLowerProbe();
     NProbe& upper = probing->GetUpperProbe();
     const double p = lower.GetPosition();
@@ -344,12 +344,12 @@ void NProbeRangePad::SetZeroFromPad() {
 
 void NProbeRangePad::CorrectPadZ(double expected) {
     CorrectZ(expected);
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     coordinates->GetOffset("probePadZoffset")->SetValue(coordinates->GetProbeZOffset());
 }
 
 void NProbeRangePad::CalibrateRangeOnPad(int32_t upperOpen, int32_t lowerOpen) {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     const int32_t u2 = probing->GetUpperProbe().GetRawValue();
     const int32_t l2 = probing->GetLowerProbe().GetRawValue();
     PadTouch(-10.0);
@@ -361,8 +361,8 @@ void NProbeRangePad::CalibrateRangeOnPad(int32_t upperOpen, int32_t lowerOpen) {
 }
 
 void NProbeRangePad::RecalibrateRangeOnPad(int32_t upperOpen, int32_t lowerOpen) {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
-    NAxis* zAxis = mMachine->GetAxis('Z');
+    NProbesPart* probing = mParts->GetProbingSystem();
+    NAxis* zAxis = mParts->GetAxis('Z');
     PadTouch(-10.0);
     Settle(kProbeSettleMs);
     const int32_t ua = probing->GetUpperProbe().GetRawValue();
@@ -378,15 +378,15 @@ void NProbeRangePad::RecalibrateRangeOnPad(int32_t upperOpen, int32_t lowerOpen)
 }
 
 void NProbeRangePad::CalibrateOnPad() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
     const NCS_ProbePadPosition p(50.0, 0.0, 0.0, 0.0, 0.0);
     const NCS_AxisPosition axis = coordinates->ProbePadToAxisPosition(p);
     NLog::Write(mLog, NLogCategory::Cycle, 4, "Machine Position: X: %f Y: %f Z: %f", axis.mX,
                 axis.mY, axis.mZ);
     for (const int32_t mask :
          {NCoordinateSystem::kMaskX, NCoordinateSystem::kMaskY, NCoordinateSystem::kMaskAll}) {
-        coordinates->MoveProbePadTo(p, 100.0, mMachine->GetCollisionConfig(), mask);
+        coordinates->MoveProbePadTo(p, 100.0, mParts->GetCollisionConfig(), mask);
     }
     probing->LowerProbe(true, false);
     probing->OpenProbe(true, false);
@@ -428,8 +428,7 @@ void NProbeRangePad::CalibrateOnPad() {
     }
     CheckReading(-10.0, kTenTolerance, "+10 reading: %f");
     probing->OpenProbe(true, false);
-    coordinates->MoveProbePadTo(p, 100.0, mMachine->GetCollisionConfig(),
-                                NCoordinateSystem::kMaskX);
+    coordinates->MoveProbePadTo(p, 100.0, mParts->GetCollisionConfig(), NCoordinateSystem::kMaskX);
     if (Stopped()) {
         return;
     }

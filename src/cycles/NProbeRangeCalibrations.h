@@ -40,7 +40,7 @@ protected:
         void Restore(NProbe& probe) const;
     };
 
-    NProbeRangeCalibration(NMachine* machine, int32_t lastStep);
+    NProbeRangeCalibration(NCycleMachine* machine, int32_t lastStep);
     // Both tips' calibration from the open counts and two closed positions `travel` apart;
     // NCycleException 6405 when it was refused or left a factor or a zero out of range.
     void CalibrateRange(int32_t upperOpen, int32_t lowerOpen, int32_t upper1, int32_t lower1,
@@ -63,7 +63,7 @@ protected:
 
 class NProbeRangeAndZCalibration : public NProbeRangeCalibration {
 public:
-    explicit NProbeRangeAndZCalibration(NMachine* machine);
+    explicit NProbeRangeAndZCalibration(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;
@@ -77,7 +77,7 @@ private:
 
 class NProbeRangePad : public NProbeRangeCalibration {
 public:
-    NProbeRangePad(NMachine* machine, bool zeroOnly);
+    NProbeRangePad(NCycleMachine* machine, bool zeroOnly);
 
     void Start() override;
     void Cancel() override;

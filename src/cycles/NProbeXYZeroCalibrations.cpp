@@ -8,7 +8,7 @@
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NProbe.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NLensClamp.h"
 #include "src/machine/parts/NProbingSystem.h"
@@ -22,7 +22,8 @@ constexpr uint32_t kZeroSettleMs = 5000;
 
 // --------------------------------------------------------------------------- NProbeXYCalibration
 
-NProbeXYCalibration::NProbeXYCalibration(NMachine* machine) : NDiskCalibration(machine, kId, 3) {}
+NProbeXYCalibration::NProbeXYCalibration(NCycleMachine* machine)
+    : NDiskCalibration(machine, kId, 3) {}
 
 int32_t NProbeXYCalibration::GetStepDuration(int32_t step) const {
     switch (step) {
@@ -65,8 +66,8 @@ void NProbeXYCalibration::RunStep(int32_t step) {
 
 void NProbeXYCalibration::CalibrateX() {
     const double h = mProbeHeightOffset;
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     const NCS_AxisPosition start =
         coordinates->ProbeToAxisPosition(NCS_ProbePosition(20.0, 0.0, h, 0.0, 90.0), false);
     NCS_AxisPosition end = start;
@@ -98,10 +99,10 @@ void NProbeXYCalibration::CalibrateX() {
 
 void NProbeXYCalibration::CalibrateY() {
     const double h = mProbeHeightOffset;
-    NCoordinateSystem* coordinates = mMachine->GetCoordinateSystem();
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     SetUseProbeSettingsEx(true);
-    const bool bAxisType = mMachine->GetBAxisType() != 0;
+    const bool bAxisType = mParts->GetBAxisType() != 0;
     const double yA = bAxisType ? 15.0 : 5.0;
     const double yB = bAxisType ? 5.0 : -5.0;
     NCS_AxisPosition a =
@@ -188,7 +189,7 @@ void NProbeXYCalibration::CalibrateY() {
 
 // ------------------------------------------------------------------------- NProbeZeroCalibration
 
-NProbeZeroCalibration::NProbeZeroCalibration(NMachine* machine)
+NProbeZeroCalibration::NProbeZeroCalibration(NCycleMachine* machine)
     : NDiskCalibration(machine, kId, 3) {}
 
 int32_t NProbeZeroCalibration::GetStepDuration(int32_t step) const {
@@ -205,7 +206,7 @@ int32_t NProbeZeroCalibration::GetStepDuration(int32_t step) const {
 }
 
 void NProbeZeroCalibration::Start() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     mSavedUpperAnalogZero = probing->GetUpperProbe().GetAnalogZero().GetValue();
     mSavedLowerAnalogZero = probing->GetLowerProbe().GetAnalogZero().GetValue();
     mSavedUpperNeutralValue = probing->GetUpperProbe().GetNeutralValue().GetValue();
@@ -213,7 +214,7 @@ void NProbeZeroCalibration::Start() {
 }
 
 void NProbeZeroCalibration::Cancel() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     probing->GetUpperProbe().GetAnalogZero().SetValue(mSavedUpperAnalogZero);
     probing->GetLowerProbe().GetAnalogZero().SetValue(mSavedLowerAnalogZero);
     probing->GetUpperProbe().GetNeutralValue().SetValue(
@@ -244,18 +245,18 @@ void NProbeZeroCalibration::SetProbeZeros() {
     if (Stopped()) {
         return;
     }
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     NProbe& upper = probing->GetUpperProbe();
     NProbe& lower = probing->GetLowerProbe();
     const NCS_ProbePosition park(100.0, 0.0, 0.0, 0.0, 0.0);
-    BnrGCodeGenerator program(mMachine->GetCoordinateSystem(), mMachine->GetCollisionConfig());
+    BnrGCodeGenerator program(mParts->GetCoordinateSystem(), mParts->GetCollisionConfig());
     program.WriteSpeed(0.0);
     program.WriteProbeMove(250.0, park, true);
     program.WriteM206();
     program.WriteProbeMove(250.0, NCS_ProbePosition(35.0, 0.0, 0.0, 0.0, 0.0), true);
     program.WriteM210();
     program.Close();
-    const int32_t result = mMachine->GetMotionBoard()->ExecuteGCodeFile(program);
+    const int32_t result = mParts->GetMotionBoard()->ExecuteGCodeFile(program);
     if (Stopped()) {
         return;
     }
@@ -290,7 +291,7 @@ void NProbeZeroCalibration::SetProbeZeros() {
 }
 
 void NProbeZeroCalibration::CheckProbes() {
-    NProbingSystem* probing = mMachine->GetProbingSystem();
+    NProbesPart* probing = mParts->GetProbingSystem();
     const double cd = probing->GetClosedDifference();
     if (std::fabs(cd) > 2.0 || std::fabs(probing->GetThickness()) > 2.0) {
         NLog::Write(mLog, NLogCategory::Cycle, 1, "Error in calibration! Closed Difference = %0.2f",

@@ -16,7 +16,7 @@ public:
     // A thickness below this at a start position means the tips sit in the disk's divot.
     static constexpr double kDivotThickness = 3.0;
 
-    explicit NProbeXYCalibration(NMachine* machine);
+    explicit NProbeXYCalibration(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;
@@ -31,7 +31,7 @@ private:
 class NProbeZeroCalibration : public NDiskCalibration {
 public:
     static constexpr int32_t kId = 9;
-    explicit NProbeZeroCalibration(NMachine* machine);
+    explicit NProbeZeroCalibration(NCycleMachine* machine);
 
     void Start() override;
     void Cancel() override;

@@ -181,7 +181,7 @@ void WriteForGenerator(NToolPathGCodeGenerator& generator, const NPhaseToolPath&
         NToolPathGCodeGenerator::AbandonProgram(std::move(program));
         return;
     }
-    const NCoordinateSystem* coordinateSystem = generator.GetMachine()->GetCoordinateSystem();
+    const NCoordinateSystem* coordinateSystem = generator.GetParts()->GetCoordinateSystem();
     generator.HandOverProgram(std::move(program), EndPosition(*coordinateSystem, offset),
                               kOrdinaryMode);
 }

@@ -23,8 +23,6 @@ double InNearestTurn(double target, double current) {
 
 }  // namespace
 
-NRunOutMeasurement::NRunOutMeasurement(NMachine* machine) : NCycle(machine, this) {}
-
 NRunOutMeasurement::NRunOutMeasurement(NCycleMachine* machine) : NCycle(machine, this) {}
 
 NRunOutMeasurement::~NRunOutMeasurement() {

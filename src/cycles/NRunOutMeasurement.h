@@ -14,7 +14,6 @@ public:
     // 0° to 1800°: five turns.
     static constexpr int32_t kLastPosition = 1800;
 
-    explicit NRunOutMeasurement(NMachine* machine);
     explicit NRunOutMeasurement(NCycleMachine* machine);
     ~NRunOutMeasurement() override;
 

@@ -39,13 +39,8 @@ constexpr FigurePoint kFigure[32] = {
 
 }  // namespace
 
-NSpindleRefToChuckCalibration::NSpindleRefToChuckCalibration(NMachine* machine)
+NSpindleRefToChuckCalibration::NSpindleRefToChuckCalibration(NCycleMachine* machine)
     : NCalibrationWizard(machine, kId, 5) {
-    BuildPath();
-}
-
-NSpindleRefToChuckCalibration::NSpindleRefToChuckCalibration(NCycleMachine* parts)
-    : NCalibrationWizard(parts, kId, 5) {
     BuildPath();
 }
 

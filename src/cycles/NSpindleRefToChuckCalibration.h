@@ -24,9 +24,7 @@ public:
     // The number a wizard fails with when an approach move did not complete.
     static constexpr int32_t kApproachFailed = 31006;
 
-    explicit NSpindleRefToChuckCalibration(NMachine* machine);
-    // The same on the machine as a cycle is handed it: the wizard needs nothing more.
-    explicit NSpindleRefToChuckCalibration(NCycleMachine* parts);
+    explicit NSpindleRefToChuckCalibration(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;

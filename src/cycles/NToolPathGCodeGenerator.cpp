@@ -15,7 +15,7 @@
 NToolPathGCodeGenerator::NToolPathGCodeGenerator(NCycleMachine* machine, NToolPath* toolPath,
                                                  double probeHeightOffset)
     : NThread(0, "ToolPathGCodeGenerator"),
-      mMachine(machine),
+      mParts(machine),
       mToolPath(toolPath),
       mLastPosition(machine->GetCoordinateSystem()->GetAxisPosition()),
       mProbeHeightOffset(probeHeightOffset) {}
@@ -182,7 +182,7 @@ void NToolPathGCodeGenerator::RecordError(int32_t number) {
 // ---------------------------------------------------------------------------- writer frame
 
 const NTool* NToolPathGCodeGenerator::CollisionTool(const NPhaseToolPath* phase) const {
-    const NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    const NListOfTools* tools = mParts->GetToolStore()->GetTools();
     const int32_t holder = phase != nullptr ? phase->GetTool() : 1;
     if (holder >= 1) {
         return tools->GetToolAtPosition(holder);
@@ -199,10 +199,10 @@ CDS::NCollisionConfig NToolPathGCodeGenerator::BuildCollisionConfig(
                     static_cast<int>(mPhaseIndex.load()));
         throw NException(kNoTool, std::string());
     }
-    const NCoordinateSystem& cs = *mMachine->GetCoordinateSystem();
+    const NCoordinateSystem& cs = *mParts->GetCoordinateSystem();
     // The machine's offsets, clamp height and machine types, every state flag off; the writer
     // sets the probe states as it writes their M-codes.
-    CDS::NCollisionConfig config = mMachine->GetSettingsCollisionConfig();
+    CDS::NCollisionConfig config = mParts->GetSettingsCollisionConfig();
     config.mFirstToolZ = cs.GetProbingHeight() - cs.GetFirstToolZPosition() - cs.GetChuckZOffset();
     config.mToolShape = BuildToolShape(*tool);
     return config;
@@ -210,7 +210,7 @@ CDS::NCollisionConfig NToolPathGCodeGenerator::BuildCollisionConfig(
 
 double NToolPathGCodeGenerator::GetPhaseToolLength(const NPhaseToolPath* phase) const {
     const int32_t holder = phase != nullptr ? std::max(phase->GetTool(), 1) : 1;
-    const NTool* tool = mMachine->GetToolStore()->GetTools()->GetToolAtPosition(holder);
+    const NTool* tool = mParts->GetToolStore()->GetTools()->GetToolAtPosition(holder);
     if (tool == nullptr) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "No tool at holder %d for phase %d",
                     static_cast<int>(holder), static_cast<int>(mPhaseIndex.load()));
@@ -221,7 +221,7 @@ double NToolPathGCodeGenerator::GetPhaseToolLength(const NPhaseToolPath* phase) 
 
 std::unique_ptr<BnrGCodeGenerator> NToolPathGCodeGenerator::CreateProgram(
     const NPhaseToolPath* phase) const {
-    auto program = std::make_unique<BnrGCodeGenerator>(mMachine->GetCoordinateSystem(),
+    auto program = std::make_unique<BnrGCodeGenerator>(mParts->GetCoordinateSystem(),
                                                        BuildCollisionConfig(phase));
     program->SetCurrentPosition(mLastPosition);
     return program;

@@ -107,7 +107,7 @@ public:
     double GetProbeHeightOffset() const { return mProbeHeightOffset; }
 
     // ---- used by the program writers, on the generator's thread
-    NCycleMachine* GetMachine() const { return mMachine; }
+    NCycleMachine* GetParts() const { return mParts; }
     // The phase being written, null between phases.
     const NPhaseToolPath* GetCurrentPhase() const { return mCurrentPhase.get(); }
     int32_t GetPhaseIndex() const { return mPhaseIndex.load(); }
@@ -174,7 +174,7 @@ private:
 
     std::atomic<bool> mStopRequested{false};
     NLogSource mLog{"ToolPathGCodeGenerator"};
-    NCycleMachine* mMachine;
+    NCycleMachine* mParts;
     NToolPath* mToolPath;
     NProbingProgramWriter mProbingWriter;
     // Written and read on the generator's thread only.

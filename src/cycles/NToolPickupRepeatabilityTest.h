@@ -28,11 +28,6 @@ public:
     // The pause after a round of the holders in which none held a tool, program milliseconds.
     static constexpr uint32_t kEmptyRoundMs = 100;
 
-    NToolPickupRepeatabilityTest(NMachine* machine, NEye* eye, NCycleParams* params,
-                                 int32_t startMode);
-    NToolPickupRepeatabilityTest(NMachine* machine, NEye* eye, NCycleParams* params,
-                                 int32_t startMode, std::unique_ptr<NToolPathPlanner> planner);
-    // The same two on the machine as a cycle is handed it.
     NToolPickupRepeatabilityTest(NCycleMachine* machine, NEye* eye, NCycleParams* params,
                                  int32_t startMode);
     NToolPickupRepeatabilityTest(NCycleMachine* machine, NEye* eye, NCycleParams* params,

@@ -4,14 +4,14 @@
 #include "src/machine/BnrInterface.h"
 #include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NCoordinateSystem.h"
-#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NLensClamp.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NException.h"
 
-NToolSensorCalibration::NToolSensorCalibration(NMachine* machine)
+NToolSensorCalibration::NToolSensorCalibration(NCycleMachine* machine)
     : NCalibrationWizard(machine, kId, 2) {}
 
 int32_t NToolSensorCalibration::GetStepDuration(int32_t step) const {
@@ -19,7 +19,7 @@ int32_t NToolSensorCalibration::GetStepDuration(int32_t step) const {
 }
 
 NTool* NToolSensorCalibration::FindReferenceTool() const {
-    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    NListOfTools* tools = mParts->GetToolStore()->GetTools();
     NTool* tool = tools->GetInstalledCutter();
     if (tool == nullptr) {
         tool = tools->GetInstalledCorvanTool();
@@ -34,12 +34,12 @@ NTool* NToolSensorCalibration::FindReferenceTool() const {
 void NToolSensorCalibration::RunStep(int32_t step) {
     SetCollisionDetection(false);
     NTool* tool = FindReferenceTool();
-    NFrontDoor* door = mMachine->GetFrontDoor();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
     switch (step) {
         case 0: {
             NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Tool Sensor");
             door->Close(true, false);
-            mMachine->GetMotionBoard()->UseStandardPid();
+            mParts->GetMotionBoard()->UseStandardPid();
             MoveHome();
             OpenChuckForOperator();
             break;
@@ -49,7 +49,7 @@ void NToolSensorCalibration::RunStep(int32_t step) {
             Measure(tool);
             break;
         case 2:
-            mMachine->GetMotionBoard()->UseEdgingOrProbingPid();
+            mParts->GetMotionBoard()->UseEdgingOrProbingPid();
             break;
         default:
             break;
@@ -64,7 +64,7 @@ void NToolSensorCalibration::Measure(NTool* tool) {
     if (!CalibrateToolLength(position)) {
         throw NCycleException(kMeasurementFailed);
     }
-    const double plcLength = mMachine->GetLink()->GetToolLength(position);
+    const double plcLength = mParts->GetPlcToolLength(position);
     const double height = plcLength + kReferenceLength;
     if (plcLength == 0.0 || height < kMinHeight || height > kMaxHeight) {
         NLog::Write(mLog, NLogCategory::Params, 1,
@@ -72,6 +72,6 @@ void NToolSensorCalibration::Measure(NTool* tool) {
         tool->mLength.SetValue(oldLength);
         throw NCycleException(kMeasurementFailed);
     }
-    mMachine->GetCoordinateSystem()->SetToolSensorZPosition(plcLength, kReferenceLength);
+    mParts->GetCoordinateSystem()->SetToolSensorZPosition(plcLength, kReferenceLength);
     tool->mLength.SetValue(kReferenceLength);
 }

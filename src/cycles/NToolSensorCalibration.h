@@ -24,7 +24,7 @@ public:
     // The measurement gave nothing usable.
     static constexpr int32_t kMeasurementFailed = 6302;
 
-    explicit NToolSensorCalibration(NMachine* machine);
+    explicit NToolSensorCalibration(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
@@ -34,7 +33,7 @@ int32_t Duration(const int32_t (&table)[N], int32_t step) {
 
 // ---- spindle to chuck
 
-NBasicSpindleXYCalibration::NBasicSpindleXYCalibration(NMachine* machine)
+NBasicSpindleXYCalibration::NBasicSpindleXYCalibration(NCycleMachine* machine)
     : NCalibrationWizard(machine, kWizardId, kLastStep) {
     NListOfTools* tools = machine->GetToolStore()->GetTools();
     const NTool* tool = tools->GetInstalledCutter();
@@ -47,9 +46,9 @@ NBasicSpindleXYCalibration::NBasicSpindleXYCalibration(NMachine* machine)
 }
 
 void NBasicSpindleXYCalibration::RunStep(int32_t step) {
-    NSpindle* spindle = mMachine->GetSpindle();
-    NFrontDoor* door = mMachine->GetFrontDoor();
-    NLensClamp* clamp = mMachine->GetLensClamp();
+    NSpindlePart* spindle = mParts->GetSpindle();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
+    NLensClampPart* clamp = mParts->GetLensClamp();
     switch (step) {
         case 0:
             NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Spindle To Chuck");
@@ -61,7 +60,7 @@ void NBasicSpindleXYCalibration::RunStep(int32_t step) {
             if (spindle->GetInstalledToolIndex() == mToolPosition) {
                 SetNextStep(5);
             } else {
-                mMachine->GetToolStore()->OpenAndExtend();
+                mParts->GetToolStore()->OpenAndExtend();
                 door->Open(true, false);
             }
             break;
@@ -76,18 +75,18 @@ void NBasicSpindleXYCalibration::RunStep(int32_t step) {
         case 4:
             spindle->CloseClamp(true, false);
             spindle->SetInstalledTool(
-                mMachine->GetToolStore()->GetTools()->GetToolAtPosition(mToolPosition), true);
+                mParts->GetToolStore()->GetTools()->GetToolAtPosition(mToolPosition), true);
             WaitForOperator();
             break;
         case 5:
             door->Close(true, false);
-            mMachine->GetToolStore()->Retract(true, true);
-            mMachine->GetToolStore()->RetractAndClose();
+            mParts->GetToolStore()->Retract(true, true);
+            mParts->GetToolStore()->RetractAndClose();
             break;
         case 6:
             SetCollisionDetection(false);
             MoveHome();
-            if (mMachine->GetBAxisType() == 0) {
+            if (mParts->GetBAxisType() == 0) {
                 clamp->RaiseLens(kChuckPressure, true, false);
             }
             MoveAxes(kSpindleStart, NCoordinateSystem::kMaskAll);
@@ -95,7 +94,7 @@ void NBasicSpindleXYCalibration::RunStep(int32_t step) {
             break;
         case 7:
             // The operator jogs the cutter onto the chuck.
-            mMachine->GetHandController()->EnableRemote(true);
+            mParts->GetHandController()->EnableRemote(true);
             WaitForOperator();
             break;
         case 8:
@@ -113,12 +112,12 @@ void NBasicSpindleXYCalibration::RunStep(int32_t step) {
 }
 
 void NBasicSpindleXYCalibration::ReadChuckOffsets() {
-    mMachine->GetFrontDoor()->Close(true, false);
-    const NCS_AxisPosition at = mMachine->GetCoordinateSystem()->GetAxisPosition();
+    mParts->GetFrontDoor()->Close(true, false);
+    const NCS_AxisPosition at = mParts->GetCoordinateSystem()->GetAxisPosition();
     SetOffset("chuckXoffset", at.mX);
     SetOffset("chuckYoffset", at.mY);
     SetOffset("chuckZoffset", at.mZ + kChuckZReference);
-    mMachine->GetLensClamp()->LowerLens(kChuckPressure, true, false);
+    mParts->GetLensClamp()->LowerLens(kChuckPressure, true, false);
     MoveHome();
     SetCollisionDetection(true);
     SetNextStep(10);
@@ -129,35 +128,41 @@ int32_t NBasicSpindleXYCalibration::GetStepDuration(int32_t step) const {
     return Duration(kSeconds, step);
 }
 
-// ---- probe to chuck
+// ---- probe to chuck or probe pad
 
-NBasicProbeXYZCalibration::NBasicProbeXYZCalibration(NCycleMachine* machine)
-    : NCalibrationWizard(machine, kWizardId, kLastStep) {}
+NProbeXYZCalibration::NProbeXYZCalibration(NCycleMachine* machine, const NReference& reference)
+    : NCalibrationWizard(machine, reference.wizardId, kLastStep), mReference(reference) {}
 
-void NBasicProbeXYZCalibration::RunStep(int32_t step) {
+void NProbeXYZCalibration::RunStep(int32_t step) {
     NProbesPart* probe = mParts->GetProbingSystem();
     NFrontDoorPart* door = mParts->GetFrontDoor();
     switch (step) {
         case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Probe To Chuck");
+            NLog::Write(mLog, NLogCategory::Cycle, 4, "%s", mReference.logText);
             SetCollisionDetection(false);
             door->Close(true, false);
             MoveHome();
-            MoveAxes(kProbeStart, kMaskXY);
-            MoveAxes(kProbeStart, NCoordinateSystem::kMaskAll);
-            mParts->GetLensClamp()->TurnOverChuck(true, false);
+            MoveAxes(mReference.start, kMaskXY);
+            MoveAxes(mReference.start, NCoordinateSystem::kMaskAll);
+            if (mReference.overChuck) {
+                mParts->GetLensClamp()->TurnOverChuck(true, false);
+            }
             probe->LowerProbe(true, false);
-            probe->OpenProbe(true, false);
+            if (mReference.overChuck) {
+                probe->OpenProbe(true, false);
+            } else {
+                probe->CloseProbe(true, false);
+            }
             door->Open(true, false);
             break;
         case 1:
-            // The operator jogs the probe tips to the chuck.
+            // The operator jogs the probe tips to the reference.
             mParts->GetHandController()->EnableRemote(true);
             WaitForOperator();
             break;
         case 2:
             if (LeaveRemote(3)) {
-                ReadProbeOffsets();
+                ReadOffsets();
             }
             break;
         case 3:
@@ -169,101 +174,72 @@ void NBasicProbeXYZCalibration::RunStep(int32_t step) {
     }
 }
 
-void NBasicProbeXYZCalibration::ReadProbeOffsets() {
+void NProbeXYZCalibration::ReadOffsets() {
     NProbesPart* probe = mParts->GetProbingSystem();
     mParts->GetFrontDoor()->Close(true, false);
-    const NCS_AxisPosition at = mParts->GetCoordinateSystem()->GetAxisPosition();
+    StoreOffsets(mParts->GetCoordinateSystem()->GetAxisPosition());
+    MoveAxes(mReference.start, mReference.retreatMask);
+    MoveAxes(mReference.start, NCoordinateSystem::kMaskAll);
+    probe->CloseProbe(true, false);
+    probe->RaiseProbe(true, false);
+    MoveHome();
+    SetCollisionDetection(true);
+    SetNextStep(kLastStep);
+}
+
+int32_t NProbeXYZCalibration::GetStepDuration(int32_t step) const {
+    return Duration(mReference.seconds, step);
+}
+
+namespace {
+
+const NProbeXYZCalibration::NReference kChuck{NBasicProbeXYZCalibration::kWizardId,
+                                              "Calibrating Probe To Chuck",
+                                              kProbeStart,
+                                              kMaskXY,
+                                              true,
+                                              {10, 40, 10}};
+const NProbeXYZCalibration::NReference kPad{NProbePadXYZCalibration::kWizardId,
+                                            "Calibrating Probe To Calibration Pad",
+                                            kPadStart,
+                                            NCoordinateSystem::kMaskX,
+                                            false,
+                                            {15, 30, 15}};
+
+}  // namespace
+
+NBasicProbeXYZCalibration::NBasicProbeXYZCalibration(NCycleMachine* machine)
+    : NProbeXYZCalibration(machine, kChuck) {}
+
+void NBasicProbeXYZCalibration::StoreOffsets(const NCS_AxisPosition& at) {
     SetOffset("probeXoffset", at.mX - mParts->GetChuckRadius());
     SetOffset("probeYoffset", at.mY);
     SetOffset(mParts->UseProbePadCalibration() ? "probingHeight" : "probeZoffset", at.mZ);
     mParts->GetLensClamp()->Open(false);
-    MoveAxes(kProbeStart, kMaskXY);
-    MoveAxes(kProbeStart, NCoordinateSystem::kMaskAll);
-    probe->CloseProbe(true, false);
-    probe->RaiseProbe(true, false);
-    MoveHome();
-    SetCollisionDetection(true);
-    SetNextStep(4);
 }
 
-int32_t NBasicProbeXYZCalibration::GetStepDuration(int32_t step) const {
-    static constexpr int32_t kSeconds[] = {10, 40, 10, 0, 0};
-    return Duration(kSeconds, step);
-}
+NProbePadXYZCalibration::NProbePadXYZCalibration(NCycleMachine* machine)
+    : NProbeXYZCalibration(machine, kPad) {}
 
-// ---- probe to probe pad
-
-NProbePadXYZCalibration::NProbePadXYZCalibration(NMachine* machine)
-    : NCalibrationWizard(machine, kWizardId, kLastStep) {}
-
-void NProbePadXYZCalibration::RunStep(int32_t step) {
-    NProbingSystem* probe = mMachine->GetProbingSystem();
-    NFrontDoor* door = mMachine->GetFrontDoor();
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Probe To Calibration Pad");
-            SetCollisionDetection(false);
-            door->Close(true, false);
-            MoveHome();
-            MoveAxes(kPadStart, kMaskXY);
-            MoveAxes(kPadStart, NCoordinateSystem::kMaskAll);
-            probe->LowerProbe(true, false);
-            probe->CloseProbe(true, false);
-            door->Open(true, false);
-            break;
-        case 1:
-            // The operator jogs the probe tips to the pad.
-            mMachine->GetHandController()->EnableRemote(true);
-            WaitForOperator();
-            break;
-        case 2:
-            if (LeaveRemote(3)) {
-                ReadPadOffsets();
-            }
-            break;
-        case 3:
-            WaitForOperator();
-            SetNextStep(2);
-            break;
-        default:
-            break;
-    }
-}
-
-void NProbePadXYZCalibration::ReadPadOffsets() {
-    NProbingSystem* probe = mMachine->GetProbingSystem();
-    mMachine->GetFrontDoor()->Close(true, false);
-    const NCS_AxisPosition at = mMachine->GetCoordinateSystem()->GetAxisPosition();
+void NProbePadXYZCalibration::StoreOffsets(const NCS_AxisPosition& at) {
     SetOffset("probePadXoffset", at.mX - kPadXReference);
     SetOffset("probePadYoffset", at.mY);
     SetOffset("probePadZoffset", at.mZ);
-    if (mMachine->UseProbePadCalibration()) {
+    if (mParts->UseProbePadCalibration()) {
         SetOffset("probeZoffset", at.mZ);
     }
-    mMachine->GetLink()->SendParameters();
-    MoveAxes(kPadStart, NCoordinateSystem::kMaskX);
-    MoveAxes(kPadStart, NCoordinateSystem::kMaskAll);
-    probe->CloseProbe(true, false);
-    probe->RaiseProbe(true, false);
-    MoveHome();
-    SetCollisionDetection(true);
-    SetNextStep(4);
-}
-
-int32_t NProbePadXYZCalibration::GetStepDuration(int32_t step) const {
-    static constexpr int32_t kSeconds[] = {15, 30, 15, 0, 0};
-    return Duration(kSeconds, step);
+    mParts->SendParameters();
 }
 
 // ---- tool store, tool 1 in the spindle
 
-NToolStoreXYZCalibration::NToolStoreXYZCalibration(NMachine* machine)
+NToolStoreXYZCalibration::NToolStoreXYZCalibration(NCycleMachine* machine)
     : NCalibrationWizard(machine, kWizardId, kLastStep) {
     SetNeedsTool(true);
 }
 
 void NToolStoreXYZCalibration::RunStep(int32_t step) {
-    NFrontDoor* door = mMachine->GetFrontDoor();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
     switch (step) {
         case 0:
             NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Tool Storage");
@@ -272,25 +248,25 @@ void NToolStoreXYZCalibration::RunStep(int32_t step) {
             MoveHome();
             MoveAxes(kToolStoreStart, kMaskXY);
             MoveAxes(kToolStoreStart, NCoordinateSystem::kMaskAll);
-            mMachine->GetToolStore()->OpenAndExtend();
+            mParts->GetToolStore()->OpenAndExtend();
             door->Open(true, false);
             break;
         case 1:
             // The operator jogs the spindle with its tool into the first holder.
-            mMachine->GetHandController()->EnableRemote(true);
+            mParts->GetHandController()->EnableRemote(true);
             WaitForOperator();
             break;
         case 2: {
             // The hand controller leaves its remote mode only while the door is open.
-            mMachine->GetHandController()->DisableRemote(true);
+            mParts->GetHandController()->DisableRemote(true);
             door->Close(true, false);
-            const NCS_AxisPosition at = mMachine->GetCoordinateSystem()->GetAxisPosition();
+            const NCS_AxisPosition at = mParts->GetCoordinateSystem()->GetAxisPosition();
             SetOffset("firstToolXposition", at.mX);
             SetOffset("firstToolYposition", at.mY);
             SetOffset("firstToolZposition", at.mZ);
             MoveAxes(NCS_AxisPosition(at.mX, at.mY + 100.0, at.mZ, -33.0, 0.0),
                      NCoordinateSystem::kMaskAll);
-            mMachine->GetToolStore()->RetractAndClose();
+            mParts->GetToolStore()->RetractAndClose();
             MoveHome();
             SetCollisionDetection(true);
             break;
@@ -306,10 +282,10 @@ int32_t NToolStoreXYZCalibration::GetStepDuration(int32_t step) const {
 }
 
 void NToolStoreXYZCalibration::ParkAfterStop() {
-    NToolStore* store = mMachine->GetToolStore();
+    NToolStorePart* store = mParts->GetToolStore();
     if (!store->IsRetractedAndClosed()) {
         NLog::Write(mLog, NLogCategory::Cycle, 4, "Closing toolstore...");
-        NCS_AxisPosition out = mMachine->GetCoordinateSystem()->GetAxisPosition();
+        NCS_AxisPosition out = mParts->GetCoordinateSystem()->GetAxisPosition();
         if (out.mY < kToolStoreStart.mY) {
             // The operator has jogged the spindle towards the holder: back out along Y first.
             out.mY = kToolStoreStart.mY;
@@ -317,7 +293,7 @@ void NToolStoreXYZCalibration::ParkAfterStop() {
         }
         store->RetractAndClose();
         // Home as the wizard itself leaves, the checks on.
-        MoveAxes(mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0),
+        MoveAxes(mParts->GetCoordinateSystem()->GetPresetAxisPosition(0),
                  NCoordinateSystem::kMaskAll);
     }
     NCalibrationWizard::ParkAfterStop();
@@ -325,25 +301,25 @@ void NToolStoreXYZCalibration::ParkAfterStop() {
 
 // ---- tool store, empty spindle
 
-NToolStoreXYZAltCalibration::NToolStoreXYZAltCalibration(NMachine* machine)
+NToolStoreXYZAltCalibration::NToolStoreXYZAltCalibration(NCycleMachine* machine)
     : NCalibrationWizard(machine, kWizardId, kLastStep) {
     SetNeedsTool(false);
 }
 
 void NToolStoreXYZAltCalibration::RunStep(int32_t step) {
-    NFrontDoor* door = mMachine->GetFrontDoor();
-    NSpindle* spindle = mMachine->GetSpindle();
+    NFrontDoorPart* door = mParts->GetFrontDoor();
+    NSpindlePart* spindle = mParts->GetSpindle();
     switch (step) {
         case 0:
             NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Tool Storage");
-            if (mMachine->GetBAxisType() == 0) {
+            if (mParts->GetBAxisType() == 0) {
                 door->Close(true, false);
-                mMachine->GetLensClamp()->Close(
-                    static_cast<int32_t>(mMachine->GetIndustrialClampHeight()), false);
+                mParts->GetLensClamp()->Close(
+                    static_cast<int32_t>(mParts->GetIndustrialClampHeight()), false);
             }
             SetCollisionDetection(false);
             MoveAxes(kToolStoreStart, kMaskXY);
-            mMachine->GetToolStore()->OpenAndExtend();
+            mParts->GetToolStore()->OpenAndExtend();
             door->Open(true, false);
             if (!spindle->IsToolInstalled()) {
                 SetNextStep(3);
@@ -360,7 +336,7 @@ void NToolStoreXYZAltCalibration::RunStep(int32_t step) {
             break;
         case 3:
             // The operator jogs the empty spindle over the tool in the first holder.
-            mMachine->GetHandController()->EnableRemote(true);
+            mParts->GetHandController()->EnableRemote(true);
             WaitForOperator();
             break;
         case 4: {
@@ -369,7 +345,7 @@ void NToolStoreXYZAltCalibration::RunStep(int32_t step) {
             }
             door->Close(true, false);
             spindle->CloseClamp(true, false);
-            const NCS_AxisPosition at = mMachine->GetCoordinateSystem()->GetAxisPosition();
+            const NCS_AxisPosition at = mParts->GetCoordinateSystem()->GetAxisPosition();
             SetOffset("firstToolXposition", at.mX);
             SetOffset("firstToolYposition", at.mY);
             SetOffset("firstToolZposition", at.mZ);
@@ -378,9 +354,9 @@ void NToolStoreXYZAltCalibration::RunStep(int32_t step) {
             MoveHome(NCoordinateSystem::kMaskZ);
             MoveAxes(NCS_AxisPosition(at.mX, at.mY + 100.0, at.mZ, -33.0, 0.0),
                      NCoordinateSystem::kMaskY);
-            mMachine->GetToolStore()->RetractAndClose();
+            mParts->GetToolStore()->RetractAndClose();
             MoveHome();
-            spindle->SetInstalledTool(mMachine->GetToolStore()->GetTools()->GetToolAtPosition(1),
+            spindle->SetInstalledTool(mParts->GetToolStore()->GetTools()->GetToolAtPosition(1),
                                       true);
             SetCollisionDetection(true);
             SetNextStep(6);
@@ -403,8 +379,8 @@ int32_t NToolStoreXYZAltCalibration::GetStepDuration(int32_t step) const {
 void NToolStoreXYZAltCalibration::ParkAfterStop() {
     if (GetStep() < 3) {
         NLog::Write(mLog, NLogCategory::Cycle, 4, "Closing toolstore...");
-        mMachine->GetToolStore()->RetractAndClose();
-        MoveAxes(mMachine->GetCoordinateSystem()->GetPresetAxisPosition(0),
+        mParts->GetToolStore()->RetractAndClose();
+        MoveAxes(mParts->GetCoordinateSystem()->GetPresetAxisPosition(0),
                  NCoordinateSystem::kMaskAll);
     }
     NCalibrationWizard::ParkAfterStop();

@@ -26,7 +26,7 @@ public:
 
     // Calibrates with the installed cutter of the lowest position, else the installed Corvan tool
     // of the lowest position.
-    explicit NBasicSpindleXYCalibration(NMachine* machine);
+    explicit NBasicSpindleXYCalibration(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;
@@ -39,33 +39,59 @@ private:
     int32_t mToolPosition = -1;
 };
 
-class NBasicProbeXYZCalibration : public NCalibrationWizard {
+// The probe tips taught on a reference: the machine brings the lowered tips over it, the
+// operator jogs them onto it, the wizard stores the offsets its kind names and takes the tips
+// back up and home. One sequence for both references; a kind says where it starts, how the tips
+// meet the reference and which offsets it stores.
+class NProbeXYZCalibration : public NCalibrationWizard {
 public:
-    static constexpr int32_t kWizardId = 4;
     static constexpr int32_t kLastStep = 4;
 
-    // The wizard needs only the parts a cycle is handed (the machine is one).
-    explicit NBasicProbeXYZCalibration(NCycleMachine* machine);
+    struct NReference {
+        int32_t wizardId;
+        const char* logText;
+        // Where the tips start and to which they withdraw, first along retreatMask.
+        NCS_AxisPosition start;
+        int32_t retreatMask;
+        // The lens clamp turns over the chuck and the tips open (the chuck), or the tips stay
+        // closed (the pad).
+        bool overChuck;
+        // The durations of steps 0, 1 and 2, seconds.
+        int32_t seconds[3];
+    };
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;
 
+protected:
+    NProbeXYZCalibration(NCycleMachine* machine, const NReference& reference);
+    // Stores the offsets of the position the operator jogged the tips to.
+    virtual void StoreOffsets(const NCS_AxisPosition& at) = 0;
+
 private:
-    void ReadProbeOffsets();
+    void ReadOffsets();
+
+    const NReference& mReference;
 };
 
-class NProbePadXYZCalibration : public NCalibrationWizard {
+class NBasicProbeXYZCalibration : public NProbeXYZCalibration {
 public:
-    static constexpr int32_t kWizardId = 5;
-    static constexpr int32_t kLastStep = 4;
+    static constexpr int32_t kWizardId = 4;
 
-    explicit NProbePadXYZCalibration(NMachine* machine);
-
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
+    explicit NBasicProbeXYZCalibration(NCycleMachine* machine);
 
 private:
-    void ReadPadOffsets();
+    void StoreOffsets(const NCS_AxisPosition& at) override;
+};
+
+class NProbePadXYZCalibration : public NProbeXYZCalibration {
+public:
+    static constexpr int32_t kWizardId = 5;
+
+    explicit NProbePadXYZCalibration(NCycleMachine* machine);
+
+private:
+    void StoreOffsets(const NCS_AxisPosition& at) override;
 };
 
 class NToolStoreXYZCalibration : public NCalibrationWizard {
@@ -73,7 +99,7 @@ public:
     static constexpr int32_t kWizardId = 6;
     static constexpr int32_t kLastStep = 3;
 
-    explicit NToolStoreXYZCalibration(NMachine* machine);
+    explicit NToolStoreXYZCalibration(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;
@@ -87,7 +113,7 @@ public:
     static constexpr int32_t kWizardId = 7;
     static constexpr int32_t kLastStep = 6;
 
-    explicit NToolStoreXYZAltCalibration(NMachine* machine);
+    explicit NToolStoreXYZAltCalibration(NCycleMachine* machine);
 
     void RunStep(int32_t step) override;
     int32_t GetStepDuration(int32_t step) const override;

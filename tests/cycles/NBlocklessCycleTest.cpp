@@ -550,6 +550,6 @@ TEST_F(BlocklessLogic, ALensWalksThroughTheCellsCommandsOnTheFake) {
     EXPECT_FALSE(mMachine->IsLocked());
     ASSERT_NE(mCycle->GetEdgingCycle(), nullptr);
     EXPECT_EQ(mCycle->GetEdgingCycle()->GetState(), NCycle::kFinished);
-    EXPECT_EQ(mCycle->GetEdgingCycle()->GetMachine(), nullptr) << "built on the fake's parts";
+    EXPECT_EQ(mCycle->GetEdgingCycle()->GetParts(), mMachine.get()) << "built on the fake's parts";
 }
 }  // namespace

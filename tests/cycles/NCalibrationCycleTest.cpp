@@ -106,6 +106,58 @@ TEST_F(CalibrationCycleLogic, AStopReleasesTheOperatorWaitAndTheParkRunsAfterThe
     EXPECT_TRUE(mMachine->GetCollisionDetection()->IsEnabled());
 }
 
+// Both probe teachings run one sequence: the tips go to the reference, the operator jogs them
+// onto it, and the position becomes the offsets of its kind; the pad's reach the PLC at once.
+TEST_F(CalibrationCycleLogic, TheProbeTaughtOnTheChuckOrThePadStoresItsReferencesOffsets) {
+    const NCS_AxisPosition jogged(200.0, 12.0, 70.0, -33.0, 0.0);
+    const struct {
+        const char* name;
+        int32_t id;
+        std::map<std::string, double> offsets;
+        size_t overChuck;
+        size_t sent;
+    } rows[] = {
+        {"chuck",
+         NBasicProbeXYZCalibration::kWizardId,
+         {{"probeXoffset", 200.0 - mMachine->GetChuckRadius()},
+          {"probeYoffset", 12.0},
+          {"probeZoffset", 70.0}},
+         1,
+         0},
+        {"pad",
+         NProbePadXYZCalibration::kWizardId,
+         {{"probePadXoffset", 195.0}, {"probePadYoffset", 12.0}, {"probePadZoffset", 70.0}},
+         0,
+         1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        mMachine->calls.Clear();
+        NCalibrationCycle cycle(mMachine.get());
+        if (row.id == NBasicProbeXYZCalibration::kWizardId) {
+            cycle.AddWizard(std::make_unique<NBasicProbeXYZCalibration>(mMachine.get()));
+        } else {
+            cycle.AddWizard(std::make_unique<NProbePadXYZCalibration>(mMachine.get()));
+        }
+        const std::vector<WizardStep> steps =
+            Play(cycle, {{{row.id, 1}, [&](NCalibrationCycle&) { mMachine->PlaceAxes(jogged); }}});
+        EXPECT_EQ(
+            steps,
+            (std::vector<WizardStep>{
+                {row.id, 0, false}, {row.id, 1, true}, {row.id, 2, false}, {row.id, 4, false}}));
+        EXPECT_FALSE(cycle.IsInError()) << cycle.GetMachineErrorCode() << CycleLog();
+        for (const auto& [name, value] : row.offsets) {
+            EXPECT_NEAR(mMachine->GetCoordinateSystem()->GetOffset(name.c_str())->GetValue(), value,
+                        1e-9)
+                << name;
+        }
+        EXPECT_EQ(mMachine->calls.Count("clamp.TurnOverChuck"), row.overChuck);
+        EXPECT_EQ(mMachine->calls.Count("machine.SendParameters"), row.sent);
+        EXPECT_TRUE(mMachine->probes.IsProbeRaised());
+        EXPECT_TRUE(mMachine->GetCollisionDetection()->IsEnabled());
+    }
+}
+
 TEST_F(CalibrationCycleLogic, WithoutWizardsItPreparesAndEndsAndWithClampHeightZero) {
     mMachine->SetIndustrialClampHeight(4.0);
     NCalibrationCycle cycle(mMachine.get());

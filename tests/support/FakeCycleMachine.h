@@ -385,6 +385,14 @@ public:
     int32_t GetProbeReadDelay() const override { return readDelay; }
     double GetClosedDifference() override { return 0.0; }
     double GetTipOffset() const override { return 0.0; }
+    double GetThickness() override { return thickness; }
+    bool IsProbeTipsType1() const override { return false; }
+    // Logs "probe.CalibrateProbes" and answers calibrates; the tips keep their calibration.
+    bool CalibrateProbes(int32_t, int32_t, double, int32_t, int32_t, double, int32_t,
+                         int32_t) override {
+        mCalls.Act("probe.CalibrateProbes");
+        return calibrates;
+    }
     NTimeOutData MeasureOpenProbe() override { return mCalls.Timed("probe.MeasureOpen"); }
     NTimeOutData MeasureCloseProbe() override { return mCalls.Timed("probe.MeasureClose"); }
     NTimeOutData MeasureRaiseProbe() override {
@@ -398,6 +406,8 @@ public:
 
     std::atomic<bool> raised{true};
     std::atomic<int32_t> readDelay{0};
+    std::atomic<double> thickness{0.0};
+    std::atomic<bool> calibrates{true};
 
 private:
     FakeCalls& mCalls;
@@ -1201,6 +1211,8 @@ public:
 
     double GetProbeHeightOffset() const override { return 0.0; }
     bool UseProbePadCalibration() const override { return false; }
+    int32_t GetBAxisType() const override { return bAxisType; }
+    void SendParameters() override { calls.Act("machine.SendParameters"); }
     // The chuck type of the settings' default.
     double GetChuckRadius() const override { return 9.0; }
     bool IsWaterCollectionInstalled() const override { return waterCollection; }
@@ -1268,6 +1280,8 @@ public:
     std::atomic<NMessageService*> messageService{nullptr};
     // A machine without its server library: nothing is driven.
     std::atomic<bool> offline{false};
+    // The B axis kind: 0 the standard lens clamp.
+    std::atomic<int32_t> bAxisType{0};
 
 private:
     std::atomic<bool> mLocked{false};

@@ -677,6 +677,10 @@ double NMachine::GetPlcToolLength(int32_t position) const {
     return mLink->GetToolLength(position);
 }
 
+void NMachine::SendParameters() {
+    mLink->SendParameters();
+}
+
 int32_t NMachine::GetPlcToolNumber() const {
     return static_cast<int32_t>(mLink->GetIntValue(BnrInt::ToolNumber));
 }

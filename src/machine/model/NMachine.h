@@ -110,7 +110,7 @@ public:
     void SetChuckType(int32_t type) { mChuckType.SetValue(type); }
     int32_t GetTopsideClampType() const { return mTopsideClampType.GetValue(); }
     void SetTopsideClampType(int32_t type) { mTopsideClampType.SetValue(type); }
-    int32_t GetBAxisType() const { return mBAxisType.GetValue(); }
+    int32_t GetBAxisType() const override { return mBAxisType.GetValue(); }
     int32_t GetTechnicianType() const { return mTechnicianType.GetValue(); }
     void SetTechnicianType(int32_t type) { mTechnicianType.SetValue(type); }
     int32_t GetLoaderType() const override { return mLoaderType.GetValue(); }
@@ -202,6 +202,7 @@ public:
     bool ExecuteAndWait(int32_t command, int32_t parameter, uint32_t timeoutMs) override;
     double GetPlcToolLength(int32_t position) const override;
     int32_t GetPlcToolNumber() const override;
+    void SendParameters() override;
     // The part of the snapshot that comes from the settings (offsets, clamp height, machine
     // types); every state flag false and no tool.
     CDS::NCollisionConfig GetSettingsCollisionConfig() const override;

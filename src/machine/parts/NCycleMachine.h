@@ -95,6 +95,11 @@ public:
     // takes the vacuum's place while water runs.
     virtual double GetProbeHeightOffset() const = 0;
     virtual bool UseProbePadCalibration() const = 0;
+    // The B axis kind of the settings ("bAxisType"): 0 with the standard lens clamp, any other
+    // with the industrial clamp.
+    virtual int32_t GetBAxisType() const = 0;
+    // Sends the settings the PLC keeps (offsets among them) to the PLC again.
+    virtual void SendParameters() = 0;
     // The radius (mm) of the chuck's reference cylinder, by the chuck type of the settings.
     virtual double GetChuckRadius() const = 0;
     virtual bool IsWaterCollectionInstalled() const = 0;

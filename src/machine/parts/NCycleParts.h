@@ -133,6 +133,15 @@ public:
     // probing pass's data allows for.
     virtual double GetClosedDifference() = 0;
     virtual double GetTipOffset() const = 0;
+    // The gap (mm) the tips read between them now.
+    virtual double GetThickness() = 0;
+    // The fitted tips are of type 1 (the setting "probeTipsType").
+    virtual bool IsProbeTipsType1() const = 0;
+    // Calibrates both tips' range from the readings open (upper's maximum, lower's minimum) and
+    // at two heights `travel` apart with the tips `gap` apart; false (nothing changed) when the
+    // readings do not allow it.
+    virtual bool CalibrateProbes(int32_t upperMax, int32_t lowerMin, double gap, int32_t upper1,
+                                 int32_t lower1, double travel, int32_t upper2, int32_t lower2) = 0;
     // The tips' calibrations, which turn a probing pass's readings into millimetres.
     virtual NProbe& GetUpperProbe() = 0;
     virtual NProbe& GetLowerProbe() = 0;

@@ -55,7 +55,7 @@ public:
     bool CanLowerProbe() const { return CanOperate(false) && !IsProbeLowered(); }
     // The tips are no farther apart than their calibrated closed difference plus 0.2 mm.
     bool IsReallyClosed();
-    double GetThickness();
+    double GetThickness() override;
     double GetClosedDifference() override;
     double GetTipGradientThreshold();
     void SetProbeSettings(int32_t kind, double value) override;
@@ -66,10 +66,10 @@ public:
     // position, the travel (mm) and the raw readings at the second position. Answers false and
     // changes nothing when the travel or either tip's change of reading is zero.
     bool CalibrateProbes(int32_t upperMax, int32_t lowerMin, double gap, int32_t upper1,
-                         int32_t lower1, double travel, int32_t upper2, int32_t lower2);
+                         int32_t lower1, double travel, int32_t upper2, int32_t lower2) override;
     // Resets the tips' zero and neutral settings, for a newly fitted probe.
     void ResetProbeSettings();
-    bool IsProbeTipsType1() const { return mTipsType.GetValue() == 1; }
+    bool IsProbeTipsType1() const override { return mTipsType.GetValue() == 1; }
     double GetTipOffset() const override { return IsProbeTipsType1() ? 0.5 : 0.0; }
     int32_t GetProbeReadDelay() const override { return mReadDelay.GetValue(); }
     int32_t GetProbePoints() const { return mProbePoints.GetValue(); }
