@@ -43,19 +43,6 @@ const char* const kStageTexts[] = {nullptr,
                                    "Initializing Frame Database",
                                    "Starting User Interface"};
 
-// The ways out of a shutdown dialog made only to export its texts: none is taken.
-class TInertShutdownActions : public TShutdownActions {
-public:
-    bool HasMachineLink() const override { return false; }
-    void SendCellShutdown() override {}
-    void ResetTechnicianType() override {}
-    void SaveSettings() override {}
-    void StopMachine() override {}
-    void ShutDownControl() override {}
-    void PowerOff() override {}
-    std::string GetDataFolder() const override { return "."; }
-};
-
 // guards gExporters, gExported, gMissing
 std::mutex gWalkLock;
 std::map<std::string, TSplashForm::TExporter>& Exporters() {

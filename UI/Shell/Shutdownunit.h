@@ -32,6 +32,20 @@ public:
     virtual std::string GetDataFolder() const = 0;
 };
 
+// The ways out of a shutdown dialog that takes none of them: one made only to export its texts,
+// or shown where nothing is to be shut down.
+class TInertShutdownActions : public TShutdownActions {
+public:
+    bool HasMachineLink() const override { return false; }
+    void SendCellShutdown() override {}
+    void ResetTechnicianType() override {}
+    void SaveSettings() override {}
+    void StopMachine() override {}
+    void ShutDownControl() override {}
+    void PowerOff() override {}
+    std::string GetDataFolder() const override { return "."; }
+};
+
 class TShutdownForm : public QDialog {
 public:
     static constexpr const char* kSection = "Shutdown";

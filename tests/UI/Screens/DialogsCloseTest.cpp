@@ -29,23 +29,10 @@
 
 namespace {
 
-// The shutdown dialog's ways out, none taken.
-class TNoShutdown : public TShutdownActions {
-public:
-    bool HasMachineLink() const override { return false; }
-    void SendCellShutdown() override {}
-    void ResetTechnicianType() override {}
-    void SaveSettings() override {}
-    void StopMachine() override {}
-    void ShutDownControl() override {}
-    void PowerOff() override {}
-    std::string GetDataFolder() const override { return "."; }
-};
-
 // The tool screen over a catalogue with a cutter at position 1, whose details the dialog shows.
 struct DialogWorld {
     tooltest::ToolRig tools{{{1, NToolType::Cutter, 3}}};
-    TNoShutdown shutdown;
+    TInertShutdownActions shutdown;
     NDoubleParam x;
     NDoubleParam y;
     DialogWorld() {
