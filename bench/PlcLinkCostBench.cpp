@@ -5,8 +5,8 @@
 // (voluntary and not, from each thread's /proc status) per simulated second and per pass:
 // the server's status and command threads, libpvicom's I/O thread, the rest of the process (the
 // program's machine objects and the rest of the server; not the benchmark's own thread, which
-// only waits) and plcsim as a whole. The request
-// latency rows beside these are BM_ServerHandshake's (ServerHandshakeBench.cpp).
+// only waits) and plcsim as a whole; per pass takes two passes every 10 ms. The request latency
+// rows beside these are BM_ServerHandshake's (ServerHandshakeBench.cpp).
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -35,6 +35,7 @@ namespace linkcost {
 struct TCost {
     double cpuNs = 0.0;
     double switches = 0.0;
+    double voluntary = 0.0;  // of the switches, those where the thread went to wait
 };
 
 using TCosts = std::map<std::string, TCost>;
@@ -59,6 +60,8 @@ TCost CostOf(const std::string& folder) {
         const std::string key = line.substr(0, colon);
         if (key == "voluntary_ctxt_switches" || key == "nonvoluntary_ctxt_switches")
             cost.switches += std::stod(line.substr(colon + 1));
+        if (key == "voluntary_ctxt_switches")
+            cost.voluntary += std::stod(line.substr(colon + 1));
     }
     return cost;
 }
@@ -87,6 +90,7 @@ TCosts Sample(pid_t plcsim) {
             TCost& side = costs[SideOf(FirstLine(folder + "/comm"))];
             side.cpuNs += cost.cpuNs;
             side.switches += cost.switches;
+            side.voluntary += cost.voluntary;
         }
         ::closedir(dir);
     }
@@ -100,6 +104,7 @@ TCosts Sample(pid_t plcsim) {
             const TCost cost = CostOf(plcTasks + "/" + entry->d_name);
             side.cpuNs += cost.cpuNs;
             side.switches += cost.switches;
+            side.voluntary += cost.voluntary;
         }
         ::closedir(dir);
     }
@@ -139,6 +144,7 @@ void BM_IdleHomedLinkCost(benchmark::State& state) {
             const double passes = seconds * 200.0;
             double cpuNs = 0.0;
             double switches = 0.0;
+            double voluntary = 0.0;
             for (const auto& [side, end] : last) {
                 const auto found = first.find(side);
                 const TCost start = found != first.end() ? found->second : TCost{};
@@ -146,6 +152,7 @@ void BM_IdleHomedLinkCost(benchmark::State& state) {
                 const double sideSwitches = end.switches - start.switches;
                 cpuNs += sideNs;
                 switches += sideSwitches;
+                voluntary += end.voluntary - start.voluntary;
                 state.counters[side + "_cpu_ms_per_s"] = sideNs / 1e6 / seconds;
                 state.counters[side + "_cs_per_s"] = sideSwitches / seconds;
             }
@@ -153,6 +160,8 @@ void BM_IdleHomedLinkCost(benchmark::State& state) {
             state.counters["total_cs_per_s"] = switches / seconds;
             state.counters["total_cpu_us_per_pass"] = cpuNs / 1e3 / passes;
             state.counters["total_cs_per_pass"] = switches / passes;
+            // Without the switches that a busy machine's other work forces on the threads.
+            state.counters["total_voluntary_cs_per_s"] = voluntary / seconds;
         }
     }
     plc.reset();
