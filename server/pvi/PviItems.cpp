@@ -138,8 +138,6 @@ void TPviItem::FinishRequest(uint64_t requestId, int32_t error) {
             return;
         fOpFinished = true;
         fOpError = error;
-        if (fOpPass != nullptr)
-            fOpPass->Finish();
     }
     // Told after the lock is let go, so the waiter does not wake only to wait for it.
     fOpDone.notify_all();
@@ -176,9 +174,6 @@ void TPviItem::HandleAnswer(uintptr_t answer, uint64_t requestId) {
                 fOpFinished = true;
                 fOpError = error;
                 finished = true;
-                // Under the item's lock: the caller cannot end the pass before this returns.
-                if (fOpPass != nullptr)
-                    fOpPass->Finish();
             }
         }
         // Told after the lock is let go, so the waiter does not wake only to wait for it.
@@ -640,19 +635,6 @@ bool TPviDataItem::ReadSync() {
     return result;
 }
 
-void TPviReadPass::Finish() {
-    std::lock_guard<std::mutex> guard(fLock);
-    if (++fFinished == fExpected)
-        fAllDone.notify_all();
-}
-
-void TPviReadPass::AwaitAll(size_t count, int64_t end) {
-    std::unique_lock<std::mutex> guard(fLock);
-    fExpected = count;
-    TServerClock::WaitUntil(
-        fAllDone, guard, end, [&] { return fFinished >= fExpected; }, true);
-}
-
 bool TPviDataItem::ReadSyncInTurn(const std::vector<TPviDataItem*>& items) {
     struct TRead {
         TPviDataItem* item = nullptr;
@@ -688,11 +670,6 @@ bool TPviDataItem::ReadSyncInTurn(const std::vector<TPviDataItem*>& items) {
             break;
         }
     }
-    // One wake-up once every read sent is over, rather than one for each answer.
-    size_t started = 0;
-    for (const TRead& read : reads)
-        started += read.started ? 1 : 0;
-    pass.AwaitAll(started, TServerClock::GetMicroseconds() + int64_t{kSyncAnswerTimeoutMs} * 1000);
     // The answers in the order sent. After the first failure the reads that follow are only
     // waited for: they count for nothing, as they would not have been made one after the other.
     bool ok = true;

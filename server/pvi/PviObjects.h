@@ -121,19 +121,9 @@ public:
     void Succeed(size_t index) { fSucceeded.store(index + 1); }
     // Whether the read at `index` and every read before it were answered with success.
     bool Succeeded(size_t index) const { return fSucceeded.load() > index; }
-    // On the thread handling answers, with the lock of the read's item held: a read of the pass
-    // is over (answered, or its answer dropped). The caller is woken once, by the last read.
-    void Finish();
-    // On the caller's thread once `count` reads are sent: waits until each of them is over or
-    // the server clock reaches `end`, with one wake-up for the whole pass.
-    void AwaitAll(size_t count, int64_t end);
 
 private:
     std::atomic<size_t> fSucceeded{0};  // the leading reads answered with success
-    std::mutex fLock;                   // guards fFinished and fExpected
-    std::condition_variable fAllDone;
-    size_t fFinished = 0;
-    size_t fExpected = SIZE_MAX;  // unknown until the caller waits
 };
 
 // ---------------------------------------------------------------- items
