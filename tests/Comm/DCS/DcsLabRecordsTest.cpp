@@ -195,8 +195,9 @@ TEST_F(DcsLabRecords, RealRecordsKeepTheirStatedBoxSizes) {
                         files[i], eye, box.a, hbox, box.b, vbox, box.c, circ);
             EXPECT_NEAR(box.a, hbox, 0.02) << files[i] << " " << eye;
             EXPECT_NEAR(box.b, vbox, 0.02) << files[i] << " " << eye;
-            if (!std::isnan(circ))
+            if (!std::isnan(circ)) {
                 EXPECT_NEAR(box.c, circ, 0.01) << files[i] << " " << eye;
+            }
         }
     }
 }
