@@ -1,10 +1,11 @@
 #include "src/graphics/NGBoolean3D.h"
 
-// The solid booleans' CGAL code is the heaviest of the program to compile; its parts are compiled
-// apart (and beside each other): the operands and results here, the difference itself in
-// NGBoolean3DDifference.cpp and the solid check in NGBoolean3DSolid.cpp.
+// The solid booleans' CGAL code is the heaviest of the program to compile; its two parts are
+// compiled apart (and beside each other): the operands, the solid check and the results here, the
+// difference itself (the corefinement) in NGBoolean3DDifference.cpp.
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/stitch_borders.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
 #include <CGAL/boost/graph/helpers.h>
@@ -363,4 +364,21 @@ void NGBoolean3D::PlaceOnPointGrid(NGMesh& mesh) {
     for (NGPoint3D& p : mesh.mVertices) {
         p = OnPointGrid(p);
     }
+}
+
+bool NGBoolean3D::IsSolid(const NGMesh& mesh, std::string* why) {
+    NGBoolean3D check;
+    if (!check.BuildOperand(mesh, 0, false)) {
+        if (why != nullptr) {
+            *why = check.GetError();
+        }
+        return false;
+    }
+    if (PMP::does_self_intersect(check.mImpl->operand[0])) {
+        if (why != nullptr) {
+            *why = "self-intersecting";
+        }
+        return false;
+    }
+    return true;
 }
