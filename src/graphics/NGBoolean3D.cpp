@@ -1,52 +1,28 @@
 #include "src/graphics/NGBoolean3D.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/corefinement.h>
+// The solid booleans' CGAL code is the heaviest of the program to compile; its two parts are
+// compiled apart (and beside each other): the operands, the solid check and the results here, the
+// difference itself (the corefinement) in NGBoolean3DDifference.cpp.
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
-#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/stitch_borders.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
-#include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/helpers.h>
 
 #include <array>
 #include <cmath>
-#include <map>
 #include <set>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
 
+#include "src/graphics/NGBoolean3DMesh.h"
+
 namespace {
 
 namespace PMP = CGAL::Polygon_mesh_processing;
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Mesh = CGAL::Surface_mesh<K::Point_3>;
-using Face = Mesh::Face_index;
-using SourceMap = Mesh::Property_map<Face, int>;
-
-// A triangle an operand was given: the kind bits of its face and its corners (with references).
-struct SourceTriangle {
-    uint32_t kind;
-    std::array<NGPoint3D, 3> corners;
-};
-
-SourceMap SourcesOf(Mesh& m) {
-    return m.add_property_map<Face, int>("f:source", -1).first;
-}
-
-// Carries every face's source triangle through the splits and copies of the corefinement.
-struct OriginVisitor : public PMP::Corefinement::Default_visitor<Mesh> {
-    std::map<const Mesh*, SourceMap>* maps = nullptr;
-    int split = -1;
-    void before_subface_creations(Face f, Mesh& tm) { split = (*maps)[&tm][f]; }
-    void after_subface_created(Face f, Mesh& tm) { (*maps)[&tm][f] = split; }
-    void after_face_copy(Face from, const Mesh& src, Face to, Mesh& tgt) {
-        (*maps)[&tgt][to] = (*maps)[&src][from];
-    }
-};
+using namespace ngboolean;
 
 // The longest border (in edges) taken for a gap of the stitching and filled.
 constexpr size_t kLargestGap = 12;
@@ -120,14 +96,6 @@ bool Coincide(const NGPoint3D& a, const NGPoint3D& b) {
 }
 
 }  // namespace
-
-struct NGBoolean3D::Impl {
-    std::vector<SourceTriangle> sources;
-    Mesh operand[2];
-    bool set[2] = {false, false};
-    // The last difference is ready in operand 0.
-    bool hasResult = false;
-};
 
 NGBoolean3D::NGBoolean3D() : mImpl(std::make_unique<Impl>()) {}
 
@@ -282,46 +250,6 @@ bool NGBoolean3D::BuildOperand(const NGMesh& mesh, int index, bool fillGaps) {
         return false;
     }
     d.set[index] = true;
-    return true;
-}
-
-bool NGBoolean3D::Compute(int operation, bool) {
-    Impl& d = *mImpl;
-    d.hasResult = false;
-    if (!d.set[0] || !d.set[1]) {
-        mError = "operands not set";
-        return false;
-    }
-    if (operation != kDifference) {
-        mError = "unknown operation";
-        return false;
-    }
-    // The corefinement splits faces and adds the cutter's inner faces to the first operand in
-    // place; room for them up front spares the growing of every property array on the way.
-    Mesh& a = d.operand[0];
-    a.reserve(a.num_vertices() * 2, a.num_edges() * 2, a.num_faces() * 2);
-    std::map<const Mesh*, SourceMap> maps;
-    maps[&d.operand[0]] = SourcesOf(d.operand[0]);
-    maps[&d.operand[1]] = SourcesOf(d.operand[1]);
-    OriginVisitor visitor;
-    visitor.maps = &maps;
-    try {
-        // The difference is made in the first operand itself: its faces outside the second
-        // stay where they are instead of being copied into a new mesh. A difference that is no
-        // solid leaves the first operand corefined (the same surface, split along the cut).
-        const bool ok = PMP::corefine_and_compute_difference(
-            d.operand[0], d.operand[1], d.operand[0],
-            CGAL::parameters::visitor(visitor).throw_on_self_intersection(true),
-            CGAL::parameters::throw_on_self_intersection(true));
-        if (!ok) {
-            mError = "the difference is not a solid";
-            return false;
-        }
-    } catch (const std::exception& e) {
-        mError = std::string("the difference failed: ") + e.what();
-        return false;
-    }
-    d.hasResult = true;
     return true;
 }
 

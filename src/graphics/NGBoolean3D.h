@@ -6,7 +6,7 @@
 //
 // Operands are welded, cleared of degenerate faces, triangulated, their border holes filled, and
 // must then be closed; a refused operand or a failed computation answers false with a reason
-// (GetError). CGAL stays inside the unit.
+// (GetError). CGAL stays inside its sources (NGBoolean3D*.cpp and NGBoolean3DMesh.h).
 
 #include <memory>
 #include <string>
