@@ -350,15 +350,6 @@ int32_t NSetup::GetUsageOfTool(int32_t toolId) const {
 
 // --- Tool positions ------------------------------------------------------------------------------
 
-int32_t NSetup::FindToolOfType8(int32_t profile) const {
-    for (int p = 0; p < kPositions; ++p) {
-        if (ToolTypes[p] == NToolType::Mill && (profile == 0 || ToolProfiles[p] == profile)) {
-            return p + 1;
-        }
-    }
-    return 0;
-}
-
 int32_t NSetup::FindCutterPosition() const {
     for (int p = 0; p < kPositions; ++p) {
         if (ToolTypes[p] == NToolType::Cutter && ToolProfiles[p] == 1) {
@@ -407,15 +398,6 @@ int32_t NSetup::FindToolType12() const {
         }
     }
     return 0;
-}
-
-bool NSetup::HasToolType5WithProfile() const {
-    for (int p = 0; p < kPositions; ++p) {
-        if (ToolTypes[p] == NToolType::Groove && ToolProfiles[p] != 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 int32_t NSetup::GetToolProfile(int32_t position) const {

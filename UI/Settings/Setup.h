@@ -136,14 +136,12 @@ public:
     int32_t GetUsageOfTool(int32_t toolId) const;
 
     // --- Tool positions ----------------------------------------------------------------------
-    int32_t FindToolOfType8(int32_t profile) const;
     int32_t FindCutterPosition() const;
     bool IsToolType9At(int32_t position) const;
     bool HasToolType9Profile(int32_t profile) const;
     int32_t FindToolType9Profile(int32_t profile) const;
     bool HasToolType3or12or13() const;
     int32_t FindToolType12() const;
-    bool HasToolType5WithProfile() const;
     int32_t GetToolProfile(int32_t position) const;
     static bool IsPolishProfile(int32_t kind, int32_t profile);
     int32_t GetToolIdAtPosition(int32_t position) const;

@@ -229,16 +229,12 @@ TEST_F(SetupTest, ToolPositionQueriesAnswerTheLowestMatchingPosition) {
     };
     fill({{{0, 0}, {9, 3}, {8, 2}, {0, 0}, {9, 1}, {8, 5}, {5, 0}}});
     EXPECT_EQ(mSetup.FindCutterPosition(), 5);
-    EXPECT_EQ(mSetup.FindToolOfType8(0), 3);
-    EXPECT_EQ(mSetup.FindToolOfType8(5), 6);
-    EXPECT_EQ(mSetup.FindToolOfType8(7), 0);
     EXPECT_TRUE(mSetup.IsToolType9At(2));
     EXPECT_FALSE(mSetup.IsToolType9At(8));
     EXPECT_EQ(mSetup.FindToolType9Profile(3), 2);
     EXPECT_EQ(mSetup.FindToolType9Profile(4), -1);
     EXPECT_FALSE(mSetup.HasToolType9Profile(4));
     EXPECT_FALSE(mSetup.HasToolType3or12or13());
-    EXPECT_FALSE(mSetup.HasToolType5WithProfile()) << "the groover has profile 0";
     EXPECT_EQ(mSetup.GetToolProfile(6), 5);
     EXPECT_EQ(mSetup.GetToolProfile(0), 1515870810);
     EXPECT_EQ(mSetup.GetToolProfile(8), 1515870810);
@@ -249,7 +245,6 @@ TEST_F(SetupTest, ToolPositionQueriesAnswerTheLowestMatchingPosition) {
     EXPECT_TRUE(mSetup.HasToolType3or12or13());
     fill({{{9, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {5, 2}}});
     EXPECT_EQ(mSetup.FindCutterPosition(), 0) << "a cutter of profile 0 is none";
-    EXPECT_TRUE(mSetup.HasToolType5WithProfile());
     EXPECT_TRUE(NSetup::IsPolishProfile(3, 4));
     EXPECT_FALSE(NSetup::IsPolishProfile(3, 3));
 }
