@@ -121,16 +121,16 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
         }
         if (declaration.id == TScreenId::Diagnostics) {
             entry.factory = [&registry](TScreenContext& context) -> std::unique_ptr<QWidget> {
-                auto screen = std::make_unique<TDiagnosticsForm>(
-                    context, MakeDiagnosticsMachine(context.machine));
                 // Restore All leaves the material screen, where it is built, showing the rows of
                 // its material as they now are.
-                screen->SetMaterialRowsReload([&registry] {
+                auto reload = [&registry] {
                     if (auto* material =
                             dynamic_cast<TMaterialForm*>(registry.Made(TScreenId::Material))) {
                         material->ShowCurrentMaterial();
                     }
-                });
+                };
+                auto screen = std::make_unique<TDiagnosticsForm>(
+                    context, MakeDiagnosticsMachine(context.machine), nullptr, reload);
                 return screen;
             };
             entry.exportTexts = [](TScreenContext& context) {

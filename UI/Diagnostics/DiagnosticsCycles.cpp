@@ -373,13 +373,6 @@ void TDiagnosticsForm::StartMeasurement(std::unique_ptr<NCycle> measurement, con
     }
 }
 
-void TDiagnosticsForm::OnHardwareError(int32_t machineError) {
-    // A machine error ends the wait under the busy box; the test ends in its own time.
-    if (machineError != 0 && mBusyBox != nullptr && mBusyBox->isVisible()) {
-        mBusyBox->done(0);
-    }
-}
-
 void TDiagnosticsForm::MeasurementEnded(uint64_t generation) {
     if (generation != mMeasurementGeneration.load() || mMeasurement == nullptr) {
         return;

@@ -84,11 +84,13 @@ constexpr TPageDeclaration kPages[] = {
 }  // namespace
 
 TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
-                                   std::unique_ptr<TDiagnosticsMachine> machine, QWidget* owner)
+                                   std::unique_ptr<TDiagnosticsMachine> machine, QWidget* owner,
+                                   std::function<void()> materialRowsReload)
     : TBlankForm(owner, 5),
       mContext(context),
       mMachine(std::move(machine)),
       mRunSettings(context.runSettings != nullptr ? context.runSettings : &mOwnRunSettings) {
+    mMaterialRowsReload = std::move(materialRowsReload);
     mModeValue = mRunSettings->operationMode.load();
     mRefresh = std::make_unique<TDiagnosticsRefresh>(*this, mMachine.get());
     SetSettings(mContext.settings);
@@ -445,8 +447,13 @@ bool TDiagnosticsForm::LeaveScreen() {
 }
 
 bool TDiagnosticsForm::event(QEvent* event) {
+    // The hardware monitor's message: a machine error ends the wait under the busy box (the
+    // test or measurement ends in its own time).
     if (event->type() == TMonitorEvent::EventType()) {
-        OnHardwareError(static_cast<const TMonitorEvent*>(event)->GetMachineError());
+        if (static_cast<const TMonitorEvent*>(event)->GetMachineError() != 0 &&
+            mBusyBox != nullptr && mBusyBox->isVisible()) {
+            mBusyBox->done(0);
+        }
         return true;
     }
     if (event->type() == QEvent::WindowActivate) {

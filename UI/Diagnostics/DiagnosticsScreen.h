@@ -102,9 +102,11 @@ public:
         kGroupCount
     };
 
-    // `machine` may be null (no machine object).
+    // `machine` may be null (no machine object). `materialRowsReload`: how the material screen
+    // shows its rows anew after Restore All (made where the screens are put together; empty:
+    // nothing to do).
     TDiagnosticsForm(TScreenContext& context, std::unique_ptr<TDiagnosticsMachine> machine,
-                     QWidget* owner = nullptr);
+                     QWidget* owner = nullptr, std::function<void()> materialRowsReload = {});
     ~TDiagnosticsForm() override;
 
     void RegisterTexts();
@@ -147,12 +149,6 @@ public:
     // Asks, then restores the factory process values of every tool, material and page of the
     // material settings; answered OK or Cancel, the material screen then shows its rows anew.
     void RestoreAllClick();
-    // The hardware monitor's message: a machine error closes the busy box.
-    void OnHardwareError(int32_t machineError);
-    // How the material screen shows its rows anew (made where the screens are put together).
-    void SetMaterialRowsReload(std::function<void()> reload) {
-        mMaterialRowsReload = std::move(reload);
-    }
     // Asks for the test lens, empties the temp folder, sets Probe Repeatability Mode with 100
     // loops and stop-on-error, and goes to the job screen, whose start runs it.
     void TestProbeButtonClick();

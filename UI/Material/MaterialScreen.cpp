@@ -137,6 +137,7 @@ TMaterialForm::TMaterialForm(TScreenContext& context, QWidget* owner)
     setWindowTitle("Material Screen");
     setObjectName("MaterialForm");
     SetBorderIcons();
+    MinimiseWithTheProgram();
     // The bar's panels are 15 pixels high: its texts keep a font that fits them.
     QFont barFont = GetStatusBar()->font();
     barFont.setPixelSize(12);
@@ -487,12 +488,6 @@ void TMaterialForm::showEvent(QShowEvent* event) {
 }
 
 bool TMaterialForm::event(QEvent* event) {
-    // The screen's minimise (its system menu's, with "/canminimize") is the whole program's.
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        const bool handled = TBlankForm::event(event);
-        MinimiseProgram();
-        return handled;
-    }
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);
         if (mFocusedItem != nullptr) {
@@ -695,8 +690,7 @@ void TMaterialForm::ToolSelectionChange() {
     if (CheckDuplicateLmatids()) {
         return;
     }
-    // The page stays as the operator chose it (a page the new tool has not gives way to one it
-    // has as its tab is hidden).
+    // The page stays as chosen; one the new tool lacks gives way as its tab is hidden.
     CommitPages();
     if (mFocusedItem != nullptr) {
         mFocusedItem->Validate();

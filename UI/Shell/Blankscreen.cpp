@@ -103,14 +103,6 @@ bool TBlankForm::CanMinimize() {
     return gCanMinimize.load();
 }
 
-void TBlankForm::MinimiseProgram() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && !window->isMinimized()) {
-            window->showMinimized();
-        }
-    }
-}
-
 QString TBlankForm::AppendTestBuildBanner(const QString& caption) {
 #ifdef NDEBUG
     return caption;
@@ -214,6 +206,13 @@ bool TBlankForm::event(QEvent* event) {
     }
     if (event->type() == QEvent::WindowActivate) {
         ShowVersion();
+    }
+    if (event->type() == QEvent::WindowStateChange && mMinimisesProgram && isMinimized()) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && !window->isMinimized()) {
+                window->showMinimized();
+            }
+        }
     }
     return QWidget::event(event);
 }

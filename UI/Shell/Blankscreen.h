@@ -67,9 +67,6 @@ public:
     // minimise button besides the system menu. Program-wide; set before the screens are made.
     static void SetCanMinimize(bool canMinimize);
     static bool CanMinimize();
-    // Minimises every shown window of the program, for a screen whose minimise stands for the
-    // whole program's.
-    static void MinimiseProgram();
     // A screen's caption with the test-build banner behind it on a build that is not a release
     // (NDEBUG unset); unchanged on a release, and on a caption that carries it already.
     static constexpr const char* kTestBuildBanner = " - Test Build";
@@ -79,6 +76,9 @@ protected:
     // The main screens' border icons: the system menu (with the close box), and the minimise
     // button with "/canminimize"; never maximise. Called by a screen's constructor.
     void SetBorderIcons();
+    // The screen's minimise (its system menu's, with "/canminimize") minimises every shown
+    // window of the program.
+    void MinimiseWithTheProgram() { mMinimisesProgram = true; }
     // For screens with more panels than the base form's five.
     TBlankForm(QWidget* owner, int panels);
 
@@ -100,6 +100,8 @@ protected:
 
 private:
     class TKeyPreview;
+
+    bool mMinimisesProgram = false;
 
     void ShowVersion();
     // The key preview: a key press meant for this active form goes to the keypad; true when it
