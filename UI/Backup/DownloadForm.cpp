@@ -74,6 +74,14 @@ void TDownloadForm::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { RunDownload(); });
 }
 
+void TDownloadForm::reject() {
+    if (mWorker.joinable()) {
+        CancelButtonClick();
+        return;
+    }
+    QDialog::reject();
+}
+
 void TDownloadForm::RunDownload() {
     if (mWorker.joinable()) {
         return;
@@ -128,5 +136,5 @@ void TDownloadForm::Finished(const NUtils::NHttpResult& result) {
             "UI\\DownloadUnit", __LINE__);
     }
     // The result is Cancel in every case; a caller learns of success from the file.
-    reject();
+    QDialog::reject();
 }

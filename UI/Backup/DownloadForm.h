@@ -2,8 +2,8 @@
 // The download window: fetches the setup installer over HTTP into "temp/CorvanSetup.exe" on a
 // worker thread while it shows the progress (at most ten updates a second) and a Cancel button.
 // A cancelled download reports 1007, any other failure (no network, an HTTP error, a body
-// shorter than announced) 1008, and leaves no file; the window then closes by itself. The
-// server's address is a deployment value given by its owner.
+// shorter than announced) 1008, and leaves no file; the window then closes by itself. Escape is
+// Cancel. The server's address is a deployment value given by its owner.
 
 #include <QDialog>
 #include <atomic>
@@ -36,6 +36,9 @@ public:
     // How the last download ended.
     NUtils::NHttpOutcome GetOutcome() const { return mOutcome; }
     QProgressBar* ProgressBar() const { return mBar; }
+
+    // Escape: a download under way is cancelled, and the window closes when it has stopped.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -26,6 +26,7 @@
 #include "UI/Tools/ToolDetailForm.h"
 #include "UiTestSupport.h"
 #include "src/utils/setup/NParam.h"
+#include "support/SilentPort.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ struct DialogWorld {
     TInertShutdownActions shutdown;
     NDoubleParam x;
     NDoubleParam y;
+    // The download stays under way until it is left.
+    testsupport::SilentPort downloads;
     DialogWorld() {
         x.Init(6.0, 2.0, 10.0, "x");
         y.Init(6.0, 2.0, 10.0, "y");
@@ -84,7 +87,11 @@ const std::vector<TDialogCase>& Cases() {
                                                       *NToolDetailKinds::For(NToolType::Cutter, 3));
          }},
         {"TDownloadForm", "CancelButton",
-         [](DialogWorld&) { return std::make_unique<TDownloadForm>(nullptr); }},
+         [](DialogWorld& world) {
+             auto dialog = std::make_unique<TDownloadForm>(nullptr);
+             dialog->SetServer(world.downloads.Url());
+             return dialog;
+         }},
         {"TSpindleRefToChuckForm", "KeyExit",
          [](DialogWorld& world) {
              return std::make_unique<TSpindleRefToChuckForm>(&world.x, &world.y, nullptr);
@@ -169,8 +176,8 @@ private slots:
             QVERIFY2(button != nullptr, entry->leave);
             QTest::mouseClick(button, Qt::LeftButton);
         }
-        Settle();
-        QVERIFY2(!shown->isVisible(), qPrintable(dialog));
+        // A dialog whose work is under way closes once that work has stopped.
+        QTRY_VERIFY2(!shown->isVisible(), qPrintable(dialog));
         QVERIFY(world.tools.boxes.Shown().empty());
     }
 

@@ -1,5 +1,5 @@
 // The download window (offscreen platform) against a local HTTP server: a whole download lands
-// at its place; Cancel reports 1007, and no server, an HTTP error or a body shorter than
+// at its place; Cancel and Escape report 1007, and no server, an HTTP error or a body shorter than
 // announced 1008, each leaving no file; and its layout.
 
 #include <fcntl.h>
@@ -134,6 +134,7 @@ private slots:
         QTest::addColumn<QString>("where");
         QTest::addColumn<int>("code");
         QTest::newRow("cancel") << "/slow" << 1007;
+        QTest::newRow("escape") << "/slow escape" << 1007;
         QTest::newRow("no server") << "closed" << 1008;
         QTest::newRow("not found") << "/missing" << 1008;
         QTest::newRow("short body") << "/short" << 1008;
@@ -146,13 +147,18 @@ private slots:
         TDownloadForm form(nullptr);
         form.SetServer(where == "closed"
                            ? "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort())
-                           : server.Url(where.toStdString().c_str()));
-        if (where == "/slow") {
+                           : server.Url(where.split(' ').front().toStdString().c_str()));
+        if (where.startsWith("/slow")) {
             // Cancel once the bar has moved: the download is under way.
             auto* poll = new QTimer(&form);
-            QObject::connect(poll, &QTimer::timeout, &form, [&form] {
+            const bool escape = where.endsWith("escape");
+            QObject::connect(poll, &QTimer::timeout, &form, [&form, escape] {
                 if (form.ProgressBar()->value() > 0) {
-                    form.CancelButtonClick();
+                    if (escape) {
+                        QTest::keyClick(&form, Qt::Key_Escape);
+                    } else {
+                        form.CancelButtonClick();
+                    }
                 }
             });
             poll->start(10);
