@@ -65,6 +65,27 @@ void TwoToneDots(const std::vector<NGPoint3D>& points, const std::vector<bool>& 
     glEnd();
 }
 
+// After the 3-D view's vertex dots of an opaque view: the lens faces filled into the depth buffer
+// alone, drawn towards the eye on steep faces (polygon offset -1, 2), so that what the later
+// passes draw stays on the side of the lens that faces the eye; the picture itself is unchanged.
+void FillFacesWithOffset(const NGMesh& mesh, const NGMatrix& m) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, 2.0f);
+    mesh.ForEachFace([&](int n, size_t first) {
+        glBegin(GL_POLYGON);
+        for (int c = 0; c < n; ++c) {
+            const int idx = mesh.mFaces[first + static_cast<size_t>(c)];
+            if (idx >= 0 && static_cast<size_t>(idx) < mesh.mVertices.size()) {
+                MeshVertex(mesh.mVertices[static_cast<size_t>(idx)], m);
+            }
+        }
+        glEnd();
+    });
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
 }  // namespace
 
 // The decimated dot points of a window: the vertices of the front, back and band classes in
@@ -150,8 +171,8 @@ void NGViewEditor::DrawInspectionPasses(NGWindowGL& w) {
         // The vertex dots (0x10; 0x200 in the 3-D view, unless the ring dots are on) and their
         // numbers (0x20); the ring dots with their numbers (0x100).
         const bool ringDots = (o & 0x100) != 0;
-        const bool vertexDots =
-            (o & 0x10) != 0 || (!ringDots && (o & 0x200) != 0 && w.mViewKind == 0);
+        const bool offsetDots = !ringDots && (o & 0x200) != 0 && w.mViewKind == 0;
+        const bool vertexDots = (o & 0x10) != 0 || offsetDots;
         const bool vertexLabels = (o & 0x20) != 0;
         auto draw = [&](bool rings, bool dots, bool labels) {
             std::vector<NGPoint3D> points;
@@ -173,6 +194,9 @@ void NGViewEditor::DrawInspectionPasses(NGWindowGL& w) {
         };
         if (vertexDots || vertexLabels) {
             draw(false, vertexDots, vertexLabels);
+        }
+        if (offsetDots && (o & NGWindowGL::kOptionOpaque) != 0) {
+            FillFacesWithOffset(mesh, m);
         }
         if (ringDots) {
             draw(true, true, true);

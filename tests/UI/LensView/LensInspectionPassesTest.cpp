@@ -5,6 +5,8 @@
 // without it, and the pixels where the pass draws are compared.
 
 #include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QtTest>
 #include <cmath>
 #include <numbers>
@@ -135,6 +137,36 @@ private slots:
         }
         QVERIFY2(black >= 4, qPrintable("a dot beside the ring's first point: " +
                                         QString::number(black) + " dark pixels"));
+    }
+
+    // Option 0x200 of an opaque 3-D view (0x40): after its dots the pass fills the lens faces
+    // with polygon offset (-1, 2), and leaves polygon offset fill off; not without 0x40.
+    void VertexDotsOfAnOpaqueThreeDViewFillWithAnOffset_data() {
+        QTest::addColumn<unsigned>("options");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("opaque") << 0x240u << -1.0;
+        QTest::newRow("translucent") << 0x200u << 0.0;
+    }
+    void VertexDotsOfAnOpaqueThreeDViewFillWithAnOffset() {
+        QFETCH(unsigned, options);
+        QFETCH(double, factor);
+        PassRig rig;
+        QVERIFY(rig.Show(0));
+        // The faces' own offset of the opaque lens is (1, 2): start from neither.
+        rig.panel->makeCurrent();
+        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+        gl->glPolygonOffset(0.0f, 0.0f);
+        rig.panel->doneCurrent();
+        rig.With(options);
+        rig.panel->makeCurrent();
+        GLfloat offset[2] = {};
+        gl->glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &offset[0]);
+        gl->glGetFloatv(GL_POLYGON_OFFSET_UNITS, &offset[1]);
+        const bool fill = gl->glIsEnabled(GL_POLYGON_OFFSET_FILL) != GL_FALSE;
+        rig.panel->doneCurrent();
+        QCOMPARE(double(offset[0]), factor);
+        QCOMPARE(double(offset[1]), factor == 0.0 ? 0.0 : 2.0);
+        QVERIFY(!fill);
     }
 
     // Option 0x4000: each bone as a line from its origin 8 mm along its x axis, light grey.
