@@ -85,7 +85,7 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
     }
     CreateFrame();
     CreatePages();
-    mFeedRateFormat = mControls->Add<CStringItem>("STR_FEED_RATE", QStringLiteral("Feed: %d%%"));
+    mFeedRateFormat = Add<CStringItem>("STR_FEED_RATE", QStringLiteral("Feed: %d%%"));
     for (CTextItem* item : mControls->Items()) {
         item->SetSection(kSection);
     }
@@ -110,8 +110,7 @@ TDiagnosticsForm::~TDiagnosticsForm() {
 }
 
 void TDiagnosticsForm::CreateFrame() {
-    TDiagnosticsControls& controls = *mControls;
-    controls.Add<CFormItem>("FRM_DIAGNOSTICS_SCREEN", this, QStringLiteral("Diagnostics Screen"));
+    Add<CFormItem>("FRM_DIAGNOSTICS_SCREEN", this, QStringLiteral("Diagnostics Screen"));
     if (mContext.navigator != nullptr) {
         const auto column =
             mContext.navigator->BuildColumn(this, TScreenId::Diagnostics, QRect(6, 8, 84, 65), 76,
@@ -119,9 +118,9 @@ void TDiagnosticsForm::CreateFrame() {
         for (const auto& [entry, control] : column) {
             const QString caption = QString::fromStdString(entry->caption);
             if (auto* tab = qobject_cast<QTabBar*>(control)) {
-                controls.Add<CTabControlItem>(entry->key, tab, caption);
+                Add<CTabControlItem>(entry->key, tab, caption);
             } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                controls.Add<CButtonItem>(entry->key, button, caption);
+                Add<CButtonItem>(entry->key, button, caption);
             }
         }
     }
@@ -136,7 +135,7 @@ void TDiagnosticsForm::CreateFrame() {
         mPages->addTab(page, QString::fromUtf8(kPages[i].caption));
         mPageWidgets[static_cast<size_t>(i)] = page;
         if (kPages[i].key != nullptr) {
-            controls.Add<CTabSheetItem>(kPages[i].key, page, QString::fromUtf8(kPages[i].caption));
+            Add<CTabSheetItem>(kPages[i].key, page, QString::fromUtf8(kPages[i].caption));
         }
     }
     QObject::connect(mPages, &QTabWidget::currentChanged, this, [this] { Activate(); });
@@ -146,7 +145,7 @@ void TDiagnosticsForm::CreateFrame() {
     mBypass->setGeometry(770, 6, 236, 26);
     mBypass->setText("Bypass Logic Mode");
     mBypass->setFocusPolicy(Qt::NoFocus);
-    controls.Add<CCheckBoxItem>("CHK_BYPASS_LOGIC_MODE", mBypass);
+    Add<CCheckBoxItem>("CHK_BYPASS_LOGIC_MODE", mBypass);
     // Checking or clearing it re-enables the buttons at once.
     QObject::connect(mBypass, &QCheckBox::toggled, this, [this] {
         if (mShown.load()) {

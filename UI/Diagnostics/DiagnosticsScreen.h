@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UI/Diagnostics/DiagnosticsControls.h"
@@ -152,6 +153,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A new item of the screen's list (Controls()).
+    template <typename T, typename... Args>
+    T* Add(Args&&... args) {
+        return mControls->Add<T>(std::forward<Args>(args)...);
+    }
     void CreateFrame();
     void CreatePages();
     void CreateTimers();
