@@ -1,21 +1,25 @@
-// The diagnostics screen's Cycle and Error Log pages: the operation mode the job screen's start
-// obeys, the chuck loop test, the lens drift and run-out measurements, the PLC's error log, and
-// the screen's texts that no control carries.
+// The diagnostics screen's Cycle page: the operation mode the job screen's start obeys, the chuck
+// loop test, the lens drift and run-out measurements, Restore All, the probe repeatability test,
+// and the screen's texts that no control carries.
+
+#include "UI/Diagnostics/DiagnosticsCycles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "UI/Diagnostics/DiagnosticsControls.h"
+#include "UI/Diagnostics/DiagnosticsDisplays.h"
 #include "UI/Diagnostics/DiagnosticsMachine.h"
+#include "UI/Diagnostics/DiagnosticsReport.h"
 #include "UI/Diagnostics/DiagnosticsRestore.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
+#include "UI/Diagnostics/DiagnosticsService.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/HandBack.h"
 #include "UI/Items/ListItems.h"
@@ -25,29 +29,11 @@
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
-#include "UI/Shell/FormTimer.h"
 #include "UI/Shell/Shutdownunit.h"
 #include "src/cycles/NChuckTest.h"
 #include "src/cycles/NLensDriftMeasurement.h"
 #include "src/cycles/NRunOutMeasurement.h"
-#include "src/machine/BnrInterface.h"
-#include "src/machine/BnrMotionSystem.h"
-#include "src/machine/NCollisionDetection.h"
-#include "src/machine/NCoordinateSystem.h"
-#include "src/machine/parts/NAutomationSystem.h"
 #include "src/machine/parts/NCycleMachine.h"
-#include "src/machine/parts/NFrontDoor.h"
-#include "src/machine/parts/NHandController.h"
-#include "src/machine/parts/NIonizer.h"
-#include "src/machine/parts/NLensClamp.h"
-#include "src/machine/parts/NMachineHealth.h"
-#include "src/machine/parts/NPart.h"
-#include "src/machine/parts/NProbingSystem.h"
-#include "src/machine/parts/NSpindle.h"
-#include "src/machine/parts/NStartButton.h"
-#include "src/machine/parts/NToolStore.h"
-#include "src/machine/parts/NVacuum.h"
-#include "src/utils/core/NException.h"
 #include "src/utils/core/NLog.h"
 
 namespace {
@@ -63,11 +49,6 @@ constexpr int32_t kChuckLoopMode = 6;
 constexpr int32_t kLoopsOfATest = 10000;
 // Seconds the lens drift measurement samples.
 constexpr int32_t kDriftSamples = 60;
-
-const NLogSource& CycleLog() {
-    static const NLogSource source("DiagnosticsScreen");
-    return source;
-}
 
 struct TModeDeclaration {
     const char* key;
@@ -130,56 +111,87 @@ constexpr TWarningDeclaration kUnusedWarnings[] = {
 
 }  // namespace
 
-// ---------------------------------------------------------------- construction
-
-void TDiagnosticsForm::CreateErrorLogPage() {
-    QWidget* page = GetPage(kErrorLogPage);
-    auto* label = new QLabel(page);
-    label->setObjectName("ErrorLogLabel");
-    label->setGeometry(8, 8, 300, 24);
-    label->setText("BnR Error Log");
-    Add<CLabelItem>("LBL_ERROR_LOG", label);
-    mErrorLog = new QListWidget(page);
-    mErrorLog->setObjectName("ErrorLog");
-    mErrorLog->setGeometry(8, 36, 888, 430);
-    mErrorLog->setFocusPolicy(Qt::NoFocus);
-    mErrorLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QFont font = mErrorLog->font();
-    font.setPointSize(10);
-    mErrorLog->setFont(font);
-    mErrorLogReader = std::make_unique<TErrorLogReader>(NLog::GetCategoryPath(NLogCategory::Sys));
+TDiagnosticsCycles::TDiagnosticsCycles(TDiagnosticsForm& form, TScreenContext& context,
+                                       TDiagnosticsMachine* machine,
+                                       std::function<void()> materialRowsReload)
+    : mForm(form),
+      mContext(context),
+      mMachine(machine),
+      mMaterialRowsReload(std::move(materialRowsReload)),
+      mRunSettings(context.runSettings != nullptr ? context.runSettings : &mOwnRunSettings) {
+    mModeValue = mRunSettings->operationMode.load();
 }
 
-void TDiagnosticsForm::CreateCyclePage() {
-    QWidget* page = GetPage(kCyclePage);
+// The screen ends the tests first (EndAll).
+TDiagnosticsCycles::~TDiagnosticsCycles() = default;
+
+void TDiagnosticsCycles::FocusStatusBar() {
+    mForm.GetStatusBar()->setFocus();
+}
+
+void TDiagnosticsCycles::WatchCycle(NCycle* cycle) {
+    if (mContext.watchCycle) {
+        mContext.watchCycle(cycle);
+    }
+}
+
+void TDiagnosticsCycles::PrepareShow() {
+    mModeValue = mRunSettings->operationMode.load();
+    ShowChuckLoopControls(false);
+}
+
+void TDiagnosticsCycles::ShowStopOnError() {
+    mForm.Check("StopOnErrorCheckBox")->setChecked(mRunSettings->stopOnError.load());
+}
+
+void TDiagnosticsCycles::EndAll() {
+    EndChuckTest();
+    EndMeasurement();
+}
+
+void TDiagnosticsCycles::EndMeasurement() {
+    if (mMeasurement == nullptr) {
+        return;
+    }
+    mMeasurementSubject.store(nullptr);
+    mMeasurement->DetachAndWait(&mForm);
+    mMeasurement->Stop();
+    mMeasurement->WaitForEnd();
+    mMeasurement.reset();
+}
+
+// ---------------------------------------------------------------- construction
+
+void TDiagnosticsCycles::CreateCyclePage(QWidget* page) {
     auto* modeLabel = new QLabel(page);
     modeLabel->setObjectName("OperationModeLabel");
     modeLabel->setGeometry(16, 16, 320, 24);
     modeLabel->setText("Operation Mode");
-    Add<CLabelItem>("LBL_OPERATION_MODE", modeLabel, QStringLiteral("Operation mode"));
+    mForm.Controls().Add<CLabelItem>("LBL_OPERATION_MODE", modeLabel,
+                                     QStringLiteral("Operation mode"));
     mOperationModeBox = new QComboBox(page);
     mOperationModeBox->setObjectName("OperationModeComboBox");
     mOperationModeBox->setGeometry(16, 44, 320, 32);
     mOperationModeBox->setFocusPolicy(Qt::NoFocus);
-    mInstallCones = Add<CMsgBox>("MSG_INSTALL_CONES");
+    mInstallCones = mForm.Controls().Add<CMsgBox>("MSG_INSTALL_CONES");
     mInstallCones->SetTexts("Warning",
                             "To safely run the cycle loop test,\nremove ALL tools from the tool "
                             "store,\nand replace with empty cones.\n\nFailure to do so may damage "
                             "machine.\n");
-    auto* hint = Add<CHintLine>("HNT_OPERATION_MODE", GetStatusBar());
+    auto* hint = mForm.Controls().Add<CHintLine>("HNT_OPERATION_MODE", mForm.GetStatusBar());
     hint->SetText(QStringLiteral("Select the operation mode."));
-    auto* help = Add<CHelpBox>("HLP_OPERATION_MODE");
+    auto* help = mForm.Controls().Add<CHelpBox>("HLP_OPERATION_MODE");
     help->SetTexts(QStringLiteral("Operation Mode"),
                    QStringLiteral("Used to select the current operation mode for the machine."));
     for (const TModeDeclaration& mode : kModes) {
-        Add<CListEntry>(mode.key, QString::fromUtf8(mode.text), mode.value, &mModeGroup,
-                        mOperationModeBox);
+        mForm.Controls().Add<CListEntry>(mode.key, QString::fromUtf8(mode.text), mode.value,
+                                         &mModeGroup, mOperationModeBox);
     }
-    mModeItem = Add<CComboBoxItem>(
+    mModeItem = mForm.Controls().Add<CComboBoxItem>(
         "CBX_OPERATION_MODE", mOperationModeBox, &mModeValue, &mModeGroup, hint, help,
         [this](QWidget* control, uint16_t key) { OnOperationModeChanged(control, key); });
     mModeItem->SetListGroup(&mModeGroup);
-    QObject::connect(mOperationModeBox, &QComboBox::activated, this,
+    QObject::connect(mOperationModeBox, &QComboBox::activated, &mForm,
                      [this](int index) { OperationModeChosen(index); });
 
     // The page's other controls keep their captions in every language.
@@ -188,57 +200,61 @@ void TDiagnosticsForm::CreateCyclePage() {
     stopOnError->setGeometry(16, 92, 240, 28);
     stopOnError->setText("Stop On Error");
     stopOnError->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(stopOnError, &QCheckBox::clicked, this, [this] { StopOnErrorClick(); });
-    QPushButton* start = NewButton(page, "StartButton", QRect(16, 140, 110, 44), "Start");
-    QPushButton* stop = NewButton(page, "StopButton", QRect(136, 140, 110, 44), "Stop");
+    QObject::connect(stopOnError, &QCheckBox::clicked, &mForm, [this] { StopOnErrorClick(); });
+    QPushButton* start =
+        mForm.Controls().NewButton(page, "StartButton", QRect(16, 140, 110, 44), "Start");
+    QPushButton* stop =
+        mForm.Controls().NewButton(page, "StopButton", QRect(136, 140, 110, 44), "Stop");
     stop->setEnabled(false);
     auto* countLabel = new QLabel(page);
     countLabel->setObjectName("CycleCountLabel");
     countLabel->setGeometry(262, 150, 60, 24);
     countLabel->setText("Count");
-    QLineEdit* count = NewEdit(page, "CycleCountEdit", QRect(326, 146, 110, 32));
+    QLineEdit* count = mForm.Controls().NewEdit(page, "CycleCountEdit", QRect(326, 146, 110, 32));
     count->setText("0");
-    QObject::connect(start, &QPushButton::clicked, this, [this] { StartButtonClick(); });
-    QObject::connect(stop, &QPushButton::clicked, this, [this] { StopButtonClick(); });
-    QPushButton* drift =
-        NewButton(page, "LensDriftTestButton", QRect(520, 16, 220, 48), "Lens Drift Test");
-    QPushButton* runOut =
-        NewButton(page, "RunOutTestButton", QRect(520, 76, 220, 48), "Run Out Test");
-    QObject::connect(drift, &QPushButton::clicked, this, [this] { LensDriftTestButtonClick(); });
-    QObject::connect(runOut, &QPushButton::clicked, this, [this] { RunOutTestButtonClick(); });
-    QPushButton* restoreAll =
-        NewButton(page, "RestoreAll", QRect(520, 136, 220, 48), QStringLiteral("Restore All"));
-    QObject::connect(restoreAll, &QPushButton::clicked, this, [this] { RestoreAllClick(); });
-    mDisplays = std::make_unique<TDiagnosticsDisplays>(*this, page, mMachine.get());
+    QObject::connect(start, &QPushButton::clicked, &mForm, [this] { StartButtonClick(); });
+    QObject::connect(stop, &QPushButton::clicked, &mForm, [this] { StopButtonClick(); });
+    QPushButton* drift = mForm.Controls().NewButton(page, "LensDriftTestButton",
+                                                    QRect(520, 16, 220, 48), "Lens Drift Test");
+    QPushButton* runOut = mForm.Controls().NewButton(page, "RunOutTestButton",
+                                                     QRect(520, 76, 220, 48), "Run Out Test");
+    QObject::connect(drift, &QPushButton::clicked, &mForm, [this] { LensDriftTestButtonClick(); });
+    QObject::connect(runOut, &QPushButton::clicked, &mForm, [this] { RunOutTestButtonClick(); });
+    QPushButton* restoreAll = mForm.Controls().NewButton(
+        page, "RestoreAll", QRect(520, 136, 220, 48), QStringLiteral("Restore All"));
+    QObject::connect(restoreAll, &QPushButton::clicked, &mForm, [this] { RestoreAllClick(); });
+    mDisplays = std::make_unique<TDiagnosticsDisplays>(mForm, page, mMachine);
     ShowChuckLoopControls(false);
 }
 
-void TDiagnosticsForm::CreateTextsWithoutControls() {
-    mProbeTest = Add<CMsgBox>("MSG_PROBE_TEST");
+void TDiagnosticsCycles::CreateTextsWithoutControls() {
+    mProbeTest = mForm.Controls().Add<CMsgBox>("MSG_PROBE_TEST");
     mProbeTest->SetTexts("Probe Repeatability Test",
                          "Please insert a plano 8 base 75 or 80mm uncut lens into\nthe machine. "
                          "\n\nPress OK to continue or Cancel to abort.");
-    mRestoreAll = Add<CMsgBox>("MSG_RESTORE_ALL");
+    mRestoreAll = mForm.Controls().Add<CMsgBox>("MSG_RESTORE_ALL");
     mRestoreAll->SetTexts("Restore All",
                           "This will restore defaults for every tool and material combination\n"
                           "Warning this will take approximately 4 minutes.\nWould you like to "
                           "continue?");
     for (const TWarningDeclaration& warning : kUnusedWarnings) {
-        Add<CMsgBox>(warning.key)->SetTexts("Warning", QString::fromUtf8(warning.text));
+        mForm.Controls()
+            .Add<CMsgBox>(warning.key)
+            ->SetTexts("Warning", QString::fromUtf8(warning.text));
     }
 }
 
 // ---------------------------------------------------------------- operation mode
 
-void TDiagnosticsForm::ShowChuckLoopControls(bool shown) {
+void TDiagnosticsCycles::ShowChuckLoopControls(bool shown) {
     for (const char* name : {"StartButton", "StopButton"}) {
-        Button(name)->setVisible(shown);
+        mForm.Button(name)->setVisible(shown);
     }
-    findChild<QLabel*>("CycleCountLabel")->setVisible(shown);
-    Edit("CycleCountEdit")->setVisible(shown);
+    mForm.findChild<QLabel*>("CycleCountLabel")->setVisible(shown);
+    mForm.Edit("CycleCountEdit")->setVisible(shown);
 }
 
-void TDiagnosticsForm::OperationModeChosen(int index) {
+void TDiagnosticsCycles::OperationModeChosen(int index) {
     if (index < 0 || index >= mModeGroup.GetCount()) {
         return;
     }
@@ -250,10 +266,10 @@ void TDiagnosticsForm::OperationModeChosen(int index) {
     mModeChosen = true;
     OnOperationModeChanged(mOperationModeBox, 0);
     mModeChosen = false;
-    GetStatusBar()->setFocus();
+    FocusStatusBar();
 }
 
-void TDiagnosticsForm::OnOperationModeChanged(QWidget* control, uint16_t key) {
+void TDiagnosticsCycles::OnOperationModeChanged(QWidget* control, uint16_t key) {
     (void)control;
     // A value the program set (the items loading at a show) is only shown: it neither applies
     // a mode nor resets the one the technician chose.
@@ -263,7 +279,7 @@ void TDiagnosticsForm::OnOperationModeChanged(QWidget* control, uint16_t key) {
     ApplyMode(mModeValue);
 }
 
-void TDiagnosticsForm::ApplyMode(int32_t mode) {
+void TDiagnosticsCycles::ApplyMode(int32_t mode) {
     mRunSettings->operationMode.store(mode);
     ShowChuckLoopControls(mode == kChuckLoopMode);
     if (mode == 2 || mode == 3 || mode == 5) {
@@ -272,40 +288,40 @@ void TDiagnosticsForm::ApplyMode(int32_t mode) {
         mRunSettings->loopCount.store(0);
     }
     mRunSettings->cycleLoopMode.store(mode == kCycleLoopMode);
-    NLog::Write(CycleLog(), NLogCategory::Ui, 3, "Operation mode %d, loop count %d", mode,
+    NLog::Write(NDiagnostics::Log(), NLogCategory::Ui, 3, "Operation mode %d, loop count %d", mode,
                 mRunSettings->loopCount.load());
 }
 
-void TDiagnosticsForm::StopOnErrorClick() {
-    mRunSettings->stopOnError.store(Check("StopOnErrorCheckBox")->isChecked());
-    GetStatusBar()->setFocus();
+void TDiagnosticsCycles::StopOnErrorClick() {
+    mRunSettings->stopOnError.store(mForm.Check("StopOnErrorCheckBox")->isChecked());
+    FocusStatusBar();
 }
 
 // ---------------------------------------------------------------- chuck loop test
 
-void TDiagnosticsForm::StartButtonClick() {
+void TDiagnosticsCycles::StartButtonClick() {
     if (mMachine == nullptr) {
         return;
     }
     WatchCycle(nullptr);
     EndChuckTest();
-    mChuckTest =
-        std::make_unique<NChuckTest>(&mMachine->Cycles(), static_cast<double>(mChuckForce));
+    mChuckTest = std::make_unique<NChuckTest>(&mMachine->Cycles(),
+                                              static_cast<double>(mForm.Service().GetChuckForce()));
     mChuckGeneration.fetch_add(1);
     mChuckSubject.store(mChuckTest.get());
     // The hardware monitor reports the test's errors.
     WatchCycle(mChuckTest.get());
-    mChuckTest->Attach(this);
-    Edit("CycleCountEdit")->setText("0");
-    Button("StartButton")->setEnabled(false);
-    Button("StopButton")->setEnabled(true);
+    mChuckTest->Attach(&mForm);
+    mForm.Edit("CycleCountEdit")->setText("0");
+    mForm.Button("StartButton")->setEnabled(false);
+    mForm.Button("StopButton")->setEnabled(true);
     mChuckTest->Start();
-    GetStatusBar()->setFocus();
+    FocusStatusBar();
 }
 
-void TDiagnosticsForm::StopButtonClick() {
-    Button("StopButton")->setEnabled(false);
-    GetStatusBar()->setFocus();
+void TDiagnosticsCycles::StopButtonClick() {
+    mForm.Button("StopButton")->setEnabled(false);
+    FocusStatusBar();
     if (mChuckTest != nullptr) {
         mChuckTest->Stop();
     }
@@ -313,31 +329,31 @@ void TDiagnosticsForm::StopButtonClick() {
 
 // Stops the screen's chuck test, waits for its thread and deletes it: no test is deleted while
 // its thread runs.
-void TDiagnosticsForm::EndChuckTest() {
+void TDiagnosticsCycles::EndChuckTest() {
     if (mChuckTest == nullptr) {
         return;
     }
     mChuckSubject.store(nullptr);
-    mChuckTest->DetachAndWait(this);
+    mChuckTest->DetachAndWait(&mForm);
     mChuckTest->Stop();
     mChuckTest->WaitForEnd();
     WatchCycle(nullptr);
-    Edit("CycleCountEdit")->setText(QString::number(mChuckTest->GetCycleCount()));
+    mForm.Edit("CycleCountEdit")->setText(QString::number(mChuckTest->GetCycleCount()));
     mChuckTest.reset();
 }
 
-void TDiagnosticsForm::ChuckTestEnded(uint64_t generation) {
+void TDiagnosticsCycles::ChuckTestEnded(uint64_t generation) {
     if (generation != mChuckGeneration.load() || mChuckTest == nullptr) {
         return;  // a test already replaced or ended
     }
     EndChuckTest();
-    Button("StartButton")->setEnabled(true);
-    Button("StopButton")->setEnabled(false);
+    mForm.Button("StartButton")->setEnabled(true);
+    mForm.Button("StopButton")->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- measurements
 
-void TDiagnosticsForm::LensDriftTestButtonClick() {
+void TDiagnosticsCycles::LensDriftTestButtonClick() {
     if (mMachine != nullptr) {
         StartMeasurement(
             std::make_unique<NLensDriftMeasurement>(&mMachine->Cycles(), kDriftSamples),
@@ -345,14 +361,14 @@ void TDiagnosticsForm::LensDriftTestButtonClick() {
     }
 }
 
-void TDiagnosticsForm::RunOutTestButtonClick() {
+void TDiagnosticsCycles::RunOutTestButtonClick() {
     if (mMachine != nullptr) {
         StartMeasurement(std::make_unique<NRunOutMeasurement>(&mMachine->Cycles()), "Run out test");
     }
 }
 
-void TDiagnosticsForm::StartMeasurement(std::unique_ptr<NCycle> measurement, const char* what) {
-    GetStatusBar()->setFocus();
+void TDiagnosticsCycles::StartMeasurement(std::unique_ptr<NCycle> measurement, const char* what) {
+    FocusStatusBar();
     if (mMeasurement != nullptr) {
         return;  // one runs under the busy box already
     }
@@ -360,77 +376,53 @@ void TDiagnosticsForm::StartMeasurement(std::unique_ptr<NCycle> measurement, con
     mMeasurementName = what;
     mMeasurementGeneration.fetch_add(1);
     mMeasurementSubject.store(mMeasurement.get());
-    mMeasurement->Attach(this);
+    mMeasurement->Attach(&mForm);
     mMeasurement->Start();
-    if (mBusyBox == nullptr) {
-        mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
-    }
-    mBusyBox->HideAbort();
+    TBusyBoxScreen& busy = mForm.BusyBox();
+    busy.HideAbort();
     // Modal until the measurement's end closes it (or a machine error does); an end already
     // handled has nothing left to wait for.
     if (mMeasurement != nullptr) {
-        mBusyBox->exec();
+        busy.exec();
     }
 }
 
-void TDiagnosticsForm::MeasurementEnded(uint64_t generation) {
+void TDiagnosticsCycles::MeasurementEnded(uint64_t generation) {
     if (generation != mMeasurementGeneration.load() || mMeasurement == nullptr) {
         return;
     }
     mMeasurementSubject.store(nullptr);
-    mMeasurement->DetachAndWait(this);
+    mMeasurement->DetachAndWait(&mForm);
     mMeasurement->WaitForEnd();
     const int32_t machineError = mMeasurement->GetMachineErrorCode();
     const int32_t cycleError = mMeasurement->GetCycleErrorCode();
     const bool failed = mMeasurement->IsInError();
     mMeasurement.reset();
-    if (mBusyBox != nullptr) {
-        mBusyBox->done(0);
-    }
+    mForm.CloseBusyBox();
     if (failed) {
         const int32_t number = machineError != 0 ? machineError : cycleError;
-        NLog::Write(CycleLog(), NLogCategory::Ui, 2, "%s failed: error %d",
+        NLog::Write(NDiagnostics::Log(), NLogCategory::Ui, 2, "%s failed: error %d",
                     mMeasurementName.c_str(), number);
-        ReportError(number != 0 ? number : NCycle::kUnknownError);
+        NDiagnostics::ReportError(number != 0 ? number : NCycle::kUnknownError);
     }
 }
 
 // ---------------------------------------------------------------- test cycles' notifications
 
-bool TDiagnosticsForm::TestCycleUpdate(NObservable* source, NHint hint) {
-    // The screen's own tests end whether or not it is shown.
+bool TDiagnosticsCycles::Notified(NObservable* source, NHint hint) {
+    // The page's own tests end whether or not the screen is shown.
     if (source != nullptr && source == mChuckSubject.load()) {
         if (hint == NCycle::kFinished) {
             const uint64_t generation = mChuckGeneration.load();
-            NHandBack::PostToObjectThread(this, [this, generation] { ChuckTestEnded(generation); });
+            NHandBack::PostToObjectThread(&mForm,
+                                          [this, generation] { ChuckTestEnded(generation); });
         }
-        return true;
-    }
-    if (source != nullptr && source == mTimingSubject.load()) {
-        if (hint == NCycle::kFinished) {
-            const uint64_t generation = mTimingGeneration.load();
-            NHandBack::PostToObjectThread(this,
-                                          [this, generation] { TimingTestEnded(generation); });
-        }
-        return true;
-    }
-    if (source != nullptr && source == mLoaderSubject.load()) {
-        const uint64_t generation = mLoaderGeneration.load();
-        NHandBack::PostToObjectThread(this, [this, generation, hint] {
-            if (generation != mLoaderGeneration.load()) {
-                return;  // an earlier test's late notification
-            }
-            RefreshLoaderTest();
-            if (hint == NCycle::kErrorHint) {
-                LoaderTestFailed(generation);
-            }
-        });
         return true;
     }
     if (source != nullptr && source == mMeasurementSubject.load()) {
         if (hint == NCycle::kFinished) {
             const uint64_t generation = mMeasurementGeneration.load();
-            NHandBack::PostToObjectThread(this,
+            NHandBack::PostToObjectThread(&mForm,
                                           [this, generation] { MeasurementEnded(generation); });
         }
         return true;
@@ -440,62 +432,44 @@ bool TDiagnosticsForm::TestCycleUpdate(NObservable* source, NHint hint) {
 
 // ---------------------------------------------------------------- probe test, Restore All
 
-void TDiagnosticsForm::TestProbeButtonClick() {
-    GetStatusBar()->setFocus();
+void TDiagnosticsCycles::TestProbeButtonClick() {
+    FocusStatusBar();
     if (mProbeTest->Show(kProbeTestButtons) != kCycleOk) {
         return;
     }
     ClearTempFolder();
-    Check("StopOnErrorCheckBox")->setChecked(true);
+    mForm.Check("StopOnErrorCheckBox")->setChecked(true);
     // The combo box keeps what it shows: the job screen reads the mode, not the box.
     mRunSettings->stopOnError.store(true);
     mRunSettings->operationMode.store(kProbeRepeatabilityMode);
     mRunSettings->loopCount.store(kProbeTestLoops);
     mRunSettings->cycleLoopMode.store(false);
-    NLog::Write(CycleLog(), NLogCategory::Ui, 3,
+    NLog::Write(NDiagnostics::Log(), NLogCategory::Ui, 3,
                 "Probe repeatability test: mode %d, loop count %d, stop on error",
                 kProbeRepeatabilityMode, kProbeTestLoops);
     // The job screen takes this screen's place and runs the test job itself.
     if (mContext.navigator != nullptr) {
-        if (!LeaveScreen()) {
+        if (!mForm.LeaveScreen()) {
             return;
         }
-        mContext.navigator->Show(TScreenId::Job, this);
+        mContext.navigator->Show(TScreenId::Job, &mForm);
     }
     if (mContext.probeTestJob) {
         mContext.probeTestJob();
     }
 }
 
-void TDiagnosticsForm::ClearTempFolder() {
+void TDiagnosticsCycles::ClearTempFolder() {
     std::error_code ec;
     TShutdownForm::EmptyTempFolder(std::filesystem::current_path(ec).string());
 }
 
-void TDiagnosticsForm::RestoreAllClick() {
-    GetStatusBar()->setFocus();
+void TDiagnosticsCycles::RestoreAllClick() {
+    FocusStatusBar();
     if (mRestoreAll->Show(kRestoreAllButtons) == kCycleOk) {
-        RestoreAllProcessDefaults(*mContext.settings, kMaterialPages);
+        RestoreAllProcessDefaults(*mContext.settings, TDiagnosticsForm::kMaterialPages);
     }
     if (mMaterialRowsReload) {
         mMaterialRowsReload();
-    }
-}
-
-// ---------------------------------------------------------------- error log
-
-void TDiagnosticsForm::SetErrorLogPath(const std::string& path) {
-    mErrorLogReader = std::make_unique<TErrorLogReader>(path);
-    mErrorLog->clear();
-}
-
-void TDiagnosticsForm::UpdateErrorLog() {
-    const TErrorLogReader::TRead read = mErrorLogReader->Read();
-    if (read.restarted) {
-        mErrorLog->clear();
-    }
-    // The list widens its horizontal range to its longest line by itself.
-    for (const std::string& line : read.lines) {
-        mErrorLog->addItem(QString::fromStdString(line));
     }
 }

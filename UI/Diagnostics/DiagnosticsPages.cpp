@@ -1,5 +1,7 @@
 // The controls of the diagnostics screen's pages, placed as designed: the output rows of the
-// I/O, Probe and Automation pages with their state check boxes, and the Burn-In page.
+// I/O, Probe and Automation pages with their state check boxes.
+
+#include "UI/Diagnostics/DiagnosticsPages.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,16 +13,21 @@
 #include <tuple>
 #include <utility>
 
+#include "UI/Diagnostics/DiagnosticsControls.h"
+#include "UI/Diagnostics/DiagnosticsCycles.h"
+#include "UI/Diagnostics/DiagnosticsLoaderTest.h"
+#include "UI/Diagnostics/DiagnosticsOutputCommands.h"
 #include "UI/Diagnostics/DiagnosticsOutputs.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
+#include "UI/Diagnostics/DiagnosticsService.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/StatusBar.h"
 
 namespace {
 
-// One row of an output page: two buttons and up to two state check boxes beside them.
-struct TRow {
+// One row of an output page: two output buttons and up to two state check boxes beside them.
+struct TOutputButtonRow {
     const char* first;
     const char* second;
     const char* firstCheck;
@@ -31,7 +38,7 @@ struct TRow {
     const char* secondCaption;
 };
 
-constexpr TRow kIoRows[] = {
+constexpr TOutputButtonRow kIoRows[] = {
     {"OpenDoorButton", "CloseDoorButton", "DoorOpenCheckBox", "CHK_DOOR_OPEN", "A Door Is Open",
      "DoorClosedCheckBox", "CHK_DOOR_CLOSED", "Doors Are Closed"},
     {"CloseClampButton", "OpenClampButton", "ClampClosedCheckBox", nullptr, "Lens Clamp Closed",
@@ -55,7 +62,7 @@ constexpr TRow kIoRows[] = {
     {"ChuckAirOnButton", "ChuckAirOffButton", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-constexpr TRow kAutomationRows[] = {
+constexpr TOutputButtonRow kAutomationRows[] = {
     {"AutomationDoorOpenButton", "AutomationDoorCloseButton", "AutomationDoorOpenCheckBox",
      "CHK_AUTOMATION_DOOR_OPEN", "Door Is Open", "AutomationDoorClosedCheckBox",
      "CHK_AUTOMATION_DOOR_CLOSED", "Door Is Closed"},
@@ -112,42 +119,44 @@ QString PlainCaption(const char* name) {
 
 }  // namespace
 
-void TDiagnosticsForm::CreateIoPage() {
-    QWidget* page = GetPage(kIoPage);
+namespace NDiagnosticsPages {
+
+void CreateIoPage(TDiagnosticsForm& form, QWidget* page) {
+    TDiagnosticsControls& controls = form.Controls();
     int top = 8;
-    for (const TRow& row : kIoRows) {
-        NewButton(page, row.first, QRect(8, top, 184, 42), PlainCaption(row.first));
-        NewButton(page, row.second, QRect(196, top, 184, 42), PlainCaption(row.second));
+    for (const TOutputButtonRow& row : kIoRows) {
+        controls.NewButton(page, row.first, QRect(8, top, 184, 42), PlainCaption(row.first));
+        controls.NewButton(page, row.second, QRect(196, top, 184, 42), PlainCaption(row.second));
         if (row.firstCheck != nullptr) {
-            NewCheck(page, row.firstCheck, QRect(388, top, 210, 21), row.firstKey,
-                     QString::fromUtf8(row.firstCaption));
+            controls.NewCheck(page, row.firstCheck, QRect(388, top, 210, 21), row.firstKey,
+                              QString::fromUtf8(row.firstCaption));
         }
         if (row.secondCheck != nullptr) {
-            NewCheck(page, row.secondCheck, QRect(388, top + 21, 210, 21), row.secondKey,
-                     QString::fromUtf8(row.secondCaption));
+            controls.NewCheck(page, row.secondCheck, QRect(388, top + 21, 210, 21), row.secondKey,
+                              QString::fromUtf8(row.secondCaption));
         }
         top += 45;
     }
-    QObject::connect(Button("CloseClampButton"), &QPushButton::clicked, this,
-                     [this] { CloseClamp(); });
-    QObject::connect(Button("OpenClampButton"), &QPushButton::clicked, this,
-                     [this] { OpenClamp(); });
+    QObject::connect(form.Button("CloseClampButton"), &QPushButton::clicked, &form,
+                     [&form] { form.Outputs().CloseClamp(); });
+    QObject::connect(form.Button("OpenClampButton"), &QPushButton::clicked, &form,
+                     [&form] { form.Outputs().OpenClamp(); });
     // The chuck vacuum and air: only an automation cell's chuck has them (the layout rules).
     const char* chuck[] = {"ChuckVacuumOnButton", "ChuckVacuumOffButton", "ChuckAirOnButton",
                            "ChuckAirOffButton"};
     for (int i = 0; i < 4; ++i) {
-        QObject::connect(Button(chuck[i]), &QPushButton::clicked, this,
-                         [this, i] { ChuckVacuumOrAir(i); });
-        Button(chuck[i])->hide();
+        QObject::connect(form.Button(chuck[i]), &QPushButton::clicked, &form,
+                         [&form, i] { form.Outputs().ChuckVacuumOrAir(i); });
+        form.Button(chuck[i])->hide();
     }
-    Check("ChuckVacSensedCheckBox")->hide();
+    form.Check("ChuckVacSensedCheckBox")->hide();
 
-    struct TState {
+    struct TStateCheck {
         const char* name;
         const char* key;
         const char* caption;
     };
-    const TState states[] = {
+    const TStateCheck states[] = {
         {"EStopPressedCheckBox", "CHK_ESTOP_PRESSED", "E-Stop Pressed"},
         {"AirPressureLowCheckBox", "CHK_AIR_PRESSURE_LOW", "Air Pressure Low"},
         {"ChillerOverheatedCheckBox", "CHK_CHILLER_OVERHEATED", "Chiller Overheated"},
@@ -159,94 +168,71 @@ void TDiagnosticsForm::CreateIoPage() {
         {"ToolInstalledCheckBox", "CHK_TOOL_INSTALLER", "Tool Installed"},
     };
     top = 8;
-    for (const TState& state : states) {
-        NewCheck(page, state.name, QRect(610, top, 280, 22), state.key,
-                 QString::fromUtf8(state.caption));
+    for (const TStateCheck& state : states) {
+        controls.NewCheck(page, state.name, QRect(610, top, 280, 22), state.key,
+                          QString::fromUtf8(state.caption));
         top += 24;
     }
 
-    auto* force = new QGroupBox(page);
-    force->setObjectName("ChuckPressureGroupBox");
-    force->setGeometry(610, 204, 280, 124);
-    force->setTitle("Chuck Force");
-    Add<CGroupBoxItem>("GBX_CHUCK_PRESSURE", force, QStringLiteral("Chuck Force"));
-    mChuckForceBar = new QScrollBar(Qt::Horizontal, force);
-    mChuckForceBar->setObjectName("ChuckPressureScrollBar");
-    mChuckForceBar->setGeometry(10, 28, 260, 22);
-    mChuckForceBar->setRange(30, 200);
-    mChuckForceBar->setPageStep(10);
-    mChuckForceBar->setValue(91);
-    mChuckForceBar->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(mChuckForceBar, &QScrollBar::valueChanged, this,
-                     [this] { ApplyChuckForce(false); });
-    NewEdit(force, "ChuckPressureEdit", QRect(10, 58, 90, 26));
-    auto* pounds = new QLabel(force);
-    pounds->setObjectName("PoundsForceLabel");
-    pounds->setGeometry(108, 60, 160, 22);
-    pounds->setText("(lb)");
-    Add<CLabelItem>("LBL_POUNDS_FORCE", pounds, QStringLiteral("(lb)"));
-    NewEdit(force, "PressureNEdit", QRect(10, 90, 90, 26));
-    auto* newtons = new QLabel(force);
-    newtons->setObjectName("NewtonsLabel");
-    newtons->setGeometry(108, 92, 160, 22);
-    newtons->setText("Newtons (N)");
-    Add<CLabelItem>("LBL_NEWTONS", newtons, QStringLiteral("Newtons (N)"));
+    form.Service().CreateChuckForceGroup(page);
 
     top = 334;
     for (const auto& [on, off] :
          {std::pair{"MistOnButton", "MistOffButton"}, std::pair{"AirOnButton", "AirOffButton"},
           std::pair{"VacuumOnButton", "VacuumOffButton"}}) {
-        NewButton(page, on, QRect(610, top, 138, 40), QString());
-        NewButton(page, off, QRect(752, top, 138, 40), QString());
+        controls.NewButton(page, on, QRect(610, top, 138, 40), QString());
+        controls.NewButton(page, off, QRect(752, top, 138, 40), QString());
         top += 44;
     }
     // Below the output rows, clear of the keypad.
-    NewButton(page, "TriggerBarcodeButton", QRect(8, 8 + 9 * 45, 184, 42), QString());
-    NewEdit(page, "BarcodeValueEdit", QRect(196, 8 + 9 * 45 + 7, 184, 28));
+    controls.NewButton(page, "TriggerBarcodeButton", QRect(8, 8 + 9 * 45, 184, 42), QString());
+    controls.NewEdit(page, "BarcodeValueEdit", QRect(196, 8 + 9 * 45 + 7, 184, 28));
 }
 
-void TDiagnosticsForm::CreateProbePage() {
-    QWidget* page = GetPage(kProbePage);
-    NewButton(page, "ProbeCloseButton", QRect(8, 8, 150, 52), QString());
-    NewButton(page, "ProbeOpenButton", QRect(164, 8, 150, 52), QString());
-    NewCheck(page, "UpperProbeClosedCheckBox", QRect(330, 8, 260, 22), "CHK_UPPER_PROBE_TIP_CLOSED",
-             "Upper Probe Tip Closed");
-    NewCheck(page, "UpperProbeOpenCheckBox", QRect(330, 32, 260, 22), "CHK_UPPER_PROBE_TIP_OPEN",
-             "Upper Probe Tip Open");
-    NewCheck(page, "LowerProbeClosedCheckBox", QRect(600, 8, 260, 22), "CHK_LOWER_PROBE_TIP_CLOSED",
-             "Lower Probe Tip Closed");
-    NewCheck(page, "LowerProbeOpenCheckBox", QRect(600, 32, 260, 22), "CHK_LOWER_PROBE_TIP_OPEN",
-             "Lower Probe Tip Open");
-    NewButton(page, "ProbeLowerButton", QRect(8, 70, 150, 42), QString());
-    NewButton(page, "ProbeRaiseButton", QRect(164, 70, 150, 42), QString());
-    NewCheck(page, "ProbesLoweredCheckBox", QRect(330, 70, 260, 22), "CHK_PROBES_LOWERED",
-             "Probes Lowered");
-    NewCheck(page, "ProbesRaisedCheckBox", QRect(330, 94, 260, 22), "CHK_PROBES_RAISED",
-             "Probes Raised");
-    QPushButton* testProbes = NewButton(page, "TestProbeButton", QRect(660, 70, 230, 42),
-                                        QStringLiteral("Probe Repeatability Test"));
-    Add<CButtonItem>("BTN_TEST_PROBES", testProbes, QStringLiteral("Probe Repeatability Test"));
-    QObject::connect(testProbes, &QPushButton::clicked, this, [this] { TestProbeButtonClick(); });
+void CreateProbePage(TDiagnosticsForm& form, QWidget* page) {
+    TDiagnosticsControls& controls = form.Controls();
+    controls.NewButton(page, "ProbeCloseButton", QRect(8, 8, 150, 52), QString());
+    controls.NewButton(page, "ProbeOpenButton", QRect(164, 8, 150, 52), QString());
+    controls.NewCheck(page, "UpperProbeClosedCheckBox", QRect(330, 8, 260, 22),
+                      "CHK_UPPER_PROBE_TIP_CLOSED", "Upper Probe Tip Closed");
+    controls.NewCheck(page, "UpperProbeOpenCheckBox", QRect(330, 32, 260, 22),
+                      "CHK_UPPER_PROBE_TIP_OPEN", "Upper Probe Tip Open");
+    controls.NewCheck(page, "LowerProbeClosedCheckBox", QRect(600, 8, 260, 22),
+                      "CHK_LOWER_PROBE_TIP_CLOSED", "Lower Probe Tip Closed");
+    controls.NewCheck(page, "LowerProbeOpenCheckBox", QRect(600, 32, 260, 22),
+                      "CHK_LOWER_PROBE_TIP_OPEN", "Lower Probe Tip Open");
+    controls.NewButton(page, "ProbeLowerButton", QRect(8, 70, 150, 42), QString());
+    controls.NewButton(page, "ProbeRaiseButton", QRect(164, 70, 150, 42), QString());
+    controls.NewCheck(page, "ProbesLoweredCheckBox", QRect(330, 70, 260, 22), "CHK_PROBES_LOWERED",
+                      "Probes Lowered");
+    controls.NewCheck(page, "ProbesRaisedCheckBox", QRect(330, 94, 260, 22), "CHK_PROBES_RAISED",
+                      "Probes Raised");
+    QPushButton* testProbes = controls.NewButton(page, "TestProbeButton", QRect(660, 70, 230, 42),
+                                                 QStringLiteral("Probe Repeatability Test"));
+    controls.Add<CButtonItem>("BTN_TEST_PROBES", testProbes,
+                              QStringLiteral("Probe Repeatability Test"));
+    QObject::connect(testProbes, &QPushButton::clicked, &form,
+                     [&form] { form.Cycles().TestProbeButtonClick(); });
 
-    auto label = [this, page](const char* name, const char* key, const char* text, QRect at) {
+    auto label = [&controls, page](const char* name, const char* key, const char* text, QRect at) {
         auto* l = new QLabel(page);
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(at);
         l->setText(QString::fromUtf8(text));
         if (key != nullptr) {
-            Add<CLabelItem>(key, l, QString::fromUtf8(text));
+            controls.Add<CLabelItem>(key, l, QString::fromUtf8(text));
         }
     };
     label("UpperProbeLabel", "LBL_UPPER_PROBE", "Upper Probe", QRect(330, 118, 150, 22));
     label("LowerProbeLabel", "LBL_LOWER_PROBE", "Lower Probe", QRect(490, 118, 150, 22));
-    struct TValueRow {
+    struct TProbeValueRow {
         const char* label;
         const char* key;
         const char* text;
         const char* upper;
         const char* lower;
     };
-    const TValueRow rows[] = {
+    const TProbeValueRow rows[] = {
         {"ProbeMmValueLabel", "LBL_PROBE_MM_VALUE", "mm value", "UpperProbeEdit", "LowerProbeEdit"},
         {"AnalogZ0Label", "LBL_ANALOG_Z0", "Value of tip at Z0", "Analog0UpperEdit",
          "Analog0LowerEdit"},
@@ -261,13 +247,13 @@ void TDiagnosticsForm::CreateProbePage() {
          "LowerProbeAbsoluteValue"},
     };
     int top = 142;
-    for (const TValueRow& row : rows) {
+    for (const TProbeValueRow& row : rows) {
         label(row.label, row.key, row.text, QRect(8, top + 2, 310, 22));
-        NewEdit(page, row.upper, QRect(330, top, 150, 26));
-        NewEdit(page, row.lower, QRect(490, top, 150, 26));
+        controls.NewEdit(page, row.upper, QRect(330, top, 150, 26));
+        controls.NewEdit(page, row.lower, QRect(490, top, 150, 26));
         top += 29;
     }
-    const TValueRow singles[] = {
+    const TProbeValueRow singles[] = {
         {"LensThicknessLabel", "LBL_LENS_THICKNESS", "Probe tip spacing mm", "LensThicknessmmEdit",
          nullptr},
         {"ProbesClosedDiffLabel", "LBL_PROBES_CLOSED_DIFF", "Minimum lens thickness",
@@ -278,18 +264,18 @@ void TDiagnosticsForm::CreateProbePage() {
          "Threshold of tip gradient error", "TipGradientThresholdEdit", nullptr},
     };
     top += 8;
-    for (const TValueRow& row : singles) {
+    for (const TProbeValueRow& row : singles) {
         label(row.label, row.key, row.text, QRect(8, top + 2, 310, 22));
-        NewEdit(page, row.upper, QRect(330, top, 150, 26));
+        controls.NewEdit(page, row.upper, QRect(330, top, 150, 26));
         top += 29;
     }
 }
 
-void TDiagnosticsForm::CreateAutomationPage() {
-    QWidget* page = GetPage(kAutomationPage);
+void CreateAutomationPage(TDiagnosticsForm& form, QWidget* page) {
+    TDiagnosticsControls& controls = form.Controls();
     int top = 8;
     int index = 0;
-    for (const TRow& row : kAutomationRows) {
+    for (const TOutputButtonRow& row : kAutomationRows) {
         // The loader's arm in the left column, the tray lock and stoppers in the right, a little
         // lower each, so that the loader tests fit below them.
         const bool right = index >= 9;
@@ -299,140 +285,79 @@ void TDiagnosticsForm::CreateAutomationPage() {
         if (index == 9) {
             top = 8;
         }
-        NewButton(page, row.first, QRect(left, top, width, height), QString());
-        NewButton(page, row.second, QRect(left + width + 4, top, width, height), QString());
+        controls.NewButton(page, row.first, QRect(left, top, width, height), QString());
+        controls.NewButton(page, row.second, QRect(left + width + 4, top, width, height),
+                           QString());
         const int checks = left + 2 * width + 12;
         const int checkWidth = right ? 228 : 172;
         if (row.firstCheck != nullptr) {
-            NewCheck(page, row.firstCheck, QRect(checks, top, checkWidth, right ? 21 : 22),
-                     row.firstKey, QString::fromUtf8(row.firstCaption));
+            controls.NewCheck(page, row.firstCheck, QRect(checks, top, checkWidth, right ? 21 : 22),
+                              row.firstKey, QString::fromUtf8(row.firstCaption));
         }
         if (row.secondCheck != nullptr) {
-            NewCheck(page, row.secondCheck,
-                     QRect(checks, top + (right ? 22 : 23), checkWidth, right ? 21 : 22),
-                     row.secondKey, QString::fromUtf8(row.secondCaption));
+            controls.NewCheck(page, row.secondCheck,
+                              QRect(checks, top + (right ? 22 : 23), checkWidth, right ? 21 : 22),
+                              row.secondKey, QString::fromUtf8(row.secondCaption));
         }
         top += right ? 44 : 49;
         ++index;
     }
     // The second captions of the two-caption buttons, inactive until a refresh chooses them.
-    struct TSecond {
+    struct TSecondCaption {
         const char* button;
         const char* key;
         const char* caption;
     };
-    const TSecond seconds[] = {
+    const TSecondCaption seconds[] = {
         {"ArmInButton", "BTN_ARM_IN_MACHINE", "Loader In\r\nMachine"},
         {"ArmOutButton", "BTN_ARM_OVER_BELT", "Loader Over\r\nBelt"},
         {"Cup1FaceDownButton", "BTN_UNCUT_FRONT", "Finished\nBack"},
         {"Cup2FaceDownButton", "BTN_UNCUT_BACK", "Finished\nFront"},
     };
-    for (const TSecond& second : seconds) {
-        Add<CButtonItem>(second.key, Button(second.button), QString::fromUtf8(second.caption))
+    for (const TSecondCaption& second : seconds) {
+        controls
+            .Add<CButtonItem>(second.key, form.Button(second.button),
+                              QString::fromUtf8(second.caption))
             ->SetAlternate(false);
     }
 
     top = 8 + 5 * 44;
-    NewButton(page, "BeltStopButton", QRect(460, top, 140, 40), QString());
-    NewButton(page, "BeltForwardButton", QRect(604, top, 140, 40), QString());
-    NewButton(page, "BeltReverseButton", QRect(748, top, 140, 40), QString());
+    controls.NewButton(page, "BeltStopButton", QRect(460, top, 140, 40), QString());
+    controls.NewButton(page, "BeltForwardButton", QRect(604, top, 140, 40), QString());
+    controls.NewButton(page, "BeltReverseButton", QRect(748, top, 140, 40), QString());
     top += 44;
-    NewButton(page, "CAxisPositionButton", QRect(460, top, 210, 40), QString());
-    Add<CButtonItem>("BTN_C_AXIS_POS_HOME", Button("CAxisPositionButton"),
-                     QStringLiteral("C Axis To Home Pos"))
+    controls.NewButton(page, "CAxisPositionButton", QRect(460, top, 210, 40), QString());
+    controls
+        .Add<CButtonItem>("BTN_C_AXIS_POS_HOME", form.Button("CAxisPositionButton"),
+                          QStringLiteral("C Axis To Home Pos"))
         ->SetAlternate(false);
-    NewButton(page, "SpindlePosButton", QRect(678, top, 210, 40), QString());
-    Add<CButtonItem>("BTN_SPINDLE_HOME_POS", Button("SpindlePosButton"),
-                     QStringLiteral("Set Spindle Home Pos"))
+    controls.NewButton(page, "SpindlePosButton", QRect(678, top, 210, 40), QString());
+    controls
+        .Add<CButtonItem>("BTN_SPINDLE_HOME_POS", form.Button("SpindlePosButton"),
+                          QStringLiteral("Set Spindle Home Pos"))
         ->SetAlternate(false);
     top += 44;
     // The automation lens-clamp button: "Lower Chuck" while lowering is possible, "Raise Chuck"
     // while raising is.
-    auto* clamp = NewButton(page, "AutomationLensClampButton", QRect(460, top, 140, 48),
-                            QStringLiteral("Lower\nChuck"));
-    Add<CButtonItem>("BTN_AUTOMATION_OPEN_LENS_CLAMP", clamp, QStringLiteral("Lower\nChuck"));
-    Add<CButtonItem>("BTN_AUTOMATION_CLOSE_LENS_CLAMP", clamp, QStringLiteral("Raise\nChuck"))
+    auto* clamp = controls.NewButton(page, "AutomationLensClampButton", QRect(460, top, 140, 48),
+                                     QStringLiteral("Lower\nChuck"));
+    controls.Add<CButtonItem>("BTN_AUTOMATION_OPEN_LENS_CLAMP", clamp,
+                              QStringLiteral("Lower\nChuck"));
+    controls
+        .Add<CButtonItem>("BTN_AUTOMATION_CLOSE_LENS_CLAMP", clamp, QStringLiteral("Raise\nChuck"))
         ->SetAlternate(false);
-    QObject::connect(clamp, &QPushButton::clicked, this, [this] {
-        const bool raise = static_cast<CButtonItem*>(FindItem("BTN_AUTOMATION_CLOSE_LENS_CLAMP"))
-                               ->IsCaptionManaged();
-        ClickOutput(
+    QObject::connect(clamp, &QPushButton::clicked, &form, [&form] {
+        const bool raise =
+            static_cast<CButtonItem*>(form.FindItem("BTN_AUTOMATION_CLOSE_LENS_CLAMP"))
+                ->IsCaptionManaged();
+        form.Outputs().ClickOutput(
             *FindDiagnosticsOutput(raise ? "RaiseLensClampButton" : "LowerLensClampButton"));
     });
-    NewCheck(page, "AutomationLensClampClosedCheckBox", QRect(612, top, 250, 22),
-             "CHK_AUTOMATION_LENS_CLAMP_CLOSED", "Chuck Raised Up");
-    NewCheck(page, "AutomationLensClampOpenCheckBox", QRect(612, top + 24, 250, 22),
-             "CHK_AUTOMATION_LENS_CLAMP_OPEN", "Chuck Lowered Down");
-    CreateLoaderTestControls(page, top + 54);
+    controls.NewCheck(page, "AutomationLensClampClosedCheckBox", QRect(612, top, 250, 22),
+                      "CHK_AUTOMATION_LENS_CLAMP_CLOSED", "Chuck Raised Up");
+    controls.NewCheck(page, "AutomationLensClampOpenCheckBox", QRect(612, top + 24, 250, 22),
+                      "CHK_AUTOMATION_LENS_CLAMP_OPEN", "Chuck Lowered Down");
+    form.LoaderTest().CreateControls(page, top + 54);
 }
 
-void TDiagnosticsForm::CreateBurnInPage() {
-    QWidget* page = GetPage(kBurnInPage);
-    for (const auto& [name, text, left] : {std::tuple{"PositionLabel", "Position", 330},
-                                           std::tuple{"HomeSwitchLabel", "Home Switch", 460}}) {
-        auto* l = new QLabel(page);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(left, 8, 130, 22);
-        l->setText(QString::fromLatin1(text));
-    }
-    const char axes[] = {'X', 'Y', 'Z', 'B', 'C'};
-    int top = 36;
-    for (char axis : axes) {
-        const std::string a(1, axis);
-        auto* l = new QLabel(page);
-        l->setObjectName(QString::fromStdString(a + "AxisLabel"));
-        l->setGeometry(8, top + 10, 24, 22);
-        l->setText(QString::fromStdString(a));
-        QPushButton* home = NewButton(page, ("Home" + a + "AxisButton").c_str(),
-                                      QRect(36, top, 90, 40), QStringLiteral("Home"));
-        QObject::connect(home, &QPushButton::clicked, this, [this, axis] { HomeAxis(axis); });
-        for (const auto& [side, caption, left] :
-             {std::tuple{"Left", "<< Move", 130}, std::tuple{"Right", "Move >>", 224}}) {
-            QPushButton* move = NewButton(page, ("Move" + a + "Axis" + side + "Button").c_str(),
-                                          QRect(left, top, 90, 40), QString::fromLatin1(caption));
-            QObject::connect(move, &QPushButton::clicked, this, [this] { MoveAxisButton(); });
-        }
-        NewEdit(page, (a + "AxisPositionEdit").c_str(), QRect(330, top + 6, 120, 28));
-        NewCheck(page, (a + "AxisHomedCheckBox").c_str(), QRect(480, top + 9, 24, 22), nullptr,
-                 QString());
-        top += 50;
-    }
-    QPushButton* spindle =
-        NewButton(page, "SpindleButton", QRect(560, 36, 160, 40), QStringLiteral("Spindle On"));
-    Add<CBitBtnItem>("BTN_SPINDLE_ON", spindle, QStringLiteral("Spindle On"));
-    Add<CBitBtnItem>("BTN_SPINDLE_OFF", spindle, QStringLiteral("Spindle Off"))
-        ->SetAlternate(false);
-    QObject::connect(spindle, &QPushButton::clicked, this, [this] { SpindleClick(); });
-    NewCheck(page, "SpindleOnCheckBox", QRect(730, 36, 160, 20), "CHK_SPINDLE_ON", "Spindle On");
-    NewCheck(page, "SpindleOffCheckBox", QRect(730, 58, 160, 20), "CHK_SPINDLE_OFF", "Spindle Off");
-    QObject::connect(
-        NewButton(page, "DecreaseRPMButton", QRect(560, 90, 100, 40), QStringLiteral("<< RPM")),
-        &QPushButton::clicked, this, [this] { ChangeRpm(-1); });
-    NewEdit(page, "RPMEdit", QRect(666, 96, 100, 28));
-    QObject::connect(
-        NewButton(page, "IncreaseRPMButton", QRect(772, 90, 100, 40), QStringLiteral("RPM >>")),
-        &QPushButton::clicked, this, [this] { ChangeRpm(1); });
-    QPushButton* reset =
-        NewButton(page, "ResetButton", QRect(560, 150, 160, 40), QStringLiteral("Reset"));
-    Add<CButtonItem>("BTN_RESET", reset, QStringLiteral("Reset"));
-    QObject::connect(reset, &QPushButton::clicked, this, [this] { ResetClick(); });
-    QPushButton* remote = NewButton(page, "EnableRemoteButton", QRect(560, 200, 200, 40),
-                                    QStringLiteral("Enable Remote"));
-    Add<CBitBtnItem>("BTN_ENABLE_REMOTE", remote, QStringLiteral("Enable Remote"));
-    Add<CBitBtnItem>("BTN_DISABLE_REMOTE", remote, QStringLiteral("Disable Remote"))
-        ->SetAlternate(false);
-    QObject::connect(remote, &QPushButton::clicked, this, [this] { EnableRemoteClick(); });
-    // Placed as designed and hidden at every activation: they move nothing.
-    for (const auto& [name, key, caption, place] :
-         {std::tuple{"CalibrationPositionButton", "BTN_CALIBRATION_POSITION",
-                     "Calibration Position", 250},
-          std::tuple{"ToolStorePositionButton", "BTN_TOOL_STORE_POSITION", "Tool Store Position",
-                     300}}) {
-        QPushButton* button =
-            NewButton(page, name, QRect(560, place, 200, 40), QString::fromLatin1(caption));
-        Add<CButtonItem>(key, button, QString::fromLatin1(caption));
-        QObject::connect(button, &QPushButton::clicked, this,
-                         [this] { GetStatusBar()->setFocus(); });
-        button->hide();
-    }
-}
+}  // namespace NDiagnosticsPages

@@ -127,7 +127,7 @@ void TDiagnosticsRefresh::All() {
 }
 
 void TDiagnosticsRefresh::Group(int32_t group, int32_t stopper) {
-    if (mMachine == nullptr || !mForm.mShown.load()) {
+    if (mMachine == nullptr || !mForm.IsShown()) {
         return;
     }
     // A part that cannot be read (its link gone) leaves the controls as they are.
@@ -422,7 +422,7 @@ void TDiagnosticsRefresh::Axes() {
             SetChecked((a + "AxisHomedCheckBox").c_str(), axis->IsAtHomeSwitch());
         }
     }
-    SetText(Edit("RPMEdit"), QString::number(mForm.mRpm) + QStringLiteral("000"));
+    SetText(Edit("RPMEdit"), QString::number(mForm.Service().GetRpm()) + QStringLiteral("000"));
 }
 
 void TDiagnosticsRefresh::UpdateTick() {
@@ -430,8 +430,10 @@ void TDiagnosticsRefresh::UpdateTick() {
     SetEnabled("CAxisPositionButton", closed);
     SetEnabled("SpindlePosButton", closed);
     if (closed) {
-        SetCaption("BTN_C_AXIS_POS_LOADING", "BTN_C_AXIS_POS_HOME", mForm.mCAxisToggle);
-        SetCaption("BTN_SPINDLE_LOAD_POS", "BTN_SPINDLE_HOME_POS", mForm.mSpindleToggle);
+        SetCaption("BTN_C_AXIS_POS_LOADING", "BTN_C_AXIS_POS_HOME",
+                   mForm.Outputs().GetCAxisToggle());
+        SetCaption("BTN_SPINDLE_LOAD_POS", "BTN_SPINDLE_HOME_POS",
+                   mForm.Outputs().GetSpindleToggle());
     }
     try {
         Axes();
@@ -441,18 +443,18 @@ void TDiagnosticsRefresh::UpdateTick() {
 
 void TDiagnosticsRefresh::StatusTick() {
     const int32_t rate = mForm.GetFeedRatePercent();
-    mForm.mFeedRateLabel->setText(rate < 100
-                                      ? QString(mForm.mFeedRateFormat->GetText())
-                                            .replace(QStringLiteral("%d"), QString::number(rate))
-                                            .replace(QStringLiteral("%%"), QStringLiteral("%"))
-                                      : QString());
-    if (mMachine != nullptr && mForm.mShown.load()) {
+    mForm.GetFeedRateLabel()->setText(
+        rate < 100 ? QString(mForm.GetFeedRateFormat()->GetText())
+                         .replace(QStringLiteral("%d"), QString::number(rate))
+                         .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                   : QString());
+    if (mMachine != nullptr && mForm.IsShown()) {
         for (int32_t group : {Form::kFrontDoor, Form::kLensClamp, Form::kToolStore, Form::kSpindle,
                               Form::kProbes, Form::kMister, Form::kVacuum}) {
             Group(group, -1);
         }
     }
-    if (mForm.mChuckTest != nullptr) {
-        Edit("CycleCountEdit")->setText(QString::number(mForm.mChuckTest->GetCycleCount()));
+    if (NChuckTest* test = mForm.Cycles().GetChuckTest()) {
+        Edit("CycleCountEdit")->setText(QString::number(test->GetCycleCount()));
     }
 }

@@ -7,16 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <iterator>
 #include <utility>
 
-#include "Misc/ProgramErrors.h"
+#include "UI/Diagnostics/DiagnosticsDisplays.h"
 #include "UI/Diagnostics/DiagnosticsMachine.h"
-#include "UI/Diagnostics/DiagnosticsOutputs.h"
-#include "UI/Diagnostics/TimingFrame.h"
+#include "UI/Diagnostics/DiagnosticsPages.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/HandBack.h"
@@ -30,31 +28,9 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
-#include "src/cycles/NAutomationTest.h"
-#include "src/cycles/NChuckTest.h"
-#include "src/cycles/NCylinderTest.h"
-#include "src/machine/BnrInterface.h"
-#include "src/machine/BnrMotionSystem.h"
-#include "src/machine/NCollisionDetection.h"
-#include "src/machine/NCoordinateSystem.h"
-#include "src/machine/parts/NAutomationArm.h"
-#include "src/machine/parts/NAutomationDoor.h"
-#include "src/machine/parts/NAutomationSystem.h"
 #include "src/machine/parts/NConveyor.h"
-#include "src/machine/parts/NCycleMachine.h"
-#include "src/machine/parts/NFrontDoor.h"
-#include "src/machine/parts/NHandController.h"
-#include "src/machine/parts/NIonizer.h"
-#include "src/machine/parts/NLensClamp.h"
-#include "src/machine/parts/NMachineHealth.h"
 #include "src/machine/parts/NPart.h"
-#include "src/machine/parts/NProbingSystem.h"
-#include "src/machine/parts/NSpindle.h"
-#include "src/machine/parts/NStartButton.h"
 #include "src/machine/parts/NStopper.h"
-#include "src/machine/parts/NToolStore.h"
-#include "src/machine/parts/NTrayLocker.h"
-#include "src/machine/parts/NVacuum.h"
 
 namespace {
 
@@ -86,13 +62,17 @@ constexpr TPageDeclaration kPages[] = {
 TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
                                    std::unique_ptr<TDiagnosticsMachine> machine, QWidget* owner,
                                    std::function<void()> materialRowsReload)
-    : TBlankForm(owner, 5),
-      mContext(context),
-      mMachine(std::move(machine)),
-      mRunSettings(context.runSettings != nullptr ? context.runSettings : &mOwnRunSettings) {
-    mMaterialRowsReload = std::move(materialRowsReload);
-    mModeValue = mRunSettings->operationMode.load();
+    : TBlankForm(owner, 5), mContext(context), mMachine(std::move(machine)) {
+    mControls = std::make_unique<TDiagnosticsControls>(
+        *this, [this](const TDiagnosticsOutput& output) { mOutputs->ClickOutput(output); });
     mRefresh = std::make_unique<TDiagnosticsRefresh>(*this, mMachine.get());
+    mOutputs = std::make_unique<TOutputCommands>(*this, mMachine.get());
+    mService = std::make_unique<TServiceCommands>(*this, mMachine.get());
+    mCycles = std::make_unique<TDiagnosticsCycles>(*this, context, mMachine.get(),
+                                                   std::move(materialRowsReload));
+    mTiming = std::make_unique<TTimingTests>(*this, context, mMachine.get());
+    mLoaderTest = std::make_unique<TLoaderTests>(*this, mMachine.get());
+    mErrorLog = std::make_unique<TErrorLogPage>();
     SetSettings(mContext.settings);
     setWindowTitle("Diagnostics Screen");
     setObjectName("DiagnosticsForm");
@@ -104,43 +84,29 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
         panels[i]->setFixedWidth(widths[i]);
     }
     CreateFrame();
-    CreateIoPage();
-    CreateProbePage();
-    CreateAutomationPage();
-    CreateBurnInPage();
-    CreateErrorLogPage();
-    CreateCyclePage();
-    CreateTimingPages();
-    CreateTextsWithoutControls();
+    CreatePages();
     mFeedRateFormat = Add<CStringItem>("STR_FEED_RATE", QStringLiteral("Feed: %d%%"));
-    for (CTextItem* item : mItems) {
+    for (CTextItem* item : mControls->Items()) {
         item->SetSection(kSection);
     }
     CreateTimers();
     // The Cycle page needs a machine whose technician may run test cycles.
     const bool cycles = mMachine != nullptr && mMachine->GetTechnicianType() > 0;
     mPages->setTabVisible(kCyclePage, cycles);
-    HideAllTimings();
+    mTiming->HideAllTimings();
     mPages->setCurrentIndex(kIoPage);
     Attach();
 }
 
 TDiagnosticsForm::~TDiagnosticsForm() {
-    mErrorLogTimer->stop();
-    EndChuckTest();
-    EndTimingTest();
-    EndLoaderTest();
-    if (mMeasurement != nullptr) {
-        mMeasurementSubject.store(nullptr);
-        mMeasurement->DetachAndWait(this);
-        mMeasurement->Stop();
-        mMeasurement->WaitForEnd();
-        mMeasurement.reset();
-    }
+    mErrorLog->Stop();
+    mCycles->EndAll();
+    mTiming->EndTimingTest();
+    mLoaderTest->EndLoaderTest();
     DetachAll();
     mUpdateTimer->stop();
-    mDoorWatchdog->stop();
-    CLanguage::DeleteItems(mItems);
+    mOutputs->GetDoorWatchdog()->stop();
+    CLanguage::DeleteItems(mControls->Items());
 }
 
 void TDiagnosticsForm::CreateFrame() {
@@ -193,15 +159,20 @@ void TDiagnosticsForm::CreateFrame() {
     mFeedRateLabel->setWordWrap(true);
     mFeedRateLabel->setStyleSheet("color: red");
 
-    mProbeCollide = Add<CMsgBox>("MSG_PROBE_COLLIDE");
-    mProbeCollide->SetTexts("Error", "Probe collision would occur.");
-    mSpindleChuck = Add<CMsgBox>("MSG_SPINDLE_CHUCK");
-    mSpindleChuck->SetTexts("Warning", "Hold tool in place, and\npress OK to open spindle chuck.");
-    mHomeCarriages = Add<CMsgBox>("MSG_HOME_CARRIAGES");
-    mHomeCarriages->SetTexts("Home Carriages",
-                             "Before homing the carriages,\nplease verify that the B axis is in a "
-                             "vertical position.\n\nPress OK to home carriages.\nPress Cancel to "
-                             "skip homing carriages.\n");
+    mOutputs->CreateMessages();
+    mService->CreateMessages();
+}
+
+// The pages in the order of their items.
+void TDiagnosticsForm::CreatePages() {
+    NDiagnosticsPages::CreateIoPage(*this, GetPage(kIoPage));
+    NDiagnosticsPages::CreateProbePage(*this, GetPage(kProbePage));
+    NDiagnosticsPages::CreateAutomationPage(*this, GetPage(kAutomationPage));
+    mService->CreateBurnInPage(GetPage(kBurnInPage));
+    mErrorLog->CreatePage(GetPage(kErrorLogPage), *mControls);
+    mCycles->CreateCyclePage(GetPage(kCyclePage));
+    mTiming->CreateTimingPages(GetPage(kTimingPage), GetPage(kAutomationTimingPage));
+    mCycles->CreateTextsWithoutControls();
 }
 
 void TDiagnosticsForm::CreateTimers() {
@@ -209,54 +180,6 @@ void TDiagnosticsForm::CreateTimers() {
     mUpdateTimer = new NShell::TFormTimer(this, 500);
     QObject::connect(mUpdateTimer, &QTimer::timeout, this, [this] { mRefresh->UpdateTick(); });
     mUpdateTimer->Start();
-    mDoorWatchdog = new NShell::TFormTimer(this, kDoorWatchdogMs);
-    mDoorWatchdog->setSingleShot(true);
-    QObject::connect(mDoorWatchdog, &QTimer::timeout, this, [this] { DoorCloseTimeout(); });
-    // The error log is read whether or not the screen is shown.
-    mErrorLogTimer = new NShell::TFormTimer(this, 5000);
-    QObject::connect(mErrorLogTimer, &QTimer::timeout, this, [this] { UpdateErrorLog(); });
-    mErrorLogTimer->Start();
-}
-
-QPushButton* TDiagnosticsForm::NewButton(QWidget* parent, const char* name, QRect at,
-                                         const QString& caption) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(at);
-    button->setText(caption);
-    button->setFocusPolicy(Qt::NoFocus);
-    if (const TDiagnosticsOutput* output = FindDiagnosticsOutput(name)) {
-        button->setText(QString::fromUtf8(output->caption));
-        Add<CButtonItem>(output->key, button, QString::fromUtf8(output->caption));
-        QObject::connect(button, &QPushButton::clicked, this,
-                         [this, output] { ClickOutput(*output); });
-    }
-    return button;
-}
-
-QCheckBox* TDiagnosticsForm::NewCheck(QWidget* parent, const char* name, QRect at, const char* key,
-                                      const QString& caption) {
-    auto* box = new QCheckBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(at);
-    box->setText(caption);
-    box->setFocusPolicy(Qt::NoFocus);
-    // A display: a tap changes nothing.
-    box->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (key != nullptr) {
-        Add<CCheckBoxItem>(key, box);
-    }
-    return box;
-}
-
-QLineEdit* TDiagnosticsForm::NewEdit(QWidget* parent, const char* name, QRect at) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(at);
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-    edit->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return edit;
 }
 
 QPushButton* TDiagnosticsForm::Button(const char* name) const {
@@ -274,22 +197,30 @@ bool TDiagnosticsForm::IsBypassed() const {
 }
 
 CTextItem* TDiagnosticsForm::FindItem(const std::string& key) const {
-    for (CTextItem* item : mItems) {
-        if (item->GetKey() == key) {
-            return item;
-        }
+    return mControls->FindItem(key);
+}
+
+TBusyBoxScreen& TDiagnosticsForm::BusyBox() {
+    if (mBusyBox == nullptr) {
+        mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
     }
-    return nullptr;
+    return *mBusyBox;
+}
+
+void TDiagnosticsForm::CloseBusyBox() {
+    if (mBusyBox != nullptr) {
+        mBusyBox->done(0);
+    }
 }
 
 void TDiagnosticsForm::RegisterTexts() {
     if (CLanguage* language = mContext.Language()) {
-        language->ExportForm(kSection, mItems);
+        language->ExportForm(kSection, mControls->Items());
     }
 }
 
 void TDiagnosticsForm::HandleKey(uint16_t code) {
-    CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
+    CLanguage::DispatchKey(code, mControls->Items(), mCurrentItemIndex, mCurrentItem);
     GetStatusBar()->setFocus();
 }
 
@@ -333,7 +264,9 @@ void TDiagnosticsForm::DetachAll() {
 }
 
 void TDiagnosticsForm::Update(NObservable* source, NHint hint) {
-    if (TestCycleUpdate(source, hint) || !mShown.load()) {
+    // The test cycles end whether or not the screen is shown.
+    if (mCycles->Notified(source, hint) || mTiming->Notified(source, hint) ||
+        mLoaderTest->Notified(source, hint) || !mShown.load()) {
         return;
     }
     if (source == nullptr) {
@@ -396,26 +329,23 @@ void TDiagnosticsForm::showEvent(QShowEvent* event) {
         barcode->clear();
     }
     if (CLanguage* language = mContext.Language()) {
-        language->TranslateItems(kSection, mItems);
+        language->TranslateItems(kSection, mControls->Items());
     }
     if (GetKeypad() != nullptr) {
         GetKeypad()->TranslateTexts(mContext.Language());
     }
     CLanguage::SetFormFontSize(this, 12);
     FitNavigationCaptions(this);
-    CLanguage::FitCaptions(mItems);
-    for (TTimingFrame* gauge : mGauges) {
-        gauge->FitCaption();
-    }
+    CLanguage::FitCaptions(mControls->Items());
+    mTiming->FitCaptions();
     ApplyLayoutRules();
     NControls::FitTabs(mPages);
     // The combo box shows the mode in force; loading it changes no mode. Start, Stop and Count
     // come back when Chuck Loop Mode is chosen again.
-    mModeValue = mRunSettings->operationMode.load();
-    ShowChuckLoopControls(false);
-    CLanguage::LoadItems(mItems);
-    Check("StopOnErrorCheckBox")->setChecked(mRunSettings->stopOnError.load());
-    mDisplays->Enable();
+    mCycles->PrepareShow();
+    CLanguage::LoadItems(mControls->Items());
+    mCycles->ShowStopOnError();
+    mCycles->Displays().Enable();
     mShown.store(true);
     Update(nullptr, 0);
     Activate();
@@ -437,12 +367,12 @@ bool TDiagnosticsForm::LeaveScreen() {
     if (mShowing) {
         return false;
     }
-    CLanguage::FindFocusedItem(mItems, mCurrentItem, mCurrentItemIndex);
+    CLanguage::FindFocusedItem(mControls->Items(), mCurrentItem, mCurrentItemIndex);
     if (mCurrentItem != nullptr) {
         mCurrentItem->Validate();
     }
     mBypass->setChecked(false);
-    CLanguage::StoreItems(mItems);
+    CLanguage::StoreItems(mControls->Items());
     return true;
 }
 
@@ -480,7 +410,7 @@ void TDiagnosticsForm::Activate() {
         findChild<QGroupBox*>("AutomationSlideTimingGroupBox")
             ->setEnabled(mMachine->GetLoaderType() == 0);
     }
-    ApplyChuckForce(true);
+    mService->ApplyChuckForce(true);
     const int page = mPages->currentIndex();
     mBypass->setVisible(page == kIoPage || page == kProbePage || page == kAutomationPage);
     GetStatusBar()->setFocus();
@@ -520,7 +450,7 @@ void TDiagnosticsForm::ApplyLayoutRules() {
         }
         Button("SpindlePosButton")->setVisible(type != 0);
     }
-    ApplyTimingLayoutRules();
+    mTiming->ApplyLayoutRules();
     const bool pad = mMachine != nullptr && mMachine->UseProbePadCalibration();
     for (QWidget* w : {static_cast<QWidget*>(findChild<QLabel*>("AbsoluteValueLabel")),
                        static_cast<QWidget*>(Edit("UpperProbeAbsoluteValue")),
@@ -529,8 +459,4 @@ void TDiagnosticsForm::ApplyLayoutRules() {
             w->setVisible(pad);
         }
     }
-}
-
-void TDiagnosticsForm::ReportError(int32_t code) {
-    NProgramErrors::Report(code, 0, kErrorSource, __LINE__);
 }

@@ -1,42 +1,28 @@
-// The diagnostics screen's Timing and Auto Timing pages: a group per actuator with its "Test"
-// box and one timing gauge per measured movement, and the timing test that measures the ticked
-// groups. The test runs on its own thread under the busy box; its end brings the results to the
-// gauges of the ticked groups and clears the boxes.
+// The diagnostics screen's Timing and Auto Timing pages and their timing test.
+
+#include "UI/Diagnostics/DiagnosticsTiming.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <array>
+#include <iterator>
 #include <utility>
 
-#include "Misc/ProgramErrors.h"
+#include "UI/Diagnostics/DiagnosticsControls.h"
 #include "UI/Diagnostics/DiagnosticsMachine.h"
+#include "UI/Diagnostics/DiagnosticsReport.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Diagnostics/TimingFrame.h"
 #include "UI/Items/CaptionItems.h"
+#include "UI/Items/HandBack.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "src/cycles/NCylinderTest.h"
-#include "src/machine/BnrInterface.h"
-#include "src/machine/BnrMotionSystem.h"
-#include "src/machine/NCollisionDetection.h"
-#include "src/machine/NCoordinateSystem.h"
-#include "src/machine/parts/NAutomationSystem.h"
 #include "src/machine/parts/NCycleMachine.h"
-#include "src/machine/parts/NFrontDoor.h"
-#include "src/machine/parts/NHandController.h"
-#include "src/machine/parts/NIonizer.h"
-#include "src/machine/parts/NLensClamp.h"
-#include "src/machine/parts/NMachineHealth.h"
-#include "src/machine/parts/NPart.h"
-#include "src/machine/parts/NProbingSystem.h"
-#include "src/machine/parts/NSpindle.h"
-#include "src/machine/parts/NStartButton.h"
-#include "src/machine/parts/NToolStore.h"
-#include "src/machine/parts/NVacuum.h"
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NLog.h"
 
@@ -44,11 +30,6 @@ namespace {
 
 constexpr uint32_t kNotReadyButtons = 1;
 constexpr int kNotReadyCancel = 2;
-
-const NLogSource& TimingLog() {
-    static const NLogSource source("DiagnosticsScreen");
-    return source;
-}
 
 // One gauge: control name, key of its caption, caption.
 struct TGaugeDeclaration {
@@ -223,13 +204,37 @@ bool Measured(const NTimeOutData& record) {
 
 }  // namespace
 
+TTimingTests::TTimingTests(TDiagnosticsForm& form, TScreenContext& context,
+                           TDiagnosticsMachine* machine)
+    : mForm(form), mContext(context), mMachine(machine) {}
+
+// The screen ends the test first (EndTimingTest).
+TTimingTests::~TTimingTests() = default;
+
+void TTimingTests::FitCaptions() {
+    for (TTimingFrame* gauge : mGauges) {
+        gauge->FitCaption();
+    }
+}
+
+bool TTimingTests::Notified(NObservable* source, NHint hint) {
+    if (source == nullptr || source != mTimingSubject.load()) {
+        return false;
+    }
+    if (hint == NCycle::kFinished) {
+        const uint64_t generation = mTimingGeneration.load();
+        NHandBack::PostToObjectThread(&mForm, [this, generation] { TimingTestEnded(generation); });
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- construction
 
-void TDiagnosticsForm::CreateTimingPages() {
+void TTimingTests::CreateTimingPages(QWidget* timingPage, QWidget* automationPage) {
     for (size_t g = 0; g < std::size(kGroups); ++g) {
         const TTimingGroup& group = kGroups[g];
         const TGroupPlace& place = kPlaces[g];
-        QWidget* page = GetPage(group.automation ? kAutomationTimingPage : kTimingPage);
+        QWidget* page = group.automation ? automationPage : timingPage;
         const size_t gauges = GaugeCount(group);
         const int rows = static_cast<int>((gauges + place.columns - 1) / place.columns);
         const int width = kGaugeLeft + place.columns * (TTimingFrame::kWidth + kGaugeGap);
@@ -238,7 +243,7 @@ void TDiagnosticsForm::CreateTimingPages() {
         box->setGeometry(place.left, place.top, width,
                          kGaugeTop + rows * TTimingFrame::kHeight + 6);
         box->setTitle(QString::fromUtf8(group.caption));
-        Add<CGroupBoxItem>(group.key, box, QString::fromUtf8(group.caption));
+        mForm.Controls().Add<CGroupBoxItem>(group.key, box, QString::fromUtf8(group.caption));
         // The "Test" box keeps its caption in every language.
         auto* test = new QCheckBox(box);
         test->setObjectName(QString::fromLatin1(group.check));
@@ -254,27 +259,28 @@ void TDiagnosticsForm::CreateTimingPages() {
             mGauges.push_back(gauge);
             gauge->move(kGaugeLeft + column * (TTimingFrame::kWidth + kGaugeGap),
                         kGaugeTop + row * TTimingFrame::kHeight);
-            Add<CLabelItem>(declaration.key, gauge->Label(),
-                            QString::fromUtf8(declaration.caption));
+            mForm.Controls().Add<CLabelItem>(declaration.key, gauge->Label(),
+                                             QString::fromUtf8(declaration.caption));
         }
     }
     // The start buttons keep their captions in every language.
-    auto* start = new QPushButton(GetPage(kTimingPage));
+    auto* start = new QPushButton(timingPage);
     start->setObjectName("StartTimingTestsButton");
     start->setGeometry(504, 232, 248, 48);
     start->setText(QStringLiteral("Start Timing Tests"));
     start->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(start, &QPushButton::clicked, this, [this] { StartTimingTestsButtonClick(); });
-    auto* startAutomation = new QPushButton(GetPage(kAutomationTimingPage));
+    QObject::connect(start, &QPushButton::clicked, &mForm,
+                     [this] { StartTimingTestsButtonClick(); });
+    auto* startAutomation = new QPushButton(automationPage);
     startAutomation->setObjectName("StartAutomationTimingTestsButton");
     startAutomation->setGeometry(504, 8, 248, 48);
     startAutomation->setText(QStringLiteral("Start Timing Tests"));
     startAutomation->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(startAutomation, &QPushButton::clicked, this,
+    QObject::connect(startAutomation, &QPushButton::clicked, &mForm,
                      [this] { StartAutomationTimingTestsButtonClick(); });
 }
 
-TTimingFrame* TDiagnosticsForm::Gauge(const char* name) const {
+TTimingFrame* TTimingTests::Gauge(const char* name) const {
     for (TTimingFrame* gauge : mGauges) {
         if (gauge->objectName() == QLatin1String(name)) {
             return gauge;
@@ -285,26 +291,26 @@ TTimingFrame* TDiagnosticsForm::Gauge(const char* name) const {
 
 // ---------------------------------------------------------------- layout rules
 
-void TDiagnosticsForm::ApplyTimingLayoutRules() {
+void TTimingTests::ApplyLayoutRules() {
     if (mMachine != nullptr && mMachine->GetAutomationSystem() != nullptr) {
         const int32_t type = mMachine->GetLoaderType();
-        findChild<QGroupBox*>("AutomationSlideTimingGroupBox")->setVisible(type != 1);
+        mForm.findChild<QGroupBox*>("AutomationSlideTimingGroupBox")->setVisible(type != 1);
         if (type == 1) {
-            findChild<QGroupBox*>("AutomationPivotTimingGroupBox")
+            mForm.findChild<QGroupBox*>("AutomationPivotTimingGroupBox")
                 ->setTitle(QStringLiteral("Arm Over Belt/In Machine"));
         }
     }
     const bool central = mContext.settings != nullptr && mContext.settings->CentralVacuum != 0;
-    findChild<QGroupBox*>("VacuumTimingGroupBox")->setVisible(!central);
+    mForm.findChild<QGroupBox*>("VacuumTimingGroupBox")->setVisible(!central);
     if (mMachine != nullptr && mMachine->GetBAxisType() == 1) {
-        auto* lensClamp = findChild<QGroupBox*>("LensClampTimingGroupBox");
+        auto* lensClamp = mForm.findChild<QGroupBox*>("LensClampTimingGroupBox");
         lensClamp->hide();
         // Into the lens clamp's place, once.
         if (!mBAxisGroupsMoved) {
-            auto* probe = findChild<QGroupBox*>("ProbeTimingGroupBox");
+            auto* probe = mForm.findChild<QGroupBox*>("ProbeTimingGroupBox");
             const int up = probe->y() - lensClamp->y();
             for (const char* name : {"ProbeTimingGroupBox", "SpindleClampTimingGroupBox"}) {
-                auto* box = findChild<QGroupBox*>(name);
+                auto* box = mForm.findChild<QGroupBox*>(name);
                 box->move(box->x(), box->y() - up);
             }
             mBAxisGroupsMoved = true;
@@ -314,33 +320,33 @@ void TDiagnosticsForm::ApplyTimingLayoutRules() {
 
 // ---------------------------------------------------------------- gauges
 
-void TDiagnosticsForm::ShowTiming(TTimingFrame* gauge, const NTimeOutData& record) {
+void TTimingTests::ShowTiming(TTimingFrame* gauge, const NTimeOutData& record) {
     if (gauge != nullptr) {
         gauge->ShowRecord(record);
     }
 }
 
-void TDiagnosticsForm::HideTiming(TTimingFrame* gauge) {
+void TTimingTests::HideTiming(TTimingFrame* gauge) {
     if (gauge != nullptr) {
         gauge->HideRecord();
     }
 }
 
-void TDiagnosticsForm::HideAllTimings() {
+void TTimingTests::HideAllTimings() {
     for (TTimingFrame* gauge : mGauges) {
         HideTiming(gauge);
     }
 }
 
-void TDiagnosticsForm::ClearTimingSelection() {
+void TTimingTests::ClearTimingSelection() {
     for (const TTimingGroup& group : kGroups) {
-        Check(group.check)->setChecked(false);
+        mForm.Check(group.check)->setChecked(false);
     }
 }
 
 // ---------------------------------------------------------------- the test
 
-bool TDiagnosticsForm::EnsureMachineReady() {
+bool TTimingTests::EnsureMachineReady() {
     if (mMachine == nullptr) {
         return false;
     }
@@ -357,12 +363,11 @@ bool TDiagnosticsForm::EnsureMachineReady() {
         if (reason == 0) {
             continue;  // ready in the meantime
         }
-        if (NProgramErrors::Report(reason, kNotReadyButtons, kErrorSource, __LINE__) ==
-            kNotReadyCancel) {
+        if (NDiagnostics::ReportError(reason, kNotReadyButtons) == kNotReadyCancel) {
             return false;
         }
         mMachine->RequestStart();
-        TBusyBoxScreen& busy = BusyBox();
+        TBusyBoxScreen& busy = mForm.BusyBox();
         busy.HideAbort();
         // The machine's READY closes it (the observer).
         busy.exec();
@@ -370,16 +375,16 @@ bool TDiagnosticsForm::EnsureMachineReady() {
     return true;
 }
 
-void TDiagnosticsForm::StartTimingTestsButtonClick() {
+void TTimingTests::StartTimingTestsButtonClick() {
     StartTimingTest(false);
 }
 
-void TDiagnosticsForm::StartAutomationTimingTestsButtonClick() {
+void TTimingTests::StartAutomationTimingTestsButtonClick() {
     StartTimingTest(true);
 }
 
-void TDiagnosticsForm::StartTimingTest(bool automation) {
-    GetStatusBar()->setFocus();
+void TTimingTests::StartTimingTest(bool automation) {
+    mForm.GetStatusBar()->setFocus();
     if (!EnsureMachineReady()) {
         return;
     }
@@ -387,7 +392,7 @@ void TDiagnosticsForm::StartTimingTest(bool automation) {
     EndTimingTest();
     mTimingTest = std::make_unique<NCylinderTest>(&mMachine->Cycles());
     for (const TTimingGroup& group : kGroups) {
-        if (group.automation != automation || !Check(group.check)->isChecked()) {
+        if (group.automation != automation || !mForm.Check(group.check)->isChecked()) {
             continue;
         }
         for (const TTimedTest& timed : group.tests) {
@@ -398,11 +403,11 @@ void TDiagnosticsForm::StartTimingTest(bool automation) {
     }
     mTimingGeneration.fetch_add(1);
     mTimingSubject.store(mTimingTest.get());
-    mTimingTest->Attach(this);
+    mTimingTest->Attach(&mForm);
     WatchCycle(mTimingTest.get());
-    NLog::Write(TimingLog(), NLogCategory::Ui, 3, "Timing tests started");
+    NLog::Write(NDiagnostics::Log(), NLogCategory::Ui, 3, "Timing tests started");
     mTimingTest->Start();
-    TBusyBoxScreen& busy = BusyBox();
+    TBusyBoxScreen& busy = mForm.BusyBox();
     busy.HideAbort();
     // Modal until the results close it (or a machine error does).
     if (mTimingTest != nullptr) {
@@ -410,39 +415,37 @@ void TDiagnosticsForm::StartTimingTest(bool automation) {
     }
 }
 
-void TDiagnosticsForm::EndTimingTest() {
+void TTimingTests::EndTimingTest() {
     if (mTimingTest == nullptr) {
         return;
     }
     mTimingSubject.store(nullptr);
-    mTimingTest->DetachAndWait(this);
+    mTimingTest->DetachAndWait(&mForm);
     mTimingTest->Stop();
     mTimingTest->WaitForEnd();
     WatchCycle(nullptr);
     mTimingTest.reset();
 }
 
-void TDiagnosticsForm::TimingTestEnded(uint64_t generation) {
+void TTimingTests::TimingTestEnded(uint64_t generation) {
     if (generation != mTimingGeneration.load() || mTimingTest == nullptr) {
         return;
     }
     mTimingSubject.store(nullptr);
-    mTimingTest->DetachAndWait(this);
+    mTimingTest->DetachAndWait(&mForm);
     mTimingTest->WaitForEnd();
     WatchCycle(nullptr);
-    if (mBusyBox != nullptr) {
-        mBusyBox->done(0);
-    }
+    mForm.CloseBusyBox();
     WMTimingTestsDone();
     ClearTimingSelection();
 }
 
-void TDiagnosticsForm::WMTimingTestsDone() {
+void TTimingTests::WMTimingTestsDone() {
     if (mTimingTest == nullptr) {
         return;
     }
     for (const TTimingGroup& group : kGroups) {
-        if (!Check(group.check)->isChecked()) {
+        if (!mForm.Check(group.check)->isChecked()) {
             continue;
         }
         for (const TTimedTest& timed : group.tests) {
@@ -460,22 +463,15 @@ void TDiagnosticsForm::WMTimingTestsDone() {
         }
     }
     if (mTimingTest->IsInError()) {
-        NLog::Write(TimingLog(), NLogCategory::Ui, 2, "Timing tests ended in error %d",
+        NLog::Write(NDiagnostics::Log(), NLogCategory::Ui, 2, "Timing tests ended in error %d",
                     mTimingTest->GetMachineErrorCode() != 0 ? mTimingTest->GetMachineErrorCode()
                                                             : mTimingTest->GetCycleErrorCode());
     }
     mTimingTest.reset();
 }
 
-void TDiagnosticsForm::WatchCycle(NCycle* cycle) {
+void TTimingTests::WatchCycle(NCylinderTest* test) {
     if (mContext.watchCycle) {
-        mContext.watchCycle(cycle);
+        mContext.watchCycle(test);
     }
-}
-
-TBusyBoxScreen& TDiagnosticsForm::BusyBox() {
-    if (mBusyBox == nullptr) {
-        mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
-    }
-    return *mBusyBox;
 }

@@ -136,7 +136,7 @@ protected:
         const int32_t values[] = {0, 1, 2, 3, 4, 5, 6, 100};
         for (int i = 0; i < 8; ++i) {
             if (values[i] == mode) {
-                mScreen->OperationModeChosen(i);
+                mScreen->Cycles().OperationModeChosen(i);
             }
         }
         ASSERT_EQ(mRun.operationMode.load(), mode);
@@ -156,8 +156,8 @@ TEST_F(DiagnosticsCyclesOffline, EachModeSetsTheRunSettingsTheJobScreensStartRea
     };
     const Case cases[] = {{2, 10000, false}, {0, 0, false},    {3, 10000, false}, {4, 0, false},
                           {5, 10000, false}, {6, 10000, true}, {100, 0, false},   {1, 0, false}};
-    ASSERT_EQ(mScreen->GetOperationModeBox()->count(), 8);
-    EXPECT_EQ(mScreen->GetOperationModeBox()->itemText(6), "Chuck Loop Mode");
+    ASSERT_EQ(mScreen->Cycles().GetOperationModeBox()->count(), 8);
+    EXPECT_EQ(mScreen->Cycles().GetOperationModeBox()->itemText(6), "Chuck Loop Mode");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Choose(c.mode);
@@ -199,7 +199,7 @@ TEST_F(DiagnosticsCyclesOffline, ShowingTheScreenNeverChangesTheOperationMode) {
     QCoreApplication::processEvents();
     EXPECT_EQ(mRun.operationMode.load(), 3);
     EXPECT_EQ(mRun.loopCount.load(), 100);
-    EXPECT_EQ(mScreen->GetOperationModeBox()->currentText(), "Probe Repeatability Mode");
+    EXPECT_EQ(mScreen->Cycles().GetOperationModeBox()->currentText(), "Probe Repeatability Mode");
     EXPECT_TRUE(mScreen->Check("StopOnErrorCheckBox")->isChecked());
     EXPECT_TRUE(mScreen->LeaveScreen());
     EXPECT_EQ(mRun.operationMode.load(), 3) << "leaving stores nothing into the mode either";
@@ -219,7 +219,7 @@ TEST_F(DiagnosticsCyclesOffline, AMeasurementTheMachineRefusesIsReportedAndTheBu
         EXPECT_TRUE(modal) << "the busy box is shown modally";
         ASSERT_TRUE(Eventually([&] {
             QCoreApplication::processEvents();
-            return mScreen->GetMeasurement() == nullptr;
+            return mScreen->Cycles().GetMeasurement() == nullptr;
         }));
         EXPECT_EQ(mReports.Codes().size(), before + 1) << "the failure is reported";
         auto* busy = mScreen->findChild<QDialog*>();
@@ -236,9 +236,9 @@ TEST_F(DiagnosticsCyclesOffline, TheErrorLogPageListsTheLogsPlcErrors) {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file << "x -> RUNTIME ERROR: (1:1) a\ny -> START: (1:1) b\nz -> CMD_ERROR: (2:2) c\n";
     }
-    mScreen->SetErrorLogPath(path);
-    mScreen->UpdateErrorLog();
-    QListWidget* list = mScreen->GetErrorLog();
+    mScreen->ErrorLog().SetErrorLogPath(path);
+    mScreen->ErrorLog().UpdateErrorLog();
+    QListWidget* list = mScreen->ErrorLog().GetErrorLog();
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), "z -> CMD_ERROR: (2:2) c");
     CheckPage(*mScreen, TDiagnosticsForm::kErrorLogPage, "diagnostics-error-log.png");
@@ -246,9 +246,10 @@ TEST_F(DiagnosticsCyclesOffline, TheErrorLogPageListsTheLogsPlcErrors) {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file << "RUNTIME\n";
     }
-    mScreen->UpdateErrorLog();
+    mScreen->ErrorLog().UpdateErrorLog();
     ASSERT_EQ(list->count(), 1) << "a shrunk file clears the list";
-    EXPECT_TRUE(mScreen->GetErrorLogTimer()->isActive()) << "also while another page shows";
+    EXPECT_TRUE(mScreen->ErrorLog().GetErrorLogTimer()->isActive())
+        << "also while another page shows";
     std::filesystem::remove(path);
 }
 
@@ -271,7 +272,7 @@ TEST_F(DiagnosticsCyclesOffline, TheProbeTestsQuestionCancelledChangesNothingAnd
     EXPECT_TRUE(mRun.stopOnError.load());
     EXPECT_FALSE(mRun.cycleLoopMode.load());
     EXPECT_TRUE(mScreen->Check("StopOnErrorCheckBox")->isChecked());
-    EXPECT_EQ(mScreen->GetOperationModeBox()->currentText(), "Normal Operation")
+    EXPECT_EQ(mScreen->Cycles().GetOperationModeBox()->currentText(), "Normal Operation")
         << "the box is not changed";
     EXPECT_FALSE(std::filesystem::exists("temp/old.csv")) << "the temp folder's files go";
     EXPECT_TRUE(std::filesystem::exists("temp/kept")) << "its folders stay";
@@ -402,7 +403,7 @@ protected:
             std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
         mScreen->show();
         QCoreApplication::processEvents();
-        mScreen->OperationModeChosen(6);  // Chuck Loop Mode
+        mScreen->Cycles().OperationModeChosen(6);  // Chuck Loop Mode
     }
     void TearDown() override {
         mScreen.reset();
@@ -416,11 +417,12 @@ protected:
         });
     }
     int32_t Count() {
-        NChuckTest* test = mScreen->GetChuckTest();
+        NChuckTest* test = mScreen->Cycles().GetChuckTest();
         return test != nullptr ? test->GetCycleCount() : -1;
     }
     bool Ended() {
-        return mScreen->GetChuckTest() == nullptr && mScreen->Button("StartButton")->isEnabled() &&
+        return mScreen->Cycles().GetChuckTest() == nullptr &&
+               mScreen->Button("StartButton")->isEnabled() &&
                !mScreen->Button("StopButton")->isEnabled();
     }
 
@@ -462,17 +464,17 @@ TEST_F(DiagnosticsChuckTestOnPlc, TheScreenEndsItsTestAlsoWhileHidden) {
     mScreen->Button("StartButton")->click();
     ASSERT_TRUE(Serve([this] { return Count() >= 1; }));
     mScreen->hide();
-    mScreen->StopButtonClick();
+    mScreen->Cycles().StopButtonClick();
     EXPECT_TRUE(Serve([this] { return Ended(); })) << "hidden, the end still frees the test";
 }
 
 TEST_F(DiagnosticsChuckTestOnPlc, AStartWhileATestRunsStopsAndJoinsItFirst) {
-    mScreen->StartButtonClick();
+    mScreen->Cycles().StartButtonClick();
     ASSERT_TRUE(Serve([this] { return Count() >= 1; }));
-    NChuckTest* first = mScreen->GetChuckTest();
+    NChuckTest* first = mScreen->Cycles().GetChuckTest();
     ASSERT_NE(first, nullptr);
-    mScreen->StartButtonClick();
-    NChuckTest* second = mScreen->GetChuckTest();
+    mScreen->Cycles().StartButtonClick();
+    NChuckTest* second = mScreen->Cycles().GetChuckTest();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(Count(), 0) << "a new test counts from 0";
     EXPECT_FALSE(mScreen->Button("StartButton")->isEnabled());
@@ -481,8 +483,8 @@ TEST_F(DiagnosticsChuckTestOnPlc, AStartWhileATestRunsStopsAndJoinsItFirst) {
     for (int i = 0; i < 20; ++i) {
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(mScreen->GetChuckTest(), second);
-    mScreen->StopButtonClick();
+    EXPECT_EQ(mScreen->Cycles().GetChuckTest(), second);
+    mScreen->Cycles().StopButtonClick();
     ASSERT_TRUE(Serve([this] { return Ended(); }));
 }
 

@@ -59,13 +59,13 @@ protected:
     // Once the test runs, a tray with two lenses at the first stopper.
     void TrayWhenRunning() {
         ASSERT_TRUE(Serve([this] {
-            return mScreen->GetLoaderTest() != nullptr &&
-                   mScreen->GetLoaderTest()->GetState() >= NCycle::kRunning;
+            return mScreen->LoaderTest().GetLoaderTest() != nullptr &&
+                   mScreen->LoaderTest().GetLoaderTest()->GetState() >= NCycle::kRunning;
         }));
         PlaceTray(1, 11, 12);
     }
     bool Finished() {
-        NAutomationTest* test = mScreen->GetLoaderTest();
+        NAutomationTest* test = mScreen->LoaderTest().GetLoaderTest();
         return test != nullptr && test->GetState() == NCycle::kFinished;
     }
     // The arm steps the test has taken (each logs its name after it).
@@ -99,7 +99,7 @@ TEST_F(DiagnosticsLoaderTestOnPlc, TheEnduranceRunCountsOneLoaderCycleAtATimeUnt
     QObject::connect(mScreen->Edit("EnduranceCountEdit"), &QLineEdit::textChanged,
                      [&counts](const QString& text) { counts.push_back(text); });
     Button("LoaderEnduranceButton")->click();
-    EXPECT_TRUE(mScreen->IsLoaderTestRunning());
+    EXPECT_TRUE(mScreen->LoaderTest().IsLoaderTestRunning());
     EXPECT_EQ(Button("LoaderEnduranceButton")->text(), "Stop Loader Endurance");
     EXPECT_FALSE(Button("LoaderStepsButton")->isEnabled());
     EXPECT_FALSE(Button("NextLoaderStepButton")->isEnabled());
@@ -113,17 +113,17 @@ TEST_F(DiagnosticsLoaderTestOnPlc, TheEnduranceRunCountsOneLoaderCycleAtATimeUnt
         EXPECT_EQ(counts[i], QString::number(i));
     }
     Button("LoaderEnduranceButton")->click();
-    EXPECT_FALSE(mScreen->IsLoaderTestRunning());
+    EXPECT_FALSE(mScreen->LoaderTest().IsLoaderTestRunning());
     EXPECT_EQ(Button("LoaderEnduranceButton")->text(), "Start Loader Endurance");
     ASSERT_TRUE(Serve([this] { return Finished(); }));
     EXPECT_TRUE(Button("LoaderStepsButton")->isEnabled());
-    EXPECT_FALSE(mScreen->GetLoaderTest()->IsInError())
-        << mScreen->GetLoaderTest()->GetMachineErrorCode();
+    EXPECT_FALSE(mScreen->LoaderTest().GetLoaderTest()->IsInError())
+        << mScreen->LoaderTest().GetLoaderTest()->GetMachineErrorCode();
     EXPECT_TRUE(mReports.Codes().empty());
 
     // A start while the last test is still held stops and joins it before the next one.
     Button("LoaderStepsButton")->click();
-    NAutomationTest* next = mScreen->GetLoaderTest();
+    NAutomationTest* next = mScreen->LoaderTest().GetLoaderTest();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(mScreen->Edit("EnduranceCountEdit")->text(), "0");
     Button("LoaderStepsButton")->click();
@@ -135,8 +135,8 @@ TEST_F(DiagnosticsLoaderTestOnPlc, TheStepwiseRunGoesOnOneStepAtATimeAndAStopWhi
     if (HasFatalFailure() || IsSkipped()) {
         return;
     }
-    mScreen->NextLoaderStepButtonClick();
-    EXPECT_EQ(mScreen->GetLoaderTest(), nullptr) << "no test: nothing";
+    mScreen->LoaderTest().NextLoaderStepButtonClick();
+    EXPECT_EQ(mScreen->LoaderTest().GetLoaderTest(), nullptr) << "no test: nothing";
     Button("LoaderStepsButton")->click();
     EXPECT_EQ(Button("LoaderStepsButton")->text(), "Stop Loader Stepwise");
     EXPECT_FALSE(Button("LoaderEnduranceButton")->isEnabled());
@@ -145,7 +145,7 @@ TEST_F(DiagnosticsLoaderTestOnPlc, TheStepwiseRunGoesOnOneStepAtATimeAndAStopWhi
         SCOPED_TRACE(step);
         ASSERT_TRUE(Serve([this] { return Button("NextLoaderStepButton")->isEnabled(); }))
             << "waits for the next step";
-        ASSERT_TRUE(mScreen->GetLoaderTest()->IsWaitingForStep());
+        ASSERT_TRUE(mScreen->LoaderTest().GetLoaderTest()->IsWaitingForStep());
         const size_t steps = Steps();
         Button("NextLoaderStepButton")->click();
         ASSERT_TRUE(Serve([&] { return Steps() == steps + 1; })) << "one step";

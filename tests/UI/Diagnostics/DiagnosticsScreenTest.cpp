@@ -272,17 +272,17 @@ TEST_F(DiagnosticsOffline, TheRpmStaysWithinItsRangeAndTheChuckForceIsShownWhenA
     Make({});
     EXPECT_EQ(mScreen->Edit("RPMEdit")->text(), "10000");
     for (int i = 0; i < 40; ++i) {
-        mScreen->ChangeRpm(-1);
+        mScreen->Service().ChangeRpm(-1);
     }
     EXPECT_EQ(mScreen->Edit("RPMEdit")->text(), "0000");
     for (int i = 0; i < 40; ++i) {
-        mScreen->ChangeRpm(1);
+        mScreen->Service().ChangeRpm(1);
     }
     EXPECT_EQ(mScreen->Edit("RPMEdit")->text(), "30000");
-    EXPECT_EQ(mScreen->GetChuckForce(), 91) << "applied at the activation";
+    EXPECT_EQ(mScreen->Service().GetChuckForce(), 91) << "applied at the activation";
     EXPECT_EQ(mScreen->Edit("ChuckPressureEdit")->text(), "91");
-    mScreen->GetChuckForceBar()->setValue(120);
-    EXPECT_EQ(mScreen->GetChuckForce(), 120);
+    mScreen->Service().GetChuckForceBar()->setValue(120);
+    EXPECT_EQ(mScreen->Service().GetChuckForce(), 120);
     EXPECT_EQ(mScreen->Edit("ChuckPressureEdit")->text(), "120");
 }
 
@@ -324,7 +324,7 @@ public:
     void Click(const char* control) {
         QPushButton* button = mScreen->Button(control);
         ASSERT_NE(button, nullptr) << control;
-        mScreen->ClickOutput(*FindDiagnosticsOutput(control));
+        mScreen->Outputs().ClickOutput(*FindDiagnosticsOutput(control));
         QCoreApplication::processEvents();
     }
     // Opens the front door by its unbypassed button and waits until it is open.
@@ -464,21 +464,21 @@ TEST_F(DiagnosticsOnPlc, TheDoorWatchdogReopensADoorThatStaysOpenAndIsArmedOnlyB
     mMachine->GetFrontDoor()->Close(true, false);
     ASSERT_TRUE(mMachine->GetFrontDoor()->IsClosed());
     Click("CloseDoorButton");
-    EXPECT_FALSE(mScreen->GetDoorWatchdog()->isActive());
+    EXPECT_FALSE(mScreen->Outputs().GetDoorWatchdog()->isActive());
     OpenDoor();
     ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"door\"/>"), "<Ok/>");
     const size_t closes = Actions("CloseFrontDoor");
     const size_t opens = Actions("OpenFrontDoor");
     Click("CloseDoorButton");
     EXPECT_EQ(Actions("CloseFrontDoor"), closes + 1);
-    EXPECT_TRUE(mScreen->GetDoorWatchdog()->isActive());
+    EXPECT_TRUE(mScreen->Outputs().GetDoorWatchdog()->isActive());
     ASSERT_TRUE(Serve([this] {
         const std::vector<int32_t> codes = mReports.Codes();
         return std::find(codes.begin(), codes.end(), TDiagnosticsForm::kDoorCloseTimedOut) !=
                codes.end();
     }));
     EXPECT_EQ(Actions("OpenFrontDoor"), opens + 1) << "forced open again";
-    EXPECT_FALSE(mScreen->GetDoorWatchdog()->isActive());
+    EXPECT_FALSE(mScreen->Outputs().GetDoorWatchdog()->isActive());
 }
 
 TEST_F(DiagnosticsOnPlc, LowerProbesWhereTheLoweredProbeWouldCollideShowsTheBoxOnly) {
@@ -500,10 +500,10 @@ TEST_F(DiagnosticsOnPlc, LowerProbesWhereTheLoweredProbeWouldCollideShowsTheBoxO
 }
 
 TEST_F(DiagnosticsOnPlc, HomingAnAxisRestoresThePidSetAndAStuckAxisIsReported) {
-    mScreen->HomeAxis('X');
+    mScreen->Service().HomeAxis('X');
     EXPECT_TRUE(mReports.Codes().empty()) << testing::PrintToString(mReports.Codes()) << UiLog();
     ASSERT_EQ(Control("<Fault kind=\"stuck\" part=\"Y\"/>"), "<Ok/>");
-    mScreen->HomeAxis('Y');
+    mScreen->Service().HomeAxis('Y');
     const std::vector<int32_t> codes = mReports.Codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), NMachine::kHomingFailed), codes.end())
         << "a home that did not end on the home flag is reported";
@@ -519,7 +519,7 @@ TEST_F(DiagnosticsOnPlc, ResetAsksRestartsTheMachineAndItsReadyClosesTheBusyBox)
     mMessages.QueueAnswer(1);
     mStates.Clear();
     mMachine->Attach(&mStates);
-    mScreen->ResetClick();
+    mScreen->Service().ResetClick();
     ASSERT_EQ(mMessages.GetShown().size(), 1u);
     EXPECT_EQ(mMessages.GetShown()[0].caption, "Home Carriages");
     auto* busy = mScreen->findChild<QDialog*>();
@@ -581,7 +581,7 @@ TEST_F(DiagnosticsOnPlc, TheSpindleTurnsAtTheChosenSpeedAndTheChuckForceReachesT
     ASSERT_TRUE(Serve([&] { return spindle->isEnabled(); })) << "the door is closed";
     EXPECT_EQ(spindle->text(), "Spindle On");
     EXPECT_TRUE(mScreen->Check("SpindleOffCheckBox")->isChecked());
-    mScreen->ChangeRpm(2);
+    mScreen->Service().ChangeRpm(2);
     EXPECT_EQ(mScreen->Edit("RPMEdit")->text(), "12000");
     EXPECT_EQ(plcRpm(), 0) << "a stopped spindle stays stopped";
 
@@ -592,19 +592,19 @@ TEST_F(DiagnosticsOnPlc, TheSpindleTurnsAtTheChosenSpeedAndTheChuckForceReachesT
                spindle->text() == "Spindle Off";
     }));
     EXPECT_TRUE(Serve([&] { return plcRpm() == 12000; })) << plcRpm();
-    mScreen->ChangeRpm(-1);
+    mScreen->Service().ChangeRpm(-1);
     EXPECT_EQ(mScreen->Edit("RPMEdit")->text(), "11000");
     EXPECT_TRUE(Serve([&] { return plcRpm() == 11000; })) << "a running spindle follows";
     for (int i = 0; i < 12; ++i) {
-        mScreen->ChangeRpm(-1);
+        mScreen->Service().ChangeRpm(-1);
     }
     EXPECT_EQ(mScreen->Edit("RPMEdit")->text(), "0000");
     EXPECT_TRUE(Serve([&] { return plcRpm() == NSpindle::kMinimumRpm; }))
         << "the spindle keeps its minimum speed";
 
     const size_t pressures = Requests(66);
-    mScreen->GetChuckForceBar()->setValue(150);
-    EXPECT_EQ(mScreen->GetChuckForce(), 150);
+    mScreen->Service().GetChuckForceBar()->setValue(150);
+    EXPECT_EQ(mScreen->Service().GetChuckForce(), 150);
     EXPECT_EQ(mScreen->Edit("ChuckPressureEdit")->text(), "150");
     EXPECT_EQ(mScreen->Edit("PressureNEdit")->text(), "667.233");
     EXPECT_DOUBLE_EQ(mMachine->GetLensClamp()->GetChuckForceNewtons(), 150 * 4.44822162);
@@ -646,7 +646,7 @@ public:
     size_t Actions(const std::string& action) { return CountLogged("Call action: " + action); }
     size_t UiLogged(const std::string& text) const { return mLog.Count(NLogCategory::Ui, text); }
     void Click(const char* control) {
-        mScreen->ClickOutput(*FindDiagnosticsOutput(control));
+        mScreen->Outputs().ClickOutput(*FindDiagnosticsOutput(control));
         QCoreApplication::processEvents();
     }
 

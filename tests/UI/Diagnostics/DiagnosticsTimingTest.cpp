@@ -182,8 +182,8 @@ TEST_F(DiagnosticsTimingOffline,
         }
         for (const char* gauge : {"FrontDoorCloseTiming", "ProbeCloseTiming", "VacuumOffTiming",
                                   "AutomationCupFinishedTiming"}) {
-            ASSERT_NE(mScreen->Gauge(gauge), nullptr) << gauge;
-            EXPECT_FALSE(mScreen->Gauge(gauge)->IsShowingRecord()) << gauge;
+            ASSERT_NE(mScreen->Timing().Gauge(gauge), nullptr) << gauge;
+            EXPECT_FALSE(mScreen->Timing().Gauge(gauge)->IsShowingRecord()) << gauge;
         }
         std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*mScreen);
         EXPECT_TRUE(findings.empty()) << uitest::DescribeLayout(findings);
@@ -252,7 +252,7 @@ protected:
             auto* busy = mScreen->findChild<QDialog*>();
             modalWhileRunning = busy != nullptr && busy->isVisible() &&
                                 QApplication::activeModalWidget() == busy &&
-                                mScreen->GetTimingTest() != nullptr;
+                                mScreen->Timing().GetTimingTest() != nullptr;
         });
         mScreen->Button(button)->click();
         EXPECT_TRUE(modalWhileRunning) << "the busy box is shown modally while the test runs";
@@ -261,7 +261,7 @@ protected:
         ASSERT_TRUE(Eventually(
             [&] {
                 QCoreApplication::processEvents();
-                return mScreen->GetTimingTest() == nullptr;
+                return mScreen->Timing().GetTimingTest() == nullptr;
             },
             240000));
         EXPECT_FALSE(busy->isVisible());
@@ -270,13 +270,13 @@ protected:
         }
     }
     bool Green(const char* gauge) {
-        return TimingColour(mScreen->Gauge(gauge)) == QColor(Qt::darkGreen);
+        return TimingColour(mScreen->Timing().Gauge(gauge)) == QColor(Qt::darkGreen);
     }
     // Each gauge shows a time inside its window.
     void ExpectGreen(std::initializer_list<const char*> gauges) {
         for (const char* gauge : gauges) {
             SCOPED_TRACE(gauge);
-            TTimingFrame* frame = mScreen->Gauge(gauge);
+            TTimingFrame* frame = mScreen->Timing().Gauge(gauge);
             ASSERT_NE(frame, nullptr);
             ASSERT_TRUE(frame->IsShowingRecord());
             EXPECT_TRUE(Green(gauge)) << frame->MinPanel()->text().toStdString()
@@ -303,11 +303,11 @@ TEST_F(DiagnosticsTimingOnPlc, EveryGaugeReadsGreenOnTheShippedMachineAndOnlyTic
     ExpectGreen({"SpindleClampOpenTiming", "SpindleClampCloseTiming", "ProbeRaiseTiming",
                  "ProbeLowerTiming", "ProbeOpenTiming", "ProbeCloseTiming"});
     // Each of the probe tips' gauges shows its own movement: they open slower than they close.
-    EXPECT_GT(mScreen->Gauge("ProbeOpenTiming")->TimingPanel()->text().toInt(),
-              mScreen->Gauge("ProbeCloseTiming")->TimingPanel()->text().toInt());
+    EXPECT_GT(mScreen->Timing().Gauge("ProbeOpenTiming")->TimingPanel()->text().toInt(),
+              mScreen->Timing().Gauge("ProbeCloseTiming")->TimingPanel()->text().toInt());
     for (const char* gauge :
          {"FrontDoorCloseTiming", "LensClampOpenTiming", "ToolStoreOpenTiming", "VacuumOnTiming"}) {
-        EXPECT_FALSE(mScreen->Gauge(gauge)->IsShowingRecord()) << gauge << ": not ticked";
+        EXPECT_FALSE(mScreen->Timing().Gauge(gauge)->IsShowingRecord()) << gauge << ": not ticked";
     }
     // The hardware monitor watched the test and was let go at its end.
     ASSERT_EQ(mWatched.size(), 2u);
@@ -336,9 +336,9 @@ TEST_F(DiagnosticsTimingOnPlc, EveryGaugeReadsGreenOnTheShippedMachineAndOnlyTic
 
     // Nothing ticked: the test runs and no gauge changes.
     mScreen->GetPages()->setCurrentIndex(TDiagnosticsForm::kTimingPage);
-    const QString before = mScreen->Gauge("SpindleClampOpenTiming")->TimingPanel()->text();
+    const QString before = mScreen->Timing().Gauge("SpindleClampOpenTiming")->TimingPanel()->text();
     ASSERT_NO_FATAL_FAILURE(RunTimingTests({}));
-    EXPECT_EQ(mScreen->Gauge("SpindleClampOpenTiming")->TimingPanel()->text(), before);
+    EXPECT_EQ(mScreen->Timing().Gauge("SpindleClampOpenTiming")->TimingPanel()->text(), before);
 }
 
 // The hardware monitor's report of a machine error ends the modal wait at once; the test
@@ -351,7 +351,7 @@ TEST_F(DiagnosticsTimingOnPlc, AMachineErrorClosesTheModalBusyBox) {
     mScreen->Check("FrontDoorTimingCheckBox")->setChecked(true);
     bool posted = false;
     QTimer::singleShot(0, mScreen.get(), [&] {
-        posted = mScreen->GetTimingTest() != nullptr;
+        posted = mScreen->Timing().GetTimingTest() != nullptr;
         QCoreApplication::postEvent(mScreen.get(), new TMonitorEvent(10404, 0));
     });
     mScreen->Button("StartTimingTestsButton")->click();
@@ -362,7 +362,7 @@ TEST_F(DiagnosticsTimingOnPlc, AMachineErrorClosesTheModalBusyBox) {
     ASSERT_TRUE(Eventually(
         [&] {
             QCoreApplication::processEvents();
-            return mScreen->GetTimingTest() == nullptr;
+            return mScreen->Timing().GetTimingTest() == nullptr;
         },
         240000));
 }
@@ -378,7 +378,7 @@ TEST_F(DiagnosticsTimingOnPlc, CancelAtTheReportOfAMachineNotReadyStartsNothing)
     mReports.SetAnswer(2);
     mScreen->Check("FrontDoorTimingCheckBox")->setChecked(true);
     mScreen->Button("StartTimingTestsButton")->click();
-    EXPECT_EQ(mScreen->GetTimingTest(), nullptr);
+    EXPECT_EQ(mScreen->Timing().GetTimingTest(), nullptr);
     ASSERT_EQ(mReports.Codes().size(), 1u) << "the reason is reported";
     EXPECT_TRUE(mWatched.empty());
     EXPECT_TRUE(mScreen->Check("FrontDoorTimingCheckBox")->isChecked()) << "nothing ran";
@@ -390,7 +390,7 @@ TEST_F(DiagnosticsTimingOnPlc, ASlowedDoorShowsRed) {
         return;
     }
     ASSERT_NO_FATAL_FAILURE(RunTimingTests({"FrontDoorTimingCheckBox"}));
-    TTimingFrame* gauge = mScreen->Gauge("FrontDoorCloseTiming");
+    TTimingFrame* gauge = mScreen->Timing().Gauge("FrontDoorCloseTiming");
     ASSERT_TRUE(gauge->IsShowingRecord());
     EXPECT_GT(gauge->TimingPanel()->text().toInt(), gauge->MaxPanel()->text().toInt());
     EXPECT_FALSE(Green("FrontDoorCloseTiming"));
