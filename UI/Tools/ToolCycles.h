@@ -43,7 +43,7 @@ public:
     TToolCycles(const TToolCycles&) = delete;
     TToolCycles& operator=(const TToolCycles&) = delete;
 
-    // Calibrate All Tool Length in `box`'s place at `where`.
+    // Calibrate All Tool Length in `box`.
     void BuildAllCalibrate(QWidget* box);
     // Whether the operator's controls are enabled; the machine buttons follow it and whether a
     // cycle is held.

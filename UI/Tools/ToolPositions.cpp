@@ -114,7 +114,7 @@ void TToolPositions::BuildColumns(QGroupBox* box, QObject* filter) {
         column.style->setFont(ChoiceFont(column.style->font()));
         for (const TButtonRow& row : kButtonRows) {
             QPushButton* button = MakeColumnButton(box, QString(row.name).arg(n),
-                                             QRect(left, row.top, kColumnWidth, row.height));
+                                                   QRect(left, row.top, kColumnWidth, row.height));
             button->setText(ChoiceText(row.english));
             column.*row.button = button;
         }
@@ -129,8 +129,8 @@ void TToolPositions::BuildChoiceItems(TStatusBar* bar) {
     mTypeGroup = std::make_unique<CListGroup>();
     const QWidget* typeEdit = mColumns[0].type;
     for (const NToolChoices::TChoice& choice : NToolChoices::Types()) {
-        mItems.Add<CListEntry>(choice.key, ChoiceText(choice.english), choice.value, mTypeGroup.get(),
-                               typeEdit->width(), typeEdit->height());
+        mItems.Add<CListEntry>(choice.key, ChoiceText(choice.english), choice.value,
+                               mTypeGroup.get(), typeEdit->width(), typeEdit->height());
     }
     for (const NToolChoices::TStyleList& list : NToolChoices::StyleLists()) {
         mStyleLists.push_back(std::make_unique<CListGroup>());
@@ -143,15 +143,16 @@ void TToolPositions::BuildChoiceItems(TStatusBar* bar) {
     typeHint->SetText(ChoiceText("Select the type of tool installed in this position."));
     auto* typeHelp = mItems.Add<CHelpBox>("HLP_TOOL_TYPE");
     mTypeHelp = typeHelp;
-    typeHelp->SetTexts(ChoiceText("Tool Type"),
-                       ChoiceText("Select the type of tool installed in this position.\nAfter the type "
-                            "of tool is selected, make sure that the style is correct."));
+    typeHelp->SetTexts(
+        ChoiceText("Tool Type"),
+        ChoiceText("Select the type of tool installed in this position.\nAfter the type "
+                   "of tool is selected, make sure that the style is correct."));
     auto* styleHint = mItems.Add<CHintLine>("HNT_TOOL_STYLE", bar);
     styleHint->SetText(ChoiceText("Select the style of tool installed in this position."));
     auto* styleHelp = mItems.Add<CHelpBox>("HLP_TOOL_STYLE");
     styleHelp->SetTexts(ChoiceText("Tool Style"),
                         ChoiceText("Select the style of tool installed in this position.\nTool "
-                             "parameters will be set automatically based upon selection."));
+                                   "parameters will be set automatically based upon selection."));
     const TChangeCallback changed = [this](QWidget* control, uint16_t key) {
         ToolListChanged(control, key);
     };

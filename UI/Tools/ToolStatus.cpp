@@ -146,25 +146,29 @@ void TToolStatus::BuildButtonItems() {
         mItems.Add<CButtonItem>("BTN_OPEN_TOOL_STORE", mToolStore, StatusText("Open Tool Store"));
     mCloseToolStoreItem =
         mItems.Add<CButtonItem>("BTN_CLOSE_TOOL_STORE", mToolStore, StatusText("Close Tool Store"));
-    mOpenSpindleChuckItem =
-        mItems.Add<CButtonItem>("BTN_OPEN_SPINDLE_CHUCK", mChuckOpen, StatusText("Open Spindle Chuck"));
+    mOpenSpindleChuckItem = mItems.Add<CButtonItem>("BTN_OPEN_SPINDLE_CHUCK", mChuckOpen,
+                                                    StatusText("Open Spindle Chuck"));
     mCloseSpindleChuckItem = mItems.Add<CButtonItem>("BTN_CLOSE_SPINDLE_CHUCK", mChuckClose,
                                                      StatusText("Close Spindle Chuck"));
 }
 
 void TToolStatus::BuildTexts() {
     mSpindleChuckMsg = mItems.Add<CMsgBox>("MSG_SPINDLE_CHUCK");
-    mSpindleChuckMsg->SetTexts(StatusText("Warning"),
-                               StatusText("Hold tool in place, and\npress OK to open spindle chuck."));
+    mSpindleChuckMsg->SetTexts(
+        StatusText("Warning"),
+        StatusText("Hold tool in place, and\npress OK to open spindle chuck."));
     mUnknownToolMsg = mItems.Add<CMsgBox>("MSG_UNKNOWN_TOOL_INSTALLED");
     mUnknownToolMsg->SetTexts(
         StatusText("Unknown Tool Installed"),
-        StatusText("The currently installed tool is unknown.\nThe current tool will need to be "
-             "specified before\na cycle can be run on the machine.\n\nDo you still wish to exit "
-             "the Tool Screen?"));
+        StatusText(
+            "The currently installed tool is unknown.\nThe current tool will need to be "
+            "specified before\na cycle can be run on the machine.\n\nDo you still wish to exit "
+            "the Tool Screen?"));
     mCurrentToolText = mItems.Add<CStringItem>("STR_CURRENT_TOOL", StatusText("Current Tool = %d"));
-    mNoCurrentToolText = mItems.Add<CStringItem>("STR_NO_CURRENT_TOOL", StatusText("No Tool Installed"));
-    mUnknownToolText = mItems.Add<CStringItem>("STR_UNKNOWN_TOOL", StatusText("Unknown Tool Installed"));
+    mNoCurrentToolText =
+        mItems.Add<CStringItem>("STR_NO_CURRENT_TOOL", StatusText("No Tool Installed"));
+    mUnknownToolText =
+        mItems.Add<CStringItem>("STR_UNKNOWN_TOOL", StatusText("Unknown Tool Installed"));
     mItems.Add<CStringItem>("STR_LOADING_TOOL", StatusText("Loading tool for Z Calibration..."));
     mFeedRateText = mItems.Add<CStringItem>("STR_FEED_RATE", StatusText("Feed: %d%%"));
     mAxisTexts[0] = mItems.Add<CStringItem>("STR_X_POSITION", StatusText("X=%0.2f mm"));
